@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# A short, bounded session of every fuzz target, each seeded with its corpus
+# folder (fuzz/corpus/<target>/) and any files it lists in fuzz/corpus/<target>.seeds.
+set -euo pipefail
+build=${1:-build-fuzz}
+seconds=${2:-15}
+root=$(cd "$(dirname "$0")/.." && pwd)
+shopt -s nullglob
+targets=("$build"/fuzz/*_fuzz)
+if [ ${#targets[@]} -eq 0 ]; then echo "fuzz: no targets"; exit 0; fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+for t in "${targets[@]}"; do
+  name=$(basename "$t")
+  corpus="$work/$name"
+  mkdir -p "$corpus"
+  [ -d "$root/fuzz/corpus/$name" ] && cp -r "$root/fuzz/corpus/$name/." "$corpus/" 2>/dev/null || true
+  if [ -f "$root/fuzz/corpus/$name.seeds" ]; then
+    while read -r seed; do
+      [ -n "$seed" ] || continue
+      f="$root/$seed"
+      [ -f "$f" ] && cp "$f" "$corpus/" || true
+    done < "$root/fuzz/corpus/$name.seeds"
+  fi
+  if "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -artifact_prefix="$work/" "$corpus" >"$work/$name.log" 2>&1; then
+    echo "fuzz: $name ok ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name.log" | grep -o '[0-9]*$' || echo '?') runs)"
+  else
+    echo "fuzz: $name FAILED"; tail -n 40 "$work/$name.log"; failed=1
+  fi
+done
+exit $failed

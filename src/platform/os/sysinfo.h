@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+namespace platform {
+
+struct OsInfo {
+  std::string name;     // kernel name, e.g. "Linux"
+  std::string release;  // kernel release, e.g. "6.1.0-13-amd64"
+  int major = 0;
+  int minor = 0;
+  int build = 0;        // the third number of the release, when there is one
+  std::string version;  // the kernel's version text
+  std::string machine;  // e.g. "x86_64"
+  std::string distribution;  // PRETTY_NAME of /etc/os-release, possibly empty
+};
+
+OsInfo GetOsInfo();
+std::string UserName();
+// "model name" of /proc/cpuinfo, possibly empty.
+std::string CpuModel();
+long CpuCount();
+
+}  // namespace platform

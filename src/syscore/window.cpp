@@ -1,0 +1,3 @@
+#include "syscore/window.h"
+
+GenericWindow::~GenericWindow() = default;

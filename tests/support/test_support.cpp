@@ -1,0 +1,61 @@
+#include "support/test_support.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/os/folders.h"
+
+namespace qextest {
+
+std::string TestRoot() {
+  const char* root = std::getenv("QEX_TEST_ROOT");
+  return root ? std::string(root) : std::string("/tmp/");
+}
+
+std::string MakeTempDir(std::string_view name) {
+  static int counter = 0;
+  std::string path = TestRoot() + std::string(name) + "_" + std::to_string(++counter) + "/";
+  if (!platform::MakeDirs(path)) throw std::runtime_error("cannot create " + path);
+  return path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string SharedDataDir() {
+  std::string dir = QEX_SHARED_DATA_DIR;
+  if (const char* env = std::getenv("QEX_SHARED_DATA_DIR"); env && *env) dir = env;
+  if (!platform::IsDirectory(dir)) return {};
+  if (dir.back() != '/') dir.push_back('/');
+  return dir;
+}
+
+std::string TestDataDir() { return std::string(QEX_TEST_DATA_DIR) + "/"; }
+
+CommaLocale::CommaLocale() {
+  const char* cur = std::setlocale(LC_NUMERIC, nullptr);
+  m_previous = cur ? cur : "C";
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "it_IT.UTF-8", "de_DE"}) {
+    if (std::setlocale(LC_NUMERIC, name)) {
+      m_ok = std::localeconv()->decimal_point[0] == ',';
+      if (m_ok) return;
+    }
+  }
+  std::setlocale(LC_NUMERIC, m_previous.c_str());
+}
+
+CommaLocale::~CommaLocale() { std::setlocale(LC_NUMERIC, m_previous.c_str()); }
+
+}  // namespace qextest

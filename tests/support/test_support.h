@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qextest {
+
+// A fresh folder under the test's own temporary folder, removed with the test's.
+std::string MakeTempDir(std::string_view name = "tmp");
+// The per-test temporary root (also holds the fresh XDG folders).
+std::string TestRoot();
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, std::string_view bytes);
+
+// Folder of recordings written by other programs; empty when it is not there.
+std::string SharedDataDir();
+// Folder of this repository's small test fixtures.
+std::string TestDataDir();
+
+// Makes a locale with a decimal comma the process's numeric locale for the
+// scope (de_DE.UTF-8 or another comma locale found on the machine); Available()
+// is false when the machine has none.
+class CommaLocale {
+ public:
+  CommaLocale();
+  ~CommaLocale();
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
+  bool Available() const { return m_ok; }
+
+ private:
+  std::string m_previous;
+  bool m_ok = false;
+};
+
+}  // namespace qextest
