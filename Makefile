@@ -33,7 +33,9 @@ fuzz: setup
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@bash scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-test: unit fuzz
+# The unit tests run last so that their summary closes the output.
+test: build fuzz
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 run: build
 	@bash scripts/run-workbench.sh $(BUILD)

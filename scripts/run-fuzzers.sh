@@ -23,7 +23,7 @@ for t in "${targets[@]}"; do
       [ -f "$f" ] && cp "$f" "$corpus/" || true
     done < "$root/fuzz/corpus/$name.seeds"
   fi
-  if "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  if "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
       -artifact_prefix="$work/" "$corpus" >"$work/$name.log" 2>&1; then
     echo "fuzz: $name ok ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name.log" | grep -o '[0-9]*$' || echo '?') runs)"
   else
