@@ -1,0 +1,29 @@
+#include "platform/os/dirlist.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+
+#include <algorithm>
+
+#include "platform/os/folders.h"
+
+namespace platform {
+
+std::vector<std::string> ListFiles(const std::string& folder, const std::string& pattern) {
+  std::vector<std::string> names;
+  if (folder.empty()) return names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  const std::string prefix = folder.back() == '/' ? folder : folder + '/';
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (fnmatch(pattern.c_str(), name, FNM_PERIOD) != 0) continue;
+    // Symbolic links count when they lead to a regular file.
+    if (IsRegularFile(prefix + name)) names.emplace_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace platform
