@@ -1,0 +1,61 @@
+#!/usr/bin/python3
+"""Times numpy.fft on the sizes of tracecore_fft_bench and prints the ratios.
+
+Usage (Debian's python3 with python3-numpy):
+  /usr/bin/python3 bench/tracecore_fft_numpy.py [build/bench/tracecore_fft_bench]
+Without the benchmark program only the numpy figures are printed. With it, the
+program is run once (JSON output) and each engine's transforms per second are
+set against numpy's: a ratio above 1 means the engine is faster.
+"""
+import json
+import subprocess
+import sys
+import timeit
+
+import numpy as np
+
+SIZES = [256 << k for k in range(7)]  # 256 .. 16384
+
+
+def numpy_rates():
+    rng = np.random.default_rng(7)
+    rates = {}
+    for n in SIZES:
+        real = rng.uniform(-1, 1, n)
+        cplx = rng.uniform(-1, 1, n) + 1j * rng.uniform(-1, 1, n)
+        for kind, fn in (("forward_real", lambda: np.fft.fft(real)), ("inverse_complex", lambda: np.fft.ifft(cplx))):
+            timer = timeit.Timer(fn)
+            loops, _ = timer.autorange()
+            best = min(timer.repeat(repeat=5, number=loops)) / loops
+            rates[(kind, n)] = 1.0 / best
+    return rates
+
+
+def engine_rates(program):
+    out = subprocess.run([program, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    rates = {}
+    for b in json.loads(out)["benchmarks"]:
+        if "items_per_second" not in b:
+            continue  # skipped (no FFTW)
+        name, n = b["name"].split("/")
+        engine, kind = name.split("_", 1)
+        rates[(engine, kind, int(n))] = b["items_per_second"]
+    return rates
+
+
+def main():
+    ours = engine_rates(sys.argv[1]) if len(sys.argv) > 1 else {}
+    theirs = numpy_rates()
+    print("%-16s %6s %14s %14s %7s %14s %7s" % ("transform", "n", "numpy /s", "builtin /s", "ratio", "fftw /s", "ratio"))
+    for kind in ("forward_real", "inverse_complex"):
+        for n in SIZES:
+            ref = theirs[(kind, n)]
+            row = "%-16s %6d %14.0f" % (kind, n, ref)
+            for engine in ("builtin", "fftw"):
+                r = ours.get((engine, kind, n))
+                row += " %14s %7s" % (("%.0f" % r, "%.2f" % (r / ref)) if r else ("-", "-"))
+            print(row)
+
+
+if __name__ == "__main__":
+    main()

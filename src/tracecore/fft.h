@@ -1,0 +1,168 @@
+#pragma once
+// Discrete Fourier transforms of a fixed length: an abstract engine with two
+// implementations (the built-in one on kissfft, always there, and one that
+// drives FFTW 3 when its library lies in the program folder), the choice
+// between them, and a family of plain in-place radix-2 transforms on
+// caller-owned arrays.
+//
+// Scaling rule shared by both engines, both forms and both directions: the
+// unnormalised DFT (exponent sign -1 forward, +1 inverse) multiplied by 2/n.
+// So a real sinusoid of amplitude A at an exact bin shows a magnitude of A
+// there, and a forward transform followed by an inverse one returns the input
+// multiplied by 4/n.
+
+#include <complex>
+#include <memory>
+#include <string>
+
+namespace FFT {
+// Direction of a transform: 1 forward, -1 inverse. An engine set to any other
+// value leaves the data untouched.
+using Mode = int;
+constexpr Mode Forward = 1;
+constexpr Mode Inverse = -1;
+}  // namespace FFT
+
+namespace platform {
+class DynLib;
+}
+
+class FFTEngine {
+ public:
+  explicit FFTEngine(unsigned long long maxPoints);
+  virtual ~FFTEngine();
+  FFTEngine(const FFTEngine&) = default;
+  FFTEngine& operator=(const FFTEngine&) = default;
+
+  // A new engine of the same kind and maximum, prepared for this one's
+  // length and direction.
+  virtual std::unique_ptr<FFTEngine> Clone() const = 0;
+  // True when any length can be transformed (both engines can).
+  virtual bool CanDoDFT() const = 0;
+  // The largest length callers should use; nothing here enforces it.
+  virtual unsigned long long GetMaxPoints() const { return m_maxPoints; }
+  // Prepares transforms of n points in the given direction (plans, buffers).
+  virtual void Init(unsigned long long n, FFT::Mode mode);
+  // Init only when the length or the direction changed.
+  virtual void CheckInit(unsigned long long n, FFT::Mode mode);
+  // In-place transform of n complex values.
+  virtual void FFT(std::complex<double>* data, unsigned long long n, FFT::Mode mode);
+  // In-place transform of n values held as split real and imaginary arrays.
+  virtual void FFT(double* re, double* im, unsigned long long n, FFT::Mode mode);
+  virtual void DoFFT(std::complex<double>* data) = 0;
+  virtual void DoFFT(double* re, double* im) = 0;
+
+  unsigned long long GetN() const { return m_n; }
+  FFT::Mode GetMode() const { return m_mode; }
+
+ protected:
+  unsigned long long m_n = 0;
+  unsigned long long m_maxPoints = 0;
+  FFT::Mode m_mode = FFT::Forward;
+};
+
+// The built-in engine: kissfft in single precision. A forward transform of
+// real data (all imaginary parts zero, even length) uses kissfft's real-input
+// transform and fills the upper half of the spectrum with the conjugates of
+// the lower half; everything else runs the complex transform.
+class FFTPow2Eng : public FFTEngine {
+ public:
+  FFTPow2Eng();
+  ~FFTPow2Eng() override;
+  FFTPow2Eng(const FFTPow2Eng& other);
+  FFTPow2Eng& operator=(const FFTPow2Eng& other);
+
+  std::unique_ptr<FFTEngine> Clone() const override;
+  bool CanDoDFT() const override { return true; }
+  void Init(unsigned long long n, FFT::Mode mode) override;
+  // Also re-plans when the power of two below n changes.
+  void CheckInit(unsigned long long n, FFT::Mode mode) override;
+  void DoFFT(std::complex<double>* data) override;
+  void DoFFT(double* re, double* im) override;
+
+  unsigned long long GetLog2N() const { return m_log2n; }
+
+ private:
+  struct Kiss;
+  void Release();
+
+  unsigned long long m_log2n = 0;
+  std::unique_ptr<Kiss> m_kiss;
+};
+
+// FFTW 3 (double precision), loaded from a given file. Copies share the loaded
+// library, which stays loaded while any engine uses it, but plan and buffers
+// are each engine's own.
+class FFTWEng : public FFTEngine {
+ public:
+  FFTWEng(const std::string& libraryPath, unsigned long long maxPoints);
+  ~FFTWEng() override;
+  FFTWEng(const FFTWEng& other);
+  FFTWEng& operator=(const FFTWEng& other);
+
+  std::unique_ptr<FFTEngine> Clone() const override;
+  bool CanDoDFT() const override { return true; }
+  void Init(unsigned long long n, FFT::Mode mode) override;
+  void DoFFT(std::complex<double>* data) override;
+  void DoFFT(double* re, double* im) override;
+  // Runs the plan on the input buffer and scales the output by 2/n.
+  virtual void ExecutePlan();
+
+  // True when the library was loaded and has all five entry points.
+  bool IsOK() const;
+  const std::string& GetLibraryPath() const { return m_libraryPath; }
+
+ private:
+  using MallocFn = void* (*)(size_t);
+  using FreeFn = void (*)(void*);
+  using PlanDft1dFn = void* (*)(int, void*, void*, int, unsigned);
+  using DestroyPlanFn = void (*)(void*);
+  using ExecuteFn = void (*)(void*);
+
+  void Load();
+  void Release();
+
+  std::string m_libraryPath;
+  std::shared_ptr<platform::DynLib> m_lib;
+  MallocFn m_malloc = nullptr;
+  FreeFn m_free = nullptr;
+  PlanDft1dFn m_planDft1d = nullptr;
+  DestroyPlanFn m_destroyPlan = nullptr;
+  ExecuteFn m_execute = nullptr;
+  std::complex<double>* m_in = nullptr;   // fftw_malloc'ed, n values
+  std::complex<double>* m_out = nullptr;  // fftw_malloc'ed, n values
+  void* m_plan = nullptr;
+};
+
+// The FFTW engine when a "libfftw3*.so*" in the program folder (the first by
+// name) loads with all its entry points, else the built-in engine. Both are
+// made for at most 16384 points.
+std::unique_ptr<FFTEngine> CreateFFTEngine();
+
+// The integer part of log2(x) + 0.01: the exponent of a power of two, the one
+// below other values unless they lie within 0.01 of the next one (log2
+// scale). 0 for x below 1.
+unsigned long long GetPow2Int(double x);
+
+namespace tracecore {
+
+// Plain in-place radix-2 transforms of N = 2^m points (m at most 14) on
+// caller-owned arrays. dir 1 is forward, any other value inverse. Each returns
+// false, touching nothing, when m is above 14.
+//
+// Interleaved complex form: multiplied by 2/N in both directions.
+bool BitReverse(std::complex<double>* x, unsigned m);
+bool Radix2FFT(std::complex<double>* x, unsigned m, int dir);
+// Split forms (real and imaginary arrays): multiplied by 1/N for the inverse
+// direction only. The float form computes in float with double twiddles.
+bool BitReverse(double* re, double* im, unsigned m);
+bool Radix2FFT(double* re, double* im, unsigned m, int dir);
+bool BitReverse(float* re, float* im, unsigned m);
+bool Radix2FFT(float* re, float* im, unsigned m, int dir);
+
+// A maximum length kept for the callers of the radix-2 routines (16384 at
+// start); the routines themselves do not read it.
+void SetRadix2MaxPoints(unsigned long long n);
+unsigned long long GetRadix2MaxPoints();
+
+}  // namespace tracecore

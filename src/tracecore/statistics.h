@@ -1,0 +1,6 @@
+#pragma once
+// Statistics of TraceCore: running mean and variance, distribution functions
+// and t tests.
+
+#include "tracecore/distributions.h"
+#include "tracecore/meanvar.h"
