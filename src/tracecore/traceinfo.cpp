@@ -1,0 +1,331 @@
+#include "tracecore/traceinfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/os/muldiv.h"
+#include "tracecore/nocase.h"
+
+namespace {
+
+bool OfClass(SensorType const& s, Sensor::Class cls) {
+  switch (cls) {
+    case Sensor::All:
+      return true;
+    case Sensor::Virtual:
+      return s.IsVirtual();
+    case Sensor::Physical:
+      return !s.IsVirtual();
+    default:
+      return false;
+  }
+}
+
+// The type queries keep one class, or both for any other value.
+bool OfClassOrBoth(SensorType const& s, Sensor::Class cls) {
+  if (cls == Sensor::Virtual) return s.IsVirtual();
+  if (cls == Sensor::Physical) return !s.IsVirtual();
+  return true;
+}
+
+bool OfType(SensorType const& s, int type) {
+  if (s.GetType() == type) return true;
+  return (type & tracecore::TypeCode::Mappable) && (s.GetType() & tracecore::TypeCode::Mappable) &&
+         s.HasCoords2D();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TraceInfoType
+
+TraceInfoType::TraceInfoType() : m_processors("Unipolar Processors List") {}
+
+TraceInfoType::TraceInfoType(TraceInfoType const& other)
+    : TraceCursorType(other), m_processors(other.m_processors) {}
+
+TraceInfoType& TraceInfoType::operator=(TraceInfoType const& other) {
+  if (this == &other) return *this;
+  TraceCursorType::Copy(other);
+  m_processors = other.m_processors;
+  return *this;
+}
+
+TraceInfoType& TraceInfoType::operator=(TraceCursorType const& other) {
+  TraceCursorType::Copy(other);
+  return *this;
+}
+
+TraceInfoType::~TraceInfoType() = default;
+
+unsigned long long TraceInfoType::AddSensor(int index, SensorType* sensor) {
+  if (!sensor) return m_sensors.size();
+  // A sensor held under another index moves: the trace must never hold (and
+  // so destroy) one sensor twice.
+  for (auto it = m_sensors.begin(); it != m_sensors.end(); ++it) {
+    if (it->second.get() == sensor && it->first != index) {
+      it->second.release();
+      m_sensors.erase(it);
+      break;
+    }
+  }
+  std::unique_ptr<SensorType>& slot = m_sensors[index];
+  if (slot.get() != sensor) slot.reset(sensor);
+  return m_sensors.size();
+}
+
+SensorType* TraceInfoType::GetSensorByName(char const* name) {
+  return const_cast<SensorType*>(static_cast<TraceInfoType const*>(this)->GetSensorByName(name));
+}
+
+SensorType const* TraceInfoType::GetSensorByName(char const* name) const {
+  if (!name) return nullptr;
+  for (auto const& [index, s] : m_sensors)
+    if (tracecore::EqualsNoCase(s->GetName(), name)) return s.get();
+  return nullptr;
+}
+
+int TraceInfoType::TODO_REMOVE_GetSensorIndex(char const* name) const {
+  if (!name) return -1000;
+  for (auto const& [index, s] : m_sensors)
+    if (tracecore::EqualsNoCase(s->GetName(), name)) return index;
+  return -1000;
+}
+
+SensorType* TraceInfoType::TODO_REMOVE_GetSensorByIndex(int index) {
+  auto it = m_sensors.find(index);
+  return it == m_sensors.end() ? nullptr : it->second.get();
+}
+
+SensorType const* TraceInfoType::TODO_REMOVE_GetSensorByIndex(int index) const {
+  auto it = m_sensors.find(index);
+  return it == m_sensors.end() ? nullptr : it->second.get();
+}
+
+void TraceInfoType::GetSensorsList(std::list<SensorType const*>& list, Sensor::Class cls) const {
+  for (auto const& [index, s] : m_sensors)
+    if (OfClass(*s, cls)) list.push_back(s.get());
+}
+
+void TraceInfoType::GetSignalsList(std::list<SensorType const*>& list, Sensor::Class cls) const {
+  for (auto const& [index, s] : m_sensors)
+    if (s->IsSignal() && OfClass(*s, cls)) list.push_back(s.get());
+}
+
+void TraceInfoType::GetSensorsListOfType(std::list<SensorType const*>& list, int type,
+                                         Sensor::Class cls) const {
+  for (auto const& [index, s] : m_sensors)
+    if (OfType(*s, type) && OfClassOrBoth(*s, cls)) list.push_back(s.get());
+}
+
+void TraceInfoType::GetSignalsListOfType(std::list<SensorType const*>& list, int type,
+                                         Sensor::Class cls) const {
+  for (auto const& [index, s] : m_sensors)
+    if (s->IsSignal() && OfType(*s, type) && OfClassOrBoth(*s, cls)) list.push_back(s.get());
+}
+
+unsigned long long TraceInfoType::GetNumSensors(Sensor::Class cls) const {
+  unsigned long long n = 0;
+  for (auto const& [index, s] : m_sensors)
+    if (OfClass(*s, cls)) ++n;
+  return n;
+}
+
+unsigned long long TraceInfoType::GetNumSignals(Sensor::Class cls) const {
+  unsigned long long n = 0;
+  for (auto const& [index, s] : m_sensors)
+    if (s->IsSignal() && OfClass(*s, cls)) ++n;
+  return n;
+}
+
+int TraceInfoType::BuildSensorsTypeMap() {
+  SensorType::BuildTypeStrings();
+  return 0;
+}
+
+int TraceInfoType::AllocMemory(unsigned long long n) {
+  for (auto& [index, s] : m_sensors) s->ReSize(n);
+  m_nMemSizeSmpl = static_cast<unsigned int>(n);
+  return 0;
+}
+
+int TraceInfoType::FreeMemory() {
+  for (auto& [index, s] : m_sensors) s->Clear();
+  m_nMemSizeSmpl = 0;
+  m_nViewStartSmpl = 0;
+  return 0;
+}
+
+bool TraceInfoType::DecimateData(int shift, int start, Signal::Decimation::Mode mode) {
+  for (auto& [index, s] : m_sensors)
+    if (!s->IsVirtual()) s->DecimateData(shift, start, mode);
+  return true;
+}
+
+int TraceInfoType::ProcessingInit(GenericPlatform const* platform) {
+  return m_processors.Init(platform, this);
+}
+int TraceInfoType::ProcessingReset() { return m_processors.Reset(this); }
+int TraceInfoType::ProcessingClose() { return m_processors.Close(); }
+
+int TraceInfoType::ProcessingExecute() {
+  const int r = m_processors.Execute(this);
+  ComputeTimeMarker();
+  return r;
+}
+
+void TraceInfoType::ComputeTimeMarker() {
+  SensorType* tm = GetSensorTM();
+  if (!tm || m_nMemSizeSmpl == 0 || m_nMemDataSR == 0) return;
+  std::valarray<float>& marker = tm->Signal();
+  // A pulse during the first 1/64 second of every second of stored samples.
+  const long long k = MulDiv(2, static_cast<int>(m_nMemDataSR), 128);
+  const long long rate = m_nMemDataSR;
+  const long long first = GetDataLag();
+  for (long long p = first; p < first + m_nLoadedSmpl; ++p) {
+    const long long q = p % m_nMemSizeSmpl;
+    if (q >= static_cast<long long>(marker.size())) continue;
+    long long phase = (q + m_nViewStartSmpl) % rate;
+    if (phase < 0) phase += rate;
+    marker[static_cast<size_t>(q)] = phase < k ? -50.0f : 0.0f;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// EEGTraceInfoType
+
+EEGTraceInfoType::EEGTraceInfoType() : m_mfMtgSelChange("m_mfMtgSelChange") {
+  ChnType::LoadChnColors();
+  EEGTraceInfoType::Reset();
+}
+
+EEGTraceInfoType::EEGTraceInfoType(EEGTraceInfoType const& other)
+    : TraceInfoType(other),
+      m_mfMtgSelChange(other.m_mfMtgSelChange),
+      m_chnMemory(other.m_chnMemory),
+      m_pMtg(other.m_pMtg) {}
+
+EEGTraceInfoType& EEGTraceInfoType::operator=(EEGTraceInfoType const& other) {
+  if (this == &other) return *this;
+  TraceInfoType::operator=(other);
+  m_mfMtgSelChange = other.m_mfMtgSelChange;
+  m_chnMemory = other.m_chnMemory;
+  m_pMtg = other.m_pMtg;
+  return *this;
+}
+
+EEGTraceInfoType& EEGTraceInfoType::operator=(TraceCursorType const& other) {
+  TraceCursorType::Copy(other);
+  return *this;
+}
+
+EEGTraceInfoType::~EEGTraceInfoType() {
+  ChnType::SaveChnColors();
+  EEGTraceInfoType::FreeMemory();
+}
+
+void EEGTraceInfoType::Reset() {
+  TraceCursorType::Reset();
+  m_pMtg = nullptr;
+}
+
+void EEGTraceInfoType::SetMtg(MontageType const* montage, FlagListener* listener) {
+  AllocBipolarMemory(m_nMemSizeSmpl, montage);
+  m_pMtg = montage;
+  m_mfMtgSelChange.Set(listener);
+}
+
+unsigned long long EEGTraceInfoType::GetNumTraces() const { return m_pMtg ? m_pMtg->GetNumTraces() : 0; }
+
+ChnType const* EEGTraceInfoType::GetChn(unsigned int n) const { return m_pMtg ? m_pMtg->GetChn(n) : nullptr; }
+
+ChnType* EEGTraceInfoType::GetChn(unsigned int n) {
+  // The montage belongs to the recording's list, which lets its channels be changed.
+  return const_cast<ChnType*>(static_cast<EEGTraceInfoType const*>(this)->GetChn(n));
+}
+
+int EEGTraceInfoType::AllocMemory(unsigned long long n) {
+  TraceInfoType::AllocMemory(n);
+  AllocBipolarMemory(static_cast<unsigned int>(n), m_pMtg);
+  return 0;
+}
+
+int EEGTraceInfoType::FreeMemory() {
+  TraceInfoType::FreeMemory();
+  FreeBipolarMemory();
+  return 0;
+}
+
+int EEGTraceInfoType::AllocBipolarMemory(unsigned int n, MontageType const* montage) {
+  if (montage == m_pMtg) return 0;
+  m_chnMemory.clear();
+  if (!montage) return 0;
+  for (auto it = montage->BeginChn(); it != montage->EndChn(); ++it)
+    m_chnMemory[&*it] = std::valarray<float>(0.0f, n);
+  return 0;
+}
+
+int EEGTraceInfoType::FreeBipolarMemory() {
+  m_chnMemory.clear();
+  return 0;
+}
+
+float EEGTraceInfoType::GetCircData(ChnType* channel, unsigned int n) const {
+  auto it = m_chnMemory.find(channel);
+  if (it == m_chnMemory.end()) return 0.0f;
+  const unsigned int i = GetCircSmpl(n);
+  return i < it->second.size() ? it->second[i] : 0.0f;
+}
+
+std::valarray<float> const* EEGTraceInfoType::GetChnData(ChnType const* channel) const {
+  auto it = m_chnMemory.find(channel);
+  return it == m_chnMemory.end() ? nullptr : &it->second;
+}
+
+int EEGTraceInfoType::ProcessingExecute() {
+  TraceInfoType::ProcessingExecute();
+  ComputeAverageReference();
+  return 0;
+}
+
+void EEGTraceInfoType::ComputeAverageReference() {
+  SensorType* ar = GetSensorAR();
+  if (!ar) return;
+  SensorType* gfp = GetSensorGFP();
+
+  std::list<SensorType const*> eeg;
+  if (!m_pMtg) GetSensorsListOfType(eeg, tracecore::TypeCode::EEG, Sensor::Physical);
+
+  std::valarray<float>& arData = ar->Signal();
+  const size_t nAr = arData.size();
+  const size_t nGfp = gfp ? gfp->Signal().size() : 0;
+  // assign() keeps the storage of the previous block.
+  m_sum.assign(nAr, 0.0);
+  m_sumSq.assign(nGfp, 0.0);
+
+  double* sum = m_sum.data();
+  double* sumSq = m_sumSq.data();
+  long long count = 0;
+  auto add = [&](SensorType const* s) {
+    if (!s || s->IsVirtual()) return;
+    std::valarray<float> const& x = s->Signal();
+    const size_t n = std::min(nAr, x.size());
+    for (size_t j = 0; j < n; ++j) sum[j] += x[j];
+    const size_t m = std::min(nGfp, x.size());
+    for (size_t j = 0; j < m; ++j) sumSq[j] += static_cast<double>(x[j]) * x[j];
+    ++count;
+  };
+  if (m_pMtg) {
+    for (SensorType const* s : m_pMtg->GetAvgSensors()) add(s);
+  } else {
+    for (SensorType const* s : eeg) add(s);
+  }
+
+  // The mean and the root mean square of the averaged sensors; with none, zeros.
+  const double n = count > 0 ? static_cast<double>(count) : 1.0;
+  for (size_t j = 0; j < nAr; ++j) arData[j] = static_cast<float>(sum[j] / n);
+  if (gfp) {
+    std::valarray<float>& gfpData = gfp->Signal();
+    for (size_t j = 0; j < nGfp; ++j) gfpData[j] = static_cast<float>(std::sqrt(sumSq[j] / n));
+  }
+}
