@@ -2,30 +2,16 @@
 
 #include <cstring>
 
-#include "platform/os/atomicfile.h"
 #include "platform/os/folders.h"
 #include "platform/os/numconv.h"
 #include "platform/os/readonly.h"
 #include "syscore/msgbox.h"
+#include "syscore/xmlfile.h"
 
 namespace syscore {
 namespace {
 
 const char* const kRootName = "DOC";
-
-// Collects pugixml's output in the temporary file of an AtomicFile.
-class AtomicWriter : public pugi::xml_writer {
- public:
-  explicit AtomicWriter(platform::AtomicFile& file) : m_file(file) {}
-  void write(const void* data, size_t size) override {
-    if (!m_file.Write(data, size)) m_ok = false;
-  }
-  bool Ok() const { return m_ok; }
-
- private:
-  platform::AtomicFile& m_file;
-  bool m_ok = true;
-};
 
 void ShowWarning(const std::string& caption, const std::string& text) {
   platform::BoxRequest box;
@@ -53,13 +39,9 @@ unsigned long long CopyCfgText(const std::string& text, char* buffer, unsigned l
 
 bool SaveCfgDocument(const pugi::xml_document& doc, const std::string& path) {
   if (path.empty() || platform::IsMarkedReadOnly(path)) return false;
-  platform::AtomicFile file;
-  if (!file.Open(path)) return false;
-  AtomicWriter writer(file);
   // No declaration node is kept from loading, so pugixml writes the plain
   // version-1.0 declaration; empty elements come out as "<Name a="1" />".
-  doc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
-  return writer.Ok() && file.Commit();
+  return SaveXmlDocument(doc, path);
 }
 
 }  // namespace syscore

@@ -13,3 +13,4 @@
 #include "syscore/textconv.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
+#include "syscore/xmlfile.h"

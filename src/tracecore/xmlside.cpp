@@ -3,25 +3,11 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/os/atomicfile.h"
+#include "syscore/xmlfile.h"
 
 namespace {
 
 char const* const kDocRoot = "DOC";
-
-// Collects pugixml's output in the temporary file of an AtomicFile.
-class AtomicXmlWriter : public pugi::xml_writer {
- public:
-  explicit AtomicXmlWriter(platform::AtomicFile& file) : m_file(file) {}
-  void write(void const* data, size_t size) override {
-    if (!m_file.Write(data, size)) m_ok = false;
-  }
-  bool Ok() const { return m_ok; }
-
- private:
-  platform::AtomicFile& m_file;
-  bool m_ok = true;
-};
 
 }  // namespace
 
@@ -66,11 +52,7 @@ pugi::xml_node ZizoderezHelper::GetXMLDocRoot() {
 
 bool ZizoderezHelper::SaveXMLDoc(char const* path) {
   if (!path || !*path) return false;
-  platform::AtomicFile file;
-  if (!file.Open(path)) return false;
-  AtomicXmlWriter writer(file);
-  m_doc.save(writer, "\t", pugi::format_indent, pugi::encoding_latin1);
-  return writer.Ok() && file.Commit();
+  return syscore::SaveXmlDocument(m_doc, path, "\t", pugi::format_indent, pugi::encoding_latin1);
 }
 
 bool ZizoderezHelper::LoadXMLDoc(char const* path) {
