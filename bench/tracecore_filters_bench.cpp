@@ -1,0 +1,142 @@
+// links: TraceCore
+// Time-domain filtering, the hot path of every page a viewer shows: a 10 s page
+// of 64 channels at 500 Hz through each filter kind, in samples per second.
+//
+// The FIR filter carries five seconds of taps (2501; 5001 with the notch on
+// top of the band). Its peer is the same filter made to convolve directly
+// (1.6 G multiply-adds a page with the notch), on the same data in the same
+// run; the ratio is printed at the end. Transform rates of both FFT engines
+// stand in tracecore_fft_bench. tracecore_filters_scipy.py beside this file
+// times scipy on the same work.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <valarray>
+#include <vector>
+
+#include "platform/os/random.h"
+#include "tracecore/filters.h"
+#include "tracecore/tracecursor.h"
+
+namespace {
+
+constexpr unsigned int kRate = 500;
+constexpr unsigned int kPage = 10 * kRate;
+constexpr int kChannels = 64;
+
+std::vector<std::valarray<float>> const& Page() {
+  static std::vector<std::valarray<float>> page;
+  if (page.empty()) {
+    platform::Random rnd(5);
+    page.assign(kChannels, std::valarray<float>(kPage));
+    for (auto& channel : page)
+      for (float& v : channel) v = static_cast<float>(rnd.Next()) / 256.0f - 64.0f;
+  }
+  return page;
+}
+
+// A filter at 500 Hz with a 0.5 to 30 Hz band, and the 50 Hz notch when asked.
+std::unique_ptr<FilterSignalBase> Make(Filter::enType kind, bool notch) {
+  std::unique_ptr<FilterSignalBase> f;
+  switch (kind) {
+    case Filter::FIR:
+      f = std::make_unique<FilterFIRSignal>(nullptr);
+      break;
+    case Filter::Recursive:
+      f = std::make_unique<FilterRecursive>(nullptr);
+      break;
+    case Filter::FFT:
+      f = std::make_unique<FilterFFTSignal>(nullptr);
+      break;
+    case Filter::Chebyshev:
+      f = std::make_unique<ChebyshevFilterIIRSignal>(nullptr);
+      break;
+    default:
+      f = std::make_unique<ChebyshevFilterIIRSignal2>(nullptr);
+      break;
+  }
+  f->SetNotchFreq(50);
+  f->Init(kRate);
+  f->SetChnParams(0.5, 30, notch, true, kRate);
+  return f;
+}
+
+void FilterPage(benchmark::State& state, Filter::enType kind, bool notch, bool direct) {
+  std::unique_ptr<FilterSignalBase> filter = Make(kind, notch);
+  if (auto* fir = dynamic_cast<FilterFIRSignal*>(filter.get()); fir && direct)
+    fir->GetConvolver().ForceTransformLength(0);
+  TraceCursorType cursor;
+  cursor.m_nLoadedSmpl = kPage;
+  std::vector<std::valarray<float>> data = Page();
+  for (auto _ : state) {
+    state.PauseTiming();
+    data = Page();
+    state.ResumeTiming();
+    for (auto& channel : data) filter->Execute(&cursor, &channel);
+    benchmark::DoNotOptimize(data.data());
+  }
+  const double samples = static_cast<double>(state.iterations()) * kChannels * kPage;
+  state.SetItemsProcessed(static_cast<int64_t>(samples));
+  state.counters["pages_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Keeps the console output and notes each run's time (per page) for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(std::vector<Run> const& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (Run const& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string name = r.benchmark_name();
+      times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
+    }
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  struct Entry {
+    char const* name;
+    Filter::enType kind;
+    bool notch, direct;
+  };
+  const Entry entries[] = {
+      {"fir_band", Filter::FIR, false, false},
+      {"fir_band_notch", Filter::FIR, true, false},
+      {"fir_band_notch_direct", Filter::FIR, true, true},
+      {"fft_band_notch", Filter::FFT, true, false},
+      {"chebyshev_band_notch", Filter::ChebyshevNotch, true, false},
+      {"chebyshev_band", Filter::Chebyshev, false, false},
+      {"recursive_band_notch", Filter::Recursive, true, false},
+  };
+  for (Entry const& e : entries) {
+    auto* b = benchmark::RegisterBenchmark(e.name, FilterPage, e.kind, e.notch, e.direct);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (e.direct) b->Iterations(2);  // a few seconds a page
+  }
+  // Another output format (the scipy script asks for JSON) goes without the ratio.
+  bool console = true;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).rfind("--benchmark_format=", 0) == 0 &&
+        std::string(argv[i]) != "--benchmark_format=console")
+      console = false;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  if (console)
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  else
+    benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const auto fast = reporter.times.find("fir_band_notch");
+  const auto direct = reporter.times.find("fir_band_notch_direct");
+  if (fast != reporter.times.end() && direct != reporter.times.end() && fast->second > 0)
+    std::printf("FIR page, direct / transforms = %.1f\n", direct->second / fast->second);
+  return 0;
+}

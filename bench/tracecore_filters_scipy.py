@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""Times scipy on the work of tracecore_filters_bench and prints the ratios.
+
+Usage (Debian's python3 with python3-numpy and python3-scipy):
+  /usr/bin/python3 bench/tracecore_filters_scipy.py [build/bench/tracecore_filters_bench]
+Without the benchmark program only the scipy figures are printed. With it, the
+program is run once (JSON output) and each filter's samples per second are set
+against scipy's doing the same work on the same page size (64 channels x 10 s
+at 500 Hz, a 0.5 to 30 Hz band, the 50 Hz notch): a ratio above 1 means ours
+is faster.
+
+What scipy does for each entry:
+  fir_band, fir_band_notch      oaconvolve (overlap-add) with 2501 / 5001 taps
+  fir_band_notch_direct         the same taps through lfilter (direct convolution)
+  fft_band_notch                numpy.fft on 1 s blocks padded to 2 s, masked, back
+  chebyshev_band(_notch)        lfilter of the 4-pole sections (and the notch),
+                                forwards and backwards
+  recursive_band_notch          lfilter of the single-pole sections, 2 stages, the
+                                notch in each, forwards and backwards
+"""
+import json
+import subprocess
+import sys
+import timeit
+
+import numpy as np
+from scipy import signal
+
+RATE = 500
+PAGE = 10 * RATE
+CHANNELS = 64
+rng = np.random.default_rng(5)
+page = rng.uniform(-64, 64, (CHANNELS, PAGE)).astype(np.float32)
+
+band = signal.firwin(2501, [0.5, 30], pass_zero=False, fs=RATE, window="blackman")
+notch_taps = signal.firwin(2501, [46, 54], fs=RATE, window="blackman")
+band_notch = np.convolve(band, notch_taps)
+cheb_low = signal.cheby1(4, 0.0435, 30, fs=RATE)
+cheb_high = signal.cheby1(4, 0.0435, 0.5, btype="high", fs=RATE)
+notch = signal.iirnotch(50, 50 / 6 * 2, fs=RATE)
+single_low = ([0.3], [1.0, -0.7])
+single_high = ([0.99, -0.99], [1.0, -0.98])
+
+
+def fir(taps):
+    def run():
+        x = page.astype(np.float64)
+        y = signal.oaconvolve(x, taps[None, :], mode="full", axes=1)
+        h = len(taps) // 2
+        return y[:, h:h + PAGE]
+    return run
+
+
+def fir_direct(taps):
+    def run():
+        return signal.lfilter(taps, [1.0], page.astype(np.float64), axis=1)
+    return run
+
+
+def fft_blocks():
+    n2 = 2 * RATE
+    mask = np.ones(n2 // 2 + 1)
+    mask[:2] = 0
+    mask[61:] = 0
+    mask[99:101] = 0
+
+    def run():
+        x = page.astype(np.float64)
+        out = np.zeros((CHANNELS, PAGE + n2))
+        for s in range(0, PAGE, RATE):
+            spec = np.fft.rfft(x[:, s:s + RATE], n=n2, axis=1)
+            out[:, s:s + n2] += np.fft.irfft(spec * mask, n=n2, axis=1)
+        return out[:, :PAGE]
+    return run
+
+
+def iir(sections):
+    def one(v):
+        for b, a in sections:
+            v = signal.lfilter(b, a, v, axis=1)
+        return v
+
+    def run():
+        x = page.astype(np.float64)
+        return one(one(x)[:, ::-1])[:, ::-1]
+    return run
+
+
+WORK = {
+    "fir_band": fir(band),
+    "fir_band_notch": fir(band_notch),
+    "fir_band_notch_direct": fir_direct(band_notch),
+    "fft_band_notch": fft_blocks(),
+    "chebyshev_band": iir([cheb_low, cheb_high]),
+    "chebyshev_band_notch": iir([cheb_low, cheb_high, notch]),
+    "recursive_band_notch": iir([single_high, single_low, notch] * 2),
+}
+
+
+def scipy_rates():
+    rates = {}
+    for name, fn in WORK.items():
+        timer = timeit.Timer(fn)
+        loops, _ = timer.autorange()
+        best = min(timer.repeat(repeat=3, number=loops)) / loops
+        rates[name] = CHANNELS * PAGE / best
+    return rates
+
+
+def our_rates(program):
+    out = subprocess.run([program, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    rates = {}
+    for b in json.loads(out)["benchmarks"]:
+        if "items_per_second" in b:
+            rates[b["name"].split("/")[0]] = b["items_per_second"]
+    return rates
+
+
+def main():
+    ours = our_rates(sys.argv[1]) if len(sys.argv) > 1 else {}
+    theirs = scipy_rates()
+    print("%-24s %16s %16s %7s" % ("filter", "scipy samples/s", "ours samples/s", "ratio"))
+    for name, ref in theirs.items():
+        r = ours.get(name)
+        print("%-24s %16.0f %16s %7s" % (name, ref, "%.0f" % r if r else "-", "%.2f" % (r / ref) if r else "-"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,64 @@
+#pragma once
+// Full linear convolution of a block with a fixed kernel, as the long FIR
+// filters need it: a kernel of five seconds of samples over a page of ten
+// seconds is over a billion multiply-adds done directly. For long kernels the
+// convolver works in the frequency domain (overlap-add in double precision,
+// two real blocks packed into one complex transform); short ones, or short
+// blocks, are convolved directly. Both ways give the same result within
+// rounding.
+
+#include <complex>
+#include <memory>
+#include <vector>
+
+template <typename T>
+class kissfft;
+
+namespace tracecore {
+
+class Convolver {
+ public:
+  Convolver();
+  ~Convolver();
+  // A copy keeps the kernel and plans its transforms anew.
+  Convolver(Convolver const& other);
+  Convolver& operator=(Convolver const& other);
+
+  // The kernel (taps in order); an empty kernel makes every result zero.
+  void SetKernel(double const* taps, size_t count);
+  size_t KernelLength() const { return m_kernel.size(); }
+
+  // y[0 .. n+K-2] = sum over j of x[i-j] kernel[j], samples outside x being 0.
+  // y must have room for n + K - 1 values (nothing is written for n = 0 or an
+  // empty kernel).
+  void Convolve(double const* x, size_t n, double* y);
+
+  // How a block of n samples is convolved: 0 directly, else the length of the
+  // transforms (a power of two, at least the kernel's length), chosen by an
+  // estimate of the work.
+  size_t TransformLengthFor(size_t n) const;
+  // Overrides the choice, so that tests can drive both ways: 0 directly, a
+  // power of two not below the kernel's length that transform length; any
+  // other value restores the automatic choice.
+  void ForceTransformLength(size_t length) { m_forced = length; }
+
+ private:
+  void ConvolveDirect(double const* x, size_t n, double* y) const;
+  void ConvolveFFT(double const* x, size_t n, double* y, size_t length);
+  void Plan(size_t length);
+
+  std::vector<double> m_kernel;
+  // Transforms of the current length: forward, inverse, the kernel's spectrum.
+  size_t m_length = 0;
+  std::unique_ptr<kissfft<double>> m_forward;
+  std::unique_ptr<kissfft<double>> m_inverse;
+  std::vector<std::complex<double>> m_kernelSpectrum;
+  std::vector<std::complex<double>> m_work;
+  std::vector<std::complex<double>> m_spectrum;
+  size_t m_forced = static_cast<size_t>(-1);  // none
+};
+
+// Full convolution of two sequences (na + nb - 1 values; empty when either is).
+std::vector<double> Convolve(double const* a, size_t na, double const* b, size_t nb);
+
+}  // namespace tracecore
