@@ -117,7 +117,16 @@ void RotateLog(const std::string& path, const GenericWindow* owner) {
     GetLastErrorMessage("", 2, 4, owner, "%s", "Copy Log File Error");
 }
 
-void AppendLogLine(const std::string& path, const GenericWindow* owner, std::string text) {
+// A bare or relative log name ("_debug.txt") names a file in the user's own
+// folder: the working folder of a Linux program is wherever it was started,
+// and the program folder may not be writable.
+std::string ResolveLogPath(const std::string& name) {
+  if (name.empty() || name.front() == '/') return name;
+  return QexUserFolder("").GetFolder() + name;
+}
+
+void AppendLogLine(const std::string& logName, const GenericWindow* owner, std::string text) {
+  const std::string path = ResolveLogPath(logName);
   syscore::CutUtf8(text, kLogText - 1);
   const std::string ini = platform::SystemIniPath();
   const long long limit =

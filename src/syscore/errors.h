@@ -8,7 +8,7 @@ class GenericWindow;
 // writes development traces through these functions.
 //
 // - The log file is chosen by the caller at each call ("" names no file; a
-//   relative path is relative to the working folder). A log line is the local
+//   relative name names a file in the per-user folder, QexUserFolder). A log line is the local
 //   time in ctime form, a blank and the text.
 // - flags: 1 appends the report to the log file, 2 shows a message box.
 // - severity: smaller is graver. Reports whose severity exceeds "DisplayLevel"

@@ -11,6 +11,7 @@
 
 #include "platform/os/folders.h"
 #include "platform/os/msgsink.h"
+#include "syscore/filepath.h"
 #include "support/test_support.h"
 
 namespace {
@@ -91,14 +92,10 @@ TEST_F(ErrorsTest, DisplayLevelComesFromTheIniAtEachCall) {
   ExpectLines(m_log, {"Error: shown 5", "trace now"});
 }
 
-TEST_F(ErrorsTest, DebugTracesGoToARelativeLogInTheWorkingFolder) {
+TEST_F(ErrorsTest, DebugTracesGoToARelativeLogInTheUsersFolder) {
   WriteErrorsIni(7);
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(m_dir.c_str()), 0);
   NotifyNewError("pmodule", 42, "PModule", "_debug.txt", 1, 7, nullptr, "Loading %s", "Mod");
-  ASSERT_EQ(chdir(previous), 0);
-  ExpectLines(m_dir + "_debug.txt", {"pmodule[42](PModule): Loading Mod"});
+  ExpectLines(std::string(QexUserFolder("").GetFolder()) + "_debug.txt", {"pmodule[42](PModule): Loading Mod"});
 }
 
 TEST_F(ErrorsTest, FlagsChooseLogAndBox) {

@@ -9,6 +9,7 @@
 
 #include "platform/os/folders.h"
 #include "support/test_support.h"
+#include "syscore/filepath.h"
 #include "widgetextras/program_folder.h"
 #include "widgets/widgetextras/dib.h"
 
@@ -42,11 +43,8 @@ TEST_F(PModuleTest, LanguageIsFixedWhenTheModuleIsMade) {
 }
 
 TEST_F(PModuleTest, VersionLineOnlyAtDisplayLevelSeven) {
-  // The debug log goes to the working folder.
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  const std::string work = qextest::MakeTempDir("work");
-  ASSERT_EQ(chdir(work.c_str()), 0);
+  // The debug log goes to the user's folder.
+  const std::string work = QexUserFolder("").GetFolder();
 
   PModule quiet("Quiet");
   EXPECT_FALSE(platform::FileExists(work + "_debug.txt"));
@@ -54,7 +52,6 @@ TEST_F(PModuleTest, VersionLineOnlyAtDisplayLevelSeven) {
   qextest::WriteFile(platform::SystemIniPath(), "[Errors]\nDisplayLevel=7\n");
   PModule loud("Loud", reinterpret_cast<const void*>(&WidgetExtrasModule));
   const std::string log = qextest::ReadFile(work + "_debug.txt");
-  ASSERT_EQ(chdir(previous), 0);
   EXPECT_NE(log.find("pmodule["), std::string::npos) << log;
   EXPECT_NE(log.find("Loading Loud: FileVer "), std::string::npos) << log;
   EXPECT_NE(log.find(" ProdVer: "), std::string::npos);
