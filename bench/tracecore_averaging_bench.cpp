@@ -1,0 +1,240 @@
+// links: TraceCore
+// The averaging run and the comparison statistics of two averages.
+//
+// average_run: a recording of 64 EEG sensors at 512 Hz with 300 triggers is
+// segmented, checked for artifacts (whole trials, by amplitude), baseline
+// corrected (the 200 ms before each trigger) and averaged over windows of
+// 1 s (513 samples), through the recording object as a viewer does it. Its
+// peer, plain_run, does the same arithmetic with plain loops over plain arrays.
+// ttest_pair: the p value of every sample of every sensor and channel (64 +
+// 64, 513 samples) between the averages of the odd and the even triggers.
+// tracecore_averaging_numpy.py beside this file times numpy and scipy on the
+// same sizes and prints the ratios.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/random.h"
+#include "tracecore/averaging.h"
+#include "tracecore/fileinfo.h"
+
+namespace {
+
+constexpr unsigned int kRate = 512;
+constexpr size_t kSensors = 64;
+constexpr unsigned int kTrials = 300;
+constexpr unsigned int kSpacing = 640;  // 1.25 s from trigger to trigger
+constexpr unsigned int kFirst = 512;
+constexpr unsigned int kLength = kFirst + kTrials * kSpacing + 2 * kRate;
+constexpr int kPre = -102;        // -200 ms at 512 Hz
+constexpr unsigned int kN = 513;  // 1000 ms at 512 Hz, both ends counted
+
+struct Data {
+  std::vector<std::vector<float>> x;
+  std::vector<unsigned int> triggers;
+};
+
+// Noise of about 10 µV with an evoked wave after every trigger.
+Data const& Recording() {
+  static Data data;
+  if (data.x.empty()) {
+    platform::Random rnd(5);
+    data.x.assign(kSensors, std::vector<float>(kLength));
+    for (auto& s : data.x)
+      for (float& v : s) v = static_cast<float>(rnd.Next()) / 1638.35f - 10.0f;
+    for (unsigned int i = 0; i < kTrials; ++i) {
+      const unsigned int t = kFirst + i * kSpacing;
+      data.triggers.push_back(t);
+      for (size_t s = 0; s < kSensors; ++s)
+        for (unsigned int j = 0; j < 256; ++j) data.x[s][t + j] += 5.0f * std::sin(3.14159265f * j / 256.0f);
+    }
+  }
+  return data;
+}
+
+// A format driver that reads from memory.
+class MemoryRecording : public EEGFileInfoType {
+ public:
+  explicit MemoryRecording(Data const& data) : m_data(data) {}
+  int Open() {
+    SetMainFileName("bench.mem");
+    CreateObjects();
+    return FileOpen("bench.mem", 0);
+  }
+  void CreateRecordingTime() override {
+    XTime64 begin(0, kRate), end(kLength, kRate);
+    FileInfo::GetTIT()->SetRecTimeInterval(XTimeInterval(&begin, &end));
+  }
+  int BeforeOpen(char const*) override {
+    SetSR(kRate, true);
+    return LoadLength();
+  }
+  int LoadLength() override { return FileInfo::GetTIT()->SetRecLenSmpl(kLength, 0); }
+  int LoadSensors() override {
+    for (size_t s = 0; s < kSensors; ++s) {
+      SensorType* sensor = GetObjBuilder()->CreateSensor(("E" + std::to_string(s + 1)).c_str(), kRate,
+                                                         0x20001, true, Sensor::Physical);
+      FileInfo::GetTIT()->AddSensor(static_cast<int>(s), sensor);
+      m_sensors.push_back(sensor);
+    }
+    return 0;
+  }
+  int LoadEvents() override {
+    for (size_t i = 0; i < m_data.triggers.size(); ++i) {
+      XEventType* type =
+          FindOrCreateEventType(i % 2 ? "B" : "A", Event::Class::Spot, Event::BuildMode::Editable, "");
+      std::unique_ptr<XTimeInterval> at(CreateTimeInterval(m_data.triggers[i], 0));
+      GetEvMgr()->FastAddSingleEvent(CreateNewSingleEvent(type, *at, nullptr));
+    }
+    return 0;
+  }
+  int DoLoadData() override {
+    TraceInfoType* trace = FileInfo::GetTIT();
+    const auto begin = static_cast<size_t>(trace->m_nViewStartSmpl);
+    const unsigned int length = trace->m_nViewLenSmpl;
+    AllocMemory(length);
+    for (size_t s = 0; s < kSensors; ++s) {
+      std::valarray<float>& x = m_sensors[s]->Signal();
+      for (unsigned int p = 0; p < length && begin + p < kLength; ++p) x[p] = m_data.x[s][begin + p];
+    }
+    trace->m_nLoadedSmpl = length;
+    return 0;
+  }
+
+ private:
+  Data const& m_data;
+  std::vector<SensorType*> m_sensors;
+};
+
+ErpMacroType Macro(std::set<std::string> const& triggers) {
+  ErpMacroType m;
+  m.m_Triggers.insert(triggers.begin(), triggers.end());
+  m.m_PreMS = -200;
+  m.m_DurationMS = 1000;
+  m.m_ArtRejectMode = ErpMacroType::kRejectWholeTrial;
+  m.m_RejAllChannels = true;
+  m.m_AmplMin = -200;
+  m.m_AmplMax = 200;
+  m.m_BaselineEnable = true;
+  m.m_BaselineAllLength = false;
+  m.m_BaselineFromMS = -200;
+  m.m_BaselineToMS = 0;
+  return m;
+}
+
+void AverageRun(benchmark::State& state) {
+  MemoryRecording rec(Recording());
+  if (rec.Open() != 0) {
+    state.SkipWithError("the recording did not open");
+    return;
+  }
+  const ErpMacroType macro = Macro({"A", "B"});
+  for (auto _ : state) {
+    AverageTypeBase avg(macro, &rec, AveragingMode::AllTrials, 0, nullptr);
+    benchmark::DoNotOptimize(avg.GetNumAccepted(0));
+  }
+  state.SetItemsProcessed(state.iterations() * kTrials * static_cast<long long>(kSensors) * kN);
+}
+
+void PlainRun(benchmark::State& state) {
+  Data const& data = Recording();
+  std::vector<double> sum(kSensors * kN), sumSq(kSensors * kN);
+  std::vector<double> offset(kSensors);
+  for (auto _ : state) {
+    std::fill(sum.begin(), sum.end(), 0.0);
+    std::fill(sumSq.begin(), sumSq.end(), 0.0);
+    for (unsigned int t : data.triggers) {
+      const unsigned int first = t + kPre;
+      bool artifact = false;
+      for (size_t s = 0; s < kSensors && !artifact; ++s)
+        for (unsigned int j = 0; j < kN; ++j) {
+          const float v = data.x[s][first + j];
+          if (v > 200.0f || v < -200.0f) {
+            artifact = true;
+            break;
+          }
+        }
+      if (artifact) continue;
+      for (size_t s = 0; s < kSensors; ++s) {
+        double b = 0.0;
+        for (unsigned int j = first; j < t; ++j) b += data.x[s][j];
+        offset[s] = b / static_cast<double>(t - first);
+      }
+      for (size_t s = 0; s < kSensors; ++s)
+        for (unsigned int j = 0; j < kN; ++j) {
+          const double v = static_cast<float>(data.x[s][first + j] - offset[s]);
+          sum[s * kN + j] += v;
+          sumSq[s * kN + j] += v * v;
+        }
+    }
+    benchmark::DoNotOptimize(sum.data());
+    benchmark::DoNotOptimize(sumSq.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kTrials * static_cast<long long>(kSensors) * kN);
+}
+
+void TTestPair(benchmark::State& state) {
+  MemoryRecording rec(Recording());
+  if (rec.Open() != 0) {
+    state.SkipWithError("the recording did not open");
+    return;
+  }
+  AverageTypeBase a(Macro({"A"}), &rec, AveragingMode::AllTrials, 0, nullptr);
+  AverageTypeBase b(Macro({"B"}), &rec, AveragingMode::AllTrials, 0, nullptr);
+  ListAvg list;
+  list.push_back(&a, nullptr);
+  list.push_back(&b, nullptr);
+  list.SetMainAvg(&a);
+  list.SetSecondAvg(&b);
+  list.EnableStatistics(true);
+  const size_t traces = list.GetSensorP().size() + list.GetChnP().size();
+  for (auto _ : state) {
+    list.ComputeStat();
+    benchmark::DoNotOptimize(list.GetSensorP().size());
+  }
+  state.counters["traces"] = static_cast<double>(traces);
+  state.SetItemsProcessed(state.iterations() * static_cast<long long>(traces) * kN);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(std::vector<Run> const& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (Run const& r : runs)
+      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The EEG trace loads and saves the user's channel colours: keep them away
+  // from the real user folder.
+  char folder[] = "/tmp/qexbench.XXXXXX";
+  const bool ownFolder = mkdtemp(folder) != nullptr;
+  if (ownFolder) setenv("XDG_CONFIG_HOME", folder, 1);
+
+  benchmark::RegisterBenchmark("average_run", AverageRun)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("plain_run", PlainRun)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ttest_pair", TTestPair)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto t = reporter.times.find("average_run");
+  const auto p = reporter.times.find("plain_run");
+  if (t != reporter.times.end() && p != reporter.times.end() && p->second > 0)
+    std::printf("average_run / plain_run = %.2f\n", t->second / p->second);
+  std::error_code ec;
+  if (ownFolder) std::filesystem::remove_all(folder, ec);
+  return 0;
+}

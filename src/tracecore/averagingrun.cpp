@@ -1,0 +1,296 @@
+// The averaging run: artifact rejection of whole trials, the random subset of
+// averaging mode 2, and the accumulation of every accepted sample of every
+// sensor (and of every channel of the recording's montage) into the buffers.
+//
+// After a load the valid samples of the range sit at memory positions 0 to
+// n - 1, n being the count the load reports; nothing beyond them is read.
+// A trial whose samples cannot be loaded is left out of the average (and
+// counted in GetLoadFailures), never filled with what memory held before.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/os/random.h"
+#include "syscore/errors.h"
+#include "syscore/progress.h"
+#include "tracecore/average.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/eventsmanager.h"
+#include "tracecore/sensors.h"
+
+namespace {
+
+// Trials whose data could not be read are reported here, once a run.
+constexpr char kLog[] = "_debug.txt";
+
+std::unique_ptr<XTime> Moved(XTime const* t, long long samples, unsigned int rate) {
+  std::unique_ptr<XTime> moved(t->Clone());
+  moved->OffsetBySamples(static_cast<int>(samples), rate);
+  return moved;
+}
+
+// [trigger + from, trigger + to] in samples at the rate; null without trigger.
+std::unique_ptr<XTimeInterval> WindowAround(TrialInfo const& trial, int from, int to, unsigned int rate) {
+  if (!trial.GetTrigger()) return nullptr;
+  return std::make_unique<XTimeInterval>(Moved(trial.GetTrigger(), from, rate).get(),
+                                         Moved(trial.GetTrigger(), to, rate).get());
+}
+
+// The number of valid samples after a load, never more than memory holds.
+size_t Loaded(TraceInfoType const& trace, SensorType const* sensor) {
+  return std::min<size_t>(trace.m_nLoadedSmpl, sensor->Signal().size());
+}
+
+bool Report(GenericProgress* progress, size_t i, size_t total) {
+  if (!progress) return false;
+  progress->UpdateProgress(static_cast<unsigned long>(i), static_cast<unsigned long>(total));
+  return progress->HasUserCancelled();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+AverageTypeBase::AverageTypeBase(ErpMacroType const& macro, EEGFileInfoType* recording,
+                                 AveragingMode::Mode mode, int excludeMask, GenericProgress* progress)
+    : m_macro(macro.Clone()), m_name(Cut(macro.GetName(), kNameMax)) {
+  EEGTraceInfoType* trace = recording ? recording->GetTIT() : nullptr;
+  if (!trace) return;
+  m_sourceFileName = Cut(recording->GetMainFileName().c_str(), kFileNameMax);
+  m_sr = trace->GetMemDataSR();
+  Init();
+  trace->GetSensorsList(m_sensors, Sensor::All);
+  Setup(trace->GetRecTimeInterval());
+  MontageType const* montage = trace->GetMtg();
+  Prepare(montage, recording);
+  ArtifactReject(recording, progress);
+  PerformAverage(recording, mode, excludeMask, progress);
+  if (!m_trials.empty()) m_currTrial = 0;
+}
+
+int AverageTypeBase::ArtifactReject(EEGFileInfoType* recording, GenericProgress* progress) {
+  if (!m_macro) return 0;
+  const int rejectMode = m_macro->m_ArtRejectMode;
+  if (rejectMode == ErpMacroType::kRejectNone || rejectMode == ErpMacroType::kRejectByEvent ||
+      rejectMode == ErpMacroType::kRejectByThreshold)
+    return 0;
+  EEGTraceInfoType* trace = recording ? recording->GetTIT() : nullptr;
+  if (!trace) return 0;
+  if (progress) progress->SetCaption("Removing Artifacts...");
+  const long long n = GetTrialDurationSmpl();
+  trace->m_nViewLenSmpl = static_cast<unsigned int>(std::max(0LL, n));
+  SetModified();
+
+  std::list<SensorType const*> sensors;
+  trace->GetSensorsList(sensors, Sensor::All);
+  const auto lo = static_cast<float>(m_macro->m_AmplMin);
+  const auto hi = static_cast<float>(m_macro->m_AmplMax);
+  int unreadable = 0;
+  for (size_t i = 0; i < m_trials.size(); ++i) {
+    if (Report(progress, i, m_trials.size())) return -10000 - static_cast<int>(i);
+    TrialInfo& trial = *m_trials[i];
+    trial.SetDiscard(tracecore::kDiscardArtifact, false);
+    std::unique_ptr<XTimeInterval> own;
+    if (rejectMode == ErpMacroType::kRejectUserInterval)
+      own = WindowAround(trial, GetArtRejFromSmpl(), GetArtRejToSmpl(), m_sr);
+    XTimeInterval const& window = own ? *own : trial.GetInterval();
+    // A window that cannot be read cannot be judged: the averaging run leaves
+    // the trial out when its own samples cannot be read either.
+    if (recording->LoadDataFromRange(window) != 0) {
+      ++unreadable;
+      continue;
+    }
+    bool marked = false;
+    for (SensorType const* sensor : sensors) {
+      if (marked) break;
+      if (!m_macro->ArtUseSensor(sensor)) continue;
+      std::valarray<float> const& x = sensor->Signal();
+      const size_t valid = Loaded(*trace, sensor);
+      for (size_t k = 0; k < valid; ++k)
+        if (x[k] > hi || x[k] < lo) {
+          trial.SetDiscard(tracecore::kDiscardArtifact, true);
+          marked = true;
+          break;
+        }
+    }
+  }
+  if (unreadable)
+    NotifyError(kLog, 1, 7, nullptr, "Artifact rejection: the samples of %d trial(s) could not be read",
+                unreadable);
+  return 0;
+}
+
+int AverageTypeBase::GenerateRangeList(int mask) {
+  std::list<TrialInfo*> selected = SelectTrialList(mask);
+  std::vector<TrialInfo*> list(selected.begin(), selected.end());
+  platform::Random& random = platform::GlobalRandom();
+  for (size_t i = 1; i < list.size(); ++i) {
+    const auto j = static_cast<size_t>(random.Below(static_cast<int>(i + 1)));
+    std::swap(list[i], list[j]);
+  }
+  for (TrialInfo* t : list) t->SetDiscard(tracecore::kDiscardRandom, true);
+  const long long keep = std::clamp<long long>(m_macro ? m_macro->m_MovingRange.m_Trials : 0, 0,
+                                               static_cast<long long>(list.size()));
+  for (long long k = 0; k < keep; ++k)
+    list[static_cast<size_t>(k)]->SetDiscard(tracecore::kDiscardRandom, false);
+  return 0;
+}
+
+int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::Mode mode, int mask,
+                                    GenericProgress* progress) {
+  EEGTraceInfoType* trace = recording ? recording->GetTIT() : nullptr;
+  if (!trace || !m_macro) return 0;
+  ErpMacroType const& macro = *m_macro;
+  if (progress) progress->SetCaption("Averaging...");
+  SetAllTrialsFlag(tracecore::kDiscardRandom, false);
+  if (mode == AveragingMode::RandomSubset) GenerateRangeList(mask);
+  m_avgMode = mode;
+  m_excludeMask = mask;
+  m_loadFailures = 0;
+
+  // The buffer length: the trial length, or the first trial's when longer,
+  // but never more samples than the recording holds.
+  const long long n = std::max(0LL, GetTrialDurationSmpl());
+  trace->m_nViewLenSmpl = static_cast<unsigned int>(n);
+  long long length = n;
+  if (!m_trials.empty())
+    length = std::max<long long>(length, m_trials.front()->GetInterval().GetDuration(trace->GetMemDataSR()));
+  length = std::min<long long>(length, static_cast<long long>(trace->GetNumSamples(Sample::Real, 0)) + 1);
+  const auto M = static_cast<size_t>(std::max(0LL, length));
+  m_trialCount = 0;
+  SetModified();
+
+  std::list<SensorType const*> sensorList;
+  trace->GetSensorsList(sensorList, Sensor::All);
+  const std::vector<SensorType const*> sensors(sensorList.begin(), sensorList.end());
+  std::vector<AvgBuffer*> buffers;
+  for (SensorType const* s : sensors) {
+    AvgBuffer& b = m_sensorBuffers[s];
+    b.resize(M);
+    buffers.push_back(&b);
+  }
+  // Channels: their buffers, and the per-trial accumulators of each pair of
+  // sensors, from which Mount takes the channels' exact statistics.
+  m_chnBuffers.clear();
+  m_pairBuffers.clear();
+  m_montage = trace->GetMtg() ? *trace->GetMtg() : MontageType();
+  struct Pair {
+    size_t pos, neg;
+    AvgBuffer* buffer;
+  };
+  std::vector<Pair> pairs;
+  auto indexOf = [&sensors](SensorType const* s) {
+    return static_cast<size_t>(std::find(sensors.begin(), sensors.end(), s) - sensors.begin());
+  };
+  for (auto it = m_montage.BeginChn(); it != m_montage.EndChn(); ++it) {
+    m_chnBuffers[&*it].resize(M);
+    SensorType const* p = it->GetSensorPos();
+    SensorType const* q = it->GetSensorNeg();
+    if (!p || !q || p == q) continue;
+    const SensorPair key(p, q);
+    if (m_pairBuffers.count(key)) continue;
+    const size_t pi = indexOf(p), qi = indexOf(q);
+    if (pi >= sensors.size() || qi >= sensors.size()) continue;
+    AvgBuffer& b = m_pairBuffers[key];
+    b.resize(M);
+    pairs.push_back({pi, qi, &b});
+  }
+
+  const int rejectMode = macro.m_ArtRejectMode;
+  XTimeList artifacts;
+  if (rejectMode == ErpMacroType::kRejectByEvent) {
+    sort();
+    EventsManager const* events = recording->GetEvMgr();
+    if (events) {
+      std::list<XEventType*> states;
+      events->GetEventTypesOfClass(states, Event::Class::State, 0);
+      for (XEventType const* type : GetArtRejStateList(states)) {
+        XTimeList list;
+        events->GetTimeListFromType(list, type);
+        artifacts.Merge(list);
+      }
+    }
+    artifacts.sort();
+  }
+
+  std::vector<char> use(sensors.size());
+  for (size_t s = 0; s < sensors.size(); ++s) use[s] = macro.ArtUseSensor(sensors[s]);
+  const auto lo = static_cast<float>(macro.m_AmplMin);
+  const auto hi = static_cast<float>(macro.m_AmplMax);
+  std::vector<double> offsets(sensors.size());
+  std::vector<float> values(sensors.size());
+  std::vector<char> present(sensors.size());
+  const unsigned int memRate = trace->GetMemDataSR();
+
+  for (size_t i = 0; i < m_trials.size(); ++i) {
+    if (Report(progress, i, m_trials.size())) return -10000 - static_cast<int>(i);
+    TrialInfo const& trial = *m_trials[i];
+    if (trial.GetDiscard() != 0) {
+      ++m_trialCount;
+      continue;
+    }
+    std::fill(offsets.begin(), offsets.end(), 0.0);
+    bool readable = true;
+    if (macro.m_BaselineEnable) {
+      std::unique_ptr<XTimeInterval> own;
+      if (!macro.m_BaselineAllLength)
+        own = WindowAround(trial, GetBaseLineCorrFromSmpl(), GetBaseLineCorrToSmpl(), m_sr);
+      XTimeInterval const& window = own ? *own : trial.GetInterval();
+      readable = recording->LoadDataFromRange(window) == 0;
+      for (size_t s = 0; readable && s < sensors.size(); ++s) {
+        std::valarray<float> const& x = sensors[s]->Signal();
+        const size_t valid = Loaded(*trace, sensors[s]);
+        double sum = 0.0;
+        for (size_t k = 0; k < valid; ++k) sum += x[trace->GetCircSmpl(static_cast<unsigned int>(k))];
+        offsets[s] = valid ? sum / static_cast<double>(valid) : 0.0;
+      }
+    }
+    if (readable) readable = recording->LoadDataFromRange(trial.GetInterval()) == 0;
+    if (!readable) {
+      ++m_loadFailures;
+      ++m_trialCount;
+      continue;
+    }
+    const size_t m = std::min<size_t>(M, trace->m_nLoadedSmpl);
+
+    std::unique_ptr<XTime> t;
+    if (rejectMode == ErpMacroType::kRejectByEvent)
+      t.reset(trace->CreateTime(Sample::Real, static_cast<unsigned int>(trace->m_nViewStartSmpl), 0));
+    for (size_t k = 0; k < m; ++k) {
+      bool all = true;
+      if (rejectMode == ErpMacroType::kRejectByEvent) {
+        all = !(t && artifacts.Contains(t.get(), XTimeInterval::Closed));
+        if (t) t->OffsetBySamples(1, memRate);
+        if (!all) continue;
+      }
+      const size_t at = trace->GetCircSmpl(static_cast<unsigned int>(k));
+      for (size_t s = 0; s < sensors.size(); ++s) {
+        std::valarray<float> const& x = sensors[s]->Signal();
+        present[s] = at < x.size();
+        if (!present[s]) continue;
+        values[s] = static_cast<float>(x[at] - offsets[s]);
+        if (rejectMode == ErpMacroType::kRejectByThreshold && use[s])
+          present[s] = values[s] >= lo && values[s] <= hi;
+        if (present[s]) (*buffers[s])[k].Insert(values[s]);
+      }
+      for (Pair const& pair : pairs)
+        if (present[pair.pos] && present[pair.neg])
+          (*pair.buffer)[k].Insert(static_cast<double>(values[pair.pos]) -
+                                   static_cast<double>(values[pair.neg]));
+    }
+    if (t)
+      while (!artifacts.empty() && artifacts.begin()->End() && t->IsGreaterThan(artifacts.begin()->End()))
+        artifacts.pop_front();
+    ++m_trialCount;
+  }
+  if (m_loadFailures)
+    NotifyError(kLog, 1, 7, nullptr, "Averaging: %d trial(s) could not be read and were left out",
+                m_loadFailures);
+
+  MontageType const* montage = trace->GetMtg();
+  Mount(montage ? *montage : m_montage);
+  ++m_performed;
+  ComputeMeasures();
+  return m_trialCount;
+}
