@@ -1,0 +1,260 @@
+// links: QexFormat TraceCore SysCore
+// Writing and reading a native recording of one hour, 64 sensors at 512 Hz,
+// in each data mode, in pages of 10 s (as the tools write and the viewer
+// reads). The peers move the same bytes with plain fwrite / fread: the limit
+// of the disk and the C library. MB/s counts the bytes of the sample file.
+//
+// Peak memory of a page read: the largest growth of live heap bytes while one
+// page is loaded, for the hour and for a minute of recording; it must not
+// grow with the recording's length. The files go to $QEX_BENCH_DIR (default
+// /tmp) and are removed afterwards.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "formats/qex/qexfileinfo.h"
+#include "tracecore/traceinfo.h"
+
+// ---------------------------------------------------------------------------
+// Live heap bytes, for the peak of a page read.
+
+namespace {
+std::atomic<long long> g_live{0};
+std::atomic<long long> g_peak{0};
+}  // namespace
+
+void* operator new(size_t size) {
+  void* p = std::malloc(size + 16);
+  if (!p) throw std::bad_alloc();
+  *static_cast<size_t*>(p) = size;
+  const long long now = g_live.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
+  long long peak = g_peak.load();
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+  }
+  return static_cast<char*>(p) + 16;
+}
+
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  char* base = static_cast<char*>(p) - 16;
+  g_live.fetch_sub(static_cast<long long>(*reinterpret_cast<size_t*>(base)));
+  std::free(base);
+}
+
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+namespace Data = Qex::Format::Data;
+
+constexpr unsigned int kRate = 512;
+constexpr unsigned int kSensors = 64;
+constexpr unsigned int kPage = 10 * kRate;
+constexpr unsigned int kHour = 3600 * kRate;
+
+std::string Dir() {
+  char const* d = std::getenv("QEX_BENCH_DIR");
+  return std::string(d && *d ? d : "/tmp") + "/qexformat_bench_" + std::to_string(getpid()) + "/";
+}
+
+// A recording held in memory, one page long, that the writer appends from.
+class PageSource : public FileInfo {
+ public:
+  PageSource() {
+    CreateObjects();
+    SetSR(kRate, true);
+    TraceInfoType* t = GetTIT();
+    for (unsigned int i = 0; i < kSensors; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "E%u", i + 1);
+      t->AddSensor(static_cast<int>(i), new SensorType(name, kRate, 0x20001, true, Sensor::Physical));
+    }
+    t->AllocMemory(kPage);
+    t->GetSensorsList(m_sensors, Sensor::Physical);
+    unsigned int i = 0;
+    for (SensorType const* s : m_sensors) {
+      std::valarray<float>& x = const_cast<SensorType*>(s)->Signal();
+      for (unsigned int k = 0; k < kPage; ++k)
+        x[k] = static_cast<float>(100.0 * std::sin(0.01 * k * (i + 1)));
+      ++i;
+    }
+    t->m_nViewStartSmpl = 0;
+    t->m_nViewLenSmpl = kPage;
+  }
+  void CreateRecordingTime() override {}
+  std::list<SensorType const*>& Sensors() { return m_sensors; }
+
+ private:
+  std::list<SensorType const*> m_sensors;
+};
+
+// Writes a recording of `samples` in the data mode; false on any failure.
+bool WriteRecording(std::string const& path, Data::Mode mode, unsigned int samples, PageSource& source) {
+  QexFileInfoType w;
+  w.SetMainFileName(path);
+  w.CreateObjects();
+  w.GetHelper()->SetFormatModeData(mode);
+  w.SetSR(kRate, true);
+  w.GetTIT()->SetRecLenSmpl(samples, kRate);
+  if (w.FileSave(path.c_str(), source.Sensors(), nullptr) != 0) return false;
+  for (unsigned int p = 0; p < samples; p += kPage)
+    if (w.AppendData(&source, source.Sensors(), Signal::Decimation::First) != 0) return false;
+  return w.FileClose() == 1;
+}
+
+double SampleFileBytes(Data::Mode mode, unsigned int samples) {
+  return static_cast<double>(samples) * kSensors * qexformat::SampleWidth(mode);
+}
+
+std::map<std::string, double> g_rates;  // MB/s by name, for the ratios at the end
+
+void Record(benchmark::State& state, std::string const& name, double bytes, double seconds) {
+  state.SetIterationTime(seconds);
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  g_rates[name] = bytes / seconds / 1e6;
+}
+
+void BM_Write(benchmark::State& state) {
+  const auto mode = static_cast<Data::Mode>(state.range(0));
+  const std::string dir = Dir();
+  std::filesystem::create_directories(dir);
+  PageSource source;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = WriteRecording(dir + "w.qex", mode, kHour, source);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!ok) state.SkipWithError("write failed");
+    Record(state, std::string("write ") + qexformat::DataModeText(mode), SampleFileBytes(mode, kHour), s);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+void BM_WritePeer(benchmark::State& state) {
+  const auto mode = static_cast<Data::Mode>(state.range(0));
+  const std::string dir = Dir();
+  std::filesystem::create_directories(dir);
+  std::vector<char> page(static_cast<size_t>(SampleFileBytes(mode, kPage)), 1);
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::FILE* f = std::fopen((dir + "peer.bin").c_str(), "wb");
+    for (unsigned int p = 0; p < kHour; p += kPage) std::fwrite(page.data(), 1, page.size(), f);
+    std::fflush(f);
+    fsync(fileno(f));
+    std::fclose(f);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Record(state, std::string("write peer ") + qexformat::DataModeText(mode), SampleFileBytes(mode, kHour),
+           s);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+void BM_Read(benchmark::State& state) {
+  const auto mode = static_cast<Data::Mode>(state.range(0));
+  const std::string dir = Dir();
+  std::filesystem::create_directories(dir);
+  {
+    PageSource source;
+    if (!WriteRecording(dir + "r.qex", mode, kHour, source)) state.SkipWithError("write failed");
+  }
+  std::vector<char> peer(static_cast<size_t>(SampleFileBytes(mode, kPage)));
+  double peerSeconds = 0;
+  for (auto _ : state) {
+    QexFileInfoType r;
+    r.SetMainFileName(dir + "r.qex");
+    r.CreateObjects();
+    if (r.FileOpen((dir + "r.qex").c_str(), 0) != 0) state.SkipWithError("open failed");
+    TraceInfoType* t = r.GetTIT();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (unsigned int p = 0; p < kHour; p += kPage) {
+      t->m_nViewStartSmpl = static_cast<int>(p);
+      t->m_nViewLenSmpl = kPage;
+      r.LoadData();
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(t->m_nLoadedSmpl);
+    Record(state, std::string("read ") + qexformat::DataModeText(mode), SampleFileBytes(mode, kHour), s);
+
+    // The peer reads the same bytes page by page.
+    std::FILE* f = std::fopen((dir + "r.bin").c_str(), "rb");
+    const auto p0 = std::chrono::steady_clock::now();
+    while (std::fread(peer.data(), 1, peer.size(), f) == peer.size()) benchmark::DoNotOptimize(peer.data());
+    peerSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
+    std::fclose(f);
+  }
+  g_rates[std::string("read peer ") + qexformat::DataModeText(mode)] =
+      SampleFileBytes(mode, kHour) / peerSeconds / 1e6;
+  std::filesystem::remove_all(dir);
+}
+
+// The heap growth while one page is loaded from a recording of `seconds`.
+void BM_PageReadPeakMemory(benchmark::State& state) {
+  const unsigned int samples = static_cast<unsigned int>(state.range(0)) * kRate;
+  const std::string dir = Dir();
+  std::filesystem::create_directories(dir);
+  {
+    PageSource source;
+    if (!WriteRecording(dir + "m.qex", Data::Real4, samples, source)) state.SkipWithError("write failed");
+  }
+  QexFileInfoType r;
+  r.SetMainFileName(dir + "m.qex");
+  r.CreateObjects();
+  r.FileOpen((dir + "m.qex").c_str(), 0);
+  TraceInfoType* t = r.GetTIT();
+  long long peak = 0;
+  for (auto _ : state) {
+    t->m_nViewStartSmpl = static_cast<int>(samples / 2);
+    t->m_nViewLenSmpl = kPage;
+    const long long before = g_live.load();
+    g_peak.store(before);
+    r.LoadData();
+    peak = std::max(peak, g_peak.load() - before);
+  }
+  state.counters["peak_bytes"] = static_cast<double>(peak);
+  state.counters["page_bytes"] = SampleFileBytes(Data::Real4, kPage);
+  r.FileClose();
+  std::filesystem::remove_all(dir);
+}
+
+void Modes(benchmark::internal::Benchmark* b) {
+  for (int m = 0; m < 6; ++m) b->Arg(m);
+  b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Write)->Apply(Modes);
+BENCHMARK(BM_WritePeer)->Apply(Modes);
+BENCHMARK(BM_Read)->Apply(Modes);
+BENCHMARK(BM_PageReadPeakMemory)->Arg(60)->Arg(3600)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nMB/s of the native format against the plain peer (ratio = native / peer):\n");
+  for (int m = 0; m < 6; ++m) {
+    const std::string mode = qexformat::DataModeText(static_cast<unsigned int>(m));
+    for (char const* op : {"write", "read"}) {
+      auto a = g_rates.find(std::string(op) + " " + mode);
+      auto b = g_rates.find(std::string(op) + " peer " + mode);
+      if (a != g_rates.end() && b != g_rates.end())
+        std::printf("  %-5s %-6s %9.1f MB/s  peer %9.1f MB/s  ratio %.2f\n", op, mode.c_str(), a->second,
+                    b->second, a->second / b->second);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,166 @@
+#include "formats/qex/decimatedwriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <vector>
+
+#include "formats/qex/qexcodec.h"
+
+namespace {
+
+// Collects little-endian values and hands them to the stream in large writes.
+class Output {
+ public:
+  explicit Output(std::FILE* file) : m_file(file) {}
+  template <typename T>
+  void Put(T value) {
+    if (m_used + sizeof(T) > sizeof m_bytes) Flush();
+    qexformat::StoreLE(m_bytes + m_used, value);
+    m_used += sizeof(T);
+  }
+  bool Flush() {
+    if (m_used && std::fwrite(m_bytes, 1, m_used, m_file) != m_used) m_ok = false;
+    m_used = 0;
+    return m_ok;
+  }
+
+ private:
+  std::FILE* m_file;
+  unsigned char m_bytes[8192];
+  size_t m_used = 0;
+  bool m_ok = true;
+};
+
+template <typename T>
+T Mean(std::valarray<float> const& x, size_t p, size_t k) {
+  if constexpr (std::is_floating_point_v<T>) {
+    double sum = 0.0;
+    for (size_t i = 0; i < k; ++i) sum += x[p + i];
+    return qexformat::Convert<T>(sum / static_cast<double>(k));
+  } else {
+    // Each step truncates toward zero as the stored integer type does, but in
+    // 64 bits, so that a block of large values cannot wrap.
+    int64_t acc = 0;
+    for (size_t i = 0; i < k; ++i) acc = qexformat::TruncI64(static_cast<double>(acc) + x[p + i]);
+    return qexformat::Convert<T>(static_cast<double>(acc / static_cast<int64_t>(k)));
+  }
+}
+
+template <typename T>
+T BlockValue(std::valarray<float> const& x, size_t p, size_t k, Signal::Decimation::Mode mode,
+             std::vector<T>& scratch) {
+  using qexformat::Convert;
+  if (k == 0) return T();
+  switch (mode) {
+    case Signal::Decimation::First:
+      return Convert<T>(x[p]);
+    case Signal::Decimation::Mean:
+      return Mean<T>(x, p, k);
+    case Signal::Decimation::Median: {
+      for (size_t i = 0; i < k; ++i) scratch[i] = Convert<T>(x[p + i]);
+      auto middle = scratch.begin() + static_cast<std::ptrdiff_t>(k / 2);
+      std::nth_element(scratch.begin(), middle, scratch.begin() + static_cast<std::ptrdiff_t>(k),
+                       [](T a, T b) { return a < b; });
+      return *middle;
+    }
+    case Signal::Decimation::Minimum:
+    case Signal::Decimation::Maximum: {
+      T best = Convert<T>(x[p]);
+      for (size_t i = 1; i < k; ++i) {
+        const T v = Convert<T>(x[p + i]);
+        if (mode == Signal::Decimation::Minimum ? v < best : v > best) best = v;
+      }
+      return best;
+    }
+    case Signal::Decimation::MinMagnitude:
+    case Signal::Decimation::MaxMagnitude: {
+      size_t at = 0;
+      T best = Convert<T>(std::fabs(x[p]));
+      for (size_t i = 1; i < k; ++i) {
+        const T v = Convert<T>(std::fabs(x[p + i]));
+        if (mode == Signal::Decimation::MinMagnitude ? v < best : v > best) {
+          best = v;
+          at = i;
+        }
+      }
+      return Convert<T>(x[p + at]);
+    }
+  }
+  return T();
+}
+
+}  // namespace
+
+template <typename T>
+bool WriteDecimatedSamples(std::FILE* file, TraceCursorType const& cursor,
+                           std::list<SensorType const*> const& sensors, Signal::Decimation::Mode mode,
+                           unsigned int factor) {
+  const size_t n = cursor.m_nViewLenSmpl;
+  if (!file || n == 0 || factor == 0) return true;
+  Output out(file);
+  if (factor == 1) {
+    // The cursor maps sample j to buffer position j.
+    std::vector<std::valarray<float> const*> signals;
+    for (SensorType const* s : sensors) signals.push_back(&s->Signal());
+    for (size_t j = 0; j < n; ++j) {
+      for (std::valarray<float> const* x : signals)
+        out.Put(j < x->size() ? qexformat::Convert<T>((*x)[j]) : T());
+    }
+    return out.Flush();
+  }
+  std::vector<T> scratch(std::min<size_t>(factor, n), T());
+  for (size_t p = 0; p < n; p += factor) {
+    for (SensorType const* s : sensors) {
+      std::valarray<float> const& x = s->Signal();
+      const size_t end = std::min({p + factor, n, x.size()});
+      const size_t k = end > p ? end - p : 0;
+      out.Put(BlockValue<T>(x, p, k, mode, scratch));
+    }
+  }
+  return out.Flush();
+}
+
+template bool WriteDecimatedSamples<int16_t>(std::FILE*, TraceCursorType const&,
+                                             std::list<SensorType const*> const&, Signal::Decimation::Mode,
+                                             unsigned int);
+template bool WriteDecimatedSamples<int32_t>(std::FILE*, TraceCursorType const&,
+                                             std::list<SensorType const*> const&, Signal::Decimation::Mode,
+                                             unsigned int);
+template bool WriteDecimatedSamples<uint16_t>(std::FILE*, TraceCursorType const&,
+                                              std::list<SensorType const*> const&, Signal::Decimation::Mode,
+                                              unsigned int);
+template bool WriteDecimatedSamples<uint32_t>(std::FILE*, TraceCursorType const&,
+                                              std::list<SensorType const*> const&, Signal::Decimation::Mode,
+                                              unsigned int);
+template bool WriteDecimatedSamples<float>(std::FILE*, TraceCursorType const&,
+                                           std::list<SensorType const*> const&, Signal::Decimation::Mode,
+                                           unsigned int);
+template bool WriteDecimatedSamples<double>(std::FILE*, TraceCursorType const&,
+                                            std::list<SensorType const*> const&, Signal::Decimation::Mode,
+                                            unsigned int);
+
+namespace qexformat {
+
+bool WriteDecimatedSamples(Qex::Format::Data::Mode data, std::FILE* file, TraceCursorType const& cursor,
+                           std::list<SensorType const*> const& sensors, Signal::Decimation::Mode mode,
+                           unsigned int factor) {
+  using namespace Qex::Format;
+  switch (data) {
+    case Data::Int16:
+      return ::WriteDecimatedSamples<int16_t>(file, cursor, sensors, mode, factor);
+    case Data::Int32:
+      return ::WriteDecimatedSamples<int32_t>(file, cursor, sensors, mode, factor);
+    case Data::Uint16:
+      return ::WriteDecimatedSamples<uint16_t>(file, cursor, sensors, mode, factor);
+    case Data::Uint32:
+      return ::WriteDecimatedSamples<uint32_t>(file, cursor, sensors, mode, factor);
+    case Data::Real4:
+      return ::WriteDecimatedSamples<float>(file, cursor, sensors, mode, factor);
+    case Data::Real8:
+      return ::WriteDecimatedSamples<double>(file, cursor, sensors, mode, factor);
+  }
+  return true;
+}
+
+}  // namespace qexformat

@@ -1,0 +1,315 @@
+// The native sample file: its binary header, reading windows of samples and
+// writing samples, one at a time or decimated from another recording.
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
+#include <valarray>
+#include <vector>
+
+#include "formats/qex/decimatedwriter.h"
+#include "formats/qex/qexcodec.h"
+#include "formats/qex/qexfileinfo.h"
+#include "platform/os/atomicfile.h"
+#include "platform/os/folders.h"
+#include "syscore/filepath.h"
+#include "syscore/msgbox.h"
+#include "syscore/textconv.h"
+#include "tracecore/eventsmanager.h"
+#include "tracecore/sensors.h"
+#include "tracecore/traceinfo.h"
+
+using namespace Qex::Format;
+
+namespace {
+
+constexpr unsigned char kMagic[8] = {'Q', 'E', 'X', 'F', 'I', 'L', 'E', 0};
+constexpr size_t kNameField = 16;
+// A window is read in pieces of at most this many bytes, so that the read
+// buffer stays small beside the sensors' own buffers.
+constexpr size_t kMaxChunkBytes = size_t(32) << 20;
+
+std::string SamplePath(char const* name) {
+  FilePath path(name ? name : "");
+  path.SetExt(".bin");
+  return path.GetFullPath();
+}
+
+bool Seek(std::FILE* file, unsigned long long pos) {
+  if (pos > static_cast<unsigned long long>(std::numeric_limits<off_t>::max())) return false;
+  return fseeko(file, static_cast<off_t>(pos), SEEK_SET) == 0;
+}
+
+// Sample-major values of the stored type into the sensors' buffers from
+// position `at` on; a NaN becomes 0.
+template <typename T>
+void DecodeAs(unsigned char const* p, size_t count, std::vector<std::valarray<float>*> const& signals,
+              size_t at) {
+  const size_t s = signals.size();
+  for (size_t j = 0; j < count; ++j) {
+    for (size_t k = 0; k < s; ++k, p += sizeof(T)) {
+      float v;
+      if constexpr (std::is_same_v<T, float>)
+        v = qexformat::LoadLE<float>(p);
+      else
+        v = qexformat::ToFloat(static_cast<double>(qexformat::LoadLE<T>(p)));
+      (*signals[k])[at + j] = std::isnan(v) ? 0.0f : v;
+    }
+  }
+}
+
+void Decode(Data::Mode mode, unsigned char const* p, size_t count,
+            std::vector<std::valarray<float>*> const& signals, size_t at) {
+  switch (mode) {
+    case Data::Int16:
+      return DecodeAs<int16_t>(p, count, signals, at);
+    case Data::Int32:
+      return DecodeAs<int32_t>(p, count, signals, at);
+    case Data::Uint16:
+      return DecodeAs<uint16_t>(p, count, signals, at);
+    case Data::Uint32:
+      return DecodeAs<uint32_t>(p, count, signals, at);
+    case Data::Real4:
+      return DecodeAs<float>(p, count, signals, at);
+    case Data::Real8:
+      return DecodeAs<double>(p, count, signals, at);
+  }
+}
+
+}  // namespace
+
+void QexFileInfoType::CloseSampleFile(bool commit) {
+  if (m_writeFile) {
+    if (commit && !m_bWriteFailed) {
+      if (!m_writeFile->Commit()) m_bWriteFailed = true;
+    } else {
+      m_writeFile->Abort();
+    }
+    m_writeFile.reset();
+  }
+  m_readFile.reset();
+  m_pBinFile = nullptr;
+  m_nFilePos = kUnknownPos;
+}
+
+int QexFileInfoType::ReadSampleLayout() {
+  QexHelper* h = GetHelper();
+  pugi::xml_node format = h->GetXMLDocRoot().child("Format");
+  // Headers without a "Format" element hold 32-bit floats by sample.
+  Data::Mode data = Data::Real4;
+  if (pugi::xml_attribute a = format.attribute("DataMode")) {
+    if (!qexformat::DataModeFromText(a.value(), data)) return kErrUnsupported;
+  }
+  h->SetFormatModeData(data);
+  return 0;
+}
+
+int QexFileInfoType::OpenSampleFile(char const* name) {
+  QexHelper* h = GetHelper();
+  const std::string path = SamplePath(name);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    platform::BoxRequest box;
+    box.caption = "Missing File!";
+    box.text = name ? name : "";
+    box.buttons = platform::BoxButtons::Ok;
+    box.icon = platform::BoxIcon::Warning;
+    syscore::ShowBox(box);
+    return kErrSampleFile;
+  }
+  m_readFile.reset(file);
+  m_pBinFile = file;
+  m_nFilePos = kUnknownPos;
+  m_nDataOffset = 0;
+
+  unsigned char magic[8] = {};
+  if (std::fread(magic, 1, sizeof magic, file) != sizeof magic ||
+      std::memcmp(magic, kMagic, sizeof magic) != 0) {
+    // No binary header: the samples begin at byte 0, and the length is the
+    // one the header document gave.
+    h->SetFormatModeFile(File::Headerless);
+    return 0;
+  }
+  unsigned char head[20];
+  if (std::fread(head, 1, sizeof head, file) != sizeof head) return kErrCorruptSamples;
+  const uint32_t version = qexformat::LoadLE<uint32_t>(head);
+  const uint32_t headerLength = qexformat::LoadLE<uint32_t>(head + 4);
+  uint32_t rate = qexformat::LoadLE<uint32_t>(head + 8);
+  const uint32_t count = qexformat::LoadLE<uint32_t>(head + 12);
+  const uint32_t sensors = qexformat::LoadLE<uint32_t>(head + 16);
+
+  const long long size = platform::FileSize(path);
+  const unsigned long long offset = static_cast<unsigned long long>(headerLength) + 16;
+  // The header length covers at least its own fixed fields, and the samples
+  // cannot begin past the end of the file.
+  if (headerLength < 16 || size < 0 || offset > static_cast<unsigned long long>(size))
+    return kErrCorruptSamples;
+  h->SetFormatVersion(version);
+  m_nDataOffset = offset;
+
+  if (GetSR() != 0) rate = GetSR();
+  if (rate == 0 && GetEvMgr()) rate = GetEvMgr()->GetEventsSR();
+  SetSR(rate, true);
+
+  TraceInfoType* trace = GetTIT();
+  if (trace && trace->GetNumSamples(Sample::Real, 0) == 0) {
+    unsigned long long samples = count;
+    if (samples == 0) {
+      unsigned long long perSample = sensors;
+      if (perSample == 0) {
+        // A sample file that names no sensors: the header document's count.
+        for (pugi::xml_node s = h->GetXMLDocRoot().child("Sensor"); s; s = s.next_sibling("Sensor"))
+          ++perSample;
+      }
+      perSample *= qexformat::SampleWidth(h->GetFormatModeData());
+      if (perSample != 0) samples = (static_cast<unsigned long long>(size) - offset) / perSample;
+    }
+    samples = std::min<unsigned long long>(samples, std::numeric_limits<unsigned int>::max());
+    trace->SetRecLenSmpl(static_cast<unsigned int>(samples), GetSR());
+  }
+  return 0;
+}
+
+int QexFileInfoType::WriteHeaderBIN(char const* name, std::list<SensorType const*> const& sensors) {
+  QexHelper* h = GetHelper();
+  if (!h) return kErrNoHelper;
+  CloseSampleFile(false);
+  auto file = std::make_unique<platform::AtomicFile>();
+  if (!file->Open(SamplePath(name))) return kErrSampleFile;
+  m_writeFile = std::move(file);
+  m_pBinFile = m_writeFile->Stream();
+  m_bWriteFailed = false;
+  if (h->GetFormatModeFile() == File::Headerless) return 0;
+
+  std::vector<unsigned char> head(32 + kNameField * sensors.size(), 0);
+  std::memcpy(head.data(), kMagic, sizeof kMagic);
+  qexformat::StoreLE<uint32_t>(&head[8], QexHelper::kVersion);
+  qexformat::StoreLE<uint32_t>(&head[12], static_cast<uint32_t>(kNameField * sensors.size() + 16));
+  qexformat::StoreLE<uint32_t>(&head[16], GetSR());
+  qexformat::StoreLE<uint32_t>(&head[20], 0);
+  qexformat::StoreLE<uint32_t>(&head[24], static_cast<uint32_t>(sensors.size()));
+  qexformat::StoreLE<uint32_t>(&head[28], 0);
+  size_t at = 32;
+  for (SensorType const* s : sensors) {
+    // Names are single-byte texts in this file; at most 15 bytes and a zero.
+    std::string field = s ? syscore::Utf8ToCp1252(s->GetName()) : std::string();
+    if (field.size() > kNameField - 1) field.resize(kNameField - 1);
+    std::memcpy(&head[at], field.data(), field.size());
+    at += kNameField;
+  }
+  if (!m_writeFile->Write(head.data(), head.size())) m_bWriteFailed = true;
+  return 0;
+}
+
+int QexFileInfoType::WriteSample(double value) {
+  QexHelper* h = GetHelper();
+  return h ? h->WriteSample(m_pBinFile, value) : kErrNoHelper;
+}
+
+int QexFileInfoType::WriteSample(int value) {
+  QexHelper* h = GetHelper();
+  return h ? h->WriteSample(m_pBinFile, value) : kErrNoHelper;
+}
+
+int QexFileInfoType::ReadSample(double& value) {
+  QexHelper* h = GetHelper();
+  if (!h) return kErrNoHelper;
+  m_nFilePos = kUnknownPos;
+  return h->ReadSample(m_pBinFile, value);
+}
+
+int QexFileInfoType::ReadSample(int& value) {
+  QexHelper* h = GetHelper();
+  if (!h) return kErrNoHelper;
+  m_nFilePos = kUnknownPos;
+  return h->ReadSample(m_pBinFile, value);
+}
+
+int QexFileInfoType::AppendData(FileInfo const* source, std::list<SensorType const*>& sensors,
+                                Signal::Decimation::Mode mode) {
+  const int result = FileInfo::AppendData(source, sensors, mode);
+  QexHelper* h = GetHelper();
+  if (!h) return kErrNoHelper;
+  if (!m_writeFile || !m_pBinFile) return kErrSampleFile;
+  TraceInfoType const* from = source ? source->GetTIT() : nullptr;
+  if (!from || GetSR() == 0) return -1;
+  if (from->m_nViewLenSmpl == 0) return result;
+  const unsigned int factor = std::min(from->GetMemDataSR() / GetSR(), from->m_nViewLenSmpl);
+  // Samples are never repeated to raise a rate.
+  if (factor == 0) return kErrUnsupported;
+  if (!qexformat::WriteDecimatedSamples(h->GetFormatModeData(), m_pBinFile, *from, sensors, mode, factor)) {
+    m_bWriteFailed = true;
+    return kErrWriteFailed;
+  }
+  return result;
+}
+
+int QexFileInfoType::DoLoadData() {
+  FileInfo::DoLoadData();
+  QexHelper* h = GetHelper();
+  TraceInfoType* trace = GetTIT();
+  if (!h || !trace) return -1;
+  const Data::Mode data = h->GetFormatModeData();
+  const size_t width = qexformat::SampleWidth(data);
+  if (width == 0) return kErrUnsupported;
+
+  const unsigned long long start = static_cast<unsigned long long>(std::max(0, trace->m_nViewStartSmpl));
+  const unsigned long long length = trace->GetNumSamples(Sample::Real, 0);
+  const size_t n =
+      start >= length
+          ? 0
+          : static_cast<size_t>(std::min<unsigned long long>(trace->m_nViewLenSmpl, length - start));
+  trace->m_nLoadedSmpl = static_cast<unsigned int>(n);
+  AllocMemory(n);
+
+  std::list<SensorType const*> list;
+  trace->GetSensorsList(list, Sensor::Physical);
+  std::vector<std::valarray<float>*> signals;
+  signals.reserve(list.size());
+  for (SensorType const* s : list) signals.push_back(&const_cast<SensorType*>(s)->Signal());
+  const size_t s = signals.size();
+  if (n == 0 || s == 0) return 0;
+  std::FILE* file = m_readFile.get();
+  if (!file) {
+    trace->m_nLoadedSmpl = 0;
+    return kErrSampleFile;
+  }
+
+  const size_t sampleBytes = s * width;
+  size_t chunk = std::clamp<size_t>(kMaxChunkBytes / sampleBytes, 1, n);
+  try {
+    m_vBuffer.resize(chunk * sampleBytes);
+  } catch (std::bad_alloc const&) {
+    chunk = std::clamp<size_t>(trace->GetMemDataSR(), 1, n);
+    m_vBuffer.resize(chunk * sampleBytes);
+  }
+
+  const unsigned long long pos = m_nDataOffset + start * sampleBytes;
+  if (pos != m_nFilePos && !Seek(file, pos)) {
+    m_nFilePos = kUnknownPos;
+    trace->m_nLoadedSmpl = 0;
+    return 0;
+  }
+  m_nFilePos = pos;
+
+  size_t done = 0;
+  while (done < n) {
+    const size_t want = std::min(chunk, n - done);
+    const size_t got = std::fread(m_vBuffer.data(), sampleBytes, want, file);
+    Decode(data, m_vBuffer.data(), got, signals, done);
+    done += got;
+    m_nFilePos += got * sampleBytes;
+    if (got < want) {
+      // The file ends early: the rest of the window stays 0 and is not
+      // counted as loaded.
+      trace->m_nLoadedSmpl = static_cast<unsigned int>(done);
+      m_nFilePos = kUnknownPos;
+      break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,88 @@
+#include "formats/qex/qextime.h"
+
+#include <cstdint>
+#include <cstdio>
+
+QexTimeWithOffset::QexTimeWithOffset(int year, unsigned int month, unsigned int day, unsigned int hour,
+                                     unsigned int minute, unsigned int second, unsigned int millisecond,
+                                     int const& ticks, unsigned int resolution)
+    : XTime64(ticks, resolution),
+      m_nYear(year),
+      m_nMonth(month),
+      m_nDay(day),
+      m_nHour(hour),
+      m_nMinute(minute),
+      m_nSecond(second),
+      m_nMillisecond(millisecond) {}
+
+QexTimeWithOffset& QexTimeWithOffset::operator=(QexTimeWithOffset const& other) {
+  XTime64::operator=(other);
+  m_nYear = other.m_nYear;
+  m_nMonth = other.m_nMonth;
+  m_nDay = other.m_nDay;
+  m_nHour = other.m_nHour;
+  m_nMinute = other.m_nMinute;
+  m_nSecond = other.m_nSecond;
+  m_nMillisecond = other.m_nMillisecond;
+  return *this;
+}
+
+QexTimeWithOffset::~QexTimeWithOffset() = default;
+
+XTime* QexTimeWithOffset::Clone() const { return new QexTimeWithOffset(*this); }
+
+std::string QexTimeWithOffset::GetString(DTMode mode) const {
+  const unsigned int r = GetResolutionSR();
+  // The clock is the offset's low 32 bits, as the format has always kept it.
+  const uint32_t t = static_cast<uint32_t>(static_cast<uint64_t>(m_ticks));
+  const uint32_t s = t / r;
+  // Milliseconds from the signed offset, rounded half away from zero.
+  const long long signedTicks = static_cast<int32_t>(t);
+  const long long scaled = signedTicks * 1000;
+  long long m = scaled / r;
+  const long long rest = scaled % r;
+  if (2 * (rest < 0 ? -rest : rest) >= static_cast<long long>(r)) m += scaled < 0 ? -1 : 1;
+  const int ms = static_cast<int>(static_cast<int32_t>(m) % 1000);
+
+  const int second = static_cast<int>(s % 60);
+  const int minute = static_cast<int>((s / 60) % 60);
+  const int hour = static_cast<int>((s / 3600) % 24);
+  const char* sep = sTimeSep.c_str();
+  const int day = static_cast<int>(m_nDay);
+  const int month = static_cast<int>(m_nMonth);
+  char buf[64];
+  switch (mode) {
+    case 1:
+      std::snprintf(buf, sizeof buf, "%02d%s%02d%s%02d.%03d", hour, sep, minute, sep, second, ms);
+      break;
+    case 2:
+      std::snprintf(buf, sizeof buf, "%d/%d/%d", day, month, m_nYear);
+      break;
+    case 3:
+      std::snprintf(buf, sizeof buf, "%d/%d/%d, %02d%s%02d%s%02d", day, month, m_nYear, hour, sep, minute,
+                    sep, second);
+      break;
+    case 4:
+      std::snprintf(buf, sizeof buf, "%d/%d/%d, %02d%s%02d%s%02d.%03d", day, month, m_nYear, hour, sep,
+                    minute, sep, second, ms);
+      break;
+    default:
+      std::snprintf(buf, sizeof buf, "%02d%s%02d%s%02d", hour, sep, minute, sep, second);
+      break;
+  }
+  return buf;
+}
+
+void QexTimeWithOffset::SetDate(unsigned int day, unsigned int month, int year) {
+  m_nDay = day;
+  m_nMonth = month;
+  m_nYear = year;
+}
+
+void QexTimeWithOffset::SetTime(unsigned int hour, unsigned int minute, unsigned int second,
+                                unsigned int millisecond) {
+  m_nHour = hour;
+  m_nMinute = minute;
+  m_nSecond = second;
+  m_nMillisecond = millisecond;
+}

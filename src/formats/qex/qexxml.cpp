@@ -1,0 +1,63 @@
+#include "formats/qex/qexxml.h"
+
+#include <limits>
+
+#include "platform/os/numconv.h"
+#include "tracecore/xmlside.h"
+
+namespace qexformat {
+
+unsigned int TextToUInt(char const* text) {
+  long long v = 0;
+  if (!text || !platform::ParseInt(text, v) || v < 0) return 0;
+  if (v > std::numeric_limits<unsigned int>::max()) return std::numeric_limits<unsigned int>::max();
+  return static_cast<unsigned int>(v);
+}
+
+int TextToInt(char const* text) { return text ? platform::ToInt(text) : 0; }
+
+unsigned int AttrUInt(pugi::xml_node const& node, char const* name) {
+  return TextToUInt(node.attribute(name).value());
+}
+
+int AttrInt(pugi::xml_node const& node, char const* name) { return TextToInt(node.attribute(name).value()); }
+
+double AttrDouble(pugi::xml_node const& node, char const* name) {
+  double v = 0.0;
+  if (!platform::ParseDouble(node.attribute(name).value(), v)) return 0.0;
+  return v;
+}
+
+std::string AttrText(pugi::xml_node const& node, char const* name) { return node.attribute(name).value(); }
+
+unsigned int ChildUInt(pugi::xml_node const& node, char const* child) {
+  return TextToUInt(node.child(child).child_value());
+}
+
+std::string ChildText(pugi::xml_node const& node, char const* child) {
+  return node.child(child).child_value();
+}
+
+void SetAttr(pugi::xml_node node, char const* name, char const* value) {
+  GetAttributeOrAppend(node, name).set_value(value ? value : "");
+}
+
+void SetAttr(pugi::xml_node node, char const* name, std::string const& value) {
+  SetAttr(node, name, value.c_str());
+}
+
+void SetAttr(pugi::xml_node node, char const* name, long long value) { SetAttr(node, name, IntText(value)); }
+
+void SetChildText(pugi::xml_node node, char const* child, std::string const& value) {
+  GetChildOrAppend(node, child).text().set(value.c_str());
+}
+
+void RemoveChildren(pugi::xml_node node, char const* name) {
+  while (pugi::xml_node c = node.child(name)) node.remove_child(c);
+}
+
+std::string IntText(long long value) { return std::to_string(value); }
+
+std::string DoubleText(double value) { return platform::FormatDouble(value, 17); }
+
+}  // namespace qexformat

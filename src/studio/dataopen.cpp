@@ -1,0 +1,255 @@
+// Opening and closing data: the workbench's side of the viewer contract.
+#include <strings.h>
+
+#include <QFileDialog>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <list>
+
+#include "driverhub/driverregistry.h"
+#include "platform/os/dirlist.h"
+#include "platform/os/folders.h"
+#include "platform/os/msgsink.h"
+#include "studio/scalplineclient.h"
+#include "studio/studioapp.h"
+#include "studio/studiocommands.h"
+#include "studio/theframe.h"
+#include "syscore/platform.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/pmodule.h"
+
+namespace {
+
+ScalplineMDIClient::OpenDialog& DialogHook() {
+  static ScalplineMDIClient::OpenDialog hook;
+  return hook;
+}
+
+std::string ModuleText(const char* key) {
+  ScalplineApp* app = ScalplineApp::Current();
+  return app && app->GetModule() ? app->GetModule()->GetMsg(key) : std::string(key);
+}
+
+void Trace(const char* text) { NotifyError("_debug.txt", 3, 7, nullptr, "%s", text); }
+
+// The frame's menu strip text.
+void SetStripText(GlobalWindow* gw, const char* text) {
+  if (!gw || !gw->m_pFrame) return;
+  if (TBmpMenu* menu = gw->m_pFrame->GetBmpMenu()) menu->SetLeftString(text);
+}
+
+}  // namespace
+
+void ScalplineMDIClient::SetOpenDialog(OpenDialog dialog) { DialogHook() = std::move(dialog); }
+
+void ScalplineMDIClient::CmViewerOpen(int id) {
+  const FileViewerDescr viewer = m_ViewerMenu[id];
+  CmFileOpen(viewer.GetName());
+}
+
+bool ScalplineMDIClient::ShowOpenDialog(const QStringList& filters, const QString& folder,
+                                        OpenChoice& choice) {
+  if (DialogHook()) return DialogHook()(this, filters, folder, choice);
+  if (platform::IsNonInteractive()) return false;
+  QFileDialog dialog(this);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.setDefaultSuffix(QStringLiteral("qex"));
+  dialog.setNameFilters(filters);
+  if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
+  if (!folder.isEmpty()) dialog.setDirectory(folder);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  choice.path = dialog.selectedFiles().first();
+  choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  return true;
+}
+
+void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
+  std::list<FileTypeDescr> formats;
+  GetSupportedFilesList(formats);
+  // Only formats a driver can read are offered; each gives one filter pair.
+  std::vector<FileTypeDescr> readable;
+  QStringList filters;
+  for (FileTypeDescr& format : formats) {
+    if (!(format.m_nMode & FileTypeDescr::Read)) continue;
+    QString masks = QString::fromUtf8(format.GetFilter());
+    masks.replace(';', ' ');
+    filters << QString::fromUtf8(format.GetDescription()) + " (" + masks + ")";
+    readable.push_back(format);
+  }
+  if (readable.empty()) {
+    // Nothing could read the file the user would choose.
+    MSWindow owner(this);
+    NotifyError("", 2, 3, &owner, "%s", ModuleText("NoReadableFormat").c_str());
+    return;
+  }
+
+  char folder[259] = {};
+  if (UserType* user = GW().GetUser()) user->GetString("Viewer", "LastFolder", folder, sizeof folder, "");
+  OpenChoice choice;
+  if (!ShowOpenDialog(filters, QString::fromUtf8(folder), choice)) return;
+  // A choice without a selected pair (the dialog reports none) reads as the first.
+  int index = choice.filterIndex - 1;
+  if (index < 0 || index >= static_cast<int>(readable.size())) index = 0;
+
+  m_bFirstPaint = false;
+  RestoreMainToolbar();
+  GW().SetDbPID(0);
+  GW().SetDbTID(0);
+  GW().SetDbParTID(0);
+  m_DataRecord.SetViewerName(viewerName);
+  const std::string chosen = choice.path.toStdString();
+  const FilePath path(chosen.c_str());
+  if (UserType* user = GW().GetUser()) user->PutString("Viewer", "LastFolder", path.GetFolder());
+  m_DataRecord.SetDataType(viewerName);
+  m_DataRecord.SetFilePath(path);
+  GW().m_bNewTrace = false;
+  GW().m_ArchiveValue = 0;
+  GW().m_bArchiveFlag = false;
+  OpenData(this, &GW(), &readable[static_cast<size_t>(index)], &m_DataRecord, &m_Patient);
+}
+
+std::string ScalplineMDIClient::FindViewerFile(const char* pattern, const char* folder, const char* viewer) {
+  char name[260];
+  std::snprintf(name, sizeof name, pattern, "", viewer);
+  for (const std::string& file : platform::ListFiles(folder, "*"))
+    if (strcasecmp(file.c_str(), name) == 0) return std::string(folder) + file;
+  return std::string(folder) + name;
+}
+
+int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr* type, DataRecord* data,
+                                 PatientRecord* patient) {
+  Trace("OpenData");
+  if (!gw || !data || !data->GetViewerName()[0]) {
+    RestoreMainToolbar();
+    return -1;
+  }
+  const ModuleFilePath program;
+  const std::string viewer = data->GetViewerName();
+  std::string path = FindViewerFile(driverhub::kViewerFileFormat, program.GetFolder(), viewer.c_str());
+  WinPlatform* platform = gw->GetPlatform();
+  if (platform) platform->WriteCfgString("Environment", "Viewer", viewer.c_str());
+  if (!platform::IsReadable(path)) {
+    path = FindViewerFile(driverhub::kViewerFileFormatR, program.GetFolder(), viewer.c_str());
+    if (!platform::IsReadable(path)) {
+      MSWindow window(owner);
+      NotifyError("", 3, 3, &window, "%s: %s (%s)", ModuleText("UnsupportedDataType").c_str(),
+                  data->GetDataType(), path.c_str());
+      RestoreMainToolbar();
+      return -2;
+    }
+  }
+  if (platform) platform->WriteCfgString("Environment", "Module", path.c_str());
+  try {
+    CloseDataModule();
+  } catch (...) {
+  }
+
+  int result = 0;
+  MSWindow window(owner);
+  std::string reason;
+  errno = 0;
+  CurrDataMod = platform::LoadModule(path, &reason);
+  if (!CurrDataMod) {
+    const int error = errno;
+    NotifyError("_debug.txt", 3, 3, &window, "Error %d: Unable to load CurrDataModType: %s", error,
+                path.c_str());
+    NotifyError("_debug.txt", 3, 3, &window, "Unable to load: %s\n%s", path.c_str(), reason.c_str());
+    result = -1;
+  } else {
+    m_pfnGetProductName = reinterpret_cast<driverhub::GetProductNameProc>(
+        platform::ModuleSymbol(CurrDataMod, driverhub::kGetProductName));
+    m_pfnGetModuleName = reinterpret_cast<driverhub::GetModuleNameProc>(
+        platform::ModuleSymbol(CurrDataMod, driverhub::kGetModuleName));
+    char openName[128];
+    char closeName[128];
+    std::snprintf(openName, sizeof openName, driverhub::kOpenModuleFormat, viewer.c_str());
+    std::snprintf(closeName, sizeof closeName, driverhub::kCloseModuleFormat, viewer.c_str());
+    m_pfnOpen = reinterpret_cast<driverhub::OpenModuleProc>(platform::ModuleSymbol(CurrDataMod, openName));
+    m_pfnClose = reinterpret_cast<driverhub::CloseModuleProc>(platform::ModuleSymbol(CurrDataMod, closeName));
+    m_modulePath = path;
+    // A library without every entry point of a viewer is refused: none of
+    // them is called.
+    const char* missing = !m_pfnGetProductName  ? driverhub::kGetProductName
+                          : !m_pfnGetModuleName ? driverhub::kGetModuleName
+                          : !m_pfnOpen          ? openName
+                          : !m_pfnClose         ? closeName
+                                                : nullptr;
+    if (missing) {
+      NotifyError("_debug.txt", 3, 3, &window, "Unable to load CurrDataModType: %s lacks the entry point %s",
+                  path.c_str(), missing);
+      FreeModule();
+      result = -1;
+    } else {
+      try {
+        result = m_pfnOpen(owner, gw, type, data, patient);
+      } catch (const std::exception& e) {
+        NotifyException("_debug.txt", 3, 3, &window, "%s", e.what());
+        result = -3;
+      } catch (...) {
+        result = -3;
+      }
+      if (result < 0) {
+        MyMessage(nullptr, "After CurrDataModType.Open", "Error Code: %d", result);
+        try {
+          m_pfnClose(owner, gw);
+        } catch (...) {
+        }
+        FreeModule();
+        if (auto* frame = dynamic_cast<TheFrame*>(gw->m_pFrame.data())) frame->UpdateCommands();
+        return result;
+      }
+      const char* product = nullptr;
+      try {
+        product = m_pfnGetProductName();
+      } catch (...) {
+      }
+      SetStripText(gw, product ? product : "");
+    }
+  }
+  RestoreMainToolbar();
+  if (auto* frame = dynamic_cast<TheFrame*>(gw->m_pFrame.data())) frame->UpdateCommands();
+  viewport()->update();
+  return result;
+}
+
+void ScalplineMDIClient::FreeModule() {
+  platform::FreeModule(CurrDataMod);
+  CurrDataMod = nullptr;
+  m_pfnOpen = nullptr;
+  m_pfnClose = nullptr;
+  m_pfnGetProductName = nullptr;
+  m_pfnGetModuleName = nullptr;
+  m_modulePath.clear();
+}
+
+int ScalplineMDIClient::CloseDataModule() {
+  Trace("CloseDataModule");
+  if (CurrDataMod) {
+    bool closed = true;
+    if (m_pfnClose) {
+      try {
+        m_pfnClose(this, &GW());
+      } catch (...) {
+        // The module's windows may still use its code: it stays loaded.
+        closed = false;
+      }
+    }
+    if (closed) FreeModule();
+  }
+  if (GW().m_pFrame) GW().m_pFrame->setWindowTitle(QString::fromUtf8(studio::kProductTitle));
+  RestoreMainToolbar();
+  SetStripText(&GW(), studio::kProductTitle);
+  if (WinPlatform* platform = GW().GetPlatform())
+    if (ConfigParams* settings = platform->GetCfgParams()) settings->Save();
+  if (auto* frame = dynamic_cast<TheFrame*>(GW().m_pFrame.data())) frame->UpdateCommands();
+  if (!m_destroyed) viewport()->update();
+  return -1;
+}
+
+void ScalplineMDIClient::CmFileClose() {
+  Trace("CmFileClose");
+  CloseDataModule();
+}

@@ -1,0 +1,389 @@
+#include "studio/scalplineclient.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPageSetupDialog>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrinter>
+
+#include "driverhub/driverregistry.h"
+#include "platform/os/folders.h"
+#include "platform/os/msgsink.h"
+#include "platform/os/random.h"
+#include "studio/studioapp.h"
+#include "studio/studiocommands.h"
+#include "studio/theframe.h"
+#include "syscore/platform.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/panekit/palette.h"
+#include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/gadgets.h"
+#include "widgets/widgetextras/pmodule.h"
+#include "widgets/widgetextras/toolbar.h"
+
+namespace {
+
+struct MenuText {
+  const char* key;
+  int id;
+};
+
+// Items of the frame's menu whose texts come from section "MENU" of the
+// message table. Keys whose item the menu lacks change nothing.
+constexpr MenuText kMenuTexts[] = {
+    {"CM_HELPABOUT", studio::CM_HELPABOUT},
+    {"CM_HELPCONTENTS", studio::CM_HELPCONTENTS},
+    {"CM_TILECHILDREN", studio::CM_TILECHILDREN},
+    {"CM_TILE_HORIZ", studio::CM_TILE_HORIZ},
+    {"CM_CASCADECHILDREN", studio::CM_CASCADECHILDREN},
+    {"CM_SAVETOCLIP", studio::CM_SAVETOCLIP},
+    {"CM_FILESAVEBITMAP", studio::CM_FILESAVEBITMAP},
+    {"CM_FILESAVE_EMF", studio::CM_FILESAVE_EMF},
+    {"CM_WINDOW_SECONDARY_BAR1", studio::CM_WINDOW_SECONDARY_BAR1},
+    {"CM_WINDOW_SECONDARY_BAR2", studio::CM_WINDOW_SECONDARY_BAR2},
+    {"CM_WINDOW_TOOLBAR", studio::CM_WINDOW_TOOLBAR},
+    {"CM_FILE_EXIT", studio::CM_FILE_EXIT},
+    {"CM_FILEPRINT", studio::CM_FILEPRINT},
+    {"CM_FILEPRINTPREVIEW", studio::CM_FILEPRINTPREVIEW},
+    {"CM_EDREP_TRX", 17425},
+    {"CM_EDREP_PAT", 17424},
+    {"CM_FILE_EDIT_USER", 17418},
+    {"CM_FILE_LOGIN_USER", 17420},
+    {"CM_FILE_BROWSE_FOR_DATA", 17422},
+    {"CM_FILE_BROWSE_FOR_PATIENT", studio::CM_FILE_BROWSE_FOR_PATIENT},
+    {"CM_FILE_OPEN_CURRENT_ARCHIVE", 17421},
+    {"CM_FILECLOSE", studio::CM_FILECLOSE},
+};
+
+constexpr const char* kPopupKeys[] = {"POPUP_FILE", "POPUP_WINDOW", "POPUP_HELP"};
+
+// Sets an item's text and tells the frame's painter, which draws converted
+// items from its own copy.
+void SetItemText(TBmpMenu* painter, QWidget* menu, QAction* action, const std::string& text) {
+  action->setText(QString::fromStdString(text));
+  if (!painter || !menu) return;
+  const qsizetype position = menu->actions().indexOf(action);
+  if (position >= 0) painter->SetMenuItemText(menu, static_cast<unsigned>(position), text.c_str());
+}
+
+// The menu (or bar) among the tree that holds the action.
+QWidget* HolderOf(QWidget* root, QAction* action) {
+  if (!root) return nullptr;
+  if (root->actions().contains(action)) return root;
+  for (QAction* a : root->actions())
+    if (QMenu* sub = a->menu())
+      if (QWidget* found = HolderOf(sub, action)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+ScalplineMDIClient::ScalplineMDIClient() : TBmpMenuMDIClient(nullptr) {
+  setObjectName(QStringLiteral("TheQexViewerClient"));
+  // The viewers and libraries that draw random numbers share the one
+  // generator; a fixed seed keeps runs repeatable, so it is not reseeded.
+  const std::string logo = GW().m_AppFolder + "logo.wal";
+  if (platform::IsReadable(logo)) m_pLogoDib.load(QString::fromStdString(logo), "BMP");
+  if (m_pLogoDib.isNull()) {
+    PModule* module = GetModule();
+    if (!module && ScalplineApp::Current()) module = ScalplineApp::Current()->GetModule();
+    if (module) m_pLogoDib = module->LoadBitmap(studio::kLogo);
+  }
+  setBackground(QColor(128, 128, 128));
+}
+
+ScalplineMDIClient::~ScalplineMDIClient() {
+  // The module's windows live in this client: they go while it is whole.
+  if (CurrDataMod) CloseDataModule();
+  Destroy(0);
+}
+
+void ScalplineMDIClient::showEvent(QShowEvent* event) {
+  Create();
+  TBmpMenuMDIClient::showEvent(event);
+}
+
+void ScalplineMDIClient::Create() {
+  if (m_setUp) return;
+  m_setUp = true;
+  SetupWindow();
+}
+
+void ScalplineMDIClient::SetupWindow() {
+  auto* frame = dynamic_cast<TBmpMenuDecoratedMDIFrame*>(parentWidget());
+  GW().m_hFrameMenu = frame ? frame->GetMenu() : nullptr;
+  setWindowTitle(QStringLiteral("TheQexViewerClient"));
+  setAcceptDrops(false);
+
+  if (!CheckDisplayRes(this)) {
+    // The user chose not to run on this screen: nothing more is set up on a
+    // client that is going away; the main window closes.
+    m_exiting = true;
+    CmExit();
+    if (frame) QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
+    return;
+  }
+  InitPalette();
+
+  auto* status = new PTextGadget(0, PTextGadget::Recessed, PTextGadget::Center, 64, nullptr, nullptr);
+  status->setParent(this);
+  GW().m_pStatusText = status;
+  if (QStatusBar* bar = GW().m_pStatusBar.data()) status->AddToStatusBar(bar, 0);
+
+  LocaliseMenu();
+  AddViewerItems();
+  if (auto* theFrame = dynamic_cast<TheFrame*>(frame)) theFrame->UpdateCommands();
+}
+
+void ScalplineMDIClient::LocaliseMenu() {
+  QMenuBar* bar = GW().m_hFrameMenu.data();
+  if (!bar) return;
+  TBmpMenu* painter = GetBmpMenu();
+  PModule* module = ScalplineApp::Current() ? ScalplineApp::Current()->GetModule() : nullptr;
+  auto text = [module](const char* key) { return module ? module->GetMsg2("MENU", key) : std::string(key); };
+  const QList<QAction*> top = bar->actions();
+  for (int i = 0; i < 3 && i < top.size(); ++i) SetItemText(painter, bar, top[i], text(kPopupKeys[i]));
+
+  if (QAction* emf = widgetextras::FindCommand(bar, studio::CM_FILESAVE_EMF)) {
+    if (QWidget* holder = HolderOf(bar, emf)) holder->removeAction(emf);
+    emf->deleteLater();
+  }
+  for (const MenuText& entry : kMenuTexts) {
+    QAction* action = widgetextras::FindCommand(bar, entry.id);
+    if (!action) continue;
+    const std::string value = text(entry.key);
+    if (value.empty()) continue;
+    SetItemText(painter, HolderOf(bar, action), action, value);
+  }
+}
+
+void ScalplineMDIClient::AddViewerItems() {
+  QMenuBar* bar = GW().m_hFrameMenu.data();
+  QMenu* file = nullptr;
+  if (bar && !bar->actions().isEmpty()) file = bar->actions().first()->menu();
+  std::list<FileViewerDescr> viewers;
+  GetSupportedViewersList(viewers);
+  int i = 0;
+  for (const FileViewerDescr& viewer : viewers) {
+    const int id = studio::CM_VIEWER_FIRST + i;
+    if (file) {
+      QAction* item = widgetextras::NewCommand(file, QString::fromUtf8(viewer.GetMenuOpen()), id);
+      const QList<QAction*> items = file->actions();
+      file->insertAction(i < items.size() ? items[i] : nullptr, item);
+    }
+    m_ViewerMenu[id] = viewer;
+    ++i;
+  }
+}
+
+bool ScalplineMDIClient::CanClose() {
+  if (m_exiting) return true;
+  PModule* module = ScalplineApp::Current() ? ScalplineApp::Current()->GetModule() : nullptr;
+  platform::BoxRequest box;
+  box.caption = GW().GetWarningStr();
+  box.text = module ? module->GetMsg("QueryQuit") : std::string("QueryQuit");
+  box.buttons = platform::BoxButtons::YesNo;
+  box.icon = platform::BoxIcon::Warning;
+  box.defaultAnswer = platform::BoxAnswer::Yes;
+  MSWindow owner(this);
+  if (syscore::ShowBox(box, &owner) != platform::BoxAnswer::Yes) return false;
+  m_exiting = true;
+  CmExit();
+  return true;
+}
+
+void ScalplineMDIClient::CmExit() {
+  NotifyError("_debug.txt", 3, 7, nullptr, "%s", "CmExit: before Destroy");
+  CloseDataModule();
+  Destroy(0);
+  NotifyError("_debug.txt", 3, 7, nullptr, "%s", "CmExit: after Destroy");
+}
+
+void ScalplineMDIClient::CmFileExit() {
+  // The whole program ends: the frame's close asks the user once, and on Yes
+  // closes the module, saves both stores and ends the message loop.
+  QWidget* frame = window();
+  if (frame) QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
+}
+
+void ScalplineMDIClient::Destroy(int) {
+  if (m_destroyed) return;
+  m_destroyed = true;
+  delete GW().m_pStatusText.data();
+  GW().m_pStatusText = nullptr;
+  if (UserType* user = GW().GetUser()) user->Save();
+  m_pLogoDib = QImage();
+}
+
+bool ScalplineMDIClient::EvCommand(int id) {
+  if (id >= studio::CM_VIEWER_FIRST && id <= studio::CM_VIEWER_LAST) {
+    CmViewerOpen(id);
+    return true;
+  }
+  switch (id) {
+    case studio::CM_FILE_BROWSE_FOR_PATIENT:
+      CmFileOpen("EEG");
+      return true;
+    case studio::CM_FILECLOSE:
+      CmFileClose();
+      return true;
+    case studio::CM_FILEPRINTSETUP:
+      CmFilePrintSetup();
+      return true;
+    case studio::CM_FILE_EXIT:
+      CmFileExit();
+      return true;
+    case studio::CM_WINDOW_TOOLBAR:
+      CmToggleToolbar();
+      return true;
+    case studio::CM_TILE_HORIZ:
+      CmTileHorizontal();
+      return true;
+    case studio::CM_CASCADECHILDREN:
+      cascadeSubWindows();
+      return true;
+    case studio::CM_TILECHILDREN:
+      tileSubWindows();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ScalplineMDIClient::EvCommandEnable(int id, bool& enabled, bool& checked) const {
+  checked = false;
+  const bool childActive = activeSubWindow() != nullptr;
+  switch (id) {
+    case studio::CM_WINDOW_TOOLBAR: {
+      PToolbar* bar = GW().m_pToolbar.data();
+      enabled = true;
+      checked = bar && bar->isVisible();
+      return true;
+    }
+    case studio::CM_FILE_BROWSE_FOR_PATIENT:
+      enabled = true;
+      return true;
+    case studio::CM_FILEPRINT:
+    case studio::CM_FILEPRINTPREVIEW:
+      enabled = childActive && GW().m_bDataOpen;
+      return true;
+    case studio::CM_FILEPRINTSETUP:
+      enabled = childActive;
+      return true;
+    case studio::CM_TILE_HORIZ:
+      enabled = GW().m_bDataOpen;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ScalplineMDIClient::CmToggleToolbar() {
+  PToolbar* bar = GW().m_pToolbar.data();
+  if (!bar) return;
+  if (bar->isVisible())
+    bar->Hide();
+  else
+    bar->Show();
+}
+
+void ScalplineMDIClient::CmTileHorizontal() {
+  // Children stacked top to bottom, each the client's full width.
+  const QList<QMdiSubWindow*> children = subWindowList();
+  int visible = 0;
+  for (QMdiSubWindow* child : children)
+    if (!child->isMinimized() && child->isVisible()) ++visible;
+  if (!visible) return;
+  const int height = viewport()->height() / visible;
+  int y = 0;
+  for (QMdiSubWindow* child : children) {
+    if (child->isMinimized() || !child->isVisible()) continue;
+    child->showNormal();
+    child->setGeometry(0, y, viewport()->width(), height);
+    y += height;
+  }
+}
+
+void ScalplineMDIClient::CmFilePrintSetup() {
+  QPrinter* printer = GW().GetPrinterA();
+  if (!printer || platform::IsNonInteractive()) return;
+  QPageSetupDialog dialog(printer, this);
+  dialog.exec();
+}
+
+void ScalplineMDIClient::RestoreMainToolbar() {
+  PToolbar* bar = GW().m_pToolbar.data();
+  QMainWindow* harbor = GW().m_pHarbor.data();
+  if (!bar) return;
+  bar->Hide();
+  if (harbor) harbor->addToolBar(Qt::TopToolBarArea, bar);
+  bar->Show();
+}
+
+void ScalplineMDIClient::resizeEvent(QResizeEvent* event) {
+  TBmpMenuMDIClient::resizeEvent(event);
+  // The logo and texts are centred: all of it is drawn again.
+  viewport()->update();
+}
+
+void ScalplineMDIClient::paintEvent(QPaintEvent* event) {
+  TBmpMenuMDIClient::paintEvent(event);
+  QPainter dc(viewport());
+  Paint(dc);
+}
+
+std::string ScalplineMDIClient::WorkbenchVersionLine() const {
+  const std::string version = GetCurrProcessVersionString("");
+  if (version.empty()) return {};
+  return std::string(studio::kProductTitle) + " rel.: " + version;
+}
+
+std::string ScalplineMDIClient::ViewerVersionLine() const {
+  if (!CurrDataMod || !m_pfnGetProductName) return {};
+  const char* product = nullptr;
+  try {
+    product = m_pfnGetProductName();
+  } catch (...) {
+    product = nullptr;
+  }
+  const std::string version = GetModuleVersionString(m_modulePath.c_str(), "");
+  if (version.empty()) return {};
+  return std::string(product ? product : "") + " rel.: " + version;
+}
+
+void ScalplineMDIClient::Paint(QPainter& dc) {
+  const int w = viewport()->width();
+  const int h = viewport()->height();
+  if (!m_pLogoDib.isNull())
+    dc.drawImage(w / 2 - m_pLogoDib.width() / 2, h / 2 - m_pLogoDib.height() / 2, m_pLogoDib);
+
+  QFont font(QStringLiteral("Verdana"));
+  font.setPixelSize(30);
+  font.setBold(true);
+  dc.setFont(font);
+  // The line is centred on the reference point, its top at it; a black
+  // shadow under the coloured text.
+  auto line = [&dc, w](const std::string& text, int y, const QColor& color) {
+    if (text.empty()) return;
+    const QString s = QString::fromStdString(text);
+    const QRect box(0, 0, w, dc.fontMetrics().height());
+    dc.setPen(Qt::black);
+    dc.drawText(box.translated(0, y), Qt::AlignHCenter | Qt::AlignTop, s);
+    dc.setPen(color);
+    dc.drawText(box.translated(-2, y - 2), Qt::AlignHCenter | Qt::AlignTop, s);
+  };
+  line(WorkbenchVersionLine(), h / 2 - 75, QColor(0, 192, 0));
+  line(ViewerVersionLine(), h / 2 - 50, QColor(255, 0, 0));
+
+  if (m_bFirstPaint) {
+    m_bFirstPaint = false;
+    // Docking from inside a paint would repaint at once: after it ends.
+    QMetaObject::invokeMethod(
+        this, [] { RestoreMainToolbar(); }, Qt::QueuedConnection);
+    GW().m_ArchiveValue = 0;
+    GW().m_bArchiveFlag = false;
+  }
+}

@@ -1,0 +1,116 @@
+#pragma once
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "driverhub/plugincontracts.h"
+#include "platform/os/modulehandle.h"
+#include "tracecore/descriptors.h"
+#include "tracecore/patient.h"
+#include "tracecore/trialinfo.h"
+#include "widgets/widgetextras/bmpframe.h"
+
+class GlobalWindow;
+class QPaintEvent;
+
+// The workbench's MDI client: the area where the viewers open their data
+// windows, and the owner of the open viewer module. At set-up it localises the
+// frame's menu and adds one File menu item per viewer plug-in; while no data
+// window covers it, it paints the logo with the version lines; it opens and
+// closes data through the viewer plug-ins, and asks before the program ends.
+//
+// At most one viewer module is loaded; opening data closes the one before.
+class ScalplineMDIClient : public TBmpMenuMDIClient {
+ public:
+  // What the open dialog returns: the file chosen and the 1-based index of
+  // the filter pair selected when it closed.
+  struct OpenChoice {
+    QString path;
+    int filterIndex = 0;
+  };
+  // The open dialog: owner, filter pairs ("text (masks)"), start folder. False
+  // on Cancel. Replaceable so that a batch run or a test can answer it.
+  using OpenDialog = std::function<bool(QWidget* owner, const QStringList& filters, const QString& folder,
+                                        OpenChoice& choice)>;
+
+  ScalplineMDIClient();
+  ~ScalplineMDIClient() override;
+
+  // Runs SetupWindow once; the frame's first show calls it.
+  void Create();
+  virtual void SetupWindow();
+  // Asks "QueryQuit"; on Yes closes the module and tears the client down.
+  bool CanClose();
+  // Deletes the status text, saves the user profile, drops the logo; once.
+  void Destroy(int retVal = 0);
+
+  // A command of the frame's menus or toolbar; true when handled.
+  bool EvCommand(int id);
+  // Enabled state (and check mark) of the client's commands; false when the
+  // command is not the client's.
+  bool EvCommandEnable(int id, bool& enabled, bool& checked) const;
+
+  // Opening and closing data.
+  void CmViewerOpen(int id);
+  void CmFileOpen(const char* viewerName);
+  // 0 or more: the viewer's result; -1: no viewer name, or the library could
+  // not be loaded or lacks an entry point; -2: no viewer library; other
+  // negative values: the viewer's open failed.
+  int OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr* type, DataRecord* data,
+               PatientRecord* patient);
+  // Closes the open module (if any), restores the workbench's look and saves
+  // the platform settings. Always -1.
+  int CloseDataModule();
+  void CmFileClose();
+  void CmExit();
+  void CmFileExit();
+  void CmToggleToolbar();
+  void CmTileHorizontal();
+  void CmFilePrintSetup();
+  static void RestoreMainToolbar();
+
+  bool IsModuleLoaded() const { return CurrDataMod != nullptr; }
+  const std::map<int, FileViewerDescr>& GetViewerMenu() const { return m_ViewerMenu; }
+  const DataRecord& GetDataRecord() const { return m_DataRecord; }
+  bool IsSetUp() const { return m_setUp; }
+  bool IsDestroyed() const { return m_destroyed; }
+
+  static void SetOpenDialog(OpenDialog dialog);
+
+  // The version lines painted under the logo (empty when unknown).
+  std::string WorkbenchVersionLine() const;
+  std::string ViewerVersionLine() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Paint(QPainter& dc);
+  void LocaliseMenu();
+  void AddViewerItems();
+  bool ShowOpenDialog(const QStringList& filters, const QString& folder, OpenChoice& choice);
+  void FreeModule();
+  // The library file of the pattern and viewer in the program folder, found
+  // whatever the letter case; the pattern's own spelling when none is there.
+  static std::string FindViewerFile(const char* pattern, const char* folder, const char* viewer);
+
+  platform::ModuleHandle CurrDataMod = nullptr;
+  driverhub::OpenModuleProc m_pfnOpen = nullptr;
+  driverhub::CloseModuleProc m_pfnClose = nullptr;
+  driverhub::GetProductNameProc m_pfnGetProductName = nullptr;
+  driverhub::GetModuleNameProc m_pfnGetModuleName = nullptr;
+  std::string m_modulePath;
+  std::map<int, FileViewerDescr> m_ViewerMenu;
+  DataRecord m_DataRecord;
+  PatientRecord m_Patient;
+  QImage m_pLogoDib;
+  bool m_bFirstPaint = true;
+  bool m_setUp = false;
+  bool m_destroyed = false;
+  bool m_exiting = false;
+};

@@ -1,0 +1,231 @@
+// Events, user montages and spatial filters of the native header.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "formats/qex/spatialfiltermakers.h"
+#include "native_fixture.h"
+#include "support/test_support.h"
+#include "tracecore/spatialfilter.h"
+
+using namespace qextest;
+
+namespace {
+
+// A header with two sensors, 1000 samples at 100 Hz, the given inner XML, and
+// a headerless sample file of zeros.
+std::unique_ptr<QexFileInfoType> OpenHeader(std::string const& dir, std::string const& inner, int& result) {
+  WriteFile(dir + "/e.qex",
+            "<DOC><FileInfo Version=\"100\"/><Recording BaseSR=\"100\" Samples=\"1000\"/>"
+            "<Sensor Name=\"Cz\" AcqSR=\"100\" Attribute=\"Physical\"/>"
+            "<Sensor Name=\"Pz\" AcqSR=\"100\" Attribute=\"Physical\"/>" +
+                inner + "</DOC>");
+  WriteFile(dir + "/e.bin", std::string(8000, '\0'));
+  return OpenNative(dir + "/e.qex", result);
+}
+
+XEventType* TypeOf(QexFileInfoType& r, char const* label) {
+  for (auto it = r.GetEvMgr()->GetTypeBegin(); it != r.GetEvMgr()->GetTypeEnd(); ++it)
+    if (std::string((*it)->GetLabel()) == label) return *it;
+  return nullptr;
+}
+
+std::vector<XSingleEvent*> EventsOfType(QexFileInfoType& r, XEventType const* type) {
+  std::list<XSingleEvent*> list;
+  r.GetEvMgr()->GetEventsOfType(list, type, true);
+  return {list.begin(), list.end()};
+}
+
+int At(QexFileInfoType& r, XTime const* t) { return t->GetSamplesFrom(r.GetTIT()->GetStartRecTime(), 100); }
+
+}  // namespace
+
+TEST(QexEvents, TypesAndEventsFromTheHeader) {
+  int result = -1;
+  auto r = OpenHeader(
+      MakeTempDir(),
+      "<Events ResolutionSR=\"100\">"
+      "<Type Name=\"Stim\" Comment=\"\" Class=\"1\" Mode=\"2\">"
+      "<Event VSB=\"250\" VSE=\"900\"/><Event VSB=\"10\" Par1=\"3\"/></Type>"
+      "<Type Name=\"Bad\" Comment=\"x\" Class=\"2\" Mode=\"2\"><Event VSB=\"100\" VSE=\"150\"/></Type>"
+      "<Type Name=\"\" Class=\"1\"><Event VSB=\"1\"/></Type>"
+      "<Type Name=\"Empty\" Class=\"2\" Mode=\"0\"/>"
+      "</Events>",
+      result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(r->GetEvMgr()->GetEventsSR(), 100u);
+  EXPECT_EQ(r->GetEvMgr()->GetNumTypes(), 3u);
+  EXPECT_EQ(r->GetEvMgr()->GetNumEvents(), 3u);
+  EXPECT_FALSE(r->GetEvMgr()->m_mfEvents.HasHistory());
+
+  auto stims = EventsOfType(*r, TypeOf(*r, "Stim"));
+  ASSERT_EQ(stims.size(), 2u);
+  EXPECT_EQ(At(*r, stims[0]->GetBeginTime()), 10);
+  ASSERT_NE(stims[0]->GetAttributes(), nullptr);
+  EXPECT_EQ(stims[0]->GetAttributes()->GetValue(), 3);
+  // A spot event ends where it begins, whatever "VSE" says.
+  EXPECT_EQ(At(*r, stims[1]->GetBeginTime()), 250);
+  EXPECT_EQ(At(*r, stims[1]->GetEndTime()), 250);
+  EXPECT_EQ(stims[1]->GetAttributes(), nullptr);
+  XEventType* bad = TypeOf(*r, "Bad");
+  ASSERT_NE(bad, nullptr);
+  EXPECT_STREQ(bad->GetComment(), "x");
+  EXPECT_EQ(At(*r, EventsOfType(*r, bad)[0]->GetEndTime()), 150);
+
+  // Saved again: a type without events keeps its element, spot events carry
+  // no "VSE", and the restored parameter is written back.
+  EXPECT_EQ(r->UpdateEventsXML(), 0);
+  pugi::xml_node events = r->GetHelper()->GetXMLDocRoot().child("Events");
+  EXPECT_STREQ(events.attribute("ResolutionSR").value(), "100");
+  EXPECT_TRUE(events.child("ReferenceTime"));
+  pugi::xml_node stim = events.find_child_by_attribute("Type", "Name", "Stim");
+  EXPECT_FALSE(stim.child("Event").attribute("VSE"));
+  EXPECT_STREQ(stim.child("Event").attribute("Par1").value(), "3");
+  EXPECT_FALSE(stim.child("Event").next_sibling("Event").attribute("Par1"));
+  pugi::xml_node empty = events.find_child_by_attribute("Type", "Name", "Empty");
+  ASSERT_TRUE(empty);
+  EXPECT_FALSE(empty.child("Event"));
+  int elements = 0;
+  for (pugi::xml_node e = r->GetHelper()->GetXMLDocRoot().child("Events"); e; e = e.next_sibling("Events"))
+    ++elements;
+  EXPECT_EQ(elements, 1);
+}
+
+TEST(QexEvents, HeaderWithoutEventsHasRateZero) {
+  int result = -1;
+  auto r = OpenHeader(MakeTempDir(), "", result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(r->GetEvMgr()->GetEventsSR(), 0u);
+  EXPECT_EQ(r->GetEvMgr()->GetNumTypes(), 0u);
+}
+
+TEST(QexEvents, EventEndingBeforeItBeginsFailsTheOpenWithTheEventsCode) {
+  int result = 0;
+  auto r = OpenHeader(MakeTempDir(),
+                      "<Events ResolutionSR=\"100\"><Type Name=\"S\" Class=\"2\">"
+                      "<Event VSB=\"50\" VSE=\"10\"/></Type></Events>",
+                      result);
+  EXPECT_EQ(result, FileInfo::kErrEvents);
+
+  try {
+    r->AddEvent(nullptr, XTime64(0, 100), XTime64(0, 100), -1, nullptr);
+    ADD_FAILURE() << "no exception";
+  } catch (std::runtime_error const& e) {
+    EXPECT_STREQ(e.what(), "QexFormat: Invalid Event Type");
+  }
+}
+
+TEST(QexMontages, TracesByLeftAndRightAndAverageReferenceByName) {
+  int result = -1;
+  auto r =
+      OpenHeader(MakeTempDir(),
+                 "<Montage><Name>M1</Name><Trace Name=\"a\" Pos=\"\" Left=\"Cz\" Right=\"Pz\"/>"
+                 "<Trace Name=\"b\" Pos=\"pz\" Neg=\"Cz\"/><AR Sensor=\"cz\"/><AR Sensor=\"nope\"/></Montage>"
+                 "<Montage><Name>M2</Name></Montage>",
+                 result);
+  ASSERT_EQ(result, 0);
+  MontageList& list = r->GetMontageList();
+  ASSERT_EQ(list.GetUserMontageCount(), 2);
+  MontageType* m = list.GetUserMontage(0);
+  EXPECT_EQ(m->GetName(), "M1");
+  ASSERT_EQ(m->GetNumTraces(), 2u);
+  SensorType const* cz = r->GetTIT()->GetSensorByName("Cz");
+  SensorType const* pz = r->GetTIT()->GetSensorByName("Pz");
+  EXPECT_EQ(m->GetChn(0)->GetSensorPos(), cz);
+  EXPECT_EQ(m->GetChn(0)->GetSensorNeg(), pz);
+  EXPECT_EQ(m->GetChn(1)->GetSensorPos(), pz);
+  EXPECT_EQ(m->GetAvgSensors(), MontageType::SensorSet{cz});
+
+  EXPECT_EQ(r->SaveMontages(), 0);
+  pugi::xml_node doc = r->GetHelper()->GetXMLDocRoot();
+  pugi::xml_node trace = doc.child("Montage").child("Trace");
+  EXPECT_STREQ(trace.attribute("Pos").value(), "Cz");
+  EXPECT_STREQ(trace.attribute("Neg").value(), "Pz");
+  EXPECT_TRUE(trace.attribute("PolarityUp"));
+  EXPECT_STREQ(doc.child("Montage").child("AR").attribute("Sensor").value(), "Cz");
+
+  // Without user montages the saved header has none either.
+  while (list.GetUserMontageCount() > 0) list.DeleteUserMontage(list.GetUserMontage(0));
+  EXPECT_EQ(r->SaveMontages(), 0);
+  EXPECT_FALSE(doc.child("Montage"));
+}
+
+namespace {
+
+class TestFilter : public CustomSpatialFilter {
+ public:
+  TestFilter(char const* name, char const* family, std::list<SensorType const*> const& sensors)
+      : CustomSpatialFilter(name, family, sensors, "", true) {}
+  int Write(TraceInfoType*, pugi::xml_node& node) override {
+    node.append_child("SpatialFilter").append_attribute("Type").set_value(GetFamilyName());
+    return 0;
+  }
+};
+
+class Makers {
+ public:
+  Makers() {
+    qexformat::SetSpatialFilterMaker("ICA", [](char const* name, std::list<SensorType const*> const& s) {
+      return new TestFilter(name, "ICA", s);
+    });
+    qexformat::SetSpatialFilterMaker("csp", [](char const* name, std::list<SensorType const*> const& s) {
+      return new TestFilter(name, "CSP", s);
+    });
+  }
+  ~Makers() {
+    qexformat::SetSpatialFilterMaker("ICA", {});
+    qexformat::SetSpatialFilterMaker("CSP", {});
+  }
+};
+
+}  // namespace
+
+TEST(QexSpatialFilters, KnownFamiliesLoadDisabledAndNumbered) {
+  Makers makers;
+  EXPECT_FALSE(qexformat::SetSpatialFilterMaker("Laplacian", {}));
+  int result = -1;
+  auto r = OpenHeader(
+      MakeTempDir(),
+      "<SpatialFilter Type=\"ICA\"/><SpatialFilter Type=\"Other\"/><SpatialFilter Type=\"csp\"/>", result);
+  ASSERT_EQ(result, 0);
+  EXPECT_TRUE(r->HasSpatialFilter("ICA"));
+  EXPECT_FALSE(r->HasSpatialFilter("ica"));
+  EXPECT_FALSE(r->HasSpatialFilter("CSP"));
+
+  ProcEditorBase editor;
+  std::map<std::string, ProcEditorBase*> editors{{"ICA", &editor}};
+  EXPECT_EQ(r->LoadSpatialFiltersAndUpdateMtg(editors, nullptr), 2);
+  std::vector<ProcBase*> procs(r->GetTIT()->GetProcessors().begin(), r->GetTIT()->GetProcessors().end());
+  ASSERT_EQ(procs.size(), 2u);
+  EXPECT_STREQ(procs[0]->GetName(), "1:ICA");
+  EXPECT_STREQ(procs[1]->GetName(), "2:csp");
+  EXPECT_FALSE(procs[0]->GetEnable());
+  EXPECT_FALSE(procs[1]->GetEnable());
+  EXPECT_EQ(procs[0]->GetEditor(), &editor);
+  EXPECT_EQ(procs[1]->GetEditor(), nullptr);
+
+  // Saved back: the chain's filters replace the elements.
+  EXPECT_EQ(r->SaveProcessors(), 0);
+  pugi::xml_node doc = r->GetHelper()->GetXMLDocRoot();
+  EXPECT_STREQ(doc.child("SpatialFilter").attribute("Type").value(), "ICA");
+  EXPECT_STREQ(doc.child("SpatialFilter").next_sibling("SpatialFilter").attribute("Type").value(), "CSP");
+  EXPECT_FALSE(doc.child("SpatialFilter").next_sibling("SpatialFilter").next_sibling("SpatialFilter"));
+  r->FileClose();  // the chain deletes its processors when it is closed
+}
+
+TEST(QexSpatialFilters, SingleFilterTakesTheFamilyNameAndUnknownFamiliesAreSkipped) {
+  Makers makers;
+  int result = -1;
+  auto r = OpenHeader(MakeTempDir(), "<SpatialFilter Type=\"CSP\"/>", result);
+  ASSERT_EQ(result, 0);
+  std::map<std::string, ProcEditorBase*> editors;
+  EXPECT_EQ(r->LoadSpatialFilters(editors, nullptr), 1);
+  EXPECT_STREQ((*r->GetTIT()->GetProcessors().begin())->GetName(), "CSP");
+  r->FileClose();
+
+  qexformat::SetSpatialFilterMaker("CSP", {});
+  auto other = OpenHeader(MakeTempDir("b"), "<SpatialFilter Type=\"CSP\"/>", result);
+  EXPECT_EQ(other->LoadSpatialFilters(editors, nullptr), 0);
+}

@@ -1,0 +1,202 @@
+// The native sample file: its binary header, the record length taken from it,
+// and reading windows from damaged, short and very large files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "native_fixture.h"
+#include "support/test_support.h"
+
+using namespace qextest;
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t U32(std::string const& bytes, size_t at) {
+  uint32_t v = 0;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+std::string U32Bytes(uint32_t v) { return std::string(reinterpret_cast<char const*>(&v), 4); }
+
+std::string BinHeader(uint32_t rate, uint32_t count, std::vector<std::string> const& names,
+                      uint32_t headerLength = 0) {
+  std::string h("QEXFILE", 8);
+  h += U32Bytes(100);
+  h += U32Bytes(headerLength ? headerLength : static_cast<uint32_t>(16 * names.size() + 16));
+  h += U32Bytes(rate) + U32Bytes(count) + U32Bytes(static_cast<uint32_t>(names.size())) + U32Bytes(0);
+  for (std::string const& n : names) {
+    std::string field = n.substr(0, 15);
+    field.resize(16, '\0');
+    h += field;
+  }
+  return h;
+}
+
+std::string Floats(std::vector<float> const& v) {
+  return std::string(reinterpret_cast<char const*>(v.data()), v.size() * sizeof(float));
+}
+
+// A header document with the rate, the length (none for 0) and the sensors.
+std::string HeaderDoc(unsigned int rate, unsigned int samples, int sensors) {
+  std::string doc = "<DOC><FileInfo Version=\"100\"/><Recording BaseSR=\"" + std::to_string(rate) + "\"";
+  if (samples) doc += " Samples=\"" + std::to_string(samples) + "\"";
+  doc += "/>";
+  for (int i = 0; i < sensors; ++i)
+    doc += "<Sensor Name=\"S" + std::to_string(i) + "\" AcqSR=\"" + std::to_string(rate) +
+           "\" Attribute=\"Physical\"/>";
+  return doc + "</DOC>";
+}
+
+}  // namespace
+
+TEST(QexSampleFile, HeaderLayoutAndNames) {
+  const std::string dir = MakeTempDir();
+  NativeSpec spec;
+  spec.seconds = 1;
+  spec.sensors = {"Fp1", "AVeryLongSensorName1", "Cz"};
+  ASSERT_EQ(WriteNative(dir + "/h.qex", spec), 0);
+  const std::string bytes = ReadFile(dir + "/h.bin");
+  ASSERT_GE(bytes.size(), 80u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("QEXFILE", 8));
+  EXPECT_EQ(U32(bytes, 8), 100u);
+  EXPECT_EQ(U32(bytes, 12), 64u);
+  EXPECT_EQ(U32(bytes, 16), 256u);
+  EXPECT_EQ(U32(bytes, 20), 0u);
+  EXPECT_EQ(U32(bytes, 24), 3u);
+  EXPECT_EQ(U32(bytes, 28), 0u);
+  EXPECT_EQ(bytes.substr(32, 4), std::string("Fp1\0", 4));
+  EXPECT_EQ(bytes.substr(48, 16), std::string("AVeryLongSensor\0", 16));
+  EXPECT_EQ(bytes.size(), 80u + 256u * 3u * 4u);
+  float first = 0;
+  std::memcpy(&first, bytes.data() + 80 + 4, 4);
+  EXPECT_EQ(first, 1000.0f);  // sensor 1, sample 0
+
+  int result = -1;
+  auto r = OpenNative(dir + "/h.qex", result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(r->GetDataOffset(), 80u);
+}
+
+TEST(QexSampleFile, LengthFromTheFileSizeWhenTheHeaderGivesNone) {
+  const std::string dir = MakeTempDir();
+  WriteFile(dir + "/n.qex", HeaderDoc(0, 0, 2));
+  WriteFile(dir + "/n.bin", BinHeader(500, 0, {"S0", "S1"}) + std::string(4000, '\0'));
+  int result = -1;
+  auto r = OpenNative(dir + "/n.qex", result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(r->GetSR(), 500u);
+  EXPECT_EQ(r->GetNumSamples(), 500u);
+
+  // A count in the binary header is taken when the document gives none.
+  WriteFile(dir + "/c.qex", HeaderDoc(0, 0, 2));
+  WriteFile(dir + "/c.bin", BinHeader(500, 300, {"S0", "S1"}) + std::string(4000, '\0'));
+  auto c = OpenNative(dir + "/c.qex", result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(c->GetNumSamples(), 300u);
+}
+
+TEST(QexSampleFile, NaNLoadsAsZeroAndShortFilesLoadWhatTheyHold) {
+  const std::string dir = MakeTempDir();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Two sensors; the header promises 10 samples, the file holds 4 and a half.
+  WriteFile(dir + "/s.qex", HeaderDoc(10, 10, 2));
+  WriteFile(dir + "/s.bin",
+            BinHeader(10, 0, {"S0", "S1"}) + Floats({1, nan, 2, 20, 3, 30, 4, 40}) + Floats({5}));
+  int result = -1;
+  auto r = OpenNative(dir + "/s.qex", result);
+  ASSERT_EQ(result, 0);
+  TraceInfoType* t = r->GetTIT();
+  t->m_nViewStartSmpl = 0;
+  t->m_nViewLenSmpl = 10;
+  ASSERT_EQ(r->LoadData(), 0);
+  EXPECT_EQ(t->m_nLoadedSmpl, 4u);
+  std::valarray<float> const& b = SamplesOf(*r, 1);
+  ASSERT_EQ(b.size(), 10u);
+  EXPECT_EQ(b[0], 0.0f);
+  EXPECT_EQ(b[3], 40.0f);
+  EXPECT_EQ(b[4], 0.0f);
+  EXPECT_EQ(SamplesOf(*r, 0)[4], 0.0f);  // half a sample is not a sample
+
+  // A window wholly past the end of the file loads nothing and stays zero.
+  t->m_nViewStartSmpl = 6;
+  t->m_nViewLenSmpl = 3;
+  ASSERT_EQ(r->LoadData(), 0);
+  EXPECT_EQ(t->m_nLoadedSmpl, 0u);
+  EXPECT_EQ(SamplesOf(*r, 0)[0], 0.0f);
+}
+
+TEST(QexSampleFile, DamagedBinaryHeadersAreRefused) {
+  const std::string dir = MakeTempDir();
+  struct Case {
+    char const* name;
+    std::string bin;
+  };
+  const Case cases[] = {
+      {"cut", std::string("QEXFILE\0", 8) + U32Bytes(100) + U32Bytes(48)},
+      {"beyond", BinHeader(10, 0, {"S0"}, 0xFFFFFFF0u)},
+      {"small", BinHeader(10, 0, {"S0"}, 8)},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = dir + "/" + c.name;
+    WriteFile(base + ".qex", HeaderDoc(10, 0, 1));
+    WriteFile(base + ".bin", c.bin);
+    int result = 0;
+    auto r = OpenNative(base + ".qex", result);
+    EXPECT_EQ(result, QexFileInfoType::kErrCorruptSamples);
+  }
+}
+
+TEST(QexSampleFile, OffsetsBeyondFourGibibytes) {
+  const std::string dir = MakeTempDir();
+  // One sensor of 32-bit floats, 2^30 + 16 samples: the last ones lie past 4 GiB.
+  const unsigned int samples = (1u << 30) + 16;
+  WriteFile(dir + "/big.qex", HeaderDoc(256, samples, 1));
+  const std::string head = BinHeader(256, 0, {"S0"});
+  WriteFile(dir + "/big.bin", head);
+  std::error_code ec;
+  const unsigned long long size = head.size() + 4ull * samples;
+  fs::resize_file(dir + "/big.bin", size, ec);
+  if (ec || fs::space(dir).available < (1u << 20))
+    GTEST_SKIP() << "no sparse file of " << size << " bytes here";
+  {
+    std::fstream f(dir + "/big.bin", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(head.size() + 4ull * ((1u << 30) + 5)));
+    const float v = 42.5f;
+    f.write(reinterpret_cast<char const*>(&v), 4);
+  }
+  int result = -1;
+  auto r = OpenNative(dir + "/big.qex", result);
+  ASSERT_EQ(result, 0);
+  TraceInfoType* t = r->GetTIT();
+  t->m_nViewStartSmpl = 1 << 30;
+  t->m_nViewLenSmpl = 16;
+  ASSERT_EQ(r->LoadData(), 0);
+  EXPECT_EQ(t->m_nLoadedSmpl, 16u);
+  EXPECT_EQ(SamplesOf(*r, 0)[5], 42.5f);
+  EXPECT_EQ(SamplesOf(*r, 0)[4], 0.0f);
+  r.reset();
+  fs::remove(dir + "/big.bin");
+}
+
+TEST(QexSampleFile, HeaderlessFileReadsFromTheFirstByte) {
+  const std::string dir = MakeTempDir();
+  WriteFile(dir + "/raw.qex", HeaderDoc(10, 3, 2));
+  WriteFile(dir + "/raw.bin", Floats({1, 2, 3, 4, 5, 6}));
+  int result = -1;
+  auto r = OpenNative(dir + "/raw.qex", result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(r->GetHelper()->GetFormatModeFile(), Qex::Format::File::Headerless);
+  EXPECT_EQ(r->GetDataOffset(), 0u);
+  ASSERT_EQ(r->LoadAllData(), 0);
+  EXPECT_EQ(SamplesOf(*r, 1)[2], 6.0f);
+}

@@ -1,0 +1,116 @@
+// The native sensor, the native recording time and the objects builder.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "formats/qex/qexbuilder.h"
+#include "formats/qex/qexsensor.h"
+#include "formats/qex/qextime.h"
+#include "tracecore/channels.h"
+#include "tracecore/eventtypes.h"
+
+TEST(QexTimeWithOffset, ClockFromTheOffsetDateFromTheCalendar) {
+  QexTimeWithOffset t(2021, 3, 2, 14, 35, 10, 250, 0, 512);
+  EXPECT_EQ(t.GetString(0), "00:00:00");
+  EXPECT_EQ(t.GetString(2), "2/3/2021");
+  EXPECT_EQ(t.GetString(4), "2/3/2021, 00:00:00.000");
+  EXPECT_EQ(t.GetHour(), 14u);
+  EXPECT_EQ(t.GetSignedYear(), 2021);
+
+  struct Case {
+    int ticks;
+    unsigned int rate;
+    int mode;
+    char const* text;
+  };
+  const Case cases[] = {
+      {5000, 1000, 1, "00:00:05.000"},
+      // 999.51 ms rounds to 1000 and wraps to 000 while the seconds stay 0.
+      {2047, 2048, 1, "00:00:00.000"},
+      {90000 * 4, 4, 0, "01:00:00"},
+      {3 * 3600 * 10 + 61 * 10 + 5, 10, 3, "2/3/2021, 03:01:01"},
+      {5, 10, 9, "00:00:00"},
+  };
+  for (Case const& c : cases) {
+    QexTimeWithOffset x(2021, 3, 2, 14, 35, 10, 250, c.ticks, c.rate);
+    EXPECT_EQ(x.GetString(c.mode), c.text) << c.ticks << "@" << c.rate;
+  }
+}
+
+TEST(QexTimeWithOffset, SettersCloneAndInheritedTextsKeepTheCalendar) {
+  QexTimeWithOffset t(2000, 1, 1, 0, 0, 0, 0, 0, 256);
+  t.SetDate(31, 12, 1999);
+  t.SetTime(23, 59, 58, 999);
+  EXPECT_EQ(t.GetDay(), 31u);
+  EXPECT_EQ(t.GetMonth(), 12u);
+  EXPECT_EQ(t.GetSignedYear(), 1999);
+  EXPECT_EQ(t.GetMillisecond(), 999u);
+  std::unique_ptr<XTime> copy(t.Clone());
+  EXPECT_EQ(copy->GetString(2), t.GetString(2));
+  EXPECT_EQ(copy->GetString(2), "31/12/1999");
+  // Moving the clone leaves the source alone; the moved text keeps the date.
+  EXPECT_EQ(t.GetStringOffsetBySamples(256 * 61, 256, 3), "31/12/1999, 00:01:01");
+  EXPECT_EQ(t.GetTicks(), 0);
+}
+
+TEST(QexSensorType, BufferOfOneSecondAndDecimationTakesTheFirstOfEachGroup) {
+  SensorType generic("Cz", 256, 0x20001, true, Sensor::Physical);
+  QexSensorType s(generic);
+  ASSERT_EQ(s.Buffer().size(), 256u);
+  for (size_t i = 0; i < s.Buffer().size(); ++i) s.Buffer()[i] = static_cast<float>(i);
+  s.Signal().resize(100, -1.0f);
+  EXPECT_TRUE(s.DecimateData(1, 10, Signal::Decimation::Mean));
+  // 128 values 0, 2, ... 254 at indices 10..99, then 0..37 (over the first ones).
+  EXPECT_EQ(s.Signal()[10], 200.0f);
+  EXPECT_EQ(s.Signal()[38], 56.0f);
+  EXPECT_EQ(s.Signal()[99], 178.0f);
+  EXPECT_EQ(s.Signal()[0], 180.0f);
+  EXPECT_EQ(s.Signal()[37], 254.0f);
+
+  // Nothing to store is fine; something to store without a signal is refused.
+  SensorType silent("X", 0, 0x20001, true, Sensor::Physical);
+  QexSensorType empty(silent);
+  EXPECT_TRUE(empty.Buffer().empty());
+  EXPECT_TRUE(empty.DecimateData(0, 0, Signal::Decimation::First));
+  QexSensorType noSignal(generic);
+  EXPECT_FALSE(noSignal.DecimateData(0, 0, Signal::Decimation::First));
+
+  // Moving takes the buffer.
+  QexSensorType moved(std::move(s));
+  EXPECT_EQ(moved.Buffer().size(), 256u);
+  EXPECT_TRUE(s.Buffer().empty());
+  EXPECT_EQ(moved.GetName(), "Cz");
+}
+
+TEST(QexSensorType, XmlFormIsTheGenericSensorForm) {
+  SensorType generic("Fp1", 512, 0x20001, true, Sensor::Physical);
+  generic.SetGain(2.5);
+  pugi::xml_document doc;
+  pugi::xml_node node = doc.append_child("Sensor");
+  generic.WriteXML(node);
+  QexSensorType s(node);
+  EXPECT_EQ(s.GetName(), "Fp1");
+  EXPECT_EQ(s.GetAcqSR(), 512u);
+  EXPECT_EQ(s.GetGain(), 2.5);
+  EXPECT_EQ(s.Buffer().size(), 512u);
+  pugi::xml_document again;
+  pugi::xml_node n2 = again.append_child("Sensor");
+  s.WriteXML(n2);
+  std::ostringstream a, b;
+  doc.save(a);
+  again.save(b);
+  EXPECT_EQ(a.str(), b.str());
+}
+
+TEST(QexObjectsBuilder, MakesPlainTypesAndChannels) {
+  QexObjectsBuilder builder;
+  std::unique_ptr<XEventType> type(builder.CreateEventType("Stim", Event::Class::Spot, 2, "c"));
+  EXPECT_STREQ(type->GetLabel(), "Stim");
+  EXPECT_STREQ(type->GetComment(), "c");
+  EXPECT_EQ(type->GetClass(), Event::Class::Spot);
+  EXPECT_EQ(type->GetMode(), 2);
+  std::unique_ptr<ChnType> chn(builder.CreateChn());
+  EXPECT_NE(chn, nullptr);
+}
