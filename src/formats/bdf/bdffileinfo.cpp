@@ -1,0 +1,155 @@
+#include "formats/bdf/bdffileinfo.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "formats/common/edfrecords.h"
+
+namespace {
+
+unsigned int RateOf(long long samples, double duration) {
+  if (duration <= 0) return 0;
+  const double rate = std::floor(static_cast<double>(samples) / duration + 1.1920928955078125e-07);
+  return rate < 1 ? 0 : rate > 4e9 ? 4000000000u : static_cast<unsigned int>(rate);
+}
+
+}  // namespace
+
+BDFSensorType::BDFSensorType(BDFSensInfo const& info, unsigned int rate)
+    : BDFSensorType(info, qexdrv::edf::SignalNumbers(), rate) {}
+
+BDFSensorType::BDFSensorType(BDFSensInfo const& info, qexdrv::edf::SignalNumbers const& numbers,
+                             unsigned int rate)
+    : RawSensorType(info.label, rate, tracecore::TypeCode::Unknown, true, Sensor::Physical),
+      m_nSamplesPerRecord(numbers.samples) {
+  SetMU(info.physDim);
+  SetMaxDynamics(numbers.physMax);
+  SetMinDynamics(numbers.physMin);
+  SetGain(numbers.gain);
+  SetOffset(numbers.offset);
+  m_raw.assign(static_cast<size_t>(rate), 0);
+}
+
+BDFFileInfoType::BDFFileInfoType() = default;
+
+BDFFileInfoType::~BDFFileInfoType() { CloseInput(); }
+
+void BDFFileInfoType::CloseInput() {
+  if (m_pFile) std::fclose(m_pFile);
+  m_pFile = nullptr;
+}
+
+void BDFFileInfoType::CreateObjectsBuilder() { SetObjBuilder(new BDFObjectsBuilder()); }
+
+int BDFFileInfoType::BeforeOpen(char const* path) {
+  const int base = EEGFileInfoType::BeforeOpen(path);
+  if (base != 0) return base;
+  CloseInput();
+  m_Header = qexdrv::edf::Header();
+  m_vSensInfo.clear();
+  m_vSensors.clear();
+  m_nDataOffset = 0;
+  m_dRecordDuration = 0;
+  if (!path) return -10;
+  m_pFile = std::fopen(path, "rb");
+  if (!m_pFile) return -10;
+  char id[8] = {};
+  if (std::fread(id, 1, 8, m_pFile) != 8 || strncasecmp(id + 1, "BIOSEMI", 7) != 0) {
+    CloseInput();
+    return -20;
+  }
+  const int r = qexdrv::edf::ReadHeader(m_pFile, 3, m_Header);
+  if (r != 0) {
+    CloseInput();
+    return r;
+  }
+  m_nDataOffset = m_Header.headerBytes;
+  m_dRecordDuration = m_Header.duration;
+  m_vSensInfo = m_Header.infos;
+  return LoadLength();
+}
+
+int BDFFileInfoType::LoadLength() {
+  if (!m_pFile) return -10;
+  if (TraceInfoType* trace = FileInfo::GetTIT()) {
+    const long long samples = m_Header.records * m_Header.maxSamples;
+    trace->SetRecLenSmpl(static_cast<unsigned int>(std::min<long long>(samples, 0xFFFFFFFFLL)), 0);
+  }
+  return 0;
+}
+
+int BDFFileInfoType::LoadSensors() {
+  TraceInfoType* trace = FileInfo::GetTIT();
+  if (m_Header.signals < 1 || !trace) return -20;
+  for (qexdrv::edf::SignalNumbers const& n : m_Header.numbers)
+    if (n.samples != m_Header.numbers.front().samples) return -30;
+  unsigned int rate = RateOf(m_Header.maxSamples, m_dRecordDuration);
+  if (rate == 0) rate = 1;
+  SetSR(rate, true);
+  if (EventsManager* events = FileInfo::GetEvMgr()) events->SetEventsSR(rate);
+  LoadLength();
+  FillDefaultSensorTypes();
+  m_vSensors.clear();
+  for (int i = 0; i < m_Header.signals; ++i) {
+    BDFSensInfo& info = m_vSensInfo[static_cast<size_t>(i)];
+    const size_t n = std::strlen(info.label);
+    if (n > 3 && strcasecmp(info.label + n - 3, "-RF") == 0) info.label[n - 3] = 0;
+    auto sensor = std::make_unique<BDFSensorType>(info, m_Header.numbers[static_cast<size_t>(i)],
+                                                  trace->GetMemDataSR());
+    sensor->SetType(GetDefaultSensorType(sensor->GetName().c_str()));
+    m_vSensors.push_back(sensor.get());
+    trace->AddSensor(i, sensor.release());
+  }
+  return 0;
+}
+
+int BDFFileInfoType::AfterOpen() {
+  const int base = EEGFileInfoType::AfterOpen();
+  if (base != 0) return base;
+  // The names first: setting one clears the full name.
+  SetPatientFirstName("firstname");
+  SetPatientLastName("lastname");
+  SetPatientName("name");
+  return 0;
+}
+
+void BDFFileInfoType::CreateRecordingTime() {
+  TraceInfoType* trace = FileInfo::GetTIT();
+  if (!trace) return;
+  const unsigned int rate = trace->GetMemDataSR();
+  BDFTime start(0, rate);
+  std::unique_ptr<XTime> end(start.Clone());
+  end->OffsetBySamples(static_cast<int>(trace->m_nRecLenSmpl), rate);
+  trace->SetRecTimeInterval(XTimeInterval(&start, end.get(), 0, 0));
+}
+
+int BDFFileInfoType::DoLoadData() {
+  const int base = EEGFileInfoType::DoLoadData();
+  if (base != 0) return base;
+  TraceInfoType* trace = FileInfo::GetTIT();
+  if (!m_pFile || !trace) return -10;
+  qexdrv::edf::Window window{trace->m_nViewStartSmpl, trace->m_nViewLenSmpl};
+  const long long length = trace->m_nRecLenSmpl;
+  if (length < window.length) window.length = length, window.first = 0;
+  AllocMemory(static_cast<unsigned long long>(qexdrv::edf::WindowCapacity(m_Header, window)));
+  std::vector<qexdrv::edf::Slot<int32_t>> slots;
+  slots.reserve(m_vSensors.size());
+  for (size_t i = 0; i < m_vSensors.size(); ++i)
+    slots.push_back({&m_Header.numbers[i], &m_vSensors[i]->Signal(), &m_vSensors[i]->RawBuffer()});
+  const int r = qexdrv::edf::LoadWindow(m_pFile, m_Header, window, slots);
+  trace->m_nLoadedSmpl = static_cast<unsigned int>(window.length);
+  return r;
+}
+
+int BDFFileInfoType::LoadEvents() {
+  EEGFileInfoType::LoadEvents();
+  return 0;
+}
+
+XSingleEvent* BDFFileInfoType::AddEvent(XEventType const* type, BDFTime const& start, BDFTime const& stop,
+                                        Attributes* attributes) {
+  return qexdrv::AddDriverEvent<BDFSingleEvent>(FileInfo::GetEvMgr(), "BDF", type, start, stop, attributes);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The recording object of the BioSemi BDF driver ("BiosemiImport"): the EDF
+// header layout with 24-bit samples, identified by "BIOSEMI" after a first
+// byte that is not checked. Reads single-rate files (every signal the same
+// samples a record) and makes no events; the status signal is an ordinary
+// signal. The file stays open until the object is destroyed or opens another.
+//
+// Codes of BeforeOpen: -10 the file cannot be opened; -20 not a BDF file; -30
+// the file is shorter than its header; -40 a header number the data layout
+// needs is garbage (signal count, header size, record duration 0 or less,
+// samples per record, digital range). LoadSensors (FileOpen gives -200): -20
+// no signal, -30 signals of different samples a record. DoLoadData: -10 no
+// open file, -60 a read failed.
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formats/common/driverfamily.h"
+#include "formats/common/edfheader.h"
+#include "formats/common/edfrecords.h"
+#include "tracecore/fileinfo.h"
+
+using BDFSensInfo = EDFSensInfo;
+
+class BDFSensorType : public qexdrv::RawSensorType<int32_t> {
+ public:
+  // Label, units, dynamic range and scaling from the header record; type
+  // Unknown, class physical.
+  BDFSensorType(BDFSensInfo const& info, unsigned int rate);
+  BDFSensorType(BDFSensInfo const& info, qexdrv::edf::SignalNumbers const& numbers, unsigned int rate);
+  long long GetSamplesPerRecord() const { return m_nSamplesPerRecord; }
+
+ private:
+  long long m_nSamplesPerRecord = 0;
+};
+
+class BDFChnType : public qexdrv::DriverChnType {
+ public:
+  using DriverChnType::DriverChnType;
+};
+
+class BDFTime : public qexdrv::DriverTime<BDFTime> {
+ public:
+  using DriverTime::DriverTime;
+};
+
+class BDFSingleEvent : public qexdrv::DriverSingleEvent {
+ public:
+  using DriverSingleEvent::DriverSingleEvent;
+};
+
+using BDFObjectsBuilder = qexdrv::DriverObjectsBuilder<BDFChnType>;
+
+class BDFFileInfoType : public EEGFileInfoType {
+ public:
+  // Three bytes of a sample, least significant first.
+  struct read_struct {
+    unsigned char b[3];
+  };
+  static int32_t GetValue(read_struct const& sample) { return qexdrv::edf::Int24(sample.b); }
+
+  BDFFileInfoType();
+  ~BDFFileInfoType() override;
+
+  bool IsFileCapableOf(Vx::File::Caps) const override { return false; }
+  int LoadSensors() override;
+  int LoadLength() override;
+  void CreateRecordingTime() override;
+  void CreateObjectsBuilder() override;
+  int BeforeOpen(char const* path) override;
+  // The base, then the patient placeholders "name", "firstname", "lastname".
+  int AfterOpen() override;
+  int DoLoadData() override;
+  int LoadEvents() override;
+  int SaveEvents() const override { return 0; }
+  int DoLoadEvents() { return 0; }
+  int DoLoadEvents_Acq() { return -10; }
+  virtual std::map<std::string, double> GetImpedanceVect(int) const { return {}; }
+
+  // Throws qexdrv::DriverEventError for a reversed interval or a null type.
+  XSingleEvent* AddEvent(XEventType const* type, BDFTime const& start, BDFTime const& stop,
+                         Attributes* attributes);
+
+  qexdrv::edf::Header const& GetHeader() const { return m_Header; }
+
+ private:
+  void CloseInput();
+
+  std::vector<BDFSensInfo> m_vSensInfo;
+  std::FILE* m_pFile = nullptr;
+  qexdrv::edf::Header m_Header;
+  long long m_nDataOffset = 0;
+  double m_dRecordDuration = 0;
+  std::vector<BDFSensorType*> m_vSensors;
+};

@@ -1,0 +1,226 @@
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "formats/brainvision/bvafileinfo.h"
+#include "formats/brainvision/bvaini.h"
+#include "formats/brainvision/bvamarkers.h"
+#include "platform/os/folders.h"
+#include "platform/os/numconv.h"
+#include "syscore/msgbox.h"
+
+namespace {
+
+// A header larger than this is not a BrainVision header.
+constexpr size_t kMaxHeaderBytes = 64u << 20;
+
+bool ReadText(std::string const& path, std::string& text, size_t limit) {
+  if (!platform::IsRegularFile(path)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  text = ss.str();
+  if (text.size() > limit) return false;
+  return true;
+}
+
+void ShowMessage(char const* caption, std::string const& text) {
+  platform::BoxRequest box;
+  box.caption = caption;
+  box.text = text;
+  box.buttons = platform::BoxButtons::Ok;
+  box.icon = platform::BoxIcon::Warning;
+  syscore::ShowBox(box);
+}
+
+// Resolves a "DataFile" or "MarkerFile" value against the header's path. The
+// file must lie in the header's folder or below it: a path with a drive or a
+// root keeps only its file name, and a ".." component is refused. 0, or -1 for
+// "$" followed by anything but "b", -2 for a path leaving the folder.
+int ResolveSidePath(std::string const& header, std::string value, std::string& out) {
+  const size_t slash = header.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : header.substr(0, slash + 1);
+  const std::string file = slash == std::string::npos ? header : header.substr(slash + 1);
+  const size_t dot = file.find_last_of('.');
+  const std::string base = dot == std::string::npos ? file : file.substr(0, dot);
+
+  if (!value.empty() && value[0] == '$') {
+    if (value.size() < 2 || value[1] != 'b') return -1;
+    value = base + value.substr(2);
+  } else {
+    for (char& c : value)
+      if (c == '\\') c = '/';
+    const bool drive = value.size() >= 2 && value[1] == ':' &&
+                       ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
+    if (drive || (!value.empty() && value[0] == '/')) {
+      const size_t last = value.find_last_of('/');
+      value = last == std::string::npos ? value.substr(2) : value.substr(last + 1);
+    }
+  }
+  for (char& c : value)
+    if (c == '\\') c = '/';
+  // No component may climb out of the folder.
+  size_t pos = 0;
+  while (pos <= value.size()) {
+    size_t end = value.find('/', pos);
+    if (end == std::string::npos) end = value.size();
+    if (value.compare(pos, end - pos, "..") == 0) return -2;
+    pos = end + 1;
+  }
+  out = folder + value;
+  return 0;
+}
+
+std::string Get(std::vector<bva::IniEntry> const& section, char const* key, char const* def) {
+  bva::IniEntry const* e = bva::FindIniEntry(section, key);
+  return e ? e->value : std::string(def);
+}
+
+long GetLong(std::vector<bva::IniEntry> const& section, char const* key, long def) {
+  bva::IniEntry const* e = bva::FindIniEntry(section, key);
+  if (!e || e->value.empty()) return def;
+  long long v = 0;
+  platform::ParseInt(e->value, v);
+  if (v > 0x7FFFFFFFll) v = 0x7FFFFFFFll;
+  if (v < -0x7FFFFFFFll) v = -0x7FFFFFFFll;
+  return static_cast<long>(v);
+}
+
+}  // namespace
+
+BVAFileInfoType::BVAFileInfoType() = default;
+
+BVAFileInfoType::~BVAFileInfoType() = default;
+
+bool BVAFileInfoType::IsFileCapableOf(Vx::File::Caps) const { return false; }
+
+void BVAFileInfoType::CreateObjectsBuilder() { SetObjBuilder(new BVAObjectsBuilder()); }
+
+int BVAFileInfoType::AfterOpen() { return EEGFileInfoType::AfterOpen(); }
+
+int BVAFileInfoType::ReadHeader(std::string const& text, std::string const& path) {
+  const std::vector<bva::IniEntry> common = bva::ReadIniSection(text, "Common Infos");
+
+  int r = ResolveSidePath(path, Get(common, "DataFile", ""), m_sDataFile);
+  if (r != 0) return kErrDataFileName;
+  const std::string marker = Get(common, "MarkerFile", "");
+  m_sMarkerFile.clear();
+  if (!marker.empty() && ResolveSidePath(path, marker, m_sMarkerFile) != 0) return kErrMarkerFileName;
+
+  const std::string format = Get(common, "DataFormat", "ASCII");
+  m_nDataFormat = format == "ASCII" ? kFormatAscii : format == "BINARY" ? kFormatBinary : kFormatUnknown;
+  const std::string orientation = Get(common, "DataOrientation", "MULTIPLEXED");
+  m_nOrientation = orientation == "VECTORIZED"    ? kOrientVectorized
+                   : orientation == "MULTIPLEXED" ? kOrientMultiplexed
+                                                  : kOrientUnknown;
+  if (Get(common, "DataType", "TIMEDOMAIN") != "TIMEDOMAIN") return kErrDataType;
+
+  const long channels = GetLong(common, "NumberOfChannels", 0);
+
+  // Microseconds per sample; the rate is rounded, as the interval is often
+  // written with few digits (244.141 for 4096 Hz).
+  double interval = 0;
+  const std::string intervalText = Get(common, "SamplingInterval", "0");
+  size_t used = 0;
+  if (!platform::ParseDouble(intervalText, interval, &used) || !std::isfinite(interval) || interval <= 0)
+    return kErrInterval;
+  const double rate = std::round(1e6 / interval);
+  if (!(rate >= 1) || rate > 2147483647.0) return kErrInterval;
+  SetSR(static_cast<unsigned int>(rate), true);
+
+  if (Get(common, "Averaged", "NO") != "NO") return kErrAveraged;
+  const std::string segmentation = Get(common, "SegmentationType", "NOTSEGMENTED");
+  if (segmentation != "NOTSEGMENTED" && segmentation != "MARKERBASED") return kErrSegmentation;
+
+  if (channels < 1 || channels > kMaxChannels) return kErrChannels;
+  if (m_nDataFormat == kFormatUnknown || m_nOrientation == kOrientUnknown) return kErrLayout;
+
+  if (m_nDataFormat == kFormatAscii) {
+    const std::vector<bva::IniEntry> ascii = bva::ReadIniSection(text, "ASCII Infos");
+    const std::string decimal = Get(ascii, "DecimalSymbol", ".");
+    m_cDecimal = decimal.empty() ? '.' : decimal[0];
+    m_nSkipLines = GetLong(ascii, "SkipLines", 0);
+    m_nSkipColumns = GetLong(ascii, "SkipColumns", 0);
+    if (m_nSkipLines < 0) m_nSkipLines = 0;
+    if (m_nSkipColumns < 0) m_nSkipColumns = 0;
+  } else {
+    const std::vector<bva::IniEntry> binary = bva::ReadIniSection(text, "Binary Infos");
+    const std::string bin = Get(binary, "BinaryFormat", "");
+    m_nBinaryFormat = bin == "INT_16"          ? kBinInt16
+                      : bin == "UINT_16"       ? kBinUInt16
+                      : bin == "IEEE_FLOAT_32" ? kBinFloat32
+                                               : kBinUnknown;
+    if (m_nBinaryFormat == kBinUnknown) return kErrLayout;
+    const std::string big = Get(binary, "UseBigEndianOrder", "NO");
+    m_bBigEndian = big == "YES" || big == "yes" || big == "Yes";
+  }
+
+  const std::vector<bva::IniEntry> entries = bva::ReadIniSection(text, "Channel Infos");
+  m_vSensInfo.clear();
+  m_vSensInfo.reserve(static_cast<size_t>(channels));
+  for (long i = 1; i <= channels; ++i) {
+    const std::string key = "Ch" + std::to_string(i);
+    bva::IniEntry const* e = bva::FindIniEntry(entries, key);
+    const std::vector<std::string_view> fields = bva::SplitFields(e ? std::string_view(e->value) : "");
+    BVASensInfo info(0x20001);  // EEG
+    info.m_sLabel = bva::DecodeCommas(fields[0]);
+    if (fields.size() > 2) {
+      const double resolution = platform::ToDouble(fields[2]);
+      if (resolution != 0 && std::isfinite(resolution)) info.m_dResolution = resolution;
+    }
+    m_vSensInfo.push_back(std::move(info));
+  }
+  return 0;
+}
+
+int BVAFileInfoType::BeforeOpen(char const* path) {
+  int r = EEGFileInfoType::BeforeOpen(path);
+  if (r != 0) return r;
+  m_vSamples.clear();
+  m_vSensInfo.clear();
+  m_vMarkerLines.clear();
+  const std::string header = path ? path : "";
+  std::string text;
+  if (!ReadText(header, text, kMaxHeaderBytes)) {
+    ShowMessage("ERROR!", "Unable to access the file: " + header);
+    return -10;
+  }
+  r = ReadHeader(text, header);
+  if (r != 0) return r;
+
+  r = ReadSampleFile();
+  if (r != 0) return r;
+
+  LoadLength();
+  if (EventsManager* events = FileInfo::GetEvMgr()) {
+    TraceInfoType const* trace = FileInfo::GetTIT();
+    events->SetEventsSR(trace ? trace->GetMemDataSR() : GetSR());
+  }
+  CreateRecordingTime();
+
+  if (m_sMarkerFile.empty() || !platform::IsRegularFile(m_sMarkerFile) ||
+      !platform::IsReadable(m_sMarkerFile)) {
+    ShowMessage("Warning!",
+                "Unable to access VMRK file. Is it missing?\n"
+                "Brain Vision file will be opened, but no events will be loaded!");
+    return 0;
+  }
+  return LoadMarkers(m_sMarkerFile.c_str());
+}
+
+int BVAFileInfoType::LoadSensors() {
+  TraceInfoType* trace = FileInfo::GetTIT();
+  if (!trace) return -1;
+  FillDefaultSensorTypes();
+  const unsigned int rate = trace->GetMemDataSR();
+  for (size_t i = 0; i < m_vSensInfo.size(); ++i) {
+    BVASensInfo& info = m_vSensInfo[i];
+    auto sensor = std::make_unique<BVASensorType>(info, rate);
+    sensor->SetType(GetDefaultSensorType(info.m_sLabel.c_str()));
+    info.m_pSensor = sensor.get();
+    trace->AddSensor(static_cast<int>(i), sensor.release());
+  }
+  return 0;
+}

@@ -1,0 +1,48 @@
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "formats/brainvision/bvafileinfo.h"
+#include "formats/brainvision/bvamarkers.h"
+#include "platform/os/folders.h"
+
+namespace {
+
+// A marker file larger than this is not a BrainVision marker file.
+constexpr long long kMaxMarkerBytes = 256ll << 20;
+
+}  // namespace
+
+int BVAFileInfoType::LoadMarkers(char const* path) {
+  m_vMarkerLines.clear();
+  if (!path) return -10;
+  const long long size = platform::FileSize(path);
+  if (size < 0 || size > kMaxMarkerBytes) return -10;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return -10;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  m_vMarkerLines = bva::KeptMarkerLines(ss.str());
+
+  int segments = 0;
+  const std::vector<BVAMarkerInfo> markers = bva::ParseMarkers(m_vMarkerLines, &segments);
+  // A "New Segment" marker only restates that the recording starts at its first sample.
+  if (segments > 0) CreateRecordingTime();
+
+  EventsManager* events = FileInfo::GetEvMgr();
+  if (!events) return 0;
+  for (BVAMarkerInfo const& m : markers) {
+    const int duration = m.size > 0 ? m.size : 0;
+    const Event::Class::enClass cls = duration == 0 ? Event::Class::Spot : Event::Class::State;
+    XEventType* a = FindOrCreateEventType(m.type.c_str(), cls, Event::BuildMode::Editable, "");
+    XEventType* b = FindOrCreateEventType(m.description.c_str(), cls, Event::BuildMode::Editable, "");
+    // Positions count from 1 in the file.
+    const unsigned long long begin = m.position > 1 ? static_cast<unsigned long long>(m.position - 1) : 0;
+    std::unique_ptr<XTimeInterval> interval(
+        CreateTimeInterval(begin, static_cast<unsigned long long>(duration)));
+    if (!interval) continue;
+    if (a) events->FastAddSingleEvent(new BVASingleEvent(a, *interval, nullptr));
+    if (b && b != a) events->FastAddSingleEvent(new BVASingleEvent(b, *interval, nullptr));
+  }
+  return 0;
+}

@@ -1,0 +1,124 @@
+#include "formats/brainvision/bvamarkers.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/os/numconv.h"
+
+namespace bva {
+
+namespace {
+
+constexpr size_t kKeyMax = 127;
+constexpr size_t kValueMax = 1023;
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int ToInt32(std::string_view field) {
+  long long v = 0;
+  platform::ParseInt(field, v);
+  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+std::string EncodeCommas(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == ',')
+      out += "\\1";
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+std::string DecodeCommas(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '1') {
+      out.push_back(',');
+      ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  size_t pos = 0;
+  for (;;) {
+    const size_t comma = text.find(',', pos);
+    if (comma == std::string_view::npos) {
+      fields.push_back(text.substr(pos));
+      return fields;
+    }
+    fields.push_back(text.substr(pos, comma - pos));
+    pos = comma + 1;
+  }
+}
+
+std::vector<std::string> KeptMarkerLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.front() != ';') lines.emplace_back(line);
+    pos = end + 1;
+  }
+  return lines;
+}
+
+std::vector<BVAMarkerInfo> ParseMarkers(std::vector<std::string> const& lines, int* segments) {
+  std::vector<BVAMarkerInfo> markers;
+  if (segments) *segments = 0;
+  bool inMarkers = false;
+  for (std::string const& line : lines) {
+    if (line == "[Common Infos]" || line == "[Comment]") {
+      inMarkers = false;
+      continue;
+    }
+    if (line == "[Marker Infos]") {
+      inMarkers = true;
+      continue;
+    }
+    if (!inMarkers) continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq > kKeyMax || eq < 2 || line[0] != 'M' || line[1] != 'k') continue;
+    std::string_view value = std::string_view(line).substr(eq + 1);
+    if (value.size() > kValueMax) value = value.substr(0, kValueMax);
+    const std::vector<std::string_view> f = SplitFields(value);
+    auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string_view(); };
+    BVAMarkerInfo m;
+    m.type = DecodeCommas(field(0));
+    if (EqualNoCase(m.type, "New Segment")) {
+      if (segments) ++*segments;
+      continue;
+    }
+    m.description = DecodeCommas(field(1));
+    m.position = ToInt32(field(2));
+    const int size = ToInt32(field(3));
+    m.size = size > 0 ? size - 1 : size;
+    m.channel = ToInt32(field(4));
+    markers.push_back(std::move(m));
+  }
+  return markers;
+}
+
+}  // namespace bva

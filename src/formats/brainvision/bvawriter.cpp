@@ -1,0 +1,165 @@
+#include <cstring>
+#include <memory>
+
+#include "formats/brainvision/bvafileinfo.h"
+#include "formats/brainvision/bvamarkers.h"
+#include "platform/os/atomicfile.h"
+#include "platform/os/numconv.h"
+
+namespace {
+
+constexpr char kEol[] = "\r\n";
+
+std::string Pad(unsigned int value, int width) {
+  std::string s = std::to_string(value);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
+  return s;
+}
+
+}  // namespace
+
+int BVAFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<SensorType const*>& sensors,
+                                 GenericPlatform* platform) {
+  m_pDataOut.reset();
+  m_bWriteFailed = false;
+  const std::string path = mainPath ? mainPath : "";
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = file.find_last_of('.');
+  const std::string base = dot == std::string::npos ? file : file.substr(0, dot);
+  m_sDataFile = base + ".eeg";
+  m_sMarkerFile = base + ".vmrk";
+
+  auto data = std::make_unique<platform::AtomicFile>();
+  if (file.empty() || !data->Open(folder + m_sDataFile)) return -10;
+
+  std::string h;
+  h += "Brain Vision Data Exchange Header File Version 1.0";
+  h += kEol;
+  // A comment line: readers of the format take any other line before the
+  // first section as an error.
+  h += "; Data Created by the Corvane";
+  h += kEol;
+  h += kEol;
+  h += "[Common Infos]";
+  h += kEol;
+  h += "DataFile=" + m_sDataFile + kEol;
+  h += "MarkerFile=" + m_sMarkerFile + kEol;
+  h += "DataFormat=BINARY";
+  h += kEol;
+  h += "DataOrientation=MULTIPLEXED";
+  h += kEol;
+  h += "NumberOfChannels=" + std::to_string(sensors.size()) + kEol;
+  // Enough digits that the rate reads back exactly.
+  const unsigned int rate = GetSR();
+  h += "SamplingInterval=" + platform::FormatDouble(rate ? 1e6 / rate : 0.0, 17) + kEol;
+  h += kEol;
+  h += "[Binary Infos]";
+  h += kEol;
+  h += "BinaryFormat=IEEE_FLOAT_32";
+  h += kEol;
+  h += kEol;
+  h += "[Channel Infos]";
+  h += kEol;
+  int n = 1;
+  for (SensorType const* s : sensors)
+    h += "Ch" + std::to_string(n++) + "=" + bva::EncodeCommas(s ? s->GetName() : std::string()) + ",,1.0" +
+         kEol;
+  h += kEol;
+
+  if (!platform::WriteFileAtomic(path, h)) return -10;
+  m_pDataOut = std::move(data);
+  if (WriteMarkers((folder + m_sMarkerFile).c_str(), platform) != 0) {
+    m_pDataOut->Abort();
+    m_pDataOut.reset();
+    return -10;
+  }
+  return 0;
+}
+
+int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
+  if (!path) return -10;
+  std::string m;
+  m += "Brain Vision Data Exchange Marker File, Version 1.0";
+  m += kEol;
+  m += kEol;
+  m += "[Common Infos]";
+  m += kEol;
+  m += "Codepage=UTF-8";
+  m += kEol;
+  m += "DataFile=" + m_sDataFile + kEol;
+  m += kEol;
+  m += "[Marker Infos]";
+  m += kEol;
+  m += "; Each entry: Mk<Marker number>=<Type>,<Description>,<Position in data points>,";
+  m += kEol;
+  m += "; <Size in data points>, <Channel number (0 = marker is related to all channels)>";
+  m += kEol;
+  m += "; Fields are delimited by commas, some fields might be omitted (empty).";
+  m += kEol;
+  m += "; Commas in type or description text are coded as \"\\1\".";
+  m += kEol;
+
+  TraceInfoType const* trace = FileInfo::GetTIT();
+  std::string stamp(20, '0');
+  if (trace) {
+    const XTimeList list = trace->GetRecTimeListInterval();
+    XTime const* start = list.empty() ? nullptr : list.begin()->GetBeginPtr();
+    if (start)
+      stamp = Pad(start->GetYear(), 4) + Pad(start->GetMonth(), 2) + Pad(start->GetDay(), 2) +
+              Pad(start->GetHour(), 2) + Pad(start->GetMinute(), 2) + Pad(start->GetSecond(), 2) +
+              Pad(start->GetMillisecond() * 1000u, 6);
+  }
+  m += "Mk1=New Segment,,1,1,0," + stamp + kEol;
+
+  EventsManager const* events = FileInfo::GetEvMgr();
+  if (events && trace) {
+    // Positions count data points of the sample file, which holds the samples
+    // at the rate the header states, whatever rate the events are kept at.
+    const unsigned int rate = GetSR() ? GetSR() : trace->GetMemDataSR();
+    int number = 2;
+    for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
+      XSingleEvent const* e = *it;
+      if (!e) continue;
+      const unsigned int begin = trace->GetSample(e->GetBeginTime(), Sample::Real, rate);
+      const unsigned int end = trace->GetSample(e->GetEndTime(), Sample::Real, rate);
+      const unsigned int size = end >= begin ? end - begin + 1 : 1;
+      const std::string name = bva::EncodeCommas(e->GetName() ? e->GetName() : "");
+      // Positions count from 1 in the file.
+      m += "Mk" + std::to_string(number++) + "=" + name + "," + name + "," +
+           std::to_string(static_cast<unsigned long long>(begin) + 1) + "," + std::to_string(size) + ",0" +
+           kEol;
+    }
+  }
+  return platform::WriteFileAtomic(path, m) ? 0 : -10;
+}
+
+int BVAFileInfoType::AppendData(FileInfo const* source, std::list<SensorType const*>& sensors,
+                                Signal::Decimation::Mode mode) {
+  if (!m_pDataOut) return -10;
+  const int r = EEGFileInfoType::AppendData(source, sensors, mode);
+  TraceInfoType const* trace = source ? source->GetTIT() : nullptr;
+  if (!trace) return r;
+  // The whole page is written: pages need not hold whole seconds.
+  size_t page = trace->m_nViewLenSmpl;
+  for (SensorType const* s : sensors)
+    if (s) page = std::min(page, s->Signal().size());
+  std::string block;
+  block.reserve(page * sensors.size() * 4);
+  for (size_t k = 0; k < page; ++k) {
+    for (SensorType const* s : sensors) {
+      const float v = s ? s->Signal()[trace->GetCircSmpl(static_cast<unsigned int>(k))] : 0.0f;
+      uint32_t u;
+      std::memcpy(&u, &v, sizeof u);
+      const char bytes[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                             static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
+      block.append(bytes, 4);
+    }
+  }
+  if (!m_pDataOut->Write(block)) {
+    m_bWriteFailed = true;
+    return -10;
+  }
+  return r;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The class family every format driver derives from the core data model,
+// as templates that a driver names with its own prefix:
+//
+//   class EDFSensorType : public qexdrv::RawSensorType<int16_t> {...};
+//   class EDFTime : public qexdrv::DriverTime<EDFTime> {...};
+//   class EDFChnType : public qexdrv::DriverChnType {...};
+//   class EDFSingleEvent : public qexdrv::DriverSingleEvent {...};
+//   using EDFObjectsBuilder = qexdrv::DriverObjectsBuilder<EDFChnType>;
+//
+// plus AddDriverEvent, the event-creating operation that every driver's
+// recording object offers as AddEvent.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tracecore/fileinfo.h"
+#include "tracecore/traceinfo.h"
+
+namespace qexdrv {
+
+// A sensor with the driver's raw buffer: samples in the file's own type, as
+// read (one record, one block) before scaling.
+template <typename Raw>
+class RawSensorType : public SensorType {
+ public:
+  using RawSample = Raw;
+  using SensorType::SensorType;
+
+  // Raw sample i << shift goes to signal position (start + i) modulo the
+  // signal's length, unscaled, for every i the raw buffer holds. True.
+  bool DecimateData(int shift, int start, Signal::Decimation::Mode) override {
+    std::valarray<float>& signal = Signal();
+    const long long length = static_cast<long long>(signal.size());
+    if (length == 0 || shift < 0 || shift > 62) return true;
+    const long long count = static_cast<long long>(m_raw.size()) >> shift;
+    long long position = start % length;
+    if (position < 0) position += length;
+    for (long long i = 0; i < count; ++i) {
+      signal[position] = static_cast<float>(m_raw[static_cast<size_t>(i << shift)]);
+      if (++position == length) position = 0;
+    }
+    return true;
+  }
+
+  std::vector<Raw>& RawBuffer() { return m_raw; }
+  std::vector<Raw> const& RawBuffer() const { return m_raw; }
+
+ protected:
+  std::vector<Raw> m_raw;
+};
+
+// A time of the driver's own class: the core time whose Clone keeps the class.
+template <class Derived>
+class DriverTime : public XTime64 {
+ public:
+  DriverTime() = default;
+  DriverTime(long long const& ticks, unsigned int rate) : XTime64(ticks, rate) {}
+  XTime* Clone() const override { return new Derived(static_cast<Derived const&>(*this)); }
+};
+
+class DriverChnType : public ChnType {
+ public:
+  using ChnType::ChnType;
+  DriverChnType() = default;
+  DriverChnType(DriverChnType const&) = default;
+  explicit DriverChnType(ChnType const& other) : ChnType(other) {}
+  DriverChnType& operator=(DriverChnType const&) = default;
+};
+
+class DriverSingleEvent : public XSingleEvent {
+ public:
+  using XSingleEvent::XSingleEvent;
+  XTime* GetBeginTime() const override { return XSingleEvent::GetBeginTime(); }
+  XTime* GetEndTime() const override { return XSingleEvent::GetEndTime(); }
+};
+
+// The builder makes the driver's channels; everything else as the EEG builder.
+template <class Chn>
+class DriverObjectsBuilder : public EEGObjectsBuilder {
+ public:
+  ChnType* CreateChn() override { return new Chn(); }
+};
+
+// The exception AddDriverEvent raises; what() is the text.
+class DriverEventError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A new event of the driver's class over (start, stop) on the type, taking the
+// attributes, appended to the events manager without notification. Throws
+// DriverEventError "start time greater than stop time" for a reversed interval
+// and "<prefix>EventType NULL" for a null type (the attributes then stay the
+// caller's). Null when there is no events manager.
+template <class Event>
+XSingleEvent* AddDriverEvent(EventsManager* events, char const* prefix, XEventType const* type,
+                             XTime const& start, XTime const& stop, Attributes* attributes) {
+  if (start.IsGreaterThan(&stop)) throw DriverEventError("start time greater than stop time");
+  if (!type) throw DriverEventError(std::string(prefix) + "EventType NULL");
+  if (!events) return nullptr;
+  XTimeInterval interval(&start, &stop, 0, 0);
+  XSingleEvent* event = new Event(type, interval, attributes);
+  events->FastAddSingleEvent(event);
+  return event;
+}
+
+}  // namespace qexdrv

@@ -1,0 +1,184 @@
+#include "formats/common/edfheader.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/os/numconv.h"
+
+namespace qexdrv::edf {
+
+namespace {
+
+// A whole integer field: digits with an optional sign, nothing after but blanks.
+bool FieldInt(std::string_view field, long long& value) {
+  const std::string text = TrimField(field);
+  size_t used = 0;
+  if (text.empty() || !platform::ParseInt(text, value, &used)) return false;
+  return text.find_first_not_of(' ', used) == std::string::npos;
+}
+
+bool FieldDouble(std::string_view field, double& value) {
+  const std::string text = TrimField(field);
+  size_t used = 0;
+  if (text.empty() || !platform::ParseDouble(text, value, &used)) return false;
+  return std::isfinite(value) && text.find_first_not_of(' ', used) == std::string::npos;
+}
+
+void CopyField(char* out, size_t width, unsigned char const* in, bool trim) {
+  std::memcpy(out, in, width);
+  out[width] = 0;
+  for (size_t i = 0; i < width; ++i)
+    if (out[i] == 0) out[i] = ' ';
+  if (trim) RemoveFinalSpaces(out, static_cast<int>(width));
+}
+
+int TwoDigits(std::string_view text, size_t at) {
+  if (text.size() < at + 2) return 0;
+  long long value = 0;
+  return platform::ParseInt(text.substr(at, 2), value) ? static_cast<int>(value) : 0;
+}
+
+}  // namespace
+
+void RemoveFinalSpaces(char* text, int length) {
+  if (!text) return;
+  int end = static_cast<int>(strnlen(text, static_cast<size_t>(length < 0 ? 0 : length)));
+  while (end > 0 && text[end - 1] == ' ') text[--end] = 0;
+}
+
+void FinalZeroes2Space(char* text, int length) {
+  if (!text) return;
+  for (int i = length - 1; i >= 0 && (text[i] == 0 || text[i] == ' '); --i) text[i] = ' ';
+}
+
+std::string TrimField(std::string_view field) {
+  size_t end = field.size();
+  while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == 0)) --end;
+  size_t begin = 0;
+  while (begin < end && field[begin] == ' ') ++begin;
+  return std::string(field.substr(begin, end - begin));
+}
+
+bool IsAnnotationLabel(char const* label) {
+  if (!label) return false;
+  const std::string text = TrimField(label);
+  return strcasecmp(text.c_str(), "EDF Annotations") == 0 || strcasecmp(text.c_str(), "BDF Annotations") == 0;
+}
+
+int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int bytesPerSample, Header& out) {
+  out = Header();
+  if (!data || size < kFixedHeaderBytes || fileSize < static_cast<long long>(kFixedHeaderBytes))
+    return kErrTruncated;
+  auto field = [data](size_t at, size_t width) {
+    return std::string_view(reinterpret_cast<char const*>(data) + at, width);
+  };
+  out.version = std::string(field(0, 8));
+  out.patient = TrimField(field(8, 80));
+  out.recording = TrimField(field(88, 80));
+  const std::string_view date = field(168, 8);
+  out.day = TwoDigits(date, 0);
+  out.month = TwoDigits(date, 3);
+  out.year = TwoDigits(date, 6);
+  const std::string_view time = field(176, 8);
+  out.hour = TwoDigits(time, 0);
+  out.minute = TwoDigits(time, 3);
+  out.second = TwoDigits(time, 6);
+  out.reserved = std::string(field(192, 44));
+
+  long long signals = 0;
+  if (!FieldInt(field(184, 8), out.headerBytes) || !FieldInt(field(236, 8), out.declaredRecords) ||
+      !FieldDouble(field(244, 8), out.duration) || !FieldInt(field(252, 4), signals))
+    return kErrNumbers;
+  // A record of no duration gives no sampling rate; -1 records means "unknown"
+  // in a file still being written.
+  if (out.duration <= 0 || signals < 0 || signals > kMaxSignals || out.declaredRecords < -1)
+    return kErrNumbers;
+  out.signals = static_cast<int>(signals);
+  const long long needed = static_cast<long long>(kFixedHeaderBytes + kSignalHeaderBytes * out.signals);
+  if (out.headerBytes < needed) return kErrNumbers;
+  if (size < static_cast<size_t>(needed) || fileSize < out.headerBytes) return kErrTruncated;
+
+  const size_t ns = static_cast<size_t>(out.signals);
+  out.infos.resize(ns);
+  out.numbers.resize(ns);
+  size_t at = kFixedHeaderBytes;
+  auto each = [&](size_t width, auto member, bool trim) {
+    for (size_t i = 0; i < ns; ++i) CopyField(out.infos[i].*member, width, data + at + i * width, trim);
+    at += ns * width;
+  };
+  each(16, &EDFSensInfo::label, true);
+  each(80, &EDFSensInfo::transducerType, true);
+  each(8, &EDFSensInfo::physDim, true);
+  each(8, &EDFSensInfo::physMin, false);
+  each(8, &EDFSensInfo::physMax, false);
+  each(8, &EDFSensInfo::digMin, false);
+  each(8, &EDFSensInfo::digMax, false);
+  each(80, &EDFSensInfo::prefiltering, true);
+  each(8, &EDFSensInfo::numSamples, true);
+  each(32, &EDFSensInfo::reserved, false);
+
+  // One record must fit in memory many times over: a bound far above any
+  // real recording (about 60 MB a record).
+  constexpr long long kMaxRecordBytes = 64LL << 20;
+  long long offset = 0, allMax = 0;
+  for (size_t i = 0; i < ns; ++i) {
+    EDFSensInfo const& info = out.infos[i];
+    SignalNumbers& n = out.numbers[i];
+    if (!FieldInt(info.numSamples, n.samples) || n.samples < 1 || n.samples > kMaxRecordBytes)
+      return kErrNumbers;
+    const bool annotation = IsAnnotationLabel(info.label);
+    // An annotation signal carries text: its numbers are not used for scaling.
+    if (!FieldDouble(info.physMin, n.physMin) || !FieldDouble(info.physMax, n.physMax) ||
+        !FieldInt(info.digMin, n.digMin) || !FieldInt(info.digMax, n.digMax)) {
+      if (!annotation) return kErrNumbers;
+      n.physMin = -1, n.physMax = 1, n.digMin = -32768, n.digMax = 32767;
+    }
+    if (n.digMax <= n.digMin) {
+      if (!annotation) return kErrNumbers;
+      n.digMin = -32768, n.digMax = 32767;
+    }
+    n.gain = (n.physMax - n.physMin) / static_cast<double>(n.digMax - n.digMin);
+    n.offset = n.physMin - static_cast<double>(n.digMin) * n.gain;
+    n.byteOffset = offset;
+    offset += n.samples * bytesPerSample;
+    if (offset > kMaxRecordBytes) return kErrNumbers;
+    // The rate comes from the signals: an annotation signal may be the longest.
+    if (!annotation && n.samples > out.maxSamples) out.maxSamples = n.samples;
+    if (n.samples > allMax) allMax = n.samples;
+  }
+  if (out.maxSamples == 0) out.maxSamples = allMax;
+  out.recordBytes = offset;
+
+  const long long present = out.recordBytes > 0 ? (fileSize - out.headerBytes) / out.recordBytes : 0;
+  out.records = out.declaredRecords < 0 ? present : std::min(out.declaredRecords, present);
+  return 0;
+}
+
+int ReadHeader(std::FILE* file, int bytesPerSample, Header& out) {
+  out = Header();
+  if (!file) return kErrTruncated;
+  if (fseeko(file, 0, SEEK_END) != 0) return kErrTruncated;
+  const long long fileSize = ftello(file);
+  if (fileSize < static_cast<long long>(kFixedHeaderBytes) || fseeko(file, 0, SEEK_SET) != 0)
+    return kErrTruncated;
+  std::vector<unsigned char> bytes(kFixedHeaderBytes);
+  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return kErrTruncated;
+  long long signals = 0;
+  std::string_view count(reinterpret_cast<char const*>(bytes.data()) + 252, 4);
+  // The signal headers follow when the count is sound; ParseHeader judges it.
+  if (FieldInt(count, signals) && signals > 0 && signals <= kMaxSignals) {
+    const size_t total = kFixedHeaderBytes + kSignalHeaderBytes * static_cast<size_t>(signals);
+    if (static_cast<long long>(total) <= fileSize) {
+      bytes.resize(total);
+      if (std::fread(bytes.data() + kFixedHeaderBytes, 1, total - kFixedHeaderBytes, file) !=
+          total - kFixedHeaderBytes)
+        return kErrTruncated;
+    }
+  }
+  return ParseHeader(bytes.data(), bytes.size(), fileSize, bytesPerSample, out);
+}
+
+}  // namespace qexdrv::edf

@@ -1,0 +1,99 @@
+#pragma once
+// The header of the EDF layout, shared by EDF, EDF+ and BioSemi BDF: a fixed
+// part of 256 bytes, then 256 bytes a signal stored field by field for all
+// signals in turn. Every field is left-aligned ASCII padded with blanks.
+//
+// Parsing checks what reading the data relies on, so that a truncated file or
+// a header of garbage numbers gives a code and never a wild read:
+//   -30  the file is shorter than its header;
+//   -40  a number the data layout depends on is not a number or is out of
+//        range (signal count, header size, record duration, samples per
+//        record, digital range, physical range).
+// A data section shorter than the header's record count is accepted: only the
+// whole records present are read (the count read is kept in declaredRecords).
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The header record of one signal as read, each field zero-terminated with its
+// trailing blanks removed (label, transducer type, dimension, prefiltering,
+// sample count) or as stored.
+struct EDFSensInfo {
+  char label[16 + 1] = {};
+  char transducerType[80 + 1] = {};
+  char physDim[8 + 1] = {};
+  char physMin[8 + 1] = {};
+  char physMax[8 + 1] = {};
+  char digMin[8 + 1] = {};
+  char digMax[8 + 1] = {};
+  char prefiltering[80 + 1] = {};
+  char numSamples[8 + 1] = {};
+  char reserved[32 + 1] = {};
+};
+
+namespace qexdrv::edf {
+
+constexpr int kErrTruncated = -30;
+constexpr int kErrNumbers = -40;
+
+constexpr size_t kFixedHeaderBytes = 256;
+constexpr size_t kSignalHeaderBytes = 256;
+// A 4-character signal count allows no more.
+constexpr int kMaxSignals = 9999;
+
+// The numbers of one signal header.
+struct SignalNumbers {
+  double physMin = 0;
+  double physMax = 0;
+  long long digMin = 0;
+  long long digMax = 0;
+  long long samples = 0;     // per data record
+  long long byteOffset = 0;  // of the signal's block within a record
+  // physical = raw * gain + offset, the EDF rule
+  // (raw - digital min) * (physical range / digital range) + physical min.
+  double gain = 1;
+  double offset = 0;
+};
+
+struct Header {
+  std::string version;  // 8 bytes as stored
+  std::string patient;  // 80 bytes, trailing blanks removed
+  std::string recording;
+  int day = 0, month = 0, year = 0;  // dd.mm.yy; the year as its two digits
+  int hour = 0, minute = 0, second = 0;
+  long long headerBytes = 0;      // the data offset
+  std::string reserved;           // 44 bytes as stored
+  long long declaredRecords = 0;  // as the header says (-1: unknown)
+  long long records = 0;          // whole records present in the file
+  double duration = 0;            // seconds a record
+  int signals = 0;
+  std::vector<EDFSensInfo> infos;
+  std::vector<SignalNumbers> numbers;
+  long long recordBytes = 0;
+  // The most samples a record of a signal that is not an annotation signal
+  // (of any signal when all are).
+  long long maxSamples = 0;
+};
+
+// Blanks at the end of the first `length` characters become zeros.
+void RemoveFinalSpaces(char* text, int length);
+// Zeros and blanks at the end of the first `length` characters become blanks.
+void FinalZeroes2Space(char* text, int length);
+// The text of a field with its trailing blanks removed.
+std::string TrimField(std::string_view field);
+
+// The header from the bytes of a file's beginning (at least the whole header;
+// more is not needed) with `fileSize` the size of the whole file and
+// `bytesPerSample` 2 (EDF) or 3 (BDF). 0 or a code above.
+int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int bytesPerSample, Header& out);
+// The same read from an open file (positioned anywhere). -30 also when the
+// file cannot be read.
+int ReadHeader(std::FILE* file, int bytesPerSample, Header& out);
+
+// An annotation signal of EDF+ ("EDF Annotations") or BDF+ ("BDF Annotations").
+bool IsAnnotationLabel(char const* label);
+
+}  // namespace qexdrv::edf

@@ -1,0 +1,60 @@
+#pragma once
+// Loading a window of samples from the data records of an EDF-layout file
+// (EDF, EDF+: 16-bit; BDF: 24-bit; both little-endian two's complement).
+//
+// The window is given at the full rate: A samples a record (the most any
+// signal has), the first sample F and the length P. Record F / A is the first
+// read; its first F mod A samples are skipped. A signal of fewer samples a
+// record is brought to A: each sample repeated when A is a multiple of its
+// count, else linear interpolation between its neighbours (the last sample of
+// a record is held, never read past). Records are read a chunk at a time, so
+// memory stays bounded by the window, not the file.
+
+#include <cstdint>
+#include <cstdio>
+#include <valarray>
+#include <vector>
+
+#include "formats/common/edfheader.h"
+
+namespace qexdrv::edf {
+
+// A read failed although the header promised the records (the file changed).
+constexpr int kErrRead = -60;
+
+struct Window {
+  long long first = 0;   // F, full-rate samples from the recording start
+  long long length = 0;  // P
+};
+
+// One signal to load. `out` null: the signal is read (its raw buffer filled)
+// but not placed, as for annotation signals.
+template <typename Raw>
+struct Slot {
+  SignalNumbers const* numbers = nullptr;
+  std::valarray<float>* out = nullptr;
+  std::vector<Raw>* raw = nullptr;
+};
+
+// Raw sample decoders.
+void DecodeInt16(unsigned char const* bytes, long long count, int16_t* out);
+void DecodeInt24(unsigned char const* bytes, long long count, int32_t* out);
+// b0 + 256 b1 + 65536 b2, negative when b2 >= 128.
+inline int32_t Int24(unsigned char const* b) {
+  const int32_t v = b[0] | (b[1] << 8) | (b[2] << 16);
+  return (v & 0x800000) ? v - 0x1000000 : v;
+}
+
+// The number of full-rate samples every `out` is sized for: whole records
+// covering the window (K x A).
+long long WindowCapacity(Header const& header, Window const& window);
+
+// Reads the window's records (from header.headerBytes) into the slots'
+// signals, sized WindowCapacity() first. Positions past the file's last record
+// hold 0. 0 or kErrRead.
+int LoadWindow(std::FILE* file, Header const& header, Window const& window,
+               std::vector<Slot<int16_t>>& slots);
+int LoadWindow(std::FILE* file, Header const& header, Window const& window,
+               std::vector<Slot<int32_t>>& slots);
+
+}  // namespace qexdrv::edf

@@ -1,0 +1,38 @@
+// The entry points of "EuroDataImport" (EDF) and, built with QEX_EDF_PLUS,
+// "EuroAnnotImport" (EDF+): the same driver with its own descriptor and the
+// format a new recording object writes.
+#include "formats/common/driverentry.h"
+#include "formats/edf/edffileinfo.h"
+#include "tracecore/descriptors.h"
+
+namespace {
+
+#if QEX_EDF_PLUS
+FileTypeDescr MakeDescriptor() {
+  return FileTypeDescr("EDF+ File", "EDF", "EuroAnnotImport.QXD", 0x0003,
+                       "EDF+ (European Data Format Plus) File");
+}
+FileInfo* MakeRecording() { return new EDFFileInfoType(EDFFileInfoType::etEDFPlusC); }
+#else
+FileTypeDescr MakeDescriptor() {
+  return FileTypeDescr("EDF File", "EDF", "EuroDataImport.QXD", 0x0003, "EDF (European Data Format) File");
+}
+FileInfo* MakeRecording() { return new EDFFileInfoType(EDFFileInfoType::etEDF); }
+#endif
+
+}  // namespace
+
+extern "C" {
+
+QEX_DRIVER_EXPORT int CreateFileTypeDescr(FileTypeDescr* descriptor) {
+  return qexdrv::AssignDescriptor(descriptor, MakeDescriptor);
+}
+
+QEX_DRIVER_EXPORT FileInfo* CreateFileInfo(GenericWindow const*) {
+  return qexdrv::NewRecording(MakeRecording);
+}
+
+QEX_DRIVER_EXPORT int DeleteFileInfo(GenericWindow const*, FileInfo** object) {
+  return qexdrv::DeleteRecording(object);
+}
+}

@@ -1,0 +1,204 @@
+#include "formats/edf/edffileinfo.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include "formats/common/edfrecords.h"
+#include "formats/edf/edftal.h"
+#include "platform/os/numconv.h"
+
+namespace {
+
+// Rates are whole numbers: a count a duration computed in floating point must
+// not lose a sample to a rounding error (200 / 1.0 = 199.9999...).
+unsigned int RateOf(long long samples, double duration) {
+  if (duration <= 0) return 0;
+  const double rate = std::floor(static_cast<double>(samples) / duration + 1.1920928955078125e-07);
+  return rate < 1 ? 0 : rate > 4e9 ? 4000000000u : static_cast<unsigned int>(rate);
+}
+
+// A label of more than three characters ending in "-RF" names the electrode
+// against the reference.
+void StripReferenceSuffix(char* label) {
+  const size_t n = std::strlen(label);
+  if (n > 3 && strcasecmp(label + n - 3, "-RF") == 0) label[n - 3] = 0;
+}
+
+}  // namespace
+
+void EDFFileInfoType::CloseInput() {
+  if (m_pFile) std::fclose(m_pFile);
+  m_pFile = nullptr;
+}
+
+void EDFFileInfoType::CreateObjectsBuilder() { SetObjBuilder(new EDFObjectsBuilder()); }
+
+double EDFFileInfoType::CosineInterpolate(double a, double b, double t) {
+  const double u = (1 - std::cos(t * M_PI)) * 0.5;
+  return (1 - u) * a + u * b;
+}
+
+int EDFFileInfoType::BeforeOpen(char const* path) {
+  const int base = EEGFileInfoType::BeforeOpen(path);
+  if (base != 0) return base;
+  CloseInput();
+  m_Header = qexdrv::edf::Header();
+  m_vSensInfo.clear();
+  m_vSensors.clear();
+  m_nDataRecords = 0;
+  m_nSignals = 0;
+  m_nDataOffset = 0;
+  m_nRecordSize = 0;
+  m_dRecordDuration = 0;
+  if (!path) return -10;
+  m_pFile = std::fopen(path, "rb");
+  if (!m_pFile) return -10;
+  const int r = qexdrv::edf::ReadHeader(m_pFile, 2, m_Header);
+  if (r != 0) {
+    CloseInput();
+    return r;
+  }
+  qexdrv::edf::Header const& h = m_Header;
+  m_nVersion = platform::ToInt(h.version);
+  // EDF+ codes the patient as "code sex birthdate name"; the name is the fourth word.
+  std::istringstream words(h.patient);
+  std::string word;
+  for (int i = 0; i < 4 && (words >> word); ++i)
+    if (i == 3) SetPatientName(word.c_str());
+  m_nDay = h.day, m_nMonth = h.month, m_nYear = h.year;
+  m_nHour = h.hour, m_nMinute = h.minute, m_nSecond = h.second;
+  m_nDataOffset = h.headerBytes;
+  if (strncasecmp(h.reserved.c_str(), "EDF+C", 5) == 0)
+    m_nFormatType = etEDFPlusC;
+  else if (strncasecmp(h.reserved.c_str(), "EDF+D", 5) == 0)
+    m_nFormatType = etEDFPlusD;
+  else
+    m_nFormatType = etEDF;
+  m_nDataRecords = h.records;
+  m_dRecordDuration = h.duration;
+  m_nSignals = h.signals;
+  m_nRecordSize = h.recordBytes;
+  m_vSensInfo = h.infos;
+  return 0;
+}
+
+int EDFFileInfoType::LoadLength() {
+  TraceInfoType* trace = FileInfo::GetTIT();
+  if (!trace) return 0;
+  // Every record holds maxSamples at the full rate.
+  const long long samples = m_nDataRecords * m_Header.maxSamples;
+  trace->SetRecLenSmpl(static_cast<unsigned int>(std::min<long long>(samples, 0xFFFFFFFFLL)), 0);
+  return 0;
+}
+
+int EDFFileInfoType::LoadSensors() {
+  TraceInfoType* trace = FileInfo::GetTIT();
+  if (m_nSignals < 1 || !trace) return -20;
+  unsigned int rate = RateOf(m_Header.maxSamples, m_dRecordDuration);
+  if (rate == 0) rate = 1;
+  SetSR(rate, true);
+  if (EventsManager* events = FileInfo::GetEvMgr()) events->SetEventsSR(rate);
+  LoadLength();
+  FillDefaultSensorTypes();
+  m_vSensors.clear();
+  for (int i = 0; i < m_nSignals; ++i) {
+    EDFSensInfo& info = m_vSensInfo[static_cast<size_t>(i)];
+    StripReferenceSuffix(info.label);
+    qexdrv::edf::SignalNumbers const& numbers = m_Header.numbers[static_cast<size_t>(i)];
+    auto sensor = std::make_unique<EDFSensorType>(info, numbers, RateOf(numbers.samples, m_dRecordDuration));
+    sensor->SetType(GetDefaultSensorType(sensor->GetName().c_str()));
+    m_vSensors.push_back(sensor.get());
+    trace->AddSensor(i, sensor.release());
+  }
+  return 0;
+}
+
+void EDFFileInfoType::CreateRecordingTime() {
+  TraceInfoType* trace = FileInfo::GetTIT();
+  if (!trace) return;
+  const unsigned int rate = trace->GetMemDataSR();
+  EDFTimeWithOffset start(0, rate);
+  start.SetDate(static_cast<unsigned int>(m_nDay), static_cast<unsigned int>(m_nMonth), m_nYear);
+  start.SetTime(static_cast<unsigned int>(m_nHour), static_cast<unsigned int>(m_nMinute),
+                static_cast<unsigned int>(m_nSecond), 0);
+  std::unique_ptr<XTime> end(start.Clone());
+  end->OffsetBySamples(static_cast<int>(trace->m_nRecLenSmpl), rate);
+  trace->SetRecTimeInterval(XTimeInterval(&start, end.get(), 0, 0));
+}
+
+int EDFFileInfoType::DoLoadData() {
+  const int base = EEGFileInfoType::DoLoadData();
+  if (base != 0) return base;
+  TraceInfoType* trace = FileInfo::GetTIT();
+  if (!m_pFile || !trace) return -10;
+  qexdrv::edf::Window window{trace->m_nViewStartSmpl, trace->m_nViewLenSmpl};
+  const long long length = trace->m_nRecLenSmpl;
+  if (length < window.length) window.length = length, window.first = 0;
+  AllocMemory(static_cast<unsigned long long>(qexdrv::edf::WindowCapacity(m_Header, window)));
+  std::vector<qexdrv::edf::Slot<int16_t>> slots;
+  slots.reserve(m_vSensors.size());
+  for (size_t i = 0; i < m_vSensors.size(); ++i) {
+    EDFSensorType* s = m_vSensors[i];
+    slots.push_back({&m_Header.numbers[i], s->IsAnnotation() ? nullptr : &s->Signal(), &s->RawBuffer()});
+  }
+  const int r = qexdrv::edf::LoadWindow(m_pFile, m_Header, window, slots);
+  trace->m_nLoadedSmpl = static_cast<unsigned int>(window.length);
+  return r;
+}
+
+int EDFFileInfoType::DoClose() {
+  const int finished = FinishWrite();
+  const int base = EEGFileInfoType::DoClose();
+  return finished != 0 ? finished : base;
+}
+
+int EDFFileInfoType::LoadEvents() {
+  const int base = EEGFileInfoType::LoadEvents();
+  if (base != 0) return base;
+  DoLoadEvents();
+  return 0;
+}
+
+int EDFFileInfoType::DoLoadEvents() {
+  EventsManager* events = FileInfo::GetEvMgr();
+  if (!m_pFile || !events) return 0;
+  const unsigned int rate = events->GetEventsSR() ? events->GetEventsSR() : 1;
+  // Tolerant of a decimal text that falls a hair short of a whole sample.
+  auto samples = [rate](double seconds) { return static_cast<long long>(std::floor(seconds * rate + 1e-6)); };
+  std::vector<unsigned char> block;
+  std::vector<qexdrv::edf::TALAnnotation> annotations;
+  for (size_t i = 0; i < m_vSensors.size(); ++i) {
+    if (!m_vSensors[i]->IsAnnotation()) continue;
+    qexdrv::edf::SignalNumbers const& n = m_Header.numbers[i];
+    const size_t bytes = static_cast<size_t>(n.samples * 2);
+    block.assign(bytes + 1, 0);
+    for (long long d = 0; d < m_nDataRecords; ++d) {
+      if (fseeko(m_pFile, m_nDataOffset + d * m_nRecordSize + n.byteOffset, SEEK_SET) != 0) break;
+      std::fill(block.begin(), block.end(), 0);
+      if (std::fread(block.data(), 1, bytes, m_pFile) != bytes) break;
+      annotations.clear();
+      qexdrv::edf::ParseTALBlock(block.data(), block.size(), annotations);
+      for (qexdrv::edf::TALAnnotation const& a : annotations) {
+        const bool state = a.hasDuration && a.duration > 0;
+        const Event::Class::enClass cls = state ? Event::Class::State : Event::Class::Spot;
+        XEventType* type = events->GetEventType(a.text.c_str(), cls, 0);
+        if (!type) type = CreateNewEventType(a.text.c_str(), cls, Event::BuildMode::Editable, "");
+        if (!type) continue;
+        const long long begin = samples(a.onset);
+        const long long end = state ? samples(a.onset + a.duration) : begin;
+        EDFTime b(begin, rate), e(end < begin ? begin : end, rate);
+        events->FastAddSingleEvent(type->CreateSingleEvent(XTimeInterval(&b, &e, 0, 0), nullptr));
+      }
+    }
+  }
+  return 0;
+}
+
+XSingleEvent* EDFFileInfoType::AddEvent(XEventType const* type, EDFTime const& start, EDFTime const& stop,
+                                        Attributes* attributes) {
+  return qexdrv::AddDriverEvent<EDFSingleEvent>(FileInfo::GetEvMgr(), "EDF", type, start, stop, attributes);
+}

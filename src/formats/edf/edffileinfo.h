@@ -1,0 +1,115 @@
+#pragma once
+// The recording object of the EDF and EDF+ drivers ("EuroDataImport" and
+// "EuroAnnotImport", one code base; they differ in their descriptor and in the
+// format a new object writes). Reads EDF, EDF+C and EDF+D (the records of a
+// discontinuous file are loaded as one stretch), signals of several rates,
+// and the annotation signals as events; writes EDF or EDF+C of one-second
+// records.
+//
+// Reading keeps the file open from BeforeOpen until the object is destroyed
+// or opens another file, and reads each window from it.
+//
+// Codes of BeforeOpen: -10 the file cannot be opened; -30 the file is shorter
+// than its header; -40 a header number the data layout needs is garbage
+// (signal count, header size, record duration 0 or less, samples per record,
+// digital range). LoadSensors: -20 no signal (FileOpen gives -200).
+// DoLoadData: -10 no open file, -60 a read failed.
+// Writing: WriteHeader -10 the file cannot be created, -20 no sensor or no
+// trace information, -50 a write failed; AppendData -10 no file being written,
+// -20 sensors other than those of the header, -50 a write failed; FileClose
+// -50 when the file could not be finished (the target is left as it was).
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/common/edfheader.h"
+#include "formats/edf/edffamily.h"
+#include "tracecore/fileinfo.h"
+
+namespace platform {
+class AtomicFile;
+}
+
+class EDFFileInfoType : public EEGFileInfoType {
+ public:
+  enum enType { etEDF = 0, etEDFPlusC = 1, etEDFPlusD = 2 };
+
+  explicit EDFFileInfoType(enType initial = etEDF);
+  ~EDFFileInfoType() override;
+
+  bool IsFileCapableOf(Vx::File::Caps) const override { return false; }
+  int AppendData(FileInfo const* source, std::list<SensorType const*>& sensors,
+                 Signal::Decimation::Mode mode) override;
+  int LoadSensors() override;
+  int LoadLength() override;
+  void CreateRecordingTime() override;
+  void CreateObjectsBuilder() override;
+  int BeforeOpen(char const* path) override;
+  int DoLoadData() override;
+  int DoClose() override;
+  int WriteHeader(char const* sidePath, char const* mainPath, std::list<SensorType const*>& sensors,
+                  GenericPlatform* platform) override;
+  // The base, then the annotation signals as events. 0.
+  int LoadEvents() override;
+  virtual std::map<std::string, double> GetImpedanceVect(int) const { return {}; }
+
+  // Every annotation signal of the open file as events. 0.
+  int DoLoadEvents();
+
+  enType GetFormatType() const { return m_nFormatType; }
+  int SetFormatType(enType const& type) {
+    m_nFormatType = type;
+    return 0;
+  }
+  void SetLocalPatientID(std::string const& text) {
+    if (&text != &m_sLocalPatientID) m_sLocalPatientID = text;
+  }
+  void SetLocalRecordingID(std::string const& text) {
+    if (&text != &m_sLocalRecordingID) m_sLocalRecordingID = text;
+  }
+
+  // A new event of this driver over (start, stop) on the type; throws
+  // qexdrv::DriverEventError for a reversed interval or a null type.
+  XSingleEvent* AddEvent(XEventType const* type, EDFTime const& start, EDFTime const& stop,
+                         Attributes* attributes);
+
+  // The header as read (or written).
+  qexdrv::edf::Header const& GetHeader() const { return m_Header; }
+  std::vector<EDFSensInfo> const& GetSensInfo() const { return m_vSensInfo; }
+  // Annotations the last write could not place (none when the annotation
+  // signal was sized from the events).
+  std::vector<std::string> const& GetDroppedAnnotations() const { return m_vDropped; }
+
+  static void RemoveFinalSpaces(char* text, int length) { qexdrv::edf::RemoveFinalSpaces(text, length); }
+  static void FinalZeroes2Space(char* text, int length) { qexdrv::edf::FinalZeroes2Space(text, length); }
+  static double Interpolate(double a, double b, double t) { return LinearInterpolate(a, b, t); }
+  static double LinearInterpolate(double a, double b, double t) { return (1 - t) * a + t * b; }
+  static double CosineInterpolate(double a, double b, double t);
+
+ private:
+  struct Writer;
+
+  void CloseInput();
+  int FinishWrite();
+
+  std::vector<EDFSensInfo> m_vSensInfo;
+  std::string m_sLocalPatientID;
+  std::string m_sLocalRecordingID;
+  std::FILE* m_pFile = nullptr;
+  qexdrv::edf::Header m_Header;
+  long long m_nDataOffset = 0;
+  long long m_nRecordSize = 0;
+  enType m_nFormatType = etEDF;
+  int m_nVersion = 0;
+  double m_dRecordDuration = 0;
+  long long m_nDataRecords = 0;
+  int m_nSignals = 0;
+  int m_nDay = 0, m_nMonth = 0, m_nYear = 0, m_nHour = 0, m_nMinute = 0, m_nSecond = 0;
+  // The sensors of the trace in file order (annotation signals included).
+  std::vector<EDFSensorType*> m_vSensors;
+  std::unique_ptr<Writer> m_pWriter;
+  std::vector<std::string> m_vDropped;
+};

@@ -1,0 +1,102 @@
+#include "formats/edf/edftal.h"
+
+#include <string_view>
+
+#include "platform/os/numconv.h"
+
+namespace qexdrv::edf {
+
+namespace {
+
+constexpr char kDuration = 0x15;
+constexpr char kEnd = 0x14;
+
+double Seconds(std::string_view text) {
+  double value = 0;
+  return platform::ParseDouble(text, value) ? value : 0.0;
+}
+
+void ParseTAL(std::string_view tal, std::vector<TALAnnotation>& out) {
+  const size_t onsetEnd = tal.find_first_of(std::string_view("\x14\x15", 2));
+  TALAnnotation a;
+  a.onset = Seconds(tal.substr(0, onsetEnd));
+  if (onsetEnd == std::string_view::npos) return;
+  size_t at = onsetEnd;
+  if (tal[at] == kDuration) {
+    const size_t durationEnd = tal.find(kEnd, at + 1);
+    if (durationEnd == std::string_view::npos) return;
+    a.hasDuration = true;
+    a.duration = Seconds(tal.substr(at + 1, durationEnd - at - 1));
+    at = durationEnd;
+  }
+  // tal[at] ends the onset (and duration); texts follow, each ended by \x14.
+  ++at;
+  while (at < tal.size()) {
+    const size_t end = tal.find(kEnd, at);
+    if (end == std::string_view::npos) break;
+    if (end > at) {
+      a.text.assign(tal.substr(at, end - at));
+      out.push_back(a);
+    }
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+void ParseTALBlock(unsigned char const* data, size_t size, std::vector<TALAnnotation>& out) {
+  if (!data) return;
+  std::string_view block(reinterpret_cast<char const*>(data), size);
+  size_t at = 0;
+  while (at < block.size()) {
+    const size_t end = block.find('\0', at);
+    if (end == std::string_view::npos) break;  // not ended before the block's end
+    if (end > at) ParseTAL(block.substr(at, end - at), out);
+    at = end + 1;
+  }
+}
+
+std::string FormatTALSeconds(double seconds) {
+  std::string text = platform::FormatFixed(seconds, 9);
+  const size_t dot = text.find('.');
+  if (dot == std::string::npos) return text;
+  size_t keep = text.size();
+  while (keep > dot + 4 && text[keep - 1] == '0') --keep;
+  text.resize(keep);
+  return text;
+}
+
+std::string MakeTAL(double onset, double duration, std::string const& text) {
+  std::string clean = text;
+  for (char& c : clean)
+    if (c == 0 || c == kEnd || c == kDuration) c = ' ';
+  std::string tal = onset < 0 ? "" : "+";
+  tal += FormatTALSeconds(onset);
+  tal += kDuration;
+  tal += FormatTALSeconds(duration);
+  tal += kEnd;
+  tal += clean;
+  tal += kEnd;
+  return tal;
+}
+
+std::string MakeAnnotationBlock(long long recordSeconds, std::vector<std::string> const& tals, size_t size,
+                                std::vector<std::string>* dropped) {
+  std::string block = "+" + std::to_string(recordSeconds) + ".0";
+  block += kEnd;
+  block += kEnd;
+  block += '\0';
+  for (std::string const& tal : tals) {
+    if (block.size() + tal.size() + 1 <= size) {
+      block += tal;
+      block += '\0';
+    } else if (dropped) {
+      dropped->push_back(tal);
+    }
+  }
+  if (block.size() > size) block.resize(size);
+  block.resize(size, '\0');
+  return block;
+}
+
+}  // namespace qexdrv::edf

@@ -1,0 +1,106 @@
+#include "formats/brainvision/bvamarkers.h"
+
+#include <gtest/gtest.h>
+
+#include "bva_fixture.h"
+#include "formats/brainvision/bvafileinfo.h"
+#include "support/test_support.h"
+
+namespace {
+
+using qextest::BoxRecorder;
+using qextest::EventSeen;
+using qextest::HeaderSpec;
+using qextest::Int16Bytes;
+using qextest::kMarkerHead;
+using qextest::OpenBva;
+using qextest::WriteRecording;
+
+constexpr int kSpot = Event::Class::Spot;
+constexpr int kState = Event::Class::State;
+
+std::vector<EventSeen> EventsFor(std::string const& markers, size_t* boxCount = nullptr) {
+  BoxRecorder boxes;
+  HeaderSpec s;
+  s.channels = {"A"};
+  int r = 1;
+  auto rec = OpenBva(WriteRecording(s, Int16Bytes(std::vector<int>(5000, 0)), markers), r);
+  EXPECT_EQ(r, 0);
+  if (boxCount) *boxCount = boxes.boxes.size();
+  return r == 0 ? qextest::EventsOf(*rec) : std::vector<EventSeen>{};
+}
+
+TEST(BvaMarkers, MarkersBecomeEventsOfTypeAndDescription) {
+  size_t shown = 9;
+  const auto events = EventsFor(kMarkerHead +
+                                    "Mk1=New Segment,,1,1,0,20131113161403794232\r\n"
+                                    "Mk2=Stimulus,S  1,1001,1,0\r\n"
+                                    "Mk3=Response,R  1,2001,5,0\r\n"
+                                    "Mk4=Comment,hello,301\r\n"
+                                    "Mk5=Same,Same,11,1,0\r\n"
+                                    "Mk6=Blank,,21,1,0\r\n",
+                                &shown);
+  EXPECT_EQ(shown, 0u);
+  // Positions count from 1; a size of n > 1 covers n samples.
+  const std::vector<EventSeen> expected = {
+      {"Stimulus", kSpot, 1000, 1000}, {"S  1", kSpot, 1000, 1000},  {"Response", kState, 2000, 2004},
+      {"R  1", kState, 2000, 2004},    {"Comment", kSpot, 300, 300}, {"hello", kSpot, 300, 300},
+      {"Same", kSpot, 10, 10},         {"Blank", kSpot, 20, 20},     {"", kSpot, 20, 20}};
+  EXPECT_EQ(events.size(), expected.size());
+  for (EventSeen const& e : expected)
+    EXPECT_NE(std::find(events.begin(), events.end(), e), events.end()) << e.name << " at " << e.begin;
+}
+
+TEST(BvaMarkers, LinesOutsideTheMarkerSectionOrWithOtherKeysAreIgnored) {
+  const auto events = EventsFor(
+      "Brain Vision Data Exchange Marker File, Version 1.0\r\n"
+      "Mk1=Stimulus,S1,5,1,0\r\n"
+      "[Marker Infos]\r\n"
+      "mk2=Stimulus,lower,5,1,0\r\n"
+      " Mk3=Stimulus,blank,5,1,0\r\n"
+      "Mk4 no equals\r\n"
+      "; Mk5=Stimulus,comment,5,1,0\r\n"
+      "[Comment]\r\n"
+      "Mk6=Stimulus,comment,5,1,0\r\n"
+      "[marker infos]\r\n"
+      "Mk7=Stimulus,other case,5,1,0\r\n"
+      "[Marker Infos] \r\n"
+      "Mk8=Stimulus,blank after,5,1,0\r\n");
+  EXPECT_TRUE(events.empty());
+}
+
+TEST(BvaMarkers, CodedCommasAreDecoded) {
+  const auto events = EventsFor(kMarkerHead + "Mk2=Type\\1A,Desc\\1B\\1C,3,1,0\r\n");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].name, "Type,A");
+  EXPECT_EQ(events[1].name, "Desc,B,C");
+  EXPECT_EQ(bva::EncodeCommas("a,b,,c"), "a\\1b\\1\\1c");
+  EXPECT_EQ(bva::DecodeCommas(bva::EncodeCommas("x,\\y,")), "x,\\y,");
+}
+
+TEST(BvaMarkers, GarbageNumbersDoNotBreakTheOpen) {
+  const auto events = EventsFor(kMarkerHead +
+                                "Mk2=A,a,-5,-3,0\r\n"
+                                "Mk3=B,b,99999999999999,1,0\r\n"
+                                "Mk4=C,c,xyz,abc\r\n"
+                                "Mk5=" +
+                                std::string(5000, ',') + "\r\n");
+  EXPECT_FALSE(events.empty());
+  for (EventSeen const& e : events) EXPECT_LE(e.begin, e.end) << e.name;
+}
+
+TEST(BvaMarkers, MissingMarkerFileWarnsOnceAndOpens) {
+  BoxRecorder boxes;
+  int r = 1;
+  auto rec = OpenBva(WriteRecording(HeaderSpec{}, Int16Bytes({1, 2})), r);  // rec.vmrk not written
+  EXPECT_EQ(r, 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Warning!");
+  EXPECT_EQ(rec->FileInfo::GetEvMgr()->GetNumEvents(), 0u);
+}
+
+TEST(BvaMarkers, KeptLinesDropCommentsAndLineEnds) {
+  EXPECT_EQ(bva::KeptMarkerLines("a\r\n\r\n;x\n b\nc"), (std::vector<std::string>{"a", " b", "c"}));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "edf_fixture.h"
+#include "formats/bdf/bdffileinfo.h"
+
+namespace {
+
+using edftest::FileSpec;
+using edftest::SignalSpec;
+
+FileSpec Bdf() {
+  FileSpec spec;
+  spec.version =
+      "\xff"
+      "BIOSEMI";
+  spec.width = 3;
+  spec.signals = {SignalSpec{"A1", "uV", "-262144", "262143", "-8388608", "8388607", 2048},
+                  SignalSpec{"Status", "Boolean", "-8388608", "8388607", "-8388608", "8388607", 2048}};
+  return spec;
+}
+
+TEST(BdfReader, SamplesAre24BitTwosComplement) {
+  BDFFileInfoType::read_struct a{{0x01, 0x00, 0x80}}, b{{0xFF, 0xFF, 0xFF}}, c{{0xFF, 0xFF, 0x7F}};
+  EXPECT_EQ(BDFFileInfoType::GetValue(a), -8388607);
+  EXPECT_EQ(BDFFileInfoType::GetValue(b), -1);
+  EXPECT_EQ(BDFFileInfoType::GetValue(c), 8388607);
+}
+
+TEST(BdfReader, OpensAndLoadsAWindow) {
+  FileSpec spec = Bdf();
+  spec.value = [](int s, long long r, long long i) { return s == 0 ? -(r * 2048 + i) : 0x123456; };
+  BDFFileInfoType bdf;
+  ASSERT_EQ(edftest::Open(bdf, edftest::WriteTemp("a.bdf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(bdf.GetSR(), 2048u);
+  EXPECT_STREQ(bdf.GetPatientName(), "name");
+  EXPECT_STREQ(bdf.GetPatientLastName(), "lastname");
+  EXPECT_EQ(bdf.GetTIT()->GetStartRecTime()->GetString(XTime::dtDate), "00:00:00");
+  auto sensors = edftest::Physical(bdf);
+  ASSERT_EQ(sensors.size(), 2u);
+  ASSERT_EQ(edftest::Load(bdf, 2000, 100), 0);
+  // (raw - digital min) x step + physical min.
+  const double step = 524287.0 / 16777215.0;
+  EXPECT_NEAR(sensors[0]->Signal()[0], (-2000 + 8388608) * step - 262144, 1e-3);
+  EXPECT_NEAR(sensors[0]->Signal()[99], (-2099 + 8388608) * step - 262144, 1e-3);
+  EXPECT_FLOAT_EQ(sensors[1]->Signal()[50], static_cast<float>(0x123456));
+}
+
+TEST(BdfReader, RateFromSamplesAndDuration) {
+  FileSpec spec = Bdf();
+  spec.duration = "0.5";
+  for (SignalSpec& s : spec.signals) s.samples = 1024;
+  BDFFileInfoType bdf;
+  ASSERT_EQ(edftest::Open(bdf, edftest::WriteTemp("h.bdf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(bdf.GetSR(), 2048u);
+  EXPECT_EQ(bdf.GetTIT()->m_nRecLenSmpl, 2048u);
+}
+
+struct BadBdf {
+  char const* name;
+  std::function<void(FileSpec&)> change;
+  int code;
+};
+
+class BdfRefused : public testing::TestWithParam<BadBdf> {};
+
+TEST_P(BdfRefused, WithACode) {
+  FileSpec spec = Bdf();
+  GetParam().change(spec);
+  BDFFileInfoType bdf;
+  EXPECT_EQ(edftest::Open(bdf, edftest::WriteTemp("bad.bdf", edftest::MakeFile(spec))), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BdfRefused,
+    testing::Values(BadBdf{"NotBiosemi", [](FileSpec& s) { s.version = "0"; }, -20},
+                    BadBdf{"LowerCaseIsBiosemi",
+                           [](FileSpec& s) {
+                             s.version =
+                                 "\xff"
+                                 "biosemi";
+                           },
+                           0},
+                    BadBdf{"SeveralRates", [](FileSpec& s) { s.signals[1].samples = 512; },
+                           FileInfo::kErrSensors},
+                    BadBdf{"NoSignals", [](FileSpec& s) { s.signals.clear(); }, FileInfo::kErrSensors},
+                    BadBdf{"ZeroDuration", [](FileSpec& s) { s.duration = "0"; }, -40},
+                    BadBdf{"Truncated", [](FileSpec& s) { s.records = 0, s.cut = 300; }, -30}),
+    [](testing::TestParamInfo<BadBdf> const& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,133 @@
+#pragma once
+// Small EDF and BDF files made in the test, field by field, so that each case
+// shows the header value or sample it is about.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/test_support.h"
+#include "tracecore/fileinfo.h"
+
+namespace edftest {
+
+struct SignalSpec {
+  std::string label = "Fp1";
+  std::string dim = "uV";
+  std::string physMin = "-3276.8";
+  std::string physMax = "3276.7";
+  std::string digMin = "-32768";
+  std::string digMax = "32767";
+  long long samples = 256;
+  std::string samplesText;  // empty: the number
+};
+
+struct FileSpec {
+  std::string version = "0";
+  std::string patient = "X M 01-JAN-1970 Ann_Lee";
+  std::string recording = "Startdate 04-APR-2011 X X X";
+  std::string date = "04.04.11";
+  std::string time = "12.57.02";
+  std::string reserved;
+  long long records = 2;
+  std::string recordsText;  // empty: the number
+  std::string duration = "1";
+  std::string headerBytes;  // empty: 256 x (signals + 1)
+  std::string signalsText;  // empty: the number
+  int width = 2;            // bytes a sample: 2 EDF, 3 BDF
+  std::vector<SignalSpec> signals{SignalSpec()};
+  // Digital value of sample i of record r of signal s.
+  std::function<long long(int s, long long r, long long i)> value = [](int s, long long r, long long i) {
+    return s * 1000 + r * 100 + i % 100;
+  };
+  // Bytes of an annotation signal's block, by (signal, record); zero-filled.
+  std::map<std::pair<int, long long>, std::string> text;
+  // Bytes cut off the end of the file.
+  size_t cut = 0;
+};
+
+inline void Put(std::string& out, std::string const& text, size_t width) {
+  std::string field = text.substr(0, std::min(text.size(), width));
+  field.resize(width, ' ');
+  out += field;
+}
+
+inline std::string MakeFile(FileSpec const& spec) {
+  const size_t ns = spec.signals.size();
+  std::string out;
+  Put(out, spec.version, 8);
+  Put(out, spec.patient, 80);
+  Put(out, spec.recording, 80);
+  Put(out, spec.date, 8);
+  Put(out, spec.time, 8);
+  Put(out, spec.headerBytes.empty() ? std::to_string(256 * (ns + 1)) : spec.headerBytes, 8);
+  Put(out, spec.reserved, 44);
+  Put(out, spec.recordsText.empty() ? std::to_string(spec.records) : spec.recordsText, 8);
+  Put(out, spec.duration, 8);
+  Put(out, spec.signalsText.empty() ? std::to_string(ns) : spec.signalsText, 4);
+  auto each = [&](auto get, size_t width) {
+    for (SignalSpec const& s : spec.signals) Put(out, get(s), width);
+  };
+  each([](SignalSpec const& s) { return s.label; }, 16);
+  each([](SignalSpec const&) { return std::string(); }, 80);
+  each([](SignalSpec const& s) { return s.dim; }, 8);
+  each([](SignalSpec const& s) { return s.physMin; }, 8);
+  each([](SignalSpec const& s) { return s.physMax; }, 8);
+  each([](SignalSpec const& s) { return s.digMin; }, 8);
+  each([](SignalSpec const& s) { return s.digMax; }, 8);
+  each([](SignalSpec const&) { return std::string(); }, 80);
+  each([](SignalSpec const& s) { return s.samplesText.empty() ? std::to_string(s.samples) : s.samplesText; },
+       8);
+  each([](SignalSpec const&) { return std::string(); }, 32);
+  for (long long r = 0; r < spec.records; ++r) {
+    for (size_t s = 0; s < ns; ++s) {
+      auto found = spec.text.find({static_cast<int>(s), r});
+      const size_t bytes = static_cast<size_t>(spec.signals[s].samples) * spec.width;
+      if (found != spec.text.end()) {
+        std::string block = found->second;
+        block.resize(bytes, '\0');
+        out += block;
+        continue;
+      }
+      for (long long i = 0; i < spec.signals[s].samples; ++i) {
+        const long long v = spec.value(static_cast<int>(s), r, i);
+        for (int b = 0; b < spec.width; ++b) out += static_cast<char>((v >> (8 * b)) & 0xFF);
+      }
+    }
+  }
+  out.resize(out.size() - std::min(spec.cut, out.size()));
+  return out;
+}
+
+inline std::string WriteTemp(std::string const& name, std::string const& bytes) {
+  const std::string path = qextest::MakeTempDir("edf") + "/" + name;
+  qextest::WriteFile(path, bytes);
+  return path;
+}
+
+// The road the plug-in manager and a viewer take.
+inline int Open(FileInfo& recording, std::string const& path) {
+  recording.SetMainFileName(path);
+  recording.CreateObjects();
+  return recording.FileOpen(path.c_str(), 0);
+}
+
+// Loads [first, first + length) and returns 0 or the load's code.
+inline int Load(FileInfo& recording, int first, unsigned int length) {
+  TraceInfoType* trace = recording.GetTIT();
+  trace->m_nViewStartSmpl = first;
+  trace->m_nViewLenSmpl = length;
+  return recording.LoadData();
+}
+
+// The physical sensors in index order.
+inline std::vector<SensorType const*> Physical(FileInfo& recording) {
+  std::list<SensorType const*> list;
+  recording.GetTIT()->GetSensorsList(list, Sensor::Physical);
+  return {list.begin(), list.end()};
+}
+
+}  // namespace edftest

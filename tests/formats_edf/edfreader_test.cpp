@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "edf_fixture.h"
+#include "formats/common/edfheader.h"
+#include "formats/edf/edffileinfo.h"
+
+namespace {
+
+using edftest::FileSpec;
+using edftest::SignalSpec;
+
+TEST(EdfReader, HeaderFieldsSensorsAndScaling) {
+  FileSpec spec;
+  spec.reserved = "edf+d";
+  spec.signals = {SignalSpec{"Fp1-RF"}, SignalSpec{"EEG Fz"}, SignalSpec{"-RF"}};
+  spec.signals[2].physMin = "0", spec.signals[2].physMax = "100";
+  spec.signals[2].digMin = "0", spec.signals[2].digMax = "100";
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("a.edf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(edf.GetFormatType(), EDFFileInfoType::etEDFPlusD);
+  EXPECT_STREQ(edf.GetPatientName(), "Ann_Lee");
+  EXPECT_EQ(edf.GetSR(), 256u);
+  EXPECT_EQ(edf.GetTIT()->m_nRecLenSmpl, 512u);
+  auto sensors = edftest::Physical(edf);
+  ASSERT_EQ(sensors.size(), 3u);
+  EXPECT_EQ(sensors[0]->GetName(), "Fp1");
+  EXPECT_EQ(sensors[1]->GetName(), "Fz");
+  EXPECT_EQ(sensors[2]->GetName(), "-RF");
+  EXPECT_EQ(sensors[0]->GetMU(), "uV");
+  EXPECT_NEAR(sensors[0]->GetGain(), 0.1, 1e-12);
+  // physical = (digital - digital min) x step + physical min: no half-step shift.
+  EXPECT_NEAR(sensors[0]->GetOffset(), 0.0, 1e-9);
+  // A range 0 .. 100 over 0 .. 100 is the identity (the midpoint rule gave +50).
+  EXPECT_NEAR(sensors[2]->GetGain(), 1.0, 1e-12);
+  EXPECT_NEAR(sensors[2]->GetOffset(), 0.0, 1e-12);
+
+  ASSERT_EQ(edftest::Load(edf, 0, 512), 0);
+  EXPECT_FLOAT_EQ(sensors[0]->Signal()[3], 0.3f);
+  EXPECT_FLOAT_EQ(sensors[2]->Signal()[256 + 7], 2107.0f);
+  XTime const* start = edf.GetTIT()->GetStartRecTime();
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->GetString(XTime::dtDateTime), "4/4/11, 12:57:02");
+}
+
+TEST(EdfReader, WindowInsideARecordSkipsItsBeginning) {
+  FileSpec spec;
+  spec.records = 3;
+  spec.signals[0].physMin = "-32768", spec.signals[0].physMax = "32767";
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("w.edf", edftest::MakeFile(spec))), 0);
+  ASSERT_EQ(edftest::Load(edf, 300, 400), 0);
+  std::valarray<float> const& x = edftest::Physical(edf)[0]->Signal();
+  for (int p = 0; p < 400; ++p) {
+    const long long sample = 300 + p;
+    ASSERT_FLOAT_EQ(x[p], static_cast<float>(sample / 256 * 100 + sample % 256 % 100)) << p;
+  }
+  EXPECT_EQ(edf.GetTIT()->m_nLoadedSmpl, 400u);
+}
+
+TEST(EdfReader, SignalsOfSeveralRates) {
+  // 256, 128 and 96 samples a record: repeated twice, interpolated (ratio 8/3).
+  FileSpec spec;
+  spec.signals = {SignalSpec{"A"}, SignalSpec{"B"}, SignalSpec{"C"}};
+  spec.signals[1].samples = 128;
+  spec.signals[2].samples = 96;
+  for (SignalSpec& s : spec.signals) s.physMin = "-32768", s.physMax = "32767";
+  spec.value = [](int s, long long r, long long i) { return s == 0 ? i : r * 1000 + i; };
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("m.edf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(edf.GetSR(), 256u);
+  auto sensors = edftest::Physical(edf);
+  EXPECT_EQ(sensors[1]->GetAcqSR(), 128u);
+  // Starting at sample 3 keeps the slow signals in time with the fast one.
+  ASSERT_EQ(edftest::Load(edf, 3, 509), 0);
+  std::valarray<float> const& b = sensors[1]->Signal();
+  std::valarray<float> const& c = sensors[2]->Signal();
+  for (int p = 0; p < 509; ++p) {
+    const long long t = (3 + p) % 256, r = (3 + p) / 256;
+    ASSERT_FLOAT_EQ(b[p], static_cast<float>(r * 1000 + t / 2)) << p;
+    const double pos = t * 96.0 / 256.0;
+    const long long j = static_cast<long long>(pos), k = std::min(j + 1, 95LL);
+    const double expect = r * 1000 + (1 - (pos - j)) * j + (pos - j) * k;
+    ASSERT_NEAR(c[p], expect, 1e-3) << p;
+  }
+}
+
+TEST(EdfReader, RecordOfNonIntegerDurationKeepsEverySample) {
+  // 63 samples in 0.7 s: 90 Hz, and all 63 samples of every record are read.
+  FileSpec spec;
+  spec.duration = "0.7";
+  spec.records = 3;
+  spec.signals[0].samples = 63;
+  spec.signals[0].physMin = "-32768", spec.signals[0].physMax = "32767";
+  spec.value = [](int, long long r, long long i) { return r * 63 + i; };
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("n.edf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(edf.GetSR(), 90u);
+  EXPECT_EQ(edf.GetTIT()->m_nRecLenSmpl, 189u);
+  ASSERT_EQ(edftest::Load(edf, 0, 189), 0);
+  std::valarray<float> const& x = edftest::Physical(edf)[0]->Signal();
+  for (int p = 0; p < 189; ++p) ASSERT_FLOAT_EQ(x[p], static_cast<float>(p));
+}
+
+struct BadHeader {
+  char const* name;
+  std::function<void(FileSpec&)> change;
+  int code;  // of FileOpen
+};
+
+class EdfBadHeader : public testing::TestWithParam<BadHeader> {};
+
+TEST_P(EdfBadHeader, GivesACodeNotACrash) {
+  FileSpec spec;
+  GetParam().change(spec);
+  EDFFileInfoType edf;
+  EXPECT_EQ(edftest::Open(edf, edftest::WriteTemp("bad.edf", edftest::MakeFile(spec))), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EdfBadHeader,
+    testing::Values(BadHeader{"ZeroDuration", [](FileSpec& s) { s.duration = "0"; }, -40},
+                    BadHeader{"GarbageDuration", [](FileSpec& s) { s.duration = "x1"; }, -40},
+                    BadHeader{"GarbageSignalCount", [](FileSpec& s) { s.signalsText = "1x"; }, -40},
+                    BadHeader{"NegativeSignalCount", [](FileSpec& s) { s.signalsText = "-3"; }, -40},
+                    BadHeader{"ZeroSignals", [](FileSpec& s) { s.signals.clear(); }, -200},
+                    BadHeader{"ZeroSamples", [](FileSpec& s) { s.signals[0].samples = 0; }, -40},
+                    BadHeader{"GarbageSamples", [](FileSpec& s) { s.signals[0].samplesText = "2e9x"; }, -40},
+                    BadHeader{"HugeSamples", [](FileSpec& s) { s.signals[0].samplesText = "99999999"; }, -40},
+                    BadHeader{"EmptyDigitalRange", [](FileSpec& s) { s.signals[0].digMax = "-32768"; }, -40},
+                    BadHeader{"HeaderSizeTooSmall", [](FileSpec& s) { s.headerBytes = "256"; }, -40},
+                    BadHeader{"HeaderCut", [](FileSpec& s) { s.records = 0, s.cut = 10; }, -30},
+                    BadHeader{"OnlyTheFixedPart", [](FileSpec& s) { s.records = 0, s.cut = 256; }, -30},
+                    BadHeader{"SignalCountBeyondFile",
+                              [](FileSpec& s) { s.signalsText = "9999", s.headerBytes = "2560000"; }, -30}),
+    [](testing::TestParamInfo<BadHeader> const& info) { return info.param.name; });
+
+TEST(EdfReader, DataShorterThanTheHeaderSaysReadsTheWholeRecords) {
+  FileSpec spec;
+  spec.records = 3;
+  spec.cut = 100;  // the third record is incomplete
+  spec.signals[0].physMin = "-32768", spec.signals[0].physMax = "32767";
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("cut.edf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(edf.GetHeader().declaredRecords, 3);
+  EXPECT_EQ(edf.GetHeader().records, 2);
+  EXPECT_EQ(edf.GetTIT()->m_nRecLenSmpl, 512u);
+  ASSERT_EQ(edftest::Load(edf, 0, 512), 0);
+  EXPECT_FLOAT_EQ(edftest::Physical(edf)[0]->Signal()[511], 100.0f + 255 % 100);
+}
+
+TEST(EdfReader, MissingFileIsMinus10) {
+  EDFFileInfoType edf;
+  EXPECT_EQ(edftest::Open(edf, qextest::MakeTempDir("edf") + "/none.edf"), -10);
+}
+
+}  // namespace

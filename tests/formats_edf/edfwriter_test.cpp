@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "edf_fixture.h"
+#include "formats/edf/edffileinfo.h"
+#include "platform/os/folders.h"
+#include "support/synthetic_recording.h"
+
+namespace {
+
+using qextest::SyntheticRecording;
+using qextest::SyntheticSpec;
+
+// Writes the source the way the batch converter does: lend trace and events,
+// FileSave, one AppendData a loaded page, take them back, FileClose.
+struct Conversion {
+  int header = 0, append = 0, close = 0;
+};
+
+Conversion Convert(SyntheticRecording& source, EDFFileInfoType& target, std::string const& path,
+                   std::vector<std::pair<int, unsigned>> const& pages) {
+  Conversion c;
+  target.SetMainFileName(path);
+  target.CreateObjects();
+  target.SetSR(source.GetSR(), false);
+  target.SetEvMgr(source.GetEvMgr());
+  target.SetTIT(source.GetTIT());
+  std::list<SensorType const*> sensors;
+  source.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
+  c.header = target.FileSave(path.c_str(), sensors, nullptr);
+  for (auto [first, length] : pages) {
+    edftest::Load(source, first, length);
+    if (const int r = target.AppendData(&source, sensors, Signal::Decimation::Mode{})) c.append = r;
+  }
+  target.SetTIT(nullptr);
+  target.SetEvMgr(nullptr);
+  c.close = target.FileClose();
+  return c;
+}
+
+std::vector<std::pair<int, unsigned>> Pages(int total, unsigned size) {
+  std::vector<std::pair<int, unsigned>> pages;
+  for (int at = 0; at < total; at += static_cast<int>(size))
+    pages.emplace_back(at, std::min<unsigned>(size, static_cast<unsigned>(total - at)));
+  return pages;
+}
+
+TEST(EdfWriter, ReadsBackTheSamePagesRemaindersAndEvents) {
+  SyntheticSpec spec;
+  spec.rate = 256;
+  spec.seconds = 3;
+  spec.sensors = qextest::EEGSensors(3);
+  spec.value = [](int s, long long k) { return static_cast<float>(std::sin(k * 0.05 + s) * 900.0); };
+  spec.events = {{"Eyes", Event::Class::State, 384, 256}, {"T", Event::Class::Spot, 16, 0}};
+  for (int i = 0; i < 40; ++i)
+    spec.events.push_back({"Stimulus number " + std::to_string(i), Event::Class::Spot, 300, 0});
+  SyntheticRecording source(spec);
+  ASSERT_EQ(source.Open(), 0);
+  const std::string path = qextest::MakeTempDir("edfw") + "/out.edf";
+  EDFFileInfoType target(EDFFileInfoType::etEDFPlusC);
+  // Pages of 100 samples, the last of them 68: no record is lost to a page edge.
+  Conversion c = Convert(source, target, path, Pages(768, 100));
+  ASSERT_EQ(c.header, 0);
+  EXPECT_EQ(c.append, 0);
+  EXPECT_EQ(c.close, 0);
+  EXPECT_TRUE(target.GetDroppedAnnotations().empty());
+
+  const std::string bytes = qextest::ReadFile(path);
+  EXPECT_EQ(bytes.substr(192, 5), "EDF+C");
+  EXPECT_EQ(bytes.substr(236, 8), "3       ");
+  EXPECT_EQ(bytes.substr(184, 8), "1280    ");
+
+  EDFFileInfoType back;
+  ASSERT_EQ(edftest::Open(back, path), 0);
+  EXPECT_EQ(back.GetSR(), 256u);
+  EXPECT_EQ(back.GetTIT()->m_nRecLenSmpl, 768u);
+  ASSERT_EQ(edftest::Load(back, 0, 768), 0);
+  auto sensors = edftest::Physical(back);
+  ASSERT_EQ(sensors.size(), 3u);
+  for (int s = 0; s < 3; ++s) {
+    EXPECT_EQ(sensors[s]->GetName(), "E" + std::to_string(s + 1));
+    const double step = sensors[s]->GetGain();
+    for (int k = 0; k < 768; ++k)
+      ASSERT_NEAR(sensors[s]->Signal()[k], source.Value(s, k), step * 0.51) << s << " " << k;
+  }
+  EventsManager* events = back.GetEvMgr();
+  EXPECT_EQ(events->GetNumEvents(), spec.events.size());
+  XTime const* origin = back.GetTIT()->GetStartRecTime();
+  XEventType* eyes = events->GetEventType("Eyes", Event::Class::State, 0);
+  XEventType* t = events->GetEventType("T", Event::Class::Spot, 0);
+  ASSERT_TRUE(eyes && t);
+  std::list<XSingleEvent*> list;
+  events->GetEventsOfType(list, eyes, true);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list.front()->GetBeginTime()->GetSamplesFrom(origin, 256), 384);
+  EXPECT_EQ(list.front()->GetEndTime()->GetSamplesFrom(origin, 256), 640);
+  list.clear();
+  events->GetEventsOfType(list, t, true);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list.front()->GetBeginTime()->GetSamplesFrom(origin, 256), 16);  // 0.0625 s, not 0.062
+}
+
+TEST(EdfWriter, TailShorterThanARecordIsWrittenAtClose) {
+  SyntheticSpec spec;
+  spec.rate = 256;
+  spec.seconds = 3;
+  spec.sensors = qextest::EEGSensors(3);
+  SyntheticRecording source(spec);
+  ASSERT_EQ(source.Open(), 0);
+  const std::string path = qextest::MakeTempDir("edfw") + "/tail.edf";
+  EDFFileInfoType target(EDFFileInfoType::etEDF);
+  // 2.5 records: two whole, the half padded to a third.
+  Conversion c = Convert(source, target, path, {{0, 640}});
+  ASSERT_EQ(c.header, 0);
+  EXPECT_EQ(c.close, 0);
+  const std::string bytes = qextest::ReadFile(path);
+  EXPECT_EQ(bytes.substr(184, 8), "1024    ");
+  EXPECT_EQ(bytes.size(), 1024u + 3 * 3 * 256 * 2);
+  EDFFileInfoType back;
+  ASSERT_EQ(edftest::Open(back, path), 0);
+  EXPECT_EQ(back.GetFormatType(), EDFFileInfoType::etEDF);
+  ASSERT_EQ(edftest::Load(back, 0, 768), 0);
+  std::valarray<float> const& x = edftest::Physical(back)[2]->Signal();
+  EXPECT_NEAR(x[639], source.Value(2, 639), 1.0);
+  EXPECT_NEAR(x[640], 0.0, 1.0);
+}
+
+TEST(EdfWriter, HeaderTextsNumbersAndSaturation) {
+  SyntheticSpec spec;
+  spec.rate = 100;
+  spec.seconds = 1;
+  spec.sensors = qextest::EEGSensors(2);
+  spec.value = [](int s, long long k) {
+    return k < 50 ? (s == 0 ? 40000.0f : 123456.789f) : (s == 0 ? -40000.0f : -5.0f);
+  };
+  SyntheticRecording source(spec);
+  ASSERT_EQ(source.Open(), 0);
+  source.Sensor(1)->SetMaxDynamics(123456.789);
+  source.Sensor(1)->SetMinDynamics(-3.0);
+  source.Sensor(0)->SetMU("\xC2\xB5V");
+  source.SetPatientName("Ann Lee");
+  source.SetPatientBirthDate("7/5/1971");
+  const std::string path = qextest::MakeTempDir("edfw") + "/h.edf";
+  EDFFileInfoType target(EDFFileInfoType::etEDF);
+  target.SetPatientName("Ann Lee");
+  target.SetPatientBirthDate("7/5/1971");
+  ASSERT_EQ(Convert(source, target, path, {{0, 100}}).close, 0);
+  const std::string bytes = qextest::ReadFile(path);
+  EXPECT_EQ(bytes.substr(8, 30), "01 X 07-MAY-1971 Ann_Lee      ");
+  EXPECT_EQ(bytes.substr(256 + 2 * 16 + 2 * 80, 8), "uV      ");
+  // Physical minima then maxima: the most precise text of 8 characters.
+  const size_t physMin = 256 + 2 * (16 + 80 + 8);
+  EXPECT_EQ(bytes.substr(physMin + 8, 8), "-123457 ");
+  EXPECT_EQ(bytes.substr(physMin + 24, 8), "123456.8");
+  EDFFileInfoType back;
+  ASSERT_EQ(edftest::Open(back, path), 0);
+  ASSERT_EQ(edftest::Load(back, 0, 100), 0);
+  auto sensors = edftest::Physical(back);
+  // Beyond the range: the ends of the range, never wrapped round.
+  EXPECT_NEAR(sensors[0]->Signal()[0], 32767.0, 1.0);
+  EXPECT_NEAR(sensors[0]->Signal()[99], -32767.0, 1.0);
+  const double step = sensors[1]->GetGain();
+  EXPECT_NEAR(sensors[1]->Signal()[0], 123456.789, step);
+  EXPECT_NEAR(sensors[1]->Signal()[99], -5.0, step);
+}
+
+TEST(EdfWriter, FailuresGiveCodesAndLeaveNoFile) {
+  SyntheticRecording source;
+  ASSERT_EQ(source.Open(), 0);
+  EDFFileInfoType target;
+  std::list<SensorType const*> sensors;
+  EXPECT_EQ(target.AppendData(&source, sensors, Signal::Decimation::Mode{}), -10);
+  const std::string path = qextest::MakeTempDir("edfw") + "/no/such/folder/x.edf";
+  EXPECT_EQ(Convert(source, target, path, {{0, 256}}).header, -10);
+  EXPECT_FALSE(platform::FileExists(path));
+}
+
+TEST(EdfWriter, WriteErrorsAreReportedAndLeaveNoFile) {
+  // A file-size limit makes the writes fail part-way, in a child process.
+  const std::string path = qextest::MakeTempDir("edfw") + "/full.edf";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    SyntheticSpec spec;
+    spec.seconds = 4;
+    SyntheticRecording source(spec);
+    source.Open();
+    EDFFileInfoType target(EDFFileInfoType::etEDFPlusC);
+    Conversion c = Convert(source, target, path, Pages(1024, 256));
+    _exit((c.header != 0) | (c.append != -50) << 1 | (c.close != -50) << 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(platform::FileExists(path));
+}
+
+}  // namespace
