@@ -156,7 +156,11 @@ TEST(DisplayCheck, AsksOnlyBelowTheNeededScreen) {
   {
     BoxSink sink(platform::BoxAnswer::No);
     EXPECT_TRUE(CheckDisplayRes(nullptr, QSize(1920, 1080), 32));
+    EXPECT_TRUE(CheckDisplayRes(nullptr, QSize(1920, 1080), 24));  // true colour as X11 reports it
     EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_TRUE(CheckDisplayRes(nullptr, QSize(1920, 1080), 16));
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    sink.boxes.clear();
     EXPECT_TRUE(CheckDisplayRes(nullptr, QSize(800, 600), 32));  // No: go on as it is
     ASSERT_EQ(sink.boxes.size(), 1u);
     EXPECT_EQ(sink.boxes[0].caption, "Warning");

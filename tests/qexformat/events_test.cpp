@@ -1,6 +1,7 @@
 // Events, user montages and spatial filters of the native header.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "native_fixture.h"
 #include "support/test_support.h"
 #include "tracecore/spatialfilter.h"
+#include "tracecore/spatialfilters.h"
 
 using namespace qextest;
 
@@ -164,9 +166,10 @@ class TestFilter : public CustomSpatialFilter {
   }
 };
 
+// Replaces the makers of both families for one test and puts the real ones back.
 class Makers {
  public:
-  Makers() {
+  Makers() : m_ica(qexformat::FindSpatialFilterMaker("ICA")), m_csp(qexformat::FindSpatialFilterMaker("CSP")) {
     qexformat::SetSpatialFilterMaker("ICA", [](char const* name, std::list<SensorType const*> const& s) {
       return new TestFilter(name, "ICA", s);
     });
@@ -175,9 +178,13 @@ class Makers {
     });
   }
   ~Makers() {
-    qexformat::SetSpatialFilterMaker("ICA", {});
-    qexformat::SetSpatialFilterMaker("CSP", {});
+    qexformat::SetSpatialFilterMaker("ICA", m_ica);
+    qexformat::SetSpatialFilterMaker("CSP", m_csp);
   }
+
+ private:
+  qexformat::SpatialFilterMaker m_ica;
+  qexformat::SpatialFilterMaker m_csp;
 };
 
 }  // namespace
@@ -228,4 +235,16 @@ TEST(QexSpatialFilters, SingleFilterTakesTheFamilyNameAndUnknownFamiliesAreSkipp
   qexformat::SetSpatialFilterMaker("CSP", {});
   auto other = OpenHeader(MakeTempDir("b"), "<SpatialFilter Type=\"CSP\"/>", result);
   EXPECT_EQ(other->LoadSpatialFilters(editors, nullptr), 0);
+}
+
+TEST(QexSpatialFilters, DecomposingFamiliesAreKnownFromTheStart) {
+  const std::list<SensorType const*> none;
+  auto ica = qexformat::FindSpatialFilterMaker("ica");
+  auto csp = qexformat::FindSpatialFilterMaker("CSP");
+  ASSERT_TRUE(ica);
+  ASSERT_TRUE(csp);
+  std::unique_ptr<SpatialFilter> a(ica("ICA", none));
+  std::unique_ptr<SpatialFilter> b(csp("CSP", none));
+  EXPECT_NE(dynamic_cast<ICASpatialFilter*>(a.get()), nullptr);
+  EXPECT_NE(dynamic_cast<CSPSpatialFilter*>(b.get()), nullptr);
 }

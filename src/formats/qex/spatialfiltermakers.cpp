@@ -3,13 +3,25 @@
 #include <map>
 
 #include "syscore/textconv.h"
+#include "tracecore/spatialfilters.h"
 
 namespace qexformat {
 
 namespace {
 
+// The two decomposing families of the signal-processing library, ready from
+// the start; a caller may replace either.
 std::map<std::string, SpatialFilterMaker>& Makers() {
-  static std::map<std::string, SpatialFilterMaker> makers;
+  static std::map<std::string, SpatialFilterMaker> makers{
+      {"ICA",
+       [](char const* name, std::list<SensorType const*> const& sensors) -> SpatialFilter* {
+         return new ICASpatialFilter(name, sensors, "", true);
+       }},
+      {"CSP",
+       [](char const* name, std::list<SensorType const*> const& sensors) -> SpatialFilter* {
+         return new CSPSpatialFilter(name, sensors, "", true);
+       }},
+  };
   return makers;
 }
 

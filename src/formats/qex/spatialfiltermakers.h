@@ -1,9 +1,9 @@
 #pragma once
 // The spatial-filter families a native header can bring back: "ICA" and "CSP",
 // matched without regard to case. The decomposing filters live in the signal
-// processing library; each family registers here how to make an empty filter
-// of its kind, which then reads its own "SpatialFilter" element. A family
-// without a maker is skipped when a header is read.
+// processing library; here is how to make an empty filter of each kind, which
+// then reads its own "SpatialFilter" element. Both families have makers from
+// the start; a family without a maker is skipped when a header is read.
 
 #include <functional>
 #include <list>

@@ -281,8 +281,12 @@ void MySafePolygon(QPainter& dc, const std::vector<QPoint>& points) {
   MySafePolygon(dc, points.data(), static_cast<int>(points.size()));
 }
 
+// X11 and Wayland report a true-colour screen (32 bits a pixel in memory) as
+// depth 24: that is the "32 bits" the check asks for.
+constexpr int kTrueColourDepth = 24;
+
 bool CheckDisplayRes(QWidget* owner, const QSize& screen, int depth) {
-  if (screen.width() >= 1024 && screen.height() >= 768 && depth > 31) return true;
+  if (screen.width() >= 1024 && screen.height() >= 768 && depth >= kTrueColourDepth) return true;
   if (!Ask(owner,
            "A resolution of at least 1024 x 768 pixels and 32 bits colors depth is required.\n"
            "Do you want to try to set it now?",
@@ -304,7 +308,8 @@ bool SetScreenMode(unsigned long width, unsigned long height, unsigned long bits
   QScreen* screen = app ? QGuiApplication::primaryScreen() : nullptr;
   if (screen && static_cast<unsigned long>(screen->size().width()) >= width &&
       static_cast<unsigned long>(screen->size().height()) >= height &&
-      static_cast<unsigned long>(screen->depth()) >= bitsPerPixel)
+      static_cast<unsigned long>(screen->depth()) >=
+          std::min(bitsPerPixel, static_cast<unsigned long>(kTrueColourDepth)))
     return true;
   // The display settings belong to the desktop, not to a program: no mode can
   // be set from here.
