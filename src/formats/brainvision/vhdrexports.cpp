@@ -13,17 +13,4 @@ FileInfo* MakeRecording() { return new BVAFileInfoType(); }
 
 }  // namespace
 
-extern "C" {
-
-QEX_DRIVER_EXPORT int CreateFileTypeDescr(FileTypeDescr* descriptor) {
-  return qexdrv::AssignDescriptor(descriptor, MakeDescriptor);
-}
-
-QEX_DRIVER_EXPORT FileInfo* CreateFileInfo(GenericWindow const*) {
-  return qexdrv::NewRecording(MakeRecording);
-}
-
-QEX_DRIVER_EXPORT int DeleteFileInfo(GenericWindow const*, FileInfo** object) {
-  return qexdrv::DeleteRecording(object);
-}
-}
+QEX_DEFINE_DRIVER_ENTRY_POINTS(MakeDescriptor, MakeRecording)

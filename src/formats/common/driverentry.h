@@ -33,3 +33,18 @@ FileInfo* NewRecording(FileInfo* (*make)());
 int DeleteRecording(FileInfo** object);
 
 }  // namespace qexdrv
+
+// Defines the three entry points of a driver from its descriptor maker and its
+// recording maker (two functions of the driver: FileTypeDescr() and FileInfo*()).
+#define QEX_DEFINE_DRIVER_ENTRY_POINTS(makeDescriptor, makeRecording)                  \
+  extern "C" {                                                                         \
+  QEX_DRIVER_EXPORT int CreateFileTypeDescr(FileTypeDescr* descriptor) {               \
+    return qexdrv::AssignDescriptor(descriptor, makeDescriptor);                       \
+  }                                                                                    \
+  QEX_DRIVER_EXPORT FileInfo* CreateFileInfo(GenericWindow const*) {                   \
+    return qexdrv::NewRecording(makeRecording);                                        \
+  }                                                                                    \
+  QEX_DRIVER_EXPORT int DeleteFileInfo(GenericWindow const*, FileInfo** object) {      \
+    return qexdrv::DeleteRecording(object);                                            \
+  }                                                                                    \
+  }
