@@ -113,24 +113,9 @@ int ErpMacroType::Save() {
   return SaveAs(path.c_str());
 }
 
-int ErpMacroType::SaveAs(char const* path) {
-  pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("DOC");
-  WriteXML(root);
-  const int result = tracecore::SaveDocFile(doc, path);
-  if (result != 0) return result;
-  SetFileName(path);
-  return 0;
-}
+int ErpMacroType::SaveAs(char const* path) { return tracecore::SaveObjectFile(*this, path); }
 
-int ErpMacroType::Load(char const* path) {
-  pugi::xml_document doc;
-  pugi::xml_node root;
-  const int result = tracecore::LoadDocFile(path, doc, root);
-  if (result != 0) return result;
-  SetFileName(path);
-  return ReadXML(root);
-}
+int ErpMacroType::Load(char const* path) { return tracecore::LoadObjectFile(*this, path); }
 
 int ErpMacroType::LoadFromBuffer(void const* data, size_t size) {
   pugi::xml_document doc;

@@ -113,24 +113,9 @@ int ErpMeasMacro::Save() {
   return SaveAs(path.c_str());
 }
 
-int ErpMeasMacro::SaveAs(char const* path) {
-  pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("DOC");
-  WriteXML(root);
-  const int result = tracecore::SaveDocFile(doc, path);
-  if (result != 0) return result;
-  SetFileName(path);
-  return 0;
-}
+int ErpMeasMacro::SaveAs(char const* path) { return tracecore::SaveObjectFile(*this, path); }
 
-int ErpMeasMacro::Load(char const* path) {
-  pugi::xml_document doc;
-  pugi::xml_node root;
-  const int result = tracecore::LoadDocFile(path, doc, root);
-  if (result != 0) return result;
-  SetFileName(path);
-  return ReadXML(root);
-}
+int ErpMeasMacro::Load(char const* path) { return tracecore::LoadObjectFile(*this, path); }
 
 int ErpMeasMacro::WriteXML(pugi::xml_node& element) const {
   GetAttributeOrAppend(element, "MacroVersion").set_value(tracecore::kMacroVersion);

@@ -24,3 +24,31 @@ int LoadDocBuffer(void const* data, size_t size, pugi::xml_document& doc, pugi::
 int SaveDocFile(pugi::xml_document const& doc, char const* path);
 
 }  // namespace tracecore
+
+namespace tracecore {
+
+// Save and load of an object that is a file of its own (an averaging macro or a
+// measure): its WriteXML/ReadXML under "DOC", and on success its file name set
+// to the path. A failed save leaves the object as it was.
+template <typename T>
+int SaveObjectFile(T& object, char const* path) {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("DOC");
+  object.WriteXML(root);
+  const int result = SaveDocFile(doc, path);
+  if (result != 0) return result;
+  object.SetFileName(path);
+  return 0;
+}
+
+template <typename T>
+int LoadObjectFile(T& object, char const* path) {
+  pugi::xml_document doc;
+  pugi::xml_node root;
+  const int result = LoadDocFile(path, doc, root);
+  if (result != 0) return result;
+  object.SetFileName(path);
+  return object.ReadXML(root);
+}
+
+}  // namespace tracecore
