@@ -15,6 +15,8 @@
 #include "formats/edf/edffileinfo.h"
 #include "platform/os/folders.h"
 
+#include "support/ratio_reporter.h"
+
 namespace {
 
 constexpr int kChannels = 64;
@@ -139,17 +141,6 @@ void Edflib(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2LL * kChannels * kRate * kSeconds);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,7 +149,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("edf/read_1h_64ch/edflib", Edflib)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (File().empty()) return 1;
-  RatioReporter reporter;
+  qexbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto peer = reporter.times.find("edf/read_1h_64ch/edflib");
   for (char const* ours : {"edf/read_1h_64ch/ours_by_page", "edf/read_1h_64ch/ours_whole"}) {

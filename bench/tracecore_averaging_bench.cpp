@@ -25,6 +25,8 @@
 #include "tracecore/averaging.h"
 #include "tracecore/fileinfo.h"
 
+#include "support/ratio_reporter.h"
+
 namespace {
 
 constexpr unsigned int kRate = 512;
@@ -203,16 +205,6 @@ void TTestPair(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long long>(traces) * kN);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(std::vector<Run> const& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (Run const& r : runs)
-      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,7 +219,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ttest_pair", TTestPair)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  qexbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const auto t = reporter.times.find("average_run");

@@ -17,6 +17,8 @@
 #include "platform/os/random.h"
 #include "tracecore/events.h"
 
+#include "support/ratio_reporter.h"
+
 namespace {
 
 constexpr unsigned int kRate = 2048;
@@ -184,18 +186,6 @@ void RemoveTenthInBulk(benchmark::State& state) {
   }
 }
 
-// Keeps the mean time of every benchmark, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,7 +205,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  qexbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* name : {"events/range_10s_sorted", "events/count_in_range", "events/sort_all"}) {
     auto tick = reporter.times.find(std::string(name) + "/tick");

@@ -21,6 +21,8 @@
 #include "tracecore/filters.h"
 #include "tracecore/tracecursor.h"
 
+#include "support/ratio_reporter.h"
+
 namespace {
 
 constexpr unsigned int kRate = 500;
@@ -84,20 +86,6 @@ void FilterPage(benchmark::State& state, Filter::enType kind, bool notch, bool d
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Keeps the console output and notes each run's time (per page) for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(std::vector<Run> const& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (Run const& r : runs) {
-      if (r.error_occurred) continue;
-      const std::string name = r.benchmark_name();
-      times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +116,7 @@ int main(int argc, char** argv) {
       console = false;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  qexbench::RatioReporter reporter;
   if (console)
     benchmark::RunSpecifiedBenchmarks(&reporter);
   else

@@ -16,6 +16,8 @@
 #include "platform/os/random.h"
 #include "tracecore/intervals.h"
 
+#include "support/ratio_reporter.h"
+
 namespace {
 
 constexpr unsigned int kRate = 2048;
@@ -81,17 +83,6 @@ void Difference(benchmark::State& state, bool mixed) {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,7 +108,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  qexbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // Peers at the same size: "name/tick/size" against "name/general/size".
   const std::pair<const char*, const char*> pairs[] = {{"intervals/and", "1000"},

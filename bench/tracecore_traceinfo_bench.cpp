@@ -20,6 +20,8 @@
 #include "platform/os/random.h"
 #include "tracecore/traceinfo.h"
 
+#include "support/ratio_reporter.h"
+
 namespace {
 
 constexpr unsigned int kRate = 512;
@@ -147,17 +149,6 @@ void PlainPage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long long>(sensors) * kPage);
 }
 
-// Keeps the console output and notes each run's time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(std::vector<Run> const& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (Run const& r : runs)
-      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,7 +165,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  qexbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   for (long long n : counts) {
