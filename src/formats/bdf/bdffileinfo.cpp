@@ -131,17 +131,12 @@ int BDFFileInfoType::DoLoadData() {
   if (base != 0) return base;
   TraceInfoType* trace = FileInfo::GetTIT();
   if (!m_pFile || !trace) return -10;
-  qexdrv::edf::Window window{trace->m_nViewStartSmpl, trace->m_nViewLenSmpl};
-  const long long length = trace->m_nRecLenSmpl;
-  if (length < window.length) window.length = length, window.first = 0;
-  AllocMemory(static_cast<unsigned long long>(qexdrv::edf::WindowCapacity(m_Header, window)));
-  std::vector<qexdrv::edf::Slot<int32_t>> slots;
-  slots.reserve(m_vSensors.size());
-  for (size_t i = 0; i < m_vSensors.size(); ++i)
-    slots.push_back({&m_Header.numbers[i], &m_vSensors[i]->Signal(), &m_vSensors[i]->RawBuffer()});
-  const int r = qexdrv::edf::LoadWindow(m_pFile, m_Header, window, slots);
-  trace->m_nLoadedSmpl = static_cast<unsigned int>(window.length);
-  return r;
+  return qexdrv::edf::LoadViewWindow<int32_t>(
+      m_pFile, m_Header, *trace, m_vSensors.size(), [this](unsigned long long n) { AllocMemory(n); },
+      [this](size_t i) {
+        return qexdrv::edf::Slot<int32_t>{&m_Header.numbers[i], &m_vSensors[i]->Signal(),
+                                          &m_vSensors[i]->RawBuffer()};
+      });
 }
 
 int BDFFileInfoType::LoadEvents() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formats/common/edfheader.h"
+#include "tracecore/traceinfo.h"
 
 namespace qexdrv::edf {
 
@@ -56,5 +57,23 @@ int LoadWindow(std::FILE* file, Header const& header, Window const& window,
                std::vector<Slot<int16_t>>& slots);
 int LoadWindow(std::FILE* file, Header const& header, Window const& window,
                std::vector<Slot<int32_t>>& slots);
+
+// The body every EDF-family driver's DoLoadData shares: the trace's view window,
+// clamped to the recording, is loaded into the slots that slotOf(i) gives for
+// the count sensors, after alloc(capacity) has sized the sensors' memory.
+template <typename Raw, typename Alloc, typename SlotOf>
+int LoadViewWindow(std::FILE* file, Header const& header, TraceInfoType& trace, size_t count, Alloc alloc,
+                   SlotOf slotOf) {
+  Window window{trace.m_nViewStartSmpl, trace.m_nViewLenSmpl};
+  const long long length = trace.m_nRecLenSmpl;
+  if (length < window.length) window.length = length, window.first = 0;
+  alloc(static_cast<unsigned long long>(WindowCapacity(header, window)));
+  std::vector<Slot<Raw>> slots;
+  slots.reserve(count);
+  for (size_t i = 0; i < count; ++i) slots.push_back(slotOf(i));
+  const int r = LoadWindow(file, header, window, slots);
+  trace.m_nLoadedSmpl = static_cast<unsigned int>(window.length);
+  return r;
+}
 
 }  // namespace qexdrv::edf
