@@ -17,11 +17,19 @@ constexpr unsigned long long kAllMapMaxPairs = 1000;
 
 }  // namespace
 
-EEGFileInfoType::EEGFileInfoType() = default;
+EEGFileInfoType::EEGFileInfoType() {
+  // A montage that leaves the list while it is current gives way to the one
+  // the recording opens with (none once the list is empty), selected as the
+  // user would select it: its channels computed and every view told.
+  m_MtgList.SetRemovalListener([this](MontageType const& removed) {
+    EEGTraceInfoType* trace = GetTIT();
+    if (!trace || trace->GetMtg() != &removed) return;
+    trace->SetMtg(m_MtgList.GetUniMtg(), nullptr);
+    MountData();
+  });
+}
 
 EEGFileInfoType::~EEGFileInfoType() {
-  // The trace information still points at a montage of the list; it only
-  // forgets it when it is destroyed, so nothing reads it in between.
   m_MtgList.clear();
   m_mapDefSensorTypes.clear();
   m_Patient.Clear();

@@ -83,14 +83,47 @@ bool MontageType::IsUnipolar() const {
 
 MontageList::MontageList() : m_mfUpdated("m_mfUpdated"), m_mfSelected("m_mfSelected") {}
 
+MontageList::MontageList(MontageList const& other)
+    : m_mfUpdated(other.m_mfUpdated),
+      m_mfSelected(other.m_mfSelected),
+      m_nAcqMtg(other.m_nAcqMtg),
+      m_nUserMtg(other.m_nUserMtg),
+      m_montages(CopySlots(other.m_montages)) {}
+
+MontageList& MontageList::operator=(MontageList const& other) {
+  if (this == &other) return *this;
+  Slots old = CopySlots(other.m_montages);
+  old.swap(m_montages);
+  m_nAcqMtg = other.m_nAcqMtg;
+  m_nUserMtg = other.m_nUserMtg;
+  m_mfUpdated = other.m_mfUpdated;
+  m_mfSelected = other.m_mfSelected;
+  NotifyRemoved(old);
+  return *this;
+}
+
+MontageList::Slots MontageList::CopySlots(Slots const& slots) {
+  Slots copy;
+  copy.reserve(slots.size());
+  for (auto const& m : slots) copy.push_back(std::make_unique<MontageType>(*m));
+  return copy;
+}
+
+void MontageList::NotifyRemoved(Slots const& removed) const {
+  if (!m_onRemoval) return;
+  for (auto const& m : removed) m_onRemoval(*m);
+}
+
 void MontageList::clear() {
-  m_montages.clear();
+  Slots old;
+  old.swap(m_montages);
   m_nUserMtg = 0;
   m_nAcqMtg = 0;
+  NotifyRemoved(old);
 }
 
 MontageType* MontageList::GetUserMontage(unsigned long long n) {
-  return n < m_montages.size() ? &m_montages[n] : nullptr;
+  return n < m_montages.size() ? m_montages[n].get() : nullptr;
 }
 
 MontageType* MontageList::GetAcqMontage() {
@@ -98,7 +131,7 @@ MontageType* MontageList::GetAcqMontage() {
 }
 
 MontageType* MontageList::FromEnd(unsigned long long k) {
-  return k <= m_montages.size() ? &m_montages[m_montages.size() - k] : nullptr;
+  return k >= 1 && k <= m_montages.size() ? m_montages[m_montages.size() - k].get() : nullptr;
 }
 
 MontageType* MontageList::GetUniMtg() { return FromEnd(1); }
@@ -107,13 +140,13 @@ MontageType* MontageList::GetRefMtg() { return FromEnd(3); }
 
 int MontageList::AppendUserMontage(MontageType const& montage) {
   const size_t pos = std::min(static_cast<size_t>(m_nUserMtg), m_montages.size());
-  m_montages.insert(m_montages.begin() + static_cast<long>(pos), montage);
+  m_montages.insert(m_montages.begin() + static_cast<long>(pos), std::make_unique<MontageType>(montage));
   ++m_nUserMtg;
   return 0;
 }
 
 int MontageList::AppendBuiltInMontage(MontageType const& montage) {
-  m_montages.push_back(montage);
+  m_montages.push_back(std::make_unique<MontageType>(montage));
   return 0;
 }
 
@@ -121,9 +154,12 @@ int MontageList::DeleteUserMontage(MontageType* montage) {
   if (!montage || m_montages.empty()) return -10;
   const size_t users = std::min(static_cast<size_t>(m_nUserMtg), m_montages.size());
   for (size_t i = 0; i < users; ++i) {
-    if (m_montages[i] == *montage) {
+    if (*m_montages[i] == *montage) {
+      Slots removed;
+      removed.push_back(std::move(m_montages[i]));
       m_montages.erase(m_montages.begin() + static_cast<long>(i));
       --m_nUserMtg;
+      NotifyRemoved(removed);
       return 0;
     }
   }

@@ -4,10 +4,16 @@
 // the montage is current) and the montage list of a recording: the user's
 // montages first, then the built-in ones "ALL-MAP", "Ref", "CAR", "Unipolar".
 //
-// Montages are values: pointers into a list or a montage stay valid only until
-// the next insertion or deletion.
+// A montage keeps its address in the list from its insertion to its removal, so
+// the trace information may point at its current montage while the user adds
+// and deletes others; a montage's channels are values that move when channels
+// are added or removed.
 
+#include <cstddef>
+#include <functional>
+#include <iterator>
 #include <list>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,15 +89,53 @@ class MontageType {
 };
 
 class MontageList {
+  using Slots = std::vector<std::unique_ptr<MontageType>>;
+
+  // Walks the montages themselves rather than their slots.
+  template <class Slot, class Value>
+  class Iter {
+   public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = MontageType;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Value*;
+    using reference = Value&;
+
+    Iter() = default;
+    explicit Iter(Slot slot) : m_slot(slot) {}
+    reference operator*() const { return **m_slot; }
+    pointer operator->() const { return m_slot->get(); }
+    Iter& operator++() {
+      ++m_slot;
+      return *this;
+    }
+    Iter operator++(int) { return Iter(m_slot++); }
+    Iter& operator--() {
+      --m_slot;
+      return *this;
+    }
+    Iter operator--(int) { return Iter(m_slot--); }
+    bool operator==(Iter const& other) const { return m_slot == other.m_slot; }
+
+   private:
+    Slot m_slot{};
+  };
+
  public:
-  using iterator = std::vector<MontageType>::iterator;
-  using const_iterator = std::vector<MontageType>::const_iterator;
+  using iterator = Iter<Slots::iterator, MontageType>;
+  using const_iterator = Iter<Slots::const_iterator, MontageType const>;
+  // Told of every montage that leaves the list, while it still exists and is no
+  // longer in the list: the owner moves anything that points at it elsewhere.
+  using RemovalListener = std::function<void(MontageType const& removed)>;
 
   MontageList();
-  MontageList(MontageList const&) = default;
-  MontageList& operator=(MontageList const&) = default;
+  // Copies of the montages; the copy has no removal listener.
+  MontageList(MontageList const& other);
+  // Copies of the other's montages replace this list's, whose removal listener
+  // is told of each montage it loses.
+  MontageList& operator=(MontageList const& other);
 
-  // Removes every montage; both counts become 0.
+  // Removes every montage (the removal listener is told); both counts become 0.
   void clear();
   unsigned long long size() const { return m_montages.size(); }
   unsigned long long GetTotalMontageCount() const { return m_montages.size(); }
@@ -111,16 +155,19 @@ class MontageList {
   // A built-in montage at the end of the list; 0.
   int AppendBuiltInMontage(MontageType const& montage);
   // Removes the first user montage equal to the given one: 0, or -10 when the
-  // list holds none (built-in montages are not removed).
+  // list holds none (built-in montages are not removed). The other montages
+  // keep their addresses; the removal listener is told.
   int DeleteUserMontage(MontageType* montage);
 
   int GetAcqMontageIndex() const { return m_nAcqMtg; }
   void SetAcqMontageIndex(int index) { m_nAcqMtg = index; }
 
-  iterator begin() { return m_montages.begin(); }
-  iterator end() { return m_montages.end(); }
-  const_iterator begin() const { return m_montages.begin(); }
-  const_iterator end() const { return m_montages.end(); }
+  void SetRemovalListener(RemovalListener listener) { m_onRemoval = std::move(listener); }
+
+  iterator begin() { return iterator(m_montages.begin()); }
+  iterator end() { return iterator(m_montages.end()); }
+  const_iterator begin() const { return const_iterator(m_montages.begin()); }
+  const_iterator end() const { return const_iterator(m_montages.end()); }
 
   // Raised by the code that edits the list and by the code that selects a montage.
   ManagedFlag m_mfUpdated;
@@ -128,8 +175,12 @@ class MontageList {
 
  private:
   MontageType* FromEnd(unsigned long long k);
+  static Slots CopySlots(Slots const& slots);
+  // Tells the listener of each montage of the slots, which have left the list.
+  void NotifyRemoved(Slots const& removed) const;
 
   int m_nAcqMtg = 0;
   int m_nUserMtg = 0;
-  std::vector<MontageType> m_montages;
+  Slots m_montages;
+  RemovalListener m_onRemoval;
 };

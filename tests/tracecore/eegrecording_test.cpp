@@ -171,6 +171,57 @@ TEST(EEGRecording, MontageSelectionByIndex) {
   rec.FileClose();
 }
 
+TEST(EEGRecording, CurrentMontageSurvivesEditsOfTheList) {
+  SyntheticRecording rec;  // Fp1, Fp2, Cz, Pz: sample k of sensor i is 1000 i + k
+  ASSERT_EQ(rec.Open(), 0);
+  EEGTraceInfoType* trace = rec.GetTIT();
+  MontageList& list = rec.GetMontageList();
+  auto userMontage = [&](char const* name, int first, int count) {
+    MontageType m(name);
+    for (int i = first; i < first + count; ++i) {
+      ChnType c(rec.Sensor(i), trace->GetSensorRef());
+      m.AppendChannel(c);
+      m.AddAvgSensor(rec.Sensor(i));
+    }
+    return m;
+  };
+  list.AppendUserMontage(userMontage("A", 0, 2));
+  list.AppendUserMontage(userMontage("B", 2, 2));
+  list.AppendUserMontage(userMontage("C", 1, 2));
+  ASSERT_EQ(rec.ChangeMntg(1, false, nullptr), 0);
+  FlagCounter counter(trace->m_mfMtgSelChange);
+
+  // Appends move no montage: the average reference still reads B's sensors.
+  for (int i = 0; i < 40; ++i) list.AppendUserMontage(userMontage("more", i % 4, 1));
+  trace->m_nViewStartSmpl = 10;
+  trace->m_nViewLenSmpl = 5;
+  ASSERT_EQ(rec.LoadData(), 0);
+  ASSERT_EQ(trace->GetMtg()->GetName(), "B");
+  EXPECT_EQ(trace->GetSensorAR()->Signal()[0], 2510.0f) << "the mean of Cz and Pz";
+  EXPECT_EQ((*trace->GetChnData(trace->GetChn(0)))[0], 2010.0f);
+
+  // Deleting an earlier montage leaves the selection alone.
+  MontageType a = userMontage("A", 0, 2);
+  ASSERT_EQ(list.DeleteUserMontage(&a), 0);
+  EXPECT_EQ(trace->GetMtg()->GetName(), "B");
+  EXPECT_EQ(rec.GetMtgIndex(), 0);
+  EXPECT_EQ(counter.calls, 0);
+
+  // Deleting the current montage selects the unipolar one and says so.
+  ASSERT_EQ(list.DeleteUserMontage(list.GetUserMontage(0)), 0);
+  EXPECT_EQ(counter.calls, 1);
+  ASSERT_EQ(trace->GetMtg(), list.GetUniMtg());
+  EXPECT_EQ((*trace->GetChnData(trace->GetChn(1)))[0], 1010.0f) << "its channels hold the block";
+  ASSERT_EQ(rec.LoadData(), 0);
+  EXPECT_EQ(trace->GetSensorAR()->Signal()[0], 1510.0f);
+
+  // A list emptied under the trace leaves it without montage.
+  list.clear();
+  EXPECT_EQ(trace->GetMtg(), nullptr);
+  EXPECT_EQ(counter.calls, 2);
+  rec.FileClose();
+}
+
 TEST(EEGRecording, LoadChnReadsAnyChannelAndPutsEverythingBack) {
   SyntheticRecording rec;
   ASSERT_EQ(rec.Open(), 0);

@@ -126,4 +126,35 @@ TEST_F(MontageTest, ListKeepsBuiltInMontagesLast) {
   EXPECT_EQ(copy.GetUserMontageCount(), 2);
 }
 
+TEST_F(MontageTest, ListKeepsAddressesAndToldOfRemovals) {
+  MontageList list;
+  std::vector<std::string> removed;
+  list.SetRemovalListener([&](MontageType const& m) { removed.push_back(m.GetName()); });
+  list.AppendUserMontage(MontageType("U1"));
+  list.AppendBuiltInMontage(MontageType("Unipolar"));
+  MontageType* u1 = list.GetUserMontage(0);
+  MontageType* uni = list.GetUniMtg();
+  for (int i = 0; i < 50; ++i) list.AppendUserMontage(MontageType(("V" + std::to_string(i)).c_str()));
+  EXPECT_EQ(list.GetUserMontage(0), u1);
+  EXPECT_EQ(list.GetUniMtg(), uni);
+
+  MontageType v0("V0");
+  ASSERT_EQ(list.DeleteUserMontage(&v0), 0);
+  EXPECT_EQ(list.GetUniMtg(), uni);
+  ASSERT_EQ(list.DeleteUserMontage(u1), 0) << "a montage of the list itself";
+  EXPECT_EQ(removed, (std::vector<std::string>{"V0", "U1"}));
+
+  MontageList copy(list);
+  copy.clear();
+  EXPECT_EQ(removed.size(), 2u) << "a copy has no listener";
+  removed.clear();
+  MontageList small;
+  small.AppendBuiltInMontage(MontageType("X"));
+  list = small;
+  EXPECT_EQ(removed.size(), 50u) << "every montage replaced";
+  EXPECT_EQ(list.GetUniMtg()->GetName(), "X");
+  list.clear();
+  EXPECT_EQ(removed.back(), "X");
+}
+
 }  // namespace
