@@ -206,11 +206,7 @@ int ProcFilterSensorsList::Reset(TraceInfoType* trace) {
 
 int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
   if (!trace) return 0;
-  // Filters may outlive the sensors they were made for (the trace changed
-  // without a new Init): only sensors the trace still holds are touched.
-  std::list<SensorType const*> signals;
-  trace->GetSignalsList(signals, Sensor::All);
-  const std::set<SensorType const*> live(signals.begin(), signals.end());
+  const std::set<SensorType const*> live = HeldSignals(trace);
   for (auto& [sensor, filter] : m_filters) {
     if (!live.count(sensor)) continue;
     // The trace owns its sensors and is ours to change here.

@@ -114,6 +114,12 @@ bool ProcBySensors::GetEnabled(SensorType const* sensor) const {
 
 void ProcBySensors::SetEnabled(SensorType const* sensor, bool enabled) { m_enabledSensors[sensor] = enabled; }
 
+std::set<SensorType const*> ProcBySensors::HeldSignals(TraceInfoType* trace) {
+  std::list<SensorType const*> signals;
+  if (trace) trace->GetSignalsList(signals, Sensor::All);
+  return {signals.begin(), signals.end()};
+}
+
 // ---------------------------------------------------------------------------
 // ProcessorsListType
 

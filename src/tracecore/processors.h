@@ -117,6 +117,11 @@ class ProcBySensors : public ProcBase {
   void SetEnabled(SensorType const* sensor, bool enabled);
 
  protected:
+  // The signals the trace holds now (none without a trace). Per-sensor entries
+  // may outlive their sensors (the trace replaced one without a new Init):
+  // only entries of these sensors may touch samples.
+  static std::set<SensorType const*> HeldSignals(TraceInfoType* trace);
+
   std::map<SensorType const*, bool> m_enabledSensors;
 };
 

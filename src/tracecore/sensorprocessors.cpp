@@ -1,5 +1,7 @@
 #include "tracecore/sensorprocessors.h"
 
+#include <set>
+
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
 
@@ -14,6 +16,14 @@ bool IsCephalic(SensorType const* sensor) { return sensor && (sensor->GetType() 
 // The processors change the samples of the trace's own sensors.
 std::valarray<float>* Samples(SensorType const* sensor) {
   return sensor ? const_cast<SensorType*>(sensor)->GetSignalPtr() : nullptr;
+}
+
+// Every entry of a sensor that the trace holds, in map order; entries of
+// sensors it has replaced since Init stay as they are.
+template <class Map>
+void ExecuteHeld(TraceInfoType* trace, Map& map, std::set<SensorType const*> const& held) {
+  for (auto& [sensor, entry] : map)
+    if (held.count(sensor)) entry.Execute(trace, Samples(sensor));
 }
 
 }  // namespace
@@ -116,7 +126,7 @@ int ProcAdjustSensorsList::Reset(TraceInfoType*) {
 }
 
 int ProcAdjustSensorsList::Execute(TraceInfoType* trace) {
-  for (auto& [sensor, adjuster] : m_mapSensors) adjuster.Execute(trace, Samples(sensor));
+  ExecuteHeld(trace, m_mapSensors, HeldSignals(trace));
   return 0;
 }
 
@@ -163,7 +173,7 @@ int ProcDeOffsetSensorsList::Reset(TraceInfoType*) {
 }
 
 int ProcDeOffsetSensorsList::Execute(TraceInfoType* trace) {
-  for (auto& [sensor, entry] : m_mapSensors) entry.Execute(trace, Samples(sensor));
+  ExecuteHeld(trace, m_mapSensors, HeldSignals(trace));
   return 0;
 }
 
@@ -205,7 +215,7 @@ int ProcDeTrendSensorsList::Reset(TraceInfoType*) {
 }
 
 int ProcDeTrendSensorsList::Execute(TraceInfoType* trace) {
-  for (auto& [sensor, entry] : m_mapSensors) entry.Execute(trace, Samples(sensor));
+  ExecuteHeld(trace, m_mapSensors, HeldSignals(trace));
   return 0;
 }
 

@@ -99,7 +99,8 @@ class ProcAdjustSensorsList : public ProcBySensors {
   int Init(GenericPlatform const* platform, TraceInfoType* trace) override;
   // Every entry back to gain 1, offset 0; the signal list is not refreshed. 0.
   int Reset(TraceInfoType* trace) override;
-  // Every entry on its sensor's samples, in map order. 0.
+  // Every entry of a sensor the trace holds on its samples, in map order (entries
+  // of sensors the trace has replaced since Init are skipped). 0.
   int Execute(TraceInfoType* trace) override;
   // The same gain and offset for every entry. 0.
   virtual int SetAll(SensorAdjuster const& value);

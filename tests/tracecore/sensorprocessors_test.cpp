@@ -159,6 +159,28 @@ TEST_F(SensorProcessorsTest, AdjusterAppliesEveryEntry) {
   EXPECT_EQ(adjust.Execute(&m_trace) + mean.Execute(&m_trace) + trend.Execute(&m_trace), 0);
 }
 
+TEST_F(SensorProcessorsTest, ReplacedSensorsAreLeftAlone) {
+  ProcAdjustSensorsList adjust("", true);
+  ProcDeOffsetSensorsList mean("", true);
+  ProcDeTrendSensorsList trend("", true);
+  std::vector<ProcBase*> procs{&adjust, &mean, &trend};
+  for (ProcBase* p : procs) p->Init(nullptr, &m_trace);
+  adjust.SetAll(SensorAdjuster(2.0, 0.0));
+
+  // The trace replaces Cz (and destroys the old sensor) while the entries stay.
+  Add(0, "Cz", 0x20001);
+  Fill();
+  for (ProcBase* p : procs) EXPECT_EQ(p->Execute(&m_trace), 0);
+  ExpectSamples(X("EOG"), {0, 0, 0, 0}, "a sensor still held");
+
+  Fill();
+  for (ProcBase* p : procs) p->Init(nullptr, &m_trace);
+  adjust.SetAll(SensorAdjuster(2.0, 0.0));
+  for (ProcBase* p : procs) p->Execute(&m_trace);
+  ExpectSamples(X("Cz"), {0, 0, 0, 0}, "the new sensor after Init");
+  EXPECT_DOUBLE_EQ(trend.m_mapSensors.at(m_trace.GetSensorByName("Cz")).GetSlope(), 4.0);
+}
+
 TEST(MontageProcessors, ListActsOnMontageProcessorsOnly) {
   ListProcMtgListType list;
   EXPECT_EQ(list.GetName(), "ListProcMtgListType");
