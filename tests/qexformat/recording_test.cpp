@@ -162,6 +162,47 @@ TEST(QexRecording, HeaderNamesAnUnknownDataModeAndTheOpenIsRefused) {
   EXPECT_EQ(result, QexFileInfoType::kErrUnsupported);
 }
 
+TEST(QexRecording, ChannelMajorSamplesAreReadByChannel) {
+  const std::string path = MakeTempDir() + "/rec.qex";
+  NativeSpec spec;
+  spec.seconds = 2;  // 512 samples of 4 sensors
+  spec.value = [](int i, long long k) { return static_cast<float>(i * 1000 + k); };
+  ASSERT_EQ(WriteNative(path, spec), 0);
+  // The same samples stored channel-major, as the header then says.
+  const std::string bin = fs::path(path).replace_extension(".bin").string();
+  const std::string sampleMajor = ReadFile(bin);
+  const size_t offset = 32 + 16 * 4;
+  ASSERT_EQ(sampleMajor.size(), offset + 512 * 4 * 4);
+  std::string channelMajor = sampleMajor;
+  for (size_t k = 0; k < 512; ++k)
+    for (size_t i = 0; i < 4; ++i)
+      std::memcpy(&channelMajor[offset + (i * 512 + k) * 4], &sampleMajor[offset + (k * 4 + i) * 4], 4);
+  WriteFile(bin, channelMajor);
+  std::string text = ReadFile(path);
+  const size_t at = text.find("SortMode=\"BySample\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 19, "SortMode=\"ByChannel\"");
+  WriteFile(path, text);
+
+  int result = -1;
+  auto r = OpenNative(path, result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(r->GetHelper()->GetFormatModeSort(), Qex::Format::Sort::ByChannel);
+  r->GetTIT()->m_nViewStartSmpl = 100;
+  r->GetTIT()->m_nViewLenSmpl = 500;  // past the end: 412 samples
+  ASSERT_EQ(r->LoadData(), 0);
+  ASSERT_EQ(r->GetTIT()->m_nLoadedSmpl, 412u);
+  for (int i = 0; i < 4; ++i)
+    for (size_t k : {size_t(0), size_t(1), size_t(411)})
+      EXPECT_EQ(SamplesOf(*r, i)[k], static_cast<float>(i * 1000 + 100 + k)) << i << ":" << k;
+  r->FileClose();
+
+  text.replace(text.find("SortMode=\"ByChannel\""), 20, "SortMode=\"Diagonal\"");
+  WriteFile(path, text);
+  auto refused = OpenNative(path, result);
+  EXPECT_EQ(result, QexFileInfoType::kErrUnsupported) << "a sort mode the reader does not know";
+}
+
 TEST(QexRecording, CloseKeepsABackupAndRewritesTheHeader) {
   const std::string dir = MakeTempDir();
   NativeSpec spec;

@@ -13,8 +13,11 @@
 // header length, rate, sample count, sensor count, 16-byte sensor names) unless
 // it is headerless; the values follow in the data and sort modes that the
 // header document's "Format" element names (32-bit floats by sample when it
-// names none). A new sample file is written to a temporary file beside the
-// target and takes the target's place only when the recording is closed after
+// names none). By sample ("BySample"), each sample holds one value of every
+// physical sensor in sensor order; by channel ("ByChannel"), each physical
+// sensor holds one run of the recording's length, the runs in sensor order.
+// A header naming any other data or sort mode is refused with kErrUnsupported. A new sample file is written
+// to a temporary file beside the target and takes the target's place only when the recording is closed after
 // every write succeeded, so a failed save never damages an existing recording.
 //
 // Other programs recognise a native recording by its class and reach its
@@ -25,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <valarray>
 #include <vector>
 
 #include "formats/qex/qexhelper.h"
@@ -167,6 +171,11 @@ class QexFileInfoType : public EEGFileInfoType {
   // -2 when it names a layout the reader cannot decode.
   int ReadSampleLayout();
   int OpenSampleFile(char const* name);
+  // The window [start, start + n) of every sensor's run in a channel-major file
+  // whose runs hold `length` values each, through the read buffer; the number
+  // of samples read for every sensor.
+  size_t ReadByChannel(std::vector<std::valarray<float>*> const& signals, unsigned long long start, size_t n,
+                       unsigned long long length);
   void CloseSampleFile(bool commit);
   bool SaveHeaderDocument(bool keepBackup);
   void ReadVersion();

@@ -104,7 +104,12 @@ int QexFileInfoType::ReadSampleLayout() {
   if (pugi::xml_attribute a = format.attribute("DataMode")) {
     if (!qexformat::DataModeFromText(a.value(), data)) return kErrUnsupported;
   }
+  Sort::Mode sort = Sort::BySample;
+  if (pugi::xml_attribute a = format.attribute("SortMode")) {
+    if (!qexformat::SortModeFromText(a.value(), sort)) return kErrUnsupported;
+  }
   h->SetFormatModeData(data);
+  h->SetFormatModeSort(sort);
   return 0;
 }
 
@@ -288,6 +293,11 @@ int QexFileInfoType::DoLoadData() {
     m_vBuffer.resize(chunk * sampleBytes);
   }
 
+  if (h->GetFormatModeSort() == Sort::ByChannel) {
+    trace->m_nLoadedSmpl = static_cast<unsigned int>(ReadByChannel(signals, start, n, length));
+    return 0;
+  }
+
   const unsigned long long pos = m_nDataOffset + start * sampleBytes;
   if (pos != m_nFilePos && !Seek(file, pos)) {
     m_nFilePos = kUnknownPos;
@@ -312,4 +322,31 @@ int QexFileInfoType::DoLoadData() {
     }
   }
   return 0;
+}
+
+size_t QexFileInfoType::ReadByChannel(std::vector<std::valarray<float>*> const& signals,
+                                      unsigned long long start, size_t n, unsigned long long length) {
+  const Data::Mode data = GetHelper()->GetFormatModeData();
+  const size_t width = qexformat::SampleWidth(data);
+  std::FILE* file = m_readFile.get();
+  const size_t chunk = m_vBuffer.size() / width;
+  // One seek a sensor: the stored position is of no use to the next load.
+  m_nFilePos = kUnknownPos;
+  size_t loaded = n;
+  for (size_t k = 0; k < signals.size(); ++k) {
+    const std::vector<std::valarray<float>*> one{signals[k]};
+    size_t done = 0;
+    if (Seek(file, m_nDataOffset + (k * length + start) * width)) {
+      while (done < n) {
+        const size_t want = std::min(chunk, n - done);
+        const size_t got = std::fread(m_vBuffer.data(), width, want, file);
+        Decode(data, m_vBuffer.data(), got, one, done);
+        done += got;
+        if (got < want) break;
+      }
+    }
+    // A file that ends early leaves the rest 0 and not counted as loaded.
+    loaded = std::min(loaded, done);
+  }
+  return loaded;
 }
