@@ -268,7 +268,10 @@ bool ScalplineMDIClient::EvCommandEnable(int id, bool& enabled, bool& checked) c
       return true;
     case studio::CM_FILEPRINT:
     case studio::CM_FILEPRINTPREVIEW:
-      enabled = childActive && GW().m_bDataOpen;
+    case studio::CM_CHECK_UPDATES:
+      // Printing, its preview and the update check have no handler yet: their
+      // items stay disabled rather than offer a command that does nothing.
+      enabled = false;
       return true;
     case studio::CM_FILEPRINTSETUP:
       enabled = childActive;

@@ -55,6 +55,8 @@ TEST(OpenData, NativeRecordingOpensInTheViewerAndClosesAgain) {
   dialog.path = NativeRecording();
   dialog.Install();
 
+  // Start-up may ask about a small screen; the open and close ask nothing.
+  boxes.seen.clear();
   // The File menu's first viewer item: the test viewer "EEG".
   wb.frame()->EvCommand(studio::CM_VIEWER_FIRST);
   ASSERT_EQ(dialog.shown, 1);
@@ -85,7 +87,7 @@ TEST(OpenData, NativeRecordingOpensInTheViewerAndClosesAgain) {
   EXPECT_EQ(wb.frame()->windowTitle().toStdString(), "Qex Studio 2023");
   // The platform settings are saved at every close.
   EXPECT_NE(qextest::ReadFile(GW().m_SettingsPath).find("Viewer=\"EEG\""), std::string::npos);
-  EXPECT_TRUE(boxes.seen.empty() || !boxes.Saw("Error"));
+  for (auto const& box : boxes.seen) ADD_FAILURE() << box.caption << ": " << box.text;
 
   // The next open starts in the folder of the last file.
   dialog.cancel = true;

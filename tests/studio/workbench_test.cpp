@@ -177,6 +177,28 @@ TEST(Workbench, CloseReachesTheClientWhileADataWindowIsActive) {
   EXPECT_TRUE(platform::FileExists(GW().m_SettingsPath));
 }
 
+TEST(Workbench, PrintingAndUpdateCheckStayDisabledUntilTheyAreBuilt) {
+  Boxes boxes;
+  Workbench wb;
+  // Everything print and preview wait for: an active data window and open data.
+  QMdiSubWindow* child = wb.client()->addSubWindow(new QWidget);
+  child->show();
+  wb.client()->setActiveSubWindow(child);
+  GW().m_bDataOpen = true;
+  wb.frame()->UpdateCommands();
+  QMenuBar* bar = wb.frame()->GetMenu();
+  for (int id : {studio::CM_FILEPRINT, studio::CM_FILEPRINTPREVIEW, studio::CM_CHECK_UPDATES}) {
+    QAction* item = widgetextras::FindCommand(bar, id);
+    ASSERT_NE(item, nullptr) << id;
+    EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+  }
+  EXPECT_FALSE(GW().m_ToolButtons[12]->isEnabled());
+  EXPECT_FALSE(GW().m_ToolButtons[13]->isEnabled());
+  EXPECT_TRUE(widgetextras::FindCommand(bar, studio::CM_FILEPRINTSETUP)->isEnabled());
+  EXPECT_TRUE(widgetextras::FindCommand(bar, studio::CM_TILE_HORIZ)->isEnabled());
+  GW().m_bDataOpen = false;
+}
+
 TEST(Workbench, DestroyedFrameLeavesNoToolbarOrHarborInTheRegistry) {
   Boxes boxes;
   Workbench wb;
