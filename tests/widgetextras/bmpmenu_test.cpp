@@ -292,4 +292,44 @@ TEST(BmpMenu, MenusOutlivingThePainterDrawAsBefore) {
   m.file->grab();  // no painter left behind to call
 }
 
+// The right-most pixel of the item's text, from the item's left edge, in the
+// menu as drawn; -1 when the item shows no text.
+int TextRightEdge(QMenu& menu, QAction* item, int from) {
+  menu.ensurePolished();
+  menu.adjustSize();
+  const QImage shot = menu.grab().toImage();
+  const QRect r = menu.actionGeometry(item);
+  const QColor background = shot.pixelColor(r.right() - 1, r.center().y());
+  int edge = -1;
+  for (int y = r.top() + 1; y < r.bottom(); ++y)
+    for (int x = r.left() + from; x <= r.right(); ++x)
+      if (shot.pixelColor(x, y) != background) edge = std::max(edge, x - r.left());
+  return edge;
+}
+
+TEST(BmpMenu, ItemsAreMeasuredAsWideAsTheyAreDrawn) {
+  for (int dpi : {96, 120}) {
+    for (bool xp : {false, true}) {
+      SCOPED_TRACE("dpi " + std::to_string(dpi) + (xp ? " flat" : " classic"));
+      auto edgeOf = [&](bool widened) {
+        QMenuBar bar;
+        QMenu* file = bar.addMenu("&File");
+        QAction* item = Command(file, "&Close the current file", 17001);
+        // A longer item widens the menu: the first one is then drawn whole.
+        if (widened) Command(file, "&Close the current file and every window that it has opened", 17002);
+        TBmpMenu painter(dpi, nullptr);
+        painter.SetXPStyle(xp);
+        painter.SetShowLines(false);
+        painter.SetLeftWidth(xp ? 20 : 0);
+        painter.RemapMenu(nullptr, &bar, false);
+        // Right of the image column: the text only.
+        return TextRightEdge(*file, item, painter.GetLeftWidth() + painter.GetImageWidth() + 8);
+      };
+      const int whole = edgeOf(true);
+      ASSERT_GT(whole, 0);
+      EXPECT_EQ(edgeOf(false), whole) << "the text is cut short";
+    }
+  }
+}
+
 }  // namespace

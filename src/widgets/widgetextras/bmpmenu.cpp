@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "platform/os/muldiv.h"
 #include "syscore/textconv.h"
@@ -27,6 +28,19 @@ constexpr char kItemProperty[] = "qexBmpMenuItem";
 constexpr size_t kReadText = 127;
 // Height of the drawn strip.
 constexpr int kStripHeight = 1800;
+// The item text stands this far right of the image column (besides the margin)
+// and this far left of the item's right edge.
+constexpr int kTextIndent = 2;
+constexpr int kTextRightInset = 15;
+
+// The label and the accelerator of an item text: split at the first tab, or
+// else the first backspace.
+std::pair<QString, QString> SplitAccelerator(const QString& text) {
+  qsizetype split = text.indexOf('\t');
+  if (split < 0) split = text.indexOf('\b');
+  if (split < 0) return {text, QString()};
+  return {text.left(split), text.mid(split + 1)};
+}
 
 bool IsMenu(const QWidget* w) { return dynamic_cast<const QMenu*>(w) || dynamic_cast<const QMenuBar*>(w); }
 
@@ -435,7 +449,17 @@ bool TBmpMenu::MeasureItem(const QStyleOption* option, const QWidget* widget, QS
   const int n = static_cast<int>(text.size());
   int width = height + 2 + w + 3 * (w / n) + m_leftWidth + m_scale;
   if (m_xp) width += 2 * m_margin;
-  size = QSize(width, height);
+  // Never narrower than what drawing puts there (the classic look would cut
+  // the end of a long text): strip, image column, indent, the label and the
+  // right-aligned accelerator after a gap of four blanks, the right inset.
+  const auto parts = SplitAccelerator(text);
+  const QString& label = parts.first;
+  const QString& accel = parts.second;
+  int drawn = m_leftWidth + m_imageWidth + 2 * m_scale + 1 + kTextIndent + m_margin + kTextRightInset +
+              metrics.size(Qt::TextSingleLine | Qt::TextExpandTabs | Qt::TextShowMnemonic, label).width();
+  if (!accel.isEmpty())
+    drawn += metrics.horizontalAdvance(QStringLiteral("    ")) + metrics.horizontalAdvance(accel);
+  size = QSize(std::max(width, drawn), height);
   return true;
 }
 
@@ -663,13 +687,11 @@ bool TBmpMenu::DrawItem(QPainter* painter, const QStyleOption* option, const QWi
     const QFontMetrics metrics(painter->font());
     QRect textRect = textColumn;
     textRect.setTop(textRect.top() + (textColumn.height() - metrics.height()) / 2);
-    textRect.setLeft(textRect.left() + 2 + m_margin);
-    textRect.setRight(textRect.right() - 15);
-    const QString text = QString::fromStdString(record->text);
-    qsizetype split = text.indexOf('\t');
-    if (split < 0) split = text.indexOf('\b');
-    const QString label = split < 0 ? text : text.left(split);
-    const QString accel = split < 0 ? QString() : text.mid(split + 1);
+    textRect.setLeft(textRect.left() + kTextIndent + m_margin);
+    textRect.setRight(textRect.right() - kTextRightInset);
+    const auto parts = SplitAccelerator(QString::fromStdString(record->text));
+    const QString& label = parts.first;
+    const QString& accel = parts.second;
     auto drawParts = [&](const QRect& rect, const QColor& color) {
       painter->setPen(color);
       painter->drawText(
