@@ -183,13 +183,19 @@ TEST(TreeView, CheckImagesAndClickNotice) {
   PTreeView tree(&owner, 3210, 0, 0, 200, 100);
   EXPECT_EQ(tree.GetNotifyWindow(), &owner);
   EXPECT_EQ(tree.GetNotifyMessage(), 3210);
-  EXPECT_NE(tree.Prepare(), 0);
   auto* item = new QTreeWidgetItem(&tree, QStringList{"Fz"});
+  owner.show();
+  // Each check image shows as its own box in the item's row (and no box at
+  // all for NoBox), under no header.
+  EXPECT_TRUE(tree.isHeaderHidden());
+  std::vector<QImage> rows;
   for (int image : {PTreeView::BoxNone, PTreeView::BoxAll, PTreeView::BoxSome, PTreeView::NoBox}) {
     PTreeView::SetCheckImage(item, image);
     EXPECT_EQ(PTreeView::GetCheckImage(item), image);
+    rows.push_back(tree.viewport()->grab(tree.visualItemRect(item)).toImage());
+    for (size_t i = 0; i + 1 < rows.size(); ++i)
+      EXPECT_NE(rows[i], rows.back()) << image << " looks like " << i;
   }
-  owner.show();
   QMouseEvent press(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
                     Qt::NoModifier);
   QApplication::sendEvent(tree.viewport(), &press);
