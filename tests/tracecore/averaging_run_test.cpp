@@ -197,13 +197,24 @@ TEST(AverageRun, WholeTrialRejectionByAmplitude) {
   EXPECT_EQ(avg.GetNumAccepted(0), 2u);
   EXPECT_EQ((*avg.GetBuffer(Sensor(*rec, 0)))[150].Count(), 2u);
 
-  // Its own window: +60 to +100 ms misses every spike.
-  m.m_ArtRejectMode = ErpMacroType::kRejectUserInterval;
-  m.m_ArtFromMS = 60;
-  m.m_ArtToMS = 100;
-  avg.SetMacro(m);
-  EXPECT_EQ(avg.ArtifactReject(rec.get(), nullptr), 0);
-  EXPECT_EQ(avg.GetNumAccepted(0), 3u);
+  // Its own window, from FromMS up to (not with) ToMS: only the spikes inside
+  // it count. +60 to +100 ms misses every spike; +40 to +60 ms, and a window of
+  // the spike's sample alone, catch the second trial's; one that ends at the
+  // spike misses it.
+  struct Window {
+    int from, to;
+    int discard1;
+  };
+  for (Window w : {Window{60, 100, 0}, Window{40, 60, 2}, Window{50, 51, 2}, Window{-100, 50, 0}}) {
+    m.m_ArtRejectMode = ErpMacroType::kRejectUserInterval;
+    m.m_ArtFromMS = w.from;
+    m.m_ArtToMS = w.to;
+    avg.SetMacro(m);
+    EXPECT_EQ(avg.ArtifactReject(rec.get(), nullptr), 0);
+    EXPECT_EQ(avg.GetTrial(0)->GetDiscard(), 0) << w.from << ".." << w.to;
+    EXPECT_EQ(avg.GetTrial(1)->GetDiscard(), w.discard1) << w.from << ".." << w.to;
+    EXPECT_EQ(avg.GetTrial(2)->GetDiscard(), 0) << w.from << ".." << w.to;
+  }
 
   // The partial modes and none leave the artifact bits alone.
   for (int mode : {0, 3, 4}) {
