@@ -3,12 +3,15 @@
 // shows the header value or sample it is about.
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/os/folders.h"
 #include "support/test_support.h"
 #include "tracecore/fileinfo.h"
 
@@ -121,6 +124,39 @@ inline int Load(FileInfo& recording, int first, unsigned int length) {
   trace->m_nViewStartSmpl = first;
   trace->m_nViewLenSmpl = length;
   return recording.LoadData();
+}
+
+// A recording of ../shared/data: skipped when it is missing, a failure in CI.
+#define QEX_REQUIRE_SHARED_FILE(path)                                      \
+  do {                                                                     \
+    if (!platform::FileExists(path)) {                                     \
+      char const* ci = std::getenv("CI");                                  \
+      if (ci && std::string(ci) == "true") FAIL() << "missing " << (path); \
+      GTEST_SKIP() << "no " << (path);                                     \
+    }                                                                      \
+  } while (0)
+
+// The begin and end of every event in samples from the recording start at
+// the events' rate, by label, in begin order.
+struct EventSpan {
+  std::string label;
+  long long begin, end;
+  bool operator==(EventSpan const& o) const { return label == o.label && begin == o.begin && end == o.end; }
+};
+inline std::vector<EventSpan> Spans(FileInfo& recording) {
+  EventsManager* events = recording.GetEvMgr();
+  std::list<XSingleEvent*> list(events->GetEventBegin(), events->GetEventEnd());
+  events->SortEvents(list);
+  XTime const* origin = recording.GetTIT()->GetStartRecTime();
+  const unsigned int rate = events->GetEventsSR();
+  std::vector<EventSpan> out;
+  for (XSingleEvent const* e : list)
+    out.push_back({e->GetName(), e->GetBeginTime()->GetSamplesFrom(origin, rate),
+                   e->GetEndTime()->GetSamplesFrom(origin, rate)});
+  return out;
+}
+inline std::ostream& operator<<(std::ostream& out, EventSpan const& e) {
+  return out << e.label << " " << e.begin << ".." << e.end;
 }
 
 // The physical sensors in index order.

@@ -20,10 +20,10 @@ TEST(EventBounds, DropsEventsPastTheEndAndCutsThoseRunningPastIt) {
     EDFTime b(begin, rate), e(end, rate);
     events.FastAddSingleEvent(type->CreateSingleEvent(XTimeInterval(&b, &e, 0, 0), nullptr));
   };
-  add(spot, 999, 999, 100);     // the last sample: kept
-  add(spot, 1000, 1000, 100);   // one past the end: dropped
-  add(spot, 9990, 9990, 1000);  // sample 999 at 1 kHz: kept
-  add(spot, 10000, 10000, 1000);
+  add(spot, 999, 999, 100);       // the last sample: kept
+  add(spot, 1001, 1001, 100);     // past the end: dropped
+  add(spot, 10000, 10000, 1000);  // the end itself at 1 kHz: kept
+  add(spot, 10010, 10010, 1000);
   add(state, 900, 1500, 100);   // cut to the end
   add(state, 2000, 2100, 100);  // dropped
   EXPECT_EQ(formats::DropEventsPastEnd(events, 1000, "x.edf"), 3);

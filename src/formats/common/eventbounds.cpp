@@ -23,7 +23,7 @@ int DropEventsPastEnd(EventsManager& events, int64_t sampleCount, const char* fi
     XTimeInterval* interval = (*it)->GetTimeInterval();
     auto* begin = interval ? dynamic_cast<XTime64*>(interval->Begin()) : nullptr;
     if (!begin) continue;
-    if (position(*begin) >= sampleCount) {
+    if (position(*begin) > sampleCount) {
       past.push_back(*it);
       continue;
     }

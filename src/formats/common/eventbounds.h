@@ -1,6 +1,6 @@
 #pragma once
-// Markers and annotations a file places after its last sample. A viewer or a
-// page load given such an event would index past the loaded data, so a driver
+// Markers and annotations a file places after the end of its data. A viewer or
+// a page load given such an event would index past the recording, so a driver
 // takes them out once its events are read.
 
 #include <cstdint>
@@ -9,11 +9,13 @@ class EventsManager;
 
 namespace formats {
 
-// Removes every event whose begin lies at or after `sampleCount` samples at
-// the events manager's rate (the recording's length) and cuts the end of every
-// event that begins inside but runs past it to the recording's end. A dropped
-// event is written to the log "_debug.txt" as a warning naming `fileName` and
-// the count. Events of times that are not sample counts (no XTime64) are left
+// With the recording's end at `sampleCount` samples at the events manager's
+// rate (the end of its last sample): removes every event that begins after
+// the end and cuts the end of every other event that runs past it to the
+// recording's end. An event at the end itself is kept: files mark the end of
+// a recording so ("Recording ends"), and other readers keep it too. The
+// number dropped is written to the log "_debug.txt" as a warning naming
+// `fileName`. Events whose times are not sample counts (no XTime64) are left
 // alone. Returns the number of events dropped.
 int DropEventsPastEnd(EventsManager& events, int64_t sampleCount, const char* fileName);
 

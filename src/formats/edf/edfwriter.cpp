@@ -13,8 +13,8 @@
 #include <cstring>
 #include <map>
 
+#include "formats/common/edftal.h"
 #include "formats/edf/edffileinfo.h"
-#include "formats/edf/edftal.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
 
