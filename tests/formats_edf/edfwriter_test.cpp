@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "edf_fixture.h"
@@ -24,7 +25,7 @@ struct Conversion {
   int header = 0, append = 0, close = 0;
 };
 
-Conversion Convert(SyntheticRecording& source, EDFFileInfoType& target, std::string const& path,
+Conversion Convert(FileInfo& source, EDFFileInfoType& target, std::string const& path,
                    std::vector<std::pair<int, unsigned>> const& pages) {
   Conversion c;
   target.SetMainFileName(path);
@@ -43,6 +44,11 @@ Conversion Convert(SyntheticRecording& source, EDFFileInfoType& target, std::str
   target.SetEvMgr(nullptr);
   c.close = target.FileClose();
   return c;
+}
+
+std::string Field(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
 }
 
 std::vector<std::pair<int, unsigned>> Pages(int total, unsigned size) {
@@ -138,6 +144,7 @@ TEST(EdfWriter, HeaderTextsNumbersAndSaturation) {
   spec.seconds = 1;
   spec.sensors = qextest::EEGSensors(2);
   spec.value = [](int s, long long k) {
+    if (s == 0 && k == 10) return std::numeric_limits<float>::infinity();
     return k < 50 ? (s == 0 ? 40000.0f : 123456.789f) : (s == 0 ? -40000.0f : -5.0f);
   };
   SyntheticRecording source(spec);
@@ -153,8 +160,10 @@ TEST(EdfWriter, HeaderTextsNumbersAndSaturation) {
   target.SetPatientBirthDate("7/5/1971");
   ASSERT_EQ(Convert(source, target, path, {{0, 100}}).close, 0);
   const std::string bytes = qextest::ReadFile(path);
-  EXPECT_EQ(bytes.substr(8, 30), "01 X 07-MAY-1971 Ann_Lee      ");
-  EXPECT_EQ(bytes.substr(256 + 2 * 16 + 2 * 80, 8), "uV      ");
+  EXPECT_EQ(bytes.substr(8, 80), Field("01 X 07-MAY-1971 Ann_Lee", 80));
+  // Units: as the sensor has them (µV in ASCII); a voltage sensor without
+  // any is in microvolts.
+  EXPECT_EQ(bytes.substr(256 + 2 * 16 + 2 * 80, 16), "uV      uV      ");
   // Physical minima then maxima: the most precise text of 8 characters.
   const size_t physMin = 256 + 2 * (16 + 80 + 8);
   EXPECT_EQ(bytes.substr(physMin + 8, 8), "-123457 ");
@@ -163,9 +172,12 @@ TEST(EdfWriter, HeaderTextsNumbersAndSaturation) {
   ASSERT_EQ(edftest::Open(back, path), 0);
   ASSERT_EQ(edftest::Load(back, 0, 100), 0);
   auto sensors = edftest::Physical(back);
-  // Beyond the range: the ends of the range, never wrapped round.
-  EXPECT_NEAR(sensors[0]->Signal()[0], 32767.0, 1.0);
-  EXPECT_NEAR(sensors[0]->Signal()[99], -32767.0, 1.0);
+  // The range comes from the data: nothing is cut to the sensor's dynamic
+  // range, and what no range holds (infinity) stores its end, never wrapped.
+  EXPECT_EQ(bytes.substr(physMin, 8), "-40000  ");
+  EXPECT_NEAR(sensors[0]->Signal()[0], 40000.0, 1e-3);
+  EXPECT_NEAR(sensors[0]->Signal()[10], 40000.0, 1e-3);
+  EXPECT_NEAR(sensors[0]->Signal()[99], -40000.0, 1e-3);
   const double step = sensors[1]->GetGain();
   EXPECT_NEAR(sensors[1]->Signal()[0], 123456.789, step);
   EXPECT_NEAR(sensors[1]->Signal()[99], -5.0, step);

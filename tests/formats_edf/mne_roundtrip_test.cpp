@@ -55,15 +55,15 @@ TEST(EdfMne, WrittenEdfPlusReadsTheSame) {
       "/usr/bin/python3 -c \"import mne, sys; r = mne.io.read_raw_edf(sys.argv[1], preload=True, "
       "verbose='error'); "
       "a = r.annotations; print(r.info['sfreq'], r.n_times, ','.join(r.ch_names), "
-      "'%.6f' % r.get_data()[1][300], a.description[0], '%.4f' % a.onset[0], '%.4f' % a.duration[0])\" " +
+      "'%.9f' % r.get_data()[1][300], a.description[0], '%.4f' % a.onset[0], '%.4f' % a.duration[0])\" " +
       path);
   std::istringstream in(out);
   std::string rate, samples, names, value, label, onset, duration;
   in >> rate >> samples >> names >> value >> label >> onset >> duration;
   EXPECT_EQ(rate + " " + samples + " " + names, "256.0 512 E1,E2") << out;
-  // No units: MNE takes the values as stored. To the file's resolution
-  // (about one unit a step over the default range).
-  EXPECT_NEAR(platform::ToDouble(value), source.Value(1, 300), 1.0) << out;
+  // Written in µV, read by MNE in volts; to the file's resolution (the
+  // range of the data over 16 bits).
+  EXPECT_NEAR(platform::ToDouble(value) * 1e6, source.Value(1, 300), 0.1) << out;
   EXPECT_EQ(label + " " + onset + " " + duration, "Eyes 1.5000 0.2500") << out;
 }
 
