@@ -68,6 +68,21 @@ std::string FitNumber(double value) {
   return value < 0 ? "-9999999" : "99999999";
 }
 
+// The smallest decimal text of at least `m` whose negative fits 8
+// characters: the symmetric range of a signal, so that zero is digital 0.
+std::string FitMagnitude(double m) {
+  for (int decimals = 7; decimals >= 0; --decimals) {
+    const double scale = std::pow(10.0, decimals);
+    std::string text = platform::FormatFixed(std::ceil(m * scale - 1e-6) / scale, decimals);
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
+    if (text.size() <= 7) return text;
+  }
+  return "9999999";
+}
+
 // The written text's value: the scaling follows what a reader will see.
 double ValueOf(std::string const& text) { return platform::ToDouble(text); }
 
@@ -104,7 +119,8 @@ Scaling ChooseScaling(SignalStats const& s, double dynMin, double dynMax) {
   if (!(m > 0) || !std::isfinite(m)) m = std::max(std::fabs(dynMin), std::fabs(dynMax));
   // A range of nothing stores a sample unit-for-unit around zero.
   if (!(m > 0) || !std::isfinite(m)) m = 0.5;
-  Scaling range{FitNumber(-m), FitNumber(m), -kDigitalMax, kDigitalMax};
+  const std::string magnitude = FitMagnitude(m);
+  Scaling range{"-" + magnitude, magnitude, -kDigitalMax, kDigitalMax};
   if (!(ValueOf(range.physMax) > 0)) range = {"-1", "1", -kDigitalMax, kDigitalMax};
   return range;
 }
