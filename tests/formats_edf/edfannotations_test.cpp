@@ -113,26 +113,16 @@ TEST(EdfTal, AnnotationSignalBecomesEvents) {
   ASSERT_EQ(edftest::Load(edf, 0, 512), 0);
 }
 
-// An EDF+ of 3 one-second records at 128 Hz whose first record starts
-// 0.3945312 s after the header's time; the annotation signal's blocks by record.
-edftest::FileSpec SubSecondStart(std::map<long long, std::string> const& blocks) {
-  edftest::FileSpec spec;
-  spec.reserved = "EDF+C";
-  spec.records = 3;
-  spec.signals[0].samples = 128;
-  spec.signals.push_back(edftest::SignalSpec{"EDF Annotations", "", "-1", "1", "-32768", "32767", 60, ""});
-  for (auto const& [record, text] : blocks) spec.text[{1, record}] = text;
-  return spec;
-}
+using edftest::SubSecondEdfPlus;
 
 TEST(EdfTal, OnsetsCountFromTheFirstRecordsStart) {
   EDFFileInfoType edf;
   const std::string path = edftest::WriteTemp(
-      "late.edf", edftest::MakeFile(SubSecondStart({{0, "+0.3945312\x14\x14\0+1.3945312\x14Stim\x14\0"s},
-                                                    {1,
-                                                     "+1.3945312\x14\x14\0+2\x15"
-                                                     "0.5\x14Late\x14\0"s},
-                                                    {2, "+2.3945312\x14\x14\0"s}})));
+      "late.edf", edftest::MakeFile(SubSecondEdfPlus({{0, "+0.3945312\x14\x14\0+1.3945312\x14Stim\x14\0"s},
+                                                      {1,
+                                                       "+1.3945312\x14\x14\0+2\x15"
+                                                       "0.5\x14Late\x14\0"s},
+                                                      {2, "+2.3945312\x14\x14\0"s}})));
   ASSERT_EQ(edftest::Open(edf, path), 0);
   // 1 s after the first sample; 1.6054688 s to 2.1054688 s.
   EXPECT_EQ(edftest::Spans(edf), (std::vector<edftest::EventSpan>{{"Stim", 128, 128}, {"Late", 205, 269}}));
@@ -146,16 +136,16 @@ TEST(EdfTal, EventsOutsideTheDataAreCutOrLeftOut) {
   // 3 s of data from 0.3945312 s: the data end at 3.3945312 s.
   EDFFileInfoType edf;
   const std::string path =
-      edftest::WriteTemp("out.edf", edftest::MakeFile(SubSecondStart({{0,
-                                                                       "+0.3945312\x14\x14\0+0.1\x14"
-                                                                       "Early\x14\0+0.2\x15"
-                                                                       "1\x14"
-                                                                       "Across\x14\0"s},
-                                                                      {2,
-                                                                       "+2.3945312\x14\x14\0+3.3945312\x14"
-                                                                       "End\x14\0+3\x15"
-                                                                       "5\x14Over\x14\0+9\x14"
-                                                                       "After\x14\0"s}})));
+      edftest::WriteTemp("out.edf", edftest::MakeFile(SubSecondEdfPlus({{0,
+                                                                         "+0.3945312\x14\x14\0+0.1\x14"
+                                                                         "Early\x14\0+0.2\x15"
+                                                                         "1\x14"
+                                                                         "Across\x14\0"s},
+                                                                        {2,
+                                                                         "+2.3945312\x14\x14\0+3.3945312\x14"
+                                                                         "End\x14\0+3\x15"
+                                                                         "5\x14Over\x14\0+9\x14"
+                                                                         "After\x14\0"s}})));
   ASSERT_EQ(edftest::Open(edf, path), 0);
   EXPECT_EQ(edf.GetTIT()->m_nRecLenSmpl, 384u);
   EXPECT_EQ(edftest::Spans(edf),

@@ -19,44 +19,13 @@ namespace {
 using qextest::SyntheticRecording;
 using qextest::SyntheticSpec;
 
-// Writes the source the way the batch converter does: lend trace and events,
-// FileSave, one AppendData a loaded page, take them back, FileClose.
-struct Conversion {
-  int header = 0, append = 0, close = 0;
-};
-
-Conversion Convert(FileInfo& source, EDFFileInfoType& target, std::string const& path,
-                   std::vector<std::pair<int, unsigned>> const& pages) {
-  Conversion c;
-  target.SetMainFileName(path);
-  target.CreateObjects();
-  target.SetSR(source.GetSR(), false);
-  target.SetEvMgr(source.GetEvMgr());
-  target.SetTIT(source.GetTIT());
-  std::list<SensorType const*> sensors;
-  source.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
-  c.header = target.FileSave(path.c_str(), sensors, nullptr);
-  for (auto [first, length] : pages) {
-    edftest::Load(source, first, length);
-    if (const int r = target.AppendData(&source, sensors, Signal::Decimation::Mode{})) c.append = r;
-  }
-  target.SetTIT(nullptr);
-  target.SetEvMgr(nullptr);
-  c.close = target.FileClose();
-  return c;
-}
-
 std::string Field(std::string text, size_t width) {
   text.resize(width, ' ');
   return text;
 }
 
-std::vector<std::pair<int, unsigned>> Pages(int total, unsigned size) {
-  std::vector<std::pair<int, unsigned>> pages;
-  for (int at = 0; at < total; at += static_cast<int>(size))
-    pages.emplace_back(at, std::min<unsigned>(size, static_cast<unsigned>(total - at)));
-  return pages;
-}
+using edftest::Convert;
+using edftest::Pages;
 
 TEST(EdfWriter, ReadsBackTheSamePagesRemaindersAndEvents) {
   SyntheticSpec spec;
@@ -72,7 +41,7 @@ TEST(EdfWriter, ReadsBackTheSamePagesRemaindersAndEvents) {
   const std::string path = qextest::MakeTempDir("edfw") + "/out.edf";
   EDFFileInfoType target(EDFFileInfoType::etEDFPlusC);
   // Pages of 100 samples, the last of them 68: no record is lost to a page edge.
-  Conversion c = Convert(source, target, path, Pages(768, 100));
+  edftest::Conversion c = Convert(source, target, path, Pages(768, 100));
   ASSERT_EQ(c.header, 0);
   EXPECT_EQ(c.append, 0);
   EXPECT_EQ(c.close, 0);
@@ -123,7 +92,7 @@ TEST(EdfWriter, TailShorterThanARecordIsWrittenAtClose) {
   const std::string path = qextest::MakeTempDir("edfw") + "/tail.edf";
   EDFFileInfoType target(EDFFileInfoType::etEDF);
   // 2.5 records: two whole, the half padded to a third.
-  Conversion c = Convert(source, target, path, {{0, 640}});
+  edftest::Conversion c = Convert(source, target, path, {{0, 640}});
   ASSERT_EQ(c.header, 0);
   EXPECT_EQ(c.close, 0);
   const std::string bytes = qextest::ReadFile(path);
@@ -327,7 +296,7 @@ TEST(EdfWriter, WriteErrorsAreReportedAndLeaveNoFile) {
     SyntheticRecording source(spec);
     source.Open();
     EDFFileInfoType target(EDFFileInfoType::etEDFPlusC);
-    Conversion c = Convert(source, target, path, Pages(1024, 256));
+    edftest::Conversion c = Convert(source, target, path, Pages(1024, 256));
     _exit((c.header != 0) | (c.append != -50) << 1 | (c.close != -50) << 2);
   }
   int status = 0;
