@@ -10,7 +10,7 @@
 
 #include "formats/common/edfheader.h"
 #include "formats/common/edfrecords.h"
-#include "formats/edf/edftal.h"
+#include "formats/common/edftal.h"
 
 namespace {
 

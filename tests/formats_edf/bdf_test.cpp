@@ -88,3 +88,59 @@ INSTANTIATE_TEST_SUITE_P(
     [](testing::TestParamInfo<BadBdf> const& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(BdfReader, BdfPlusAnnotationsAreEventsNotChannels) {
+  // Two data signals and an annotation signal of another sample count; the
+  // first record starts 0.25 s after the header's time.
+  FileSpec spec = Bdf();
+  spec.reserved = "BDF+C";
+  spec.records = 3;
+  spec.signals.push_back(SignalSpec{"BDF Annotations", "", "-1", "1", "-8388608", "8388607", 20, ""});
+  spec.text[{2, 0}] =
+      "+0.25\x14\x14\0+1.25\x15"
+      "0.5\x14Stim A\x14\0"s;
+  spec.text[{2, 1}] = "+1.25\x14\x14\0+2.5\x14Stim B\x14\0"s;
+  spec.text[{2, 2}] =
+      "+2.25\x14\x14\0+7\x14"
+      "Beyond\x14\0"s;
+  BDFFileInfoType bdf;
+  ASSERT_EQ(edftest::Open(bdf, edftest::WriteTemp("plus.bdf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(bdf.GetSR(), 2048u);
+  auto sensors = edftest::Physical(bdf);
+  ASSERT_EQ(sensors.size(), 2u);
+  EXPECT_EQ(sensors[1]->GetName(), "Status");
+  EXPECT_EQ(edftest::Spans(bdf),
+            (std::vector<edftest::EventSpan>{{"Stim A", 2048, 3072}, {"Stim B", 4608, 4608}}));
+  ASSERT_EQ(edftest::Load(bdf, 2000, 4144), 0);
+  EXPECT_FLOAT_EQ(sensors[1]->Signal()[4143], static_cast<float>(1000 + 200 + 2047 % 100));
+}
+
+TEST(BdfReader, TinyRecordDurationAllocatesNoMoreThanTheFileHolds) {
+  // 513 bytes: a header of one signal whose 4 samples a record last 1 ns
+  // (a rate of billions) and one byte of data.
+  FileSpec spec = Bdf();
+  spec.signals.resize(1);
+  spec.signals[0].samples = 4;
+  spec.duration = "1e-9";
+  spec.records = 1;
+  spec.cut = 11;
+  const std::string bytes = edftest::MakeFile(spec);
+  ASSERT_EQ(bytes.size(), 513u);
+  BDFFileInfoType bdf;
+  ASSERT_EQ(edftest::Open(bdf, edftest::WriteTemp("tiny.bdf", bytes)), 0);
+  EXPECT_EQ(bdf.GetTIT()->m_nRecLenSmpl, 0u);
+  EXPECT_NE(edftest::Load(bdf, 0, 1000), 0);
+  // The same with a whole record present: one record of 4 samples is read.
+  spec.cut = 0;
+  BDFFileInfoType whole;
+  ASSERT_EQ(edftest::Open(whole, edftest::WriteTemp("tiny2.bdf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(whole.GetTIT()->m_nRecLenSmpl, 4u);
+  ASSERT_EQ(edftest::Load(whole, 0, 4), 0);
+  EXPECT_EQ(whole.GetTIT()->m_nLoadedSmpl, 4u);
+}
+
+}  // namespace

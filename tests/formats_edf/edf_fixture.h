@@ -3,12 +3,16 @@
 // shows the header value or sample it is about.
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "formats/edf/edffileinfo.h"
+#include "platform/os/folders.h"
 #include "support/test_support.h"
 #include "tracecore/fileinfo.h"
 
@@ -48,6 +52,19 @@ struct FileSpec {
   // Bytes cut off the end of the file.
   size_t cut = 0;
 };
+
+// An EDF+ of 3 one-second records of 128 samples whose first record starts
+// 0.3945312 s after the header's time (12.57.02): `blocks` are the annotation
+// signal's blocks by record.
+inline FileSpec SubSecondEdfPlus(std::map<long long, std::string> const& blocks) {
+  FileSpec spec;
+  spec.reserved = "EDF+C";
+  spec.records = 3;
+  spec.signals[0].samples = 128;
+  spec.signals.push_back(SignalSpec{"EDF Annotations", "", "-1", "1", "-32768", "32767", 60, ""});
+  for (auto const& [record, text] : blocks) spec.text[{1, record}] = text;
+  return spec;
+}
 
 inline void Put(std::string& out, std::string const& text, size_t width) {
   std::string field = text.substr(0, std::min(text.size(), width));
@@ -121,6 +138,74 @@ inline int Load(FileInfo& recording, int first, unsigned int length) {
   trace->m_nViewStartSmpl = first;
   trace->m_nViewLenSmpl = length;
   return recording.LoadData();
+}
+
+// A recording of ../shared/data: skipped when it is missing, a failure in CI.
+#define QEX_REQUIRE_SHARED_FILE(path)                                      \
+  do {                                                                     \
+    if (!platform::FileExists(path)) {                                     \
+      char const* ci = std::getenv("CI");                                  \
+      if (ci && std::string(ci) == "true") FAIL() << "missing " << (path); \
+      GTEST_SKIP() << "no " << (path);                                     \
+    }                                                                      \
+  } while (0)
+
+// The begin and end of every event in samples from the recording start at
+// the events' rate, by label, in begin order.
+struct EventSpan {
+  std::string label;
+  long long begin, end;
+  bool operator==(EventSpan const& o) const { return label == o.label && begin == o.begin && end == o.end; }
+};
+inline std::vector<EventSpan> Spans(FileInfo& recording) {
+  EventsManager* events = recording.GetEvMgr();
+  std::list<XSingleEvent*> list(events->GetEventBegin(), events->GetEventEnd());
+  events->SortEvents(list);
+  XTime const* origin = recording.GetTIT()->GetStartRecTime();
+  const unsigned int rate = events->GetEventsSR();
+  std::vector<EventSpan> out;
+  for (XSingleEvent const* e : list)
+    out.push_back({e->GetName(), e->GetBeginTime()->GetSamplesFrom(origin, rate),
+                   e->GetEndTime()->GetSamplesFrom(origin, rate)});
+  return out;
+}
+inline std::ostream& operator<<(std::ostream& out, EventSpan const& e) {
+  return out << e.label << " " << e.begin << ".." << e.end;
+}
+
+// Writes the source the way the batch converter does: lend trace and events,
+// FileSave, one AppendData a loaded page, take them back, FileClose.
+struct Conversion {
+  int header = 0, append = 0, close = 0;
+};
+
+inline Conversion Convert(FileInfo& source, EDFFileInfoType& target, std::string const& path,
+                          std::vector<std::pair<int, unsigned>> const& pages) {
+  Conversion c;
+  target.SetMainFileName(path);
+  target.CreateObjects();
+  target.SetSR(source.GetSR(), false);
+  target.SetEvMgr(source.GetEvMgr());
+  target.SetTIT(source.GetTIT());
+  std::list<SensorType const*> sensors;
+  source.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
+  c.header = target.FileSave(path.c_str(), sensors, nullptr);
+  for (auto [first, length] : pages) {
+    Load(source, first, length);
+    if (const int r = target.AppendData(&source, sensors, Signal::Decimation::Mode{})) c.append = r;
+  }
+  target.SetTIT(nullptr);
+  target.SetEvMgr(nullptr);
+  c.close = target.FileClose();
+  return c;
+}
+
+// Pages of `size` samples over `total`, the last one shorter.
+inline std::vector<std::pair<int, unsigned>> Pages(int total, unsigned size) {
+  std::vector<std::pair<int, unsigned>> pages;
+  for (int at = 0; at < total; at += static_cast<int>(size))
+    pages.emplace_back(at, std::min<unsigned>(size, static_cast<unsigned>(total - at)));
+  return pages;
 }
 
 // The physical sensors in index order.

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
 #include "edf_fixture.h"
+#include "formats/common/edftal.h"
 #include "formats/edf/edffileinfo.h"
-#include "formats/edf/edftal.h"
+#include "platform/os/numconv.h"
 
 namespace {
 
@@ -106,6 +111,94 @@ TEST(EdfTal, AnnotationSignalBecomesEvents) {
   EXPECT_EQ(list.front()->GetEndTime()->GetSamplesFrom(origin, 256), 192);
   // The annotation signal's samples are not placed.
   ASSERT_EQ(edftest::Load(edf, 0, 512), 0);
+}
+
+using edftest::SubSecondEdfPlus;
+
+TEST(EdfTal, OnsetsCountFromTheFirstRecordsStart) {
+  EDFFileInfoType edf;
+  const std::string path = edftest::WriteTemp(
+      "late.edf", edftest::MakeFile(SubSecondEdfPlus({{0, "+0.3945312\x14\x14\0+1.3945312\x14Stim\x14\0"s},
+                                                      {1,
+                                                       "+1.3945312\x14\x14\0+2\x15"
+                                                       "0.5\x14Late\x14\0"s},
+                                                      {2, "+2.3945312\x14\x14\0"s}})));
+  ASSERT_EQ(edftest::Open(edf, path), 0);
+  // 1 s after the first sample; 1.6054688 s to 2.1054688 s.
+  EXPECT_EQ(edftest::Spans(edf), (std::vector<edftest::EventSpan>{{"Stim", 128, 128}, {"Late", 205, 269}}));
+  // The first sample's clock time keeps the fraction.
+  XTime const* start = edf.GetTIT()->GetStartRecTime();
+  EXPECT_EQ(start->GetSecond(), 2u);
+  EXPECT_EQ(start->GetMillisecond(), 395u);
+}
+
+TEST(EdfTal, EventsOutsideTheDataAreCutOrLeftOut) {
+  // 3 s of data from 0.3945312 s: the data end at 3.3945312 s.
+  EDFFileInfoType edf;
+  const std::string path =
+      edftest::WriteTemp("out.edf", edftest::MakeFile(SubSecondEdfPlus({{0,
+                                                                         "+0.3945312\x14\x14\0+0.1\x14"
+                                                                         "Early\x14\0+0.2\x15"
+                                                                         "1\x14"
+                                                                         "Across\x14\0"s},
+                                                                        {2,
+                                                                         "+2.3945312\x14\x14\0+3.3945312\x14"
+                                                                         "End\x14\0+3\x15"
+                                                                         "5\x14Over\x14\0+9\x14"
+                                                                         "After\x14\0"s}})));
+  ASSERT_EQ(edftest::Open(edf, path), 0);
+  EXPECT_EQ(edf.GetTIT()->m_nRecLenSmpl, 384u);
+  EXPECT_EQ(edftest::Spans(edf),
+            (std::vector<edftest::EventSpan>{{"Across", 0, 103}, {"Over", 333, 384}, {"End", 384, 384}}));
+  // A page at the end loads; no event points past it.
+  ASSERT_EQ(edftest::Load(edf, 256, 128), 0);
+}
+
+TEST(EdfTal, AnnotationOnlyFileOfZeroDurationOpensWithItsEvents) {
+  // A hypnogram: one record of no duration holding only an annotation signal.
+  edftest::FileSpec spec;
+  spec.reserved = "EDF+C";
+  spec.records = 1;
+  spec.duration = "0";
+  spec.signals = {edftest::SignalSpec{"EDF Annotations", "", "", "", "", "", 60, ""}};
+  spec.text[{0, 0}] =
+      "+0\x14\x14\0+0\x15"
+      "30\x14W\x14\0+30\x15"
+      "90\x14N1\x14\0+120\x14Lights on\x14\0"s;
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("hyp.edf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(edf.GetSR(), 1u);
+  EXPECT_TRUE(edftest::Physical(edf).empty());
+  EXPECT_EQ(edf.GetTIT()->m_nRecLenSmpl, 121u);
+  EXPECT_EQ(edftest::Spans(edf),
+            (std::vector<edftest::EventSpan>{{"W", 0, 30}, {"N1", 30, 120}, {"Lights on", 120, 120}}));
+  EXPECT_EQ(edftest::Load(edf, 0, 121), 0);
+}
+
+// The sleep hypnogram of the shared data, against what MNE reads from it.
+TEST(EdfTal, RealHypnogramMatchesAnIndependentReader) {
+  const std::string path = qextest::SharedDataDir() + "/edf/SC4001EC-Hypnogram.edf";
+  QEX_REQUIRE_SHARED_FILE(path);
+  std::ifstream in(std::string(QEX_TEST_SOURCE_DIR) + "/edf_reference.txt");
+  std::vector<edftest::EventSpan> expected;
+  bool inFile = false;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string kind, a, b, text;
+    std::getline(fields, kind, '\t');
+    std::getline(fields, a, '\t');
+    if (kind == "FILE") inFile = a == "edf/SC4001EC-Hypnogram.edf";
+    if (kind != "AN" || !inFile) continue;
+    std::getline(fields, b, '\t');
+    std::getline(fields, text, '\t');
+    const long long onset = std::llround(platform::ToDouble(a));
+    expected.push_back({text, onset, onset + std::llround(platform::ToDouble(b))});
+  }
+  ASSERT_EQ(expected.size(), 154u);
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, path), 0);
+  EXPECT_TRUE(edftest::Physical(edf).empty());
+  EXPECT_EQ(edftest::Spans(edf), expected);
 }
 
 }  // namespace

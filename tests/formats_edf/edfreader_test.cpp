@@ -41,7 +41,8 @@ TEST(EdfReader, HeaderFieldsSensorsAndScaling) {
   EXPECT_FLOAT_EQ(sensors[2]->Signal()[256 + 7], 2107.0f);
   XTime const* start = edf.GetTIT()->GetStartRecTime();
   ASSERT_NE(start, nullptr);
-  EXPECT_EQ(start->GetString(XTime::dtDateTime), "4/4/11, 12:57:02");
+  // The four-digit year of the recording field's "Startdate 04-APR-2011".
+  EXPECT_EQ(start->GetString(XTime::dtDateTime), "4/4/2011, 12:57:02");
 }
 
 TEST(EdfReader, WindowInsideARecordSkipsItsBeginning) {
@@ -103,6 +104,42 @@ TEST(EdfReader, RecordOfNonIntegerDurationKeepsEverySample) {
   for (int p = 0; p < 189; ++p) ASSERT_FLOAT_EQ(x[p], static_cast<float>(p));
 }
 
+struct YearCase {
+  char const* date;
+  char const* recording;
+  char const* reserved;
+  unsigned int year;
+};
+
+class EdfStartYear : public testing::TestWithParam<YearCase> {};
+
+TEST_P(EdfStartYear, FollowsTheTwoDigitRuleAndTheEdfPlusStartdate) {
+  FileSpec spec;
+  spec.date = GetParam().date;
+  spec.recording = GetParam().recording;
+  spec.reserved = GetParam().reserved;
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("y.edf", edftest::MakeFile(spec))), 0);
+  XTime const* start = edf.GetTIT()->GetStartRecTime();
+  EXPECT_EQ(start->GetYear(), GetParam().year);
+  EXPECT_EQ(start->GetMonth(), 2u);
+  EXPECT_EQ(start->GetDay(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EdfStartYear,
+                         testing::Values(YearCase{"01.02.20", "X", "", 2020},
+                                         YearCase{"01.02.00", "X", "", 2000},
+                                         YearCase{"01.02.84", "X", "", 2084},
+                                         YearCase{"01.02.85", "X", "", 1985},
+                                         YearCase{"01.02.99", "X", "", 1999},
+                                         // EDF+: the recording field's four digits.
+                                         YearCase{"01.02.84", "Startdate 01-FEB-1984 X X X", "EDF+C", 1984},
+                                         YearCase{"01.02.yy", "Startdate 01-FEB-2091 X X X", "EDF+C", 2091},
+                                         YearCase{"01.02.20", "Startdate X X X X", "EDF+C", 2020},
+                                         // Not trusted when it contradicts the date field, nor in plain EDF.
+                                         YearCase{"01.02.20", "Startdate 01-FEB-1999 X X X", "EDF+C", 2020},
+                                         YearCase{"01.02.84", "Startdate 01-FEB-1984 X X X", "", 2084}));
+
 struct BadHeader {
   char const* name;
   std::function<void(FileSpec&)> change;
@@ -121,6 +158,16 @@ TEST_P(EdfBadHeader, GivesACodeNotACrash) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EdfBadHeader,
     testing::Values(BadHeader{"ZeroDuration", [](FileSpec& s) { s.duration = "0"; }, -40},
+                    BadHeader{"NegativeDuration", [](FileSpec& s) { s.duration = "-1"; }, -40},
+                    // Records of no time are for annotation-only files.
+                    BadHeader{
+                        "ZeroDurationWithAnnotations",
+                        [](FileSpec& s) {
+                          s.duration = "0";
+                          s.reserved = "EDF+C";
+                          s.signals.push_back(SignalSpec{"EDF Annotations", "", "", "", "", "", 30, ""});
+                        },
+                        -40},
                     BadHeader{"GarbageDuration", [](FileSpec& s) { s.duration = "x1"; }, -40},
                     BadHeader{"GarbageSignalCount", [](FileSpec& s) { s.signalsText = "1x"; }, -40},
                     BadHeader{"NegativeSignalCount", [](FileSpec& s) { s.signalsText = "-3"; }, -40},

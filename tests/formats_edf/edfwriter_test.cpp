@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "edf_fixture.h"
@@ -18,39 +19,13 @@ namespace {
 using qextest::SyntheticRecording;
 using qextest::SyntheticSpec;
 
-// Writes the source the way the batch converter does: lend trace and events,
-// FileSave, one AppendData a loaded page, take them back, FileClose.
-struct Conversion {
-  int header = 0, append = 0, close = 0;
-};
-
-Conversion Convert(SyntheticRecording& source, EDFFileInfoType& target, std::string const& path,
-                   std::vector<std::pair<int, unsigned>> const& pages) {
-  Conversion c;
-  target.SetMainFileName(path);
-  target.CreateObjects();
-  target.SetSR(source.GetSR(), false);
-  target.SetEvMgr(source.GetEvMgr());
-  target.SetTIT(source.GetTIT());
-  std::list<SensorType const*> sensors;
-  source.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
-  c.header = target.FileSave(path.c_str(), sensors, nullptr);
-  for (auto [first, length] : pages) {
-    edftest::Load(source, first, length);
-    if (const int r = target.AppendData(&source, sensors, Signal::Decimation::Mode{})) c.append = r;
-  }
-  target.SetTIT(nullptr);
-  target.SetEvMgr(nullptr);
-  c.close = target.FileClose();
-  return c;
+std::string Field(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
 }
 
-std::vector<std::pair<int, unsigned>> Pages(int total, unsigned size) {
-  std::vector<std::pair<int, unsigned>> pages;
-  for (int at = 0; at < total; at += static_cast<int>(size))
-    pages.emplace_back(at, std::min<unsigned>(size, static_cast<unsigned>(total - at)));
-  return pages;
-}
+using edftest::Convert;
+using edftest::Pages;
 
 TEST(EdfWriter, ReadsBackTheSamePagesRemaindersAndEvents) {
   SyntheticSpec spec;
@@ -66,7 +41,7 @@ TEST(EdfWriter, ReadsBackTheSamePagesRemaindersAndEvents) {
   const std::string path = qextest::MakeTempDir("edfw") + "/out.edf";
   EDFFileInfoType target(EDFFileInfoType::etEDFPlusC);
   // Pages of 100 samples, the last of them 68: no record is lost to a page edge.
-  Conversion c = Convert(source, target, path, Pages(768, 100));
+  edftest::Conversion c = Convert(source, target, path, Pages(768, 100));
   ASSERT_EQ(c.header, 0);
   EXPECT_EQ(c.append, 0);
   EXPECT_EQ(c.close, 0);
@@ -117,7 +92,7 @@ TEST(EdfWriter, TailShorterThanARecordIsWrittenAtClose) {
   const std::string path = qextest::MakeTempDir("edfw") + "/tail.edf";
   EDFFileInfoType target(EDFFileInfoType::etEDF);
   // 2.5 records: two whole, the half padded to a third.
-  Conversion c = Convert(source, target, path, {{0, 640}});
+  edftest::Conversion c = Convert(source, target, path, {{0, 640}});
   ASSERT_EQ(c.header, 0);
   EXPECT_EQ(c.close, 0);
   const std::string bytes = qextest::ReadFile(path);
@@ -138,6 +113,7 @@ TEST(EdfWriter, HeaderTextsNumbersAndSaturation) {
   spec.seconds = 1;
   spec.sensors = qextest::EEGSensors(2);
   spec.value = [](int s, long long k) {
+    if (s == 0 && k == 10) return std::numeric_limits<float>::infinity();
     return k < 50 ? (s == 0 ? 40000.0f : 123456.789f) : (s == 0 ? -40000.0f : -5.0f);
   };
   SyntheticRecording source(spec);
@@ -153,22 +129,146 @@ TEST(EdfWriter, HeaderTextsNumbersAndSaturation) {
   target.SetPatientBirthDate("7/5/1971");
   ASSERT_EQ(Convert(source, target, path, {{0, 100}}).close, 0);
   const std::string bytes = qextest::ReadFile(path);
-  EXPECT_EQ(bytes.substr(8, 30), "01 X 07-MAY-1971 Ann_Lee      ");
-  EXPECT_EQ(bytes.substr(256 + 2 * 16 + 2 * 80, 8), "uV      ");
-  // Physical minima then maxima: the most precise text of 8 characters.
+  EXPECT_EQ(bytes.substr(8, 80), Field("01 X 07-MAY-1971 Ann_Lee", 80));
+  // Units: as the sensor has them (µV in ASCII); a voltage sensor without
+  // any is in microvolts.
+  EXPECT_EQ(bytes.substr(256 + 2 * 16 + 2 * 80, 16), "uV      uV      ");
+  // Physical minima then maxima: the most precise texts of 8 characters.
   const size_t physMin = 256 + 2 * (16 + 80 + 8);
   EXPECT_EQ(bytes.substr(physMin + 8, 8), "-123457 ");
-  EXPECT_EQ(bytes.substr(physMin + 24, 8), "123456.8");
+  // Symmetric about zero (zero is digital 0), rounded outward.
+  EXPECT_EQ(bytes.substr(physMin + 24, 8), "123457  ");
   EDFFileInfoType back;
   ASSERT_EQ(edftest::Open(back, path), 0);
   ASSERT_EQ(edftest::Load(back, 0, 100), 0);
   auto sensors = edftest::Physical(back);
-  // Beyond the range: the ends of the range, never wrapped round.
-  EXPECT_NEAR(sensors[0]->Signal()[0], 32767.0, 1.0);
-  EXPECT_NEAR(sensors[0]->Signal()[99], -32767.0, 1.0);
+  // The range comes from the data: nothing is cut to the sensor's dynamic
+  // range, and what no range holds (infinity) stores its end, never wrapped.
+  EXPECT_EQ(bytes.substr(physMin, 8), "-40000  ");
+  EXPECT_NEAR(sensors[0]->Signal()[0], 40000.0, 1e-3);
+  EXPECT_NEAR(sensors[0]->Signal()[10], 40000.0, 1e-3);
+  EXPECT_NEAR(sensors[0]->Signal()[99], -40000.0, 1e-3);
   const double step = sensors[1]->GetGain();
   EXPECT_NEAR(sensors[1]->Signal()[0], 123456.789, step);
   EXPECT_NEAR(sensors[1]->Signal()[99], -5.0, step);
+}
+
+// An EDF recording opened by the reader, converted by the writer.
+struct EdfSource {
+  EDFFileInfoType recording;
+  explicit EdfSource(edftest::FileSpec const& spec, char const* name = "source.edf") {
+    EXPECT_EQ(edftest::Open(recording, edftest::WriteTemp(name, edftest::MakeFile(spec))), 0);
+  }
+};
+
+struct HeaderCase {
+  char const* name;
+  char const* date;  // of the source
+  char const* recording;
+  char const* localPatient;  // set on the writer ("" none)
+  char const* localRecording;
+  char const* patientField;  // expected
+  char const* dateField;
+  char const* recordingField;
+  unsigned int yearBack;
+};
+
+class EdfWriterHeader : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(EdfWriterHeader, DatesAndIdentificationFields) {
+  HeaderCase const& c = GetParam();
+  edftest::FileSpec spec;
+  spec.date = c.date;
+  spec.recording = c.recording;
+  spec.reserved = "EDF+C";
+  spec.time = "23.59.58";
+  EdfSource source(spec);
+  const std::string path = qextest::MakeTempDir("edfw") + "/hdr.edf";
+  EDFFileInfoType target(EDFFileInfoType::etEDFPlusC);
+  if (*c.localPatient) target.SetLocalPatientID(c.localPatient);
+  if (*c.localRecording) target.SetLocalRecordingID(c.localRecording);
+  ASSERT_EQ(Convert(source.recording, target, path, {{0, 512}}).close, 0);
+  const std::string bytes = qextest::ReadFile(path);
+  EXPECT_EQ(bytes.substr(0, 8), Field("0", 8));
+  EXPECT_EQ(bytes.substr(8, 80), Field(c.patientField, 80));
+  EXPECT_EQ(bytes.substr(88, 80), Field(c.recordingField, 80));
+  EXPECT_EQ(bytes.substr(168, 8), c.dateField);
+  EXPECT_EQ(bytes.substr(176, 8), "23.59.58");
+  EXPECT_EQ(bytes.substr(184, 8), Field("768", 8));
+  EXPECT_EQ(bytes.substr(192, 44), Field("EDF+C", 44));
+  EXPECT_EQ(bytes.substr(236, 24), Field("2", 8) + Field("1", 8) + Field("2", 4) + "Fp1 ");
+  EDFFileInfoType back;
+  ASSERT_EQ(edftest::Open(back, path), 0);
+  EXPECT_EQ(back.GetTIT()->GetStartRecTime()->GetYear(), c.yearBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EdfWriterHeader,
+    testing::Values(
+        // The reader's patient name (the fourth word) comes back; no birth date.
+        HeaderCase{"Year2011", "04.04.11", "Startdate 04-APR-2011 X X X", "", "",
+                   "01 X 01-JAN-1900 FIRSTNAME_LASTNAME", "04.04.11",
+                   "Startdate 04-APR-2011 HOSPITAL TECHNICIAN EQUIPMENT", 2011},
+        HeaderCase{"Year1999", "31.12.99", "X", "", "", "01 X 01-JAN-1900 FIRSTNAME_LASTNAME", "31.12.99",
+                   "Startdate 31-DEC-1999 HOSPITAL TECHNICIAN EQUIPMENT", 1999},
+        HeaderCase{"LocalIdentification", "01.02.20", "X", "MCH-0234567 F 02-MAY-1951 Haagse_Harry",
+                   "Startdate 01-FEB-2020 EMG561 BK/JOP Sony.", "MCH-0234567 F 02-MAY-1951 Haagse_Harry",
+                   "01.02.20", "Startdate 01-FEB-2020 EMG561 BK/JOP Sony.", 2020}),
+    [](testing::TestParamInfo<HeaderCase> const& info) { return info.param.name; });
+
+TEST(EdfWriter, KeepsASourceGridExactlyAndZeroWhole) {
+  // A source of 0.5 µV a step (digital -32768 .. 32767 over -16384 .. 16383.5)
+  // and one of free float values.
+  edftest::FileSpec spec;
+  spec.signals = {edftest::SignalSpec{"Fp1", "uV", "-16384", "16383.5", "-32768", "32767", 256, ""},
+                  edftest::SignalSpec{"Fp2", "uV", "-16384", "16383.5", "-32768", "32767", 256, ""}};
+  spec.value = [](int s, long long r, long long i) {
+    const long long k = r * 256 + i;
+    return s == 0 ? (k % 7 - 3) * 1001 : (k == 5 ? 0 : k * 37 - 9000);
+  };
+  EdfSource source(spec);
+  ASSERT_EQ(edftest::Load(source.recording, 0, 512), 0);
+  auto in = edftest::Physical(source.recording);
+  const std::vector<float> grid(&in[0]->Signal()[0], &in[0]->Signal()[0] + 512);
+  const std::string path = qextest::MakeTempDir("edfw") + "/grid.edf";
+  EDFFileInfoType target(EDFFileInfoType::etEDF);
+  ASSERT_EQ(Convert(source.recording, target, path, {{0, 512}}).close, 0);
+  const std::string bytes = qextest::ReadFile(path);
+  const size_t physMin = 256 + 2 * (16 + 80 + 8);
+  // The grid kept: the same texts and digital range as the source.
+  EXPECT_EQ(bytes.substr(physMin, 8), "-16384  ");
+  EXPECT_EQ(bytes.substr(physMin + 16, 8), "16383.5 ");
+  EXPECT_EQ(bytes.substr(physMin + 32, 16), "-32768  -32768  ");
+  EDFFileInfoType back;
+  ASSERT_EQ(edftest::Open(back, path), 0);
+  ASSERT_EQ(edftest::Load(back, 0, 512), 0);
+  auto out = edftest::Physical(back);
+  for (int k = 0; k < 512; ++k) ASSERT_EQ(out[0]->Signal()[k], grid[k]) << k;
+  // Zero is digital 0 in both signals (sample 5 of Fp2 is 0).
+  const size_t data = 256 * 3;
+  EXPECT_EQ(bytes.substr(data + 2 * 256 + 2 * 5, 2), std::string(2, '\0'));
+  EXPECT_EQ(out[1]->Signal()[5], 0.0f);
+}
+
+TEST(EdfWriter, FreeValuesUseTheirRangeAndKeepZeroWhole) {
+  SyntheticSpec spec;
+  spec.rate = 128;
+  spec.seconds = 2;
+  spec.sensors = qextest::EEGSensors(1);
+  spec.value = [](int, long long k) { return k == 7 ? 0.0f : static_cast<float>(std::sin(k * 0.1) * 75.3); };
+  SyntheticRecording source(spec);
+  ASSERT_EQ(source.Open(), 0);
+  const std::string path = qextest::MakeTempDir("edfw") + "/free.edf";
+  EDFFileInfoType target(EDFFileInfoType::etEDF);
+  ASSERT_EQ(Convert(source, target, path, {{0, 256}}).close, 0);
+  EDFFileInfoType back;
+  ASSERT_EQ(edftest::Open(back, path), 0);
+  ASSERT_EQ(edftest::Load(back, 0, 256), 0);
+  SensorType const* out = edftest::Physical(back)[0];
+  // The step of the data's own range, far finer than one unit.
+  EXPECT_LT(out->GetGain(), 75.3 / 32767 * 1.01);
+  for (int k = 0; k < 256; ++k) ASSERT_NEAR(out->Signal()[k], source.Value(0, k), out->GetGain() * 0.51) << k;
+  EXPECT_EQ(out->Signal()[7], 0.0f);
 }
 
 TEST(EdfWriter, FailuresGiveCodesAndLeaveNoFile) {
@@ -196,7 +296,7 @@ TEST(EdfWriter, WriteErrorsAreReportedAndLeaveNoFile) {
     SyntheticRecording source(spec);
     source.Open();
     EDFFileInfoType target(EDFFileInfoType::etEDFPlusC);
-    Conversion c = Convert(source, target, path, Pages(1024, 256));
+    edftest::Conversion c = Convert(source, target, path, Pages(1024, 256));
     _exit((c.header != 0) | (c.append != -50) << 1 | (c.close != -50) << 2);
   }
   int status = 0;

@@ -15,10 +15,11 @@ from pathlib import Path
 
 root = Path(sys.argv[1] if len(sys.argv) > 1 else "../../../shared/data")
 with open("edf_reference.txt", "w", encoding="utf-8") as out:
-    for name in ["edf/test.edf", "edf/test_generator.edf", "bdf/test.bdf"]:
+    for name in ["edf/test.edf", "edf/test_generator.edf", "bdf/test.bdf", "edf/SC4001EC-Hypnogram.edf"]:
         ref = json.loads((root / name).with_suffix(".mne.json").read_text())
-        out.write(f"FILE\t{name}\t{ref['sfreq']:.0f}\t{ref['n_samples']}\t{ref['n_channels']}\n")
-        for ch in ref["channels"]:
+        # An annotation-only file: MNE reports its annotations alone.
+        out.write(f"FILE\t{name}\t{ref.get('sfreq', 1):.0f}\t{ref.get('n_samples', 0)}\t{ref['n_channels']}\n")
+        for ch in ref.get("channels", []):
             at = ",".join(f"{k}:{v!r}" for k, v in ch["samples_at"].items())
             out.write(f"CH\t{ch['name']}\t{ch['unit']}\t{at}\t{ch['mean']!r}\t{ch['std']!r}\n")
         for a in ref["annotations"]:

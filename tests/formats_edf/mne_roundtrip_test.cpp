@@ -1,17 +1,26 @@
-// A recording written by the EDF+ writer, read by MNE-Python (Debian's
-// python3-mne); skipped when it is not installed.
+// Files the EDF+ reader and writer share with MNE-Python (Debian's
+// python3-mne), read by it through mne_dump.py: the reader places what MNE
+// places, and what the writer makes MNE reads as the source. Skipped when MNE
+// is not installed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <sstream>
 
+#include "driverhub/driverhub.h"
+#include "edf_fixture.h"
 #include "formats/edf/edffileinfo.h"
 #include "platform/os/numconv.h"
 #include "support/synthetic_recording.h"
 #include "support/test_support.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 bool HaveMne() { return std::system("/usr/bin/python3 -c 'import mne' >/dev/null 2>&1") == 0; }
 
@@ -25,6 +34,79 @@ std::string RunCommand(std::string const& command) {
   return out;
 }
 
+// What mne_dump.py prints for a file.
+struct MneView {
+  double rate = 0;
+  long long samples = 0;
+  std::string date;
+  struct Channel {
+    std::string name, unit, kind;
+    std::vector<double> values;
+  };
+  std::vector<Channel> channels;
+  struct Annotation {
+    double onset, duration;
+    std::string text;
+  };
+  std::vector<Annotation> annotations;
+  std::string text;  // as printed, for messages
+};
+
+MneView ReadWithMne(std::string const& path, std::vector<long long> const& indexes = {}) {
+  std::string list;
+  for (long long i : indexes) list += (list.empty() ? "" : ",") + std::to_string(i);
+  MneView v;
+  v.text = RunCommand("/usr/bin/python3 " QEX_TEST_SOURCE_DIR "/mne_dump.py '" + path + "' '" + list + "'");
+  std::istringstream in(v.text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+    if (f.empty()) continue;
+    if (f[0] == "RATE" && f.size() == 3) {
+      v.rate = platform::ToDouble(f[1]);
+      v.samples = platform::ToInt(f[2]);
+    } else if (f[0] == "DATE" && f.size() == 2) {
+      v.date = f[1];
+    } else if (f[0] == "CH" && f.size() >= 4) {
+      MneView::Channel c{f[1], f[2], f[3], {}};
+      for (size_t i = 4; i < f.size(); ++i) c.values.push_back(platform::ToDouble(f[i]));
+      v.channels.push_back(c);
+    } else if (f[0] == "AN" && f.size() >= 3) {
+      v.annotations.push_back({platform::ToDouble(f[1]), platform::ToDouble(f[2]), f.size() > 3 ? f[3] : ""});
+    }
+  }
+  return v;
+}
+
+// The start as MNE prints it, from the suite's recording start.
+std::string DateOf(FileInfo& recording) {
+  XTime const* t = recording.GetTIT()->GetStartRecTime();
+  char text[64];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t->GetYear(), t->GetMonth(), t->GetDay(),
+                t->GetHour(), t->GetMinute(), t->GetSecond());
+  return text;
+}
+
+// The events (whole samples at `rate`) against MNE's annotations (seconds,
+// which MNE keeps to the microsecond): the same texts in the same order, each
+// end within the sample it falls in.
+void ExpectSameAsMne(std::vector<edftest::EventSpan> const& ours, MneView const& mne, unsigned int rate) {
+  ASSERT_EQ(ours.size(), mne.annotations.size()) << mne.text;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    MneView::Annotation const& a = mne.annotations[i];
+    EXPECT_EQ(ours[i].label, a.text);
+    EXPECT_NEAR(static_cast<double>(ours[i].begin), a.onset * rate, 1.0) << a.text;
+    EXPECT_NEAR(static_cast<double>(ours[i].end), (a.onset + a.duration) * rate, 1.0) << a.text;
+  }
+}
+
+// µ (Latin-1 or UTF-8) is written u.
+std::string Ascii(std::string units) {
+  for (size_t at; (at = units.find("\xC2\xB5")) != std::string::npos;) units.replace(at, 2, "u");
+  return units;
+}
+
 TEST(EdfMne, WrittenEdfPlusReadsTheSame) {
   if (!HaveMne()) GTEST_SKIP() << "python3-mne is not installed";
   qextest::SyntheticSpec spec;
@@ -36,35 +118,122 @@ TEST(EdfMne, WrittenEdfPlusReadsTheSame) {
   ASSERT_EQ(source.Open(), 0);
   const std::string path = qextest::MakeTempDir("edfmne") + "/mne.edf";
   EDFFileInfoType target(EDFFileInfoType::etEDFPlusC);
-  target.SetMainFileName(path);
-  target.CreateObjects();
-  target.SetEvMgr(source.GetEvMgr());
-  target.SetTIT(source.GetTIT());
-  std::list<SensorType const*> sensors;
-  source.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
-  ASSERT_EQ(target.FileSave(path.c_str(), sensors, nullptr), 0);
-  source.GetTIT()->m_nViewStartSmpl = 0;
-  source.GetTIT()->m_nViewLenSmpl = 512;
-  ASSERT_EQ(source.LoadData(), 0);
-  ASSERT_EQ(target.AppendData(&source, sensors, Signal::Decimation::Mode{}), 0);
-  target.SetTIT(nullptr);
-  target.SetEvMgr(nullptr);
-  ASSERT_EQ(target.FileClose(), 0);
+  ASSERT_EQ(edftest::Convert(source, target, path, {{0, 512}}).close, 0);
 
-  const std::string out = RunCommand(
-      "/usr/bin/python3 -c \"import mne, sys; r = mne.io.read_raw_edf(sys.argv[1], preload=True, "
-      "verbose='error'); "
-      "a = r.annotations; print(r.info['sfreq'], r.n_times, ','.join(r.ch_names), "
-      "'%.6f' % r.get_data()[1][300], a.description[0], '%.4f' % a.onset[0], '%.4f' % a.duration[0])\" " +
-      path);
-  std::istringstream in(out);
-  std::string rate, samples, names, value, label, onset, duration;
-  in >> rate >> samples >> names >> value >> label >> onset >> duration;
-  EXPECT_EQ(rate + " " + samples + " " + names, "256.0 512 E1,E2") << out;
-  // No units: MNE takes the values as stored. To the file's resolution
-  // (about one unit a step over the default range).
-  EXPECT_NEAR(platform::ToDouble(value), source.Value(1, 300), 1.0) << out;
-  EXPECT_EQ(label + " " + onset + " " + duration, "Eyes 1.5000 0.2500") << out;
+  MneView v = ReadWithMne(path, {300});
+  ASSERT_EQ(v.channels.size(), 2u) << v.text;
+  EXPECT_EQ(v.rate, 256.0);
+  EXPECT_EQ(v.samples, 512);
+  EXPECT_EQ(v.channels[0].name + "," + v.channels[1].name, "E1,E2");
+  // Written in µV, read by MNE in volts; to the file's resolution (the
+  // range of the data over 16 bits).
+  EXPECT_EQ(Ascii(v.channels[1].unit), "uV");
+  EXPECT_NEAR(v.channels[1].values[0] * 1e6, source.Value(1, 300), 0.1) << v.text;
+  ExpectSameAsMne({{"Eyes", 384, 448}}, v, 256);
+}
+
+TEST(EdfMne, SubSecondFirstRecordReadAndWrittenAsMneReadsIt) {
+  if (!HaveMne()) GTEST_SKIP() << "python3-mne is not installed";
+  const std::string path = edftest::WriteTemp(
+      "late.edf",
+      edftest::MakeFile(edftest::SubSecondEdfPlus({{0, "+0.3945312\x14\x14\0+1.3945312\x14Stim\x14\0"s},
+                                                   {1,
+                                                    "+1.3945312\x14\x14\0+2\x15"
+                                                    "0.5\x14Late\x14\0"s},
+                                                   {2, "+2.3945312\x14\x14\0"s}})));
+  EDFFileInfoType source;
+  ASSERT_EQ(edftest::Open(source, path), 0);
+  MneView original = ReadWithMne(path);
+  ASSERT_EQ(original.rate, 128.0) << original.text;
+  ExpectSameAsMne(edftest::Spans(source), original, 128);
+  EXPECT_EQ(DateOf(source) + ".000000", original.date);
+
+  // Written again (the first record's fraction kept) and read by both.
+  const std::string written = qextest::MakeTempDir("edfmne") + "/again.edf";
+  EDFFileInfoType target(EDFFileInfoType::etEDFPlusC);
+  ASSERT_EQ(edftest::Convert(source, target, written, {{0, 384}}).close, 0);
+  MneView again = ReadWithMne(written);
+  ExpectSameAsMne(edftest::Spans(source), again, 128);
+  EXPECT_EQ(again.date, original.date);
+  EDFFileInfoType back;
+  ASSERT_EQ(edftest::Open(back, written), 0);
+  EXPECT_EQ(edftest::Spans(back), edftest::Spans(source));
+  EXPECT_EQ(back.GetTIT()->GetStartRecTime()->GetMillisecond(), 395u);
+}
+
+// Gives a recording back to the plug-in manager however the test ends.
+struct Given {
+  FileInfo* rec;
+  ~Given() {
+    if (rec) rec->FileClose();
+    DeleteEEGFileInfo(nullptr, &rec);
+  }
+};
+
+TEST(EdfMne, BrainVisionSourceWrittenAsEdfPlusReadsTheSameInMne) {
+  if (!HaveMne()) GTEST_SKIP() << "python3-mne is not installed";
+  const std::string vhdr = qextest::SharedDataDir() + "/brainvision/test.vhdr";
+  QEX_REQUIRE_SHARED_FILE(vhdr);
+  FileInfo* source = CreateEEGFileInfo2(nullptr, nullptr, "VhdrImport.QXD", 1, nullptr, nullptr);
+  ASSERT_NE(source, nullptr);
+  Given given{source};
+  source->SetMainFileName(vhdr);
+  ASSERT_EQ(source->FileOpen(vhdr.c_str(), 0), 0);
+  const long long n = source->GetTIT()->m_nRecLenSmpl;
+  ASSERT_EQ(n, 7900);
+  const std::string path = qextest::MakeTempDir("edfmne") + "/from_vhdr.edf";
+  EDFFileInfoType target(EDFFileInfoType::etEDFPlusC);
+  ASSERT_EQ(edftest::Convert(*source, target, path, edftest::Pages(static_cast<int>(n), 1000)).close, 0);
+
+  const std::vector<long long> at{0, 1, 100, 487, 3999, 6000, 7899};
+  MneView bva = ReadWithMne(vhdr, at);
+  MneView edf = ReadWithMne(path, at);
+  ASSERT_EQ(edf.channels.size(), bva.channels.size()) << edf.text;
+  EXPECT_EQ(edf.rate, bva.rate);
+  // Whole one-second records: the tail is padded.
+  EXPECT_EQ(edf.samples, 8000);
+
+  ASSERT_EQ(edftest::Load(*source, 0, static_cast<unsigned>(n)), 0);
+  auto sensors = edftest::Physical(*source);
+  ASSERT_EQ(sensors.size(), bva.channels.size());
+  for (size_t c = 0; c < bva.channels.size(); ++c) {
+    MneView::Channel const& in = bva.channels[c];
+    MneView::Channel const& out = edf.channels[c];
+    EXPECT_EQ(out.name, in.name);
+    // The unit the source's values are in ("uV" for the suite's voltages).
+    std::string expected = Ascii(sensors[c]->GetMU());
+    if (expected.empty()) expected = "uV";
+    const std::string unit = Ascii(out.unit);
+    EXPECT_EQ(unit, expected) << in.name;
+    const double scale = unit == "uV" ? 1e-6 : unit == "mV" ? 1e-3 : 1.0;
+    for (size_t i = 0; i < at.size(); ++i) {
+      // Voltages as MNE reads the source, to its resolution (0.5 µV);
+      // other units as the source's driver holds them.
+      if (in.kind == "V")
+        ASSERT_NEAR(out.values[i], in.values[i], 0.25e-6) << in.name << " at " << at[i];
+      else
+        ASSERT_NEAR(out.values[i], sensors[c]->Signal()[at[i]] * scale, 0.25 * scale)
+            << in.name << " at " << at[i];
+    }
+  }
+  // The date and time our reader gives the file, and MNE.
+  EDFFileInfoType back;
+  ASSERT_EQ(edftest::Open(back, path), 0);
+  EXPECT_EQ(DateOf(back) + ".000000", edf.date);
+  // Each marker "Type/Description" is two events, one of each text, at the
+  // same sample; a marker's size counts its first sample.
+  std::multiset<std::tuple<long long, long long, std::string>> expected, got;
+  for (MneView::Annotation const& a : bva.annotations) {
+    const size_t slash = a.text.find('/');
+    if (a.text.substr(0, slash) == "New Segment") continue;
+    const long long begin = std::llround(a.onset * 1000);
+    const long long length = std::max(0LL, std::llround(a.duration * 1000) - 1);
+    for (std::string const& part : {a.text.substr(0, slash), a.text.substr(slash + 1)})
+      expected.insert({begin, length, part});
+  }
+  for (MneView::Annotation const& a : edf.annotations)
+    got.insert({std::llround(a.onset * 1000), std::llround(a.duration * 1000), a.text});
+  EXPECT_EQ(got, expected) << edf.text;
 }
 
 }  // namespace

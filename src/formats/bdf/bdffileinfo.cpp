@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/common/edfannotations.h"
 #include "formats/common/edfrecords.h"
 
 namespace {
@@ -23,14 +24,19 @@ BDFSensorType::BDFSensorType(BDFSensInfo const& info, unsigned int rate)
 
 BDFSensorType::BDFSensorType(BDFSensInfo const& info, qexdrv::edf::SignalNumbers const& numbers,
                              unsigned int rate)
-    : RawSensorType(info.label, rate, tracecore::TypeCode::Unknown, true, Sensor::Physical),
-      m_nSamplesPerRecord(numbers.samples) {
+    : RawSensorType(info.label, rate, tracecore::TypeCode::Unknown,
+                    !qexdrv::edf::IsAnnotationLabel(info.label),
+                    qexdrv::edf::IsAnnotationLabel(info.label) ? Sensor::Virtual : Sensor::Physical),
+      m_nSamplesPerRecord(numbers.samples),
+      m_bAnnotation(qexdrv::edf::IsAnnotationLabel(info.label)) {
   SetMU(info.physDim);
   SetMaxDynamics(numbers.physMax);
   SetMinDynamics(numbers.physMin);
   SetGain(numbers.gain);
   SetOffset(numbers.offset);
-  m_raw.assign(static_cast<size_t>(rate), 0);
+  // One record, not one second: a header of a tiny record duration derives
+  // a rate of billions from a handful of samples.
+  m_raw.assign(static_cast<size_t>(numbers.samples > 0 ? numbers.samples : 0), 0);
 }
 
 BDFFileInfoType::BDFFileInfoType() = default;
@@ -75,7 +81,9 @@ int BDFFileInfoType::BeforeOpen(char const* path) {
 int BDFFileInfoType::LoadLength() {
   if (!m_pFile) return -10;
   if (TraceInfoType* trace = FileInfo::GetTIT()) {
-    const long long samples = m_Header.records * m_Header.maxSamples;
+    // Records of no duration (annotations only) hold no samples: LoadEvents
+    // sets the length from the events.
+    const long long samples = m_dRecordDuration > 0 ? m_Header.records * m_Header.maxSamples : 0;
     trace->SetRecLenSmpl(static_cast<unsigned int>(std::min<long long>(samples, 0xFFFFFFFFLL)), 0);
   }
   return 0;
@@ -84,8 +92,10 @@ int BDFFileInfoType::LoadLength() {
 int BDFFileInfoType::LoadSensors() {
   TraceInfoType* trace = FileInfo::GetTIT();
   if (m_Header.signals < 1 || !trace) return -20;
-  for (qexdrv::edf::SignalNumbers const& n : m_Header.numbers)
-    if (n.samples != m_Header.numbers.front().samples) return -30;
+  for (size_t i = 0; i < m_Header.numbers.size(); ++i)
+    if (!qexdrv::edf::IsAnnotationLabel(m_Header.infos[i].label) &&
+        m_Header.numbers[i].samples != m_Header.maxSamples)
+      return -30;
   unsigned int rate = RateOf(m_Header.maxSamples, m_dRecordDuration);
   if (rate == 0) rate = 1;
   SetSR(rate, true);
@@ -100,6 +110,8 @@ int BDFFileInfoType::LoadSensors() {
     auto sensor = std::make_unique<BDFSensorType>(info, m_Header.numbers[static_cast<size_t>(i)],
                                                   trace->GetMemDataSR());
     sensor->SetType(GetDefaultSensorType(sensor->GetName().c_str()));
+    // A file that holds no whole record has nothing to read into the buffer.
+    if (m_Header.records < 1) std::vector<BDFSensorType::RawSample>().swap(sensor->RawBuffer());
     m_vSensors.push_back(sensor.get());
     trace->AddSensor(i, sensor.release());
   }
@@ -131,16 +143,24 @@ int BDFFileInfoType::DoLoadData() {
   if (base != 0) return base;
   TraceInfoType* trace = FileInfo::GetTIT();
   if (!m_pFile || !trace) return -10;
+  if (m_Header.dataSignals == 0) return qexdrv::edf::LoadEmptyWindow(*this, *trace);
   return qexdrv::edf::LoadViewWindow<int32_t>(
       m_pFile, m_Header, *trace, m_vSensors.size(), [this](unsigned long long n) { AllocMemory(n); },
       [this](size_t i) {
-        return qexdrv::edf::Slot<int32_t>{&m_Header.numbers[i], &m_vSensors[i]->Signal(),
-                                          &m_vSensors[i]->RawBuffer()};
+        BDFSensorType* s = m_vSensors[i];
+        return qexdrv::edf::Slot<int32_t>{&m_Header.numbers[i], s->IsAnnotation() ? nullptr : &s->Signal(),
+                                          &s->RawBuffer()};
       });
 }
 
 int BDFFileInfoType::LoadEvents() {
   EEGFileInfoType::LoadEvents();
+  DoLoadEvents();
+  return 0;
+}
+
+int BDFFileInfoType::DoLoadEvents() {
+  qexdrv::edf::LoadAnnotationEvents<BDFTime>(*this, m_pFile, m_Header, 3);
   return 0;
 }
 

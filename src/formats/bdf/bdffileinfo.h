@@ -1,15 +1,19 @@
 #pragma once
 // The recording object of the BioSemi BDF driver ("BiosemiImport"): the EDF
 // header layout with 24-bit samples, identified by "BIOSEMI" after a first
-// byte that is not checked. Reads single-rate files (every signal the same
-// samples a record) and makes no events; the status signal is an ordinary
-// signal. The file stays open until the object is destroyed or opens another.
+// byte that is not checked. Reads single-rate files (every data signal the
+// same samples a record); the status signal is an ordinary signal. A BDF+
+// "BDF Annotations" signal is no data channel: its annotations become events
+// as EDF+ ones do (placed from the first record's start, events past the
+// data's end left out). The file stays open until the object is destroyed or
+// opens another.
 //
 // Codes of BeforeOpen: -10 the file cannot be opened; -20 not a BDF file; -30
 // the file is shorter than its header; -40 a header number the data layout
-// needs is garbage (signal count, header size, record duration 0 or less,
-// samples per record, digital range). LoadSensors (FileOpen gives -200): -20
-// no signal, -30 signals of different samples a record. DoLoadData: -10 no
+// needs is garbage (signal count, header size, record duration 0 or less in a
+// file of data signals, samples per record, digital range). LoadSensors
+// (FileOpen gives -200): -20 no signal, -30 data signals of different samples
+// a record. DoLoadData: -10 no
 // open file, -60 a read failed.
 
 #include <cstdint>
@@ -28,13 +32,16 @@ using BDFSensInfo = EDFSensInfo;
 class BDFSensorType : public qexdrv::RawSensorType<int32_t> {
  public:
   // Label, units, dynamic range and scaling from the header record; type
-  // Unknown, class physical.
+  // Unknown, class physical; a raw buffer of one record. The annotation
+  // signal becomes virtual and carries no samples.
   BDFSensorType(BDFSensInfo const& info, unsigned int rate);
   BDFSensorType(BDFSensInfo const& info, qexdrv::edf::SignalNumbers const& numbers, unsigned int rate);
   long long GetSamplesPerRecord() const { return m_nSamplesPerRecord; }
+  bool IsAnnotation() const { return m_bAnnotation; }
 
  private:
   long long m_nSamplesPerRecord = 0;
+  bool m_bAnnotation = false;
 };
 
 class BDFChnType : public qexdrv::DriverChnType {
@@ -74,9 +81,10 @@ class BDFFileInfoType : public EEGFileInfoType {
   // The base, then the patient placeholders "name", "firstname", "lastname".
   int AfterOpen() override;
   int DoLoadData() override;
+  // The base, then the annotation signals as events. 0.
   int LoadEvents() override;
   int SaveEvents() const override { return 0; }
-  int DoLoadEvents() { return 0; }
+  int DoLoadEvents();
   int DoLoadEvents_Acq() { return -10; }
   virtual std::map<std::string, double> GetImpedanceVect(int) const { return {}; }
 

@@ -35,10 +35,13 @@ void CopyField(char* out, size_t width, unsigned char const* in, bool trim) {
   if (trim) RemoveFinalSpaces(out, static_cast<int>(width));
 }
 
-int TwoDigits(std::string_view text, size_t at) {
+int TwoDigits(std::string_view text, size_t at, bool* valid = nullptr) {
+  if (valid) *valid = false;
   if (text.size() < at + 2) return 0;
   long long value = 0;
-  return platform::ParseInt(text.substr(at, 2), value) ? static_cast<int>(value) : 0;
+  if (!platform::ParseInt(text.substr(at, 2), value)) return 0;
+  if (valid) *valid = true;
+  return static_cast<int>(value);
 }
 
 }  // namespace
@@ -62,6 +65,23 @@ std::string TrimField(std::string_view field) {
   return std::string(field.substr(begin, end - begin));
 }
 
+int FourDigitYear(int twoDigits, bool twoDigitsValid, std::string_view recording) {
+  const int byRule = twoDigits >= 85 ? 1900 + twoDigits : 2000 + twoDigits;
+  // "Startdate dd-MMM-yyyy": the year at characters 17-20.
+  constexpr std::string_view kStart = "Startdate ";
+  if (recording.substr(0, kStart.size()) != kStart || recording.size() < 21 || recording[12] != '-' ||
+      recording[16] != '-')
+    return byRule;
+  const std::string_view digits = recording.substr(17, 4);
+  if (digits.find_first_not_of("0123456789") != std::string_view::npos) return byRule;
+  long long year = 0;
+  if (!platform::ParseInt(digits, year)) return byRule;
+  if (recording.size() > 21 && recording[21] != ' ') return byRule;
+  // A recording field that contradicts the date field is not trusted.
+  if (twoDigitsValid && year % 100 != twoDigits) return byRule;
+  return static_cast<int>(year);
+}
+
 bool IsAnnotationLabel(char const* label) {
   if (!label) return false;
   const std::string text = TrimField(label);
@@ -81,7 +101,8 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
   const std::string_view date = field(168, 8);
   out.day = TwoDigits(date, 0);
   out.month = TwoDigits(date, 3);
-  out.year = TwoDigits(date, 6);
+  bool yearValid = false;
+  out.year = TwoDigits(date, 6, &yearValid);
   const std::string_view time = field(176, 8);
   out.hour = TwoDigits(time, 0);
   out.minute = TwoDigits(time, 3);
@@ -92,9 +113,9 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
   if (!FieldInt(field(184, 8), out.headerBytes) || !FieldInt(field(236, 8), out.declaredRecords) ||
       !FieldDouble(field(244, 8), out.duration) || !FieldInt(field(252, 4), signals))
     return kErrNumbers;
-  // A record of no duration gives no sampling rate; -1 records means "unknown"
-  // in a file still being written.
-  if (out.duration <= 0 || signals < 0 || signals > kMaxSignals || out.declaredRecords < -1)
+  // A record of no duration gives no sampling rate (an annotation-only file
+  // is judged below); -1 records means "unknown" in a file still being written.
+  if (out.duration < 0 || signals < 0 || signals > kMaxSignals || out.declaredRecords < -1)
     return kErrNumbers;
   out.signals = static_cast<int>(signals);
   const long long needed = static_cast<long long>(kFixedHeaderBytes + kSignalHeaderBytes * out.signals);
@@ -147,8 +168,14 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
     if (offset > kMaxRecordBytes) return kErrNumbers;
     // The rate comes from the signals: an annotation signal may be the longest.
     if (!annotation && n.samples > out.maxSamples) out.maxSamples = n.samples;
+    if (!annotation) ++out.dataSignals;
     if (n.samples > allMax) allMax = n.samples;
   }
+  if (out.duration <= 0 && (out.dataSignals > 0 || out.signals == 0)) return kErrNumbers;
+  const bool plus =
+      strncasecmp(out.reserved.c_str(), "EDF+", 4) == 0 || strncasecmp(out.reserved.c_str(), "BDF+", 4) == 0;
+  out.fullYear =
+      FourDigitYear(out.year, yearValid, plus ? std::string_view(out.recording) : std::string_view());
   if (out.maxSamples == 0) out.maxSamples = allMax;
   out.recordBytes = offset;
 

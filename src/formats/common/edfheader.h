@@ -8,7 +8,9 @@
 //   -30  the file is shorter than its header;
 //   -40  a number the data layout depends on is not a number or is out of
 //        range (signal count, header size, record duration, samples per
-//        record, digital range, physical range).
+//        record, digital range, physical range). A record duration of 0 is
+//        accepted only in a file of nothing but annotation signals (an EDF+
+//        annotation list such as a hypnogram).
 // A data section shorter than the header's record count is accepted: only the
 // whole records present are read (the count read is kept in declaredRecords).
 
@@ -63,6 +65,10 @@ struct Header {
   std::string patient;  // 80 bytes, trailing blanks removed
   std::string recording;
   int day = 0, month = 0, year = 0;  // dd.mm.yy; the year as its two digits
+  // The four-digit year: the "Startdate dd-MMM-yyyy" of an EDF+/BDF+
+  // recording field when it holds one, else 19yy for yy of 85-99 and 20yy
+  // for 00-84 (the EDF rule for the two-digit year).
+  int fullYear = 0;
   int hour = 0, minute = 0, second = 0;
   long long headerBytes = 0;      // the data offset
   std::string reserved;           // 44 bytes as stored
@@ -76,6 +82,8 @@ struct Header {
   // The most samples a record of a signal that is not an annotation signal
   // (of any signal when all are).
   long long maxSamples = 0;
+  // The signals that are not annotation signals.
+  int dataSignals = 0;
 };
 
 // Blanks at the end of the first `length` characters become zeros.
@@ -95,5 +103,10 @@ int ReadHeader(std::FILE* file, int bytesPerSample, Header& out);
 
 // An annotation signal of EDF+ ("EDF Annotations") or BDF+ ("BDF Annotations").
 bool IsAnnotationLabel(char const* label);
+
+// The four-digit year of a start date: `twoDigits` by the EDF rule, unless the
+// recording field is an EDF+ one ("Startdate dd-MMM-yyyy ...") whose year
+// agrees with those two digits or the date field has none (years after 2084).
+int FourDigitYear(int twoDigits, bool twoDigitsValid, std::string_view recording);
 
 }  // namespace qexdrv::edf

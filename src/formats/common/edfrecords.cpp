@@ -55,9 +55,11 @@ int Load(std::FILE* file, Header const& header, Window const& window, std::vecto
       if (filled < slot.out->size())
         std::fill(&(*slot.out)[0] + filled, &(*slot.out)[0] + slot.out->size(), 0.0f);
     }
-    slot.raw->resize(static_cast<size_t>(slot.numbers->samples));
   }
   if (available == 0) return 0;
+  // Sized only when there is a record to read: a header alone must not
+  // decide what is allocated.
+  for (Slot<Raw>& slot : slots) slot.raw->resize(static_cast<size_t>(slot.numbers->samples));
 
   // About a megabyte a read, at least one record.
   const long long chunk = std::max(1LL, (1LL << 20) / header.recordBytes);

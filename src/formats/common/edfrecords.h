@@ -10,6 +10,7 @@
 // a record is held, never read past). Records are read a chunk at a time, so
 // memory stays bounded by the window, not the file.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <valarray>
@@ -74,6 +75,16 @@ int LoadViewWindow(std::FILE* file, Header const& header, TraceInfoType& trace, 
   const int r = LoadWindow(file, header, window, slots);
   trace.m_nLoadedSmpl = static_cast<unsigned int>(window.length);
   return r;
+}
+
+// The view window of a recording without data signals (annotations only):
+// memory for the window, clamped to the recording, and nothing read.
+template <class Recording>
+int LoadEmptyWindow(Recording& recording, TraceInfoType& trace) {
+  const long long length = std::min<long long>(trace.m_nViewLenSmpl, trace.m_nRecLenSmpl);
+  recording.AllocMemory(static_cast<unsigned long long>(length));
+  trace.m_nLoadedSmpl = static_cast<unsigned int>(length);
+  return 0;
 }
 
 }  // namespace qexdrv::edf

@@ -7,8 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include "formats/common/edfannotations.h"
 #include "formats/common/edfrecords.h"
-#include "formats/edf/edftal.h"
 #include "platform/os/numconv.h"
 
 namespace {
@@ -70,6 +70,8 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
   for (int i = 0; i < 4 && (words >> word); ++i)
     if (i == 3) SetPatientName(word.c_str());
   m_nDay = h.day, m_nMonth = h.month, m_nYear = h.year;
+  m_dFirstRecordStart = 0;
+  qexdrv::edf::ReadFirstRecordStart(m_pFile, h, 2, m_dFirstRecordStart);
   m_nHour = h.hour, m_nMinute = h.minute, m_nSecond = h.second;
   m_nDataOffset = h.headerBytes;
   if (strncasecmp(h.reserved.c_str(), "EDF+C", 5) == 0)
@@ -89,8 +91,9 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
 int EDFFileInfoType::LoadLength() {
   TraceInfoType* trace = FileInfo::GetTIT();
   if (!trace) return 0;
-  // Every record holds maxSamples at the full rate.
-  const long long samples = m_nDataRecords * m_Header.maxSamples;
+  // Every record holds maxSamples at the full rate. Records of no duration
+  // (annotations only) hold none: LoadEvents sets the length from the events.
+  const long long samples = m_dRecordDuration > 0 ? m_nDataRecords * m_Header.maxSamples : 0;
   trace->SetRecLenSmpl(static_cast<unsigned int>(std::min<long long>(samples, 0xFFFFFFFFLL)), 0);
   return 0;
 }
@@ -111,6 +114,8 @@ int EDFFileInfoType::LoadSensors() {
     qexdrv::edf::SignalNumbers const& numbers = m_Header.numbers[static_cast<size_t>(i)];
     auto sensor = std::make_unique<EDFSensorType>(info, numbers, RateOf(numbers.samples, m_dRecordDuration));
     sensor->SetType(GetDefaultSensorType(sensor->GetName().c_str()));
+    // A file that holds no whole record has nothing to read into the buffer.
+    if (m_Header.records < 1) std::vector<EDFSensorType::RawSample>().swap(sensor->RawBuffer());
     m_vSensors.push_back(sensor.get());
     trace->AddSensor(i, sensor.release());
   }
@@ -122,9 +127,14 @@ void EDFFileInfoType::CreateRecordingTime() {
   if (!trace) return;
   const unsigned int rate = trace->GetMemDataSR();
   EDFTimeWithOffset start(0, rate);
-  start.SetDate(static_cast<unsigned int>(m_nDay), static_cast<unsigned int>(m_nMonth), m_nYear);
+  start.SetDate(static_cast<unsigned int>(m_nDay), static_cast<unsigned int>(m_nMonth), m_Header.fullYear);
+  // The first sample lies at the first record's start, a fraction of a second
+  // after the header's time in some files.
+  const unsigned int ms = m_dFirstRecordStart > 0 && m_dFirstRecordStart < 1
+                              ? static_cast<unsigned int>(std::lround(m_dFirstRecordStart * 1000)) % 1000
+                              : 0;
   start.SetTime(static_cast<unsigned int>(m_nHour), static_cast<unsigned int>(m_nMinute),
-                static_cast<unsigned int>(m_nSecond), 0);
+                static_cast<unsigned int>(m_nSecond), ms);
   std::unique_ptr<XTime> end(start.Clone());
   end->OffsetBySamples(static_cast<int>(trace->m_nRecLenSmpl), rate);
   trace->SetRecTimeInterval(XTimeInterval(&start, end.get(), 0, 0));
@@ -135,6 +145,7 @@ int EDFFileInfoType::DoLoadData() {
   if (base != 0) return base;
   TraceInfoType* trace = FileInfo::GetTIT();
   if (!m_pFile || !trace) return -10;
+  if (m_Header.dataSignals == 0) return qexdrv::edf::LoadEmptyWindow(*this, *trace);
   return qexdrv::edf::LoadViewWindow<int16_t>(
       m_pFile, m_Header, *trace, m_vSensors.size(), [this](unsigned long long n) { AllocMemory(n); },
       [this](size_t i) {
@@ -158,37 +169,7 @@ int EDFFileInfoType::LoadEvents() {
 }
 
 int EDFFileInfoType::DoLoadEvents() {
-  EventsManager* events = FileInfo::GetEvMgr();
-  if (!m_pFile || !events) return 0;
-  const unsigned int rate = events->GetEventsSR() ? events->GetEventsSR() : 1;
-  // Tolerant of a decimal text that falls a hair short of a whole sample.
-  auto samples = [rate](double seconds) { return static_cast<long long>(std::floor(seconds * rate + 1e-6)); };
-  std::vector<unsigned char> block;
-  std::vector<qexdrv::edf::TALAnnotation> annotations;
-  for (size_t i = 0; i < m_vSensors.size(); ++i) {
-    if (!m_vSensors[i]->IsAnnotation()) continue;
-    qexdrv::edf::SignalNumbers const& n = m_Header.numbers[i];
-    const size_t bytes = static_cast<size_t>(n.samples * 2);
-    block.assign(bytes + 1, 0);
-    for (long long d = 0; d < m_nDataRecords; ++d) {
-      if (fseeko(m_pFile, m_nDataOffset + d * m_nRecordSize + n.byteOffset, SEEK_SET) != 0) break;
-      std::fill(block.begin(), block.end(), 0);
-      if (std::fread(block.data(), 1, bytes, m_pFile) != bytes) break;
-      annotations.clear();
-      qexdrv::edf::ParseTALBlock(block.data(), block.size(), annotations);
-      for (qexdrv::edf::TALAnnotation const& a : annotations) {
-        const bool state = a.hasDuration && a.duration > 0;
-        const Event::Class::enClass cls = state ? Event::Class::State : Event::Class::Spot;
-        XEventType* type = events->GetEventType(a.text.c_str(), cls, 0);
-        if (!type) type = CreateNewEventType(a.text.c_str(), cls, Event::BuildMode::Editable, "");
-        if (!type) continue;
-        const long long begin = samples(a.onset);
-        const long long end = state ? samples(a.onset + a.duration) : begin;
-        EDFTime b(begin, rate), e(end < begin ? begin : end, rate);
-        events->FastAddSingleEvent(type->CreateSingleEvent(XTimeInterval(&b, &e, 0, 0), nullptr));
-      }
-    }
-  }
+  qexdrv::edf::LoadAnnotationEvents<EDFTime>(*this, m_pFile, m_Header, 2);
   return 0;
 }
 

@@ -11,11 +11,10 @@
 //
 // Codes of BeforeOpen: -10 the file cannot be opened; -30 the file is shorter
 // than its header; -40 a header number the data layout needs is garbage
-// (signal count, header size, record duration 0 or less, samples per record,
-// digital range). LoadSensors: -20 no signal (FileOpen gives -200).
-// DoLoadData: -10 no open file, -60 a read failed.
-// Writing: WriteHeader -10 the file cannot be created, -20 no sensor or no
-// trace information, -50 a write failed; AppendData -10 no file being written,
+// (signal count, header size, record duration 0 or less in a file of data
+// signals, below 0 in any, samples per record, digital range). LoadSensors: -20 no signal (FileOpen gives
+// -200). DoLoadData: -10 no open file, -60 a read failed. Writing: WriteHeader -10 the file cannot be
+// created, -20 no sensor or no trace information, -50 a write failed; AppendData -10 no file being written,
 // -20 sensors other than those of the header, -50 a write failed; FileClose
 // -50 when the file could not be finished (the target is left as it was).
 
@@ -108,6 +107,8 @@ class EDFFileInfoType : public EEGFileInfoType {
   long long m_nDataRecords = 0;
   int m_nSignals = 0;
   int m_nDay = 0, m_nMonth = 0, m_nYear = 0, m_nHour = 0, m_nMinute = 0, m_nSecond = 0;
+  // Seconds from the header's start time to the first record's (EDF+).
+  double m_dFirstRecordStart = 0;
   // The sensors of the trace in file order (annotation signals included).
   std::vector<EDFSensorType*> m_vSensors;
   std::unique_ptr<Writer> m_pWriter;

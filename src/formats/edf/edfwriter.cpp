@@ -1,8 +1,17 @@
 // Writing EDF and EDF+C: one-second records of 16-bit samples, R = the memory
-// rate of the trace information given to the object, each signal scaled to the
-// digital range -32768 .. 32767 over its symmetric physical range. EDF+ adds
-// an "EDF Annotations" signal holding the events as TALs, one block a record,
-// sized from the events so that none is lost.
+// rate of the trace information given to the object. EDF+ adds an "EDF
+// Annotations" signal holding the events as TALs, one block a record, sized
+// from the events so that none is lost.
+//
+// Each signal's scaling is chosen from the data written, so that no
+// resolution is lost: a signal whose values all lie on its source's grid
+// (offset + k x gain) and fit 16 bits there keeps that grid exactly (digital
+// -32768 .. 32767); any other gets the symmetric physical range of its
+// largest magnitude over digital -32767 .. 32767. Zero then falls on a whole
+// digital value (0) whenever the grid passes through it. The records are
+// therefore spooled as floats while the pages come and converted when the
+// file is finished. A signal without a unit is written "uV" when its type is
+// a voltage one (the suite's voltages are in microvolts).
 //
 // The file is written to a temporary file beside the target and replaces it
 // only when it is finished (FileClose or destruction): an aborted write never
@@ -13,8 +22,8 @@
 #include <cstring>
 #include <map>
 
+#include "formats/common/edftal.h"
 #include "formats/edf/edffileinfo.h"
-#include "formats/edf/edftal.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
 
@@ -59,6 +68,21 @@ std::string FitNumber(double value) {
   return value < 0 ? "-9999999" : "99999999";
 }
 
+// The smallest decimal text of at least `m` whose negative fits 8
+// characters: the symmetric range of a signal, so that zero is digital 0.
+std::string FitMagnitude(double m) {
+  for (int decimals = 7; decimals >= 0; --decimals) {
+    const double scale = std::pow(10.0, decimals);
+    std::string text = platform::FormatFixed(std::ceil(m * scale - 1e-6) / scale, decimals);
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
+    if (text.size() <= 7) return text;
+  }
+  return "9999999";
+}
+
 // The written text's value: the scaling follows what a reader will see.
 double ValueOf(std::string const& text) { return platform::ToDouble(text); }
 
@@ -69,52 +93,188 @@ std::string AsciiUnits(std::string units) {
   return units;
 }
 
+// The grid and range of the values one signal received.
+struct SignalStats {
+  double gain = 0, offset = 0;  // the source's grid
+  bool onGrid = true;
+  double low = 0, high = 0;  // of the finite values (0 .. 0 without any)
+};
+
+// Physical and digital range texts of one signal (see the file's comment).
+struct Scaling {
+  std::string physMin, physMax;
+  int digMin = kDigitalMin, digMax = kDigitalMax;
+};
+
+Scaling ChooseScaling(SignalStats const& s, double dynMin, double dynMax) {
+  const double g = std::fabs(s.gain);
+  if (s.onGrid && g > 0 && std::isfinite(g) && std::isfinite(s.offset) &&
+      std::llround((s.low - s.offset) / g) >= kDigitalMin &&
+      std::llround((s.high - s.offset) / g) <= kDigitalMax) {
+    Scaling grid{FitNumber(s.offset + kDigitalMin * g), FitNumber(s.offset + kDigitalMax * g)};
+    if (ValueOf(grid.physMax) > ValueOf(grid.physMin)) return grid;
+  }
+  double m = std::max(std::fabs(s.low), std::fabs(s.high));
+  // No data (or only zeros): the sensor's dynamic range.
+  if (!(m > 0) || !std::isfinite(m)) m = std::max(std::fabs(dynMin), std::fabs(dynMax));
+  // A range of nothing stores a sample unit-for-unit around zero.
+  if (!(m > 0) || !std::isfinite(m)) m = 0.5;
+  const std::string magnitude = FitMagnitude(m);
+  Scaling range{"-" + magnitude, magnitude, -kDigitalMax, kDigitalMax};
+  if (!(ValueOf(range.physMax) > 0)) range = {"-1", "1", -kDigitalMax, kDigitalMax};
+  return range;
+}
+
+// Voltage sensor types: EEG and the polygraphic voltages (EOG, EMG, ECG),
+// and sensors of no known type, whose values the suite keeps in microvolts.
+bool IsVoltageType(int type) {
+  return type == tracecore::TypeCode::EEG || type == 0x40000 || type == 0x40002 || type == 0x40003 ||
+         type == 0x40004 || type == tracecore::TypeCode::Unknown;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
 }  // namespace
 
 struct EDFFileInfoType::Writer {
   platform::AtomicFile file;
+  // Records as floats (sensor after sensor, R values each) until the end.
+  std::unique_ptr<std::FILE, FileCloser> spool;
   unsigned int rate = 0;  // samples a record and signal
   size_t sensors = 0;
   bool plus = false;
-  std::vector<double> physMin;              // written values
-  std::vector<double> step;                 // physical units a digital step
+  double fraction = 0;  // of a second the first record starts after the header's time
+  std::string fixedHeader;
+  std::vector<EDFSensInfo> infos;
+  std::vector<double> dynMin, dynMax;
+  std::vector<SignalStats> stats;
   std::vector<std::vector<float>> pending;  // samples not yet in a whole record
   long long records = 0;
   size_t annotationBytes = 0;
   std::map<long long, std::vector<std::string>> tals;  // by record
-  std::vector<unsigned char> record;
+  std::vector<float> record;
   bool failed = false;
 
-  int16_t Digital(size_t sensor, float value) const {
-    const double d = std::round((value - physMin[sensor]) / step[sensor]) + kDigitalMin;
-    if (!(d >= kDigitalMin)) return std::isnan(d) ? 0 : kDigitalMin;  // NaN stores 0
-    return static_cast<int16_t>(d > kDigitalMax ? kDigitalMax : d);
-  }
-
-  // Record number `index` from pending samples [at, at + rate) of every sensor.
-  void WriteRecord(size_t at, std::vector<std::string>* dropped) {
-    record.resize(sensors * rate * 2 + annotationBytes);
-    unsigned char* out = record.data();
+  // Record number `records` from pending samples [at, at + rate) of every sensor.
+  void SpoolRecord(size_t at) {
+    record.resize(sensors * rate);
     for (size_t s = 0; s < sensors; ++s) {
       float const* in = pending[s].data() + at;
-      for (unsigned int i = 0; i < rate; ++i, out += 2) {
-        const uint16_t v = static_cast<uint16_t>(Digital(s, in[i]));
-        out[0] = static_cast<unsigned char>(v & 0xFF);
-        out[1] = static_cast<unsigned char>(v >> 8);
+      std::copy(in, in + rate, record.begin() + static_cast<std::ptrdiff_t>(s * rate));
+      SignalStats& st = stats[s];
+      for (unsigned int i = 0; i < rate; ++i) {
+        const double v = in[i];
+        if (!std::isfinite(v)) {
+          st.onGrid = false;
+          continue;
+        }
+        st.low = std::min(st.low, v);
+        st.high = std::max(st.high, v);
+        if (st.onGrid && st.gain != 0) {
+          const double k = (v - st.offset) / st.gain;
+          // Float values of k x gain: a relative error of about 1e-7 of k.
+          if (std::fabs(k - std::round(k)) > 1e-3 + std::fabs(k) * 1e-6) st.onGrid = false;
+        }
+      }
+    }
+    if (std::fwrite(record.data(), sizeof(float), record.size(), spool.get()) != record.size()) failed = true;
+    ++records;
+  }
+
+  // The signal headers, field by field for all signals in turn.
+  std::string SignalHeaders() const {
+    std::string out;
+    auto each = [&](auto member, size_t width) {
+      for (EDFSensInfo const& info : infos) out.append(info.*member, width);
+    };
+    each(&EDFSensInfo::label, 16);
+    each(&EDFSensInfo::transducerType, 80);
+    each(&EDFSensInfo::physDim, 8);
+    each(&EDFSensInfo::physMin, 8);
+    each(&EDFSensInfo::physMax, 8);
+    each(&EDFSensInfo::digMin, 8);
+    each(&EDFSensInfo::digMax, 8);
+    each(&EDFSensInfo::prefiltering, 80);
+    each(&EDFSensInfo::numSamples, 8);
+    each(&EDFSensInfo::reserved, 32);
+    return out;
+  }
+
+  // The header with the record count and the scaling the data chose, then
+  // every spooled record converted. The dropped TALs are appended.
+  void Finish(std::vector<std::string>* dropped);
+};
+
+namespace {
+
+void SetField(char* field, size_t width, std::string const& text) {
+  std::memset(field, ' ', width);
+  std::memcpy(field, text.data(), std::min(width, text.size()));
+  field[width] = 0;
+}
+
+}  // namespace
+
+void EDFFileInfoType::Writer::Finish(std::vector<std::string>* dropped) {
+  std::vector<double> physMin(sensors), step(sensors), low(sensors), high(sensors);
+  for (size_t s = 0; s < sensors; ++s) {
+    const Scaling scaling = ChooseScaling(stats[s], dynMin[s], dynMax[s]);
+    EDFSensInfo& info = infos[s];
+    SetField(info.physMin, 8, scaling.physMin);
+    SetField(info.physMax, 8, scaling.physMax);
+    SetField(info.digMin, 8, std::to_string(scaling.digMin));
+    SetField(info.digMax, 8, std::to_string(scaling.digMax));
+    // The written texts' values: the scaling follows what a reader will see.
+    const double a = ValueOf(scaling.physMin), b = ValueOf(scaling.physMax);
+    step[s] = (b - a) / (scaling.digMax - scaling.digMin);
+    physMin[s] = a;
+    low[s] = scaling.digMin;
+    high[s] = scaling.digMax;
+  }
+  std::string count = std::to_string(records);
+  count.resize(8, ' ');
+  fixedHeader.replace(236, 8, count);
+  std::FILE* out = file.Stream();
+  if (!out || fseeko(out, 0, SEEK_SET) != 0 || !file.Write(fixedHeader) || !file.Write(SignalHeaders())) {
+    failed = true;
+    return;
+  }
+  if (std::fflush(spool.get()) != 0 || fseeko(spool.get(), 0, SEEK_SET) != 0) {
+    failed = true;
+    return;
+  }
+  std::vector<unsigned char> bytes(sensors * rate * 2 + annotationBytes);
+  record.resize(sensors * rate);
+  static const std::vector<std::string> none;
+  for (long long r = 0; r < records && !failed; ++r) {
+    if (std::fread(record.data(), sizeof(float), record.size(), spool.get()) != record.size()) {
+      failed = true;
+      break;
+    }
+    unsigned char* o = bytes.data();
+    for (size_t s = 0; s < sensors; ++s) {
+      for (unsigned int i = 0; i < rate; ++i, o += 2) {
+        const double d = std::round((record[s * rate + i] - physMin[s]) / step[s]) + low[s];
+        // NaN stores 0; beyond the range, its ends.
+        const int16_t v = std::isnan(d) ? 0 : static_cast<int16_t>(std::clamp(d, low[s], high[s]));
+        o[0] = static_cast<unsigned char>(static_cast<uint16_t>(v) & 0xFF);
+        o[1] = static_cast<unsigned char>(static_cast<uint16_t>(v) >> 8);
       }
     }
     if (plus) {
-      static const std::vector<std::string> none;
-      auto found = tals.find(records);
+      auto found = tals.find(r);
       const std::string block = qexdrv::edf::MakeAnnotationBlock(
-          records, found != tals.end() ? found->second : none, annotationBytes, dropped);
-      std::memcpy(out, block.data(), annotationBytes);
+          r, found != tals.end() ? found->second : none, annotationBytes, dropped, fraction);
+      std::memcpy(o, block.data(), annotationBytes);
       if (found != tals.end()) tals.erase(found);
     }
-    if (!file.Write(record.data(), record.size())) failed = true;
-    ++records;
+    if (!file.Write(bytes.data(), bytes.size())) failed = true;
   }
-};
+}
 
 // Beside the writer, whose state the object owns.
 EDFFileInfoType::EDFFileInfoType(enType initial) : m_nFormatType(initial) {}
@@ -132,12 +292,19 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   if (!trace || sensors.empty()) return -20;
   auto w = std::make_unique<Writer>();
   if (!mainPath || !w->file.Open(mainPath)) return -10;
+  w->spool.reset(std::tmpfile());
+  if (!w->spool) return -50;
   const unsigned int rate = trace->GetMemDataSR() ? trace->GetMemDataSR() : 1;
   SetSR(rate, false);
   w->rate = rate;
   w->sensors = sensors.size();
   w->plus = m_nFormatType != etEDF;
   w->pending.resize(w->sensors);
+  XTime const* start = trace->GetStartRecTime();
+  // A start a fraction of a second after its whole second: the first record's
+  // time-keeping TAL says so, and onsets count from the whole second.
+  if (w->plus && start && start->GetMillisecond() > 0 && start->GetMillisecond() < 1000)
+    w->fraction = start->GetMillisecond() / 1000.0;
 
   // The events as TALs, each in the record its begin falls in.
   const long long length = trace->m_nRecLenSmpl;
@@ -160,13 +327,14 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
         long long index = begin / rate;
         if (expected > 0 && index >= expected) index = expected - 1;
         std::vector<std::string>& list = w->tals[index];
-        list.push_back(qexdrv::edf::MakeTAL(static_cast<double>(begin) / rate,
+        list.push_back(qexdrv::edf::MakeTAL(static_cast<double>(begin) / rate + w->fraction,
                                             static_cast<double>(std::max(end - begin, 0LL)) / rate,
                                             e->GetName()));
       }
     }
     for (auto const& [index, list] : w->tals) {
-      size_t bytes = std::to_string(index).size() + 5;  // "+N.0\x14\x14\0"
+      // "+N.0\x14\x14\0", or "+N.fff..." with a fraction (at most 9 decimals).
+      size_t bytes = std::to_string(index).size() + (w->fraction > 0 ? 14 : 5);
       for (std::string const& tal : list) bytes += tal.size() + 1;
       biggest = std::max(biggest, bytes);
     }
@@ -200,7 +368,6 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     patient = "01 X " + birth + " " + name;
   }
 
-  XTime const* start = trace->GetStartRecTime();
   int year = start ? static_cast<int>(start->GetYear()) : 0;
   int month = start ? static_cast<int>(start->GetMonth()) : 0;
   int day = start ? static_cast<int>(start->GetDay()) : 0;
@@ -224,8 +391,7 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     recordingID = recording;
   }
 
-  std::string header;
-  header.reserve(256 * static_cast<size_t>(ns + 1));
+  std::string& header = w->fixedHeader;
   PutField(header, "0", 8);
   PutField(header, patient, 80);
   PutField(header, recordingID, 80);
@@ -238,62 +404,47 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   PutField(header, "1", 8);
   PutField(header, std::to_string(ns), 4);
 
-  std::vector<EDFSensInfo> infos(static_cast<size_t>(ns));
-  auto set = [](char* field, size_t width, std::string const& text) {
-    std::memset(field, ' ', width);
-    std::memcpy(field, text.data(), std::min(width, text.size()));
-    field[width] = 0;
-  };
+  std::vector<EDFSensInfo>& infos = w->infos;
+  infos.resize(static_cast<size_t>(ns));
   size_t i = 0;
   for (SensorType const* s : sensors) {
     EDFSensInfo& info = infos[i];
-    double m = std::max(std::fabs(s->GetMinDynamics()), std::fabs(s->GetMaxDynamics()));
-    // A range of nothing stores a sample unit-for-unit around zero.
-    if (!(m > 0) || !std::isfinite(m)) m = 0.5;
-    std::string low = FitNumber(-m), high = FitNumber(m);
-    set(info.label, 16, s->GetName());
-    set(info.transducerType, 80, s->GetDescription());
-    set(info.physDim, 8, AsciiUnits(s->GetMU()));
-    set(info.physMin, 8, low);
-    set(info.physMax, 8, high);
-    set(info.digMin, 8, std::to_string(kDigitalMin));
-    set(info.digMax, 8, std::to_string(kDigitalMax));
-    set(info.prefiltering, 80, "");
-    set(info.numSamples, 8, std::to_string(rate));
-    set(info.reserved, 32, "");
-    w->physMin.push_back(ValueOf(low));
-    double step = (ValueOf(high) - ValueOf(low)) / (kDigitalMax - kDigitalMin);
-    w->step.push_back(step > 0 ? step : 1.0);
+    std::string units = AsciiUnits(s->GetMU());
+    if (units.empty() && IsVoltageType(s->GetType())) units = "uV";
+    SetField(info.label, 16, s->GetName());
+    SetField(info.transducerType, 80, s->GetDescription());
+    SetField(info.physDim, 8, units);
+    // The ranges are chosen from the data when the file is finished.
+    SetField(info.physMin, 8, "-1");
+    SetField(info.physMax, 8, "1");
+    SetField(info.digMin, 8, std::to_string(kDigitalMin));
+    SetField(info.digMax, 8, std::to_string(kDigitalMax));
+    SetField(info.prefiltering, 80, "");
+    SetField(info.numSamples, 8, std::to_string(rate));
+    SetField(info.reserved, 32, "");
+    w->dynMin.push_back(s->GetMinDynamics());
+    w->dynMax.push_back(s->GetMaxDynamics());
+    SignalStats stats;
+    stats.gain = s->GetGain();
+    stats.offset = s->GetOffset();
+    w->stats.push_back(stats);
     ++i;
   }
   if (w->plus) {
     EDFSensInfo& info = infos[i];
-    set(info.label, 16, "EDF Annotations");
-    set(info.transducerType, 80, "");
-    set(info.physDim, 8, "");
-    set(info.physMin, 8, "-4");
-    set(info.physMax, 8, "4");
-    set(info.digMin, 8, std::to_string(kDigitalMin));
-    set(info.digMax, 8, std::to_string(kDigitalMax));
-    set(info.prefiltering, 80, "");
-    set(info.numSamples, 8, std::to_string(w->annotationBytes / 2));
-    set(info.reserved, 32, "");
+    SetField(info.label, 16, "EDF Annotations");
+    SetField(info.transducerType, 80, "");
+    SetField(info.physDim, 8, "");
+    SetField(info.physMin, 8, "-4");
+    SetField(info.physMax, 8, "4");
+    SetField(info.digMin, 8, std::to_string(kDigitalMin));
+    SetField(info.digMax, 8, std::to_string(kDigitalMax));
+    SetField(info.prefiltering, 80, "");
+    SetField(info.numSamples, 8, std::to_string(w->annotationBytes / 2));
+    SetField(info.reserved, 32, "");
   }
-  auto each = [&](auto member, size_t width) {
-    for (EDFSensInfo const& info : infos) header.append(info.*member, width);
-  };
-  each(&EDFSensInfo::label, 16);
-  each(&EDFSensInfo::transducerType, 80);
-  each(&EDFSensInfo::physDim, 8);
-  each(&EDFSensInfo::physMin, 8);
-  each(&EDFSensInfo::physMax, 8);
-  each(&EDFSensInfo::digMin, 8);
-  each(&EDFSensInfo::digMax, 8);
-  each(&EDFSensInfo::prefiltering, 80);
-  each(&EDFSensInfo::numSamples, 8);
-  each(&EDFSensInfo::reserved, 32);
   m_vSensInfo = infos;
-  if (!w->file.Write(header.data(), header.size())) return -50;
+  if (!w->file.Write(header) || !w->file.Write(w->SignalHeaders())) return -50;
   m_pWriter = std::move(w);
   return 0;
 }
@@ -316,13 +467,13 @@ int EDFFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
   }
   const size_t available = w->pending[0].size();
   size_t at = 0;
-  for (; at + w->rate <= available; at += w->rate) w->WriteRecord(at, &m_vDropped);
+  for (; at + w->rate <= available; at += w->rate) w->SpoolRecord(at);
   // The remainder waits for the next page, or for the end of the file.
   for (std::vector<float>& pending : w->pending)
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
   // A page's records reach the disk now, so that a full disk is reported by
   // the append that met it.
-  if (!w->file.Stream() || std::fflush(w->file.Stream()) != 0) w->failed = true;
+  if (std::fflush(w->spool.get()) != 0) w->failed = true;
   return w->failed ? -50 : 0;
 }
 
@@ -332,13 +483,11 @@ int EDFFileInfoType::FinishWrite() {
   if (!w->pending.empty() && !w->pending[0].empty()) {
     // The tail: a whole record, padded with zeros.
     for (std::vector<float>& pending : w->pending) pending.resize(w->rate, 0.0f);
-    w->WriteRecord(0, &m_vDropped);
+    w->SpoolRecord(0);
   }
+  if (!w->failed) w->Finish(&m_vDropped);
   for (auto const& [index, list] : w->tals) m_vDropped.insert(m_vDropped.end(), list.begin(), list.end());
-  std::FILE* f = w->file.Stream();
-  std::string count = std::to_string(w->records);
-  count.resize(8, ' ');
-  if (!f || fseeko(f, 236, SEEK_SET) != 0 || std::fwrite(count.data(), 1, 8, f) != 8) w->failed = true;
+  m_vSensInfo = w->infos;
   if (w->failed) {
     w->file.Abort();
     return -50;

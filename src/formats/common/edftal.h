@@ -20,6 +20,11 @@ struct TALAnnotation {
 // that do not parse read as 0; a text not ended by \x14 is dropped.
 void ParseTALBlock(unsigned char const* data, size_t size, std::vector<TALAnnotation>& out);
 
+// The record's start in seconds after the header's start time, from the
+// time-keeping TAL that opens a record's annotation block ("+0.3945312\x14\x14").
+// False when the block does not open with one.
+bool ParseRecordStart(unsigned char const* data, size_t size, double& seconds);
+
 // Seconds as TAL text: at least three decimals, more when needed to give the
 // value to the nanosecond (1.5 -> "1.500", 0.03125 -> "0.03125").
 std::string FormatTALSeconds(double seconds);
@@ -28,10 +33,12 @@ std::string FormatTALSeconds(double seconds);
 // \x00, \x14 and \x15 of the text become blanks.
 std::string MakeTAL(double onset, double duration, std::string const& text);
 
-// The annotation block of a record: the time-keeping TAL "+<record>.0\x14\x14",
-// then the TALs that fit, each ended by \x00, zero-filled to `size` bytes.
-// TALs that do not fit are appended to `dropped` when given.
+// The annotation block of a record: the time-keeping TAL "+<record>.0\x14\x14"
+// (with `fraction`, the part of a second the first record starts after the
+// header's start time, added: "+<record + fraction>\x14\x14"), then the TALs
+// that fit, each ended by \x00, zero-filled to `size` bytes. TALs that do not
+// fit are appended to `dropped` when given.
 std::string MakeAnnotationBlock(long long recordSeconds, std::vector<std::string> const& tals, size_t size,
-                                std::vector<std::string>* dropped);
+                                std::vector<std::string>* dropped, double fraction = 0);
 
 }  // namespace qexdrv::edf

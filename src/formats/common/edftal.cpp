@@ -1,5 +1,6 @@
-#include "formats/edf/edftal.h"
+#include "formats/common/edftal.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "platform/os/numconv.h"
@@ -56,6 +57,23 @@ void ParseTALBlock(unsigned char const* data, size_t size, std::vector<TALAnnota
   }
 }
 
+bool ParseRecordStart(unsigned char const* data, size_t size, double& seconds) {
+  if (!data) return false;
+  std::string_view block(reinterpret_cast<char const*>(data), size);
+  const size_t end = block.find('\0');
+  if (end == std::string_view::npos) return false;
+  const std::string_view tal = block.substr(0, end);
+  // An onset, then an empty annotation list.
+  const size_t onsetEnd = tal.find_first_of(std::string_view("\x14\x15", 2));
+  if (onsetEnd == 0 || onsetEnd == std::string_view::npos || tal.substr(onsetEnd, 2) != "\x14\x14")
+    return false;
+  if (tal[0] != '+' && tal[0] != '-') return false;
+  double value = 0;
+  if (!platform::ParseDouble(tal.substr(0, onsetEnd), value) || !std::isfinite(value)) return false;
+  seconds = value;
+  return true;
+}
+
 std::string FormatTALSeconds(double seconds) {
   std::string text = platform::FormatFixed(seconds, 9);
   const size_t dot = text.find('.');
@@ -81,8 +99,9 @@ std::string MakeTAL(double onset, double duration, std::string const& text) {
 }
 
 std::string MakeAnnotationBlock(long long recordSeconds, std::vector<std::string> const& tals, size_t size,
-                                std::vector<std::string>* dropped) {
-  std::string block = "+" + std::to_string(recordSeconds) + ".0";
+                                std::vector<std::string>* dropped, double fraction) {
+  std::string block = "+" + (fraction > 0 ? FormatTALSeconds(static_cast<double>(recordSeconds) + fraction)
+                                          : std::to_string(recordSeconds) + ".0");
   block += kEnd;
   block += kEnd;
   block += '\0';
