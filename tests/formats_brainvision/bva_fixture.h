@@ -116,12 +116,16 @@ struct UnitCase {
   double value;
 };
 inline std::vector<UnitCase> const& UnitCases() {
-  static const std::vector<UnitCase> cases = {
-      {"N,,100,nV", "\xC2\xB5V", 1.0},         {"M,,0.002,mV", "\xC2\xB5V", 20.0},
-      {"V,,0.000001,V", "\xC2\xB5V", 10.0},    {"S,,0.5,\xC2\xB5S", "\xC2\xB5S", 5.0},
-      {"U,,0.5,uV", "\xC2\xB5V", 5.0},         {"E,,0.5,", "\xC2\xB5V", 5.0},
-      {"L,,0.5,\xB5V", "\xC2\xB5V", 5.0},     {"T,,2, C ", "C", 20.0},
-      {"A,,1,ARU", "ARU", 10.0},               {"G,,0.25", "\xC2\xB5V", 2.5}};
+  static const std::vector<UnitCase> cases = {{"N,,100,nV", "\xC2\xB5V", 1.0},
+                                              {"M,,0.002,mV", "\xC2\xB5V", 20.0},
+                                              {"V,,0.000001,V", "\xC2\xB5V", 10.0},
+                                              {"S,,0.5,\xC2\xB5S", "\xC2\xB5S", 5.0},
+                                              {"U,,0.5,uV", "\xC2\xB5V", 5.0},
+                                              {"E,,0.5,", "\xC2\xB5V", 5.0},
+                                              {"L,,0.5,\xB5V", "\xC2\xB5V", 5.0},
+                                              {"T,,2, C ", "C", 20.0},
+                                              {"A,,1,ARU", "ARU", 10.0},
+                                              {"G,,0.25", "\xC2\xB5V", 2.5}};
   return cases;
 }
 
@@ -132,7 +136,8 @@ inline std::string WriteUnitRecording(std::string const& markerLines = std::stri
   s.channels.clear();
   for (UnitCase const& c : UnitCases()) s.channels.push_back(c.entry);
   return WriteRecording(s, Int16Bytes(std::vector<int>(4 * UnitCases().size(), 10)),
-                        kMarkerHead + "Mk1=New Segment,,1,1,0,20131113161403794232\r\n" + markerLines, "units");
+                        kMarkerHead + "Mk1=New Segment,,1,1,0,20131113161403794232\r\n" + markerLines,
+                        "units");
 }
 
 struct EventSeen {

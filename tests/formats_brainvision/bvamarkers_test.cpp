@@ -135,7 +135,8 @@ TEST(BvaMarkers, SegmentDateIsTheRecordingStart) {
   EXPECT_EQ(rec->GetTimeStrFromSmpl(2, XTime::dtTimeMs, 0), "16:14:03.796");
 
   bva::SegmentDate d;
-  for (char const* bad : {"00000000000000000000", "2013111316140379423", "20131313161403794232", "2013111316140379423x"})
+  for (char const* bad :
+       {"00000000000000000000", "2013111316140379423", "20131313161403794232", "2013111316140379423x"})
     EXPECT_FALSE(bva::ParseSegmentDate(bad, d)) << bad;
 }
 

@@ -199,8 +199,8 @@ namespace {
 // What MNE's reader prints for a written recording, by line kind.
 std::map<std::string, std::vector<std::string>> ReadBack(std::string const& header) {
   const std::string out = header + ".mne.txt";
-  const std::string command = "/usr/bin/python3 '" + std::string(QEX_TEST_SOURCE_DIR) + "/mne_readback.py' '" +
-                              header + "' > '" + out + "'";
+  const std::string command = "/usr/bin/python3 '" + std::string(QEX_TEST_SOURCE_DIR) +
+                              "/mne_readback.py' '" + header + "' > '" + out + "'";
   std::map<std::string, std::vector<std::string>> lines;
   if (std::system(command.c_str()) != 0) return lines;
   std::istringstream in(qextest::ReadFile(out));

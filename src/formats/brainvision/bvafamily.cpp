@@ -46,7 +46,8 @@ std::string BVATime::GetString(DTMode mode) const {
       std::snprintf(buf, sizeof buf, "%s, %02d%s%02d%s%02d", date, hours, sep, minutes, sep, seconds);
       break;
     case dtDateTimeMs:
-      std::snprintf(buf, sizeof buf, "%s, %02d%s%02d%s%02d.%03d", date, hours, sep, minutes, sep, seconds, ms);
+      std::snprintf(buf, sizeof buf, "%s, %02d%s%02d%s%02d.%03d", date, hours, sep, minutes, sep, seconds,
+                    ms);
       break;
     default:
       std::snprintf(buf, sizeof buf, "%02d%s%02d%s%02d.%03d", hours, sep, minutes, sep, seconds, ms);
