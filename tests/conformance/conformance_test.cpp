@@ -42,6 +42,8 @@ struct Case {
   std::string reference;  // the .mne.json
 };
 
+void PrintTo(Case const& c, std::ostream* os) { *os << c.relative; }
+
 // Recordings checked against the reference of another file: the same
 // recording in another format.
 struct Twin {
