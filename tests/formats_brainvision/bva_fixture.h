@@ -125,6 +125,8 @@ inline std::vector<UnitCase> const& UnitCases() {
                                               {"L,,0.5,\xB5V", "\xC2\xB5V", 5.0},
                                               {"T,,2, C ", "C", 20.0},
                                               {"A,,1,ARU", "ARU", 10.0},
+                                              {"K,,0.5,\xCE\xBCV", "\xC2\xB5V", 5.0},
+                                              {"R,,1,\xCE\xB5", "\xCE\xB5", 10.0},
                                               {"G,,0.25", "\xC2\xB5V", 2.5}};
   return cases;
 }

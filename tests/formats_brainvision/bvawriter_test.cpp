@@ -249,8 +249,9 @@ TEST(BvaWriter, BrainVisionSourceKeepsUnitsDateAndMarkers) {
   for (size_t i = 0; i < cases.size(); ++i) {
     std::string unit;
     std::getline(units, unit, '|');
-    // MNE lists units it does not know (ARU) as n/a.
-    EXPECT_EQ(unit, cases[i].unit == "ARU" ? "n/a" : cases[i].unit) << cases[i].entry;
+    // MNE lists units other than voltages, µS and C as n/a.
+    const bool known = cases[i].unit == "C" || cases[i].unit.find("\xC2\xB5") == 0;
+    EXPECT_EQ(unit, known ? cases[i].unit : "n/a") << cases[i].entry;
     // MNE gives voltages in volts and µS in siemens; other units as stored.
     const bool micro = cases[i].unit.rfind("\xC2\xB5", 0) == 0;
     std::istringstream values(mne["values"][i]);

@@ -75,16 +75,22 @@ namespace {
 
 constexpr char kMicro[] = "\xC2\xB5";
 
-// Latin-1 µ (a lone byte B5) as UTF-8; blanks around the text dropped.
+// The micro sign in UTF-8 whether written in Latin-1 (a byte B5 after no
+// UTF-8 lead byte) or as the Greek mu; blanks around the text dropped.
 std::string Utf8Unit(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\xB5' && (i == 0 || text[i - 1] != '\xC2'))
+    const bool afterAscii = i == 0 || static_cast<unsigned char>(text[i - 1]) < 0x80;
+    if (text[i] == '\xB5' && afterAscii) {
       out += kMicro;
-    else
+    } else if (text.substr(i, 2) == "\xCE\xBC") {
+      out += kMicro;
+      ++i;
+    } else {
       out.push_back(text[i]);
+    }
   }
   return out;
 }
