@@ -43,6 +43,10 @@ function(qex_plugin name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PRIVATE ${A_LINKS})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".${A_EXT}")
+  # Format drivers are listed for the tests that open recordings of every format.
+  if(A_EXT STREQUAL "qxd")
+    set_property(GLOBAL APPEND PROPERTY QEX_FORMAT_DRIVERS ${name})
+  endif()
 endfunction()
 
 function(qex_program name)

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -19,11 +21,14 @@
 
 namespace {
 
+// A private folder for the three files, removed when the fuzzer exits.
 std::string const& Folder() {
-  static std::string folder = [] {
+  static const std::string folder = [] {
     char name[] = "/tmp/vhdr_fuzz_XXXXXX";
     char const* made = mkdtemp(name);
     platform::SetBoxSink([](platform::BoxRequest const& r) { return r.defaultAnswer; });
+    static std::string kept = made ? made : "";
+    if (made) std::atexit([] { std::filesystem::remove_all(kept); });
     return std::string(made ? made : "/tmp");
   }();
   return folder;

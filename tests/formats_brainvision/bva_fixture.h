@@ -108,6 +108,40 @@ inline std::string WriteRecording(HeaderSpec const& spec, std::string const& dat
   return dir + "/rec.vhdr";
 }
 
+// Channel entries in several units, and what a file value of 10 reads as:
+// voltages in microvolts, other units as written.
+struct UnitCase {
+  std::string entry;
+  std::string unit;
+  double value;
+};
+inline std::vector<UnitCase> const& UnitCases() {
+  static const std::vector<UnitCase> cases = {{"N,,100,nV", "\xC2\xB5V", 1.0},
+                                              {"M,,0.002,mV", "\xC2\xB5V", 20.0},
+                                              {"V,,0.000001,V", "\xC2\xB5V", 10.0},
+                                              {"S,,0.5,\xC2\xB5S", "\xC2\xB5S", 5.0},
+                                              {"U,,0.5,uV", "\xC2\xB5V", 5.0},
+                                              {"E,,0.5,", "\xC2\xB5V", 5.0},
+                                              {"L,,0.5,\xB5V", "\xC2\xB5V", 5.0},
+                                              {"T,,2, C ", "C", 20.0},
+                                              {"A,,1,ARU", "ARU", 10.0},
+                                              {"K,,0.5,\xCE\xBCV", "\xC2\xB5V", 5.0},
+                                              {"R,,1,\xCE\xB5", "\xCE\xB5", 10.0},
+                                              {"G,,0.25", "\xC2\xB5V", 2.5}};
+  return cases;
+}
+
+// A header of the unit cases over 16-bit samples of 10 (4 samples), with a
+// dated segment marker and the given marker lines; the header's path.
+inline std::string WriteUnitRecording(std::string const& markerLines = std::string()) {
+  HeaderSpec s;
+  s.channels.clear();
+  for (UnitCase const& c : UnitCases()) s.channels.push_back(c.entry);
+  return WriteRecording(s, Int16Bytes(std::vector<int>(4 * UnitCases().size(), 10)),
+                        kMarkerHead + "Mk1=New Segment,,1,1,0,20131113161403794232\r\n" + markerLines,
+                        "units");
+}
+
 struct EventSeen {
   std::string name;
   int cls;

@@ -167,7 +167,8 @@ TEST(BvaHeader, ChannelEntriesGiveLabelsAndResolutions) {
   auto const& info = rec->GetSensInfo();
   ASSERT_EQ(info.size(), 7u);
   const char* labels[] = {"Fp1", "Fp2", "C3", "C4", "A,B", "Pz", ""};
-  const double resolutions[] = {0.1, 0.5, 1, 1, 2, 1, 1};
+  // The mV channel is read in microvolts.
+  const double resolutions[] = {0.1, 0.5, 1, 1, 2000, 1, 1};
   for (size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(info[i].m_sLabel, labels[i]);
     EXPECT_DOUBLE_EQ(info[i].m_dResolution, resolutions[i]) << i;
@@ -178,6 +179,21 @@ TEST(BvaHeader, ChannelEntriesGiveLabelsAndResolutions) {
   // The default-type table types the sensors, not the entry's EEG code.
   EXPECT_EQ(info[2].m_pSensor->GetType(), rec->GetDefaultSensorType("C3"));
   EXPECT_EQ(info[4].m_pSensor->GetType(), rec->GetDefaultSensorType("A,B"));
+}
+
+TEST(BvaHeader, VoltagesAreReadInMicrovoltsAndOtherUnitsKept) {
+  BoxRecorder boxes;
+  int r = 1;
+  auto rec = OpenBva(qextest::WriteUnitRecording(), r);
+  ASSERT_EQ(r, 0);
+  auto const& cases = qextest::UnitCases();
+  auto const& memory = rec->GetSampleMemory();
+  ASSERT_EQ(memory.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_EQ(memory[i].size(), 4u);
+    EXPECT_NEAR(memory[i][3], cases[i].value, 1e-6 * cases[i].value) << cases[i].entry;
+    EXPECT_EQ(rec->GetSensInfo()[i].m_pSensor->GetMU(), cases[i].unit) << cases[i].entry;
+  }
 }
 
 TEST(BvaTime, TextForms) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "bva_fixture.h"
 #include "formats/brainvision/bvafileinfo.h"
 #include "support/test_support.h"
+#include "syscore/filepath.h"
 
 namespace {
 
@@ -97,6 +100,44 @@ TEST(BvaMarkers, MissingMarkerFileWarnsOnceAndOpens) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "Warning!");
   EXPECT_EQ(rec->FileInfo::GetEvMgr()->GetNumEvents(), 0u);
+}
+
+TEST(BvaMarkers, MarkersPastTheEndAreLeftOutAndLogged) {
+  const std::string log = std::string(QexUserFolder("").GetFolder()) + "_debug.txt";
+  std::remove(log.c_str());
+  // 5000 samples: the last is at position 5000.
+  const auto events = EventsFor(kMarkerHead +
+                                "Mk2=In,last,5000,1,0\r\n"
+                                "Mk3=Over,run,4991,20,0\r\n"
+                                "Mk4=Past,one,5001,1,0\r\n"
+                                "Mk5=Past,far,2000000000,3,0\r\n");
+  const std::vector<EventSeen> expected = {{"In", kSpot, 4999, 4999},
+                                           {"last", kSpot, 4999, 4999},
+                                           {"Over", kState, 4990, 4999},
+                                           {"run", kState, 4990, 4999}};
+  EXPECT_EQ(events.size(), expected.size());
+  for (EventSeen const& e : expected)
+    EXPECT_NE(std::find(events.begin(), events.end(), e), events.end()) << e.name;
+  EXPECT_NE(qextest::ReadFile(log).find("rec.vmrk: 2 marker(s) after the end of the data left out"),
+            std::string::npos);
+}
+
+TEST(BvaMarkers, SegmentDateIsTheRecordingStart) {
+  BoxRecorder boxes;
+  int r = 1;
+  auto rec = OpenBva(qextest::WriteUnitRecording("Mk2=Stimulus,S1,3,1,0\r\n"), r);
+  ASSERT_EQ(r, 0);
+  XTime const* start = rec->FileInfo::GetTIT()->GetStartRecTime();
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->GetYear(), 2013u);
+  EXPECT_EQ(start->GetString(XTime::dtDateTimeMs), "13/11/2013, 16:14:03.794");
+  // Times within the recording run on from the start's clock.
+  EXPECT_EQ(rec->GetTimeStrFromSmpl(2, XTime::dtTimeMs, 0), "16:14:03.796");
+
+  bva::SegmentDate d;
+  for (char const* bad :
+       {"00000000000000000000", "2013111316140379423", "20131313161403794232", "2013111316140379423x"})
+    EXPECT_FALSE(bva::ParseSegmentDate(bad, d)) << bad;
 }
 
 TEST(BvaMarkers, KeptLinesDropCommentsAndLineEnds) {

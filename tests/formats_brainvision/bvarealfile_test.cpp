@@ -65,14 +65,14 @@ Reference LoadReference() {
 }
 
 TEST(BvaRealFile, MatchesAnIndependentReader) {
-  const std::string data = qextest::SharedDataDir();
-  if (data.empty()) GTEST_SKIP() << "no shared recordings";
+  const std::string path = qextest::RealRecordingPath("brainvision/test.vhdr");
+  ASSERT_FALSE(path.empty());
   const Reference ref = LoadReference();
   ASSERT_EQ(ref.channel.size(), 32u);
 
   qextest::BoxRecorder boxes;
   int r = 1;
-  auto rec = qextest::OpenBva(data + "/brainvision/test.vhdr", r);
+  auto rec = qextest::OpenBva(path, r);
   ASSERT_EQ(r, 0);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(rec->GetSR(), ref.rate);

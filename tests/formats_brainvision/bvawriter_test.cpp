@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
+#include <type_traits>
 
 #include "bva_fixture.h"
 #include "formats/brainvision/bvafileinfo.h"
@@ -18,14 +20,17 @@ using qextest::SyntheticSpec;
 
 // Converts the source into a BrainVision recording the way the converters do:
 // the writer borrows the source's trace and events, one append a loaded page.
-int Convert(SyntheticRecording& source, std::string const& path, unsigned int page) {
+// A synthetic source gets the writer's recording time (no date); any other
+// keeps its own.
+template <class Source>
+int Convert(Source& source, std::string const& path, unsigned int page) {
   BVAFileInfoType w;
   w.SetMainFileName(path);
   w.CreateObjects();
   w.SetSR(source.GetSR(), false);
   w.SetEvMgr(source.FileInfo::GetEvMgr());
   w.SetTIT(source.FileInfo::GetTIT());
-  w.CreateRecordingTime();
+  if constexpr (std::is_same_v<Source, SyntheticRecording>) w.CreateRecordingTime();
   std::list<SensorType const*> sensors;
   source.FileInfo::GetTIT()->GetSensorsList(sensors, Sensor::Physical);
   int r = w.FileSave(path.c_str(), sensors, nullptr);
@@ -70,7 +75,8 @@ TEST(BvaWriter, RecordingReadsBackTheSame) {
   const std::string header = qextest::ReadFile(path);
   EXPECT_NE(header.find("DataFile=out.eeg\r\nMarkerFile=out.vmrk\r\n"), std::string::npos);
   EXPECT_NE(header.find("SamplingInterval=3906.25\r\n"), std::string::npos);
-  EXPECT_NE(header.find("Ch2=C\\13,,1.0\r\n"), std::string::npos);
+  EXPECT_NE(header.find("Codepage=UTF-8\r\n"), std::string::npos);
+  EXPECT_NE(header.find("Ch2=C\\13,,1.0,\xC2\xB5V\r\n"), std::string::npos);
   EXPECT_EQ(std::filesystem::file_size(dir + "/out.eeg"), 3u * 256 * 3 * 4);
   const std::string markers = qextest::ReadFile(dir + "/out.vmrk");
   EXPECT_NE(markers.find("Mk1=New Segment,,1,1,0,00000000000000000000\r\n"), std::string::npos);
@@ -173,9 +179,10 @@ TEST(BvaWriter, IndependentReaderReadsTheSame) {
       EXPECT_EQ(line, "names Fp1|C,3|Oz");
     }
     if (kind == "values") {
+      // Volts: the sensors carry no unit and are written as microvolts.
       double v = 0;
       for (long long k = 0; ss >> v; ++k)
-        ASSERT_NEAR(v, source.Value(channel, k), 1e-3) << channel << " " << k;
+        ASSERT_NEAR(v * 1e6, source.Value(channel, k), 1e-3) << channel << " " << k;
       ++channel;
     }
     if (kind == "marker") markers.push_back(line.substr(7));
@@ -183,6 +190,77 @@ TEST(BvaWriter, IndependentReaderReadsTheSame) {
   EXPECT_EQ(channel, 3);
   EXPECT_NE(std::find(markers.begin(), markers.end(), "100 1 S1/S1"), markers.end());
   EXPECT_NE(std::find(markers.begin(), markers.end(), "200 10 Resp/Resp"), markers.end());
+}
+
+}  // namespace
+
+namespace {
+
+// What MNE's reader prints for a written recording, by line kind.
+std::map<std::string, std::vector<std::string>> ReadBack(std::string const& header) {
+  const std::string out = header + ".mne.txt";
+  const std::string command = "/usr/bin/python3 '" + std::string(QEX_TEST_SOURCE_DIR) +
+                              "/mne_readback.py' '" + header + "' > '" + out + "'";
+  std::map<std::string, std::vector<std::string>> lines;
+  if (std::system(command.c_str()) != 0) return lines;
+  std::istringstream in(qextest::ReadFile(out));
+  for (std::string line; std::getline(in, line);) {
+    const size_t blank = line.find(' ');
+    lines[line.substr(0, blank)].push_back(blank == std::string::npos ? "" : line.substr(blank + 1));
+  }
+  return lines;
+}
+
+// A BrainVision source of voltages in nV, mV and V, of µS and other units, with
+// a dated start and markers, written again: the copy keeps each channel's unit,
+// values, the date with its four-digit year and the markers, for this reader
+// and for MNE.
+TEST(BvaWriter, BrainVisionSourceKeepsUnitsDateAndMarkers) {
+  BoxRecorder boxes;
+  int r = 1;
+  auto source = qextest::OpenBva(qextest::WriteUnitRecording("Mk2=Stimulus,S1,3,1,0\r\n"), r);
+  ASSERT_EQ(r, 0);
+  const std::string path = qextest::MakeTempDir("bvcopy") + "/copy.vhdr";
+  ASSERT_EQ(Convert(*source, path, 1), 0);
+  EXPECT_NE(qextest::ReadFile(path).find("Ch4=S,,1.0,\xC2\xB5S\r\n"), std::string::npos);
+  const std::string markers = qextest::ReadFile(path.substr(0, path.size() - 4) + "vmrk");
+  EXPECT_NE(markers.find("Mk1=New Segment,,1,1,0,20131113161403794000\r\n"), std::string::npos) << markers;
+
+  auto back = qextest::OpenBva(path, r);
+  ASSERT_EQ(r, 0);
+  auto const& cases = qextest::UnitCases();
+  ASSERT_EQ(back->GetSampleMemory().size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(back->GetSensInfo()[i].m_pSensor->GetMU(), cases[i].unit) << cases[i].entry;
+    EXPECT_FLOAT_EQ(back->GetSampleMemory()[i][1], static_cast<float>(cases[i].value)) << cases[i].entry;
+  }
+  EXPECT_EQ(back->FileInfo::GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTimeMs),
+            "13/11/2013, 16:14:03.794");
+  const std::vector<EventSeen> events = qextest::EventsOf(*back);
+  EXPECT_NE(std::find(events.begin(), events.end(), EventSeen{"S1", Event::Class::Spot, 2, 2}), events.end());
+
+  if (std::system("/usr/bin/python3 -c 'import mne' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-mne is not installed";
+  auto mne = ReadBack(path);
+  ASSERT_EQ(mne["values"].size(), cases.size());
+  EXPECT_EQ(mne["date"], std::vector<std::string>{"2013-11-13 16:14:03.794000"});
+  ASSERT_EQ(mne["units"].size(), 1u);
+  std::istringstream units(mne["units"][0]);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::string unit;
+    std::getline(units, unit, '|');
+    // MNE lists units other than voltages, µS and C as n/a.
+    const bool known = cases[i].unit == "C" || cases[i].unit.find("\xC2\xB5") == 0;
+    EXPECT_EQ(unit, known ? cases[i].unit : "n/a") << cases[i].entry;
+    // MNE gives voltages in volts and µS in siemens; other units as stored.
+    const bool micro = cases[i].unit.rfind("\xC2\xB5", 0) == 0;
+    std::istringstream values(mne["values"][i]);
+    double v = 0;
+    values >> v;
+    EXPECT_NEAR(v * (micro ? 1e6 : 1.0), cases[i].value, 1e-6 * cases[i].value) << cases[i].entry;
+  }
+  auto const& seen = mne["marker"];
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "2 1 S1/S1"), seen.end());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The shared recordings written by other programs, opened through the plug-in
-// manager and compared with what MNE-Python reports for them
+// Recordings written by other programs (tests/data/peer, ../shared/data),
+// opened through the plug-in manager and compared with what MNE-Python reports for them
 // (edf_reference.txt, made by make_edf_reference.py).
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ struct RealFile {
 class RealRecording : public testing::TestWithParam<RealFile> {};
 
 TEST_P(RealRecording, MatchesAnIndependentReader) {
-  const std::string path = qextest::SharedDataDir() + "/" + GetParam().path;
+  const std::string path = qextest::RealRecordingPath(GetParam().path);
   if (!platform::FileExists(path)) GTEST_SKIP() << "no " << path;
   auto refs = LoadReferences();
   ASSERT_TRUE(refs.count(GetParam().path));
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Shared, RealRecording,
 
 TEST(RealRecording, BdfOfSeveralRatesIsRefused) {
   // The BDF driver reads single-rate files only (signals of 1000 and 800 samples a record).
-  const std::string path = qextest::SharedDataDir() + "/bdf/test_generator.bdf";
+  const std::string path = qextest::RealRecordingPath("bdf/test_generator.bdf");
   if (!platform::FileExists(path)) GTEST_SKIP() << "no " << path;
   FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, "BiosemiImport.QXD", 1, nullptr, nullptr);
   ASSERT_NE(rec, nullptr);

@@ -44,6 +44,18 @@ std::string SharedDataDir() {
 
 std::string TestDataDir() { return std::string(QEX_TEST_DATA_DIR) + "/"; }
 
+std::string RealRecordingPath(std::string const& relative) {
+  const std::string peer = TestDataDir() + "peer/" + relative;
+  if (platform::FileExists(peer) || platform::IsDirectory(peer)) return peer;
+  const std::string shared = SharedDataDir();
+  return shared.empty() ? std::string() : shared + relative;
+}
+
+bool InCI() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string_view(ci) == "true";
+}
+
 CommaLocale::CommaLocale() {
   const char* cur = std::setlocale(LC_NUMERIC, nullptr);
   m_previous = cur ? cur : "C";

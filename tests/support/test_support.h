@@ -17,6 +17,12 @@ void WriteFile(const std::string& path, std::string_view bytes);
 std::string SharedDataDir();
 // Folder of this repository's small test fixtures.
 std::string TestDataDir();
+// A recording of another program by its path under ../shared/data
+// ("edf/test.edf"): the copy shipped in tests/data/peer when there is one,
+// else the shared file (which need not exist; empty without the shared folder).
+std::string RealRecordingPath(std::string const& relative);
+// True when CI=true: a missing real recording is then a failure, not a skip.
+bool InCI();
 
 // Makes a locale with a decimal comma the process's numeric locale for the
 // scope (de_DE.UTF-8 or another comma locale found on the machine); Available()

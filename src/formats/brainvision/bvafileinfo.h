@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formats/brainvision/bvafamily.h"
+#include "formats/brainvision/bvamarkers.h"
 #include "platform/os/atomicfile.h"
 #include "tracecore/fileinfo.h"
 
@@ -106,6 +107,9 @@ class BVAFileInfoType : public EEGFileInfoType {
   int m_nBinaryFormat = kBinUnknown;
   std::vector<BVASensInfo> m_vSensInfo;
   std::vector<std::string> m_vMarkerLines;
+  // The start's date and time from the first "New Segment" marker.
+  bva::SegmentDate m_date;
+  bool m_bHasDate = false;
   // Reading options of the header.
   bool m_bBigEndian = false;
   char m_cDecimal = '.';

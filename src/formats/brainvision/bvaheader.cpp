@@ -170,6 +170,9 @@ int BVAFileInfoType::ReadHeader(std::string const& text, std::string const& path
       const double resolution = platform::ToDouble(fields[2]);
       if (resolution != 0 && std::isfinite(resolution)) info.m_dResolution = resolution;
     }
+    const bva::ChannelUnit unit = bva::ReadChannelUnit(fields.size() > 3 ? fields[3] : std::string_view());
+    info.m_sUnit = unit.unit;
+    info.m_dResolution *= unit.factor;
     m_vSensInfo.push_back(std::move(info));
   }
   return 0;
@@ -181,6 +184,7 @@ int BVAFileInfoType::BeforeOpen(char const* path) {
   m_vSamples.clear();
   m_vSensInfo.clear();
   m_vMarkerLines.clear();
+  m_bHasDate = false;
   const std::string header = path ? path : "";
   std::string text;
   if (!ReadText(header, text, kMaxHeaderBytes)) {

@@ -5,11 +5,36 @@
 #include "formats/brainvision/bvafileinfo.h"
 #include "formats/brainvision/bvamarkers.h"
 #include "platform/os/folders.h"
+#include "syscore/errors.h"
 
 namespace {
 
 // A marker file larger than this is not a BrainVision marker file.
 constexpr long long kMaxMarkerBytes = 256ll << 20;
+
+// Markers beginning at or after the last of `samples` samples are left out (a
+// page load or a viewer would index past the data) and written to the log;
+// markers that begin inside and run past the end are cut at the last sample.
+void DropMarkersPastEnd(std::vector<BVAMarkerInfo>& markers, unsigned long long samples, char const* path) {
+  size_t dropped = 0;
+  std::vector<BVAMarkerInfo> kept;
+  kept.reserve(markers.size());
+  for (BVAMarkerInfo& m : markers) {
+    // Positions count from 1 in the file.
+    const unsigned long long begin = m.position > 1 ? static_cast<unsigned long long>(m.position - 1) : 0;
+    if (begin >= samples) {
+      ++dropped;
+      continue;
+    }
+    if (m.size > 0 && begin + static_cast<unsigned long long>(m.size) >= samples)
+      m.size = static_cast<int>(samples - 1 - begin);
+    kept.push_back(std::move(m));
+  }
+  markers = std::move(kept);
+  if (dropped > 0)
+    NotifyError("_debug.txt", 1, 5, nullptr, "%s: %zu marker(s) after the end of the data left out", path,
+                dropped);
+}
 
 }  // namespace
 
@@ -25,9 +50,15 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
   m_vMarkerLines = bva::KeptMarkerLines(ss.str());
 
   int segments = 0;
-  const std::vector<BVAMarkerInfo> markers = bva::ParseMarkers(m_vMarkerLines, &segments);
-  // A "New Segment" marker only restates that the recording starts at its first sample.
-  if (segments > 0) CreateRecordingTime();
+  std::string date;
+  std::vector<BVAMarkerInfo> markers = bva::ParseMarkers(m_vMarkerLines, &segments, &date);
+  DropMarkersPastEnd(markers, m_vSamples.empty() ? 0 : m_vSamples[0].size(), path);
+  // The first "New Segment" marker is the recording's start, with its date
+  // when the recorder knew it.
+  if (segments > 0) {
+    m_bHasDate = bva::ParseSegmentDate(date, m_date);
+    CreateRecordingTime();
+  }
 
   EventsManager* events = FileInfo::GetEvMgr();
   if (!events) return 0;

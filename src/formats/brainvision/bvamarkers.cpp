@@ -71,6 +71,47 @@ std::vector<std::string_view> SplitFields(std::string_view text) {
   }
 }
 
+namespace {
+
+constexpr char kMicro[] = "\xC2\xB5";
+
+// The micro sign in UTF-8 whether written in Latin-1 (a byte B5 after no
+// UTF-8 lead byte) or as the Greek mu; blanks around the text dropped.
+std::string Utf8Unit(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool afterAscii = i == 0 || static_cast<unsigned char>(text[i - 1]) < 0x80;
+    if (text[i] == '\xB5' && afterAscii) {
+      out += kMicro;
+    } else if (text.substr(i, 2) == "\xCE\xBC") {
+      out += kMicro;
+      ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+ChannelUnit ReadChannelUnit(std::string_view field) {
+  const std::string unit = Utf8Unit(field);
+  const std::string micro = std::string(kMicro) + "V";
+  if (unit.empty() || unit == micro || unit == "uV") return {micro, 1.0};
+  if (unit == "V") return {micro, 1e6};
+  if (unit == "mV") return {micro, 1e3};
+  if (unit == "nV") return {micro, 1e-3};
+  return {unit, 1.0};
+}
+
+std::string WrittenUnit(std::string_view unit) {
+  const std::string text = Utf8Unit(unit);
+  return text.empty() ? std::string(kMicro) + "V" : EncodeCommas(text);
+}
+
 std::vector<std::string> KeptMarkerLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t pos = 0;
@@ -85,9 +126,12 @@ std::vector<std::string> KeptMarkerLines(std::string_view text) {
   return lines;
 }
 
-std::vector<BVAMarkerInfo> ParseMarkers(std::vector<std::string> const& lines, int* segments) {
+std::vector<BVAMarkerInfo> ParseMarkers(std::vector<std::string> const& lines, int* segments,
+                                        std::string* segmentDate) {
   std::vector<BVAMarkerInfo> markers;
   if (segments) *segments = 0;
+  if (segmentDate) segmentDate->clear();
+  bool firstSegment = true;
   bool inMarkers = false;
   for (std::string const& line : lines) {
     if (line == "[Common Infos]" || line == "[Comment]") {
@@ -109,6 +153,8 @@ std::vector<BVAMarkerInfo> ParseMarkers(std::vector<std::string> const& lines, i
     m.type = DecodeCommas(field(0));
     if (EqualNoCase(m.type, "New Segment")) {
       if (segments) ++*segments;
+      if (segmentDate && firstSegment) *segmentDate = std::string(field(5));
+      firstSegment = false;
       continue;
     }
     m.description = DecodeCommas(field(1));
@@ -119,6 +165,23 @@ std::vector<BVAMarkerInfo> ParseMarkers(std::vector<std::string> const& lines, i
     markers.push_back(std::move(m));
   }
   return markers;
+}
+
+bool ParseSegmentDate(std::string_view text, SegmentDate& date) {
+  if (text.size() != 20) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  auto part = [text](size_t at, size_t width) {
+    int v = 0;
+    for (size_t i = at; i < at + width; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  SegmentDate d{part(0, 4), part(4, 2), part(6, 2), part(8, 2), part(10, 2), part(12, 2), part(14, 6)};
+  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59 ||
+      d.second > 60)
+    return false;
+  date = d;
+  return true;
 }
 
 }  // namespace bva

@@ -25,12 +25,35 @@ std::string DecodeCommas(std::string_view text);
 // Splits at commas (an empty text gives one empty field).
 std::vector<std::string_view> SplitFields(std::string_view text);
 
+// The unit field of a channel entry (the 4th): the unit the channel is read in
+// and the factor its resolution takes. Voltages (V, mV, µV or uV, nV; an empty
+// field means µV) are read in microvolts; any other unit (µS, C, ARU, ...) is
+// kept as written, factor 1. Units are UTF-8; a Latin-1 µ is converted.
+struct ChannelUnit {
+  std::string unit;
+  double factor = 1.0;
+};
+ChannelUnit ReadChannelUnit(std::string_view field);
+// The unit field a channel entry is written with for a sensor's unit: µV for
+// none, else the unit in UTF-8.
+std::string WrittenUnit(std::string_view unit);
+
 // The lines kept of a marker file: without line ends, empty lines and lines
 // beginning with ";".
 std::vector<std::string> KeptMarkerLines(std::string_view text);
 
 // The markers of the "[Marker Infos]" section in file order; each "New Segment"
-// marker is counted in *segments instead.
-std::vector<BVAMarkerInfo> ParseMarkers(std::vector<std::string> const& lines, int* segments);
+// marker is counted in *segments instead, and the first one's date field (the
+// 6th) is kept in *segmentDate.
+std::vector<BVAMarkerInfo> ParseMarkers(std::vector<std::string> const& lines, int* segments,
+                                        std::string* segmentDate = nullptr);
+
+// The date of a "New Segment" marker: 20 digits, year (4), month, day, hour,
+// minute, second (2 each) and microseconds (6). False for any other text, for
+// all zeros (the writer's "no date") and for parts out of their range.
+struct SegmentDate {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, microsecond = 0;
+};
+bool ParseSegmentDate(std::string_view text, SegmentDate& date);
 
 }  // namespace bva

@@ -170,6 +170,13 @@ void BVAFileInfoType::CreateRecordingTime() {
   if (!trace) return;
   const unsigned int rate = trace->GetMemDataSR();
   BVATime begin(0, rate);
+  if (m_bHasDate) {
+    begin.SetDate(static_cast<unsigned int>(m_date.day), static_cast<unsigned int>(m_date.month),
+                  m_date.year);
+    begin.SetTime(static_cast<unsigned int>(m_date.hour), static_cast<unsigned int>(m_date.minute),
+                  static_cast<unsigned int>(m_date.second),
+                  static_cast<unsigned int>(m_date.microsecond / 1000));
+  }
   std::unique_ptr<XTime> end(begin.Clone());
   end->OffsetBySamples(static_cast<int>(trace->GetRecLen(Sample::Real, 0)), rate);
   trace->SetRecTimeInterval(XTimeInterval(&begin, end.get()));

@@ -44,6 +44,9 @@ int BVAFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   h += kEol;
   h += "[Common Infos]";
   h += kEol;
+  // Names and units are UTF-8 (µV); without this key readers take Latin-1.
+  h += "Codepage=UTF-8";
+  h += kEol;
   h += "DataFile=" + m_sDataFile + kEol;
   h += "MarkerFile=" + m_sMarkerFile + kEol;
   h += "DataFormat=BINARY";
@@ -63,9 +66,10 @@ int BVAFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   h += "[Channel Infos]";
   h += kEol;
   int n = 1;
+  // The floats are the sensors' values in their own units: resolution 1.
   for (SensorType const* s : sensors)
-    h += "Ch" + std::to_string(n++) + "=" + bva::EncodeCommas(s ? s->GetName() : std::string()) + ",,1.0" +
-         kEol;
+    h += "Ch" + std::to_string(n++) + "=" + bva::EncodeCommas(s ? s->GetName() : std::string()) + ",,1.0," +
+         bva::WrittenUnit(s ? s->GetMU() : std::string()) + kEol;
   h += kEol;
 
   if (!platform::WriteFileAtomic(path, h)) return -10;

@@ -1,0 +1,412 @@
+// Every recording of another program that has a reference beside it (a
+// "<name>.mne.json": what MNE-Python 1.3 reports for the file) is opened through
+// the plug-in manager with each driver that claims its extension, and compared
+// with the reference: channel names, rate and length, values at the listed
+// samples to the file's resolution, means and standard deviations, the start
+// date and the annotations. Recordings come from tests/data/peer (shipped) and
+// ../shared/data (read in place); a new driver's files are checked here as soon
+// as its plug-in claims their extension.
+//
+// MNE resamples channels of a lower rate up to the highest rate of the file: for
+// such channels only the mean is compared (resampling keeps it), not values or
+// standard deviations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driverhub/driverhub.h"
+#include "platform/os/folders.h"
+#include "support/test_support.h"
+#include "tracecore/eventsmanager.h"
+#include "tracecore/fileinfo.h"
+#include "tracecore/traceinfo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// A recording and the reference it is checked against.
+struct Case {
+  std::string name;       // the test's name
+  std::string relative;   // under the data folder: "edf/test.edf"
+  std::string path;       // the file opened
+  std::string reference;  // the .mne.json
+};
+
+void PrintTo(Case const& c, std::ostream* os) { *os << c.relative; }
+
+// Recordings checked against the reference of another file: the same
+// recording in another format.
+struct Twin {
+  char const* recording;
+  char const* reference;
+};
+constexpr Twin kTwins[] = {
+    // The amplifier maker's own format; the reference is MNE reading the
+    // BrainVision export of the same recording.
+    {"ant/test_CA_208.cnt", "ant/test_CA_208.mne.json"},
+};
+
+// Checks a driver fails today for a fault being mended in the EDF/BDF drivers;
+// such a failure is reported, not failed. Remove an entry once its check
+// passes (the test says so).
+struct KnownGap {
+  char const* recording;
+  char const* driver;  // "" for every driver
+  char const* check;
+  char const* reason;
+};
+constexpr KnownGap kKnownGaps[] = {
+    {"edf/SC4001EC-Hypnogram.edf", "", "open", "an annotation-only EDF+ (records of 0 s) is refused"},
+    {"bdf/test_generator.bdf", "", "open",
+     "a BDF+ of several rates with a BDF Annotations signal is refused"},
+    {"edf/test.edf", "", "date", "the two-digit EDF year is kept as it is"},
+    {"edf/test_generator.edf", "", "date", "the two-digit EDF year is kept as it is"},
+    {"edf/test_utf8_annotations.edf", "", "date", "the two-digit EDF year is kept as it is"},
+    {"bdf/test.bdf", "", "date", "the BDF start has no calendar date"},
+};
+
+std::string Sanitized(std::string const& text) {
+  std::string out;
+  for (char c : text) out.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+  return out;
+}
+
+// The file a recording is opened by: a CTF data set (a folder "x.ds") through
+// its sample file "x.meg4".
+std::string OpenedFile(std::string const& path) {
+  if (path.size() > 3 && path.compare(path.size() - 3, 3, ".ds") == 0) {
+    const std::string stem = fs::path(path).stem().string();
+    return path + "/" + stem + ".meg4";
+  }
+  return path;
+}
+
+std::vector<Case> FindCases() {
+  std::vector<Case> cases;
+  std::set<std::string> seen;
+  const std::string shared = qextest::SharedDataDir();
+  for (std::string root : {qextest::TestDataDir() + "peer", shared}) {
+    if (root.empty() || !fs::is_directory(root)) continue;
+    if (root.back() == '/') root.pop_back();
+    std::vector<fs::path> references;
+    for (auto const& entry : fs::recursive_directory_iterator(root)) {
+      const std::string file = entry.path().filename().string();
+      if (entry.is_regular_file() && file.size() > 9 && file.compare(file.size() - 9, 9, ".mne.json") == 0)
+        references.push_back(entry.path());
+    }
+    std::sort(references.begin(), references.end());
+    for (fs::path const& reference : references) {
+      std::string name;
+      try {
+        name = Json::parse(qextest::ReadFile(reference.string())).value("file", "");
+      } catch (std::exception const&) {
+        name.clear();
+      }
+      const std::string folder = fs::relative(reference.parent_path(), root).string();
+      const std::string relative = (folder == "." ? "" : folder + "/") + name;
+      std::vector<std::string> recordings{relative};
+      const std::string referenceRelative = fs::relative(reference, root).string();
+      for (Twin const& t : kTwins)
+        if (referenceRelative == t.reference) recordings.push_back(t.recording);
+      for (std::string const& r : recordings) {
+        // A copy in tests/data/peer stands for the shared file.
+        if (!seen.insert(r).second) continue;
+        cases.push_back({Sanitized(r), r, OpenedFile(root + "/" + r), reference.string()});
+      }
+    }
+  }
+  return cases;
+}
+
+// Gives a recording back to the plug-in manager however the check ends.
+struct Given {
+  FileInfo* rec;
+  ~Given() {
+    if (rec) rec->FileClose();
+    DeleteEEGFileInfo(nullptr, &rec);
+  }
+};
+
+// The problems found, by check; at the end each is a failure unless it is a
+// known gap.
+class Report {
+ public:
+  Report(std::string recording, std::string driver)
+      : m_recording(std::move(recording)), m_driver(std::move(driver)) {}
+  // A check that ran; a problem it found.
+  void Ran(std::string const& check) { m_ran.insert(check); }
+  void Add(std::string const& check, std::string const& problem) {
+    m_ran.insert(check);
+    m_problems[check].push_back(problem);
+  }
+  void Finish() const {
+    for (KnownGap const& gap : kKnownGaps) {
+      if (m_recording != gap.recording || (*gap.driver && m_driver != gap.driver)) continue;
+      if (m_ran.count(gap.check) && !m_problems.count(gap.check))
+        std::cout << "[ GAP CLOSED ] " << m_recording << " " << gap.check << " now matches (" << gap.reason
+                  << "): remove it from kKnownGaps\n";
+    }
+    for (auto const& [check, problems] : m_problems) {
+      std::ostringstream text;
+      for (size_t i = 0; i < problems.size() && i < 12; ++i) text << "\n  " << problems[i];
+      if (problems.size() > 12) text << "\n  ... " << problems.size() - 12 << " more";
+      if (KnownGap const* gap = Known(check)) {
+        std::cout << "[ KNOWN GAP  ] " << m_recording << " " << check << " (" << gap->reason << ")"
+                  << text.str() << "\n";
+      } else {
+        ADD_FAILURE() << m_recording << " with " << m_driver << ": " << check << text.str();
+      }
+    }
+  }
+
+ private:
+  KnownGap const* Known(std::string const& check) const {
+    for (KnownGap const& gap : kKnownGaps)
+      if (m_recording == gap.recording && check == gap.check && (!*gap.driver || m_driver == gap.driver))
+        return &gap;
+    return nullptr;
+  }
+  std::string m_recording, m_driver;
+  std::map<std::string, std::vector<std::string>> m_problems;
+  std::set<std::string> m_ran;
+};
+
+bool StartsWith(std::string const& text, std::string const& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The factor from a sensor's values to what MNE reports for the channel: volts
+// and teslas for voltage and magnetic channels (the suite's voltages are in
+// microvolts when a sensor names no unit), µS as siemens, other units as stored.
+double ToReference(std::string const& ours, std::string const& reference) {
+  static const std::map<std::string, double> kPrefix = {{"", 1.0},          {"m", 1e-3},        {"u", 1e-6},
+                                                        {"\xC2\xB5", 1e-6}, {"\xCE\xBC", 1e-6}, {"n", 1e-9},
+                                                        {"p", 1e-12},       {"f", 1e-15}};
+  const bool volts = reference == "V";
+  const bool teslas = StartsWith(reference, "112 ");
+  if (volts && ours.empty()) return 1e-6;
+  for (auto const& [prefix, factor] : kPrefix) {
+    if (ours.size() != prefix.size() + 1 || !StartsWith(ours, prefix)) continue;
+    const char base = ours.back();
+    if ((volts && base == 'V') || (teslas && base == 'T')) return factor;
+    if (!volts && !teslas && base == 'S' && factor == 1e-6) return factor;
+  }
+  return 1.0;
+}
+
+// The smallest step between two values of the signal: the file's resolution
+// for integer files.
+double Step(std::valarray<float> const& x, size_t n) {
+  std::vector<float> v(std::begin(x), std::begin(x) + static_cast<std::ptrdiff_t>(std::min(n, x.size())));
+  std::sort(v.begin(), v.end());
+  double step = 0;
+  for (size_t i = 1; i < v.size(); ++i) {
+    const double d = static_cast<double>(v[i]) - v[i - 1];
+    if (d > 0 && (step == 0 || d < step)) step = d;
+  }
+  return step;
+}
+
+// The low 16 bits of each value (kept for the rest of the check).
+std::valarray<float> const& TriggerBits(std::valarray<float> const& x, size_t n) {
+  static std::valarray<float> bits;
+  bits.resize(n);
+  for (size_t k = 0; k < n; ++k) bits[k] = static_cast<float>(static_cast<long long>(x[k]) & 0xFFFF);
+  return bits;
+}
+
+std::string Text(double v) {
+  std::ostringstream s;
+  s.precision(9);
+  s << v;
+  return s.str();
+}
+
+void CheckChannels(FileInfo& rec, Json const& ref, std::string const& ext, Report& report) {
+  const unsigned int rate = static_cast<unsigned int>(std::lround(ref.value("sfreq", 0.0)));
+  const unsigned int samples = ref.value("n_samples", 0u);
+  report.Ran("channels");
+  report.Ran("values");
+  report.Ran("statistics");
+  if (rec.GetSR() != rate)
+    report.Add("rate", "rate " + std::to_string(rec.GetSR()) + ", MNE " + std::to_string(rate));
+  TraceInfoType* trace = rec.GetTIT();
+  if (trace->m_nRecLenSmpl != samples)
+    report.Add("length", std::to_string(trace->m_nRecLenSmpl) + " samples, MNE " + std::to_string(samples));
+
+  std::list<SensorType const*> list;
+  trace->GetSensorsList(list, Sensor::Physical);
+  const std::vector<SensorType const*> sensors(list.begin(), list.end());
+  Json const& channels = ref["channels"];
+  std::string names, theirs;
+  for (SensorType const* s : sensors) names += s->GetName() + "|";
+  for (Json const& c : channels) theirs += c.value("name", "") + "|";
+  if (names != theirs) report.Add("channels", "ours " + names + "\n  MNE  " + theirs);
+  if (sensors.empty() || samples == 0) return;
+
+  const unsigned int length = std::min(samples, trace->m_nRecLenSmpl);
+  trace->m_nViewStartSmpl = 0;
+  trace->m_nViewLenSmpl = length;
+  if (const int r = rec.LoadData(); r != 0) return report.Add("values", "loading gives " + std::to_string(r));
+
+  for (size_t i = 0; i < sensors.size() && i < channels.size(); ++i) {
+    SensorType const& s = *sensors[i];
+    Json const& c = channels[i];
+    if (s.GetName() != c.value("name", "")) continue;
+    if (s.Signal().size() < length) {
+      report.Add("values", s.GetName() + ": " + std::to_string(s.Signal().size()) + " samples loaded");
+      continue;
+    }
+    const double scale = ToReference(s.GetMU(), c.value("unit", ""));
+    // MNE keeps the 16 trigger bits of the BioSemi status word; the driver
+    // reads the whole word as an ordinary signal.
+    const bool status = ext == "bdf" && s.GetName() == "Status";
+    std::valarray<float> const& x = status ? TriggerBits(s.Signal(), length) : s.Signal();
+    const double step = Step(x, length) * std::fabs(scale);
+    double sum = 0;
+    for (unsigned int k = 0; k < length; ++k) sum += x[k];
+    const double mean = sum / length * scale;
+    double sq = 0;
+    for (unsigned int k = 0; k < length; ++k) sq += (x[k] * scale - mean) * (x[k] * scale - mean);
+    const double sd = std::sqrt(sq / length);
+    const double refMean = c.value("mean", 0.0), refSd = c.value("std", 0.0);
+    const bool fullRate = s.GetAcqSR() == 0 || s.GetAcqSR() >= rate;
+    const double statTolerance =
+        (fullRate ? 0.01 : 0.51) * step + (fullRate ? 1e-6 : 1e-3) * (std::fabs(refMean) + refSd) + 1e-30;
+    if (std::fabs(mean - refMean) > statTolerance)
+      report.Add("statistics", s.GetName() + ": mean " + Text(mean) + ", MNE " + Text(refMean));
+    if (!fullRate) continue;
+    if (std::fabs(sd - refSd) > statTolerance)
+      report.Add("statistics", s.GetName() + ": standard deviation " + Text(sd) + ", MNE " + Text(refSd));
+    for (auto const& [at, value] : c["samples_at"].items()) {
+      const unsigned long k = std::stoul(at);
+      if (k >= length) continue;
+      const double v = value.get<double>();
+      const double ours = x[k] * scale;
+      if (std::fabs(ours - v) > 0.51 * step + 1e-6 * std::fabs(v) + 1e-30)
+        report.Add("values", s.GetName() + " at " + at + ": " + Text(ours) + ", MNE " + Text(v));
+    }
+  }
+}
+
+void CheckDate(FileInfo& rec, Json const& ref, Report& report) {
+  const std::string date = ref.value("meas_date", "None");
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  if (date == "None" || std::sscanf(date.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6) return;
+  report.Ran("date");
+  XTime const* start = rec.GetTIT()->GetStartRecTime();
+  if (!start) return report.Add("date", "no start time");
+  char ours[64];
+  std::snprintf(ours, sizeof ours, "%04u-%02u-%02u %02u:%02u:%02u", start->GetYear(), start->GetMonth(),
+                start->GetDay(), start->GetHour(), start->GetMinute(), start->GetSecond());
+  if (date.compare(0, 19, ours) != 0) report.Add("date", std::string("start ") + ours + ", MNE " + date);
+}
+
+// MNE's annotation texts per format: BrainVision markers read "type/description"
+// and the driver makes one event of each (one when both are the same); the
+// "New Segment" marker is the recording's start, not an event.
+std::vector<std::string> EventNames(std::string const& description, std::string const& ext) {
+  if (ext != "vhdr") return {description};
+  const size_t slash = description.find('/');
+  const std::string type = description.substr(0, slash);
+  if (type == "New Segment") return {};
+  const std::string text = slash == std::string::npos ? std::string() : description.substr(slash + 1);
+  return type == text ? std::vector<std::string>{type} : std::vector<std::string>{type, text};
+}
+
+void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, Report& report) {
+  EventsManager* events = rec.GetEvMgr();
+  if (!events) return report.Add("annotations", "no events manager");
+  report.Ran("annotations");
+  XTime const* origin = rec.GetTIT()->GetStartRecTime();
+  const unsigned int rate = events->GetEventsSR() ? events->GetEventsSR() : 1;
+  struct Seen {
+    std::string name;
+    long long begin, end;
+    bool used;
+  };
+  std::vector<Seen> seen;
+  for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
+    seen.push_back({(*it)->GetName() ? (*it)->GetName() : "",
+                    (*it)->GetBeginTime()->GetSamplesFrom(origin, rate),
+                    (*it)->GetEndTime()->GetSamplesFrom(origin, rate), false});
+  size_t expected = 0;
+  for (Json const& a : ref.value("annotations", Json::array())) {
+    const double onset = a.value("onset", 0.0) * rate, duration = a.value("duration", 0.0) * rate;
+    for (std::string const& name : EventNames(a.value("description", ""), ext)) {
+      ++expected;
+      auto match = std::find_if(seen.begin(), seen.end(), [&](Seen const& e) {
+        // The onset's sample, rounded down or to the nearest.
+        const bool at =
+            e.begin == static_cast<long long>(std::floor(onset + 1e-6)) || e.begin == std::llround(onset);
+        return !e.used && e.name == name && at && std::fabs((e.end - e.begin) - duration) <= 1 + 1e-6;
+      });
+      if (match == seen.end())
+        report.Add("annotations",
+                   "\"" + name + "\" at sample " + Text(onset) + " for " + Text(duration) + " not found");
+      else
+        match->used = true;
+    }
+  }
+  if (seen.size() != expected)
+    report.Add("annotations", std::to_string(seen.size()) + " events, MNE " + std::to_string(expected));
+}
+
+void Check(Case const& c, Json const& ref, FileTypeDescr const& format, std::string const& ext) {
+  Report report(c.relative, format.m_sDriverFileName);
+  FileInfo* rec = CreateEEGFileInfo3(nullptr, nullptr, &format, 1, nullptr, nullptr);
+  ASSERT_NE(rec, nullptr) << format.m_sDriverFileName << " makes no recording";
+  Given given{rec};
+  rec->SetMainFileName(c.path);
+  if (const int r = rec->FileOpen(c.path.c_str(), 0); r != 0) {
+    report.Add("open", "FileOpen gives " + std::to_string(r));
+  } else {
+    report.Ran("open");
+    if (ref.contains("channels")) CheckChannels(*rec, ref, ext, report);
+    CheckDate(*rec, ref, report);
+    CheckAnnotations(*rec, ref, ext, report);
+  }
+  report.Finish();
+}
+
+class Conformance : public testing::TestWithParam<Case> {};
+
+TEST_P(Conformance, MatchesTheReference) {
+  Case const& c = GetParam();
+  if (!fs::exists(c.path)) {
+    if (qextest::InCI()) FAIL() << c.path << " is missing";
+    GTEST_SKIP() << c.path << " is missing";
+  }
+  const Json ref = Json::parse(qextest::ReadFile(c.reference));
+  const std::string file = fs::path(c.path).filename().string();
+  const size_t dot = file.find_last_of('.');
+  const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot + 1);
+
+  std::vector<FileTypeDescr> claimants;
+  for (FileTypeDescr const& f : driverhub::Registry().GetFormats())
+    if ((f.m_nMode & FileTypeDescr::Read) && f.IsExtComp(ext.c_str())) claimants.push_back(f);
+  if (claimants.empty()) GTEST_SKIP() << "no driver for ." << ext << " yet (" << c.relative << ")";
+  for (FileTypeDescr const& f : claimants) {
+    SCOPED_TRACE(f.m_sDriverFileName);
+    Check(c, ref, f, ext);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Conformance, testing::ValuesIn(FindCases()),
+                         [](testing::TestParamInfo<Case> const& info) { return info.param.name; });
+
+TEST(ConformanceData, SharedRecordingsArePresent) {
+  if (!qextest::SharedDataDir().empty()) return;
+  if (qextest::InCI()) FAIL() << "no " << QEX_SHARED_DATA_DIR << ": the shared recordings are missing";
+  GTEST_SKIP() << "no " << QEX_SHARED_DATA_DIR << ": only the shipped recordings are checked";
+}
+
+}  // namespace
