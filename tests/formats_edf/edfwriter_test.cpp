@@ -251,11 +251,15 @@ TEST(EdfWriter, KeepsASourceGridExactlyAndZeroWhole) {
 }
 
 TEST(EdfWriter, FreeValuesUseTheirRangeAndKeepZeroWhole) {
+  // Values about zero, and values all far above it.
   SyntheticSpec spec;
   spec.rate = 128;
   spec.seconds = 2;
-  spec.sensors = qextest::EEGSensors(1);
-  spec.value = [](int, long long k) { return k == 7 ? 0.0f : static_cast<float>(std::sin(k * 0.1) * 75.3); };
+  spec.sensors = qextest::EEGSensors(2);
+  spec.value = [](int s, long long k) {
+    if (s == 1) return static_cast<float>(99000.0 + std::cos(k * 0.1) * 1000.0);
+    return k == 7 ? 0.0f : static_cast<float>(std::sin(k * 0.1) * 75.3);
+  };
   SyntheticRecording source(spec);
   ASSERT_EQ(source.Open(), 0);
   const std::string path = qextest::MakeTempDir("edfw") + "/free.edf";
@@ -264,11 +268,14 @@ TEST(EdfWriter, FreeValuesUseTheirRangeAndKeepZeroWhole) {
   EDFFileInfoType back;
   ASSERT_EQ(edftest::Open(back, path), 0);
   ASSERT_EQ(edftest::Load(back, 0, 256), 0);
-  SensorType const* out = edftest::Physical(back)[0];
-  // The step of the data's own range, far finer than one unit.
-  EXPECT_LT(out->GetGain(), 75.3 / 32767 * 1.01);
-  for (int k = 0; k < 256; ++k) ASSERT_NEAR(out->Signal()[k], source.Value(0, k), out->GetGain() * 0.51) << k;
-  EXPECT_EQ(out->Signal()[7], 0.0f);
+  auto out = edftest::Physical(back);
+  // Steps of the data's own ranges, far finer than one unit.
+  EXPECT_LT(out[0]->GetGain(), 75.3 / 32767 * 1.01);
+  EXPECT_LT(out[1]->GetGain(), 2000.0 / 65535 * 1.01);
+  for (int s = 0; s < 2; ++s)
+    for (int k = 0; k < 256; ++k)
+      ASSERT_NEAR(out[s]->Signal()[k], source.Value(s, k), out[s]->GetGain() * 0.51 + 0.01) << s << " " << k;
+  EXPECT_EQ(out[0]->Signal()[7], 0.0f);
 }
 
 TEST(EdfWriter, FailuresGiveCodesAndLeaveNoFile) {

@@ -68,19 +68,22 @@ std::string FitNumber(double value) {
   return value < 0 ? "-9999999" : "99999999";
 }
 
-// The smallest decimal text of at least `m` whose negative fits 8
-// characters: the symmetric range of a signal, so that zero is digital 0.
-std::string FitMagnitude(double m) {
+// The decimal text of at most 8 characters nearest `value` on the outer side:
+// not below it when `up`, not above it otherwise, so that a range of such
+// texts holds the values it was made from.
+std::string FitOutward(double value, bool up) {
   for (int decimals = 7; decimals >= 0; --decimals) {
     const double scale = std::pow(10.0, decimals);
-    std::string text = platform::FormatFixed(std::ceil(m * scale - 1e-6) / scale, decimals);
+    const double v = up ? std::ceil(value * scale - 1e-6) / scale : std::floor(value * scale + 1e-6) / scale;
+    std::string text = platform::FormatFixed(v, decimals);
     if (text.find('.') != std::string::npos) {
       while (text.back() == '0') text.pop_back();
       if (text.back() == '.') text.pop_back();
     }
-    if (text.size() <= 7) return text;
+    if (text == "-0") text = "0";
+    if (text.size() <= 8) return text;
   }
-  return "9999999";
+  return up ? "99999999" : "-9999999";
 }
 
 // The written text's value: the scaling follows what a reader will see.
@@ -97,7 +100,8 @@ std::string AsciiUnits(std::string units) {
 struct SignalStats {
   double gain = 0, offset = 0;  // the source's grid
   bool onGrid = true;
-  double low = 0, high = 0;  // of the finite values (0 .. 0 without any)
+  bool any = false;          // a finite value was written
+  double low = 0, high = 0;  // of the finite values
 };
 
 // Physical and digital range texts of one signal (see the file's comment).
@@ -108,18 +112,26 @@ struct Scaling {
 
 Scaling ChooseScaling(SignalStats const& s, double dynMin, double dynMax) {
   const double g = std::fabs(s.gain);
-  if (s.onGrid && g > 0 && std::isfinite(g) && std::isfinite(s.offset) &&
+  if (s.any && s.onGrid && g > 0 && std::isfinite(g) && std::isfinite(s.offset) &&
       std::llround((s.low - s.offset) / g) >= kDigitalMin &&
       std::llround((s.high - s.offset) / g) <= kDigitalMax) {
     Scaling grid{FitNumber(s.offset + kDigitalMin * g), FitNumber(s.offset + kDigitalMax * g)};
     if (ValueOf(grid.physMax) > ValueOf(grid.physMin)) return grid;
   }
-  double m = std::max(std::fabs(s.low), std::fabs(s.high));
+  // Values all on one side of zero and not all the same: their own range
+  // (zero, outside it, need not be whole).
+  if (s.any && (s.low > 0 || s.high < 0) && s.high > s.low) {
+    Scaling span{FitOutward(s.low, false), FitOutward(s.high, true)};
+    if (ValueOf(span.physMax) > ValueOf(span.physMin)) return span;
+  }
+  double m = s.any ? std::max(std::fabs(s.low), std::fabs(s.high)) : 0;
   // No data (or only zeros): the sensor's dynamic range.
   if (!(m > 0) || !std::isfinite(m)) m = std::max(std::fabs(dynMin), std::fabs(dynMax));
   // A range of nothing stores a sample unit-for-unit around zero.
   if (!(m > 0) || !std::isfinite(m)) m = 0.5;
-  const std::string magnitude = FitMagnitude(m);
+  // Symmetric about zero, so that zero is digital 0; the negative text is
+  // the longer one, so it decides the precision.
+  std::string magnitude = FitOutward(-m, false).substr(1);
   Scaling range{"-" + magnitude, magnitude, -kDigitalMax, kDigitalMax};
   if (!(ValueOf(range.physMax) > 0)) range = {"-1", "1", -kDigitalMax, kDigitalMax};
   return range;
@@ -172,8 +184,9 @@ struct EDFFileInfoType::Writer {
           st.onGrid = false;
           continue;
         }
-        st.low = std::min(st.low, v);
-        st.high = std::max(st.high, v);
+        st.low = st.any ? std::min(st.low, v) : v;
+        st.high = st.any ? std::max(st.high, v) : v;
+        st.any = true;
         if (st.onGrid && st.gain != 0) {
           const double k = (v - st.offset) / st.gain;
           // Float values of k x gain: a relative error of about 1e-7 of k.

@@ -1,0 +1,75 @@
+// links: qex_edf_driver qex_bdf_driver
+// The EDF (EDF+) and BDF (BDF+) recording objects on outside files: the input
+// is written to a file and opened by both drivers the way a viewer does
+// (header, sensors, annotations as events), then windows are loaded at the
+// start, the middle and the end, and the recording closed.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "formats/bdf/bdffileinfo.h"
+#include "formats/edf/edffileinfo.h"
+#include "platform/os/msgsink.h"
+#include "tracecore/eventsmanager.h"
+#include "tracecore/traceinfo.h"
+
+namespace {
+
+std::string const& Folder() {
+  static const std::string folder = [] {
+    char shm[] = "/dev/shm/edfdriver_fuzz.XXXXXX";
+    char tmp[] = "/tmp/edfdriver_fuzz.XXXXXX";
+    char const* made = mkdtemp(shm);
+    if (!made) made = mkdtemp(tmp);
+    platform::SetBoxSink([](platform::BoxRequest const& r) { return r.defaultAnswer; });
+    static std::string kept = made ? made : "";
+    if (made) std::atexit([] { std::filesystem::remove_all(kept); });
+    return std::string(made ? made : "/tmp");
+  }();
+  return folder;
+}
+
+void Drive(FileInfo& recording, std::string const& path) {
+  recording.SetMainFileName(path);
+  recording.CreateObjects();
+  if (recording.FileOpen(path.c_str(), 0) != 0) return;
+  TraceInfoType* trace = recording.GetTIT();
+  const long long n = trace->GetNumSamples(Sample::Real, 0);
+  // Every event must lie within the recording.
+  if (EventsManager* events = recording.GetEvMgr()) {
+    XTime const* origin = trace->GetStartRecTime();
+    for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
+      if ((*it)->GetBeginTime()->GetSamplesFrom(origin, events->GetEventsSR()) > n) std::abort();
+  }
+  const long long window = std::min<long long>(n, 4096);
+  for (long long first : {0LL, n / 2, n - window}) {
+    if (window <= 0) break;
+    trace->m_nViewStartSmpl = static_cast<int>(std::max(0LL, first));
+    trace->m_nViewLenSmpl = static_cast<unsigned int>(window);
+    (void)recording.LoadData();
+  }
+  recording.FileClose();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = Folder() + "/rec";
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));
+  {
+    EDFFileInfoType edf(EDFFileInfoType::etEDFPlusC);
+    Drive(edf, path);
+  }
+  {
+    BDFFileInfoType bdf;
+    Drive(bdf, path);
+  }
+  return 0;
+}
