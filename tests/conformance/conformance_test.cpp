@@ -66,12 +66,8 @@ struct KnownGap {
   char const* reason;
 };
 constexpr KnownGap kKnownGaps[] = {
-    {"edf/SC4001EC-Hypnogram.edf", "", "open", "an annotation-only EDF+ (records of 0 s) is refused"},
     {"bdf/test_generator.bdf", "", "open",
      "a BDF+ of several rates with a BDF Annotations signal is refused"},
-    {"edf/test.edf", "", "date", "the two-digit EDF year is kept as it is"},
-    {"edf/test_generator.edf", "", "date", "the two-digit EDF year is kept as it is"},
-    {"edf/test_utf8_annotations.edf", "", "date", "the two-digit EDF year is kept as it is"},
     {"bdf/test.bdf", "", "date", "the BDF start has no calendar date"},
 };
 
