@@ -24,6 +24,8 @@ class TraceInfoType;
 // The file dialogs' filter and default extension.
 inline constexpr char kMontageFileFilter[] = "Montage File (*.mnt)|*.mnt";
 inline constexpr char kMontageFileExt[] = "*.mnt";
+// The same filter as a Qt file dialog spells it.
+inline constexpr char kMontageQtFilter[] = "Montage File (*.mnt)";
 
 // What a montage file says, before its names meet a recording's sensors.
 struct MontageFileData {
