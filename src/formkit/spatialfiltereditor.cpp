@@ -128,6 +128,8 @@ TSpatialFilterEditorForm::TSpatialFilterEditorForm(SpatialFilter* filter, bool e
   widgetextras::SetItemId(m_grid, kGridId);
   m_grid->horizontalHeader()->setDefaultSectionSize(48);
   m_grid->verticalHeader()->setDefaultSectionSize(20);
+  // The fixed column stays empty, but keeps its place.
+  m_grid->verticalHeader()->setFixedWidth(24);
   m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   m_grid->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
