@@ -68,7 +68,6 @@ struct KnownGap {
 constexpr KnownGap kKnownGaps[] = {
     {"bdf/test_generator.bdf", "", "open",
      "a BDF+ of several rates with a BDF Annotations signal is refused"},
-    {"bdf/test.bdf", "", "date", "the BDF start has no calendar date"},
 };
 
 std::string Sanitized(std::string const& text) {

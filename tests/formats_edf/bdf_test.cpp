@@ -34,7 +34,8 @@ TEST(BdfReader, OpensAndLoadsAWindow) {
   EXPECT_EQ(bdf.GetSR(), 2048u);
   EXPECT_STREQ(bdf.GetPatientName(), "name");
   EXPECT_STREQ(bdf.GetPatientLastName(), "lastname");
-  EXPECT_EQ(bdf.GetTIT()->GetStartRecTime()->GetString(XTime::dtDate), "00:00:00");
+  // The header's "04.04.11 12.57.02" with the year by the EDF rule.
+  EXPECT_EQ(bdf.GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "4/4/2011, 12:57:02");
   auto sensors = edftest::Physical(bdf);
   ASSERT_EQ(sensors.size(), 2u);
   ASSERT_EQ(edftest::Load(bdf, 2000, 100), 0);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "formats/common/edfannotations.h"
+#include "formats/common/edfrecording.h"
 #include "formats/common/edfrecords.h"
 
 namespace {
@@ -72,6 +73,8 @@ int BDFFileInfoType::BeforeOpen(char const* path) {
     CloseInput();
     return r;
   }
+  m_dFirstRecordStart = 0;
+  qexdrv::edf::ReadFirstRecordStart(m_pFile, m_Header, 3, m_dFirstRecordStart);
   m_nDataOffset = m_Header.headerBytes;
   m_dRecordDuration = m_Header.duration;
   m_vSensInfo = m_Header.infos;
@@ -129,13 +132,8 @@ int BDFFileInfoType::AfterOpen() {
 }
 
 void BDFFileInfoType::CreateRecordingTime() {
-  TraceInfoType* trace = FileInfo::GetTIT();
-  if (!trace) return;
-  const unsigned int rate = trace->GetMemDataSR();
-  BDFTime start(0, rate);
-  std::unique_ptr<XTime> end(start.Clone());
-  end->OffsetBySamples(static_cast<int>(trace->m_nRecLenSmpl), rate);
-  trace->SetRecTimeInterval(XTimeInterval(&start, end.get(), 0, 0));
+  if (TraceInfoType* trace = FileInfo::GetTIT())
+    qexdrv::edf::SetRecordingStart<BDFTimeWithOffset>(*trace, m_Header, m_dFirstRecordStart);
 }
 
 int BDFFileInfoType::DoLoadData() {

@@ -5,7 +5,9 @@
 // same samples a record); the status signal is an ordinary signal. A BDF+
 // "BDF Annotations" signal is no data channel: its annotations become events
 // as EDF+ ones do (placed from the first record's start, events past the
-// data's end left out). The file stays open until the object is destroyed or
+// data's end left out). The recording starts at the header's date and time
+// (the EDF rule for its two-digit year, or the BDF+ "Startdate"), plus the
+// first record's offset. The file stays open until the object is destroyed or
 // opens another.
 //
 // Codes of BeforeOpen: -10 the file cannot be opened; -20 not a BDF file; -30
@@ -24,6 +26,7 @@
 
 #include "formats/common/driverfamily.h"
 #include "formats/common/edfheader.h"
+#include "formats/common/edfrecording.h"
 #include "formats/common/edfrecords.h"
 #include "tracecore/fileinfo.h"
 
@@ -50,6 +53,13 @@ class BDFChnType : public qexdrv::DriverChnType {
 };
 
 class BDFTime : public qexdrv::DriverTime<BDFTime> {
+ public:
+  using DriverTime::DriverTime;
+};
+
+// The recording start: a sample offset plus the calendar date and time of the
+// header.
+class BDFTimeWithOffset : public qexdrv::DriverTime<BDFTimeWithOffset, qexdrv::edf::DatedTime> {
  public:
   using DriverTime::DriverTime;
 };
@@ -102,5 +112,7 @@ class BDFFileInfoType : public EEGFileInfoType {
   qexdrv::edf::Header m_Header;
   long long m_nDataOffset = 0;
   double m_dRecordDuration = 0;
+  // Seconds from the header's start time to the first record's (BDF+).
+  double m_dFirstRecordStart = 0;
   std::vector<BDFSensorType*> m_vSensors;
 };

@@ -69,10 +69,8 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
   std::string word;
   for (int i = 0; i < 4 && (words >> word); ++i)
     if (i == 3) SetPatientName(word.c_str());
-  m_nDay = h.day, m_nMonth = h.month, m_nYear = h.year;
   m_dFirstRecordStart = 0;
   qexdrv::edf::ReadFirstRecordStart(m_pFile, h, 2, m_dFirstRecordStart);
-  m_nHour = h.hour, m_nMinute = h.minute, m_nSecond = h.second;
   m_nDataOffset = h.headerBytes;
   if (strncasecmp(h.reserved.c_str(), "EDF+C", 5) == 0)
     m_nFormatType = etEDFPlusC;
@@ -123,21 +121,8 @@ int EDFFileInfoType::LoadSensors() {
 }
 
 void EDFFileInfoType::CreateRecordingTime() {
-  TraceInfoType* trace = FileInfo::GetTIT();
-  if (!trace) return;
-  const unsigned int rate = trace->GetMemDataSR();
-  EDFTimeWithOffset start(0, rate);
-  start.SetDate(static_cast<unsigned int>(m_nDay), static_cast<unsigned int>(m_nMonth), m_Header.fullYear);
-  // The first sample lies at the first record's start, a fraction of a second
-  // after the header's time in some files.
-  const unsigned int ms = m_dFirstRecordStart > 0 && m_dFirstRecordStart < 1
-                              ? static_cast<unsigned int>(std::lround(m_dFirstRecordStart * 1000)) % 1000
-                              : 0;
-  start.SetTime(static_cast<unsigned int>(m_nHour), static_cast<unsigned int>(m_nMinute),
-                static_cast<unsigned int>(m_nSecond), ms);
-  std::unique_ptr<XTime> end(start.Clone());
-  end->OffsetBySamples(static_cast<int>(trace->m_nRecLenSmpl), rate);
-  trace->SetRecTimeInterval(XTimeInterval(&start, end.get(), 0, 0));
+  if (TraceInfoType* trace = FileInfo::GetTIT())
+    qexdrv::edf::SetRecordingStart<EDFTimeWithOffset>(*trace, m_Header, m_dFirstRecordStart);
 }
 
 int EDFFileInfoType::DoLoadData() {
