@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <valarray>
+
 #include "edf_fixture.h"
 #include "formats/bdf/bdffileinfo.h"
 
@@ -56,6 +59,34 @@ TEST(BdfReader, RateFromSamplesAndDuration) {
   EXPECT_EQ(bdf.GetTIT()->m_nRecLenSmpl, 2048u);
 }
 
+TEST(BdfReader, SignalsOfSeveralRates) {
+  // 2048, 512 and 768 samples a record of 24-bit values: the slower signals
+  // repeated four times or interpolated (ratio 8/3), in time with the fastest.
+  FileSpec spec = Bdf();
+  spec.signals = {SignalSpec{"A1", "uV", "-8388608", "8388607", "-8388608", "8388607", 2048},
+                  SignalSpec{"B", "uV", "-8388608", "8388607", "-8388608", "8388607", 512},
+                  SignalSpec{"C", "uV", "-8388608", "8388607", "-8388608", "8388607", 768}};
+  spec.value = [](int s, long long r, long long i) { return s == 0 ? i : -(r * 100000 + i); };
+  BDFFileInfoType bdf;
+  ASSERT_EQ(edftest::Open(bdf, edftest::WriteTemp("rates.bdf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(bdf.GetSR(), 2048u);
+  EXPECT_EQ(bdf.GetTIT()->m_nRecLenSmpl, 4096u);
+  auto sensors = edftest::Physical(bdf);
+  ASSERT_EQ(sensors.size(), 3u);
+  EXPECT_EQ(sensors[1]->GetAcqSR(), 512u);
+  EXPECT_EQ(sensors[2]->GetAcqSR(), 768u);
+  ASSERT_EQ(edftest::Load(bdf, 5, 4000), 0);
+  std::valarray<float> const& b = sensors[1]->Signal();
+  std::valarray<float> const& c = sensors[2]->Signal();
+  for (int p = 0; p < 4000; ++p) {
+    const long long t = (5 + p) % 2048, r = (5 + p) / 2048;
+    ASSERT_FLOAT_EQ(b[p], static_cast<float>(-(r * 100000 + t / 4))) << p;
+    const double pos = t * 768.0 / 2048.0;
+    const long long j = static_cast<long long>(pos), k = std::min(j + 1, 767LL);
+    ASSERT_NEAR(c[p], -(r * 100000 + (1 - (pos - j)) * j + (pos - j) * k), 1e-2) << p;
+  }
+}
+
 struct BadBdf {
   char const* name;
   std::function<void(FileSpec&)> change;
@@ -81,8 +112,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  "biosemi";
                            },
                            0},
-                    BadBdf{"SeveralRates", [](FileSpec& s) { s.signals[1].samples = 512; },
-                           FileInfo::kErrSensors},
                     BadBdf{"NoSignals", [](FileSpec& s) { s.signals.clear(); }, FileInfo::kErrSensors},
                     BadBdf{"ZeroDuration", [](FileSpec& s) { s.duration = "0"; }, -40},
                     BadBdf{"Truncated", [](FileSpec& s) { s.records = 0, s.cut = 300; }, -30}),

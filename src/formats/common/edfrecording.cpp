@@ -1,8 +1,23 @@
 #include "formats/common/edfrecording.h"
 
+#include <strings.h>
+
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace qexdrv::edf {
+
+unsigned int SignalRate(long long samples, double duration) {
+  if (duration <= 0) return 0;
+  const double rate = std::floor(static_cast<double>(samples) / duration + 1.1920928955078125e-07);
+  return rate < 1 ? 0 : rate > 4e9 ? 4000000000u : static_cast<unsigned int>(rate);
+}
+
+void StripReferenceSuffix(char* label) {
+  const size_t n = std::strlen(label);
+  if (n > 3 && strcasecmp(label + n - 3, "-RF") == 0) label[n - 3] = 0;
+}
 
 std::string DatedTime::GetString(DTMode mode) const {
   const long long res = m_resolution ? m_resolution : 1;

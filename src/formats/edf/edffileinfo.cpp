@@ -11,25 +11,6 @@
 #include "formats/common/edfrecords.h"
 #include "platform/os/numconv.h"
 
-namespace {
-
-// Rates are whole numbers: a count a duration computed in floating point must
-// not lose a sample to a rounding error (200 / 1.0 = 199.9999...).
-unsigned int RateOf(long long samples, double duration) {
-  if (duration <= 0) return 0;
-  const double rate = std::floor(static_cast<double>(samples) / duration + 1.1920928955078125e-07);
-  return rate < 1 ? 0 : rate > 4e9 ? 4000000000u : static_cast<unsigned int>(rate);
-}
-
-// A label of more than three characters ending in "-RF" names the electrode
-// against the reference.
-void StripReferenceSuffix(char* label) {
-  const size_t n = std::strlen(label);
-  if (n > 3 && strcasecmp(label + n - 3, "-RF") == 0) label[n - 3] = 0;
-}
-
-}  // namespace
-
 void EDFFileInfoType::CloseInput() {
   if (m_pFile) std::fclose(m_pFile);
   m_pFile = nullptr;
@@ -97,27 +78,7 @@ int EDFFileInfoType::LoadLength() {
 }
 
 int EDFFileInfoType::LoadSensors() {
-  TraceInfoType* trace = FileInfo::GetTIT();
-  if (m_nSignals < 1 || !trace) return -20;
-  unsigned int rate = RateOf(m_Header.maxSamples, m_dRecordDuration);
-  if (rate == 0) rate = 1;
-  SetSR(rate, true);
-  if (EventsManager* events = FileInfo::GetEvMgr()) events->SetEventsSR(rate);
-  LoadLength();
-  FillDefaultSensorTypes();
-  m_vSensors.clear();
-  for (int i = 0; i < m_nSignals; ++i) {
-    EDFSensInfo& info = m_vSensInfo[static_cast<size_t>(i)];
-    StripReferenceSuffix(info.label);
-    qexdrv::edf::SignalNumbers const& numbers = m_Header.numbers[static_cast<size_t>(i)];
-    auto sensor = std::make_unique<EDFSensorType>(info, numbers, RateOf(numbers.samples, m_dRecordDuration));
-    sensor->SetType(GetDefaultSensorType(sensor->GetName().c_str()));
-    // A file that holds no whole record has nothing to read into the buffer.
-    if (m_Header.records < 1) std::vector<EDFSensorType::RawSample>().swap(sensor->RawBuffer());
-    m_vSensors.push_back(sensor.get());
-    trace->AddSensor(i, sensor.release());
-  }
-  return 0;
+  return qexdrv::edf::LoadSignalSensors(*this, m_Header, m_vSensInfo, m_vSensors);
 }
 
 void EDFFileInfoType::CreateRecordingTime() {
