@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <valarray>
-
 #include "edf_fixture.h"
 #include "formats/bdf/bdffileinfo.h"
 
@@ -76,15 +73,8 @@ TEST(BdfReader, SignalsOfSeveralRates) {
   EXPECT_EQ(sensors[1]->GetAcqSR(), 512u);
   EXPECT_EQ(sensors[2]->GetAcqSR(), 768u);
   ASSERT_EQ(edftest::Load(bdf, 5, 4000), 0);
-  std::valarray<float> const& b = sensors[1]->Signal();
-  std::valarray<float> const& c = sensors[2]->Signal();
-  for (int p = 0; p < 4000; ++p) {
-    const long long t = (5 + p) % 2048, r = (5 + p) / 2048;
-    ASSERT_FLOAT_EQ(b[p], static_cast<float>(-(r * 100000 + t / 4))) << p;
-    const double pos = t * 768.0 / 2048.0;
-    const long long j = static_cast<long long>(pos), k = std::min(j + 1, 767LL);
-    ASSERT_NEAR(c[p], -(r * 100000 + (1 - (pos - j)) * j + (pos - j) * k), 1e-2) << p;
-  }
+  EXPECT_TRUE(edftest::InTime(sensors[1]->Signal(), spec, 1, 2048, 5, 4000, 0));
+  EXPECT_TRUE(edftest::InTime(sensors[2]->Signal(), spec, 2, 2048, 5, 4000, 1e-2));
 }
 
 struct BadBdf {
