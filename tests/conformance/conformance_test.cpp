@@ -65,11 +65,8 @@ struct KnownGap {
   char const* check;
   char const* reason;
 };
-constexpr KnownGap kKnownGaps[] = {
-    {"bdf/test_generator.bdf", "", "open",
-     "a BDF+ of several rates with a BDF Annotations signal is refused"},
-    {"bdf/test.bdf", "", "date", "the BDF start has no calendar date"},
-};
+// Every file read at present matches: none is listed.
+const std::vector<KnownGap> kKnownGaps = {};
 
 std::string Sanitized(std::string const& text) {
   std::string out;

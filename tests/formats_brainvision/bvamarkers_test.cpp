@@ -102,23 +102,25 @@ TEST(BvaMarkers, MissingMarkerFileWarnsOnceAndOpens) {
   EXPECT_EQ(rec->FileInfo::GetEvMgr()->GetNumEvents(), 0u);
 }
 
-TEST(BvaMarkers, MarkersPastTheEndAreLeftOutAndLogged) {
+TEST(BvaMarkers, MarkersPastTheEndAreLeftOutOrCutAndLogged) {
   const std::string log = std::string(QexUserFolder("").GetFolder()) + "_debug.txt";
   std::remove(log.c_str());
-  // 5000 samples: the last is at position 5000.
+  // 5000 samples: the last is at position 5000, the data's end at 5001.
+  // Markers beginning after the end are left out, those running past it cut
+  // at it; one at the end itself stays (a "recording ends" mark).
   const auto events = EventsFor(kMarkerHead +
                                 "Mk2=In,last,5000,1,0\r\n"
                                 "Mk3=Over,run,4991,20,0\r\n"
-                                "Mk4=Past,one,5001,1,0\r\n"
-                                "Mk5=Past,far,2000000000,3,0\r\n");
-  const std::vector<EventSeen> expected = {{"In", kSpot, 4999, 4999},
-                                           {"last", kSpot, 4999, 4999},
-                                           {"Over", kState, 4990, 4999},
-                                           {"run", kState, 4990, 4999}};
+                                "Mk4=End,at,5001,1,0\r\n"
+                                "Mk5=Past,far,5002,1,0\r\n"
+                                "Mk6=Past,farther,2000000000,3,0\r\n");
+  const std::vector<EventSeen> expected = {{"In", kSpot, 4999, 4999},    {"last", kSpot, 4999, 4999},
+                                           {"Over", kState, 4990, 5000}, {"run", kState, 4990, 5000},
+                                           {"End", kSpot, 5000, 5000},   {"at", kSpot, 5000, 5000}};
   EXPECT_EQ(events.size(), expected.size());
   for (EventSeen const& e : expected)
     EXPECT_NE(std::find(events.begin(), events.end(), e), events.end()) << e.name;
-  EXPECT_NE(qextest::ReadFile(log).find("rec.vmrk: 2 marker(s) after the end of the data left out"),
+  EXPECT_NE(qextest::ReadFile(log).find("rec.vmrk: 4 event(s) after the end of the data left out"),
             std::string::npos);
 }
 

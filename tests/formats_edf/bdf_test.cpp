@@ -34,7 +34,8 @@ TEST(BdfReader, OpensAndLoadsAWindow) {
   EXPECT_EQ(bdf.GetSR(), 2048u);
   EXPECT_STREQ(bdf.GetPatientName(), "name");
   EXPECT_STREQ(bdf.GetPatientLastName(), "lastname");
-  EXPECT_EQ(bdf.GetTIT()->GetStartRecTime()->GetString(XTime::dtDate), "00:00:00");
+  // The header's "04.04.11 12.57.02" with the year by the EDF rule.
+  EXPECT_EQ(bdf.GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "4/4/2011, 12:57:02");
   auto sensors = edftest::Physical(bdf);
   ASSERT_EQ(sensors.size(), 2u);
   ASSERT_EQ(edftest::Load(bdf, 2000, 100), 0);
@@ -53,6 +54,27 @@ TEST(BdfReader, RateFromSamplesAndDuration) {
   ASSERT_EQ(edftest::Open(bdf, edftest::WriteTemp("h.bdf", edftest::MakeFile(spec))), 0);
   EXPECT_EQ(bdf.GetSR(), 2048u);
   EXPECT_EQ(bdf.GetTIT()->m_nRecLenSmpl, 2048u);
+}
+
+TEST(BdfReader, SignalsOfSeveralRates) {
+  // 2048, 512 and 768 samples a record of 24-bit values: the slower signals
+  // repeated four times or interpolated (ratio 8/3), in time with the fastest.
+  FileSpec spec = Bdf();
+  spec.signals = {SignalSpec{"A1", "uV", "-8388608", "8388607", "-8388608", "8388607", 2048},
+                  SignalSpec{"B", "uV", "-8388608", "8388607", "-8388608", "8388607", 512},
+                  SignalSpec{"C", "uV", "-8388608", "8388607", "-8388608", "8388607", 768}};
+  spec.value = [](int s, long long r, long long i) { return s == 0 ? i : -(r * 100000 + i); };
+  BDFFileInfoType bdf;
+  ASSERT_EQ(edftest::Open(bdf, edftest::WriteTemp("rates.bdf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(bdf.GetSR(), 2048u);
+  EXPECT_EQ(bdf.GetTIT()->m_nRecLenSmpl, 4096u);
+  auto sensors = edftest::Physical(bdf);
+  ASSERT_EQ(sensors.size(), 3u);
+  EXPECT_EQ(sensors[1]->GetAcqSR(), 512u);
+  EXPECT_EQ(sensors[2]->GetAcqSR(), 768u);
+  ASSERT_EQ(edftest::Load(bdf, 5, 4000), 0);
+  EXPECT_TRUE(edftest::InTime(sensors[1]->Signal(), spec, 1, 2048, 5, 4000, 0));
+  EXPECT_TRUE(edftest::InTime(sensors[2]->Signal(), spec, 2, 2048, 5, 4000, 1e-2));
 }
 
 struct BadBdf {
@@ -80,8 +102,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  "biosemi";
                            },
                            0},
-                    BadBdf{"SeveralRates", [](FileSpec& s) { s.signals[1].samples = 512; },
-                           FileInfo::kErrSensors},
                     BadBdf{"NoSignals", [](FileSpec& s) { s.signals.clear(); }, FileInfo::kErrSensors},
                     BadBdf{"ZeroDuration", [](FileSpec& s) { s.duration = "0"; }, -40},
                     BadBdf{"Truncated", [](FileSpec& s) { s.records = 0, s.cut = 300; }, -30}),

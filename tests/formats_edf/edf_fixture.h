@@ -2,6 +2,10 @@
 // Small EDF and BDF files made in the test, field by field, so that each case
 // shows the header value or sample it is about.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -9,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <valarray>
 #include <vector>
 
 #include "formats/edf/edffileinfo.h"
@@ -206,6 +211,31 @@ inline std::vector<std::pair<int, unsigned>> Pages(int total, unsigned size) {
   for (int at = 0; at < total; at += static_cast<int>(size))
     pages.emplace_back(at, std::min<unsigned>(size, static_cast<unsigned>(total - at)));
   return pages;
+}
+
+// Whether `loaded`, signal s of `spec` (physical = digital) loaded from
+// full-rate sample `first` on, holds at every position the value spec.value
+// gives in time with the fastest signal of `A` samples a record: sample t x n /
+// A of its record for a signal of n, repeated when A is a multiple of n, else
+// interpolated between neighbours (the record's last held).
+inline testing::AssertionResult InTime(std::valarray<float> const& loaded, FileSpec const& spec, int s,
+                                       long long A, long long first, long long count, double tolerance) {
+  const long long n = spec.signals[static_cast<size_t>(s)].samples;
+  for (long long p = 0; p < count; ++p) {
+    const long long t = (first + p) % A, r = (first + p) / A;
+    double expect = 0;
+    if (A % n == 0) {
+      expect = static_cast<double>(spec.value(s, r, t / (A / n)));
+    } else {
+      const double pos = static_cast<double>(t) * static_cast<double>(n) / static_cast<double>(A);
+      const long long j = static_cast<long long>(pos), k = std::min(j + 1, n - 1);
+      expect = (1 - (pos - j)) * spec.value(s, r, j) + (pos - j) * spec.value(s, r, k);
+    }
+    if (std::abs(loaded[static_cast<size_t>(p)] - expect) > tolerance)
+      return testing::AssertionFailure() << "signal " << s << " position " << p << ": "
+                                         << loaded[static_cast<size_t>(p)] << ", expected " << expect;
+  }
+  return testing::AssertionSuccess();
 }
 
 // The physical sensors in index order.

@@ -75,16 +75,8 @@ TEST(EdfReader, SignalsOfSeveralRates) {
   EXPECT_EQ(sensors[1]->GetAcqSR(), 128u);
   // Starting at sample 3 keeps the slow signals in time with the fast one.
   ASSERT_EQ(edftest::Load(edf, 3, 509), 0);
-  std::valarray<float> const& b = sensors[1]->Signal();
-  std::valarray<float> const& c = sensors[2]->Signal();
-  for (int p = 0; p < 509; ++p) {
-    const long long t = (3 + p) % 256, r = (3 + p) / 256;
-    ASSERT_FLOAT_EQ(b[p], static_cast<float>(r * 1000 + t / 2)) << p;
-    const double pos = t * 96.0 / 256.0;
-    const long long j = static_cast<long long>(pos), k = std::min(j + 1, 95LL);
-    const double expect = r * 1000 + (1 - (pos - j)) * j + (pos - j) * k;
-    ASSERT_NEAR(c[p], expect, 1e-3) << p;
-  }
+  EXPECT_TRUE(edftest::InTime(sensors[1]->Signal(), spec, 1, 256, 3, 509, 0));
+  EXPECT_TRUE(edftest::InTime(sensors[2]->Signal(), spec, 2, 256, 3, 509, 1e-3));
 }
 
 TEST(EdfReader, RecordOfNonIntegerDurationKeepsEverySample) {

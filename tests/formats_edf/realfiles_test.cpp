@@ -145,15 +145,21 @@ INSTANTIATE_TEST_SUITE_P(Shared, RealRecording,
                            return "File" + std::to_string(info.index);
                          });
 
-TEST(RealRecording, BdfOfSeveralRatesIsRefused) {
-  // The BDF driver reads single-rate files only (signals of 1000 and 800 samples a record).
+TEST(RealRecording, BdfOfSeveralRatesOpensAtTheFastestRate) {
+  // Data signals of 1000, 800, 500, 975 and 999 samples a one-second record
+  // and a BDF Annotations signal.
   const std::string path = qextest::RealRecordingPath("bdf/test_generator.bdf");
   if (!platform::FileExists(path)) GTEST_SKIP() << "no " << path;
   FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, "BiosemiImport.QXD", 1, nullptr, nullptr);
   ASSERT_NE(rec, nullptr);
   Given given{rec};
   rec->SetMainFileName(path);
-  EXPECT_EQ(rec->FileOpen(path.c_str(), 0), FileInfo::kErrSensors);
+  ASSERT_EQ(rec->FileOpen(path.c_str(), 0), 0);
+  EXPECT_EQ(rec->GetSR(), 1000u);
+  EXPECT_EQ(rec->GetTIT()->m_nRecLenSmpl, 30000u);
+  std::vector<unsigned int> rates;
+  for (SensorType const* s : edftest::Physical(*rec)) rates.push_back(s->GetAcqSR());
+  EXPECT_EQ(rates, (std::vector<unsigned int>{1000, 800, 500, 975, 999}));
 }
 
 }  // namespace

@@ -7,17 +7,8 @@
 #include <memory>
 
 #include "formats/common/edfannotations.h"
+#include "formats/common/edfrecording.h"
 #include "formats/common/edfrecords.h"
-
-namespace {
-
-unsigned int RateOf(long long samples, double duration) {
-  if (duration <= 0) return 0;
-  const double rate = std::floor(static_cast<double>(samples) / duration + 1.1920928955078125e-07);
-  return rate < 1 ? 0 : rate > 4e9 ? 4000000000u : static_cast<unsigned int>(rate);
-}
-
-}  // namespace
 
 BDFSensorType::BDFSensorType(BDFSensInfo const& info, unsigned int rate)
     : BDFSensorType(info, qexdrv::edf::SignalNumbers(), rate) {}
@@ -72,6 +63,8 @@ int BDFFileInfoType::BeforeOpen(char const* path) {
     CloseInput();
     return r;
   }
+  m_dFirstRecordStart = 0;
+  qexdrv::edf::ReadFirstRecordStart(m_pFile, m_Header, 3, m_dFirstRecordStart);
   m_nDataOffset = m_Header.headerBytes;
   m_dRecordDuration = m_Header.duration;
   m_vSensInfo = m_Header.infos;
@@ -90,32 +83,7 @@ int BDFFileInfoType::LoadLength() {
 }
 
 int BDFFileInfoType::LoadSensors() {
-  TraceInfoType* trace = FileInfo::GetTIT();
-  if (m_Header.signals < 1 || !trace) return -20;
-  for (size_t i = 0; i < m_Header.numbers.size(); ++i)
-    if (!qexdrv::edf::IsAnnotationLabel(m_Header.infos[i].label) &&
-        m_Header.numbers[i].samples != m_Header.maxSamples)
-      return -30;
-  unsigned int rate = RateOf(m_Header.maxSamples, m_dRecordDuration);
-  if (rate == 0) rate = 1;
-  SetSR(rate, true);
-  if (EventsManager* events = FileInfo::GetEvMgr()) events->SetEventsSR(rate);
-  LoadLength();
-  FillDefaultSensorTypes();
-  m_vSensors.clear();
-  for (int i = 0; i < m_Header.signals; ++i) {
-    BDFSensInfo& info = m_vSensInfo[static_cast<size_t>(i)];
-    const size_t n = std::strlen(info.label);
-    if (n > 3 && strcasecmp(info.label + n - 3, "-RF") == 0) info.label[n - 3] = 0;
-    auto sensor = std::make_unique<BDFSensorType>(info, m_Header.numbers[static_cast<size_t>(i)],
-                                                  trace->GetMemDataSR());
-    sensor->SetType(GetDefaultSensorType(sensor->GetName().c_str()));
-    // A file that holds no whole record has nothing to read into the buffer.
-    if (m_Header.records < 1) std::vector<BDFSensorType::RawSample>().swap(sensor->RawBuffer());
-    m_vSensors.push_back(sensor.get());
-    trace->AddSensor(i, sensor.release());
-  }
-  return 0;
+  return qexdrv::edf::LoadSignalSensors(*this, m_Header, m_vSensInfo, m_vSensors);
 }
 
 int BDFFileInfoType::AfterOpen() {
@@ -129,13 +97,8 @@ int BDFFileInfoType::AfterOpen() {
 }
 
 void BDFFileInfoType::CreateRecordingTime() {
-  TraceInfoType* trace = FileInfo::GetTIT();
-  if (!trace) return;
-  const unsigned int rate = trace->GetMemDataSR();
-  BDFTime start(0, rate);
-  std::unique_ptr<XTime> end(start.Clone());
-  end->OffsetBySamples(static_cast<int>(trace->m_nRecLenSmpl), rate);
-  trace->SetRecTimeInterval(XTimeInterval(&start, end.get(), 0, 0));
+  if (TraceInfoType* trace = FileInfo::GetTIT())
+    qexdrv::edf::SetRecordingStart<BDFTimeWithOffset>(*trace, m_Header, m_dFirstRecordStart);
 }
 
 int BDFFileInfoType::DoLoadData() {

@@ -1,19 +1,22 @@
 #pragma once
 // The recording object of the BioSemi BDF driver ("BiosemiImport"): the EDF
 // header layout with 24-bit samples, identified by "BIOSEMI" after a first
-// byte that is not checked. Reads single-rate files (every data signal the
-// same samples a record); the status signal is an ordinary signal. A BDF+
+// byte that is not checked. Reads signals of several rates as the EDF reader
+// does (the recording at the rate of the data signal with the most samples a
+// record, the slower ones brought to it in time within each record); the
+// status signal is an ordinary signal. A BDF+
 // "BDF Annotations" signal is no data channel: its annotations become events
 // as EDF+ ones do (placed from the first record's start, events past the
-// data's end left out). The file stays open until the object is destroyed or
+// data's end left out). The recording starts at the header's date and time
+// (the EDF rule for its two-digit year, or the BDF+ "Startdate"), plus the
+// first record's offset. The file stays open until the object is destroyed or
 // opens another.
 //
 // Codes of BeforeOpen: -10 the file cannot be opened; -20 not a BDF file; -30
 // the file is shorter than its header; -40 a header number the data layout
 // needs is garbage (signal count, header size, record duration 0 or less in a
 // file of data signals, samples per record, digital range). LoadSensors
-// (FileOpen gives -200): -20 no signal, -30 data signals of different samples
-// a record. DoLoadData: -10 no
+// (FileOpen gives -200): -20 no signal. DoLoadData: -10 no
 // open file, -60 a read failed.
 
 #include <cstdint>
@@ -24,6 +27,7 @@
 
 #include "formats/common/driverfamily.h"
 #include "formats/common/edfheader.h"
+#include "formats/common/edfrecording.h"
 #include "formats/common/edfrecords.h"
 #include "tracecore/fileinfo.h"
 
@@ -31,8 +35,9 @@ using BDFSensInfo = EDFSensInfo;
 
 class BDFSensorType : public qexdrv::RawSensorType<int32_t> {
  public:
-  // Label, units, dynamic range and scaling from the header record; type
-  // Unknown, class physical; a raw buffer of one record. The annotation
+  // Label, units, dynamic range and scaling from the header record, the
+  // signal's own rate; type Unknown, class physical; a raw buffer of one
+  // record. The annotation
   // signal becomes virtual and carries no samples.
   BDFSensorType(BDFSensInfo const& info, unsigned int rate);
   BDFSensorType(BDFSensInfo const& info, qexdrv::edf::SignalNumbers const& numbers, unsigned int rate);
@@ -50,6 +55,13 @@ class BDFChnType : public qexdrv::DriverChnType {
 };
 
 class BDFTime : public qexdrv::DriverTime<BDFTime> {
+ public:
+  using DriverTime::DriverTime;
+};
+
+// The recording start: a sample offset plus the calendar date and time of the
+// header.
+class BDFTimeWithOffset : public qexdrv::DriverTime<BDFTimeWithOffset, qexdrv::edf::DatedTime> {
  public:
   using DriverTime::DriverTime;
 };
@@ -102,5 +114,7 @@ class BDFFileInfoType : public EEGFileInfoType {
   qexdrv::edf::Header m_Header;
   long long m_nDataOffset = 0;
   double m_dRecordDuration = 0;
+  // Seconds from the header's start time to the first record's (BDF+).
+  double m_dFirstRecordStart = 0;
   std::vector<BDFSensorType*> m_vSensors;
 };

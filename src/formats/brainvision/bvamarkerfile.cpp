@@ -4,37 +4,13 @@
 
 #include "formats/brainvision/bvafileinfo.h"
 #include "formats/brainvision/bvamarkers.h"
+#include "formats/common/eventbounds.h"
 #include "platform/os/folders.h"
-#include "syscore/errors.h"
 
 namespace {
 
 // A marker file larger than this is not a BrainVision marker file.
 constexpr long long kMaxMarkerBytes = 256ll << 20;
-
-// Markers beginning at or after the last of `samples` samples are left out (a
-// page load or a viewer would index past the data) and written to the log;
-// markers that begin inside and run past the end are cut at the last sample.
-void DropMarkersPastEnd(std::vector<BVAMarkerInfo>& markers, unsigned long long samples, char const* path) {
-  size_t dropped = 0;
-  std::vector<BVAMarkerInfo> kept;
-  kept.reserve(markers.size());
-  for (BVAMarkerInfo& m : markers) {
-    // Positions count from 1 in the file.
-    const unsigned long long begin = m.position > 1 ? static_cast<unsigned long long>(m.position - 1) : 0;
-    if (begin >= samples) {
-      ++dropped;
-      continue;
-    }
-    if (m.size > 0 && begin + static_cast<unsigned long long>(m.size) >= samples)
-      m.size = static_cast<int>(samples - 1 - begin);
-    kept.push_back(std::move(m));
-  }
-  markers = std::move(kept);
-  if (dropped > 0)
-    NotifyError("_debug.txt", 1, 5, nullptr, "%s: %zu marker(s) after the end of the data left out", path,
-                dropped);
-}
 
 }  // namespace
 
@@ -52,7 +28,6 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
   int segments = 0;
   std::string date;
   std::vector<BVAMarkerInfo> markers = bva::ParseMarkers(m_vMarkerLines, &segments, &date);
-  DropMarkersPastEnd(markers, m_vSamples.empty() ? 0 : m_vSamples[0].size(), path);
   // The first "New Segment" marker is the recording's start, with its date
   // when the recorder knew it.
   if (segments > 0) {
@@ -75,5 +50,9 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
     if (a) events->FastAddSingleEvent(new BVASingleEvent(a, *interval, nullptr));
     if (b && b != a) events->FastAddSingleEvent(new BVASingleEvent(b, *interval, nullptr));
   }
+  // Markers placed after the data's end would have a page load or a viewer
+  // index past the recording: dropped (and logged) or cut at the end.
+  formats::DropEventsPastEnd(*events, m_vSamples.empty() ? 0 : static_cast<int64_t>(m_vSamples[0].size()),
+                             path);
   return 0;
 }

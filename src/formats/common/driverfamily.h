@@ -51,12 +51,13 @@ class RawSensorType : public SensorType {
   std::vector<Raw> m_raw;
 };
 
-// A time of the driver's own class: the core time whose Clone keeps the class.
-template <class Derived>
-class DriverTime : public XTime64 {
+// A time of the driver's own class: the core time (or `Base`, a time derived
+// from it) whose Clone keeps the class.
+template <class Derived, class Base = XTime64>
+class DriverTime : public Base {
  public:
   DriverTime() = default;
-  DriverTime(long long const& ticks, unsigned int rate) : XTime64(ticks, rate) {}
+  DriverTime(long long const& ticks, unsigned int rate) : Base(ticks, rate) {}
   XTime* Clone() const override { return new Derived(static_cast<Derived const&>(*this)); }
 };
 

@@ -6,6 +6,7 @@
 
 #include "formats/common/driverfamily.h"
 #include "formats/common/edfheader.h"
+#include "formats/common/edfrecording.h"
 
 // A signal of an EDF or EDF+ file: the raw buffer holds one record of it.
 class EDFSensorType : public qexdrv::RawSensorType<int16_t> {
@@ -35,25 +36,10 @@ class EDFTime : public qexdrv::DriverTime<EDFTime> {
 };
 
 // The recording start: a sample offset plus the calendar date and time of the
-// header, shown as "day/month/year, hh:mm:ss".
-class EDFTimeWithOffset : public qexdrv::DriverTime<EDFTimeWithOffset> {
+// header.
+class EDFTimeWithOffset : public qexdrv::DriverTime<EDFTimeWithOffset, qexdrv::edf::DatedTime> {
  public:
   using DriverTime::DriverTime;
-
-  std::string GetString(DTMode mode) const override;
-  unsigned int GetYear() const override { return static_cast<unsigned int>(m_nYear); }
-  unsigned int GetMonth() const override { return static_cast<unsigned int>(m_nMonth); }
-  unsigned int GetDay() const override { return static_cast<unsigned int>(m_nDay); }
-  unsigned int GetHour() const override { return static_cast<unsigned int>(m_nHour); }
-  unsigned int GetMinute() const override { return static_cast<unsigned int>(m_nMinute); }
-  unsigned int GetSecond() const override { return static_cast<unsigned int>(m_nSecond); }
-  unsigned int GetMillisecond() const override { return static_cast<unsigned int>(m_nMillisecond); }
-  void SetDate(unsigned int day, unsigned int month, int year) override;
-  void SetTime(unsigned int hour, unsigned int minute, unsigned int second, unsigned int ms) override;
-
- private:
-  int m_nYear = 0, m_nMonth = 0, m_nDay = 0;
-  int m_nHour = 0, m_nMinute = 0, m_nSecond = 0, m_nMillisecond = 0;
 };
 
 class EDFSingleEvent : public qexdrv::DriverSingleEvent {

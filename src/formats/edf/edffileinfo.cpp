@@ -11,25 +11,6 @@
 #include "formats/common/edfrecords.h"
 #include "platform/os/numconv.h"
 
-namespace {
-
-// Rates are whole numbers: a count a duration computed in floating point must
-// not lose a sample to a rounding error (200 / 1.0 = 199.9999...).
-unsigned int RateOf(long long samples, double duration) {
-  if (duration <= 0) return 0;
-  const double rate = std::floor(static_cast<double>(samples) / duration + 1.1920928955078125e-07);
-  return rate < 1 ? 0 : rate > 4e9 ? 4000000000u : static_cast<unsigned int>(rate);
-}
-
-// A label of more than three characters ending in "-RF" names the electrode
-// against the reference.
-void StripReferenceSuffix(char* label) {
-  const size_t n = std::strlen(label);
-  if (n > 3 && strcasecmp(label + n - 3, "-RF") == 0) label[n - 3] = 0;
-}
-
-}  // namespace
-
 void EDFFileInfoType::CloseInput() {
   if (m_pFile) std::fclose(m_pFile);
   m_pFile = nullptr;
@@ -69,10 +50,8 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
   std::string word;
   for (int i = 0; i < 4 && (words >> word); ++i)
     if (i == 3) SetPatientName(word.c_str());
-  m_nDay = h.day, m_nMonth = h.month, m_nYear = h.year;
   m_dFirstRecordStart = 0;
   qexdrv::edf::ReadFirstRecordStart(m_pFile, h, 2, m_dFirstRecordStart);
-  m_nHour = h.hour, m_nMinute = h.minute, m_nSecond = h.second;
   m_nDataOffset = h.headerBytes;
   if (strncasecmp(h.reserved.c_str(), "EDF+C", 5) == 0)
     m_nFormatType = etEDFPlusC;
@@ -99,45 +78,12 @@ int EDFFileInfoType::LoadLength() {
 }
 
 int EDFFileInfoType::LoadSensors() {
-  TraceInfoType* trace = FileInfo::GetTIT();
-  if (m_nSignals < 1 || !trace) return -20;
-  unsigned int rate = RateOf(m_Header.maxSamples, m_dRecordDuration);
-  if (rate == 0) rate = 1;
-  SetSR(rate, true);
-  if (EventsManager* events = FileInfo::GetEvMgr()) events->SetEventsSR(rate);
-  LoadLength();
-  FillDefaultSensorTypes();
-  m_vSensors.clear();
-  for (int i = 0; i < m_nSignals; ++i) {
-    EDFSensInfo& info = m_vSensInfo[static_cast<size_t>(i)];
-    StripReferenceSuffix(info.label);
-    qexdrv::edf::SignalNumbers const& numbers = m_Header.numbers[static_cast<size_t>(i)];
-    auto sensor = std::make_unique<EDFSensorType>(info, numbers, RateOf(numbers.samples, m_dRecordDuration));
-    sensor->SetType(GetDefaultSensorType(sensor->GetName().c_str()));
-    // A file that holds no whole record has nothing to read into the buffer.
-    if (m_Header.records < 1) std::vector<EDFSensorType::RawSample>().swap(sensor->RawBuffer());
-    m_vSensors.push_back(sensor.get());
-    trace->AddSensor(i, sensor.release());
-  }
-  return 0;
+  return qexdrv::edf::LoadSignalSensors(*this, m_Header, m_vSensInfo, m_vSensors);
 }
 
 void EDFFileInfoType::CreateRecordingTime() {
-  TraceInfoType* trace = FileInfo::GetTIT();
-  if (!trace) return;
-  const unsigned int rate = trace->GetMemDataSR();
-  EDFTimeWithOffset start(0, rate);
-  start.SetDate(static_cast<unsigned int>(m_nDay), static_cast<unsigned int>(m_nMonth), m_Header.fullYear);
-  // The first sample lies at the first record's start, a fraction of a second
-  // after the header's time in some files.
-  const unsigned int ms = m_dFirstRecordStart > 0 && m_dFirstRecordStart < 1
-                              ? static_cast<unsigned int>(std::lround(m_dFirstRecordStart * 1000)) % 1000
-                              : 0;
-  start.SetTime(static_cast<unsigned int>(m_nHour), static_cast<unsigned int>(m_nMinute),
-                static_cast<unsigned int>(m_nSecond), ms);
-  std::unique_ptr<XTime> end(start.Clone());
-  end->OffsetBySamples(static_cast<int>(trace->m_nRecLenSmpl), rate);
-  trace->SetRecTimeInterval(XTimeInterval(&start, end.get(), 0, 0));
+  if (TraceInfoType* trace = FileInfo::GetTIT())
+    qexdrv::edf::SetRecordingStart<EDFTimeWithOffset>(*trace, m_Header, m_dFirstRecordStart);
 }
 
 int EDFFileInfoType::DoLoadData() {

@@ -106,7 +106,6 @@ class EDFFileInfoType : public EEGFileInfoType {
   double m_dRecordDuration = 0;
   long long m_nDataRecords = 0;
   int m_nSignals = 0;
-  int m_nDay = 0, m_nMonth = 0, m_nYear = 0, m_nHour = 0, m_nMinute = 0, m_nSecond = 0;
   // Seconds from the header's start time to the first record's (EDF+).
   double m_dFirstRecordStart = 0;
   // The sensors of the trace in file order (annotation signals included).

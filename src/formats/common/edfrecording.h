@@ -1,0 +1,106 @@
+#pragma once
+// What the recording objects of the EDF-layout drivers (EDF, EDF+, BDF, BDF+)
+// share when they open a file: the sensors of its signals and the calendar
+// start of the recording.
+//
+// Signals may have several rates: the recording's rate is that of the data
+// signal with the most samples a record, and each sensor keeps its own rate
+// (the records loader brings slower signals to the full rate, in time within
+// each record). The start is the header's dd.mm.yy hh.mm.ss (the year by the
+// EDF rule or the EDF+/BDF+ "Startdate"), plus the fraction of a second by
+// which the first record starts after it (its time-keeping annotation).
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/common/driverfamily.h"
+#include "formats/common/edfheader.h"
+#include "tracecore/traceinfo.h"
+
+namespace qexdrv::edf {
+
+// The samples a second of a signal of `samples` a record lasting `duration`
+// seconds, a whole number: a count computed in floating point must not lose
+// a sample to a rounding error (200 / 1.0 = 199.9999...). 0 for no duration.
+unsigned int SignalRate(long long samples, double duration);
+
+// A label of more than three characters ending in "-RF" names the electrode
+// against the reference: the suffix is removed.
+void StripReferenceSuffix(char* label);
+
+// A time that carries the calendar date and time of the recording start,
+// shown as "day/month/year, hh:mm:ss" (the sample offset added to the time).
+class DatedTime : public XTime64 {
+ public:
+  using XTime64::XTime64;
+
+  std::string GetString(DTMode mode) const override;
+  unsigned int GetYear() const override { return static_cast<unsigned int>(m_nYear); }
+  unsigned int GetMonth() const override { return static_cast<unsigned int>(m_nMonth); }
+  unsigned int GetDay() const override { return static_cast<unsigned int>(m_nDay); }
+  unsigned int GetHour() const override { return static_cast<unsigned int>(m_nHour); }
+  unsigned int GetMinute() const override { return static_cast<unsigned int>(m_nMinute); }
+  unsigned int GetSecond() const override { return static_cast<unsigned int>(m_nSecond); }
+  unsigned int GetMillisecond() const override { return static_cast<unsigned int>(m_nMillisecond); }
+  void SetDate(unsigned int day, unsigned int month, int year) override;
+  void SetTime(unsigned int hour, unsigned int minute, unsigned int second, unsigned int ms) override;
+
+ private:
+  int m_nYear = 0, m_nMonth = 0, m_nDay = 0;
+  int m_nHour = 0, m_nMinute = 0, m_nSecond = 0, m_nMillisecond = 0;
+};
+
+// The recording's rate (events too), length and one sensor of class Sensor
+// (constructed from the signal's header record, numbers and own rate) for
+// every signal in file order, appended to `sensors`. The labels in `infos`
+// lose a "-RF" suffix. -20 without a signal or trace information, else 0.
+template <class Sensor, class Recording>
+int LoadSignalSensors(Recording& recording, Header const& header, std::vector<EDFSensInfo>& infos,
+                      std::vector<Sensor*>& sensors) {
+  TraceInfoType* trace = recording.FileInfo::GetTIT();
+  if (header.signals < 1 || !trace) return -20;
+  unsigned int rate = SignalRate(header.maxSamples, header.duration);
+  if (rate == 0) rate = 1;
+  recording.SetSR(rate, true);
+  if (EventsManager* events = recording.FileInfo::GetEvMgr()) events->SetEventsSR(rate);
+  recording.LoadLength();
+  recording.FillDefaultSensorTypes();
+  sensors.clear();
+  for (int i = 0; i < header.signals; ++i) {
+    EDFSensInfo& info = infos[static_cast<size_t>(i)];
+    StripReferenceSuffix(info.label);
+    SignalNumbers const& numbers = header.numbers[static_cast<size_t>(i)];
+    auto sensor = std::make_unique<Sensor>(info, numbers, SignalRate(numbers.samples, header.duration));
+    sensor->SetType(recording.GetDefaultSensorType(sensor->GetName().c_str()));
+    // A file that holds no whole record has nothing to read into the buffer.
+    if (header.records < 1) std::vector<typename Sensor::RawSample>().swap(sensor->RawBuffer());
+    sensors.push_back(sensor.get());
+    trace->AddSensor(i, sensor.release());
+  }
+  return 0;
+}
+
+// The trace's time interval: from a Start (a DatedTime) of the header's date
+// and time, `firstRecordStart` seconds after it when that is a fraction of a
+// second, over the recording's length.
+template <class Start>
+void SetRecordingStart(TraceInfoType& trace, Header const& header, double firstRecordStart) {
+  const unsigned int rate = trace.GetMemDataSR();
+  Start start(0, rate);
+  start.SetDate(static_cast<unsigned int>(header.day), static_cast<unsigned int>(header.month),
+                header.fullYear);
+  // The first sample lies at the first record's start, a fraction of a second
+  // after the header's time in some files.
+  const unsigned int ms = firstRecordStart > 0 && firstRecordStart < 1
+                              ? static_cast<unsigned int>(std::lround(firstRecordStart * 1000)) % 1000
+                              : 0;
+  start.SetTime(static_cast<unsigned int>(header.hour), static_cast<unsigned int>(header.minute),
+                static_cast<unsigned int>(header.second), ms);
+  std::unique_ptr<XTime> end(start.Clone());
+  end->OffsetBySamples(static_cast<int>(trace.m_nRecLenSmpl), rate);
+  trace.SetRecTimeInterval(XTimeInterval(&start, end.get(), 0, 0));
+}
+
+}  // namespace qexdrv::edf
