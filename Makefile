@@ -43,7 +43,7 @@ run: build
 bench: setup
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEX_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for b in $(BENCH_BUILD)/bench/*; do [ -x "$$b" ] && "$$b" || true; done
+	@for b in $(BENCH_BUILD)/bench/*_bench; do [ -f "$$b" ] && [ -x "$$b" ] && "$$b" || true; done
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
