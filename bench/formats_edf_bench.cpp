@@ -5,7 +5,7 @@
 // the same file as physical values, in the same run; the ratios are printed.
 // Every side opens the file inside the timed loop. The whole load also reports
 // its peak memory (the rise of the resident set's high-water mark, which the
-// loop resets before each load).
+// loop resets before each load), in MB of 10^6 bytes.
 #include <benchmark/benchmark.h>
 #include <edflib.h>
 
@@ -150,9 +150,9 @@ void OursWhole(benchmark::State& state) {
       peak = std::max(peak, StatusKB("VmHWM") - before);
     }
   }
-  state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+  state.counters["peak_MB"] = static_cast<double>(peak) * 1024.0 / 1e6;
   // One float a sample: the least a whole load can hold.
-  state.counters["samples_MB"] = 4.0 * kChannels * kRate * kSeconds / (1024.0 * 1024.0);
+  state.counters["samples_MB"] = 4.0 * kChannels * kRate * kSeconds / 1e6;
   state.SetBytesProcessed(state.iterations() * 2LL * kChannels * kRate * kSeconds);
 }
 

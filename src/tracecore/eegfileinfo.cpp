@@ -152,10 +152,30 @@ int EEGFileInfoType::MountData() {
   EEGTraceInfoType* trace = GetTIT();
   if (!trace || !trace->GetMtg()) return 0;
   MontageType const* montage = trace->GetMtg();
+  // A reference that carries no samples and holds only zeros ("RF") takes
+  // nothing away: its channels read their active sensor's buffer instead of
+  // holding a copy of it (a rectified channel keeps a buffer of its own).
+  std::map<SensorType const*, bool> flat;
+  auto isFlat = [&flat](SensorType const* reference) {
+    if (!reference) return true;
+    if (reference->IsSignal()) return false;
+    auto it = flat.find(reference);
+    if (it == flat.end()) {
+      std::valarray<float> const& r = reference->Signal();
+      bool zero = true;
+      for (size_t i = 0; i < r.size() && zero; ++i) zero = r[i] == 0.0f;
+      it = flat.emplace(reference, zero).first;
+    }
+    return it->second;
+  };
   for (auto it = montage->BeginChn(); it != montage->EndChn(); ++it) {
     ChnType const* channel = &*it;
     SensorType const* active = channel->GetSensorPos();
     SensorType const* reference = channel->GetSensorNeg();
+    if (active && !channel->GetRectify() && active != reference && isFlat(reference)) {
+      trace->ShareSensorData(channel, active);
+      continue;
+    }
     std::valarray<float>& memory = trace->ChnData(channel);
     const size_t n = active ? active->Signal().size() : 0;
     if (memory.size() != n) memory.resize(n);

@@ -146,10 +146,18 @@ class EEGTraceInfoType : public TraceInfoType {
   // The channel's sample at memory position n; 0 for a channel without buffer
   // or a position past it.
   float GetCircData(ChnType* channel, unsigned int n) const;
-  // The channel's buffer, made empty when missing (the recording fills it).
-  std::valarray<float>& ChnData(ChnType const* channel) { return m_chnMemory[channel]; }
-  // Null for a channel without buffer.
+  // The channel's own buffer, made empty when missing (the recording fills
+  // it); a channel that read a sensor's samples stops doing so.
+  std::valarray<float>& ChnData(ChnType const* channel);
+  // The channel's samples: its own buffer, or the buffer of the sensor it
+  // reads (ShareSensorData). Null for a channel without either.
   std::valarray<float> const* GetChnData(ChnType const* channel) const;
+  // The channel's samples are the sensor's (a channel whose reference carries
+  // no samples): the channel reads the sensor's buffer instead of holding a
+  // copy, and its own buffer goes.
+  void ShareSensorData(ChnType const* channel, SensorType const* sensor);
+  // The sensor whose buffer the channel reads; null when it has its own.
+  SensorType const* GetSharedSensor(ChnType const* channel) const;
 
   // The base's processing, then the average reference ("AR") and the global
   // field power ("GFP") of the current montage's averaged sensors (all
@@ -162,8 +170,10 @@ class EEGTraceInfoType : public TraceInfoType {
   void ComputeAverageReference();
 
   ChnMemory m_chnMemory;
+  // Channels that read a sensor's buffer (they have no entry in m_chnMemory).
+  std::map<ChnType const*, SensorType const*> m_chnShared;
   MontageType const* m_pMtg = nullptr;  // a montage of the recording's list
-  // Sums of the averaged sensors, kept between blocks.
+  // Sums of the averaged sensors over one stretch of samples, kept between blocks.
   std::vector<double> m_sum;
   std::vector<double> m_sumSq;
 };

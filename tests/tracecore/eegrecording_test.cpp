@@ -154,6 +154,51 @@ TEST(EEGRecording, ChannelsAreActiveMinusReferenceAfterEveryLoad) {
   rec.FileClose();
 }
 
+// Every channel of every montage holds its active sensor's samples minus its
+// reference's; a channel against the reference placeholder (which carries no
+// samples) reads its sensor's buffer itself, without a copy, and a rectified
+// one keeps a buffer of its own so that the sensor stays as it was.
+TEST(EEGRecording, ChannelsOfEveryMontageAndUnipolarWithoutCopies) {
+  SyntheticRecording rec;
+  ASSERT_EQ(rec.Open(), 0);
+  EEGTraceInfoType* trace = rec.GetTIT();
+  trace->m_nViewStartSmpl = 50;
+  trace->m_nViewLenSmpl = 40;
+  ASSERT_EQ(rec.LoadData(), 0);
+  const int montages = static_cast<int>(rec.GetMontageList().size());
+  for (int m = 0; m < montages; ++m) {
+    ASSERT_EQ(rec.ChangeMntg(m, m % 2 == 0, nullptr), 0);
+    SCOPED_TRACE(trace->GetMtg()->GetName());
+    for (unsigned int c = 0; c < trace->GetNumTraces(); ++c) {
+      ChnType const* channel = trace->GetChn(c);
+      SensorType const* active = channel->GetSensorPos();
+      SensorType const* reference = channel->GetSensorNeg();
+      std::valarray<float> const* data = trace->GetChnData(channel);
+      ASSERT_NE(data, nullptr) << channel->GetLabel();
+      ASSERT_EQ(data->size(), active->Signal().size()) << channel->GetLabel();
+      for (size_t i = 0; i < data->size(); ++i) {
+        const float r = reference && i < reference->Signal().size() ? reference->Signal()[i] : 0.0f;
+        ASSERT_EQ((*data)[i], active->Signal()[i] - r) << channel->GetLabel() << " " << i;
+      }
+      const bool unipolar = reference == trace->GetSensorRef();
+      EXPECT_EQ(data == &active->Signal(), unipolar) << channel->GetLabel();
+      EXPECT_EQ(trace->GetSharedSensor(channel), unipolar ? active : nullptr) << channel->GetLabel();
+    }
+  }
+
+  ChnType* first = trace->GetChn(0);
+  ASSERT_EQ(first->GetSensorNeg(), trace->GetSensorRef());
+  // The trace owns its sensors; a processor would change them in place.
+  const_cast<SensorType*>(first->GetSensorPos())->Signal()[0] = -5.0f;
+  first->SetRectify(true);
+  rec.DoMtgProcessing();
+  EXPECT_NE(trace->GetChnData(first), &first->GetSensorPos()->Signal());
+  EXPECT_EQ(trace->GetSharedSensor(first), nullptr);
+  EXPECT_EQ((*trace->GetChnData(first))[0], 5.0f);
+  EXPECT_EQ(first->GetSensorPos()->Signal()[0], -5.0f) << "the sensor is not rectified";
+  rec.FileClose();
+}
+
 TEST(EEGRecording, MontageSelectionByIndex) {
   SyntheticRecording rec;
   ASSERT_EQ(rec.Open(), 0);
