@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -106,9 +107,10 @@ class MemoryRecording : public EEGFileInfoType {
     const auto begin = static_cast<size_t>(trace->m_nViewStartSmpl);
     const unsigned int length = trace->m_nViewLenSmpl;
     AllocMemory(length);
+    const size_t count = begin < kLength ? std::min<size_t>(length, kLength - begin) : 0;
     for (size_t s = 0; s < kSensors; ++s) {
       std::valarray<float>& x = m_sensors[s]->Signal();
-      for (unsigned int p = 0; p < length && begin + p < kLength; ++p) x[p] = m_data.x[s][begin + p];
+      if (count) std::copy(m_data.x[s].begin() + begin, m_data.x[s].begin() + begin + count, &x[0]);
     }
     trace->m_nLoadedSmpl = length;
     return 0;

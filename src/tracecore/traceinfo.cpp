@@ -346,9 +346,18 @@ void EEGTraceInfoType::ComputeAverageReference() {
     std::fill(sumSq, sumSq + kStretch, 0.0);
     for (std::valarray<float> const* x : averaged) {
       const size_t n = std::min(toAr, x->size());
-      for (size_t j = from; j < n; ++j) sum[j - from] += (*x)[j];
       const size_t m = std::min(toGfp, x->size());
-      for (size_t j = from; j < m; ++j) sumSq[j - from] += static_cast<double>((*x)[j]) * (*x)[j];
+      float const* f = x->size() ? &(*x)[0] : nullptr;
+      if (n == m) {
+        for (size_t j = from; j < n; ++j) {
+          const double v = f[j];
+          sum[j - from] += v;
+          sumSq[j - from] += v * v;
+        }
+        continue;
+      }
+      for (size_t j = from; j < n; ++j) sum[j - from] += f[j];
+      for (size_t j = from; j < m; ++j) sumSq[j - from] += static_cast<double>(f[j]) * f[j];
     }
     for (size_t j = from; j < toAr; ++j) arData[j] = static_cast<float>(sum[j - from] / count);
     if (gfp) {
