@@ -6,11 +6,17 @@
 // Every side opens the file inside the timed loop. The whole load also reports
 // its peak memory (the rise of the resident set's high-water mark, which the
 // loop resets before each load), in MB of 10^6 bytes.
+//
+// page_chebyshev: a viewer's pages, every 10 s page of the hour in turn with
+// the Chebyshev filter (0.5 to 30 Hz and the 50 Hz notch) in the processor
+// chain, as a viewer shows them; the worst page is reported (worst_page_ms),
+// which should stay below one frame of 16 ms.
 #include <benchmark/benchmark.h>
 #include <edflib.h>
 
 #include <cstdio>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -18,6 +24,7 @@
 #include <vector>
 
 #include "formats/edf/edffileinfo.h"
+#include "tracecore/filterprocessor.h"
 #include "platform/os/folders.h"
 
 #include "support/ratio_reporter.h"
@@ -156,6 +163,33 @@ void OursWhole(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2LL * kChannels * kRate * kSeconds);
 }
 
+// The worst page of every run of page_chebyshev, for the summary.
+double g_worstPage = 0.0;
+
+void OursPageChebyshev(benchmark::State& state) {
+  EDFFileInfoType edf;
+  Open(edf);
+  TraceInfoType* trace = edf.GetTIT();
+  auto* filters = new ProcFilterSensorsList(Filter::ChebyshevNotch, "Trace Filter", 1, 0, true);
+  trace->GetProcessors().AppendProcessor(filters);  // the chain owns it
+  trace->ProcessingInit(nullptr);
+  filters->SetFilterAll(-1, 0.5, 30, true, true, kRate);
+  double worst = 0.0;
+  unsigned at = 0;
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    trace->m_nViewStartSmpl = static_cast<int>(at);
+    trace->m_nViewLenSmpl = kPage;
+    edf.LoadData();
+    benchmark::DoNotOptimize(Checksum(edf));
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    at = (at + kPage) % (kSeconds * kRate);
+  }
+  state.counters["worst_page_ms"] = worst;
+  g_worstPage = std::max(g_worstPage, worst);
+  edf.FileClose();
+}
+
 void Edflib(benchmark::State& state) {
   std::vector<double> buffer(kPage);
   for (auto _ : state) {
@@ -184,11 +218,18 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("edf/read_1h_64ch/ours_by_page", OursByPage)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/read_1h_64ch/ours_whole", OursWhole)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/read_1h_64ch/edflib", Edflib)->Unit(benchmark::kMillisecond);
+  // Every page of the hour once a repetition.
+  benchmark::RegisterBenchmark("edf/page_chebyshev", OursPageChebyshev)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(kSeconds * kRate / kPage);
   if (File().empty()) return 1;
   qexbench::RatioReporter reporter;
   const bool ok = qexbench::RunInterleaved(argc, argv, reporter);
   for (char const* ours : {"edf/read_1h_64ch/ours_by_page", "edf/read_1h_64ch/ours_whole"})
     reporter.PrintRatio(std::string(ours) + " (ms) against edflib", ours, "edf/read_1h_64ch/edflib");
+  if (auto page = reporter.times.find("edf/page_chebyshev"); page != reporter.times.end())
+    std::printf("page with the Chebyshev filter: median %.2f ms a page, worst page %.2f ms\n", page->second,
+                g_worstPage);
   std::remove(File().c_str());
   return ok ? 0 : 1;
 }

@@ -30,6 +30,7 @@ What scipy does for each entry:
   hour/chebyshev_band_zero_phase  sosfiltfilt of the same
 """
 import os
+import re
 import json
 import subprocess
 import sys
@@ -160,9 +161,7 @@ def our_rates(program):
     rates = {}
     for b in json.loads(out)["benchmarks"]:
         if "items_per_second" in b:
-            name = b["name"]
-            if name.endswith("/real_time"):
-                name = name[:-len("/real_time")]
+            name = re.sub(r"(/iterations:\d+)?(/real_time)?$", "", b["name"])
             rates[name] = b["items_per_second"]
     return rates
 

@@ -1,8 +1,9 @@
 #pragma once
 // A console reporter that keeps the real time of every benchmark, so a
 // benchmark program can print the ratio to its peer (edflib, numpy, a plain
-// loop) after the run. Names are kept without the "/real_time" suffix that
-// UseRealTime adds; with repetitions the median of the repeated runs is kept.
+// loop) after the run. Names are kept without the "/iterations:N" and
+// "/real_time" suffixes that Iterations and UseRealTime add; with repetitions
+// the median of the repeated runs is kept.
 //
 // RunInterleaved runs the registered benchmarks with three repetitions in a
 // random interleaved order (unless the command line says otherwise), so that
@@ -27,6 +28,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string suffix = "/real_time";
       if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         name.erase(name.size() - suffix.size());
+      const size_t fixed = name.rfind("/iterations:");
+      if (fixed != std::string::npos && name.find_first_not_of("0123456789", fixed + 12) == std::string::npos)
+        name.erase(fixed);
       std::vector<double>& all = m_all[name];
       all.push_back(run.GetAdjustedRealTime());
       std::vector<double> sorted = all;

@@ -28,19 +28,6 @@ constexpr unsigned kMaxWorkers = 4;
 // holds a V4 is put at a 32-byte boundary explicitly.
 constexpr size_t kV4Align = 32;
 
-struct alignas(kV4Align) State {
-  V4 x1{}, x2{}, y1{}, y2{};
-};
-
-[[gnu::always_inline]] inline V4 Step(Biquad const& s, State& st, V4 x) {
-  const V4 y = s.a0 * x + s.a1 * st.x1 + s.a2 * st.x2 + s.b1 * st.y1 + s.b2 * st.y2;
-  st.x2 = st.x1;
-  st.x1 = x;
-  st.y2 = st.y1;
-  st.y1 = y;
-  return y;
-}
-
 // Up to four channels of one cascade. Lanes past `live` repeat lane 0 and are
 // never written back.
 struct Group {
@@ -61,40 +48,56 @@ struct Group {
   for (int l = 0; l < g.live; ++l) g.lanes[l][i] = static_cast<float>(v[l]);
 }
 
-// N sections known at compile time keep their state in registers; N = 0
-// takes the count from the group.
+// The history of a cascade: its input's last two values, then each
+// section's last two outputs (which are the next section's last two inputs).
+constexpr size_t HistoryLength(size_t sections) { return 2 + 2 * sections; }
+
+// One sample through the cascade. N sections known at compile time keep the
+// history in registers; N = 0 takes the count from the group.
 template <size_t N>
-[[gnu::always_inline]] inline V4 Through(Group const& g, State* st, V4 v) {
-  if constexpr (N > 0) {
-    for (size_t s = 0; s < N; ++s) v = Step(g.sections[s], st[s], v);
-  } else {
-    for (size_t s = 0; s < g.count; ++s) v = Step(g.sections[s], st[s], v);
+[[gnu::always_inline]] inline V4 Through(Group const& g, V4* h, V4 v) {
+  const size_t count = N > 0 ? N : g.count;
+  V4 x1 = h[0], x2 = h[1];
+  h[1] = h[0];
+  h[0] = v;
+  for (size_t s = 0; s < count; ++s) {
+    Biquad const& c = g.sections[s];
+    V4& y1 = h[2 + 2 * s];
+    V4& y2 = h[3 + 2 * s];
+    const V4 y = c.a0 * v + c.a1 * x1 + c.a2 * x2 + c.b1 * y1 + c.b2 * y2;
+    x1 = y1;
+    x2 = y2;
+    y2 = y1;
+    y1 = y;
+    v = y;
   }
   return v;
 }
 
 template <size_t N>
 [[gnu::always_inline]] inline void RunGroup(Group const& g) {
-  alignas(kV4Align) State local[N > 0 ? N : 1];
-  State* st = local;
+  const size_t length = HistoryLength(N > 0 ? N : g.count);
+  alignas(kV4Align) V4 local[HistoryLength(N)];
+  V4* h = local;
   std::vector<double> heap;
   if constexpr (N == 0) {
-    // Room for the states of every section at a 32-byte boundary, all zero.
-    heap.assign(sizeof(State) / sizeof(double) * (g.count + 1) + kV4Align / sizeof(double), 0.0);
+    // Room for the history at a 32-byte boundary.
+    heap.resize(4 * length + kV4Align / sizeof(double));
     void* p = heap.data();
     size_t space = heap.size() * sizeof(double);
-    st = static_cast<State*>(std::align(kV4Align, sizeof(State) * g.count, p, space));
+    h = static_cast<V4*>(std::align(kV4Align, sizeof(V4) * length, p, space));
   }
+  for (size_t k = 0; k < length; ++k) h[k] = V4{};
   const size_t n = g.n;
   if (!g.zeroPhase) {
-    for (size_t i = 0; i < n; ++i) Store(g, i, Through<N>(g, st, Load(g, i)));
+    for (size_t i = 0; i < n; ++i) Store(g, i, Through<N>(g, h, Load(g, i)));
     return;
   }
-  for (size_t i = 0; i < n; ++i) g.scratch[i] = Through<N>(g, st, Load(g, i));
+  for (size_t i = 0; i < n; ++i) g.scratch[i] = Through<N>(g, h, Load(g, i));
   // Backwards over the forward result from rest: the reversed sequence
   // filtered and turned round again.
-  for (size_t s = 0; s < (N > 0 ? N : g.count); ++s) st[s] = State{};
-  for (size_t i = n; i-- > 0;) Store(g, i, Through<N>(g, st, g.scratch[i]));
+  for (size_t k = 0; k < length; ++k) h[k] = V4{};
+  for (size_t i = n; i-- > 0;) Store(g, i, Through<N>(g, h, g.scratch[i]));
 }
 
 [[gnu::always_inline]] inline void RunAny(Group const& g) {
