@@ -22,6 +22,9 @@ typedef double V4 __attribute__((vector_size(32)));
 // Blocks below this many channel samples are filtered on the calling thread.
 constexpr size_t kThreadedSamples = size_t{1} << 22;
 constexpr unsigned kMaxWorkers = 4;
+// The largest zero-phase scratch kept for the next call: ten minutes of four
+// channels at 1000 Hz.
+constexpr size_t kKeptScratchBytes = size_t{20} << 20;
 
 // Without AVX the compiler gives V4 the alignment of two SSE halves (16);
 // the AVX build stores it with 32-byte aligned moves, so everything that
@@ -142,7 +145,10 @@ class ScratchPool {
     if (b->size() < 4 * n + 4) b->resize(4 * n + 4);
     return b;
   }
+  // Buffers of long blocks (a whole recording) are let go rather than kept
+  // for the life of the program; those of pages are kept.
   void Give(std::unique_ptr<Scratch> b) {
+    if (b->size() * sizeof(double) > kKeptScratchBytes) return;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_free.push_back(std::move(b));
   }

@@ -12,8 +12,10 @@
 // lane of a vector, so every channel gets exactly the numbers it would get
 // alone; long blocks of many channels are shared among a few threads. Zero
 // phase needs the forward pass of a whole block in double before the backward
-// pass: that scratch is kept from call to call (its capacity grows to the
-// longest block filtered) instead of being allocated anew each time.
+// pass: that scratch (one block of four channels in double a thread) is kept
+// from call to call for blocks up to some minutes long, instead of being
+// allocated anew for every sensor of every call; longer blocks take it for
+// the call only.
 
 #include <cstddef>
 #include <vector>
