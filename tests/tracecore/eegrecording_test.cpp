@@ -34,6 +34,17 @@ class SwitchWatcher : public ProcBySensors {
   std::vector<std::string> on;
 };
 
+// Opens the recording and loads `length` samples from `start`; its trace.
+EEGTraceInfoType* OpenAndLoad(SyntheticRecording& rec, int start, unsigned int length) {
+  EXPECT_EQ(rec.Open(), 0);
+  EEGTraceInfoType* trace = rec.GetTIT();
+  if (!trace) return nullptr;
+  trace->m_nViewStartSmpl = start;
+  trace->m_nViewLenSmpl = length;
+  EXPECT_EQ(rec.LoadData(), 0);
+  return trace;
+}
+
 int CountAgainst(MontageType const& montage, SensorType const* reference) {
   int n = 0;
   for (auto it = montage.BeginChn(); it != montage.EndChn(); ++it) n += it->GetSensorNeg() == reference;
@@ -120,11 +131,8 @@ TEST(EEGRecording, MontagesWithoutEEGSensors) {
 
 TEST(EEGRecording, ChannelsAreActiveMinusReferenceAfterEveryLoad) {
   SyntheticRecording rec;  // Fp1, Fp2, Cz, Pz: sample k of sensor i is 1000 i + k
-  ASSERT_EQ(rec.Open(), 0);
-  EEGTraceInfoType* trace = rec.GetTIT();
-  trace->m_nViewStartSmpl = 100;
-  trace->m_nViewLenSmpl = 20;
-  ASSERT_EQ(rec.LoadData(), 0);
+  EEGTraceInfoType* trace = OpenAndLoad(rec, 100, 20);
+  ASSERT_NE(trace, nullptr);
 
   std::valarray<float> const* fp2 = trace->GetChnData(trace->GetChn(1));
   ASSERT_NE(fp2, nullptr);
@@ -160,11 +168,8 @@ TEST(EEGRecording, ChannelsAreActiveMinusReferenceAfterEveryLoad) {
 // one keeps a buffer of its own so that the sensor stays as it was.
 TEST(EEGRecording, ChannelsOfEveryMontageAndUnipolarWithoutCopies) {
   SyntheticRecording rec;
-  ASSERT_EQ(rec.Open(), 0);
-  EEGTraceInfoType* trace = rec.GetTIT();
-  trace->m_nViewStartSmpl = 50;
-  trace->m_nViewLenSmpl = 40;
-  ASSERT_EQ(rec.LoadData(), 0);
+  EEGTraceInfoType* trace = OpenAndLoad(rec, 50, 40);
+  ASSERT_NE(trace, nullptr);
   const int montages = static_cast<int>(rec.GetMontageList().size());
   for (int m = 0; m < montages; ++m) {
     ASSERT_EQ(rec.ChangeMntg(m, m % 2 == 0, nullptr), 0);
@@ -295,11 +300,8 @@ TEST(EEGRecording, LoadChnPastTheEndStopsAtTheRecording) {
 
 TEST(EEGRecording, CursorGuardsReloadAndReselect) {
   SyntheticRecording rec;
-  ASSERT_EQ(rec.Open(), 0);
-  EEGTraceInfoType* trace = rec.GetTIT();
-  trace->m_nViewStartSmpl = 100;
-  trace->m_nViewLenSmpl = 50;
-  ASSERT_EQ(rec.LoadData(), 0);
+  EEGTraceInfoType* trace = OpenAndLoad(rec, 100, 50);
+  ASSERT_NE(trace, nullptr);
   ASSERT_EQ(rec.SetMtgIndex(2, nullptr), 0);
   FlagCounter counter(trace->m_mfMtgSelChange);
   {
