@@ -14,9 +14,9 @@
 #include <benchmark/benchmark.h>
 #include <edflib.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "formats/edf/edffileinfo.h"
-#include "tracecore/filterprocessor.h"
 #include "platform/os/folders.h"
+#include "tracecore/filterprocessor.h"
 
 #include "support/ratio_reporter.h"
 
@@ -182,7 +182,8 @@ void OursPageChebyshev(benchmark::State& state) {
     trace->m_nViewLenSmpl = kPage;
     edf.LoadData();
     benchmark::DoNotOptimize(Checksum(edf));
-    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    worst = std::max(
+        worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     at = (at + kPage) % (kSeconds * kRate);
   }
   state.counters["worst_page_ms"] = worst;

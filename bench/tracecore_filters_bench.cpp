@@ -19,8 +19,8 @@
 
 #include "platform/os/random.h"
 #include "tracecore/filters.h"
-#include "tracecore/traceinfo.h"
 #include "tracecore/tracecursor.h"
+#include "tracecore/traceinfo.h"
 
 #include "support/ratio_reporter.h"
 
@@ -101,7 +101,8 @@ void FilterHour(benchmark::State& state, bool zeroPhase) {
   trace.SetMemDataSR(kHourRate);
   std::vector<SensorType*> sensors;
   for (int c = 0; c < kChannels; ++c) {
-    sensors.push_back(new SensorType(("E" + std::to_string(c)).c_str(), kHourRate, 0x20001, true, Sensor::Physical));
+    sensors.push_back(
+        new SensorType(("E" + std::to_string(c)).c_str(), kHourRate, 0x20001, true, Sensor::Physical));
     trace.AddSensor(c, sensors.back());
   }
   trace.AllocMemory(kHour);

@@ -278,8 +278,8 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
     // contributes its first valid samples and nothing else: plain loops.
     bool inOrder = true;
     for (size_t k = 0; k < m && inOrder; ++k) inOrder = at[k] == k;
-    const bool partial =
-        !inOrder || rejectMode == ErpMacroType::kRejectByEvent || rejectMode == ErpMacroType::kRejectByThreshold;
+    const bool partial = !inOrder || rejectMode == ErpMacroType::kRejectByEvent ||
+                         rejectMode == ErpMacroType::kRejectByThreshold;
     values.resize(sensors.size() * m);
     present.resize(partial ? sensors.size() * m : 0);
     valid.resize(sensors.size());

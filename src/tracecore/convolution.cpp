@@ -24,7 +24,8 @@ double PairCost(size_t p) { return 2.0 * 2.0 * p * std::log2(static_cast<double>
 }  // namespace
 
 struct Convolver::Plan {
-  Plan(std::vector<double> const& taps, size_t n) : kernel(taps), length(n), forward(n, false), inverse(n, true) {
+  Plan(std::vector<double> const& taps, size_t n)
+      : kernel(taps), length(n), forward(n, false), inverse(n, true) {
     std::vector<std::complex<double>> work(n, {0.0, 0.0});
     for (size_t i = 0; i < kernel.size(); ++i) work[i] = {kernel[i], 0.0};
     kernelSpectrum.assign(n, {0.0, 0.0});

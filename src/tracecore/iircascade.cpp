@@ -105,13 +105,20 @@ template <size_t N>
 
 [[gnu::always_inline]] inline void RunAny(Group const& g) {
   switch (g.count) {
-    case 1: return RunGroup<1>(g);
-    case 2: return RunGroup<2>(g);
-    case 3: return RunGroup<3>(g);
-    case 4: return RunGroup<4>(g);
-    case 5: return RunGroup<5>(g);
-    case 6: return RunGroup<6>(g);
-    default: return RunGroup<0>(g);
+    case 1:
+      return RunGroup<1>(g);
+    case 2:
+      return RunGroup<2>(g);
+    case 3:
+      return RunGroup<3>(g);
+    case 4:
+      return RunGroup<4>(g);
+    case 5:
+      return RunGroup<5>(g);
+    case 6:
+      return RunGroup<6>(g);
+    default:
+      return RunGroup<0>(g);
   }
 }
 
@@ -176,15 +183,16 @@ void SectionCascade::Run(float* const* channels, size_t count, size_t n) const {
   const size_t groups = (count + 3) / 4;
   unsigned workers = 1;
   if (count * n >= kThreadedSamples && groups > 1)
-    workers = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers,
-                                  static_cast<unsigned>(groups)});
+    workers = std::min<unsigned>(
+        {std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers, static_cast<unsigned>(groups)});
   // The scratch is taken here, so that a failing allocation reaches the caller.
   std::vector<std::unique_ptr<Scratch>> scratch(zeroPhase ? workers : 0);
   for (auto& b : scratch) b = Pool().Take(n);
   std::atomic<size_t> next{0};
   auto work = [&](unsigned w) {
     for (size_t g = next++; g < groups; g = next++) {
-      Group group{sections.data(), sections.size(), {}, 0, n, zeroPhase, zeroPhase ? Aligned(*scratch[w]) : nullptr};
+      Group group{
+          sections.data(), sections.size(), {}, 0, n, zeroPhase, zeroPhase ? Aligned(*scratch[w]) : nullptr};
       for (size_t l = 0; l < 4; ++l) {
         const size_t c = 4 * g + l;
         group.lanes[l] = c < count ? channels[c] : channels[4 * g];

@@ -157,7 +157,8 @@ void ChebyshevFilterIIRSignal::TwoPoles(Filter::enPass pass, double fc, int p, d
 }
 
 void ChebyshevFilterIIRSignal::DesignSection(Filter::enPass pass, double fc, std::vector<double>& A,
-                                             std::vector<double>& B, std::vector<tracecore::Biquad>& pairs) const {
+                                             std::vector<double>& B,
+                                             std::vector<tracecore::Biquad>& pairs) const {
   const int P = m_poles;
   pairs.clear();
   // The polynomials sit at offset 2 so that the products can look two back.

@@ -362,7 +362,8 @@ void EEGTraceInfoType::ComputeAverageReference() {
     for (size_t j = from; j < toAr; ++j) arData[j] = static_cast<float>(sum[j - from] / count);
     if (gfp) {
       std::valarray<float>& gfpData = gfp->Signal();
-      for (size_t j = from; j < toGfp; ++j) gfpData[j] = static_cast<float>(std::sqrt(sumSq[j - from] / count));
+      for (size_t j = from; j < toGfp; ++j)
+        gfpData[j] = static_cast<float>(std::sqrt(sumSq[j - from] / count));
     }
   }
 }
