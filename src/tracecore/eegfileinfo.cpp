@@ -14,6 +14,10 @@
 namespace {
 
 constexpr unsigned long long kAllMapMaxPairs = 1000;
+// Blocks longer than this (about 8.5 minutes at 512 Hz; a whole recording)
+// hold no copy of a channel that is not a sensor's own samples: it is
+// computed for the samples that are read.
+constexpr size_t kOnDemandSamples = size_t{1} << 18;
 
 }  // namespace
 
@@ -176,8 +180,12 @@ int EEGFileInfoType::MountData() {
       trace->ShareSensorData(channel, active);
       continue;
     }
-    std::valarray<float>& memory = trace->ChnData(channel);
     const size_t n = active ? active->Signal().size() : 0;
+    if (n > kOnDemandSamples) {
+      trace->ComputeChnOnDemand(channel);
+      continue;
+    }
+    std::valarray<float>& memory = trace->ChnData(channel);
     if (memory.size() != n) memory.resize(n);
     if (n == 0) continue;
     std::valarray<float> const& x = active->Signal();
@@ -195,6 +203,10 @@ void EEGFileInfoType::DoMtgProcessing() {
   MontageType const* montage = trace->GetMtg();
   for (auto it = montage->BeginChn(); it != montage->EndChn(); ++it) {
     if (!it->GetRectify()) continue;
+    if (trace->IsChnOnDemand(&*it)) {
+      trace->ComputeChnOnDemand(&*it, trace->m_nLoadedSmpl);
+      continue;
+    }
     std::valarray<float>& memory = trace->ChnData(&*it);
     for (unsigned int i = 0; i < trace->m_nLoadedSmpl; ++i) {
       const unsigned int k = trace->GetCircSmpl(i);
@@ -331,12 +343,11 @@ int EEGFileInfoType::LoadChn(ChnType const* channel, std::valarray<float>& out, 
       if (progress)
         progress->SetPosition(b > a ? MulDiv(static_cast<int>(begin - a), 100, static_cast<int>(b - a))
                                     : 100);
-      std::valarray<float> const* memory = trace->GetChnData(read);
       const long long at = begin - a;
-      if (memory && at >= 0 && static_cast<size_t>(at) < out.size()) {
-        const size_t n = std::min({static_cast<size_t>(trace->m_nViewLenSmpl), memory->size(),
-                                   out.size() - static_cast<size_t>(at)});
-        for (size_t i = 0; i < n; ++i) out[static_cast<size_t>(at) + i] = (*memory)[i];
+      if (at >= 0 && static_cast<size_t>(at) < out.size()) {
+        const size_t n =
+            std::min(static_cast<size_t>(trace->m_nViewLenSmpl), out.size() - static_cast<size_t>(at));
+        trace->ReadChn(read, 0, n, &out[static_cast<size_t>(at)]);
       }
       if (trace->m_nViewLenSmpl == 0) {
         result = -20;

@@ -204,6 +204,7 @@ EEGTraceInfoType::EEGTraceInfoType(EEGTraceInfoType const& other)
       m_mfMtgSelChange(other.m_mfMtgSelChange),
       m_chnMemory(other.m_chnMemory),
       m_chnShared(other.m_chnShared),
+      m_chnOnDemand(other.m_chnOnDemand),
       m_pMtg(other.m_pMtg) {}
 
 EEGTraceInfoType& EEGTraceInfoType::operator=(EEGTraceInfoType const& other) {
@@ -212,6 +213,7 @@ EEGTraceInfoType& EEGTraceInfoType::operator=(EEGTraceInfoType const& other) {
   m_mfMtgSelChange = other.m_mfMtgSelChange;
   m_chnMemory = other.m_chnMemory;
   m_chnShared = other.m_chnShared;
+  m_chnOnDemand = other.m_chnOnDemand;
   m_pMtg = other.m_pMtg;
   return *this;
 }
@@ -262,6 +264,7 @@ int EEGTraceInfoType::AllocBipolarMemory(unsigned int n, MontageType const* mont
   if (montage == m_pMtg) return 0;
   m_chnMemory.clear();
   m_chnShared.clear();
+  m_chnOnDemand.clear();
   if (!montage) return 0;
   for (auto it = montage->BeginChn(); it != montage->EndChn(); ++it)
     m_chnMemory[&*it] = std::valarray<float>(0.0f, n);
@@ -271,17 +274,17 @@ int EEGTraceInfoType::AllocBipolarMemory(unsigned int n, MontageType const* mont
 int EEGTraceInfoType::FreeBipolarMemory() {
   m_chnMemory.clear();
   m_chnShared.clear();
+  m_chnOnDemand.clear();
   return 0;
 }
 
 float EEGTraceInfoType::GetCircData(ChnType* channel, unsigned int n) const {
-  std::valarray<float> const* data = GetChnData(channel);
-  if (!data) return 0.0f;
-  const unsigned int i = GetCircSmpl(n);
-  return i < data->size() ? (*data)[i] : 0.0f;
+  float v = 0.0f;
+  return ReadChn(channel, GetCircSmpl(n), 1, &v) ? v : 0.0f;
 }
 
 std::valarray<float>& EEGTraceInfoType::ChnData(ChnType const* channel) {
+  GetChnData(channel);  // computes a channel computed on demand
   m_chnShared.erase(channel);
   return m_chnMemory[channel];
 }
@@ -289,6 +292,14 @@ std::valarray<float>& EEGTraceInfoType::ChnData(ChnType const* channel) {
 std::valarray<float> const* EEGTraceInfoType::GetChnData(ChnType const* channel) const {
   auto shared = m_chnShared.find(channel);
   if (shared != m_chnShared.end()) return &shared->second->Signal();
+  if (m_chnOnDemand.count(channel)) {
+    SensorType const* active = channel->GetSensorPos();
+    std::valarray<float>& memory = m_chnMemory[channel];
+    memory.resize(active ? active->Signal().size() : 0);
+    if (memory.size()) ReadChn(channel, 0, memory.size(), &memory[0]);
+    m_chnOnDemand.erase(channel);
+    return &memory;
+  }
   auto it = m_chnMemory.find(channel);
   return it == m_chnMemory.end() ? nullptr : &it->second;
 }
@@ -296,7 +307,41 @@ std::valarray<float> const* EEGTraceInfoType::GetChnData(ChnType const* channel)
 void EEGTraceInfoType::ShareSensorData(ChnType const* channel, SensorType const* sensor) {
   if (!channel || !sensor) return;
   m_chnMemory.erase(channel);
+  m_chnOnDemand.erase(channel);
   m_chnShared[channel] = sensor;
+}
+
+void EEGTraceInfoType::ComputeChnOnDemand(ChnType const* channel, unsigned int rectified) {
+  if (!channel) return;
+  m_chnMemory.erase(channel);
+  m_chnShared.erase(channel);
+  m_chnOnDemand[channel] = rectified;
+}
+
+size_t EEGTraceInfoType::ReadChn(ChnType const* channel, size_t first, size_t count, float* out) const {
+  if (!channel || !out) return 0;
+  auto demand = m_chnOnDemand.find(channel);
+  if (demand == m_chnOnDemand.end()) {
+    std::valarray<float> const* data = GetChnData(channel);
+    if (!data || first >= data->size()) return 0;
+    const size_t n = std::min(count, data->size() - first);
+    std::copy(&(*data)[first], &(*data)[first] + n, out);
+    return n;
+  }
+  // As the recording computes a channel it holds: active minus reference
+  // sample by sample (the active sample alone past the reference's end),
+  // then the absolute value of the rectified samples.
+  SensorType const* active = channel->GetSensorPos();
+  SensorType const* reference = channel->GetSensorNeg();
+  const size_t size = active ? active->Signal().size() : 0;
+  if (first >= size) return 0;
+  const size_t n = std::min(count, size - first);
+  std::valarray<float> const& x = active->Signal();
+  const size_t m = reference ? std::min(size, reference->Signal().size()) : 0;
+  for (size_t i = first; i < first + n; ++i) out[i - first] = i < m ? x[i] - reference->Signal()[i] : x[i];
+  for (size_t i = first; i < std::min<size_t>(first + n, demand->second); ++i)
+    out[i - first] = std::fabs(out[i - first]);
+  return n;
 }
 
 SensorType const* EEGTraceInfoType::GetSharedSensor(ChnType const* channel) const {

@@ -163,45 +163,70 @@ TEST(EEGRecording, ChannelsAreActiveMinusReferenceAfterEveryLoad) {
 }
 
 // Every channel of every montage holds its active sensor's samples minus its
-// reference's; a channel against the reference placeholder (which carries no
-// samples) reads its sensor's buffer itself, without a copy, and a rectified
-// one keeps a buffer of its own so that the sensor stays as it was.
+// reference's, after a page load and after a whole load of a long recording.
+// A channel against the reference placeholder (which carries no samples)
+// reads its sensor's buffer itself, without a copy; over a long block the
+// other channels are computed for the samples read (a window, or the whole
+// channel when it is asked for whole). A rectified channel keeps its own
+// samples, so that the sensor stays as it was.
 TEST(EEGRecording, ChannelsOfEveryMontageAndUnipolarWithoutCopies) {
-  SyntheticRecording rec;
-  EEGTraceInfoType* trace = OpenAndLoad(rec, 50, 40);
-  ASSERT_NE(trace, nullptr);
-  const int montages = static_cast<int>(rec.GetMontageList().size());
-  for (int m = 0; m < montages; ++m) {
-    ASSERT_EQ(rec.ChangeMntg(m, m % 2 == 0, nullptr), 0);
-    SCOPED_TRACE(trace->GetMtg()->GetName());
-    for (unsigned int c = 0; c < trace->GetNumTraces(); ++c) {
-      ChnType const* channel = trace->GetChn(c);
-      SensorType const* active = channel->GetSensorPos();
+  struct Case {
+    unsigned int seconds;
+    int start;
+    unsigned int length;
+  };
+  // 1100 s at 256 Hz: 281600 samples, a block long enough to compute channels on demand.
+  for (Case c : {Case{10, 50, 40}, Case{1100, 0, 1100 * 256}}) {
+    SyntheticSpec spec;
+    spec.seconds = c.seconds;
+    SyntheticRecording rec(spec);
+    EEGTraceInfoType* trace = OpenAndLoad(rec, c.start, c.length);
+    ASSERT_NE(trace, nullptr);
+    const bool whole = c.length > 1000;
+    SCOPED_TRACE(whole ? "whole" : "page");
+    auto expected = [](ChnType const* channel, size_t i) {
       SensorType const* reference = channel->GetSensorNeg();
-      std::valarray<float> const* data = trace->GetChnData(channel);
-      ASSERT_NE(data, nullptr) << channel->GetLabel();
-      ASSERT_EQ(data->size(), active->Signal().size()) << channel->GetLabel();
-      for (size_t i = 0; i < data->size(); ++i) {
-        const float r = reference && i < reference->Signal().size() ? reference->Signal()[i] : 0.0f;
-        ASSERT_EQ((*data)[i], active->Signal()[i] - r) << channel->GetLabel() << " " << i;
+      const float r = reference && i < reference->Signal().size() ? reference->Signal()[i] : 0.0f;
+      return channel->GetSensorPos()->Signal()[i] - r;
+    };
+    const int montages = static_cast<int>(rec.GetMontageList().size());
+    for (int m = 0; m < montages; ++m) {
+      ASSERT_EQ(rec.ChangeMntg(m, m % 2 == 0, nullptr), 0);
+      SCOPED_TRACE(trace->GetMtg()->GetName());
+      for (unsigned int k = 0; k < trace->GetNumTraces(); ++k) {
+        ChnType const* channel = trace->GetChn(k);
+        SensorType const* active = channel->GetSensorPos();
+        const bool unipolar = channel->GetSensorNeg() == trace->GetSensorRef();
+        EXPECT_EQ(trace->IsChnOnDemand(channel), whole && !unipolar) << channel->GetLabel();
+        float window[100];
+        ASSERT_EQ(trace->ReadChn(channel, 1000 % active->Signal().size(), 100, window),
+                  std::min<size_t>(100, active->Signal().size() - 1000 % active->Signal().size()));
+        EXPECT_EQ(window[0], expected(channel, 1000 % active->Signal().size())) << channel->GetLabel();
+        std::valarray<float> const* data = trace->GetChnData(channel);
+        ASSERT_NE(data, nullptr) << channel->GetLabel();
+        ASSERT_EQ(data->size(), active->Signal().size()) << channel->GetLabel();
+        for (size_t i = 0; i < data->size(); ++i)
+          ASSERT_EQ((*data)[i], expected(channel, i)) << channel->GetLabel() << " " << i;
+        EXPECT_EQ(data == &active->Signal(), unipolar) << channel->GetLabel();
+        EXPECT_EQ(trace->GetSharedSensor(channel), unipolar ? active : nullptr) << channel->GetLabel();
       }
-      const bool unipolar = reference == trace->GetSensorRef();
-      EXPECT_EQ(data == &active->Signal(), unipolar) << channel->GetLabel();
-      EXPECT_EQ(trace->GetSharedSensor(channel), unipolar ? active : nullptr) << channel->GetLabel();
     }
-  }
 
-  ChnType* first = trace->GetChn(0);
-  ASSERT_EQ(first->GetSensorNeg(), trace->GetSensorRef());
-  // The trace owns its sensors; a processor would change them in place.
-  const_cast<SensorType*>(first->GetSensorPos())->Signal()[0] = -5.0f;
-  first->SetRectify(true);
-  rec.DoMtgProcessing();
-  EXPECT_NE(trace->GetChnData(first), &first->GetSensorPos()->Signal());
-  EXPECT_EQ(trace->GetSharedSensor(first), nullptr);
-  EXPECT_EQ((*trace->GetChnData(first))[0], 5.0f);
-  EXPECT_EQ(first->GetSensorPos()->Signal()[0], -5.0f) << "the sensor is not rectified";
-  rec.FileClose();
+    ChnType* first = trace->GetChn(0);
+    ASSERT_EQ(first->GetSensorNeg(), trace->GetSensorRef());
+    // The trace owns its sensors; a processor would change them in place.
+    const_cast<SensorType*>(first->GetSensorPos())->Signal()[0] = -5.0f;
+    first->SetRectify(true);
+    rec.DoMtgProcessing();
+    float v = 0.0f;
+    ASSERT_EQ(trace->ReadChn(first, 0, 1, &v), 1u);
+    EXPECT_EQ(v, 5.0f);
+    EXPECT_NE(trace->GetChnData(first), &first->GetSensorPos()->Signal());
+    EXPECT_EQ(trace->GetSharedSensor(first), nullptr);
+    EXPECT_EQ((*trace->GetChnData(first))[0], 5.0f);
+    EXPECT_EQ(first->GetSensorPos()->Signal()[0], -5.0f) << "the sensor is not rectified";
+    rec.FileClose();
+  }
 }
 
 TEST(EEGRecording, MontageSelectionByIndex) {
