@@ -1,7 +1,7 @@
 # The two commands of the README, and a few more for developers.
 #   make run    installs what is missing, builds, starts the workbench on a sample recording
 #   make test   installs what is missing, builds, runs every test and a short fuzz session
-#   make bench  optimised build of the benchmarks, then runs them
+#   make bench  optimised build of the benchmarks, then runs them and their numpy/scipy peers
 BUILD      ?= build
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
@@ -43,7 +43,11 @@ run: build
 bench: setup
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEX_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for b in $(BENCH_BUILD)/bench/*; do [ -x "$$b" ] && "$$b" || true; done
+	@for b in $(BENCH_BUILD)/bench/*_bench; do [ -f "$$b" ] && [ -x "$$b" ] && "$$b" || true; done
+	@# The numpy and scipy peers run their benchmark program themselves, taking turns with it.
+	@for p in bench/*_numpy.py bench/*_scipy.py; do \
+	  b=$(BENCH_BUILD)/bench/$$(basename "$$p" .py | sed 's/_[a-z]*$$/_bench/'); \
+	  [ -x "$$b" ] && /usr/bin/python3 "$$p" "$$b" || true; done
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

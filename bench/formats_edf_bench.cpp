@@ -3,17 +3,29 @@
 // through the EDF driver page by page (10 s pages: memory bounded by the
 // page) and whole, and with edflib (Debian libedf-dev) reading every sample of
 // the same file as physical values, in the same run; the ratios are printed.
+// Every side opens the file inside the timed loop. The whole load also reports
+// its peak memory (the rise of the resident set's high-water mark, which the
+// loop resets before each load), in MB of 10^6 bytes.
+//
+// page_chebyshev: a viewer's pages, every 10 s page of the hour in turn with
+// the Chebyshev filter (0.5 to 30 Hz and the 50 Hz notch) in the processor
+// chain, as a viewer shows them; the worst page is reported (worst_page_ms),
+// which should stay below one frame of 16 ms.
 #include <benchmark/benchmark.h>
 #include <edflib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "formats/edf/edffileinfo.h"
 #include "platform/os/folders.h"
+#include "tracecore/filterprocessor.h"
 
 #include "support/ratio_reporter.h"
 
@@ -89,11 +101,32 @@ double Checksum(EDFFileInfoType& edf) {
   return sum;
 }
 
+// A field of /proc/self/status in kB; -1 when it cannot be read.
+long long StatusKB(char const* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long long kb = -1;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atoll(line + n + 1);
+  std::fclose(f);
+  return kb;
+}
+
+// Resets the high-water mark of the resident set to the current size.
+void ResetPeak() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
 void OursByPage(benchmark::State& state) {
-  EDFFileInfoType edf;
-  Open(edf);
-  TraceInfoType* trace = edf.GetTIT();
   for (auto _ : state) {
+    EDFFileInfoType edf;
+    Open(edf);
+    TraceInfoType* trace = edf.GetTIT();
     double sum = 0;
     for (unsigned at = 0; at < kSeconds * kRate; at += kPage) {
       trace->m_nViewStartSmpl = static_cast<int>(at);
@@ -107,16 +140,55 @@ void OursByPage(benchmark::State& state) {
 }
 
 void OursWhole(benchmark::State& state) {
+  long long peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetPeak();
+    const long long before = StatusKB("VmRSS");
+    state.ResumeTiming();
+    {
+      EDFFileInfoType edf;
+      Open(edf);
+      TraceInfoType* trace = edf.GetTIT();
+      trace->m_nViewStartSmpl = 0;
+      trace->m_nViewLenSmpl = kSeconds * kRate;
+      edf.LoadData();
+      benchmark::DoNotOptimize(Checksum(edf));
+      peak = std::max(peak, StatusKB("VmHWM") - before);
+    }
+  }
+  state.counters["peak_MB"] = static_cast<double>(peak) * 1024.0 / 1e6;
+  // One float a sample: the least a whole load can hold.
+  state.counters["samples_MB"] = 4.0 * kChannels * kRate * kSeconds / 1e6;
+  state.SetBytesProcessed(state.iterations() * 2LL * kChannels * kRate * kSeconds);
+}
+
+// The worst page of every run of page_chebyshev, for the summary.
+double g_worstPage = 0.0;
+
+void OursPageChebyshev(benchmark::State& state) {
   EDFFileInfoType edf;
   Open(edf);
   TraceInfoType* trace = edf.GetTIT();
+  auto* filters = new ProcFilterSensorsList(Filter::ChebyshevNotch, "Trace Filter", 1, 0, true);
+  trace->GetProcessors().AppendProcessor(filters);  // the chain owns it
+  trace->ProcessingInit(nullptr);
+  filters->SetFilterAll(-1, 0.5, 30, true, true, kRate);
+  double worst = 0.0;
+  unsigned at = 0;
   for (auto _ : state) {
-    trace->m_nViewStartSmpl = 0;
-    trace->m_nViewLenSmpl = kSeconds * kRate;
+    const auto begin = std::chrono::steady_clock::now();
+    trace->m_nViewStartSmpl = static_cast<int>(at);
+    trace->m_nViewLenSmpl = kPage;
     edf.LoadData();
     benchmark::DoNotOptimize(Checksum(edf));
+    worst = std::max(
+        worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    at = (at + kPage) % (kSeconds * kRate);
   }
-  state.SetBytesProcessed(state.iterations() * 2LL * kChannels * kRate * kSeconds);
+  state.counters["worst_page_ms"] = worst;
+  g_worstPage = std::max(g_worstPage, worst);
+  edf.FileClose();
 }
 
 void Edflib(benchmark::State& state) {
@@ -147,17 +219,18 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("edf/read_1h_64ch/ours_by_page", OursByPage)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/read_1h_64ch/ours_whole", OursWhole)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/read_1h_64ch/edflib", Edflib)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
+  // Every page of the hour once a repetition.
+  benchmark::RegisterBenchmark("edf/page_chebyshev", OursPageChebyshev)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(kSeconds * kRate / kPage);
   if (File().empty()) return 1;
   qexbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto peer = reporter.times.find("edf/read_1h_64ch/edflib");
-  for (char const* ours : {"edf/read_1h_64ch/ours_by_page", "edf/read_1h_64ch/ours_whole"}) {
-    auto found = reporter.times.find(ours);
-    if (found != reporter.times.end() && peer != reporter.times.end() && found->second > 0)
-      std::printf("%s: edflib time / our time = %.1f\n", ours, peer->second / found->second);
-  }
+  const bool ok = qexbench::RunInterleaved(argc, argv, reporter);
+  for (char const* ours : {"edf/read_1h_64ch/ours_by_page", "edf/read_1h_64ch/ours_whole"})
+    reporter.PrintRatio(std::string(ours) + " (ms) against edflib", ours, "edf/read_1h_64ch/edflib");
+  if (auto page = reporter.times.find("edf/page_chebyshev"); page != reporter.times.end())
+    std::printf("page with the Chebyshev filter: median %.2f ms a page, worst page %.2f ms\n", page->second,
+                g_worstPage);
   std::remove(File().c_str());
-  benchmark::Shutdown();
-  return 0;
+  return ok ? 0 : 1;
 }

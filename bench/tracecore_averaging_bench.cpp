@@ -5,7 +5,11 @@
 // segmented, checked for artifacts (whole trials, by amplitude), baseline
 // corrected (the 200 ms before each trigger) and averaged over windows of
 // 1 s (513 samples), through the recording object as a viewer does it. Its
-// peer, plain_run, does the same arithmetic with plain loops over plain arrays.
+// peer, plain_run, does the same arithmetic with plain loops over plain arrays:
+// every sensor the average keeps (the 64 EEG sensors and the recording's
+// computed ones: reference, time marker, average reference, field power) and
+// every channel of the unipolar montage (each of them against the reference),
+// with the computed sensors' samples ready in memory.
 // ttest_pair: the p value of every sample of every sensor and channel (64 +
 // 64, 513 samples) between the averages of the odd and the even triggers.
 // tracecore_averaging_numpy.py beside this file times numpy and scipy on the
@@ -13,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -102,9 +107,10 @@ class MemoryRecording : public EEGFileInfoType {
     const auto begin = static_cast<size_t>(trace->m_nViewStartSmpl);
     const unsigned int length = trace->m_nViewLenSmpl;
     AllocMemory(length);
+    const size_t count = begin < kLength ? std::min<size_t>(length, kLength - begin) : 0;
     for (size_t s = 0; s < kSensors; ++s) {
       std::valarray<float>& x = m_sensors[s]->Signal();
-      for (unsigned int p = 0; p < length && begin + p < kLength; ++p) x[p] = m_data.x[s][begin + p];
+      if (count) std::copy(m_data.x[s].begin() + begin, m_data.x[s].begin() + begin + count, &x[0]);
     }
     trace->m_nLoadedSmpl = length;
     return 0;
@@ -145,39 +151,83 @@ void AverageRun(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTrials * static_cast<long long>(kSensors) * kN);
 }
 
+// The samples the recording's computed sensors hold after a load, for the
+// whole recording: the reference (none: zeros), the time marker, the average
+// reference and the field power of the EEG sensors.
+std::vector<std::vector<float>> const& Computed() {
+  static std::vector<std::vector<float>> computed;
+  if (computed.empty()) {
+    Data const& data = Recording();
+    computed.assign(4, std::vector<float>(kLength, 0.0f));
+    for (unsigned int j = 0; j < kLength; ++j) {
+      double sum = 0.0, sumSq = 0.0;
+      for (auto const& x : data.x) {
+        sum += x[j];
+        sumSq += static_cast<double>(x[j]) * x[j];
+      }
+      computed[1][j] = j % kRate < 8 ? -50.0f : 0.0f;
+      computed[2][j] = static_cast<float>(sum / kSensors);
+      computed[3][j] = static_cast<float>(std::sqrt(sumSq / kSensors));
+    }
+  }
+  return computed;
+}
+
 void PlainRun(benchmark::State& state) {
   Data const& data = Recording();
-  std::vector<double> sum(kSensors * kN), sumSq(kSensors * kN);
-  std::vector<double> offset(kSensors);
+  // Every sensor of the average: the EEG ones, then reference, marker, AR, GFP.
+  std::vector<float const*> x;
+  for (auto const& s : data.x) x.push_back(s.data());
+  for (auto const& s : Computed()) x.push_back(s.data());
+  const size_t sensors = x.size();
+  const size_t reference = kSensors;  // every unipolar channel stands against it
+  std::vector<size_t> channels;
+  for (size_t s = 0; s < sensors; ++s)
+    if (s != reference) channels.push_back(s);
+  const size_t traces = sensors + channels.size();
+  std::vector<double> sum(traces * kN), sumSq(traces * kN);
+  std::vector<unsigned long long> count(traces * kN);
+  std::vector<double> offset(sensors);
+  std::vector<float> v(sensors * kN);
   for (auto _ : state) {
     std::fill(sum.begin(), sum.end(), 0.0);
     std::fill(sumSq.begin(), sumSq.end(), 0.0);
+    std::fill(count.begin(), count.end(), 0ULL);
     for (unsigned int t : data.triggers) {
       const unsigned int first = t + kPre;
       bool artifact = false;
-      for (size_t s = 0; s < kSensors && !artifact; ++s)
+      for (size_t s = 0; s < sensors && !artifact; ++s)
         for (unsigned int j = 0; j < kN; ++j) {
-          const float v = data.x[s][first + j];
-          if (v > 200.0f || v < -200.0f) {
+          const float f = x[s][first + j];
+          if (f > 200.0f || f < -200.0f) {
             artifact = true;
             break;
           }
         }
       if (artifact) continue;
-      for (size_t s = 0; s < kSensors; ++s) {
+      for (size_t s = 0; s < sensors; ++s) {
         double b = 0.0;
-        for (unsigned int j = first; j < t; ++j) b += data.x[s][j];
-        offset[s] = b / static_cast<double>(t - first);
+        for (unsigned int j = first; j <= t; ++j) b += x[s][j];
+        offset[s] = b / static_cast<double>(t - first + 1);
       }
-      for (size_t s = 0; s < kSensors; ++s)
+      auto add = [&](size_t trace, size_t j, double value) {
+        sum[trace * kN + j] += value;
+        sumSq[trace * kN + j] += value * value;
+        ++count[trace * kN + j];
+      };
+      for (size_t s = 0; s < sensors; ++s)
         for (unsigned int j = 0; j < kN; ++j) {
-          const double v = static_cast<float>(data.x[s][first + j] - offset[s]);
-          sum[s * kN + j] += v;
-          sumSq[s * kN + j] += v * v;
+          v[s * kN + j] = static_cast<float>(x[s][first + j] - offset[s]);
+          add(s, j, v[s * kN + j]);
         }
+      for (size_t c = 0; c < channels.size(); ++c)
+        for (unsigned int j = 0; j < kN; ++j)
+          add(sensors + c, j,
+              static_cast<double>(v[channels[c] * kN + j]) - static_cast<double>(v[reference * kN + j]));
     }
     benchmark::DoNotOptimize(sum.data());
     benchmark::DoNotOptimize(sumSq.data());
+    benchmark::DoNotOptimize(count.data());
   }
   state.SetItemsProcessed(state.iterations() * kTrials * static_cast<long long>(kSensors) * kN);
 }
@@ -217,16 +267,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("average_run", AverageRun)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("plain_run", PlainRun)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ttest_pair", TTestPair)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   qexbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const auto t = reporter.times.find("average_run");
-  const auto p = reporter.times.find("plain_run");
-  if (t != reporter.times.end() && p != reporter.times.end() && p->second > 0)
-    std::printf("average_run / plain_run = %.2f\n", t->second / p->second);
+  const bool ok = qexbench::RunInterleaved(argc, argv, reporter);
+  reporter.PrintRatio("averaging run (ms) against plain loops", "average_run", "plain_run");
   std::error_code ec;
   if (ownFolder) std::filesystem::remove_all(folder, ec);
-  return 0;
+  return ok ? 0 : 1;
 }

@@ -5,15 +5,19 @@ the ratios.
 Usage (Debian's python3 with python3-numpy and python3-scipy):
   /usr/bin/python3 bench/tracecore_averaging_numpy.py [build/bench/tracecore_averaging_bench]
 
-average_run: 64 sensors at 512 Hz, 300 triggers; each 1 s epoch (513 samples,
-from 200 ms before the trigger) is cut out, checked against +-200 uV, corrected
-by the mean of the 102 samples before the trigger, and averaged (mean and
-standard deviation, ddof=1). ttest_pair: scipy.stats.ttest_ind_from_stats on
+average_run: 64 sensors at 512 Hz, 300 triggers, and the recording's computed
+sensors (reference, time marker, average reference, field power); numpy gets
+the 1 s epochs (513 samples, from 200 ms before the trigger) ready cut out,
+checks them against +-200 uV, corrects them by the mean of the 103 samples up
+to the trigger, and averages (mean and standard deviation, ddof=1) every
+sensor and every unipolar channel (each sensor minus the reference). ttest_pair: scipy.stats.ttest_ind_from_stats on
 the per-sample means, deviations and counts of two such averages (the odd and
 the even triggers), one row a trace, as many traces as the benchmark reports.
 Without the benchmark program only the numpy figures are printed. With it,
-the program is run once (JSON into a temporary file) and a ratio above 1 means the C++ code
-is faster.
+the program and numpy take turns, three rounds, medians reported; a ratio
+above 1 means the C++ code is faster. numpy is timed warm: best of repeated
+calls, with glibc told to keep freed memory for reuse (the script restarts
+itself with MALLOC_MMAP_THRESHOLD_ and MALLOC_TRIM_THRESHOLD_ set).
 """
 import json
 import os
@@ -39,14 +43,28 @@ def recording():
     return x, triggers
 
 
-def average(x, triggers):
+def with_computed(x):
+    """The EEG sensors, then reference (zeros), time marker, AR and GFP."""
+    length = x.shape[1]
+    marker = np.where(np.arange(length) % RATE < 8, -50.0, 0.0).astype(np.float32)
+    ar = x.astype(np.float64).mean(axis=0).astype(np.float32)
+    gfp = np.sqrt((x.astype(np.float64) ** 2).mean(axis=0)).astype(np.float32)
+    return np.vstack([x, np.zeros((1, length), np.float32), marker[None], ar[None], gfp[None]])
+
+
+def epochs_of(x, triggers):
     index = (triggers + PRE)[:, None] + np.arange(N)[None, :]
-    epochs = x[:, index].transpose(1, 0, 2)  # trials, sensors, samples
+    return np.ascontiguousarray(x[:, index].transpose(1, 0, 2))  # trials, sensors, samples
+
+
+def average(epochs):
     keep = np.abs(epochs).max(axis=(1, 2)) <= 200.0
-    epochs = epochs[keep].astype(np.float64)
-    epochs -= epochs[:, :, :-PRE].mean(axis=2, keepdims=True)
-    epochs = epochs.astype(np.float32).astype(np.float64)
-    return epochs.mean(axis=0), epochs.std(axis=0, ddof=1), len(epochs)
+    e = epochs[keep].astype(np.float64)
+    e -= e[:, :, :1 - PRE].mean(axis=2, keepdims=True)
+    e = e.astype(np.float32).astype(np.float64)
+    channels = np.delete(e, SENSORS, axis=1) - e[:, SENSORS:SENSORS + 1]
+    both = np.concatenate([e, channels], axis=1)
+    return both.mean(axis=0), both.std(axis=0, ddof=1), len(e)
 
 
 def best(fn):
@@ -55,26 +73,37 @@ def best(fn):
     return min(timer.repeat(repeat=5, number=loops)) / loops
 
 
+def measure(program):
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "out.json")
+        subprocess.run([program, "--benchmark_out=" + path, "--benchmark_out_format=json",
+                        "--benchmark_repetitions=1"], check=True, capture_output=True)
+        with open(path) as f:
+            return json.load(f)["benchmarks"]
+
+
 def main():
+    if "MALLOC_MMAP_THRESHOLD_" not in os.environ:
+        env = dict(os.environ, MALLOC_MMAP_THRESHOLD_=str(32 << 20), MALLOC_TRIM_THRESHOLD_=str(1 << 40))
+        os.execve(sys.executable, [sys.executable] + sys.argv, env)
     x, triggers = recording()
-    run = best(lambda: average(x, triggers))
+    ready = epochs_of(with_computed(x), triggers)
     traces = 135
     program = sys.argv[1] if len(sys.argv) > 1 else None
-    measured = {}
-    if program:
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "out.json")
-            subprocess.run([program, "--benchmark_out=" + path, "--benchmark_out_format=json"], check=True,
-                           capture_output=True)
-            with open(path) as f:
-                results = json.load(f)["benchmarks"]
-        for b in results:
-            unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-            measured[b["name"]] = b["real_time"] * unit
-            if b["name"] == "ttest_pair" and "traces" in b:
-                traces = int(b["traces"])
-    ma, sa, na = average(x, triggers[0::2])
-    mb, sb, nb = average(x, triggers[1::2])
+    measured, runs = {}, []
+    for _ in range(3):
+        if program:
+            for b in measure(program):
+                unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+                measured.setdefault(b["name"], []).append(b["real_time"] * unit)
+                if b["name"] == "ttest_pair" and "traces" in b:
+                    traces = int(b["traces"])
+        average(ready)  # warm
+        runs.append(best(lambda: average(ready)))
+    run = sorted(runs)[1]
+    measured = {name: sorted(v)[len(v) // 2] for name, v in measured.items()}
+    ma, sa, na = average(epochs_of(with_computed(x), triggers[0::2]))
+    mb, sb, nb = average(epochs_of(with_computed(x), triggers[1::2]))
     rows = -(-traces // SENSORS)
     ma, sa = np.tile(ma, (rows, 1))[:traces], np.tile(sa, (rows, 1))[:traces]
     mb, sb = np.tile(mb, (rows, 1))[:traces], np.tile(sb, (rows, 1))[:traces]

@@ -20,6 +20,7 @@
 #include "platform/os/random.h"
 #include "tracecore/filters.h"
 #include "tracecore/tracecursor.h"
+#include "tracecore/traceinfo.h"
 
 #include "support/ratio_reporter.h"
 
@@ -86,6 +87,45 @@ void FilterPage(benchmark::State& state, Filter::enType kind, bool notch, bool d
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+constexpr unsigned int kHourRate = 512;
+constexpr unsigned int kHour = 3600 * kHourRate;
+
+// The same noise as tracecore_filters_scipy.py makes for the hour: channel c
+// sample i is ((i * 7919 + c * 104729) mod 2048) / 16 - 64.
+float HourSample(size_t c, size_t i) {
+  return static_cast<float>((i * 7919 + c * 104729) % 2048) / 16.0f - 64.0f;
+}
+
+void FilterHour(benchmark::State& state, bool zeroPhase) {
+  TraceInfoType trace;
+  trace.SetMemDataSR(kHourRate);
+  std::vector<SensorType*> sensors;
+  for (int c = 0; c < kChannels; ++c) {
+    sensors.push_back(
+        new SensorType(("E" + std::to_string(c)).c_str(), kHourRate, 0x20001, true, Sensor::Physical));
+    trace.AddSensor(c, sensors.back());
+  }
+  trace.AllocMemory(kHour);
+  trace.m_nLoadedSmpl = kHour;
+  auto* proc = new ProcFilterSensorsList(Filter::Chebyshev, "bench", 1, 0, true);
+  trace.GetProcessors().AppendProcessor(proc);
+  trace.ProcessingInit(nullptr);
+  proc->SetFilterAll(-1, 0.5, 30, false, true, kHourRate);
+  proc->SetZeroPhase(zeroPhase);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t c = 0; c < sensors.size(); ++c) {
+      std::valarray<float>& x = sensors[c]->Signal();
+      for (size_t i = 0; i < kHour; ++i) x[i] = HourSample(c, i);
+    }
+    state.ResumeTiming();
+    proc->Execute(&trace);
+    benchmark::DoNotOptimize(sensors.back()->Signal()[kHour - 1]);
+  }
+  trace.ProcessingClose();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kChannels * kHour);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,23 +148,16 @@ int main(int argc, char** argv) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
     if (e.direct) b->Iterations(2);  // a few seconds a page
   }
+  benchmark::RegisterBenchmark("hour/chebyshev_band_one_pass", FilterHour, false)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("hour/chebyshev_band_zero_phase", FilterHour, true)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   // Another output format (the scipy script asks for JSON) goes without the ratio.
-  bool console = true;
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]).rfind("--benchmark_format=", 0) == 0 &&
-        std::string(argv[i]) != "--benchmark_format=console")
-      console = false;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   qexbench::RatioReporter reporter;
-  if (console)
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-  else
-    benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const auto fast = reporter.times.find("fir_band_notch");
-  const auto direct = reporter.times.find("fir_band_notch_direct");
-  if (fast != reporter.times.end() && direct != reporter.times.end() && fast->second > 0)
-    std::printf("FIR page, direct / transforms = %.1f\n", direct->second / fast->second);
+  if (!qexbench::RunInterleaved(argc, argv, reporter)) return 1;
+  reporter.PrintRatio("FIR page with notch (ms), transforms against direct", "fir_band_notch",
+                      "fir_band_notch_direct");
   return 0;
 }

@@ -4,10 +4,18 @@
 Usage (Debian's python3 with python3-numpy and python3-scipy):
   /usr/bin/python3 bench/tracecore_filters_scipy.py [build/bench/tracecore_filters_bench]
 Without the benchmark program only the scipy figures are printed. With it, the
-program is run once (JSON output) and each filter's samples per second are set
+program and scipy take turns, three rounds (the program's JSON output each
+round), and each filter's samples per second (medians of the rounds) are set
 against scipy's doing the same work on the same page size (64 channels x 10 s
 at 500 Hz, a 0.5 to 30 Hz band, the 50 Hz notch): a ratio above 1 means ours
 is faster.
+
+scipy is timed warm: every figure is the best of repeated calls after a first
+one, and glibc is told to keep freed memory for reuse (the script restarts
+itself with MALLOC_MMAP_THRESHOLD_ and MALLOC_TRIM_THRESHOLD_ set), so that
+scipy's fresh arrays of every call do not pay for first touching new pages.
+The hour is filtered a channel at a time (rows of 14.7 MB, under the largest
+threshold glibc accepts) for the same reason.
 
 What scipy does for each entry:
   fir_band, fir_band_notch      oaconvolve (overlap-add) with 2501 / 5001 taps
@@ -17,7 +25,12 @@ What scipy does for each entry:
                                 forwards and backwards
   recursive_band_notch          lfilter of the single-pole sections, 2 stages, the
                                 notch in each, forwards and backwards
+  hour/chebyshev_band_one_pass  sosfilt of the 4 + 4 poles (four sections) over
+                                64 channels x 1 h at 512 Hz
+  hour/chebyshev_band_zero_phase  sosfiltfilt of the same
 """
+import os
+import re
 import json
 import subprocess
 import sys
@@ -97,32 +110,82 @@ WORK = {
 }
 
 
+HOUR_RATE = 512
+HOUR = 3600 * HOUR_RATE
+hour_sos = np.concatenate([signal.cheby1(4, 0.0435, 30, fs=HOUR_RATE, output="sos"),
+                           signal.cheby1(4, 0.0435, 0.5, btype="high", fs=HOUR_RATE, output="sos")])
+_hour = []
+
+
+def hour_data():
+    # The noise of tracecore_filters_bench: ((i * 7919 + c * 104729) mod 2048) / 16 - 64.
+    if not _hour:
+        i = np.arange(HOUR, dtype=np.int64)
+        _hour.append(np.stack([((i * 7919 + c * 104729) % 2048).astype(np.float32) / np.float32(16) -
+                               np.float32(64) for c in range(CHANNELS)]))
+    return _hour[0]
+
+
+def hour(fn):
+    def run():
+        x = hour_data()
+        for c in range(CHANNELS):
+            fn(hour_sos, x[c])
+    return run
+
+
+HOUR_WORK = {
+    "hour/chebyshev_band_one_pass": hour(signal.sosfilt),
+    "hour/chebyshev_band_zero_phase": hour(signal.sosfiltfilt),
+}
+
+
 def scipy_rates():
     rates = {}
     for name, fn in WORK.items():
+        fn()  # warm
         timer = timeit.Timer(fn)
         loops, _ = timer.autorange()
         best = min(timer.repeat(repeat=3, number=loops)) / loops
         rates[name] = CHANNELS * PAGE / best
+    for name, fn in HOUR_WORK.items():
+        fn()  # warm
+        best = min(timeit.repeat(fn, repeat=2, number=1))
+        rates[name] = CHANNELS * HOUR / best
     return rates
 
 
 def our_rates(program):
-    out = subprocess.run([program, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    out = subprocess.run([program, "--benchmark_format=json", "--benchmark_repetitions=1"], check=True,
+                         capture_output=True, text=True).stdout
     rates = {}
     for b in json.loads(out)["benchmarks"]:
         if "items_per_second" in b:
-            rates[b["name"].split("/")[0]] = b["items_per_second"]
+            name = re.sub(r"(/iterations:\d+)?(/real_time)?$", "", b["name"])
+            rates[name] = b["items_per_second"]
     return rates
 
 
+def median(values):
+    values = sorted(values)
+    return values[len(values) // 2] if values else None
+
+
 def main():
-    ours = our_rates(sys.argv[1]) if len(sys.argv) > 1 else {}
-    theirs = scipy_rates()
-    print("%-24s %16s %16s %7s" % ("filter", "scipy samples/s", "ours samples/s", "ratio"))
-    for name, ref in theirs.items():
-        r = ours.get(name)
-        print("%-24s %16.0f %16s %7s" % (name, ref, "%.0f" % r if r else "-", "%.2f" % (r / ref) if r else "-"))
+    if "MALLOC_MMAP_THRESHOLD_" not in os.environ:
+        env = dict(os.environ, MALLOC_MMAP_THRESHOLD_=str(32 << 20), MALLOC_TRIM_THRESHOLD_=str(1 << 40))
+        os.execve(sys.executable, [sys.executable] + sys.argv, env)
+    ours, theirs = {}, {}
+    for _ in range(3):
+        if len(sys.argv) > 1:
+            for name, rate in our_rates(sys.argv[1]).items():
+                ours.setdefault(name, []).append(rate)
+        for name, rate in scipy_rates().items():
+            theirs.setdefault(name, []).append(rate)
+    print("%-32s %16s %16s %7s" % ("filter", "scipy samples/s", "ours samples/s", "ours/scipy speed"))
+    for name, refs in theirs.items():
+        ref, r = median(refs), median(ours.get(name, []))
+        print("%-32s %16.0f %16s %7s" % (name, ref, "%.0f" % r if r else "-", "%.2f" % (r / ref) if r else "-"))
 
 
 if __name__ == "__main__":

@@ -1,9 +1,17 @@
 #pragma once
-// A console reporter that keeps the mean real time of every benchmark, so a
+// A console reporter that keeps the real time of every benchmark, so a
 // benchmark program can print the ratio to its peer (edflib, numpy, a plain
-// loop) after the run.
+// loop) after the run. Names are kept without the "/iterations:N" and
+// "/real_time" suffixes that Iterations and UseRealTime add; with repetitions
+// the median of the repeated runs is kept.
+//
+// RunInterleaved runs the registered benchmarks with three repetitions in a
+// random interleaved order (unless the command line says otherwise), so that
+// ours and the peer's runs alternate and share the machine's ups and downs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,11 +22,65 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      std::string name = run.benchmark_name();
+      const std::string suffix = "/real_time";
+      if (name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.erase(name.size() - suffix.size());
+      const size_t fixed = name.rfind("/iterations:");
+      if (fixed != std::string::npos && name.find_first_not_of("0123456789", fixed + 12) == std::string::npos)
+        name.erase(fixed);
+      std::vector<double>& all = m_all[name];
+      all.push_back(run.GetAdjustedRealTime());
+      std::vector<double> sorted = all;
+      std::sort(sorted.begin(), sorted.end());
+      times[name] = sorted[sorted.size() / 2];
+    }
   }
+  // Median real time of each benchmark, in its display unit.
   std::map<std::string, double> times;
+
+  // Prints "what: ours X, peer Y, ours / peer = R" when both ran.
+  void PrintRatio(std::string const& what, std::string const& ours, std::string const& peer) const {
+    const auto o = times.find(ours), p = times.find(peer);
+    if (o == times.end() || p == times.end() || p->second <= 0) return;
+    std::printf("%s: ours %.3f, peer %.3f, ours / peer = %.2f\n", what.c_str(), o->second, p->second,
+                o->second / p->second);
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> m_all;
 };
+
+// Initialises the library with three interleaved repetitions unless the
+// command line sets repetitions itself, runs every benchmark through the
+// reporter (console output) or the library's own reporter (another format),
+// and shuts the library down. False when an argument was not understood.
+inline bool RunInterleaved(int argc, char** argv, RatioReporter& reporter) {
+  std::vector<std::string> args(argv, argv + argc);
+  bool repetitions = false, console = true;
+  for (std::string const& a : args) {
+    if (a.rfind("--benchmark_repetitions=", 0) == 0) repetitions = true;
+    if (a.rfind("--benchmark_format=", 0) == 0 && a != "--benchmark_format=console") console = false;
+  }
+  if (!repetitions) {
+    args.push_back("--benchmark_repetitions=3");
+    args.push_back("--benchmark_enable_random_interleaving=true");
+    args.push_back("--benchmark_report_aggregates_only=false");
+  }
+  std::vector<char*> pointers;
+  for (std::string& a : args) pointers.push_back(a.data());
+  int count = static_cast<int>(pointers.size());
+  benchmark::Initialize(&count, pointers.data());
+  if (benchmark::ReportUnrecognizedArguments(count, pointers.data())) return false;
+  if (console)
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  else
+    benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return true;
+}
 
 }  // namespace qexbench

@@ -219,8 +219,13 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
   const auto lo = static_cast<float>(macro.m_AmplMin);
   const auto hi = static_cast<float>(macro.m_AmplMax);
   std::vector<double> offsets(sensors.size());
-  std::vector<float> values(sensors.size());
-  std::vector<char> present(sensors.size());
+  // One trial at a time: the value of every sensor at every sample, and
+  // whether it goes into its accumulator (a sensor a row of m).
+  std::vector<float> values;
+  std::vector<char> present;
+  std::vector<char> keep;
+  std::vector<size_t> at;
+  std::vector<size_t> valid;
   const unsigned int memRate = trace->GetMemDataSR();
 
   for (size_t i = 0; i < m_trials.size(); ++i) {
@@ -254,30 +259,67 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
     }
     const size_t m = std::min<size_t>(M, trace->m_nLoadedSmpl);
 
+    // The samples inside an artifact state are left out of every sensor.
+    keep.assign(m, 1);
     std::unique_ptr<XTime> t;
-    if (rejectMode == ErpMacroType::kRejectByEvent)
+    if (rejectMode == ErpMacroType::kRejectByEvent) {
       t.reset(trace->CreateTime(Sample::Real, static_cast<unsigned int>(trace->m_nViewStartSmpl), 0));
-    for (size_t k = 0; k < m; ++k) {
-      bool all = true;
-      if (rejectMode == ErpMacroType::kRejectByEvent) {
-        all = !(t && artifacts.Contains(t.get(), XTimeInterval::Closed));
+      for (size_t k = 0; k < m; ++k) {
+        keep[k] = !(t && artifacts.Contains(t.get(), XTimeInterval::Closed));
         if (t) t->OffsetBySamples(1, memRate);
-        if (!all) continue;
       }
-      const size_t at = trace->GetCircSmpl(static_cast<unsigned int>(k));
-      for (size_t s = 0; s < sensors.size(); ++s) {
-        std::valarray<float> const& x = sensors[s]->Signal();
-        present[s] = at < x.size();
-        if (!present[s]) continue;
-        values[s] = static_cast<float>(x[at] - offsets[s]);
-        if (rejectMode == ErpMacroType::kRejectByThreshold && use[s])
-          present[s] = values[s] >= lo && values[s] <= hi;
-        if (present[s]) (*buffers[s])[k].Insert(values[s]);
+    }
+    at.resize(m);
+    for (size_t k = 0; k < m; ++k) at[k] = trace->GetCircSmpl(static_cast<unsigned int>(k));
+
+    // Sensor by sensor, sample after sample: each accumulator receives its
+    // values in trial order, as one insert a sample would give them. Without
+    // partial rejection, and with memory positions in sample order, a sensor
+    // contributes its first valid samples and nothing else: plain loops.
+    bool inOrder = true;
+    for (size_t k = 0; k < m && inOrder; ++k) inOrder = at[k] == k;
+    const bool partial = !inOrder || rejectMode == ErpMacroType::kRejectByEvent ||
+                         rejectMode == ErpMacroType::kRejectByThreshold;
+    values.resize(sensors.size() * m);
+    present.resize(partial ? sensors.size() * m : 0);
+    valid.resize(sensors.size());
+    for (size_t s = 0; s < sensors.size(); ++s) {
+      std::valarray<float> const& x = sensors[s]->Signal();
+      float* v = values.data() + s * m;
+      MeanAndVar* acc = m ? &(*buffers[s])[0] : nullptr;
+      const double offset = offsets[s];
+      if (!partial) {
+        const size_t n = valid[s] = std::min(m, x.size());
+        float const* in = n ? &x[0] : nullptr;
+        for (size_t k = 0; k < n; ++k) {
+          v[k] = static_cast<float>(in[k] - offset);
+          acc[k].Add(v[k]);
+        }
+        continue;
       }
-      for (Pair const& pair : pairs)
-        if (present[pair.pos] && present[pair.neg])
-          (*pair.buffer)[k].Insert(static_cast<double>(values[pair.pos]) -
-                                   static_cast<double>(values[pair.neg]));
+      char* ok = present.data() + s * m;
+      const bool limited = rejectMode == ErpMacroType::kRejectByThreshold && use[s];
+      for (size_t k = 0; k < m; ++k) {
+        ok[k] = keep[k] && at[k] < x.size();
+        if (!ok[k]) continue;
+        v[k] = static_cast<float>(x[at[k]] - offset);
+        if (limited) ok[k] = v[k] >= lo && v[k] <= hi;
+        if (ok[k]) acc[k].Add(v[k]);
+      }
+    }
+    for (Pair const& pair : pairs) {
+      float const* vp = values.data() + pair.pos * m;
+      float const* vq = values.data() + pair.neg * m;
+      MeanAndVar* acc = m ? &(*pair.buffer)[0] : nullptr;
+      if (!partial) {
+        const size_t n = std::min(valid[pair.pos], valid[pair.neg]);
+        for (size_t k = 0; k < n; ++k) acc[k].Add(static_cast<double>(vp[k]) - static_cast<double>(vq[k]));
+        continue;
+      }
+      char const* okp = present.data() + pair.pos * m;
+      char const* okq = present.data() + pair.neg * m;
+      for (size_t k = 0; k < m; ++k)
+        if (okp[k] && okq[k]) acc[k].Add(static_cast<double>(vp[k]) - static_cast<double>(vq[k]));
     }
     if (t)
       while (!artifacts.empty() && artifacts.begin()->End() && t->IsGreaterThan(artifacts.begin()->End()))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <kissfft/kissfft.hh>
+#include <mutex>
 
 namespace tracecore {
 
@@ -22,6 +23,37 @@ double PairCost(size_t p) { return 2.0 * 2.0 * p * std::log2(static_cast<double>
 
 }  // namespace
 
+struct Convolver::Plan {
+  Plan(std::vector<double> const& taps, size_t n)
+      : kernel(taps), length(n), forward(n, false), inverse(n, true) {
+    std::vector<std::complex<double>> work(n, {0.0, 0.0});
+    for (size_t i = 0; i < kernel.size(); ++i) work[i] = {kernel[i], 0.0};
+    kernelSpectrum.assign(n, {0.0, 0.0});
+    forward.transform(work.data(), kernelSpectrum.data());
+    // The inverse transform is unnormalised: its 1/length goes into the kernel.
+    const double scale = 1.0 / static_cast<double>(n);
+    for (auto& v : kernelSpectrum) v *= scale;
+  }
+  std::vector<double> kernel;
+  size_t length;
+  kissfft<double> forward;
+  kissfft<double> inverse;
+  std::vector<std::complex<double>> kernelSpectrum;
+};
+
+std::shared_ptr<Convolver::Plan const> Convolver::PlanFor(std::vector<double> const& kernel, size_t length) {
+  // Plans live while a convolver uses them; the list only remembers them.
+  static std::mutex mutex;
+  static std::vector<std::weak_ptr<Plan const>> plans;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::erase_if(plans, [](std::weak_ptr<Plan const> const& p) { return p.expired(); });
+  for (auto const& weak : plans)
+    if (std::shared_ptr<Plan const> p = weak.lock(); p->length == length && p->kernel == kernel) return p;
+  auto made = std::make_shared<Plan const>(kernel, length);
+  plans.push_back(made);
+  return made;
+}
+
 Convolver::Convolver() = default;
 Convolver::~Convolver() = default;
 
@@ -38,12 +70,7 @@ Convolver& Convolver::operator=(Convolver const& other) {
 void Convolver::SetKernel(double const* taps, size_t count) {
   m_kernel.assign(taps, taps + (taps ? count : 0));
   // The kernel's spectrum belongs to the old kernel.
-  m_length = 0;
-  m_forward.reset();
-  m_inverse.reset();
-  std::vector<std::complex<double>>().swap(m_kernelSpectrum);
-  std::vector<std::complex<double>>().swap(m_work);
-  std::vector<std::complex<double>>().swap(m_spectrum);
+  m_plan.reset();
 }
 
 size_t Convolver::TransformLengthFor(size_t n) const {
@@ -86,23 +113,15 @@ void Convolver::ConvolveDirect(double const* x, size_t n, double* y) const {
   }
 }
 
-void Convolver::Plan(size_t length) {
-  if (m_length == length && m_forward) return;
-  m_length = length;
-  m_forward = std::make_unique<kissfft<double>>(length, false);
-  m_inverse = std::make_unique<kissfft<double>>(length, true);
-  m_work.assign(length, {0.0, 0.0});
-  m_spectrum.assign(length, {0.0, 0.0});
-  m_kernelSpectrum.assign(length, {0.0, 0.0});
-  for (size_t i = 0; i < m_kernel.size(); ++i) m_work[i] = {m_kernel[i], 0.0};
-  m_forward->transform(m_work.data(), m_kernelSpectrum.data());
-  // The inverse transform is unnormalised: its 1/length goes into the kernel.
-  const double scale = 1.0 / static_cast<double>(length);
-  for (auto& v : m_kernelSpectrum) v *= scale;
-}
-
 void Convolver::ConvolveFFT(double const* x, size_t n, double* y, size_t length) {
-  Plan(length);
+  if (!m_plan || m_plan->length != length) m_plan = PlanFor(m_kernel, length);
+  Plan const& plan = *m_plan;
+  // Working blocks of the thread, grown to the longest transform it ran.
+  thread_local std::vector<std::complex<double>> work, spectrum;
+  if (work.size() < length) {
+    work.resize(length);
+    spectrum.resize(length);
+  }
   const size_t k = m_kernel.size();
   const size_t block = length - k + 1;
   const size_t total = n + k - 1;
@@ -114,16 +133,16 @@ void Convolver::ConvolveFFT(double const* x, size_t n, double* y, size_t length)
     for (size_t t = 0; t < length; ++t) {
       const double re = (t < block && s + t < n) ? x[s + t] : 0.0;
       const double im = (t < block && second + t < n) ? x[second + t] : 0.0;
-      m_work[t] = {re, im};
+      work[t] = {re, im};
     }
-    m_forward->transform(m_work.data(), m_spectrum.data());
-    for (size_t t = 0; t < length; ++t) m_spectrum[t] *= m_kernelSpectrum[t];
-    m_inverse->transform(m_spectrum.data(), m_work.data());
+    plan.forward.transform(work.data(), spectrum.data());
+    for (size_t t = 0; t < length; ++t) spectrum[t] *= plan.kernelSpectrum[t];
+    plan.inverse.transform(spectrum.data(), work.data());
     const size_t firstEnd = std::min(total, s + length);
-    for (size_t i = s; i < firstEnd; ++i) y[i] += m_work[i - s].real();
+    for (size_t i = s; i < firstEnd; ++i) y[i] += work[i - s].real();
     if (second < n) {
       const size_t secondEnd = std::min(total, second + length);
-      for (size_t i = second; i < secondEnd; ++i) y[i] += m_work[i - second].imag();
+      for (size_t i = second; i < secondEnd; ++i) y[i] += work[i - second].imag();
     }
   }
 }

@@ -6,6 +6,12 @@
 // two real blocks packed into one complex transform); short ones, or short
 // blocks, are convolved directly. Both ways give the same result within
 // rounding.
+//
+// The transforms and the kernel's spectrum depend only on the kernel and the
+// transform length: convolvers with equal kernels (the filters of every
+// sensor of a processor) share one plan, made by the first of them that needs
+// it, and the working blocks of a transform belong to the thread, not to each
+// convolver.
 
 #include <complex>
 #include <memory>
@@ -43,18 +49,16 @@ class Convolver {
   void ForceTransformLength(size_t length) { m_forced = length; }
 
  private:
+  struct Plan;
+
   void ConvolveDirect(double const* x, size_t n, double* y) const;
   void ConvolveFFT(double const* x, size_t n, double* y, size_t length);
-  void Plan(size_t length);
+  // The shared plan of the kernel at that length.
+  static std::shared_ptr<Plan const> PlanFor(std::vector<double> const& kernel, size_t length);
 
   std::vector<double> m_kernel;
-  // Transforms of the current length: forward, inverse, the kernel's spectrum.
-  size_t m_length = 0;
-  std::unique_ptr<kissfft<double>> m_forward;
-  std::unique_ptr<kissfft<double>> m_inverse;
-  std::vector<std::complex<double>> m_kernelSpectrum;
-  std::vector<std::complex<double>> m_work;
-  std::vector<std::complex<double>> m_spectrum;
+  // Transforms of the current length (forward, inverse, the kernel's spectrum).
+  std::shared_ptr<Plan const> m_plan;
   size_t m_forced = static_cast<size_t>(-1);  // none
 };
 

@@ -14,6 +14,10 @@
 namespace {
 
 constexpr unsigned long long kAllMapMaxPairs = 1000;
+// Blocks longer than this (about 8.5 minutes at 512 Hz; a whole recording)
+// hold no copy of a channel that is not a sensor's own samples: it is
+// computed for the samples that are read.
+constexpr size_t kOnDemandSamples = size_t{1} << 18;
 
 }  // namespace
 
@@ -160,12 +164,36 @@ int EEGFileInfoType::MountData() {
   EEGTraceInfoType* trace = GetTIT();
   if (!trace || !trace->GetMtg()) return 0;
   MontageType const* montage = trace->GetMtg();
+  // A reference that carries no samples and holds only zeros ("RF") takes
+  // nothing away: its channels read their active sensor's buffer instead of
+  // holding a copy of it (a rectified channel keeps a buffer of its own).
+  std::map<SensorType const*, bool> flat;
+  auto isFlat = [&flat](SensorType const* reference) {
+    if (!reference) return true;
+    if (reference->IsSignal()) return false;
+    auto it = flat.find(reference);
+    if (it == flat.end()) {
+      std::valarray<float> const& r = reference->Signal();
+      bool zero = true;
+      for (size_t i = 0; i < r.size() && zero; ++i) zero = r[i] == 0.0f;
+      it = flat.emplace(reference, zero).first;
+    }
+    return it->second;
+  };
   for (auto it = montage->BeginChn(); it != montage->EndChn(); ++it) {
     ChnType const* channel = &*it;
     SensorType const* active = channel->GetSensorPos();
     SensorType const* reference = channel->GetSensorNeg();
-    std::valarray<float>& memory = trace->ChnData(channel);
+    if (active && !channel->GetRectify() && active != reference && isFlat(reference)) {
+      trace->ShareSensorData(channel, active);
+      continue;
+    }
     const size_t n = active ? active->Signal().size() : 0;
+    if (n > kOnDemandSamples) {
+      trace->ComputeChnOnDemand(channel);
+      continue;
+    }
+    std::valarray<float>& memory = trace->ChnData(channel);
     if (memory.size() != n) memory.resize(n);
     if (n == 0) continue;
     std::valarray<float> const& x = active->Signal();
@@ -183,6 +211,10 @@ void EEGFileInfoType::DoMtgProcessing() {
   MontageType const* montage = trace->GetMtg();
   for (auto it = montage->BeginChn(); it != montage->EndChn(); ++it) {
     if (!it->GetRectify()) continue;
+    if (trace->IsChnOnDemand(&*it)) {
+      trace->ComputeChnOnDemand(&*it, trace->m_nLoadedSmpl);
+      continue;
+    }
     std::valarray<float>& memory = trace->ChnData(&*it);
     for (unsigned int i = 0; i < trace->m_nLoadedSmpl; ++i) {
       const unsigned int k = trace->GetCircSmpl(i);
@@ -319,12 +351,11 @@ int EEGFileInfoType::LoadChn(ChnType const* channel, std::valarray<float>& out, 
       if (progress)
         progress->SetPosition(b > a ? MulDiv(static_cast<int>(begin - a), 100, static_cast<int>(b - a))
                                     : 100);
-      std::valarray<float> const* memory = trace->GetChnData(read);
       const long long at = begin - a;
-      if (memory && at >= 0 && static_cast<size_t>(at) < out.size()) {
-        const size_t n = std::min({static_cast<size_t>(trace->m_nViewLenSmpl), memory->size(),
-                                   out.size() - static_cast<size_t>(at)});
-        for (size_t i = 0; i < n; ++i) out[static_cast<size_t>(at) + i] = (*memory)[i];
+      if (at >= 0 && static_cast<size_t>(at) < out.size()) {
+        const size_t n =
+            std::min(static_cast<size_t>(trace->m_nViewLenSmpl), out.size() - static_cast<size_t>(at));
+        trace->ReadChn(read, 0, n, &out[static_cast<size_t>(at)]);
       }
       if (trace->m_nViewLenSmpl == 0) {
         result = -20;

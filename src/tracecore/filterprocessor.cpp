@@ -206,13 +206,40 @@ int ProcFilterSensorsList::Reset(TraceInfoType* trace) {
 
 int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
   if (!trace) return 0;
-  const std::set<SensorType const*> live = HeldSignals(trace);
+  std::set<SensorType const*> live = HeldSignals(trace);
+  // The EEG trace computes its average reference and field power from the
+  // filtered sensors after the chain, over the whole block: filtering them
+  // first would be work thrown away.
+  if (auto* eeg = dynamic_cast<EEGTraceInfoType*>(trace); eeg && eeg->GetSensorAR()) {
+    live.erase(eeg->GetSensorAR());
+    live.erase(eeg->GetSensorGFP());
+  }
+  // Recursive filters with the same cascade over blocks of the same length
+  // run side by side; every other filter runs on its own.
+  struct Batch {
+    tracecore::SectionCascade cascade;
+    size_t n;
+    std::vector<float*> channels;
+  };
+  std::vector<Batch> batches;
+  tracecore::SectionCascade cascade;
   for (auto& [sensor, filter] : m_filters) {
     if (!live.count(sensor)) continue;
     // The trace owns its sensors and is ours to change here.
-    SensorType* owned = const_cast<SensorType*>(sensor);
-    filter->Execute(trace, owned->GetSignalPtr());
+    std::valarray<float>* samples = const_cast<SensorType*>(sensor)->GetSignalPtr();
+    auto* iir = dynamic_cast<FilterIIRBaseSignal*>(filter.get());
+    const size_t n = std::min<size_t>(trace->m_nLoadedSmpl, samples->size());
+    if (!iir || !iir->GetCascade(cascade)) {
+      filter->Execute(trace, samples);
+      continue;
+    }
+    if (n == 0) continue;
+    auto batch = std::find_if(batches.begin(), batches.end(),
+                              [&](Batch const& b) { return b.n == n && b.cascade == cascade; });
+    if (batch == batches.end()) batch = batches.insert(batches.end(), Batch{cascade, n, {}});
+    batch->channels.push_back(&(*samples)[0]);
   }
+  for (Batch const& b : batches) b.cascade.Run(b.channels.data(), b.channels.size(), b.n);
   return 0;
 }
 

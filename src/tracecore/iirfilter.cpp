@@ -20,10 +20,39 @@ unsigned long long FilterIIRBaseSignal::GetInvalidPostSamples() const {
   return GetEnable() ? 2ULL * m_sampleRate : 0;
 }
 
+int FilterIIRBaseSignal::Filter() {
+  tracecore::SectionCascade cascade;
+  if (!BuildCascade(cascade)) return 0;
+  m_outBuf.resize(m_inBuf.size());
+  cascade.Pass(m_inBuf.data(), m_outBuf.data(), m_inBuf.size());
+  return 0;
+}
+
+bool FilterIIRBaseSignal::GetCascade(tracecore::SectionCascade& cascade) {
+  if (!m_ready) {
+    DoFlush();
+    m_ready = true;
+  }
+  if (!m_enabled) return false;
+  cascade.sections.clear();
+  if (!BuildCascade(cascade)) return false;
+  cascade.zeroPhase = m_zeroPhase;
+  return true;
+}
+
 int FilterIIRBaseSignal::DoExecute(TraceCursorType const* cursor, std::valarray<float>* data) {
   const size_t n = BlockLength(cursor, data);
   if (!m_enabled || n == 0) return 0;
   std::valarray<float>& d = *data;
+  tracecore::SectionCascade cascade;
+  if (BuildCascade(cascade)) {
+    // Straight from the float samples: no copies of the block but the
+    // forward pass that zero phase keeps.
+    cascade.zeroPhase = m_zeroPhase;
+    float* samples = &d[0];
+    cascade.Run(&samples, 1, n);
+    return 0;
+  }
   m_outBuf.assign(n, 0.0);
   m_inBuf.resize(n);
   for (size_t i = 0; i < n; ++i) m_inBuf[i] = d[i];
@@ -128,14 +157,17 @@ void ChebyshevFilterIIRSignal::TwoPoles(Filter::enPass pass, double fc, int p, d
 }
 
 void ChebyshevFilterIIRSignal::DesignSection(Filter::enPass pass, double fc, std::vector<double>& A,
-                                             std::vector<double>& B) const {
+                                             std::vector<double>& B,
+                                             std::vector<tracecore::Biquad>& pairs) const {
   const int P = m_poles;
+  pairs.clear();
   // The polynomials sit at offset 2 so that the products can look two back.
   A[2] = 1.0;
   B[2] = 1.0;
   for (int p = 1; p <= P / 2; ++p) {
     double a0, a1, a2, b1, b2;
     TwoPoles(pass, fc, p, a0, a1, a2, b1, b2);
+    pairs.push_back(tracecore::Biquad{a0, a1, a2, b1, b2});
     const std::vector<double> ta = A;
     const std::vector<double> tb = B;
     for (int j = 2; j <= P + 2; ++j) {
@@ -156,8 +188,14 @@ void ChebyshevFilterIIRSignal::DesignSection(Filter::enPass pass, double fc, std
     sb += B[j] * sign;
   }
   const double gain = sb == 1.0 ? 1.0 : sa / (1.0 - sb);
-  if (gain != 0.0 && std::isfinite(gain))
+  if (gain != 0.0 && std::isfinite(gain)) {
     for (double& a : A) a /= gain;
+    if (!pairs.empty()) {
+      pairs.front().a0 /= gain;
+      pairs.front().a1 /= gain;
+      pairs.front().a2 /= gain;
+    }
+  }
 }
 
 int ChebyshevFilterIIRSignal::DoFlush() {
@@ -167,12 +205,14 @@ int ChebyshevFilterIIRSignal::DoFlush() {
   m_lowB.assign(size, 0.0);
   m_highA.assign(size, 0.0);
   m_highB.assign(size, 0.0);
+  m_lowPairs.clear();
+  m_highPairs.clear();
   if (m_loPassFreq > 0.0 && m_loPassFreq < nyquist)
-    DesignSection(Filter::LowPass, m_loPassFreq, m_lowA, m_lowB);
+    DesignSection(Filter::LowPass, m_loPassFreq, m_lowA, m_lowB, m_lowPairs);
   else
     m_lowA[0] = 1.0;
   if (m_hiPassFreq > 0.0 && m_hiPassFreq < nyquist)
-    DesignSection(Filter::HighPass, m_hiPassFreq, m_highA, m_highB);
+    DesignSection(Filter::HighPass, m_hiPassFreq, m_highA, m_highB, m_highPairs);
   else
     m_highA[0] = 1.0;
   if (m_enabled)
@@ -181,40 +221,12 @@ int ChebyshevFilterIIRSignal::DoFlush() {
   return 0;
 }
 
-void ChebyshevFilterIIRSignal::ApplySection(std::vector<double> const& a, std::vector<double> const& b) {
-  // One recursion of order `poles` (not a chain of second-order sections).
-  const size_t n = m_inBuf.size();
-  const size_t order = static_cast<size_t>(std::max(m_poles, 0));
-  const double* in = m_inBuf.data();
-  double* out = m_outBuf.data();
-  const size_t head = std::min(order, n);
-  for (size_t i = 0; i < head; ++i) {
-    double v = a[0] * in[i];
-    for (size_t j = 1; j <= i; ++j) v += a[j] * in[i - j] + b[j] * out[i - j];
-    out[i] = v;
-  }
-  if (order == 4) {
-    // The pole count every filter is built with: the recursion unrolled.
-    const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4];
-    const double b1 = b[1], b2 = b[2], b3 = b[3], b4 = b[4];
-    for (size_t i = head; i < n; ++i)
-      out[i] = a0 * in[i] + a1 * in[i - 1] + a2 * in[i - 2] + a3 * in[i - 3] + a4 * in[i - 4] +
-               b1 * out[i - 1] + b2 * out[i - 2] + b3 * out[i - 3] + b4 * out[i - 4];
-    return;
-  }
-  for (size_t i = head; i < n; ++i) {
-    double v = a[0] * in[i];
-    for (size_t j = 1; j <= order; ++j) v += a[j] * in[i - j] + b[j] * out[i - j];
-    out[i] = v;
-  }
-}
-
-int ChebyshevFilterIIRSignal::Filter() {
-  m_outBuf.assign(m_inBuf.size(), 0.0);
-  ApplySection(m_lowA, m_lowB);
-  m_inBuf = m_outBuf;
-  ApplySection(m_highA, m_highB);
-  return 0;
+bool ChebyshevFilterIIRSignal::BuildCascade(tracecore::SectionCascade& cascade) const {
+  // The same poles and zeros as the order-`poles` polynomials, run as a chain
+  // of pole pairs: better conditioned, and the same response within rounding.
+  cascade.sections.insert(cascade.sections.end(), m_lowPairs.begin(), m_lowPairs.end());
+  cascade.sections.insert(cascade.sections.end(), m_highPairs.begin(), m_highPairs.end());
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -238,13 +250,10 @@ int ChebyshevFilterIIRSignal2::DoFlush() {
   return r;
 }
 
-int ChebyshevFilterIIRSignal2::Filter() {
-  const int r = ChebyshevFilterIIRSignal::Filter();
-  if (IsNotchInForce()) {
-    m_inBuf = m_outBuf;
-    m_notchSection.Apply(m_inBuf.data(), m_outBuf.data(), m_inBuf.size());
-  }
-  return r;
+bool ChebyshevFilterIIRSignal2::BuildCascade(tracecore::SectionCascade& cascade) const {
+  ChebyshevFilterIIRSignal::BuildCascade(cascade);
+  if (IsNotchInForce()) cascade.sections.push_back(m_notchSection.AsBiquad());
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -304,25 +313,17 @@ int FilterRecursive::DoFlush() {
   return r;
 }
 
-int FilterRecursive::Filter() {
-  const size_t n = m_inBuf.size();
-  if (n == 0) return 0;
+bool FilterRecursive::BuildCascade(tracecore::SectionCascade& cascade) const {
+  // Sections left as the identity are passed over: they would give back
+  // their input unchanged.
+  const tracecore::Biquad high{m_highA0, m_highA1, 0.0, m_highB1, 0.0};
+  const tracecore::Biquad low{m_lowA0, 0.0, 0.0, m_lowB1, 0.0};
+  const tracecore::Biquad identity;
   const bool notch = IsNotchInForce();
-  const int stages = std::max(m_stages, 1);
-  for (int s = 0; s < stages; ++s) {
-    if (s > 0) m_inBuf = m_outBuf;
-    double* in = m_inBuf.data();
-    double* out = m_outBuf.data();
-    out[0] = m_highA0 * in[0];
-    for (size_t i = 1; i < n; ++i) out[i] = m_highA0 * in[i] + m_highA1 * in[i - 1] + m_highB1 * out[i - 1];
-    m_inBuf = m_outBuf;
-    in = m_inBuf.data();
-    out[0] = m_lowA0 * in[0];
-    for (size_t i = 1; i < n; ++i) out[i] = m_lowA0 * in[i] + m_lowB1 * out[i - 1];
-    if (notch) {
-      m_inBuf = m_outBuf;
-      m_notchSection.Apply(m_inBuf.data(), m_outBuf.data(), n);
-    }
+  for (int s = 0; s < std::max(m_stages, 1); ++s) {
+    if (!(high == identity)) cascade.sections.push_back(high);
+    if (!(low == identity)) cascade.sections.push_back(low);
+    if (notch) cascade.sections.push_back(m_notchSection.AsBiquad());
   }
-  return 0;
+  return true;
 }

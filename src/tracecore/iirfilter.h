@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tracecore/filtersignal.h"
+#include "tracecore/iircascade.h"
 
 class FilterIIRBaseSignal : public FilterSignalBase {
  public:
@@ -26,11 +27,22 @@ class FilterIIRBaseSignal : public FilterSignalBase {
   unsigned long long GetInvalidPreSamples() const override;
   unsigned long long GetInvalidPostSamples() const override;
   // One pass from the input scratch to the output scratch (both the block's
-  // length): 0 on success. The base does nothing.
-  virtual int Filter() { return 0; }
+  // length): 0 on success. Through the kind's cascade of sections; the base
+  // without one does nothing.
+  virtual int Filter();
+
+  // Designs when not ready, then gives the cascade of sections an Execute
+  // runs now (the zero-phase flag and the notch as they stand): false when
+  // the filter is off or its kind filters through Filter() instead. Filters
+  // with equal cascades may then be run together (SectionCascade::Run),
+  // giving each sensor the samples its own Execute would give.
+  bool GetCascade(tracecore::SectionCascade& cascade);
 
  protected:
   int DoExecute(TraceCursorType const* cursor, std::valarray<float>* data) override;
+  // The kind's sections in order (the zero-phase flag is set by the caller);
+  // false for a kind without a cascade.
+  virtual bool BuildCascade(tracecore::SectionCascade& cascade) const { return false; }
 };
 
 // The notch section shared by the Chebyshev filter with notch and the
@@ -39,6 +51,7 @@ class FilterIIRBaseSignal : public FilterSignalBase {
 namespace tracecore {
 struct NotchSection {
   double a0 = 1.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
+  Biquad AsBiquad() const { return Biquad{a0, a1, a2, b1, b2}; }
   // The identity when the frequency is not inside (0, rate/2).
   void Design(double notchFreq, unsigned int sampleRate);
   void Identity() { *this = NotchSection(); }
@@ -56,7 +69,6 @@ class ChebyshevFilterIIRSignal : public FilterIIRBaseSignal {
   ~ChebyshevFilterIIRSignal() override;
 
   std::unique_ptr<FilterSignalBase> Clone() const override;
-  int Filter() override;
   // The coefficients a0, a1, a2, b1, b2 of pole pair p (from 1) of a section
   // with cut-off fc (Hz).
   void TwoPoles(Filter::enPass pass, double fc, int p, double& a0, double& a1, double& a2, double& b1,
@@ -75,13 +87,18 @@ class ChebyshevFilterIIRSignal : public FilterIIRBaseSignal {
   // Both sections; a filter that is on stays on only while it has a band or
   // a notch. A filter that is off stays off.
   int DoFlush() override;
-  // Applies one section of the given coefficients from the input scratch to
-  // the output scratch.
-  void ApplySection(std::vector<double> const& a, std::vector<double> const& b);
+  // The low-pass pole pairs, then the high-pass ones (each pass's gain
+  // carried by its first pair); a section not designed adds none.
+  bool BuildCascade(tracecore::SectionCascade& cascade) const override;
 
  private:
-  void DesignSection(Filter::enPass pass, double fc, std::vector<double>& a, std::vector<double>& b) const;
+  // The section's polynomials (the reference design, as the getters give
+  // them) and its pole pairs with the same gain.
+  void DesignSection(Filter::enPass pass, double fc, std::vector<double>& a, std::vector<double>& b,
+                     std::vector<tracecore::Biquad>& pairs) const;
 
+  std::vector<tracecore::Biquad> m_lowPairs;
+  std::vector<tracecore::Biquad> m_highPairs;
   std::vector<double> m_highA;
   std::vector<double> m_highB;
   std::vector<double> m_lowA;
@@ -98,12 +115,12 @@ class ChebyshevFilterIIRSignal2 : public ChebyshevFilterIIRSignal {
   ~ChebyshevFilterIIRSignal2() override;
 
   std::unique_ptr<FilterSignalBase> Clone() const override;
-  // The Chebyshev pass, then the notch section when the notch is in force.
-  int Filter() override;
   tracecore::NotchSection const& GetNotchSection() const { return m_notchSection; }
 
  protected:
   int DoFlush() override;
+  // The Chebyshev sections, then the notch section when the notch is in force.
+  bool BuildCascade(tracecore::SectionCascade& cascade) const override;
 
  private:
   tracecore::NotchSection m_notchSection;
@@ -118,8 +135,6 @@ class FilterRecursive : public FilterIIRBaseSignal {
   ~FilterRecursive() override;
 
   std::unique_ptr<FilterSignalBase> Clone() const override;
-  // Each stage: the high-pass, the low-pass, then the notch when in force.
-  int Filter() override;
   // Stored without design (the next design uses it); the previous count.
   int SetNumStages(int stages);
   int GetNumStages() const { return m_stages; }
@@ -135,6 +150,8 @@ class FilterRecursive : public FilterIIRBaseSignal {
  protected:
   // 0, or -1 (and off) when no section is designed.
   int DoFlush() override;
+  // Each stage: the high-pass, the low-pass, then the notch when in force.
+  bool BuildCascade(tracecore::SectionCascade& cascade) const override;
 
  private:
   int m_stages = 2;

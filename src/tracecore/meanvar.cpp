@@ -29,11 +29,7 @@ void MeanAndVar::Reset() {
   m_ssx = 0.0;
 }
 
-void MeanAndVar::Insert(double x) {
-  m_sum += x;
-  m_ssx += x * x;
-  ++m_count;
-}
+void MeanAndVar::Insert(double x) { Add(x); }
 
 void MeanAndVar::Remove(double x) {
   if (m_count == 0) return;

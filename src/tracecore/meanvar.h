@@ -21,6 +21,13 @@ class MeanAndVar {
 
   virtual void Reset();
   virtual void Insert(double x);
+  // What MeanAndVar::Insert does, without the virtual call: for loops that
+  // fill plain accumulators (not a derived kind) value after value.
+  void Add(double x) {
+    m_sum += x;
+    m_ssx += x * x;
+    ++m_count;
+  }
   // Takes a value out again; nothing happens when the accumulator is empty.
   virtual void Remove(double x);
   virtual unsigned long long Count() const;

@@ -203,6 +203,8 @@ EEGTraceInfoType::EEGTraceInfoType(EEGTraceInfoType const& other)
     : TraceInfoType(other),
       m_mfMtgSelChange(other.m_mfMtgSelChange),
       m_chnMemory(other.m_chnMemory),
+      m_chnShared(other.m_chnShared),
+      m_chnOnDemand(other.m_chnOnDemand),
       m_pMtg(other.m_pMtg) {}
 
 EEGTraceInfoType& EEGTraceInfoType::operator=(EEGTraceInfoType const& other) {
@@ -210,6 +212,8 @@ EEGTraceInfoType& EEGTraceInfoType::operator=(EEGTraceInfoType const& other) {
   TraceInfoType::operator=(other);
   m_mfMtgSelChange = other.m_mfMtgSelChange;
   m_chnMemory = other.m_chnMemory;
+  m_chnShared = other.m_chnShared;
+  m_chnOnDemand = other.m_chnOnDemand;
   m_pMtg = other.m_pMtg;
   return *this;
 }
@@ -259,6 +263,8 @@ int EEGTraceInfoType::FreeMemory() {
 int EEGTraceInfoType::AllocBipolarMemory(unsigned int n, MontageType const* montage) {
   if (montage == m_pMtg) return 0;
   m_chnMemory.clear();
+  m_chnShared.clear();
+  m_chnOnDemand.clear();
   if (!montage) return 0;
   for (auto it = montage->BeginChn(); it != montage->EndChn(); ++it)
     m_chnMemory[&*it] = std::valarray<float>(0.0f, n);
@@ -267,19 +273,80 @@ int EEGTraceInfoType::AllocBipolarMemory(unsigned int n, MontageType const* mont
 
 int EEGTraceInfoType::FreeBipolarMemory() {
   m_chnMemory.clear();
+  m_chnShared.clear();
+  m_chnOnDemand.clear();
   return 0;
 }
 
 float EEGTraceInfoType::GetCircData(ChnType* channel, unsigned int n) const {
-  auto it = m_chnMemory.find(channel);
-  if (it == m_chnMemory.end()) return 0.0f;
-  const unsigned int i = GetCircSmpl(n);
-  return i < it->second.size() ? it->second[i] : 0.0f;
+  float v = 0.0f;
+  return ReadChn(channel, GetCircSmpl(n), 1, &v) ? v : 0.0f;
+}
+
+std::valarray<float>& EEGTraceInfoType::ChnData(ChnType const* channel) {
+  GetChnData(channel);  // computes a channel computed on demand
+  m_chnShared.erase(channel);
+  return m_chnMemory[channel];
 }
 
 std::valarray<float> const* EEGTraceInfoType::GetChnData(ChnType const* channel) const {
+  auto shared = m_chnShared.find(channel);
+  if (shared != m_chnShared.end()) return &shared->second->Signal();
+  if (m_chnOnDemand.count(channel)) {
+    SensorType const* active = channel->GetSensorPos();
+    std::valarray<float>& memory = m_chnMemory[channel];
+    memory.resize(active ? active->Signal().size() : 0);
+    if (memory.size()) ReadChn(channel, 0, memory.size(), &memory[0]);
+    m_chnOnDemand.erase(channel);
+    return &memory;
+  }
   auto it = m_chnMemory.find(channel);
   return it == m_chnMemory.end() ? nullptr : &it->second;
+}
+
+void EEGTraceInfoType::ShareSensorData(ChnType const* channel, SensorType const* sensor) {
+  if (!channel || !sensor) return;
+  m_chnMemory.erase(channel);
+  m_chnOnDemand.erase(channel);
+  m_chnShared[channel] = sensor;
+}
+
+void EEGTraceInfoType::ComputeChnOnDemand(ChnType const* channel, unsigned int rectified) {
+  if (!channel) return;
+  m_chnMemory.erase(channel);
+  m_chnShared.erase(channel);
+  m_chnOnDemand[channel] = rectified;
+}
+
+size_t EEGTraceInfoType::ReadChn(ChnType const* channel, size_t first, size_t count, float* out) const {
+  if (!channel || !out) return 0;
+  auto demand = m_chnOnDemand.find(channel);
+  if (demand == m_chnOnDemand.end()) {
+    std::valarray<float> const* data = GetChnData(channel);
+    if (!data || first >= data->size()) return 0;
+    const size_t n = std::min(count, data->size() - first);
+    std::copy(&(*data)[first], &(*data)[first] + n, out);
+    return n;
+  }
+  // As the recording computes a channel it holds: active minus reference
+  // sample by sample (the active sample alone past the reference's end),
+  // then the absolute value of the rectified samples.
+  SensorType const* active = channel->GetSensorPos();
+  SensorType const* reference = channel->GetSensorNeg();
+  const size_t size = active ? active->Signal().size() : 0;
+  if (first >= size) return 0;
+  const size_t n = std::min(count, size - first);
+  std::valarray<float> const& x = active->Signal();
+  const size_t m = reference ? std::min(size, reference->Signal().size()) : 0;
+  for (size_t i = first; i < first + n; ++i) out[i - first] = i < m ? x[i] - reference->Signal()[i] : x[i];
+  for (size_t i = first; i < std::min<size_t>(first + n, demand->second); ++i)
+    out[i - first] = std::fabs(out[i - first]);
+  return n;
+}
+
+SensorType const* EEGTraceInfoType::GetSharedSensor(ChnType const* channel) const {
+  auto it = m_chnShared.find(channel);
+  return it == m_chnShared.end() ? nullptr : it->second;
 }
 
 int EEGTraceInfoType::ProcessingExecute() {
@@ -295,25 +362,9 @@ void EEGTraceInfoType::ComputeAverageReference() {
 
   std::list<SensorType const*> eeg;
   if (!m_pMtg) GetSensorsListOfType(eeg, tracecore::TypeCode::EEG, Sensor::Physical);
-
-  std::valarray<float>& arData = ar->Signal();
-  const size_t nAr = arData.size();
-  const size_t nGfp = gfp ? gfp->Signal().size() : 0;
-  // assign() keeps the storage of the previous block.
-  m_sum.assign(nAr, 0.0);
-  m_sumSq.assign(nGfp, 0.0);
-
-  double* sum = m_sum.data();
-  double* sumSq = m_sumSq.data();
-  long long count = 0;
+  std::vector<std::valarray<float> const*> averaged;
   auto add = [&](SensorType const* s) {
-    if (!s || s->IsVirtual()) return;
-    std::valarray<float> const& x = s->Signal();
-    const size_t n = std::min(nAr, x.size());
-    for (size_t j = 0; j < n; ++j) sum[j] += x[j];
-    const size_t m = std::min(nGfp, x.size());
-    for (size_t j = 0; j < m; ++j) sumSq[j] += static_cast<double>(x[j]) * x[j];
-    ++count;
+    if (s && !s->IsVirtual()) averaged.push_back(&s->Signal());
   };
   if (m_pMtg) {
     for (SensorType const* s : m_pMtg->GetAvgSensors()) add(s);
@@ -321,11 +372,43 @@ void EEGTraceInfoType::ComputeAverageReference() {
     for (SensorType const* s : eeg) add(s);
   }
 
-  // The mean and the root mean square of the averaged sensors; with none, zeros.
-  const double n = count > 0 ? static_cast<double>(count) : 1.0;
-  for (size_t j = 0; j < nAr; ++j) arData[j] = static_cast<float>(sum[j] / n);
-  if (gfp) {
-    std::valarray<float>& gfpData = gfp->Signal();
-    for (size_t j = 0; j < nGfp; ++j) gfpData[j] = static_cast<float>(std::sqrt(sumSq[j] / n));
+  std::valarray<float>& arData = ar->Signal();
+  const size_t nAr = arData.size();
+  const size_t nGfp = gfp ? gfp->Signal().size() : 0;
+  // The mean and the root mean square of the averaged sensors; with none,
+  // zeros. Summed a stretch at a time, so that the sums stay in the cache
+  // however long the block.
+  constexpr size_t kStretch = 4096;
+  m_sum.resize(kStretch);
+  m_sumSq.resize(kStretch);
+  double* sum = m_sum.data();
+  double* sumSq = m_sumSq.data();
+  const double count = averaged.empty() ? 1.0 : static_cast<double>(averaged.size());
+  for (size_t from = 0; from < std::max(nAr, nGfp); from += kStretch) {
+    const size_t toAr = std::min(nAr, from + kStretch);
+    const size_t toGfp = std::min(nGfp, from + kStretch);
+    std::fill(sum, sum + kStretch, 0.0);
+    std::fill(sumSq, sumSq + kStretch, 0.0);
+    for (std::valarray<float> const* x : averaged) {
+      const size_t n = std::min(toAr, x->size());
+      const size_t m = std::min(toGfp, x->size());
+      float const* f = x->size() ? &(*x)[0] : nullptr;
+      if (n == m) {
+        for (size_t j = from; j < n; ++j) {
+          const double v = f[j];
+          sum[j - from] += v;
+          sumSq[j - from] += v * v;
+        }
+        continue;
+      }
+      for (size_t j = from; j < n; ++j) sum[j - from] += f[j];
+      for (size_t j = from; j < m; ++j) sumSq[j - from] += static_cast<double>(f[j]) * f[j];
+    }
+    for (size_t j = from; j < toAr; ++j) arData[j] = static_cast<float>(sum[j - from] / count);
+    if (gfp) {
+      std::valarray<float>& gfpData = gfp->Signal();
+      for (size_t j = from; j < toGfp; ++j)
+        gfpData[j] = static_cast<float>(std::sqrt(sumSq[j - from] / count));
+    }
   }
 }

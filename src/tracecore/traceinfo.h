@@ -146,10 +146,29 @@ class EEGTraceInfoType : public TraceInfoType {
   // The channel's sample at memory position n; 0 for a channel without buffer
   // or a position past it.
   float GetCircData(ChnType* channel, unsigned int n) const;
-  // The channel's buffer, made empty when missing (the recording fills it).
-  std::valarray<float>& ChnData(ChnType const* channel) { return m_chnMemory[channel]; }
-  // Null for a channel without buffer.
+  // The channel's own buffer, made empty when missing (the recording fills
+  // it); a channel that read a sensor's samples stops doing so, and one
+  // computed on demand is computed first.
+  std::valarray<float>& ChnData(ChnType const* channel);
+  // The channel's samples: its own buffer, or the buffer of the sensor it
+  // reads (ShareSensorData); a channel computed on demand is computed whole
+  // now. Null for a channel without any.
   std::valarray<float> const* GetChnData(ChnType const* channel) const;
+  // The channel's samples are the sensor's (a channel whose reference carries
+  // no samples): the channel reads the sensor's buffer instead of holding a
+  // copy, and its own buffer goes.
+  void ShareSensorData(ChnType const* channel, SensorType const* sensor);
+  // The sensor whose buffer the channel reads; null when it has its own.
+  SensorType const* GetSharedSensor(ChnType const* channel) const;
+  // The channel (active minus reference) is computed when it is read, for the
+  // samples read, instead of being held whole: for long blocks. Its own
+  // buffer goes. Rectify: the first `rectified` samples read as absolute values.
+  void ComputeChnOnDemand(ChnType const* channel, unsigned int rectified = 0);
+  bool IsChnOnDemand(ChnType const* channel) const { return m_chnOnDemand.count(channel) != 0; }
+  // Samples first .. first + count - 1 of the channel into out (those past
+  // its samples are left alone): what GetChnData would hold there, without
+  // holding the whole channel. The number written.
+  size_t ReadChn(ChnType const* channel, size_t first, size_t count, float* out) const;
 
   // The base's processing, then the average reference ("AR") and the global
   // field power ("GFP") of the current montage's averaged sensors (all
@@ -161,9 +180,15 @@ class EEGTraceInfoType : public TraceInfoType {
  private:
   void ComputeAverageReference();
 
-  ChnMemory m_chnMemory;
+  // Filled on demand by the const readers too.
+  mutable ChnMemory m_chnMemory;
+  // Channels that read a sensor's buffer (they have no entry in m_chnMemory).
+  std::map<ChnType const*, SensorType const*> m_chnShared;
+  // Channels computed when read, with the count of leading samples that read
+  // as absolute values (rectified channels); no entry in m_chnMemory either.
+  mutable std::map<ChnType const*, unsigned int> m_chnOnDemand;
   MontageType const* m_pMtg = nullptr;  // a montage of the recording's list
-  // Sums of the averaged sensors, kept between blocks.
+  // Sums of the averaged sensors over one stretch of samples, kept between blocks.
   std::vector<double> m_sum;
   std::vector<double> m_sumSq;
 };

@@ -34,6 +34,17 @@ class SwitchWatcher : public ProcBySensors {
   std::vector<std::string> on;
 };
 
+// Opens the recording and loads `length` samples from `start`; its trace.
+EEGTraceInfoType* OpenAndLoad(SyntheticRecording& rec, int start, unsigned int length) {
+  EXPECT_EQ(rec.Open(), 0);
+  EEGTraceInfoType* trace = rec.GetTIT();
+  if (!trace) return nullptr;
+  trace->m_nViewStartSmpl = start;
+  trace->m_nViewLenSmpl = length;
+  EXPECT_EQ(rec.LoadData(), 0);
+  return trace;
+}
+
 int CountAgainst(MontageType const& montage, SensorType const* reference) {
   int n = 0;
   for (auto it = montage.BeginChn(); it != montage.EndChn(); ++it) n += it->GetSensorNeg() == reference;
@@ -120,11 +131,8 @@ TEST(EEGRecording, MontagesWithoutEEGSensors) {
 
 TEST(EEGRecording, ChannelsAreActiveMinusReferenceAfterEveryLoad) {
   SyntheticRecording rec;  // Fp1, Fp2, Cz, Pz: sample k of sensor i is 1000 i + k
-  ASSERT_EQ(rec.Open(), 0);
-  EEGTraceInfoType* trace = rec.GetTIT();
-  trace->m_nViewStartSmpl = 100;
-  trace->m_nViewLenSmpl = 20;
-  ASSERT_EQ(rec.LoadData(), 0);
+  EEGTraceInfoType* trace = OpenAndLoad(rec, 100, 20);
+  ASSERT_NE(trace, nullptr);
 
   std::valarray<float> const* fp2 = trace->GetChnData(trace->GetChn(1));
   ASSERT_NE(fp2, nullptr);
@@ -152,6 +160,73 @@ TEST(EEGRecording, ChannelsAreActiveMinusReferenceAfterEveryLoad) {
   EXPECT_EQ(rec.ChangeMntg(3, true, nullptr), 0);
   EXPECT_EQ(rec.loads, loadsBefore + 1);
   rec.FileClose();
+}
+
+// Every channel of every montage holds its active sensor's samples minus its
+// reference's, after a page load and after a whole load of a long recording.
+// A channel against the reference placeholder (which carries no samples)
+// reads its sensor's buffer itself, without a copy; over a long block the
+// other channels are computed for the samples read (a window, or the whole
+// channel when it is asked for whole). A rectified channel keeps its own
+// samples, so that the sensor stays as it was.
+TEST(EEGRecording, ChannelsOfEveryMontageAndUnipolarWithoutCopies) {
+  struct Case {
+    unsigned int seconds;
+    int start;
+    unsigned int length;
+  };
+  // 1100 s at 256 Hz: 281600 samples, a block long enough to compute channels on demand.
+  for (Case c : {Case{10, 50, 40}, Case{1100, 0, 1100 * 256}}) {
+    SyntheticSpec spec;
+    spec.seconds = c.seconds;
+    SyntheticRecording rec(spec);
+    EEGTraceInfoType* trace = OpenAndLoad(rec, c.start, c.length);
+    ASSERT_NE(trace, nullptr);
+    const bool whole = c.length > 1000;
+    SCOPED_TRACE(whole ? "whole" : "page");
+    auto expected = [](ChnType const* channel, size_t i) {
+      SensorType const* reference = channel->GetSensorNeg();
+      const float r = reference && i < reference->Signal().size() ? reference->Signal()[i] : 0.0f;
+      return channel->GetSensorPos()->Signal()[i] - r;
+    };
+    const int montages = static_cast<int>(rec.GetMontageList().size());
+    for (int m = 0; m < montages; ++m) {
+      ASSERT_EQ(rec.ChangeMntg(m, m % 2 == 0, nullptr), 0);
+      SCOPED_TRACE(trace->GetMtg()->GetName());
+      for (unsigned int k = 0; k < trace->GetNumTraces(); ++k) {
+        ChnType const* channel = trace->GetChn(k);
+        SensorType const* active = channel->GetSensorPos();
+        const bool unipolar = channel->GetSensorNeg() == trace->GetSensorRef();
+        EXPECT_EQ(trace->IsChnOnDemand(channel), whole && !unipolar) << channel->GetLabel();
+        float window[100];
+        ASSERT_EQ(trace->ReadChn(channel, 1000 % active->Signal().size(), 100, window),
+                  std::min<size_t>(100, active->Signal().size() - 1000 % active->Signal().size()));
+        EXPECT_EQ(window[0], expected(channel, 1000 % active->Signal().size())) << channel->GetLabel();
+        std::valarray<float> const* data = trace->GetChnData(channel);
+        ASSERT_NE(data, nullptr) << channel->GetLabel();
+        ASSERT_EQ(data->size(), active->Signal().size()) << channel->GetLabel();
+        for (size_t i = 0; i < data->size(); ++i)
+          ASSERT_EQ((*data)[i], expected(channel, i)) << channel->GetLabel() << " " << i;
+        EXPECT_EQ(data == &active->Signal(), unipolar) << channel->GetLabel();
+        EXPECT_EQ(trace->GetSharedSensor(channel), unipolar ? active : nullptr) << channel->GetLabel();
+      }
+    }
+
+    ChnType* first = trace->GetChn(0);
+    ASSERT_EQ(first->GetSensorNeg(), trace->GetSensorRef());
+    // The trace owns its sensors; a processor would change them in place.
+    const_cast<SensorType*>(first->GetSensorPos())->Signal()[0] = -5.0f;
+    first->SetRectify(true);
+    rec.DoMtgProcessing();
+    float v = 0.0f;
+    ASSERT_EQ(trace->ReadChn(first, 0, 1, &v), 1u);
+    EXPECT_EQ(v, 5.0f);
+    EXPECT_NE(trace->GetChnData(first), &first->GetSensorPos()->Signal());
+    EXPECT_EQ(trace->GetSharedSensor(first), nullptr);
+    EXPECT_EQ((*trace->GetChnData(first))[0], 5.0f);
+    EXPECT_EQ(first->GetSensorPos()->Signal()[0], -5.0f) << "the sensor is not rectified";
+    rec.FileClose();
+  }
 }
 
 TEST(EEGRecording, MontageSelectionByIndex) {
@@ -301,11 +376,8 @@ TEST(EEGRecording, LoadChnPastTheEndStopsAtTheRecording) {
 
 TEST(EEGRecording, CursorGuardsReloadAndReselect) {
   SyntheticRecording rec;
-  ASSERT_EQ(rec.Open(), 0);
-  EEGTraceInfoType* trace = rec.GetTIT();
-  trace->m_nViewStartSmpl = 100;
-  trace->m_nViewLenSmpl = 50;
-  ASSERT_EQ(rec.LoadData(), 0);
+  EEGTraceInfoType* trace = OpenAndLoad(rec, 100, 50);
+  ASSERT_NE(trace, nullptr);
   ASSERT_EQ(rec.SetMtgIndex(2, nullptr), 0);
   FlagCounter counter(trace->m_mfMtgSelChange);
   {

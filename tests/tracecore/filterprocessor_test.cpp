@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -377,6 +378,73 @@ TEST(ProcFilterSensorsList, ExecuteFiltersEachSensorInTheChain) {
   t.trace.AddSensor(1, new SensorType("Cz", 200, 0x20001, true, Sensor::Physical));
   EXPECT_EQ(proc->Execute(&t.trace), 0);
   EXPECT_EQ(proc->Execute(nullptr), 0);
+}
+
+// Recursive filters with the same design run side by side (a lane each); each
+// sensor still gets exactly what its own filter gives it alone, also when the
+// sensors do not fill the last group of lanes and one sensor has its own band.
+TEST(ProcFilterSensorsList, RecursiveFiltersTogetherGiveWhatEachGivesAlone) {
+  for (Filter::enType kind : {Filter::ChebyshevNotch, Filter::Chebyshev, Filter::Recursive}) {
+    for (bool zeroPhase : {true, false}) {
+      SCOPED_TRACE(std::to_string(kind) + (zeroPhase ? " zero phase" : " one pass"));
+      Trace t(250, 900);
+      float scale = 1.0f;
+      for (SensorType* s : {t.eeg1, t.eeg2, t.eog, t.ecg, t.trigger}) {
+        s->Signal() *= scale;
+        scale += 0.5f;
+      }
+      auto* proc = new ProcFilterSensorsList(kind, "test", 1, 0, true);
+      t.trace.GetProcessors().AppendProcessor(proc);
+      t.trace.ProcessingInit(nullptr);
+      proc->SetFilterAll(-1, 1, 30, true, true, 250);
+      proc->GetFilter(t.ecg)->SetLoPassFreq(20);
+      proc->SetZeroPhase(zeroPhase);
+      std::vector<std::valarray<float>> want;
+      for (SensorType* s : {t.eeg1, t.eeg2, t.eog, t.ecg, t.trigger}) {
+        std::unique_ptr<FilterSignalBase> alone = proc->GetFilter(s)->Clone();
+        want.push_back(filtertest::Filtered(*alone, s->Signal()));
+      }
+      t.trace.ProcessingExecute();
+      size_t i = 0;
+      for (SensorType* s : {t.eeg1, t.eeg2, t.eog, t.ecg, t.trigger})
+        EXPECT_TRUE(filtertest::Same(s->Signal(), want[i++])) << s->GetName();
+    }
+  }
+}
+
+// The average reference and field power are computed from the filtered
+// sensors after the chain; their own filters are not run, and the result is
+// what filtering every sensor and averaging afterwards gives.
+TEST(ProcFilterSensorsList, AverageReferenceIsComputedAfterFiltering) {
+  EEGTraceInfoType trace;
+  trace.SetMemDataSR(250);
+  auto* a = new SensorType("Fz", 250, 0x20001, true, Sensor::Physical);
+  auto* b = new SensorType("Cz", 250, 0x20001, true, Sensor::Physical);
+  auto* ar = new SensorType("AR", 250, 0x20001, true, Sensor::Virtual);
+  auto* gfp = new SensorType("GFP", 250, 0x20001, true, Sensor::Virtual);
+  trace.AddSensor(0, a);
+  trace.AddSensor(1, b);
+  trace.AddSensor(-3, ar);
+  trace.AddSensor(-5, gfp);
+  trace.AllocMemory(600);
+  trace.m_nLoadedSmpl = 600;
+  const std::valarray<float> block = filtertest::RefBlock(600, 250);
+  a->SetSignal(block);
+  b->SetSignal(block * 2.0f);
+  auto* proc = new ProcFilterSensorsList(Filter::ChebyshevNotch, "test", 1, 0, true);
+  trace.GetProcessors().AppendProcessor(proc);
+  trace.ProcessingInit(nullptr);
+  proc->SetFilterAll(-1, 1, 30, true, true, 250);
+  std::unique_ptr<FilterSignalBase> alone = proc->GetFilter(a)->Clone();
+  const std::valarray<float> fa = filtertest::Filtered(*alone, block);
+  const std::valarray<float> fb = filtertest::Filtered(*alone, block * 2.0f);
+  trace.ProcessingExecute();
+  for (size_t j = 0; j < 600; ++j) {
+    ASSERT_EQ(ar->Signal()[j], static_cast<float>((static_cast<double>(fa[j]) + fb[j]) / 2.0)) << j;
+    const double ss = static_cast<double>(fa[j]) * fa[j] + static_cast<double>(fb[j]) * fb[j];
+    ASSERT_EQ(gfp->Signal()[j], static_cast<float>(std::sqrt(ss / 2.0))) << j;
+  }
+  trace.ProcessingClose();
 }
 
 TEST(ProcFilterSensorsList, FlushRaisesTheProcessorFlag) {

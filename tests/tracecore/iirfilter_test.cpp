@@ -129,6 +129,32 @@ TEST(ChebyshevFilterIIRSignal, CopiesCarryTheDesign) {
   EXPECT_TRUE(filtertest::Same(Filtered(*clone, x), Filtered(f, x)));
 }
 
+// Many long channels at once (the work is shared among threads, four
+// channels a vector) give each channel the numbers it gets alone.
+TEST(SectionCascade, ManyChannelsAsEachAlone) {
+  ChebyshevFilterIIRSignal2 f(nullptr);
+  f.SetNotchFreq(50);
+  f.Init(250);
+  f.SetChnParams(1, 30, true, true, 250);
+  tracecore::SectionCascade cascade;
+  ASSERT_TRUE(f.GetCascade(cascade));
+  EXPECT_EQ(cascade.sections.size(), 5u) << "two pole pairs a pass, then the notch";
+  const size_t n = size_t{1} << 19;
+  const std::valarray<float> block = filtertest::RefBlock(n, 250);
+  std::vector<std::valarray<float>> together(9, block), alone;
+  for (size_t c = 0; c < together.size(); ++c) together[c] *= static_cast<float>(c + 1);
+  alone = together;
+  std::vector<float*> channels;
+  for (auto& x : together) channels.push_back(&x[0]);
+  cascade.Run(channels.data(), channels.size(), n);
+  for (size_t c = 0; c < alone.size(); ++c) {
+    float* one = &alone[c][0];
+    cascade.Run(&one, 1, n);
+    EXPECT_TRUE(filtertest::Same(together[c], alone[c])) << c;
+  }
+  EXPECT_TRUE(filtertest::Same(Filtered(f, together[0] * 0.0f + block), alone[0]));
+}
+
 // ------------------------------------------------------------------ notch section
 
 TEST(NotchSection, DesignAtFiftyHertz) {

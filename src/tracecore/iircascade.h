@@ -1,0 +1,41 @@
+#pragma once
+// The engine under the recursive filters: a cascade of second-order sections
+// run over the float samples of one or many channels, forwards or forwards and
+// then backwards (zero phase), every pass from rest, in double precision.
+//
+// Section convention (as every recursive filter of the suite): out[i] =
+// a0 in[i] + a1 in[i-1] + a2 in[i-2] + b1 out[i-1] + b2 out[i-2], summed in
+// that order, terms before the first sample being 0. A first-order section
+// has a2 = b2 = 0 and gives the same numbers as its own two-term recursion.
+//
+// Channels with the same cascade are filtered four at a time, one channel a
+// lane of a vector, so every channel gets exactly the numbers it would get
+// alone; long blocks of many channels are shared among a few threads. Zero
+// phase needs the forward pass of a whole block in double before the backward
+// pass: that scratch (one block of four channels in double a thread) is kept
+// from call to call for blocks up to some minutes long, instead of being
+// allocated anew for every sensor of every call; longer blocks take it for
+// the call only.
+
+#include <cstddef>
+#include <vector>
+
+namespace tracecore {
+
+struct Biquad {
+  double a0 = 1.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
+  bool operator==(Biquad const&) const = default;
+};
+
+struct SectionCascade {
+  std::vector<Biquad> sections;  // applied in order
+  bool zeroPhase = false;
+  bool operator==(SectionCascade const&) const = default;
+
+  // Filters channels[c][0 .. n-1] in place for every c below count.
+  void Run(float* const* channels, size_t count, size_t n) const;
+  // One pass from rest over doubles (in and out may be the same array).
+  void Pass(double const* in, double* out, size_t n) const;
+};
+
+}  // namespace tracecore
