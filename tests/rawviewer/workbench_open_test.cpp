@@ -1,0 +1,77 @@
+// Opening and closing recordings in the recording viewer through the workbench.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/test_support.h"
+#include "workbench_fixture.h"
+
+using rawtest::Boxes;
+using rawtest::Workbench;
+
+namespace {
+
+bool RequireShared(const std::string& path) {
+  if (!path.empty() && std::filesystem::exists(path)) return true;
+  const char* ci = std::getenv("CI");
+  if (ci && std::string(ci) == "true") ADD_FAILURE() << "missing shared recording " << path;
+  return false;
+}
+
+}  // namespace
+
+TEST(WorkbenchOpen, RecordingOpensWithToolsMenuAndClosesAgain) {
+  const std::string path = rawtest::SharedFile("edf/test_generator.edf");
+  if (!RequireShared(path)) GTEST_SKIP() << "no shared data";
+  Boxes boxes;
+  Workbench wb;
+  ASSERT_NE(wb.OpenItem(), nullptr);
+  ASSERT_TRUE(wb.Open(path));
+  EXPECT_TRUE(wb.client()->IsModuleLoaded());
+  EXPECT_TRUE(GW().m_bDataOpen);
+  EXPECT_EQ(wb.frame()->GetBmpMenu()->GetLeftString(), "Orlesk Vx++::EEG 2023");
+  EXPECT_NE(wb.frame()->windowTitle().toStdString().find("test_generator"), std::string::npos);
+  QMenu* tools = wb.ToolsMenu();
+  ASSERT_NE(tools, nullptr);
+  // The popup sits right after the File menu.
+  EXPECT_EQ(wb.frame()->GetMenu()->actions().at(1)->menu(), tools);
+  EXPECT_NE(GW().m_pDataMessWin.data(), nullptr);
+  EXPECT_FALSE(boxes.Saw("Error") || boxes.Saw("could not"));
+
+  wb.client()->CmFileClose();
+  EXPECT_FALSE(GW().m_bDataOpen);
+  EXPECT_EQ(wb.ToolsMenu(), nullptr);
+  EXPECT_EQ(GW().m_pDataMessWin.data(), nullptr);
+  EXPECT_EQ(GW().GetNumWindows(), 0);
+}
+
+TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* expected;
+    int mode;
+  };
+  const std::string dir = qextest::MakeTempDir("bad");
+  const std::vector<Case> cases = {
+      // A header that is not an EDF header: the driver refuses it.
+      {"broken.edf", std::string(300, 'x'), "File Open Error (Header) :", 0644},
+      // A file the user may not read.
+      {"locked.edf", std::string(300, 'x'), "The recording could not be opened.", 0000},
+  };
+  for (const Case& c : cases) {
+    if (c.mode == 0 && geteuid() == 0) continue;  // root reads everything
+    const std::string path = dir + "/" + c.name;
+    qextest::WriteFile(path, c.bytes);
+    chmod(path.c_str(), c.mode);
+    Boxes boxes;
+    Workbench wb;
+    ASSERT_TRUE(wb.Open(path));
+    EXPECT_TRUE(boxes.Saw(c.expected)) << c.name << ": " << (boxes.seen.empty() ? "" : boxes.seen[0].text);
+    EXPECT_FALSE(GW().m_bDataOpen) << c.name;
+    EXPECT_FALSE(wb.client()->IsModuleLoaded()) << c.name;
+    EXPECT_EQ(wb.ToolsMenu(), nullptr) << c.name;
+    EXPECT_EQ(GW().GetNumWindows(), 0) << c.name;
+  }
+}
