@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/test_support.h"
+#include "widgets/panekit/thechild.h"
 #include "workbench_fixture.h"
 
 using rawtest::Boxes;
@@ -34,8 +35,13 @@ TEST(WorkbenchOpen, RecordingOpensWithToolsMenuAndClosesAgain) {
   EXPECT_NE(wb.frame()->windowTitle().toStdString().find("test_generator"), std::string::npos);
   QMenu* tools = wb.ToolsMenu();
   ASSERT_NE(tools, nullptr);
-  // The popup sits right after the File menu.
-  EXPECT_EQ(wb.frame()->GetMenu()->actions().at(1)->menu(), tools);
+  // The trace window is registered, shown maximised and has its own menu.
+  ASSERT_EQ(GW().GetNumWindows(), 1);
+  TheChild* window = *GW().GetWinBegin();
+  EXPECT_STREQ(window->GetName(), "TracceEEG");
+  ASSERT_NE(GW().GetRelativeChild(window), nullptr);
+  EXPECT_TRUE(GW().GetRelativeChild(window)->isMaximized());
+  EXPECT_NE(window->GetChildMenu(), nullptr);
   EXPECT_NE(GW().m_pDataMessWin.data(), nullptr);
   EXPECT_FALSE(boxes.Saw("Error") || boxes.Saw("could not"));
 

@@ -71,7 +71,10 @@ Session& Session::Get() {
 }
 
 void Session::InitModules() {
-  if (!m_viewerModule) m_viewerModule = std::make_unique<PModule>(kMessageModule, &kMessageModule);
+  if (!m_viewerModule) {
+    m_viewerModule = std::make_unique<PModule>(kMessageModule, &kMessageModule);
+    AddResources(m_viewerModule.get());
+  }
   if (!m_dialogModule) m_dialogModule = std::make_unique<PModule>("FormKit", &kMessageModule);
 }
 

@@ -50,6 +50,8 @@ class Session {
  private:
   Session() = default;
   void InitModules();
+  // The module's menus and pictures that the windows load by identifier.
+  static void AddResources(PModule* module);
   void ForgetRecording(GlobalWindow* gw);
   void LoadPositions(WinPlatform* platform, std::list<SensorType const*> const& sensors);
   void InstallProcessors(QWidget* client, WinPlatform* platform,
