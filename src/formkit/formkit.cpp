@@ -1,0 +1,51 @@
+#include "formkit/formkit.h"
+
+#include <memory>
+
+#include "syscore/errors.h"
+#include "widgets/widgetextras/pmodule.h"
+
+PModule* g_pModule = nullptr;
+STLIntl const* g_pIntl = nullptr;
+unsigned short g_moduleFlags = 0;
+
+namespace {
+
+std::unique_ptr<PModule> s_module;  // what g_pModule points to
+
+// Frees the module when the library unloads without an explicit detach.
+struct UnloadGuard {
+  ~UnloadGuard() { DllEntryPoint(nullptr, FormKitEntry::kProcessDetach, nullptr); }
+} g_unloadGuard;
+
+}  // namespace
+
+extern "C" int DllEntryPoint(void const* instance, unsigned reason, void*) {
+  switch (reason) {
+    case FormKitEntry::kProcessAttach:
+      g_moduleFlags = 0xFFFF;
+      MyFPResetAndControl87();
+      if (!g_pModule) {
+        s_module = std::make_unique<PModule>(
+            "FormKit", instance ? instance : reinterpret_cast<void const*>(&FormKitModule));
+        g_pModule = s_module.get();
+      }
+      g_pIntl = &g_pModule->Intl();
+      return 1;
+    case FormKitEntry::kProcessDetach:
+      if (g_pModule) {
+        s_module.reset();
+        g_pModule = nullptr;
+        g_pIntl = nullptr;
+      }
+      if (g_moduleFlags & 1) MyFPReset();
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+PModule* FormKitModule() {
+  if (!g_pModule) DllEntryPoint(nullptr, FormKitEntry::kProcessAttach, nullptr);
+  return g_pModule;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The dialog library's entry: its message module "FormKit", whose table
+// (<program folder>/<language>/FormKit.txt) gives every dialog of the library
+// its texts, made on first use (the program folder and language are settled by
+// then) or by an explicit attach, and freed once at detach or unload.
+
+class PModule;
+class STLIntl;
+
+extern PModule* g_pModule;
+extern STLIntl const* g_pIntl;
+// Start-up options; bit 0 asks for the floating-point reset at detach.
+extern unsigned short g_moduleFlags;
+
+namespace FormKitEntry {
+constexpr unsigned kProcessDetach = 0;
+constexpr unsigned kProcessAttach = 1;
+constexpr unsigned kThreadAttach = 2;
+constexpr unsigned kThreadDetach = 3;
+}  // namespace FormKitEntry
+
+// Attach makes the module (a second attach keeps it), detach frees it; the
+// thread reasons do nothing. Non-zero on success.
+extern "C" int DllEntryPoint(void const* instance, unsigned reason, void* reserved);
+
+// The library's message module, attaching first when that has not happened.
+PModule* FormKitModule();

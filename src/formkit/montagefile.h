@@ -1,0 +1,72 @@
+#pragma once
+// Montage files (".mnt"): one user montage, its channels named by sensor name,
+// so that it can be used with any recording whose sensors carry those names.
+//
+// XML (tab indentation, default declaration): "DOC" > "Montage" > "Name" (the
+// montage name as text), then one "Trace" per channel in channel order with the
+// attributes "Name" (label), "Pos" (active sensor, empty when none), "Neg"
+// (reference sensor, empty when none) and "PolarityUp" ("Positive" or
+// "Negative", not read back), then one "AR" per average-reference sensor with
+// the attribute "Sensor". Older files name the sensors "Left" and "Right"; a
+// reader takes those when "Pos" or "Neg" is missing or empty.
+//
+// The montage folder is the shared data folder "Montage"; the viewers and the
+// auto-load list address a montage there by its file base name.
+
+#include <list>
+#include <string>
+#include <vector>
+
+class MontageType;
+class SensorType;
+class TraceInfoType;
+
+// The file dialogs' filter and default extension.
+inline constexpr char kMontageFileFilter[] = "Montage File (*.mnt)|*.mnt";
+inline constexpr char kMontageFileExt[] = "*.mnt";
+
+// What a montage file says, before its names meet a recording's sensors.
+struct MontageFileData {
+  struct Trace {
+    std::string label;
+    std::string pos;
+    std::string neg;
+  };
+  std::string name;
+  std::vector<Trace> traces;
+  std::vector<std::string> avgSensors;
+};
+
+// Writes the montage: 0; -10 when the file could not be written (a file that
+// was there stays whole).
+int WriteMontageFile(MontageType const& montage, char const* path);
+
+// 0; -10 when the file cannot be read or is no XML document (data emptied). A
+// document without "DOC" or "Montage" reads as a montage with no name and no
+// channels.
+int ReadMontageFile(char const* path, MontageFileData& data);
+int ReadMontageText(char const* text, size_t size, MontageFileData& data);
+
+// The montage manager's reading: each side of a channel is the last sensor of
+// the list with that name (any case), else the fallback (the reference sensor
+// "RF"); the label is the file's, or "active-reference". "AR" names take the
+// last sensor of that name (any case); unknown names are skipped.
+MontageType MontageFromFileByLabel(MontageFileData const& data, std::list<SensorType const*> const& sensors,
+                                   SensorType const* fallback);
+
+// The viewers' reading at open: both sensors looked up by exact name in the
+// trace; a channel with neither found is dropped, one with a side missing gets
+// no sensor on that side; "AR" as above over the given sensors.
+MontageType MontageFromFileByName(MontageFileData const& data, TraceInfoType const& trace,
+                                  std::list<SensorType const*> const& sensors);
+
+namespace formkit {
+
+// The montage folder, ending with '/', created when missing.
+std::string MontageFolder();
+// The file of a montage of the montage folder by its base name. False (and no
+// path) for a name that could reach outside the folder: empty, a separator or
+// "..".
+bool MontageFilePath(std::string const& name, std::string& path);
+
+}  // namespace formkit

@@ -1,0 +1,161 @@
+#include "formkit/electrodes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "formkit_fixture.h"
+#include "platform/os/folders.h"
+#include "support/test_support.h"
+
+using formkittest::BoxRecorder;
+using formkittest::TestPlatform;
+
+namespace {
+
+constexpr double kUnset = -9876543210.0;
+
+// Electrode files in a program folder of the test's own.
+class ElectrodeFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_saved = platform::ProgramFolder();
+    m_folder = qextest::MakeTempDir("prog");
+    platform::SetProgramFolder(m_folder);
+  }
+  void TearDown() override { platform::SetProgramFolder(m_saved); }
+  void Write(std::string const& name, std::string const& body) {
+    qextest::WriteFile(m_folder + name, "<?xml version=\"1.0\"?>\n<DOC>\n" + body + "</DOC>\n");
+  }
+  std::string m_folder;
+  std::string m_saved;
+};
+
+std::array<double, 2> Coords2(SensorType const& s) {
+  std::array<double, 2> xy;
+  s.GetCoords2D(xy);
+  return xy;
+}
+std::array<double, 3> Coords3(SensorType const& s) {
+  std::array<double, 3> xyz;
+  s.GetCoords3D(xyz);
+  return xyz;
+}
+
+}  // namespace
+
+TEST_F(ElectrodeFiles, TwoDNamesAreUpperCasedThreeDNamesExact) {
+  Write("eeg_pos_2d.xml", R"(<FP1 X="-0.3" Y="-0.7"/><CZ X="0" Y="0"/>)");
+  Write("eeg_pos_3d.xml", R"(<Fp1 X="-2.5" Y="0.5" Z="9"/><CZ X="0" Y="9" Z="0"/><Pz X="1" Y="2"/>)");
+  SensorType fp1("Fp1", 256, 0x20001, true, Sensor::Physical);
+  SensorType cz("Cz", 256, 0x20001, true, Sensor::Physical);
+  SensorType pz("Pz", 256, 0x20001, true, Sensor::Physical);
+  TestPlatform platform;
+  BoxRecorder boxes;
+  EXPECT_EQ(LoadElectrodesPositions(&platform, {&fp1, &cz, &pz}), 0);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(Coords2(fp1), (std::array<double, 2>{-0.3, -0.7}));
+  EXPECT_EQ(Coords3(fp1), (std::array<double, 3>{-2.5, 0.5, 9.0}));
+  EXPECT_TRUE(cz.HasCoords2D());
+  EXPECT_FALSE(cz.HasCoords3D()) << "\"CZ\" is not \"Cz\" in the 3-D file";
+  EXPECT_FALSE(pz.HasCoords3D()) << "no Z: unchanged";
+
+  std::vector<double> xy, xyz;
+  EXPECT_EQ(GetElectrodePositions(&platform, "Fp1", xy, xyz), -50) << "no \"Fp1\" in the 2-D file";
+  EXPECT_TRUE(xy.empty());
+  EXPECT_EQ(xyz, (std::vector<double>{-2.5, 0.5, 9.0}));
+  EXPECT_EQ(GetElectrodePosition2D(&platform, "FP1", xy), 0);
+  EXPECT_EQ(xy, (std::vector<double>{-0.3, -0.7}));
+  EXPECT_EQ(GetElectrodePosition3D(&platform, "Pz", xyz), -50);
+  EXPECT_TRUE(xyz.empty());
+  EXPECT_EQ(GetElectrodePosition3D(nullptr, "Pz", xyz), -10);
+  EXPECT_EQ(LoadElectrodesPositions(nullptr, {&fp1}), -10);
+}
+
+TEST_F(ElectrodeFiles, CoordinatesReadAsLeadingNumbers) {
+  struct Case {
+    char const* x;
+    double expect;
+  } cases[] = {{"1,5", 1.0}, {"abc", 0.0}, {"2.25e1", 22.5}, {" -3", -3.0}, {"-1001", -1001.0}};
+  for (auto const& c : cases) {
+    Write("eeg_pos_2d.xml", std::string("<E1 X=\"") + c.x + "\" Y=\"0.5\"/>");
+    SensorType e1("E1", 256, 0x20001, true, Sensor::Physical);
+    TestPlatform platform;
+    ASSERT_EQ(LoadElectrodesPositions(&platform, {&e1}), 0);
+    ASSERT_TRUE(e1.HasCoords2D()) << c.x;
+    EXPECT_EQ(Coords2(e1)[0], c.expect) << c.x;
+    std::vector<double> xy;
+    // The single-name readers take -1001 for "absent".
+    EXPECT_EQ(GetElectrodePosition2D(&platform, "E1", xy), c.expect == -1001.0 ? -50 : 0) << c.x;
+  }
+}
+
+TEST_F(ElectrodeFiles, MissingFileIsReportedAndTheOtherStillApplies) {
+  Write("eeg_pos_3d.xml", R"(<Cz X="0" Y="9" Z="0"/>)");
+  qextest::WriteFile(m_folder + "broken_2d.xml", "<DOC><CZ X=\"1\"");
+  SensorType cz("Cz", 256, 0x20001, true, Sensor::Physical);
+  for (char const* setting : {"eeg_pos_2d.xml", "broken_2d.xml"}) {
+    TestPlatform platform;
+    platform.Set("Maps", "Electrodes2d", setting);
+    BoxRecorder boxes;
+    EXPECT_EQ(LoadElectrodesPositions(&platform, {&cz}), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << setting;
+    EXPECT_EQ(boxes.boxes[0].text, "Unable to find 2-D electrodes coordinate file");
+    EXPECT_EQ(boxes.boxes[0].caption, "Error");
+    EXPECT_TRUE(cz.HasCoords3D());
+    std::vector<double> xy{1}, xyz{7};
+    EXPECT_EQ(GetElectrodePositions(&platform, "Cz", xy, xyz), -30);
+    EXPECT_TRUE(xy.empty());
+    EXPECT_EQ(xyz, std::vector<double>{7}) << "the 3-D vector is not touched";
+  }
+}
+
+TEST_F(ElectrodeFiles, SettingsNameOnlyFilesOfTheProgramFolder) {
+  Write("eeg_pos_2d.xml", R"(<CZ X="0" Y="0"/>)");
+  Write("mine_2d.xml", R"(<CZ X="0.25" Y="0.5"/>)");
+  const std::string outside = qextest::MakeTempDir("elsewhere");
+  qextest::WriteFile(outside + "evil.xml", R"(<DOC><CZ X="9" Y="9"/></DOC>)");
+  struct Case {
+    std::string setting;
+    double x;
+  } cases[] = {{"mine_2d.xml", 0.25},
+               {outside + "evil.xml", 0.0},
+               {"../" + outside.substr(outside.rfind('/', outside.size() - 2) + 1) + "evil.xml", 0.0},
+               {"sub/evil.xml", 0.0}};
+  for (auto const& c : cases) {
+    TestPlatform platform;
+    platform.Set("Maps", "Electrodes2d", c.setting.c_str());
+    std::vector<double> xy;
+    ASSERT_EQ(GetElectrodePosition2D(&platform, "CZ", xy), 0) << c.setting;
+    EXPECT_EQ(xy[0], c.x) << c.setting;
+  }
+}
+
+TEST(ShippedElectrodeFiles, TenFivePositionsInTheMapFrames) {
+  TestPlatform platform;
+  std::vector<double> xy, xyz;
+  struct Case {
+    char const* name;  // 3-D spelling
+    int xSign, frontSign;
+  } cases[] = {{"Fpz", 0, 1}, {"Oz", 0, -1}, {"T7", -1, 0}, {"T8", 1, 0}, {"Fp1", -1, 1}, {"T3", -1, 0}};
+  for (auto const& c : cases) {
+    std::string upper = c.name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    ASSERT_EQ(GetElectrodePosition2D(&platform, upper.c_str(), xy), 0) << upper;
+    ASSERT_EQ(GetElectrodePosition3D(&platform, c.name, xyz), 0) << c.name;
+    // 2-D: x from -1 (left) to 1, y from -1 (nose, top) to 1.
+    EXPECT_LT(std::hypot(xy[0], xy[1]), 1.0) << c.name;
+    if (c.xSign) EXPECT_EQ(xy[0] > 0.3, c.xSign > 0) << c.name;
+    if (c.frontSign) EXPECT_EQ(xy[1]<-0.3, c.frontSign> 0) << c.name;
+    // 3-D: centimetres, x right, y up, z to the nose.
+    EXPECT_NEAR(std::hypot(xyz[0], xyz[1], xyz[2]), 8.9, 1.5) << c.name;
+    if (c.xSign) EXPECT_EQ(xyz[0] > 3, c.xSign > 0) << c.name;
+    if (c.frontSign) EXPECT_EQ(xyz[2] > 3, c.frontSign > 0) << c.name;
+  }
+  ASSERT_EQ(GetElectrodePositions(&platform, "Cz", xy, xyz), -50) << "2-D names are upper case";
+  ASSERT_EQ(GetElectrodePositions(&platform, "CZ", xy, xyz), -50);
+  ASSERT_EQ(GetElectrodePosition2D(&platform, "CZ", xy), 0);
+  EXPECT_LT(std::hypot(xy[0], xy[1]), 0.05);
+  ASSERT_EQ(GetElectrodePosition3D(&platform, "Cz", xyz), 0);
+  EXPECT_GT(xyz[1], 8.5);
+}

@@ -1,0 +1,153 @@
+#include "formkit/montagefile.h"
+
+#include <gtest/gtest.h>
+
+#include "formkit_fixture.h"
+#include "support/test_support.h"
+#include "tracecore/montage.h"
+
+using formkittest::SmallTrace;
+
+namespace {
+
+std::list<SensorType const*> AllSensors(TraceInfoType const& trace) {
+  std::list<SensorType const*> all;
+  trace.GetSensorsList(all, Sensor::All);
+  return all;
+}
+
+}  // namespace
+
+TEST(MontageFile, RoundTripKeepsNameOrderLabelsSensorsAndAverageReference) {
+  SmallTrace t;
+  MontageType montage("Bipolar chain");
+  ChnType a, b, c;
+  a.SetSensors(t.eeg[0], t.eeg[2], Sens::TypeDefault, "Fp1-Cz");
+  b.SetSensors(t.eeg[3], nullptr, Sens::TypeDefault, "Pz alone");
+  c.SetSensors(t.eeg[1], t.eeg[3], Sens::TypeDefault, "");
+  c.SetPolarity(true);
+  for (ChnType* ch : {&a, &b, &c}) montage.AppendChannel(*ch);
+  montage.AddAvgSensor(t.eeg[0]);
+  montage.AddAvgSensor(t.eeg[1]);
+
+  const std::string path = qextest::MakeTempDir("mnt") + "chain.mnt";
+  ASSERT_EQ(WriteMontageFile(montage, path.c_str()), 0);
+  const std::string text = qextest::ReadFile(path);
+  EXPECT_NE(text.find("<DOC>\n\t<Montage>\n\t\t<Name>Bipolar chain</Name>"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(<Trace Name="Pz alone" Pos="Pz" Neg="" PolarityUp="Negative" />)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(R"(PolarityUp="Positive")"), std::string::npos);
+
+  MontageFileData data;
+  ASSERT_EQ(ReadMontageFile(path.c_str(), data), 0);
+  const MontageType back = MontageFromFileByLabel(data, AllSensors(t.trace), nullptr);
+  EXPECT_EQ(back.GetName(), "Bipolar chain");
+  ASSERT_EQ(back.GetNumTraces(), 3u);
+  for (unsigned i = 0; i < 3; ++i) {
+    EXPECT_EQ(back.GetChn(i)->GetLabel(), montage.GetChn(i)->GetLabel()) << i;
+    EXPECT_EQ(back.GetChn(i)->GetSensorPos(), montage.GetChn(i)->GetSensorPos()) << i;
+    EXPECT_EQ(back.GetChn(i)->GetSensorNeg(), montage.GetChn(i)->GetSensorNeg()) << i;
+    EXPECT_FALSE(back.GetChn(i)->GetPolarity()) << "polarity is not read back";
+  }
+  EXPECT_EQ(back.GetAvgSensors(), montage.GetAvgSensors());
+}
+
+TEST(MontageFile, EmptyMontageWritesNameOnly) {
+  const std::string path = qextest::MakeTempDir("mnt") + "empty.mnt";
+  ASSERT_EQ(WriteMontageFile(MontageType("Nothing"), path.c_str()), 0);
+  const std::string text = qextest::ReadFile(path);
+  EXPECT_NE(text.find("<Name>Nothing</Name>"), std::string::npos);
+  EXPECT_EQ(text.find("<Trace"), std::string::npos);
+  EXPECT_EQ(text.find("<AR"), std::string::npos);
+}
+
+TEST(MontageFile, OlderLeftRightNamesReadLikePosNeg) {
+  struct Case {
+    char const* trace;
+    char const* pos;
+    char const* neg;
+  } cases[] = {
+      {R"(<Trace Name="x" Pos="Fp1" Neg="Cz"/>)", "Fp1", "Cz"},
+      {R"(<Trace Name="x" Left="Fp1" Right="Cz"/>)", "Fp1", "Cz"},
+      {R"(<Trace Name="x" Pos="" Left="Fp1" Neg="" Right="Cz"/>)", "Fp1", "Cz"},
+      {R"(<Trace Name="x" Pos="Fp2" Left="Fp1" Right="Cz"/>)", "Fp2", "Cz"},
+  };
+  for (auto const& c : cases) {
+    const std::string xml = std::string("<DOC><Montage><Name>m</Name>") + c.trace + "</Montage></DOC>";
+    MontageFileData data;
+    ASSERT_EQ(ReadMontageText(xml.data(), xml.size(), data), 0);
+    ASSERT_EQ(data.traces.size(), 1u) << c.trace;
+    EXPECT_EQ(data.traces[0].pos, c.pos) << c.trace;
+    EXPECT_EQ(data.traces[0].neg, c.neg) << c.trace;
+  }
+}
+
+TEST(MontageFile, ReadersResolveNamesAgainstTheRecording) {
+  SmallTrace t;
+  SensorType* rf = t.Add(6, "RF", 0x10001);
+  const std::string xml =
+      "<DOC><Montage><Name>m</Name>"
+      R"(<Trace Name="" Pos="fp1" Neg="Gone"/>)"
+      R"(<Trace Name="lost" Pos="Gone" Neg="Gone2"/>)"
+      R"(<AR Sensor="CZ"/><AR Sensor="Nowhere"/>)"
+      "</Montage></DOC>";
+  MontageFileData data;
+  ASSERT_EQ(ReadMontageText(xml.data(), xml.size(), data), 0);
+
+  // The manager: any case, missing sides fall back to the reference sensor.
+  const MontageType manager = MontageFromFileByLabel(data, AllSensors(t.trace), rf);
+  ASSERT_EQ(manager.GetNumTraces(), 2u);
+  EXPECT_EQ(manager.GetChn(0)->GetSensorPos(), t.eeg[0]);
+  EXPECT_EQ(manager.GetChn(0)->GetSensorNeg(), rf);
+  EXPECT_EQ(manager.GetChn(1)->GetSensorPos(), rf);
+  ASSERT_EQ(manager.GetAvgSensors().size(), 1u);
+  EXPECT_EQ(*manager.GetAvgSensors().begin(), t.eeg[2]);
+
+  // The viewers: exact names; a channel with neither sensor is dropped.
+  const std::string exact =
+      "<DOC><Montage><Name>v</Name>"
+      R"(<Trace Name="a" Pos="Fp1" Neg="Gone"/><Trace Name="b" Pos="Gone" Neg="Gone2"/>)"
+      "</Montage></DOC>";
+  ASSERT_EQ(ReadMontageText(exact.data(), exact.size(), data), 0);
+  const MontageType viewer = MontageFromFileByName(data, t.trace, AllSensors(t.trace));
+  ASSERT_EQ(viewer.GetNumTraces(), 1u);
+  EXPECT_EQ(viewer.GetChn(0)->GetSensorPos(), t.eeg[0]);
+  EXPECT_EQ(viewer.GetChn(0)->GetSensorNeg(), nullptr);
+  EXPECT_EQ(viewer.GetChn(0)->GetLabel(), "a");
+}
+
+TEST(MontageFile, UnreadableFileIsAnError) {
+  const std::string dir = qextest::MakeTempDir("mnt");
+  qextest::WriteFile(dir + "broken.mnt", "<DOC><Montage><Name>m</Name>");
+  MontageFileData data;
+  data.name = "stale";
+  EXPECT_EQ(ReadMontageFile((dir + "broken.mnt").c_str(), data), -10);
+  EXPECT_TRUE(data.name.empty());
+  EXPECT_EQ(ReadMontageFile((dir + "missing.mnt").c_str(), data), -10);
+}
+
+TEST(MontageFile, FailedSaveIsReportedAndLeavesTheTargetAlone) {
+  const std::string dir = qextest::MakeTempDir("mnt");
+  qextest::WriteFile(dir + "plain.txt", "x");
+  // The folder is a file: nothing can be written there.
+  EXPECT_EQ(WriteMontageFile(MontageType("m"), (dir + "plain.txt/m.mnt").c_str()), -10);
+  // The target is a folder: the finished temporary file cannot replace it.
+  std::filesystem::create_directories(dir + "taken.mnt/inner");
+  EXPECT_EQ(WriteMontageFile(MontageType("m"), (dir + "taken.mnt").c_str()), -10);
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "taken.mnt/inner"));
+  for (auto const& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_TRUE(entry.path().filename() == "plain.txt" || entry.path().filename() == "taken.mnt")
+        << "left behind: " << entry.path();
+}
+
+TEST(MontageFile, AutoLoadNamesStayInsideTheMontageFolder) {
+  std::string path;
+  EXPECT_TRUE(formkit::MontageFilePath("Mine", path));
+  EXPECT_EQ(path, formkit::MontageFolder() + "Mine.mnt");
+  EXPECT_TRUE(std::filesystem::is_directory(formkit::MontageFolder()));
+  for (char const* bad : {"", "../Mine", "sub/Mine", "..", "a\\b"}) {
+    EXPECT_FALSE(formkit::MontageFilePath(bad, path)) << bad;
+    EXPECT_TRUE(path.empty());
+  }
+}
