@@ -1,10 +1,13 @@
 // Opening and closing recordings in the recording viewer through the workbench.
 #include <sys/stat.h>
 
+#include <QScrollBar>
 #include <cstdlib>
 #include <filesystem>
 
+#include "plotpanes/traccebase.h"
 #include "support/test_support.h"
+#include "tracecore/eegfileinfo.h"
 #include "widgets/panekit/thechild.h"
 #include "workbench_fixture.h"
 
@@ -80,4 +83,30 @@ TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
     EXPECT_EQ(wb.ToolsMenu(), nullptr) << c.name;
     EXPECT_EQ(GW().GetNumWindows(), 0) << c.name;
   }
+}
+
+TEST(WorkbenchOpen, SensorsGetPositionsAndTheDefaultChain) {
+  const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
+  if (!RequireShared(path)) GTEST_SKIP() << "no shared data";
+  Boxes boxes;
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  ASSERT_EQ(GW().GetNumWindows(), 1);
+  auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
+  // 2-D positions from the shipped file, which spells "Fp1" as "FP1" as the recording does.
+  SensorType const* fp1 = trace->GetSensorByName("FP1");
+  ASSERT_NE(fp1, nullptr);
+  EXPECT_TRUE(fp1->HasCoords2D());
+  std::vector<std::string> chain;
+  for (ProcBase* p : trace->GetProcessors()) chain.push_back(p->GetName());
+  const std::vector<std::string> head = {"User Defined Spatial Filter", "Small Laplacian"};
+  ASSERT_GE(chain.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.begin() + 2), head);
+  // Every processor that can be edited has its editor.
+  for (ProcBase* p : trace->GetProcessors())
+    if (std::string(p->GetFamilyName()) == "Filter") EXPECT_TRUE(p->CanEdit()) << p->GetName();
+  EXPECT_FALSE(boxes.Saw("Unable to find"));
+  wb.client()->CmFileClose();
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "driverhub/driverhub.h"
+#include "formkit/formkit.h"
 #include "syscore/errors.h"
 #include "syscore/filepath.h"
 #include "syscore/msgbox.h"
@@ -75,7 +76,8 @@ void Session::InitModules() {
     m_viewerModule = std::make_unique<PModule>(kMessageModule, &kMessageModule);
     AddResources(m_viewerModule.get());
   }
-  if (!m_dialogModule) m_dialogModule = std::make_unique<PModule>("FormKit", &kMessageModule);
+  // The dialogs' own message module lives in their library.
+  FormKitModule();
 }
 
 PModule* Session::ViewerModule() {

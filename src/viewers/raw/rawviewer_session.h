@@ -64,7 +64,6 @@ class Session {
 
   EEGFileInfoType* m_recording = nullptr;  // made and given back through the plug-in manager
   std::unique_ptr<PModule> m_viewerModule;
-  std::unique_ptr<PModule> m_dialogModule;
   std::vector<std::unique_ptr<ProcEditorBase>> m_editors;
   std::vector<ElectInfo> m_electrodes;
   QPointer<QMenu> m_toolsMenu;
