@@ -87,10 +87,13 @@ TEST(DefaultProcessors, ChainOrderAndLaplacianNeedsNinePositionedSensors) {
     EXPECT_STREQ((*it)->GetDescr(), "Cephalic Trend Remover");
     EXPECT_FALSE((*it)->GetEnable());
     ++it;
-    // Then the time-domain filters of the settings, the default three without any.
+    // Then the time-domain filters of the settings, the default three without
+    // any, each with a filter for every sensor.
     int filters = 0;
     for (; it != rec->GetTIT()->GetProcessors().end(); ++it) {
-      EXPECT_NE(dynamic_cast<ProcFilterSensorsList*>(*it), nullptr);
+      auto* filter = dynamic_cast<ProcFilterSensorsList*>(*it);
+      ASSERT_NE(filter, nullptr);
+      EXPECT_NE(filter->GetFilter(rec->Sensor(0)), nullptr);
       ++filters;
     }
     EXPECT_EQ(filters, 3);

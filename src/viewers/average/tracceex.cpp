@@ -319,9 +319,9 @@ void TracceEx::CmFilterSettings() {
 
 // --- paging ---------------------------------------------------------------------
 
-void TracceEx::GoTo(long long first) {
+void TracceEx::GoTo(long long first, bool align) {
   m_FirstSmpl = static_cast<int>(std::clamp<long long>(first, INT32_MIN / 2, INT32_MAX / 2));
-  ResetIndexes(true, false);
+  ResetIndexes(true, align);
 }
 
 void TracceEx::CmTrxNextPage() {

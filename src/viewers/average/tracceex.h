@@ -121,6 +121,9 @@ class TracceEx : public TracceBase {
   virtual void CmShowEvents();
   virtual void CmShowVerticalLines();
   virtual void CmHScroll() { SetHScroll(!m_bHScroll); }
+  // Makes the sample the first displayed one (clamped, aligned as the window
+  // aligns pages) and loads the page from it.
+  void GoTo(long long first, bool align = false);
   // Centres the sample on the page; 1.
   int EvGotoSample(long long sample);
   void EvMouseWheel(int keys, int delta);
@@ -139,8 +142,6 @@ class TracceEx : public TracceBase {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
-  // The first displayed sample, then the page loaded from it.
-  void GoTo(long long first);
   // The sensors a filter command acts on: the selected channel's (active or
   // reference), or every signal of the selected type.
   void ListTargetSensors(std::list<SensorType const*>& list) const;
