@@ -8,6 +8,7 @@
 #include "plotpanes/traccebase.h"
 #include "support/test_support.h"
 #include "tracecore/eegfileinfo.h"
+#include "viewers/raw/rawviewer_session.h"
 #include "widgets/panekit/thechild.h"
 #include "workbench_fixture.h"
 
@@ -69,6 +70,8 @@ TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
       // A file the user may not read.
       {"locked.edf", std::string(300, 'x'), "The recording could not be opened.", 0000},
   };
+  char folder[4096];
+  ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
   for (const Case& c : cases) {
     if (c.mode == 0 && geteuid() == 0) continue;  // root reads everything
     const std::string path = dir + "/" + c.name;
@@ -82,7 +85,29 @@ TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
     EXPECT_FALSE(wb.client()->IsModuleLoaded()) << c.name;
     EXPECT_EQ(wb.ToolsMenu(), nullptr) << c.name;
     EXPECT_EQ(GW().GetNumWindows(), 0) << c.name;
+    // The wait cursor and the working folder are back.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.name;
+    char now[4096];
+    EXPECT_STREQ(getcwd(now, sizeof now), folder) << c.name;
+    // Nothing is loaded: a close has nothing to do.
+    EXPECT_EQ(rawviewer::Session::Get().Close(wb.client(), &GW()), -1);
   }
+}
+
+TEST(WorkbenchOpen, PathsLongerThanTheOldLimitOpen) {
+  const std::string source = rawtest::SharedFile("edf/test_generator.edf");
+  if (!RequireShared(source)) GTEST_SKIP() << "no shared data";
+  std::string dir = qextest::MakeTempDir("long");
+  while (dir.size() < 300) dir += "/a_rather_long_folder_name_for_a_recording";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/test_generator.edf";
+  std::filesystem::copy_file(source, path);
+  ASSERT_GT(path.size(), 259u);
+  Boxes boxes;
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  EXPECT_TRUE(GW().m_bDataOpen) << (boxes.seen.empty() ? "" : boxes.seen.back().text);
+  wb.client()->CmFileClose();
 }
 
 TEST(WorkbenchOpen, SensorsGetPositionsAndTheDefaultChain) {
