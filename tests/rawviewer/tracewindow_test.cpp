@@ -7,9 +7,11 @@
 #include "tracecore/filterprocessor.h"
 #include "viewers/average/datamesswin.h"
 #include "viewers/raw/rawviewer.h"
+#include "viewers/raw/rawviewer_session.h"
 #include "viewers/raw/tracceeeg.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/widgetextras/bmpframe.h"
+#include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/pmodule.h"
 #include "workbench_fixture.h"
 
@@ -28,6 +30,7 @@ class TraceWindow {
     std::list<SensorType const*> none;
     rawviewer::InstallDefaultProcessors(rec.get(), GW().GetPlatform(), none, {});
     module = std::make_unique<PModule>("RawViewer");
+    rawviewer::Session::AddResources(module.get());
     window = new TracceEEG(GW(), rec.get(), module.get());
     GW().AddWin(window);
     host = new TBmpMenuMDIChild(*GW().m_pClient, window->GetChildName(), window->GetPaneSplitter(), false,
@@ -92,6 +95,30 @@ TEST(TraceWindow, PagingIsClampedAndAlignedToSeconds) {
   tw.window->GoTo(1000, true);
   EXPECT_EQ(tw.window->GetFirstSample(), 768);
   EXPECT_NE(tw.window->StatusText().find("00:00:03"), std::string::npos) << tw.window->StatusText();
+}
+
+TEST(TraceWindow, ToolButtonsAndMenuItemsReachTheWindowOnce) {
+  rawtest::Boxes boxes;
+  TraceWindow tw;
+  const int screen = tw.screen();
+  GW().m_pClient->setActiveSubWindow(tw.host);
+  QAction* next = widgetextras::FindCommand(tw.window->GetToolbar(1), TracceEEG::CM_TRX_EEG_CHG_FOR);
+  ASSERT_NE(next, nullptr);
+  next->trigger();
+  EXPECT_EQ(tw.window->GetFirstSample(), screen);
+  ASSERT_NE(tw.window->GetChildMenu(), nullptr);
+  QAction* end =
+      widgetextras::FindCommand(tw.window->GetChildMenu()->actions(), TracceEEG::CM_TRX_EEG_CHG_END);
+  ASSERT_NE(end, nullptr);
+  end->trigger();
+  EXPECT_EQ(tw.window->GetFirstSample(), static_cast<int>(tw.trace()->GetNumRealSamples(0)) - screen);
+  QAction* frame =
+      widgetextras::FindCommand(tw.window->GetChildMenu()->actions(), TracceEEG::CM_TRX_EEG_SHOW_FRAME);
+  ASSERT_NE(frame, nullptr);
+  const bool grid = tw.window->GetTrax()->GetShowGrid();
+  frame->trigger();
+  EXPECT_NE(tw.window->GetTrax()->GetShowGrid(), grid);
+  EXPECT_EQ(frame->isChecked(), !grid);
 }
 
 TEST(TraceWindow, GoToSampleCentresAndClampsEvenOnAShortRecording) {

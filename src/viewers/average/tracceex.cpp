@@ -317,6 +317,23 @@ void TracceEx::CmFilterSettings() {
   setFocus();
 }
 
+void TracceEx::focusInEvent(QFocusEvent* event) {
+  TracceBase::focusInEvent(event);
+  if (!m_pFile) return;
+  if (GW().m_pFrame) {
+    const std::string title = std::string(m_pFile->GetPatientName()) + " - " + m_pFile->GetMainFileName();
+    GW().m_pFrame->setWindowTitle(QString::fromStdString(title));
+  }
+  if (m_lMontageSelect->m_bPending) {
+    FillMontageCombo();
+    FillChnCombo();
+    m_lMontageUpdate->m_bPending = false;
+    if (m_pTrax && m_pFile->GetTIT()) m_pTrax->SetMontage(m_pFile->GetTIT()->GetMtg(), true);
+  } else {
+    FillChnCombo();
+  }
+}
+
 // --- paging ---------------------------------------------------------------------
 
 void TracceEx::GoTo(long long first, bool align) {

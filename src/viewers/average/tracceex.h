@@ -140,6 +140,9 @@ class TracceEx : public TracceBase {
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The frame's title names the patient and the file; montages changed
+  // elsewhere refill the selectors.
+  void focusInEvent(QFocusEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
   // The sensors a filter command acts on: the selected channel's (active or

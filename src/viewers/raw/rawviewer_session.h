@@ -42,6 +42,8 @@ class Session {
   void TearDown(QWidget* client, GlobalWindow* gw);
 
   PModule* ViewerModule();
+  // The module's menus and pictures that the windows load by identifier.
+  static void AddResources(PModule* module);
   EEGFileInfoType* GetRecording() const { return m_recording; }
   TheChild* GetTraceWindow() const { return m_traceWindow; }
   std::vector<ElectInfo> const& GetElectrodes() const { return m_electrodes; }
@@ -50,8 +52,6 @@ class Session {
  private:
   Session() = default;
   void InitModules();
-  // The module's menus and pictures that the windows load by identifier.
-  static void AddResources(PModule* module);
   void ForgetRecording(GlobalWindow* gw);
   void LoadPositions(WinPlatform* platform, std::list<SensorType const*> const& sensors);
   void InstallProcessors(QWidget* client, WinPlatform* platform,

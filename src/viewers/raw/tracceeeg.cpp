@@ -120,12 +120,6 @@ void TracceEEG::CreateGadgets() {
   automatic->setEnabled(false);
   m_Gadgets2[9].reset(automatic);
   m_Gadgets2[10].reset(Separator());
-  // The buttons are actions of this window: a click reaches EvCommand.
-  for (auto& [key, gadget] : m_Gadgets2) {
-    QAction* action = gadget.get();
-    if (const int id = widgetextras::CommandId(action); id && !action->isSeparator())
-      connect(action, &QAction::triggered, this, [this, id] { EvCommand(id); });
-  }
 }
 
 void TracceEEG::LoadUserSettings() {
