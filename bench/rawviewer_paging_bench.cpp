@@ -35,32 +35,14 @@
 #include "formats/edf/edffileinfo.h"
 #include "formats/qex/qexfileinfo.h"
 #include "plotpanes/traxeeg.h"
+#include "support/heap_counter.h"
 #include "support/ratio_reporter.h"
+#include "support/synthetic_edf.h"
 #include "tracecore/eventsmanager.h"
 #include "viewers/raw/rawviewer.h"
 
-namespace {
-std::atomic<long long> g_live{0};
-std::atomic<long long> g_peak{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  void* p = std::malloc(size + 16);
-  if (!p) throw std::bad_alloc();
-  *static_cast<size_t*>(p) = size;
-  const long long now = g_live.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
-  long long peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  return static_cast<char*>(p) + 16;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  char* base = static_cast<char*>(p) - 16;
-  g_live.fetch_sub(static_cast<long long>(*reinterpret_cast<size_t*>(base)));
-  std::free(base);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+using qexbench::g_live;
+using qexbench::g_peak;
 
 namespace {
 
@@ -77,52 +59,12 @@ std::string Dir() {
   return std::string(d && *d ? d : "/tmp") + "/rawviewer_bench_" + std::to_string(getpid()) + "/";
 }
 
-void Field(std::string& out, std::string const& text, size_t width) {
-  std::string f = text.substr(0, width);
-  f.resize(width, ' ');
-  out += f;
-}
-
 int16_t Value(int record, int channel, int i) {
   return static_cast<int16_t>(1000.0 * std::sin(0.002 * (record * kRate + i) * (channel + 1)));
 }
 
-// An EDF file of `seconds` 1 s records; false when it cannot be written.
 bool WriteEdf(std::string const& path, int seconds) {
-  std::string h;
-  Field(h, "0", 8);
-  Field(h, "X X X X", 80);
-  Field(h, "Startdate X X X X", 80);
-  Field(h, "01.01.20", 8);
-  Field(h, "10.00.00", 8);
-  Field(h, std::to_string(256 * (kChannels + 1)), 8);
-  Field(h, "", 44);
-  Field(h, std::to_string(seconds), 8);
-  Field(h, "1", 8);
-  Field(h, std::to_string(kChannels), 4);
-  auto each = [&](std::string const& text, size_t width, bool numbered) {
-    for (int c = 0; c < kChannels; ++c) Field(h, numbered ? text + std::to_string(c + 1) : text, width);
-  };
-  each("E", 16, true);
-  each("AgAgCl electrode", 80, false);
-  each("uV", 8, false);
-  each("-3276.8", 8, false);
-  each("3276.7", 8, false);
-  each("-32768", 8, false);
-  each("32767", 8, false);
-  each("HP:0.1Hz LP:75Hz", 80, false);
-  each(std::to_string(kRate), 8, false);
-  each("", 32, false);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::fwrite(h.data(), 1, h.size(), f);
-  std::vector<int16_t> record(kChannels * kRate);
-  for (int r = 0; r < seconds; ++r) {
-    for (int c = 0; c < kChannels; ++c)
-      for (int i = 0; i < kRate; ++i) record[c * kRate + i] = Value(r, c, i);
-    std::fwrite(record.data(), 2, record.size(), f);  // little-endian host
-  }
-  return std::fclose(f) == 0;
+  return qexbench::WriteSyntheticEdf(path, kChannels, kRate, seconds, Value);
 }
 
 // The native copy of an opened recording, page by page.
