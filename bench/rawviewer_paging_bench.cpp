@@ -132,13 +132,19 @@ class Viewer {
   }
   ~Viewer() { rec.FileClose(); }
   unsigned Samples() const { return rec.GetTIT()->GetNumRealSamples(0); }
-  void Page(unsigned at) {
+  void Load(unsigned at) {
     EEGTraceInfoType* t = rec.GetTIT();
     t->m_nViewStartSmpl = static_cast<int>(at);
     t->m_nViewLenSmpl = kPage;
     rec.LoadData();
+  }
+  void Draw() {
     QPainter dc(&image);
     trax->Paint(dc, "", "", false);
+  }
+  void Page(unsigned at) {
+    Load(at);
+    Draw();
   }
 
   Recording rec;
@@ -147,8 +153,9 @@ class Viewer {
   bool ok = false;
 };
 
+// part: 0 the whole page, 1 the load and the chain only, 2 the drawing only.
 template <class Recording>
-void Ours(benchmark::State& state, std::string const& path) {
+void Ours(benchmark::State& state, std::string const& path, int part = 0) {
   Viewer<Recording> viewer(path);
   if (!viewer.ok) {
     state.SkipWithError("cannot open the recording");
@@ -156,15 +163,19 @@ void Ours(benchmark::State& state, std::string const& path) {
   }
   const unsigned last = viewer.Samples() - kPage;
   unsigned at = 0;
+  viewer.Load(0);
   for (auto _ : state) {
-    viewer.Page(at);
-    at = at + kPage > last ? 0 : at + kPage;
+    if (part != 2) viewer.Load(at);
+    if (part != 1) viewer.Draw();
+    if (part != 2) at = at + kPage > last ? 0 : at + kPage;
   }
   benchmark::DoNotOptimize(viewer.image.bits());
 }
 
 void OursEdf(benchmark::State& state) { Ours<EDFFileInfoType>(state, Made().edfHour); }
 void OursNative(benchmark::State& state) { Ours<QexFileInfoType>(state, Made().native); }
+void OursEdfLoad(benchmark::State& state) { Ours<EDFFileInfoType>(state, Made().edfHour, 1); }
+void OursEdfDraw(benchmark::State& state) { Ours<EDFFileInfoType>(state, Made().edfHour, 2); }
 
 void Peer(benchmark::State& state) {
   edf_hdr_struct hdr;
@@ -214,6 +225,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/ours_edf", OursEdf)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/ours_native", OursNative)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/ours_edf_load_and_chain", OursEdfLoad)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/ours_edf_draw", OursEdfDraw)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/edflib_qpainter", Peer)
       ->Unit(benchmark::kMillisecond);
