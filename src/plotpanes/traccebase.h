@@ -24,8 +24,14 @@ class TComboBoxGadgetEx;
 class TracceBase : public TheChild {
  public:
   // Scroll codes of EvHScroll.
-  enum ScrollCode { SB_LINELEFT = 0, SB_LINERIGHT = 1, SB_PAGELEFT = 2, SB_PAGERIGHT = 3,
-                    SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5 };
+  enum ScrollCode {
+    SB_LINELEFT = 0,
+    SB_LINERIGHT = 1,
+    SB_PAGELEFT = 2,
+    SB_PAGERIGHT = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5
+  };
 
   TracceBase(GlobalWindow& gw, EEGFileInfoType* recording, const char* title, PModule* module,
              const ChildResInfo& resInfo);
@@ -42,8 +48,8 @@ class TracceBase : public TheChild {
   // Lays the renderer out over the window's client area.
   virtual void SetWholeRect();
   // A new renderer for the recording (owned by the window).
-  virtual std::unique_ptr<TraxBase> CreateTrax(QPaintDevice* device, EEGFileInfoType* recording,
-                                               double pxCmX, double pxCmY) = 0;
+  virtual std::unique_ptr<TraxBase> CreateTrax(QPaintDevice* device, EEGFileInfoType* recording, double pxCmX,
+                                               double pxCmY) = 0;
   TraxBase* GetTrax() { return m_pTrax.get(); }
   const TraxBase* GetTrax() const { return m_pTrax.get(); }
   virtual unsigned long long ComputeScreenSamples(int choice);

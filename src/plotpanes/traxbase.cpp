@@ -432,8 +432,7 @@ int TraxBase::SampleToGridX(long long sample) const {
   const long long page = static_cast<long long>(m_ScreenSmpl);
   // A one-sample page has no span: its sample sits at the left edge.
   const long long span = page > 1 ? page - 1 : 1;
-  return static_cast<int>(
-      platform::MulDiv64(sample - FirstSample(), m_GridRect.width(), span));
+  return static_cast<int>(platform::MulDiv64(sample - FirstSample(), m_GridRect.width(), span));
 }
 
 void TraxBase::DrawEvents(QPainter& dc) {
@@ -444,17 +443,17 @@ void TraxBase::DrawEvents(QPainter& dc) {
   dc.setBackgroundMode(Qt::TransparentMode);
   DrawEventsOf(dc, Event::Class::State, m_StateBandStart, m_SpotBandStart - 0.1);
   DrawEventsOf(dc, Event::Class::Spot, m_SpotBandStart + 0.05, 1.0);
-  const std::unique_ptr<XTimeInterval> page(m_pTC->CreateTimeInterval(
-      Sample::Real, static_cast<unsigned int>(std::max(FirstSample(), 0)),
-      static_cast<unsigned int>(m_ScreenSmpl), MemRate()));
+  const std::unique_ptr<XTimeInterval> page(
+      m_pTC->CreateTimeInterval(Sample::Real, static_cast<unsigned int>(std::max(FirstSample(), 0)),
+                                static_cast<unsigned int>(m_ScreenSmpl), MemRate()));
   if (page) {
     dc.setPen(QPen(Adjust(dc, m_EventsColor), 0));
     for (const XTimeInterval& pause : m_pTC->GetPauseList()) {
       if (!page->Contains(pause.Begin(), XTimeInterval::Closed)) continue;
       const long long begin = m_pTC->GetSample(pause.Begin(), Sample::Real, 0);
-      const int x = m_GridRect.left() +
-                    static_cast<int>(platform::MulDiv64(begin - FirstSample(), m_GridRect.width(),
-                                                        std::max<long long>(1, m_ScreenSmpl)));
+      const int x =
+          m_GridRect.left() + static_cast<int>(platform::MulDiv64(begin - FirstSample(), m_GridRect.width(),
+                                                                  std::max<long long>(1, m_ScreenSmpl)));
       dc.drawLine(x, m_GridRect.top(), x, m_GridRect.bottom());
     }
   }
@@ -463,9 +462,9 @@ void TraxBase::DrawEvents(QPainter& dc) {
 
 bool TraxBase::DrawEventsOf(QPainter& dc, Event::Class::enClass cls, double from, double to) {
   if (!m_pTC || !m_pEvMgr) return false;
-  const std::unique_ptr<XTimeInterval> page(m_pTC->CreateTimeInterval(
-      Sample::Real, static_cast<unsigned int>(std::max(FirstSample(), 0)),
-      static_cast<unsigned int>(m_ScreenSmpl), MemRate()));
+  const std::unique_ptr<XTimeInterval> page(
+      m_pTC->CreateTimeInterval(Sample::Real, static_cast<unsigned int>(std::max(FirstSample(), 0)),
+                                static_cast<unsigned int>(m_ScreenSmpl), MemRate()));
   if (!page) return false;
   std::list<XSingleEvent*> events;
   if (m_pEvMgr->GetEventListInRange1(*page, events, cls, true) == 0) return false;
@@ -571,7 +570,8 @@ bool TraxBase::PointToValue(const QPoint& point, char* valueText, int valueSize,
     text = FloatToStrLoc(value, 1) + " µV";
   else
     text = FloatToStrLoc(value / 1000.0, 2) + " mV";
-  if (valueText && valueSize > 0) std::snprintf(valueText, static_cast<size_t>(valueSize), "%s", text.c_str());
+  if (valueText && valueSize > 0)
+    std::snprintf(valueText, static_cast<size_t>(valueSize), "%s", text.c_str());
   if (labelText && labelSize > 0)
     std::snprintf(labelText, static_cast<size_t>(labelSize), "%s", m_pChnSelected->GetLabel().c_str());
   return true;

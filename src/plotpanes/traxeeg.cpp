@@ -21,9 +21,17 @@ TraxEEG::TraxEEG(QPaintDevice* device, GenericPlatform* platform, EventsManager&
                  EEGTraceInfoType* trace, double pxCmX, double pxCmY, QStatusBar* statusBar)
     : TraxBase(device, platform, events, trace, pxCmX, pxCmY, statusBar) {
   const std::string& sep = GetDecimalSeparator();
-  m_PageChoices = {"1 pix/smp",  "1 sec/pg",  "5 sec/pg",  "10 sec/pg",
-                   "20 sec/pg",  "60 sec/pg", "2 min/pg",  "4 min/pg",
-                   "0" + sep + "75 cm/sec", "1" + sep + "5 cm/sec", "3" + sep + "0 cm/sec",
+  m_PageChoices = {"1 pix/smp",
+                   "1 sec/pg",
+                   "5 sec/pg",
+                   "10 sec/pg",
+                   "20 sec/pg",
+                   "60 sec/pg",
+                   "2 min/pg",
+                   "4 min/pg",
+                   "0" + sep + "75 cm/sec",
+                   "1" + sep + "5 cm/sec",
+                   "3" + sep + "0 cm/sec",
                    "6" + sep + "0 cm/sec"};
   m_PageView = kDefaultPageChoice;
   ComputeScreenSamples(kDefaultPageChoice);

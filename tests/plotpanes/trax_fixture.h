@@ -47,7 +47,8 @@ inline std::set<const XEventType*> AllTypes(EEGFileInfoType& rec) {
 }
 
 // A renderer at 40 px/cm on a surface of the given size, page loaded.
-inline std::unique_ptr<TraxEEG> MakeTrax(EEGFileInfoType& rec, QSize size = QSize(1000, 600), int choice = 4) {
+inline std::unique_ptr<TraxEEG> MakeTrax(EEGFileInfoType& rec, QSize size = QSize(1000, 600),
+                                         int choice = 4) {
   auto trax = std::make_unique<TraxEEG>(nullptr, nullptr, *rec.GetEvMgr(), rec.GetTIT(), 40.0, 40.0, nullptr);
   trax->Resize(nullptr, QRect(QPoint(0, 0), size));
   trax->ComputeScreenSamples(choice);

@@ -146,11 +146,13 @@ TEST(TraxBase, CaughtChannelReadsTheValueUnderTheMouse) {
   const double ppu = params.m_PixPerUnit;
   ASSERT_GT(ppu, 0);
   const int dy = static_cast<int>(std::lround(12.5 * ppu));
-  ASSERT_TRUE(trax->PointToValue(QPoint(500, params.m_Origin.y() + dy), value, sizeof value, label, sizeof label));
+  ASSERT_TRUE(
+      trax->PointToValue(QPoint(500, params.m_Origin.y() + dy), value, sizeof value, label, sizeof label));
   const double expected = dy / ppu;
-  EXPECT_EQ(std::string(value), trax->GetDecimalSeparator() == ","
-                                    ? QString::number(expected, 'f', 1).replace('.', ',').toStdString() + " µV"
-                                    : QString::number(expected, 'f', 1).toStdString() + " µV");
+  EXPECT_EQ(std::string(value),
+            trax->GetDecimalSeparator() == ","
+                ? QString::number(expected, 'f', 1).replace('.', ',').toStdString() + " µV"
+                : QString::number(expected, 'f', 1).toStdString() + " µV");
   EXPECT_STREQ(label, first->GetLabel().substr(0, 3).c_str());
   // Far away reads in millivolts.
   ASSERT_TRUE(trax->PointToValue(QPoint(500, params.m_Origin.y() + 5000), value, sizeof value, nullptr, 0));
