@@ -8,6 +8,12 @@
 // used and the default file is read instead. Element names match exactly:
 // 2-D positions are looked up under the upper-cased sensor name, 3-D ones
 // under the name as it is.
+//
+// The shipped files (made by scripts/make_electrode_positions.py from the
+// standard 10-05 positions) use the frames of the scalp maps: 2-D x from -1
+// (left) to 1 and y from -1 (top, the nose) to 1; 3-D in centimetres from the
+// head's centre, x to the right ear, y up, z to the nose, which a 3-D map
+// places at (x, y - 2.81, -z) on its head mesh.
 
 #include <list>
 #include <string>

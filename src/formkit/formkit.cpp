@@ -5,9 +5,15 @@
 #include "syscore/errors.h"
 #include "widgets/widgetextras/pmodule.h"
 
+namespace formkit {
 PModule* g_pModule = nullptr;
 STLIntl const* g_pIntl = nullptr;
 unsigned short g_moduleFlags = 0;
+}  // namespace formkit
+
+using formkit::g_moduleFlags;
+using formkit::g_pIntl;
+using formkit::g_pModule;
 
 namespace {
 
@@ -15,12 +21,12 @@ std::unique_ptr<PModule> s_module;  // what g_pModule points to
 
 // Frees the module when the library unloads without an explicit detach.
 struct UnloadGuard {
-  ~UnloadGuard() { DllEntryPoint(nullptr, FormKitEntry::kProcessDetach, nullptr); }
+  ~UnloadGuard() { formkit::DllEntryPoint(nullptr, FormKitEntry::kProcessDetach, nullptr); }
 } g_unloadGuard;
 
 }  // namespace
 
-extern "C" int DllEntryPoint(void const* instance, unsigned reason, void*) {
+int formkit::DllEntryPoint(void const* instance, unsigned reason, void*) {
   switch (reason) {
     case FormKitEntry::kProcessAttach:
       g_moduleFlags = 0xFFFF;
@@ -46,6 +52,6 @@ extern "C" int DllEntryPoint(void const* instance, unsigned reason, void*) {
 }
 
 PModule* FormKitModule() {
-  if (!g_pModule) DllEntryPoint(nullptr, FormKitEntry::kProcessAttach, nullptr);
+  if (!g_pModule) formkit::DllEntryPoint(nullptr, FormKitEntry::kProcessAttach, nullptr);
   return g_pModule;
 }

@@ -7,10 +7,15 @@
 class PModule;
 class STLIntl;
 
+// The library-wide values live in the library's namespace: the viewers have
+// values of the same names, and a loaded library's global symbol would stand
+// in for another's.
+namespace formkit {
 extern PModule* g_pModule;
 extern STLIntl const* g_pIntl;
 // Start-up options; bit 0 asks for the floating-point reset at detach.
 extern unsigned short g_moduleFlags;
+}  // namespace formkit
 
 namespace FormKitEntry {
 constexpr unsigned kProcessDetach = 0;
@@ -19,9 +24,13 @@ constexpr unsigned kThreadAttach = 2;
 constexpr unsigned kThreadDetach = 3;
 }  // namespace FormKitEntry
 
+namespace formkit {
+
 // Attach makes the module (a second attach keeps it), detach frees it; the
-// thread reasons do nothing. Non-zero on success.
-extern "C" int DllEntryPoint(void const* instance, unsigned reason, void* reserved);
+// thread reasons do nothing. Non-zero on success. (In the namespace for the
+// same reason as the values above.)
+int DllEntryPoint(void const* instance, unsigned reason, void* reserved);
+}  // namespace formkit
 
 // The library's message module, attaching first when that has not happened.
 PModule* FormKitModule();

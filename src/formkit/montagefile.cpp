@@ -1,9 +1,12 @@
 #include "formkit/montagefile.h"
 
 #include <pugixml.hpp>
+#include <set>
 
 #include "syscore/filepath.h"
+#include "syscore/user.h"
 #include "syscore/xmlfile.h"
+#include "tracecore/eegfileinfo.h"
 #include "tracecore/filterprocessor.h"
 #include "tracecore/montage.h"
 #include "tracecore/sensors.h"
@@ -121,6 +124,33 @@ bool MontageFilePath(std::string const& name, std::string& path) {
   if (!tracecore::IsBareFileName(name)) return false;
   path = MontageFolder() + name + ".mnt";
   return true;
+}
+
+int AutoLoadMontages(EEGFileInfoType& recording, UserType const& user,
+                     std::list<SensorType const*> const& avgSensors) {
+  TraceInfoType const* trace = recording.GetTIT();
+  if (!trace) return 0;
+  std::set<std::string> names;
+  const int count = user.GetInt("MontageAutoLoad", "Count", 0);
+  for (int i = 0; i < count; ++i) {
+    char name[128] = "";
+    const std::string key = "Item_" + std::to_string(i);
+    user.GetString("MontageAutoLoad", key.c_str(), name, sizeof name, "");
+    names.insert(name);
+  }
+  int added = 0;
+  for (std::string const& name : names) {
+    std::string path;
+    MontageFileData data;
+    // A name from the profile must not lead out of the montage folder.
+    if (!MontageFilePath(name, path) || ReadMontageFile(path.c_str(), data) != 0) continue;
+    const MontageType montage = MontageFromFileByName(data, *trace, avgSensors);
+    if (montage.GetNumTraces() == 0) continue;
+    recording.GetMontageList().AppendUserMontage(montage);
+    recording.ChangeMntg(0, false, nullptr);
+    ++added;
+  }
+  return added;
 }
 
 }  // namespace formkit

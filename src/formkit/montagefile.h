@@ -17,13 +17,17 @@
 #include <string>
 #include <vector>
 
+class EEGFileInfoType;
 class MontageType;
 class SensorType;
 class TraceInfoType;
+class UserType;
 
 // The file dialogs' filter and default extension.
 inline constexpr char kMontageFileFilter[] = "Montage File (*.mnt)|*.mnt";
 inline constexpr char kMontageFileExt[] = "*.mnt";
+// The same filter as a Qt file dialog spells it.
+inline constexpr char kMontageQtFilter[] = "Montage File (*.mnt)";
 
 // What a montage file says, before its names meet a recording's sensors.
 struct MontageFileData {
@@ -68,5 +72,15 @@ std::string MontageFolder();
 // path) for a name that could reach outside the folder: empty, a separator or
 // "..".
 bool MontageFilePath(std::string const& name, std::string& path);
+
+// What the viewers do at open with the user's auto-load list (profile section
+// "MontageAutoLoad": "Count", "Item_0" ...; names of at most 127 characters):
+// each distinct name, in byte order, is read from the montage folder by name
+// (MontageFromFileByName, "AR" names matched among avgSensors); a name that is
+// no bare file name, or a file that does not read, is passed over; a montage
+// with a channel joins the user montages and the recording then shows the
+// first montage. The number of montages added.
+int AutoLoadMontages(EEGFileInfoType& recording, UserType const& user,
+                     std::list<SensorType const*> const& avgSensors);
 
 }  // namespace formkit

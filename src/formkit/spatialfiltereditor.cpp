@@ -38,6 +38,15 @@ void Register(char const* key, std::unique_ptr<ProcEditorBase> editor) {
   OwnedEditors()[key] = std::move(editor);
 }
 
+void ShowFormBox(QWidget* form, char const* text, char const* caption, platform::BoxIcon icon) {
+  platform::BoxRequest box;
+  box.text = Msg(text);
+  box.caption = Msg(caption);
+  box.icon = icon;
+  MSWindow owner(form);
+  syscore::ShowBox(box, &owner);
+}
+
 QWidget* ParentOf(GenericWindow* window) {
   auto* ms = dynamic_cast<MSWindow*>(window);
   return ms ? ms->Handle() : nullptr;
@@ -119,6 +128,8 @@ TSpatialFilterEditorForm::TSpatialFilterEditorForm(SpatialFilter* filter, bool e
   widgetextras::SetItemId(m_grid, kGridId);
   m_grid->horizontalHeader()->setDefaultSectionSize(48);
   m_grid->verticalHeader()->setDefaultSectionSize(20);
+  // The fixed column stays empty, but keeps its place.
+  m_grid->verticalHeader()->setFixedWidth(24);
   m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   m_grid->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
@@ -222,12 +233,7 @@ void TSpatialFilterEditorForm::BitBtnOKClick() {
     for (size_t j = 0; j < table[i].weights.size(); ++j) {
       double value = 0.0;
       if (!formkit::ParseWeight(CellText(static_cast<int>(j) + 1, static_cast<int>(i) + 1), value)) {
-        platform::BoxRequest box;
-        box.text = Msg("Invalid text format");
-        box.caption = Msg("Paste operation failed");
-        box.icon = platform::BoxIcon::Warning;
-        MSWindow owner(this);
-        syscore::ShowBox(box, &owner);
+        ShowFormBox(this, "Invalid text format", "Paste operation failed", platform::BoxIcon::Warning);
         // The form stays open so that the user can mend the cell.
         return;
       }
@@ -253,12 +259,7 @@ void TSpatialFilterEditorForm::BitBtnCopyClick() {
 void TSpatialFilterEditorForm::BitBtnPasteClick() {
   const QString text = QApplication::clipboard()->text();
   if (text.isEmpty()) {
-    platform::BoxRequest box;
-    box.text = Msg("There is no text on the Clipboard");
-    box.caption = Msg("Paste");
-    box.icon = platform::BoxIcon::Information;
-    MSWindow owner(this);
-    syscore::ShowBox(box, &owner);
+    ShowFormBox(this, "There is no text on the Clipboard", "Paste", platform::BoxIcon::Information);
     return;
   }
   // Blanks, tabs and line breaks alike separate the values.

@@ -15,22 +15,6 @@
 
 namespace qextest {
 
-// The boxes shown while it lives (answered with their default button).
-class BoxRecorder {
- public:
-  BoxRecorder() {
-    m_previous = platform::SetBoxSink([this](platform::BoxRequest const& r) {
-      boxes.push_back(r);
-      return r.defaultAnswer;
-    });
-  }
-  ~BoxRecorder() { platform::SetBoxSink(m_previous); }
-  std::vector<platform::BoxRequest> boxes;
-
- private:
-  platform::BoxSink m_previous;
-};
-
 inline std::unique_ptr<BVAFileInfoType> OpenBva(std::string const& path, int& result) {
   auto r = std::make_unique<BVAFileInfoType>();
   r->SetMainFileName(path);

@@ -8,8 +8,8 @@
 #include "platform/os/folders.h"
 #include "support/test_support.h"
 
-using formkittest::BoxRecorder;
 using formkittest::TestPlatform;
+using qextest::BoxRecorder;
 
 namespace {
 

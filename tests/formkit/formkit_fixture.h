@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/msgsink.h"
 #include "support/test_support.h"
 #include "syscore/config.h"
 #include "syscore/platformobject.h"
@@ -47,22 +46,6 @@ class TestPlatform : public GenericPlatform {
   MSWinOS m_os;
   WidgetGUI m_gui;
   mutable MarkLocale m_locale;
-};
-
-// Records every box and answers with its default button.
-class BoxRecorder {
- public:
-  BoxRecorder() {
-    m_previous = platform::SetBoxSink([this](platform::BoxRequest const& r) {
-      boxes.push_back(r);
-      return r.defaultAnswer;
-    });
-  }
-  ~BoxRecorder() { platform::SetBoxSink(m_previous); }
-  std::vector<platform::BoxRequest> boxes;
-
- private:
-  platform::BoxSink m_previous;
 };
 
 // A trace at 256 Hz: EEG Fp1, Fp2, Cz, Pz, an EOG and a trigger.

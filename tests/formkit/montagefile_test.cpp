@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "formkit_fixture.h"
+#include "support/synthetic_recording.h"
 #include "support/test_support.h"
+#include "syscore/user.h"
 #include "tracecore/montage.h"
 
 using formkittest::SmallTrace;
@@ -150,4 +152,40 @@ TEST(MontageFile, AutoLoadNamesStayInsideTheMontageFolder) {
     EXPECT_FALSE(formkit::MontageFilePath(bad, path)) << bad;
     EXPECT_TRUE(path.empty());
   }
+}
+
+TEST(MontageAutoLoad, ListedMontagesJoinTheRecordingOnceEachInNameOrder) {
+  qextest::SyntheticRecording recording;
+  ASSERT_EQ(recording.Open(), 0);
+  const long long before = recording.GetMontageList().GetUserMontageCount();
+  const std::string folder = formkit::MontageFolder();
+  auto montage = [](char const* name, char const* traces) {
+    return std::string("<DOC><Montage><Name>") + name + "</Name>" + traces + "</Montage></DOC>";
+  };
+  qextest::WriteFile(folder + "B.mnt", montage("Bee", R"(<Trace Name="a" Pos="Cz" Neg="Pz"/>)"));
+  qextest::WriteFile(folder + "A.mnt",
+                     montage("Ay", R"(<Trace Name="x" Pos="Fp1" Neg=""/><AR Sensor="cz"/>)"));
+  qextest::WriteFile(folder + "C.mnt", montage("Sea", R"(<Trace Name="n" Pos="Gone" Neg="Gone"/>)"));
+  qextest::WriteFile(folder + "../Evil.mnt", montage("Evil", R"(<Trace Name="e" Pos="Fp1" Neg="Fp2"/>)"));
+  qextest::WriteFile(folder + "D.mnt", "<DOC><Montage>");
+
+  UserType user("", "u", 0);
+  const char* items[] = {"B", "A", "C", "../Evil", "A", "D", "Missing"};
+  user.PutInt("MontageAutoLoad", "Count", 7);
+  for (int i = 0; i < 7; ++i)
+    user.PutString("MontageAutoLoad", ("Item_" + std::to_string(i)).c_str(), items[i]);
+
+  std::list<SensorType const*> sensors;
+  recording.GetTIT()->GetSensorsList(sensors, Sensor::All);
+  EXPECT_EQ(formkit::AutoLoadMontages(recording, user, sensors), 2);
+  MontageList& list = recording.GetMontageList();
+  ASSERT_EQ(list.GetUserMontageCount(), before + 2);
+  // Each is inserted after the user montages already there: A first, then B.
+  EXPECT_EQ(list.GetUserMontage(before)->GetName(), "Ay");
+  EXPECT_EQ(list.GetUserMontage(before + 1)->GetName(), "Bee");
+  EXPECT_EQ(list.GetUserMontage(before)->GetAvgSensors().size(), 1u);
+  EXPECT_EQ(recording.GetMtgIndex(), 0);
+
+  user.PutInt("MontageAutoLoad", "Count", -3);
+  EXPECT_EQ(formkit::AutoLoadMontages(recording, user, sensors), 0);
 }

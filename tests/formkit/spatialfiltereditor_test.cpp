@@ -13,9 +13,9 @@
 #include "tracecore/filterprocessor.h"
 #include "tracecore/laplacian.h"
 
-using formkittest::BoxRecorder;
 using formkittest::SmallTrace;
 using formkittest::TestPlatform;
+using qextest::BoxRecorder;
 
 namespace {
 

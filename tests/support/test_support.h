@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/msgsink.h"
+
 namespace qextest {
 
 // A fresh folder under the test's own temporary folder, removed with the test's.
@@ -32,6 +34,24 @@ class CommaLocale {
  private:
   std::string m_previous;
   bool m_ok = false;
+};
+
+// The boxes shown while it lives (answered with their default button).
+class BoxRecorder {
+ public:
+  BoxRecorder() {
+    m_previous = platform::SetBoxSink([this](platform::BoxRequest const& r) {
+      boxes.push_back(r);
+      return r.defaultAnswer;
+    });
+  }
+  ~BoxRecorder() { platform::SetBoxSink(m_previous); }
+  BoxRecorder(const BoxRecorder&) = delete;
+  BoxRecorder& operator=(const BoxRecorder&) = delete;
+  std::vector<platform::BoxRequest> boxes;
+
+ private:
+  platform::BoxSink m_previous;
 };
 
 }  // namespace qextest

@@ -11,26 +11,12 @@
 
 #include "platform/os/folders.h"
 #include "platform/os/msgsink.h"
-#include "syscore/filepath.h"
 #include "support/test_support.h"
+#include "syscore/filepath.h"
 
 namespace {
 
-// Sees every message box shown while it lives.
-class BoxRecorder {
- public:
-  BoxRecorder() {
-    m_previous = platform::SetBoxSink([this](const platform::BoxRequest& r) {
-      boxes.push_back(r);
-      return r.defaultAnswer;
-    });
-  }
-  ~BoxRecorder() { platform::SetBoxSink(m_previous); }
-  std::vector<platform::BoxRequest> boxes;
-
- private:
-  platform::BoxSink m_previous;
-};
+using qextest::BoxRecorder;
 
 void WriteErrorsIni(int displayLevel, int fileSizeKb = 150) {
   qextest::WriteFile(platform::SystemIniPath(), "[Errors]\nDisplayLevel=" + std::to_string(displayLevel) +
@@ -95,7 +81,8 @@ TEST_F(ErrorsTest, DisplayLevelComesFromTheIniAtEachCall) {
 TEST_F(ErrorsTest, DebugTracesGoToARelativeLogInTheUsersFolder) {
   WriteErrorsIni(7);
   NotifyNewError("pmodule", 42, "PModule", "_debug.txt", 1, 7, nullptr, "Loading %s", "Mod");
-  ExpectLines(std::string(QexUserFolder("").GetFolder()) + "_debug.txt", {"pmodule[42](PModule): Loading Mod"});
+  ExpectLines(std::string(QexUserFolder("").GetFolder()) + "_debug.txt",
+              {"pmodule[42](PModule): Loading Mod"});
 }
 
 TEST_F(ErrorsTest, FlagsChooseLogAndBox) {
