@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formkit/montagefile.h"
 #include "support/synthetic_recording.h"
 #include "support/test_support.h"
 #include "syscore/user.h"
@@ -118,49 +119,78 @@ TEST(Electrodes, TwoDAndThreeDFrames) {
   rec->FileClose();
 }
 
-TEST(AutoLoadMontages, NamesSortedOnceAndConfinedToTheFolder) {
-  struct Case {
-    int count;
-    std::vector<std::string> items;
-    std::set<std::string> expected;
-  };
-  const std::vector<Case> cases = {
-      {0, {"A"}, {}},
-      {-2, {"A"}, {}},
-      {3, {"b", "a", "b"}, {"a", "b"}},
+// The montages of the user's auto-load list, as the open loads them.
+struct AutoLoadCase {
+  const char* what;
+  int count;
+  std::vector<std::string> items;
+  int loaded;
+};
+
+TEST(AutoLoadMontages, CountsDuplicatesOrderAndFolder) {
+  const std::string folder = formkit::MontageFolder();
+  qextest::WriteFile(
+      folder + "b.mnt",
+      "<DOC><Montage><Name>B</Name><Trace Name=\"one\" Pos=\"E1\" Neg=\"E2\"/></Montage></DOC>");
+  qextest::WriteFile(folder + "a.mnt",
+                     "<DOC><Montage><Name>A</Name><Trace Name=\"two\" Pos=\"E3\" Neg=\"\"/></Montage></DOC>");
+  qextest::WriteFile(folder + "../x.mnt",
+                     "<DOC><Montage><Name>X</Name><Trace Name=\"out\" Pos=\"E3\"/></Montage></DOC>");
+  const std::vector<AutoLoadCase> cases = {
+      {"count 0", 0, {"a"}, 0},
+      {"negative count", -2, {"a"}, 0},
+      {"twice", 3, {"b", "a", "b"}, 2},
       // Names that would leave the montage folder are never followed.
-      {4, {"../x", "sub/y", "c\\d", "ok"}, {"ok"}},
+      {"outside", 3, {"../x", "sub/x", "..\\x"}, 0},
   };
-  for (const Case& c : cases) {
+  for (const AutoLoadCase& c : cases) {
+    auto rec = Recording(4, 0);
     auto user = Profile();
     user->PutInt("MontageAutoLoad", "Count", c.count);
     for (size_t i = 0; i < c.items.size(); ++i)
       user->PutString("MontageAutoLoad", ("Item_" + std::to_string(i)).c_str(), c.items[i].c_str());
-    EXPECT_EQ(rawviewer::ReadAutoLoadNames(user.get()), c.expected) << c.count;
+    std::list<SensorType const*> all;
+    rec->GetTIT()->GetSensorsList(all, Sensor::All);
+    EXPECT_EQ(formkit::AutoLoadMontages(*rec, *user, all), c.loaded) << c.what;
+    if (c.loaded == 2) {
+      // Sorted by name, whatever the order of the list: "A" first, then "B".
+      EXPECT_EQ(rec->GetMontageList().GetUserMontage(0)->GetName(), "A");
+      EXPECT_EQ(rec->GetMontageList().GetUserMontage(1)->GetName(), "B");
+      EXPECT_EQ(rec->GetMtgIndex(), 0);
+    }
+    rec->FileClose();
   }
 }
 
 TEST(AutoLoadMontages, TracesLeftRightAndAverageReference) {
   auto rec = Recording(4, 0);
-  const std::string folder = qextest::MakeTempDir("Montage") + "/";
-  qextest::WriteFile(folder + "b.mnt",
+  const std::string folder = formkit::MontageFolder();
+  qextest::WriteFile(folder + "bip.mnt",
                      "<DOC><Montage><Name>Bip</Name>"
                      "<Trace Name=\"one\" Pos=\"\" Left=\"E1\" Neg=\"\" Right=\"E2\"/>"
                      "<Trace Name=\"two\" Pos=\"E3\" Neg=\"nowhere\"/>"
                      "<Trace Name=\"gone\" Pos=\"x\" Neg=\"y\"/>"
                      "<AR Sensor=\"e4\"/><AR Sensor=\"zz\"/></Montage></DOC>");
-  qextest::WriteFile(folder + "a.mnt",
+  qextest::WriteFile(folder + "none.mnt",
                      "<DOC><Montage><Name>None</Name><Trace Pos=\"q\" Neg=\"r\"/></Montage></DOC>");
-  qextest::WriteFile(folder + "c.mnt", "<DOC><Montage><Name>broken");
+  qextest::WriteFile(folder + "broken.mnt", "<DOC><Montage><Name>broken");
   auto user = Profile();
   user->PutInt("MontageAutoLoad", "Count", 3);
-  user->PutString("MontageAutoLoad", "Item_0", "c");
-  user->PutString("MontageAutoLoad", "Item_1", "b");
-  user->PutString("MontageAutoLoad", "Item_2", "a");
+  user->PutString("MontageAutoLoad", "Item_0", "broken");
+  user->PutString("MontageAutoLoad", "Item_1", "bip");
+  user->PutString("MontageAutoLoad", "Item_2", "none");
   std::list<SensorType const*> all;
   rec->GetTIT()->GetSensorsList(all, Sensor::All);
   const long long before = rec->GetMontageList().GetUserMontageCount();
-  EXPECT_EQ(rawviewer::LoadAutoMontages(rec.get(), user.get(), folder, all), 1);
+  const int index = rec->GetMtgIndex();
+  user->PutInt("MontageAutoLoad", "Count", 1);
+  user->PutString("MontageAutoLoad", "Item_0", "none");
+  // Traces that name no known sensor add no montage and leave the current one.
+  EXPECT_EQ(formkit::AutoLoadMontages(*rec, *user, all), 0);
+  EXPECT_EQ(rec->GetMtgIndex(), index);
+  user->PutInt("MontageAutoLoad", "Count", 3);
+  user->PutString("MontageAutoLoad", "Item_0", "broken");
+  EXPECT_EQ(formkit::AutoLoadMontages(*rec, *user, all), 1);
   EXPECT_EQ(rec->GetMontageList().GetUserMontageCount(), before + 1);
   EXPECT_EQ(rec->GetMtgIndex(), 0);
   MontageType const* m = rec->GetMontageList().GetUserMontage(0);
@@ -172,18 +202,5 @@ TEST(AutoLoadMontages, TracesLeftRightAndAverageReference) {
   EXPECT_EQ(m->GetChn(1)->GetSensorNeg(), nullptr);
   ASSERT_EQ(m->GetAvgSensors().size(), 1u);
   EXPECT_EQ((*m->GetAvgSensors().begin())->GetName(), "E4");
-  rec->FileClose();
-}
-
-TEST(AutoLoadMontages, UnknownSensorsLeaveTheCurrentMontage) {
-  auto rec = Recording(2, 0);
-  const std::string folder = qextest::MakeTempDir("Montage") + "/";
-  qextest::WriteFile(folder + "a.mnt",
-                     "<DOC><Montage><Name>N</Name><Trace Pos=\"q\" Neg=\"r\"/></Montage></DOC>");
-  const int index = rec->GetMtgIndex();
-  const auto count = rec->GetMontageList().GetTotalMontageCount();
-  EXPECT_FALSE(rawviewer::LoadMontageFile(rec.get(), folder + "a.mnt", {}));
-  EXPECT_EQ(rec->GetMtgIndex(), index);
-  EXPECT_EQ(rec->GetMontageList().GetTotalMontageCount(), count);
   rec->FileClose();
 }

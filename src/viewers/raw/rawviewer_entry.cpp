@@ -15,6 +15,7 @@
 
 #include "driverhub/driverhub.h"
 #include "formkit/formkit.h"
+#include "formkit/montagefile.h"
 #include "syscore/errors.h"
 #include "syscore/filepath.h"
 #include "syscore/msgbox.h"
@@ -153,7 +154,7 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
   trace->GetSensorsList(allSensors, Sensor::All);
   m_electrodes = MakeElectrodes(mappable, threeD);
 
-  LoadAutoMontages(m_recording, gw->GetUser(), QexAppFolder("Montage").GetFolder(), allSensors);
+  if (UserType const* user = gw->GetUser()) formkit::AutoLoadMontages(*m_recording, *user, allSensors);
   InstallProcessors(client, platform, mappable);
 
   BuildToolsMenu(gw);

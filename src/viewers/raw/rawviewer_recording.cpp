@@ -1,10 +1,4 @@
-#include <strings.h>
 
-#include <cstdio>
-#include <pugixml.hpp>
-
-#include "syscore/errors.h"
-#include "syscore/user.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/filterprocessor.h"
 #include "tracecore/laplacian.h"
@@ -38,79 +32,6 @@ std::vector<ElectInfo> MakeElectrodes(std::list<SensorType const*> const& sensor
     result.push_back(e);
   }
   return result;
-}
-
-bool IsBareMontageName(std::string const& name) { return tracecore::IsBareFileName(name); }
-
-std::set<std::string> ReadAutoLoadNames(UserType const* user) {
-  std::set<std::string> names;
-  if (!user) return names;
-  const int count = user->GetInt("MontageAutoLoad", "Count", 0);
-  for (int i = 0; i < count; ++i) {
-    char key[32];
-    std::snprintf(key, sizeof key, "Item_%d", i);
-    char name[128] = {};
-    user->GetString("MontageAutoLoad", key, name, sizeof name, "");
-    if (!name[0]) continue;
-    // The name becomes a file name in the montage folder: one that could reach
-    // elsewhere is not followed.
-    if (!IsBareMontageName(name)) {
-      NotifyError("_debug.txt", 1, 4, nullptr, "Montage auto-load: ignored name \"%s\"", name);
-      continue;
-    }
-    names.insert(name);
-  }
-  return names;
-}
-
-namespace {
-
-SensorType const* FindByName(EEGFileInfoType* recording, char const* name) {
-  if (!name || !*name) return nullptr;
-  EEGTraceInfoType* trace = recording->GetTIT();
-  return trace ? trace->GetSensorByName(name) : nullptr;
-}
-
-}  // namespace
-
-bool LoadMontageFile(EEGFileInfoType* recording, std::string const& path,
-                     std::list<SensorType const*> const& sensors) {
-  if (!recording || !recording->GetTIT()) return false;
-  pugi::xml_document doc;
-  if (!doc.load_file(path.c_str())) return false;
-  pugi::xml_node node = doc.child("DOC").child("Montage");
-  MontageType montage(node.child_value("Name"));
-  for (pugi::xml_node trace : node.children("Trace")) {
-    std::string pos = trace.attribute("Pos").as_string();
-    if (pos.empty()) pos = trace.attribute("Left").as_string();
-    std::string neg = trace.attribute("Neg").as_string();
-    if (neg.empty()) neg = trace.attribute("Right").as_string();
-    SensorType const* active = FindByName(recording, pos.c_str());
-    SensorType const* reference = FindByName(recording, neg.c_str());
-    if (!active && !reference) continue;
-    ChnType channel;
-    channel.SetSensors(active, reference, Sens::TypeDefault, trace.attribute("Name").as_string());
-    montage.AppendChannel(channel);
-  }
-  for (pugi::xml_node ar : node.children("AR")) {
-    char const* name = ar.attribute("Sensor").as_string();
-    SensorType const* match = nullptr;
-    for (SensorType const* sensor : sensors)
-      if (sensor && strcasecmp(sensor->GetName().c_str(), name) == 0) match = sensor;
-    montage.AddAvgSensor(match);
-  }
-  if (montage.GetNumTraces() == 0) return false;
-  recording->GetMontageList().AppendUserMontage(montage);
-  recording->ChangeMntg(0, false, nullptr);
-  return true;
-}
-
-int LoadAutoMontages(EEGFileInfoType* recording, UserType const* user, std::string const& folder,
-                     std::list<SensorType const*> const& sensors) {
-  int loaded = 0;
-  for (std::string const& name : ReadAutoLoadNames(user))
-    if (LoadMontageFile(recording, folder + name + ".mnt", sensors)) ++loaded;
-  return loaded;
 }
 
 void InstallDefaultProcessors(EEGFileInfoType* recording, GenericPlatform const* platform,
