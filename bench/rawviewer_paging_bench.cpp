@@ -1,5 +1,5 @@
-// links: RawViewerCore ViewerCore PlotPanes FormKit DriverHub QexFormat qex_edf_driver PaneKit WidgetExtras
-// TraceCore SysCore edf Qt6::Widgets Paging through a 1 h, 64-channel, 512 Hz recording (EDF and native, made
+// links: RawViewerCore ViewerCore QexFormat qex_edf_driver edf
+// Paging through a 1 h, 64-channel, 512 Hz recording (EDF and native, made
 // here) in 10 s pages as the recording viewer does: load the page, run the
 // default processor chain (mean remover, trace filter), draw the page with the
 // trace renderer into a 1600 x 1000 image. The peer on the same EDF file:

@@ -95,6 +95,19 @@ TEST(TraceWindow, PagingIsClampedAndAlignedToSeconds) {
   tw.window->GoTo(1000, true);
   EXPECT_EQ(tw.window->GetFirstSample(), 768);
   EXPECT_NE(tw.window->StatusText().find("00:00:03"), std::string::npos) << tw.window->StatusText();
+
+  // The scroll bar, in seconds, shows only while switched on.
+  QScrollBar* bar = tw.window->GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->isVisibleTo(tw.window));
+  tw.window->CmHScroll();
+  EXPECT_TRUE(bar->isVisibleTo(tw.window));
+  EXPECT_EQ(bar->maximum(), 60 - 1 - screen / 256);
+  EXPECT_EQ(bar->value(), 3);
+  tw.window->EvHScroll(TracceBase::SB_THUMBTRACK, 10);
+  EXPECT_EQ(tw.window->GetFirstSample(), 10 * 256);
+  tw.window->CmHScroll();
+  EXPECT_FALSE(bar->isVisibleTo(tw.window));
 }
 
 TEST(TraceWindow, ToolButtonsAndMenuItemsReachTheWindowOnce) {
