@@ -216,6 +216,14 @@ TEST(TraceWindow, FilterControlsShowMixedValuesAndApplyToAll) {
   EXPECT_EQ(lowPass->currentIndex(), 0);
   // The reference-sensor commands need a selected channel.
   EXPECT_EQ(tw.window->CmHiPass2(1), -2);
+  // Another filter processor of the chain takes over the controls.
+  PComboBoxEx* filters = tw.window->GetControl(TracceEx::IDC_CB_FILTER);
+  ASSERT_EQ(filters->count(), 3);
+  EXPECT_EQ(filters->currentIndex(), 0);
+  tw.window->EvComboChoice(TracceEx::IDC_CB_FILTER, 2);
+  ASSERT_NE(tw.window->GetFilterProcessor(), nullptr);
+  EXPECT_NE(tw.window->GetFilterProcessor(), proc);
+  EXPECT_EQ(tw.window->GetFilterProcessor()->GetFilterType(), Filter::FIR);
 }
 
 TEST(TraceWindow, BipolarChannelShowsTheSecondFilterGroup) {

@@ -70,8 +70,6 @@ TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
       // A file the user may not read.
       {"locked.edf", std::string(300, 'x'), "The recording could not be opened.", 0000},
   };
-  char folder[4096];
-  ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
   for (const Case& c : cases) {
     if (c.mode == 0 && geteuid() == 0) continue;  // root reads everything
     const std::string path = dir + "/" + c.name;
@@ -79,6 +77,8 @@ TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
     chmod(path.c_str(), c.mode);
     Boxes boxes;
     Workbench wb;
+    char folder[4096];
+    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
     ASSERT_TRUE(wb.Open(path));
     EXPECT_TRUE(boxes.Saw(c.expected)) << c.name << ": " << (boxes.seen.empty() ? "" : boxes.seen[0].text);
     EXPECT_FALSE(GW().m_bDataOpen) << c.name;

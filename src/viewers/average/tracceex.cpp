@@ -285,7 +285,9 @@ void TracceEx::FillProcFilterCombo() {
 
 void TracceEx::EvCbFilter(int item) {
   if (!m_pCbFilter || item < 0 || item >= m_pCbFilter->count()) return;
-  auto* filter = static_cast<ProcFilterSensorsList*>(m_pCbFilter->itemData(item).value<void*>());
+  // The item's data is the processor's address.
+  auto* filter = reinterpret_cast<ProcFilterSensorsList*>(
+      static_cast<quintptr>(m_pCbFilter->itemData(item).toLongLong()));
   if (!filter) return;
   m_pFilterProc = filter;
   filter->m_mfProcBaseFlag.Set(nullptr);
