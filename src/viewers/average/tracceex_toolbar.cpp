@@ -55,7 +55,8 @@ void TracceEx::CreateGadgets() {
     return new PTextGadget(0, PTextGadget::None, PTextGadget::Right, chars, label);
   };
   auto combo = [this](int id, int width, int height) { return new PComboBoxEx(this, id, width, height); };
-  m_pCbChannel = combo(IDC_CB_CHANNEL, 75, 300);
+  // Wide enough for "All Types" in the desktop's font.
+  m_pCbChannel = combo(IDC_CB_CHANNEL, 90, 300);
   m_pCbSens = combo(IDC_CB_SENS, 85, 500);
   m_Gadgets3[0].reset(text("Chn/Group", 5));
   m_Gadgets3[1].reset(Holder(m_pCbChannel));

@@ -167,11 +167,19 @@ void TracceEEG::ResetIndexes(bool repaint, bool alignToSeconds) {
   SetStatus(StatusText().c_str());
 }
 
-std::string TracceEEG::StatusText() const {
+void TracceEEG::focusInEvent(QFocusEvent* event) {
+  TracceEx::focusInEvent(event);
+  if (m_pCbMontage && m_pFile) m_pCbMontage->SetSelIndex(m_pFile->GetMtgIndex());
+  UpdateChnInfoBar();
+  SetStatus(StatusText(XTime::dtDateTimeMs).c_str());
+  UpdateMenu();
+}
+
+std::string TracceEEG::StatusText(int timeMode) const {
   EEGTraceInfoType const* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
   if (!trace) return {};
   const std::string at =
-      m_pFile->GetTimeStrFromSmpl(static_cast<unsigned long long>(m_FirstSmpl), XTime::dtTimeMs, 0);
+      m_pFile->GetTimeStrFromSmpl(static_cast<unsigned long long>(m_FirstSmpl), timeMode, 0);
   const std::string from =
       m_pFile->GetTimeStrFromSmpl(static_cast<unsigned long long>(m_FirstSmpl), XTime::dtTimeMs, 1);
   char length[64] = {};

@@ -64,9 +64,15 @@ class TracceEEG : public TracceEx {
 
   // The page length chosen in the selector (stored as "PageLength").
   void EvCbPageLength(int index);
-  // The status-bar text of the first displayed sample.
-  std::string StatusText() const;
+  // The status-bar text of the first displayed sample: its time (in the
+  // given form: with the date when the window takes the focus), the
+  // recording's length and the time from the recording's start.
+  std::string StatusText(int timeMode = 1) const;
 
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+
+ public:
  private:
   PComboBoxEx* m_pCbPage = nullptr;
 };
