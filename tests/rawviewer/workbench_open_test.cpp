@@ -135,3 +135,26 @@ TEST(WorkbenchOpen, SensorsGetPositionsAndTheDefaultChain) {
   EXPECT_FALSE(boxes.Saw("Unable to find"));
   wb.client()->CmFileClose();
 }
+
+TEST(WorkbenchOpen, OpeningAnotherRecordingReplacesTheFirstAndQuitClosesIt) {
+  const std::string first = rawtest::SharedFile("edf/test_generator.edf");
+  const std::string second = rawtest::SharedFile("bdf/test.bdf");
+  if (!RequireShared(first) || !RequireShared(second)) GTEST_SKIP() << "no shared data";
+  Boxes boxes;
+  {
+    Workbench wb;
+    ASSERT_TRUE(wb.Open(first));
+    ASSERT_TRUE(wb.Open(second));
+    EXPECT_TRUE(GW().m_bDataOpen);
+    EXPECT_EQ(GW().GetNumWindows(), 1);
+    int tools = 0;
+    for (QAction* action : wb.frame()->GetMenu()->actions())
+      if (action->menu() && action->text().remove('&') == QStringLiteral("Tools")) ++tools;
+    EXPECT_EQ(tools, 1);
+    auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->GetRecording()->GetMainFileName().find("test.bdf"), std::string::npos);
+    // The workbench ends with the recording open.
+  }
+  EXPECT_FALSE(boxes.Saw("Error"));
+}
