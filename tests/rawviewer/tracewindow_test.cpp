@@ -1,8 +1,11 @@
 // The recording trace window on a synthetic recording: paging, the wheel,
 // going to a sample, and the channel, sensitivity and filter controls.
+#include <QDialog>
 #include <QScrollBar>
+#include <QTimer>
 #include <memory>
 
+#include "formkit/filtereditor.h"
 #include "support/synthetic_recording.h"
 #include "tracecore/filterprocessor.h"
 #include "viewers/average/datamesswin.h"
@@ -253,6 +256,40 @@ TEST(TraceWindow, PageLengthChoiceIsStored) {
   tw.window->EvComboChoice(TracceEEG::IDC_CB_PAGE_LENGTH, 1);
   EXPECT_EQ(tw.window->ReadChildInt("PageLength", -5), tw.window->GetTrax()->GetPageView());
   EXPECT_EQ(tw.screen(), 256);
+}
+
+TEST(CommandWindow, FilterSettingsCancelRestoresEveryCutOff) {
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  qextest::SyntheticSpec spec;
+  spec.sensors = qextest::EEGSensors(3);
+  qextest::SyntheticRecording rec(spec);
+  ASSERT_EQ(rec.Open(), 0);
+  FilterEditor editor(wb.frame(), GW().GetPlatform());
+  rawviewer::DefaultEditors editors;
+  editors.timeDomain = &editor;
+  rawviewer::InstallDefaultProcessors(&rec, GW().GetPlatform(), {}, editors);
+  ProcFilterSensorsList* proc = nullptr;
+  for (ProcBase* p : rec.GetTIT()->GetProcessors())
+    if ((proc = dynamic_cast<ProcFilterSensorsList*>(p))) break;
+  ASSERT_NE(proc, nullptr);
+  FilterSignalBase* filter = proc->GetFilter(rec.Sensor(0));
+  ASSERT_NE(filter, nullptr);
+  const double low = filter->GetLoPassFreq();
+  DataMessWin messages(GW(), wb.frame(), "DataMessWin", nullptr, &rec);
+  bool shown = false;
+  // While the dialog shows, a cut-off changes; then the user cancels.
+  QTimer::singleShot(50, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) return;
+    shown = true;
+    filter->SetLoPassFreq(12.0);
+    if (auto* d = dynamic_cast<QDialog*>(dialog)) d->reject();
+  });
+  EXPECT_TRUE(messages.EvCommand(DataMessWin::CM_FILTER_SETTINGS));
+  EXPECT_TRUE(shown);
+  EXPECT_DOUBLE_EQ(proc->GetFilter(rec.Sensor(0))->GetLoPassFreq(), low);
+  rec.FileClose();
 }
 
 TEST(CommandWindow, UnknownViewAndMissingFilterChangeNothing) {
