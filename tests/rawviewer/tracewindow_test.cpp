@@ -300,6 +300,6 @@ TEST(CommandWindow, UnknownViewAndMissingFilterChangeNothing) {
   DataMessWin messages(GW(), wb.frame(), "DataMessWin", nullptr, &rec);
   EXPECT_FALSE(messages.EvCommand(9296));                            // no window of that command is open
   EXPECT_TRUE(messages.EvCommand(DataMessWin::CM_FILTER_SETTINGS));  // no filter processor: nothing
-  EXPECT_TRUE(boxes.seen.empty() || !boxes.Saw("Filter"));
+  EXPECT_TRUE(boxes.boxes.empty() || !boxes.Saw("Filter"));
   rec.FileClose();
 }

@@ -22,25 +22,14 @@
 
 namespace rawtest {
 
-// Collects the message boxes (answered with their default button).
-class Boxes {
+// The message boxes shown (answered with their default button).
+class Boxes : public qextest::BoxRecorder {
  public:
-  Boxes() {
-    m_previous = platform::SetBoxSink([this](platform::BoxRequest const& r) {
-      seen.push_back(r);
-      return r.defaultAnswer;
-    });
-  }
-  ~Boxes() { platform::SetBoxSink(m_previous); }
   bool Saw(const std::string& part) const {
-    for (auto const& box : seen)
+    for (auto const& box : boxes)
       if (box.text.find(part) != std::string::npos) return true;
     return false;
   }
-  std::vector<platform::BoxRequest> seen;
-
- private:
-  platform::BoxSink m_previous;
 };
 
 class Workbench {

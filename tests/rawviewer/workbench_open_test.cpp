@@ -80,7 +80,7 @@ TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
     char folder[4096];
     ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
     ASSERT_TRUE(wb.Open(path));
-    EXPECT_TRUE(boxes.Saw(c.expected)) << c.name << ": " << (boxes.seen.empty() ? "" : boxes.seen[0].text);
+    EXPECT_TRUE(boxes.Saw(c.expected)) << c.name << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
     EXPECT_FALSE(GW().m_bDataOpen) << c.name;
     EXPECT_FALSE(wb.client()->IsModuleLoaded()) << c.name;
     EXPECT_EQ(wb.ToolsMenu(), nullptr) << c.name;
@@ -106,7 +106,7 @@ TEST(WorkbenchOpen, PathsLongerThanTheOldLimitOpen) {
   Boxes boxes;
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));
-  EXPECT_TRUE(GW().m_bDataOpen) << (boxes.seen.empty() ? "" : boxes.seen.back().text);
+  EXPECT_TRUE(GW().m_bDataOpen) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
   wb.client()->CmFileClose();
 }
 
