@@ -97,6 +97,8 @@ class TraxEP : public TraxBase {
   // --- statistics ---
   void SetStat(const std::map<const ChnType*, std::valarray<float>>& stat) { m_ChnStat = stat; }
   void SetStat(const std::map<const SensorType*, std::valarray<float>>& stat) { m_SensorStat = stat; }
+  const std::map<const ChnType*, std::valarray<float>>& GetChnStat() const { return m_ChnStat; }
+  const std::map<const SensorType*, std::valarray<float>>& GetSensorStat() const { return m_SensorStat; }
   void SetPThreshold(double alpha) { m_PThreshold = alpha; }
   double GetPThreshold() const { return m_PThreshold; }
   void SetStatCorrection(int correction) { m_Correction = correction; }

@@ -156,8 +156,9 @@ TEST(TraxEP, MeasureMarkersCircleThePeaksOfMatchingChannels) {
   EXPECT_EQ(found.front(), p300);
   // On the Cz channel's row only.
   for (const ChnType* c : trax->GetDisplayed())
-    if (c->GetLabelPos() == "Cz")
+    if (c->GetLabelPos() == "Cz") {
       EXPECT_NEAR(box.m_cy, trax->GetChnToDrawParamsMap()[c].m_Origin.y(), trax->GetGridRect().height() / 6);
+    }
   found.clear();
   EXPECT_EQ(trax->GetErpMeasure(QPoint(1, 1), found), 0);
 }
@@ -214,19 +215,12 @@ TEST(TraxEPStat, CorrectionsMatchStatsmodels) {
   for (const auto& [method, code] : byChannel)
     for (const auto& [scope, offset] : {std::pair<std::string, int>{"chn", 0}, {"all", 1}}) {
       trax.SetStatCorrection(code + offset);
-      // The renderer's own copy of each channel's p values.
+      // The renderer's own copy of each channel's p values (the whole
+      // corrections pool every channel of that copy).
       for (int i = 0; i < 4; ++i) {
-        trax.SetStat(stat);
         std::vector<bool> significant, shortRun;
-        const std::valarray<float>* p = nullptr;
-        // Reach the stored vector through a fresh map, as the drawing does.
-        struct Access : TraxEP {
-          static const std::valarray<float>& Of(const TraxEP& t, const ChnType* c) {
-            return static_cast<const Access&>(t).m_ChnStat.at(c);
-          }
-        };
-        p = &Access::Of(trax, &channels[static_cast<size_t>(i)]);
-        trax.SignificanceMasks(*p, TraxEP::ChannelStat, significant, shortRun);
+        const std::valarray<float>& p = trax.GetChnStat().at(&channels[static_cast<size_t>(i)]);
+        trax.SignificanceMasks(p, TraxEP::ChannelStat, significant, shortRun);
         std::string bits;
         for (bool b : significant) bits += b ? '1' : '0';
         EXPECT_EQ(bits, ref.masks.at({method, scope, i})) << method << " " << scope << " " << i;
