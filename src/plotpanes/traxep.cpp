@@ -169,7 +169,7 @@ void TraxEP::Val2PointYNormal(const ChnType* channel, const AvgBuffer& buffer) {
   const double scale = channel->GetPolarity() ? -p.m_PixPerUnit : p.m_PixPerUnit;
   const size_t n = std::min(buffer.size(), m_Curve.size());
   for (size_t i = 0; i < n; ++i)
-    m_Curve[i].setY(static_cast<int>(std::clamp(buffer[i].GetMean() * scale, -1e6, 1e6)) + p.m_Origin.y());
+    m_Curve[i].setY(plotpanes::ClampPixel(buffer[i].GetMean() * scale) + p.m_Origin.y());
   for (size_t i = n; i < m_Curve.size(); ++i) m_Curve[i].setY(p.m_Origin.y());
 }
 
@@ -177,8 +177,7 @@ void TraxEP::Val2PointYNormal(const ChnType* channel, const std::valarray<float>
   const ChnDrawParams& p = Params(channel);
   const double scale = channel->GetPolarity() ? -p.m_PixPerUnit : p.m_PixPerUnit;
   const size_t n = std::min(values.size(), m_Curve.size());
-  for (size_t i = 0; i < n; ++i)
-    m_Curve[i].setY(static_cast<int>(std::clamp(values[i] * scale, -1e6, 1e6)) + p.m_Origin.y());
+  for (size_t i = 0; i < n; ++i) m_Curve[i].setY(plotpanes::ClampPixel(values[i] * scale) + p.m_Origin.y());
   for (size_t i = n; i < m_Curve.size(); ++i) m_Curve[i].setY(p.m_Origin.y());
 }
 
