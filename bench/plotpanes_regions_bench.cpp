@@ -27,8 +27,8 @@ struct Cap {
       const double z = 1.0 - static_cast<double>(i) / n;  // the upper half of the head
       const double theta = std::acos(z);
       const double phi = golden * i;
-      sensors.push_back(
-          std::make_unique<SensorType>(("E" + std::to_string(i + 1)).c_str(), 512, 0x20001, true, Sensor::Physical));
+      sensors.push_back(std::make_unique<SensorType>(("E" + std::to_string(i + 1)).c_str(), 512, 0x20001,
+                                                     true, Sensor::Physical));
       sensors.back()->SetCoords2D({theta * std::cos(phi), -theta * std::sin(phi)});
       list.push_back(sensors.back().get());
     }

@@ -95,13 +95,23 @@ class TraxEP : public TraxBase {
   static int GetScaleDivMS(double trialMS);
 
   // --- statistics ---
-  void SetStat(const std::map<const ChnType*, std::valarray<float>>& stat) { m_ChnStat = stat; }
-  void SetStat(const std::map<const SensorType*, std::valarray<float>>& stat) { m_SensorStat = stat; }
+  void SetStat(const std::map<const ChnType*, std::valarray<float>>& stat) {
+    m_ChnStat = stat;
+    m_ChnFactors.clear();
+  }
+  void SetStat(const std::map<const SensorType*, std::valarray<float>>& stat) {
+    m_SensorStat = stat;
+    m_SensorFactors.clear();
+  }
   const std::map<const ChnType*, std::valarray<float>>& GetChnStat() const { return m_ChnStat; }
   const std::map<const SensorType*, std::valarray<float>>& GetSensorStat() const { return m_SensorStat; }
   void SetPThreshold(double alpha) { m_PThreshold = alpha; }
   double GetPThreshold() const { return m_PThreshold; }
-  void SetStatCorrection(int correction) { m_Correction = correction; }
+  void SetStatCorrection(int correction) {
+    m_Correction = correction;
+    m_ChnFactors.clear();
+    m_SensorFactors.clear();
+  }
   int GetStatCorrection() const { return m_Correction; }
   void SetMinStatLenMS(int ms) { m_MinStatLenMS = ms; }
   int GetMinStatLenMS() const { return m_MinStatLenMS; }
@@ -179,6 +189,10 @@ class TraxEP : public TraxBase {
   std::map<const ChnType*, MyRect> m_ChnRegions;
   std::map<const SensorType*, MyRect> m_SensorRegions;
   std::map<const ErpMeasMacro*, MyRect> m_MeasRegions;
+  // Correction factors of every stored p vector, kept until the statistics
+  // or the correction change.
+  mutable std::map<const std::valarray<float>*, std::valarray<float>> m_ChnFactors;
+  mutable std::map<const std::valarray<float>*, std::valarray<float>> m_SensorFactors;
 };
 
 namespace plotpanes {

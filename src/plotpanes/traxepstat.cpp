@@ -65,45 +65,50 @@ std::vector<double> AdjustPValues(const std::vector<double>& p, int method) {
 
 void TraxEP::PrepareStatCorrection(const std::valarray<float>& p, std::valarray<float>& factors,
                                    int source) const {
-  factors.resize(p.size());
-  factors = 1.0f;
   const int c = m_Correction;
-  if (c < BonferroniChn || c > FdrByAll || p.size() == 0) return;
+  if (c < BonferroniChn || c > FdrByAll || p.size() == 0) {
+    factors.resize(p.size());
+    factors = 1.0f;
+    return;
+  }
+  auto& cache = source == SensorStat ? m_SensorFactors : m_ChnFactors;
+  if (auto hit = cache.find(&p); hit != cache.end()) {
+    factors = hit->second;
+    return;
+  }
+  // The stored p vectors of the source, in key order.
+  std::vector<const std::valarray<float>*> stored;
+  if (source == SensorStat)
+    for (const auto& [s, v] : m_SensorStat) stored.push_back(&v);
+  else
+    for (const auto& [ch, v] : m_ChnStat) stored.push_back(&v);
+  const bool known = std::find(stored.begin(), stored.end(), &p) != stored.end();
   const bool whole = c % 2 == 0;
   const int method = whole ? c - 1 : c;
-  // The family: this channel's samples, or every channel's samples together.
-  std::vector<double> family;
-  size_t offset = 0;
-  if (whole) {
-    auto gather = [&](const std::valarray<float>& v) {
-      if (&v == &p) offset = family.size();
-      for (float x : v) family.push_back(x);
-    };
-    bool found = false;
-    if (source == SensorStat) {
-      for (const auto& [s, v] : m_SensorStat) {
-        found = found || &v == &p;
-        gather(v);
-      }
-    } else {
-      for (const auto& [ch, v] : m_ChnStat) {
-        found = found || &v == &p;
-        gather(v);
-      }
+  auto factorsOf = [](const std::valarray<float>& v, const std::vector<double>& adjusted, size_t offset) {
+    std::valarray<float> f(1.0f, v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i] > 0.0f) f[i] = static_cast<float>(adjusted[offset + i] / v[i]);
+    return f;
+  };
+  if (whole && known) {
+    // One family: every sample of every channel together.
+    std::vector<double> family;
+    for (const auto* v : stored)
+      for (float x : *v) family.push_back(x);
+    const std::vector<double> adjusted = plotpanes::AdjustPValues(family, method);
+    size_t offset = 0;
+    for (const auto* v : stored) {
+      cache[v] = factorsOf(*v, adjusted, offset);
+      offset += v->size();
     }
-    if (!found) {  // a vector of no channel's: its own family
-      family.clear();
-      offset = 0;
-      for (float x : p) family.push_back(x);
-    }
-  } else {
-    for (float x : p) family.push_back(x);
+    factors = cache[&p];
+    return;
   }
-  const std::vector<double> adj = plotpanes::AdjustPValues(family, method);
-  for (size_t i = 0; i < p.size(); ++i) {
-    const double pi = p[i];
-    factors[i] = pi > 0.0 ? static_cast<float>(adj[offset + i] / pi) : 1.0f;
-  }
+  // One family a channel (a vector of no channel's is its own family).
+  const std::vector<double> family(std::begin(p), std::end(p));
+  factors = factorsOf(p, plotpanes::AdjustPValues(family, method), 0);
+  if (known) cache[&p] = factors;
 }
 
 void TraxEP::SignificanceMasks(const std::valarray<float>& p, int source, std::vector<bool>& significant,

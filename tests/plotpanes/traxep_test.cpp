@@ -226,6 +226,12 @@ TEST(TraxEPStat, CorrectionsMatchStatsmodels) {
         EXPECT_EQ(bits, ref.masks.at({method, scope, i})) << method << " " << scope << " " << i;
       }
     }
+  // New statistics are not answered from the factors of the old ones.
+  for (auto& [c, v] : stat) v = 0.9f;
+  trax.SetStat(stat);
+  std::vector<bool> significant, shortRun;
+  trax.SignificanceMasks(trax.GetChnStat().at(&channels[0]), TraxEP::ChannelStat, significant, shortRun);
+  EXPECT_EQ(std::count(significant.begin(), significant.end(), true), 0);
 }
 
 TEST(TraxEPStat, WorkedExamplesAndTheHolmStop) {
