@@ -468,21 +468,18 @@ void TraxBase::DrawGrid(QPainter& dc, QPainter& dc2, const char* text1, const ch
   dc.restore();
 }
 
-void TraxBase::WriteLowerText1(QPainter& dc, const char* text) {
+void TraxBase::WriteLowerText(QPainter& dc, const char* text, int tenths) {
   if (!text || !*text) return;
   const QString t = QString::fromUtf8(text);
   const int h = plotpanes::TextExtent(dc, t).height();
-  TextOut(dc, m_GridRect.left() + m_GridRect.width() / 2, m_GridRect.bottom() + MulDiv(h, 1, 10), t,
+  TextOut(dc, m_GridRect.left() + m_GridRect.width() / 2, m_GridRect.bottom() + MulDiv(h, tenths, 10), t,
           plotpanes::kCenter);
 }
 
-void TraxBase::WriteLowerText2(QPainter& dc, const char* text) {
-  if (!text || !*text) return;
-  const QString t = QString::fromUtf8(text);
-  const int h = plotpanes::TextExtent(dc, t).height();
-  TextOut(dc, m_GridRect.left() + m_GridRect.width() / 2, m_GridRect.bottom() + MulDiv(h, 15, 10), t,
-          plotpanes::kCenter);
-}
+void TraxBase::WriteLowerText1(QPainter& dc, const char* text) { WriteLowerText(dc, text, 1); }
+
+// The line below the first.
+void TraxBase::WriteLowerText2(QPainter& dc, const char* text) { WriteLowerText(dc, text, 15); }
 
 void TraxBase::DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen) {
   ChnDrawParams& p = Params(channel);

@@ -207,6 +207,8 @@ class TraxBase {
     return old;
   }
   void SetStartDraw();
+  // A text centred under the grid, tenths of its height below the grid.
+  void WriteLowerText(QPainter& dc, const char* text, int tenths);
   ChnDrawParams& Params(const ChnType* channel) { return m_ChnParams[channel]; }
   QColor Adjust(const QPainter& dc, const QColor& color) const;
   // Number text in the user's locale.

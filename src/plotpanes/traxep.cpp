@@ -42,16 +42,15 @@ TraxEP::~TraxEP() = default;
 
 void TraxEP::SetAverage1(AverageTypeBase* average) {
   m_pAvg1 = average;
-  if (!m_pAvg1) return;
-  if (m_pAvg1->GetTrialDurationSmpl() > 0) {
-    m_NumPoints = static_cast<int>(m_pAvg1->GetTrialDurationSmpl());
-    ComputeScreenSamples(m_PageView);
-  }
-  m_PreTrigger = m_pAvg1->GetPreTriggerMS();
+  TrialFromAverage1();
 }
 
 void TraxEP::SetAverage2(AverageTypeBase* average) {
   m_pAvg2 = average;
+  TrialFromAverage1();
+}
+
+void TraxEP::TrialFromAverage1() {
   if (!m_pAvg1) return;
   if (m_pAvg1->GetTrialDurationSmpl() > 0) {
     m_NumPoints = static_cast<int>(m_pAvg1->GetTrialDurationSmpl());
@@ -482,19 +481,31 @@ void TraxEP::BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool
     if (k * step < W - 1.5 * tw) label(left + int(x0 + k * step), static_cast<long long>(k) * div);
 }
 
+void TraxEP::BoxLabel(QPainter& dc, const MyRect& box, const std::string& name) {
+  dc.setFont(m_LabelFont);
+  dc.setPen(AdjustColor(dc, m_LabelColor));
+  TextOut(dc, box.GetRight() - box.m_width / 100, box.GetTop() + box.m_height / 100,
+          QString::fromStdString(name), plotpanes::kRight);
+}
+
+void TraxEP::StatMode(QPainter& dc, bool on) {
+  // Bands are mixed into a box's lines (not-xor) where the device can.
+  if (on && plotpanes::IsRasterDisplay(dc))
+    dc.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+  else
+    dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 void TraxEP::DrawMatrixChn(QPainter& dc, const ChnType* channel, MyRect& box, const QPen& pen) {
   dc.save();
   const double scale = Params(channel).m_PixPerUnit;
   BoxFrame(dc, box, scale, channel->GetPolarity());
   BoxTimeLines(dc, box, pen, false);
-  dc.setFont(m_LabelFont);
-  dc.setPen(AdjustColor(dc, m_LabelColor));
-  TextOut(dc, box.GetRight() - box.m_width / 100, box.GetTop() + box.m_height / 100,
-          QString::fromStdString(channel->GetLabel()), plotpanes::kRight);
+  BoxLabel(dc, box, channel->GetLabel());
   if (m_bShowStat && m_ChnStat.count(channel)) {
-    if (plotpanes::IsRasterDisplay(dc)) dc.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    StatMode(dc, true);
     DrawMatrixStat(dc, channel, box);
-    dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    StatMode(dc, false);
   }
   dc.setPen(pen);
   dc.drawLine(box.GetLeft(), box.m_cy, box.GetRight(), box.m_cy);
@@ -511,14 +522,11 @@ void TraxEP::DrawScalpSensor(QPainter& dc, const SensorType* sensor, MyRect& box
   dc.setPen(QPen(AdjustColor(dc, QColor(255, 0, 0)), 1));
   dc.drawLine(box.GetLeft(), box.m_cy, box.GetRight(), box.m_cy);
   BoxTimeLines(dc, box, pen, true);
-  dc.setFont(m_LabelFont);
-  dc.setPen(AdjustColor(dc, m_LabelColor));
-  TextOut(dc, box.GetRight() - box.m_width / 100, box.GetTop() + box.m_height / 100,
-          QString::fromStdString(sensor->GetName()), plotpanes::kRight);
+  BoxLabel(dc, box, sensor->GetName());
   if (m_bShowStat && m_SensorStat.count(sensor)) {
-    if (plotpanes::IsRasterDisplay(dc)) dc.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    StatMode(dc, true);
     DrawScalpStat(dc, sensor, box);
-    dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    StatMode(dc, false);
   }
   if (m_bShowSingleTrial) DrawScalpSingleTrial(dc, sensor, box);
   DrawScalpAvg(dc, sensor, box);

@@ -16,6 +16,7 @@
 #include <QPen>
 #include <list>
 #include <map>
+#include <string>
 #include <valarray>
 #include <vector>
 
@@ -159,9 +160,13 @@ class TraxEP : public TraxBase {
   void Val2PointY2(const std::vector<double>& values, double scale, const MyRect& box);
   void BoxFrame(QPainter& dc, const MyRect& box, double scale, bool inverted);
   void BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool scalp);
+  void BoxLabel(QPainter& dc, const MyRect& box, const std::string& name);
+  static void StatMode(QPainter& dc, bool on);
   QPen MacroPen(const QPainter& dc, const AverageTypeBase* average) const;
   void DrawBand(QPainter& dc, const std::valarray<float>& p, int source, int left, double width, int cy,
                 double half, bool fromTracePoints);
+  // The page and pre-trigger follow average 1's trial.
+  void TrialFromAverage1();
   double TrialMS() const;
   int PreTriggerSmpl() const;
   int TrialSmpl() const;

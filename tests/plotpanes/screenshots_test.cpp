@@ -12,7 +12,9 @@
 #include "panekit/studio_fixture.h"
 #include "plotpanes/avg_fixture.h"
 #include "plotpanes/traccebase.h"
+#include "plotpanes/trax_fixture.h"
 #include "plotpanes/traxeeg.h"
+#include "plotpanes/window_fixture.h"
 #include "syscore/filepath.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
@@ -75,13 +77,7 @@ TEST_F(Screenshots, BrainVisionPageInATraceWindow) {
   ASSERT_NE(rec, nullptr);
   {
     MakeFrame();
-    auto* w = new RecordingTraces(gw, rec, module.get());
-    ASSERT_TRUE(gw.AddWin(w));
-    auto* host = new TBmpMenuMDIChild(*client, w->GetCaption(), w->GetPaneSplitter(), false, nullptr);
-    gw.AddChild(w, host);
-    host->resize(1200, 800);
-    host->show();
-    w->Create();
+    auto* w = qextest::HostWindow(gw, *client, new RecordingTraces(gw, rec, module.get()), QSize(1200, 800));
     w->EvCbPageTime(2);  // 5 s a page
     ASSERT_TRUE(w->GetTrax());
     EXPECT_EQ(w->GetTrax()->GetScreenSmpl(), 5000u);
@@ -122,22 +118,13 @@ TEST(ScreenshotsOfAverages, ThreeLayouts) {
   const char* names[] = {"averages_array.png", "averages_scalp.png", "averages_matrix.png"};
   for (auto mode : {TraxEP::Array, TraxEP::Scalp, TraxEP::Matrix}) {
     trax->SetDisplayMode(mode);
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    trax->Paint(painter, "", "", true);
-    painter.end();
+    const QImage image = qextest::Render(*trax, size, true);
     EXPECT_GT(Inked(image), 1000) << mode;
     Save(image, names[mode]);
   }
   trax->SetDisplayMode(TraxEP::Array);
   trax->ShowDifference(true);
-  QImage diff(size, QImage::Format_RGB32);
-  diff.fill(Qt::white);
-  QPainter painter(&diff);
-  trax->Paint(painter, "", "", true);
-  painter.end();
-  Save(diff, "averages_difference.png");
+  Save(qextest::Render(*trax, size, true), "averages_difference.png");
 }
 
 }  // namespace

@@ -16,13 +16,7 @@ namespace {
 
 using qextest::TwoAverages;
 
-QImage Paint(TraxBase& trax, QSize size) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter p(&image);
-  trax.Paint(p, "", "", true);
-  return image;
-}
+QImage Paint(TraxBase& trax, QSize size) { return qextest::Render(trax, size, true); }
 
 int CountColor(const QImage& image, const QRect& area, QColor color) {
   int n = 0;
