@@ -12,13 +12,13 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QScrollBar>
 #include <memory>
 
 #include "plotpanes/traxbase.h"
 #include "widgets/panekit/thechild.h"
 
 class EEGFileInfoType;
-class QScrollBar;
 class TComboBoxGadgetEx;
 
 class TracceBase : public TheChild {

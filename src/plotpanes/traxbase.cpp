@@ -54,6 +54,81 @@ bool IsRasterDisplay(const QPainter& dc) {
                     device->devType() == QInternal::Pixmap);
 }
 
+bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points) {
+  QPaintDevice* device = dc.device();
+  if (!device || device->devType() != QInternal::Image || points.empty()) return false;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  const QPen pen = dc.pen();
+  if (!dc.worldTransform().isIdentity() || dc.hasClipping() || image->devicePixelRatio() != 1.0 ||
+      dc.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      dc.testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine ||
+      pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 || pen.widthF() > 1.0)
+    return false;
+  const QRgb color = pen.color().rgb();
+  const int w = image->width();
+  const int h = image->height();
+  uchar* bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  auto span = [&](int x, int y0, int y1) {
+    if (x < 0 || x >= w) return;
+    if (y0 > y1) std::swap(y0, y1);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, h - 1);
+    for (int y = y0; y <= y1; ++y) reinterpret_cast<QRgb*>(bits + y * stride)[x] = color;
+  };
+  auto line = [&](int x0, int y0, int x1, int y1) {
+    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= w || std::max(y0, y1) < 0 || std::min(y0, y1) >= h)
+      return;
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (int guard = 0; guard <= dx - dy; ++guard) {
+      span(x0, y0, y0);
+      if (x0 == x1 && y0 == y1) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  };
+  // Steps within one pixel column add up to one run from its lowest to its
+  // highest point; only steps to another column are drawn one by one.
+  int column = points[0].x();
+  int lo = points[0].y();
+  int hi = lo;
+  for (size_t i = 1; i < points.size(); ++i) {
+    const QPoint a = points[i - 1];
+    const QPoint b = points[i];
+    const int dx = b.x() - a.x();
+    if (dx == 0) {
+      lo = std::min(lo, b.y());
+      hi = std::max(hi, b.y());
+      continue;
+    }
+    span(column, lo, hi);
+    if (dx == 1 || dx == -1) {
+      const int mid = (a.y() + b.y()) / 2;
+      span(a.x(), a.y(), mid);
+      span(b.x(), mid, b.y());
+    } else {
+      line(a.x(), a.y(), b.x(), b.y());
+    }
+    column = b.x();
+    lo = hi = b.y();
+  }
+  span(column, lo, hi);
+  return true;
+}
+
 }  // namespace plotpanes
 
 using plotpanes::TextOut;
@@ -293,10 +368,11 @@ void TraxBase::Val2PointY(const ChnType* channel) {
   const int origin = p.m_Origin.y();
   const std::valarray<float>* data = ChannelData(channel);
   const size_t n = std::min(m_Points.size(), data ? data->size() : size_t{0});
+  const float* values = n ? &(*data)[0] : nullptr;
+  const double s = scale;
+  QPoint* points = m_Points.data();
   for (size_t i = 0; i < n; ++i) {
-    const double y = (*data)[i] * scale;
-    // Far-off values stay far off the surface without overflowing.
-    m_Points[i].setY(static_cast<int>(std::clamp(y, -1e6, 1e6)) + origin);
+    points[i].ry() = plotpanes::ClampPixel(values[i] * s) + origin;
   }
   // A channel without samples is a flat line at its origin.
   for (size_t i = n; i < m_Points.size(); ++i) m_Points[i].setY(origin);
@@ -392,21 +468,18 @@ void TraxBase::DrawGrid(QPainter& dc, QPainter& dc2, const char* text1, const ch
   dc.restore();
 }
 
-void TraxBase::WriteLowerText1(QPainter& dc, const char* text) {
+void TraxBase::WriteLowerText(QPainter& dc, const char* text, int tenths) {
   if (!text || !*text) return;
   const QString t = QString::fromUtf8(text);
   const int h = plotpanes::TextExtent(dc, t).height();
-  TextOut(dc, m_GridRect.left() + m_GridRect.width() / 2, m_GridRect.bottom() + MulDiv(h, 1, 10), t,
+  TextOut(dc, m_GridRect.left() + m_GridRect.width() / 2, m_GridRect.bottom() + MulDiv(h, tenths, 10), t,
           plotpanes::kCenter);
 }
 
-void TraxBase::WriteLowerText2(QPainter& dc, const char* text) {
-  if (!text || !*text) return;
-  const QString t = QString::fromUtf8(text);
-  const int h = plotpanes::TextExtent(dc, t).height();
-  TextOut(dc, m_GridRect.left() + m_GridRect.width() / 2, m_GridRect.bottom() + MulDiv(h, 15, 10), t,
-          plotpanes::kCenter);
-}
+void TraxBase::WriteLowerText1(QPainter& dc, const char* text) { WriteLowerText(dc, text, 1); }
+
+// The line below the first.
+void TraxBase::WriteLowerText2(QPainter& dc, const char* text) { WriteLowerText(dc, text, 15); }
 
 void TraxBase::DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen) {
   ChnDrawParams& p = Params(channel);
@@ -418,7 +491,7 @@ void TraxBase::DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen) {
   Val2PointY(channel);
   dc.save();
   dc.setPen(pen);
-  MySafePolyline(dc, m_Points);
+  if (!plotpanes::FastPolyline(dc, m_Points)) MySafePolyline(dc, m_Points);
   dc.restore();
   if (!m_bLabelsOnRight && m_bShowSensitivity) {
     const int step = std::clamp(Sens::GetSensIndex(channel->GetSens()), 0, Sens::kStepCount - 1);

@@ -62,10 +62,19 @@ enum TextAlign : unsigned {
 };
 // Writes a text with its reference point at (x, y) in the painter's font.
 void TextOut(QPainter& dc, int x, int y, const QString& text, unsigned align);
+// A pixel offset from a scaled value: far-off values (and not-a-number ones)
+// stay a million pixels off, so they neither overflow nor wrap onto the page.
+inline int ClampPixel(double v) { return v > 1e6 ? 1000000 : (v > -1e6 ? static_cast<int>(v) : -1000000); }
 // Size of a text in the painter's font.
 QSize TextExtent(const QPainter& dc, const QString& text);
 // True for a screen or an image: the device shows what it gets at once.
 bool IsRasterDisplay(const QPainter& dc);
+// Draws a one-pixel solid polyline straight into the painter's image when the
+// painter allows it (a 32-bit image, no transform, clip, blending or
+// anti-aliasing); false, drawing nothing, otherwise. Long traces are drawn
+// this way on screen: a step between neighbouring samples becomes a vertical
+// run of pixels split between the two columns.
+bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points);
 
 }  // namespace plotpanes
 
@@ -198,6 +207,8 @@ class TraxBase {
     return old;
   }
   void SetStartDraw();
+  // A text centred under the grid, tenths of its height below the grid.
+  void WriteLowerText(QPainter& dc, const char* text, int tenths);
   ChnDrawParams& Params(const ChnType* channel) { return m_ChnParams[channel]; }
   QColor Adjust(const QPainter& dc, const QColor& color) const;
   // Number text in the user's locale.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -98,6 +99,20 @@ TEST(ScalpRegions, ClassicAndBiosemiMontagesGetSeparateBoxesInTheFrame) {
     EXPECT_LT(regions[m.Find("T7")].m_cx, regions[m.Find("Cz")].m_cx);
     EXPECT_LT(regions[m.Find("Cz")].m_cx, regions[m.Find("T8")].m_cx);
   }
+}
+
+TEST(ScalpRegions, DenseCapsStaySeparate) {
+  // 257 electrodes evenly over the upper head (a golden-angle spiral).
+  Montage cap;
+  const double golden = M_PI * (3.0 - std::sqrt(5.0));
+  for (int i = 0; i < 257; ++i) {
+    const double theta = std::acos(1.0 - i / 257.0);
+    cap.Add("E" + std::to_string(i + 1), theta * std::cos(golden * i), -theta * std::sin(golden * i));
+  }
+  const MyRect frame(960, 540, 1920, 1080);
+  std::map<const SensorType*, MyRect> regions;
+  EXPECT_EQ(Get2DViewRegions(regions, cap.list, frame), 257);
+  ExpectSeparateBoxesInside(regions, frame);
 }
 
 TEST(ScalpRegions, SmallListsAndTheNameKeyedForm) {

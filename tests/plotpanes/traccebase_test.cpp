@@ -9,6 +9,7 @@
 #include "panekit/studio_fixture.h"
 #include "plotpanes/trax_fixture.h"
 #include "plotpanes/traxeeg.h"
+#include "plotpanes/window_fixture.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/widgetextras/messageevent.h"
 
@@ -42,14 +43,8 @@ class TraceWindowTest : public qextest::StudioTest {
     rec = qextest::OpenFlat(4, 95);  // 95 s at 256 Hz
   }
   EEGTraces* Open(int number = 0) {
-    auto* w = new EEGTraces(gw, rec.get(), module.get(), number);
-    EXPECT_TRUE(gw.AddWin(w));
-    auto* host = new TBmpMenuMDIChild(*client, w->GetCaption(), w->GetPaneSplitter(), false, nullptr);
-    gw.AddChild(w, host);
-    host->resize(900, 500);
-    host->show();
-    w->Create();
-    return w;
+    return qextest::HostWindow(gw, *client, new EEGTraces(gw, rec.get(), module.get(), number),
+                               QSize(900, 500));
   }
   std::unique_ptr<qextest::SyntheticRecording> rec;
 };

@@ -160,3 +160,36 @@ TEST(TraxEEG, SweepTimeCountsBackFromTheWritePosition) {
 }
 
 }  // namespace
+
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(TraxEEG, WildSamplesAndPrintingToPdf) {
+  // Not-a-number and huge samples stay off the page instead of wrapping onto it.
+  auto rec = qextest::OpenFlat(2, 30, {{"S", Event::Class::Spot, 300, 0}}, [](int s, long long k) {
+    if (s == 0) return k % 2 ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+    return k % 2 ? 3e38f : -3e38f;
+  });
+  auto trax = qextest::MakeTrax(*rec, QSize(800, 500));
+  trax->SetEventTypesToDraw(qextest::AllTypes(*rec));
+  const QImage image = qextest::Render(*trax, QSize(800, 500));
+  EXPECT_EQ(image.size(), QSize(800, 500));
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath("page.pdf");
+  {
+    QPdfWriter pdf(path);
+    QPainter p(&pdf);
+    trax->Print(p, "Page 1", "", "00:00:00", "00:00:20");
+  }
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.read(5) == "%PDF-");
+  EXPECT_GT(file.size(), 1000);
+}
+
+}  // namespace

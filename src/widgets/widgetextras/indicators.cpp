@@ -220,22 +220,17 @@ std::string Indicator::GetTime(int bar, bool hours, bool minutes, bool seconds, 
   const long long m = s / 60 - 60 * h;
   const long long r = s - 3600 * h - 60 * m;
   const long long ms = (us / 1000) % 1000;
-  char part[32];
-  if (hours) {
-    std::snprintf(part, sizeof part, "%02lld", h);
-    out += part;
-  }
-  if (minutes) {
-    std::snprintf(part, sizeof part, ":%02lld", m);
-    out += part;
-  }
-  if (seconds) {
-    std::snprintf(part, sizeof part, ":%02lld", r);
-    out += part;
-  }
-  if (millis) {
-    std::snprintf(part, sizeof part, ",%.03lld", ms);
-    out += part;
+  const struct {
+    bool on;
+    const char* format;
+    long long value;
+  } parts[] = {
+      {hours, "%02lld", h}, {minutes, ":%02lld", m}, {seconds, ":%02lld", r}, {millis, ",%.03lld", ms}};
+  for (const auto& part : parts) {
+    if (!part.on) continue;
+    char text[32];
+    std::snprintf(text, sizeof text, part.format, part.value);
+    out += text;
   }
   return out;
 }
