@@ -123,6 +123,10 @@ class Viewer {
     rec.CreateObjects();
     ok = rec.FileOpen(path.c_str(), 0) == 0;
     if (!ok) return;
+    // The channels "E1" ... are EEG channels, so that the chain works on every one.
+    std::list<SensorType const*> sensors;
+    rec.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
+    for (SensorType const* sensor : sensors) const_cast<SensorType*>(sensor)->SetType(0x20001);
     rawviewer::InstallDefaultProcessors(&rec, nullptr, {}, {});
     trax = std::make_unique<TraxEEG>(&image, nullptr, *rec.GetEvMgr(), rec.GetTIT(), 40.0, 40.0, nullptr);
     trax->SetMontage(rec.GetTIT()->GetMtg(), true);
