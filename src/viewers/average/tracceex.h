@@ -145,6 +145,9 @@ class TracceEx : public TracceBase {
   void focusInEvent(QFocusEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
+  // Toolbar gadgets of derived windows: a separator, and the holder of a control.
+  static QAction* NewSeparator();
+  static QAction* NewHolder(QWidget* control);
   // The sensors a filter command acts on: the selected channel's (active or
   // reference), or every signal of the selected type.
   void ListTargetSensors(std::list<SensorType const*>& list) const;

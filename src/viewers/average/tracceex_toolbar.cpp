@@ -24,19 +24,19 @@ constexpr int kBmpNotch = 2254;
 constexpr double kMixed = -1.0;
 constexpr char kMixedText[] = "****";
 
-QAction* Separator() {
+}  // namespace
+
+QAction* TracceEx::NewSeparator() {
   auto* action = new QAction();
   action->setSeparator(true);
   return action;
 }
 
-QAction* Holder(QWidget* widget) {
+QAction* TracceEx::NewHolder(QWidget* control) {
   auto* action = new QWidgetAction(nullptr);
-  action->setDefaultWidget(widget);
+  action->setDefaultWidget(control);
   return action;
 }
-
-}  // namespace
 
 std::string TracceEx::FilterText(char const* key) const {
   return GetModule() ? GetModule()->GetMsg2("Filter", key) : std::string(key);
@@ -59,12 +59,12 @@ void TracceEx::CreateGadgets() {
   m_pCbChannel = combo(IDC_CB_CHANNEL, 90, 300);
   m_pCbSens = combo(IDC_CB_SENS, 85, 500);
   m_Gadgets3[0].reset(text("Chn/Group", 5));
-  m_Gadgets3[1].reset(Holder(m_pCbChannel));
-  m_Gadgets3[2].reset(Separator());
+  m_Gadgets3[1].reset(NewHolder(m_pCbChannel));
+  m_Gadgets3[2].reset(NewSeparator());
   const std::string sens = GetModule() ? GetModule()->GetMsg2("Toolbar", "Sensitivity") : "Sensitivity";
   m_Gadgets3[3].reset(text(sens.c_str(), 3));
-  m_Gadgets3[4].reset(Holder(m_pCbSens));
-  m_Gadgets3[5].reset(Separator());
+  m_Gadgets3[4].reset(NewHolder(m_pCbSens));
+  m_Gadgets3[5].reset(NewSeparator());
   if (!m_pFilterProc) return;
   const bool tc = m_pFilterProc->GetUseTC();
   m_pCbFilter = combo(IDC_CB_FILTER, 150, 300);
@@ -83,22 +83,22 @@ void TracceEx::CreateGadgets() {
   m_pTxtHi2 = text("", 2);
   m_pTxtLo2 = text("", 2);
   m_Gadgets3[6].reset(text("Filter", 3));
-  m_Gadgets3[7].reset(Holder(m_pCbFilter));
-  m_Gadgets3[8].reset(Separator());
+  m_Gadgets3[7].reset(NewHolder(m_pCbFilter));
+  m_Gadgets3[8].reset(NewSeparator());
   m_Gadgets3[9].reset(m_pBtnOnOff);
-  m_Gadgets3[10].reset(Separator());
+  m_Gadgets3[10].reset(NewSeparator());
   m_Gadgets3[11].reset(m_pTxtHi1);
-  m_Gadgets3[12].reset(Holder(m_pCbHiPass1));
+  m_Gadgets3[12].reset(NewHolder(m_pCbHiPass1));
   m_Gadgets3[13].reset(text(FilterText("HF1").c_str(), 2));
-  m_Gadgets3[14].reset(Holder(m_pCbLoPass1));
+  m_Gadgets3[14].reset(NewHolder(m_pCbLoPass1));
   m_Gadgets3[15].reset(m_pBtnNotch1);
-  m_Gadgets3[16].reset(Separator());
+  m_Gadgets3[16].reset(NewSeparator());
   m_Gadgets3[17].reset(m_pTxtHi2);
-  m_Gadgets3[18].reset(Holder(m_pCbHiPass2));
+  m_Gadgets3[18].reset(NewHolder(m_pCbHiPass2));
   m_Gadgets3[19].reset(m_pTxtLo2);
-  m_Gadgets3[20].reset(Holder(m_pCbLoPass2));
+  m_Gadgets3[20].reset(NewHolder(m_pCbLoPass2));
   m_Gadgets3[21].reset(m_pBtnNotch2);
-  m_Gadgets3[22].reset(Separator());
+  m_Gadgets3[22].reset(NewSeparator());
   // The second group shows only for a bipolar channel.
   for (int key : {17, 18, 19, 20, 21, 22}) m_Gadgets3[key]->setVisible(false);
 }

@@ -50,12 +50,6 @@ constexpr int kBmpNextSec = 2065;
 constexpr int kBmpNextPage = 2067;
 constexpr int kBmpAutoDisplay = 2250;
 
-QAction* Separator() {
-  auto* action = new QAction();
-  action->setSeparator(true);
-  return action;
-}
-
 }  // namespace
 
 TracceEEG::TracceEEG(GlobalWindow& gw, EEGFileInfoType* file, PModule* module)
@@ -94,32 +88,27 @@ void TracceEEG::CreateGadgets() {
   m_pCbMontage = new PComboBoxEx(this, IDC_CB_MONTAGE, 130, 500);
   m_pCbPage = new PComboBoxEx(this, IDC_CB_PAGE_LENGTH, 100, 300);
   m_pCbPageTime = m_pCbPage;
-  auto holder = [](QWidget* w) {
-    auto* action = new QWidgetAction(nullptr);
-    action->setDefaultWidget(w);
-    return action;
-  };
   auto button = [this](int bitmap, int command, char const* key, PButtonGadget::TType type) {
     auto* b = new PButtonGadget(GetModule(), DPI_AWARE_BMP_ID(bitmap), command, type);
     if (GetModule()) b->setText(QString::fromStdString(GetModule()->GetMsg2("MENU", key)));
     return b;
   };
-  m_Gadgets2[0].reset(holder(m_pCbMontage));
-  m_Gadgets2[1].reset(Separator());
-  m_Gadgets2[2].reset(holder(m_pCbPage));
-  m_Gadgets2[3].reset(Separator());
+  m_Gadgets2[0].reset(NewHolder(m_pCbMontage));
+  m_Gadgets2[1].reset(NewSeparator());
+  m_Gadgets2[2].reset(NewHolder(m_pCbPage));
+  m_Gadgets2[3].reset(NewSeparator());
   m_Gadgets2[4].reset(button(kBmpPrevPage, CM_TRX_EEG_CHG_BAK, "CM_TRX_EEG_CHG_BAK", PButtonGadget::Command));
   m_Gadgets2[5].reset(
       button(kBmpPrevSec, CM_TRX_EEG_PREVIOUS_SEC, "CM_TRX_EEG_PREVIOUS_SEC", PButtonGadget::Command));
   m_Gadgets2[6].reset(
       button(kBmpNextSec, CM_TRX_EEG_NEXT_SEC, "CM_TRX_EEG_NEXT_SEC", PButtonGadget::Command));
   m_Gadgets2[7].reset(button(kBmpNextPage, CM_TRX_EEG_CHG_FOR, "CM_TRX_EEG_CHG_FOR", PButtonGadget::Command));
-  m_Gadgets2[8].reset(Separator());
+  m_Gadgets2[8].reset(NewSeparator());
   // Automatic display comes with its own settings dialog; the button waits for it.
   auto* automatic = button(kBmpAutoDisplay, CM_TRX_EEG_AUT, "CM_TRX_EEG_AUT", PButtonGadget::NonExclusive);
   automatic->setEnabled(false);
   m_Gadgets2[9].reset(automatic);
-  m_Gadgets2[10].reset(Separator());
+  m_Gadgets2[10].reset(NewSeparator());
 }
 
 void TracceEEG::LoadUserSettings() {
