@@ -28,6 +28,7 @@
 #include "tracecore/filterprocessor.h"
 
 #include "support/ratio_reporter.h"
+#include "support/synthetic_edf.h"
 
 namespace {
 
@@ -36,53 +37,15 @@ constexpr int kRate = 512;
 constexpr int kSeconds = 3600;
 constexpr unsigned kPage = 10 * kRate;
 
-void Field(std::string& out, std::string const& text, size_t width) {
-  std::string f = text.substr(0, width);
-  f.resize(width, ' ');
-  out += f;
-}
-
 // Made once per run, removed at the end of main.
 std::string const& File() {
   static std::string path = [] {
     char const* tmp = std::getenv("TMPDIR");
     std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/qex_formats_edf_bench.edf";
-    std::string h;
-    Field(h, "0", 8);
-    Field(h, "X X X X", 80);
-    Field(h, "Startdate X X X X", 80);
-    Field(h, "01.01.20", 8);
-    Field(h, "10.00.00", 8);
-    Field(h, std::to_string(256 * (kChannels + 1)), 8);
-    Field(h, "", 44);
-    Field(h, std::to_string(kSeconds), 8);
-    Field(h, "1", 8);
-    Field(h, std::to_string(kChannels), 4);
-    auto each = [&](std::string const& text, size_t width, bool numbered) {
-      for (int c = 0; c < kChannels; ++c) Field(h, numbered ? text + std::to_string(c + 1) : text, width);
-    };
-    each("E", 16, true);
-    each("AgAgCl electrode", 80, false);
-    each("uV", 8, false);
-    each("-3276.8", 8, false);
-    each("3276.7", 8, false);
-    each("-32768", 8, false);
-    each("32767", 8, false);
-    each("HP:0.1Hz LP:75Hz", 80, false);
-    each(std::to_string(kRate), 8, false);
-    each("", 32, false);
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    if (!f) return std::string();
-    std::fwrite(h.data(), 1, h.size(), f);
-    std::vector<int16_t> record(kChannels * kRate);
-    for (int r = 0; r < kSeconds; ++r) {
-      for (int c = 0; c < kChannels; ++c)
-        for (int i = 0; i < kRate; ++i)
-          record[c * kRate + i] = static_cast<int16_t>((r * 31 + c * 977 + i * 13) & 0x7FFF);
-      std::fwrite(record.data(), 2, record.size(), f);  // little-endian host
-    }
-    std::fclose(f);
-    return p;
+    const bool ok = qexbench::WriteSyntheticEdf(p, kChannels, kRate, kSeconds, [](int r, int c, int i) {
+      return static_cast<int16_t>((r * 31 + c * 977 + i * 13) & 0x7FFF);
+    });
+    return ok ? p : std::string();
   }();
   return path;
 }

@@ -29,33 +29,11 @@
 #include "formats/qex/qexfileinfo.h"
 #include "tracecore/traceinfo.h"
 
-// ---------------------------------------------------------------------------
 // Live heap bytes, for the peak of a page read.
+#include "support/heap_counter.h"
 
-namespace {
-std::atomic<long long> g_live{0};
-std::atomic<long long> g_peak{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  void* p = std::malloc(size + 16);
-  if (!p) throw std::bad_alloc();
-  *static_cast<size_t*>(p) = size;
-  const long long now = g_live.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
-  long long peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  return static_cast<char*>(p) + 16;
-}
-
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  char* base = static_cast<char*>(p) - 16;
-  g_live.fetch_sub(static_cast<long long>(*reinterpret_cast<size_t*>(base)));
-  std::free(base);
-}
-
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+using qexbench::g_live;
+using qexbench::g_peak;
 
 namespace {
 

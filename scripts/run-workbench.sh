@@ -2,9 +2,11 @@
 # Starts the workbench from the build's program folder, after writing the
 # bundled sample recording (a small native recording) into the build.
 #
-# Without a display the workbench runs under Xvfb: once its main window has
-# painted, it saves a screenshot of the screen to screenshots/workbench.png
-# and ends again.
+# Without a display the workbench runs under Xvfb and this script opens the
+# sample the way a user does: File > "EEG Mode Open", the file name typed into
+# the file dialog, Enter (keystrokes by xdotool). Once the recording's traces
+# are shown it saves a screenshot to screenshots/workbench.png and ends the
+# workbench again.
 set -euo pipefail
 build=${1:-build}
 bin="$build/bin"
@@ -17,32 +19,69 @@ sample="$build/samples/sample.qex"
 if [ -x "$build/tests/make_sample_recording" ]; then
   mkdir -p "$build/samples"
   [ -f "$sample" ] || "$build/tests/make_sample_recording" "$sample"
-  echo "Sample recording: $sample (open it with the toolbar's open button or File > ... Mode Open)."
+  echo "Sample recording: $sample (open it with File > \"EEG Mode Open\")."
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$bin/QexStudio"
 fi
 
-if ! command -v xvfb-run >/dev/null; then
-  echo "No display and no xvfb-run: cannot start the workbench here." >&2
+for tool in xvfb-run xdotool import; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "No display and no $tool: cannot start the workbench here (bash scripts/setup.sh installs it)." >&2
+    exit 1
+  fi
+done
+if [ ! -f "$sample" ]; then
+  echo "No sample recording to open (build the target make_sample_recording)." >&2
   exit 1
 fi
 mkdir -p screenshots
 shot="$(pwd)/screenshots/workbench.png"
 rm -f "$shot"
-# Inside Xvfb nobody can answer a box: boxes go to standard error with their
-# default answer. The workbench's settings stay in a folder of their own.
-# Leaks of the X and D-Bus client libraries at exit are not ours to report.
-export QEX_SCREENSHOT="$shot" QEX_BIN="$bin" ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+# The file dialog must show, so this run is interactive: nothing else asks.
+# The workbench's settings stay in a folder of their own. Leaks of the X and
+# D-Bus client libraries at exit are not ours to report.
+export QEX_SCREENSHOT="$shot" QEX_BIN="$bin" QEX_SAMPLE="$(cd "$(dirname "$sample")" && pwd)/$(basename "$sample")"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   home=$(mktemp -d)
-  XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" QEX_NONINTERACTIVE=1 \
-    "$QEX_BIN/QexStudio" --screenshot "$QEX_SCREENSHOT" || true
+  XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" "$QEX_BIN/QexStudio" &
+  pid=$!
+  # Waits until a window whose title matches appears; its id, or nothing.
+  wait_for() {
+    for _ in $(seq 1 "$2"); do
+      id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+      if [ -n "$id" ]; then echo "$id"; return 0; fi
+      sleep 0.5
+    done
+    return 1
+  }
+  frame=$(wait_for "Qex Studio" 60) || { echo "The workbench did not show its window." >&2; kill $pid; exit 1; }
+  sleep 1
+  xdotool mousemove --window "$frame" 200 200 windowfocus --sync "$frame" 2>/dev/null || true
+  # File menu, then its first item: the viewer of continuous recordings.
+  xdotool key --clearmodifiers alt+f
+  sleep 0.7
+  xdotool key --clearmodifiers Return
+  if dialog=$(wait_for "Open|Select|Choose" 20); then
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    sleep 0.5
+    xdotool type --delay 15 "$QEX_SAMPLE"
+    xdotool key --clearmodifiers Return
+  else
+    echo "The file dialog did not show." >&2
+  fi
+  # The open ends by naming the recording in the frame title; then the traces paint.
+  wait_for "$(basename "$QEX_SAMPLE" .qex)" 40 >/dev/null || echo "The recording did not open." >&2
+  sleep 2
+  import -window root "$QEX_SCREENSHOT"
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
   rm -rf "$home"
 '
 if [ -f "$shot" ]; then
-  echo "No display: the workbench ran under Xvfb; screenshot of its main window: $shot"
+  echo "No display: the workbench ran under Xvfb; screenshot: $shot"
 else
   echo "No display: the workbench ran under Xvfb, but no screenshot was saved." >&2
   exit 1

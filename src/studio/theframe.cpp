@@ -30,6 +30,9 @@ TheFrame::TheFrame(const char* title, int menuResId, TBmpMenuMDIClient* client, 
 }
 
 TheFrame::~TheFrame() {
+  // The client outlives this part of the frame and closes the open viewer's
+  // windows as it goes: its signals must no longer reach this frame.
+  if (TBmpMenuMDIClient* client = GetClientWindow()) client->disconnect(this);
   delete GW().m_pToolbar.data();
   GW().m_pToolbar = nullptr;
   GW().m_pHarbor = nullptr;

@@ -226,3 +226,18 @@ TEST_F(ChildTest, NoticesReachWindowsFrameAndClientInOrder) {
 }
 
 }  // namespace
+
+#include "widgets/panekit/combobox.h"
+
+namespace {
+
+TEST(ChildCombo, WidthAndHeightFollowTheResolution) {
+  PComboBoxEx combo(nullptr, 14100, 5, 7, 120, 20, 3, 0, 144);
+  EXPECT_EQ(combo.width(), 180);
+  EXPECT_EQ(combo.x(), 5);
+  EXPECT_EQ(combo.y(), 7);
+  PComboBoxEx plain(nullptr, 14101, 100, 20, 96);
+  EXPECT_EQ(plain.width(), 100);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// links: RawViewerCore ViewerCore QexFormat qex_edf_driver edf
+// Paging through a 1 h, 64-channel, 512 Hz recording (EDF and native, made
+// here) in 10 s pages as the recording viewer does: load the page, run the
+// default processor chain (mean remover, trace filter), draw the page with the
+// trace renderer into a 1600 x 1000 image. The peer on the same EDF file:
+// edflib reads the page and a bare QPainter polyline draws its samples into an
+// image of the same size. Time is per page; the ratio peer / ours is printed.
+//
+// Memory: the largest growth of live heap bytes while a whole recording is
+// paged, for 10 min and for 1 h of recording: both stay within a page's size
+// of each other (never a whole-file load). The files go to $QEX_BENCH_DIR
+// (default /tmp) and are removed afterwards.
+
+// The EDF header has a member named "signals".
+#define QT_NO_KEYWORDS
+#include <benchmark/benchmark.h>
+#include <edflib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "formats/edf/edffileinfo.h"
+#include "formats/qex/qexfileinfo.h"
+#include "plotpanes/traxeeg.h"
+#include "support/heap_counter.h"
+#include "support/ratio_reporter.h"
+#include "support/synthetic_edf.h"
+#include "tracecore/eventsmanager.h"
+#include "viewers/raw/rawviewer.h"
+
+using qexbench::g_live;
+using qexbench::g_peak;
+
+namespace {
+
+constexpr int kChannels = 64;
+constexpr int kRate = 512;
+constexpr int kHour = 3600;
+constexpr int kTenMinutes = 600;
+constexpr unsigned kPage = 10 * kRate;
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1000;
+
+std::string Dir() {
+  char const* d = std::getenv("QEX_BENCH_DIR");
+  return std::string(d && *d ? d : "/tmp") + "/rawviewer_bench_" + std::to_string(getpid()) + "/";
+}
+
+int16_t Value(int record, int channel, int i) {
+  return static_cast<int16_t>(1000.0 * std::sin(0.002 * (record * kRate + i) * (channel + 1)));
+}
+
+bool WriteEdf(std::string const& path, int seconds) {
+  return qexbench::WriteSyntheticEdf(path, kChannels, kRate, seconds, Value);
+}
+
+// The native copy of an opened recording, page by page.
+bool WriteNative(std::string const& path, EEGFileInfoType& source, int seconds) {
+  QexFileInfoType w;
+  w.SetMainFileName(path);
+  w.CreateObjects();
+  w.SetSR(kRate, true);
+  const unsigned samples = static_cast<unsigned>(seconds) * kRate;
+  w.GetTIT()->SetRecLenSmpl(samples, kRate);
+  std::list<SensorType const*> sensors;
+  source.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
+  if (w.FileSave(path.c_str(), sensors, nullptr) != 0) return false;
+  TraceInfoType* t = source.GetTIT();
+  for (unsigned p = 0; p < samples; p += kPage) {
+    t->m_nViewStartSmpl = static_cast<int>(p);
+    t->m_nViewLenSmpl = kPage;
+    source.LoadData();
+    if (w.AppendData(&source, sensors, Signal::Decimation::First) != 0) return false;
+  }
+  return w.FileClose() == 1;
+}
+
+struct Files {
+  std::string edfHour, edfTen, native;
+  bool ok = false;
+};
+
+Files& Made() {
+  static Files files = [] {
+    Files f;
+    std::filesystem::create_directories(Dir());
+    f.edfHour = Dir() + "hour.edf";
+    f.edfTen = Dir() + "ten.edf";
+    f.native = Dir() + "hour.qex";
+    f.ok = WriteEdf(f.edfHour, kHour) && WriteEdf(f.edfTen, kTenMinutes);
+    if (f.ok) {
+      EDFFileInfoType edf;
+      edf.SetMainFileName(f.edfHour);
+      edf.CreateObjects();
+      f.ok = edf.FileOpen(f.edfHour.c_str(), 0) == 0 && WriteNative(f.native, edf, kHour);
+      edf.FileClose();
+    }
+    return f;
+  }();
+  return files;
+}
+
+// A recording as the viewer holds it: open, the default chain installed, the
+// renderer laid out over the image.
+template <class Recording>
+class Viewer {
+ public:
+  explicit Viewer(std::string const& path) : image(kWidth, kHeight, QImage::Format_RGB32) {
+    rec.SetMainFileName(path);
+    rec.CreateObjects();
+    ok = rec.FileOpen(path.c_str(), 0) == 0;
+    if (!ok) return;
+    // The channels "E1" ... are EEG channels, so that the chain works on every one.
+    std::list<SensorType const*> sensors;
+    rec.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
+    for (SensorType const* sensor : sensors) const_cast<SensorType*>(sensor)->SetType(0x20001);
+    rawviewer::InstallDefaultProcessors(&rec, nullptr, {}, {});
+    trax = std::make_unique<TraxEEG>(&image, nullptr, *rec.GetEvMgr(), rec.GetTIT(), 40.0, 40.0, nullptr);
+    trax->SetMontage(rec.GetTIT()->GetMtg(), true);
+    QPainter dc(&image);
+    trax->Resize(&dc, QRect(0, 0, kWidth, kHeight));
+    trax->ComputeScreenSamples(3);  // 10 s a page
+  }
+  ~Viewer() { rec.FileClose(); }
+  unsigned Samples() const { return rec.GetTIT()->GetNumRealSamples(0); }
+  void Load(unsigned at) {
+    EEGTraceInfoType* t = rec.GetTIT();
+    t->m_nViewStartSmpl = static_cast<int>(at);
+    t->m_nViewLenSmpl = kPage;
+    rec.LoadData();
+  }
+  void Draw() {
+    QPainter dc(&image);
+    trax->Paint(dc, "", "", false);
+  }
+  void Page(unsigned at) {
+    Load(at);
+    Draw();
+  }
+
+  Recording rec;
+  QImage image;
+  std::unique_ptr<TraxEEG> trax;
+  bool ok = false;
+};
+
+// part: 0 the whole page, 1 the load and the chain only, 2 the drawing only.
+template <class Recording>
+void Ours(benchmark::State& state, std::string const& path, int part = 0) {
+  Viewer<Recording> viewer(path);
+  if (!viewer.ok) {
+    state.SkipWithError("cannot open the recording");
+    return;
+  }
+  const unsigned last = viewer.Samples() - kPage;
+  unsigned at = 0;
+  viewer.Load(0);
+  for (auto _ : state) {
+    if (part != 2) viewer.Load(at);
+    if (part != 1) viewer.Draw();
+    if (part != 2) at = at + kPage > last ? 0 : at + kPage;
+  }
+  benchmark::DoNotOptimize(viewer.image.bits());
+}
+
+void OursEdf(benchmark::State& state) { Ours<EDFFileInfoType>(state, Made().edfHour); }
+void OursNative(benchmark::State& state) { Ours<QexFileInfoType>(state, Made().native); }
+void OursEdfLoad(benchmark::State& state) { Ours<EDFFileInfoType>(state, Made().edfHour, 1); }
+void OursEdfDraw(benchmark::State& state) { Ours<EDFFileInfoType>(state, Made().edfHour, 2); }
+
+void Peer(benchmark::State& state) {
+  edf_hdr_struct hdr;
+  if (edfopen_file_readonly(Made().edfHour.c_str(), &hdr, EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
+    state.SkipWithError("edflib cannot open the file");
+    return;
+  }
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  std::vector<double> buffer(kPage);
+  QPolygonF line(static_cast<int>(kPage));
+  const double dx = static_cast<double>(kWidth) / kPage;
+  const double band = static_cast<double>(kHeight) / kChannels;
+  const long long last = static_cast<long long>(kHour) * kRate - kPage;
+  long long at = 0;
+  for (auto _ : state) {
+    QPainter dc(&image);
+    dc.fillRect(image.rect(), Qt::white);
+    dc.setPen(Qt::blue);
+    for (int c = 0; c < hdr.edfsignals; ++c) {
+      edfseek(hdr.handle, c, at, EDFSEEK_SET);
+      edfread_physical_samples(hdr.handle, c, static_cast<int>(kPage), buffer.data());
+      const double y0 = band * (c + 0.5);
+      for (unsigned i = 0; i < kPage; ++i) line[static_cast<int>(i)] = QPointF(i * dx, y0 - buffer[i] * 0.01);
+      dc.drawPolyline(line);
+    }
+    at = at + kPage > last ? 0 : at + kPage;
+  }
+  edfclose_file(hdr.handle);
+  benchmark::DoNotOptimize(image.bits());
+}
+
+// The largest growth of live heap bytes while every page of the file is shown.
+long long PeakWhilePaging(std::string const& path) {
+  Viewer<EDFFileInfoType> viewer(path);
+  if (!viewer.ok) return -1;
+  viewer.Page(0);
+  const long long base = g_live.load();
+  g_peak.store(base);
+  for (unsigned at = 0; at + kPage <= viewer.Samples(); at += kPage) viewer.Page(at);
+  return g_peak.load() - base;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/ours_edf", OursEdf)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/ours_native", OursNative)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/ours_edf_load_and_chain", OursEdfLoad)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/ours_edf_draw", OursEdfDraw)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/edflib_qpainter", Peer)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  if (!Made().ok) {
+    std::fprintf(stderr, "cannot write the recordings in %s\n", Dir().c_str());
+    std::filesystem::remove_all(Dir());
+    return 1;
+  }
+  qexbench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto peer = reporter.times.find("rawviewer/page_10s_64ch/edflib_qpainter");
+  for (char const* ours : {"rawviewer/page_10s_64ch/ours_edf", "rawviewer/page_10s_64ch/ours_native"}) {
+    auto found = reporter.times.find(ours);
+    if (found != reporter.times.end() && peer != reporter.times.end() && found->second > 0)
+      std::printf("%s: %.2f ms a page (target 16); edflib+QPainter time / our time = %.2f\n", ours,
+                  found->second, peer->second / found->second);
+  }
+  const long long ten = PeakWhilePaging(Made().edfTen);
+  const long long hour = PeakWhilePaging(Made().edfHour);
+  const long long page = 4LL * kChannels * kPage;
+  std::printf(
+      "peak heap growth while paging: 10 min %.2f MB, 1 h %.2f MB (a page of samples: %.2f MB): %s\n",
+      ten / 1e6, hour / 1e6, page / 1e6,
+      ten >= 0 && hour >= 0 && std::llabs(hour - ten) <= page ? "bounded by the page" : "NOT bounded");
+  std::filesystem::remove_all(Dir());
+  benchmark::Shutdown();
+  return 0;
+}

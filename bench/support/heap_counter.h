@@ -1,0 +1,33 @@
+#pragma once
+// Live heap bytes and their peak, counted by replacing the global operator new
+// and delete, for benchmarks that show memory bounded by a page. Include in
+// exactly one source file of a benchmark program.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace qexbench {
+inline std::atomic<long long> g_live{0};
+inline std::atomic<long long> g_peak{0};
+}  // namespace qexbench
+
+void* operator new(size_t size) {
+  void* p = std::malloc(size + 16);
+  if (!p) throw std::bad_alloc();
+  *static_cast<size_t*>(p) = size;
+  const long long now =
+      qexbench::g_live.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
+  long long peak = qexbench::g_peak.load();
+  while (now > peak && !qexbench::g_peak.compare_exchange_weak(peak, now)) {
+  }
+  return static_cast<char*>(p) + 16;
+}
+
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  char* base = static_cast<char*>(p) - 16;
+  qexbench::g_live.fetch_sub(static_cast<long long>(*reinterpret_cast<size_t*>(base)));
+  std::free(base);
+}
+
+void operator delete(void* p, size_t) noexcept { operator delete(p); }

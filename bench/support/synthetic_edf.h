@@ -1,0 +1,58 @@
+#pragma once
+// Writes a plain EDF file of 1 s records for the benchmarks: channels "E1",
+// "E2", ... in µV (16-bit, ±3276.8 µV), all at one rate, each sample given by
+// the value function (record, channel, index in the record).
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qexbench {
+
+inline void EdfField(std::string& out, std::string const& text, size_t width) {
+  std::string f = text.substr(0, width);
+  f.resize(width, ' ');
+  out += f;
+}
+
+// False when the file cannot be written.
+inline bool WriteSyntheticEdf(std::string const& path, int channels, int rate, int seconds,
+                              std::function<int16_t(int, int, int)> const& value) {
+  std::string h;
+  EdfField(h, "0", 8);
+  EdfField(h, "X X X X", 80);
+  EdfField(h, "Startdate X X X X", 80);
+  EdfField(h, "01.01.20", 8);
+  EdfField(h, "10.00.00", 8);
+  EdfField(h, std::to_string(256 * (channels + 1)), 8);
+  EdfField(h, "", 44);
+  EdfField(h, std::to_string(seconds), 8);
+  EdfField(h, "1", 8);
+  EdfField(h, std::to_string(channels), 4);
+  auto each = [&](std::string const& text, size_t width, bool numbered) {
+    for (int c = 0; c < channels; ++c) EdfField(h, numbered ? text + std::to_string(c + 1) : text, width);
+  };
+  each("E", 16, true);
+  each("AgAgCl electrode", 80, false);
+  each("uV", 8, false);
+  each("-3276.8", 8, false);
+  each("3276.7", 8, false);
+  each("-32768", 8, false);
+  each("32767", 8, false);
+  each("HP:0.1Hz LP:75Hz", 80, false);
+  each(std::to_string(rate), 8, false);
+  each("", 32, false);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fwrite(h.data(), 1, h.size(), f);
+  std::vector<int16_t> record(static_cast<size_t>(channels) * rate);
+  for (int r = 0; r < seconds; ++r) {
+    for (int c = 0; c < channels; ++c)
+      for (int i = 0; i < rate; ++i) record[static_cast<size_t>(c) * rate + i] = value(r, c, i);
+    std::fwrite(record.data(), 2, record.size(), f);  // little-endian host
+  }
+  return std::fclose(f) == 0;
+}
+
+}  // namespace qexbench

@@ -1,0 +1,698 @@
+#include "plotpanes/traxbase.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/os/muldiv.h"
+#include "syscore/platformobject.h"
+#include "tracecore/eventsmanager.h"
+#include "tracecore/montage.h"
+#include "tracecore/singleevent.h"
+#include "tracecore/traceinfo.h"
+#include "widgets/panekit/palette.h"
+#include "widgets/widgetextras/colors.h"
+
+namespace plotpanes {
+
+void TextOut(QPainter& dc, int x, int y, const QString& text, unsigned align) {
+  if (text.isEmpty()) return;
+  const QFontMetrics fm(dc.font(), dc.device());
+  const int w = fm.horizontalAdvance(text);
+  int left = x;
+  if ((align & kCenter) == kCenter)
+    left = x - w / 2;
+  else if (align & kRight)
+    left = x - w;
+  int baseline = y + fm.ascent();
+  if ((align & kBaseline) == kBaseline)
+    baseline = y;
+  else if (align & kBottom)
+    baseline = y - fm.descent();
+  if (dc.backgroundMode() == Qt::OpaqueMode)
+    dc.fillRect(QRect(left, baseline - fm.ascent(), w, fm.height()), dc.background());
+  dc.drawText(QPoint(left, baseline), text);
+}
+
+QSize TextExtent(const QPainter& dc, const QString& text) {
+  const QFontMetrics fm(dc.font(), dc.device());
+  return QSize(fm.horizontalAdvance(text), fm.height());
+}
+
+bool IsRasterDisplay(const QPainter& dc) {
+  const QPaintDevice* device = dc.device();
+  return device && (device->devType() == QInternal::Image || device->devType() == QInternal::Widget ||
+                    device->devType() == QInternal::Pixmap);
+}
+
+bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points) {
+  QPaintDevice* device = dc.device();
+  if (!device || device->devType() != QInternal::Image || points.empty()) return false;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  const QPen pen = dc.pen();
+  if (!dc.worldTransform().isIdentity() || dc.hasClipping() || image->devicePixelRatio() != 1.0 ||
+      dc.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      dc.testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine ||
+      pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 || pen.widthF() > 1.0)
+    return false;
+  const QRgb color = pen.color().rgb();
+  const int w = image->width();
+  const int h = image->height();
+  uchar* bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  auto span = [&](int x, int y0, int y1) {
+    if (x < 0 || x >= w) return;
+    if (y0 > y1) std::swap(y0, y1);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, h - 1);
+    for (int y = y0; y <= y1; ++y) reinterpret_cast<QRgb*>(bits + y * stride)[x] = color;
+  };
+  auto line = [&](int x0, int y0, int x1, int y1) {
+    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= w || std::max(y0, y1) < 0 || std::min(y0, y1) >= h)
+      return;
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (int guard = 0; guard <= dx - dy; ++guard) {
+      span(x0, y0, y0);
+      if (x0 == x1 && y0 == y1) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  };
+  // Steps within one pixel column add up to one run from its lowest to its
+  // highest point; only steps to another column are drawn one by one.
+  int column = points[0].x();
+  int lo = points[0].y();
+  int hi = lo;
+  for (size_t i = 1; i < points.size(); ++i) {
+    const QPoint a = points[i - 1];
+    const QPoint b = points[i];
+    const int dx = b.x() - a.x();
+    if (dx == 0) {
+      lo = std::min(lo, b.y());
+      hi = std::max(hi, b.y());
+      continue;
+    }
+    span(column, lo, hi);
+    if (dx == 1 || dx == -1) {
+      const int mid = (a.y() + b.y()) / 2;
+      span(a.x(), a.y(), mid);
+      span(b.x(), mid, b.y());
+    } else {
+      line(a.x(), a.y(), b.x(), b.y());
+    }
+    column = b.x();
+    lo = hi = b.y();
+  }
+  span(column, lo, hi);
+  return true;
+}
+
+}  // namespace plotpanes
+
+using plotpanes::TextOut;
+
+namespace {
+
+// The time separator of the desktop's short time format ("hh:mm" gives ':').
+std::string LocaleTimeSeparator() {
+  const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+  const qsizetype h = format.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
+  for (qsizetype i = h < 0 ? 0 : h; i < format.size(); ++i) {
+    const QChar c = format[i];
+    if (c.isLetter() || c == QLatin1Char('\'')) continue;
+    return QString(c).toStdString();
+  }
+  return ".";
+}
+
+}  // namespace
+
+TraxBase::TraxBase(QPaintDevice* device, GenericPlatform* platform, EventsManager& events,
+                   EEGTraceInfoType* trace, double pxCmX, double pxCmY, QStatusBar* statusBar)
+    : m_pStatusBar(statusBar),
+      m_pDevice(device),
+      m_pPlatform(platform),
+      m_PixPerCmX(pxCmX),
+      m_PixPerCmY(pxCmY),
+      m_pEvMgr(&events),
+      m_pTIT(trace),
+      m_pTC(trace),
+      m_pStartRecTime(trace ? trace->GetStartRecTime() : nullptr) {
+  m_GridPen = QPen(QColor(192, 192, 192), 0, Qt::DotLine);
+  m_TimeSep = LocaleTimeSeparator();
+  m_DecimalSep = QString(QLocale::system().decimalPoint()).toStdString();
+  if (m_pPlatform) {
+    m_SpotBandStart = m_pPlatform->ReadCfgDouble("TraxBase", "StartDrawSpotPerc", 50) / 100.0;
+    m_StateBandStart = m_pPlatform->ReadCfgDouble("TraxBase", "StartDrawStatePerc", 5) / 100.0;
+    m_SelectBandStart = m_pPlatform->ReadCfgDouble("TraxBase", "StartDrawSelectPerc", 90) / 100.0;
+  }
+  SetMontage(trace ? trace->GetMtg() : nullptr, false);
+}
+
+TraxBase::~TraxBase() = default;
+
+void TraxBase::SetSeparators(const std::string& time, const std::string& decimal) {
+  m_TimeSep = time;
+  m_DecimalSep = decimal;
+}
+
+unsigned int TraxBase::MemRate() const {
+  const unsigned int r = m_pTC ? m_pTC->GetMemDataSR() : 1;
+  return r ? r : 1;
+}
+
+int TraxBase::FirstSample() const { return m_pTC ? m_pTC->m_nViewStartSmpl : 0; }
+
+QColor TraxBase::Adjust(const QPainter& dc, const QColor& color) const { return AdjustColor(dc, color); }
+
+std::string TraxBase::FloatToStrLoc(double value, int decimals) const {
+  if (m_pPlatform) return m_pPlatform->FloatToStrLoc(value, static_cast<unsigned int>(decimals));
+  return QLocale::system().toString(value, 'f', decimals).toStdString();
+}
+
+QSize TraxBase::FontExtent(const QFont& font, const QString& text) const {
+  const QFontMetrics fm = m_pDevice ? QFontMetrics(font, m_pDevice) : QFontMetrics(font);
+  return QSize(fm.horizontalAdvance(text), fm.height());
+}
+
+const std::valarray<float>* TraxBase::ChannelData(const ChnType* channel) const {
+  return m_pTIT ? m_pTIT->GetChnData(channel) : nullptr;
+}
+
+// --- montage and layout -------------------------------------------------------------
+
+void TraxBase::SetMontage(const MontageType* montage, bool resize) {
+  m_pMtg = montage;
+  if (m_pMtg)
+    for (auto it = m_pMtg->BeginChn(); it != m_pMtg->EndChn(); ++it) ComputeSensitivity(&*it, it->GetSens());
+  ResetDisplayed();
+  m_LongestLabel = 0;
+  ComputeLongestLabel(nullptr);
+  if (resize) {
+    const QRect whole = m_WholeRect;
+    m_WholeRect = QRect();  // lay out again even at the same size
+    Resize(nullptr, whole);
+  }
+}
+
+int TraxBase::ResetDisplayed() {
+  m_Displayed.clear();
+  if (m_pMtg) {
+    for (auto it = m_pMtg->BeginChn(); it != m_pMtg->EndChn(); ++it)
+      if (it->GetShow()) m_Displayed.push_back(&*it);
+    if (m_Displayed.empty() && m_pMtg->GetNumTraces() > 0) m_Displayed.push_back(m_pMtg->GetChn(0));
+  }
+  SetStartDraw();
+  return static_cast<int>(m_Displayed.size());
+}
+
+void TraxBase::ComputeLongestLabel(const QFont* font) {
+  const QFont& f = font ? *font : m_LabelFont;
+  ResetDisplayed();
+  m_LongestLabel = -1;
+  for (const ChnType* c : m_Displayed)
+    m_LongestLabel = std::max(m_LongestLabel, FontExtent(f, QString::fromStdString(c->GetLabel())).width());
+}
+
+void TraxBase::ComputeSensitivity(const ChnType* channel, Sens::ep_height step) {
+  if (!channel) return;
+  const int index = std::clamp(Sens::GetSensIndex(step), 0, Sens::kStepCount - 1);
+  ChnDrawParams& p = Params(channel);
+  p.m_UnitPerCm = Sens::fSensVal[index] * 10.0;
+  p.m_PixPerUnit = m_PixPerCmY / p.m_UnitPerCm;
+  if (p.m_PixPerUnit != 0.0) ComputeTicks(m_GridRect.height() / p.m_PixPerUnit);
+}
+
+int TraxBase::SetVAlignMode(int mode) {
+  const int old = m_VAlignMode;
+  m_VAlignMode = mode;
+  return old;
+}
+
+void TraxBase::SetStartDraw() {
+  m_LabelRegion = QRegion();
+  const int h = m_GridRect.height();
+  const long long n = static_cast<long long>(m_Displayed.size());
+  long long k = 0;
+  for (const ChnType* c : m_Displayed) {
+    ChnDrawParams& p = Params(c);
+    const int y = m_VAlignMode == 2 ? m_GridRect.top() + h / 2
+                                    : m_GridRect.top() + static_cast<int>((k + 1) * h / (n + 1));
+    p.m_Origin = QPoint(m_GridRect.left() + 1, y);
+    const QSize size = FontExtent(m_LabelFont, QString::fromStdString(c->GetLabel()));
+    const int bw = MulDiv(size.width(), 13, 10);
+    const int bh = MulDiv(size.height(), 11, 10);
+    p.m_LabelBox = QRect(m_GridRect.left() + MulDiv(m_LongestLabel, -11, 10), y - bh / 2, bw, bh);
+    m_LabelRegion += p.m_LabelBox;
+    ++k;
+  }
+  m_LabelArea.setRight(m_GridRect.left());
+}
+
+bool TraxBase::Resize(QPainter*, const QRect& rect) {
+  if (rect == m_WholeRect) return true;
+  m_WholeRect = rect;
+  ComputeScreenSamples(m_PageView);
+  if (m_Displayed.empty()) ResetDisplayed();
+  m_GridRect = rect.adjusted(2, 2, -2, -2);
+  m_LabelArea = m_GridRect;
+  ComputeLongestLabel(nullptr);
+  const int column = static_cast<int>(m_LongestLabel * 1.15);
+  if (m_bLabelsOnRight)
+    m_GridRect.setRight(m_GridRect.right() - column);
+  else
+    m_GridRect.setLeft(m_GridRect.left() + column);
+  if (m_bShowGrid && m_bShowLowerText) {
+    const int th = FontExtent(m_AxisFont, QStringLiteral("123 ps")).height();
+    if (m_GridRect.bottom() - th > 0) m_GridRect.setBottom(m_GridRect.bottom() - th);
+  }
+  if (m_bShowSensitivity || m_bShowProcessing) {
+    const int w = FontExtent(m_LabelFont, QString::fromUtf8("100 µV/mm")).width();
+    if (w < m_GridRect.width()) m_GridRect.setRight(m_GridRect.right() - MulDiv(w, 12, 10));
+  }
+  SetStartDraw();
+  m_bRedraw = true;
+  return Val2PointX();
+}
+
+void TraxBase::RedrawBmp(QPainter& dc, const QRect& rect) {
+  if (!m_Bmp.isNull()) dc.drawImage(rect.topLeft(), m_Bmp, QRect(QPoint(0, 0), rect.size()));
+}
+
+bool TraxBase::SetPixPerCm(double pxCmX, double pxCmY) {
+  if (pxCmX == m_PixPerCmX && pxCmY == m_PixPerCmY) return false;
+  m_PixPerCmX = pxCmX;
+  m_PixPerCmY = pxCmY;
+  return true;
+}
+
+double TraxBase::GetMilliSecondPerPixel() const {
+  return m_PixPerSmpl > 0 ? 1000.0 / MemRate() / m_PixPerSmpl : 0.0;
+}
+
+std::map<const ChnType*, int> TraxBase::GetChnVPos() const {
+  std::map<const ChnType*, int> out;
+  for (const ChnType* c : m_Displayed) {
+    auto it = m_ChnParams.find(c);
+    out[c] = it == m_ChnParams.end() ? 0 : it->second.m_LabelTop;
+  }
+  return out;
+}
+
+void TraxBase::SetLabelFont(const QFont& font, const QColor& color) {
+  m_LabelFont = font;
+  m_LabelColor = color;
+}
+
+void TraxBase::SetAxisFont(const QFont& font, const QColor& color) {
+  m_AxisFont = font;
+  m_AxisColor = color;
+}
+
+void TraxBase::SetEventsFont(const QFont& font, const QColor& color) {
+  m_EventsFont = font;
+  m_EventsColor = color;
+}
+
+void TraxBase::SetBkGndColor(const QColor& color) {
+  m_BkColor = color;
+  if (!m_Bmp.isNull()) m_Bmp.fill(m_BkColor);
+}
+
+// --- positions ----------------------------------------------------------------------
+
+bool TraxBase::Val2PointX() {
+  if (m_bPaperSpeed && m_PixPerCmX > 0) {
+    m_ScreenSec = m_GridRect.width() * m_SecPerCm / m_PixPerCmX;
+    m_ScreenSmpl = static_cast<unsigned long long>(std::max(0.0, MemRate() * m_ScreenSec + 0.5));
+  }
+  const int w = m_GridRect.width();
+  if (w < 3 || w > 40000 || m_ScreenSmpl == 0) return false;
+  m_Points.resize(static_cast<size_t>(m_ScreenSmpl));
+  const double left = m_GridRect.left() + 1;
+  if (m_ScreenSmpl == 1) {
+    // One sample: one point at the grid's left edge.
+    m_Points[0] = QPoint(static_cast<int>(left), 0);
+    return true;
+  }
+  const double step = static_cast<double>(w - 2) / static_cast<double>(m_ScreenSmpl - 1);
+  for (size_t i = 0; i < m_Points.size(); ++i) m_Points[i].setX(static_cast<int>(left + i * step));
+  return true;
+}
+
+void TraxBase::Val2PointY(const ChnType* channel) {
+  const ChnDrawParams& p = Params(channel);
+  const double scale = channel->GetPolarity() ? -p.m_PixPerUnit : p.m_PixPerUnit;
+  const int origin = p.m_Origin.y();
+  const std::valarray<float>* data = ChannelData(channel);
+  const size_t n = std::min(m_Points.size(), data ? data->size() : size_t{0});
+  const float* values = n ? &(*data)[0] : nullptr;
+  const double s = scale;
+  QPoint* points = m_Points.data();
+  for (size_t i = 0; i < n; ++i) {
+    points[i].ry() = plotpanes::ClampPixel(values[i] * s) + origin;
+  }
+  // A channel without samples is a flat line at its origin.
+  for (size_t i = n; i < m_Points.size(); ++i) m_Points[i].setY(origin);
+}
+
+double TraxBase::ComputeTicks(double range) {
+  double d = std::fabs(range);
+  if (d == 0.0 || !std::isfinite(d)) {
+    m_TickStep = 0.0;
+    return m_TickStep;
+  }
+  double c = 1.0;
+  while (d * c > 10.0) c /= 10.0;
+  while (d * c < 1.0) c *= 10.0;
+  d *= c;
+  double step = 1.0 / c;
+  switch (static_cast<int>(d)) {
+    case 1:
+    case 2:
+      step = 0.5 / c;
+      break;
+    case 3:
+    case 4:
+      step = 1.0 / c;
+      break;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+      step = 2.0 / c;
+      break;
+    case 9:
+      step = 2.5 / c;
+      break;
+    default:
+      break;
+  }
+  m_TickStep = step;
+  return m_TickStep;
+}
+
+// --- painting -----------------------------------------------------------------------
+
+void TraxBase::Paint(QPainter& dc, const char* text1, const char* text2, bool useMemory) {
+  if (m_WholeRect.width() * m_WholeRect.height() <= 99 || !Val2PointX()) return;
+  ResetDisplayed();
+  if (useMemory) {
+    const QSize size(m_WholeRect.right() + 1, m_WholeRect.bottom() + 1);
+    if (m_Bmp.size() != size) m_Bmp = QImage(size, QImage::Format_RGB32);
+    QPainter mem(&m_Bmp);
+    mem.fillRect(m_WholeRect, m_BkColor);
+    mem.setBackground(m_BkColor);
+    mem.setBrush(m_BkColor);
+    mem.setPen(m_LabelColor);
+    mem.setFont(m_LabelFont);
+    PaintMore(mem, text1, text2);
+    if (m_bShowEvents) DrawEvents(mem);
+    mem.end();
+    dc.drawImage(m_WholeRect.topLeft(), m_Bmp, m_WholeRect);
+  } else {
+    dc.save();
+    dc.setPen(m_LabelColor);
+    dc.setFont(m_LabelFont);
+    PaintMore(dc, text1, text2);
+    if (m_bShowEvents) DrawEvents(dc);
+    dc.restore();
+  }
+  m_bRedraw = false;
+}
+
+void TraxBase::DrawGrid(QPainter& dc, QPainter& dc2, const char* text1, const char*, const char* textLeft,
+                        const char* textRight, bool fill) {
+  if (fill) dc2.fillRect(m_GridRect, m_AreaColor);
+  if (m_bShowGrid) {
+    dc2.save();
+    dc2.setPen(QPen(QColor(0, 0, 0), 1));
+    dc2.setBrush(Qt::NoBrush);
+    dc2.drawRect(m_GridRect.adjusted(0, 0, -1, -1));
+    dc2.restore();
+  }
+  dc2.setPen(m_GridPen);
+  if (!m_bShowLowerText) return;
+  dc.save();
+  dc.setFont(m_AxisFont);
+  dc.setPen(Adjust(dc, m_AxisColor));
+  const int h = plotpanes::TextExtent(dc, QString::fromUtf8(textLeft ? textLeft : "")).height();
+  const int y = m_GridRect.bottom() + MulDiv(h, 1, 10);
+  dc.setBackground(m_BkColor);
+  dc.setBackgroundMode(plotpanes::IsRasterDisplay(dc) ? Qt::OpaqueMode : Qt::TransparentMode);
+  TextOut(dc, m_GridRect.left(), y, QString::fromUtf8(textLeft ? textLeft : ""), plotpanes::kLeft);
+  TextOut(dc, m_GridRect.right(), y, QString::fromUtf8(textRight ? textRight : ""), plotpanes::kRight);
+  WriteLowerText1(dc, text1);
+  dc.restore();
+}
+
+void TraxBase::WriteLowerText(QPainter& dc, const char* text, int tenths) {
+  if (!text || !*text) return;
+  const QString t = QString::fromUtf8(text);
+  const int h = plotpanes::TextExtent(dc, t).height();
+  TextOut(dc, m_GridRect.left() + m_GridRect.width() / 2, m_GridRect.bottom() + MulDiv(h, tenths, 10), t,
+          plotpanes::kCenter);
+}
+
+void TraxBase::WriteLowerText1(QPainter& dc, const char* text) { WriteLowerText(dc, text, 1); }
+
+// The line below the first.
+void TraxBase::WriteLowerText2(QPainter& dc, const char* text) { WriteLowerText(dc, text, 15); }
+
+void TraxBase::DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen) {
+  ChnDrawParams& p = Params(channel);
+  const QString label = QString::fromStdString(channel->GetLabel());
+  const int lh = plotpanes::TextExtent(dc, label).height();
+  p.m_LabelTop = p.m_Origin.y() - lh / 2;
+  const int right = m_GridRect.right() + MulDiv(m_LongestLabel, 2, 10);
+  TextOut(dc, m_bLabelsOnRight ? right : p.m_LabelBox.left(), p.m_LabelTop, label, plotpanes::kLeft);
+  Val2PointY(channel);
+  dc.save();
+  dc.setPen(pen);
+  if (!plotpanes::FastPolyline(dc, m_Points)) MySafePolyline(dc, m_Points);
+  dc.restore();
+  if (!m_bLabelsOnRight && m_bShowSensitivity) {
+    const int step = std::clamp(Sens::GetSensIndex(channel->GetSens()), 0, Sens::kStepCount - 1);
+    TextOut(dc, right, p.m_LabelTop, QString::fromUtf8(Sens::szPageHeight[step]), plotpanes::kLeft);
+  }
+}
+
+// --- events -------------------------------------------------------------------------
+
+int TraxBase::SampleToGridX(long long sample) const {
+  const long long page = static_cast<long long>(m_ScreenSmpl);
+  // A one-sample page has no span: its sample sits at the left edge.
+  const long long span = page > 1 ? page - 1 : 1;
+  return static_cast<int>(platform::MulDiv64(sample - FirstSample(), m_GridRect.width(), span));
+}
+
+void TraxBase::DrawEvents(QPainter& dc) {
+  if (m_ScreenSec == 0.0 || !m_pTC) return;
+  dc.save();
+  dc.setFont(m_EventsFont);
+  dc.setPen(Adjust(dc, m_EventsColor));
+  dc.setBackgroundMode(Qt::TransparentMode);
+  DrawEventsOf(dc, Event::Class::State, m_StateBandStart, m_SpotBandStart - 0.1);
+  DrawEventsOf(dc, Event::Class::Spot, m_SpotBandStart + 0.05, 1.0);
+  const std::unique_ptr<XTimeInterval> page(
+      m_pTC->CreateTimeInterval(Sample::Real, static_cast<unsigned int>(std::max(FirstSample(), 0)),
+                                static_cast<unsigned int>(m_ScreenSmpl), MemRate()));
+  if (page) {
+    dc.setPen(QPen(Adjust(dc, m_EventsColor), 0));
+    for (const XTimeInterval& pause : m_pTC->GetPauseList()) {
+      if (!page->Contains(pause.Begin(), XTimeInterval::Closed)) continue;
+      const long long begin = m_pTC->GetSample(pause.Begin(), Sample::Real, 0);
+      const int x =
+          m_GridRect.left() + static_cast<int>(platform::MulDiv64(begin - FirstSample(), m_GridRect.width(),
+                                                                  std::max<long long>(1, m_ScreenSmpl)));
+      dc.drawLine(x, m_GridRect.top(), x, m_GridRect.bottom());
+    }
+  }
+  dc.restore();
+}
+
+bool TraxBase::DrawEventsOf(QPainter& dc, Event::Class::enClass cls, double from, double to) {
+  if (!m_pTC || !m_pEvMgr) return false;
+  const std::unique_ptr<XTimeInterval> page(
+      m_pTC->CreateTimeInterval(Sample::Real, static_cast<unsigned int>(std::max(FirstSample(), 0)),
+                                static_cast<unsigned int>(m_ScreenSmpl), MemRate()));
+  if (!page) return false;
+  std::list<XSingleEvent*> events;
+  if (m_pEvMgr->GetEventListInRange1(*page, events, cls, true) == 0) return false;
+
+  dc.save();
+  const QFontMetrics fm(dc.font(), dc.device());
+  const int lineH = fm.height();
+  const QColor color = Adjust(dc, m_EventsColor);
+  const QPen solid(color, 1);
+  const QPen dotted(MergeColors(color, m_AreaColor), 0, Qt::DotLine);
+  const int gw = m_GridRect.width();
+  const int gh = m_GridRect.height();
+  const int gl = m_GridRect.left();
+  const int gt = m_GridRect.top();
+  const int yFrom = static_cast<int>(gh * from);
+  const int n = static_cast<int>(m_Displayed.size());
+  int row = 0;
+  for (XSingleEvent* e : events) {
+    if (!m_EventTypesToDraw.count(e->GetType())) continue;
+    int x0 = SampleToGridX(m_pTC->GetSample(e->GetBeginTime(), Sample::Real, 0));
+    int x1 = SampleToGridX(m_pTC->GetSample(e->GetEndTime(), Sample::Real, 0));
+    const QString name = QString::fromUtf8(e->GetName()).left(63);
+    if (x0 == x1) {
+      const int half = fm.horizontalAdvance(QLatin1Char('W')) / 2;
+      if (!(half < x0 && half <= gw - x0)) continue;
+      dc.setPen(solid);
+      for (qsizetype i = 0; i < name.size(); ++i)
+        TextOut(dc, gl + x0, gt + yFrom + static_cast<int>(i) * lineH, name.mid(i, 1), plotpanes::kCenter);
+      dc.setPen(dotted);
+      if (x0 >= 1 && gl + x0 < m_GridRect.right()) {
+        dc.drawLine(gl + x0, gt + 1, gl + x0, gt + yFrom);
+        const int below = gt + yFrom + static_cast<int>(name.size()) * lineH;
+        if (below < m_GridRect.bottom() - 1) dc.drawLine(gl + x0, below, gl + x0, m_GridRect.bottom() - 1);
+      }
+      continue;
+    }
+    x0 = std::max(x0, 0);
+    if (x1 >= gw) x1 = gw - 1;
+    if (x1 <= x0) continue;
+    const int rowH = n > 0 ? gh / (n + 1) : gh;
+    const int half = rowH / 2;
+    int y = (++row) * rowH + half;
+    while (row < n && y < yFrom) y = (++row - 1) * rowH + half;
+    if (y >= gh * to) {
+      row = 0;
+      y = 0;
+    }
+    while (y < yFrom && row < n) y = (++row - 1) * rowH + half;
+    const int yy = gt + y;
+    dc.setPen(solid);
+    dc.drawLine(gl + x0, yy + 3, gl + x0, yy - 3);
+    dc.drawLine(gl + x0, yy, gl + x1, yy);
+    dc.drawLine(gl + x1, yy + 3, gl + x1, yy - 3);
+    const int nameW = fm.horizontalAdvance(name);
+    if ((nameW + x0 + x1) / 2 < gw && x0 + x1 - nameW >= -1)
+      TextOut(dc, gl + (x0 + x1) / 2, yy, name, plotpanes::kCenter | plotpanes::kTop);
+  }
+  dc.restore();
+  return true;
+}
+
+void TraxBase::DrawSingleSpot(QPainter& dc, const QPoint& point, const char* text) {
+  if (!text || !*text) return;
+  auto draw = [&](QPainter& p) {
+    p.save();
+    p.setFont(m_EventsFont);
+    p.setPen(Adjust(p, m_EventsColor));
+    p.setBackgroundMode(Qt::TransparentMode);
+    const int lineH = QFontMetrics(m_EventsFont, p.device()).height();
+    const int top = m_GridRect.top() + static_cast<int>(m_GridRect.height() * m_SpotBandStart);
+    const QString t = QString::fromUtf8(text);
+    for (qsizetype i = 0; i < t.size(); ++i)
+      TextOut(p, point.x(), top + static_cast<int>(i) * lineH, t.mid(i, 1), plotpanes::kRight);
+    p.restore();
+  };
+  draw(dc);
+  if (!m_Bmp.isNull() && dc.device() != &m_Bmp) {
+    QPainter mem(&m_Bmp);
+    draw(mem);
+  }
+}
+
+void TraxBase::DrawSingleSpot(QPainter& dc, int second, const char* text) {
+  if (m_ScreenSec <= 0) return;
+  const int x =
+      static_cast<int>((2.0 * second + 1) * (m_GridRect.width() / m_ScreenSec) * 0.5 + m_GridRect.left());
+  DrawSingleSpot(dc, QPoint(x, 0), text);
+}
+
+// --- read-out and catching -----------------------------------------------------------
+
+bool TraxBase::PointToValue(const QPoint& point, char* valueText, int valueSize, char* labelText,
+                            int labelSize) {
+  if (valueText && valueSize > 0) *valueText = '\0';
+  if (labelText && labelSize > 0) *labelText = '\0';
+  if (!m_bCatchMode || !m_pChnSelected) return false;
+  const ChnDrawParams& p = Params(m_pChnSelected);
+  if (p.m_PixPerUnit == 0.0) return false;
+  double value = (point.y() - p.m_Origin.y()) / p.m_PixPerUnit;
+  if (m_pChnSelected->GetPolarity()) value = -value;
+  std::string text;
+  if (std::fabs(value) < 1000.0)
+    text = FloatToStrLoc(value, 1) + " µV";
+  else
+    text = FloatToStrLoc(value / 1000.0, 2) + " mV";
+  if (valueText && valueSize > 0)
+    std::snprintf(valueText, static_cast<size_t>(valueSize), "%s", text.c_str());
+  if (labelText && labelSize > 0)
+    std::snprintf(labelText, static_cast<size_t>(labelSize), "%s", m_pChnSelected->GetLabel().c_str());
+  return true;
+}
+
+void TraxBase::RedrawChannel(QWidget& window, const ChnType*) {
+  // The window's own painting draws the channels again, the caught one in
+  // the caught colour.
+  window.update();
+}
+
+const ChnType* TraxBase::MouseDown(QWidget& window, const QPoint& point, bool drag) {
+  if (m_LabelRegion.contains(point)) {
+    for (const ChnType* c : m_Displayed) {
+      if (!Params(c).m_LabelBox.contains(point)) continue;
+      if (!drag || !m_bCatchMode) return c;
+      if (window.isVisible()) window.grabMouse();
+      m_pChnSelected = c;
+      RedrawChannel(window, c);
+    }
+    return m_pChnSelected;
+  }
+  if (m_bCatchMode && drag && m_pChnSelected) RedrawChannel(window, m_pChnSelected);
+  m_pChnSelected = nullptr;
+  return nullptr;
+}
+
+const ChnType* TraxBase::MouseUp(QWidget& window, const QPoint&, bool) {
+  if (QWidget::mouseGrabber() == &window) window.releaseMouse();
+  return m_pChnSelected;
+}
+
+void TraxBase::DisableCatched(QWidget& window) {
+  if (m_bCatchMode && m_pChnSelected) RedrawChannel(window, m_pChnSelected);
+  m_pChnSelected = nullptr;
+}
+
+std::string TraxBase::GetTime(int seconds) const {
+  long long s = seconds;
+  while (s > 86400) s -= 86400;
+  char text[64];
+  std::snprintf(text, sizeof text, "%02lld%s%02lld%s%02lld", s / 3600, m_TimeSep.c_str(), (s / 60) % 60,
+                m_TimeSep.c_str(), s % 60);
+  return text;
+}
+
+char* TraxBase::GetTime(int seconds, char* text, int size) const {
+  if (!text || size <= 0) return text;
+  std::snprintf(text, static_cast<size_t>(size), "%s", GetTime(seconds).c_str());
+  return text;
+}

@@ -1,0 +1,82 @@
+#include "viewers/average/datamesswin.h"
+
+#include <QMdiSubWindow>
+
+#include "syscore/window.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/filterprocessor.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/panekit/thechild.h"
+#include "widgets/widgetextras/messageevent.h"
+
+DataMessWin::DataMessWin(GlobalWindow& gw, QWidget* parent, const char* title, PModule*,
+                         EEGFileInfoType* recording)
+    : QWidget(parent), m_GW(gw), m_pRecording(recording) {
+  setObjectName(QString::fromUtf8(title ? title : "DataMessWin"));
+  setWindowTitle(objectName());
+  hide();
+}
+
+bool DataMessWin::event(QEvent* event) {
+  if (event->type() == widgetextras::MessageEvent::EventType()) {
+    auto* message = static_cast<widgetextras::MessageEvent*>(event);
+    if (message->Message() == kCommandMessage) {
+      message->SetResult(EvCommand(static_cast<int>(message->WParam())) ? 1 : 0);
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+bool DataMessWin::EvCommand(int id) {
+  switch (id) {
+    case CM_CLOSING:
+      return true;
+    case CM_FILTER_SETTINGS:
+      return FilterSettings();
+    // The graphic options, the montage manager and the processor list are
+    // dialogs of their own libraries; until a viewer carries them these
+    // commands are not taken.
+    case CM_LIB_BITMAP_OPTIONS:
+    case CM_LIB_EDIT_MONTAGE:
+    case CM_LIB_EDIT_PROCESSORS:
+      return false;
+    default:
+      return BringViewForward(id);
+  }
+}
+
+bool DataMessWin::BringViewForward(int id) {
+  for (auto it = m_GW.GetWinBegin(); it != m_GW.GetWinEnd(); ++it) {
+    TheChild* child = *it;
+    if (!child || child->GetMenuID() != id) continue;
+    if (QMdiSubWindow* host = m_GW.GetRelativeChild(child)) {
+      host->showMaximized();
+      child->update();
+      child->setFocus();
+    }
+    return true;
+  }
+  return false;
+}
+
+bool DataMessWin::FilterSettings() {
+  EEGTraceInfoType* trace = m_pRecording ? m_pRecording->GetTIT() : nullptr;
+  if (!trace) return true;
+  ProcFilterSensorsList* filter = nullptr;
+  for (ProcBase* proc : trace->GetProcessors())
+    if ((filter = dynamic_cast<ProcFilterSensorsList*>(proc))) break;
+  if (!filter) return true;
+  MSWindow window(this);
+  if (filter->Edit(trace, &window) != 1) return true;
+  filter->Execute(trace);
+  m_pRecording->LoadData();
+  // Every data window hears of it; the trace windows answer by reprocessing.
+  std::vector<TheChild*> windows(m_GW.GetWinBegin(), m_GW.GetWinEnd());
+  for (TheChild* child : windows) {
+    if (!child) continue;
+    child->update();
+    widgetextras::SendWindowMessage(child, kCommandMessage, CM_FILTERS_CHANGED, 0);
+  }
+  return true;
+}

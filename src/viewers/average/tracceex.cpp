@@ -1,0 +1,532 @@
+#include "viewers/average/tracceex.h"
+
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <list>
+
+#include "syscore/platformobject.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/eventsmanager.h"
+#include "tracecore/filterprocessor.h"
+#include "tracecore/spatialfilter.h"
+#include "widgets/panekit/combobox.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/colors.h"
+#include "widgets/widgetextras/messageevent.h"
+#include "widgets/widgetextras/pmodule.h"
+
+void TracceExListener::PerformAction() {
+  m_bPending = true;
+  if (!m_window) return;
+  if (m_kind == Filter)
+    m_window->FilterChanged(nullptr);
+  else
+    m_window->ChnChanged(nullptr);
+}
+
+TracceEx::TracceEx(GlobalWindow& gw, EEGFileInfoType* file, char const* title, PModule* module,
+                   ChildResInfo const& res)
+    : TracceBase(gw, file, title, module, res) {
+  EEGTraceInfoType* trace = file ? file->GetTIT() : nullptr;
+  EventsManager* events = file ? file->GetEvMgr() : nullptr;
+  using L = TracceExListener;
+  m_lEvents = std::make_unique<L>("Events", events ? &events->m_mfEvents : nullptr, this, L::Bar);
+  m_lMontageList =
+      std::make_unique<L>("MontageList", file ? &file->GetMontageList().m_mfUpdated : nullptr, this, L::Bar);
+  m_lMontageUpdate = std::make_unique<L>(
+      "MontageUpdate", file ? &file->GetMontageList().m_mfSelected : nullptr, this, L::Montage);
+  m_lMontageSelect =
+      std::make_unique<L>("MontageSelect", trace ? &trace->m_mfMtgSelChange : nullptr, this, L::Montage);
+  m_lProcessorsList = std::make_unique<L>(
+      "ProcessorsList", trace ? &trace->GetProcessors().m_mfProcList : nullptr, this, L::Bar);
+  m_lProcessorsFilter = std::make_unique<L>("ProcessorsFilter", nullptr, this, L::Filter);
+  m_lSpatialFilter = std::make_unique<L>("SpatialFilter", nullptr, this, L::Bar);
+  m_BkColor = palette().color(QPalette::Button);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+TracceEx::~TracceEx() {
+  for (auto* l : {m_lEvents.get(), m_lMontageList.get(), m_lMontageUpdate.get(), m_lMontageSelect.get(),
+                  m_lProcessorsList.get(), m_lProcessorsFilter.get(), m_lSpatialFilter.get()})
+    if (l) l->SetEnable(false);
+  for (auto& l : m_lProcessors) l->SetEnable(false);
+  m_lProcessors.clear();
+}
+
+void TracceEx::BindProcessorListeners() {
+  m_lProcessors.clear();
+  m_pFilterProc = nullptr;
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!trace) return;
+  using L = TracceExListener;
+  for (ProcBase* proc : trace->GetProcessors()) {
+    if (auto* filter = dynamic_cast<ProcFilterSensorsList*>(proc)) {
+      if (!m_pFilterProc) m_pFilterProc = filter;
+      m_lProcessors.push_back(
+          std::make_unique<L>("ProcessorsFilter", &proc->m_mfProcBaseFlag, this, L::Filter));
+    } else if (dynamic_cast<SpatialFilter*>(proc)) {
+      m_lProcessors.push_back(std::make_unique<L>("SpatialFilter", &proc->m_mfProcBaseFlag, this, L::Bar));
+    } else {
+      m_lProcessors.push_back(std::make_unique<L>("ProcessorsList", &proc->m_mfProcBaseFlag, this, L::Bar));
+    }
+  }
+}
+
+void TracceEx::SetupWindow() {
+  BindProcessorListeners();
+  TracceBase::SetupWindow();
+  // Commands of the frame reach the window hosting this one: it passes them on.
+  if (TMyPaneSplitter* splitter = GetPaneSplitter()) splitter->installEventFilter(this);
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!trace || !m_pTrax) return;
+  trace->m_nViewStartSmpl = -1;
+  m_pTrax->SetMontage(trace->GetMtg(), true);
+  m_pTrax->ShowLowerText(false);
+  SetWholeRect();
+  const int page = ReadChildInt("PageLength", -1);
+  m_pTrax->SetPageView(page);
+  ComputeScreenSamples(page);
+  trace->m_nViewStartSmpl = 0;
+  ReloadData(m_pFile);
+  m_FirstSmpl = trace->m_nViewStartSmpl;
+  CmTrxChgBegin();
+}
+
+void TracceEx::Destroy(int retVal) {
+  if (TMyPaneSplitter* splitter = GetPaneSplitter()) splitter->removeEventFilter(this);
+  TracceBase::Destroy(retVal);
+}
+
+void TracceEx::OnFirstFocus(QWidget* lostFocus) {
+  TracceBase::OnFirstFocus(lostFocus);
+  FillMontageCombo();
+  FillChnCombo();
+  FillProcFilterCombo();
+  UpdateChnInfoBar();
+}
+
+void TracceEx::LoadUserSettings() {
+  TracceBase::LoadUserSettings();
+  m_BkColor =
+      widgetextras::FromColorRef(static_cast<unsigned long>(ReadChildInt("BackGroundColor", 0xE1FFE1)));
+  m_GridBckgColor =
+      widgetextras::FromColorRef(static_cast<unsigned long>(ReadChildInt("GridBckgCol", 0xF5FFF5)));
+  m_HighLightColor =
+      widgetextras::FromColorRef(static_cast<unsigned long>(ReadChildInt("HighLightColor", 0xFF0000)));
+  if (m_pTrax) {
+    m_pTrax->SetBkGndColor(m_BkColor);
+    m_pTrax->SetAreaColor(m_GridBckgColor);
+    m_pTrax->ShowGrid(ReadChildInt("ShowGrid", 1) != 0);
+    m_pTrax->ShowVerticalLines(ReadChildInt("ShowVerticalLines", 1) != 0);
+  }
+  SetHScroll(ReadChildInt("HScroll", 0) != 0);
+}
+
+void TracceEx::SaveUserSettings() const {
+  TracceBase::SaveUserSettings();
+  WriteChildInt("BackGroundColor", static_cast<int>(widgetextras::ColorRef(m_BkColor)));
+  WriteChildInt("GridBckgCol", static_cast<int>(widgetextras::ColorRef(m_GridBckgColor)));
+  WriteChildInt("HScroll", m_bHScroll ? 1 : 0);
+  if (m_pTrax) {
+    WriteChildInt("HighLightColor", static_cast<int>(widgetextras::ColorRef(m_HighLightColor)));
+    WriteChildInt("ShowGrid", m_pTrax->GetShowGrid() ? 1 : 0);
+    WriteChildInt("ShowVerticalLines", m_pTrax->GetShowVerticalLines() ? 1 : 0);
+  }
+}
+
+unsigned long long TracceEx::ComputeScreenSamples(int page) {
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!m_pTrax || !trace) return 0;
+  const unsigned int before = trace->m_nViewLenSmpl;
+  unsigned long long samples = TracceBase::ComputeScreenSamples(page);
+  // A page longer than the recording shows the whole recording.
+  if (samples > trace->GetNumRealSamples(0)) samples = TracceBase::ComputeScreenSamples(-1);
+  trace->m_nViewLenSmpl = static_cast<unsigned int>(samples);
+  if (trace->m_nViewLenSmpl != before) ReloadData(m_pFile);
+  return samples;
+}
+
+void TracceEx::ReloadData(EEGFileInfoType* file) {
+  if (file) file->LoadData();
+}
+
+void TracceEx::FilterChanged(ProcFilterSensorsList*) {
+  ReloadData(m_pFile);
+  RefreshChnInfo();
+}
+
+void TracceEx::ChnChanged(ChnType*) {
+  if (m_pTrax && m_pFile && m_pFile->GetTIT()) m_pTrax->SetMontage(m_pFile->GetTIT()->GetMtg(), true);
+  ReloadData(m_pFile);
+  RefreshChnInfo();
+}
+
+void TracceEx::RefreshChnInfo() {
+  UpdateChnInfoBar();
+  update();
+}
+
+void TracceEx::ReprocessAndRefresh() {
+  ReloadData(m_pFile);
+  RefreshChnInfo();
+}
+
+void TracceEx::SetHScroll(bool on) {
+  m_bHScroll = on;
+  UpdateMenu();
+  if (m_pScroll) m_pScroll->setVisible(on);
+  ResetIndexes(true, false);
+}
+
+void TracceEx::SetChnSens(ChnType* channel, unsigned index) {
+  if (!channel || index >= static_cast<unsigned>(Sens::kStepCount)) return;
+  channel->SetSens(static_cast<Sens::ep_height>(index));
+  if (m_pTrax) m_pTrax->ComputeSensitivity(channel, static_cast<Sens::ep_height>(index));
+}
+
+unsigned long long TracceEx::GetChannelsOfType(std::list<ChnType*>& list) {
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!trace) return list.size();
+  for (unsigned int i = 0; i < trace->GetNumTraces(); ++i)
+    if (ChnType* c = trace->GetChn(i); c && (m_nSelType == -1 || c->GetType() == m_nSelType))
+      list.push_back(c);
+  return list.size();
+}
+
+void TracceEx::EvCbSens(int index) {
+  if (m_pSelChn) {
+    SetChnSens(m_pSelChn, static_cast<unsigned>(index));
+  } else {
+    std::list<ChnType*> list;
+    GetChannelsOfType(list);
+    for (ChnType* c : list) SetChnSens(c, static_cast<unsigned>(index));
+  }
+  RefreshChnInfo();
+}
+
+void TracceEx::EvCbMontage(int index, int second) {
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!trace) return;
+  if (second == 0) m_bFirstMontage = index == 0;
+  m_pFile->ChangeMntg(index, false, nullptr);
+  if (m_pTrax) m_pTrax->SetMontage(trace->GetMtg(), true);
+  for (unsigned int i = 0; i < trace->GetNumTraces(); ++i)
+    if (ChnType* c = trace->GetChn(i)) c->ComputeColor();
+  SetWholeRect();
+  FillChnCombo();
+  m_lMontageUpdate->m_bPending = false;
+  ResetChnSelection();
+  setFocus();
+}
+
+void TracceEx::FillMontageCombo() {
+  if (m_pCbMontage && m_pFile) {
+    const QSignalBlocker block(m_pCbMontage);
+    m_pCbMontage->Prepare();
+    for (MontageType& m : m_pFile->GetMontageList())
+      m_pCbMontage->AddStringAndData(m.GetName().c_str(), &m, 0);
+    m_pCbMontage->SetSelIndex(m_pFile->GetMtgIndex());
+  }
+  m_lMontageSelect->m_bPending = false;
+}
+
+void TracceEx::FillChnCombo() {
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!m_pCbChannel || !trace) return;
+  const QSignalBlocker block(m_pCbChannel);
+  m_pCbChannel->Prepare();
+  m_pCbChannel->AddString("All Types");
+  int selected = 0;
+  MontageType const* mtg = trace->GetMtg();
+  if (mtg) {
+    for (int type : mtg->GetChnTypeSet()) {
+      const int item =
+          m_pCbChannel->AddStringAndData(SensorType::GetTypeStringFromCode(type).c_str(), type, 0);
+      if (!m_pSelChn && type == m_nSelType) selected = item;
+    }
+    for (unsigned int i = 0; i < trace->GetNumTraces(); ++i) {
+      ChnType* c = trace->GetChn(i);
+      const int item = m_pCbChannel->AddStringAndData(c->GetLabel().c_str(), c, 0);
+      if (c == m_pSelChn) selected = item;
+    }
+  }
+  m_pCbChannel->SetSelIndex(selected);
+}
+
+void TracceEx::EvCbChannel(int item) {
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  const int types = trace && trace->GetMtg() ? static_cast<int>(trace->GetMtg()->GetChnTypeSet().size()) : 0;
+  m_pSelChn = nullptr;
+  m_nSelType = -1;
+  if (item > 0 && item <= types) {
+    m_nSelType = m_pCbChannel->itemData(item).toInt();
+  } else if (item > types && trace) {
+    m_pSelChn = trace->GetChn(static_cast<unsigned>(item - types - 1));
+  }
+  UpdateChnInfoBar();
+  setFocus();
+}
+
+void TracceEx::FillProcFilterCombo() {
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!m_pCbFilter || !trace) return;
+  const QSignalBlocker block(m_pCbFilter);
+  m_pCbFilter->Prepare();
+  int selected = -1;
+  for (ProcBase* proc : trace->GetProcessors())
+    if (auto* filter = dynamic_cast<ProcFilterSensorsList*>(proc)) {
+      const int item = m_pCbFilter->AddStringAndData(filter->GetDescr(), filter, 0);
+      if (filter == m_pFilterProc) selected = item;
+    }
+  m_pCbFilter->SetSelIndex(selected);
+}
+
+void TracceEx::EvCbFilter(int item) {
+  if (!m_pCbFilter || item < 0 || item >= m_pCbFilter->count()) return;
+  // The item's data is the processor's address.
+  auto* filter = reinterpret_cast<ProcFilterSensorsList*>(
+      static_cast<quintptr>(m_pCbFilter->itemData(item).toLongLong()));
+  if (!filter) return;
+  m_pFilterProc = filter;
+  filter->m_mfProcBaseFlag.Set(nullptr);
+  RefreshChnInfo();
+  setFocus();
+}
+
+void TracceEx::CmFilterOnOff() {
+  if (!m_pFilterProc || !m_pBtnOnOff) return;
+  const bool on = m_pBtnOnOff->GetButtonState() == PButtonGadget::Down;
+  {
+    PauseManagedFlag pause(m_pFilterProc->m_mfProcBaseFlag, nullptr);
+    m_pFilterProc->SetEnable(nullptr, on);
+  }
+  ReloadData(m_pFile);
+  RefreshChnInfo();
+}
+
+void TracceEx::ResetChnSelection() {
+  m_nSelType = -1;
+  m_pSelChn = nullptr;
+  UpdateChnInfoBar();
+  if (m_pTrax) m_pTrax->SetChnSelected(nullptr);
+}
+
+void TracceEx::CmFilterSettings() {
+  if (QObject* messages = GW().m_pDataMessWin.data())
+    widgetextras::SendWindowMessage(messages, kCommandMessage, CM_FILTER_SETTINGS, 0);
+  setFocus();
+}
+
+void TracceEx::focusInEvent(QFocusEvent* event) {
+  TracceBase::focusInEvent(event);
+  if (!m_pFile) return;
+  if (GW().m_pFrame) {
+    const std::string title = std::string(m_pFile->GetPatientName()) + " - " + m_pFile->GetMainFileName();
+    GW().m_pFrame->setWindowTitle(QString::fromStdString(title));
+  }
+  if (m_lMontageSelect->m_bPending) {
+    FillMontageCombo();
+    FillChnCombo();
+    m_lMontageUpdate->m_bPending = false;
+    if (m_pTrax && m_pFile->GetTIT()) m_pTrax->SetMontage(m_pFile->GetTIT()->GetMtg(), true);
+  } else {
+    FillChnCombo();
+  }
+}
+
+// --- paging ---------------------------------------------------------------------
+
+void TracceEx::GoTo(long long first, bool align) {
+  m_FirstSmpl = static_cast<int>(std::clamp<long long>(first, INT32_MIN / 2, INT32_MAX / 2));
+  ResetIndexes(true, align);
+}
+
+void TracceEx::CmTrxNextPage() {
+  if (m_pTrax && m_pFile)
+    GoTo(static_cast<long long>(m_pFile->GetTIT()->m_nViewStartSmpl) + m_pTrax->GetScreenSmpl());
+}
+void TracceEx::CmTrxPrevPage() {
+  if (m_pTrax && m_pFile)
+    GoTo(static_cast<long long>(m_pFile->GetTIT()->m_nViewStartSmpl) - m_pTrax->GetScreenSmpl());
+}
+void TracceEx::CmTrxNextSec() {
+  if (m_pFile)
+    GoTo(static_cast<long long>(m_pFile->GetTIT()->m_nViewStartSmpl) + m_pFile->GetTIT()->GetMemDataSR());
+}
+void TracceEx::CmTrxPrevSec() {
+  if (m_pFile)
+    GoTo(static_cast<long long>(m_pFile->GetTIT()->m_nViewStartSmpl) - m_pFile->GetTIT()->GetMemDataSR());
+}
+void TracceEx::CmTrxChgBegin() { GoTo(0); }
+void TracceEx::CmTrxChgEnd() {
+  if (m_pTrax && m_pFile)
+    GoTo(static_cast<long long>(m_pFile->GetTIT()->GetNumRealSamples(0)) - m_pTrax->GetScreenSmpl());
+}
+
+int TracceEx::EvGotoSample(long long sample) {
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!trace || !m_pTrax) return 1;
+  const long long screen = m_pTrax->GetScreenSmpl();
+  trace->m_nViewLenSmpl = static_cast<unsigned int>(screen);
+  const long long last = trace->GetLastSecondRealSample(0);
+  const long long n = trace->GetNumRealSamples(0);
+  // Signed all the way: a recording shorter than a page starts at 0.
+  long long first = std::min(last, std::max(sample, 0LL)) - screen / 2;
+  first = std::max(0LL, std::min(first, n - screen));
+  m_FirstSmpl = static_cast<int>(first);
+  ResetIndexes(false, false);
+  update();
+  return 1;
+}
+
+void TracceEx::EvMouseWheel(int keys, int delta) {
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!trace || !m_pTrax || delta == 0) return;
+  const long long screen = m_pTrax->GetScreenSmpl();
+  const long long first = trace->m_nViewStartSmpl;
+  if (keys & kKeyControl) {
+    m_FirstSmpl = static_cast<int>(delta > 0 ? first - screen : first + screen);
+  } else if (keys & kKeyLButton) {
+    auto step = [delta](int index) {
+      if (delta > 0 && index > 0) return index - 1;
+      if (delta < 0 && index <= kMaxSensIndex - 1) return index + 1;
+      return index;
+    };
+    if (m_pSelChn) {
+      SetChnSens(m_pSelChn, static_cast<unsigned>(step(m_pSelChn->GetSens())));
+    } else {
+      for (unsigned int i = 0; i < trace->GetNumTraces(); ++i)
+        if (ChnType* c = trace->GetChn(i); c && (c->GetType() & 0x20000))
+          SetChnSens(c, static_cast<unsigned>(step(c->GetSens())));
+    }
+    RefreshChnInfo();
+    return;
+  } else {
+    const long long eighth = trace->GetMemDataSR() / 8;
+    m_FirstSmpl = static_cast<int>(delta > 0 ? first - eighth : first + eighth);
+  }
+  ResetIndexes(true, false);
+}
+
+void TracceEx::wheelEvent(QWheelEvent* event) {
+  int keys = 0;
+  if (event->modifiers() & Qt::ControlModifier) keys |= kKeyControl;
+  if (event->buttons() & Qt::LeftButton) keys |= kKeyLButton;
+  EvMouseWheel(keys, event->angleDelta().y());
+  event->accept();
+}
+
+// --- display switches -----------------------------------------------------------
+
+void TracceEx::CmShowGrid() {
+  if (!m_pTrax) return;
+  m_pTrax->ShowGrid(!m_pTrax->GetShowGrid());
+  WriteChildInt("ShowGrid", m_pTrax->GetShowGrid() ? 1 : 0);
+  UpdateMenu();
+  update();
+}
+
+void TracceEx::CmShowEvents() {
+  if (!m_pTrax) return;
+  m_pTrax->ShowEvents(!m_pTrax->GetShowEvents());
+  WriteChildInt("ShowEvents", m_pTrax->GetShowEvents() ? 1 : 0);
+  UpdateMenu();
+  update();
+}
+
+void TracceEx::CmShowVerticalLines() {
+  if (!m_pTrax) return;
+  m_pTrax->ShowVerticalLines(!m_pTrax->GetShowVerticalLines());
+  WriteChildInt("ShowVerticalLines", m_pTrax->GetShowVerticalLines() ? 1 : 0);
+  UpdateMenu();
+  update();
+}
+
+// --- messages -------------------------------------------------------------------
+
+bool TracceEx::EvCommand(int id) {
+  switch (id) {
+    case CM_FILTER_ONOFF:
+      CmFilterOnOff();
+      return true;
+    case CM_NOTCH1:
+      CmNotch1();
+      return true;
+    case CM_NOTCH2:
+      CmNotch2();
+      return true;
+    case CM_FILTER_SETTINGS:
+      CmFilterSettings();
+      return true;
+    case CM_FILTERS_CHANGED:
+      ReprocessAndRefresh();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TracceEx::EvComboChoice(int id, int index) {
+  switch (id) {
+    case IDC_CB_SENS:
+      EvCbSens(index);
+      return true;
+    case IDC_CB_CHANNEL:
+      EvCbChannel(index);
+      return true;
+    case IDC_CB_FILTER:
+      EvCbFilter(index);
+      return true;
+    case CM_HIPASS1:
+      CmHiPass1(index);
+      return true;
+    case CM_LOPASS1:
+      CmLoPass1(index);
+      return true;
+    case CM_HIPASS2:
+      CmHiPass2(index);
+      return true;
+    case CM_LOPASS2:
+      CmLoPass2(index);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TracceEx::event(QEvent* event) {
+  if (event->type() == widgetextras::MessageEvent::EventType()) {
+    auto* message = static_cast<widgetextras::MessageEvent*>(event);
+    const int number = static_cast<int>(message->Message());
+    if (message->Message() == kCommandMessage) {
+      message->SetResult(EvCommand(static_cast<int>(message->WParam())) ? 1 : 0);
+      return true;
+    }
+    if (number == WM_GOTO_SAMPLE) {
+      message->SetResult(EvGotoSample(message->LParam()));
+      return true;
+    }
+    if (number == WM_CHN_CHANGED) {
+      ChnChanged(reinterpret_cast<ChnType*>(message->WParam()));
+      return true;
+    }
+    if (EvComboChoice(number, static_cast<int>(message->WParam()))) {
+      message->SetResult(1);
+      return true;
+    }
+  }
+  return TracceBase::event(event);
+}
+
+bool TracceEx::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == GetPaneSplitter() && event->type() == widgetextras::MessageEvent::EventType()) {
+    auto* message = static_cast<widgetextras::MessageEvent*>(event);
+    if (message->Message() == kCommandMessage) {
+      message->SetResult(EvCommand(static_cast<int>(message->WParam())) ? 1 : 0);
+      return true;
+    }
+  }
+  return TracceBase::eventFilter(watched, event);
+}

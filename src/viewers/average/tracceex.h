@@ -1,0 +1,191 @@
+#pragma once
+// The trace-window base of both viewers: a trace window (TracceBase) that
+// stays in step with its recording's events, montages and processors through
+// change-flag listeners, pages and scrolls (buttons, scroll bar, wheel), and
+// carries the toolbar of the channel, sensitivity and filter controls.
+//
+// A derived window supplies the renderer (CreateTrax) and may add its own
+// gadgets, menus and page handling.
+
+#include <QPointer>
+#include <QScrollBar>  // the base keeps a guarded pointer to its scroll bar
+#include <memory>
+#include <string>
+
+#include "plotpanes/traccebase.h"
+#include "tracecore/flags.h"
+
+class ChnType;
+class PButtonGadget;
+class PComboBoxEx;
+class PTextGadget;
+class ProcFilterSensorsList;
+class QWheelEvent;
+class SensorType;
+class TracceEx;
+
+// Listeners that bring the window up to date when their flag is raised.
+class TracceExListener : public FlagListener {
+ public:
+  enum Kind { Bar, Filter, Montage };
+  TracceExListener(char const* name, ManagedFlag* flag, TracceEx* window, Kind kind)
+      : FlagListener(name, flag), m_window(window), m_kind(kind) {}
+  void PerformAction() override;
+  // Raised since the window last looked (the montage selection).
+  bool m_bPending = false;
+
+ private:
+  TracceEx* m_window;
+  Kind m_kind;
+};
+
+class TracceEx : public TracceBase {
+ public:
+  // Commands and controls of the base.
+  enum : int {
+    CM_FILTER_ONOFF = 13699,
+    IDC_CB_SENS = 13769,
+    IDC_CB_CHANNEL = 13770,
+    IDC_CB_FILTER = 13771,
+    CM_HIPASS1 = 13778,
+    CM_LOPASS1 = 13779,
+    CM_NOTCH1 = 13780,
+    CM_HIPASS2 = 13781,
+    CM_LOPASS2 = 13782,
+    CM_NOTCH2 = 13783,
+    CM_FILTER_SETTINGS = 9538,
+    CM_FILTERS_CHANGED = 9223,
+    WM_GOTO_SAMPLE = 9219,
+    WM_CHN_CHANGED = 9240,
+  };
+  // The command message the frame and the command window send (id in the
+  // first parameter).
+  static constexpr unsigned int kCommandMessage = 0x0111;
+  // Wheel keys, as the classic mouse messages carry them.
+  static constexpr int kKeyLButton = 1;
+  static constexpr int kKeyControl = 8;
+  static constexpr int kMaxSensIndex = 34;
+
+  TracceEx(GlobalWindow& gw, EEGFileInfoType* file, char const* title, PModule* module,
+           ChildResInfo const& res);
+  ~TracceEx() override;
+
+  void SetupWindow() override;
+  void Destroy(int retVal = 0) override;
+  void CreateGadgets() override;
+  void OnFirstFocus(QWidget* lostFocus) override;
+  void LoadUserSettings() override;
+  void SaveUserSettings() const override;
+  unsigned long long ComputeScreenSamples(int page) override;
+
+  // A command of the menus, the toolbar or the command window; true when taken.
+  virtual bool EvCommand(int id);
+  // A selection in one of the toolbar's combo boxes.
+  virtual bool EvComboChoice(int id, int index);
+
+  virtual void FilterChanged(ProcFilterSensorsList* proc);
+  virtual void ChnChanged(ChnType* channel);
+  virtual void ReloadData(EEGFileInfoType* file);
+  virtual void SetHScroll(bool on);
+  virtual void SetChnSens(ChnType* channel, unsigned index);
+  virtual void UpdateChnInfoBar();
+  virtual void UpdateMenu() {}
+  virtual void EvCbSens(int index);
+  virtual void EvCbMontage(int index, int second);
+  void EvCbChannel(int item);
+  void EvCbFilter(int item);
+  void CmFilterOnOff();
+  int CmHiPass1(int index) { return SetCutOff(true, false, index); }
+  int CmLoPass1(int index) { return SetCutOff(false, false, index); }
+  int CmHiPass2(int index) { return SetCutOff(true, true, index); }
+  int CmLoPass2(int index) { return SetCutOff(false, true, index); }
+  void CmNotch1() { ToggleNotch(false); }
+  void CmNotch2() { ToggleNotch(true); }
+  void CmFilterSettings();
+  void RefreshChnInfo();
+  void ReprocessAndRefresh();
+  void FillMontageCombo();
+  void FillChnCombo();
+  void FillProcFilterCombo();
+  void ResetChnSelection();
+  // Kind 0 a low-pass, 1 a high-pass combo.
+  void FillFilterCombo(PComboBoxEx* combo, int kind, double value);
+
+  virtual void CmTrxNextPage();
+  virtual void CmTrxPrevPage();
+  virtual void CmTrxNextSec();
+  virtual void CmTrxPrevSec();
+  virtual void CmTrxChgBegin();
+  virtual void CmTrxChgEnd();
+  virtual void CmShowGrid();
+  virtual void CmShowEvents();
+  virtual void CmShowVerticalLines();
+  virtual void CmHScroll() { SetHScroll(!m_bHScroll); }
+  // Makes the sample the first displayed one (clamped, aligned as the window
+  // aligns pages) and loads the page from it.
+  void GoTo(long long first, bool align = false);
+  // Centres the sample on the page; 1.
+  int EvGotoSample(long long sample);
+  void EvMouseWheel(int keys, int delta);
+
+  // The channels of the montage of the selected type (all for -1); the count.
+  unsigned long long GetChannelsOfType(std::list<ChnType*>& list);
+  ProcFilterSensorsList* GetFilterProcessor() const { return m_pFilterProc; }
+  ChnType* GetSelectedChannel() const { return m_pSelChn; }
+  int GetSelectedType() const { return m_nSelType; }
+  bool GetHScroll() const { return m_bHScroll; }
+  PComboBoxEx* GetControl(int id) const;
+  int GetBarMode() const { return m_nBarMode; }
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The frame's title names the patient and the file; montages changed
+  // elsewhere refill the selectors.
+  void focusInEvent(QFocusEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+  // Toolbar gadgets of derived windows: a separator, and the holder of a control.
+  static QAction* NewSeparator();
+  static QAction* NewHolder(QWidget* control);
+  // The sensors a filter command acts on: the selected channel's (active or
+  // reference), or every signal of the selected type.
+  void ListTargetSensors(std::list<SensorType const*>& list) const;
+  int SetCutOff(bool highPass, bool reference, int index);
+  void ToggleNotch(bool reference);
+  void AfterFilterChange();
+  void BindProcessorListeners();
+  std::string FilterText(char const* key) const;
+
+  ProcFilterSensorsList* m_pFilterProc = nullptr;  // the trace's
+  bool m_bHScroll = false;
+  bool m_bFirstMontage = false;
+  QColor m_GridBckgColor = QColor(0xF5, 0xFF, 0xF5);
+  QColor m_HighLightColor = QColor(0, 0, 0xFF);
+  ChnType* m_pSelChn = nullptr;
+  int m_nSelType = -1;
+  int m_nBarMode = 0;
+  PComboBoxEx* m_pCbMontage = nullptr;  // made by a derived window
+  PComboBoxEx* m_pCbSens = nullptr;
+  PComboBoxEx* m_pCbHiPass1 = nullptr;
+  PComboBoxEx* m_pCbLoPass1 = nullptr;
+  PComboBoxEx* m_pCbHiPass2 = nullptr;
+  PComboBoxEx* m_pCbLoPass2 = nullptr;
+  PComboBoxEx* m_pCbFilter = nullptr;
+  PComboBoxEx* m_pCbChannel = nullptr;
+  PButtonGadget* m_pBtnOnOff = nullptr;
+  PButtonGadget* m_pBtnNotch1 = nullptr;
+  PButtonGadget* m_pBtnNotch2 = nullptr;
+  PTextGadget* m_pTxtHi1 = nullptr;
+  PTextGadget* m_pTxtHi2 = nullptr;
+  PTextGadget* m_pTxtLo2 = nullptr;
+  std::unique_ptr<TracceExListener> m_lEvents;
+  std::unique_ptr<TracceExListener> m_lMontageList;
+  std::unique_ptr<TracceExListener> m_lMontageUpdate;
+  std::unique_ptr<TracceExListener> m_lMontageSelect;
+  std::unique_ptr<TracceExListener> m_lProcessorsList;
+  std::unique_ptr<TracceExListener> m_lProcessorsFilter;
+  std::unique_ptr<TracceExListener> m_lSpatialFilter;
+  // The listeners bound to further flags (one a processor).
+  std::vector<std::unique_ptr<TracceExListener>> m_lProcessors;
+};

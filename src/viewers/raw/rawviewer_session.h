@@ -1,0 +1,77 @@
+#pragma once
+// The state of one loaded recording viewer between the workbench's calls: the
+// open recording, the editors its processors point at, the viewer's message
+// modules, the "Tools" popup, the command window and the trace window.
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPointer>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "viewers/raw/rawviewer.h"
+
+class DataMessWin;
+class DataRecord;
+class FileTypeDescr;
+class GlobalWindow;
+class PModule;
+class PatientRecord;
+class ProcEditorBase;
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+class TheChild;
+class WinPlatform;
+
+namespace rawviewer {
+
+class Session {
+ public:
+  static Session& Get();
+
+  // 0 when the recording is open and shown; -1 on any failure (reported, and
+  // nothing of it left open).
+  int Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, DataRecord* data,
+           PatientRecord* patient);
+  // 0 when a recording was closed; -1 when none was loaded.
+  int Close(QWidget* client, GlobalWindow* gw);
+  // Takes down whatever an open made, also after a failure half-way.
+  void TearDown(QWidget* client, GlobalWindow* gw);
+
+  PModule* ViewerModule();
+  // The module's menus and pictures that the windows load by identifier.
+  static void AddResources(PModule* module);
+  EEGFileInfoType* GetRecording() const { return m_recording; }
+  TheChild* GetTraceWindow() const { return m_traceWindow; }
+  std::vector<ElectInfo> const& GetElectrodes() const { return m_electrodes; }
+  bool IsClosing() const { return m_closing; }
+
+ private:
+  Session() = default;
+  void InitModules();
+  void ForgetRecording(GlobalWindow* gw);
+  void LoadPositions(WinPlatform* platform, std::list<SensorType const*> const& sensors);
+  void InstallProcessors(QWidget* client, WinPlatform* platform,
+                         std::list<SensorType const*> const& mappable);
+  void DeleteEditors(WinPlatform* platform);
+  void BuildToolsMenu(GlobalWindow* gw);
+  void RemoveToolsMenu(GlobalWindow* gw);
+  void CreateWindows(QWidget* client, GlobalWindow* gw);
+  void ShowTraceWindow(GlobalWindow* gw);
+
+  EEGFileInfoType* m_recording = nullptr;  // made and given back through the plug-in manager
+  std::unique_ptr<PModule> m_viewerModule;
+  std::vector<std::unique_ptr<ProcEditorBase>> m_editors;
+  std::vector<ElectInfo> m_electrodes;
+  QPointer<QMenu> m_toolsMenu;
+  QPointer<QAction> m_toolsAction;
+  QPointer<QMenuBar> m_toolsBar;
+  QPointer<DataMessWin> m_messageWindow;
+  TheChild* m_traceWindow = nullptr;  // registered with the window registry, which ends it
+  bool m_closing = false;
+};
+
+}  // namespace rawviewer

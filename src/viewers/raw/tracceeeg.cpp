@@ -1,0 +1,271 @@
+#include "viewers/raw/tracceeeg.h"
+
+#include <QMenu>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstdio>
+
+#include "plotpanes/traxeeg.h"
+#include "syscore/platformobject.h"
+#include "tracecore/eegfileinfo.h"
+#include "widgets/panekit/combobox.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/gadgets.h"
+#include "widgets/widgetextras/pmodule.h"
+
+namespace {
+
+struct MenuEntry {
+  int id;
+  char const* key;
+};
+
+// The window's menu, in order; 0 is a separator.
+constexpr MenuEntry kMenu[] = {
+    {TracceEEG::CM_TRX_EEG_CHG_FIR, "CM_TRX_EEG_CHG_FIR"},
+    {TracceEEG::CM_TRX_EEG_CHG_BAK, "CM_TRX_EEG_CHG_BAK"},
+    {TracceEEG::CM_TRX_EEG_PREVIOUS_SEC, "CM_TRX_EEG_PREVIOUS_SEC"},
+    {TracceEEG::CM_TRX_EEG_NEXT_SEC, "CM_TRX_EEG_NEXT_SEC"},
+    {TracceEEG::CM_TRX_EEG_CHG_FOR, "CM_TRX_EEG_CHG_FOR"},
+    {TracceEEG::CM_TRX_EEG_CHG_END, "CM_TRX_EEG_CHG_END"},
+    {0, nullptr},
+    {TracceEEG::CM_TRX_EEG_SHOW_FRAME, "CM_TRX_EEG_SHOW_FRAME"},
+    {TracceEEG::CM_TRX_EEG_SHOW_EVENT, "CM_TRX_EEG_SHOW_EVENT"},
+    {TracceEEG::CM_TRX_EEG_SHOW_VERT_LINES, "CM_TRX_EEG_SHOW_VERT_LINES"},
+    {TracceEEG::CM_TRX_EEG_SHOW_HSCROLLBAR, "CM_TRX_EEG_SHOW_HSCROLLBAR"},
+    {0, nullptr},
+    {TracceEEG::CM_TRX_EEG_COL_SFONDO_WIN, "CM_TRX_EEG_COL_SFONDO_WIN"},
+    {TracceEEG::CM_TRX_EEG_COL_SFONDO_GRID, "CM_TRX_EEG_COL_SFONDO_GRID"},
+    {0, nullptr},
+    {TracceEx::CM_FILTER_SETTINGS, "CM_FILTER_SETTINGS"},
+};
+
+constexpr int kCheckable[] = {TracceEEG::CM_TRX_EEG_SHOW_FRAME, TracceEEG::CM_TRX_EEG_SHOW_EVENT,
+                              TracceEEG::CM_TRX_EEG_SHOW_VERT_LINES, TracceEEG::CM_TRX_EEG_SHOW_HSCROLLBAR};
+
+constexpr int kBmpPrevPage = 2066;
+constexpr int kBmpPrevSec = 2064;
+constexpr int kBmpNextSec = 2065;
+constexpr int kBmpNextPage = 2067;
+constexpr int kBmpAutoDisplay = 2250;
+
+}  // namespace
+
+TracceEEG::TracceEEG(GlobalWindow& gw, EEGFileInfoType* file, PModule* module)
+    : TracceEx(gw, file, kName, module, ChildResInfo(kChildNumber)) {}
+
+TracceEEG::~TracceEEG() = default;
+
+void TracceEEG::FillMenu(QMenu& menu, PModule* module) {
+  for (MenuEntry const& e : kMenu) {
+    if (!e.id) {
+      menu.addSeparator();
+      continue;
+    }
+    const std::string text = module ? module->GetMsg2("MENU", e.key) : e.key;
+    QAction* action = widgetextras::NewCommand(&menu, QString::fromStdString(text), e.id);
+    if (std::find(std::begin(kCheckable), std::end(kCheckable), e.id) != std::end(kCheckable))
+      action->setCheckable(true);
+    menu.addAction(action);
+  }
+}
+
+void TracceEEG::SetupWindow() {
+  TracceEx::SetupWindow();
+  UpdateMenu();
+}
+
+std::unique_ptr<TraxBase> TracceEEG::CreateTrax(QPaintDevice* device, EEGFileInfoType* recording,
+                                                double pxCmX, double pxCmY) {
+  if (!recording || !recording->GetTIT() || !recording->GetEvMgr()) return nullptr;
+  return std::make_unique<TraxEEG>(device, GW().GetPlatform(), *recording->GetEvMgr(), recording->GetTIT(),
+                                   pxCmX, pxCmY, GW().m_pStatusBar.data());
+}
+
+void TracceEEG::CreateGadgets() {
+  TracceEx::CreateGadgets();
+  m_pCbMontage = new PComboBoxEx(this, IDC_CB_MONTAGE, 130, 500);
+  m_pCbPage = new PComboBoxEx(this, IDC_CB_PAGE_LENGTH, 100, 300);
+  m_pCbPageTime = m_pCbPage;
+  auto button = [this](int bitmap, int command, char const* key, PButtonGadget::TType type) {
+    auto* b = new PButtonGadget(GetModule(), DPI_AWARE_BMP_ID(bitmap), command, type);
+    if (GetModule()) b->setText(QString::fromStdString(GetModule()->GetMsg2("MENU", key)));
+    return b;
+  };
+  m_Gadgets2[0].reset(NewHolder(m_pCbMontage));
+  m_Gadgets2[1].reset(NewSeparator());
+  m_Gadgets2[2].reset(NewHolder(m_pCbPage));
+  m_Gadgets2[3].reset(NewSeparator());
+  m_Gadgets2[4].reset(button(kBmpPrevPage, CM_TRX_EEG_CHG_BAK, "CM_TRX_EEG_CHG_BAK", PButtonGadget::Command));
+  m_Gadgets2[5].reset(
+      button(kBmpPrevSec, CM_TRX_EEG_PREVIOUS_SEC, "CM_TRX_EEG_PREVIOUS_SEC", PButtonGadget::Command));
+  m_Gadgets2[6].reset(
+      button(kBmpNextSec, CM_TRX_EEG_NEXT_SEC, "CM_TRX_EEG_NEXT_SEC", PButtonGadget::Command));
+  m_Gadgets2[7].reset(button(kBmpNextPage, CM_TRX_EEG_CHG_FOR, "CM_TRX_EEG_CHG_FOR", PButtonGadget::Command));
+  m_Gadgets2[8].reset(NewSeparator());
+  // Automatic display comes with its own settings dialog; the button waits for it.
+  auto* automatic = button(kBmpAutoDisplay, CM_TRX_EEG_AUT, "CM_TRX_EEG_AUT", PButtonGadget::NonExclusive);
+  automatic->setEnabled(false);
+  m_Gadgets2[9].reset(automatic);
+  m_Gadgets2[10].reset(NewSeparator());
+}
+
+void TracceEEG::LoadUserSettings() {
+  TracceEx::LoadUserSettings();
+  if (m_pTrax) m_pTrax->ShowEvents(ReadChildInt("ShowEvents", 1) != 0);
+  UpdateMenu();
+}
+
+void TracceEEG::UpdateMenu() {
+  if (!m_pTrax) return;
+  CheckMenu(CM_TRX_EEG_SHOW_FRAME, m_pTrax->GetShowGrid());
+  CheckMenu(CM_TRX_EEG_SHOW_EVENT, m_pTrax->GetShowEvents());
+  CheckMenu(CM_TRX_EEG_SHOW_VERT_LINES, m_pTrax->GetShowVerticalLines());
+  CheckMenu(CM_TRX_EEG_SHOW_HSCROLLBAR, m_bHScroll);
+}
+
+void TracceEEG::ResetIndexes(bool repaint, bool alignToSeconds) {
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!trace || !m_pTrax) return;
+  const long long n = trace->GetNumRealSamples(0);
+  const long long screen = m_pTrax->GetScreenSmpl();
+  const long long rate = std::max(1u, trace->GetMemDataSR());
+  // Signed: a recording shorter than a page starts at 0.
+  long long first = std::max(0LL, std::min<long long>(m_FirstSmpl, n - screen));
+  if (alignToSeconds && screen > 0) first = first / rate * rate;
+  if (first != trace->m_nViewStartSmpl || screen > static_cast<long long>(trace->m_nViewLenSmpl)) {
+    trace->m_nViewStartSmpl = static_cast<int>(first);
+    trace->m_nViewLenSmpl = static_cast<unsigned int>(screen);
+    m_pFile->LoadData();
+  }
+  m_FirstSmpl = std::max(0, trace->m_nViewStartSmpl);
+  if (m_pScroll) {
+    m_pScroll->setVisible(m_bHScroll);
+    if (m_bHScroll) {
+      const QSignalBlocker block(m_pScroll);
+      const long long seconds = n / rate;
+      const long long screenSec = screen / rate;
+      m_pScroll->setRange(0, static_cast<int>(std::max(0LL, seconds - 1 - screenSec)));
+      m_pScroll->setPageStep(std::max(1, static_cast<int>(screenSec * 0.9)));
+      m_pScroll->setSliderPosition(static_cast<int>(m_FirstSmpl / rate));
+      m_pScroll->setEnabled(true);
+    }
+  }
+  if (repaint) update();
+  SetStatus(StatusText().c_str());
+}
+
+void TracceEEG::focusInEvent(QFocusEvent* event) {
+  TracceEx::focusInEvent(event);
+  if (m_pCbMontage && m_pFile) m_pCbMontage->SetSelIndex(m_pFile->GetMtgIndex());
+  UpdateChnInfoBar();
+  SetStatus(StatusText(XTime::dtDateTimeMs).c_str());
+  UpdateMenu();
+}
+
+std::string TracceEEG::StatusText(int timeMode) const {
+  EEGTraceInfoType const* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!trace) return {};
+  const std::string at =
+      m_pFile->GetTimeStrFromSmpl(static_cast<unsigned long long>(m_FirstSmpl), timeMode, 0);
+  const std::string from =
+      m_pFile->GetTimeStrFromSmpl(static_cast<unsigned long long>(m_FirstSmpl), XTime::dtTimeMs, 1);
+  char length[64] = {};
+  const int seconds = static_cast<int>(trace->GetNumRealSamples(0) / std::max(1u, trace->GetMemDataSR()));
+  if (GenericPlatform const* platform = const_cast<TracceEEG*>(this)->GW().GetPlatform())
+    platform->GetTime(seconds, length, sizeof length, false);
+  if (!length[0]) std::snprintf(length, sizeof length, "%d s", seconds);
+  const std::string format = GetModule() ? GetModule()->GetMsg2(kName, "StatusBar1") : "%s %s %s";
+  // The format comes from the message table: only its three "%s" are filled.
+  std::string text;
+  size_t pos = 0;
+  int arg = 0;
+  char const* args[] = {at.c_str(), length, from.c_str()};
+  while (true) {
+    const size_t next = format.find("%s", pos);
+    if (next == std::string::npos || arg == 3) {
+      text += format.substr(pos);
+      break;
+    }
+    text += format.substr(pos, next - pos) + args[arg++];
+    pos = next + 2;
+  }
+  return text.substr(0, 255);
+}
+
+bool TracceEEG::EvCommand(int id) {
+  switch (id) {
+    case CM_TRX_EEG_CHG_FOR:
+      CmTrxNextPage();
+      return true;
+    case CM_TRX_EEG_CHG_BAK:
+      CmTrxPrevPage();
+      return true;
+    case CM_TRX_EEG_NEXT_SEC:
+      CmTrxNextSec();
+      return true;
+    case CM_TRX_EEG_PREVIOUS_SEC:
+      CmTrxPrevSec();
+      return true;
+    case CM_TRX_EEG_CHG_FIR:
+      CmTrxChgBegin();
+      return true;
+    case CM_TRX_EEG_CHG_END:
+      CmTrxChgEnd();
+      return true;
+    case CM_TRX_EEG_SHOW_FRAME:
+      CmShowGrid();
+      return true;
+    case CM_TRX_EEG_SHOW_EVENT:
+      CmShowEvents();
+      return true;
+    case CM_TRX_EEG_SHOW_VERT_LINES:
+      CmShowVerticalLines();
+      return true;
+    case CM_TRX_EEG_SHOW_HSCROLLBAR:
+      CmHScroll();
+      return true;
+    case CM_TRX_EEG_COL_SFONDO_WIN:
+    case CM_TRX_EEG_COL_SFONDO_GRID: {
+      QColor color = id == CM_TRX_EEG_COL_SFONDO_WIN ? m_BkColor : m_GridBckgColor;
+      if (!ChooseColorA(&color)) return true;
+      if (id == CM_TRX_EEG_COL_SFONDO_WIN) {
+        m_BkColor = color;
+        if (m_pTrax) m_pTrax->SetBkGndColor(color);
+      } else {
+        m_GridBckgColor = color;
+        if (m_pTrax) m_pTrax->SetAreaColor(color);
+      }
+      SaveUserSettings();
+      update();
+      return true;
+    }
+    case CM_TRX_EEG_GOTO:
+      return true;
+    default:
+      return TracceEx::EvCommand(id);
+  }
+}
+
+bool TracceEEG::EvComboChoice(int id, int index) {
+  if (id == IDC_CB_PAGE_LENGTH) {
+    EvCbPageLength(index);
+    return true;
+  }
+  if (id == IDC_CB_MONTAGE) {
+    EvCbMontage(index, 0);
+    return true;
+  }
+  return TracceEx::EvComboChoice(id, index);
+}
+
+void TracceEEG::EvCbMontage(int index, int second) {
+  TracceEx::EvCbMontage(index, second);
+  update();
+}
+
+void TracceEEG::EvCbPageLength(int index) {
+  EvCbPageTime(static_cast<unsigned long long>(std::max(0, index)));
+  if (m_pTrax) WriteChildInt("PageLength", m_pTrax->GetPageView());
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The workbench started on the build's program folder, where the recording
+// viewer and the format drivers live, and the road a user takes to open a
+// recording: File > "EEG Mode Open" and the file dialog.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/folders.h"
+#include "platform/os/msgsink.h"
+#include "studio/scalplineclient.h"
+#include "studio/studioapp.h"
+#include "studio/theframe.h"
+#include "support/test_support.h"
+#include "widgets/panekit/globalwindow.h"
+
+namespace rawtest {
+
+// The message boxes shown (answered with their default button).
+class Boxes : public qextest::BoxRecorder {
+ public:
+  bool Saw(const std::string& part) const {
+    for (auto const& box : boxes)
+      if (box.text.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+class Workbench {
+ public:
+  Workbench() {
+    platform::SetProgramFolder(QEX_PROGRAM_DIR);
+    app = std::make_unique<ScalplineApp>();
+    app->InitMainWindow();
+    frame()->show();
+    QApplication::processEvents();
+  }
+  ~Workbench() {
+    app.reset();
+    ScalplineMDIClient::SetOpenDialog({});
+  }
+  TheFrame* frame() const { return app->GetMainWindow(); }
+  ScalplineMDIClient* client() const { return dynamic_cast<ScalplineMDIClient*>(GW().m_pClient.data()); }
+
+  // The File menu's item of the viewer, by its text.
+  QAction* OpenItem() const {
+    QMenu* file = frame()->GetMenu()->actions().at(0)->menu();
+    for (QAction* action : file->actions())
+      if (action->text().remove('&') == QStringLiteral("EEG Mode Open")) return action;
+    return nullptr;
+  }
+
+  // Opens the file as a user does: the menu item, then the file dialog with
+  // the filter whose patterns name the file's extension. False when the item
+  // is missing.
+  bool Open(const std::string& path) {
+    QAction* item = OpenItem();
+    if (!item) return false;
+    const std::string ext = path.substr(path.rfind('.') + 1);
+    ScalplineMDIClient::SetOpenDialog([path, ext](QWidget*, const QStringList& filters, const QString&,
+                                                  ScalplineMDIClient::OpenChoice& choice) {
+      choice.path = QString::fromStdString(path);
+      choice.filterIndex = 1;
+      for (int i = 0; i < filters.size(); ++i)
+        if (filters[i].contains(QString::fromStdString("*." + ext), Qt::CaseInsensitive)) {
+          choice.filterIndex = i + 1;
+          break;
+        }
+      return true;
+    });
+    item->trigger();
+    QApplication::processEvents();
+    return true;
+  }
+
+  // The "Tools" popup of the frame's menu bar, or null.
+  QMenu* ToolsMenu() const {
+    for (QAction* action : frame()->GetMenu()->actions())
+      if (action->menu() && action->text().remove('&') == QStringLiteral("Tools")) return action->menu();
+    return nullptr;
+  }
+
+  std::unique_ptr<ScalplineApp> app;
+};
+
+// A recording of ../shared/data; in CI a missing file fails the test.
+inline std::string SharedFile(const std::string& name) {
+  const std::string dir = qextest::SharedDataDir();
+  return dir.empty() ? std::string() : dir + "/" + name;
+}
+
+}  // namespace rawtest

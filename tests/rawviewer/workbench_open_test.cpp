@@ -1,0 +1,160 @@
+// Opening and closing recordings in the recording viewer through the workbench.
+#include <sys/stat.h>
+
+#include <QScrollBar>
+#include <cstdlib>
+#include <filesystem>
+
+#include "plotpanes/traccebase.h"
+#include "support/test_support.h"
+#include "tracecore/eegfileinfo.h"
+#include "viewers/raw/rawviewer_session.h"
+#include "widgets/panekit/thechild.h"
+#include "workbench_fixture.h"
+
+using rawtest::Boxes;
+using rawtest::Workbench;
+
+namespace {
+
+bool RequireShared(const std::string& path) {
+  if (!path.empty() && std::filesystem::exists(path)) return true;
+  const char* ci = std::getenv("CI");
+  if (ci && std::string(ci) == "true") ADD_FAILURE() << "missing shared recording " << path;
+  return false;
+}
+
+}  // namespace
+
+TEST(WorkbenchOpen, RecordingOpensWithToolsMenuAndClosesAgain) {
+  const std::string path = rawtest::SharedFile("edf/test_generator.edf");
+  if (!RequireShared(path)) GTEST_SKIP() << "no shared data";
+  Boxes boxes;
+  Workbench wb;
+  ASSERT_NE(wb.OpenItem(), nullptr);
+  ASSERT_TRUE(wb.Open(path));
+  EXPECT_TRUE(wb.client()->IsModuleLoaded());
+  EXPECT_TRUE(GW().m_bDataOpen);
+  EXPECT_EQ(wb.frame()->GetBmpMenu()->GetLeftString(), "Orlesk Vx++::EEG 2023");
+  EXPECT_NE(wb.frame()->windowTitle().toStdString().find("test_generator"), std::string::npos);
+  QMenu* tools = wb.ToolsMenu();
+  ASSERT_NE(tools, nullptr);
+  // The trace window is registered, shown maximised and has its own menu.
+  ASSERT_EQ(GW().GetNumWindows(), 1);
+  TheChild* window = *GW().GetWinBegin();
+  EXPECT_STREQ(window->GetName(), "TracceEEG");
+  ASSERT_NE(GW().GetRelativeChild(window), nullptr);
+  EXPECT_TRUE(GW().GetRelativeChild(window)->isMaximized());
+  EXPECT_NE(window->GetChildMenu(), nullptr);
+  EXPECT_NE(GW().m_pDataMessWin.data(), nullptr);
+  EXPECT_FALSE(boxes.Saw("Error") || boxes.Saw("could not"));
+
+  wb.client()->CmFileClose();
+  EXPECT_FALSE(GW().m_bDataOpen);
+  EXPECT_EQ(wb.ToolsMenu(), nullptr);
+  EXPECT_EQ(GW().m_pDataMessWin.data(), nullptr);
+  EXPECT_EQ(GW().GetNumWindows(), 0);
+}
+
+TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* expected;
+    int mode;
+  };
+  const std::string dir = qextest::MakeTempDir("bad");
+  const std::vector<Case> cases = {
+      // A header that is not an EDF header: the driver refuses it.
+      {"broken.edf", std::string(300, 'x'), "File Open Error (Header) :", 0644},
+      // A file the user may not read.
+      {"locked.edf", std::string(300, 'x'), "The recording could not be opened.", 0000},
+  };
+  for (const Case& c : cases) {
+    if (c.mode == 0 && geteuid() == 0) continue;  // root reads everything
+    const std::string path = dir + "/" + c.name;
+    qextest::WriteFile(path, c.bytes);
+    chmod(path.c_str(), c.mode);
+    Boxes boxes;
+    Workbench wb;
+    char folder[4096];
+    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+    ASSERT_TRUE(wb.Open(path));
+    EXPECT_TRUE(boxes.Saw(c.expected)) << c.name << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    EXPECT_FALSE(GW().m_bDataOpen) << c.name;
+    EXPECT_FALSE(wb.client()->IsModuleLoaded()) << c.name;
+    EXPECT_EQ(wb.ToolsMenu(), nullptr) << c.name;
+    EXPECT_EQ(GW().GetNumWindows(), 0) << c.name;
+    // The wait cursor and the working folder are back.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.name;
+    char now[4096];
+    EXPECT_STREQ(getcwd(now, sizeof now), folder) << c.name;
+    // Nothing is loaded: a close has nothing to do.
+    EXPECT_EQ(rawviewer::Session::Get().Close(wb.client(), &GW()), -1);
+  }
+}
+
+TEST(WorkbenchOpen, PathsLongerThanTheOldLimitOpen) {
+  const std::string source = rawtest::SharedFile("edf/test_generator.edf");
+  if (!RequireShared(source)) GTEST_SKIP() << "no shared data";
+  std::string dir = qextest::MakeTempDir("long");
+  while (dir.size() < 300) dir += "/a_rather_long_folder_name_for_a_recording";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/test_generator.edf";
+  std::filesystem::copy_file(source, path);
+  ASSERT_GT(path.size(), 259u);
+  Boxes boxes;
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  EXPECT_TRUE(GW().m_bDataOpen) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  wb.client()->CmFileClose();
+}
+
+TEST(WorkbenchOpen, SensorsGetPositionsAndTheDefaultChain) {
+  const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
+  if (!RequireShared(path)) GTEST_SKIP() << "no shared data";
+  Boxes boxes;
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  ASSERT_EQ(GW().GetNumWindows(), 1);
+  auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
+  // 2-D positions from the shipped file, which spells "Fp1" as "FP1" as the recording does.
+  SensorType const* fp1 = trace->GetSensorByName("FP1");
+  ASSERT_NE(fp1, nullptr);
+  EXPECT_TRUE(fp1->HasCoords2D());
+  std::vector<std::string> chain;
+  for (ProcBase* p : trace->GetProcessors()) chain.push_back(p->GetName());
+  const std::vector<std::string> head = {"User Defined Spatial Filter", "Small Laplacian"};
+  ASSERT_GE(chain.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.begin() + 2), head);
+  // Every processor that can be edited has its editor.
+  for (ProcBase* p : trace->GetProcessors())
+    if (std::string(p->GetFamilyName()) == "Filter") EXPECT_TRUE(p->CanEdit()) << p->GetName();
+  EXPECT_FALSE(boxes.Saw("Unable to find"));
+  wb.client()->CmFileClose();
+}
+
+TEST(WorkbenchOpen, OpeningAnotherRecordingReplacesTheFirstAndQuitClosesIt) {
+  const std::string first = rawtest::SharedFile("edf/test_generator.edf");
+  const std::string second = rawtest::SharedFile("bdf/test.bdf");
+  if (!RequireShared(first) || !RequireShared(second)) GTEST_SKIP() << "no shared data";
+  Boxes boxes;
+  {
+    Workbench wb;
+    ASSERT_TRUE(wb.Open(first));
+    ASSERT_TRUE(wb.Open(second));
+    EXPECT_TRUE(GW().m_bDataOpen);
+    EXPECT_EQ(GW().GetNumWindows(), 1);
+    int tools = 0;
+    for (QAction* action : wb.frame()->GetMenu()->actions())
+      if (action->menu() && action->text().remove('&') == QStringLiteral("Tools")) ++tools;
+    EXPECT_EQ(tools, 1);
+    auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->GetRecording()->GetMainFileName().find("test.bdf"), std::string::npos);
+    // The workbench ends with the recording open.
+  }
+  EXPECT_FALSE(boxes.Saw("Error"));
+}
