@@ -20,15 +20,6 @@
 
 namespace {
 
-std::string Written(ErpMeasMacro const& measure) {
-  pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("DOC");
-  measure.WriteXML(root);
-  std::ostringstream os;
-  doc.save(os, "", pugi::format_raw);
-  return os.str();
-}
-
 int Read(ErpMeasMacro& measure, void const* data, size_t size) {
   pugi::xml_document doc;
   pugi::xml_node root;
@@ -70,15 +61,15 @@ struct Average {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ErpMeasMacro measure("m");
-  const std::string before = Written(measure);
+  const std::string before = fuzzfiles::Written(measure);
   if (Read(measure, data, size) != 0) {
-    if (Written(measure) != before) std::abort();  // a failed read must change nothing
+    if (fuzzfiles::Written(measure) != before) std::abort();  // a failed read must change nothing
     return 0;
   }
   // What the writer makes of it reads again, and from then on stays the same.
-  const std::string text = Written(measure);
+  const std::string text = fuzzfiles::Written(measure);
   ErpMeasMacro again("again");
-  if (Read(again, text.data(), text.size()) != 0 || Written(again) != text) std::abort();
+  if (Read(again, text.data(), text.size()) != 0 || fuzzfiles::Written(again) != text) std::abort();
 
   static Average average;
   std::unique_ptr<ErpMeasMacro> copy(measure.Clone());
