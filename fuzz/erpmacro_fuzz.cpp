@@ -8,26 +8,14 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "fuzz_files.h"
 #include "tracecore/averaging.h"
-
-namespace {
-
-std::string Written(ErpMacroType const& macro) {
-  pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("DOC");
-  macro.WriteXML(root);
-  std::ostringstream os;
-  doc.save(os, "", pugi::format_raw);
-  return os.str();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ErpMacroType macro;
-  const std::string before = Written(macro);
+  const std::string before = fuzzfiles::Written(macro);
   if (macro.LoadFromBuffer(data, size) != 0) {
-    if (Written(macro) != before) std::abort();  // a failed read must change nothing
+    if (fuzzfiles::Written(macro) != before) std::abort();  // a failed read must change nothing
     return 0;
   }
   std::ostringstream os;
@@ -41,12 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (NeedsRecomputeForMacroChange(&macro, &copy)) std::abort();
 
   // What the writer makes of it reads again, and from then on stays the same.
-  const std::string text = Written(macro);
+  const std::string text = fuzzfiles::Written(macro);
   ErpMacroType again;
   if (again.LoadFromBuffer(text.data(), text.size()) != 0) std::abort();
-  const std::string second = Written(again);
+  const std::string second = fuzzfiles::Written(again);
   ErpMacroType third;
-  if (third.LoadFromBuffer(second.data(), second.size()) != 0 || Written(third) != second) std::abort();
+  if (third.LoadFromBuffer(second.data(), second.size()) != 0 || fuzzfiles::Written(third) != second)
+    std::abort();
 
   // The measures, bound to an empty average at an odd rate.
   AverageTypeBase average(macro, nullptr);

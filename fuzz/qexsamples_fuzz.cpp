@@ -1,8 +1,8 @@
 // links: QexFormat TraceCore SysCore
 // The native sample-file reader: any sample file (binary header or none, any
 // length) beside a well-formed header opens, loads and closes without a
-// crash. The first byte picks the data mode and whether the header gives the
-// length, so that every decoder is reached.
+// crash. The first byte picks the data mode, the sort mode and whether the
+// header gives the length, so that every decoder and both orders are reached.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned char pick = size ? data[0] : 0;
   std::string header = "<DOC><FileInfo Version=\"100\"/><Format DataMode=\"";
   header += kModes[pick % 6];
+  header += (pick & 0x40) ? "\" SortMode=\"ByChannel" : "\" SortMode=\"BySample";
   header += "\"/><Recording BaseSR=\"100\"";
   if (pick & 0x80) header += " Samples=\"50\"";
   header += "/><Sensor Name=\"A\" AcqSR=\"100\" Attribute=\"Physical\"/>";

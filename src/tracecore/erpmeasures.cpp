@@ -42,7 +42,9 @@ void ReadSensors(pugi::xml_node const& e, char const* single, char const* child,
   if (!first.empty()) names.push_back(first);
   for (pugi::xml_node s = e.child(child); s; s = s.next_sibling(child)) {
     const std::string name = s.attribute("Name").as_string();
-    if (name != first) names.push_back(name);
+    // An element without a name names no sensor; the old single-sensor form
+    // repeats its sensor as the first element.
+    if (!name.empty() && name != first) names.push_back(name);
   }
 }
 

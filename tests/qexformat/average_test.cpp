@@ -1,8 +1,10 @@
 // The native average file: what a save writes, what a load gives back, and
 // binding the stored sensors to a recording's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "formats/qex/qexaverage.h"
@@ -188,6 +190,29 @@ TEST(QexAverage, LoadOnARecordingBindsItsSensorsByName) {
 
   QexAverageType empty;
   EXPECT_EQ(empty.Load((MakeTempDir("none") + "/missing.qav").c_str(), montage, {&Fz}, events), -10);
+}
+
+// Resident memory of this process, in MiB.
+long ResidentMiB() {
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+TEST(QexAverage, AcquisitionRatesOfTheFileClaimNoMemory) {
+  // Two sensors that claim 50 million samples a second: their one-second
+  // buffers (200 MB each) are not made while nothing needs them.
+  const std::string path = MakeTempDir() + "/rates.qav";
+  WriteFile(path,
+            "<DOC><Sensor Name=\"Fz\" AcqSR=\"50000000\"><Mean Size=\"2\" Data=\"1\t2\t\"/></Sensor>"
+            "<Sensor Name=\"Cz\" AcqSR=\"50000000\"/><ERP SR=\"500\"/></DOC>");
+  const long before = ResidentMiB();
+  QexAverageType avg;
+  ASSERT_EQ(avg.Load(path.c_str()), 0);
+  EXPECT_LT(ResidentMiB() - before, 64);
+  ASSERT_EQ(avg.GetSensorsList().size(), 2u);
+  EXPECT_EQ(avg.GetSensorsList().front()->GetAcqSR(), 50000000u);
+  EXPECT_EQ(avg.GetBuffer(avg.GetSensorsList().front())->size(), 2u);
 }
 
 TEST(QexAverage, NumbersCarryADotUnderACommaLocale) {

@@ -190,6 +190,21 @@ TEST(ErpMeasMacro, ReadsOldSingleSensorFormWithoutRepeat) {
   EXPECT_EQ(m.Peak1().GetMeasureSmpl(), 33);
   // Absent elements read as zeros.
   EXPECT_EQ(m.Peak2().GetRange(), 0);
+
+  // A sensor element without a name names no sensor, with or without the old
+  // form, so what is written reads back the same.
+  for (char const* xml : {"<DOC><Measure Sens1='Cz'><SensP/><SensP Name='Pz'/></Measure></DOC>",
+                          "<DOC><Measure><SensP Name='Cz'/><SensP/><SensP Name='Pz'/></Measure></DOC>"}) {
+    ASSERT_TRUE(doc.load_string(xml));
+    ErpMeasMacro read("");
+    read.ReadXML(doc.document_element());
+    read.GetSensP(p);
+    EXPECT_EQ(p, (std::list<std::string>{"Cz", "Pz"})) << xml;
+    ASSERT_TRUE(doc.load_string(Text(read).c_str()));
+    ErpMeasMacro again("");
+    again.ReadXML(doc.document_element());
+    EXPECT_EQ(Text(again), Text(read)) << xml;
+  }
 }
 
 TEST(ErpMeasMacro, FileRoundTripAndFailuresLeaveTheMeasure) {

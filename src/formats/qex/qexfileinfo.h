@@ -16,9 +16,10 @@
 // names none). By sample ("BySample"), each sample holds one value of every
 // physical sensor in sensor order; by channel ("ByChannel"), each physical
 // sensor holds one run of the recording's length, the runs in sensor order.
-// A header naming any other data or sort mode is refused with kErrUnsupported. A new sample file is written
-// to a temporary file beside the target and takes the target's place only when the recording is closed after
-// every write succeeded, so a failed save never damages an existing recording.
+// A header naming any other data or sort mode is refused with kErrUnsupported.
+// A new sample file is written to a temporary file beside the target and takes
+// the target's place only when the recording is closed after every write
+// succeeded, so a failed save never damages an existing recording.
 //
 // Other programs recognise a native recording by its class and reach its
 // header document through GetHelper to add side information to it.

@@ -9,7 +9,9 @@
 
 // A sensor read from a header's "Sensor" element. Its XML form is exactly the
 // generic SensorType form; it adds a buffer of one second of samples (its
-// acquisition rate in values, all 0 at first).
+// acquisition rate in values, all 0 at first). The buffer is made when it is
+// first used, so that a rate read from a file claims no memory before
+// anything needs the samples.
 class QexSensorType : public SensorType {
  public:
   // The generic sensor from the node, then the buffer; the node is read twice
@@ -29,9 +31,12 @@ class QexSensorType : public SensorType {
   // something to store but no signal to store it in, or the shift is negative.
   bool DecimateData(int shift, int start, Signal::Decimation::Mode mode) override;
 
-  std::vector<float>& Buffer() { return m_buffer; }
-  std::vector<float> const& Buffer() const { return m_buffer; }
+  std::vector<float>& Buffer() { return Made(); }
+  std::vector<float> const& Buffer() const { return Made(); }
 
  private:
-  std::vector<float> m_buffer;
+  std::vector<float>& Made() const;
+
+  mutable std::vector<float> m_buffer;
+  mutable bool m_bufferMade = false;
 };
