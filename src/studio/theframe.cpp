@@ -81,6 +81,8 @@ void TheFrame::EvCommandEnable(int id, bool& enabled, bool& checked) const {
 void TheFrame::UpdateAction(QAction* action) {
   const int id = widgetextras::CommandId(action);
   if (!id) return;
+  // A viewer's own menu items keep the state the viewer gave them.
+  if (id >= studio::kChildCommandFirst && id <= studio::kChildCommandLast) return;
   bool enabled = true;
   bool checked = false;
   EvCommandEnable(id, enabled, checked);
