@@ -79,8 +79,16 @@ TEST(QexAverage, SaveWritesHeaderSensorsBuffersAndTrials) {
   pugi::xml_node erp = root.child("ERP");
   EXPECT_STREQ(erp.attribute("SR").value(), "500");
   EXPECT_STREQ(erp.attribute("Name").value(), "Target");
-  EXPECT_STREQ(erp.child("BeginTime").attribute("Year").value(), "2021");
-  EXPECT_TRUE(erp.child("EndTime"));
+  // The interval's end lies 5000 samples (10 s) after its begin: each element
+  // holds the calendar time it stands for, in the seven time attributes.
+  auto timeText = [](pugi::xml_node n) {
+    std::string text;
+    for (char const* a : {"Year", "Month", "Day", "Hour", "Minute", "Second", "Millisecond"})
+      text += std::string(n.attribute(a).value()) + " ";
+    return text;
+  };
+  EXPECT_EQ(timeText(erp.child("BeginTime")), "2021 3 7 9 5 0 0 ");
+  EXPECT_EQ(timeText(erp.child("EndTime")), "2021 3 7 9 5 10 0 ");
   EXPECT_TRUE(erp.child("Macro"));
   pugi::xml_node trials = erp.child("Trials");
   EXPECT_STREQ(trials.attribute("Accepted").value(), "1");

@@ -55,6 +55,38 @@ TEST(QexTimeWithOffset, SettersCloneAndInheritedTextsKeepTheCalendar) {
   EXPECT_EQ(t.GetTicks(), 0);
 }
 
+TEST(QexTimeWithOffset, CalendarTimeCarriesTheOffsetIntoDateAndClock) {
+  struct Case {
+    int year;
+    unsigned int month, day, hour, minute, second, ms;
+    int ticks;
+    unsigned int rate;
+    char const* calendar;  // year month day hour minute second ms
+  };
+  const Case cases[] = {
+      {2021, 3, 7, 9, 5, 0, 0, 0, 500, "2021 3 7 9 5 0 0"},
+      {2021, 3, 7, 9, 5, 0, 0, 5000, 500, "2021 3 7 9 5 10 0"},
+      // Into a leap day, and over the year's end.
+      {2020, 2, 28, 23, 59, 59, 900, 1100, 1000, "2020 2 29 0 0 1 0"},
+      {2021, 12, 31, 23, 59, 59, 999, 1, 1000, "2022 1 1 0 0 0 0"},
+      // Backwards, and a tick of 1.953 ms rounds to 2.
+      {2021, 3, 1, 0, 0, 0, 0, -500, 500, "2021 2 28 23 59 59 0"},
+      {2021, 3, 1, 0, 0, 0, 0, 1, 512, "2021 3 1 0 0 0 2"},
+      // Without a calendar date there is nothing to move: the fields stand.
+      {0, 0, 0, 0, 0, 0, 0, 5000, 500, "0 0 0 0 0 0 0"},
+      {2021, 3, 7, 25, 0, 0, 0, 5000, 500, "2021 3 7 25 0 0 0"},
+  };
+  for (Case const& c : cases) {
+    const QexTimeWithOffset t(c.year, c.month, c.day, c.hour, c.minute, c.second, c.ms, c.ticks, c.rate);
+    const QexTimeWithOffset x = CalendarTimeOf(t);
+    std::ostringstream text;
+    text << x.GetSignedYear() << ' ' << x.GetMonth() << ' ' << x.GetDay() << ' ' << x.GetHour() << ' '
+         << x.GetMinute() << ' ' << x.GetSecond() << ' ' << x.GetMillisecond();
+    EXPECT_EQ(text.str(), c.calendar) << c.ticks << "@" << c.rate;
+    EXPECT_EQ(x.GetTicks(), 0);
+  }
+}
+
 TEST(QexSensorType, BufferOfOneSecondAndDecimationTakesTheFirstOfEachGroup) {
   SensorType generic("Cz", 256, 0x20001, true, Sensor::Physical);
   QexSensorType s(generic);

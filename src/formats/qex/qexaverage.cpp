@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "formats/qex/qexsensor.h"
+#include "formats/qex/qextime.h"
 #include "formats/qex/qexxml.h"
 #include "platform/os/folders.h"
 #include "platform/os/numconv.h"
@@ -254,8 +255,18 @@ int QexAverageType::WriteXML(GenericPlatform* platform) {
   SetAttr(erp, "Name", GetName());
   XTime const* begin = m_recInterval ? m_recInterval->Begin() : nullptr;
   if (m_recInterval) {
-    WriteTime("BeginTime", erp, m_recInterval->Begin());
-    WriteTime("EndTime", erp, m_recInterval->End());
+    // A recording's times keep the start's calendar next to a tick offset:
+    // the file holds the calendar time each one stands for.
+    auto writeCalendar = [&](char const* name, XTime const* time) {
+      if (!time) {
+        WriteTime(name, erp, nullptr);
+        return;
+      }
+      const QexTimeWithOffset calendar = CalendarTimeOf(*time);
+      WriteTime(name, erp, &calendar);
+    };
+    writeCalendar("BeginTime", m_recInterval->Begin());
+    writeCalendar("EndTime", m_recInterval->End());
   }
   pugi::xml_node mode = GetChildOrAppend(erp, "Mode");
   SetAttr(mode, "Type", static_cast<long long>(m_avgMode));

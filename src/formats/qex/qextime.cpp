@@ -1,5 +1,6 @@
 #include "formats/qex/qextime.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -85,4 +86,43 @@ void QexTimeWithOffset::SetTime(unsigned int hour, unsigned int minute, unsigned
   m_nMinute = minute;
   m_nSecond = second;
   m_nMillisecond = millisecond;
+}
+
+QexTimeWithOffset CalendarTimeOf(XTime const& time) {
+  const unsigned int rate = time.GetResolutionSR();
+  QexTimeWithOffset fields(static_cast<int>(time.GetYear()), time.GetMonth(), time.GetDay(), time.GetHour(),
+                           time.GetMinute(), time.GetSecond(), time.GetMillisecond(), 0, rate);
+  auto const* ticked = dynamic_cast<XTime64 const*>(&time);
+  const long long ticks = ticked ? ticked->GetTicks() : 0;
+  if (ticks == 0 || rate == 0) return fields;
+
+  using namespace std::chrono;
+  const year_month_day date{year{static_cast<int>(time.GetYear())}, month{time.GetMonth()},
+                            day{time.GetDay()}};
+  const bool validClock =
+      time.GetHour() < 24 && time.GetMinute() < 60 && time.GetSecond() < 60 && time.GetMillisecond() < 1000;
+  // Offsets of more than some 3000 years are not a recording's.
+  constexpr long long kMaxSeconds = 100'000'000'000LL;
+  const long long whole = ticks / rate;
+  if (!date.ok() || !validClock || whole > kMaxSeconds || whole < -kMaxSeconds) return fields;
+
+  // The offset in milliseconds, rounded half away from zero.
+  const long long rest = ticks % rate;
+  long long ms = whole * 1000 + rest * 1000 / rate;
+  const long long remainder = rest * 1000 % rate;
+  if (2 * (remainder < 0 ? -remainder : remainder) >= static_cast<long long>(rate)) ms += ticks < 0 ? -1 : 1;
+
+  const sys_time<milliseconds> at = sys_days{date} + hours{time.GetHour()} + minutes{time.GetMinute()} +
+                                    seconds{time.GetSecond()} + milliseconds{time.GetMillisecond()} +
+                                    milliseconds{ms};
+  const sys_days midnight = floor<days>(at);
+  if (midnight < sys_days{year::min() / January / 1} || midnight > sys_days{year::max() / December / 31})
+    return fields;
+  const year_month_day moved{midnight};
+  const hh_mm_ss<milliseconds> clock{at - midnight};
+  return QexTimeWithOffset(
+      static_cast<int>(moved.year()), static_cast<unsigned int>(moved.month()),
+      static_cast<unsigned int>(moved.day()), static_cast<unsigned int>(clock.hours().count()),
+      static_cast<unsigned int>(clock.minutes().count()), static_cast<unsigned int>(clock.seconds().count()),
+      static_cast<unsigned int>(clock.subseconds().count()), 0, rate);
 }

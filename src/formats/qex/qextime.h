@@ -48,3 +48,10 @@ class QexTimeWithOffset : public XTime64 {
   unsigned int m_nSecond;
   unsigned int m_nMillisecond;
 };
+
+// The calendar date and clock that a time stands for: its calendar fields
+// moved on by its tick offset (rounded to the millisecond), with no offset
+// left, at the time's resolution. The native files' time attributes hold this
+// value. A time without a valid calendar date (or without a tick count) gives
+// its calendar fields as they stand.
+QexTimeWithOffset CalendarTimeOf(XTime const& time);
