@@ -239,8 +239,10 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
     bool readable = true;
     if (macro.m_BaselineEnable) {
       std::unique_ptr<XTimeInterval> own;
+      // The baseline window holds both its ends (-100 to 0 ms: 101 samples at
+      // 1000 Hz), as a trial's interval holds its last sample.
       if (!macro.m_BaselineAllLength)
-        own = WindowAround(trial, GetBaseLineCorrFromSmpl(), GetBaseLineCorrToSmpl(), m_sr);
+        own = WindowAround(trial, GetBaseLineCorrFromSmpl(), GetBaseLineCorrToSmpl() + 1, m_sr);
       XTimeInterval const& window = own ? *own : trial.GetInterval();
       readable = recording->LoadDataFromRange(window) == 0;
       for (size_t s = 0; readable && s < sensors.size(); ++s) {

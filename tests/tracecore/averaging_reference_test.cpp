@@ -50,10 +50,8 @@ void ExpectNear(std::vector<double> const& expected, AvgBuffer const& buffer, bo
   }
 }
 
-TEST(AverageReference, MeansDeviationsAndTTestsEqualNumpyAndScipy) {
-  const auto ref = qextest::ReadReference("averaging.txt");
-  ASSERT_FALSE(ref.empty()) << "reference file not read";
-  const Data data;
+// The recording of the data; `data` must outlive it.
+std::unique_ptr<qextest::SyntheticRecording> Recording(Data const& data) {
   qextest::SyntheticSpec spec;
   spec.rate = kRate;
   spec.seconds = kLength / kRate;
@@ -62,7 +60,15 @@ TEST(AverageReference, MeansDeviationsAndTTestsEqualNumpyAndScipy) {
   spec.value = [&data](int sensor, long long k) {
     return k >= 0 && k < kLength ? data.signal[static_cast<size_t>(sensor)][static_cast<size_t>(k)] : 0.0f;
   };
-  qextest::SyntheticRecording rec(spec);
+  return std::make_unique<qextest::SyntheticRecording>(spec);
+}
+
+TEST(AverageReference, MeansDeviationsAndTTestsEqualNumpyAndScipy) {
+  const auto ref = qextest::ReadReference("averaging.txt");
+  ASSERT_FALSE(ref.empty()) << "reference file not read";
+  const Data data;
+  auto recording = Recording(data);
+  qextest::SyntheticRecording& rec = *recording;
   ASSERT_EQ(rec.Open(), 0);
   MontageType bipolar("bipolar");
   ChnType channel(rec.Sensor(0), rec.Sensor(1));
@@ -118,6 +124,32 @@ TEST(AverageReference, MeansDeviationsAndTTestsEqualNumpyAndScipy) {
   for (size_t k = 0; k < p1.size(); ++k) {
     EXPECT_NEAR((*sensorP)[k], p1[k], 1e-7) << k;
     EXPECT_NEAR((*channelP)[k], pc[k], 1e-7) << k;
+  }
+}
+
+TEST(AverageReference, BaselineCorrectedMeansEqualNumpy) {
+  const auto ref = qextest::ReadReference("averaging.txt");
+  ASSERT_FALSE(ref.empty()) << "reference file not read";
+  const Data data;
+  auto rec = Recording(data);
+  ASSERT_EQ(rec->Open(), 0);
+  ErpMacroType macro;
+  macro.m_Triggers = {"A"};
+  macro.m_PreMS = -100;
+  macro.m_DurationMS = 200;
+  macro.m_ArtRejectMode = 0;
+  macro.m_BaselineEnable = true;
+  macro.m_BaselineAllLength = false;
+  macro.m_BaselineFromMS = -100;
+  macro.m_BaselineToMS = 0;
+  AverageTypeBase avg(macro, rec.get(), AveragingMode::AllTrials, 0, nullptr);
+  ASSERT_EQ(avg.GetNumAccepted(0), 60u);
+  for (int s = 0; s < 2; ++s) {
+    const std::string key = std::string(s == 0 ? "E1" : "E2") + ".A.baseline";
+    AvgBuffer const* buffer = avg.GetBuffer(rec->Sensor(s));
+    ASSERT_TRUE(buffer) << key;
+    ExpectNear(qextest::RefValues(ref, key + ".mean"), *buffer, false, key + ".mean");
+    ExpectNear(qextest::RefValues(ref, key + ".sd"), *buffer, true, key + ".sd");
   }
 }
 

@@ -260,7 +260,7 @@ TEST(AverageRun, EventModeLeavesOutSamplesInsideArtifactStates) {
   EXPECT_EQ(e1[300].Count(), 3u);
 }
 
-TEST(AverageRun, BaselineIsTheMeanOfTheLoadedWindow) {
+TEST(AverageRun, BaselineIsTheMeanOfTheWindowWithBothEnds) {
   // A ramp: each sample's value is its position.
   auto rec = Open(Spots("S1", {1000, 2000, 5000}), [](int, long long k) { return static_cast<float>(k); });
   ErpMacroType m = Macro();
@@ -271,13 +271,14 @@ TEST(AverageRun, BaselineIsTheMeanOfTheLoadedWindow) {
   AverageTypeBase avg(m, rec.get(), AveragingMode::AllTrials, 0, nullptr);
   AvgBuffer const& e1 = *avg.GetBuffer(Sensor(*rec, 0));
   ASSERT_EQ(e1.size(), 301u);
-  // The window loads the 100 samples before the trigger, mean T - 50.5; the
-  // trial starts at T - 100.
+  // The window holds both its ends: the 101 samples from T - 100 to the
+  // trigger itself, mean T - 50; the trial starts at T - 100.
   for (size_t k : {0u, 1u, 150u, 300u}) {
-    EXPECT_EQ(e1[k].GetMean(), static_cast<double>(k) - 49.5) << k;
+    EXPECT_EQ(e1[k].GetMean(), static_cast<double>(k) - 50.0) << k;
     EXPECT_EQ(e1[k].GetVar(), 0.0) << k;
   }
-  m.m_BaselineAllLength = true;  // over the trial itself: mean T + 50
+  // Over the trial itself (its 301 samples, T - 100 to T + 200): mean T + 50.
+  m.m_BaselineAllLength = true;
   avg.SetMacro(m);
   avg.PerformAverage(rec.get(), AveragingMode::AllTrials, 0, nullptr);
   EXPECT_EQ(e1[0].GetMean(), -150.0);

@@ -18,7 +18,12 @@ Epochs: -100 ms to +100 ms around each trigger, 51 samples, no baseline.
 Lines (one value a sample):
   <trace>.<cond>.mean   <trace>.<cond>.sd   (std with ddof=1)
   <trace>.p             (scipy.stats.ttest_ind of A against B, pooled variance)
-for the traces E1, E2 and the channel E1-E2.
+for the traces E1, E2 and the channel E1-E2; and, with a baseline window of
+-100 ms to 0 ms (both ends: the 26 samples from 25 before the trigger to the
+trigger itself, their mean taken off each sensor's epoch, each value then
+held as a 32-bit float):
+  <sensor>.A.baseline.mean   <sensor>.A.baseline.sd
+for the sensors E1 and E2.
 """
 import os
 
@@ -68,6 +73,16 @@ def main():
             put("%s.%s.mean" % (name, c), by[c].mean(axis=0))
             put("%s.%s.sd" % (name, c), by[c].std(axis=0, ddof=1))
         put("%s.p" % name, stats.ttest_ind(by["A"], by["B"]).pvalue)
+    for s, name in enumerate(("E1", "E2")):
+        corrected = []
+        for t, k in triggers:
+            if k != "A":
+                continue
+            offset = signal[s, t - 25:t + 1].astype(np.float64).mean()
+            corrected.append((signal[s, t - 25:t + 26].astype(np.float64) - offset).astype(np.float32))
+        corrected = np.array(corrected, dtype=np.float64)
+        put("%s.A.baseline.mean" % name, corrected.mean(axis=0))
+        put("%s.A.baseline.sd" % name, corrected.std(axis=0, ddof=1))
     here = os.path.dirname(os.path.abspath(__file__))
     with open(os.path.join(here, "averaging.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
