@@ -222,13 +222,30 @@ int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
     std::vector<float*> channels;
   };
   std::vector<Batch> batches;
+  // FIR filters designed alike over blocks of the same length are convolved
+  // together too.
+  struct FirBatch {
+    FilterFIRSignal* filter;
+    size_t n;
+    std::vector<float*> channels;
+  };
+  std::vector<FirBatch> firBatches;
   tracecore::SectionCascade cascade;
   for (auto& [sensor, filter] : m_filters) {
     if (!live.count(sensor)) continue;
     // The trace owns its sensors and is ours to change here.
     std::valarray<float>* samples = const_cast<SensorType*>(sensor)->GetSignalPtr();
-    auto* iir = dynamic_cast<FilterIIRBaseSignal*>(filter.get());
     const size_t n = std::min<size_t>(trace->m_nLoadedSmpl, samples->size());
+    if (auto* fir = dynamic_cast<FilterFIRSignal*>(filter.get())) {
+      fir->MakeReady();
+      if (n == 0) continue;
+      auto batch = std::find_if(firBatches.begin(), firBatches.end(),
+                                [&](FirBatch const& b) { return b.n == n && b.filter->SameDesign(*fir); });
+      if (batch == firBatches.end()) batch = firBatches.insert(firBatches.end(), FirBatch{fir, n, {}});
+      batch->channels.push_back(&(*samples)[0]);
+      continue;
+    }
+    auto* iir = dynamic_cast<FilterIIRBaseSignal*>(filter.get());
     if (!iir || !iir->GetCascade(cascade)) {
       filter->Execute(trace, samples);
       continue;
@@ -240,6 +257,7 @@ int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
     batch->channels.push_back(&(*samples)[0]);
   }
   for (Batch const& b : batches) b.cascade.Run(b.channels.data(), b.channels.size(), b.n);
+  for (FirBatch const& b : firBatches) b.filter->FilterBlocks(b.channels.data(), b.channels.size(), b.n);
   return 0;
 }
 

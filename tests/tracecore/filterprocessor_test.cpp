@@ -412,6 +412,51 @@ TEST(ProcFilterSensorsList, RecursiveFiltersTogetherGiveWhatEachGivesAlone) {
   }
 }
 
+// FIR filters with the same design are convolved together (their pieces
+// share the lanes of the transforms, and some go through a transform's
+// imaginary part); each sensor gets what its own filter gives it alone, within
+// rounding, also next to a sensor with its own band.
+TEST(ProcFilterSensorsList, FirFiltersTogetherGiveWhatEachGivesAlone) {
+  // 900 samples: two pieces a sensor, the pieces of four sensors in one
+  // transform; 20000: long enough to share the sensors among threads.
+  for (size_t n : {size_t{900}, size_t{20000}}) {
+    for (bool zeroPhase : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + (zeroPhase ? " zero phase" : " one pass"));
+      Trace t(250, n);
+      float scale = 1.0f;
+      for (SensorType* s : {t.eeg1, t.eeg2, t.eog, t.ecg, t.trigger}) {
+        s->Signal() *= scale;
+        scale += 0.5f;
+      }
+      auto* proc = new ProcFilterSensorsList(Filter::FIR, "test", 1, 0, true);
+      t.trace.GetProcessors().AppendProcessor(proc);
+      t.trace.ProcessingInit(nullptr);
+      for (auto const& [sensor, filter] : proc->GetFilters()) {
+        auto& fir = dynamic_cast<FilterFIRSignal&>(*filter);
+        fir.SetFIRLength(256);  // 513 taps with the notch
+        fir.GetConvolver().ForceTransformLength(1024);
+      }
+      proc->SetFilterAll(-1, 1, 30, true, true, 250);
+      proc->GetFilter(t.ecg)->SetLoPassFreq(20);
+      proc->SetZeroPhase(zeroPhase);
+      std::vector<std::valarray<float>> want;
+      for (SensorType* s : {t.eeg1, t.eeg2, t.eog, t.ecg, t.trigger}) {
+        std::unique_ptr<FilterSignalBase> alone = proc->GetFilter(s)->Clone();
+        want.push_back(filtertest::Filtered(*alone, s->Signal()));
+      }
+      t.trace.ProcessingExecute();
+      size_t i = 0;
+      for (SensorType* s : {t.eeg1, t.eeg2, t.eog, t.ecg, t.trigger}) {
+        std::valarray<float> const& w = want[i++];
+        const float peak = std::abs(w).max();
+        ASSERT_GT(peak, 0.0f) << s->GetName();
+        for (size_t k = 0; k < w.size(); ++k)
+          ASSERT_NEAR(s->Signal()[k], w[k], 1e-5 * peak) << s->GetName() << " " << k;
+      }
+    }
+  }
+}
+
 // The average reference and field power are computed from the filtered
 // sensors after the chain; their own filters are not run, and the result is
 // what filtering every sensor and averaging afterwards gives.
