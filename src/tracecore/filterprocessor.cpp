@@ -350,12 +350,16 @@ void LoadNamedConfig(ProcFilterSensorsList& proc, GenericPlatform const& platfor
   proc.LoadXMLConfig(path.GetFullPath());
 }
 
-void AppendDefaults(TraceInfoType& trace, ProcEditorBase* editor, bool applyEnabled) {
+// The built-in set, initialised on the trace as the configured processors
+// are: a chain that is already running gets filters for every sensor at once.
+void AppendDefaults(TraceInfoType& trace, ProcEditorBase* editor, GenericPlatform const* platform,
+                    bool applyEnabled) {
   const std::pair<Filter::enType, bool> kinds[] = {
       {Filter::ChebyshevNotch, applyEnabled}, {Filter::Recursive, false}, {Filter::FIR, false}};
   for (auto const& [kind, enable] : kinds) {
     auto proc = std::make_unique<ProcFilterSensorsList>(kind, "Trace Filter", 1, 0, enable);
     proc->SetEditor(editor);
+    proc->Init(platform, &trace);
     trace.GetProcessors().AppendProcessor(proc.release());
   }
 }
@@ -367,7 +371,7 @@ bool FillTimeDomainFilters(TraceInfoType* trace, ProcEditorBase* editor, Generic
   if (!trace) return false;
   const int typeCount = platform ? platform->ReadCfgInt(kSection, "TypeCount", 0) : 0;
   if (typeCount == 0) {
-    AppendDefaults(*trace, editor, applyEnabled);
+    AppendDefaults(*trace, editor, platform, applyEnabled);
     return true;
   }
   const unsigned int rate = trace->GetMemDataSR();

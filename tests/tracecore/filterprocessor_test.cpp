@@ -102,7 +102,8 @@ TEST(FillTimeDomainFilters, DefaultSetWithoutSettings) {
         EXPECT_STREQ(procs[i]->GetFamilyName(), "Filter");
         EXPECT_EQ(procs[i]->GetVersionInfo(), "1.0");
         EXPECT_EQ(procs[i]->GetEditor(), &editor);
-        EXPECT_TRUE(procs[i]->GetFilters().empty()) << "the chain initialises them";
+        EXPECT_EQ(procs[i]->GetFilters().size(), 5u) << "a filter for every sensor, as configured ones have";
+        EXPECT_NE(procs[i]->GetFilter(t.trigger), nullptr);
         EXPECT_EQ(procs[i]->GetEnable(), i == 0 && applyEnabled) << i;
       }
     }
