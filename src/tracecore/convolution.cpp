@@ -159,17 +159,16 @@ struct Piece {
   auto where = [&](size_t piece) { return Piece{piece / per, (piece % per) * step}; };
   for (size_t first = 0; first < all; first += kPieces) {
     const size_t take = std::min(kPieces, all - first);
-    for (size_t j = 0; j < kPieces; ++j) {
+    // Cleared whole, then the pieces' samples put in their lanes.
+    std::fill(w.aRe, w.aRe + len, V4{});
+    std::fill(w.aIm, w.aIm + len, V4{});
+    for (size_t j = 0; j < take; ++j) {
       V4* dst = lanes[j / kLanes];
       const size_t lane = j % kLanes;
-      size_t t = 0;
-      if (j < take) {
-        const Piece p = where(first + j);
-        const size_t have = std::min(step, n - p.start);
-        double const* src = x[p.block] + p.start;
-        for (; t < have; ++t) dst[t][lane] = src[t];
-      }
-      for (; t < len; ++t) dst[t][lane] = 0.0;
+      const Piece p = where(first + j);
+      const size_t have = std::min(step, n - p.start);
+      double const* src = x[p.block] + p.start;
+      for (size_t t = 0; t < have; ++t) dst[t][lane] = src[t];
     }
     const bool inB = Forward(w.aRe, w.aIm, w.bRe, w.bIm, len, plan.twRe.data(), plan.twIm.data());
     V4* re = inB ? w.bRe : w.aRe;
