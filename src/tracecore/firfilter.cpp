@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <numbers>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "tracecore/workers.h"
 
 namespace {
 
@@ -15,7 +15,6 @@ constexpr unsigned long long kMaxOrder = 32768;
 
 // Blocks of fewer channel samples than this are filtered on the calling thread.
 constexpr size_t kThreadedSamples = size_t{1} << 16;
-constexpr unsigned kMaxWorkers = 4;
 // How many pieces the convolver should get at once (the width of its transforms).
 constexpr size_t kBlocksTogether = 8;
 // The largest scratch the calling thread keeps for the next call: pages are
@@ -210,10 +209,7 @@ int FilterFIRSignal::FilterBlocks(float* const* blocks, size_t count, size_t n) 
     chunk = std::clamp<size_t>((kBlocksTogether + pieces - 1) / pieces, 1, count);
   }
   const size_t chunks = (count + chunk - 1) / chunk;
-  unsigned workers = 1;
-  if (count > 1 && count * n >= kThreadedSamples)
-    workers = std::min<unsigned>(
-        {std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers, static_cast<unsigned>(chunks)});
+  const unsigned workers = tracecore::WorkerCount(count * n, kThreadedSamples, chunks);
 
   // Each worker's copies in double: the blocks and their full convolutions.
   // The calling thread keeps its copies of pages for the next call.
@@ -257,16 +253,7 @@ int FilterFIRSignal::FilterBlocks(float* const* blocks, size_t count, size_t n) 
       }
     }
   };
-  std::vector<std::thread> threads;
-  for (unsigned w = 1; w < workers; ++w) {
-    try {
-      threads.emplace_back(work, w);
-    } catch (std::system_error const&) {
-      break;  // fewer threads: the blocks are shared among those there are
-    }
-  }
-  work(0);
-  for (std::thread& t : threads) t.join();
+  tracecore::RunWorkers(workers, work);
   if (kept.size() * sizeof(double) > kKeptScratchBytes) std::vector<double>().swap(kept);
   return 0;
 }
