@@ -1,13 +1,16 @@
 // links: TraceCore
 // Time-domain filtering, the hot path of every page a viewer shows: a 10 s page
-// of 64 channels at 500 Hz through each filter kind, in samples per second.
+// of 64 channels at 500 Hz through a filter processor of each kind, as the
+// viewers filter, in samples per second; and a whole hour of 64 channels at
+// 512 Hz through the Chebyshev band-pass and two FIR band-passes (513 taps,
+// and the default five seconds, 2561 taps).
 //
-// The FIR filter carries five seconds of taps (2501; 5001 with the notch on
-// top of the band). Its peer is the same filter made to convolve directly
-// (1.6 G multiply-adds a page with the notch), on the same data in the same
-// run; the ratio is printed at the end. Transform rates of both FFT engines
-// stand in tracecore_fft_bench. tracecore_filters_scipy.py beside this file
-// times scipy on the same work.
+// The FIR filter of a page carries five seconds of taps (2501; 5001 with the
+// notch on top of the band). Its peer is the same filter made to convolve
+// directly (1.6 G multiply-adds a page with the notch), on the same data in
+// the same run; the ratio is printed at the end. Transform rates of both FFT
+// engines stand in tracecore_fft_bench. tracecore_filters_scipy.py beside
+// this file times scipy on the same work.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,11 +21,10 @@
 #include <vector>
 
 #include "platform/os/random.h"
+#include "support/ratio_reporter.h"
 #include "tracecore/filters.h"
 #include "tracecore/tracecursor.h"
 #include "tracecore/traceinfo.h"
-
-#include "support/ratio_reporter.h"
 
 namespace {
 
@@ -41,45 +43,47 @@ std::vector<std::valarray<float>> const& Page() {
   return page;
 }
 
-// A filter at 500 Hz with a 0.5 to 30 Hz band, and the 50 Hz notch when asked.
-std::unique_ptr<FilterSignalBase> Make(Filter::enType kind, bool notch) {
-  std::unique_ptr<FilterSignalBase> f;
-  switch (kind) {
-    case Filter::FIR:
-      f = std::make_unique<FilterFIRSignal>(nullptr);
-      break;
-    case Filter::Recursive:
-      f = std::make_unique<FilterRecursive>(nullptr);
-      break;
-    case Filter::FFT:
-      f = std::make_unique<FilterFFTSignal>(nullptr);
-      break;
-    case Filter::Chebyshev:
-      f = std::make_unique<ChebyshevFilterIIRSignal>(nullptr);
-      break;
-    default:
-      f = std::make_unique<ChebyshevFilterIIRSignal2>(nullptr);
-      break;
+// A trace of 64 EEG sensors holding n samples at the rate, filtered by one
+// processor of the kind with a 0.5 to 30 Hz band, and the 50 Hz notch when
+// asked, as a viewer filters its pages. `firLength` sets the FIR filters'
+// order when it is not 0.
+struct FilteredTrace {
+  FilteredTrace(Filter::enType kind, unsigned int rate, size_t n, bool notch,
+                unsigned long long firLength = 0) {
+    trace.SetMemDataSR(rate);
+    for (int c = 0; c < kChannels; ++c) {
+      sensors.push_back(
+          new SensorType(("E" + std::to_string(c)).c_str(), rate, 0x20001, true, Sensor::Physical));
+      trace.AddSensor(c, sensors.back());
+    }
+    trace.AllocMemory(n);
+    trace.m_nLoadedSmpl = n;
+    proc = new ProcFilterSensorsList(kind, "bench", 1, 0, true);
+    trace.GetProcessors().AppendProcessor(proc);
+    trace.ProcessingInit(nullptr);
+    for (auto const& [sensor, filter] : proc->GetFilters())
+      if (auto* fir = dynamic_cast<FilterFIRSignal*>(filter.get()); fir && firLength)
+        fir->SetFIRLength(firLength);
+    proc->SetFilterAll(-1, 0.5, 30, notch, true, rate);
   }
-  f->SetNotchFreq(50);
-  f->Init(kRate);
-  f->SetChnParams(0.5, 30, notch, true, kRate);
-  return f;
-}
+  ~FilteredTrace() { trace.ProcessingClose(); }
+  TraceInfoType trace;
+  std::vector<SensorType*> sensors;  // owned by the trace
+  ProcFilterSensorsList* proc;       // owned by the trace's chain
+};
 
 void FilterPage(benchmark::State& state, Filter::enType kind, bool notch, bool direct) {
-  std::unique_ptr<FilterSignalBase> filter = Make(kind, notch);
-  if (auto* fir = dynamic_cast<FilterFIRSignal*>(filter.get()); fir && direct)
-    fir->GetConvolver().ForceTransformLength(0);
-  TraceCursorType cursor;
-  cursor.m_nLoadedSmpl = kPage;
-  std::vector<std::valarray<float>> data = Page();
+  FilteredTrace t(kind, kRate, kPage, notch);
+  for (auto const& [sensor, filter] : t.proc->GetFilters())
+    if (auto* fir = dynamic_cast<FilterFIRSignal*>(filter.get()); fir && direct)
+      fir->GetConvolver().ForceTransformLength(0);
+  std::vector<std::valarray<float>> const& page = Page();
   for (auto _ : state) {
     state.PauseTiming();
-    data = Page();
+    for (size_t c = 0; c < t.sensors.size(); ++c) t.sensors[c]->Signal() = page[c];
     state.ResumeTiming();
-    for (auto& channel : data) filter->Execute(&cursor, &channel);
-    benchmark::DoNotOptimize(data.data());
+    t.proc->Execute(&t.trace);
+    benchmark::DoNotOptimize(t.sensors.back()->Signal()[kPage - 1]);
   }
   const double samples = static_cast<double>(state.iterations()) * kChannels * kPage;
   state.SetItemsProcessed(static_cast<int64_t>(samples));
@@ -96,33 +100,19 @@ float HourSample(size_t c, size_t i) {
   return static_cast<float>((i * 7919 + c * 104729) % 2048) / 16.0f - 64.0f;
 }
 
-void FilterHour(benchmark::State& state, bool zeroPhase) {
-  TraceInfoType trace;
-  trace.SetMemDataSR(kHourRate);
-  std::vector<SensorType*> sensors;
-  for (int c = 0; c < kChannels; ++c) {
-    sensors.push_back(
-        new SensorType(("E" + std::to_string(c)).c_str(), kHourRate, 0x20001, true, Sensor::Physical));
-    trace.AddSensor(c, sensors.back());
-  }
-  trace.AllocMemory(kHour);
-  trace.m_nLoadedSmpl = kHour;
-  auto* proc = new ProcFilterSensorsList(Filter::Chebyshev, "bench", 1, 0, true);
-  trace.GetProcessors().AppendProcessor(proc);
-  trace.ProcessingInit(nullptr);
-  proc->SetFilterAll(-1, 0.5, 30, false, true, kHourRate);
-  proc->SetZeroPhase(zeroPhase);
+void FilterHour(benchmark::State& state, Filter::enType kind, bool zeroPhase, unsigned long long firLength) {
+  FilteredTrace t(kind, kHourRate, kHour, false, firLength);
+  t.proc->SetZeroPhase(zeroPhase);
   for (auto _ : state) {
     state.PauseTiming();
-    for (size_t c = 0; c < sensors.size(); ++c) {
-      std::valarray<float>& x = sensors[c]->Signal();
+    for (size_t c = 0; c < t.sensors.size(); ++c) {
+      std::valarray<float>& x = t.sensors[c]->Signal();
       for (size_t i = 0; i < kHour; ++i) x[i] = HourSample(c, i);
     }
     state.ResumeTiming();
-    proc->Execute(&trace);
-    benchmark::DoNotOptimize(sensors.back()->Signal()[kHour - 1]);
+    t.proc->Execute(&t.trace);
+    benchmark::DoNotOptimize(t.sensors.back()->Signal()[kHour - 1]);
   }
-  trace.ProcessingClose();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kChannels * kHour);
 }
 
@@ -148,12 +138,19 @@ int main(int argc, char** argv) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
     if (e.direct) b->Iterations(2);  // a few seconds a page
   }
-  benchmark::RegisterBenchmark("hour/chebyshev_band_one_pass", FilterHour, false)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("hour/chebyshev_band_zero_phase", FilterHour, true)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+  struct Hour {
+    char const* name;
+    Filter::enType kind;
+    bool zeroPhase;
+    unsigned long long firLength;
+  };
+  for (Hour const& h :
+       {Hour{"hour/chebyshev_band_one_pass", Filter::Chebyshev, false, 0},
+        Hour{"hour/chebyshev_band_zero_phase", Filter::Chebyshev, true, 0},
+        Hour{"hour/fir_513", Filter::FIR, false, 512}, Hour{"hour/fir_band", Filter::FIR, false, 0}})
+    benchmark::RegisterBenchmark(h.name, FilterHour, h.kind, h.zeroPhase, h.firLength)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   // Another output format (the scipy script asks for JSON) goes without the ratio.
   qexbench::RatioReporter reporter;
   if (!qexbench::RunInterleaved(argc, argv, reporter)) return 1;

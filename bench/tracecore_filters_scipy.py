@@ -28,6 +28,8 @@ What scipy does for each entry:
   hour/chebyshev_band_one_pass  sosfilt of the 4 + 4 poles (four sections) over
                                 64 channels x 1 h at 512 Hz
   hour/chebyshev_band_zero_phase  sosfiltfilt of the same
+  hour/fir_513, hour/fir_band   oaconvolve of 513 / 2561 taps (0.5 to 30 Hz), a
+                                channel at a time
 """
 import os
 import re
@@ -114,6 +116,8 @@ HOUR_RATE = 512
 HOUR = 3600 * HOUR_RATE
 hour_sos = np.concatenate([signal.cheby1(4, 0.0435, 30, fs=HOUR_RATE, output="sos"),
                            signal.cheby1(4, 0.0435, 0.5, btype="high", fs=HOUR_RATE, output="sos")])
+hour_fir_513 = signal.firwin(513, [0.5, 30], pass_zero=False, fs=HOUR_RATE, window="blackman")
+hour_fir_band = signal.firwin(2561, [0.5, 30], pass_zero=False, fs=HOUR_RATE, window="blackman")
 _hour = []
 
 
@@ -134,9 +138,19 @@ def hour(fn):
     return run
 
 
+def hour_fir(taps):
+    h = len(taps) // 2
+
+    def one(_, x):
+        return signal.oaconvolve(x.astype(np.float64), taps)[h:h + HOUR]
+    return one
+
+
 HOUR_WORK = {
     "hour/chebyshev_band_one_pass": hour(signal.sosfilt),
     "hour/chebyshev_band_zero_phase": hour(signal.sosfiltfilt),
+    "hour/fir_513": hour(hour_fir(hour_fir_513)),
+    "hour/fir_band": hour(hour_fir(hour_fir_band)),
 }
 
 

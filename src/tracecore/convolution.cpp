@@ -1,13 +1,25 @@
 #include "tracecore/convolution.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <kissfft/kissfft.hh>
+#include <memory>
 #include <mutex>
+#include <numbers>
+
+// The vector helpers are inlined into both builds of the kernel: the ABI of
+// passing vectors between functions never comes into play.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace tracecore {
 
 namespace {
+
+// Four lanes side by side; the arithmetic is element by element.
+typedef double V4 __attribute__((vector_size(32)));
+
+constexpr size_t kLanes = 4;
+constexpr size_t kPieces = 2 * kLanes;  // real and imaginary part of every lane
 
 bool IsPowerOfTwo(size_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -17,29 +29,204 @@ size_t NextPowerOfTwo(size_t v) {
   return p;
 }
 
-// Work of one pair of blocks at transform length p (two transforms and the
-// product with the kernel's spectrum), in multiply-adds of the direct way.
-double PairCost(size_t p) { return 2.0 * 2.0 * p * std::log2(static_cast<double>(p)) + 4.0 * p; }
+// Work of one piece at transform length p, in multiply-adds of the direct
+// way: its share of a forward and an inverse transform of eight pieces, and
+// moving it in and out of the lanes. Transforms whose two working blocks no
+// longer fit a core's own cache (512 KB here) run slower.
+double PieceCost(size_t p) {
+  const double transforms = static_cast<double>(p) * std::log2(static_cast<double>(p));
+  const double cache = p > 2048 ? 1.0 + 0.1 * std::log2(static_cast<double>(p) / 2048.0) : 1.0;
+  return transforms * cache + 3.0 * static_cast<double>(p);
+}
+
+// The transform blocks of a thread: two pairs of split arrays (real and
+// imaginary lanes) for the ping-pong of the autosort transform, placed at a
+// 32-byte boundary of plain storage (a container of vectors would not keep
+// that alignment in the build without AVX).
+struct Work {
+  std::vector<double> store;
+  V4 *aRe = nullptr, *aIm = nullptr, *bRe = nullptr, *bIm = nullptr;
+  size_t fitted = 0;
+  void Fit(size_t n) {
+    if (fitted >= n) return;
+    store.assign(4 * kLanes * n + kLanes, 0.0);
+    void* p = store.data();
+    size_t space = store.size() * sizeof(double);
+    auto* base = static_cast<V4*>(std::align(sizeof(V4), 4 * n * sizeof(V4), p, space));
+    aRe = base;
+    aIm = base + n;
+    bRe = base + 2 * n;
+    bIm = base + 3 * n;
+    fitted = n;
+  }
+};
+
+// Forward transform (exponent sign -1, unnormalised) of n = 2^m points in
+// the lanes (re, im), by the self-sorting (Stockham) decimation in frequency:
+// one radix-2 stage when m is odd, then radix-4 stages. (re2, im2) is the
+// other half of the ping-pong; the result is there when it returns true, else
+// in (re, im). Twiddle k is e^(-2 pi i k / n).
+[[gnu::always_inline]] inline bool Forward(V4* re, V4* im, V4* re2, V4* im2, size_t n, double const* twr,
+                                           double const* twi) {
+  V4 *xr = re, *xi = im, *yr = re2, *yi = im2;
+  bool other = false;
+  size_t len = n, s = 1;
+  auto next = [&](size_t radix) {
+    std::swap(xr, yr);
+    std::swap(xi, yi);
+    other = !other;
+    len /= radix;
+    s *= radix;
+  };
+  if ((std::countr_zero(n) & 1) != 0) {
+    const size_t m = len / 2, stride = n / len;
+    for (size_t p = 0; p < m; ++p) {
+      const double wr = twr[p * stride], wi = twi[p * stride];
+      for (size_t q = 0; q < s; ++q) {
+        const size_t a = q + s * p, b = a + s * m, o = q + s * 2 * p;
+        const V4 ar = xr[a], ai = xi[a], br = xr[b], bi = xi[b];
+        yr[o] = ar + br;
+        yi[o] = ai + bi;
+        const V4 dr = ar - br, di = ai - bi;
+        yr[o + s] = dr * wr - di * wi;
+        yi[o + s] = dr * wi + di * wr;
+      }
+    }
+    next(2);
+  }
+  while (len >= 4) {
+    const size_t m = len / 4, stride = n / len;
+    for (size_t p = 0; p < m; ++p) {
+      const double w1r = twr[p * stride], w1i = twi[p * stride];
+      const double w2r = twr[2 * p * stride], w2i = twi[2 * p * stride];
+      const double w3r = twr[3 * p * stride], w3i = twi[3 * p * stride];
+      for (size_t q = 0; q < s; ++q) {
+        const size_t a = q + s * p, o = q + s * 4 * p;
+        const V4 ar = xr[a], ai = xi[a];
+        const V4 br = xr[a + s * m], bi = xi[a + s * m];
+        const V4 cr = xr[a + 2 * s * m], ci = xi[a + 2 * s * m];
+        const V4 dr = xr[a + 3 * s * m], di = xi[a + 3 * s * m];
+        const V4 apcR = ar + cr, apcI = ai + ci, amcR = ar - cr, amcI = ai - ci;
+        const V4 bpdR = br + dr, bpdI = bi + di, bmdR = br - dr, bmdI = bi - di;
+        yr[o] = apcR + bpdR;
+        yi[o] = apcI + bpdI;
+        // (a - c) - i (b - d), (a + c) - (b + d), (a - c) + i (b - d), each turned by its twiddle.
+        const V4 t1r = amcR + bmdI, t1i = amcI - bmdR;
+        const V4 t2r = apcR - bpdR, t2i = apcI - bpdI;
+        const V4 t3r = amcR - bmdI, t3i = amcI + bmdR;
+        yr[o + s] = t1r * w1r - t1i * w1i;
+        yi[o + s] = t1r * w1i + t1i * w1r;
+        yr[o + 2 * s] = t2r * w2r - t2i * w2i;
+        yi[o + 2 * s] = t2r * w2i + t2i * w2r;
+        yr[o + 3 * s] = t3r * w3r - t3i * w3i;
+        yi[o + 3 * s] = t3r * w3i + t3i * w3r;
+      }
+    }
+    next(4);
+  }
+  return other;
+}
 
 }  // namespace
 
 struct Convolver::Plan {
-  Plan(std::vector<double> const& taps, size_t n)
-      : kernel(taps), length(n), forward(n, false), inverse(n, true) {
-    std::vector<std::complex<double>> work(n, {0.0, 0.0});
-    for (size_t i = 0; i < kernel.size(); ++i) work[i] = {kernel[i], 0.0};
-    kernelSpectrum.assign(n, {0.0, 0.0});
-    forward.transform(work.data(), kernelSpectrum.data());
-    // The inverse transform is unnormalised: its 1/length goes into the kernel.
-    const double scale = 1.0 / static_cast<double>(n);
-    for (auto& v : kernelSpectrum) v *= scale;
-  }
+  Plan(std::vector<double> const& taps, size_t n);
   std::vector<double> kernel;
   size_t length;
-  kissfft<double> forward;
-  kissfft<double> inverse;
-  std::vector<std::complex<double>> kernelSpectrum;
+  std::vector<double> twRe, twIm;      // e^(-2 pi i j / length)
+  std::vector<double> specRe, specIm;  // the kernel's spectrum over length (the inverse is unnormalised)
 };
+
+namespace {
+
+// Which block and where in it a piece starts.
+struct Piece {
+  size_t block, start;
+};
+
+// Convolves the stretches of `step` samples of every block (the pieces),
+// eight at a time, adding each piece's result into its block's output, which
+// must be cleared before.
+[[gnu::always_inline]] inline void RunPieces(Convolver::Plan const& plan, size_t k, double const* const* x,
+                                             size_t count, size_t n, double* const* y, Work& w) {
+  const size_t len = plan.length;
+  const size_t step = len - k + 1;
+  const size_t total = n + k - 1;
+  const size_t per = (n + step - 1) / step;
+  const size_t all = per * count;
+  w.Fit(len);
+  V4* const lanes[2] = {w.aRe, w.aIm};
+  auto where = [&](size_t piece) { return Piece{piece / per, (piece % per) * step}; };
+  for (size_t first = 0; first < all; first += kPieces) {
+    const size_t take = std::min(kPieces, all - first);
+    // Cleared whole, then the pieces' samples put in their lanes.
+    std::fill(w.aRe, w.aRe + len, V4{});
+    std::fill(w.aIm, w.aIm + len, V4{});
+    for (size_t j = 0; j < take; ++j) {
+      V4* dst = lanes[j / kLanes];
+      const size_t lane = j % kLanes;
+      const Piece p = where(first + j);
+      const size_t have = std::min(step, n - p.start);
+      double const* src = x[p.block] + p.start;
+      for (size_t t = 0; t < have; ++t) dst[t][lane] = src[t];
+    }
+    const bool inB = Forward(w.aRe, w.aIm, w.bRe, w.bIm, len, plan.twRe.data(), plan.twIm.data());
+    V4* re = inB ? w.bRe : w.aRe;
+    V4* im = inB ? w.bIm : w.aIm;
+    V4* re2 = inB ? w.aRe : w.bRe;
+    V4* im2 = inB ? w.aIm : w.bIm;
+    double const* hr = plan.specRe.data();
+    double const* hi = plan.specIm.data();
+    for (size_t t = 0; t < len; ++t) {
+      const V4 r = re[t], i = im[t];
+      re[t] = r * hr[t] - i * hi[t];
+      im[t] = r * hi[t] + i * hr[t];
+    }
+    // The inverse is the forward transform with real and imaginary parts
+    // exchanged on the way in and out.
+    const bool back = Forward(im, re, im2, re2, len, plan.twRe.data(), plan.twIm.data());
+    V4 const* const out[2] = {back ? re2 : re, back ? im2 : im};
+    for (size_t j = 0; j < take; ++j) {
+      V4 const* src = out[j / kLanes];
+      const size_t lane = j % kLanes;
+      const Piece p = where(first + j);
+      const size_t end = std::min(total, p.start + len) - p.start;
+      double* dst = y[p.block] + p.start;
+      for (size_t t = 0; t < end; ++t) dst[t] += src[t][lane];
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void RunPiecesAvx2(Convolver::Plan const& plan, size_t k,
+                                                   double const* const* x, size_t count, size_t n,
+                                                   double* const* y, Work& w) {
+  RunPieces(plan, k, x, count, n, y, w);
+}
+
+void RunPiecesBase(Convolver::Plan const& plan, size_t k, double const* const* x, size_t count, size_t n,
+                   double* const* y, Work& w) {
+  RunPieces(plan, k, x, count, n, y, w);
+}
+
+}  // namespace
+
+Convolver::Plan::Plan(std::vector<double> const& taps, size_t n)
+    : kernel(taps), length(n), twRe(n), twIm(n), specRe(n), specIm(n) {
+  for (size_t j = 0; j < n; ++j) {
+    const double angle = -2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(n);
+    twRe[j] = std::cos(angle);
+    twIm[j] = std::sin(angle);
+  }
+  Work w;
+  w.Fit(n);
+  for (size_t j = 0; j < kernel.size() && j < n; ++j) w.aRe[j] = V4{} + kernel[j];
+  const bool other = Forward(w.aRe, w.aIm, w.bRe, w.bIm, n, twRe.data(), twIm.data());
+  const double scale = 1.0 / static_cast<double>(n);
+  for (size_t j = 0; j < n; ++j) {
+    specRe[j] = (other ? w.bRe : w.aRe)[j][0] * scale;
+    specIm[j] = (other ? w.bIm : w.aIm)[j][0] * scale;
+  }
+}
 
 std::shared_ptr<Convolver::Plan const> Convolver::PlanFor(std::vector<double> const& kernel, size_t length) {
   // Plans live while a convolver uses them; the list only remembers them.
@@ -82,9 +269,9 @@ size_t Convolver::TransformLengthFor(size_t n) const {
   size_t bestLength = 0;
   const size_t last = NextPowerOfTwo(n + k - 1);
   for (size_t p = NextPowerOfTwo(k); p <= last; p <<= 1) {
-    const size_t block = p - k + 1;
-    const size_t blocks = (n + block - 1) / block;
-    const double cost = static_cast<double>((blocks + 1) / 2) * PairCost(p);
+    const size_t step = p - k + 1;
+    const size_t pieces = (n + step - 1) / step;
+    const double cost = static_cast<double>(pieces) * PieceCost(p);
     if (cost < best) {
       best = cost;
       bestLength = p;
@@ -93,13 +280,36 @@ size_t Convolver::TransformLengthFor(size_t n) const {
   return bestLength;
 }
 
-void Convolver::Convolve(double const* x, size_t n, double* y) {
-  if (!x || !y || n == 0 || m_kernel.empty()) return;
+void Convolver::Prepare(size_t n) {
   const size_t length = TransformLengthFor(n);
-  if (length == 0)
-    ConvolveDirect(x, n, y);
+  if (length != 0 && (!m_plan || m_plan->length != length)) m_plan = PlanFor(m_kernel, length);
+}
+
+void Convolver::Convolve(double const* x, size_t n, double* y) { ConvolveMany(&x, 1, n, &y); }
+
+void Convolver::ConvolveMany(double const* const* x, size_t count, size_t n, double* const* y) {
+  Prepare(n);
+  ConvolvePrepared(x, count, n, y);
+}
+
+void Convolver::ConvolvePrepared(double const* const* x, size_t count, size_t n, double* const* y) const {
+  if (!x || !y || n == 0 || m_kernel.empty()) return;
+  for (size_t c = 0; c < count; ++c)
+    if (!x[c] || !y[c]) return;
+  const size_t length = TransformLengthFor(n);
+  if (length == 0) {
+    for (size_t c = 0; c < count; ++c) ConvolveDirect(x[c], n, y[c]);
+    return;
+  }
+  if (!m_plan || m_plan->length != length) return;
+  const size_t k = m_kernel.size();
+  for (size_t c = 0; c < count; ++c) std::fill(y[c], y[c] + n + k - 1, 0.0);
+  thread_local Work work;
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    RunPiecesAvx2(*m_plan, k, x, count, n, y, work);
   else
-    ConvolveFFT(x, n, y, length);
+    RunPiecesBase(*m_plan, k, x, count, n, y, work);
 }
 
 void Convolver::ConvolveDirect(double const* x, size_t n, double* y) const {
@@ -110,40 +320,6 @@ void Convolver::ConvolveDirect(double const* x, size_t n, double* y) const {
     const double xi = x[i];
     double* out = y + i;
     for (size_t j = 0; j < k; ++j) out[j] += xi * h[j];
-  }
-}
-
-void Convolver::ConvolveFFT(double const* x, size_t n, double* y, size_t length) {
-  if (!m_plan || m_plan->length != length) m_plan = PlanFor(m_kernel, length);
-  Plan const& plan = *m_plan;
-  // Working blocks of the thread, grown to the longest transform it ran.
-  thread_local std::vector<std::complex<double>> work, spectrum;
-  if (work.size() < length) {
-    work.resize(length);
-    spectrum.resize(length);
-  }
-  const size_t k = m_kernel.size();
-  const size_t block = length - k + 1;
-  const size_t total = n + k - 1;
-  std::fill(y, y + total, 0.0);
-  // Two consecutive blocks ride in one transform, one as the real part and one
-  // as the imaginary part: the kernel is real, so they do not mix.
-  for (size_t s = 0; s < n; s += 2 * block) {
-    const size_t second = s + block;
-    for (size_t t = 0; t < length; ++t) {
-      const double re = (t < block && s + t < n) ? x[s + t] : 0.0;
-      const double im = (t < block && second + t < n) ? x[second + t] : 0.0;
-      work[t] = {re, im};
-    }
-    plan.forward.transform(work.data(), spectrum.data());
-    for (size_t t = 0; t < length; ++t) spectrum[t] *= plan.kernelSpectrum[t];
-    plan.inverse.transform(spectrum.data(), work.data());
-    const size_t firstEnd = std::min(total, s + length);
-    for (size_t i = s; i < firstEnd; ++i) y[i] += work[i - s].real();
-    if (second < n) {
-      const size_t secondEnd = std::min(total, second + length);
-      for (size_t i = second; i < secondEnd; ++i) y[i] += work[i - second].imag();
-    }
   }
 }
 

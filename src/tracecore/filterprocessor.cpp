@@ -222,13 +222,30 @@ int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
     std::vector<float*> channels;
   };
   std::vector<Batch> batches;
+  // FIR filters designed alike over blocks of the same length are convolved
+  // together too.
+  struct FirBatch {
+    FilterFIRSignal* filter;
+    size_t n;
+    std::vector<float*> channels;
+  };
+  std::vector<FirBatch> firBatches;
   tracecore::SectionCascade cascade;
   for (auto& [sensor, filter] : m_filters) {
     if (!live.count(sensor)) continue;
     // The trace owns its sensors and is ours to change here.
     std::valarray<float>* samples = const_cast<SensorType*>(sensor)->GetSignalPtr();
-    auto* iir = dynamic_cast<FilterIIRBaseSignal*>(filter.get());
     const size_t n = std::min<size_t>(trace->m_nLoadedSmpl, samples->size());
+    if (auto* fir = dynamic_cast<FilterFIRSignal*>(filter.get())) {
+      fir->MakeReady();
+      if (n == 0) continue;
+      auto batch = std::find_if(firBatches.begin(), firBatches.end(),
+                                [&](FirBatch const& b) { return b.n == n && b.filter->SameDesign(*fir); });
+      if (batch == firBatches.end()) batch = firBatches.insert(firBatches.end(), FirBatch{fir, n, {}});
+      batch->channels.push_back(&(*samples)[0]);
+      continue;
+    }
+    auto* iir = dynamic_cast<FilterIIRBaseSignal*>(filter.get());
     if (!iir || !iir->GetCascade(cascade)) {
       filter->Execute(trace, samples);
       continue;
@@ -240,6 +257,7 @@ int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
     batch->channels.push_back(&(*samples)[0]);
   }
   for (Batch const& b : batches) b.cascade.Run(b.channels.data(), b.channels.size(), b.n);
+  for (FirBatch const& b : firBatches) b.filter->FilterBlocks(b.channels.data(), b.channels.size(), b.n);
   return 0;
 }
 
@@ -332,12 +350,16 @@ void LoadNamedConfig(ProcFilterSensorsList& proc, GenericPlatform const& platfor
   proc.LoadXMLConfig(path.GetFullPath());
 }
 
-void AppendDefaults(TraceInfoType& trace, ProcEditorBase* editor, bool applyEnabled) {
+// The built-in set, initialised on the trace as the configured processors
+// are: a chain that is already running gets filters for every sensor at once.
+void AppendDefaults(TraceInfoType& trace, ProcEditorBase* editor, GenericPlatform const* platform,
+                    bool applyEnabled) {
   const std::pair<Filter::enType, bool> kinds[] = {
       {Filter::ChebyshevNotch, applyEnabled}, {Filter::Recursive, false}, {Filter::FIR, false}};
   for (auto const& [kind, enable] : kinds) {
     auto proc = std::make_unique<ProcFilterSensorsList>(kind, "Trace Filter", 1, 0, enable);
     proc->SetEditor(editor);
+    proc->Init(platform, &trace);
     trace.GetProcessors().AppendProcessor(proc.release());
   }
 }
@@ -349,7 +371,7 @@ bool FillTimeDomainFilters(TraceInfoType* trace, ProcEditorBase* editor, Generic
   if (!trace) return false;
   const int typeCount = platform ? platform->ReadCfgInt(kSection, "TypeCount", 0) : 0;
   if (typeCount == 0) {
-    AppendDefaults(*trace, editor, applyEnabled);
+    AppendDefaults(*trace, editor, platform, applyEnabled);
     return true;
   }
   const unsigned int rate = trace->GetMemDataSR();

@@ -63,11 +63,15 @@ int FilterSignalBase::LoadConfig(pugi::xml_node const& node) {
   return 0;
 }
 
-int FilterSignalBase::Execute(TraceCursorType const* cursor, std::valarray<float>* data) {
+void FilterSignalBase::MakeReady() {
   if (!m_ready) {
     DoFlush();
     m_ready = true;
   }
+}
+
+int FilterSignalBase::Execute(TraceCursorType const* cursor, std::valarray<float>* data) {
+  MakeReady();
   return DoExecute(cursor, data);
 }
 

@@ -91,6 +91,8 @@ class FilterSignalBase {
   ProcFilterSensorsList* GetOwner() const { return m_owner; }
   void SetOwner(ProcFilterSensorsList* owner) { m_owner = owner; }
   bool IsReady() const { return m_ready; }
+  // Designs now when a change left the design stale, as Execute does first.
+  void MakeReady();
 
  protected:
   // Filters the block (in place).

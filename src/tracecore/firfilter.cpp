@@ -1,13 +1,25 @@
 #include "tracecore/firfilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <vector>
+
+#include "tracecore/workers.h"
 
 namespace {
 
 constexpr unsigned long long kMinOrder = 256;
 constexpr unsigned long long kMaxOrder = 32768;
+
+// Blocks of fewer channel samples than this are filtered on the calling thread.
+constexpr size_t kThreadedSamples = size_t{1} << 16;
+// How many pieces the convolver should get at once (the width of its transforms).
+constexpr size_t kBlocksTogether = 8;
+// The largest scratch the calling thread keeps for the next call: pages are
+// filtered again and again, a whole recording seldom.
+constexpr size_t kKeptScratchBytes = size_t{20} << 20;
 
 unsigned long long ClampOrder(unsigned long long order) {
   order &= ~1ULL;
@@ -169,24 +181,79 @@ int FilterFIRSignal::DoFlush() {
   return 0;
 }
 
+bool FilterFIRSignal::SameDesign(FilterFIRSignal const& other) const {
+  return m_enabled == other.m_enabled && m_zeroPhase == other.m_zeroPhase &&
+         m_kernel.size() == other.m_kernel.size() &&
+         std::equal(std::begin(m_kernel), std::end(m_kernel), std::begin(other.m_kernel));
+}
+
 int FilterFIRSignal::DoExecute(TraceCursorType const* cursor, std::valarray<float>* data) {
   const size_t n = BlockLength(cursor, data);
-  const size_t k = m_kernel.size();
-  if (!m_enabled || n == 0 || k == 0) return 0;
-  const size_t h = k / 2;
-  std::valarray<float>& d = *data;
+  if (!m_enabled || n == 0 || m_kernel.size() == 0) return 0;
+  float* block = &(*data)[0];
+  return FilterBlocks(&block, 1, n);
+}
 
-  m_inBuf.resize(n);
-  for (size_t i = 0; i < n; ++i) m_inBuf[i] = d[i];
-  m_outBuf.resize(n + k - 1);
-  m_convolver.Convolve(m_inBuf.data(), n, m_outBuf.data());
-  if (m_zeroPhase) {
-    // Backwards through the delay-compensated output, then turned round.
-    for (size_t i = 0; i < n; ++i) m_inBuf[i] = m_outBuf[h + n - 1 - i];
-    m_convolver.Convolve(m_inBuf.data(), n, m_outBuf.data());
-    std::reverse(m_outBuf.begin(), m_outBuf.end());
+int FilterFIRSignal::FilterBlocks(float* const* blocks, size_t count, size_t n) {
+  const size_t k = m_kernel.size();
+  if (!m_enabled || !blocks || count == 0 || n == 0 || k == 0) return 0;
+  const size_t h = k / 2;
+  const size_t total = n + k - 1;
+  m_convolver.Prepare(n);
+  // Blocks go to the convolver a few at a time, enough to fill the lanes of
+  // its transforms, so that the double copies of a page stay small.
+  const size_t length = m_convolver.TransformLengthFor(n);
+  size_t chunk = 1;
+  if (length != 0) {
+    const size_t pieces = (n + (length - k)) / (length - k + 1);
+    chunk = std::clamp<size_t>((kBlocksTogether + pieces - 1) / pieces, 1, count);
   }
-  for (size_t i = 0; i < n; ++i) d[i] = static_cast<float>(m_outBuf[h + i]);
-  ReleaseScratch();
+  const size_t chunks = (count + chunk - 1) / chunk;
+  const unsigned workers = tracecore::WorkerCount(count * n, kThreadedSamples, chunks);
+
+  // Each worker's copies in double: the blocks and their full convolutions.
+  // The calling thread keeps its copies of pages for the next call.
+  const size_t need = chunk * (n + total);
+  thread_local std::vector<double> kept;
+  std::vector<std::vector<double>> scratch(workers - 1);
+  if (kept.size() < need) kept.resize(need);
+  for (auto& s : scratch) s.resize(need);
+
+  std::atomic<size_t> next{0};
+  auto work = [&](unsigned w) {
+    double* base = w == 0 ? kept.data() : scratch[w - 1].data();
+    std::vector<double const*> in(chunk);
+    std::vector<double*> out(chunk);
+    for (size_t c = 0; c < chunk; ++c) {
+      out[c] = base + c * (n + total);
+      in[c] = out[c] + total;
+    }
+    for (size_t g = next++; g < chunks; g = next++) {
+      const size_t first = g * chunk;
+      const size_t m = std::min(chunk, count - first);
+      for (size_t c = 0; c < m; ++c) {
+        float const* d = blocks[first + c];
+        double* x = out[c] + total;
+        for (size_t i = 0; i < n; ++i) x[i] = d[i];
+      }
+      m_convolver.ConvolvePrepared(in.data(), m, n, out.data());
+      if (m_zeroPhase) {
+        // Backwards through the delay-compensated output; the result is
+        // read turned round.
+        for (size_t c = 0; c < m; ++c) {
+          double* x = out[c] + total;
+          for (size_t i = 0; i < n; ++i) x[i] = out[c][h + n - 1 - i];
+        }
+        m_convolver.ConvolvePrepared(in.data(), m, n, out.data());
+        for (size_t c = 0; c < m; ++c)
+          for (size_t i = 0; i < n; ++i) blocks[first + c][i] = static_cast<float>(out[c][total - 1 - h - i]);
+      } else {
+        for (size_t c = 0; c < m; ++c)
+          for (size_t i = 0; i < n; ++i) blocks[first + c][i] = static_cast<float>(out[c][h + i]);
+      }
+    }
+  };
+  tracecore::RunWorkers(workers, work);
+  if (kept.size() * sizeof(double) > kKeptScratchBytes) std::vector<double>().swap(kept);
   return 0;
 }

@@ -57,6 +57,15 @@ class FilterFIRSignal : public FilterSignalBase {
 
   std::valarray<double> const& GetKernel() const { return m_kernel; }
   std::valarray<double> const& GetWindow() const { return m_window; }
+  // Filters the first n samples of each of count blocks with this filter's
+  // design, as Execute filters one (the design must be ready); long work is
+  // shared among a few threads. The filter processor hands it the sensors
+  // whose filters are designed alike.
+  int FilterBlocks(float* const* blocks, size_t count, size_t n);
+  // Same kernel, direction and switch (both designs ready): one FilterBlocks
+  // call serves both.
+  bool SameDesign(FilterFIRSignal const& other) const;
+
   // How blocks are convolved (tests drive both ways; see Convolver).
   tracecore::Convolver& GetConvolver() { return m_convolver; }
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
+
+#include "tracecore/workers.h"
 
 // The vector helpers are inlined into both builds of the kernel: the ABI of
 // passing vectors between functions never comes into play.
@@ -21,7 +21,6 @@ typedef double V4 __attribute__((vector_size(32)));
 
 // Blocks below this many channel samples are filtered on the calling thread.
 constexpr size_t kThreadedSamples = size_t{1} << 22;
-constexpr unsigned kMaxWorkers = 4;
 // The largest zero-phase scratch kept for the next call: ten minutes of four
 // channels at 1000 Hz.
 constexpr size_t kKeptScratchBytes = size_t{20} << 20;
@@ -181,10 +180,7 @@ ScratchPool& Pool() {
 void SectionCascade::Run(float* const* channels, size_t count, size_t n) const {
   if (!channels || count == 0 || n == 0 || sections.empty()) return;
   const size_t groups = (count + 3) / 4;
-  unsigned workers = 1;
-  if (count * n >= kThreadedSamples && groups > 1)
-    workers = std::min<unsigned>(
-        {std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers, static_cast<unsigned>(groups)});
+  const unsigned workers = WorkerCount(count * n, kThreadedSamples, groups);
   // The scratch is taken here, so that a failing allocation reaches the caller.
   std::vector<std::unique_ptr<Scratch>> scratch(zeroPhase ? workers : 0);
   for (auto& b : scratch) b = Pool().Take(n);
@@ -201,16 +197,7 @@ void SectionCascade::Run(float* const* channels, size_t count, size_t n) const {
       tracecore::Run(group);
     }
   };
-  std::vector<std::thread> threads;
-  for (unsigned w = 1; w < workers; ++w) {
-    try {
-      threads.emplace_back(work, w);
-    } catch (std::system_error const&) {
-      break;  // fewer threads: the groups are shared among those there are
-    }
-  }
-  work(0);
-  for (std::thread& t : threads) t.join();
+  RunWorkers(workers, work);
   for (auto& b : scratch) Pool().Give(std::move(b));
 }
 

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
-#include <QScrollBar>
 
 #include "panekit/studio_fixture.h"
 #include "plotpanes/trax_fixture.h"

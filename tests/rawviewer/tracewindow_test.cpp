@@ -1,7 +1,6 @@
 // The recording trace window on a synthetic recording: paging, the wheel,
 // going to a sample, and the channel, sensitivity and filter controls.
 #include <QDialog>
-#include <QScrollBar>
 #include <QTimer>
 #include <memory>
 

@@ -1,7 +1,6 @@
 // Opening and closing recordings in the recording viewer through the workbench.
 #include <sys/stat.h>
 
-#include <QScrollBar>
 #include <cstdlib>
 #include <filesystem>
 

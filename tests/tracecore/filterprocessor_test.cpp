@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -69,6 +70,7 @@ struct Trace {
       if (auto* f = dynamic_cast<ProcFilterSensorsList*>(p)) procs.push_back(f);
     return procs;
   }
+  std::vector<SensorType*> All() const { return {eeg1, eeg2, eog, ecg, trigger}; }
   ~Trace() { trace.ProcessingClose(); }
 
   TraceInfoType trace;
@@ -102,7 +104,8 @@ TEST(FillTimeDomainFilters, DefaultSetWithoutSettings) {
         EXPECT_STREQ(procs[i]->GetFamilyName(), "Filter");
         EXPECT_EQ(procs[i]->GetVersionInfo(), "1.0");
         EXPECT_EQ(procs[i]->GetEditor(), &editor);
-        EXPECT_TRUE(procs[i]->GetFilters().empty()) << "the chain initialises them";
+        EXPECT_EQ(procs[i]->GetFilters().size(), 5u) << "a filter for every sensor, as configured ones have";
+        EXPECT_NE(procs[i]->GetFilter(t.trigger), nullptr);
         EXPECT_EQ(procs[i]->GetEnable(), i == 0 && applyEnabled) << i;
       }
     }
@@ -380,6 +383,35 @@ TEST(ProcFilterSensorsList, ExecuteFiltersEachSensorInTheChain) {
   EXPECT_EQ(proc->Execute(nullptr), 0);
 }
 
+// Filters the five sensors of t, each scaled differently, through a new
+// processor of the kind with a 1 to 30 Hz band and the notch (the ECG's
+// low-pass at 20 Hz), after `adjust` has seen every filter. Returns what each
+// sensor's own filter gives it alone (a copy of it run on the sensor by
+// itself), in the order of the sensors.
+std::vector<std::valarray<float>> FilterTogether(Trace& t, Filter::enType kind, bool zeroPhase,
+                                                 std::function<void(FilterSignalBase&)> const& adjust = {}) {
+  float scale = 1.0f;
+  for (SensorType* s : t.All()) {
+    s->Signal() *= scale;
+    scale += 0.5f;
+  }
+  auto* proc = new ProcFilterSensorsList(kind, "test", 1, 0, true);
+  t.trace.GetProcessors().AppendProcessor(proc);
+  t.trace.ProcessingInit(nullptr);
+  if (adjust)
+    for (auto const& [sensor, filter] : proc->GetFilters()) adjust(*filter);
+  proc->SetFilterAll(-1, 1, 30, true, true, 250);
+  proc->GetFilter(t.ecg)->SetLoPassFreq(20);
+  proc->SetZeroPhase(zeroPhase);
+  std::vector<std::valarray<float>> want;
+  for (SensorType* s : t.All()) {
+    std::unique_ptr<FilterSignalBase> alone = proc->GetFilter(s)->Clone();
+    want.push_back(filtertest::Filtered(*alone, s->Signal()));
+  }
+  t.trace.ProcessingExecute();
+  return want;
+}
+
 // Recursive filters with the same design run side by side (a lane each); each
 // sensor still gets exactly what its own filter gives it alone, also when the
 // sensors do not fill the last group of lanes and one sensor has its own band.
@@ -388,26 +420,38 @@ TEST(ProcFilterSensorsList, RecursiveFiltersTogetherGiveWhatEachGivesAlone) {
     for (bool zeroPhase : {true, false}) {
       SCOPED_TRACE(std::to_string(kind) + (zeroPhase ? " zero phase" : " one pass"));
       Trace t(250, 900);
-      float scale = 1.0f;
-      for (SensorType* s : {t.eeg1, t.eeg2, t.eog, t.ecg, t.trigger}) {
-        s->Signal() *= scale;
-        scale += 0.5f;
-      }
-      auto* proc = new ProcFilterSensorsList(kind, "test", 1, 0, true);
-      t.trace.GetProcessors().AppendProcessor(proc);
-      t.trace.ProcessingInit(nullptr);
-      proc->SetFilterAll(-1, 1, 30, true, true, 250);
-      proc->GetFilter(t.ecg)->SetLoPassFreq(20);
-      proc->SetZeroPhase(zeroPhase);
-      std::vector<std::valarray<float>> want;
-      for (SensorType* s : {t.eeg1, t.eeg2, t.eog, t.ecg, t.trigger}) {
-        std::unique_ptr<FilterSignalBase> alone = proc->GetFilter(s)->Clone();
-        want.push_back(filtertest::Filtered(*alone, s->Signal()));
-      }
-      t.trace.ProcessingExecute();
+      const std::vector<std::valarray<float>> want = FilterTogether(t, kind, zeroPhase);
       size_t i = 0;
-      for (SensorType* s : {t.eeg1, t.eeg2, t.eog, t.ecg, t.trigger})
-        EXPECT_TRUE(filtertest::Same(s->Signal(), want[i++])) << s->GetName();
+      for (SensorType* s : t.All()) EXPECT_TRUE(filtertest::Same(s->Signal(), want[i++])) << s->GetName();
+    }
+  }
+}
+
+// FIR filters with the same design are convolved together (their pieces
+// share the lanes of the transforms, and some go through a transform's
+// imaginary part); each sensor gets what its own filter gives it alone, within
+// rounding, also next to a sensor with its own band.
+TEST(ProcFilterSensorsList, FirFiltersTogetherGiveWhatEachGivesAlone) {
+  // 900 samples: two pieces a sensor, the pieces of four sensors in one
+  // transform; 20000: long enough to share the sensors among threads.
+  for (size_t n : {size_t{900}, size_t{20000}}) {
+    for (bool zeroPhase : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + (zeroPhase ? " zero phase" : " one pass"));
+      Trace t(250, n);
+      const std::vector<std::valarray<float>> want =
+          FilterTogether(t, Filter::FIR, zeroPhase, [](FilterSignalBase& filter) {
+            auto& fir = dynamic_cast<FilterFIRSignal&>(filter);
+            fir.SetFIRLength(256);  // 513 taps with the notch
+            fir.GetConvolver().ForceTransformLength(1024);
+          });
+      size_t i = 0;
+      for (SensorType* s : t.All()) {
+        std::valarray<float> const& w = want[i++];
+        const float peak = std::abs(w).max();
+        ASSERT_GT(peak, 0.0f) << s->GetName();
+        for (size_t k = 0; k < w.size(); ++k)
+          ASSERT_NEAR(s->Signal()[k], w[k], 1e-5 * peak) << s->GetName() << " " << k;
+      }
     }
   }
 }

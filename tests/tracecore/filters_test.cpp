@@ -45,6 +45,26 @@ TEST(Convolver, EveryWayGivesTheFullConvolution) {
       ASSERT_NEAR(y[i], want[i], 1e-11) << "length " << length << " at " << i;
   }
 
+  // Several blocks at once share the lanes of the transforms (three blocks of
+  // eight pieces each: every transform mixes blocks); each gets its own result.
+  {
+    std::vector<double> reversed(x.rbegin(), x.rend()), doubled(x);
+    for (double& v : doubled) v *= 2.0;
+    const std::vector<double> wantReversed = NaiveConvolution(reversed, h);
+    tracecore::Convolver c;
+    c.SetKernel(h.data(), h.size());
+    c.ForceTransformLength(256);
+    std::vector<std::vector<double>> y(3, std::vector<double>(want.size(), 123.0));
+    double const* xs[] = {x.data(), reversed.data(), doubled.data()};
+    double* ys[] = {y[0].data(), y[1].data(), y[2].data()};
+    c.ConvolveMany(xs, 3, x.size(), ys);
+    for (size_t i = 0; i < want.size(); ++i) {
+      ASSERT_NEAR(y[0][i], want[i], 1e-11) << i;
+      ASSERT_NEAR(y[1][i], wantReversed[i], 1e-11) << i;
+      ASSERT_NEAR(y[2][i], 2.0 * want[i], 2e-11) << i;
+    }
+  }
+
   const std::vector<double> both = tracecore::Convolve(h.data(), h.size(), x.data(), x.size());
   ASSERT_EQ(both.size(), want.size());
   for (size_t i = 0; i < both.size(); ++i) ASSERT_NEAR(both[i], want[i], 1e-11);

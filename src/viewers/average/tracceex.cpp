@@ -1,7 +1,6 @@
 #include "viewers/average/tracceex.h"
 
 #include <QMdiSubWindow>
-#include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <list>

@@ -8,7 +8,6 @@
 // gadgets, menus and page handling.
 
 #include <QPointer>
-#include <QScrollBar>  // the base keeps a guarded pointer to its scroll bar
 #include <memory>
 #include <string>
 

@@ -64,15 +64,7 @@ void InstallDefaultProcessors(EEGFileInfoType* recording, GenericPlatform const*
   chain.AppendProcessor(trend);
   trend->SetEnable(nullptr, false);
 
-  const size_t before = chain.Size();
   FillTimeDomainFilters(trace, editors.timeDomain, platform, true);
-  // The built-in filters (no filter sections in the settings) come without
-  // their per-sensor filters: they get them here, as the configured ones do.
-  size_t position = 0;
-  for (ProcBase* proc : chain)
-    if (position++ >= before)
-      if (auto* filter = dynamic_cast<ProcFilterSensorsList*>(proc); filter && filter->GetFilters().empty())
-        filter->Init(platform, trace);
 }
 
 }  // namespace rawviewer

@@ -1,7 +1,6 @@
 #include "viewers/raw/tracceeeg.h"
 
 #include <QMenu>
-#include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
 
