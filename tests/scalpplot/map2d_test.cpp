@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "screenshot_util.h"
 #include "support/test_support.h"
 
 namespace {
@@ -258,6 +260,56 @@ TEST_F(Map2dTest, ZeroMinimumWithNegativeValues) {
   map.Draw(nullptr, QRect(0, 0, 512, 512), {-3.0, -1.0});
   EXPECT_EQ(map.GetMin(), 0.0);
   EXPECT_EQ(map.GetMax(), 0.00001);
+}
+
+// The shipped masks are the drawn head of the default settings.
+TEST_F(Map2dTest, ShippedMasksEqualTheDrawnHead) {
+  for (auto [file, size] : {std::pair{"mask.bmp", 512}, std::pair{"mask200.bmp", 200}}) {
+    const std::string path = std::string(QEX_TEST_SOURCE_DIR) + "/../../src/scalpplot/data/" + file;
+    Map2d fromFile(nullptr, {}, 4, path.c_str(), "Mask", 2);
+    fromFile.InitVisual(nullptr, QRect());
+    ASSERT_EQ(fromFile.GetWidth(), size) << file;
+    Map2d drawn(nullptr, {}, 4, "", "Mask", 2);
+    if (size == 512) {
+      drawn.InitVisual(nullptr, QRect());
+      for (int x = 0; x < size; ++x)
+        for (int y = 0; y < size; ++y) ASSERT_EQ(fromFile.IsHeadPoint(x, y), drawn.IsHeadPoint(x, y)) << x << "," << y;
+    }
+  }
+}
+
+// A map as a user sees it: the shipped mask, 32 electrodes, a dipole-like
+// pattern, the rainbow palette, eight iso lines and the electrode marks.
+TEST_F(Map2dTest, MapWithIsoLinesOnTheShippedMask) {
+  std::vector<ElectInfo> list;
+  std::vector<double> values;
+  for (int ring = 1; ring <= 3; ++ring)
+    for (int k = 0; k < 4 * ring + 2; ++k) {
+      const double a = 2 * M_PI * k / (4 * ring + 2), r = 0.27 * ring;
+      const double x = r * std::sin(a), y = -r * std::cos(a);
+      list.emplace_back(("E" + std::to_string(list.size())).c_str(), x, y, 0.0);
+      values.push_back(30.0 * std::exp(-((x + 0.3) * (x + 0.3) + (y + 0.3) * (y + 0.3)) * 4) -
+                       25.0 * std::exp(-((x - 0.4) * (x - 0.4) + (y - 0.2) * (y - 0.2)) * 4));
+    }
+  const std::string mask = std::string(QEX_TEST_SOURCE_DIR) + "/../../src/scalpplot/data/mask.bmp";
+  Map2d map(nullptr, list, 4, mask.c_str(), "Shot", 2);
+  map.Setup(nullptr);
+  map.SetIsoCurves(8);
+  map.ShowElectrodes(true);
+  QImage window(640, 512, QImage::Format_RGB32);
+  window.fill(Qt::white);
+  QPainter painter(&window);
+  map.Draw(&painter, QRect(0, 0, 640, 512), values);
+  painter.end();
+  SaveScreenshot(window, "map2d_isolines");
+  EXPECT_EQ(map.GetMarginX(), 64);
+  // Inside the head some pixels are black (lines), most are coloured.
+  int black = 0, coloured = 0;
+  for (int x = 0; x < 512; ++x)
+    for (int y = 0; y < 512; ++y)
+      if (map.IsHeadPoint(x, y)) ((map.GetPicture().pixel(x, y) & 0xFFFFFF) == 0 ? black : coloured)++;
+  EXPECT_GT(black, 1000);
+  EXPECT_GT(coloured, 10 * black);
 }
 
 }  // namespace
