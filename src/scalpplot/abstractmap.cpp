@@ -20,7 +20,7 @@ using scalpplot::ColorRef;
 using scalpplot::MakeRgb;
 
 char AbstractMap::s_szUserCfgFileName[272] = {};
-std::map<scalpplot::WeightKey, scalpplot::ElementList> AbstractMap::m_mapEngine;
+std::map<scalpplot::WeightKey, scalpplot::WeightTable> AbstractMap::m_mapEngine;
 
 namespace {
 GenericPlatform const* g_platform = nullptr;
@@ -149,7 +149,36 @@ void AbstractMap::RecomputeHead() {
   m_headReady = true;
   m_colorsReady = false;
   const std::vector<double> values = m_values;
-  for (auto& element : GetCacheEntry()) element->ComputeValue(values);
+  scalpplot::WeightTable& table = GetWeightTable();
+  if (!table.flat) table.Flatten();
+  const size_t n = table.elements.size();
+  for (size_t i = 0; i < n; ++i) {
+    double sum = 0.0;
+    for (size_t j = table.offsets[i]; j < table.offsets[i + 1]; ++j) {
+      const auto index = static_cast<size_t>(table.indexes[j]);
+      if (index < values.size()) sum += table.weights[j] * values[index];
+    }
+    table.values[i] = sum;
+    table.elements[i]->SetValue(sum);
+  }
+}
+
+void scalpplot::WeightTable::Flatten() {
+  offsets.assign(1, 0);
+  indexes.clear();
+  weights.clear();
+  for (auto const& e : elements) {
+    for (auto const& [index, weight] : e->GetWeights()) {
+      indexes.push_back(index);
+      weights.push_back(weight);
+    }
+    offsets.push_back(indexes.size());
+  }
+  values.assign(elements.size(), 0.0);
+  for (size_t i = 0; i < elements.size(); ++i) values[i] = elements[i]->GetValue();
+  pointX.clear();
+  pointY.clear();
+  flat = true;
 }
 
 void AbstractMap::RecomputeColors() { m_colorsReady = true; }
@@ -287,7 +316,7 @@ bool AbstractMap::WriteProfileInt(char const* section, char const* key, int valu
 void AbstractMap::SetPlatform(GenericPlatform const* platform) { g_platform = platform; }
 GenericPlatform const* AbstractMap::GetPlatform() { return g_platform; }
 
-scalpplot::ElementList& AbstractMap::GetCacheEntry() const {
+scalpplot::WeightTable& AbstractMap::GetWeightTable() const {
   scalpplot::WeightKey key;
   key.name = m_cfg.GetName();
   for (ElectInfo const& e : m_cfg.m_electrodes)
@@ -297,6 +326,7 @@ scalpplot::ElementList& AbstractMap::GetCacheEntry() const {
 }
 
 size_t AbstractMap::CacheSize() { return m_mapEngine.size(); }
+void AbstractMap::ClearWeightCache() { m_mapEngine.clear(); }
 
 int AbstractMap::CountElectrodesOn() const {
   return static_cast<int>(std::count_if(m_cfg.m_electrodes.begin(), m_cfg.m_electrodes.end(),
@@ -319,13 +349,17 @@ void AbstractMap::NearestWeights(std::vector<std::pair<std::int32_t, double>>& p
   for (auto& p : out) p.second /= sum;
 }
 
-void AbstractMap::AutoRangeFromElements(scalpplot::ElementList const& elements) {
+void AbstractMap::AutoRangeFromElements(scalpplot::WeightTable const& table) {
   if (!m_autoRange) return;
   double max = -DBL_MAX, min = DBL_MAX;
-  for (auto const& e : elements) {
-    max = std::max(max, e->GetValue());
-    if (!m_zeroMin) min = std::min(min, e->GetValue());
-  }
+  auto take = [&](double v) {
+    max = std::max(max, v);
+    if (!m_zeroMin) min = std::min(min, v);
+  };
+  if (table.flat && table.values.size() == table.elements.size())
+    for (double v : table.values) take(v);
+  else
+    for (auto const& e : table.elements) take(e->GetValue());
   if (m_zeroMin) {
     min = 0.0;
     if (max <= 0.0) max = 0.00001;

@@ -44,6 +44,21 @@ struct WeightKey {
 };
 using ElementList = std::vector<std::unique_ptr<ElementInfo>>;
 
+// One shared weight table: the elements, and their weights again as flat
+// arrays (made from the elements when first evaluated) so that every frame
+// evaluates them in one sweep.
+struct WeightTable {
+  ElementList elements;
+  std::vector<std::size_t> offsets;  // weights of element i: offsets[i] to offsets[i + 1]
+  std::vector<std::int32_t> indexes;
+  std::vector<double> weights;
+  std::vector<double> values;        // value of element i
+  std::vector<std::int32_t> pointX;  // picture point of element i (2-D maps)
+  std::vector<std::int32_t> pointY;
+  bool flat = false;
+  void Flatten();
+};
+
 }  // namespace scalpplot
 
 // The map interface shared by the 2-D scalp map and the 3-D head: electrodes
@@ -129,8 +144,12 @@ class AbstractMap {
   static GenericPlatform const* GetPlatform();
 
   // The shared weight table of this map's configuration, made when absent.
-  scalpplot::ElementList& GetCacheEntry() const;
+  scalpplot::ElementList& GetCacheEntry() const { return GetWeightTable().elements; }
+  scalpplot::WeightTable& GetWeightTable() const;
   static size_t CacheSize();
+  // Frees every shared weight table (for programs that measure the weights;
+  // the maps make their tables again on their next look-up).
+  static void ClearWeightCache();
 
  protected:
   // Extent of the grid the weights are made for (part of the cache key).
@@ -140,7 +159,7 @@ class AbstractMap {
   static void NearestWeights(std::vector<std::pair<std::int32_t, double>>& pairs, size_t nearest,
                              WeightList& out);
   // The range of the element values, as automatic scaling takes it.
-  void AutoRangeFromElements(scalpplot::ElementList const& elements);
+  void AutoRangeFromElements(scalpplot::WeightTable const& table);
 
   AbstractMapCFG m_cfg;
   char m_section[256] = {};
@@ -167,5 +186,5 @@ class AbstractMap {
   bool m_colorsReady = false;
 
   static char s_szUserCfgFileName[272];
-  static std::map<scalpplot::WeightKey, scalpplot::ElementList> m_mapEngine;
+  static std::map<scalpplot::WeightKey, scalpplot::WeightTable> m_mapEngine;
 };

@@ -87,6 +87,7 @@ class ElementInfo {
   // outside the values add nothing.
   double ComputeValue(std::vector<double> const& values);
   double GetValue() const { return m_value; }
+  void SetValue(double value) { m_value = value; }
 
  protected:
   double m_value = 0.0;

@@ -2,8 +2,6 @@
 // equal bands as there are iso levels; the line of a band runs through its head
 // points that touch a point of a lower band, chained greedily by nearest
 // neighbour and drawn as black polylines two pixels wide.
-#include <QPainter>
-
 #include <algorithm>
 #include <climits>
 #include <vector>
@@ -95,9 +93,16 @@ void Map2d::ComputeIsoCurves() {
   const int w = m_width, h = m_height;
   std::fill(m_bands.begin(), m_bands.end(), 0);
   auto at = [h](int x, int y) { return static_cast<size_t>(x) * h + y; };
+  // Band of each colour index, the multiply-divide rule worked out once.
+  std::vector<int> bandOf(static_cast<size_t>(std::max(m_numColors, 1)));
+  for (int i = 0; i < static_cast<int>(bandOf.size()); ++i) bandOf[i] = MulDiv(i, levels, m_numColors);
   for (int x = 1; x < w - 1; ++x)
     for (int y = 1; y < h - 1; ++y)
-      if (m_mask[at(x, y)]) m_bands[at(x, y)] = MulDiv(static_cast<int>(m_colorIndex[at(x, y)]), levels, m_numColors);
+      if (m_mask[at(x, y)]) {
+        const int index = static_cast<int>(m_colorIndex[at(x, y)]);
+        m_bands[at(x, y)] = index >= 0 && index < static_cast<int>(bandOf.size()) ? bandOf[index]
+                                                                                  : MulDiv(index, levels, m_numColors);
+      }
 
   std::vector<std::vector<QPoint>> lists(static_cast<size_t>(levels) + 3);
   for (int x = 1; x < w - 1; ++x)
@@ -131,13 +136,37 @@ void Map2d::ComputeIsoCurves() {
 
 void Map2d::DrawPath(std::vector<QPoint> const& path) {
   if (path.empty()) return;
-  QPainter painter(&m_picture);
-  painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  // Black lines two pixels wide: each point of a segment sets a 2 x 2 block.
+  auto* bits = reinterpret_cast<QRgb*>(m_picture.bits());
+  const qsizetype stride = m_picture.bytesPerLine() / 4;
+  const int w = m_picture.width(), h = m_picture.height();
+  auto plot = [&](int x, int y) {
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx)
+        if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h) bits[(y + dy) * stride + x + dx] = 0xFF000000u;
+  };
+  auto line = [&](QPoint a, QPoint const& b) {
+    const int dx = std::abs(b.x() - a.x()), sx = a.x() < b.x() ? 1 : -1;
+    const int dy = -std::abs(b.y() - a.y()), sy = a.y() < b.y() ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+      plot(a.x(), a.y());
+      if (a == b) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        a.rx() += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        a.ry() += sy;
+      }
+    }
+  };
   QPoint current = path[0];
-  std::vector<QLine> lines;
   for (size_t m = 1; m < path.size(); ++m) {
     if (Dist2(path[m], path[m - 1]) < 5) {
-      lines.emplace_back(current, path[m]);
+      line(current, path[m]);
     } else {
       // A jump: close the finished piece towards the nearest earlier point.
       long long best = Dist2(path[m], path[m - 1]);
@@ -149,9 +178,8 @@ void Map2d::DrawPath(std::vector<QPoint> const& path) {
           target = path[j];
         }
       }
-      lines.emplace_back(current, target);
+      line(current, target);
     }
     current = path[m];
   }
-  painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }

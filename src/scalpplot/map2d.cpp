@@ -161,29 +161,69 @@ void Map2d::InitVisual(QPainter* painter, QRect const& rect) {
 void Map2d::ComputeWeights() {
   AbstractMap::ComputeWeights();
   if (m_gridWidth <= 0 || m_gridHeight <= 0) return;
-  scalpplot::ElementList& entry = GetCacheEntry();
+  scalpplot::WeightTable& table = GetWeightTable();
+  scalpplot::ElementList& entry = table.elements;
   if (!entry.empty()) return;  // shared with the maps of the same configuration
-  const size_t n = m_cfg.m_electrodes.size();
-  std::vector<std::pair<std::int32_t, double>> pairs(n);
-  WeightList weights;
+  table.flat = false;
+  // The electrodes that take part, sorted by their column: a point's nearest
+  // electrodes lie within the distance of the previous point's farthest one
+  // plus a pixel, so only the columns that close need a look.
+  struct Candidate {
+    double x, y;
+    std::int32_t index;
+  };
+  std::vector<Candidate> on;
+  for (size_t k = 0; k < m_cfg.m_electrodes.size() && k < m_electPos.size(); ++k)
+    if (m_cfg.m_electrodes[k].on)
+      on.push_back({static_cast<double>(m_electPos[k].x()), static_cast<double>(m_electPos[k].y()),
+                    static_cast<std::int32_t>(k)});
+  std::sort(on.begin(), on.end(), [](Candidate const& a, Candidate const& b) { return a.x < b.x; });
+  const size_t k = std::min(static_cast<size_t>(std::max<std::int64_t>(m_cfg.m_nearest, 0)), on.size());
   const auto algo = m_cfg.m_algo;
-  for (int x = 0; x < m_gridWidth; ++x)
+  std::vector<std::pair<double, std::int32_t>> nearest;  // (squared distance, electrode), ascending
+  nearest.reserve(k + 1);
+  WeightList weights;
+  for (int x = 0; x < m_gridWidth; ++x) {
+    double previousFar = -1.0;  // squared distance of the previous point's farthest nearest
     for (int y = 0; y < m_gridHeight; ++y) {
-      if (!m_mask[static_cast<size_t>(x) * m_height + y]) continue;
-      auto pixel = std::make_unique<PixelInfo>(x, y);
-      for (size_t k = 0; k < n; ++k) {
-        double d = DBL_MAX;
-        if (m_cfg.m_electrodes[k].on && k < m_electPos.size()) {
-          const double dx = m_electPos[k].x() - x, dy = m_electPos[k].y() - y;
-          const double d2 = dx * dx + dy * dy;
-          d = algo == Interpolator::Linear ? std::sqrt(d2) : algo == Interpolator::Cubic ? d2 * std::sqrt(d2) : d2;
-        }
-        pairs[k] = {static_cast<std::int32_t>(k), d};
+      if (!m_mask[static_cast<size_t>(x) * m_height + y]) {
+        previousFar = -1.0;
+        continue;
       }
-      NearestWeights(pairs, static_cast<size_t>(m_cfg.m_nearest), weights);
+      auto scan = [&](double reach) {
+        nearest.clear();
+        auto first = on.begin(), last = on.end();
+        if (reach >= 0) {
+          first = std::lower_bound(on.begin(), on.end(), x - reach,
+                                   [](Candidate const& c, double v) { return c.x < v; });
+          last = std::upper_bound(first, on.end(), x + reach, [](double v, Candidate const& c) { return v < c.x; });
+        }
+        for (auto it = first; it != last; ++it) {
+          const double dx = it->x - x, dy = it->y - y, d2 = dx * dx + dy * dy;
+          if (nearest.size() == k && (k == 0 || d2 >= nearest.back().first)) continue;
+          auto at = std::upper_bound(nearest.begin(), nearest.end(), d2,
+                                     [](double v, auto const& p) { return v < p.first; });
+          nearest.insert(at, {d2, it->index});
+          if (nearest.size() > k) nearest.pop_back();
+        }
+      };
+      scan(previousFar >= 0 ? std::sqrt(previousFar) + 1.5 : -1.0);
+      if (nearest.size() < k) scan(-1.0);
+      previousFar = nearest.size() == k && k > 0 ? nearest.back().first : -1.0;
+      weights.clear();
+      double sum = 0.0;
+      for (auto const& [d2, index] : nearest) {
+        const double d = algo == Interpolator::Linear ? std::sqrt(d2) : algo == Interpolator::Cubic ? d2 * std::sqrt(d2) : d2;
+        const double w = 1.0 / (0.00001 + d);
+        weights.emplace_back(index, w);
+        sum += w;
+      }
+      for (auto& p : weights) p.second /= sum;
+      auto pixel = std::make_unique<PixelInfo>(x, y);
       pixel->SetWeights(weights);
       entry.push_back(std::move(pixel));
     }
+  }
 }
 
 void Map2d::RecomputeHead() {
@@ -193,8 +233,18 @@ void Map2d::RecomputeHead() {
 
 void Map2d::RecomputeColors() {
   AbstractMap::RecomputeColors();
-  scalpplot::ElementList& entry = GetCacheEntry();
-  AutoRangeFromElements(entry);
+  scalpplot::WeightTable& table = GetWeightTable();
+  if (!table.flat) table.Flatten();
+  if (table.pointX.size() != table.elements.size()) {
+    table.pointX.clear();
+    table.pointY.clear();
+    for (auto const& e : table.elements) {
+      auto const* p = dynamic_cast<PixelInfo const*>(e.get());
+      table.pointX.push_back(p ? p->x : -1);
+      table.pointY.push_back(p ? p->y : -1);
+    }
+  }
+  AutoRangeFromElements(table);
   SetIsoCurves(GetIsoCurves());
   double step = (m_max - m_min) / m_numColors;
   if (step == 0.0) step = 0.001;
@@ -202,17 +252,18 @@ void Map2d::RecomputeColors() {
   if (m_picture.isNull()) return;
   const QRgb reject = qRgb(scalpplot::RedOf(m_rejectColor), scalpplot::GreenOf(m_rejectColor),
                            scalpplot::BlueOf(m_rejectColor));
-  std::vector<QRgb> table(m_colors.size());
+  std::vector<QRgb> colours(m_colors.size());
   for (size_t i = 0; i < m_colors.size(); ++i)
-    table[i] = qRgb(scalpplot::RedOf(m_colors[i]), scalpplot::GreenOf(m_colors[i]), scalpplot::BlueOf(m_colors[i]));
+    colours[i] = qRgb(scalpplot::RedOf(m_colors[i]), scalpplot::GreenOf(m_colors[i]), scalpplot::BlueOf(m_colors[i]));
   // Lines and marks of the last colouring go with it.
   m_picture.fill(QColor(scalpplot::RedOf(m_backColor), scalpplot::GreenOf(m_backColor), scalpplot::BlueOf(m_backColor)));
   auto* bits = reinterpret_cast<QRgb*>(m_picture.bits());
   const qsizetype stride = m_picture.bytesPerLine() / 4;
-  for (auto const& element : entry) {
-    auto const& p = static_cast<PixelInfo const&>(*element);
-    if (p.x < 0 || p.y < 0 || p.x >= m_width || p.y >= m_height) continue;
-    const double v = p.GetValue();
+  const double top = m_numColors - 1;
+  for (size_t i = 0; i < table.elements.size(); ++i) {
+    const int x = table.pointX[i], y = table.pointY[i];
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) continue;
+    const double v = table.values[i];
     bool colour;
     switch (m_thresholdMode) {
       case ThreshAbove: colour = v >= m_thresholdValue; break;
@@ -220,16 +271,16 @@ void Map2d::RecomputeColors() {
       case ThreshNone: colour = true; break;
       default: continue;
     }
-    QRgb& pixel = bits[p.y * stride + p.x];
+    QRgb& pixel = bits[y * stride + x];
     if (!colour) {
       pixel = reject;
       continue;
     }
     double idx = (v - m_min) / step;
     if (!(idx >= 0.0)) idx = 0.0;  // NaN included
-    if (idx > m_numColors - 1) idx = m_numColors - 1;
-    if (!table.empty()) pixel = table[std::min(static_cast<size_t>(idx), table.size() - 1)];
-    m_colorIndex[static_cast<size_t>(p.x) * m_height + p.y] = idx;
+    if (idx > top) idx = top;
+    if (!colours.empty()) pixel = colours[std::min(static_cast<size_t>(idx), colours.size() - 1)];
+    m_colorIndex[static_cast<size_t>(x) * m_height + y] = idx;
   }
   ComputeIsoCurves();
 }

@@ -185,8 +185,10 @@ void Map3DX::InitGraphics() {
 void Map3DX::RecomputeFacesOK() {
   // The nearest count is part of the table's name: limit it before the look-up.
   AbstractMap::ComputeWeights();
-  scalpplot::ElementList& entry = GetCacheEntry();
+  scalpplot::WeightTable& table = GetWeightTable();
+  scalpplot::ElementList& entry = table.elements;
   entry.clear();
+  table.flat = false;
   for (CUSTOMVERTEX& v : m_headVertices) v.color = kSkinColor;
   for (size_t i = 0; i < m_headVertices.size(); ++i) {
     CUSTOMVERTEX const& v = m_headVertices[i];
@@ -221,6 +223,7 @@ void Map3DX::ComputeWeights() {
     NearestWeights(pairs, static_cast<size_t>(m_cfg.m_nearest), weights);
     face.SetWeights(weights);
   }
+  GetWeightTable().flat = false;
 }
 
 void Map3DX::RecomputeHead() {
@@ -230,8 +233,9 @@ void Map3DX::RecomputeHead() {
 
 void Map3DX::RecomputeColors() {
   AbstractMap::RecomputeColors();
-  scalpplot::ElementList& entry = GetCacheEntry();
-  AutoRangeFromElements(entry);
+  scalpplot::WeightTable& table = GetWeightTable();
+  scalpplot::ElementList& entry = table.elements;
+  AutoRangeFromElements(table);
   double step = (m_max - m_min) / m_numColors;
   if (step == 0.0) step = 0.001;
   const int alpha = static_cast<int>(255 * m_opacity);
