@@ -349,6 +349,15 @@ void AbstractMap::NearestWeights(std::vector<std::pair<std::int32_t, double>>& p
   for (auto& p : out) p.second /= sum;
 }
 
+int AbstractMap::ThresholdTest(double value) const {
+  switch (m_thresholdMode) {
+    case ThreshAbove: return value >= m_thresholdValue ? 1 : 0;
+    case ThreshBelow: return value <= m_thresholdValue ? 1 : 0;
+    case ThreshNone: return 1;
+    default: return -1;
+  }
+}
+
 void AbstractMap::AutoRangeFromElements(scalpplot::WeightTable const& table) {
   if (!m_autoRange) return;
   double max = -DBL_MAX, min = DBL_MAX;

@@ -158,6 +158,9 @@ class AbstractMap {
   // Nearest-count pairs of the smallest distances, weighted 1/(0.00001 + d) and normalised.
   static void NearestWeights(std::vector<std::pair<std::int32_t, double>>& pairs, size_t nearest,
                              WeightList& out);
+  // What the threshold makes of a value: 1 coloured, 0 rejected (painted in
+  // the reject colour), -1 left as it is (a mode outside the three).
+  int ThresholdTest(double value) const;
   // The range of the element values, as automatic scaling takes it.
   void AutoRangeFromElements(scalpplot::WeightTable const& table);
 

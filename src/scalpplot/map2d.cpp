@@ -264,13 +264,8 @@ void Map2d::RecomputeColors() {
     const int x = table.pointX[i], y = table.pointY[i];
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) continue;
     const double v = table.values[i];
-    bool colour;
-    switch (m_thresholdMode) {
-      case ThreshAbove: colour = v >= m_thresholdValue; break;
-      case ThreshBelow: colour = v <= m_thresholdValue; break;
-      case ThreshNone: colour = true; break;
-      default: continue;
-    }
+    const int colour = ThresholdTest(v);
+    if (colour < 0) continue;
     QRgb& pixel = bits[y * stride + x];
     if (!colour) {
       pixel = reject;

@@ -247,13 +247,8 @@ void Map3DX::RecomputeColors() {
     int idx = std::isfinite(scaled) ? static_cast<int>(std::clamp(scaled, -1.0, static_cast<double>(m_numColors))) : 0;
     idx = std::clamp(idx, 0, m_numColors - 1);
     if (m_argbColors.empty()) continue;
-    bool colour;
-    switch (m_thresholdMode) {
-      case ThreshAbove: colour = v >= m_thresholdValue; break;
-      case ThreshBelow: colour = v <= m_thresholdValue; break;
-      case ThreshNone: colour = true; break;
-      default: continue;
-    }
+    const int colour = ThresholdTest(v);
+    if (colour < 0) continue;
     // The reject colour is an RGB value: it goes into the vertex as ARGB with the opacity.
     m_headVertices[face.vertex].color =
         colour ? m_argbColors[std::min<size_t>(idx, m_argbColors.size() - 1)] : scalpplot::ToArgb(m_rejectColor, alpha);
