@@ -260,6 +260,14 @@ TEST_F(Map2dTest, ZeroMinimumWithNegativeValues) {
   map.Draw(nullptr, QRect(0, 0, 512, 512), {-3.0, -1.0});
   EXPECT_EQ(map.GetMin(), 0.0);
   EXPECT_EQ(map.GetMax(), 0.00001);
+  // Below the threshold: the reject colour of palette 0 (red); above it: coloured.
+  map.SetZeroMin(false);
+  map.SetThresholdValue(AbstractMap::ThreshAbove, -2.0);
+  map.Draw(nullptr, QRect(0, 0, 512, 512), {-3.0, -1.0});
+  const QPoint low = map.GetElectrodePositions()[0], high = map.GetElectrodePositions()[1];
+  EXPECT_EQ(map.GetPicture().pixel(low) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(map.GetColorIndex(low.x(), low.y()), 0.0);
+  EXPECT_NE(map.GetPicture().pixel(high) & 0xFFFFFF, 0xFF0000u);
 }
 
 // The shipped masks are the drawn head of the default settings.
