@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
 #include "support/test_support.h"
 
 namespace {
@@ -32,6 +37,50 @@ TEST(IniFile, MissingFileGivesDefaults) {
   qextest::WriteFile(path, "[Environment]\nLanguage=ita\nLocale=-12x\n");
   EXPECT_EQ(platform::ReadIniString(path, "Environment", "Language", "Eng"), "ita");
   EXPECT_EQ(platform::ReadIniInt(path, "Environment", "Locale", 0), -12);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(IniFileWriter, SetsValuesAndKeepsTheRestOfTheFile) {
+  const std::string path = qextest::TestRoot() + "writer.ini";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "; kept comment\r\n[Other]\r\nMinVal=1\r\n\r\n[Map]\r\n; inside\r\nminval = 3\r\nAutoRange=1\r\n\r\n[Last]\r\nX=1\r\n";
+  }
+  ASSERT_TRUE(platform::WriteIniString(path, "map", "MinVal", "-50.000000"));
+  ASSERT_TRUE(platform::WriteIniString(path, "Map", "MaxVal", "50.000000"));
+  ASSERT_TRUE(platform::WriteIniString(path, "New", "IsoCurves", "4"));
+  EXPECT_EQ(ReadAll(path),
+            "; kept comment\r\n[Other]\r\nMinVal=1\r\n\r\n[Map]\r\n; inside\r\nMinVal=-50.000000\r\nAutoRange=1\r\n"
+            "MaxVal=50.000000\r\n\r\n[Last]\r\nX=1\r\n[New]\r\nIsoCurves=4\r\n");
+  platform::IniFile ini;
+  ASSERT_TRUE(ini.Load(path));
+  EXPECT_EQ(ini.GetString("Map", "MinVal", ""), "-50.000000");
+  EXPECT_EQ(ini.GetString("Other", "MinVal", ""), "1");
+  EXPECT_EQ(ini.GetInt("New", "IsoCurves", 0), 4);
+}
+
+TEST(IniFileWriter, MakesAMissingFileAndRefusesBadNames) {
+  const std::string path = qextest::TestRoot() + "fresh.ini";
+  std::remove(path.c_str());
+  ASSERT_TRUE(platform::WriteIniString(path, "Map", "AutoRange", "0"));
+  EXPECT_EQ(ReadAll(path), "[Map]\nAutoRange=0\n");
+  for (auto [section, key, value] : {std::tuple{"", "K", "v"}, {"S", "", "v"}, {"S]x", "K", "v"},
+                                     {"S", "K=1", "v"}, {"S", "K", "a\nb"}}) {
+    EXPECT_FALSE(platform::WriteIniString(path, section, key, value)) << section << "/" << key;
+  }
+  EXPECT_EQ(ReadAll(path), "[Map]\nAutoRange=0\n");
+  // A folder in place of the file is not readable text: nothing is written.
+  EXPECT_FALSE(platform::WriteIniString(qextest::TestRoot(), "Map", "K", "1"));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/os/inifile.h"
 
+#include "platform/os/atomicfile.h"
+
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -94,6 +97,81 @@ int IniFile::GetInt(std::string_view section, std::string_view key, int fallback
   if (negative) value = -value;
   if (value > 0x7fffffffLL) value = 0x7fffffffLL;
   return static_cast<int>(value);
+}
+
+bool IniFile::WriteString(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view value) {
+  auto bad = [](std::string_view t, std::string_view forbidden) {
+    return t.find_first_of(forbidden) != std::string_view::npos;
+  };
+  if (Trim(section).empty() || Trim(key).empty() || bad(section, "\r\n]") || bad(key, "\r\n=") ||
+      bad(value, "\r\n") || Trim(key).front() == ';' || Trim(key).front() == '[')
+    return false;
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::ostringstream ss;
+      ss << in.rdbuf();
+      if (in.bad()) return false;
+      text = ss.str();
+    } else if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
+      std::fclose(probe);
+      return false;
+    }
+  }
+  const std::string newline = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  const std::string pair = std::string(key) + "=" + std::string(value);
+
+  // Lines with their start offsets; the scan follows Parse's rules.
+  struct Line {
+    size_t begin, end;  // end excludes the line break
+  };
+  std::vector<Line> lines;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    size_t next = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) end = text.size();
+    size_t stop = end > pos && text[end - 1] == '\r' ? end - 1 : end;
+    lines.push_back({pos, stop});
+    pos = next;
+  }
+  bool inSection = false, found = false;
+  size_t insertAt = std::string::npos;  // after the last non-empty line of the section
+  for (const Line& l : lines) {
+    std::string_view line = Trim(std::string_view(text).substr(l.begin, l.end - l.begin));
+    if (!line.empty() && line.front() == '[') {
+      if (found) break;
+      size_t close = line.find(']');
+      std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
+      inSection = SameNoCase(name, Trim(section));
+      if (inSection) {
+        found = true;
+        insertAt = l.end;
+      }
+      continue;
+    }
+    if (!inSection) continue;
+    if (line.empty()) continue;
+    insertAt = l.end;
+    if (line.front() == ';') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos || !SameNoCase(Trim(line.substr(0, eq)), Trim(key))) continue;
+    text.replace(l.begin, l.end - l.begin, pair);
+    return WriteFileAtomic(path, text);
+  }
+  if (found) {
+    text.insert(insertAt, newline + pair);
+  } else {
+    if (!text.empty() && text.back() != '\n') text += newline;
+    text += "[" + std::string(Trim(section)) + "]" + newline + pair + newline;
+  }
+  return WriteFileAtomic(path, text);
+}
+
+bool WriteIniString(const std::string& path, std::string_view section, std::string_view key,
+                    std::string_view value) {
+  return IniFile::WriteString(path, section, key, value);
 }
 
 std::string ReadIniString(const std::string& path, std::string_view section, std::string_view key,

@@ -24,6 +24,16 @@ class IniFile {
   // a missing key gives the fallback.
   int GetInt(std::string_view section, std::string_view key, int fallback) const;
 
+  // Sets key = value in the section of the ini text at path, as the
+  // private-profile writer does: an existing key (first match, case ignored)
+  // gets the new value, a missing key is added at the end of its section and a
+  // missing section at the end of the file; other lines, comments included, stay
+  // as they are. The file is replaced atomically (a missing file is made). False
+  // when the file cannot be read or written, or when section or key is empty or
+  // holds a line break or a character that would change the file's structure.
+  static bool WriteString(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view value);
+
  private:
   struct Entry {
     std::string key;
@@ -41,5 +51,7 @@ std::string ReadIniString(const std::string& path, std::string_view section, std
                           std::string_view fallback);
 int ReadIniInt(const std::string& path, std::string_view section, std::string_view key,
                int fallback);
+bool WriteIniString(const std::string& path, std::string_view section, std::string_view key,
+                    std::string_view value);
 
 }  // namespace platform

@@ -1,0 +1,126 @@
+#include "scalpplot/mapdialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "scalpplot/map2d.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::vector<ElectInfo> Electrodes(int n) {
+  std::vector<ElectInfo> list;
+  for (int i = 0; i < n; ++i) list.emplace_back(("E" + std::to_string(i)).c_str(), -0.6 + 0.04 * i, 0.0, 0.0);
+  return list;
+}
+
+template <class T>
+T* Control(QWidget* dialog, const char* id) {
+  T* w = dialog->findChild<T*>(id);
+  EXPECT_NE(w, nullptr) << id;
+  return w;
+}
+
+// Runs fn on the modal dialog once it is shown.
+void OnDialog(std::function<void(QDialog*)> fn) {
+  QTimer::singleShot(0, [fn] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    fn(dialog);
+  });
+}
+
+class MapDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override { AbstractMap::SetUserCfgFileName(""); }
+  void TearDown() override { AbstractMap::SetUserCfgFileName(""); }
+};
+
+TEST_F(MapDialogs, SetupOffersTheRangesAndLimitsTheNearestCount) {
+  Map2d map(nullptr, Electrodes(32), 8, "", "Setup", 2);
+  map.Setup(nullptr);
+  scalpplot::MapSetupDialog dialog(&map, nullptr);
+  auto* nearest = Control<QSpinBox>(&dialog, "304");
+  auto* iso = Control<QSpinBox>(&dialog, "309");
+  auto* list = Control<QListWidget>(&dialog, "302");
+  auto* algos = Control<QListWidget>(&dialog, "306");
+  EXPECT_EQ(nearest->minimum(), 1);
+  EXPECT_EQ(nearest->maximum(), 32);
+  EXPECT_EQ(iso->maximum(), 128);
+  ASSERT_EQ(algos->count(), 3);
+  EXPECT_EQ(algos->item(2)->text(), "Cubic");
+  EXPECT_EQ(algos->currentRow(), 2);
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(i < 4);
+  nearest->setValue(10);
+  iso->setValue(5);
+  algos->setCurrentRow(0);
+  Control<QCheckBox>(&dialog, "307")->setChecked(true);
+  dialog.Confirm();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(map.GetNumNearest(), 4);
+  EXPECT_EQ(map.GetIsoCurves(), 5);
+  EXPECT_EQ(map.GetComputationAlgo(), Interpolator::Linear);
+  EXPECT_TRUE(map.GetInvertPalette());
+  EXPECT_FALSE(map.GetElectrodes()[4].on);
+}
+
+TEST_F(MapDialogs, ConfigureIsTrueOnlyAfterOk) {
+  Map2d map(nullptr, Electrodes(6), 4, "", "Setup", 2);
+  OnDialog([](QDialog* d) { d->reject(); });
+  EXPECT_FALSE(map.ConfigureDlg(nullptr, nullptr));
+  OnDialog([](QDialog* d) { static_cast<scalpplot::MapSetupDialog*>(d)->Confirm(); });
+  EXPECT_TRUE(map.ConfigureDlg(nullptr, nullptr));
+}
+
+TEST_F(MapDialogs, InvalidRangesKeepTheDialogOpen) {
+  Map2d map(nullptr, Electrodes(3), 3, "", "Range", 2);
+  for (auto [low, high] : {std::pair{"5", "5"}, {"10", "-10"}, {"abc", "5"}, {"nan", "5"}, {"-inf", "5"}, {"1", ""}}) {
+    qextest::BoxRecorder boxes;
+    scalpplot::ScaleRangeDialog dialog(&map, nullptr);
+    Control<QLineEdit>(&dialog, "311")->setText(low);
+    Control<QLineEdit>(&dialog, "312")->setText(high);
+    EXPECT_FALSE(dialog.Confirm()) << low << " " << high;
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Invalid range");
+    EXPECT_EQ(boxes.boxes[0].caption, "Error");
+  }
+  EXPECT_EQ(scalpplot::ScaleRangeDialog::LimitText(-50.0), "-50.");
+  EXPECT_EQ(scalpplot::ScaleRangeDialog::LimitText(12.5), "12.5");
+}
+
+TEST_F(MapDialogs, ConfirmedRangeIsStoredPerMap) {
+  const std::string path = qextest::TestRoot() + "user_maps.ini";
+  qextest::WriteFile(path, "; the user's maps\n[Other]\nMinVal=1.000000\n");
+  AbstractMap::SetUserCfgFileName(path.c_str());
+  Map2d map(nullptr, Electrodes(3), 3, "", "Range", 2);
+  map.SetZeroMin(true);
+  OnDialog([](QDialog* d) {
+    EXPECT_EQ(Control<QLineEdit>(d, "311")->text(), "-50.");
+    Control<QLineEdit>(d, "311")->setText("-50");
+    Control<QLineEdit>(d, "312")->setText("12.5");
+    Control<QCheckBox>(d, "310")->setChecked(false);
+    static_cast<scalpplot::ScaleRangeDialog*>(d)->Confirm();
+  });
+  EXPECT_TRUE(map.SelectRangeDlg(nullptr));
+  EXPECT_EQ(map.GetMin(), -50.0);
+  EXPECT_EQ(map.GetMax(), 12.5);
+  EXPECT_FALSE(map.GetAutoScale());
+  EXPECT_FALSE(map.GetZeroMin());
+  EXPECT_EQ(qextest::ReadFile(path),
+            "; the user's maps\n[Other]\nMinVal=1.000000\n[Range]\nAutoRange=0\nMinVal=-50.000000\nMaxVal=12.500000\n");
+  // Another map of that section starts from the stored range.
+  Map2d again(nullptr, Electrodes(3), 3, "", "Range", 2);
+  EXPECT_EQ(again.GetMin(), -50.0);
+  EXPECT_FALSE(again.GetAutoScale());
+  OnDialog([](QDialog* d) { d->reject(); });
+  EXPECT_FALSE(again.SelectRangeDlg(nullptr));
+}
+
+}  // namespace
