@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "freqstore/freqstore.h"
+#include "syscore/platformobject.h"
 #include "support/synthetic_recording.h"
 #include "tracecore/eegfileinfo.h"
 
@@ -82,7 +83,8 @@ inline SpectraMacro Macro(double seconds, unsigned int overlap,
 }
 
 // Relative comparison, with a floor for values near zero against the largest.
-inline bool Near(double ours, double ref, double scale, double rel = 1e-5) {
+inline bool Near(double ours, double ref, double scale) {
+  double const rel = 1e-5;
   return std::fabs(ours - ref) <= rel * std::fabs(ref) + 1e-9 * scale;
 }
 
