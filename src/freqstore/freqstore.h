@@ -6,3 +6,4 @@
 #include "freqstore/spectramgr.h"
 #include "freqstore/spectresult.h"
 #include "freqstore/spectrum.h"
+#include "freqstore/spectpattern.h"
