@@ -84,6 +84,8 @@ class Globals {
   std::map<std::string, double> const& Params() const { return m_params; }
 
   FFTEngine* GetFFTEngine() const { return m_fft.get(); }
+  // Replaces the engine of this object (copies made earlier keep the old one).
+  void SetFFTEngine(std::shared_ptr<FFTEngine> engine) { m_fft = std::move(engine); }
 
   // Nothing without a platform.
   void LoadInfo(GenericPlatform const* platform);

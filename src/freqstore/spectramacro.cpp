@@ -47,6 +47,14 @@ int SpectraMacro::Load(char const* path) {
   return ReadXML(root);
 }
 
+int SpectraMacro::LoadFromBuffer(void const* data, size_t size) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(data, size)) return -1;
+  pugi::xml_node root = doc.first_child();
+  if (!root) return -1;
+  return ReadXML(root);
+}
+
 int SpectraMacro::SaveAs(char const* path) {
   std::string target = path ? path : "";
   if (access(target.c_str(), F_OK) == 0 && platform::IsMarkedReadOnly(target)) return -11;

@@ -30,6 +30,9 @@ class SpectraMacro {
   // be written (the old file stays whole in both cases).
   int SaveAs(char const* path);
   int Save() { return SaveAs(m_path.c_str()); }
+  // Reads a macro document held in memory: 0, or -1 (nothing changed) when it
+  // is not XML or has no root element.
+  int LoadFromBuffer(void const* data, size_t size);
   int WriteXML(pugi::xml_node& node) const;
   int ReadXML(pugi::xml_node const& node);
   void SetFileName(char const* path);

@@ -260,25 +260,37 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
   for (auto& [c, spect] : m_chn) spect.ReSize(N / 2);
   FFTEngine* engine = SPECT::GetGlobals()->GetFFTEngine();
   std::set<unsigned long long> steps;
+  std::set<ChnType const*> mirrored;
   bool cancelled = false;
   unsigned int stopStart = 0;
+
+  // Samples are read in blocks of several windows, so that overlapping
+  // windows are read once and the recording's load runs less often.
+  unsigned long long const blockMax = std::max<unsigned long long>(D, std::min<unsigned long long>(16 * D, 1 << 16));
+  long long blockStart = -1;
+  unsigned long long offset = 0;
 
   // Fills a buffer with tapered samples and transforms it unless all are zero.
   auto transform = [&](std::valarray<float> const* x, Complexes& buf) {
     bool any = false;
-    for (unsigned long long k = 0; k < N; ++k) {
-      double v = 0.0;
-      if (k < D && x && k < x->size()) v = (*x)[tit->GetCircSmpl(static_cast<unsigned int>(k))] * m_window[k];
+    unsigned long long const have = x && x->size() > offset ? std::min<unsigned long long>(D, x->size() - offset) : 0;
+    for (unsigned long long k = 0; k < have; ++k) {
+      double v = (*x)[tit->GetCircSmpl(static_cast<unsigned int>(offset + k))] * m_window[k];
       buf[k] = std::complex<double>(v, 0.0);
       any = any || v != 0.0;
     }
+    for (unsigned long long k = have; k < N; ++k) buf[k] = 0.0;
     if (any && engine) engine->FFT(&buf[0], N, FFT::Forward);
   };
 
   for (Window const& w : windows) {
-    tit->m_nViewStartSmpl = static_cast<int>(w.start);
-    tit->m_nViewLenSmpl = static_cast<unsigned int>(D);
-    file->LoadData();
+    if (blockStart < 0 || w.start < blockStart || w.start + D > blockStart + tit->m_nLoadedSmpl) {
+      tit->m_nViewStartSmpl = static_cast<int>(w.start);
+      tit->m_nViewLenSmpl = static_cast<unsigned int>(blockMax);
+      file->LoadData();
+      blockStart = w.start;
+    }
+    offset = w.start - static_cast<unsigned long long>(blockStart);
     if (progress) {
       progress->UpdateProgress(m_fftCount, static_cast<unsigned long>(windows.size()));
       if (progress->HasUserCancelled()) {
@@ -289,8 +301,9 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
     }
     for (SensorType const* s : m_sensors) transform(&s->Signal(), m_fftBuffers[s]);
     auto& cartoonSens = m_cartoonSens[w.step];
+    // Windows accumulate into the spectra of their step only; the averaged
+    // spectra are the sums of the steps' (below).
     for (SensorType const* s : m_sensors) {
-      m_sens[s].ProcessFFTData(m_fftBuffers[s]);
       SpectrumSens& c = cartoonSens[s];
       if (!c.GetSensor()) {
         c.SetSensor(*s);
@@ -301,7 +314,6 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
     auto& cartoonChn = m_cartoonChn[w.step];
     for (auto it = m_montage.BeginChn(); it != m_montage.EndChn(); ++it) {
       ChnType const* chn = &*it;
-      SpectrumChn& avg = m_chn[chn];
       SpectrumChn& c = cartoonChn[chn];
       if (!c.GetChn()) {
         c.SetChn(chn);
@@ -313,14 +325,14 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
       if (ia != m_fftBuffers.end() && a) {
         auto ib = b && b->IsSignal() ? m_fftBuffers.find(b) : m_fftBuffers.end();
         std::complex<double> const* ref = ib != m_fftBuffers.end() && ib->first ? &ib->second[0] : nullptr;
-        avg.ProcessFFTData(ia->second, ref);
-        c.ProcessFFTData(ia->second, ref);
+        // Without a reference the channel's spectrum is its sensor's: taken over below.
+        if (ref) c.ProcessFFTData(ia->second, ref);
+        else mirrored.insert(chn);
       } else {
         // A channel computed rather than read: its samples are in the montage memory.
         ChnType const* rec = RecordingChannel(file, chn);
         Complexes& buf = m_fftBuffers[nullptr];
         transform(rec ? tit->GetChnData(rec) : nullptr, buf);
-        avg.ProcessFFTData(buf, nullptr);
         c.ProcessFFTData(buf, nullptr);
       }
     }
@@ -335,6 +347,16 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
     it = steps.count(it->first) ? std::next(it) : m_cartoonSens.erase(it);
   for (auto it = m_cartoonChn.begin(); it != m_cartoonChn.end();)
     it = steps.count(it->first) ? std::next(it) : m_cartoonChn.erase(it);
+
+  for (auto& [step, m] : m_cartoonChn)
+    for (ChnType const* chn : mirrored) {
+      auto sens = m_cartoonSens[step].find(chn->GetSensorPos());
+      if (sens != m_cartoonSens[step].end()) m[chn].Append(sens->second);
+    }
+  for (auto& [step, m] : m_cartoonSens)
+    for (auto& [k, s] : m) m_sens[k].Append(s);
+  for (auto& [step, m] : m_cartoonChn)
+    for (auto& [k, s] : m) m_chn[k].Append(s);
 
   for (auto& [k, s] : m_sens) s.Normalize();
   for (auto& [k, s] : m_chn) s.Normalize();

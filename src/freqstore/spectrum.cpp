@@ -49,6 +49,17 @@ void SpectrumSingle::Normalize() {
   for (unsigned long long i = 1; i < m_size; ++i) m_bins[i].Normalize(m_count);
 }
 
+void SpectrumSingle::Append(SpectrumSingle const& other) {
+  size_t n = std::min(m_bins.size(), other.m_bins.size());
+  for (size_t i = 0; i < n; ++i) {
+    m_bins[i].m_power.Append(other.m_bins[i].m_power);
+    m_bins[i].m_amplitude.Append(other.m_bins[i].m_amplitude);
+    m_bins[i].m_re += other.m_bins[i].m_re;
+    m_bins[i].m_im += other.m_bins[i].m_im;
+  }
+  m_count += other.m_count;
+}
+
 double SpectrumSingle::GetValue(unsigned long long i) const {
   SpectSample const& s = m_bins[i];
   switch (SPECT::GetGlobals()->GetMeasEntity()) {
@@ -230,12 +241,12 @@ void SpectrumChn::ProcessFFTData(std::valarray<std::complex<double>> const& acti
       m_bins[i].m_amplitude.Add(std::sqrt(p));
       double g = std::norm(b) * std::norm(a);
       if (g > DBL_EPSILON) {
-        // Unit phasor of the phase difference between reference and active sensor.
+        // Unit phasor of the phase difference between reference and active
+        // sensor: C / |C|, and |C|² = |A|²|R|² = g.
         std::complex<double> c = std::conj(a) * b;
-        double phi = std::atan2(c.imag(), c.real());
-        double k = std::norm(c) / g;
-        m_bins[i].m_re += k * std::cos(phi);
-        m_bins[i].m_im += k * std::sin(phi);
+        double k = 1.0 / std::sqrt(g);
+        m_bins[i].m_re += c.real() * k;
+        m_bins[i].m_im += c.imag() * k;
       }
     }
   }

@@ -53,6 +53,9 @@ class SpectrumSingle {
   // The bin's value for the globals' current entity: 0 mean amplitude, 1 mean
   // power, 2 coherence modulus, 3 coherence phase.
   double GetValue(unsigned long long i) const;
+  // Adds the other spectrum's accumulated windows (sums, not means) to this
+  // one's, bin by bin over the bins both hold.
+  void Append(SpectrumSingle const& other);
   bool GetSpect(std::vector<double>& out) const;
   bool GetSpectSD(std::vector<double>& out) const;
   double GetMeasure(unsigned int band, SPECT::Meas::Type meas) const { return m_meas[band][meas]; }
