@@ -270,17 +270,57 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
   long long blockStart = -1;
   unsigned long long offset = 0;
 
+  // Fills the real (part 0) or imaginary (part 1) parts of a buffer with
+  // tapered samples, zero-padded; false when all of them are zero.
+  auto fill = [&](std::valarray<float> const* x, Complexes& buf, int part) {
+    unsigned long long const have = x && x->size() > offset ? std::min<unsigned long long>(D, x->size() - offset) : 0;
+    // A stored recording's memory is read linearly (GetCircSmpl is the identity).
+    float const* in = have ? &(*x)[tit->GetCircSmpl(static_cast<unsigned int>(offset))] : nullptr;
+    double const* w = m_window.data();
+    double* out = reinterpret_cast<double*>(&buf[0]) + part;
+    int nonzero = 0;
+    for (unsigned long long k = 0; k < have; ++k) {
+      double v = in[k] * w[k];
+      out[2 * k] = v;
+      nonzero |= v != 0.0;
+    }
+    for (unsigned long long k = have; k < N; ++k) out[2 * k] = 0.0;
+    return nonzero != 0;
+  };
   // Fills a buffer with tapered samples and transforms it unless all are zero.
   auto transform = [&](std::valarray<float> const* x, Complexes& buf) {
-    bool any = false;
-    unsigned long long const have = x && x->size() > offset ? std::min<unsigned long long>(D, x->size() - offset) : 0;
-    for (unsigned long long k = 0; k < have; ++k) {
-      double v = (*x)[tit->GetCircSmpl(static_cast<unsigned int>(offset + k))] * m_window[k];
-      buf[k] = std::complex<double>(v, 0.0);
-      any = any || v != 0.0;
+    double* out = reinterpret_cast<double*>(&buf[0]);
+    for (unsigned long long k = 0; k < N; ++k) out[2 * k + 1] = 0.0;
+    if (fill(x, buf, 0) && engine) engine->FFT(&buf[0], N, FFT::Forward);
+  };
+  // A double-precision engine transforms two sensors at once, x + iy, and
+  // the two spectra are taken apart by symmetry: X[k] = (Z[k] + Z*[N-k]) / 2,
+  // Y[k] = (Z[k] - Z*[N-k]) / 2i. The single-precision engine keeps one
+  // sensor a transform, so that a small signal keeps its own precision.
+  bool const pairs = engine && N >= 2 && !dynamic_cast<FFTPow2Eng*>(engine);
+  auto transformPair = [&](SensorType const* a, SensorType const* b) {
+    Complexes& z = m_work;
+    bool anyA = fill(&a->Signal(), z, 0);
+    bool anyB = fill(&b->Signal(), z, 1);
+    Complexes& x = m_fftBuffers[a];
+    Complexes& y = m_fftBuffers[b];
+    if (!anyA && !anyB) {
+      x = std::complex<double>();
+      y = std::complex<double>();
+      return;
     }
-    for (unsigned long long k = have; k < N; ++k) buf[k] = 0.0;
-    if (any && engine) engine->FFT(&buf[0], N, FFT::Forward);
+    engine->FFT(&z[0], N, FFT::Forward);
+    unsigned long long const half = N / 2 + 1;
+    for (unsigned long long k = 0; k < half; ++k) {
+      std::complex<double> zk = z[k], zn = std::conj(z[(N - k) % N]);
+      x[k] = (zk + zn) * 0.5;
+      y[k] = (zk - zn) * std::complex<double>(0.0, -0.5);
+    }
+    // The upper halves are the conjugates of the lower ones.
+    for (unsigned long long k = half; k < N; ++k) {
+      x[k] = std::conj(x[N - k]);
+      y[k] = std::conj(y[N - k]);
+    }
   };
 
   for (Window const& w : windows) {
@@ -299,7 +339,14 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
         break;
       }
     }
-    for (SensorType const* s : m_sensors) transform(&s->Signal(), m_fftBuffers[s]);
+    if (pairs) {
+      auto s = m_sensors.begin();
+      for (; s != m_sensors.end() && std::next(s) != m_sensors.end(); std::advance(s, 2))
+        transformPair(*s, *std::next(s));
+      if (s != m_sensors.end()) transform(&(*s)->Signal(), m_fftBuffers[*s]);
+    } else {
+      for (SensorType const* s : m_sensors) transform(&s->Signal(), m_fftBuffers[s]);
+    }
     auto& cartoonSens = m_cartoonSens[w.step];
     // Windows accumulate into the spectra of their step only; the averaged
     // spectra are the sums of the steps' (below).
