@@ -310,16 +310,20 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
       return;
     }
     engine->FFT(&z[0], N, FFT::Forward);
-    unsigned long long const half = N / 2 + 1;
-    for (unsigned long long k = 0; k < half; ++k) {
-      std::complex<double> zk = z[k], zn = std::conj(z[(N - k) % N]);
-      x[k] = (zk + zn) * 0.5;
-      y[k] = (zk - zn) * std::complex<double>(0.0, -0.5);
-    }
-    // The upper halves are the conjugates of the lower ones.
-    for (unsigned long long k = half; k < N; ++k) {
-      x[k] = std::conj(x[N - k]);
-      y[k] = std::conj(y[N - k]);
+    // Only the bins below N / 2 are accumulated; the upper halves are not filled.
+    double const* zp = reinterpret_cast<double const*>(&z[0]);
+    double* xp = reinterpret_cast<double*>(&x[0]);
+    double* yp = reinterpret_cast<double*>(&y[0]);
+    xp[0] = zp[0];
+    xp[1] = 0.0;
+    yp[0] = zp[1];
+    yp[1] = 0.0;
+    for (unsigned long long k = 1, n = N - 1; k <= N / 2; ++k, --n) {
+      double const ar = zp[2 * k], ai = zp[2 * k + 1], br = zp[2 * n], bi = -zp[2 * n + 1];
+      xp[2 * k] = 0.5 * (ar + br);
+      xp[2 * k + 1] = 0.5 * (ai + bi);
+      yp[2 * k] = 0.5 * (ai - bi);
+      yp[2 * k + 1] = -0.5 * (ar - br);
     }
   };
 
