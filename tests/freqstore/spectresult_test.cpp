@@ -232,3 +232,20 @@ TEST(SpectSelection, NothingUsableWarnsAndTakesOneWindowAtThePosition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SpectMacroResult, WindowsLongerThanTheEngineComputeNothing) {
+  qextest::SyntheticRecording rec(fstest::SpecOf(fstest::Sines({8.0}, 512, 40), 512));
+  ASSERT_EQ(rec.Open(), 0);
+  SpectMacroResult result(fstest::Macro(40.0, 0));  // 20480 samples: above the engine's 16384
+  XTimeList all;
+  result.GetEventList(&rec, all, nullptr);
+  EXPECT_TRUE(result.ComputeFFT(&rec, 256, all, nullptr));
+  EXPECT_EQ(result.GetFFTSamples(), 0u);
+  EXPECT_EQ(result.GetFFTCount(), 0u);
+  EXPECT_DOUBLE_EQ(result.GetResolutionHz(), 0.0);
+  EXPECT_EQ(result.GetSpectrum(rec.Sensor(0))->Data().size(), 0u);
+}
+
+}  // namespace
