@@ -198,10 +198,12 @@ void SpectrumSens::Save(GenericPlatform const* platform, pugi::xml_node& node) c
 
 void SpectrumSens::ProcessFFTData(std::valarray<std::complex<double>> const& fft) {
   if (m_size >= 2 && fft.size() >= m_size) {
+    double const* x = reinterpret_cast<double const*>(&fft[0]);
+    SpectSample* bin = m_bins.data();
     for (unsigned long long i = 1; i < m_size; ++i) {
-      double p = std::norm(fft[i]);
-      m_bins[i].m_power.Add(p);
-      m_bins[i].m_amplitude.Add(std::sqrt(p));
+      double const p = x[2 * i] * x[2 * i] + x[2 * i + 1] * x[2 * i + 1];
+      bin[i].m_power.Add(p);
+      bin[i].m_amplitude.Add(std::sqrt(p));
     }
   } else if (m_size >= 2) {
     return;
