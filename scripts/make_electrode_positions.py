@@ -5,11 +5,13 @@ from MNE-Python's standard 10-05 positions (Debian package python3-mne).
 Both files: root element "DOC", one element per electrode named after it,
 numbers with a dot.
 
-3-D file ("X", "Y", "Z", element names as MNE spells them, "Fp1"): centimetres,
-origin at the centre of the sphere that best fits the 10-05 positions, x to the
-right ear, y up (to the vertex), z to the nose; the sphere is scaled to a radius
-of 8.91 cm, the scalp radius of the built-in head mesh. A 3-D map places an
-electrode at (x, y - 2.81, -z) on that mesh.
+3-D file ("X", "Y", "Z", element names as MNE spells them, "Fp1"): each
+electrode on the built-in head of the 3-D scalp map, placed by the ray cast
+that make_scalp_head.py uses for head_1010.xml, in the head's units (about
+2 cm a unit) and in the frame from which a 3-D map places an electrode at
+(x, y - 2.81, -z) on its head: x to the LEFT ear, y up (the head's origin at
+y = 2.81), z to the nose. (The map's own frame has x to the left ear, y up and
+z to the back of the head.)
 
 2-D file ("X", "Y", element names upper-cased, "FP1"): the flat head drawing of
 the 2-D scalp map, x from -1 (left edge) to 1, y from -1 (top edge, the nose) to
@@ -26,17 +28,12 @@ import sys
 import mne
 import numpy as np
 
-SCALP_RADIUS_CM = 8.91
+from make_scalp_head import fit_sphere, montage_on_head
+
+# A 3-D map moves the file's positions this far down onto its head.
+MAP_Y_SHIFT = 2.81
 RADIUS_AT_90_DEG = 0.70
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "formkit", "data")
-
-
-def fit_sphere(points):
-    a = np.c_[2.0 * points, np.ones(len(points))]
-    b = (points**2).sum(axis=1)
-    c = np.linalg.lstsq(a, b, rcond=None)[0]
-    centre = c[:3]
-    return centre, math.sqrt(c[3] + centre @ centre)
 
 
 def write(path, rows, keys):
@@ -54,10 +51,9 @@ def main():
     names = list(positions)
     points = np.array([positions[n] for n in names])
     centre, radius = fit_sphere(points)
-    rows3, rows2, seen2 = [], [], set()
+    rows2, seen2 = [], set()
     for name, p in zip(names, points):
         d = (p - centre) / radius  # unit sphere, MNE axes: x right, y nose, z up
-        rows3.append((name, (d[0] * SCALP_RADIUS_CM, d[2] * SCALP_RADIUS_CM, d[1] * SCALP_RADIUS_CM)))
         n = np.linalg.norm(d)
         theta = math.acos(max(-1.0, min(1.0, d[2] / n)))
         rho = math.hypot(d[0], d[1])
@@ -68,6 +64,9 @@ def main():
             sys.exit(f"two electrodes share the upper-case name {upper}")
         seen2.add(upper)
         rows2.append((upper, (x, y)))
+    # head.ply's frame (x right, y up, z nose) to the file's: the map's frame
+    # negates x and z, and the map's placing (x, y - 2.81, -z) is undone.
+    rows3 = [(name, (-x, y + MAP_Y_SHIFT, z)) for name, (x, y, z) in montage_on_head("standard_1005")]
     os.makedirs(OUT, exist_ok=True)
     write(os.path.join(OUT, "eeg_pos_3d.xml"), rows3, ("X", "Y", "Z"))
     write(os.path.join(OUT, "eeg_pos_2d.xml"), rows2, ("X", "Y"))

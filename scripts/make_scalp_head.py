@@ -108,9 +108,32 @@ def on_head(d, origin=np.array([0.0, 1.4, 0.0])):
 
 
 def fit_sphere(points):
+    """Centre and radius of the sphere that best fits the points."""
     a = np.c_[2.0 * points, np.ones(len(points))]
     b = (points**2).sum(axis=1)
-    return np.linalg.lstsq(a, b, rcond=None)[0][:3]
+    c = np.linalg.lstsq(a, b, rcond=None)[0]
+    centre = c[:3]
+    return centre, math.sqrt(c[3] + centre @ centre)
+
+
+def montage_on_head(montage):
+    """The electrodes of one of MNE's standard montages placed on the head:
+    (name, position) pairs in the frame of head.ply, each where the ray from
+    (0, 1.4, 0) in the electrode's direction from the centre of the sphere that
+    best fits the montage meets the surface."""
+    import mne
+
+    pos = mne.channels.make_standard_montage(montage).get_positions()["ch_pos"]
+    names = list(pos)
+    pts = np.array([pos[n] for n in names])
+    centre, _ = fit_sphere(pts)
+    placed = []
+    for name, p in zip(names, pts):
+        v = p - centre
+        d = np.array([v[0], v[2], v[1]])  # MNE: x right, y nose, z up
+        d /= np.linalg.norm(d)
+        placed.append((name, on_head(d)))
+    return placed
 
 
 def write_head():
@@ -127,18 +150,8 @@ def write_head():
 
 
 def write_electrodes():
-    import mne
-
-    pos = mne.channels.make_standard_montage("standard_1020").get_positions()["ch_pos"]
-    names = list(pos)
-    pts = np.array([pos[n] for n in names])
-    centre = fit_sphere(pts)
     lines = ['<?xml version="1.0"?>', "<DOC>"]
-    for name, p in zip(names, pts):
-        v = p - centre
-        d = np.array([v[0], v[2], v[1]])  # MNE: x right, y nose, z up
-        d /= np.linalg.norm(d)
-        x, y, z = on_head(d)
+    for name, (x, y, z) in montage_on_head("standard_1020"):
         lines.append('\t<%s X="%.4f" Y="%.4f" Z="%.4f" />' % (name, -x, y, -z))
     lines.append("</DOC>")
     with open(os.path.join(OUT, "head_1010.xml"), "w") as f:

@@ -30,9 +30,17 @@ bool LoadFile(std::string const& path, pugi::xml_document& doc) {
   return static_cast<bool>(doc.load_file(path.c_str()));
 }
 
+// The element named exactly as asked, else the first whose name differs only in
+// the case of ASCII letters: "FP1" of a recording finds "Fp1" of the 3-D file,
+// as it finds "FP1" of the 2-D one.
 pugi::xml_node Electrode(pugi::xml_document const& doc, std::string const& name) {
   if (name.empty()) return {};
-  return doc.child("DOC").child(name.c_str());
+  pugi::xml_node root = doc.child("DOC");
+  if (pugi::xml_node exact = root.child(name.c_str())) return exact;
+  const std::string upper = ToUpperStr(name);
+  for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling())
+    if (e.type() == pugi::node_element && ToUpperStr(e.name()) == upper) return e;
+  return {};
 }
 
 void Report(GenericPlatform* platform, char const* text) { platform->MsgBoxOk(nullptr, text, "Error"); }

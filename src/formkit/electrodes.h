@@ -5,15 +5,16 @@
 // "Z" in the 3-D file) with a dot. The file names are the settings
 // "Maps"/"Electrodes2d" (default "eeg_pos_2d.xml") and "Maps"/"Electrodes3d"
 // (default "eeg_pos_3d.xml"); a setting that is not a bare file name is not
-// used and the default file is read instead. Element names match exactly:
-// 2-D positions are looked up under the upper-cased sensor name, 3-D ones
-// under the name as it is.
+// used and the default file is read instead. An electrode is the element
+// named as the sensor, else one whose name differs only in letter case (2-D
+// positions are looked up under the upper-cased sensor name first, 3-D ones
+// under the name as it is): "FP1" and "Fp1" are the same electrode.
 //
 // The shipped files (made by scripts/make_electrode_positions.py from the
 // standard 10-05 positions) use the frames of the scalp maps: 2-D x from -1
-// (left) to 1 and y from -1 (top, the nose) to 1; 3-D in centimetres from the
-// head's centre, x to the right ear, y up, z to the nose, which a 3-D map
-// places at (x, y - 2.81, -z) on its head mesh.
+// (left) to 1 and y from -1 (top, the nose) to 1; 3-D on the 3-D map's
+// built-in head, in its units (about 2 cm), x to the left ear, y up, z to the
+// nose, which a 3-D map places at (x, y - 2.81, -z) on that head.
 
 #include <list>
 #include <string>

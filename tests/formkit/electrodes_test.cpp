@@ -44,9 +44,10 @@ std::array<double, 3> Coords3(SensorType const& s) {
 
 }  // namespace
 
-TEST_F(ElectrodeFiles, TwoDNamesAreUpperCasedThreeDNamesExact) {
-  Write("eeg_pos_2d.xml", R"(<FP1 X="-0.3" Y="-0.7"/><CZ X="0" Y="0"/>)");
-  Write("eeg_pos_3d.xml", R"(<Fp1 X="-2.5" Y="0.5" Z="9"/><CZ X="0" Y="9" Z="0"/><Pz X="1" Y="2"/>)");
+TEST_F(ElectrodeFiles, NamesMatchExactlyFirstThenIgnoringCase) {
+  Write("eeg_pos_2d.xml", R"(<FP1 X="-0.3" Y="-0.7"/><CZ X="0" Y="0"/><Pz X="0" Y="0.4"/>)");
+  Write("eeg_pos_3d.xml",
+        R"(<Fp1 X="-2.5" Y="0.5" Z="9"/><FP1 X="7" Y="7" Z="7"/><CZ X="0" Y="9" Z="0"/><Pz X="1" Y="2"/>)");
   SensorType fp1("Fp1", 256, 0x20001, true, Sensor::Physical);
   SensorType cz("Cz", 256, 0x20001, true, Sensor::Physical);
   SensorType pz("Pz", 256, 0x20001, true, Sensor::Physical);
@@ -55,17 +56,20 @@ TEST_F(ElectrodeFiles, TwoDNamesAreUpperCasedThreeDNamesExact) {
   EXPECT_EQ(LoadElectrodesPositions(&platform, {&fp1, &cz, &pz}), 0);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(Coords2(fp1), (std::array<double, 2>{-0.3, -0.7}));
-  EXPECT_EQ(Coords3(fp1), (std::array<double, 3>{-2.5, 0.5, 9.0}));
-  EXPECT_TRUE(cz.HasCoords2D());
-  EXPECT_FALSE(cz.HasCoords3D()) << "\"CZ\" is not \"Cz\" in the 3-D file";
+  EXPECT_EQ(Coords3(fp1), (std::array<double, 3>{-2.5, 0.5, 9.0})) << "the exact name comes first";
+  EXPECT_EQ(Coords3(cz), (std::array<double, 3>{0.0, 9.0, 0.0})) << "\"CZ\" is \"Cz\"";
+  EXPECT_EQ(Coords2(pz), (std::array<double, 2>{0.0, 0.4})) << "\"Pz\" is \"PZ\"";
   EXPECT_FALSE(pz.HasCoords3D()) << "no Z: unchanged";
 
   std::vector<double> xy, xyz;
-  EXPECT_EQ(GetElectrodePositions(&platform, "Fp1", xy, xyz), -50) << "no \"Fp1\" in the 2-D file";
-  EXPECT_TRUE(xy.empty());
-  EXPECT_EQ(xyz, (std::vector<double>{-2.5, 0.5, 9.0}));
-  EXPECT_EQ(GetElectrodePosition2D(&platform, "FP1", xy), 0);
+  EXPECT_EQ(GetElectrodePositions(&platform, "Fp1", xy, xyz), 0);
   EXPECT_EQ(xy, (std::vector<double>{-0.3, -0.7}));
+  EXPECT_EQ(xyz, (std::vector<double>{-2.5, 0.5, 9.0}));
+  EXPECT_EQ(GetElectrodePosition3D(&platform, "fP1", xyz), 0);
+  EXPECT_EQ(xyz, (std::vector<double>{-2.5, 0.5, 9.0})) << "the first of the case-blind matches";
+  EXPECT_EQ(GetElectrodePosition2D(&platform, "cz", xy), 0);
+  EXPECT_EQ(xy, (std::vector<double>{0.0, 0.0}));
+  EXPECT_EQ(GetElectrodePosition2D(&platform, "Fp", xy), -50);
   EXPECT_EQ(GetElectrodePosition3D(&platform, "Pz", xyz), -50);
   EXPECT_TRUE(xyz.empty());
   EXPECT_EQ(GetElectrodePosition3D(nullptr, "Pz", xyz), -10);
@@ -135,27 +139,30 @@ TEST(ShippedElectrodeFiles, TenFivePositionsInTheMapFrames) {
   TestPlatform platform;
   std::vector<double> xy, xyz;
   struct Case {
-    char const* name;  // 3-D spelling
-    int xSign, frontSign;
+    char const* name;
+    int xSign, frontSign;  // left -1, right 1; nose 1, back -1
   } cases[] = {{"Fpz", 0, 1}, {"Oz", 0, -1}, {"T7", -1, 0}, {"T8", 1, 0}, {"Fp1", -1, 1}, {"T3", -1, 0}};
   for (auto const& c : cases) {
-    std::string upper = c.name;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    ASSERT_EQ(GetElectrodePosition2D(&platform, upper.c_str(), xy), 0) << upper;
-    ASSERT_EQ(GetElectrodePosition3D(&platform, c.name, xyz), 0) << c.name;
+    ASSERT_EQ(GetElectrodePositions(&platform, c.name, xy, xyz), 0) << c.name;
     // 2-D: x from -1 (left) to 1, y from -1 (nose, top) to 1.
     EXPECT_LT(std::hypot(xy[0], xy[1]), 1.0) << c.name;
-    if (c.xSign) EXPECT_EQ(xy[0] > 0.3, c.xSign > 0) << c.name;
-    if (c.frontSign) EXPECT_EQ(xy[1]<-0.3, c.frontSign> 0) << c.name;
-    // 3-D: centimetres, x right, y up, z to the nose.
-    EXPECT_NEAR(std::hypot(xyz[0], xyz[1], xyz[2]), 8.9, 1.5) << c.name;
-    if (c.xSign) EXPECT_EQ(xyz[0] > 3, c.xSign > 0) << c.name;
-    if (c.frontSign) EXPECT_EQ(xyz[2] > 3, c.frontSign > 0) << c.name;
+    if (c.xSign != 0) {
+      EXPECT_GT(xy[0] * c.xSign, 0.15) << c.name;
+    }
+    if (c.frontSign != 0) {
+      EXPECT_LT(xy[1] * c.frontSign, -0.3) << c.name;
+    }
+    // 3-D: on the built-in head (about 2 cm a unit, its centre near y = 2.81 + 0.8),
+    // x to the LEFT ear, y up, z to the nose.
+    EXPECT_NEAR(std::hypot(xyz[0], xyz[1] - 3.6, xyz[2]), 4.4, 1.0) << c.name;
+    if (c.xSign != 0) {
+      EXPECT_LT(xyz[0] * c.xSign, -0.5) << c.name;
+    }
+    if (c.frontSign != 0) {
+      EXPECT_GT(xyz[2] * c.frontSign, 3.0) << c.name;
+    }
   }
-  ASSERT_EQ(GetElectrodePositions(&platform, "Cz", xy, xyz), -50) << "2-D names are upper case";
-  ASSERT_EQ(GetElectrodePositions(&platform, "CZ", xy, xyz), -50);
-  ASSERT_EQ(GetElectrodePosition2D(&platform, "CZ", xy), 0);
+  ASSERT_EQ(GetElectrodePositions(&platform, "CZ", xy, xyz), 0);
   EXPECT_LT(std::hypot(xy[0], xy[1]), 0.05);
-  ASSERT_EQ(GetElectrodePosition3D(&platform, "Cz", xyz), 0);
-  EXPECT_GT(xyz[1], 8.5);
+  EXPECT_NEAR(xyz[1] - 2.81, 6.1, 0.05) << "the vertex of the head";
 }

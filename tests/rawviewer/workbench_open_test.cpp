@@ -124,10 +124,12 @@ TEST(WorkbenchOpen, SensorsGetPositionsAndTheDefaultChain) {
   auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
   ASSERT_NE(window, nullptr);
   EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
-  // 2-D positions from the shipped file, which spells "Fp1" as "FP1" as the recording does.
+  // Positions from the shipped files: the recording's "FP1" is "FP1" in the
+  // 2-D file and "Fp1" in the 3-D one.
   SensorType const* fp1 = trace->GetSensorByName("FP1");
   ASSERT_NE(fp1, nullptr);
   EXPECT_TRUE(fp1->HasCoords2D());
+  EXPECT_TRUE(fp1->HasCoords3D());
   std::vector<std::string> chain;
   for (ProcBase* p : trace->GetProcessors()) chain.push_back(p->GetName());
   const std::vector<std::string> head = {"User Defined Spatial Filter", "Small Laplacian"};
