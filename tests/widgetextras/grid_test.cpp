@@ -16,6 +16,9 @@ class GridTest : public testing::Test {
   void SetUp() override {
     grid = std::make_unique<TGrid>(nullptr, 300, 3, 5);
     grid->resize(400, 300);
+    grid->SetCellText(0, 1, "Sensor");
+    grid->SetCellText(0, 2, "Gain");
+    for (int r = 1; r < 5; ++r) grid->SetCellText(r, 0, std::to_string(r).c_str());
     grid->show();
     QApplication::processEvents();
   }
@@ -32,7 +35,16 @@ TEST_F(GridTest, StartsAtTheFirstBodyCellWithBoldHeadersAndStaysInside) {
   EXPECT_TRUE(grid->GetCellFont(1, 0)->bold());
   EXPECT_FALSE(grid->GetCellFont(0, 2)->bold());
   // Everything fits: no horizontal scroll bar.
-  EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  // Narrower than its columns: the bar shows, and scrolls by whole columns.
+  grid->resize(220, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  grid->horizontalScrollBar()->setValue(1);
+  EXPECT_EQ(grid->CellRect(1, 2).left(), grid->GetColWidth(0));
+  EXPECT_TRUE(grid->CellRect(1, 1).isEmpty());
+  grid->horizontalScrollBar()->setValue(0);
+  grid->resize(400, 300);
 
   QTest::keyClick(grid.get(), Qt::Key_Up);
   QTest::keyClick(grid.get(), Qt::Key_Left);

@@ -84,8 +84,6 @@ TGrid::TGrid(QWidget* parent, int id, int columns, int rows)
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_gridPen = QPen(palette().color(QPalette::Button), 1);
 
   QFont normal(QStringLiteral("Verdana"));
@@ -347,7 +345,7 @@ void TGrid::AdjustScrollBars() {
   horizontalScrollBar()->setPageStep(std::max(1, index - GetHPos()));
   int sumW = 0;
   for (int w : m_colWidths) sumW += w;
-  horizontalScrollBar()->setVisible(GetHPos() != 0 || sumW > width);
+  setHorizontalScrollBarPolicy(GetHPos() != 0 || sumW > width ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   index = GetVPos() + 1;
   edge = m_rowHeights[0];
   while (edge < height && index < m_rows - 1) edge += m_rowHeights[static_cast<size_t>(index++)];
@@ -355,7 +353,7 @@ void TGrid::AdjustScrollBars() {
   verticalScrollBar()->setPageStep(std::max(1, index - GetVPos()));
   int sumH = 0;
   for (int h : m_rowHeights) sumH += h;
-  verticalScrollBar()->setVisible(GetVPos() != 0 || sumH > height);
+  setVerticalScrollBarPolicy(GetVPos() != 0 || sumH > height ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 // --- painting ------------------------------------------------------------------------------
