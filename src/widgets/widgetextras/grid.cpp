@@ -345,7 +345,8 @@ void TGrid::AdjustScrollBars() {
   horizontalScrollBar()->setPageStep(std::max(1, index - GetHPos()));
   int sumW = 0;
   for (int w : m_colWidths) sumW += w;
-  setHorizontalScrollBarPolicy(GetHPos() != 0 || sumW > width ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(GetHPos() != 0 || sumW > width ? Qt::ScrollBarAlwaysOn
+                                                              : Qt::ScrollBarAlwaysOff);
   index = GetVPos() + 1;
   edge = m_rowHeights[0];
   while (edge < height && index < m_rows - 1) edge += m_rowHeights[static_cast<size_t>(index++)];
@@ -353,7 +354,8 @@ void TGrid::AdjustScrollBars() {
   verticalScrollBar()->setPageStep(std::max(1, index - GetVPos()));
   int sumH = 0;
   for (int h : m_rowHeights) sumH += h;
-  setVerticalScrollBarPolicy(GetVPos() != 0 || sumH > height ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(GetVPos() != 0 || sumH > height ? Qt::ScrollBarAlwaysOn
+                                                             : Qt::ScrollBarAlwaysOff);
 }
 
 // --- painting ------------------------------------------------------------------------------
