@@ -15,10 +15,12 @@
 
 #include "platform/os/dirlist.h"
 #include "platform/os/msgsink.h"
+#include "studio/aboutdlg.h"
 #include "studio/scalplineclient.h"
 #include "studio/studiocommands.h"
 #include "studio/studioresources.h"
 #include "studio/theframe.h"
+#include "syscore/msgbox.h"
 #include "syscore/platform.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/palette.h"
@@ -209,12 +211,11 @@ bool ScalplineApp::EvCommand(int id) {
       GW().ShowHelpOnHelp();
       return true;
     case studio::CM_HELPABOUT: {
-      platform::BoxRequest box;
-      box.caption = m_module->GetMsg("About");
-      box.text = std::string(studio::kProductTitle) + "\n" + GetCurrProcessVersionString("rel.: ");
-      box.icon = platform::BoxIcon::Information;
-      MSWindow owner(m_frame);
-      syscore::ShowBox(box, &owner);
+      AboutDlg about(m_frame, studio::kProductTitle, m_module.get());
+      if (syscore::CanShowWindows())
+        about.exec();
+      else
+        about.Create();
       return true;
     }
     case studio::CM_LICENSE_INFO:
