@@ -20,6 +20,7 @@
 #include "studio/studiocommands.h"
 #include "studio/studioresources.h"
 #include "studio/theframe.h"
+#include "studio/updatecheck.h"
 #include "syscore/msgbox.h"
 #include "syscore/platform.h"
 #include "widgets/panekit/globalwindow.h"
@@ -76,6 +77,7 @@ ScalplineApp::ScalplineApp() {
 }
 
 ScalplineApp::~ScalplineApp() {
+  m_updateCheck.reset();
   if (qApp) qApp->removeEventFilter(this);
   SetHelpMode(false);
   delete m_frame.data();
@@ -116,9 +118,8 @@ void ScalplineApp::InitMainWindow(int showState) {
   GW().m_pStatusBar = status;
 
   m_frame = frame;
-  // The update check at start runs only where the partner's bridge is absent;
-  // the check itself belongs to the update service.
-  (void)BridgePresent(GW().m_AppFolder);
+  // The check at start runs only where the partner's bridge is absent.
+  if (!BridgePresent(GW().m_AppFolder)) CheckForUpdates(false);
 }
 
 void ScalplineApp::BuildToolbar(TheFrame* frame) {
@@ -218,6 +219,9 @@ bool ScalplineApp::EvCommand(int id) {
         about.Create();
       return true;
     }
+    case studio::CM_CHECK_UPDATES:
+      CheckForUpdates(true);
+      return true;
     case studio::CM_LICENSE_INFO:
       OpenLicense();
       return true;
@@ -225,6 +229,14 @@ bool ScalplineApp::EvCommand(int id) {
       return false;
   }
 }
+
+void ScalplineApp::CheckForUpdates(bool verbose, int runningBuild) {
+  m_updateCheck = std::make_unique<studio::UpdateCheck>(
+      verbose, runningBuild < 0 ? studio::RunningBuild() : runningBuild);
+  if (!m_updateCheck->Start()) m_updateCheck.reset();
+}
+
+bool ScalplineApp::IsCheckingForUpdates() const { return m_updateCheck && m_updateCheck->IsRunning(); }
 
 void ScalplineApp::OpenLicense() {
   // Handed to the desktop as a file address, never through a shell; a missing
