@@ -23,6 +23,7 @@
 #include "studio/updatecheck.h"
 #include "syscore/msgbox.h"
 #include "syscore/platform.h"
+#include "widgets/panekit/bmputil.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/palette.h"
 #include "widgets/widgetextras/commands.h"
@@ -72,6 +73,8 @@ ScalplineApp::ScalplineApp() {
   GW().Init("", m_module.get());
   if (WinPlatform* platform = GW().GetPlatform())
     platform->WriteCfgString("Environment", "Path", GW().m_AppFolder.c_str());
+  // The colour depths of copied and saved pictures the user chose last time.
+  InitNumColorsSave(GW().GetPlatform());
   MyFPResetAndControl87();
   if (qApp) qApp->installEventFilter(this);
 }

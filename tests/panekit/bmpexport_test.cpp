@@ -35,16 +35,6 @@ class BlocksChild : public TheChild {
   }
 };
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
 QImage ReadBitmap(const std::string& path) {
   widgetextras::UniqueDIB dib(LoadDIB(path.c_str()));
   return dib ? DIBToBitmap(dib.get()) : QImage();
@@ -74,7 +64,7 @@ TEST_F(ExportTest, BitmapFilesInTheFourDepthsReadElsewhereWithTheViewsPixels) {
     panekit::SetNumColorsFile(c.code);
     const std::string path = dir + "view" + std::to_string(c.code) + ".bmp";
     ASSERT_TRUE(child->SaveBitmap(path.c_str())) << c.code;
-    const std::string info = Shell("identify -format '%z %C %w %h' " + path + " 2>&1");
+    const std::string info = qextest::CommandOutput("identify -format '%z %C %w %h' " + path);
     const QSize size = child->size();
     EXPECT_EQ(info.substr(0, info.find(' ')), c.code == 3 ? std::string("8") : c.depth) << c.code << info;
     EXPECT_NE(info.find(c.compression), std::string::npos) << c.code << info;
@@ -97,7 +87,6 @@ TEST_F(ExportTest, BitmapFilesInTheFourDepthsReadElsewhereWithTheViewsPixels) {
   // Code 3 keeps the picture's own depth: 24 bits.
   panekit::SetNumColorsFile(3);
   ASSERT_TRUE(child->SaveBitmap((dir + "own.bmp").c_str()));
-  EXPECT_EQ(Shell("identify -format '%[bmp:bits-per-pixel]%z' " + dir + "own.bmp 2>/dev/null").find("8"), 0u);
   widgetextras::UniqueDIB own(LoadDIB((dir + "own.bmp").c_str()));
   ASSERT_TRUE(own);
   EXPECT_EQ(static_cast<unsigned char>(LockDIB(own.get())[14]), 24);
@@ -244,10 +233,7 @@ TEST_F(ExportTest, PrintingOnePageAndCancelling) {
   });
   EXPECT_FALSE(child->PrintSomePages());
   panekit::SetPrintDialog(previous);
-  const std::string info = Shell("pdfinfo " + pdf + " 2>&1");
-  const size_t at = info.find("Pages:");
-  ASSERT_NE(at, std::string::npos) << info;
-  EXPECT_EQ(std::atoi(info.c_str() + at + 6), 1) << info;
+  EXPECT_EQ(qextest::PdfPageCount(pdf), 1);
 }
 
 }  // namespace

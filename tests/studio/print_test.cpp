@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +26,16 @@ class BlockView : public TheChild {
   void Draw(QPainter& dc, bool, QRect& rect) override {
     dc.fillRect(rect, Qt::white);
     dc.fillRect(QRect(0, 0, rect.width() / 2, rect.height() / 2), QColor(255, 0, 0));
+    // A labelled trace in the lower half, to see fonts and lines scaled with the page.
+    dc.setPen(Qt::black);
+    dc.drawText(QRect(4, rect.height() * 3 / 4 - 10, 40, 20), Qt::AlignVCenter, "Fp1");
+    dc.setPen(QPen(QColor(20, 60, 160), 1));
+    QPoint last(48, rect.height() * 3 / 4);
+    for (int x = 48; x < rect.width(); x += 2) {
+      const QPoint next(x, rect.height() * 3 / 4 + static_cast<int>(20 * std::sin(x * 0.05)));
+      dc.drawLine(last, next);
+      last = next;
+    }
     ++draws;
     lastRect = rect;
   }
@@ -45,20 +56,7 @@ BlockView* OpenView(Workbench& wb) {
   return view;
 }
 
-std::string PdfInfo(const std::string& path) {
-  std::string out;
-  if (FILE* pipe = popen(("pdfinfo '" + path + "' 2>&1").c_str(), "r")) {
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-int Pages(const std::string& info) {
-  const size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
+std::string PdfInfo(const std::string& path) { return qextest::CommandOutput("pdfinfo '" + path + "'"); }
 
 bool Landscape(const std::string& info) {
   const size_t at = info.find("Page size:");
@@ -109,7 +107,7 @@ TEST(Printing, OneLandscapePageCopiesAndCollationAndTheViewKeepsItsSize) {
     LyrPrintOut printout("-", view, &printer, true);
     EXPECT_TRUE(printer.Print(wb.frame(), printout, false));
     const std::string info = PdfInfo(pdf);
-    EXPECT_EQ(Pages(info), c.pages) << info;
+    EXPECT_EQ(qextest::PdfPageCount(pdf), c.pages) << info;
     EXPECT_TRUE(Landscape(info)) << info;
     EXPECT_TRUE(wb.frame()->isEnabled());
     // Scaled to the page: the view drew into the page measured in screen pixels.
@@ -153,7 +151,7 @@ TEST(Printing, PrintAndPreviewCommandsWorkOnTheCurrentView) {
   EXPECT_TRUE(wb.frame()->EvCommand(studio::CM_FILEPRINT));
   panekit::SetPrintDialog(previous);
   const std::string info = PdfInfo(pdf);
-  EXPECT_EQ(Pages(info), 1) << info;
+  EXPECT_EQ(qextest::PdfPageCount(pdf), 1) << info;
   EXPECT_TRUE(Landscape(info)) << info;
   EXPECT_FALSE(GW().m_bBusy);
   // Cancelling the dialog prints nothing.
