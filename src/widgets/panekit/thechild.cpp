@@ -358,7 +358,8 @@ bool TheChild::event(QEvent* event) {
       return true;
     }
     if (message->Message() == kCopyToClipMessage) {
-      message->SetResult(CopyToClip(static_cast<int>(message->WParam()), static_cast<int>(message->LParam())));
+      message->SetResult(
+          CopyToClip(static_cast<int>(message->WParam()), static_cast<int>(message->LParam())));
       return true;
     }
     if (message->Message() == kCommandMessage && EvChildCommand(static_cast<int>(message->WParam()))) {
