@@ -142,9 +142,17 @@ bool UpdateCheck::Start() {
   }
   m_network = std::make_unique<QNetworkAccessManager>();
   QNetworkRequest request(address);
-  // Redirects may only stay on https.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  // A redirect is followed only to an address the check would read itself.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  request.setMaximumRedirectsAllowed(5);
   m_reply = m_network->get(request);
+  QObject::connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl& target) {
+    if (!m_reply) return;
+    if (IsAcceptableUpdateUrl(target))
+      m_reply->redirectAllowed();
+    else
+      m_reply->abort();
+  });
   QObject::connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
     if (received > kMaxVersionListBytes || total > kMaxVersionListBytes) {
       m_tooLarge = true;

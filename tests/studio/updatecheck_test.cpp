@@ -38,12 +38,15 @@ class Server {
       while (QTcpSocket* socket = server.nextPendingConnection()) {
         ++requests;
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          socket->readAll();
+          const QByteArray request = socket->readAll();
           if (silent) return;
+          // "/moved" is where a redirect of this server leads.
+          const bool moved = request.contains("GET /moved ");
+          const QByteArray& content = moved ? history : body;
           const QByteArray reply =
-              "HTTP/1.0 " + QByteArray(status) +
-              "\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) +
-              "\r\n\r\n" + body;
+              "HTTP/1.0 " + QByteArray(moved ? "200 OK" : status) + (moved ? QByteArray() : location) +
+              "\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(content.size()) +
+              "\r\n\r\n" + content;
           socket->write(reply);
           socket->disconnectFromHost();
         });
@@ -56,7 +59,9 @@ class Server {
   }
   QTcpServer server;
   QByteArray body = kHistory;
+  const QByteArray history = kHistory;
   const char* status = "200 OK";
+  QByteArray location;
   bool silent = false;
   int requests = 0;
 };
@@ -154,6 +159,24 @@ TEST(UpdateCheck, FailuresGiveAnAnswerOnlyWhenAskedAndWriteNoSetting) {
     EXPECT_EQ(boxes.seen[0].text, c.verboseText);
     EXPECT_EQ(GW().GetPlatform()->ReadCfgInt("Version", "LatestAvailable", -1), -1);
   }
+
+  // Redirects are followed only to addresses the check would read itself.
+  server.status = "302 Found";
+  server.location = "\r\nLocation: http://example.org/History64.xml";
+  boxes.seen.clear();
+  const int before = server.requests;
+  Check(wb, true, 11);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, failed);
+  EXPECT_EQ(server.requests, before + 1);
+  server.location = QByteArray("\r\nLocation: ") +
+                    QByteArray::fromStdString(server.Url()).replace("History64.xml", "moved");
+  boxes.seen.clear();
+  Check(wb, true, 11);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].caption, "Warning");
+  EXPECT_EQ(server.requests, before + 3);
+  server.location.clear();
 
   // A server that does not answer: the check ends at its timeout.
   server.silent = true;
