@@ -120,7 +120,7 @@ void LyrPrintOut::PrintPage(int page, QRect& rect, unsigned) {
     }
   }
   m_dc->setClipRect(area);
-  m_window->Paint(*m_dc, false, area);
+  m_window->PaintInto(*m_dc, area, false);
   m_dc->restore();
   if (m_printer && savedFrom > 0) m_printer->setFromTo(savedFrom, savedTo);
 }

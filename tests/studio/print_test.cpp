@@ -38,9 +38,11 @@ class BlockView : public TheChild {
     }
     ++draws;
     lastRect = rect;
+    lastClient = GetClientRect();
   }
   int draws = 0;
   QRect lastRect;
+  QRect lastClient;
 };
 
 BlockView* OpenView(Workbench& wb) {
@@ -112,10 +114,13 @@ TEST(Printing, OneLandscapePageCopiesAndCollationAndTheViewKeepsItsSize) {
     EXPECT_TRUE(wb.frame()->isEnabled());
     // Scaled to the page: the view drew into the page measured in screen pixels.
     EXPECT_GT(view->lastRect.width(), view->lastRect.height());
+    // Views that lay themselves out on their client area see the page's.
+    EXPECT_EQ(view->lastClient.size(), view->lastRect.size());
     EXPECT_EQ(printout.PageSize().width() * 96 / printer.resolution() / 10,
               view->lastRect.width() * 96 / view->logicalDpiX() / 10);
   }
   EXPECT_EQ(view->size(), before);
+  EXPECT_EQ(view->GetClientRect().size(), before);
 
   // A one-page document: page 2 is not there.
   MyPrinter printer;

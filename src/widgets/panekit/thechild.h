@@ -223,6 +223,9 @@ class TheChild : public QWidget {
   // section when either is 0) into a bitmap with a one-pixel black border and
   // puts it on the clipboard. The window itself keeps its size. 0 on success.
   int CopyToClip(int width, int height);
+  // The window drawn into the painter as if its client area were the area
+  // (copies, printing); the window on screen keeps its size.
+  void PaintInto(QPainter& dc, QRect& area, bool erase);
   // 0 on success; -10 when there is no clipboard.
   int CopyStringToClipboard(const std::string& text) const;
   // The printer the user chose in the print dialog, or null.

@@ -123,15 +123,21 @@ int TheChild::CopyToClip(int width, int height) {
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, width - 1, height - 1);
     painter.setClipRect(1, 1, width - 2, height - 2);
-    // The picture is drawn at the copy size: the window keeps its own.
-    const QRect saved = m_ClientRect;
-    m_ClientRect = area;
-    Paint(painter, true, area);
-    m_ClientRect = saved;
+    PaintInto(painter, area, true);
   } catch (...) {
     Exception(4, "%s", "CopyToClip");
   }
   return CopyBmp2Clip(this, rect(), &picture);
+}
+
+void TheChild::PaintInto(QPainter& dc, QRect& area, bool erase) {
+  // Views lay themselves out on their client rectangle when they draw.
+  const QRect saved = m_ClientRect;
+  m_ClientRect = QRect(QPoint(0, 0), area.size());
+  Paint(dc, erase, area);
+  m_ClientRect = saved;
+  // The next paint on screen lays the view out at its own size again.
+  update();
 }
 
 int TheChild::CopyStringToClipboard(const std::string& text) const {
