@@ -236,6 +236,12 @@ PreviewWindow::PreviewWindow(QWidget* parent, QPrinter* printer, TheChild* windo
 
 PreviewWindow::~PreviewWindow() { GW().m_bBusy = false; }
 
+PreviewWindow* PreviewWindow::Current() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* preview = dynamic_cast<PreviewWindow*>(w); preview && preview->isVisible()) return preview;
+  return nullptr;
+}
+
 void PreviewWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   m_page->setGeometry(PageLayout(m_pageSize, size()).rect);

@@ -87,6 +87,9 @@ class PreviewWindow : public QWidget {
   PreviewWindow(QWidget* parent, QPrinter* printer, TheChild* window, const char* title, const QRect& cover);
   ~PreviewWindow() override;
 
+  // The preview that is open, or null.
+  static PreviewWindow* Current();
+
   LyrPrintOut& PrintOut() { return m_printout; }
   QWidget* Page() const { return m_page; }
   const QSize& PageSize() const { return m_pageSize; }

@@ -61,24 +61,21 @@ TEST(TracePicture, CopyPrintAndPreviewOfTheTraceWindow) {
   // File > Print Preview shows the traces on the page.
   bool seen = false;
   QTimer::singleShot(0, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* preview = dynamic_cast<PreviewWindow*>(w);
-      if (!preview || !preview->isVisible()) continue;
-      seen = true;
-      const QImage page = preview->Page()->grab().toImage();
-      // Something besides the white page is drawn.
-      int ink = 0;
-      for (int y = 0; y < page.height(); y += 3)
-        for (int x = 0; x < page.width(); x += 3)
-          if (page.pixelColor(x, y) != QColor(Qt::white)) ++ink;
-      EXPECT_GT(ink, 100);
-      qextest::SaveShot(preview, "print-preview-traces");
-      preview->close();
-    }
+    PreviewWindow* preview = PreviewWindow::Current();
+    ASSERT_TRUE(preview);
+    seen = true;
+    const QImage page = preview->Page()->grab().toImage();
+    // Something besides the white page is drawn.
+    int ink = 0;
+    for (int y = 0; y < page.height(); y += 3)
+      for (int x = 0; x < page.width(); x += 3)
+        if (page.pixelColor(x, y) != QColor(Qt::white)) ++ink;
+    EXPECT_GT(ink, 100);
+    qextest::SaveShot(preview, "print-preview-traces");
+    preview->close();
   });
   QTimer::singleShot(10000, [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (dynamic_cast<PreviewWindow*>(w)) w->close();
+    if (PreviewWindow* preview = PreviewWindow::Current()) preview->close();
   });
   EXPECT_TRUE(wb.frame()->EvCommand(studio::CM_FILEPRINTPREVIEW));
   EXPECT_TRUE(seen);

@@ -165,28 +165,25 @@ TEST(Printing, PrintAndPreviewCommandsWorkOnTheCurrentView) {
   // Print Preview: a window over the client area with the page, until closed.
   bool seen = false;
   QTimer::singleShot(0, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* preview = dynamic_cast<PreviewWindow*>(w);
-      if (!preview || !preview->isVisible()) continue;
-      seen = true;
-      EXPECT_TRUE(GW().m_bBusy);
-      EXPECT_EQ(preview->windowTitle().toStdString(), "Print Preview");
-      const QRect client(wb.client()->viewport()->mapToGlobal(QPoint(-1, -1)),
-                         wb.client()->viewport()->size() + QSize(2, 2));
-      EXPECT_EQ(preview->geometry(), client);
-      EXPECT_EQ(preview->Page()->geometry(),
-                PreviewWindow::PageLayout(preview->PageSize(), preview->size()).rect);
-      const QImage page = preview->Page()->grab().toImage();
-      EXPECT_EQ(page.pixelColor(page.width() / 8, page.height() / 8), QColor(255, 0, 0));
-      EXPECT_EQ(page.pixelColor(page.width() * 7 / 8, page.height() / 8), QColor(Qt::white));
-      qextest::SaveShot(preview, "print-preview");
-      preview->close();
-    }
+    PreviewWindow* preview = PreviewWindow::Current();
+    ASSERT_TRUE(preview);
+    seen = true;
+    EXPECT_TRUE(GW().m_bBusy);
+    EXPECT_EQ(preview->windowTitle().toStdString(), "Print Preview");
+    const QRect client(wb.client()->viewport()->mapToGlobal(QPoint(-1, -1)),
+                       wb.client()->viewport()->size() + QSize(2, 2));
+    EXPECT_EQ(preview->geometry(), client);
+    EXPECT_EQ(preview->Page()->geometry(),
+              PreviewWindow::PageLayout(preview->PageSize(), preview->size()).rect);
+    const QImage page = preview->Page()->grab().toImage();
+    EXPECT_EQ(page.pixelColor(page.width() / 8, page.height() / 8), QColor(255, 0, 0));
+    EXPECT_EQ(page.pixelColor(page.width() * 7 / 8, page.height() / 8), QColor(Qt::white));
+    qextest::SaveShot(preview, "print-preview");
+    preview->close();
   });
   // Whatever happens above, the preview ends.
   QTimer::singleShot(10000, [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (dynamic_cast<PreviewWindow*>(w)) w->close();
+    if (PreviewWindow* preview = PreviewWindow::Current()) preview->close();
   });
   EXPECT_TRUE(wb.frame()->EvCommand(studio::CM_FILEPRINTPREVIEW));
   EXPECT_TRUE(seen);
