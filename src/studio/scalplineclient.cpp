@@ -1,5 +1,7 @@
 #include "studio/scalplineclient.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,12 +15,14 @@
 #include "platform/os/folders.h"
 #include "platform/os/msgsink.h"
 #include "platform/os/random.h"
+#include "studio/printout.h"
 #include "studio/studioapp.h"
 #include "studio/studiocommands.h"
 #include "studio/theframe.h"
 #include "syscore/platform.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/palette.h"
+#include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/gadgets.h"
 #include "widgets/widgetextras/pmodule.h"
@@ -233,6 +237,12 @@ bool ScalplineMDIClient::EvCommand(int id) {
     case studio::CM_FILEPRINTSETUP:
       CmFilePrintSetup();
       return true;
+    case studio::CM_FILEPRINT:
+      CmFilePrint();
+      return true;
+    case studio::CM_FILEPRINTPREVIEW:
+      CmFilePrintPreview();
+      return true;
     case studio::CM_FILE_EXIT:
       CmFileExit();
       return true;
@@ -267,12 +277,11 @@ bool ScalplineMDIClient::EvCommandEnable(int id, bool& enabled, bool& checked) c
       enabled = true;
       return true;
     case studio::CM_FILEPRINT:
-    case studio::CM_FILEPRINTPREVIEW:
-    case studio::CM_CHECK_UPDATES:
-      // Printing, its preview and the update check have no handler yet: their
-      // items stay disabled rather than offer a command that does nothing.
-      enabled = false;
+    case studio::CM_FILEPRINTPREVIEW: {
+      QPrinter* printer = GW().GetPrinterA();
+      enabled = childActive && GW().m_bDataOpen && !GW().m_bBusy && printer && printer->isValid();
       return true;
+    }
     case studio::CM_FILEPRINTSETUP:
       enabled = childActive;
       return true;
@@ -315,6 +324,46 @@ void ScalplineMDIClient::CmFilePrintSetup() {
   if (!printer || platform::IsNonInteractive()) return;
   QPageSetupDialog dialog(printer, this);
   dialog.exec();
+}
+
+TheChild* ScalplineMDIClient::CurrentChild() {
+  TheChild* child = GW().m_pCurrentChild;
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
+    if (*it == child) return child;
+  return nullptr;
+}
+
+void ScalplineMDIClient::CmFilePrint() {
+  TheChild* child = CurrentChild();
+  if (!child || GW().m_bBusy) return;
+  MyPrinter printer;
+  // Scaled to the page as the preview shows it: the view's fonts and lines are
+  // given in screen pixels.
+  LyrPrintOut printout("-", child, &printer, true);
+  printout.SetBanding(true);
+  GW().m_bBusy = true;
+  printer.Print(this, printout, true);
+  GW().m_bBusy = false;
+  child->setFocus(Qt::OtherFocusReason);
+  child->update();
+}
+
+void ScalplineMDIClient::CmFilePrintPreview() {
+  QPrinter* printer = GW().GetPrinterA();
+  if (!printer || GW().m_bBusy) return;
+  printer->setPageOrientation(QPageLayout::Landscape);
+  PModule* module = ScalplineApp::Current() ? ScalplineApp::Current()->GetModule() : nullptr;
+  const std::string title = module ? module->GetMsg("PrintPreview") : std::string("PrintPreview");
+  QWidget* area = viewport();
+  const QRect cover(area->mapToGlobal(QPoint(-1, -1)), area->size() + QSize(2, 2));
+  GW().m_bBusy = true;
+  {
+    PreviewWindow preview(window(), printer, CurrentChild(), title.c_str(), cover);
+    preview.show();
+    // Modal: the preview takes the input until it is closed, which hides it.
+    while (preview.isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  GW().m_bBusy = false;
 }
 
 void ScalplineMDIClient::RestoreMainToolbar() {

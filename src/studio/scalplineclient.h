@@ -14,6 +14,7 @@
 #include "widgets/widgetextras/bmpframe.h"
 
 class GlobalWindow;
+class TheChild;
 class QPaintEvent;
 
 // The workbench's MDI client: the area where the viewers open their data
@@ -70,6 +71,13 @@ class ScalplineMDIClient : public TBmpMenuMDIClient {
   void CmToggleToolbar();
   void CmTileHorizontal();
   void CmFilePrintSetup();
+  // Prints the current view on one landscape page of the default printer.
+  void CmFilePrint();
+  // Shows the current view as the shared printer would print it, over the
+  // client area, until the preview is closed.
+  void CmFilePrintPreview();
+  // The data window that has the focus, when it is still registered.
+  static TheChild* CurrentChild();
   static void RestoreMainToolbar();
 
   bool IsModuleLoaded() const { return CurrDataMod != nullptr; }

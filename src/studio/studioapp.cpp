@@ -15,11 +15,15 @@
 
 #include "platform/os/dirlist.h"
 #include "platform/os/msgsink.h"
+#include "studio/aboutdlg.h"
 #include "studio/scalplineclient.h"
 #include "studio/studiocommands.h"
 #include "studio/studioresources.h"
 #include "studio/theframe.h"
+#include "studio/updatecheck.h"
+#include "syscore/msgbox.h"
 #include "syscore/platform.h"
+#include "widgets/panekit/bmputil.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/palette.h"
 #include "widgets/widgetextras/commands.h"
@@ -69,11 +73,14 @@ ScalplineApp::ScalplineApp() {
   GW().Init("", m_module.get());
   if (WinPlatform* platform = GW().GetPlatform())
     platform->WriteCfgString("Environment", "Path", GW().m_AppFolder.c_str());
+  // The colour depths of copied and saved pictures the user chose last time.
+  InitNumColorsSave(GW().GetPlatform());
   MyFPResetAndControl87();
   if (qApp) qApp->installEventFilter(this);
 }
 
 ScalplineApp::~ScalplineApp() {
+  m_updateCheck.reset();
   if (qApp) qApp->removeEventFilter(this);
   SetHelpMode(false);
   delete m_frame.data();
@@ -114,9 +121,8 @@ void ScalplineApp::InitMainWindow(int showState) {
   GW().m_pStatusBar = status;
 
   m_frame = frame;
-  // The update check at start runs only where the partner's bridge is absent;
-  // the check itself belongs to the update service.
-  (void)BridgePresent(GW().m_AppFolder);
+  // The check at start runs only where the partner's bridge is absent.
+  if (!BridgePresent(GW().m_AppFolder)) CheckForUpdates(false);
 }
 
 void ScalplineApp::BuildToolbar(TheFrame* frame) {
@@ -209,14 +215,16 @@ bool ScalplineApp::EvCommand(int id) {
       GW().ShowHelpOnHelp();
       return true;
     case studio::CM_HELPABOUT: {
-      platform::BoxRequest box;
-      box.caption = m_module->GetMsg("About");
-      box.text = std::string(studio::kProductTitle) + "\n" + GetCurrProcessVersionString("rel.: ");
-      box.icon = platform::BoxIcon::Information;
-      MSWindow owner(m_frame);
-      syscore::ShowBox(box, &owner);
+      AboutDlg about(m_frame, studio::kProductTitle, m_module.get());
+      if (syscore::CanShowWindows())
+        about.exec();
+      else
+        about.Create();
       return true;
     }
+    case studio::CM_CHECK_UPDATES:
+      CheckForUpdates(true);
+      return true;
     case studio::CM_LICENSE_INFO:
       OpenLicense();
       return true;
@@ -224,6 +232,14 @@ bool ScalplineApp::EvCommand(int id) {
       return false;
   }
 }
+
+void ScalplineApp::CheckForUpdates(bool verbose, int runningBuild) {
+  m_updateCheck = std::make_unique<studio::UpdateCheck>(
+      verbose, runningBuild < 0 ? studio::RunningBuild() : runningBuild);
+  if (!m_updateCheck->Start()) m_updateCheck.reset();
+}
+
+bool ScalplineApp::IsCheckingForUpdates() const { return m_updateCheck && m_updateCheck->IsRunning(); }
 
 void ScalplineApp::OpenLicense() {
   // Handed to the desktop as a file address, never through a shell; a missing

@@ -8,6 +8,9 @@ class MSWindow;
 class PModule;
 class QEvent;
 class TheFrame;
+namespace studio {
+class UpdateCheck;
+}
 
 // The workbench's one shared window registry, whose address every viewer
 // plug-in receives.
@@ -52,6 +55,13 @@ class ScalplineApp : public QObject {
   // of running: true when the command was taken so.
   bool TakeCommandForHelp(int id);
 
+  // Compares the running build (runningBuild, or the program's own when
+  // negative) with the maker's version list and tells the user: verbosely when
+  // asked from the menu, else only once for each new build. Runs in the
+  // background; a new check replaces one still running.
+  void CheckForUpdates(bool verbose, int runningBuild = -1);
+  bool IsCheckingForUpdates() const;
+
   TheFrame* GetMainWindow() const { return m_frame; }
   PModule* GetModule() const { return m_module.get(); }
   int GetShowState() const { return m_showState; }
@@ -67,6 +77,7 @@ class ScalplineApp : public QObject {
   void OpenLicense();
 
   std::unique_ptr<PModule> m_module;
+  std::unique_ptr<studio::UpdateCheck> m_updateCheck;
   // The main window as the platform's boxes see it.
   std::unique_ptr<MSWindow> m_mainWindow;
   QPointer<TheFrame> m_frame;

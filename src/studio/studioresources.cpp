@@ -184,9 +184,45 @@ QImage DrawLogo() {
   return image;
 }
 
+// The about box's logo: a band with the product title over a few traces.
+QImage DrawAboutLogo(int scale) {
+  const int w = 576 * scale, h = 128 * scale;
+  QImage image(w, h, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  QLinearGradient face(0, 0, w, 0);
+  face.setColorAt(0, QColor(16, 32, 56));
+  face.setColorAt(1, QColor(40, 80, 128));
+  p.fillRect(image.rect(), face);
+  for (int t = 0; t < 4; ++t) {
+    QPainterPath path;
+    const double base = (70 + t * 14) * scale;
+    for (int x = 0; x <= w; x += 2) {
+      const double u = x / (31.0 * scale);
+      const double y = base + scale * (4 * std::sin(u * (1.1 + 0.2 * t) + t) + 2 * std::sin(u * 3.9 + t));
+      if (x == 0)
+        path.moveTo(x, y);
+      else
+        path.lineTo(x, y);
+    }
+    p.setPen(QPen(QColor::fromHsv((160 + 15 * t) % 360, 110, 220), 1.2 * scale));
+    p.drawPath(path);
+  }
+  QFont font(QStringLiteral("Verdana"));
+  font.setPixelSize(30 * scale);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRect(20 * scale, 10 * scale, w, 44 * scale), Qt::AlignLeft | Qt::AlignVCenter,
+             QString::fromLatin1(kProductTitle));
+  return image;
+}
+
 }  // namespace
 
 void AddStudioResources(PModule& module) {
+  module.AddBitmap(2881, [] { return DrawAboutLogo(1); });
+  module.AddBitmap(6977, [] { return DrawAboutLogo(2); });
   module.AddMenu(kMainMenu, FillMainMenu);
   struct Picture {
     int id;

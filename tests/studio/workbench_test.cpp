@@ -177,23 +177,27 @@ TEST(Workbench, CloseReachesTheClientWhileADataWindowIsActive) {
   EXPECT_TRUE(platform::FileExists(GW().m_SettingsPath));
 }
 
-TEST(Workbench, PrintingAndUpdateCheckStayDisabledUntilTheyAreBuilt) {
+TEST(Workbench, PrintingWaitsForOpenDataAndTheUpdateCheckIsAlwaysThere) {
   Boxes boxes;
   Workbench wb;
+  QMenuBar* bar = wb.frame()->GetMenu();
+  wb.frame()->UpdateCommands();
+  EXPECT_FALSE(widgetextras::FindCommand(bar, studio::CM_FILEPRINT)->isEnabled());
+  EXPECT_FALSE(widgetextras::FindCommand(bar, studio::CM_FILEPRINTPREVIEW)->isEnabled());
+  EXPECT_TRUE(widgetextras::FindCommand(bar, studio::CM_CHECK_UPDATES)->isEnabled());
   // Everything print and preview wait for: an active data window and open data.
   QMdiSubWindow* child = wb.client()->addSubWindow(new QWidget);
   child->show();
   wb.client()->setActiveSubWindow(child);
   GW().m_bDataOpen = true;
   wb.frame()->UpdateCommands();
-  QMenuBar* bar = wb.frame()->GetMenu();
   for (int id : {studio::CM_FILEPRINT, studio::CM_FILEPRINTPREVIEW, studio::CM_CHECK_UPDATES}) {
     QAction* item = widgetextras::FindCommand(bar, id);
     ASSERT_NE(item, nullptr) << id;
-    EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
   }
-  EXPECT_FALSE(GW().m_ToolButtons[12]->isEnabled());
-  EXPECT_FALSE(GW().m_ToolButtons[13]->isEnabled());
+  EXPECT_TRUE(GW().m_ToolButtons[12]->isEnabled());
+  EXPECT_TRUE(GW().m_ToolButtons[13]->isEnabled());
   EXPECT_TRUE(widgetextras::FindCommand(bar, studio::CM_FILEPRINTSETUP)->isEnabled());
   EXPECT_TRUE(widgetextras::FindCommand(bar, studio::CM_TILE_HORIZ)->isEnabled());
   GW().m_bDataOpen = false;

@@ -24,8 +24,10 @@ class FreshFolders : public testing::EmptyTestEventListener {
     m_root = root;
     std::filesystem::create_directories(m_root + "/config");
     std::filesystem::create_directories(m_root + "/data");
+    std::filesystem::create_directories(m_root + "/cache");
     setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (m_root + "/cache").c_str(), 1);
     setenv("QEX_TEST_ROOT", (m_root + "/").c_str(), 1);
   }
   void OnTestEnd(const testing::TestInfo&) override {

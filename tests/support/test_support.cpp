@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -69,5 +70,21 @@ CommaLocale::CommaLocale() {
 }
 
 CommaLocale::~CommaLocale() { std::setlocale(LC_NUMERIC, m_previous.c_str()); }
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+int PdfPageCount(const std::string& path) {
+  const std::string info = CommandOutput("pdfinfo '" + path + "'");
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
 
 }  // namespace qextest

@@ -39,6 +39,7 @@ std::string HomeFolder() {
 
 std::string ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 std::string DataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string CacheHome() { return XdgFolder("XDG_CACHE_HOME", "/.cache"); }
 
 std::string ProgramPath() {
   std::vector<char> buf(4096);

@@ -9,6 +9,8 @@ namespace platform {
 // folders end with '/'.
 std::string ConfigHome();
 std::string DataHome();
+// Files that may be fetched again ($XDG_CACHE_HOME, default ~/.cache).
+std::string CacheHome();
 // The user's home folder ($HOME, else the password database).
 std::string HomeFolder();
 

@@ -463,7 +463,8 @@ bool TracceEx::EvCommand(int id) {
       ReprocessAndRefresh();
       return true;
     default:
-      return false;
+      // Copy, save and print of the picture belong to every data window.
+      return EvChildCommand(id);
   }
 }
 

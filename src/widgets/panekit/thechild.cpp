@@ -86,6 +86,8 @@ TheChild::TheChild(GlobalWindow& gw, const char* name, PModule* module, const Ch
     m_GW.m_ToolButtons[static_cast<size_t>(m_WinCode)] = nullptr;
   }
   m_Splitter = new TMyPaneSplitter(nullptr, this);
+  // The frame sends commands to the window its MDI child hosts: the splitter.
+  m_Splitter->installEventFilter(this);
   ReWriteStatus();
 }
 
@@ -355,12 +357,28 @@ bool TheChild::event(QEvent* event) {
           EvNotifyEvent(static_cast<int>(message->WParam()), static_cast<int>(message->LParam())));
       return true;
     }
+    if (message->Message() == kCopyToClipMessage) {
+      message->SetResult(
+          CopyToClip(static_cast<int>(message->WParam()), static_cast<int>(message->LParam())));
+      return true;
+    }
+    if (message->Message() == kCommandMessage && EvChildCommand(static_cast<int>(message->WParam()))) {
+      message->SetResult(1);
+      return true;
+    }
   }
   return QWidget::event(event);
 }
 
 bool TheChild::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_WatchedHost && event->type() == QEvent::WindowStateChange) EvSize(IsMinimised(), size());
+  if (watched == m_Splitter && event->type() == widgetextras::MessageEvent::EventType()) {
+    auto* message = static_cast<widgetextras::MessageEvent*>(event);
+    if (message->Message() == kCommandMessage && EvChildCommand(static_cast<int>(message->WParam()))) {
+      message->SetResult(1);
+      return true;
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -22,6 +22,7 @@ class QFont;
 class QMdiSubWindow;
 class QMenu;
 class QPainter;
+class QPrinter;
 
 // The five resource identifiers of a data child window: its command, its
 // tool-button bitmap, its menu, its small icon and its icon (0: none for the
@@ -194,6 +195,45 @@ class TheChild : public QWidget {
   void Error(int severity, const char* format, ...) const QEX_PRINTF_FORMAT(3, 4);
   void Exception(int severity, const char* format, ...) const QEX_PRINTF_FORMAT(3, 4);
   void LogMsg(const char* format, ...) const QEX_PRINTF_FORMAT(2, 3);
+
+  // Pictures of the window: clipboard, bitmap and SVG files, printer.
+  // Commands of a data window (kCommandMessage to its splitter or itself).
+  static constexpr int CM_FILESAVEBITMAP = 17409;
+  static constexpr int CM_SAVETOCLIP = 17411;
+  static constexpr int CM_FILESAVE_EMF = 17412;
+  static constexpr unsigned int kCommandMessage = 0x0111;
+  // Copies the picture to the clipboard at a size: width, height as parameters.
+  static constexpr unsigned int kCopyToClipMessage = 0x2402;
+  // Answers the three picture commands; false for any other.
+  bool EvChildCommand(int id);
+  // The window's picture at its size; null while minimised.
+  QImage GetWindowBitmap() const;
+  // 0 when the picture went to the clipboard, 1 when not (reported).
+  int Copy2Clip() const;
+  bool SaveBitmap(const char* path) const;
+  // An SVG drawing of the window (its client size, in pixels), also put on the
+  // clipboard; false when the file cannot be written.
+  bool SaveMetafile(const char* path);
+  void CmSaveBitmap();
+  void CmSaveMetafile();
+  void CeEnableSaveBitmap(bool& enabled) const { enabled = !IsMinimised(); }
+  void CeEnableSaveMetafile(bool& enabled) const { enabled = !IsMinimised(); }
+  int SaveImageToClipboard();
+  // Draws the window at the size ("CopyWidth" x "CopyHeight" of its profile
+  // section when either is 0) into a bitmap with a one-pixel black border and
+  // puts it on the clipboard. The window itself keeps its size. 0 on success.
+  int CopyToClip(int width, int height);
+  // The window drawn into the painter as if its client area were the area
+  // (copies, printing); the window on screen keeps its size.
+  void PaintInto(QPainter& dc, QRect& area, bool erase);
+  // 0 on success; -10 when there is no clipboard.
+  int CopyStringToClipboard(const std::string& text) const;
+  // The printer the user chose in the print dialog, or null.
+  std::unique_ptr<QPrinter> GetPrinterDC();
+  // The window's picture stretched onto a page of that size.
+  void PageGDICalls(QPainter& dc, int width, int height);
+  // Prints the window on one page; true when cancelled or failed.
+  bool PrintSomePages();
 
   // Screen resolution: bitmaps for 100 DPI and more have the identifier + 4096.
   static int GetDPI();

@@ -1,0 +1,259 @@
+#include "studio/printout.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <climits>
+
+#include "platform/os/muldiv.h"
+#include "studio/studioapp.h"
+#include "studio/theframe.h"
+#include "syscore/msgbox.h"
+#include "syscore/window.h"
+#include "widgets/panekit/bmputil.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/panekit/thechild.h"
+
+namespace {
+
+void ScreenDpi(int& x, int& y) {
+  x = y = 96;
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (QScreen* screen = app ? QGuiApplication::primaryScreen() : nullptr) {
+    x = std::max(1, static_cast<int>(screen->logicalDotsPerInchX() + 0.5));
+    y = std::max(1, static_cast<int>(screen->logicalDotsPerInchY() + 0.5));
+  }
+}
+
+// The page of the printer in device pixels (the printable area).
+QSize PrinterPage(const QPrinter& printer) {
+  return printer.pageLayout().paintRectPixels(printer.resolution()).size();
+}
+
+// The preview's page: white, with the print-out drawn scaled into it.
+class PreviewPage : public QWidget {
+ public:
+  PreviewPage(QWidget* parent, LyrPrintOut& printout, QSize pageSize, int dpi)
+      : QWidget(parent), m_printout(printout), m_pageSize(pageSize), m_dpi(dpi) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter dc(this);
+    dc.fillRect(rect(), Qt::white);
+    if (m_pageSize.isEmpty()) return;
+    dc.save();
+    dc.scale(static_cast<double>(width()) / m_pageSize.width(),
+             static_cast<double>(height()) / m_pageSize.height());
+    m_printout.SetPrintParams(&dc, m_pageSize, m_dpi, m_dpi);
+    m_printout.BeginPrinting();
+    QRect page(QPoint(0, 0), m_pageSize);
+    if (m_printout.HasPage(1)) m_printout.PrintPage(1, page, 3);
+    dc.restore();
+    dc.setPen(Qt::black);
+    dc.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+
+ private:
+  LyrPrintOut& m_printout;
+  QSize m_pageSize;
+  int m_dpi;
+};
+
+}  // namespace
+
+// --- print-out ---------------------------------------------------------------------
+
+LyrPrintOut::LyrPrintOut(const char* title, TheChild* window, QPrinter* printer, bool scaleToPage)
+    : m_title(title ? title : ""),
+      m_guard(window),
+      m_window(window),
+      m_printer(printer),
+      m_scale(scaleToPage) {}
+
+LyrPrintOut::~LyrPrintOut() = default;
+
+void LyrPrintOut::SetPrintParams(QPainter* dc, const QSize& pageSize, int dpiX, int dpiY) {
+  m_dc = dc;
+  m_pageSize = pageSize;
+  m_dpiX = std::max(1, dpiX);
+  m_dpiY = std::max(1, dpiY);
+}
+
+void LyrPrintOut::GetDialogInfo(int& minPage, int& maxPage, int& selFrom, int& selTo) {
+  minPage = maxPage = 1;
+  selFrom = selTo = 0;
+}
+
+void LyrPrintOut::BeginPrinting() {
+  if (m_printer) m_printer->setFromTo(1, 1);
+}
+
+bool LyrPrintOut::HasPage(int page) {
+  if (!m_printer) return page == 1;
+  return page >= m_printer->fromPage() && page <= m_printer->toPage();
+}
+
+QSize LyrPrintOut::PageInScreenPixels(const QSize& pageSize, int printerDpiX, int printerDpiY, int screenDpiX,
+                                      int screenDpiY) {
+  return QSize(MulDiv(pageSize.width(), screenDpiX, printerDpiX),
+               MulDiv(pageSize.height(), screenDpiY, printerDpiY));
+}
+
+void LyrPrintOut::PrintPage(int page, QRect& rect, unsigned) {
+  // Without a view (it went, or none has the focus) the page stays empty.
+  if (!m_dc || !m_guard || !m_window) return;
+  const int savedFrom = m_printer ? m_printer->fromPage() : 0;
+  const int savedTo = m_printer ? m_printer->toPage() : 0;
+  if (m_printer) m_printer->setFromTo(page, page);
+  m_dc->save();
+  QRect area = rect;
+  if (m_scale) {
+    int sx = 96, sy = 96;
+    ScreenDpi(sx, sy);
+    const QSize screen = PageInScreenPixels(m_pageSize, m_dpiX, m_dpiY, sx, sy);
+    if (!screen.isEmpty()) {
+      m_dc->scale(static_cast<double>(m_pageSize.width()) / screen.width(),
+                  static_cast<double>(m_pageSize.height()) / screen.height());
+      area = QRect(QPoint(0, 0), screen);
+    }
+  }
+  m_dc->setClipRect(area);
+  m_window->PaintInto(*m_dc, area, false);
+  m_dc->restore();
+  if (m_printer && savedFrom > 0) m_printer->setFromTo(savedFrom, savedTo);
+}
+
+// --- printer -------------------------------------------------------------------------
+
+MyPrinter::MyPrinter() : QPrinter(QPrinter::HighResolution) { setPageOrientation(QPageLayout::Landscape); }
+
+MyPrinter::~MyPrinter() = default;
+
+bool MyPrinter::Print(QWidget* owner, LyrPrintOut& printout, bool prompt) {
+  int minPage = 0, maxPage = 0, selFrom = 0, selTo = 0;
+  printout.GetDialogInfo(minPage, maxPage, selFrom, selTo);
+  const bool selection = selFrom != 0 || selTo != 0;
+  if (prompt && !panekit::RunPrintDialog(*this, owner, minPage, maxPage)) return false;
+
+  // All pages: the document's, or as many as it has when it does not say.
+  int from = minPage != 0 ? minPage : 1;
+  int to = minPage != 0 ? maxPage : INT_MAX;
+  if (selection && (!prompt || printRange() == QPrinter::Selection)) {
+    from = selFrom;
+    to = selTo;
+  } else if (prompt && printRange() == QPrinter::PageRange && fromPage() > 0) {
+    from = std::clamp(fromPage(), minPage ? minPage : 1, minPage ? maxPage : INT_MAX);
+    to = std::clamp(toPage(), minPage ? minPage : 1, minPage ? maxPage : INT_MAX);
+  }
+  const int copies = std::max(1, copyCount());
+  const bool collate = collateCopies();
+  const int documents = collate ? copies : 1;
+  const int pageCopies = collate ? 1 : copies;
+  // The copies are made here: the device is asked for one.
+  setCopyCount(1);
+
+  QPainter dc;
+  if (!dc.begin(this)) {
+    setCopyCount(copies);
+    platform::BoxRequest box;
+    box.caption = "Error";
+    box.text = "The printer \"" + printerName().toStdString() + outputFileName().toStdString() +
+               "\" could not start the document.";
+    box.icon = platform::BoxIcon::Warning;
+    const MSWindow window(owner);
+    syscore::ShowBox(box, &window);
+    return false;
+  }
+  if (owner) owner->setEnabled(false);
+  printout.SetPrintParams(&dc, PrinterPage(*this), resolution(), resolution());
+  printout.BeginPrinting();
+  bool first = true;
+  QRect page(QPoint(0, 0), PrinterPage(*this));
+  for (int document = 0; document < documents; ++document) {
+    printout.BeginDocument(from, to, 3);
+    for (int p = from; p <= to && printout.HasPage(p); ++p) {
+      for (int copy = 0; copy < pageCopies; ++copy) {
+        if (!first) newPage();
+        first = false;
+        printout.PrintPage(p, page, 3);
+      }
+      if (p == INT_MAX) break;
+    }
+    printout.EndDocument();
+  }
+  printout.EndPrinting();
+  const bool ended = dc.end();
+  if (owner) owner->setEnabled(true);
+  setCopyCount(copies);
+  return ended;
+}
+
+// --- preview ----------------------------------------------------------------------------
+
+PreviewWindow::Layout PreviewWindow::PageLayout(const QSize& page, const QSize& area) {
+  Layout layout;
+  if (page.isEmpty() || area.isEmpty()) return layout;
+  const QPoint centre(area.width() / 2, area.height() / 2);
+  constexpr int kMargin = 5;
+  // Compared as page w / h > area w / h, without rounding.
+  layout.widthBound = static_cast<long long>(page.width()) * area.height() >
+                      static_cast<long long>(area.width()) * page.height();
+  if (layout.widthBound) {
+    layout.percent = page.height() * 95 / page.width();
+    const int half = area.width() - kMargin - centre.x();
+    const int height = area.width() * layout.percent / 100;
+    layout.rect = QRect(centre.x() - half, centre.y() - height / 2, 2 * half, height);
+  } else {
+    layout.percent = page.width() * 95 / page.height();
+    const int half = area.height() - kMargin - centre.y();
+    const int width = area.height() * layout.percent / 100;
+    layout.rect = QRect(centre.x() - width / 2, centre.y() - half, width, 2 * half);
+  }
+  return layout;
+}
+
+PreviewWindow::PreviewWindow(QWidget* parent, QPrinter* printer, TheChild* window, const char* title,
+                             const QRect& cover)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_printer(printer),
+      m_pageSize(printer ? PrinterPage(*printer) : QSize()),
+      m_printout(title, window, printer, true) {
+  setWindowTitle(QString::fromUtf8(title ? title : ""));
+  setWindowModality(Qt::ApplicationModal);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setAutoFillBackground(true);
+  QPalette workspace = palette();
+  workspace.setColor(QPalette::Window, palette().color(QPalette::Dark));
+  setPalette(workspace);
+  GW().m_bBusy = true;
+  if (m_printer) m_printer->setFromTo(1, 1);
+  m_page = new PreviewPage(this, m_printout, m_pageSize, m_printer ? m_printer->resolution() : 96);
+  m_place = cover.topLeft();
+  setGeometry(cover);
+}
+
+PreviewWindow::~PreviewWindow() { GW().m_bBusy = false; }
+
+PreviewWindow* PreviewWindow::Current() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* preview = dynamic_cast<PreviewWindow*>(w); preview && preview->isVisible()) return preview;
+  return nullptr;
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_page->setGeometry(PageLayout(m_pageSize, size()).rect);
+}
+
+void PreviewWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // The preview stays over the client area: it cannot be dragged away.
+  if (pos() != m_place && isVisible()) move(m_place);
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  hide();
+}

@@ -1,0 +1,176 @@
+// The pictures of a data window: clipboard, bitmap and SVG files, printer.
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
+#include <QSvgGenerator>
+#include <QThread>
+
+#include "platform/os/atomicfile.h"
+#include "syscore/msgbox.h"
+#include "syscore/window.h"
+#include "widgets/panekit/bmputil.h"
+#include "widgets/panekit/thechild.h"
+
+namespace {
+
+constexpr int kDefaultCopyWidth = 1024;
+constexpr int kDefaultCopyHeight = 768;
+
+QClipboard* Clipboard() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  return app ? QGuiApplication::clipboard() : nullptr;
+}
+
+// A path chosen in a save dialog; empty on Cancel or where no one can answer.
+std::string AskSavePath(QWidget* owner, const char* filter) {
+  if (!syscore::CanShowWindows()) return {};
+  return QFileDialog::getSaveFileName(owner, QString(), QString(), QString::fromLatin1(filter)).toStdString();
+}
+
+}  // namespace
+
+bool TheChild::EvChildCommand(int id) {
+  switch (id) {
+    case CM_FILESAVEBITMAP:
+      CmSaveBitmap();
+      return true;
+    case CM_SAVETOCLIP:
+      SaveImageToClipboard();
+      return true;
+    case CM_FILESAVE_EMF:
+      CmSaveMetafile();
+      return true;
+    default:
+      return false;
+  }
+}
+
+QImage TheChild::GetWindowBitmap() const {
+  if (IsMinimised()) return {};
+  return const_cast<TheChild*>(this)->grab(rect()).toImage();
+}
+
+int TheChild::Copy2Clip() const { return CopyBmp2Clip(const_cast<TheChild*>(this), rect()); }
+
+bool TheChild::SaveBitmap(const char* path) const {
+  return SaveBmp2File(const_cast<TheChild*>(this), rect(), path);
+}
+
+bool TheChild::SaveMetafile(const char* path) {
+  if (!path || !*path) return false;
+  QRect area = rect();
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator svg;
+  svg.setOutputDevice(&buffer);
+  svg.setSize(area.size());
+  svg.setViewBox(area);
+  svg.setTitle(QString::fromStdString(GetCaption()));
+  {
+    QPainter painter(&svg);
+    Paint(painter, false, area);
+  }
+  const QByteArray bytes = buffer.data();
+  if (!platform::WriteFileAtomic(path,
+                                 std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))))
+    return false;
+  if (QClipboard* clipboard = Clipboard()) {
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/svg+xml"), bytes);
+    clipboard->setMimeData(data);
+  }
+  return true;
+}
+
+void TheChild::CmSaveBitmap() {
+  const std::string path = AskSavePath(this, "Bitmap files (*.bmp)");
+  if (path.empty()) return;
+  QThread::msleep(100);
+  repaint();
+  if (!SaveBitmap(path.c_str())) Msg("%s", "Unable to Save Bitmap file.");
+}
+
+void TheChild::CmSaveMetafile() {
+  const std::string path = AskSavePath(this, "SVG drawings (*.svg)");
+  if (path.empty()) return;
+  if (!SaveMetafile(path.c_str())) Msg("%s", "Unable to Save Metafile.");
+}
+
+int TheChild::SaveImageToClipboard() {
+  // The picture is drawn by the window itself, so the menu that gave the
+  // command cannot be in it.
+  return Copy2Clip();
+}
+
+int TheChild::CopyToClip(int width, int height) {
+  if (width == 0 || height == 0) {
+    width = ReadChildInt("CopyWidth", kDefaultCopyWidth);
+    height = ReadChildInt("CopyHeight", kDefaultCopyHeight);
+  }
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    Error(4, "The picture size %d x %d cannot be copied.", width, height);
+    return 1;
+  }
+  QImage picture(width, height, QImage::Format_RGB32);
+  picture.fill(m_BkColor);
+  try {
+    QPainter painter(&picture);
+    QRect area(0, 0, width, height);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, width - 1, height - 1);
+    painter.setClipRect(1, 1, width - 2, height - 2);
+    PaintInto(painter, area, true);
+  } catch (...) {
+    Exception(4, "%s", "CopyToClip");
+  }
+  return CopyBmp2Clip(this, rect(), &picture);
+}
+
+void TheChild::PaintInto(QPainter& dc, QRect& area, bool erase) {
+  // Views lay themselves out on their client rectangle when they draw.
+  const QRect saved = m_ClientRect;
+  m_ClientRect = QRect(QPoint(0, 0), area.size());
+  Paint(dc, erase, area);
+  m_ClientRect = saved;
+  // The next paint on screen lays the view out at its own size again.
+  update();
+}
+
+int TheChild::CopyStringToClipboard(const std::string& text) const {
+  QClipboard* clipboard = Clipboard();
+  if (!clipboard) {
+    Msg("%s", "Unable to copy into the Clipboard");
+    return -10;
+  }
+  clipboard->setText(QString::fromStdString(text));
+  return 0;
+}
+
+std::unique_ptr<QPrinter> TheChild::GetPrinterDC() {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (!panekit::RunPrintDialog(*printer, this)) return nullptr;
+  return printer;
+}
+
+void TheChild::PageGDICalls(QPainter& dc, int width, int height) {
+  const QImage picture = grab().toImage();
+  if (picture.isNull()) return;
+  dc.save();
+  dc.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  dc.drawImage(QRect(0, 0, width - 1, height - 1), picture);
+  dc.restore();
+}
+
+bool TheChild::PrintSomePages() {
+  std::unique_ptr<QPrinter> printer = GetPrinterDC();
+  if (!printer) return true;
+  QPainter painter;
+  if (!painter.begin(printer.get())) return true;
+  const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+  PageGDICalls(painter, page.width(), page.height());
+  return !painter.end();
+}
