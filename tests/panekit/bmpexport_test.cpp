@@ -17,6 +17,7 @@
 #include "syscore/user.h"
 #include "widgets/panekit/bmputil.h"
 #include "widgets/widgetextras/dib.h"
+#include "support/test_shots.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "studio/printout.h"
 #include "studio/studiocommands.h"
+#include "support/test_shots.h"
 #include "support/test_support.h"
 #include "widgets/panekit/bmputil.h"
 #include "widgets/panekit/thechild.h"

@@ -7,6 +7,7 @@
 #include "studio_fixture.h"
 #include "syscore/platform.h"
 #include "widgets/widgetextras/dib.h"
+#include "support/test_shots.h"
 
 using studiotest::Boxes;
 using studiotest::Workbench;

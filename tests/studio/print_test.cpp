@@ -13,6 +13,7 @@
 #include "widgets/panekit/bmputil.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/bmpframe.h"
+#include "support/test_shots.h"
 
 using studiotest::Boxes;
 using studiotest::Workbench;

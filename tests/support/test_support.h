@@ -62,26 +62,11 @@ class BoxRecorder {
 
 }  // namespace qextest
 
-#include <QImage>
-#include <QWidget>
-#include <cstdlib>
-
 namespace qextest {
 
 // What a command prints on standard output and standard error (run by the shell).
 std::string CommandOutput(const std::string& command);
 // The page count pdfinfo reports for a PDF file; -1 when it cannot tell.
 int PdfPageCount(const std::string& path);
-
-// With QEX_SHOT_DIR set, saves the widget's picture (or the image) there as
-// "<name>.png", so that a person can look at dialogs the tests drive.
-inline void SaveShot(const QImage& image, const char* name) {
-  const char* dir = std::getenv("QEX_SHOT_DIR");
-  if (!dir || !*dir || image.isNull()) return;
-  image.save(QString::fromUtf8(dir) + "/" + QString::fromUtf8(name) + ".png");
-}
-inline void SaveShot(QWidget* widget, const char* name) {
-  if (widget) SaveShot(widget->grab().toImage(), name);
-}
 
 }  // namespace qextest

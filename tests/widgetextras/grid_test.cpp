@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "support/test_shots.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "support/test_shots.h"
 #include "support/test_support.h"
 
 namespace {

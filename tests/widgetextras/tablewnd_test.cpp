@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "support/test_shots.h"
 #include "support/test_support.h"
 #include "widgets/widgetextras/messageevent.h"
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "support/test_shots.h"
 #include "support/test_support.h"
 #include "syscore/user.h"
 
