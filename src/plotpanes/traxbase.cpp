@@ -201,6 +201,8 @@ bool FastTrace(QPainter& dc, const std::vector<QPoint>& points, const std::vecto
   Raster raster;
   const size_t n = points.size();
   if (n == 0 || columnEnds.empty() || columnEnds.back() != n || !raster.Open(dc)) return false;
+  for (size_t k = 0, begin = 0; k < columnEnds.size(); begin = columnEnds[k++])
+    if (columnEnds[k] <= begin) return false;
   count = values ? std::min(count, n) : 0;
   // The pixel rows first, in one pass that vectorises; then column by column.
   static thread_local std::vector<int> rows;

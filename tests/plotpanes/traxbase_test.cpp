@@ -210,6 +210,7 @@ TEST(TraxBase, TracesStraightToPixelsMatchThePointByPointTrace) {
   const std::vector<QPoint> two{{1, 1}, {2, 2}};
   const float v[] = {0, 0};
   EXPECT_FALSE(plotpanes::FastTrace(painter, two, {1}, v, 2, 1.0, 0));
+  EXPECT_FALSE(plotpanes::FastTrace(painter, two, {2, 2}, v, 2, 1.0, 0));
 }
 
 TEST(TraxBase, OneSamplePageHasOnePointAtTheLeftEdge) {
