@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "platform/os/muldiv.h"
@@ -204,15 +205,49 @@ bool FastTrace(QPainter& dc, const std::vector<QPoint>& points, const std::vecto
   for (size_t k = 0, begin = 0; k < columnEnds.size(); begin = columnEnds[k++])
     if (columnEnds[k] <= begin) return false;
   count = values ? std::min(count, n) : 0;
+  size_t run = 0;
+  auto runEnd = [&](size_t) { return columnEnds[run++]; };
+  if (std::isfinite(scale) && scale != 0.0) {
+    // Rows rise or fall with the samples (not-a-number goes a million pixels
+    // up): a column's lowest and highest samples give its span, so only four
+    // samples a column are turned into rows.
+    const int nanRow = ClampPixel(std::numeric_limits<double>::quiet_NaN()) + origin;
+    DrawRuns(
+        raster, points.data(), n, runEnd,
+        [&](size_t i) { return i < count ? ClampPixel(values[i] * scale) + origin : origin; },
+        [&](size_t b, size_t e, int& lo, int& hi) {
+          const size_t m = std::min(e, count);
+          float low = std::numeric_limits<float>::infinity();
+          float high = -low;
+          bool nan = false;
+          for (size_t k = b; k < m; ++k) {
+            const float v = values[k];
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+            nan |= v != v;
+          }
+          if (low <= high) {
+            const int r0 = ClampPixel(low * scale) + origin;
+            const int r1 = ClampPixel(high * scale) + origin;
+            lo = std::min({lo, r0, r1});
+            hi = std::max({hi, r0, r1});
+          }
+          if (nan) lo = std::min(lo, nanRow);  // the lowest row there is
+          if (e > m && e > b) {
+            lo = std::min(lo, origin);
+            hi = std::max(hi, origin);
+          }
+        });
+    return true;
+  }
   // The pixel rows first, in one pass that vectorises; then column by column.
   static thread_local std::vector<int> rows;
   rows.resize(n);
   int* y = rows.data();
   for (size_t i = 0; i < count; ++i) y[i] = ClampPixel(values[i] * scale) + origin;
   std::fill(y + count, y + n, origin);
-  size_t run = 0;
   DrawRuns(
-      raster, points.data(), n, [&](size_t) { return columnEnds[run++]; }, [&](size_t i) { return y[i]; },
+      raster, points.data(), n, runEnd, [&](size_t i) { return y[i]; },
       [&](size_t b, size_t e, int& lo, int& hi) {
         int l = lo, h = hi;
         for (size_t k = b; k < e; ++k) {
