@@ -91,6 +91,13 @@ class Raster {
     y1 = std::min(y1, m_h - 1);
     if (y0 > y1) return;
     uchar* at = m_bits + y0 * m_stride + x * static_cast<qsizetype>(sizeof(QRgb));
+    const int last = y1 - y0;
+    if (last < kShort) {
+      // A short run is a fixed number of writes (its last pixel again and
+      // again): no loop whose end the processor has to guess.
+      for (int k = 0; k < kShort; ++k) *reinterpret_cast<QRgb*>(at + std::min(k, last) * m_stride) = m_color;
+      return;
+    }
     for (int y = y0; y <= y1; ++y, at += m_stride) *reinterpret_cast<QRgb*>(at) = m_color;
   }
 
@@ -102,7 +109,9 @@ class Raster {
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
     for (int guard = 0; guard <= dx - dy; ++guard) {
-      Span(x0, y0, y0);
+      if (x0 >= 0 && x0 < m_w && y0 >= 0 && y0 < m_h)
+        *reinterpret_cast<QRgb*>(m_bits + y0 * m_stride + x0 * static_cast<qsizetype>(sizeof(QRgb))) =
+            m_color;
       if (x0 == x1 && y0 == y1) break;
       const int e2 = 2 * err;
       if (e2 >= dy) {
@@ -117,6 +126,7 @@ class Raster {
   }
 
  private:
+  static constexpr int kShort = 16;
   uchar* m_bits = nullptr;
   qsizetype m_stride = 0;
   int m_w = 0;
