@@ -12,6 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <memory>
 
 #include "platform/os/muldiv.h"
@@ -175,6 +179,40 @@ void DrawRuns(const Raster& raster, const QPoint* p, size_t n, RunEnd runEnd, Y 
   }
 }
 
+// Widens low..high to the samples b..m-1 that are numbers; nan tells
+// whether one is not.
+inline void SampleRange(const float* values, size_t b, size_t m, float& low, float& high, bool& nan) {
+  size_t k = b;
+#ifdef __SSE2__
+  if (m >= b + 4) {
+    // Four at a time; the last four may overlap the ones before.
+    __m128 l = _mm_set1_ps(low), h = _mm_set1_ps(high), odd = _mm_setzero_ps();
+    for (;; k += 4) {
+      if (k + 4 > m) k = m - 4;
+      const __m128 v = _mm_loadu_ps(values + k);
+      l = _mm_min_ps(v, l);  // a not-a-number v keeps l
+      h = _mm_max_ps(v, h);
+      odd = _mm_or_ps(odd, _mm_cmpunord_ps(v, v));
+      if (k + 4 == m) break;
+    }
+    l = _mm_min_ps(l, _mm_movehl_ps(l, l));
+    l = _mm_min_ss(l, _mm_shuffle_ps(l, l, 1));
+    h = _mm_max_ps(h, _mm_movehl_ps(h, h));
+    h = _mm_max_ss(h, _mm_shuffle_ps(h, h, 1));
+    low = _mm_cvtss_f32(l);
+    high = _mm_cvtss_f32(h);
+    nan = nan || _mm_movemask_ps(odd) != 0;
+    return;
+  }
+#endif
+  for (; k < m; ++k) {
+    const float v = values[k];
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+    nan |= v != v;
+  }
+}
+
 }  // namespace
 
 bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points) {
@@ -230,12 +268,7 @@ bool FastTrace(QPainter& dc, const std::vector<QPoint>& points, const std::vecto
           float low = std::numeric_limits<float>::infinity();
           float high = -low;
           bool nan = false;
-          for (size_t k = b; k < m; ++k) {
-            const float v = values[k];
-            low = v < low ? v : low;
-            high = v > high ? v : high;
-            nan |= v != v;
-          }
+          SampleRange(values, b, m, low, high, nan);
           if (low <= high) {
             const int r0 = ClampPixel(low * scale) + origin;
             const int r1 = ClampPixel(high * scale) + origin;
