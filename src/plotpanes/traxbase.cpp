@@ -32,7 +32,9 @@ namespace plotpanes {
 void TextOut(QPainter& dc, int x, int y, const QString& text, unsigned align) {
   if (text.isEmpty()) return;
   const QFontMetrics fm(dc.font(), dc.device());
-  const int w = fm.horizontalAdvance(text);
+  const bool opaque = dc.backgroundMode() == Qt::OpaqueMode;
+  // Measuring shapes the text: only where the width moves or fills.
+  const int w = opaque || (align & kCenter) ? fm.horizontalAdvance(text) : 0;
   int left = x;
   if ((align & kCenter) == kCenter)
     left = x - w / 2;
@@ -43,8 +45,7 @@ void TextOut(QPainter& dc, int x, int y, const QString& text, unsigned align) {
     baseline = y;
   else if (align & kBottom)
     baseline = y - fm.descent();
-  if (dc.backgroundMode() == Qt::OpaqueMode)
-    dc.fillRect(QRect(left, baseline - fm.ascent(), w, fm.height()), dc.background());
+  if (opaque) dc.fillRect(QRect(left, baseline - fm.ascent(), w, fm.height()), dc.background());
   dc.drawText(QPoint(left, baseline), text);
 }
 
@@ -661,7 +662,7 @@ void TraxBase::WriteLowerText2(QPainter& dc, const char* text) { WriteLowerText(
 void TraxBase::DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen) {
   ChnDrawParams& p = Params(channel);
   const QString label = QString::fromStdString(channel->GetLabel());
-  const int lh = plotpanes::TextExtent(dc, label).height();
+  const int lh = QFontMetrics(dc.font(), dc.device()).height();
   p.m_LabelTop = p.m_Origin.y() - lh / 2;
   const int right = m_GridRect.right() + MulDiv(m_LongestLabel, 2, 10);
   TextOut(dc, m_bLabelsOnRight ? right : p.m_LabelBox.left(), p.m_LabelTop, label, plotpanes::kLeft);
