@@ -97,10 +97,14 @@ class Raster {
     if (y0 > y1) return;
     uchar* at = m_bits + y0 * m_stride + x * static_cast<qsizetype>(sizeof(QRgb));
     const int last = y1 - y0;
-    if (last < kShort) {
-      // A short run is a fixed number of writes (its last pixel again and
-      // again): no loop whose end the processor has to guess.
-      for (int k = 0; k < kShort; ++k) *reinterpret_cast<QRgb*>(at + std::min(k, last) * m_stride) = m_color;
+    // A short run is a fixed number of writes (its last pixel again and
+    // again): no loop whose end the processor has to guess.
+    if (last < 4) {
+      Fixed<4>(at, last);
+      return;
+    }
+    if (last < 16) {
+      Fixed<16>(at, last);
       return;
     }
     for (int y = y0; y <= y1; ++y, at += m_stride) *reinterpret_cast<QRgb*>(at) = m_color;
@@ -131,7 +135,11 @@ class Raster {
   }
 
  private:
-  static constexpr int kShort = 16;
+  template <int kWrites>
+  void Fixed(uchar* at, int last) const {
+    for (int k = 0; k < kWrites; ++k) *reinterpret_cast<QRgb*>(at + std::min(k, last) * m_stride) = m_color;
+  }
+
   uchar* m_bits = nullptr;
   qsizetype m_stride = 0;
   int m_w = 0;
