@@ -11,6 +11,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <memory>
 
 #include "platform/os/muldiv.h"
@@ -27,7 +32,9 @@ namespace plotpanes {
 void TextOut(QPainter& dc, int x, int y, const QString& text, unsigned align) {
   if (text.isEmpty()) return;
   const QFontMetrics fm(dc.font(), dc.device());
-  const int w = fm.horizontalAdvance(text);
+  const bool opaque = dc.backgroundMode() == Qt::OpaqueMode;
+  // Measuring shapes the text: only where the width moves or fills.
+  const int w = opaque || (align & kCenter) ? fm.horizontalAdvance(text) : 0;
   int left = x;
   if ((align & kCenter) == kCenter)
     left = x - w / 2;
@@ -38,8 +45,7 @@ void TextOut(QPainter& dc, int x, int y, const QString& text, unsigned align) {
     baseline = y;
   else if (align & kBottom)
     baseline = y - fm.descent();
-  if (dc.backgroundMode() == Qt::OpaqueMode)
-    dc.fillRect(QRect(left, baseline - fm.ascent(), w, fm.height()), dc.background());
+  if (opaque) dc.fillRect(QRect(left, baseline - fm.ascent(), w, fm.height()), dc.background());
   dc.drawText(QPoint(left, baseline), text);
 }
 
@@ -54,40 +60,67 @@ bool IsRasterDisplay(const QPainter& dc) {
                     device->devType() == QInternal::Pixmap);
 }
 
-bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points) {
-  QPaintDevice* device = dc.device();
-  if (!device || device->devType() != QInternal::Image || points.empty()) return false;
-  auto* image = static_cast<QImage*>(device);
-  const QImage::Format format = image->format();
-  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-      format != QImage::Format_ARGB32_Premultiplied)
-    return false;
-  const QPen pen = dc.pen();
-  if (!dc.worldTransform().isIdentity() || dc.hasClipping() || image->devicePixelRatio() != 1.0 ||
-      dc.compositionMode() != QPainter::CompositionMode_SourceOver ||
-      dc.testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine ||
-      pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 || pen.widthF() > 1.0)
-    return false;
-  const QRgb color = pen.color().rgb();
-  const int w = image->width();
-  const int h = image->height();
-  uchar* bits = image->bits();
-  const qsizetype stride = image->bytesPerLine();
-  auto span = [&](int x, int y0, int y1) {
-    if (x < 0 || x >= w) return;
+namespace {
+
+// The pixels of a 32-bit image a one-pixel solid pen writes straight into.
+class Raster {
+ public:
+  // False when the painter does not allow it (see FastPolyline).
+  bool Open(QPainter& dc) {
+    QPaintDevice* device = dc.device();
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+      return false;
+    const QPen pen = dc.pen();
+    if (!dc.worldTransform().isIdentity() || dc.hasClipping() || image->devicePixelRatio() != 1.0 ||
+        dc.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        dc.testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine ||
+        pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 || pen.widthF() > 1.0)
+      return false;
+    m_color = pen.color().rgb();
+    m_w = image->width();
+    m_h = image->height();
+    m_bits = image->bits();
+    m_stride = image->bytesPerLine();
+    return true;
+  }
+
+  // Column x from y0 to y1, both included, clipped to the image.
+  void Span(int x, int y0, int y1) const {
+    if (x < 0 || x >= m_w) return;
     if (y0 > y1) std::swap(y0, y1);
     y0 = std::max(y0, 0);
-    y1 = std::min(y1, h - 1);
-    for (int y = y0; y <= y1; ++y) reinterpret_cast<QRgb*>(bits + y * stride)[x] = color;
-  };
-  auto line = [&](int x0, int y0, int x1, int y1) {
-    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= w || std::max(y0, y1) < 0 || std::min(y0, y1) >= h)
+    y1 = std::min(y1, m_h - 1);
+    if (y0 > y1) return;
+    uchar* at = m_bits + y0 * m_stride + x * static_cast<qsizetype>(sizeof(QRgb));
+    const int last = y1 - y0;
+    // A short run is a fixed number of writes (its last pixel again and
+    // again): no loop whose end the processor has to guess.
+    if (last < 4) {
+      Fixed<4>(at, last);
+      return;
+    }
+    if (last < 16) {
+      Fixed<16>(at, last);
+      return;
+    }
+    for (int y = y0; y <= y1; ++y, at += m_stride) *reinterpret_cast<QRgb*>(at) = m_color;
+  }
+
+  // A Bresenham line, both ends included.
+  void Line(int x0, int y0, int x1, int y1) const {
+    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= m_w || std::max(y0, y1) < 0 || std::min(y0, y1) >= m_h)
       return;
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
     for (int guard = 0; guard <= dx - dy; ++guard) {
-      span(x0, y0, y0);
+      if (x0 >= 0 && x0 < m_w && y0 >= 0 && y0 < m_h)
+        *reinterpret_cast<QRgb*>(m_bits + y0 * m_stride + x0 * static_cast<qsizetype>(sizeof(QRgb))) =
+            m_color;
       if (x0 == x1 && y0 == y1) break;
       const int e2 = 2 * err;
       if (e2 >= dy) {
@@ -99,33 +132,183 @@ bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points) {
         y0 += sy;
       }
     }
-  };
-  // Steps within one pixel column add up to one run from its lowest to its
-  // highest point; only steps to another column are drawn one by one.
-  int column = points[0].x();
-  int lo = points[0].y();
-  int hi = lo;
-  for (size_t i = 1; i < points.size(); ++i) {
-    const QPoint a = points[i - 1];
-    const QPoint b = points[i];
-    const int dx = b.x() - a.x();
-    if (dx == 0) {
-      lo = std::min(lo, b.y());
-      hi = std::max(hi, b.y());
-      continue;
-    }
-    span(column, lo, hi);
-    if (dx == 1 || dx == -1) {
-      const int mid = (a.y() + b.y()) / 2;
-      span(a.x(), a.y(), mid);
-      span(b.x(), mid, b.y());
-    } else {
-      line(a.x(), a.y(), b.x(), b.y());
-    }
-    column = b.x();
-    lo = hi = b.y();
   }
-  span(column, lo, hi);
+
+ private:
+  template <int kWrites>
+  void Fixed(uchar* at, int last) const {
+    for (int k = 0; k < kWrites; ++k) *reinterpret_cast<QRgb*>(at + std::min(k, last) * m_stride) = m_color;
+  }
+
+  uchar* m_bits = nullptr;
+  qsizetype m_stride = 0;
+  int m_w = 0;
+  int m_h = 0;
+  QRgb m_color = 0;
+};
+
+// Draws n points whose x are p[i].x(), in runs of equal x: runEnd() gives one
+// past the last point of the next run, y(i) the y of point i, and
+// widen(b, e, lo, hi) widens lo..hi to the points b..e-1 of a run.
+//
+// Consecutive points in one pixel column add up to one run from the column's
+// lowest to its highest point. A step to the neighbouring column is split at
+// its middle between the two columns; each half joins its column's run, so
+// every run is one span. Longer steps are lines.
+template <class RunEnd, class Y, class Widen>
+void DrawRuns(const Raster& raster, const QPoint* p, size_t n, RunEnd runEnd, Y y, Widen widen) {
+  bool joined = false;  // the run starts with the lower half of a step in
+  int entry = 0;        // that step's middle
+  for (size_t i = 0; i < n;) {
+    const int column = p[i].x();
+    const size_t j = runEnd(i);
+    int lo = y(i);
+    int hi = lo;
+    widen(i + 1, j, lo, hi);
+    if (joined) {
+      lo = std::min(lo, entry);
+      hi = std::max(hi, entry);
+    }
+    joined = false;
+    if (j < n) {
+      const int dx = p[j].x() - column;
+      const int last = y(j - 1);
+      const int next = y(j);
+      if (dx == 1 || dx == -1) {
+        entry = (last + next) / 2;
+        lo = std::min(lo, entry);
+        hi = std::max(hi, entry);
+        joined = true;
+      } else {
+        raster.Line(column, last, p[j].x(), next);
+      }
+    }
+    raster.Span(column, lo, hi);
+    i = j;
+  }
+}
+
+// Widens low..high to the samples b..m-1 that are numbers; nan tells
+// whether one is not.
+inline void SampleRange(const float* values, size_t b, size_t m, float& low, float& high, bool& nan) {
+  size_t k = b;
+#ifdef __SSE2__
+  if (m >= b + 4) {
+    // Four at a time; the last four may overlap the ones before.
+    __m128 l = _mm_set1_ps(low), h = _mm_set1_ps(high), odd = _mm_setzero_ps();
+    for (;; k += 4) {
+      if (k + 4 > m) k = m - 4;
+      const __m128 v = _mm_loadu_ps(values + k);
+      l = _mm_min_ps(v, l);  // a not-a-number v keeps l
+      h = _mm_max_ps(v, h);
+      odd = _mm_or_ps(odd, _mm_cmpunord_ps(v, v));
+      if (k + 4 == m) break;
+    }
+    l = _mm_min_ps(l, _mm_movehl_ps(l, l));
+    l = _mm_min_ss(l, _mm_shuffle_ps(l, l, 1));
+    h = _mm_max_ps(h, _mm_movehl_ps(h, h));
+    h = _mm_max_ss(h, _mm_shuffle_ps(h, h, 1));
+    low = _mm_cvtss_f32(l);
+    high = _mm_cvtss_f32(h);
+    nan = nan || _mm_movemask_ps(odd) != 0;
+    return;
+  }
+#endif
+  for (; k < m; ++k) {
+    const float v = values[k];
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+    nan |= v != v;
+  }
+}
+
+}  // namespace
+
+bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points) {
+  Raster raster;
+  if (points.empty() || !raster.Open(dc)) return false;
+  const QPoint* p = points.data();
+  const size_t n = points.size();
+  DrawRuns(
+      raster, p, n,
+      [&](size_t i) {
+        size_t j = i + 1;
+        while (j < n && p[j].x() == p[i].x()) ++j;
+        return j;
+      },
+      [&](size_t i) { return p[i].y(); },
+      [&](size_t b, size_t e, int& lo, int& hi) {
+        for (size_t k = b; k < e; ++k) {
+          lo = std::min(lo, p[k].y());
+          hi = std::max(hi, p[k].y());
+        }
+      });
+  return true;
+}
+
+std::vector<size_t> ColumnEnds(const std::vector<QPoint>& points) {
+  std::vector<size_t> ends;
+  for (size_t i = 1; i < points.size(); ++i)
+    if (points[i].x() != points[i - 1].x()) ends.push_back(i);
+  if (!points.empty()) ends.push_back(points.size());
+  return ends;
+}
+
+bool FastTrace(QPainter& dc, const std::vector<QPoint>& points, const std::vector<size_t>& columnEnds,
+               const float* values, size_t count, double scale, int origin) {
+  Raster raster;
+  const size_t n = points.size();
+  if (n == 0 || columnEnds.empty() || columnEnds.back() != n || !raster.Open(dc)) return false;
+  for (size_t k = 0, begin = 0; k < columnEnds.size(); begin = columnEnds[k++])
+    if (columnEnds[k] <= begin) return false;
+  count = values ? std::min(count, n) : 0;
+  size_t run = 0;
+  auto runEnd = [&](size_t) { return columnEnds[run++]; };
+  if (std::isfinite(scale) && scale != 0.0) {
+    // Rows rise or fall with the samples (not-a-number goes a million pixels
+    // up): a column's lowest and highest samples give its span, so only four
+    // samples a column are turned into rows.
+    const int nanRow = ClampPixel(std::numeric_limits<double>::quiet_NaN()) + origin;
+    DrawRuns(
+        raster, points.data(), n, runEnd,
+        [&](size_t i) { return i < count ? ClampPixel(values[i] * scale) + origin : origin; },
+        [&](size_t b, size_t e, int& lo, int& hi) {
+          const size_t m = std::min(e, count);
+          float low = std::numeric_limits<float>::infinity();
+          float high = -low;
+          bool nan = false;
+          SampleRange(values, b, m, low, high, nan);
+          if (low <= high) {
+            const int r0 = ClampPixel(low * scale) + origin;
+            const int r1 = ClampPixel(high * scale) + origin;
+            lo = std::min({lo, r0, r1});
+            hi = std::max({hi, r0, r1});
+          }
+          if (nan) lo = std::min(lo, nanRow);  // the lowest row there is
+          if (e > m && e > b) {
+            lo = std::min(lo, origin);
+            hi = std::max(hi, origin);
+          }
+        });
+    return true;
+  }
+  // The pixel rows first, in one pass that vectorises; then column by column.
+  static thread_local std::vector<int> rows;
+  rows.resize(n);
+  int* y = rows.data();
+  for (size_t i = 0; i < count; ++i) y[i] = ClampPixel(values[i] * scale) + origin;
+  std::fill(y + count, y + n, origin);
+  DrawRuns(
+      raster, points.data(), n, runEnd, [&](size_t i) { return y[i]; },
+      [&](size_t b, size_t e, int& lo, int& hi) {
+        int l = lo, h = hi;
+        for (size_t k = b; k < e; ++k) {
+          l = std::min(l, y[k]);
+          h = std::max(h, y[k]);
+        }
+        lo = l;
+        hi = h;
+      });
   return true;
 }
 
@@ -349,16 +532,19 @@ bool TraxBase::Val2PointX() {
     m_ScreenSmpl = static_cast<unsigned long long>(std::max(0.0, MemRate() * m_ScreenSec + 0.5));
   }
   const int w = m_GridRect.width();
+  m_ColumnEnds.clear();
   if (w < 3 || w > 40000 || m_ScreenSmpl == 0) return false;
   m_Points.resize(static_cast<size_t>(m_ScreenSmpl));
   const double left = m_GridRect.left() + 1;
   if (m_ScreenSmpl == 1) {
     // One sample: one point at the grid's left edge.
     m_Points[0] = QPoint(static_cast<int>(left), 0);
+    m_ColumnEnds = plotpanes::ColumnEnds(m_Points);
     return true;
   }
   const double step = static_cast<double>(w - 2) / static_cast<double>(m_ScreenSmpl - 1);
   for (size_t i = 0; i < m_Points.size(); ++i) m_Points[i].setX(static_cast<int>(left + i * step));
+  m_ColumnEnds = plotpanes::ColumnEnds(m_Points);
   return true;
 }
 
@@ -484,14 +670,20 @@ void TraxBase::WriteLowerText2(QPainter& dc, const char* text) { WriteLowerText(
 void TraxBase::DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen) {
   ChnDrawParams& p = Params(channel);
   const QString label = QString::fromStdString(channel->GetLabel());
-  const int lh = plotpanes::TextExtent(dc, label).height();
+  const int lh = QFontMetrics(dc.font(), dc.device()).height();
   p.m_LabelTop = p.m_Origin.y() - lh / 2;
   const int right = m_GridRect.right() + MulDiv(m_LongestLabel, 2, 10);
   TextOut(dc, m_bLabelsOnRight ? right : p.m_LabelBox.left(), p.m_LabelTop, label, plotpanes::kLeft);
-  Val2PointY(channel);
   dc.save();
   dc.setPen(pen);
-  if (!plotpanes::FastPolyline(dc, m_Points)) MySafePolyline(dc, m_Points);
+  // On an image the samples go straight to pixels, column by column.
+  const std::valarray<float>* data = ChannelData(channel);
+  const double scale = channel->GetPolarity() ? -p.m_PixPerUnit : p.m_PixPerUnit;
+  if (!plotpanes::FastTrace(dc, m_Points, m_ColumnEnds, data && data->size() ? &(*data)[0] : nullptr,
+                            data ? data->size() : 0, scale, p.m_Origin.y())) {
+    Val2PointY(channel);
+    MySafePolyline(dc, m_Points);
+  }
   dc.restore();
   if (!m_bLabelsOnRight && m_bShowSensitivity) {
     const int step = std::clamp(Sens::GetSensIndex(channel->GetSens()), 0, Sens::kStepCount - 1);

@@ -63,8 +63,12 @@ enum TextAlign : unsigned {
 // Writes a text with its reference point at (x, y) in the painter's font.
 void TextOut(QPainter& dc, int x, int y, const QString& text, unsigned align);
 // A pixel offset from a scaled value: far-off values (and not-a-number ones)
-// stay a million pixels off, so they neither overflow nor wrap onto the page.
-inline int ClampPixel(double v) { return v > 1e6 ? 1000000 : (v > -1e6 ? static_cast<int>(v) : -1000000); }
+// stay a million pixels off, so they neither overflow nor wrap onto the page
+// (not-a-number below). Written without branches so a loop of them vectorises.
+inline int ClampPixel(double v) {
+  v = v > -1e6 ? v : -1e6;
+  return static_cast<int>(v < 1e6 ? v : 1e6);
+}
 // Size of a text in the painter's font.
 QSize TextExtent(const QPainter& dc, const QString& text);
 // True for a screen or an image: the device shows what it gets at once.
@@ -75,6 +79,14 @@ bool IsRasterDisplay(const QPainter& dc);
 // this way on screen: a step between neighbouring samples becomes a vertical
 // run of pixels split between the two columns.
 bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points);
+// One past the last point of every run of points sharing one x.
+std::vector<size_t> ColumnEnds(const std::vector<QPoint>& points);
+// The pixels of FastPolyline on points at the given x whose y is
+// ClampPixel(values[i] * scale) + origin (origin from count on), without
+// making the points: columnEnds are the points' ColumnEnds. False, drawing
+// nothing, where FastPolyline would refuse or columnEnds do not fit.
+bool FastTrace(QPainter& dc, const std::vector<QPoint>& points, const std::vector<size_t>& columnEnds,
+               const float* values, size_t count, double scale, int origin);
 
 }  // namespace plotpanes
 
@@ -245,6 +257,7 @@ class TraxBase {
   QImage m_Bmp;
   QPaintDevice* m_pDevice;
   std::vector<QPoint> m_Points;
+  std::vector<size_t> m_ColumnEnds;  // ColumnEnds of m_Points
   QRegion m_LabelRegion;
   GenericPlatform* m_pPlatform;
   int m_VAlignMode = 0;

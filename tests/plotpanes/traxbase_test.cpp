@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <cmath>
 #include <cstring>
+#include <random>
 
 #include "plotpanes/trax_fixture.h"
 #include "tracecore/montage.h"
@@ -115,6 +117,101 @@ class OneSample : public TraxEEG {
     return 1;
   }
 };
+
+// The straight-to-pixels trace, point by point: every point is a pixel, a
+// step to the neighbouring column is split at its middle between the two
+// columns, a longer step is a Bresenham line.
+QImage PointByPoint(QSize size, const std::vector<QPoint>& points) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  auto set = [&](int x, int y0, int y1) {
+    for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y)
+      if (x >= 0 && x < size.width() && y >= 0 && y < size.height()) image.setPixel(x, y, qRgb(0, 0, 160));
+  };
+  auto clip = [&](int y) { return std::clamp(y, -1, size.height()); };  // same pixels, short loops
+  for (size_t i = 0; i < points.size(); ++i) {
+    const QPoint b = points[i];
+    set(b.x(), clip(b.y()), clip(b.y()));
+    if (i == 0) continue;
+    const QPoint a = points[i - 1];
+    if (a.x() == b.x()) {
+      set(b.x(), clip(a.y()), clip(b.y()));
+    } else if (std::abs(b.x() - a.x()) == 1) {
+      const int mid = (a.y() + b.y()) / 2;
+      set(a.x(), clip(a.y()), clip(mid));
+      set(b.x(), clip(mid), clip(b.y()));
+    } else {
+      int x = a.x(), y = a.y();
+      const int dx = std::abs(b.x() - x), sx = x < b.x() ? 1 : -1;
+      const int dy = -std::abs(b.y() - y), sy = y < b.y() ? 1 : -1;
+      if (std::max(x, b.x()) < 0 || std::min(x, b.x()) >= size.width() || std::max(y, b.y()) < 0 ||
+          std::min(y, b.y()) >= size.height())
+        continue;
+      for (int err = dx + dy;;) {
+        set(x, y, y);
+        if (x == b.x() && y == b.y()) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) err += dy, x += sx;
+        if (e2 <= dx) err += dx, y += sy;
+      }
+    }
+  }
+  return image;
+}
+
+// Dense pages (many samples a column), sparse ones (lines between columns),
+// walks backwards, jumps far off the image, not-a-number and infinite samples,
+// fewer samples than points, inverted polarity: the column-by-column drawing
+// from samples sets exactly the pixels of the trace drawn point by point.
+TEST(TraxBase, TracesStraightToPixelsMatchThePointByPointTrace) {
+  const QSize size(160, 90);
+  std::mt19937 rng(16);
+  for (int round = 0; round < 400; ++round) {
+    const double step[] = {0.09, 1.0, 0.37, 2.6, -0.3};
+    std::vector<QPoint> points(1 + rng() % 600);
+    double x = static_cast<int>(rng() % 200) - 30.0;
+    for (QPoint& p : points) {
+      x += step[round % 5];
+      if (rng() % 60 == 0) x += static_cast<int>(rng() % 21) - 10;
+      p.setX(static_cast<int>(x));
+    }
+    std::vector<float> values(rng() % (points.size() + 4));
+    for (float& v : values) {
+      const int r = static_cast<int>(rng() % 300);
+      v = r == 0   ? NAN
+          : r == 1 ? INFINITY
+          : r == 2 ? -1e30f
+                   : static_cast<float>(static_cast<int>(rng() % 2001) - 1000) / 9.0f;
+    }
+    const double scale = (round % 2 ? -1.0 : 1.0) * static_cast<double>(rng() % 40) / 10.0;
+    const int origin = static_cast<int>(rng() % 130) - 20;
+    std::vector<QPoint> traced = points;
+    for (size_t i = 0; i < traced.size(); ++i)
+      traced[i].setY(i < values.size() ? plotpanes::ClampPixel(values[i] * scale) + origin : origin);
+    const QImage expected = PointByPoint(size, traced);
+
+    QImage fromPoints(size, QImage::Format_RGB32), fromSamples(size, QImage::Format_RGB32);
+    fromPoints.fill(Qt::white);
+    fromSamples.fill(Qt::white);
+    QPainter a(&fromPoints), b(&fromSamples);
+    a.setPen(QPen(QColor(0, 0, 160), 0));
+    b.setPen(QPen(QColor(0, 0, 160), 0));
+    ASSERT_TRUE(plotpanes::FastPolyline(a, traced));
+    ASSERT_TRUE(plotpanes::FastTrace(b, points, plotpanes::ColumnEnds(points),
+                                     values.empty() ? nullptr : values.data(), values.size(), scale, origin));
+    a.end();
+    b.end();
+    ASSERT_EQ(fromPoints, expected) << "round " << round;
+    ASSERT_EQ(fromSamples, expected) << "round " << round;
+  }
+  // Column ends that do not fit the points draw nothing.
+  QImage image(size, QImage::Format_RGB32);
+  QPainter painter(&image);
+  const std::vector<QPoint> two{{1, 1}, {2, 2}};
+  const float v[] = {0, 0};
+  EXPECT_FALSE(plotpanes::FastTrace(painter, two, {1}, v, 2, 1.0, 0));
+  EXPECT_FALSE(plotpanes::FastTrace(painter, two, {2, 2}, v, 2, 1.0, 0));
+}
 
 TEST(TraxBase, OneSamplePageHasOnePointAtTheLeftEdge) {
   auto rec = OpenFlat(2, 10, {{"S", Event::Class::Spot, 0, 0}});
