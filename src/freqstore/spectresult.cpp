@@ -28,11 +28,13 @@ bool IsBareWindowName(std::string const& name) {
   return name.find("..") == std::string::npos;
 }
 
-bool ParseDSPWindow(unsigned char const* data, size_t size, unsigned long long n, std::vector<double>& window) {
+bool ParseDSPWindow(unsigned char const* data, size_t size, unsigned long long n,
+                    std::vector<double>& window) {
   if (size < 4) return false;
   // Little-endian int32 count, then count IEEE-754 single-precision values.
-  std::int32_t count = static_cast<std::int32_t>(static_cast<std::uint32_t>(data[0]) | (data[1] << 8) |
-                                                 (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24));
+  std::int32_t count =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(data[0]) | (data[1] << 8) | (data[2] << 16) |
+                                (static_cast<std::uint32_t>(data[3]) << 24));
   if (count < 1 || count > 65536) return false;
   if (size - 4 < static_cast<size_t>(count) * 4) return false;
   std::vector<float> values(static_cast<size_t>(count));
@@ -124,7 +126,6 @@ unsigned long long SpectMacroResult::SetFFTDataSamples_(unsigned long long d, bo
   ResetData();
   ResetDSPWindow();
   for (auto& [sensor, buffer] : m_fftBuffers) buffer = Complexes(m_N);
-  m_work = Complexes(m_N);
   return m_N;
 }
 
@@ -197,7 +198,6 @@ void SpectMacroResult::AllocFFTData(std::list<SensorType const*> const& sensors)
   }
   for (SensorType const* s : sensors) m_fftBuffers[s] = Complexes(m_N);
   m_fftBuffers[nullptr] = Complexes(m_N);
-  m_work = Complexes(m_N);
 }
 
 void SpectMacroResult::ReAllocFFTData(std::list<SensorType const*> const& sensors) {
@@ -252,7 +252,8 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
       unsigned long long b = tit->GetSample(iv.Begin(), Sample::Real, S);
       unsigned long long e = iv.End() ? tit->GetSample(iv.End(), Sample::Real, S) : b;
       for (unsigned long long w = b; w + D <= e; w += step)
-        windows.push_back({static_cast<unsigned int>(w), static_cast<unsigned long long>(std::max(0, iv.GetTag1()))});
+        windows.push_back(
+            {static_cast<unsigned int>(w), static_cast<unsigned long long>(std::max(0, iv.GetTag1()))});
     }
   }
 
@@ -266,65 +267,38 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
 
   // Samples are read in blocks of several windows, so that overlapping
   // windows are read once and the recording's load runs less often.
-  unsigned long long const blockMax = std::max<unsigned long long>(D, std::min<unsigned long long>(16 * D, 1 << 16));
+  unsigned long long const blockMax =
+      std::max<unsigned long long>(D, std::min<unsigned long long>(16 * D, 1 << 16));
   long long blockStart = -1;
   unsigned long long offset = 0;
 
-  // Fills the real (part 0) or imaginary (part 1) parts of a buffer with
-  // tapered samples, zero-padded; false when all of them are zero.
-  auto fill = [&](std::valarray<float> const* x, Complexes& buf, int part) {
-    unsigned long long const have = x && x->size() > offset ? std::min<unsigned long long>(D, x->size() - offset) : 0;
+  // Fills a row of N values with tapered samples, zero-padded.
+  auto fill = [&](std::valarray<float> const* x, double* out) {
+    unsigned long long const have =
+        x && x->size() > offset ? std::min<unsigned long long>(D, x->size() - offset) : 0;
     // A stored recording's memory is read linearly (GetCircSmpl is the identity).
     float const* in = have ? &(*x)[tit->GetCircSmpl(static_cast<unsigned int>(offset))] : nullptr;
     double const* w = m_window.data();
-    double* out = reinterpret_cast<double*>(&buf[0]) + part;
-    int nonzero = 0;
-    for (unsigned long long k = 0; k < have; ++k) {
-      double v = in[k] * w[k];
-      out[2 * k] = v;
-      nonzero |= v != 0.0;
-    }
-    for (unsigned long long k = have; k < N; ++k) out[2 * k] = 0.0;
-    return nonzero != 0;
+    for (unsigned long long k = 0; k < have; ++k) out[k] = in[k] * w[k];
+    std::fill(out + have, out + N, 0.0);
   };
-  // Fills a buffer with tapered samples and transforms it unless all are zero.
+  // The sensors of a window are transformed together, a row each; only the
+  // bins below N / 2 are accumulated.
+  std::vector<double> rows(N * std::max<size_t>(m_sensors.size(), 1));
+  std::vector<double const*> rowPtrs;
+  std::vector<std::complex<double>*> spectra;
+  for (SensorType const* s : m_sensors) {
+    Complexes& buf = m_fftBuffers[s];
+    if (buf.size() < N) buf.resize(N);
+    rowPtrs.push_back(rows.data() + N * rowPtrs.size());
+    spectra.push_back(N ? &buf[0] : nullptr);
+  }
+  // One row, for a channel computed rather than read.
   auto transform = [&](std::valarray<float> const* x, Complexes& buf) {
-    double* out = reinterpret_cast<double*>(&buf[0]);
-    for (unsigned long long k = 0; k < N; ++k) out[2 * k + 1] = 0.0;
-    if (fill(x, buf, 0) && engine) engine->FFT(&buf[0], N, FFT::Forward);
-  };
-  // A double-precision engine transforms two sensors at once, x + iy, and
-  // the two spectra are taken apart by symmetry: X[k] = (Z[k] + Z*[N-k]) / 2,
-  // Y[k] = (Z[k] - Z*[N-k]) / 2i. The single-precision engine keeps one
-  // sensor a transform, so that a small signal keeps its own precision.
-  bool const pairs = engine && N >= 2 && !dynamic_cast<FFTPow2Eng*>(engine);
-  auto transformPair = [&](SensorType const* a, SensorType const* b) {
-    Complexes& z = m_work;
-    bool anyA = fill(&a->Signal(), z, 0);
-    bool anyB = fill(&b->Signal(), z, 1);
-    Complexes& x = m_fftBuffers[a];
-    Complexes& y = m_fftBuffers[b];
-    if (!anyA && !anyB) {
-      x = std::complex<double>();
-      y = std::complex<double>();
-      return;
-    }
-    engine->FFT(&z[0], N, FFT::Forward);
-    // Only the bins below N / 2 are accumulated; the upper halves are not filled.
-    double const* zp = reinterpret_cast<double const*>(&z[0]);
-    double* xp = reinterpret_cast<double*>(&x[0]);
-    double* yp = reinterpret_cast<double*>(&y[0]);
-    xp[0] = zp[0];
-    xp[1] = 0.0;
-    yp[0] = zp[1];
-    yp[1] = 0.0;
-    for (unsigned long long k = 1, n = N - 1; k <= N / 2; ++k, --n) {
-      double const ar = zp[2 * k], ai = zp[2 * k + 1], br = zp[2 * n], bi = -zp[2 * n + 1];
-      xp[2 * k] = 0.5 * (ar + br);
-      xp[2 * k + 1] = 0.5 * (ai + bi);
-      yp[2 * k] = 0.5 * (ai - bi);
-      yp[2 * k + 1] = -0.5 * (ar - br);
-    }
+    fill(x, rows.data());
+    double const* row = rows.data();
+    std::complex<double>* spectrum = &buf[0];
+    if (engine) engine->RealFFT(&row, &spectrum, 1, N);
   };
 
   for (Window const& w : windows) {
@@ -343,13 +317,10 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
         break;
       }
     }
-    if (pairs) {
-      auto s = m_sensors.begin();
-      for (; s != m_sensors.end() && std::next(s) != m_sensors.end(); std::advance(s, 2))
-        transformPair(*s, *std::next(s));
-      if (s != m_sensors.end()) transform(&(*s)->Signal(), m_fftBuffers[*s]);
-    } else {
-      for (SensorType const* s : m_sensors) transform(&s->Signal(), m_fftBuffers[s]);
+    if (N > 0 && engine) {
+      size_t r = 0;
+      for (SensorType const* s : m_sensors) fill(&s->Signal(), rows.data() + N * r++);
+      engine->RealFFT(rowPtrs.data(), spectra.data(), spectra.size(), N);
     }
     auto& cartoonSens = m_cartoonSens[w.step];
     // Windows accumulate into the spectra of their step only; the averaged
@@ -377,8 +348,10 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
         auto ib = b && b->IsSignal() ? m_fftBuffers.find(b) : m_fftBuffers.end();
         std::complex<double> const* ref = ib != m_fftBuffers.end() && ib->first ? &ib->second[0] : nullptr;
         // Without a reference the channel's spectrum is its sensor's: taken over below.
-        if (ref) c.ProcessFFTData(ia->second, ref);
-        else mirrored.insert(chn);
+        if (ref)
+          c.ProcessFFTData(ia->second, ref);
+        else
+          mirrored.insert(chn);
       } else {
         // A channel computed rather than read: its samples are in the montage memory.
         ChnType const* rec = RecordingChannel(file, chn);
@@ -389,9 +362,9 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
     }
     steps.insert(w.step);
     ++m_fftCount;
-    m_labels.push_back(tit->GetTimeStrFromSmpl(Sample::Real, S, w.start, XTime::dtTimeMs, 0) + " - " +
-                       tit->GetTimeStrFromSmpl(Sample::Real, S, static_cast<unsigned int>(w.start + D),
-                                               XTime::dtTimeMs, 0));
+    m_labels.push_back(
+        tit->GetTimeStrFromSmpl(Sample::Real, S, w.start, XTime::dtTimeMs, 0) + " - " +
+        tit->GetTimeStrFromSmpl(Sample::Real, S, static_cast<unsigned int>(w.start + D), XTime::dtTimeMs, 0));
   }
   // Steps that received no window hold no spectra.
   for (auto it = m_cartoonSens.begin(); it != m_cartoonSens.end();)
@@ -421,12 +394,14 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
   if (m_intervals.empty()) {
     std::snprintf(buf, sizeof buf, "Empty Selection");
   } else {
-    std::string first = m_intervals.begin()->Begin() ? m_intervals.begin()->Begin()->GetString(XTime::dtTimeMs) : "";
+    std::string first =
+        m_intervals.begin()->Begin() ? m_intervals.begin()->Begin()->GetString(XTime::dtTimeMs) : "";
     unsigned int lastStart = cancelled ? stopStart : (windows.empty() ? 0 : windows.back().start);
     std::string last = tit->GetTimeStrFromSmpl(Sample::Real, S, static_cast<unsigned int>(lastStart + D),
                                                XTime::dtTimeMs, 0);
-    char const* form = (m_intervals.size() > 1 || cancelled) ? "[%s . . . %s] (Window: %s - Overlap: %d%%) (%d FFTs)"
-                                                               : "[%s - %s] (Window: %s - Overlap: %d%%) (%d FFTs)";
+    char const* form = (m_intervals.size() > 1 || cancelled)
+                           ? "[%s . . . %s] (Window: %s - Overlap: %d%%) (%d FFTs)"
+                           : "[%s - %s] (Window: %s - Overlap: %d%%) (%d FFTs)";
     std::snprintf(buf, sizeof buf, form, first.c_str(), last.c_str(), m_macro->GetDSPWindowName(),
                   static_cast<int>(m_macro->GetOverlapPerc()), static_cast<int>(m_fftCount));
   }
@@ -445,7 +420,8 @@ void SpectMacroResult::ProcessAllMeas() {
   auto all = [&](SpectrumSingle& s) {
     s.ResetMeas();
     s.ComputeTotalPower(r, lo, hi);
-    for (unsigned int b = 0; b < SPECT::kNumBands; ++b) s.ComputeMeasure(b, r, g->GetBand(b).lo, g->GetBand(b).hi);
+    for (unsigned int b = 0; b < SPECT::kNumBands; ++b)
+      s.ComputeMeasure(b, r, g->GetBand(b).lo, g->GetBand(b).hi);
   };
   for (auto& [k, s] : m_sens) all(s);
   for (auto& [k, s] : m_chn) all(s);
@@ -463,7 +439,8 @@ void SpectMacroResult::ProcessAllMeas() {
   }
 }
 
-bool SpectMacroResult::IsRecomputingNeeded(MontageType const& montage, XTimeList const& intervals, double maxFreq) {
+bool SpectMacroResult::IsRecomputingNeeded(MontageType const& montage, XTimeList const& intervals,
+                                           double maxFreq) {
   if (!m_computed) return true;
   if (intervals.empty()) return false;
   if (!(montage == m_montage) || !(intervals == m_intervals)) return true;
@@ -507,7 +484,9 @@ SpectrumChn const* SpectMacroResult::FindChn(ChnSpectra const& map, ChnType cons
   return nullptr;
 }
 
-SpectrumChn const* SpectMacroResult::GetSpectrum(ChnType const* channel) const { return FindChn(m_chn, channel); }
+SpectrumChn const* SpectMacroResult::GetSpectrum(ChnType const* channel) const {
+  return FindChn(m_chn, channel);
+}
 
 SpectrumSens const* SpectMacroResult::GetSpeCartoon(unsigned long long step, SensorType const* sensor) const {
   auto it = m_cartoonSens.find(step);
@@ -521,7 +500,8 @@ SpectrumChn const* SpectMacroResult::GetSpeCartoon(unsigned long long step, ChnT
   return it == m_cartoonChn.end() ? nullptr : FindChn(it->second, channel);
 }
 
-int SpectMacroResult::GetSpeCartoon(std::vector<double>& out, unsigned long long step, ChnType const* channel) const {
+int SpectMacroResult::GetSpeCartoon(std::vector<double>& out, unsigned long long step,
+                                    ChnType const* channel) const {
   if (!channel) return -10;
   if (step >= GetSpeCartoonChnLen()) return -20;
   out.assign(m_N / 2, 0.0);

@@ -106,6 +106,39 @@ TEST_P(EngineTest, ComplexFormEqualsNumpyScaledByTwoOverN) {
   }
 }
 
+TEST_P(EngineTest, RealFormTransformsEverySequenceOfABatchLikeNumpy) {
+  const auto ref = qextest::ReadReference("fft.txt");
+  // A power of two (the built-in engine's vectorised batches of eight), an
+  // even and an odd length; 11 sequences leave a partial batch and an odd one
+  // out. Sequence c is the input times c + 1, so that mixed-up lanes show.
+  constexpr size_t kCount = 11;
+  for (const char* name : {"real64", "real12", "real15"}) {
+    const std::vector<double> x = qextest::RefValues(ref, std::string(name) + ".in");
+    const size_t n = x.size();
+    const std::vector<cplx> dft =
+        Scaled(Complex(qextest::RefValues(ref, std::string(name) + ".dft")), 2.0 / n);
+    std::vector<std::vector<double>> in(kCount);
+    std::vector<std::vector<cplx>> out(kCount, std::vector<cplx>(n / 2 + 2, cplx(7.0, 7.0)));
+    std::vector<double const*> inPtrs;
+    std::vector<cplx*> outPtrs;
+    for (size_t c = 0; c < kCount; ++c) {
+      for (double v : x) in[c].push_back(v * static_cast<double>(c + 1));
+      inPtrs.push_back(in[c].data());
+      outPtrs.push_back(out[c].data());
+    }
+    engine->RealFFT(inPtrs.data(), outPtrs.data(), kCount, n);
+    for (size_t c = 0; c < kCount; ++c) {
+      const std::vector<cplx> expected(dft.begin(), dft.begin() + static_cast<long>(n / 2 + 1));
+      const std::vector<cplx> bins(out[c].begin(), out[c].begin() + static_cast<long>(n / 2 + 1));
+      ExpectNear(bins, Scaled(expected, static_cast<double>(c + 1)), tol * static_cast<double>(c + 1),
+                 std::string(name) + " sequence " + std::to_string(c));
+      EXPECT_EQ(out[c][n / 2 + 1], cplx(7.0, 7.0)) << name << ": written past bin n/2";
+    }
+    EXPECT_EQ(engine->GetN(), n);
+    EXPECT_EQ(engine->GetMode(), FFT::Forward);
+  }
+}
+
 TEST_P(EngineTest, SplitFormScalesLikeTheComplexForm) {
   const auto ref = qextest::ReadReference("fft.txt");
   const std::vector<cplx> in = Complex(qextest::RefValues(ref, "complex16.in"));
