@@ -28,13 +28,11 @@ bool IsBareWindowName(std::string const& name) {
   return name.find("..") == std::string::npos;
 }
 
-bool ParseDSPWindow(unsigned char const* data, size_t size, unsigned long long n,
-                    std::vector<double>& window) {
+bool ParseDSPWindow(unsigned char const* data, size_t size, unsigned long long n, std::vector<double>& window) {
   if (size < 4) return false;
   // Little-endian int32 count, then count IEEE-754 single-precision values.
-  std::int32_t count =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(data[0]) | (data[1] << 8) | (data[2] << 16) |
-                                (static_cast<std::uint32_t>(data[3]) << 24));
+  std::int32_t count = static_cast<std::int32_t>(static_cast<std::uint32_t>(data[0]) | (data[1] << 8) |
+                                                 (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24));
   if (count < 1 || count > 65536) return false;
   if (size - 4 < static_cast<size_t>(count) * 4) return false;
   std::vector<float> values(static_cast<size_t>(count));
@@ -252,8 +250,7 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
       unsigned long long b = tit->GetSample(iv.Begin(), Sample::Real, S);
       unsigned long long e = iv.End() ? tit->GetSample(iv.End(), Sample::Real, S) : b;
       for (unsigned long long w = b; w + D <= e; w += step)
-        windows.push_back(
-            {static_cast<unsigned int>(w), static_cast<unsigned long long>(std::max(0, iv.GetTag1()))});
+        windows.push_back({static_cast<unsigned int>(w), static_cast<unsigned long long>(std::max(0, iv.GetTag1()))});
     }
   }
 
@@ -267,15 +264,13 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
 
   // Samples are read in blocks of several windows, so that overlapping
   // windows are read once and the recording's load runs less often.
-  unsigned long long const blockMax =
-      std::max<unsigned long long>(D, std::min<unsigned long long>(16 * D, 1 << 16));
+  unsigned long long const blockMax = std::max<unsigned long long>(D, std::min<unsigned long long>(16 * D, 1 << 16));
   long long blockStart = -1;
   unsigned long long offset = 0;
 
   // Fills a row of N values with tapered samples, zero-padded.
   auto fill = [&](std::valarray<float> const* x, double* out) {
-    unsigned long long const have =
-        x && x->size() > offset ? std::min<unsigned long long>(D, x->size() - offset) : 0;
+    unsigned long long const have = x && x->size() > offset ? std::min<unsigned long long>(D, x->size() - offset) : 0;
     // A stored recording's memory is read linearly (GetCircSmpl is the identity).
     float const* in = have ? &(*x)[tit->GetCircSmpl(static_cast<unsigned int>(offset))] : nullptr;
     double const* w = m_window.data();
@@ -348,10 +343,8 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
         auto ib = b && b->IsSignal() ? m_fftBuffers.find(b) : m_fftBuffers.end();
         std::complex<double> const* ref = ib != m_fftBuffers.end() && ib->first ? &ib->second[0] : nullptr;
         // Without a reference the channel's spectrum is its sensor's: taken over below.
-        if (ref)
-          c.ProcessFFTData(ia->second, ref);
-        else
-          mirrored.insert(chn);
+        if (ref) c.ProcessFFTData(ia->second, ref);
+        else mirrored.insert(chn);
       } else {
         // A channel computed rather than read: its samples are in the montage memory.
         ChnType const* rec = RecordingChannel(file, chn);
@@ -362,9 +355,9 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
     }
     steps.insert(w.step);
     ++m_fftCount;
-    m_labels.push_back(
-        tit->GetTimeStrFromSmpl(Sample::Real, S, w.start, XTime::dtTimeMs, 0) + " - " +
-        tit->GetTimeStrFromSmpl(Sample::Real, S, static_cast<unsigned int>(w.start + D), XTime::dtTimeMs, 0));
+    m_labels.push_back(tit->GetTimeStrFromSmpl(Sample::Real, S, w.start, XTime::dtTimeMs, 0) + " - " +
+                       tit->GetTimeStrFromSmpl(Sample::Real, S, static_cast<unsigned int>(w.start + D),
+                                               XTime::dtTimeMs, 0));
   }
   // Steps that received no window hold no spectra.
   for (auto it = m_cartoonSens.begin(); it != m_cartoonSens.end();)
@@ -394,14 +387,12 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
   if (m_intervals.empty()) {
     std::snprintf(buf, sizeof buf, "Empty Selection");
   } else {
-    std::string first =
-        m_intervals.begin()->Begin() ? m_intervals.begin()->Begin()->GetString(XTime::dtTimeMs) : "";
+    std::string first = m_intervals.begin()->Begin() ? m_intervals.begin()->Begin()->GetString(XTime::dtTimeMs) : "";
     unsigned int lastStart = cancelled ? stopStart : (windows.empty() ? 0 : windows.back().start);
     std::string last = tit->GetTimeStrFromSmpl(Sample::Real, S, static_cast<unsigned int>(lastStart + D),
                                                XTime::dtTimeMs, 0);
-    char const* form = (m_intervals.size() > 1 || cancelled)
-                           ? "[%s . . . %s] (Window: %s - Overlap: %d%%) (%d FFTs)"
-                           : "[%s - %s] (Window: %s - Overlap: %d%%) (%d FFTs)";
+    char const* form = (m_intervals.size() > 1 || cancelled) ? "[%s . . . %s] (Window: %s - Overlap: %d%%) (%d FFTs)"
+                                                               : "[%s - %s] (Window: %s - Overlap: %d%%) (%d FFTs)";
     std::snprintf(buf, sizeof buf, form, first.c_str(), last.c_str(), m_macro->GetDSPWindowName(),
                   static_cast<int>(m_macro->GetOverlapPerc()), static_cast<int>(m_fftCount));
   }
@@ -420,8 +411,7 @@ void SpectMacroResult::ProcessAllMeas() {
   auto all = [&](SpectrumSingle& s) {
     s.ResetMeas();
     s.ComputeTotalPower(r, lo, hi);
-    for (unsigned int b = 0; b < SPECT::kNumBands; ++b)
-      s.ComputeMeasure(b, r, g->GetBand(b).lo, g->GetBand(b).hi);
+    for (unsigned int b = 0; b < SPECT::kNumBands; ++b) s.ComputeMeasure(b, r, g->GetBand(b).lo, g->GetBand(b).hi);
   };
   for (auto& [k, s] : m_sens) all(s);
   for (auto& [k, s] : m_chn) all(s);
@@ -439,8 +429,7 @@ void SpectMacroResult::ProcessAllMeas() {
   }
 }
 
-bool SpectMacroResult::IsRecomputingNeeded(MontageType const& montage, XTimeList const& intervals,
-                                           double maxFreq) {
+bool SpectMacroResult::IsRecomputingNeeded(MontageType const& montage, XTimeList const& intervals, double maxFreq) {
   if (!m_computed) return true;
   if (intervals.empty()) return false;
   if (!(montage == m_montage) || !(intervals == m_intervals)) return true;
@@ -484,9 +473,7 @@ SpectrumChn const* SpectMacroResult::FindChn(ChnSpectra const& map, ChnType cons
   return nullptr;
 }
 
-SpectrumChn const* SpectMacroResult::GetSpectrum(ChnType const* channel) const {
-  return FindChn(m_chn, channel);
-}
+SpectrumChn const* SpectMacroResult::GetSpectrum(ChnType const* channel) const { return FindChn(m_chn, channel); }
 
 SpectrumSens const* SpectMacroResult::GetSpeCartoon(unsigned long long step, SensorType const* sensor) const {
   auto it = m_cartoonSens.find(step);
@@ -500,8 +487,7 @@ SpectrumChn const* SpectMacroResult::GetSpeCartoon(unsigned long long step, ChnT
   return it == m_cartoonChn.end() ? nullptr : FindChn(it->second, channel);
 }
 
-int SpectMacroResult::GetSpeCartoon(std::vector<double>& out, unsigned long long step,
-                                    ChnType const* channel) const {
+int SpectMacroResult::GetSpeCartoon(std::vector<double>& out, unsigned long long step, ChnType const* channel) const {
   if (!channel) return -10;
   if (step >= GetSpeCartoonChnLen()) return -20;
   out.assign(m_N / 2, 0.0);

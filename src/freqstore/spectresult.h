@@ -11,12 +11,13 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <pugixml.hpp>
 #include <set>
 #include <sstream>
 #include <string>
 #include <valarray>
 #include <vector>
+
+#include <pugixml.hpp>
 
 #include "formats/qex/qexhelper.h"
 #include "freqstore/spectramacro.h"
@@ -52,8 +53,7 @@ class SpectMacroResult : public QexHelper {
   // Selects the intervals and computes them behind a progress window.
   bool ComputeFFT(EEGFileInfoType* file, GenericGUI const* gui);
   // The computation over the given intervals; the progress may be null.
-  bool ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeList const& intervals,
-                  GenericProgress* progress);
+  bool ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeList const& intervals, GenericProgress* progress);
 
   // The intervals the macro selects from the recording; the GUI may be null.
   void GetEventList(EEGFileInfoType* file, XTimeList& out, GenericGUI const* gui) const;
@@ -177,6 +177,5 @@ bool IsBareWindowName(std::string const& name);
 // Reads a ".wnd" taper and resamples it to n values; false (window untouched)
 // for a file that is absent, truncated or has a count outside 1..65536.
 bool ReadDSPWindowFile(std::string const& path, unsigned long long n, std::vector<double>& window);
-bool ParseDSPWindow(unsigned char const* data, size_t size, unsigned long long n,
-                    std::vector<double>& window);
+bool ParseDSPWindow(unsigned char const* data, size_t size, unsigned long long n, std::vector<double>& window);
 }  // namespace freqstore
