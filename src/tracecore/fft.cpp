@@ -318,7 +318,8 @@ FFTWEng::FFTWEng(const FFTWEng& other)
       m_free(other.m_free),
       m_planDft1d(other.m_planDft1d),
       m_destroyPlan(other.m_destroyPlan),
-      m_execute(other.m_execute) {
+      m_execute(other.m_execute),
+      m_planR2c1d(other.m_planR2c1d) {
   FFTWEng::Init(other.m_n, other.m_mode);
 }
 
@@ -333,6 +334,7 @@ FFTWEng& FFTWEng::operator=(const FFTWEng& other) {
     m_planDft1d = other.m_planDft1d;
     m_destroyPlan = other.m_destroyPlan;
     m_execute = other.m_execute;
+    m_planR2c1d = other.m_planR2c1d;
     FFTWEng::Init(other.m_n, other.m_mode);
   }
   return *this;
@@ -348,6 +350,7 @@ void FFTWEng::Load() {
   m_planDft1d = m_lib->Function<PlanDft1dFn>("fftw_plan_dft_1d");
   m_destroyPlan = m_lib->Function<DestroyPlanFn>("fftw_destroy_plan");
   m_execute = m_lib->Function<ExecuteFn>("fftw_execute");
+  if (m_lib->Symbol("fftw_plan_dft_r2c_1d")) m_planR2c1d = m_lib->Function<PlanR2c1dFn>("fftw_plan_dft_r2c_1d");
 }
 
 bool FFTWEng::IsOK() const { return m_malloc && m_free && m_planDft1d && m_destroyPlan && m_execute; }
@@ -358,9 +361,16 @@ void FFTWEng::Release() {
     m_destroyPlan(m_plan);
     m_plan = nullptr;
   }
+  if (m_realPlan) {
+    std::lock_guard<std::mutex> lock(PlannerMutex());
+    m_destroyPlan(m_realPlan);
+    m_realPlan = nullptr;
+  }
   if (m_in) m_free(m_in);
   if (m_out) m_free(m_out);
+  if (m_realIn) m_free(m_realIn);
   m_in = m_out = nullptr;
+  m_realIn = nullptr;
 }
 
 void FFTWEng::Init(unsigned long long n, FFT::Mode mode) {
@@ -373,6 +383,10 @@ void FFTWEng::Init(unsigned long long n, FFT::Mode mode) {
   std::lock_guard<std::mutex> lock(PlannerMutex());
   m_plan = m_planDft1d(static_cast<int>(n), m_in, m_out, mode == FFT::Forward ? kFftwForward : kFftwBackward,
                        kFftwEstimate);
+  if (mode == FFT::Forward && m_planR2c1d) {
+    m_realIn = static_cast<double*>(m_malloc(n * sizeof(double)));
+    if (m_realIn) m_realPlan = m_planR2c1d(static_cast<int>(n), m_realIn, m_out, kFftwEstimate);
+  }
 }
 
 void FFTWEng::ExecutePlan() {
@@ -396,6 +410,19 @@ void FFTWEng::DoFFT(double* re, double* im) {
   for (unsigned long long i = 0; i < m_n; ++i) {
     re[i] = m_out[i].real();
     im[i] = m_out[i].imag();
+  }
+}
+
+void FFTWEng::DoRealFFT(double const* const* in, std::complex<double>* const* out, std::size_t count) {
+  if (!m_realPlan) {
+    FFTEngine::DoRealFFT(in, out, count);
+    return;
+  }
+  const double scale = 1.0 / (static_cast<double>(m_n) * 0.5);
+  for (std::size_t c = 0; c < count; ++c) {
+    std::copy(in[c], in[c] + m_n, m_realIn);
+    m_execute(m_realPlan);
+    for (unsigned long long k = 0; k <= m_n / 2; ++k) out[c][k] = m_out[k] * scale;
   }
 }
 

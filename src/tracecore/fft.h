@@ -133,10 +133,16 @@ class FFTWEng : public FFTEngine {
   bool IsOK() const;
   const std::string& GetLibraryPath() const { return m_libraryPath; }
 
+ protected:
+  // With the library's real-input planner, a sequence at a time through its
+  // real-to-complex plan; else as the base class does.
+  void DoRealFFT(double const* const* in, std::complex<double>* const* out, std::size_t count) override;
+
  private:
   using MallocFn = void* (*)(size_t);
   using FreeFn = void (*)(void*);
   using PlanDft1dFn = void* (*)(int, void*, void*, int, unsigned);
+  using PlanR2c1dFn = void* (*)(int, double*, void*, unsigned);
   using DestroyPlanFn = void (*)(void*);
   using ExecuteFn = void (*)(void*);
 
@@ -150,9 +156,12 @@ class FFTWEng : public FFTEngine {
   PlanDft1dFn m_planDft1d = nullptr;
   DestroyPlanFn m_destroyPlan = nullptr;
   ExecuteFn m_execute = nullptr;
+  PlanR2c1dFn m_planR2c1d = nullptr;  // optional
   std::complex<double>* m_in = nullptr;   // fftw_malloc'ed, n values
   std::complex<double>* m_out = nullptr;  // fftw_malloc'ed, n values
   void* m_plan = nullptr;
+  double* m_realIn = nullptr;  // fftw_malloc'ed, n values, for the real-to-complex plan into m_out
+  void* m_realPlan = nullptr;
 };
 
 // The FFTW engine when a "libfftw3*.so*" in the program folder (the first by
