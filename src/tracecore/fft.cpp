@@ -350,7 +350,8 @@ void FFTWEng::Load() {
   m_planDft1d = m_lib->Function<PlanDft1dFn>("fftw_plan_dft_1d");
   m_destroyPlan = m_lib->Function<DestroyPlanFn>("fftw_destroy_plan");
   m_execute = m_lib->Function<ExecuteFn>("fftw_execute");
-  if (m_lib->Symbol("fftw_plan_dft_r2c_1d")) m_planR2c1d = m_lib->Function<PlanR2c1dFn>("fftw_plan_dft_r2c_1d");
+  if (m_lib->Symbol("fftw_plan_dft_r2c_1d"))
+    m_planR2c1d = m_lib->Function<PlanR2c1dFn>("fftw_plan_dft_r2c_1d");
 }
 
 bool FFTWEng::IsOK() const { return m_malloc && m_free && m_planDft1d && m_destroyPlan && m_execute; }

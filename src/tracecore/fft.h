@@ -156,7 +156,7 @@ class FFTWEng : public FFTEngine {
   PlanDft1dFn m_planDft1d = nullptr;
   DestroyPlanFn m_destroyPlan = nullptr;
   ExecuteFn m_execute = nullptr;
-  PlanR2c1dFn m_planR2c1d = nullptr;  // optional
+  PlanR2c1dFn m_planR2c1d = nullptr;      // optional
   std::complex<double>* m_in = nullptr;   // fftw_malloc'ed, n values
   std::complex<double>* m_out = nullptr;  // fftw_malloc'ed, n values
   void* m_plan = nullptr;
