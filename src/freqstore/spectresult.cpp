@@ -124,7 +124,6 @@ unsigned long long SpectMacroResult::SetFFTDataSamples_(unsigned long long d, bo
   ResetData();
   ResetDSPWindow();
   for (auto& [sensor, buffer] : m_fftBuffers) buffer = Complexes(m_N);
-  m_work = Complexes(m_N);
   return m_N;
 }
 
@@ -197,7 +196,6 @@ void SpectMacroResult::AllocFFTData(std::list<SensorType const*> const& sensors)
   }
   for (SensorType const* s : sensors) m_fftBuffers[s] = Complexes(m_N);
   m_fftBuffers[nullptr] = Complexes(m_N);
-  m_work = Complexes(m_N);
 }
 
 void SpectMacroResult::ReAllocFFTData(std::list<SensorType const*> const& sensors) {
@@ -270,61 +268,32 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
   long long blockStart = -1;
   unsigned long long offset = 0;
 
-  // Fills the real (part 0) or imaginary (part 1) parts of a buffer with
-  // tapered samples, zero-padded; false when all of them are zero.
-  auto fill = [&](std::valarray<float> const* x, Complexes& buf, int part) {
+  // Fills a row of N values with tapered samples, zero-padded.
+  auto fill = [&](std::valarray<float> const* x, double* out) {
     unsigned long long const have = x && x->size() > offset ? std::min<unsigned long long>(D, x->size() - offset) : 0;
     // A stored recording's memory is read linearly (GetCircSmpl is the identity).
     float const* in = have ? &(*x)[tit->GetCircSmpl(static_cast<unsigned int>(offset))] : nullptr;
     double const* w = m_window.data();
-    double* out = reinterpret_cast<double*>(&buf[0]) + part;
-    int nonzero = 0;
-    for (unsigned long long k = 0; k < have; ++k) {
-      double v = in[k] * w[k];
-      out[2 * k] = v;
-      nonzero |= v != 0.0;
-    }
-    for (unsigned long long k = have; k < N; ++k) out[2 * k] = 0.0;
-    return nonzero != 0;
+    for (unsigned long long k = 0; k < have; ++k) out[k] = in[k] * w[k];
+    std::fill(out + have, out + N, 0.0);
   };
-  // Fills a buffer with tapered samples and transforms it unless all are zero.
+  // The sensors of a window are transformed together, a row each; only the
+  // bins below N / 2 are accumulated.
+  std::vector<double> rows(N * std::max<size_t>(m_sensors.size(), 1));
+  std::vector<double const*> rowPtrs;
+  std::vector<std::complex<double>*> spectra;
+  for (SensorType const* s : m_sensors) {
+    Complexes& buf = m_fftBuffers[s];
+    if (buf.size() < N) buf.resize(N);
+    rowPtrs.push_back(rows.data() + N * rowPtrs.size());
+    spectra.push_back(N ? &buf[0] : nullptr);
+  }
+  // One row, for a channel computed rather than read.
   auto transform = [&](std::valarray<float> const* x, Complexes& buf) {
-    double* out = reinterpret_cast<double*>(&buf[0]);
-    for (unsigned long long k = 0; k < N; ++k) out[2 * k + 1] = 0.0;
-    if (fill(x, buf, 0) && engine) engine->FFT(&buf[0], N, FFT::Forward);
-  };
-  // A double-precision engine transforms two sensors at once, x + iy, and
-  // the two spectra are taken apart by symmetry: X[k] = (Z[k] + Z*[N-k]) / 2,
-  // Y[k] = (Z[k] - Z*[N-k]) / 2i. The single-precision engine keeps one
-  // sensor a transform, so that a small signal keeps its own precision.
-  bool const pairs = engine && N >= 2 && !dynamic_cast<FFTPow2Eng*>(engine);
-  auto transformPair = [&](SensorType const* a, SensorType const* b) {
-    Complexes& z = m_work;
-    bool anyA = fill(&a->Signal(), z, 0);
-    bool anyB = fill(&b->Signal(), z, 1);
-    Complexes& x = m_fftBuffers[a];
-    Complexes& y = m_fftBuffers[b];
-    if (!anyA && !anyB) {
-      x = std::complex<double>();
-      y = std::complex<double>();
-      return;
-    }
-    engine->FFT(&z[0], N, FFT::Forward);
-    // Only the bins below N / 2 are accumulated; the upper halves are not filled.
-    double const* zp = reinterpret_cast<double const*>(&z[0]);
-    double* xp = reinterpret_cast<double*>(&x[0]);
-    double* yp = reinterpret_cast<double*>(&y[0]);
-    xp[0] = zp[0];
-    xp[1] = 0.0;
-    yp[0] = zp[1];
-    yp[1] = 0.0;
-    for (unsigned long long k = 1, n = N - 1; k <= N / 2; ++k, --n) {
-      double const ar = zp[2 * k], ai = zp[2 * k + 1], br = zp[2 * n], bi = -zp[2 * n + 1];
-      xp[2 * k] = 0.5 * (ar + br);
-      xp[2 * k + 1] = 0.5 * (ai + bi);
-      yp[2 * k] = 0.5 * (ai - bi);
-      yp[2 * k + 1] = -0.5 * (ar - br);
-    }
+    fill(x, rows.data());
+    double const* row = rows.data();
+    std::complex<double>* spectrum = &buf[0];
+    if (engine) engine->RealFFT(&row, &spectrum, 1, N);
   };
 
   for (Window const& w : windows) {
@@ -343,13 +312,10 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
         break;
       }
     }
-    if (pairs) {
-      auto s = m_sensors.begin();
-      for (; s != m_sensors.end() && std::next(s) != m_sensors.end(); std::advance(s, 2))
-        transformPair(*s, *std::next(s));
-      if (s != m_sensors.end()) transform(&(*s)->Signal(), m_fftBuffers[*s]);
-    } else {
-      for (SensorType const* s : m_sensors) transform(&s->Signal(), m_fftBuffers[s]);
+    if (N > 0 && engine) {
+      size_t r = 0;
+      for (SensorType const* s : m_sensors) fill(&s->Signal(), rows.data() + N * r++);
+      engine->RealFFT(rowPtrs.data(), spectra.data(), spectra.size(), N);
     }
     auto& cartoonSens = m_cartoonSens[w.step];
     // Windows accumulate into the spectra of their step only; the averaged

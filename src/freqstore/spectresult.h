@@ -146,7 +146,6 @@ class SpectMacroResult : public QexHelper {
 
   MontageType m_montage;
   std::list<SensorType const*> m_sensors;
-  Complexes m_work;
   XTimeList m_intervals;
   unsigned int m_fftCount = 0;
   std::unique_ptr<SpectraMacro> m_macro;

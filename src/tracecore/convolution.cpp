@@ -1,25 +1,21 @@
 #include "tracecore/convolution.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <numbers>
 
-// The vector helpers are inlined into both builds of the kernel: the ABI of
-// passing vectors between functions never comes into play.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#include "tracecore/lanefft.h"
 
 namespace tracecore {
 
 namespace {
 
-// Four lanes side by side; the arithmetic is element by element.
-typedef double V4 __attribute__((vector_size(32)));
-
-constexpr size_t kLanes = 4;
-constexpr size_t kPieces = 2 * kLanes;  // real and imaginary part of every lane
+using lanefft::Forward;
+using lanefft::kLanes;
+using lanefft::kPieces;
+using lanefft::V4;
+using lanefft::Work;
 
 bool IsPowerOfTwo(size_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -37,94 +33,6 @@ double PieceCost(size_t p) {
   const double transforms = static_cast<double>(p) * std::log2(static_cast<double>(p));
   const double cache = p > 2048 ? 1.0 + 0.1 * std::log2(static_cast<double>(p) / 2048.0) : 1.0;
   return transforms * cache + 3.0 * static_cast<double>(p);
-}
-
-// The transform blocks of a thread: two pairs of split arrays (real and
-// imaginary lanes) for the ping-pong of the autosort transform, placed at a
-// 32-byte boundary of plain storage (a container of vectors would not keep
-// that alignment in the build without AVX).
-struct Work {
-  std::vector<double> store;
-  V4 *aRe = nullptr, *aIm = nullptr, *bRe = nullptr, *bIm = nullptr;
-  size_t fitted = 0;
-  void Fit(size_t n) {
-    if (fitted >= n) return;
-    store.assign(4 * kLanes * n + kLanes, 0.0);
-    void* p = store.data();
-    size_t space = store.size() * sizeof(double);
-    auto* base = static_cast<V4*>(std::align(sizeof(V4), 4 * n * sizeof(V4), p, space));
-    aRe = base;
-    aIm = base + n;
-    bRe = base + 2 * n;
-    bIm = base + 3 * n;
-    fitted = n;
-  }
-};
-
-// Forward transform (exponent sign -1, unnormalised) of n = 2^m points in
-// the lanes (re, im), by the self-sorting (Stockham) decimation in frequency:
-// one radix-2 stage when m is odd, then radix-4 stages. (re2, im2) is the
-// other half of the ping-pong; the result is there when it returns true, else
-// in (re, im). Twiddle k is e^(-2 pi i k / n).
-[[gnu::always_inline]] inline bool Forward(V4* re, V4* im, V4* re2, V4* im2, size_t n, double const* twr,
-                                           double const* twi) {
-  V4 *xr = re, *xi = im, *yr = re2, *yi = im2;
-  bool other = false;
-  size_t len = n, s = 1;
-  auto next = [&](size_t radix) {
-    std::swap(xr, yr);
-    std::swap(xi, yi);
-    other = !other;
-    len /= radix;
-    s *= radix;
-  };
-  if ((std::countr_zero(n) & 1) != 0) {
-    const size_t m = len / 2, stride = n / len;
-    for (size_t p = 0; p < m; ++p) {
-      const double wr = twr[p * stride], wi = twi[p * stride];
-      for (size_t q = 0; q < s; ++q) {
-        const size_t a = q + s * p, b = a + s * m, o = q + s * 2 * p;
-        const V4 ar = xr[a], ai = xi[a], br = xr[b], bi = xi[b];
-        yr[o] = ar + br;
-        yi[o] = ai + bi;
-        const V4 dr = ar - br, di = ai - bi;
-        yr[o + s] = dr * wr - di * wi;
-        yi[o + s] = dr * wi + di * wr;
-      }
-    }
-    next(2);
-  }
-  while (len >= 4) {
-    const size_t m = len / 4, stride = n / len;
-    for (size_t p = 0; p < m; ++p) {
-      const double w1r = twr[p * stride], w1i = twi[p * stride];
-      const double w2r = twr[2 * p * stride], w2i = twi[2 * p * stride];
-      const double w3r = twr[3 * p * stride], w3i = twi[3 * p * stride];
-      for (size_t q = 0; q < s; ++q) {
-        const size_t a = q + s * p, o = q + s * 4 * p;
-        const V4 ar = xr[a], ai = xi[a];
-        const V4 br = xr[a + s * m], bi = xi[a + s * m];
-        const V4 cr = xr[a + 2 * s * m], ci = xi[a + 2 * s * m];
-        const V4 dr = xr[a + 3 * s * m], di = xi[a + 3 * s * m];
-        const V4 apcR = ar + cr, apcI = ai + ci, amcR = ar - cr, amcI = ai - ci;
-        const V4 bpdR = br + dr, bpdI = bi + di, bmdR = br - dr, bmdI = bi - di;
-        yr[o] = apcR + bpdR;
-        yi[o] = apcI + bpdI;
-        // (a - c) - i (b - d), (a + c) - (b + d), (a - c) + i (b - d), each turned by its twiddle.
-        const V4 t1r = amcR + bmdI, t1i = amcI - bmdR;
-        const V4 t2r = apcR - bpdR, t2i = apcI - bpdI;
-        const V4 t3r = amcR - bmdI, t3i = amcI + bmdR;
-        yr[o + s] = t1r * w1r - t1i * w1i;
-        yi[o + s] = t1r * w1i + t1i * w1r;
-        yr[o + 2 * s] = t2r * w2r - t2i * w2i;
-        yi[o + 2 * s] = t2r * w2i + t2i * w2r;
-        yr[o + 3 * s] = t3r * w3r - t3i * w3i;
-        yi[o + 3 * s] = t3r * w3i + t3i * w3r;
-      }
-    }
-    next(4);
-  }
-  return other;
 }
 
 }  // namespace
@@ -211,12 +119,8 @@ void RunPiecesBase(Convolver::Plan const& plan, size_t k, double const* const* x
 }  // namespace
 
 Convolver::Plan::Plan(std::vector<double> const& taps, size_t n)
-    : kernel(taps), length(n), twRe(n), twIm(n), specRe(n), specIm(n) {
-  for (size_t j = 0; j < n; ++j) {
-    const double angle = -2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(n);
-    twRe[j] = std::cos(angle);
-    twIm[j] = std::sin(angle);
-  }
+    : kernel(taps), length(n), specRe(n), specIm(n) {
+  lanefft::Twiddles(n, twRe, twIm);
   Work w;
   w.Fit(n);
   for (size_t j = 0; j < kernel.size() && j < n; ++j) w.aRe[j] = V4{} + kernel[j];

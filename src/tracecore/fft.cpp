@@ -13,6 +13,7 @@
 #include "platform/os/dirlist.h"
 #include "platform/os/dynlib.h"
 #include "platform/os/folders.h"
+#include "tracecore/lanefft.h"
 
 namespace {
 
@@ -51,6 +52,77 @@ std::shared_ptr<platform::DynLib> LoadShared(const std::string& path) {
 
 bool IsValidMode(FFT::Mode mode) { return mode == FFT::Forward || mode == FFT::Inverse; }
 
+bool IsPowerOfTwo(unsigned long long v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// Bins 0 to n/2 of the real sequences x and y from the (scaled) transform z
+// of x + iy: X[k] = (Z[k] + Z*[n-k]) / 2, Y[k] = (Z[k] - Z*[n-k]) / 2i.
+// zr(k) and zi(k) read bin k of z; y may be null.
+template <class Re, class Im>
+void SplitPair(Re zr, Im zi, unsigned long long n, double scale, std::complex<double>* x,
+               std::complex<double>* y) {
+  const double h = 0.5 * scale;
+  for (unsigned long long k = 0; k <= n / 2; ++k) {
+    const unsigned long long m = k == 0 ? 0 : n - k;
+    const double ar = zr(k), ai = zi(k), br = zr(m), bi = -zi(m);
+    x[k] = std::complex<double>(h * (ar + br), h * (ai + bi));
+    if (y) y[k] = std::complex<double>(h * (ai - bi), -h * (ar - br));
+  }
+}
+
+// Transforms count real sequences of n = 2^m values, eight at a time: four
+// lanes, each the complex sequence of two of them, split afterwards as
+// SplitPair does. zero holds n zeros and spill room for n/2 + 1 bins, for the
+// lanes of a last, partial group.
+[[gnu::always_inline]] inline void RealLanes(double const* const* in, std::complex<double>* const* out,
+                                             std::size_t count, unsigned long long n, double const* twr,
+                                             double const* twi, double const* zero,
+                                             std::complex<double>* spill, tracecore::lanefft::Work& w) {
+  using tracecore::lanefft::kLanes;
+  using tracecore::lanefft::kPieces;
+  using tracecore::lanefft::V4;
+  const double scale = 2.0 / static_cast<double>(n);
+  w.Fit(n);
+  for (std::size_t first = 0; first < count; first += kPieces) {
+    const std::size_t take = std::min(kPieces, count - first);
+    double const* src[kPieces];
+    for (std::size_t j = 0; j < kPieces; ++j) src[j] = j < take ? in[first + j] : zero;
+    for (unsigned long long t = 0; t < n; ++t) {
+      w.aRe[t] = V4{src[0][t], src[1][t], src[2][t], src[3][t]};
+      w.aIm[t] = V4{src[4][t], src[5][t], src[6][t], src[7][t]};
+    }
+    const bool inB = tracecore::lanefft::Forward(w.aRe, w.aIm, w.bRe, w.bIm, n, twr, twi);
+    V4 const* re = inB ? w.bRe : w.aRe;
+    V4 const* im = inB ? w.bIm : w.aIm;
+    // Lane j holds sequence j in its real part and j + 4 in its imaginary
+    // part; the bins of missing sequences go to the spill row.
+    std::complex<double>* dst[kPieces];
+    for (std::size_t j = 0; j < kPieces; ++j) dst[j] = j < take ? out[first + j] : spill;
+    const V4 h = V4{} + 0.5 * scale;
+    for (unsigned long long k = 0; k <= n / 2; ++k) {
+      const unsigned long long m = k == 0 ? 0 : n - k;
+      const V4 ar = re[k], ai = im[k], br = re[m], bi = -im[m];
+      const V4 xr = h * (ar + br), xi = h * (ai + bi), yr = h * (ai - bi), yi = h * (br - ar);
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        dst[lane][k] = std::complex<double>(xr[lane], xi[lane]);
+        dst[lane + kLanes][k] = std::complex<double>(yr[lane], yi[lane]);
+      }
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void RealLanesAvx2(double const* const* in, std::complex<double>* const* out,
+                                                   std::size_t count, unsigned long long n, double const* twr,
+                                                   double const* twi, double const* zero,
+                                                   std::complex<double>* spill, tracecore::lanefft::Work& w) {
+  RealLanes(in, out, count, n, twr, twi, zero, spill, w);
+}
+
+void RealLanesBase(double const* const* in, std::complex<double>* const* out, std::size_t count,
+                   unsigned long long n, double const* twr, double const* twi, double const* zero,
+                   std::complex<double>* spill, tracecore::lanefft::Work& w) {
+  RealLanes(in, out, count, n, twr, twi, zero, spill, w);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- FFTEngine
@@ -78,6 +150,28 @@ void FFTEngine::FFT(double* re, double* im, unsigned long long n, FFT::Mode mode
   if (re && im && n > 0) DoFFT(re, im);
 }
 
+void FFTEngine::RealFFT(double const* const* in, std::complex<double>* const* out, std::size_t count,
+                        unsigned long long n) {
+  CheckInit(n, FFT::Forward);
+  if (!in || !out || n == 0) return;
+  for (std::size_t c = 0; c < count; ++c)
+    if (!in[c] || !out[c]) return;
+  DoRealFFT(in, out, count);
+}
+
+void FFTEngine::DoRealFFT(double const* const* in, std::complex<double>* const* out, std::size_t count) {
+  const unsigned long long n = m_n;
+  m_pairWork.resize(n);
+  std::complex<double>* z = m_pairWork.data();
+  for (std::size_t c = 0; c < count; c += 2) {
+    double const* y = c + 1 < count ? in[c + 1] : nullptr;
+    for (unsigned long long k = 0; k < n; ++k) z[k] = std::complex<double>(in[c][k], y ? y[k] : 0.0);
+    DoFFT(z);
+    SplitPair([z](unsigned long long k) { return z[k].real(); },
+              [z](unsigned long long k) { return z[k].imag(); }, n, 1.0, out[c], y ? out[c + 1] : nullptr);
+  }
+}
+
 // --------------------------------------------------------------- FFTPow2Eng
 
 struct FFTPow2Eng::Kiss {
@@ -86,6 +180,10 @@ struct FFTPow2Eng::Kiss {
   std::vector<float> realIn;
   std::vector<kiss_fft_cpx> complexIn;
   std::vector<kiss_fft_cpx> complexOut;  // shared by both transform forms
+  // RealFFT of a power-of-two length: twiddles, lane blocks and a row of zeros.
+  std::vector<double> twRe, twIm, zeros;
+  std::vector<std::complex<double>> spill;
+  tracecore::lanefft::Work lanes;
 
   ~Kiss() {
     kiss_fft_free(real);
@@ -126,6 +224,11 @@ void FFTPow2Eng::Init(unsigned long long n, FFT::Mode mode) {
   kiss->realIn.resize(n);
   kiss->complexIn.resize(n);
   kiss->complexOut.resize(n);
+  if (mode == FFT::Forward && IsPowerOfTwo(n)) {
+    tracecore::lanefft::Twiddles(n, kiss->twRe, kiss->twIm);
+    kiss->zeros.assign(n, 0.0);
+    kiss->spill.resize(n / 2 + 1);
+  }
   m_kiss = std::move(kiss);
 }
 
@@ -155,6 +258,33 @@ void FFTPow2Eng::DoFFT(std::complex<double>* data) {
   kiss_fft(k.complex, k.complexIn.data(), k.complexOut.data());
   for (unsigned long long i = 0; i < n; ++i)
     data[i] = std::complex<double>(k.complexOut[i].r, k.complexOut[i].i) * scale;
+}
+
+void FFTPow2Eng::DoRealFFT(double const* const* in, std::complex<double>* const* out, std::size_t count) {
+  if (!m_kiss) return;
+  Kiss& k = *m_kiss;
+  const unsigned long long n = m_n;
+  if (!k.zeros.empty()) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+      RealLanesAvx2(in, out, count, n, k.twRe.data(), k.twIm.data(), k.zeros.data(), k.spill.data(), k.lanes);
+    else
+      RealLanesBase(in, out, count, n, k.twRe.data(), k.twIm.data(), k.zeros.data(), k.spill.data(), k.lanes);
+    return;
+  }
+  const double scale = 1.0 / (static_cast<double>(n) * 0.5);
+  for (std::size_t c = 0; c < count; ++c) {
+    if (k.real) {
+      for (unsigned long long i = 0; i < n; ++i) k.realIn[i] = static_cast<float>(in[c][i]);
+      kiss_fftr(k.real, k.realIn.data(), k.complexOut.data());
+    } else {
+      for (unsigned long long i = 0; i < n; ++i)
+        k.complexIn[i] = kiss_fft_cpx{static_cast<float>(in[c][i]), 0.0f};
+      kiss_fft(k.complex, k.complexIn.data(), k.complexOut.data());
+    }
+    for (unsigned long long i = 0; i <= n / 2; ++i)
+      out[c][i] = std::complex<double>(k.complexOut[i].r, k.complexOut[i].i) * scale;
+  }
 }
 
 void FFTPow2Eng::DoFFT(double* re, double* im) {
@@ -188,7 +318,8 @@ FFTWEng::FFTWEng(const FFTWEng& other)
       m_free(other.m_free),
       m_planDft1d(other.m_planDft1d),
       m_destroyPlan(other.m_destroyPlan),
-      m_execute(other.m_execute) {
+      m_execute(other.m_execute),
+      m_planR2c1d(other.m_planR2c1d) {
   FFTWEng::Init(other.m_n, other.m_mode);
 }
 
@@ -203,6 +334,7 @@ FFTWEng& FFTWEng::operator=(const FFTWEng& other) {
     m_planDft1d = other.m_planDft1d;
     m_destroyPlan = other.m_destroyPlan;
     m_execute = other.m_execute;
+    m_planR2c1d = other.m_planR2c1d;
     FFTWEng::Init(other.m_n, other.m_mode);
   }
   return *this;
@@ -218,6 +350,8 @@ void FFTWEng::Load() {
   m_planDft1d = m_lib->Function<PlanDft1dFn>("fftw_plan_dft_1d");
   m_destroyPlan = m_lib->Function<DestroyPlanFn>("fftw_destroy_plan");
   m_execute = m_lib->Function<ExecuteFn>("fftw_execute");
+  if (m_lib->Symbol("fftw_plan_dft_r2c_1d"))
+    m_planR2c1d = m_lib->Function<PlanR2c1dFn>("fftw_plan_dft_r2c_1d");
 }
 
 bool FFTWEng::IsOK() const { return m_malloc && m_free && m_planDft1d && m_destroyPlan && m_execute; }
@@ -228,9 +362,16 @@ void FFTWEng::Release() {
     m_destroyPlan(m_plan);
     m_plan = nullptr;
   }
+  if (m_realPlan) {
+    std::lock_guard<std::mutex> lock(PlannerMutex());
+    m_destroyPlan(m_realPlan);
+    m_realPlan = nullptr;
+  }
   if (m_in) m_free(m_in);
   if (m_out) m_free(m_out);
+  if (m_realIn) m_free(m_realIn);
   m_in = m_out = nullptr;
+  m_realIn = nullptr;
 }
 
 void FFTWEng::Init(unsigned long long n, FFT::Mode mode) {
@@ -243,6 +384,10 @@ void FFTWEng::Init(unsigned long long n, FFT::Mode mode) {
   std::lock_guard<std::mutex> lock(PlannerMutex());
   m_plan = m_planDft1d(static_cast<int>(n), m_in, m_out, mode == FFT::Forward ? kFftwForward : kFftwBackward,
                        kFftwEstimate);
+  if (mode == FFT::Forward && m_planR2c1d) {
+    m_realIn = static_cast<double*>(m_malloc(n * sizeof(double)));
+    if (m_realIn) m_realPlan = m_planR2c1d(static_cast<int>(n), m_realIn, m_out, kFftwEstimate);
+  }
 }
 
 void FFTWEng::ExecutePlan() {
@@ -266,6 +411,19 @@ void FFTWEng::DoFFT(double* re, double* im) {
   for (unsigned long long i = 0; i < m_n; ++i) {
     re[i] = m_out[i].real();
     im[i] = m_out[i].imag();
+  }
+}
+
+void FFTWEng::DoRealFFT(double const* const* in, std::complex<double>* const* out, std::size_t count) {
+  if (!m_realPlan) {
+    FFTEngine::DoRealFFT(in, out, count);
+    return;
+  }
+  const double scale = 1.0 / (static_cast<double>(m_n) * 0.5);
+  for (std::size_t c = 0; c < count; ++c) {
+    std::copy(in[c], in[c] + m_n, m_realIn);
+    m_execute(m_realPlan);
+    for (unsigned long long k = 0; k <= m_n / 2; ++k) out[c][k] = m_out[k] * scale;
   }
 }
 

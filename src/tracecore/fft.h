@@ -12,8 +12,10 @@
 // multiplied by 4/n.
 
 #include <complex>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace FFT {
 // Direction of a transform: 1 forward, -1 inverse. An engine set to any other
@@ -51,20 +53,36 @@ class FFTEngine {
   virtual void FFT(double* re, double* im, unsigned long long n, FFT::Mode mode);
   virtual void DoFFT(std::complex<double>* data) = 0;
   virtual void DoFFT(double* re, double* im) = 0;
+  // Forward transforms of count real sequences of n values each: out[c]
+  // receives bins 0 to n/2 of in[c] (n/2 + 1 values), scaled as above. The
+  // engine is left prepared for forward transforms of n points.
+  void RealFFT(double const* const* in, std::complex<double>* const* out, std::size_t count,
+               unsigned long long n);
 
   unsigned long long GetN() const { return m_n; }
   FFT::Mode GetMode() const { return m_mode; }
 
  protected:
+  // RealFFT after the engine is prepared: here two sequences go through one
+  // complex transform, x + iy, and are taken apart by symmetry, which suits
+  // a double-precision engine.
+  virtual void DoRealFFT(double const* const* in, std::complex<double>* const* out, std::size_t count);
+
   unsigned long long m_n = 0;
   unsigned long long m_maxPoints = 0;
   FFT::Mode m_mode = FFT::Forward;
+
+ private:
+  std::vector<std::complex<double>> m_pairWork;  // the complex sequence of two real ones
 };
 
 // The built-in engine: kissfft in single precision. A forward transform of
 // real data (all imaginary parts zero, even length) uses kissfft's real-input
 // transform and fills the upper half of the spectrum with the conjugates of
-// the lower half; everything else runs the complex transform.
+// the lower half; everything else runs the complex transform. RealFFT of a
+// power-of-two length runs eight sequences at a time through a vectorised
+// transform in double precision; other lengths take kissfft's real-input
+// transform (even lengths) or its complex one, a sequence at a time.
 class FFTPow2Eng : public FFTEngine {
  public:
   FFTPow2Eng();
@@ -81,6 +99,9 @@ class FFTPow2Eng : public FFTEngine {
   void DoFFT(double* re, double* im) override;
 
   unsigned long long GetLog2N() const { return m_log2n; }
+
+ protected:
+  void DoRealFFT(double const* const* in, std::complex<double>* const* out, std::size_t count) override;
 
  private:
   struct Kiss;
@@ -112,10 +133,16 @@ class FFTWEng : public FFTEngine {
   bool IsOK() const;
   const std::string& GetLibraryPath() const { return m_libraryPath; }
 
+ protected:
+  // With the library's real-input planner, a sequence at a time through its
+  // real-to-complex plan; else as the base class does.
+  void DoRealFFT(double const* const* in, std::complex<double>* const* out, std::size_t count) override;
+
  private:
   using MallocFn = void* (*)(size_t);
   using FreeFn = void (*)(void*);
   using PlanDft1dFn = void* (*)(int, void*, void*, int, unsigned);
+  using PlanR2c1dFn = void* (*)(int, double*, void*, unsigned);
   using DestroyPlanFn = void (*)(void*);
   using ExecuteFn = void (*)(void*);
 
@@ -129,9 +156,12 @@ class FFTWEng : public FFTEngine {
   PlanDft1dFn m_planDft1d = nullptr;
   DestroyPlanFn m_destroyPlan = nullptr;
   ExecuteFn m_execute = nullptr;
+  PlanR2c1dFn m_planR2c1d = nullptr;      // optional
   std::complex<double>* m_in = nullptr;   // fftw_malloc'ed, n values
   std::complex<double>* m_out = nullptr;  // fftw_malloc'ed, n values
   void* m_plan = nullptr;
+  double* m_realIn = nullptr;  // fftw_malloc'ed, n values, for the real-to-complex plan into m_out
+  void* m_realPlan = nullptr;
 };
 
 // The FFTW engine when a "libfftw3*.so*" in the program folder (the first by

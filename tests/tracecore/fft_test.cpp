@@ -59,6 +59,40 @@ class ProgramFolderScope {
   ~ProgramFolderScope() { platform::SetProgramFolder(QEX_PROGRAM_DIR); }
 };
 
+// RealFFT of batches against numpy's transforms of the reference inputs.
+void ExpectRealFormLikeNumpy(FFTEngine& e, double tol) {
+  const auto ref = qextest::ReadReference("fft.txt");
+  // A power of two (the built-in engine's vectorised batches of eight), an
+  // even and an odd length; 11 sequences leave a partial batch and an odd one
+  // out. Sequence c is the input times c + 1, so that mixed-up lanes show.
+  constexpr size_t kCount = 11;
+  for (const char* name : {"real64", "real12", "real15"}) {
+    const std::vector<double> x = qextest::RefValues(ref, std::string(name) + ".in");
+    const size_t n = x.size();
+    const std::vector<cplx> dft =
+        Scaled(Complex(qextest::RefValues(ref, std::string(name) + ".dft")), 2.0 / n);
+    std::vector<std::vector<double>> in(kCount);
+    std::vector<std::vector<cplx>> out(kCount, std::vector<cplx>(n / 2 + 2, cplx(7.0, 7.0)));
+    std::vector<double const*> inPtrs;
+    std::vector<cplx*> outPtrs;
+    for (size_t c = 0; c < kCount; ++c) {
+      for (double v : x) in[c].push_back(v * static_cast<double>(c + 1));
+      inPtrs.push_back(in[c].data());
+      outPtrs.push_back(out[c].data());
+    }
+    e.RealFFT(inPtrs.data(), outPtrs.data(), kCount, n);
+    for (size_t c = 0; c < kCount; ++c) {
+      const std::vector<cplx> expected(dft.begin(), dft.begin() + static_cast<long>(n / 2 + 1));
+      const std::vector<cplx> bins(out[c].begin(), out[c].begin() + static_cast<long>(n / 2 + 1));
+      ExpectNear(bins, Scaled(expected, static_cast<double>(c + 1)), tol * static_cast<double>(c + 1),
+                 std::string(name) + " sequence " + std::to_string(c));
+      EXPECT_EQ(out[c][n / 2 + 1], cplx(7.0, 7.0)) << name << ": written past bin n/2";
+    }
+    EXPECT_EQ(e.GetN(), n);
+    EXPECT_EQ(e.GetMode(), FFT::Forward);
+  }
+}
+
 // ------------------------------------------------------------- both engines
 
 enum class Kind { BuiltIn, Fftw };
@@ -104,6 +138,33 @@ TEST_P(EngineTest, ComplexFormEqualsNumpyScaledByTwoOverN) {
     ExpectNear(inv, Scaled(Complex(qextest::RefValues(ref, std::string(name) + ".idft")), 2.0 / n), tol,
                std::string(name) + " inverse");
   }
+}
+
+TEST_P(EngineTest, RealFormTransformsEverySequenceOfABatchLikeNumpy) {
+  ExpectRealFormLikeNumpy(*engine, tol);
+}
+
+// An engine that only has the complex transform (a direct DFT), so that RealFFT
+// takes the base class's way: two sequences a transform, split by symmetry.
+class DirectDFT : public FFTEngine {
+ public:
+  DirectDFT() : FFTEngine(16384) {}
+  std::unique_ptr<FFTEngine> Clone() const override { return std::make_unique<DirectDFT>(*this); }
+  bool CanDoDFT() const override { return true; }
+  void DoFFT(cplx* data) override {
+    const size_t n = m_n;
+    std::vector<cplx> y(n);
+    for (size_t k = 0; k < n; ++k)
+      for (size_t j = 0; j < n; ++j)
+        y[k] += data[j] * std::polar(1.0, -m_mode * 2.0 * M_PI * static_cast<double>(j * k % n) / n);
+    for (size_t k = 0; k < n; ++k) data[k] = y[k] * (2.0 / static_cast<double>(n));
+  }
+  void DoFFT(double*, double*) override {}
+};
+
+TEST(FFTEngine, RealFormOfAComplexOnlyEnginePairsSequences) {
+  DirectDFT e;
+  ExpectRealFormLikeNumpy(e, 1e-12);
 }
 
 TEST_P(EngineTest, SplitFormScalesLikeTheComplexForm) {
