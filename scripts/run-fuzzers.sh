@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # A short, bounded session of every fuzz target, each seeded with its corpus
 # folder (fuzz/corpus/<target>/) and any files it lists in fuzz/corpus/<target>.seeds.
+# Targets run side by side, one a processor (FUZZ_JOBS), so the session's length
+# grows with the number of targets divided by the processors.
 set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-15}
+jobs=${FUZZ_JOBS:-$(nproc)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob
 targets=("$build"/fuzz/*_fuzz)
 if [ ${#targets[@]} -eq 0 ]; then echo "fuzz: no targets"; exit 0; fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failed=0
-for t in "${targets[@]}"; do
+
+run_one() {
+  local t=$1 name corpus
   name=$(basename "$t")
   corpus="$work/$name"
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" "$work/$name.artifacts"
   [ -d "$root/fuzz/corpus/$name" ] && cp -r "$root/fuzz/corpus/$name/." "$corpus/" 2>/dev/null || true
   if [ -f "$root/fuzz/corpus/$name.seeds" ]; then
     while read -r seed; do
@@ -24,7 +28,23 @@ for t in "${targets[@]}"; do
     done < "$root/fuzz/corpus/$name.seeds"
   fi
   if "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-      -artifact_prefix="$work/" "$corpus" >"$work/$name.log" 2>&1; then
+      -artifact_prefix="$work/$name.artifacts/" "$corpus" >"$work/$name.log" 2>&1; then
+    echo ok >"$work/$name.status"
+  else
+    echo failed >"$work/$name.status"
+  fi
+}
+
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_one "$t" &
+done
+wait
+
+failed=0
+for t in "${targets[@]}"; do
+  name=$(basename "$t")
+  if [ "$(cat "$work/$name.status" 2>/dev/null)" = ok ]; then
     echo "fuzz: $name ok ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name.log" | grep -o '[0-9]*$' || echo '?') runs)"
   else
     echo "fuzz: $name FAILED"; tail -n 40 "$work/$name.log"; failed=1
