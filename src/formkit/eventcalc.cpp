@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <string>
@@ -29,6 +30,51 @@ void Add(NewEvents& out, XEventType const* type, XTimeInterval const& iv) {
 bool FitsInt(long long v) {
   return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
 }
+
+// The events of each type asked for, sorted by begin (stably, so events with
+// equal begins keep the manager's order), searched by bisection: the same
+// answers as EventsManager::EventSearchByType on sorted events, without a walk
+// over every event of the recording per search.
+class TypeIndex {
+ public:
+  explicit TypeIndex(EventsManager const& mgr) : m_mgr(mgr) {}
+
+  // Forward: the first event of the type whose begin lies strictly after t;
+  // Backward: the last one whose begin lies strictly before t.
+  XSingleEvent const* Search(XEventType const* type, XTime const* t, Search::Direction direction) {
+    if (!type || !t) return nullptr;
+    std::vector<XSingleEvent*> const& v = Of(type);
+    if (direction == Search::Forward) {
+      auto it = std::upper_bound(v.begin(), v.end(), t, [](XTime const* a, XSingleEvent const* e) {
+        return a->IsLessThan(e->GetBeginTime());
+      });
+      return it == v.end() ? nullptr : *it;
+    }
+    if (direction == Search::Backward) {
+      auto it = std::lower_bound(v.begin(), v.end(), t, [](XSingleEvent const* e, XTime const* a) {
+        return e->GetBeginTime()->IsLessThan(a);
+      });
+      return it == v.begin() ? nullptr : *std::prev(it);
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<XSingleEvent*> const& Of(XEventType const* type) {
+    auto found = m_byType.find(type);
+    if (found != m_byType.end()) return found->second;
+    std::list<XSingleEvent*> events;
+    m_mgr.GetEventsOfType(events, type, false);
+    std::vector<XSingleEvent*> v(events.begin(), events.end());
+    std::stable_sort(v.begin(), v.end(), [](XSingleEvent const* a, XSingleEvent const* b) {
+      return a->GetBeginTime()->IsLessThan(b->GetBeginTime());
+    });
+    return m_byType.emplace(type, std::move(v)).first->second;
+  }
+
+  EventsManager const& m_mgr;
+  std::map<XEventType const*, std::vector<XSingleEvent*>> m_byType;
+};
 
 }  // namespace
 
@@ -99,11 +145,12 @@ NewEvents SpotsToStates(EventsManager const& mgr, XEventType const* beginType, X
   if (!beginType) return out;
   SourceEvents src;
   mgr.GetEventsOfType(src, beginType, true);
+  TypeIndex index(mgr);
   for (XSingleEvent const* ev : src) {
     auto b = Copy(ev->GetBeginTime());
     std::unique_ptr<XTime> e;
     if (mode == SpotToStateMode::Sequence) {
-      XSingleEvent const* next = endType ? mgr.EventSearchByType(endType, b.get(), Search::Forward) : nullptr;
+      XSingleEvent const* next = index.Search(endType, b.get(), Search::Forward);
       e = Copy(next ? next->GetBeginTime() : b.get());
     } else if (mode == SpotToStateMode::Trigger) {
       b->OffsetBySamples(offset, sr);
@@ -240,8 +287,9 @@ NewEvents LogicalOperation(XTimeList const& a, bool aIsState, XTimeList const& b
 NewEvents RelativePosition(EventsManager const& mgr, XTimeList const& first, XEventType const* second,
                            Search::Direction direction, bool fromEnd, XEventType const* target) {
   NewEvents out;
+  TypeIndex index(mgr);
   for (XTimeInterval const& iv : first) {
-    XSingleEvent const* found = mgr.EventSearchByType(second, fromEnd ? iv.End() : iv.Begin(), direction);
+    XSingleEvent const* found = index.Search(second, fromEnd ? iv.End() : iv.Begin(), direction);
     if (found) Add(out, target, *found->GetTimeInterval());
   }
   return out;
@@ -373,16 +421,17 @@ NewEvents PatternEvents(EventsManager const& mgr, std::vector<XEventType const*>
   auto searchTime = [&](XSingleEvent const* x) { return allowOverlap ? x->GetBeginTime() : x->GetEndTime(); };
   SourceEvents starts;
   mgr.GetEventsOfType(starts, sequence.front(), true);
+  TypeIndex index(mgr);
   for (XSingleEvent const* e : starts) {
     XSingleEvent const* cur = e;
     for (std::size_t i = 1; cur && i < sequence.size(); ++i) {
       if (!perfectMatch) {
-        cur = mgr.EventSearchByType(sequence[i], searchTime(cur), Search::Forward);
+        cur = index.Search(sequence[i], searchTime(cur), Search::Forward);
         continue;
       }
       XSingleEvent const* earliest = nullptr;
       for (XEventType const* p : pool) {
-        XSingleEvent const* next = mgr.EventSearchByType(p, searchTime(cur), Search::Forward);
+        XSingleEvent const* next = index.Search(p, searchTime(cur), Search::Forward);
         if (next && (!earliest || next->GetBeginTime()->IsLessThan(earliest->GetBeginTime())))
           earliest = next;
       }
