@@ -80,16 +80,7 @@ class TypeIndex {
 
 NewEvents ShiftEvents(SourceEvents const& src, XTimeInterval const& rec, unsigned sr,
                       XEventType const* target, int shift) {
-  NewEvents out;
-  for (XSingleEvent const* ev : src) {
-    auto b = Copy(ev->GetBeginTime());
-    auto e = Copy(ev->GetEndTime());
-    b->OffsetBySamples(shift, sr);
-    e->OffsetBySamples(shift, sr);
-    XTimeInterval iv(b.get(), e.get(), 0, 0);
-    if (rec.Contains(iv, kClosed)) Add(out, target, iv);
-  }
-  return out;
+  return ResizeStates(src, rec, sr, target, shift, shift);
 }
 
 NewEvents DecimateEvents(SourceEvents const& src, XEventType const* target, int offset, int skip) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "syscore/user.h"
 #include "tracecore/tracecursor.h"
@@ -90,6 +91,48 @@ QButtonGroup* Radios(QWidget* parent, QGroupBox* box, QStringList const& items, 
   return group;
 }
 
+void FormRow(QFormLayout* f, char const* label, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr,
+             QWidget* d = nullptr) {
+  auto* line = new QHBoxLayout;
+  for (QWidget* w : {a, b, c, d})
+    if (w) line->addWidget(w);
+  f->addRow(label, line);
+}
+
+// The shift, decimation and pulse-train controls that the spot and the state
+// pages share; returns the "Shift" radio, checked.
+QRadioButton* MoveControls(QFormLayout* f, QSpinBox*& shiftSamples, QLineEdit*& shiftMS, QRadioButton*& skip,
+                           QSpinBox*& skipOffset, QSpinBox*& skipStep, QRadioButton*& train,
+                           QSpinBox*& trainOffset, QSpinBox*& trainStep, QSpinBox*& trainDuration,
+                           QLineEdit*& offsetMS, QLineEdit*& stepMS, QLineEdit*& stepHz,
+                           QLineEdit*& durationMS) {
+  auto* shift = new QRadioButton("Shift");
+  shift->setChecked(true);
+  shiftSamples = Spin(-kMax, kMax, 0);
+  shiftMS = ReadOnly();
+  f->addRow(shift);
+  FormRow(f, "Samples", shiftSamples, new QLabel("ms"), shiftMS);
+  skip = new QRadioButton("Decimate");
+  skipOffset = Spin(0, kMax, 0);
+  skipStep = Spin(0, kMax, 0);
+  f->addRow(skip);
+  FormRow(f, "Offset", skipOffset, new QLabel("events"));
+  FormRow(f, "Skip", skipStep, new QLabel("events"));
+  train = new QRadioButton("Pulse Train Generation");
+  trainOffset = Spin(0, kMax, 0);
+  trainStep = Spin(1, kMax, 1);
+  trainDuration = Spin(1, kMax, 1);
+  offsetMS = ReadOnly();
+  stepMS = ReadOnly();
+  stepHz = ReadOnly();
+  durationMS = ReadOnly();
+  f->addRow(train);
+  FormRow(f, "Offset", trainOffset, new QLabel("Samples  ms"), offsetMS);
+  FormRow(f, "Step", trainStep, new QLabel("Samples  ms"), stepMS, stepHz);
+  FormRow(f, "Duration", trainDuration, new QLabel("Samples  ms"), durationMS);
+  return shift;
+}
+
 bool HasSelection(QTreeWidget const* lv) { return !lv->selectedItems().isEmpty(); }
 
 QString Ms(int samples, unsigned sr) { return QString::number(sr ? samples * 1000.0 / sr : 0.0, 'g', 10); }
@@ -124,13 +167,6 @@ void TInserterEventCalculatorForm::BuildPages() {
     pcSourceMode->addTab(w, caption);
     return new QGridLayout(w);
   };
-  auto row = [](QFormLayout* f, char const* label, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr) {
-    auto* line = new QHBoxLayout;
-    line->addWidget(a);
-    if (b) line->addWidget(b);
-    if (c) line->addWidget(c);
-    f->addRow(label, line);
-  };
 
   // Page 0
   {
@@ -139,31 +175,11 @@ void TInserterEventCalculatorForm::BuildPages() {
     g->addWidget(lvSpot2Spot, 0, 0);
     auto* op = new QGroupBox("Operation");
     auto* f = new QFormLayout(op);
-    rbSp2SpShift = new QRadioButton("Shift");
+    rbSp2SpShift =
+        MoveControls(f, udSp2SpShiftSamples, ebSp2SpShiftMS, rbSp2SpSkip, udSp2SpSkipOffset, udSp2SpSkipStep,
+                     rbSp2SpTrain, udSp2SpTrainOffset, udSp2SpTrainStep, udSp2SpTrainDuration,
+                     ebSp2SpTrainOffsetMS, ebSp2SpTrainStepMS, ebSp2SpTrainStepHz, ebSp2SpTrainDurationMS);
     rbSp2SpShift->setToolTip("Create new events shifted with respect to the selected events types");
-    rbSp2SpShift->setChecked(true);
-    udSp2SpShiftSamples = Spin(-kMax, kMax, 0);
-    ebSp2SpShiftMS = ReadOnly();
-    f->addRow(rbSp2SpShift);
-    row(f, "Samples", udSp2SpShiftSamples, new QLabel("ms"), ebSp2SpShiftMS);
-    rbSp2SpSkip = new QRadioButton("Decimate");
-    udSp2SpSkipOffset = Spin(0, kMax, 0);
-    udSp2SpSkipStep = Spin(0, kMax, 0);
-    f->addRow(rbSp2SpSkip);
-    row(f, "Offset", udSp2SpSkipOffset, new QLabel("events"));
-    row(f, "Skip", udSp2SpSkipStep, new QLabel("events"));
-    rbSp2SpTrain = new QRadioButton("Pulse Train Generation");
-    udSp2SpTrainOffset = Spin(0, kMax, 0);
-    udSp2SpTrainStep = Spin(1, kMax, 1);
-    udSp2SpTrainDuration = Spin(1, kMax, 1);
-    ebSp2SpTrainOffsetMS = ReadOnly();
-    ebSp2SpTrainStepMS = ReadOnly();
-    ebSp2SpTrainStepHz = ReadOnly();
-    ebSp2SpTrainDurationMS = ReadOnly();
-    f->addRow(rbSp2SpTrain);
-    row(f, "Offset", udSp2SpTrainOffset, new QLabel("Samples  ms"), ebSp2SpTrainOffsetMS);
-    row(f, "Step", udSp2SpTrainStep, ebSp2SpTrainStepMS, ebSp2SpTrainStepHz);
-    row(f, "Duration", udSp2SpTrainDuration, new QLabel("Samples  ms"), ebSp2SpTrainDurationMS);
     g->addWidget(op, 0, 1);
   }
   // Page 1
@@ -187,8 +203,8 @@ void TInserterEventCalculatorForm::BuildPages() {
     udSp2StDurationSmpl = Spin(0, kMax, 0);
     ebSp2StOffset_ms = ReadOnly();
     ebSp2StDuration_ms = ReadOnly();
-    row(f, "Offset", udSp2StOffsetSmpl, new QLabel("Samples  ms"), ebSp2StOffset_ms);
-    row(f, "Duration", udSp2StDurationSmpl, new QLabel("Samples  ms"), ebSp2StDuration_ms);
+    FormRow(f, "Offset", udSp2StOffsetSmpl, new QLabel("Samples  ms"), ebSp2StOffset_ms);
+    FormRow(f, "Duration", udSp2StDurationSmpl, new QLabel("Samples  ms"), ebSp2StDuration_ms);
     g->addWidget(op, 1, 2);
   }
   // Page 2
@@ -198,38 +214,18 @@ void TInserterEventCalculatorForm::BuildPages() {
     g->addWidget(lvState2State, 0, 0);
     auto* op = new QGroupBox("Operation");
     auto* f = new QFormLayout(op);
-    rbSt2StShift = new QRadioButton("Shift");
-    rbSt2StShift->setChecked(true);
-    udSt2StShiftSamples = Spin(-kMax, kMax, 0);
-    ebSt2StShiftMS = ReadOnly();
-    f->addRow(rbSt2StShift);
-    row(f, "Samples", udSt2StShiftSamples, new QLabel("ms"), ebSt2StShiftMS);
-    rbSt2StSkip = new QRadioButton("Decimate");
-    udSt2StSkipOffset = Spin(0, kMax, 0);
-    udSt2StSkipStep = Spin(0, kMax, 0);
-    f->addRow(rbSt2StSkip);
-    row(f, "Offset", udSt2StSkipOffset, new QLabel("events"));
-    row(f, "Skip", udSt2StSkipStep, new QLabel("events"));
-    rbSt2StTrain = new QRadioButton("Pulse Train Generation");
-    udSt2StTrainOffset = Spin(0, kMax, 0);
-    udSt2StTrainStep = Spin(1, kMax, 1);
-    udSt2StTrainDuration = Spin(1, kMax, 1);
-    ebSt2StTrainOffsetMS = ReadOnly();
-    ebSt2StTrainStepMS = ReadOnly();
-    ebSt2StTrainStepHz = ReadOnly();
-    ebSt2StTrainDurationMS = ReadOnly();
-    f->addRow(rbSt2StTrain);
-    row(f, "Offset", udSt2StTrainOffset, new QLabel("Samples  ms"), ebSt2StTrainOffsetMS);
-    row(f, "Step", udSt2StTrainStep, ebSt2StTrainStepMS, ebSt2StTrainStepHz);
-    row(f, "Duration", udSt2StTrainDuration, new QLabel("Samples  ms"), ebSt2StTrainDurationMS);
+    rbSt2StShift =
+        MoveControls(f, udSt2StShiftSamples, ebSt2StShiftMS, rbSt2StSkip, udSt2StSkipOffset, udSt2StSkipStep,
+                     rbSt2StTrain, udSt2StTrainOffset, udSt2StTrainStep, udSt2StTrainDuration,
+                     ebSt2StTrainOffsetMS, ebSt2StTrainStepMS, ebSt2StTrainStepHz, ebSt2StTrainDurationMS);
     rbSt2StResize = new QRadioButton("Resize");
     udSt2StResizeBegin = Spin(-32767, 32767, 0);
     udSt2StResizeEnd = Spin(-32767, 32767, 0);
     lbSt2StResizeBegin = new QLabel("(0 ms.)");
     lbSt2StResizeEnd = new QLabel("(0 ms.)");
     f->addRow(rbSt2StResize);
-    row(f, "Begin", udSt2StResizeBegin, lbSt2StResizeBegin);
-    row(f, "End", udSt2StResizeEnd, lbSt2StResizeEnd);
+    FormRow(f, "Begin", udSt2StResizeBegin, lbSt2StResizeBegin);
+    FormRow(f, "End", udSt2StResizeEnd, lbSt2StResizeEnd);
     g->addWidget(op, 0, 1);
   }
   // Page 3
@@ -242,15 +238,15 @@ void TInserterEventCalculatorForm::BuildPages() {
     rbStateWinOpDiv = new QRadioButton("Divide in ");
     rbStateWinOpDiv->setChecked(true);
     udStateWinDivide = Spin(1, 32767, 1);
-    row(f, "", rbStateWinOpDiv, udStateWinDivide, new QLabel("parts"));
+    FormRow(f, "", rbStateWinOpDiv, udStateWinDivide, new QLabel("parts"));
     rbStateWinOpWin = new QRadioButton("Window");
     udStateWinOffset = Spin(0, 32767, 0);
     udStateWinSize = Spin(1, kMax, 1000, 100);
     udStateWinPerc = Spin(0, 99, 0);
     f->addRow(rbStateWinOpWin);
-    row(f, "Offset", udStateWinOffset, new QLabel("ms"));
-    row(f, "Size", udStateWinSize, new QLabel("ms"));
-    row(f, "Overlap", udStateWinPerc, new QLabel("[%]"));
+    FormRow(f, "Offset", udStateWinOffset, new QLabel("ms"));
+    FormRow(f, "Size", udStateWinSize, new QLabel("ms"));
+    FormRow(f, "Overlap", udStateWinPerc, new QLabel("[%]"));
     g->addWidget(op, 0, 1);
   }
   // Page 4
@@ -304,10 +300,10 @@ void TInserterEventCalculatorForm::BuildPages() {
     udSmartPulseMaxRate = Spin(1, kMax, 1);
     ebSmartPulseMinRateMS = ReadOnly();
     ebSmartPulseMaxRateMS = ReadOnly();
-    row(f, "Skip first", udSmartPulseSkipFirst, new QLabel("Events"));
-    row(f, "Skip last", udSmartPulseSkipLast, new QLabel("Events"));
-    row(f, "Min", udSmartPulseMinRate, new QLabel("Samples  ms./Hz"), ebSmartPulseMinRateMS);
-    row(f, "Max", udSmartPulseMaxRate, new QLabel("Samples  ms./Hz"), ebSmartPulseMaxRateMS);
+    FormRow(f, "Skip first", udSmartPulseSkipFirst, new QLabel("Events"));
+    FormRow(f, "Skip last", udSmartPulseSkipLast, new QLabel("Events"));
+    FormRow(f, "Min", udSmartPulseMinRate, new QLabel("Samples  ms./Hz"), ebSmartPulseMinRateMS);
+    FormRow(f, "Max", udSmartPulseMaxRate, new QLabel("Samples  ms./Hz"), ebSmartPulseMaxRateMS);
     g->addWidget(op, 0, 1);
     auto* box = new QGroupBox("Event Class To Insert");
     rgTrainInsertEvClass = Radios(this, box, {"Spot", "State"}, 0);
@@ -372,8 +368,8 @@ void TInserterEventCalculatorForm::BuildPages() {
     udModulus = Spin(0, 32767, 0);
     f->addRow("From Event Count", udCounterEvFrom);
     f->addRow("To Event Count", udCounterEvTo);
-    row(f, "Increment every", udCounterEvInc, new QLabel("events"));
-    row(f, "Restart counter every.... (0=never)", udModulus, new QLabel("events"));
+    FormRow(f, "Increment every", udCounterEvInc, new QLabel("events"));
+    FormRow(f, "Restart counter every.... (0=never)", udModulus, new QLabel("events"));
     g->addWidget(box, 1, 1);
   }
   // Page 10
@@ -531,14 +527,18 @@ void TInserterEventCalculatorForm::BuildPages() {
     lvPatPool->sortItems(0, Qt::AscendingOrder);
     UpdateControlState();
   });
-  connect(BitBtnPatPoolRemove, &QPushButton::clicked, this, [this] {
-    qDeleteAll(lvPatPool->selectedItems());
-    UpdateControlState();
-  });
-  connect(BitBtnPatClearPool, &QPushButton::clicked, this, [this] {
-    lvPatPool->clear();
-    UpdateControlState();
-  });
+  // "Remove" and "Clear" of the pool and of the sequence.
+  for (auto [lv, remove, clear] : {std::tuple{lvPatPool, BitBtnPatPoolRemove, BitBtnPatClearPool},
+                                   std::tuple{lvPatSequence, BitBtnPatSeqRemove, BitBtnPatSeqClear}}) {
+    connect(remove, &QPushButton::clicked, this, [this, lv = lv] {
+      qDeleteAll(lv->selectedItems());
+      UpdateControlState();
+    });
+    connect(clear, &QPushButton::clicked, this, [this, lv = lv] {
+      lv->clear();
+      UpdateControlState();
+    });
+  }
   connect(BitBtnPatAddToSeq, &QPushButton::clicked, this, [this] {
     QList<QTreeWidgetItem*> sel = lvPatPool->selectedItems();
     if (!sel.isEmpty() && TypeOf(sel.front())) {
@@ -546,14 +546,6 @@ void TInserterEventCalculatorForm::BuildPages() {
       row->setText(0, sel.front()->text(0));
       row->setData(0, Qt::UserRole, sel.front()->data(0, Qt::UserRole));
     }
-    UpdateControlState();
-  });
-  connect(BitBtnPatSeqRemove, &QPushButton::clicked, this, [this] {
-    qDeleteAll(lvPatSequence->selectedItems());
-    UpdateControlState();
-  });
-  connect(BitBtnPatSeqClear, &QPushButton::clicked, this, [this] {
-    lvPatSequence->clear();
     UpdateControlState();
   });
   connect(rbCreateFromExisting, &QRadioButton::clicked, this, [this] {

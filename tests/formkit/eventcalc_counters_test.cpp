@@ -7,13 +7,6 @@ namespace {
 
 using Labels = std::vector<std::string>;
 
-class Listener : public FlagListener {
- public:
-  explicit Listener(ManagedFlag& flag) : FlagListener("listener", flag) {}
-  void PerformAction() override { ++count; }
-  int count = 0;
-};
-
 class CountersTest : public EventCalcTest {
  protected:
   XTimeList Events(int n) {

@@ -15,6 +15,14 @@ namespace formkittest {
 using Span = std::pair<long long, long long>;
 using Spans = std::vector<Span>;
 
+// Counts the notifications of a change flag.
+class Listener : public FlagListener {
+ public:
+  explicit Listener(ManagedFlag& flag) : FlagListener("listener", flag) {}
+  void PerformAction() override { ++count; }
+  int count = 0;
+};
+
 class EventCalcTest : public ::testing::Test {
  protected:
   static constexpr unsigned kSR = 1000;

@@ -20,13 +20,6 @@
 namespace formkittest {
 namespace {
 
-class Listener : public FlagListener {
- public:
-  explicit Listener(ManagedFlag& flag) : FlagListener("listener", flag) {}
-  void PerformAction() override { ++count; }
-  int count = 0;
-};
-
 class CalcFormTest : public EventCalcTest {
  protected:
   void SetUp() override {
