@@ -138,16 +138,18 @@ TEST_F(CalcFormTest, KeepHandsOverInOneNotification) {
 }
 
 TEST_F(CalcFormTest, CountsAndHeaderSorting) {
+  Spots(Type("alpha"), {10, 20, 30, 40, 50});
   TInserterEventCalculatorForm form(nullptr, nullptr, &mgr, &cursor);
   form.pcSourceMode->setCurrentIndex(TInserterEventCalculatorForm::pSp2Sp);
-  EXPECT_EQ(Column(form.lvSpot2Spot, 0), (QStringList{"resp", "Stim"})) << "by label without regard to case";
-  EXPECT_EQ(Column(form.lvSpot2Spot, 1), (QStringList{"3", "4"})) << "source lists count every event";
-  EXPECT_EQ(Column(form.lvEventTypes, 1), (QStringList{"4", "2"}))
+  EXPECT_EQ(Column(form.lvSpot2Spot, 0), (QStringList{"alpha", "resp", "Stim"}))
+      << "by label without regard to case";
+  EXPECT_EQ(Column(form.lvSpot2Spot, 1), (QStringList{"5", "3", "4"})) << "source lists count every event";
+  EXPECT_EQ(Column(form.lvEventTypes, 1), (QStringList{"4", "2", "5"}))
       << "destinations count within the recording";
-  emit form.lvEventTypes->header()->sectionClicked(1);
-  EXPECT_EQ(Column(form.lvEventTypes, 0), (QStringList{"resp", "Stim"}));
+  emit form.lvSpot2Spot->header()->sectionClicked(1);
+  EXPECT_EQ(Column(form.lvSpot2Spot, 0), (QStringList{"resp", "Stim", "alpha"})) << "ascending counts";
   emit form.lvEventTypes->header()->sectionClicked(0);
-  EXPECT_EQ(Column(form.lvEventTypes, 0), (QStringList{"resp", "Stim"}));
+  EXPECT_EQ(Column(form.lvEventTypes, 0), (QStringList{"alpha", "resp", "Stim"}));
 }
 
 TEST_F(CalcFormTest, StoredPageOutsideTheFormOpensTheFirst) {
