@@ -152,6 +152,40 @@ TEST_F(CalcFormTest, CountsAndHeaderSorting) {
   EXPECT_EQ(Column(form.lvEventTypes, 0), (QStringList{"alpha", "resp", "Stim"}));
 }
 
+TEST_F(CalcFormTest, CounterRangeFollowsTheSelectedType) {
+  TInserterEventCalculatorForm form(nullptr, nullptr, &mgr, &cursor);
+  form.pcSourceMode->setCurrentIndex(TInserterEventCalculatorForm::pCounter);
+  form.rgCounterEvClass->button(0)->click();
+  EXPECT_EQ(Column(form.lvCounter, 0), (QStringList{"resp", "Stim"}));
+  form.udCounterEvFrom->setValue(1);
+  Select(form.lvCounter, "Stim");
+  EXPECT_EQ(form.udCounterEvFrom->maximum(), 3);
+  EXPECT_EQ(form.udCounterEvTo->maximum(), 4);
+  EXPECT_EQ(form.udCounterEvTo->value(), 2) << "positions that still fit stay";
+  form.rbCreateNewType->click();
+  form.udCounterEvTo->setValue(4);
+  form.BitBtnCreate->click();
+  ASSERT_EQ(form.TemporaryCount(), 4u);
+  EXPECT_EQ(Column(form.lvTemporary, 0),
+            (QStringList{"New Type_1", "New Type_2", "New Type_3", "New Type_4"}));
+}
+
+TEST_F(CalcFormTest, RandomSpotsRepeatFromFormToForm) {
+  QStringList first;
+  for (int run = 0; run < 2; ++run) {
+    TInserterEventCalculatorForm form(nullptr, nullptr, &mgr, &cursor);
+    form.pcSourceMode->setCurrentIndex(TInserterEventCalculatorForm::pRandom);
+    form.rbCreateNewType->click();
+    form.udRndCount->setValue(5);
+    form.BitBtnCreate->click();
+    ASSERT_EQ(form.TemporaryCount(), 5u);
+    if (run == 0)
+      first = Column(form.lvTemporary, 1);
+    else
+      EXPECT_EQ(Column(form.lvTemporary, 1), first);
+  }
+}
+
 TEST_F(CalcFormTest, StoredPageOutsideTheFormOpensTheFirst) {
   UserType user("", "calc", 0);
   for (int stored : {7, 11, -1}) {
