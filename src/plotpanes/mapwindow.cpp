@@ -231,7 +231,7 @@ void TMapWindow::DrawExtraInfo(QPainter& painter) {
   if (m_showPalette && m_map) {
     painter.setPen(Qt::black);
     DrawPalette(painter, m_platform, m_palette, PaletteRect(), 1, m_font, true, m_invertPaletteColors,
-                m_measureUnit.c_str(), m_map->GetMin(), m_map->GetMax(), 2);
+                m_measureUnit.empty() ? nullptr : m_measureUnit.c_str(), m_map->GetMin(), m_map->GetMax(), 2);
   }
   painter.restore();
 }
