@@ -8,17 +8,30 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/os/folders.h"
 #include "scalpplot/map2d.h"
 #include "syscore/textconv.h"
 #include "widgets/panekit/palette.h"
 
-namespace {
+namespace plotpanes {
 
-std::string Cut(char const* text, size_t max) {
+std::string CutText(char const* text, size_t max) {
   std::string s = text ? text : "";
   syscore::CutUtf8(s, max);
   return s;
 }
+
+std::string ProgramDataFile(std::string const& configured) {
+  const size_t slash = configured.find_last_of("/\\:");
+  const std::string name = slash == std::string::npos ? configured : configured.substr(slash + 1);
+  return CutText((platform::ProgramFolder() + name).c_str(), 259);
+}
+
+}  // namespace plotpanes
+
+namespace {
+
+using plotpanes::CutText;
 
 const QColor kLightRed(255, 96, 96);
 
@@ -34,7 +47,7 @@ TMapWindow::TMapWindow(QWidget* parent, GenericPlatform* platform, std::vector<E
       m_palette(palette),
       m_number(number),
       m_numNear(numNear),
-      m_file(Cut(file, 259)) {
+      m_file(CutText(file, 259)) {
   char name[64];
   std::snprintf(name, sizeof name, "PlotSheet_%d", number);
   m_name = name;
@@ -60,7 +73,7 @@ void TMapWindow::Notify(Notice notice) {
 }
 
 bool TMapWindow::SetValues(std::vector<double> const& values, char const* label, bool render) {
-  if (label) m_label = Cut(label, 255);
+  if (label) m_label = CutText(label, 255);
   m_values = values;
   if (!m_map) return false;
   const bool result = m_map->SetValues(values);
@@ -70,11 +83,11 @@ bool TMapWindow::SetValues(std::vector<double> const& values, char const* label,
 }
 
 void TMapWindow::SetLabel(char const* label) {
-  m_label = Cut(label, 255);
+  m_label = CutText(label, 255);
   update();
 }
 
-void TMapWindow::SetMeasureUnit(char const* unit) { m_measureUnit = Cut(unit, 63); }
+void TMapWindow::SetMeasureUnit(char const* unit) { m_measureUnit = CutText(unit, 63); }
 
 void TMapWindow::SetRange(double min, double max, bool autoScale, bool zeroMin) {
   if (m_map) m_map->SetRange(min, max, autoScale, zeroMin);

@@ -17,6 +17,14 @@
 
 class GenericPlatform;
 
+namespace plotpanes {
+// The text cut to at most max bytes (whole UTF-8 characters); null gives "".
+std::string CutText(char const* text, size_t max);
+// A head-mesh or head-mask file of the settings as found in the program's
+// folder: only its file name is kept, never a folder or drive of the setting.
+std::string ProgramDataFile(std::string const& configured);
+}  // namespace plotpanes
+
 class TMapWindow : public QWidget {
  public:
   // What the window tells its parent; each notice carries the window's number.

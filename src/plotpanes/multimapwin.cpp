@@ -19,26 +19,7 @@
 #include "widgets/widgetextras/pmodule.h"
 #include "widgets/widgetextras/tablewnd.h"
 
-namespace {
-
-std::string Cut(char const* text, size_t max) {
-  std::string s = text ? text : "";
-  syscore::CutUtf8(s, max);
-  return s;
-}
-
-// The file name of a configured path (any folder or drive letter dropped).
-std::string FileNameOnly(std::string const& value) {
-  const size_t slash = value.find_last_of("/\\:");
-  return slash == std::string::npos ? value : value.substr(slash + 1);
-}
-
-}  // namespace
-
-PModule* PlotPanesModule() {
-  static PModule module("PlotPanes", reinterpret_cast<void const*>(&PlotPanesModule));
-  return &module;
-}
+using plotpanes::CutText;
 
 // --- MultiMapWin ------------------------------------------------------------------------------
 
@@ -50,9 +31,7 @@ MultiMapWin::MultiMapWin(GlobalWindow& gw, bool is3D, std::vector<ElectInfo> con
   const char* fallback = is3D ? "smile2.x" : "mask.bmp";
   std::string file = platform ? platform->ReadCfgStdString(name, key, fallback) : fallback;
   syscore::CutUtf8(file, 259);
-  // The head files live in the program's folder: a folder in the setting is
-  // never followed.
-  m_mapFile = Cut((platform::ProgramFolder() + FileNameOnly(file)).c_str(), 259);
+  m_mapFile = plotpanes::ProgramDataFile(file);
   const int numNear = platform ? platform->ReadCfgInt(name, "NumNear", 6) : 6;
   m_numNear = static_cast<unsigned short>(std::clamp(numNear, 1, 0xFFFF));
 
@@ -186,12 +165,12 @@ void MultiMapWin::SetSinglePalette(bool single) {
 }
 
 void MultiMapWin::SetMeasUnit(char const* unit) {
-  m_measUnit = Cut(unit, 31);
+  m_measUnit = CutText(unit, 31);
   update();
 }
 
 void MultiMapWin::SetTitle(char const* title) {
-  const std::string next = Cut(title, 255);
+  const std::string next = CutText(title, 255);
   const bool relayout = m_title.empty() || next.empty();
   m_title = next;
   if (relayout) SetWholeRect();

@@ -186,9 +186,3 @@ class CartoonStat : public MultiMapWin {
   TComboBoxGadgetEx* m_secondarySelector = nullptr;
   QAction* m_secondaryGadget = nullptr;
 };
-
-// The message module of the map and trace windows ("PlotPanes"), made on
-// first use. Leaves the process locale alone, so that numbers written to files
-// keep their dot.
-class PModule;
-PModule* PlotPanesModule();

@@ -16,6 +16,7 @@
 #include "plotpanes/map_fixture.h"
 #include "plotpanes/multimapwin.h"
 #include "plotpanes/window_fixture.h"
+#include "plotpanes/plotpanesmodule.h"
 #include "support/test_shots.h"
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
