@@ -190,34 +190,25 @@ void MappaBase::DrawPalette(QPainter& dc) {
   dc.restore();
 }
 
-void MappaBase::CmMapInstant() {
-  m_instant = true;
-  if (m_map) {
-    m_map->SetZeroMin(false);
-    m_map->SetInvertPalette(false);
-  }
-  if (m_rangeCursors) {
-    m_rangeCursors.reset();
-    m_timeCursor = MakeIndicator(false);
-    m_currentSample = m_timeCursor->GetSmpl(0);
-    ShowStatus(m_timeCursor.get());
-    update();
-  }
-}
+void MappaBase::CmMapInstant() { SwitchMode(true); }
 
-void MappaBase::CmMapMean() {
-  m_instant = false;
+void MappaBase::CmMapMean() { SwitchMode(false); }
+
+void MappaBase::SwitchMode(bool instant) {
+  m_instant = instant;
+  // The mean map's values are never negative: its colours start at zero.
   if (m_map) {
-    m_map->SetZeroMin(true);
-    m_map->SetInvertPalette(true);
+    m_map->SetZeroMin(!instant);
+    m_map->SetInvertPalette(!instant);
   }
-  if (m_timeCursor) {
-    m_timeCursor.reset();
-    m_rangeCursors = MakeIndicator(true);
-    m_currentSample = m_rangeCursors->GetSmpl(0);
-    ShowStatus(m_rangeCursors.get());
-    update();
-  }
+  std::unique_ptr<Indicator>& old = instant ? m_rangeCursors : m_timeCursor;
+  std::unique_ptr<Indicator>& made = instant ? m_timeCursor : m_rangeCursors;
+  if (!old) return;
+  old.reset();
+  made = MakeIndicator(!instant);
+  m_currentSample = made->GetSmpl(0);
+  ShowStatus(made.get());
+  update();
 }
 
 void MappaBase::CmMapElectrodes() {
@@ -553,6 +544,10 @@ bool MappaEEG::Command(int id) {
       break;
     case CmCopyValues:
       CmCopyMapValuesToClipboard();
+      break;
+    case CmFilePrint:
+      if (!CanPrint()) return false;
+      PrintSomePages();
       break;
     default:
       return false;

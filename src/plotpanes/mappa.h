@@ -89,6 +89,8 @@ class MappaBase : public TracceBase {
   // A new cursor indicator over the whole window for the current page.
   std::unique_ptr<Indicator> MakeIndicator(bool pair);
   void ShowElectrodeUnder(QPoint const& point);
+  // The instantaneous map with one cursor, or the mean map with two.
+  void SwitchMode(bool instant);
   // Moves the cursors one sample (-1 left, +1 right) and draws the map again.
   void StepCursors(int step);
 
@@ -132,6 +134,7 @@ class MappaEEG : public MappaBase {
     CmConfigure = 13830,
     CmElectrodes = 13844,
     CmCopyValues = 13831,
+    CmFilePrint = 24337,  // the workbench's print command
   };
   enum Control : int { IdPageTime = 14025, IdPageAmpl = 14026, IdTransparency = 14027 };
   static constexpr int kMenuId = 8288;

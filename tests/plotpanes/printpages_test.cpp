@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -30,6 +31,14 @@ int PdfPages(const std::string& path) {
   return n;
 }
 
+// A printer that writes a PDF file into a fresh folder.
+std::unique_ptr<QPrinter> PdfPrinter(std::string const& name) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(QString::fromStdString(qextest::MakeTempDir("print") + name));
+  return printer;
+}
+
 PrintOpt FiveSecondPages() {
   PrintOpt opt;
   opt.pageView = 2;  // 5 s a page
@@ -46,11 +55,8 @@ TEST(PrintPages, OnePageSelectionPrintsOnePageAndGivesTheMontageBack) {
   ASSERT_GE(before, 0);
   ASSERT_GE(rec->GetMontageList().size(), 2u);
   WinPlatform platform;
-  const std::string pdf = qextest::MakeTempDir("print") + "selection.pdf";
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(pdf));
-  QPainter painter(&printer);
+  auto printer = PdfPrinter("selection.pdf");
+  QPainter painter(printer.get());
   PrintOpt opt = FiveSecondPages();
   opt.montageIndex = static_cast<std::uint32_t>((before + 1) % rec->GetMontageList().size());
   opt.firstSample = 2560;
@@ -60,28 +66,25 @@ TEST(PrintPages, OnePageSelectionPrintsOnePageAndGivesTheMontageBack) {
   EXPECT_EQ(opt.firstSample, 2560u + 1280u);
   EXPECT_EQ(opt.remaining, 0);
   EXPECT_EQ(rec->GetMtgIndex(), before);
-  EXPECT_EQ(PdfPages(pdf), 1);
+  EXPECT_EQ(PdfPages(printer->outputFileName().toStdString()), 1);
 }
 
 TEST(PrintPages, SelectionLoopsPageByPage) {
   auto rec = qextest::OpenFlat(4, 60);
   WinPlatform platform;
-  const std::string pdf = qextest::MakeTempDir("print") + "pages.pdf";
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(pdf));
-  QPainter painter(&printer);
+  auto printer = PdfPrinter("pages.pdf");
+  QPainter painter(printer.get());
   PrintOpt opt = FiveSecondPages();
   opt.montageIndex = static_cast<std::uint32_t>(rec->GetMtgIndex());
   opt.remaining = 3 * 1280 - 100;
   int pages = 1;
   while (PrintSelection(nullptr, &platform, painter, rec.get(), opt)) {
-    printer.newPage();
+    printer->newPage();
     ++pages;
   }
   painter.end();
   EXPECT_EQ(pages, 3);
-  EXPECT_EQ(PdfPages(pdf), 3);
+  EXPECT_EQ(PdfPages(printer->outputFileName().toStdString()), 3);
 }
 
 TEST(PrintPages, SinglePageOnPaper) {
