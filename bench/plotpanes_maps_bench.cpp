@@ -3,7 +3,8 @@
 // window, made and painted once, against one map window of the same cell
 // size. The maps of a grid share one weight table (the same electrodes, the
 // same picture size): the grid pays for the weights once, so it costs far
-// less than 128 single maps.
+// less than 128 single maps. A map's picture has the size of its head mask
+// whatever the cell: the shipped 512 and 200 pixel masks are both measured.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/folders.h"
 #include "plotpanes/mapwindow.h"
 #include "support/ratio_reporter.h"
 
@@ -42,16 +44,25 @@ std::vector<double> Values(std::vector<ElectInfo> const& cap, int map) {
   return v;
 }
 
+// The shipped head mask of that size, from the folder of the map library.
+std::string Mask(int size) {
+  std::string folder = platform::ModulePathOf(reinterpret_cast<void const*>(&AbstractMap::ClearWeightCache));
+  folder.erase(folder.find_last_of('/') + 1);
+  return folder + (size == 200 ? "mask200.bmp" : "mask.bmp");
+}
+
 void PaintGrid(benchmark::State& state, int rows, int cols) {
   const std::vector<ElectInfo> cap = Cap();
+  const std::string mask = Mask(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     AbstractMap::ClearWeightCache();
     QWidget frame;
     frame.resize(kWidth, kHeight);
+    frame.show();  // so that the map windows are laid out at their cell size
     std::vector<std::unique_ptr<TMapWindow>> maps;
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) {
-        auto w = std::make_unique<TMapWindow>(&frame, nullptr, cap, false, true, 6, "", r * kCols + c, 2);
+        auto w = std::make_unique<TMapWindow>(&frame, nullptr, cap, false, true, 6, mask.c_str(), r * kCols + c, 2);
         w->setGeometry(c * kWidth / kCols, r * kHeight / kRows, kWidth / kCols, kHeight / kRows);
         w->SetValues(Values(cap, r * cols + c), "100 ms", true);
         maps.push_back(std::move(w));
@@ -71,8 +82,8 @@ void OneMap(benchmark::State& state) { PaintGrid(state, 1, 1); }
 
 }  // namespace
 
-BENCHMARK(GridOfMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(OneMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GridOfMaps)->Arg(512)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OneMap)->Arg(512)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -80,6 +91,8 @@ int main(int argc, char** argv) {
   AbstractMap::SetUserCfgFileName("");
   qexbench::RatioReporter reporter;
   if (!qexbench::RunInterleaved(argc, argv, reporter)) return 1;
-  reporter.PrintRatio("8 x 16 grid against one map (ms)", "GridOfMaps", "OneMap");
+  for (const char* size : {"512", "200"})
+    reporter.PrintRatio(std::string("8 x 16 grid against one map, mask ") + size + " (ms)",
+                        std::string("GridOfMaps/") + size, std::string("OneMap/") + size);
   return 0;
 }
