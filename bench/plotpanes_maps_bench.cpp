@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-
 #include <cmath>
 #include <memory>
 #include <string>
@@ -62,7 +61,8 @@ void PaintGrid(benchmark::State& state, int rows, int cols) {
     std::vector<std::unique_ptr<TMapWindow>> maps;
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) {
-        auto w = std::make_unique<TMapWindow>(&frame, nullptr, cap, false, true, 6, mask.c_str(), r * kCols + c, 2);
+        auto w = std::make_unique<TMapWindow>(&frame, nullptr, cap, false, true, 6, mask.c_str(),
+                                              r * kCols + c, 2);
         w->setGeometry(c * kWidth / kCols, r * kHeight / kRows, kWidth / kCols, kHeight / kRows);
         w->SetValues(Values(cap, r * cols + c), "100 ms", true);
         maps.push_back(std::move(w));

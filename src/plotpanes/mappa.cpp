@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QWidgetAction>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -54,8 +53,9 @@ void ShowStatus(Indicator* indicator) {
 
 // --- MappaBase --------------------------------------------------------------------------------
 
-MappaBase::MappaBase(GlobalWindow& gw, EEGFileInfoType* recording, std::list<SensorType const*> const& sensors,
-                     bool is3D, char const* title, PModule* module, ChildResInfo const& resInfo)
+MappaBase::MappaBase(GlobalWindow& gw, EEGFileInfoType* recording,
+                     std::list<SensorType const*> const& sensors, bool is3D, char const* title,
+                     PModule* module, ChildResInfo const& resInfo)
     : TracceBase(gw, recording, title, module, resInfo), m_sensors(sensors), m_is3D(is3D) {
   resize(400, 400);
 }
@@ -112,9 +112,8 @@ void MappaBase::CreateMap() {
   const int minimum = platform ? platform->ReadCfgInt("Maps", "NumElectMin", 6) : 6;
   const char* key = m_is3D ? "File3d" : "File2d";
   const char* fallback = m_is3D ? "head.drv" : "mask.bmp";
-  const std::string file =
-      plotpanes::ProgramDataFile(plotpanes::CutText(
-          (platform ? platform->ReadCfgStdString("Maps", key, fallback) : std::string(fallback)).c_str(), 260));
+  const std::string file = plotpanes::ProgramDataFile(plotpanes::CutText(
+      (platform ? platform->ReadCfgStdString("Maps", key, fallback) : std::string(fallback)).c_str(), 260));
   const std::list<SensorType const*> sensors = MappableSensors(m_pFile);
   if (static_cast<int>(sensors.size()) < minimum) {
     platform::BoxRequest box;
@@ -150,8 +149,9 @@ void MappaBase::CreateMap() {
 void MappaBase::SetWholeRect() {
   const double xs = GetXScale(), ys = GetYScale();
   const QRect mapRect(0, 0, static_cast<int>(500 * xs), static_cast<int>(900 * ys));
-  m_stripRect = QRect(QPoint(0, static_cast<int>(900 * ys)),
-                      QPoint(static_cast<int>(500 * xs) - 1, static_cast<int>(900 * ys) + GetChildFont().height - 1));
+  m_stripRect =
+      QRect(QPoint(0, static_cast<int>(900 * ys)),
+            QPoint(static_cast<int>(500 * xs) - 1, static_cast<int>(900 * ys) + GetChildFont().height - 1));
   m_paletteRect = QRect(QPoint(static_cast<int>(100 * xs), static_cast<int>(920 * ys)),
                         QPoint(static_cast<int>(400 * xs) - 1, static_cast<int>(960 * ys) - 1));
   if (mapRect != m_mapRect) {
@@ -182,7 +182,8 @@ void MappaBase::DrawMap(QPainter& dc) {
 
 void MappaBase::DrawPalette(QPainter& dc) {
   dc.save();
-  dc.fillRect(QRect(m_mapRect.left(), m_paletteRect.top(), m_mapRect.width(), m_paletteRect.height()), m_BkColor);
+  dc.fillRect(QRect(m_mapRect.left(), m_paletteRect.top(), m_mapRect.width(), m_paletteRect.height()),
+              m_BkColor);
   const double lo = m_instant ? m_map->GetMin() : m_map->GetMax();
   const double hi = m_instant ? m_map->GetMax() : m_map->GetMin();
   ::DrawPalette(dc, GW().GetPlatform(), GetPalIndex(), m_paletteRect, 1, panekit::ToQFont(GetChildFont()),
@@ -423,8 +424,8 @@ MappaEEG::~MappaEEG() = default;
 
 std::unique_ptr<TraxBase> MappaEEG::CreateTrax(QPaintDevice* device, EEGFileInfoType* recording, double pxCmX,
                                                double pxCmY) {
-  return std::make_unique<TraxEEG>(device, GW().GetPlatform(), EventsOf(recording), recording->GetTIT(), pxCmX,
-                                   pxCmY, nullptr);
+  return std::make_unique<TraxEEG>(device, GW().GetPlatform(), EventsOf(recording), recording->GetTIT(),
+                                   pxCmX, pxCmY, nullptr);
 }
 
 namespace {

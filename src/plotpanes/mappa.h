@@ -6,7 +6,6 @@
 // come from their data (FillMapData).
 #include <QPoint>
 #include <QRect>
-
 #include <list>
 #include <memory>
 #include <string>
@@ -22,8 +21,8 @@ class Map3DX;
 
 class MappaBase : public TracceBase {
  public:
-  MappaBase(GlobalWindow& gw, EEGFileInfoType* recording, std::list<SensorType const*> const& sensors, bool is3D,
-            char const* title, PModule* module, ChildResInfo const& resInfo);
+  MappaBase(GlobalWindow& gw, EEGFileInfoType* recording, std::list<SensorType const*> const& sensors,
+            bool is3D, char const* title, PModule* module, ChildResInfo const& resInfo);
   ~MappaBase() override;
 
   void SetupWindow() override;
@@ -139,7 +138,8 @@ class MappaEEG : public MappaBase {
   enum Control : int { IdPageTime = 14025, IdPageAmpl = 14026, IdTransparency = 14027 };
   static constexpr int kMenuId = 8288;
 
-  MappaEEG(GlobalWindow& gw, EEGFileInfoType* recording, std::list<SensorType const*> const& sensors, bool is3D);
+  MappaEEG(GlobalWindow& gw, EEGFileInfoType* recording, std::list<SensorType const*> const& sensors,
+           bool is3D);
   ~MappaEEG() override;
 
   void SetupWindow() override;

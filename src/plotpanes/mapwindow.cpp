@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <cmath>
 #include <cstdio>
 
@@ -57,7 +56,8 @@ TMapWindow::TMapWindow(QWidget* parent, GenericPlatform* platform, std::vector<E
   setAutoFillBackground(false);
   resize(400, 400);
   if (m_is3D)
-    m_map = std::make_unique<Map3DX>(this, m_electrodes, m_numNear, m_file.c_str(), m_name.c_str(), m_palette);
+    m_map =
+        std::make_unique<Map3DX>(this, m_electrodes, m_numNear, m_file.c_str(), m_name.c_str(), m_palette);
   else
     m_map = std::make_unique<Map2d>(this, m_electrodes, m_numNear, m_file.c_str(), m_name.c_str(), m_palette);
   m_map->Setup(this);

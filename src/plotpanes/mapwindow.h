@@ -5,7 +5,6 @@
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <string>

@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -23,8 +22,8 @@ using plotpanes::CutText;
 
 // --- MultiMapWin ------------------------------------------------------------------------------
 
-MultiMapWin::MultiMapWin(GlobalWindow& gw, bool is3D, std::vector<ElectInfo> const& electrodes, char const* name,
-                         PModule* module, ChildResInfo const& resInfo)
+MultiMapWin::MultiMapWin(GlobalWindow& gw, bool is3D, std::vector<ElectInfo> const& electrodes,
+                         char const* name, PModule* module, ChildResInfo const& resInfo)
     : TheChild(gw, name, module, resInfo), m_is3D(is3D), m_electrodes(electrodes) {
   const GenericPlatform* platform = gw.GetPlatform();
   const char* key = is3D ? "File3d" : "File2d";
@@ -238,8 +237,9 @@ int MultiMapWin::SetMapValues(bool render) {
   SetRange();
   for (int i = 0; i < m_mapCount; ++i) {
     if (!m_maps[i]) continue;
-    std::vector<double> v(m_values[i].begin(),
-                          m_values[i].begin() + static_cast<long>(std::min(m_values[i].size(), m_electrodes.size())));
+    std::vector<double> v(
+        m_values[i].begin(),
+        m_values[i].begin() + static_cast<long>(std::min(m_values[i].size(), m_electrodes.size())));
     m_maps[i]->SetValues(v, m_labels[i].c_str(), render);
   }
   update();
@@ -472,8 +472,8 @@ void MultiMapWin::Destroy(int retVal) {
 
 // --- CartoonStat ------------------------------------------------------------------------------
 
-CartoonStat::CartoonStat(GlobalWindow& gw, bool is3D, std::vector<ElectInfo> const& electrodes, char const* name,
-                         PModule* module, ChildResInfo const& resInfo)
+CartoonStat::CartoonStat(GlobalWindow& gw, bool is3D, std::vector<ElectInfo> const& electrodes,
+                         char const* name, PModule* module, ChildResInfo const& resInfo)
     : MultiMapWin(gw, is3D, electrodes, name, module, resInfo) {}
 
 CartoonStat::~CartoonStat() = default;

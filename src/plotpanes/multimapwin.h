@@ -3,7 +3,6 @@
 // its label and its own colour bar or one shared bar at the right edge, under
 // an optional title; and the grid with selectors of the data it shows.
 #include <QPointer>
-
 #include <array>
 #include <cstdint>
 #include <memory>

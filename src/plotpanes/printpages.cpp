@@ -2,7 +2,6 @@
 
 #include <QPaintDevice>
 #include <QPainter>
-
 #include <memory>
 
 #include "platform/os/muldiv.h"
@@ -37,7 +36,8 @@ unsigned int PrintPage(GenericPlatform* platform, QPainter& dc, EEGFileInfoType*
   const int h = MulDiv(device->height(), ratioY, 1000);
   EventsManager noEvents;
   EventsManager& events = rec->GetEvMgr() ? *rec->GetEvMgr() : noEvents;
-  TraxEEG trax(device, platform, events, tit, w * 10.0 / device->widthMM(), h * 10.0 / device->heightMM(), nullptr);
+  TraxEEG trax(device, platform, events, tit, w * 10.0 / device->widthMM(), h * 10.0 / device->heightMM(),
+               nullptr);
 
   const int remembered = rec->GetMtgIndex();
   if (single) options.montageIndex = static_cast<std::uint32_t>(std::max(0, remembered));
@@ -56,7 +56,8 @@ unsigned int PrintPage(GenericPlatform* platform, QPainter& dc, EEGFileInfoType*
   };
   dress();
   tit->m_nViewStartSmpl = static_cast<int>(options.firstSample);
-  tit->m_nViewLenSmpl = static_cast<unsigned int>(trax.ComputeScreenSamples(static_cast<int>(options.pageView)));
+  tit->m_nViewLenSmpl =
+      static_cast<unsigned int>(trax.ComputeScreenSamples(static_cast<int>(options.pageView)));
   rec->LoadData();
   rec->ChangeMntg(static_cast<int>(options.montageIndex), true, nullptr);
   // The printed montage is the options' one: the renderer takes it now.

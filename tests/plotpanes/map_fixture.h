@@ -63,7 +63,8 @@ inline std::unique_ptr<SyntheticRecording> OpenMapped(int n, std::function<float
   spec.seconds = seconds;
   spec.value = std::move(value);
   spec.sensors.clear();
-  for (int i = 0; i < n; ++i) spec.sensors.push_back({plane[static_cast<size_t>(i)].name, tracecore::TypeCode::EEG, 0});
+  for (int i = 0; i < n; ++i)
+    spec.sensors.push_back({plane[static_cast<size_t>(i)].name, tracecore::TypeCode::EEG, 0});
   auto rec = std::make_unique<SyntheticRecording>(std::move(spec));
   EXPECT_EQ(rec->Open(), 0);
   for (int i = 0; i < n; ++i) {

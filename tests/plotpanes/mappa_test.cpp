@@ -1,6 +1,8 @@
 // The recording map window: instantaneous and mean maps from the recording's
 // samples, the cursor keys, the electrode table, the menu, and a recording
 // with too few mappable sensors.
+#include "plotpanes/mappa.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +17,6 @@
 
 #include "panekit/studio_fixture.h"
 #include "plotpanes/map_fixture.h"
-#include "plotpanes/mappa.h"
 #include "plotpanes/window_fixture.h"
 #include "scalpplot/map3d.h"
 #include "support/test_shots.h"

@@ -1,5 +1,7 @@
 // The map window: layout of map, label and colour bar, the notices to its
 // parent, the 2-D and 3-D behaviours and the head's orientation.
+#include "plotpanes/mapwindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -10,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/folders.h"
 #include "plotpanes/map_fixture.h"
-#include "plotpanes/mapwindow.h"
 #include "support/test_shots.h"
 #include "syscore/platformobject.h"
 
@@ -137,7 +139,8 @@ TEST_F(MapWindowTest, DragTurnsTheHeadAndOrientationCarriesOver) {
 TEST_F(MapWindowTest, PaintsMapLabelAndColourBar) {
   for (bool is3D : {false, true}) {
     WinPlatform platform;
-    TMapWindow w(nullptr, &platform, electrodes, is3D, false, 4, is3D ? "" : qextest::MaskFile().c_str(), 0, 2);
+    TMapWindow w(nullptr, &platform, electrodes, is3D, false, 4, is3D ? "" : qextest::MaskFile().c_str(), 0,
+                 2);
     w.resize(320, 300);
     std::vector<double> v;
     for (auto const& e : electrodes) v.push_back(20.0 * e.x - 10.0 * e.y);
@@ -158,6 +161,24 @@ TEST_F(MapWindowTest, PaintsMapLabelAndColourBar) {
       }
     EXPECT_GT(coloured, 500);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Head files named in the settings are looked for in the program's folder
+// only: a folder or drive in the setting is dropped.
+TEST(MapFiles, OnlyTheFileNameOfASettingIsUsed) {
+  const std::string folder = platform::ProgramFolder();
+  const std::pair<const char*, const char*> cases[] = {
+      {"mask.bmp", "mask.bmp"},
+      {"C:\\Program Files\\Qex\\smile2.x", "smile2.x"},
+      {"D:mask200.bmp", "mask200.bmp"},
+      {"../../etc/head.ply", "head.ply"},
+      {"\\\\server\\share\\head.drv", "head.drv"},
+  };
+  for (auto [setting, name] : cases) EXPECT_EQ(plotpanes::ProgramDataFile(setting), folder + name) << setting;
 }
 
 }  // namespace

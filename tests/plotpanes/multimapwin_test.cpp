@@ -1,5 +1,7 @@
 // Grids of maps: size from the profile and the picker, shared colour bar,
 // values and their clipboard table, locked 3-D views, and the data selectors.
+#include "plotpanes/multimapwin.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,9 +16,8 @@
 
 #include "panekit/studio_fixture.h"
 #include "plotpanes/map_fixture.h"
-#include "plotpanes/multimapwin.h"
-#include "plotpanes/window_fixture.h"
 #include "plotpanes/plotpanesmodule.h"
+#include "plotpanes/window_fixture.h"
 #include "support/test_shots.h"
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
@@ -33,8 +34,8 @@ class PlaneGrid : public CartoonStat {
   int dataSets = 1;
   int fail = 0;
   TMapWindow* CreateMap(int index) override {
-    return new TMapWindow(this, GW().GetPlatform(), m_electrodes, m_is3D, true, m_numNear, GetMapFile(), index,
-                          GetPalIndex());
+    return new TMapWindow(this, GW().GetPlatform(), m_electrodes, m_is3D, true, m_numNear, GetMapFile(),
+                          index, GetPalIndex());
   }
   int ComputeAllMapsValues() override {
     if (fail) return fail;
@@ -91,9 +92,10 @@ TEST_F(MapGridTest, SharedBarGridShrinksThroughThePicker) {
   EXPECT_EQ(cell.left(), static_cast<int>(colW) + 1);
   EXPECT_EQ(cell.width(), static_cast<int>(2 * colW) - static_cast<int>(colW) - 2);
   EXPECT_GT(grid->GetTitleHeight(), 0);
-  EXPECT_EQ(cell.top(), static_cast<int>(2 * grid->GetTitleHeight() +
-                                         double(grid->GetClientRect().height() - 2 * grid->GetTitleHeight()) / 3) +
-                            1);
+  EXPECT_EQ(cell.top(),
+            static_cast<int>(2 * grid->GetTitleHeight() +
+                             double(grid->GetClientRect().height() - 2 * grid->GetTitleHeight()) / 3) +
+                1);
   EXPECT_FALSE(grid->GetMapWindow(0)->GetShowPalette());
 
   grid->EvMsgActiveMap(9, 0);

@@ -1,5 +1,7 @@
 // Printing pages of a recording: a selection page by page to a PDF file, the
 // montage given back afterwards, and a page as it looks on paper.
+#include "plotpanes/printpages.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -10,7 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include "plotpanes/printpages.h"
 #include "plotpanes/trax_fixture.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -88,9 +89,8 @@ TEST(PrintPages, SelectionLoopsPageByPage) {
 }
 
 TEST(PrintPages, SinglePageOnPaper) {
-  auto rec = qextest::OpenFlat(8, 60, {}, [](int i, long long k) {
-    return float(30 * std::sin(2 * M_PI * k / (40.0 + 8 * i)));
-  });
+  auto rec = qextest::OpenFlat(
+      8, 60, {}, [](int i, long long k) { return float(30 * std::sin(2 * M_PI * k / (40.0 + 8 * i))); });
   WinPlatform platform;
   QImage paper(2480, 1754, QImage::Format_RGB32);  // A5 landscape at 300 dpi
   paper.setDotsPerMeterX(11811);
