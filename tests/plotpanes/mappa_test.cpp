@@ -1,0 +1,179 @@
+// The recording map window: instantaneous and mean maps from the recording's
+// samples, the cursor keys, the electrode table, the menu, and a recording
+// with too few mappable sensors.
+#include "plotpanes/mappa.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "panekit/studio_fixture.h"
+#include "plotpanes/map_fixture.h"
+#include "plotpanes/window_fixture.h"
+#include "scalpplot/map3d.h"
+#include "support/test_shots.h"
+#include "syscore/platformobject.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/traceinfo.h"
+#include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/indicators.h"
+
+namespace {
+
+float Wave(int i, long long k) {
+  return static_cast<float>(20 * std::sin(2 * M_PI * static_cast<double>(k) / 50 + 0.2 * i) + i);
+}
+
+// The window with its cursors placed by the test.
+class TestMap : public MappaEEG {
+ public:
+  using MappaEEG::MappaEEG;
+  void PlaceCursor(int sample) {
+    m_timeCursor->SetSmpl(sample, 0);
+    m_currentSample = sample;
+  }
+  void PlaceRange(int lo, int hi) {
+    m_rangeCursors->SetSmpl(lo, 0);
+    m_rangeCursors->SetSmpl(hi, 1);
+  }
+  void Key(int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    keyPressEvent(&press);
+  }
+};
+
+class RecordingMapTest : public qextest::StudioTest {
+ protected:
+  void SetUp() override {
+    StudioTest::SetUp();
+    AbstractMap::SetUserCfgFileName("");
+    MakeFrame();
+  }
+  TestMap* Open(qextest::SyntheticRecording& rec, bool is3D) {
+    auto* w = qextest::HostWindow(gw, *client, new TestMap(gw, &rec, MappaBase::MappableSensors(&rec), is3D),
+                                  QSize(1200, 700));
+    w->grab();  // laid out and painted once
+    return w;
+  }
+};
+
+TEST_F(RecordingMapTest, InstantMapReadsTheSamplesUnderTheCursor) {
+  auto rec = qextest::OpenMapped(32, Wave);
+  TestMap* w = Open(*rec, false);
+  ASSERT_NE(w->GetMap(), nullptr);
+  ASSERT_EQ(w->GetMap()->GetElectrodes().size(), 32u);
+  EXPECT_EQ(w->GetMap()->GetNumNearest(), 8);
+  w->PlaceCursor(40);
+  w->Key(Qt::Key_Right);
+  EXPECT_EQ(w->GetCurrentSample(), 41);
+  w->FillMapData();
+  ASSERT_EQ(w->GetValues().size(), 32u);
+  const int first = w->GetFirstSample();
+  for (int i = 0; i < 32; ++i) EXPECT_DOUBLE_EQ(w->GetValues()[i], Wave(i, first + 41)) << i;
+  // The cursor stops at both ends of the page.
+  w->PlaceCursor(0);
+  w->Key(Qt::Key_Left);
+  EXPECT_EQ(w->GetCurrentSample(), 0);
+  const int last = static_cast<int>(w->GetTrax()->GetScreenSmpl()) - 1;
+  w->PlaceCursor(last);
+  w->Key(Qt::Key_Right);
+  EXPECT_EQ(w->GetCurrentSample(), last);
+}
+
+TEST_F(RecordingMapTest, MeanMapIsTheRootMeanSquareBetweenTheCursors) {
+  auto rec = qextest::OpenMapped(32, Wave);
+  TestMap* w = Open(*rec, false);
+  ASSERT_EQ(w->GetFirstSample(), 0);
+  w->CmMapMean();
+  ASSERT_NE(w->GetRangeCursors(), nullptr);
+  EXPECT_EQ(w->GetTimeCursor(), nullptr);
+  EXPECT_TRUE(w->GetMap()->GetZeroMin());
+  w->PlaceRange(355, 100);
+  w->FillMapData();
+  std::ifstream ref(std::string(QEX_TEST_SOURCE_DIR) + "/rms_reference.txt");
+  int i = 0;
+  double rms = 0;
+  int n = 0;
+  while (ref >> i >> rms) {
+    EXPECT_NEAR(w->GetValues()[static_cast<size_t>(i)], rms, 1e-9 * rms) << i;
+    ++n;
+  }
+  EXPECT_EQ(n, 32);
+  w->CmMapInstant();
+  EXPECT_NE(w->GetTimeCursor(), nullptr);
+  EXPECT_FALSE(w->GetMap()->GetZeroMin());
+}
+
+TEST_F(RecordingMapTest, ElectrodeTableOnTheClipboard) {
+  auto rec = qextest::OpenMapped(32, Wave);
+  TestMap* w = Open(*rec, false);
+  w->PlaceCursor(10);
+  w->grab();
+  w->Key(Qt::Key_C);
+  const std::string text = QApplication::clipboard()->text().toStdString();
+  ASSERT_EQ(text.rfind("Name\tIsOn\tX\tY\tZ\tValue\n", 0), 0u) << text;
+  const ElectInfo e = w->GetMap()->GetElectrodes()[0];
+  char line[128];
+  std::snprintf(line, sizeof line, "\nFp1\t1\t%g\t%g\t0\t%g\n", e.x, e.y, static_cast<double>(Wave(0, 10)));
+  EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  EXPECT_NE(text.back(), '\n');
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 32);
+}
+
+TEST_F(RecordingMapTest, MenuKeepsViewsFor3DOnlyAndShowsKeysOfMissingTexts) {
+  auto rec = qextest::OpenMapped(32, Wave);
+  for (bool is3D : {false, true}) {
+    TestMap* w = Open(*rec, is3D);
+    QMenu* menu = w->GetChildMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(widgetextras::FindCommand(menu, MappaEEG::CmInstant)->text().toStdString(), "CM_MAP_INSTANT");
+    EXPECT_EQ(widgetextras::FindCommand(menu, MappaEEG::CmRange)->text().toStdString(), "CM_MAP_RANGE");
+    for (int id : {MappaEEG::CmViewTop, MappaEEG::CmViewLeft, MappaEEG::CmViewBack})
+      EXPECT_EQ(widgetextras::FindCommand(menu, id) != nullptr, is3D) << id;
+    EXPECT_EQ(w->CanPrint(), !is3D);
+    EXPECT_EQ(w->EvTransp(50), is3D);
+    gw.ClearWinAndChilds();
+  }
+}
+
+TEST_F(RecordingMapTest, TooFewElectrodesLeaveTheTracesAlone) {
+  auto rec = qextest::OpenMapped(5, Wave);
+  TestMap* w = Open(*rec, false);
+  EXPECT_EQ(w->GetMap(), nullptr);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "Not enough electrodes to compute map");
+  EXPECT_EQ(boxes.back().caption, "Warning");
+  w->Key(Qt::Key_C);
+  w->Key(Qt::Key_E);
+  w->grab();
+  ASSERT_NE(w->GetTrax(), nullptr);
+}
+
+TEST_F(RecordingMapTest, PicturesOf2DAnd3DMaps) {
+  auto rec = qextest::OpenMapped(32, Wave);
+  for (bool is3D : {false, true}) {
+    TestMap* w = Open(*rec, is3D);
+    w->PlaceCursor(30);
+    if (is3D) {
+      w->GetMap()->ShowElectrodes(true);
+      w->Get3D()->ViewLeft();
+    }
+    const QImage shot = w->grab().toImage();
+    qextest::SaveShot(shot, is3D ? "mappa_eeg_3d" : "mappa_eeg_2d");
+    int coloured = 0;
+    for (int y = 0; y < shot.height() * 9 / 10; y += 4)
+      for (int x = 0; x < shot.width() / 2; x += 4) coloured += shot.pixelColor(x, y).saturation() > 80;
+    EXPECT_GT(coloured, 1000) << is3D;
+    gw.ClearWinAndChilds();
+  }
+}
+
+}  // namespace
