@@ -41,12 +41,8 @@ std::string General6(double value) {
 
 const char* const kMicroVolt = "µV";
 
-// Shows the cursors' status fields once: the status bar would keep a second
-// entry for a field added again, and lose track of it when the field goes.
 void ShowStatus(Indicator* indicator) {
-  if (!indicator) return;
-  indicator->KillFocus();
-  indicator->SetFocus();
+  if (indicator) indicator->SetFocus();
 }
 
 }  // namespace

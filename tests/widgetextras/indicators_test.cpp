@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
+#include <QApplication>
 #include <QStatusBar>
 #include <QWidget>
 #include <string>
@@ -129,8 +130,14 @@ TEST(Indicator, StatusFieldsShowTimeAndRange) {
     ind.KillFocus();
     EXPECT_FALSE(ind.GetStatusText(0).empty());
     ind.SetFocus();
+    // Focus taken twice keeps one entry a field: the bar must not hold a
+    // second one that outlives the indicator.
+    ind.SetFocus();
   }
   EXPECT_TRUE(bar->findChildren<QLabel*>().empty());  // the fields leave with the indicator
+  frame.show();
+  bar->showMessage("after");
+  QApplication::processEvents();
 }
 
 }  // namespace

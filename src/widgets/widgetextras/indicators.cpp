@@ -198,6 +198,9 @@ void Indicator::SetFocus() {
   if (!m_statusBar) return;
   for (int i = 0; i < m_numBars; ++i) {
     if (!m_fields[i]) continue;
+    // The bar keeps an entry for every add: a field shown already is taken
+    // out first, or its second entry would outlive it.
+    m_statusBar->removeWidget(m_fields[i]);
     m_statusBar->addPermanentWidget(m_fields[i]);
     m_fields[i]->show();
   }
