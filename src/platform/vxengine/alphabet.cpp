@@ -62,6 +62,11 @@ bool VxAlphabet::AddSymbol(VxSymbol* s) {
 
 void VxAlphabet::ClearSymbolsList() { m_symbols.clear(); }
 
+bool VxAlphabet::NextPermutation() {
+  return std::next_permutation(m_symbols.begin(), m_symbols.end(),
+                               [](const auto& a, const auto& b) { return a->GetText() < b->GetText(); });
+}
+
 void VxAlphabet::WriteExtra(pugi::xml_node&) const {}
 
 void VxAlphabet::WriteNode(pugi::xml_node& root) const {
@@ -159,6 +164,13 @@ bool VxSemanticAlphabet::SetSymbolsProb(const std::map<std::string, double>& pro
 double VxSemanticAlphabet::GetProb(const VxSymbol* s) const {
   int i = IndexOf(s);
   return i < 0 ? 0.0 : m_probs[i];
+}
+
+bool VxSemanticAlphabet::NextPermutation() {
+  const auto probs = GetSymbolsProb();
+  const bool more = VxAlphabet::NextPermutation();
+  for (std::size_t i = 0; i < m_symbols.size(); ++i) m_probs[i] = probs.at(m_symbols[i]->GetText());
+  return more;
 }
 
 void VxSemanticAlphabet::WriteExtra(pugi::xml_node& node) const {

@@ -42,6 +42,9 @@ class VxAlphabet {
   // Takes the symbol over; false (and deletes it) for null or a duplicate text.
   virtual bool AddSymbol(VxSymbol* s);
   void ClearSymbolsList();
+  // Reorders the symbols into the next permutation by text; false, and back to
+  // ascending order, after the last.
+  virtual bool NextPermutation();
   Symbols::const_iterator begin() const { return m_symbols.begin(); }
   Symbols::const_iterator end() const { return m_symbols.end(); }
 
@@ -84,6 +87,7 @@ class VxSemanticAlphabet : public VxAlphabet {
   // [0, 1] and they sum to 1 within 1e-6; symbols not named get 0.
   bool SetSymbolsProb(const std::map<std::string, double>& probs);
   double GetProb(const VxSymbol* s) const;
+  bool NextPermutation() override;
   std::unique_ptr<VxSemanticAlphabet> Copy() const;
 
  protected:
