@@ -80,9 +80,7 @@ bool VxAlphabet::Write(const char* path) const {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("alphabet");
   WriteNode(root);
-  std::ostringstream os;
-  doc.save(os, "  ");
-  return platform::WriteFileAtomic(path, os.str());
+  return vxengine::SaveXml(doc, path);
 }
 
 // ---- logical ----

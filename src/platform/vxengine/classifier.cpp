@@ -14,6 +14,22 @@ int ClassifierProgress::Report(const std::string&) { return 0; }
 
 namespace Vx {
 
+namespace {
+// The matrix library reports failures (a singular matrix, no memory) by
+// exceptions; a training turns them into a failure code and a message.
+template <typename F>
+int Guarded(std::list<std::string>& messages, F f) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    messages.push_back(e.what());
+  } catch (...) {
+    messages.push_back("Training failed in the matrix library.");
+  }
+  return -1;
+}
+}  // namespace
+
 DataSetBase::~DataSetBase() = default;
 std::string DataSetBase::GetName() const { return {}; }
 int DataSetBase::GetTrialCount() const { return 0; }
@@ -45,9 +61,7 @@ int ClassifierBase::SaveToFile(const char* path) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("classifier");
   if (int rc = Write(root); rc != 0) return rc;
-  std::ostringstream os;
-  doc.save(os, "  ");
-  return platform::WriteFileAtomic(path, os.str()) ? 0 : -1;
+  return vxengine::SaveXml(doc, path) ? 0 : -1;
 }
 
 bool ClassifierBase::CanClassify() const { return false; }
@@ -71,7 +85,7 @@ int ClassifierBase::Train(EasyMat<float>& data, std::vector<int>& labels, Classi
     messages.push_back("The training data and labels do not match.");
     return -1;
   }
-  try {
+  return Guarded(messages, [&] {
     NEWMAT::Matrix m(static_cast<int>(rows), static_cast<int>(cols));
     NEWMAT::ColumnVector y(static_cast<int>(rows));
     for (std::size_t r = 0; r < rows; ++r) {
@@ -79,13 +93,7 @@ int ClassifierBase::Train(EasyMat<float>& data, std::vector<int>& labels, Classi
       y(r + 1) = labels[r];
     }
     return Train2(m, y, progress, messages);
-  } catch (const std::exception& e) {
-    messages.push_back(e.what());
-    return -1;
-  } catch (...) {
-    messages.push_back("Training failed in the matrix library.");
-    return -1;
-  }
+  });
 }
 
 int ClassifierBase::Train2(NEWMAT::Matrix& data, NEWMAT::ColumnVector& labels, ClassifierProgress* progress,
@@ -94,15 +102,7 @@ int ClassifierBase::Train2(NEWMAT::Matrix& data, NEWMAT::ColumnVector& labels, C
     messages.push_back("The training data and labels do not match.");
     return -1;
   }
-  try {
-    return DoTrain(data, labels, progress, messages);
-  } catch (const std::exception& e) {
-    messages.push_back(e.what());
-    return -1;
-  } catch (...) {
-    messages.push_back("Training failed in the matrix library.");
-    return -1;
-  }
+  return Guarded(messages, [&] { return DoTrain(data, labels, progress, messages); });
 }
 
 void ClassifierBase::GetTrainingInfo(std::ostringstream&) const {}

@@ -345,9 +345,7 @@ bool TEncoder::Write(const char* path) const {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("encoder");
   WriteXML(root);
-  std::ostringstream os;
-  doc.save(os, "  ");
-  return platform::WriteFileAtomic(path, os.str());
+  return vxengine::SaveXml(doc, path);
 }
 
 }  // namespace Vx

@@ -2,7 +2,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <pugixml.hpp>
+#include <sstream>
 #include <string>
+
+#include "platform/os/atomicfile.h"
 
 namespace vxengine {
 
@@ -45,6 +49,14 @@ inline bool ReadWholeFile(const char* path, std::string& out) {
   const bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
+}
+
+// Saves the document through a temporary file; false when it cannot be written.
+inline bool SaveXml(const pugi::xml_document& doc, const char* path) {
+  if (!path) return false;
+  std::ostringstream os;
+  doc.save(os, "  ");
+  return platform::WriteFileAtomic(path, os.str());
 }
 
 }  // namespace vxengine
