@@ -77,3 +77,38 @@ for name, rows in MATRICES.items():
         x = chi_correct(c[r, r], c[r].sum(), n)
         print(name, "chi2row%d" % r, repr(x))
         print(name, "prow%d" % r, repr(chi2.sf(x, 1)))
+
+
+def esc_walk(c, undo, equiprobable):
+    """Expected selections from a linear system over every symbol's cost."""
+    p = c / c.sum(axis=1, keepdims=True)
+    n = c.shape[0]
+    ordinary = [s for s in range(n) if s != undo]
+    pi = np.ones(n) if equiprobable else c.sum(axis=1)
+    pi = np.array([pi[s] for s in ordinary])
+    pi = pi / pi.sum()
+    # Unknowns: E_U, E_s for every ordinary s, and their mean E.
+    m = len(ordinary)
+    a = np.zeros((m + 2, m + 2))
+    rhs = np.zeros(m + 2)
+    # E_U = 1 + a_U E_U + (1 - p_UU - a_U) 2 E_U
+    a[0, 0] = 1 - p[undo, n] - 2 * (1 - p[undo, undo] - p[undo, n])
+    rhs[0] = 1
+    for i, s in enumerate(ordinary):
+        q = p[s, undo]
+        w = 1 - p[s, s] - p[s, n] - q
+        # E_s = 1 + a_s E_s + w (E_U + E_s) + q (E + E_s)
+        a[i + 1, i + 1] = 1 - p[s, n] - w - q
+        a[i + 1, 0] = -w
+        a[i + 1, m + 1] = -q
+        rhs[i + 1] = 1
+    a[m + 1, m + 1] = 1
+    a[m + 1, 1:m + 1] = -pi
+    return np.linalg.solve(a, rhs)[m + 1]
+
+
+for name, rows in MATRICES.items():
+    c = np.array(rows, dtype=float)
+    undo = c.shape[0] - 1
+    print(name, "esc_equi", repr(esc_walk(c, undo, True)))
+    print(name, "esc_asked", repr(esc_walk(c, undo, False)))

@@ -66,6 +66,9 @@ TEST(Metrics, MatchScikitLearnScipyAndTheNumpyModel) {
       const double p = f.at("prow" + std::to_string(r));
       EXPECT_NEAR(Vx::GetChi2P(rows[r]), p, 1e-8 * p);
     }
+    const int undo = static_cast<int>(counts.size()) - 1;
+    EXPECT_NEAR(Vx::GetESC(cm, undo, true), f.at("esc_equi"), 1e-12);
+    EXPECT_NEAR(Vx::GetESC(cm, undo, false), f.at("esc_asked"), 1e-12);
     // Equivocation and the asked entropy tie out with the mutual information.
     EXPECT_NEAR(Vx::GetAskedH(cm, 2.0) - Vx::GetE(cm, 2.0), Vx::GetMutualInformation(cm, 2.0), 1e-12);
     // Capacity is never below the information at the asked distribution.
@@ -106,6 +109,14 @@ TEST(Metrics, UndefinedFiguresAreNaN) {
   EXPECT_TRUE(std::isnan(Vx::GetKappa(allAbstain)));
   EXPECT_TRUE(std::isnan(Vx::GetMutualInformation(noTrials, 1.0)));
   EXPECT_TRUE(std::isnan(Vx::GetChi2P(-1.0)));
+  // Errors without an undo symbol, an undo that fails half the time, a symbol
+  // that is never recognised: the walk does not end.
+  const Vx::ConfusionMatrix errs = Matrix(Rows({{8, 2, 0}, {0, 10, 0}}));
+  EXPECT_TRUE(std::isnan(Vx::GetESC(errs, -1, true)));
+  EXPECT_TRUE(std::isnan(Vx::GetESC(Matrix(Rows({{9, 1, 0}, {5, 5, 0}})), 1, true)));
+  EXPECT_TRUE(std::isnan(Vx::GetESC(Matrix(Rows({{0, 9, 1}, {0, 10, 0}})), 1, true)));
+  EXPECT_TRUE(std::isnan(Vx::GetESC(errs, 2, true)));
+  EXPECT_NEAR(Vx::GetESC(Matrix(Rows({{8, 0, 2}, {0, 10, 0}})), -1, true), 1.125, 1e-12);
 }
 
 }  // namespace

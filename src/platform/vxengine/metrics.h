@@ -36,6 +36,20 @@ double GetTNR(const ConfusionMatrix& cm);
 // Chi-square (1 df) of correct against chance (1 / N) for each row, into perRow
 // (NaN for a row without trials); returns the same test on all rows pooled.
 double GetChi2Vector(const ConfusionMatrix& cm, std::vector<double>& perRow);
+// Estimated selection cost: the expected number of selections to enter one
+// intended logical symbol when every abstention is repeated and every error is
+// undone with the undo symbol (row undoRow), as a speller user does. With the
+// performance matrix p, a_s the abstention share of row s, w_s its wrong
+// ordinary outputs and q_s its unwanted undos:
+//   selecting undo:   E_U = 1 / (2 p_UU + a_U - 1)   (a wrong output costs one
+//                     undo for it and the undo again)
+//   an ordinary s:    E_s = (1 + w_s E_U + q_s E) / p_ss   (an unwanted undo
+//                     also costs re-entering the cancelled symbol, E on average)
+//   E = sum over ordinary s of pi_s E_s, solved for E, with pi uniform
+//   (equiprobable) or the asked shares of the ordinary rows.
+// NaN without an undo row while errors occur, and when the walk never ends
+// (p_ss = 0, 2 p_UU + a_U <= 1, or the unwanted undos undo faster than one types).
+double GetESC(const ConfusionMatrix& cm, int undoRow, bool equiprobable);
 // Upper-tail probability of a chi-square value with 1 df.
 double GetChi2P(double chi2);
 
