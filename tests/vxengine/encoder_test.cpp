@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/vxengine/controlinterface.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -143,6 +145,36 @@ TEST(TEncoder, PermutationsVisitEveryOrder) {
   EXPECT_DOUBLE_EQ(e->GetSSA()->GetProb(e->GetSSA()->FindSymbol("A", true)), 0.5);
   ASSERT_TRUE(e->next_permutation_LSA());
   EXPECT_EQ(e->GetUndoSymbol()->GetText(), "L2");
+}
+
+TEST(VxControlInterface, LiveSpellingAndEfficiency) {
+  auto e = Encoder();
+  Huffman(*e);
+  Vx::VxControlInterface ci(e.get(), nullptr);
+  EXPECT_TRUE(std::isnan(ci.GetESC()));
+  // B (L1 L0), an abstention, a wrong L1 undone, then A (L0).
+  for (const Vx::VxLogicalSymbol* l :
+       {L(*e, 1), static_cast<const Vx::VxLogicalSymbol*>(nullptr), L(*e, 0), L(*e, 1), L(*e, 2), L(*e, 0)})
+    ci.OnClassified(l);
+  EXPECT_EQ(ci.GetText(), "BA");
+  // Undo takes back the last selection: A's only one.
+  ci.OnClassified(L(*e, 2));
+  EXPECT_EQ(ci.GetText(), "B");
+  ci.Reset();
+  EXPECT_EQ(ci.GetText(), "");
+
+  Vx::ConfusionMatrix cm;
+  cm.SetLSA(e->GetLSA(), false);
+  EasyMat<int> counts;
+  counts.push_back({8, 1, 1, 0});
+  counts.push_back({1, 8, 1, 0});
+  counts.push_back({0, 0, 10, 0});
+  ASSERT_TRUE(cm.SetMatrix(counts));
+  ci.SetConfusionMatrix(&cm);
+  const double esc = ci.GetESC(true);
+  // Undo always right (E_U = 1); E = (1 + 0.1 + 0.1 E) / 0.8.
+  EXPECT_NEAR(esc, 1.1 / 0.7, 1e-12);
+  EXPECT_NEAR(ci.GetEfficiency(true), 1.0 / esc, 1e-15);
 }
 
 }  // namespace
