@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "classifiers/StepDiscriminant/formswlda.h"
 #include "platform/vxengine/xmlnum.h"
 #include "tracecore/distributions.h"
 
@@ -60,9 +61,12 @@ bool SWLDA::CanClassify() const {
   return false;
 }
 
-// The configuration dialog belongs to the window program; this plug-in has none.
-bool SWLDA::CanEdit() const { return false; }
-int SWLDA::DoEdit() { return 0; }
+bool SWLDA::CanEdit() const { return true; }
+
+int SWLDA::DoEdit() {
+  TFormSWLDA form(this);
+  return form.exec() == QDialog::Accepted ? 1 : 0;
+}
 
 int SWLDA::SetP(double pEnter, double pRemove) {
   if (!(pRemove > pEnter && pRemove > 0 && pEnter > 0 && pEnter <= 1.0 && pRemove <= 1.0)) return -10;
