@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/vxengine/corrector.h"
 #include "tracecore/distributions.h"
 
 namespace Vx {
@@ -224,39 +225,13 @@ double GetChi2Vector(const ConfusionMatrix& cm, std::vector<double>& perRow) {
 }
 
 double GetESC(const ConfusionMatrix& cm, int undoRow, bool equiprobable) {
-  double t;
-  EasyMat<double> c = Counts(cm, t);
-  const int n = static_cast<int>(c.size());
-  if (c.empty() || undoRow >= n) return kNaN;
-  std::vector<double> rowSum(n, 0.0);
-  for (int r = 0; r < n; ++r)
-    for (double v : c[r]) rowSum[r] += v;
-  auto p = [&](int r, int k) { return rowSum[r] > 0 ? c[r][k] / rowSum[r] : 0.0; };
-  double eu = 0.0;
-  if (undoRow >= 0) {
-    const double denom = 2.0 * p(undoRow, undoRow) + p(undoRow, n) - 1.0;
-    if (!(denom > 0.0)) return kNaN;
-    eu = 1.0 / denom;
-  }
-  double weight = 0.0, a = 0.0, b = 0.0;  // E = a + b E
-  for (int s = 0; s < n; ++s) {
-    if (s == undoRow) continue;
-    const double pi = equiprobable ? 1.0 : rowSum[s];
-    if (pi <= 0.0) continue;
-    const double pss = p(s, s);
-    if (!(pss > 0.0)) return kNaN;
-    const double q = undoRow >= 0 ? p(s, undoRow) : 0.0;
-    const double w = 1.0 - pss - p(s, n) - q;
-    if (undoRow < 0 && w > 1e-15) return kNaN;
-    a += pi * (1.0 + std::max(w, 0.0) * eu) / pss;
-    b += pi * q / pss;
-    weight += pi;
-  }
-  if (weight <= 0.0) return kNaN;
-  a /= weight;
-  b /= weight;
-  if (!(b < 1.0)) return kNaN;
-  return a / (1.0 - b);
+  return GetESC(cm, StandardCorrector(), undoRow, equiprobable);
+}
+
+double GetESC(const ConfusionMatrix& cm, const ErrorCorrector& corrector, int undoRow, bool equiprobable) {
+  detail::WalkCosts costs;
+  if (!detail::SolveWalk(cm, undoRow, equiprobable, corrector.UndoCancelsPrevious(), costs)) return kNaN;
+  return costs.mean;
 }
 
 double GetChi2P(double chi2) {

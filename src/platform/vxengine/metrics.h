@@ -9,6 +9,8 @@
 // logarithm base (2 for bits). With C the N x (N + 1) counts and T their sum:
 namespace Vx {
 
+class ErrorCorrector;
+
 // log_base N.
 double GetHMax(const ConfusionMatrix& cm, double base);
 // Entropy of the asked symbols (row sums / T).
@@ -50,6 +52,8 @@ double GetChi2Vector(const ConfusionMatrix& cm, std::vector<double>& perRow);
 // NaN without an undo row while errors occur, and when the walk never ends
 // (p_ss = 0, 2 p_UU + a_U <= 1, or the unwanted undos undo faster than one types).
 double GetESC(const ConfusionMatrix& cm, int undoRow, bool equiprobable);
+// The same for a corrector: the smart one drops the E term of unwanted undos.
+double GetESC(const ConfusionMatrix& cm, const ErrorCorrector& corrector, int undoRow, bool equiprobable);
 // Upper-tail probability of a chi-square value with 1 df.
 double GetChi2P(double chi2);
 
