@@ -64,6 +64,7 @@ TEST(Alphabet, SymbolsAndProbabilities) {
   EXPECT_EQ(lsa->GetSymbol(2), nullptr);
   Vx::TLogicalSymbol<std::string> other("B");
   EXPECT_EQ(lsa->IndexOf(&other), 1);
+  EXPECT_EQ(lsa->GetIndex(nullptr), -1);
 
   Vx::VxSemanticAlphabet ssa("S", new Vx::TSemanticSymbolCreator<char>());
   ssa.AddSymbol(new Vx::TSemanticSymbol<char>('x'));
@@ -96,7 +97,8 @@ TEST_F(KernelFiles, ConfusionMatrixRoundTripAndCounts) {
   EXPECT_EQ(cm.GetAskedVector(), (std::vector<int>{2, 0, 2}));
   EXPECT_EQ(cm.GetClassifiedVector(), (std::vector<int>{1, 0, 1, 2}));
   EXPECT_DOUBLE_EQ(cm.GetPerfMat()[0][2], 0.5);
-  EXPECT_DOUBLE_EQ(cm.GetCumulMat()[2][3], 2.0);
+  EXPECT_DOUBLE_EQ(cm.GetCumulativeMat()[0][2], 1.0);
+  EXPECT_DOUBLE_EQ(cm.GetCumulativeMat()[0][1], 0.5);
   EXPECT_EQ(cm.GetIndexMap().at("C"), 2);
 
   ASSERT_TRUE(cm.Write(Path("m.cm").c_str()));

@@ -39,6 +39,7 @@ class VxAlphabet {
   void SetName(const std::string& n) { m_name = n; }
   // Index of the symbol (by identity, else by text), -1 when absent.
   int IndexOf(const VxSymbol* s) const;
+  int GetIndex(const VxSymbol* s) const { return IndexOf(s); }
   // Takes the symbol over; false (and deletes it) for null or a duplicate text.
   virtual bool AddSymbol(VxSymbol* s);
   void ClearSymbolsList();

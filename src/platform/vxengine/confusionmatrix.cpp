@@ -129,12 +129,10 @@ EasyMat<double> ConfusionMatrix::GetPerfMat() const {
   return p;
 }
 
-EasyMat<double> ConfusionMatrix::GetCumulMat() const {
-  EasyMat<double> p(m_counts.size(), m_counts.GetColCount(), 0.0);
-  for (std::size_t r = 0; r < m_counts.size(); ++r) {
-    double s = 0;
-    for (std::size_t c = 0; c < m_counts[r].size(); ++c) p[r][c] = s += m_counts[r][c];
-  }
+EasyMat<double> ConfusionMatrix::GetCumulativeMat() const {
+  EasyMat<double> p = GetPerfMat();
+  for (auto& row : p)
+    for (std::size_t c = 1; c < row.size(); ++c) row[c] += row[c - 1];
   return p;
 }
 

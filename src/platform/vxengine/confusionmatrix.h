@@ -58,8 +58,9 @@ class ConfusionMatrix {
   long long GetAbstCount() const;
   // Each row divided by its sum (a row without trials stays 0).
   EasyMat<double> GetPerfMat() const;
-  // Row-cumulative counts: entry c is the sum of the row's first c + 1 counts.
-  EasyMat<double> GetCumulMat() const;
+  // Row-cumulative performance: entry c is the share of the row's trials in its
+  // first c + 1 columns (a row without trials stays 0).
+  EasyMat<double> GetCumulativeMat() const;
 
  private:
   std::string m_name;
