@@ -1,0 +1,107 @@
+#include "classifiers/StepDiscriminant/formswlda.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "classifiers/StepDiscriminant/swlda.h"
+#include "syscore/msgbox.h"
+
+namespace {
+QSpinBox* Spin(int lo, int hi, int value) {
+  auto* s = new QSpinBox;
+  s->setRange(lo, hi);
+  s->setValue(value);
+  return s;
+}
+
+QWidget* WithUnit(QSpinBox* s, const char* unit) {
+  auto* w = new QWidget;
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->addWidget(s);
+  if (unit) h->addWidget(new QLabel(unit));
+  return w;
+}
+
+QGroupBox* Radio(const char* title, QButtonGroup* group, std::initializer_list<const char*> items) {
+  auto* box = new QGroupBox(title);
+  auto* v = new QVBoxLayout(box);
+  int id = 0;
+  for (const char* item : items) {
+    auto* b = new QRadioButton(item);
+    group->addButton(b, id++);
+    v->addWidget(b);
+  }
+  group->button(0)->setChecked(true);
+  return box;
+}
+
+void Warn(const char* text) {
+  syscore::ShowBox(
+      {"Error", text, platform::BoxButtons::Ok, platform::BoxIcon::Warning, platform::BoxAnswer::Ok});
+}
+}  // namespace
+
+TFormSWLDA::TFormSWLDA(SWLDA* classifier, QWidget* parent) : QDialog(parent), m_classifier(classifier) {
+  setWindowTitle("SWLDA Configuration");
+  udMaxIter = Spin(1, 32767, 300);
+  ud_p_in = Spin(1, 99, 5);
+  ud_p_out = Spin(1, 100, 10);
+  udThreshold = Spin(0, 100, 0);
+  rgThreshMode = new QButtonGroup(this);
+  auto* options = new QButtonGroup(this);
+
+  auto* form = new QFormLayout;
+  form->addRow("Max Iter", udMaxIter);
+  form->addRow("p enter", WithUnit(ud_p_in, "%"));
+  form->addRow("p remove", WithUnit(ud_p_out, "%"));
+  form->addRow("Threshold", WithUnit(udThreshold, "%"));
+  auto* modes = Radio("Threshold Mode", rgThreshMode, {"Max", "Range"});
+  auto* opts = Radio("Options", options, {"One classifier", "One classifier per LS"});
+  opts->setEnabled(false);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, [this] { BitBtnOKClick(); });
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* v = new QVBoxLayout(this);
+  v->addLayout(form);
+  v->addWidget(modes);
+  v->addWidget(opts);
+  v->addWidget(buttons);
+}
+
+TFormSWLDA::~TFormSWLDA() = default;
+
+void TFormSWLDA::showEvent(QShowEvent* e) {
+  FormActivate();
+  QDialog::showEvent(e);
+}
+
+void TFormSWLDA::FormActivate() {
+  udMaxIter->setValue(m_classifier->GetMaxIter());
+  ud_p_in->setValue(static_cast<int>(m_classifier->GetPEnter() * 100.0));
+  ud_p_out->setValue(static_cast<int>(m_classifier->GetPRemove() * 100.0));
+  udThreshold->setValue(static_cast<int>(m_classifier->GetThreshold() * 100.0));
+  if (QAbstractButton* b = rgThreshMode->button(m_classifier->GetThresholdMode())) b->setChecked(true);
+}
+
+void TFormSWLDA::BitBtnOKClick() {
+  if (ud_p_in->value() >= ud_p_out->value()) {
+    Warn("Invalid p range (max < min)");
+  } else {
+    m_classifier->SetMaxIter(udMaxIter->value());
+    if (m_classifier->SetP(ud_p_in->value() / 100.0, ud_p_out->value() / 100.0) != 0)
+      Warn("Invalid p range (max, min)");
+    m_classifier->SetThreshold(udThreshold->value() / 100.0);
+    m_classifier->SetThresholdMode(std::max(rgThreshMode->checkedId(), 0));
+  }
+  accept();
+}

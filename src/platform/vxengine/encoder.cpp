@@ -1,0 +1,351 @@
+#include "platform/vxengine/encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "platform/os/atomicfile.h"
+#include "platform/vxengine/xmlnum.h"
+
+namespace Vx {
+
+TEncoder::TEncoder(const std::string& name, VxLogicalAlphabet* lsa, VxSemanticAlphabet* ssa)
+    : m_name(name), m_lsa(lsa), m_ssa(ssa) {}
+TEncoder::~TEncoder() = default;
+
+bool TEncoder::SetUndo(const VxSymbol* s) {
+  if (!s) {
+    m_undo = -1;
+    return true;
+  }
+  const int i = m_lsa ? m_lsa->IndexOf(s) : -1;
+  if (i < 0) return false;
+  for (const auto& word : m_code)
+    if (std::find(word.begin(), word.end(), i) != word.end()) m_code.assign(m_code.size(), {});
+  m_undo = i;
+  return true;
+}
+
+const VxLogicalSymbol* TEncoder::GetUndoSymbol() const {
+  return m_undo >= 0 && m_lsa ? static_cast<const VxLogicalSymbol*>(m_lsa->GetSymbol(m_undo)) : nullptr;
+}
+
+LogicalSequence TEncoder::GetLSForCoding() const {
+  LogicalSequence v;
+  if (!m_lsa) return v;
+  for (int i = 0; i < static_cast<int>(m_lsa->size()); ++i)
+    if (i != m_undo) v.push_back(static_cast<const VxLogicalSymbol*>(m_lsa->GetSymbol(i)));
+  return v;
+}
+
+bool TEncoder::CanGenerateEncoding() const {
+  if (!m_lsa || !m_ssa || m_lsa->size() == 0 || m_ssa->size() == 0) return false;
+  const std::size_t k = GetLSForCoding().size();
+  return k >= 2 || (k == 1 && m_ssa->size() == 1);
+}
+
+bool TEncoder::SetSymbolCodingMap(const std::string& algorithm, const SymbolCodingMap& coding) {
+  if (!m_lsa || !m_ssa) return false;
+  std::vector<std::vector<int>> code(m_ssa->size());
+  for (const auto& [sem, word] : coding) {
+    int s = -1;
+    for (int i = 0; i < static_cast<int>(m_ssa->size()); ++i)
+      if (m_ssa->GetSymbol(i) == sem) s = i;
+    if (s < 0) return false;
+    std::vector<int> w;
+    for (const VxLogicalSymbol* l : word) {
+      int li = -1;
+      for (int i = 0; i < static_cast<int>(m_lsa->size()); ++i)
+        if (m_lsa->GetSymbol(i) == l) li = i;
+      if (li < 0 || li == m_undo) return false;
+      w.push_back(li);
+    }
+    code[s] = std::move(w);
+  }
+  m_code = std::move(code);
+  m_algorithm = algorithm;
+  return true;
+}
+
+SymbolCodingMap TEncoder::GetSymbolCodingMap() const {
+  SymbolCodingMap m;
+  for (std::size_t s = 0; s < m_code.size(); ++s) {
+    LogicalSequence w;
+    for (int l : m_code[s]) w.push_back(static_cast<const VxLogicalSymbol*>(m_lsa->GetSymbol(l)));
+    m[static_cast<const VxSemanticSymbol*>(m_ssa->GetSymbol(static_cast<int>(s)))] = w;
+  }
+  return m;
+}
+
+bool TEncoder::CanEncode() const {
+  if (!m_lsa || !m_ssa || m_ssa->size() == 0 || m_code.size() != m_ssa->size()) return false;
+  for (const auto& w : m_code)
+    if (w.empty()) return false;
+  for (std::size_t a = 0; a < m_code.size(); ++a)
+    for (std::size_t b = 0; b < m_code.size(); ++b)
+      if (a != b && m_code[a].size() <= m_code[b].size() &&
+          std::equal(m_code[a].begin(), m_code[a].end(), m_code[b].begin()))
+        return false;
+  return true;
+}
+
+LogicalSequence TEncoder::EncodeOne(const VxSymbol* s, bool undoFirst) const {
+  LogicalSequence out;
+  const int i = m_ssa ? m_ssa->IndexOf(s) : -1;
+  if (i < 0 || static_cast<std::size_t>(i) >= m_code.size() || m_code[i].empty()) return out;
+  if (undoFirst && GetUndoSymbol()) out.push_back(GetUndoSymbol());
+  for (int l : m_code[i]) out.push_back(static_cast<const VxLogicalSymbol*>(m_lsa->GetSymbol(l)));
+  return out;
+}
+
+bool TEncoder::GetEncoding(const std::string& text, LogicalSequence& out) const {
+  out.clear();
+  if (!m_ssa) return false;
+  std::vector<std::string> items;
+  if (m_ssa->GetSymbolType() == "char") {
+    for (char c : text) items.emplace_back(1, c);
+  } else {
+    std::istringstream is(text);
+    std::string w;
+    while (is >> w) items.push_back(w);
+  }
+  for (const auto& t : items) {
+    const LogicalSequence w = EncodeOne(m_ssa->FindSymbol(t, true), false);
+    if (w.empty()) return false;
+    out.insert(out.end(), w.begin(), w.end());
+  }
+  return true;
+}
+
+LogicalSequence TEncoder::CleanSequence(const LogicalSequence& in) const {
+  LogicalSequence out;
+  const VxSymbol* special = m_lsa ? m_lsa->GetSpecialSymbol() : nullptr;
+  for (const VxLogicalSymbol* l : in) {
+    if (!l || l == special || (special && l->GetText() == special->GetText() && m_lsa->IndexOf(l) < 0))
+      continue;
+    if (m_undo >= 0 && m_lsa->IndexOf(l) == m_undo) {
+      if (!out.empty()) out.pop_back();
+      continue;
+    }
+    out.push_back(l);
+  }
+  return out;
+}
+
+bool TEncoder::Decode(const LogicalSequence& in, std::vector<const VxSemanticSymbol*>& out,
+                      LogicalSequence* rest) const {
+  out.clear();
+  if (rest) rest->clear();
+  if (!CanEncode()) return false;
+  std::vector<int> pending;
+  for (const VxLogicalSymbol* l : in) {
+    const int li = m_lsa->IndexOf(l);
+    if (li < 0) return false;
+    pending.push_back(li);
+    bool prefix = false;
+    for (std::size_t s = 0; s < m_code.size(); ++s) {
+      if (m_code[s] == pending) {
+        out.push_back(static_cast<const VxSemanticSymbol*>(m_ssa->GetSymbol(static_cast<int>(s))));
+        pending.clear();
+        prefix = true;
+        break;
+      }
+      if (m_code[s].size() > pending.size() && std::equal(pending.begin(), pending.end(), m_code[s].begin()))
+        prefix = true;
+    }
+    if (!prefix) return false;
+  }
+  if (rest)
+    for (int li : pending) rest->push_back(static_cast<const VxLogicalSymbol*>(m_lsa->GetSymbol(li)));
+  return true;
+}
+
+std::vector<double> TEncoder::Probs() const {
+  std::vector<double> p;
+  double sum = 0.0;
+  for (int i = 0; m_ssa && i < static_cast<int>(m_ssa->size()); ++i) {
+    p.push_back(m_ssa->GetProb(m_ssa->GetSymbol(i)));
+    sum += p.back();
+  }
+  if (sum <= 0.0)
+    for (double& v : p) v = 1.0 / p.size();
+  return p;
+}
+
+std::map<std::string, int> TEncoder::GetUsedLS() const {
+  std::map<std::string, int> m;
+  for (const auto* l : GetLSForCoding()) m[l->GetText()] = 0;
+  for (const auto& w : m_code)
+    for (int li : w) ++m[m_lsa->GetSymbol(li)->GetText()];
+  return m;
+}
+
+std::map<std::string, double> TEncoder::GetProbMapLS() const {
+  std::map<std::string, double> m;
+  for (const auto* l : GetLSForCoding()) m[l->GetText()] = 0.0;
+  const std::vector<double> p = Probs();
+  double total = 0.0;
+  for (std::size_t s = 0; s < m_code.size() && s < p.size(); ++s)
+    for (int li : m_code[s]) {
+      m[m_lsa->GetSymbol(li)->GetText()] += p[s];
+      total += p[s];
+    }
+  if (total > 0)
+    for (auto& [k, v] : m) v /= total;
+  return m;
+}
+
+int TEncoder::GetMinCodeWordLength() const {
+  int best = -1;
+  for (const auto& w : m_code)
+    if (best < 0 || static_cast<int>(w.size()) < best) best = static_cast<int>(w.size());
+  return std::max(best, 0);
+}
+
+int TEncoder::GetMaxCodeWordLength() const {
+  std::size_t best = 0;
+  for (const auto& w : m_code) best = std::max(best, w.size());
+  return static_cast<int>(best);
+}
+
+double TEncoder::GetMeanCodeWordLength() const {
+  if (m_code.empty()) return std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> p = Probs();
+  double mean = 0.0;
+  for (std::size_t s = 0; s < m_code.size() && s < p.size(); ++s) mean += p[s] * m_code[s].size();
+  return mean;
+}
+
+double TEncoder::GetCodeEfficiency() const {
+  const double k = static_cast<double>(GetLSForCoding().size());
+  const double mean = GetMeanCodeWordLength();
+  if (!CanEncode() || k < 2 || !(mean > 0)) return std::numeric_limits<double>::quiet_NaN();
+  double h = 0.0;
+  for (double p : Probs())
+    if (p > 0) h -= p * std::log2(p);
+  return h / (mean * std::log2(k));
+}
+
+bool TEncoder::next_permutation_LSA() {
+  if (!m_lsa) return false;
+  const VxLogicalSymbol* undo = GetUndoSymbol();
+  const std::string undoText = undo ? undo->GetText() : std::string();
+  const bool more = m_lsa->NextPermutation();
+  if (undo) m_undo = m_lsa->IndexOf(m_lsa->FindSymbol(undoText, true));
+  m_code.clear();
+  return more;
+}
+
+bool TEncoder::next_permutation_SSA() {
+  if (!m_ssa) return false;
+  const bool more = m_ssa->NextPermutation();
+  m_code.clear();
+  return more;
+}
+
+bool TEncoder::ReadLSA(const char* path) {
+  auto a = CreateLogicalAlphabetFromFile(path);
+  if (!a) return false;
+  m_lsa = std::move(a);
+  m_undo = -1;
+  m_code.clear();
+  return true;
+}
+
+bool TEncoder::ReadSSA(const char* path) {
+  auto a = CreateSemanticAlphabetFromFile(path);
+  if (!a) return false;
+  m_ssa = std::move(a);
+  m_code.clear();
+  return true;
+}
+
+void TEncoder::WriteXML(pugi::xml_node& node) const {
+  node.append_attribute("name") = m_name.c_str();
+  node.append_attribute("algorithm") = m_algorithm.c_str();
+  node.append_attribute("undo") = GetUndoSymbol() ? GetUndoSymbol()->GetText().c_str() : "";
+  if (m_lsa) {
+    pugi::xml_node a = node.append_child("alphabet");
+    m_lsa->WriteNode(a);
+  }
+  if (m_ssa) {
+    pugi::xml_node a = node.append_child("alphabet");
+    m_ssa->WriteNode(a);
+  }
+  for (std::size_t s = 0; s < m_code.size(); ++s) {
+    std::string word;
+    for (int li : m_code[s]) word += (word.empty() ? "" : " ") + std::to_string(li);
+    pugi::xml_node c = node.append_child("code");
+    c.append_attribute("symbol") = m_ssa->GetSymbol(static_cast<int>(s))->GetText().c_str();
+    c.text() = word.c_str();
+  }
+}
+
+int TEncoder::ReadXML(const pugi::xml_node& node) {
+  if (!node || std::string(node.name()) != "encoder") return -2;
+  std::unique_ptr<VxLogicalAlphabet> lsa;
+  std::unique_ptr<VxSemanticAlphabet> ssa;
+  for (pugi::xml_node a : node.children("alphabet")) {
+    const std::string kind = a.attribute("kind").value();
+    if (kind == "logical" && !lsa)
+      lsa = LogicalAlphabetFromNode(a);
+    else if (kind == "semantic" && !ssa)
+      ssa = SemanticAlphabetFromNode(a);
+    else
+      return -2;
+    if (!lsa && !ssa) return -2;
+    if (kind == "logical" && !lsa) return -2;
+    if (kind == "semantic" && !ssa) return -2;
+  }
+  int undo = -1;
+  const std::string undoText = node.attribute("undo").value();
+  if (!undoText.empty()) {
+    if (!lsa) return -2;
+    undo = lsa->IndexOf(lsa->FindSymbol(undoText, true));
+    if (undo < 0) return -2;
+  }
+  std::vector<std::vector<int>> code;
+  if (node.child("code")) {
+    if (!lsa || !ssa) return -2;
+    code.assign(ssa->size(), {});
+    for (pugi::xml_node c : node.children("code")) {
+      const int s = ssa->IndexOf(ssa->FindSymbol(c.attribute("symbol").value(), true));
+      if (s < 0 || !code[s].empty()) return -2;
+      std::istringstream is(c.text().get());
+      std::string tok;
+      while (is >> tok) {
+        long long v = 0;
+        if (!vxengine::ParseInt(tok.c_str(), v) || v < 0 || v >= static_cast<long long>(lsa->size()) ||
+            v == undo)
+          return -2;
+        code[s].push_back(static_cast<int>(v));
+      }
+    }
+  }
+  m_name = node.attribute("name").value();
+  m_algorithm = node.attribute("algorithm").value();
+  m_lsa = std::move(lsa);
+  m_ssa = std::move(ssa);
+  m_undo = undo;
+  m_code = std::move(code);
+  return 0;
+}
+
+int TEncoder::Read(const char* path) {
+  std::string text;
+  if (!vxengine::ReadWholeFile(path, text)) return -1;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(text.data(), text.size())) return -2;
+  return ReadXML(doc.child("encoder"));
+}
+
+bool TEncoder::Write(const char* path) const {
+  if (!path) return false;
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("encoder");
+  WriteXML(root);
+  return vxengine::SaveXml(doc, path);
+}
+
+}  // namespace Vx

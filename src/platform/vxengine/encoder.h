@@ -1,0 +1,105 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vxengine/alphabet.h"
+
+namespace Vx {
+
+// The coding handed to an encoder: semantic symbol to codeword (first logical
+// symbol first), every pointer into the encoder's own alphabets.
+using SymbolCodingMap = std::map<const VxSemanticSymbol*, std::vector<const VxLogicalSymbol*>>;
+using LogicalSequence = std::vector<const VxLogicalSymbol*>;
+
+// Encodes what a speller user means (semantic symbols) as sequences of
+// classifier outputs (logical symbols) and back. ".enc" files are XML:
+//   <encoder name=".." algorithm=".." undo="<logical text or empty>">
+//     <alphabet kind="logical" ..>..</alphabet> <alphabet kind="semantic" ..>..</alphabet>
+//     <code symbol="<semantic text>">0 2 1</code> (logical positions) ... </encoder>
+class TEncoder {
+ public:
+  // Takes both alphabets over; either may be null.
+  explicit TEncoder(const std::string& name = "", VxLogicalAlphabet* lsa = nullptr,
+                    VxSemanticAlphabet* ssa = nullptr);
+  virtual ~TEncoder();
+  TEncoder(const TEncoder&) = delete;
+  TEncoder& operator=(const TEncoder&) = delete;
+
+  // 0, or -1 (cannot read), -2 (not an encoder file or corrupt); unchanged on failure.
+  virtual int Read(const char* path);
+  int ReadXML(const pugi::xml_node& node);
+  void WriteXML(pugi::xml_node& node) const;
+  // Writes through a temporary file; false when it cannot be written.
+  bool Write(const char* path) const;
+  // Alphabets from their files (the coding is cleared); false when unreadable.
+  bool ReadLSA(const char* path);
+  bool ReadSSA(const char* path);
+
+  const std::string& GetName() const { return m_name; }
+  const std::string& GetAlgorithm() const { return m_algorithm; }
+  const VxLogicalAlphabet* GetLSA() const { return m_lsa.get(); }
+  const VxSemanticAlphabet* GetSSA() const { return m_ssa.get(); }
+
+  // The undo symbol (a logical symbol of the alphabet) or null for none; false
+  // for a symbol not in the alphabet.
+  bool SetUndo(const VxSymbol* s);
+  const VxLogicalSymbol* GetUndoSymbol() const;
+  int GetUndoRow() const { return m_undo; }
+  // The logical symbols a code may use: all but the undo symbol, in order.
+  LogicalSequence GetLSForCoding() const;
+  // Both alphabets present and not empty, and at least two logical symbols to
+  // code with (one suffices for a single semantic symbol).
+  bool CanGenerateEncoding() const;
+  // Replaces the coding; false (coding unchanged) when a pointer is not into the
+  // encoder's alphabets or a codeword uses the undo symbol.
+  bool SetSymbolCodingMap(const std::string& algorithm, const SymbolCodingMap& coding);
+  SymbolCodingMap GetSymbolCodingMap() const;
+  // Every semantic symbol has a non-empty codeword and none is a prefix of another.
+  bool CanEncode() const;
+
+  // The codeword of a semantic symbol (empty when it has none); with undoFirst and
+  // an undo symbol set, the undo symbol comes first (the selections that correct
+  // one wrong symbol and then give this one).
+  LogicalSequence EncodeOne(const VxSymbol* s, bool undoFirst) const;
+  // The codewords of a text: one character a symbol for "char" alphabets, words
+  // separated by blanks for "string" ones. False for a symbol without codeword.
+  bool GetEncoding(const std::string& text, LogicalSequence& out) const;
+  // Drops abstentions (null or the special symbol) and applies each undo to the
+  // logical symbol before it.
+  LogicalSequence CleanSequence(const LogicalSequence& in) const;
+  // Decodes a cleaned sequence; a trailing incomplete codeword is left in rest.
+  // False when a sequence matches no codeword.
+  bool Decode(const LogicalSequence& in, std::vector<const VxSemanticSymbol*>& out,
+              LogicalSequence* rest) const;
+
+  // Logical symbol text to its occurrences in all codewords.
+  std::map<std::string, int> GetUsedLS() const;
+  // Logical symbol text to its share of the selections, weighting each codeword
+  // by its semantic symbol's probability.
+  std::map<std::string, double> GetProbMapLS() const;
+  int GetMinCodeWordLength() const;
+  int GetMaxCodeWordLength() const;
+  // Probability-weighted mean length (plain mean when no probabilities are set).
+  double GetMeanCodeWordLength() const;
+  // Entropy of the semantic symbols over the information the mean codeword
+  // carries at best: H / (mean length * log2 k), k the symbols for coding.
+  double GetCodeEfficiency() const;
+
+  // Next order of the alphabet's symbols in lexicographic order of their texts;
+  // false (and back to the first order) after the last. Clears the coding.
+  bool next_permutation_LSA();
+  bool next_permutation_SSA();
+
+ private:
+  std::vector<double> Probs() const;
+  std::string m_name;
+  std::string m_algorithm;
+  std::unique_ptr<VxLogicalAlphabet> m_lsa;
+  std::unique_ptr<VxSemanticAlphabet> m_ssa;
+  int m_undo = -1;
+  std::vector<std::vector<int>> m_code;  // per semantic position: logical positions
+};
+
+}  // namespace Vx

@@ -1,0 +1,81 @@
+#include "classifiers/StepDiscriminant/formswlda.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QPixmap>
+#include <QSpinBox>
+#include <cstdlib>
+
+#include "classifiers/StepDiscriminant/swlda.h"
+#include "platform/os/msgsink.h"
+
+namespace {
+
+struct Boxes {
+  Boxes() {
+    previous = platform::SetBoxSink([this](const platform::BoxRequest& r) {
+      texts.push_back(r.caption + ": " + r.text);
+      return r.defaultAnswer;
+    });
+  }
+  ~Boxes() { platform::SetBoxSink(previous); }
+  platform::BoxSink previous;
+  std::vector<std::string> texts;
+};
+
+TEST(TFormSWLDA, ShowsAndTakesTheSettings) {
+  SWLDA s;
+  ASSERT_EQ(s.SetP(0.05, 0.29), 0);
+  s.SetThreshold(0.5);
+  s.SetThresholdMode(1);
+  TFormSWLDA form(&s);
+  EXPECT_EQ(form.windowTitle(), "SWLDA Configuration");
+  form.FormActivate();
+  EXPECT_EQ(form.udMaxIter->value(), 300);
+  EXPECT_EQ(form.ud_p_in->value(), 5);
+  EXPECT_EQ(form.ud_p_out->value(), 28);  // 0.29 * 100 truncates to 28
+  EXPECT_EQ(form.udThreshold->value(), 50);
+  EXPECT_EQ(form.rgThreshMode->checkedId(), 1);
+  // QEX_SCREENSHOT_DIR keeps a picture of the dialog for a look by eye.
+  if (const char* dir = std::getenv("QEX_SCREENSHOT_DIR"))
+    form.grab().save(QString::fromUtf8(dir) + "/swlda_configuration.png");
+
+  Boxes boxes;
+  form.udMaxIter->setValue(40);
+  form.udThreshold->setValue(20);
+  form.rgThreshMode->button(0)->setChecked(true);
+  form.BitBtnOKClick();
+  EXPECT_TRUE(boxes.texts.empty());
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(s.GetMaxIter(), 40);
+  EXPECT_DOUBLE_EQ(s.GetPRemove(), 0.28);
+  EXPECT_DOUBLE_EQ(s.GetThreshold(), 0.2);
+  EXPECT_EQ(s.GetThresholdMode(), 0);
+}
+
+TEST(TFormSWLDA, RefusesAnEmptyPRangeButClosesWithOk) {
+  SWLDA s;
+  TFormSWLDA form(&s);
+  form.FormActivate();
+  Boxes boxes;
+  form.ud_p_in->setValue(10);
+  form.ud_p_out->setValue(10);
+  form.udMaxIter->setValue(7);
+  form.BitBtnOKClick();
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], "Error: Invalid p range (max < min)");
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_DOUBLE_EQ(s.GetPEnter(), 0.05);
+  EXPECT_DOUBLE_EQ(s.GetPRemove(), 0.1);
+  EXPECT_EQ(s.GetMaxIter(), 300);
+}
+
+TEST(TFormSWLDA, EditAnswersCancelWhenNobodyCanAnswer) {
+  SWLDA s;
+  EXPECT_TRUE(s.CanEdit());
+  EXPECT_EQ(s.Edit(), 0);
+}
+
+}  // namespace
