@@ -6,18 +6,10 @@
 #include <numeric>
 
 #include "platform/vxengine/metrics.h"
+#include "vxengine/matrix_fixture.h"
 
 namespace {
 
-Vx::ConfusionMatrix Matrix(const EasyMat<int>& counts) {
-  Vx::VxLogicalAlphabet lsa("L", nullptr, new Vx::TLogicalSymbolCreator<std::string>());
-  for (std::size_t i = 0; i < counts.size(); ++i)
-    lsa.AddSymbol(new Vx::TLogicalSymbol<std::string>(std::string(1, static_cast<char>('A' + i))));
-  Vx::ConfusionMatrix cm;
-  cm.SetLSA(&lsa, false);
-  EXPECT_TRUE(cm.SetMatrix(counts));
-  return cm;
-}
 
 TEST(ErrorCorrector, OvertimeMatricesAddUpToTheSuperTax) {
   EasyMat<int> counts;

@@ -1,4 +1,5 @@
 #include "platform/vxengine/metrics.h"
+#include "vxengine/matrix_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,6 @@ std::map<std::string, Figures> LoadReference() {
   return ref;
 }
 
-Vx::ConfusionMatrix Matrix(const EasyMat<int>& counts) {
-  Vx::VxLogicalAlphabet lsa("L", nullptr, new Vx::TLogicalSymbolCreator<std::string>());
-  for (std::size_t i = 0; i < counts.size(); ++i)
-    lsa.AddSymbol(new Vx::TLogicalSymbol<std::string>(std::string(1, static_cast<char>('A' + i))));
-  Vx::ConfusionMatrix cm;
-  cm.SetLSA(&lsa, false);
-  EXPECT_TRUE(cm.SetMatrix(counts));
-  return cm;
-}
 
 EasyMat<int> Rows(std::initializer_list<std::vector<int>> rows) {
   EasyMat<int> m;
