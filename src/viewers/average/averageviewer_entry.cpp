@@ -30,6 +30,7 @@
 #include "tracecore/descriptors.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/processors.h"
+#include "viewers/average/averagebuild.h"
 #include "viewers/average/averageviewer.h"
 #include "viewers/average/averageviewer_session.h"
 #include "viewers/average/datamesswin.h"
@@ -251,7 +252,9 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
 
   LoadStoredAverages(path, client);
   while (m_averages.empty()) {
-    const int made = CreateHook() ? CreateHook()(client, m_recording, m_averages) : -1;
+    const int made = CreateHook() ? CreateHook()(client, m_recording, m_averages)
+                                  : CreateNewAverage(platform, client, m_fileName.c_str(), m_averages, m_recording,
+                                                     kExcludeMask);
     if (made >= 0 && !m_averages.empty()) break;
     if (Ask(client, "Error", "Invalid Trials Number Selection. Re-Try?", platform::BoxIcon::Question,
             platform::BoxAnswer::No) != platform::BoxAnswer::Yes) {
