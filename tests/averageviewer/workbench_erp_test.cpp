@@ -17,6 +17,8 @@
 #include "tracecore/averaging.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/processors.h"
+#include "viewers/average/averagebuild.h"
 #include "viewers/average/averageviewer_session.h"
 #include "viewers/average/traccep.h"
 
@@ -132,6 +134,66 @@ TEST(ErpWorkbench, NewAverageIsSavedAtCloseAndFoundAtTheNextOpen) {
   ASSERT_EQ(session.GetAverages().size(), 1u);
   EXPECT_STREQ(session.GetAverages().GetMainAvg()->GetName(), "Target");
   EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
+  averageviewer::Session::SetCreateAverages({});
+}
+
+// The automatic average on every stimulus marker, -100 to 400 ms with the
+// baseline up to the trigger, against MNE (vhdr_average_mne.py beside this file).
+TEST(ErpWorkbench, AutomaticAverageAgreesWithMne) {
+  const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
+  if (shared.empty() || !fs::exists(shared)) {
+    if (qextest::InCI()) FAIL() << "missing " << shared;
+    GTEST_SKIP() << "no shared data";
+  }
+  const std::string path = CopyRecording(qextest::MakeTempDir("erpmne"));
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  averageviewer::Session::SetCreateAverages([](QWidget* owner, EEGFileInfoType* rec, ListAvg& list) {
+    averageviewer::MacroList macros;
+    auto macro = std::make_unique<ErpMacroType>();
+    macro->m_Name = "Stimulus";
+    std::list<XEventType*> types;
+    rec->GetEvMgr()->GetEventTypesOfClass(types, Event::Class::Spot, Event::BuildMode::enMode(0));
+    for (XEventType* t : types)
+      if (std::string(t->GetLabel()) == "Stimulus") macro->m_Triggers.insert(t->GetLabel());
+    // MNE averages the samples as stored: the viewer's default processors
+    // (the enabled mean remover) stay out of the comparison.
+    for (ProcBase* p : rec->GetTIT()->GetProcessors()) p->SetEnable(nullptr, false);
+    macro->m_PreMS = -100;
+    macro->m_DurationMS = 500;
+    macro->m_ArtRejectMode = 0;
+    macro->m_BaselineEnable = true;
+    macro->m_BaselineAllLength = false;
+    macro->m_BaselineFromMS = -100;
+    macro->m_BaselineToMS = 0;
+    macros.push_back(std::move(macro));
+    return averageviewer::BuildAverages(nullptr, owner, "test.vhdr", list, rec, 6, averageviewer::ChoiceAutomatic,
+                                        macros);
+  });
+  DirectOpen opener;
+  ASSERT_EQ(opener.Open(path), 0);
+  AverageTypeBase* avg = averageviewer::Session::Get().GetAverages().GetMainAvg();
+  ASSERT_NE(avg, nullptr);
+  std::ifstream ref(QEX_TEST_SOURCE_DIR "/vhdr_average_mne.txt");
+  std::string word;
+  size_t trials = 0;
+  ref >> word >> trials;
+  EXPECT_EQ(avg->GetNumAccepted(0), trials);
+  std::string name;
+  int sample = 0;
+  double value = 0;
+  while (ref >> name >> sample >> value) {
+    SensorType const* sensor = nullptr;
+    for (SensorType const* s : avg->GetSensorsList())
+      if (QString::fromUtf8(s->GetName()).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+        sensor = s;
+    ASSERT_NE(sensor, nullptr) << name;
+    AvgBuffer const* buf = avg->GetBuffer(sensor);
+    ASSERT_NE(buf, nullptr) << name;
+    ASSERT_LT(static_cast<size_t>(sample), buf->size());
+    EXPECT_NEAR((*buf)[sample].GetMean(), value, 1e-3) << name << " " << sample;
+  }
+  averageviewer::Session::Get().Close(GW().m_pClient.data(), &GW());
   averageviewer::Session::SetCreateAverages({});
 }
 
