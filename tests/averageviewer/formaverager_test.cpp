@@ -60,6 +60,11 @@ TEST(AverageBuilder, EndTimeAndAbsoluteThreshold) {
   form.ebTriggerBegin->setValue(-200);
   form.ebTriggerDuration->setValue(1000);
   EXPECT_EQ(form.teTriggerEnd->text(), "800");
+  if (char const* shot = std::getenv("QEX_SCREENSHOT_BUILDER")) {
+    form.show();
+    QApplication::processEvents();
+    form.grab().save(QString::fromUtf8(shot));
+  }
   form.cbArtAbsolute->setChecked(true);
   form.ebAmplitudeMax->setValue(70);
   EXPECT_FALSE(form.ebAmplitudeMin->isEnabled());
