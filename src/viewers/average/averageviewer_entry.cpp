@@ -4,12 +4,8 @@
 // averages for saving.
 #include <unistd.h>
 
-#include <QApplication>
-#include <QCursor>
 #include <QFileDialog>
-#include <QMdiSubWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -35,6 +31,7 @@
 #include "viewers/average/averageviewer_session.h"
 #include "viewers/average/datamesswin.h"
 #include "viewers/average/traccep.h"
+#include "viewers/average/viewersupport.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/bmpframe.h"
@@ -77,30 +74,6 @@ void Tell(QWidget* owner, std::string const& text) {
   MSWindow window(owner);
   syscore::ShowBox(box, &window);
 }
-
-// The wait cursor and the working folder of an open, put back on every way out.
-class OpenGuard {
- public:
-  OpenGuard() {
-    char buffer[4096];
-    if (getcwd(buffer, sizeof buffer)) m_folder = buffer;
-    if (qApp) {
-      QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-      m_cursor = true;
-    }
-  }
-  ~OpenGuard() {
-    RestoreFolder();
-    if (m_cursor) QApplication::restoreOverrideCursor();
-  }
-  void RestoreFolder() {
-    if (!m_folder.empty() && chdir(m_folder.c_str()) != 0) m_folder.clear();
-  }
-
- private:
-  std::string m_folder;
-  bool m_cursor = false;
-};
 
 }  // namespace
 
@@ -181,7 +154,7 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
                   PatientRecord* patient) {
   InitModules();
   if (!gw || !data) return -1;
-  OpenGuard guard;
+  viewercore::OpenGuard guard;
   Close(client, gw);
 
   MSWindow clientWindow(client);
@@ -264,7 +237,7 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
   }
   m_averages.SetMainAvg(*m_averages.rbegin());
 
-  BuildToolsMenu(gw);
+  m_tools.Build(gw, m_viewerModule.get());
   if (gw->m_pFrame) gw->m_pFrame->showMaximized();
   auto* messages = new DataMessWin(*gw, gw->m_pFrame.data(), "DataMessWin", nullptr, m_recording);
   gw->m_pDataMessWin = messages;
@@ -273,48 +246,10 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
   CreateWindows(client, gw);
   if (gw->m_pFrame) gw->m_pFrame->setWindowTitle(QString::fromStdString(m_recording->GetMainFileName()));
   Trace("%s", "EEG->Open: prima di ShowWindow");
-  if (m_traceWindow) {
-    if (QMdiSubWindow* host = gw->GetRelativeChild(m_traceWindow)) {
-      host->showMaximized();
-      host->setFocus();
-      m_traceWindow->setFocus();
-    }
-  }
+  viewercore::ShowMaximised(gw, m_traceWindow);
   gw->m_bDataOpen = true;
   MyFPResetAndControl87();
   return 0;
-}
-
-void Session::BuildToolsMenu(GlobalWindow* gw) {
-  QMenuBar* bar = gw->m_hFrameMenu ? gw->m_hFrameMenu.data() : nullptr;
-  if (!bar && gw->m_pFrame) bar = gw->m_pFrame->GetMenu();
-  if (!bar) return;
-  auto* tools = new QMenu(QString::fromStdString(m_viewerModule->GetMsg2("MENU", "Tools")), bar);
-  tools->setObjectName(QStringLiteral("Tools"));
-  auto add = [&](char const* key, int id) {
-    tools->addAction(
-        widgetextras::NewCommand(tools, QString::fromStdString(m_viewerModule->GetMsg2("MENU", key)), id));
-  };
-  add("CM_LIB_BITMAP_OPTIONS", DataMessWin::CM_LIB_BITMAP_OPTIONS);
-  tools->addSeparator();
-  add("CM_LIB_EDIT_MONTAGE", DataMessWin::CM_LIB_EDIT_MONTAGE);
-  tools->addSeparator();
-  add("CM_LIB_EDIT_PROCESSORS", DataMessWin::CM_LIB_EDIT_PROCESSORS);
-  for (QAction* action : tools->actions()) action->setEnabled(false);
-  const QList<QAction*> items = bar->actions();
-  const int index = gw->GetNumWindows() + 1;
-  QAction* before = index < items.size() ? items.at(index) : nullptr;
-  m_toolsMenu = tools;
-  m_toolsBar = bar;
-  m_toolsAction = bar->insertMenu(before, tools);
-}
-
-void Session::RemoveToolsMenu() {
-  if (m_toolsAction && m_toolsBar) m_toolsBar->removeAction(m_toolsAction);
-  delete m_toolsMenu.data();
-  m_toolsMenu = nullptr;
-  m_toolsAction = nullptr;
-  m_toolsBar = nullptr;
 }
 
 void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
@@ -325,15 +260,7 @@ void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
     return;
   }
   m_traceWindow = trace;
-  auto* mdi = dynamic_cast<TBmpMenuMDIClient*>(client);
-  if (!mdi) mdi = gw->m_pClient.data();
-  for (auto it = gw->GetWinBegin(); it != gw->GetWinEnd(); ++it) {
-    TheChild* child = *it;
-    if (!mdi || gw->GetRelativeChild(child)) continue;
-    auto* host = new TBmpMenuMDIChild(*mdi, child->GetChildName(), child->GetPaneSplitter(), false, nullptr);
-    gw->AddChild(child, host);
-    host->showMinimized();
-  }
+  viewercore::HostChildren(client, gw);
 }
 
 bool Session::SaveAverage(AverageTypeBase* average, GlobalWindow* gw) {
@@ -398,7 +325,7 @@ void Session::TearDown(QWidget* client, GlobalWindow* gw) {
   if (m_messageWindow) m_messageWindow->EvCommand(DataMessWin::CM_CLOSING);
   gw->ClearWinAndChilds();
   m_traceWindow = nullptr;
-  RemoveToolsMenu();
+  m_tools.Remove();
   Trace("%s", "EEG->Close: Prima di FileClose");
   SaveAndClearAverages(gw);
   if (m_recording) {

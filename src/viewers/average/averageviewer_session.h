@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tracecore/avglist.h"
+#include "viewers/average/viewersupport.h"
 #include "viewers/raw/rawviewer.h"
 
 class DataMessWin;
@@ -67,8 +68,6 @@ class Session {
   void InitModules();
   void ForgetRecording(GlobalWindow* gw);
   void InstallProcessors(QWidget* client, GlobalWindow* gw);
-  void BuildToolsMenu(GlobalWindow* gw);
-  void RemoveToolsMenu();
   void CreateWindows(QWidget* client, GlobalWindow* gw);
   bool SaveAverage(AverageTypeBase* average, GlobalWindow* gw);
   void DeleteAverages();
@@ -79,9 +78,7 @@ class Session {
   std::unique_ptr<PModule> m_viewerModule;
   std::vector<std::unique_ptr<ProcEditorBase>> m_editors;
   std::vector<rawviewer::ElectInfo> m_electrodes;
-  QPointer<QMenu> m_toolsMenu;
-  QPointer<QAction> m_toolsAction;
-  QPointer<QMenuBar> m_toolsBar;
+  viewercore::ToolsMenu m_tools;
   QPointer<DataMessWin> m_messageWindow;
   TracceEP* m_traceWindow = nullptr;  // registered with the window registry, which ends it
 };

@@ -12,35 +12,10 @@
 #include "tracecore/averaging.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/montage.h"
+#include "viewers/average/viewersupport.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/pmodule.h"
-
-namespace {
-
-struct MenuEntry {
-  int id;
-  char const* key;
-};
-
-// The window's menu, in order; 0 is a separator.
-constexpr MenuEntry kMenu[] = {
-    {TracceEP::CM_DISPLAY_ARRAY, "CM_DISPLAY_ARRAY"},
-    {TracceEP::CM_DISPLAY_SCALP, "CM_DISPLAY_SCALP"},
-    {TracceEP::CM_DISPLAY_BY_CHN, "CM_DISPLAY_BY_CHN"},
-    {0, nullptr},
-    {TracceEP::CM_TRX_ERP_PREV_CHN, "CM_TRX_ERP_PREV_CHN"},
-    {TracceEP::CM_TRX_ERP_NEXT_CHN, "CM_TRX_ERP_NEXT_CHN"},
-    {0, nullptr},
-    {TracceEP::CM_TRX_ERP_SHOW_FRAME, "CM_TRX_ERP_SHOW_FRAME"},
-    {TracceEP::CM_TRX_ERP_SHOW_VERT_LINES, "CM_TRX_ERP_SHOW_VERT_LINES"},
-    {0, nullptr},
-    {TracceEx::CM_FILTER_SETTINGS, "CM_FILTER_SETTINGS"},
-};
-
-constexpr int kCheckable[] = {TracceEP::CM_TRX_ERP_SHOW_FRAME, TracceEP::CM_TRX_ERP_SHOW_VERT_LINES};
-
-}  // namespace
 
 TracceEP::TracceEP(GlobalWindow& gw, EEGFileInfoType* file, ListAvg& averages, PModule* module)
     : TracceEx(gw, file, kName, module, ChildResInfo(kChildNumber)), m_Averages(averages) {
@@ -57,17 +32,21 @@ unsigned TracceEP::ClampGrid(int stored) {
 }
 
 void TracceEP::FillMenu(QMenu& menu, PModule* module) {
-  for (MenuEntry const& e : kMenu) {
-    if (!e.id) {
-      menu.addSeparator();
-      continue;
-    }
-    const std::string text = module ? module->GetMsg2("MENU", e.key) : e.key;
-    QAction* action = widgetextras::NewCommand(&menu, QString::fromStdString(text), e.id);
-    if (std::find(std::begin(kCheckable), std::end(kCheckable), e.id) != std::end(kCheckable))
-      action->setCheckable(true);
-    menu.addAction(action);
-  }
+  viewercore::FillCommandMenu(menu, module,
+                              {
+                                  {CM_DISPLAY_ARRAY, "CM_DISPLAY_ARRAY"},
+                                  {CM_DISPLAY_SCALP, "CM_DISPLAY_SCALP"},
+                                  {CM_DISPLAY_BY_CHN, "CM_DISPLAY_BY_CHN"},
+                                  {0, nullptr},
+                                  {CM_TRX_ERP_PREV_CHN, "CM_TRX_ERP_PREV_CHN"},
+                                  {CM_TRX_ERP_NEXT_CHN, "CM_TRX_ERP_NEXT_CHN"},
+                                  {0, nullptr},
+                                  {CM_TRX_ERP_SHOW_FRAME, "CM_TRX_ERP_SHOW_FRAME"},
+                                  {CM_TRX_ERP_SHOW_VERT_LINES, "CM_TRX_ERP_SHOW_VERT_LINES"},
+                                  {0, nullptr},
+                                  {CM_FILTER_SETTINGS, "CM_FILTER_SETTINGS"},
+                              },
+                              {CM_TRX_ERP_SHOW_FRAME, CM_TRX_ERP_SHOW_VERT_LINES});
 }
 
 TraxEP* TracceEP::GetTraxEP() const { return dynamic_cast<TraxEP*>(m_pTrax.get()); }
