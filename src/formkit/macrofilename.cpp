@@ -21,7 +21,8 @@ platform::BoxAnswer Box(QWidget* owner, char const* caption, std::string const& 
   box.text = text;
   box.icon = icon;
   box.buttons = buttons;
-  box.defaultAnswer = buttons == platform::BoxButtons::YesNo ? platform::BoxAnswer::No : platform::BoxAnswer::Ok;
+  box.defaultAnswer =
+      buttons == platform::BoxButtons::YesNo ? platform::BoxAnswer::No : platform::BoxAnswer::Ok;
   MSWindow window(owner);
   return syscore::ShowBox(box, &window);
 }
@@ -56,7 +57,8 @@ int AskMacroFileName(QWidget* owner, char const* caption, char const* prompt, ch
       return -100;
     }
     char text[200];
-    std::snprintf(text, sizeof text, "The following error code was returned: %d (%x)", e, static_cast<unsigned>(e));
+    std::snprintf(text, sizeof text, "The following error code was returned: %d (%x)", e,
+                  static_cast<unsigned>(e));
     Box(owner, "File Access Error", text, platform::BoxIcon::Warning);
     return e - 1000;
   }

@@ -1,12 +1,13 @@
 // Building new averages from the chosen macros: automatic and manual, a
 // manual macro without trials, and the manager given up.
+#include "viewers/average/averagebuild.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "support/synthetic_recording.h"
 #include "tracecore/eegfileinfo.h"
-#include "viewers/average/averagebuild.h"
 
 namespace {
 

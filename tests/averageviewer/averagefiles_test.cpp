@@ -19,12 +19,13 @@ TEST(AverageFiles, BaseNameIsMatchedLiterallyInAnyCase) {
     bool match;
   };
   const Case cases[] = {
-      {"rec1.qav", "rec1", true},       {"rec1-A.qav", "rec1", true},   {"REC1-target.QAV", "rec1", true},
-      {"rec10-X.qav", "rec1", false},   {"rec1.qex", "rec1", false},    {"rec1-A.qav.bak", "rec1", false},
-      {"rec1_A.qav", "rec1", false},    {"x[1]-A.qav", "x[1]", true},   {"x1-A.qav", "x[1]", false},
-      {"rec*.qav", "rec*", true},       {"recX.qav", "rec*", false},    {".qav", "", false},
+      {"rec1.qav", "rec1", true},     {"rec1-A.qav", "rec1", true}, {"REC1-target.QAV", "rec1", true},
+      {"rec10-X.qav", "rec1", false}, {"rec1.qex", "rec1", false},  {"rec1-A.qav.bak", "rec1", false},
+      {"rec1_A.qav", "rec1", false},  {"x[1]-A.qav", "x[1]", true}, {"x1-A.qav", "x[1]", false},
+      {"rec*.qav", "rec*", true},     {"recX.qav", "rec*", false},  {".qav", "", false},
   };
-  for (Case const& c : cases) EXPECT_EQ(IsAverageFileOf(c.file, c.base), c.match) << c.file << " / " << c.base;
+  for (Case const& c : cases)
+    EXPECT_EQ(IsAverageFileOf(c.file, c.base), c.match) << c.file << " / " << c.base;
 }
 
 TEST(AverageFiles, FolderListingTakesOnlyTheRecordingsAverages) {
@@ -50,5 +51,6 @@ TEST(AverageFiles, ProposedNameStaysInTheRecordingsFolder) {
       {"a/b\\c:d", "/data/s1/rec-abcd.qav"},
       {"..", "/data/s1/rec-Average.qav"},
   };
-  for (Case const& c : cases) EXPECT_EQ(ProposedAverageName("/data/s1/rec.vhdr", c.name), c.expected) << c.name;
+  for (Case const& c : cases)
+    EXPECT_EQ(ProposedAverageName("/data/s1/rec.vhdr", c.name), c.expected) << c.name;
 }

@@ -1,15 +1,17 @@
 // The "Average Builder" on a synthetic recording: the end time, the absolute
 // amplitude threshold, a save that keeps every field, Escape, and a save
 // that fails.
+#include "viewers/average/formaverager.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <filesystem>
@@ -20,7 +22,6 @@
 #include "support/test_support.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/erpmacro.h"
-#include "viewers/average/formaverager.h"
 
 namespace {
 

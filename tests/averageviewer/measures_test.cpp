@@ -115,8 +115,8 @@ TEST(ErpMeasures, AgreeWithNumpyInOrderAndReversed) {
     mgr.SetCursors(cursors.first, cursors.second);
     for (size_t m = 0; m < 4; ++m)
       for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(Value(mgr, m, f.chn[c]), f.ref.values.at(std::string(kNames[m]) + " main " + std::to_string(c)),
-                    1e-9)
+        EXPECT_NEAR(Value(mgr, m, f.chn[c]),
+                    f.ref.values.at(std::string(kNames[m]) + " main " + std::to_string(c)), 1e-9)
             << kNames[m] << " " << c;
   }
 }
@@ -129,7 +129,8 @@ TEST(ErpMeasures, DifferenceModeGivesNoValueWhereTheSecondAverageEnds) {
   mgr.SetCursors(2, 5);  // inside the second average's 6 samples
   const double a = f.ref.trials[0][0][2] + f.ref.trials[1][0][2] + f.ref.trials[3][0][2];
   EXPECT_NEAR(Value(mgr, 0, f.chn[0]), a / 3 - f.ref.second[0][2], 1e-9);
-  for (size_t m = 0; m < 4; ++m) EXPECT_EQ(Value(mgr, m, f.chn[2]), MyMeasBase::kNoValue) << "lacking channel";
+  for (size_t m = 0; m < 4; ++m)
+    EXPECT_EQ(Value(mgr, m, f.chn[2]), MyMeasBase::kNoValue) << "lacking channel";
   // Right cursor 7: past the second average's end for Delta, Area and Mean.
   mgr.SetCursors(2, 7);
   EXPECT_NEAR(Value(mgr, 0, f.chn[1]), f.ref.values.at("Ampli diff 1"), 1e-9);

@@ -11,10 +11,10 @@
 #include "../rawviewer/workbench_fixture.h"
 #include "driverhub/driverhub.h"
 #include "formats/qex/qexaverage.h"
-#include "syscore/filepath.h"
-#include "tracecore/descriptors.h"
 #include "plotpanes/traxep.h"
+#include "syscore/filepath.h"
 #include "tracecore/averaging.h"
+#include "tracecore/descriptors.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/processors.h"
@@ -98,7 +98,8 @@ TEST(ErpWorkbench, NewAverageIsSavedAtCloseAndFoundAtTheNextOpen) {
     std::list<XEventType*> types;
     rec->GetEvMgr()->GetEventTypesOfClass(types, Event::Class::Spot, Event::BuildMode::enMode(0));
     for (XEventType* t : types)
-      if (std::string(t->GetLabel()).find("S255") != std::string::npos) macro.m_Triggers.insert(t->GetLabel());
+      if (std::string(t->GetLabel()).find("S255") != std::string::npos)
+        macro.m_Triggers.insert(t->GetLabel());
     macro.m_PreMS = -100;
     macro.m_DurationMS = 500;
     macro.m_ArtRejectMode = 0;
@@ -120,8 +121,7 @@ TEST(ErpWorkbench, NewAverageIsSavedAtCloseAndFoundAtTheNextOpen) {
   EXPECT_GT(main->GetNumTrials(), 0u);
   ASSERT_NE(session.GetTraceWindow(), nullptr);
   EXPECT_EQ(session.GetTraceWindow()->GetTraxEP()->GetAverage1(), main);
-  if (char const* shot = std::getenv("QEX_SCREENSHOT"))
-    wb.frame()->grab().save(QString::fromUtf8(shot));
+  if (char const* shot = std::getenv("QEX_SCREENSHOT")) wb.frame()->grab().save(QString::fromUtf8(shot));
 
   EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
   EXPECT_TRUE(boxes.Saw("The Average \"Target\" has been modified"));
@@ -167,8 +167,8 @@ TEST(ErpWorkbench, AutomaticAverageAgreesWithMne) {
     macro->m_BaselineFromMS = -100;
     macro->m_BaselineToMS = 0;
     macros.push_back(std::move(macro));
-    return averageviewer::BuildAverages(nullptr, owner, "test.vhdr", list, rec, 6, averageviewer::ChoiceAutomatic,
-                                        macros);
+    return averageviewer::BuildAverages(nullptr, owner, "test.vhdr", list, rec, 6,
+                                        averageviewer::ChoiceAutomatic, macros);
   });
   DirectOpen opener;
   ASSERT_EQ(opener.Open(path), 0);

@@ -1,5 +1,7 @@
 // The macro file-name prompt: the path it builds, the names it refuses, the
 // two overwrite questions and a cancelled box.
+#include "formkit/macrofilename.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "formkit/macrofilename.h"
 #include "platform/os/msgsink.h"
 #include "support/test_support.h"
 #include "widgets/widgetextras/inputdialog.h"
@@ -24,7 +25,8 @@ void Answer(std::string text, bool ok = true) {
   QTimer::singleShot(0, [text, ok] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
-    if (auto* input = dynamic_cast<TOWLNextInputDialog*>(dialog)) input->Edit()->setText(QString::fromStdString(text));
+    if (auto* input = dynamic_cast<TOWLNextInputDialog*>(dialog))
+      input->Edit()->setText(QString::fromStdString(text));
     ok ? dialog->accept() : dialog->reject();
   });
 }
@@ -47,8 +49,8 @@ struct Boxes {
 };
 
 int Ask(std::string const& folder, char const* ext, char* buffer, size_t size = 260) {
-  return AskMacroFileName(nullptr, "Save Macro Input Box", "Insert the name of the macro", "NoName", folder.c_str(),
-                          ext, buffer, size);
+  return AskMacroFileName(nullptr, "Save Macro Input Box", "Insert the name of the macro", "NoName",
+                          folder.c_str(), ext, buffer, size);
 }
 
 }  // namespace

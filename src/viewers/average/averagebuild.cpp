@@ -55,13 +55,14 @@ int BuildAverages(GenericPlatform* platform, QWidget* owner, char const* source,
   Busy busy(platform, owner, "Averaging...");
   for (auto const& macro : macros) {
     if (choice == ChoiceAutomatic) {
-      list.push_back(new QexAverageType(*macro, recording, AveragingMode::AllTrials, excludeMask, busy.Progress()),
-                     nullptr);
+      list.push_back(
+          new QexAverageType(*macro, recording, AveragingMode::AllTrials, excludeMask, busy.Progress()),
+          nullptr);
       continue;
     }
     XTimeInterval span = trace->GetRecTimeInterval();
-    auto avg = std::make_unique<QexAverageType>(*macro, sensors, static_cast<int>(trace->GetMemDataSR()), source,
-                                                &span);
+    auto avg = std::make_unique<QexAverageType>(*macro, sensors, static_cast<int>(trace->GetMemDataSR()),
+                                                source, &span);
     avg->Setup(span);
     const int prepared = avg->Prepare(trace->GetMtg(), recording);
     const int rejected = avg->ArtifactReject(recording, busy.Progress());
@@ -84,21 +85,21 @@ int CreateNewAverage(GenericPlatform* platform, QWidget* owner, char const* sour
   std::list<SensorType const*> sensors;
   recording->GetTIT()->GetSensorsList(sensors, Sensor::Physical);
   averageviewer::MacroList chosen;
-  const int choice =
-      ManagerHook() ? ManagerHook()(owner, chosen, recording->GetEvMgr(), sensors) : 0;
+  const int choice = ManagerHook() ? ManagerHook()(owner, chosen, recording->GetEvMgr(), sensors) : 0;
   if (choice == averageviewer::ChoiceCancelled) return -2;
   return averageviewer::BuildAverages(platform, owner, source, list, recording, excludeMask, choice, chosen);
 }
 
-int PerformAverage(GenericPlatform* platform, QWidget* owner, AverageTypeBase* average, EEGFileInfoType* recording,
-                   AveragingMode::Mode mode, int excludeMask) {
+int PerformAverage(GenericPlatform* platform, QWidget* owner, AverageTypeBase* average,
+                   EEGFileInfoType* recording, AveragingMode::Mode mode, int excludeMask) {
   if (!average) return -1;
   const std::string caption = std::string("Averaging ") + average->GetName() + "...";
   Busy busy(platform, owner, caption.c_str());
   return average->PerformAverage(recording, mode, excludeMask, busy.Progress());
 }
 
-int RejectArtifact(GenericPlatform* platform, QWidget* owner, AverageTypeBase* average, EEGFileInfoType* recording) {
+int RejectArtifact(GenericPlatform* platform, QWidget* owner, AverageTypeBase* average,
+                   EEGFileInfoType* recording) {
   if (!average || !average->GetMacro()) return 0;
   const int mode = average->GetMacro()->m_ArtRejectMode;
   if (mode == 0 || mode == 3) return 0;

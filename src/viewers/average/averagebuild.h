@@ -40,8 +40,9 @@ int BuildAverages(GenericPlatform* platform, QWidget* owner, char const* source,
 int CreateNewAverage(GenericPlatform* platform, QWidget* owner, char const* source, ListAvg& list,
                      EEGFileInfoType* recording, int excludeMask);
 // Averages the average again over the recording: AverageTypeBase::PerformAverage's result.
-int PerformAverage(GenericPlatform* platform, QWidget* owner, AverageTypeBase* average, EEGFileInfoType* recording,
-                   AveragingMode::Mode mode, int excludeMask);
+int PerformAverage(GenericPlatform* platform, QWidget* owner, AverageTypeBase* average,
+                   EEGFileInfoType* recording, AveragingMode::Mode mode, int excludeMask);
 // Its artifact rejection again; 0 at once for a macro without whole-trial or
 // amplitude rejection (modes 0 and 3).
-int RejectArtifact(GenericPlatform* platform, QWidget* owner, AverageTypeBase* average, EEGFileInfoType* recording);
+int RejectArtifact(GenericPlatform* platform, QWidget* owner, AverageTypeBase* average,
+                   EEGFileInfoType* recording);

@@ -136,8 +136,8 @@ int Session::LoadStoredAverages(std::string const& recordingPath, QWidget* owner
     if (result != 0) {
       // A stored average whose samples cannot be bound is made again from
       // its trials; one without trials cannot be, and is skipped.
-      if (!avg->CanRecompute() || avg->PerformAverage(m_recording, AveragingMode::AllTrials, kExcludeMask,
-                                                      nullptr) != 0) {
+      if (!avg->CanRecompute() ||
+          avg->PerformAverage(m_recording, AveragingMode::AllTrials, kExcludeMask, nullptr) != 0) {
         Tell(owner, "The average file could not be read and is skipped:\n" + path);
         continue;
       }
@@ -226,8 +226,8 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
   LoadStoredAverages(path, client);
   while (m_averages.empty()) {
     const int made = CreateHook() ? CreateHook()(client, m_recording, m_averages)
-                                  : CreateNewAverage(platform, client, m_fileName.c_str(), m_averages, m_recording,
-                                                     kExcludeMask);
+                                  : CreateNewAverage(platform, client, m_fileName.c_str(), m_averages,
+                                                     m_recording, kExcludeMask);
     if (made >= 0 && !m_averages.empty()) break;
     if (Ask(client, "Error", "Invalid Trials Number Selection. Re-Try?", platform::BoxIcon::Question,
             platform::BoxAnswer::No) != platform::BoxAnswer::Yes) {

@@ -40,7 +40,8 @@ QListWidget* EventList() {
 // The labels of the selected rows (the label is kept apart from the count shown).
 tracecore::NameSet Selected(QListWidget* list) {
   tracecore::NameSet names;
-  for (QListWidgetItem* item : list->selectedItems()) names.insert(item->data(Qt::UserRole).toString().toStdString());
+  for (QListWidgetItem* item : list->selectedItems())
+    names.insert(item->data(Qt::UserRole).toString().toStdString());
   return names;
 }
 
@@ -70,7 +71,8 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   auto* seg = new QGroupBox(QStringLiteral("Segmentation"));
   auto* segLayout = new QGridLayout(seg);
   ebTriggerBegin = Spin(-32767, 32767, macro->m_PreMS);
-  ebTriggerDuration = Spin(1, 32767, static_cast<int>(std::min<unsigned long long>(macro->m_DurationMS, 32767)));
+  ebTriggerDuration =
+      Spin(1, 32767, static_cast<int>(std::min<unsigned long long>(macro->m_DurationMS, 32767)));
   teTriggerEnd = new QLineEdit;
   teTriggerEnd->setReadOnly(true);
   teTriggerEnd->setEnabled(false);
@@ -93,8 +95,8 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
 
   auto* art = new QGroupBox(QStringLiteral("Artifact Rejection"));
   auto* artLayout = new QGridLayout(art);
-  char const* rejectTexts[5] = {"None", "Use all trial length", "User defined interval (ms)", "Partial Trial by Event",
-                                "Partial Trial by Threshold"};
+  char const* rejectTexts[5] = {"None", "Use all trial length", "User defined interval (ms)",
+                                "Partial Trial by Event", "Partial Trial by Threshold"};
   for (int i = 0; i < 5; ++i) {
     rejectRadios[i] = new QRadioButton(QString::fromUtf8(rejectTexts[i]));
     artLayout->addWidget(rejectRadios[i], i, 0, 1, 2);
@@ -148,8 +150,8 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   auto* line = new QGroupBox(QStringLiteral("Line Attributes"));
   auto* lineLayout = new QHBoxLayout(line);
   cbLineStyle = new QComboBox;
-  cbLineStyle->addItems({QStringLiteral("Solid"), QStringLiteral("Dash"), QStringLiteral("Dot"),
-                         QStringLiteral("Dash Dot")});
+  cbLineStyle->addItems(
+      {QStringLiteral("Solid"), QStringLiteral("Dash"), QStringLiteral("Dot"), QStringLiteral("Dash Dot")});
   cbLineStyle->setCurrentIndex(static_cast<int>(std::min(macro->m_Style, 3u)));
   ebThickness = Spin(1, 10, static_cast<int>(std::clamp(macro->m_Thickness, 1u, 10u)));
   lineLayout->addWidget(new QLabel(QStringLiteral("Style")));
@@ -194,8 +196,10 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
 TFormAverager::~TFormAverager() = default;
 
 void TFormAverager::FillEvents() {
-  auto add = [](QListWidget* list, XEventType const* type, unsigned long long count, tracecore::NameSet const& on) {
-    auto* item = new QListWidgetItem(QStringLiteral("%1  (%2)").arg(QString::fromUtf8(type->GetLabel())).arg(count));
+  auto add = [](QListWidget* list, XEventType const* type, unsigned long long count,
+                tracecore::NameSet const& on) {
+    auto* item =
+        new QListWidgetItem(QStringLiteral("%1  (%2)").arg(QString::fromUtf8(type->GetLabel())).arg(count));
     item->setData(Qt::UserRole, QString::fromUtf8(type->GetLabel()));
     list->addItem(item);
     item->setSelected(on.count(type->GetLabel()) > 0);
@@ -204,11 +208,13 @@ void TFormAverager::FillEvents() {
     std::list<XEventType*> spots;
     m_events->GetEventTypesOfClass(spots, Event::Class::Spot, Event::BuildMode::enMode(0));
     for (XEventType* t : spots)
-      if (const auto n = m_events->GetNumEventOfType(t, nullptr); n > 0) add(lvSpots, t, n, m_macro->m_Triggers);
+      if (const auto n = m_events->GetNumEventOfType(t, nullptr); n > 0)
+        add(lvSpots, t, n, m_macro->m_Triggers);
     std::list<XEventType*> states;
     m_events->GetEventTypesOfClass(states, Event::Class::State, Event::BuildMode::enMode(0));
     for (XEventType* t : states)
-      if (const auto n = m_events->GetNumEventOfType(t, nullptr); n > 0) add(lvSegStates, t, n, m_macro->m_SegEvents);
+      if (const auto n = m_events->GetNumEventOfType(t, nullptr); n > 0)
+        add(lvSegStates, t, n, m_macro->m_SegEvents);
     return;
   }
   // Viewing: the macro's own names, all selected.
@@ -283,7 +289,8 @@ void TFormAverager::ClampPeakTimes() {
   const int from = m_macro->m_PreMS;
   const int to = from + static_cast<int>(std::min<unsigned long long>(m_macro->m_DurationMS, 32767));
   for (auto& meas : m_macro->m_Measures) {
-    for (MeasPeakMode* peak : {&meas->Peak1(), &meas->Peak2()}) peak->SetTime(std::clamp(peak->GetTime(), from, to));
+    for (MeasPeakMode* peak : {&meas->Peak1(), &meas->Peak2()})
+      peak->SetTime(std::clamp(peak->GetTime(), from, to));
   }
 }
 

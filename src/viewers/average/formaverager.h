@@ -71,8 +71,8 @@ class TFormAverager : public QDialog {
   void ClampPeakTimes();
 
   std::string m_folder;
-  ErpMacroType* m_macro;     // the caller's
-  EventsManager* m_events;   // not owned, may be null
+  ErpMacroType* m_macro;    // the caller's
+  EventsManager* m_events;  // not owned, may be null
   std::list<SensorType const*> m_sensors;
   bool m_editable;
   bool m_new;

@@ -70,9 +70,7 @@ void MyMeasERP::Walk(MeasMgrERP* manager, Kind kind) {
       b = second->GetBuffer(chn);
       if (!b || b->size() == 0 || static_cast<size_t>(last) >= b->size()) continue;
     }
-    auto w = [a, b](int s) {
-      return b ? (*a)[s].GetMean() - (*b)[s].GetMean() : (*a)[s].GetMean();
-    };
+    auto w = [a, b](int s) { return b ? (*a)[s].GetMean() - (*b)[s].GetMean() : (*a)[s].GetMean(); };
     switch (kind) {
       case Amplitude:
         value = w(left);

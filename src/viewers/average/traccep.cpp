@@ -62,7 +62,8 @@ bool TracceEP::HasScalpSensors() const {
   if (!m_pFile || !m_pFile->GetTIT()) return false;
   std::list<SensorType const*> sensors;
   m_pFile->GetTIT()->GetSensorsListOfType(sensors, kScalpSensors, Sensor::Physical);
-  return std::any_of(sensors.begin(), sensors.end(), [](SensorType const* s) { return s && s->HasCoords2D(); });
+  return std::any_of(sensors.begin(), sensors.end(),
+                     [](SensorType const* s) { return s && s->HasCoords2D(); });
 }
 
 void TracceEP::CreateObjects() {

@@ -45,7 +45,9 @@ void ToolsMenu::Build(GlobalWindow* gw, PModule* module) {
   };
   auto* tools = new QMenu(text("Tools"), bar);
   tools->setObjectName(QStringLiteral("Tools"));
-  auto add = [&](char const* key, int id) { tools->addAction(widgetextras::NewCommand(tools, text(key), id)); };
+  auto add = [&](char const* key, int id) {
+    tools->addAction(widgetextras::NewCommand(tools, text(key), id));
+  };
   add("CM_LIB_BITMAP_OPTIONS", DataMessWin::CM_LIB_BITMAP_OPTIONS);
   tools->addSeparator();
   add("CM_LIB_EDIT_MONTAGE", DataMessWin::CM_LIB_EDIT_MONTAGE);

@@ -27,6 +27,7 @@
 #include "tracecore/processors.h"
 #include "tracecore/trialinfo.h"
 #include "viewers/average/datamesswin.h"
+#include "viewers/average/viewersupport.h"
 #include "viewers/raw/rawviewer.h"
 #include "viewers/raw/rawviewer_session.h"
 #include "widgets/panekit/globalwindow.h"
@@ -40,30 +41,6 @@ namespace rawviewer {
 namespace {
 
 void Trace(char const* format, char const* text) { NotifyError("_debug.txt", 1, 7, nullptr, format, text); }
-
-// The wait cursor and the working folder of an open, put back on every way out.
-class OpenGuard {
- public:
-  OpenGuard() {
-    char buffer[4096];
-    if (getcwd(buffer, sizeof buffer)) m_folder = buffer;
-    if (qApp) {
-      QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-      m_cursor = true;
-    }
-  }
-  ~OpenGuard() {
-    RestoreFolder();
-    if (m_cursor) QApplication::restoreOverrideCursor();
-  }
-  void RestoreFolder() {
-    if (!m_folder.empty() && chdir(m_folder.c_str()) != 0) m_folder.clear();
-  }
-
- private:
-  std::string m_folder;
-  bool m_cursor = false;
-};
 
 }  // namespace
 
@@ -99,7 +76,7 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
                   PatientRecord* patient) {
   InitModules();
   if (!gw || !data) return -1;
-  OpenGuard guard;
+  viewercore::OpenGuard guard;
   Close(client, gw);
 
   MSWindow clientWindow(client);
@@ -157,7 +134,7 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
   if (UserType const* user = gw->GetUser()) formkit::AutoLoadMontages(*m_recording, *user, allSensors);
   InstallProcessors(client, platform, mappable);
 
-  BuildToolsMenu(gw);
+  m_tools.Build(gw, m_viewerModule.get());
   if (gw->m_pFrame) gw->m_pFrame->showMaximized();
 
   auto* messages = new DataMessWin(*gw, gw->m_pFrame.data(), "DataMessWin", nullptr, m_recording);
@@ -173,42 +150,6 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
   gw->m_bDataOpen = true;
   MyFPResetAndControl87();
   return 0;
-}
-
-void Session::BuildToolsMenu(GlobalWindow* gw) {
-  QMenuBar* bar = gw->m_hFrameMenu ? gw->m_hFrameMenu.data() : nullptr;
-  if (!bar && gw->m_pFrame) bar = gw->m_pFrame->GetMenu();
-  if (!bar) return;
-  auto* tools = new QMenu(QString::fromStdString(m_viewerModule->GetMsg2("MENU", "Tools")), bar);
-  tools->setObjectName(QStringLiteral("Tools"));
-  auto add = [&](char const* key, int id) {
-    tools->addAction(
-        widgetextras::NewCommand(tools, QString::fromStdString(m_viewerModule->GetMsg2("MENU", key)), id));
-  };
-  add("CM_LIB_BITMAP_OPTIONS", DataMessWin::CM_LIB_BITMAP_OPTIONS);
-  tools->addSeparator();
-  add("CM_LIB_EDIT_MONTAGE", DataMessWin::CM_LIB_EDIT_MONTAGE);
-  tools->addSeparator();
-  add("CM_LIB_EDIT_PROCESSORS", DataMessWin::CM_LIB_EDIT_PROCESSORS);
-  // The dialogs behind these commands come with their own libraries.
-  for (QAction* action : tools->actions()) action->setEnabled(false);
-  const QList<QAction*> items = bar->actions();
-  const int index = gw->GetNumWindows() + 1;
-  QAction* before = index < items.size() ? items.at(index) : nullptr;
-  m_toolsMenu = tools;
-  m_toolsBar = bar;
-  m_toolsAction = bar->insertMenu(before, tools);
-}
-
-void Session::RemoveToolsMenu(GlobalWindow* gw) {
-  // The popup goes by its own action, whatever the bar's other items are named.
-  if (m_toolsAction) {
-    if (m_toolsBar) m_toolsBar->removeAction(m_toolsAction);
-  }
-  delete m_toolsMenu.data();
-  m_toolsMenu = nullptr;
-  m_toolsAction = nullptr;
-  m_toolsBar = nullptr;
 }
 
 int Session::Close(QWidget* client, GlobalWindow* gw) {
@@ -228,7 +169,7 @@ void Session::TearDown(QWidget* client, GlobalWindow* gw) {
   if (m_messageWindow) m_messageWindow->EvCommand(DataMessWin::CM_CLOSING);
   gw->ClearWinAndChilds();
   m_traceWindow = nullptr;
-  RemoveToolsMenu(gw);
+  m_tools.Remove();
   Trace("%s", "EEG->Close: Prima di FileClose");
   if (m_recording) {
     WinPlatform* platform = gw->GetPlatform();

@@ -10,6 +10,7 @@
 #include "syscore/platform.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/processors.h"
+#include "viewers/average/viewersupport.h"
 #include "viewers/raw/rawviewer_session.h"
 #include "viewers/raw/tracceeeg.h"
 #include "widgets/panekit/globalwindow.h"
@@ -55,24 +56,9 @@ void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
     return;
   }
   m_traceWindow = trace;
-  auto* mdi = dynamic_cast<TBmpMenuMDIClient*>(client);
-  if (!mdi) mdi = gw->m_pClient.data();
-  for (auto it = gw->GetWinBegin(); it != gw->GetWinEnd(); ++it) {
-    TheChild* child = *it;
-    if (!mdi || gw->GetRelativeChild(child)) continue;
-    auto* host = new TBmpMenuMDIChild(*mdi, child->GetChildName(), child->GetPaneSplitter(), false, nullptr);
-    gw->AddChild(child, host);
-    host->showMinimized();
-  }
+  viewercore::HostChildren(client, gw);
 }
 
-void Session::ShowTraceWindow(GlobalWindow* gw) {
-  if (!m_traceWindow) return;
-  if (QMdiSubWindow* host = gw->GetRelativeChild(m_traceWindow)) {
-    host->showMaximized();
-    host->setFocus();
-    m_traceWindow->setFocus();
-  }
-}
+void Session::ShowTraceWindow(GlobalWindow* gw) { viewercore::ShowMaximised(gw, m_traceWindow); }
 
 }  // namespace rawviewer
