@@ -32,6 +32,7 @@
 #include "viewers/average/datamesswin.h"
 #include "viewers/average/traccep.h"
 #include "viewers/average/viewersupport.h"
+#include "viewers/raw/viewer_open.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/bmpframe.h"
@@ -157,71 +158,13 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
   viewercore::OpenGuard guard;
   Close(client, gw);
 
-  MSWindow clientWindow(client);
-  FileInfo* object = CreateEEGFileInfo3(&clientWindow, gw->GetUser(), type, 1, patient, data);
-  m_recording = dynamic_cast<EEGFileInfoType*>(object);
-  if (!m_recording) {
-    if (object) DeleteEEGFileInfo(&clientWindow, &object);
-    NotifyError("", 3, 4, &clientWindow, "CreateEEGFileInfo Failure!! %s\n%s",
-                m_viewerModule->GetMsg("OpenError").c_str(), "");
+  if (rawviewer::OpenRecordingFile(client, gw, type, data, patient, m_viewerModule.get(), guard,
+                                   m_recording) != 0)
     return -1;
-  }
-
   const std::string path = data->GetFileName();
   m_fileName = path.substr(0, 259);
-  if (path.empty() || access(path.c_str(), R_OK) != 0) {
-    NotifyError("", 3, 4, &clientWindow, "%s\n%s", m_viewerModule->GetMsg("OpenError").c_str(), path.c_str());
-    ForgetRecording(gw);
-    return -1;
-  }
-
-  Trace("EEG->Open: prima di FileOpen (%s)", path.c_str());
-  const int openMode = type && (type->m_nMode & FileTypeDescr::Write) ? 1 : 0;
-  if (const int code = m_recording->FileOpen(path.c_str(), openMode); code != 0) {
-    char text[300];
-    std::snprintf(text, sizeof text, "%s :%d", m_viewerModule->GetMsg2("String", "3004").c_str(), code);
-    platform::BoxRequest box;
-    box.caption = gw->GetErrorStr();
-    box.text = text;
-    box.icon = platform::BoxIcon::Critical;
-    syscore::ShowBox(box, &clientWindow);
-    ForgetRecording(gw);
-    return -1;
-  }
-
-  char status[256];
-  std::snprintf(status, sizeof status, "%s %s", m_viewerModule->GetMsg("RecordingDate").c_str(),
-                data->GetRecordDate());
-  if (gw->m_pStatusText) gw->m_pStatusText->SetText(status);
-  guard.RestoreFolder();
-
-  EEGTraceInfoType* trace = m_recording->GetTIT();
-  trace->m_nViewLenSmpl = trace->GetMemDataSR();
+  rawviewer::PrepareRecording(client, gw, m_recording, m_editors, m_electrodes);
   WinPlatform* platform = gw->GetPlatform();
-  const bool threeD = platform && platform->ReadCfgInt("Maps", "Map2d", 1) == 0;
-
-  std::list<SensorType const*> positioned;
-  trace->GetSensorsListOfType(positioned, rawviewer::kPositionedSensors, Sensor::Physical);
-  std::list<SensorType*> targets;
-  for (SensorType const* s : positioned) targets.push_back(const_cast<SensorType*>(s));
-  LoadElectrodesPositions(platform, targets);
-  std::list<SensorType const*> mappable;
-  trace->GetSensorsListOfType(mappable, rawviewer::kMappableSensors, Sensor::Physical);
-  std::list<SensorType const*> allSensors;
-  trace->GetSensorsList(allSensors, Sensor::All);
-  m_electrodes = rawviewer::MakeElectrodes(mappable, threeD);
-  if (UserType const* user = gw->GetUser()) formkit::AutoLoadMontages(*m_recording, *user, allSensors);
-
-  CreateSpatialFilterEditors(platform);
-  m_recording->LoadSpatialFiltersAndUpdateMtg(GetSpatialFilterEditors(), platform);
-  m_editors.push_back(std::make_unique<SpatialFilterEditor>(platform, true));
-  rawviewer::DefaultEditors editors;
-  editors.userFilter = m_editors.back().get();
-  m_editors.push_back(std::make_unique<SpatialFilterEditor>(platform, false));
-  editors.laplacian = m_editors.back().get();
-  m_editors.push_back(std::make_unique<FilterEditor>(client, platform));
-  editors.timeDomain = m_editors.back().get();
-  rawviewer::InstallDefaultProcessors(m_recording, platform, mappable, editors);
 
   LoadStoredAverages(path, client);
   while (m_averages.empty()) {

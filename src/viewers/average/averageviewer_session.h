@@ -67,7 +67,6 @@ class Session {
   Session() = default;
   void InitModules();
   void ForgetRecording(GlobalWindow* gw);
-  void InstallProcessors(QWidget* client, GlobalWindow* gw);
   void CreateWindows(QWidget* client, GlobalWindow* gw);
   bool SaveAverage(AverageTypeBase* average, GlobalWindow* gw);
   void DeleteAverages();

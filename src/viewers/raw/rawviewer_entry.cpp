@@ -30,6 +30,7 @@
 #include "viewers/average/viewersupport.h"
 #include "viewers/raw/rawviewer.h"
 #include "viewers/raw/rawviewer_session.h"
+#include "viewers/raw/viewer_open.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/bmpframe.h"
@@ -79,60 +80,9 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
   viewercore::OpenGuard guard;
   Close(client, gw);
 
-  MSWindow clientWindow(client);
-  FileInfo* object = CreateEEGFileInfo3(&clientWindow, gw->GetUser(), type, 1, patient, data);
-  m_recording = dynamic_cast<EEGFileInfoType*>(object);
-  if (!m_recording) {
-    if (object) DeleteEEGFileInfo(&clientWindow, &object);
-    NotifyError("", 3, 4, &clientWindow, "CreateEEGFileInfo Failure!! %s\n%s",
-                m_viewerModule->GetMsg("OpenError").c_str(), gw->m_ArchiveText.c_str());
+  if (OpenRecordingFile(client, gw, type, data, patient, m_viewerModule.get(), guard, m_recording) != 0)
     return -1;
-  }
-
-  const std::string path = data->GetFileName();
-  if (path.empty() || access(path.c_str(), R_OK) != 0) {
-    NotifyError("", 3, 4, &clientWindow, "%s\n%s", m_viewerModule->GetMsg("OpenError").c_str(), path.c_str());
-    ForgetRecording(gw);
-    return -1;
-  }
-
-  Trace("EEG->Open: prima di FileOpen (%s)", path.c_str());
-  const int openMode = type && (type->m_nMode & FileTypeDescr::Write) ? 1 : 0;
-  if (const int code = m_recording->FileOpen(path.c_str(), openMode); code != 0) {
-    char text[300];
-    std::snprintf(text, sizeof text, "%s :%d", m_viewerModule->GetMsg2("String", "3004").c_str(), code);
-    platform::BoxRequest box;
-    box.caption = gw->GetErrorStr();
-    box.text = text;
-    box.icon = platform::BoxIcon::Critical;
-    syscore::ShowBox(box, &clientWindow);
-    ForgetRecording(gw);
-    return -1;
-  }
-
-  char status[256];
-  std::snprintf(status, sizeof status, "%s %s", m_viewerModule->GetMsg("RecordingDate").c_str(),
-                data->GetRecordDate());
-  if (gw->m_pStatusText) gw->m_pStatusText->SetText(status);
-  guard.RestoreFolder();
-
-  EEGTraceInfoType* trace = m_recording->GetTIT();
-  trace->m_nViewLenSmpl = trace->GetMemDataSR();
-
-  WinPlatform* platform = gw->GetPlatform();
-  const bool threeD = platform && platform->ReadCfgInt("Maps", "Map2d", 1) == 0;
-
-  std::list<SensorType const*> positioned;
-  trace->GetSensorsListOfType(positioned, kPositionedSensors, Sensor::Physical);
-  LoadPositions(platform, positioned);
-  std::list<SensorType const*> mappable;
-  trace->GetSensorsListOfType(mappable, kMappableSensors, Sensor::Physical);
-  std::list<SensorType const*> allSensors;
-  trace->GetSensorsList(allSensors, Sensor::All);
-  m_electrodes = MakeElectrodes(mappable, threeD);
-
-  if (UserType const* user = gw->GetUser()) formkit::AutoLoadMontages(*m_recording, *user, allSensors);
-  InstallProcessors(client, platform, mappable);
+  PrepareRecording(client, gw, m_recording, m_editors, m_electrodes);
 
   m_tools.Build(gw, m_viewerModule.get());
   if (gw->m_pFrame) gw->m_pFrame->showMaximized();

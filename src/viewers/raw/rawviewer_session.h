@@ -54,9 +54,6 @@ class Session {
   Session() = default;
   void InitModules();
   void ForgetRecording(GlobalWindow* gw);
-  void LoadPositions(WinPlatform* platform, std::list<SensorType const*> const& sensors);
-  void InstallProcessors(QWidget* client, WinPlatform* platform,
-                         std::list<SensorType const*> const& mappable);
   void DeleteEditors(WinPlatform* platform);
   void CreateWindows(QWidget* client, GlobalWindow* gw);
   void ShowTraceWindow(GlobalWindow* gw);

@@ -24,27 +24,6 @@ void Session::AddResources(PModule* module) {
   module->AddMenu(TracceEEG::kMenuId, [module](QMenu& menu) { TracceEEG::FillMenu(menu, module); });
 }
 
-void Session::LoadPositions(WinPlatform* platform, std::list<SensorType const*> const& sensors) {
-  // The sensors are the open recording's own: the positions are set on them.
-  std::list<SensorType*> targets;
-  for (SensorType const* s : sensors) targets.push_back(const_cast<SensorType*>(s));
-  LoadElectrodesPositions(platform, targets);
-}
-
-void Session::InstallProcessors(QWidget* client, WinPlatform* platform,
-                                std::list<SensorType const*> const& mappable) {
-  CreateSpatialFilterEditors(platform);
-  m_recording->LoadSpatialFiltersAndUpdateMtg(GetSpatialFilterEditors(), platform);
-  m_editors.push_back(std::make_unique<SpatialFilterEditor>(platform, true));
-  DefaultEditors editors;
-  editors.userFilter = m_editors.back().get();
-  m_editors.push_back(std::make_unique<SpatialFilterEditor>(platform, false));
-  editors.laplacian = m_editors.back().get();
-  m_editors.push_back(std::make_unique<FilterEditor>(client, platform));
-  editors.timeDomain = m_editors.back().get();
-  InstallDefaultProcessors(m_recording, platform, mappable, editors);
-}
-
 void Session::DeleteEditors(WinPlatform* platform) { DeleteSpatialFilterEditors(platform); }
 
 void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
