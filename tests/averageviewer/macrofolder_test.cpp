@@ -1,13 +1,14 @@
 // The macro folder of the Average Manager: macros listed by name, super
 // macros written and read back, in any case, without deleted macros or
 // lines that are paths.
+#include "viewers/average/macrofolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "support/test_support.h"
-#include "viewers/average/macrofolder.h"
 
 using namespace averageviewer;
 

@@ -10,6 +10,7 @@
 #include "syscore/progress.h"
 #include "syscore/window.h"
 #include "tracecore/eegfileinfo.h"
+#include "viewers/average/formmacro.h"
 
 namespace {
 
@@ -85,7 +86,9 @@ int CreateNewAverage(GenericPlatform* platform, QWidget* owner, char const* sour
   std::list<SensorType const*> sensors;
   recording->GetTIT()->GetSensorsList(sensors, Sensor::Physical);
   averageviewer::MacroList chosen;
-  const int choice = ManagerHook() ? ManagerHook()(owner, chosen, recording->GetEvMgr(), sensors) : 0;
+  const int choice = ManagerHook()
+                         ? ManagerHook()(owner, chosen, recording->GetEvMgr(), sensors)
+                         : averageviewer::RunAverageManager(owner, chosen, recording->GetEvMgr(), sensors);
   if (choice == averageviewer::ChoiceCancelled) return -2;
   return averageviewer::BuildAverages(platform, owner, source, list, recording, excludeMask, choice, chosen);
 }

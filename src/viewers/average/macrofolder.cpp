@@ -23,7 +23,8 @@ std::vector<std::string> ListMacroFiles(std::string const& folder, char const* e
   namespace fs = std::filesystem;
   std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     if (SameNoCase(it->path().extension().string(), extension)) names.push_back(it->path().stem().string());
   }
@@ -39,7 +40,8 @@ std::vector<std::string> ReadSuperMacro(std::string const& folder, std::string c
   while (in && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     // A line is a macro's name, never a path: it may not leave the folder.
-    if (line.empty() || line.find_first_of("/\\") != std::string::npos || line.find("..") != std::string::npos)
+    if (line.empty() || line.find_first_of("/\\") != std::string::npos ||
+        line.find("..") != std::string::npos)
       continue;
     lines.push_back(line);
   }
