@@ -27,8 +27,10 @@
 #include "tracecore/processors.h"
 #include "tracecore/trialinfo.h"
 #include "viewers/average/datamesswin.h"
+#include "viewers/average/viewersupport.h"
 #include "viewers/raw/rawviewer.h"
 #include "viewers/raw/rawviewer_session.h"
+#include "viewers/raw/viewer_open.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/bmpframe.h"
@@ -40,30 +42,6 @@ namespace rawviewer {
 namespace {
 
 void Trace(char const* format, char const* text) { NotifyError("_debug.txt", 1, 7, nullptr, format, text); }
-
-// The wait cursor and the working folder of an open, put back on every way out.
-class OpenGuard {
- public:
-  OpenGuard() {
-    char buffer[4096];
-    if (getcwd(buffer, sizeof buffer)) m_folder = buffer;
-    if (qApp) {
-      QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-      m_cursor = true;
-    }
-  }
-  ~OpenGuard() {
-    RestoreFolder();
-    if (m_cursor) QApplication::restoreOverrideCursor();
-  }
-  void RestoreFolder() {
-    if (!m_folder.empty() && chdir(m_folder.c_str()) != 0) m_folder.clear();
-  }
-
- private:
-  std::string m_folder;
-  bool m_cursor = false;
-};
 
 }  // namespace
 
@@ -99,65 +77,14 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
                   PatientRecord* patient) {
   InitModules();
   if (!gw || !data) return -1;
-  OpenGuard guard;
+  viewercore::OpenGuard guard;
   Close(client, gw);
 
-  MSWindow clientWindow(client);
-  FileInfo* object = CreateEEGFileInfo3(&clientWindow, gw->GetUser(), type, 1, patient, data);
-  m_recording = dynamic_cast<EEGFileInfoType*>(object);
-  if (!m_recording) {
-    if (object) DeleteEEGFileInfo(&clientWindow, &object);
-    NotifyError("", 3, 4, &clientWindow, "CreateEEGFileInfo Failure!! %s\n%s",
-                m_viewerModule->GetMsg("OpenError").c_str(), gw->m_ArchiveText.c_str());
+  if (OpenRecordingFile(client, gw, type, data, patient, m_viewerModule.get(), guard, m_recording) != 0)
     return -1;
-  }
+  PrepareRecording(client, gw, m_recording, m_editors, m_electrodes);
 
-  const std::string path = data->GetFileName();
-  if (path.empty() || access(path.c_str(), R_OK) != 0) {
-    NotifyError("", 3, 4, &clientWindow, "%s\n%s", m_viewerModule->GetMsg("OpenError").c_str(), path.c_str());
-    ForgetRecording(gw);
-    return -1;
-  }
-
-  Trace("EEG->Open: prima di FileOpen (%s)", path.c_str());
-  const int openMode = type && (type->m_nMode & FileTypeDescr::Write) ? 1 : 0;
-  if (const int code = m_recording->FileOpen(path.c_str(), openMode); code != 0) {
-    char text[300];
-    std::snprintf(text, sizeof text, "%s :%d", m_viewerModule->GetMsg2("String", "3004").c_str(), code);
-    platform::BoxRequest box;
-    box.caption = gw->GetErrorStr();
-    box.text = text;
-    box.icon = platform::BoxIcon::Critical;
-    syscore::ShowBox(box, &clientWindow);
-    ForgetRecording(gw);
-    return -1;
-  }
-
-  char status[256];
-  std::snprintf(status, sizeof status, "%s %s", m_viewerModule->GetMsg("RecordingDate").c_str(),
-                data->GetRecordDate());
-  if (gw->m_pStatusText) gw->m_pStatusText->SetText(status);
-  guard.RestoreFolder();
-
-  EEGTraceInfoType* trace = m_recording->GetTIT();
-  trace->m_nViewLenSmpl = trace->GetMemDataSR();
-
-  WinPlatform* platform = gw->GetPlatform();
-  const bool threeD = platform && platform->ReadCfgInt("Maps", "Map2d", 1) == 0;
-
-  std::list<SensorType const*> positioned;
-  trace->GetSensorsListOfType(positioned, kPositionedSensors, Sensor::Physical);
-  LoadPositions(platform, positioned);
-  std::list<SensorType const*> mappable;
-  trace->GetSensorsListOfType(mappable, kMappableSensors, Sensor::Physical);
-  std::list<SensorType const*> allSensors;
-  trace->GetSensorsList(allSensors, Sensor::All);
-  m_electrodes = MakeElectrodes(mappable, threeD);
-
-  if (UserType const* user = gw->GetUser()) formkit::AutoLoadMontages(*m_recording, *user, allSensors);
-  InstallProcessors(client, platform, mappable);
-
-  BuildToolsMenu(gw);
+  m_tools.Build(gw, m_viewerModule.get());
   if (gw->m_pFrame) gw->m_pFrame->showMaximized();
 
   auto* messages = new DataMessWin(*gw, gw->m_pFrame.data(), "DataMessWin", nullptr, m_recording);
@@ -173,42 +100,6 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
   gw->m_bDataOpen = true;
   MyFPResetAndControl87();
   return 0;
-}
-
-void Session::BuildToolsMenu(GlobalWindow* gw) {
-  QMenuBar* bar = gw->m_hFrameMenu ? gw->m_hFrameMenu.data() : nullptr;
-  if (!bar && gw->m_pFrame) bar = gw->m_pFrame->GetMenu();
-  if (!bar) return;
-  auto* tools = new QMenu(QString::fromStdString(m_viewerModule->GetMsg2("MENU", "Tools")), bar);
-  tools->setObjectName(QStringLiteral("Tools"));
-  auto add = [&](char const* key, int id) {
-    tools->addAction(
-        widgetextras::NewCommand(tools, QString::fromStdString(m_viewerModule->GetMsg2("MENU", key)), id));
-  };
-  add("CM_LIB_BITMAP_OPTIONS", DataMessWin::CM_LIB_BITMAP_OPTIONS);
-  tools->addSeparator();
-  add("CM_LIB_EDIT_MONTAGE", DataMessWin::CM_LIB_EDIT_MONTAGE);
-  tools->addSeparator();
-  add("CM_LIB_EDIT_PROCESSORS", DataMessWin::CM_LIB_EDIT_PROCESSORS);
-  // The dialogs behind these commands come with their own libraries.
-  for (QAction* action : tools->actions()) action->setEnabled(false);
-  const QList<QAction*> items = bar->actions();
-  const int index = gw->GetNumWindows() + 1;
-  QAction* before = index < items.size() ? items.at(index) : nullptr;
-  m_toolsMenu = tools;
-  m_toolsBar = bar;
-  m_toolsAction = bar->insertMenu(before, tools);
-}
-
-void Session::RemoveToolsMenu(GlobalWindow* gw) {
-  // The popup goes by its own action, whatever the bar's other items are named.
-  if (m_toolsAction) {
-    if (m_toolsBar) m_toolsBar->removeAction(m_toolsAction);
-  }
-  delete m_toolsMenu.data();
-  m_toolsMenu = nullptr;
-  m_toolsAction = nullptr;
-  m_toolsBar = nullptr;
 }
 
 int Session::Close(QWidget* client, GlobalWindow* gw) {
@@ -228,7 +119,7 @@ void Session::TearDown(QWidget* client, GlobalWindow* gw) {
   if (m_messageWindow) m_messageWindow->EvCommand(DataMessWin::CM_CLOSING);
   gw->ClearWinAndChilds();
   m_traceWindow = nullptr;
-  RemoveToolsMenu(gw);
+  m_tools.Remove();
   Trace("%s", "EEG->Close: Prima di FileClose");
   if (m_recording) {
     WinPlatform* platform = gw->GetPlatform();

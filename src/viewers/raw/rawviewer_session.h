@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "viewers/average/viewersupport.h"
 #include "viewers/raw/rawviewer.h"
 
 class DataMessWin;
@@ -53,12 +54,7 @@ class Session {
   Session() = default;
   void InitModules();
   void ForgetRecording(GlobalWindow* gw);
-  void LoadPositions(WinPlatform* platform, std::list<SensorType const*> const& sensors);
-  void InstallProcessors(QWidget* client, WinPlatform* platform,
-                         std::list<SensorType const*> const& mappable);
   void DeleteEditors(WinPlatform* platform);
-  void BuildToolsMenu(GlobalWindow* gw);
-  void RemoveToolsMenu(GlobalWindow* gw);
   void CreateWindows(QWidget* client, GlobalWindow* gw);
   void ShowTraceWindow(GlobalWindow* gw);
 
@@ -66,9 +62,7 @@ class Session {
   std::unique_ptr<PModule> m_viewerModule;
   std::vector<std::unique_ptr<ProcEditorBase>> m_editors;
   std::vector<ElectInfo> m_electrodes;
-  QPointer<QMenu> m_toolsMenu;
-  QPointer<QAction> m_toolsAction;
-  QPointer<QMenuBar> m_toolsBar;
+  viewercore::ToolsMenu m_tools;
   QPointer<DataMessWin> m_messageWindow;
   TheChild* m_traceWindow = nullptr;  // registered with the window registry, which ends it
   bool m_closing = false;

@@ -10,6 +10,7 @@
 #include "syscore/platform.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/processors.h"
+#include "viewers/average/viewersupport.h"
 #include "viewers/raw/rawviewer_session.h"
 #include "viewers/raw/tracceeeg.h"
 #include "widgets/panekit/globalwindow.h"
@@ -23,27 +24,6 @@ void Session::AddResources(PModule* module) {
   module->AddMenu(TracceEEG::kMenuId, [module](QMenu& menu) { TracceEEG::FillMenu(menu, module); });
 }
 
-void Session::LoadPositions(WinPlatform* platform, std::list<SensorType const*> const& sensors) {
-  // The sensors are the open recording's own: the positions are set on them.
-  std::list<SensorType*> targets;
-  for (SensorType const* s : sensors) targets.push_back(const_cast<SensorType*>(s));
-  LoadElectrodesPositions(platform, targets);
-}
-
-void Session::InstallProcessors(QWidget* client, WinPlatform* platform,
-                                std::list<SensorType const*> const& mappable) {
-  CreateSpatialFilterEditors(platform);
-  m_recording->LoadSpatialFiltersAndUpdateMtg(GetSpatialFilterEditors(), platform);
-  m_editors.push_back(std::make_unique<SpatialFilterEditor>(platform, true));
-  DefaultEditors editors;
-  editors.userFilter = m_editors.back().get();
-  m_editors.push_back(std::make_unique<SpatialFilterEditor>(platform, false));
-  editors.laplacian = m_editors.back().get();
-  m_editors.push_back(std::make_unique<FilterEditor>(client, platform));
-  editors.timeDomain = m_editors.back().get();
-  InstallDefaultProcessors(m_recording, platform, mappable, editors);
-}
-
 void Session::DeleteEditors(WinPlatform* platform) { DeleteSpatialFilterEditors(platform); }
 
 void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
@@ -55,24 +35,9 @@ void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
     return;
   }
   m_traceWindow = trace;
-  auto* mdi = dynamic_cast<TBmpMenuMDIClient*>(client);
-  if (!mdi) mdi = gw->m_pClient.data();
-  for (auto it = gw->GetWinBegin(); it != gw->GetWinEnd(); ++it) {
-    TheChild* child = *it;
-    if (!mdi || gw->GetRelativeChild(child)) continue;
-    auto* host = new TBmpMenuMDIChild(*mdi, child->GetChildName(), child->GetPaneSplitter(), false, nullptr);
-    gw->AddChild(child, host);
-    host->showMinimized();
-  }
+  viewercore::HostChildren(client, gw);
 }
 
-void Session::ShowTraceWindow(GlobalWindow* gw) {
-  if (!m_traceWindow) return;
-  if (QMdiSubWindow* host = gw->GetRelativeChild(m_traceWindow)) {
-    host->showMaximized();
-    host->setFocus();
-    m_traceWindow->setFocus();
-  }
-}
+void Session::ShowTraceWindow(GlobalWindow* gw) { viewercore::ShowMaximised(gw, m_traceWindow); }
 
 }  // namespace rawviewer

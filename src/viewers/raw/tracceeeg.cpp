@@ -7,6 +7,7 @@
 #include "plotpanes/traxeeg.h"
 #include "syscore/platformobject.h"
 #include "tracecore/eegfileinfo.h"
+#include "viewers/average/viewersupport.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/commands.h"
@@ -14,34 +15,6 @@
 #include "widgets/widgetextras/pmodule.h"
 
 namespace {
-
-struct MenuEntry {
-  int id;
-  char const* key;
-};
-
-// The window's menu, in order; 0 is a separator.
-constexpr MenuEntry kMenu[] = {
-    {TracceEEG::CM_TRX_EEG_CHG_FIR, "CM_TRX_EEG_CHG_FIR"},
-    {TracceEEG::CM_TRX_EEG_CHG_BAK, "CM_TRX_EEG_CHG_BAK"},
-    {TracceEEG::CM_TRX_EEG_PREVIOUS_SEC, "CM_TRX_EEG_PREVIOUS_SEC"},
-    {TracceEEG::CM_TRX_EEG_NEXT_SEC, "CM_TRX_EEG_NEXT_SEC"},
-    {TracceEEG::CM_TRX_EEG_CHG_FOR, "CM_TRX_EEG_CHG_FOR"},
-    {TracceEEG::CM_TRX_EEG_CHG_END, "CM_TRX_EEG_CHG_END"},
-    {0, nullptr},
-    {TracceEEG::CM_TRX_EEG_SHOW_FRAME, "CM_TRX_EEG_SHOW_FRAME"},
-    {TracceEEG::CM_TRX_EEG_SHOW_EVENT, "CM_TRX_EEG_SHOW_EVENT"},
-    {TracceEEG::CM_TRX_EEG_SHOW_VERT_LINES, "CM_TRX_EEG_SHOW_VERT_LINES"},
-    {TracceEEG::CM_TRX_EEG_SHOW_HSCROLLBAR, "CM_TRX_EEG_SHOW_HSCROLLBAR"},
-    {0, nullptr},
-    {TracceEEG::CM_TRX_EEG_COL_SFONDO_WIN, "CM_TRX_EEG_COL_SFONDO_WIN"},
-    {TracceEEG::CM_TRX_EEG_COL_SFONDO_GRID, "CM_TRX_EEG_COL_SFONDO_GRID"},
-    {0, nullptr},
-    {TracceEx::CM_FILTER_SETTINGS, "CM_FILTER_SETTINGS"},
-};
-
-constexpr int kCheckable[] = {TracceEEG::CM_TRX_EEG_SHOW_FRAME, TracceEEG::CM_TRX_EEG_SHOW_EVENT,
-                              TracceEEG::CM_TRX_EEG_SHOW_VERT_LINES, TracceEEG::CM_TRX_EEG_SHOW_HSCROLLBAR};
 
 constexpr int kBmpPrevPage = 2066;
 constexpr int kBmpPrevSec = 2064;
@@ -57,17 +30,27 @@ TracceEEG::TracceEEG(GlobalWindow& gw, EEGFileInfoType* file, PModule* module)
 TracceEEG::~TracceEEG() = default;
 
 void TracceEEG::FillMenu(QMenu& menu, PModule* module) {
-  for (MenuEntry const& e : kMenu) {
-    if (!e.id) {
-      menu.addSeparator();
-      continue;
-    }
-    const std::string text = module ? module->GetMsg2("MENU", e.key) : e.key;
-    QAction* action = widgetextras::NewCommand(&menu, QString::fromStdString(text), e.id);
-    if (std::find(std::begin(kCheckable), std::end(kCheckable), e.id) != std::end(kCheckable))
-      action->setCheckable(true);
-    menu.addAction(action);
-  }
+  viewercore::FillCommandMenu(
+      menu, module,
+      {
+          {CM_TRX_EEG_CHG_FIR, "CM_TRX_EEG_CHG_FIR"},
+          {CM_TRX_EEG_CHG_BAK, "CM_TRX_EEG_CHG_BAK"},
+          {CM_TRX_EEG_PREVIOUS_SEC, "CM_TRX_EEG_PREVIOUS_SEC"},
+          {CM_TRX_EEG_NEXT_SEC, "CM_TRX_EEG_NEXT_SEC"},
+          {CM_TRX_EEG_CHG_FOR, "CM_TRX_EEG_CHG_FOR"},
+          {CM_TRX_EEG_CHG_END, "CM_TRX_EEG_CHG_END"},
+          {0, nullptr},
+          {CM_TRX_EEG_SHOW_FRAME, "CM_TRX_EEG_SHOW_FRAME"},
+          {CM_TRX_EEG_SHOW_EVENT, "CM_TRX_EEG_SHOW_EVENT"},
+          {CM_TRX_EEG_SHOW_VERT_LINES, "CM_TRX_EEG_SHOW_VERT_LINES"},
+          {CM_TRX_EEG_SHOW_HSCROLLBAR, "CM_TRX_EEG_SHOW_HSCROLLBAR"},
+          {0, nullptr},
+          {CM_TRX_EEG_COL_SFONDO_WIN, "CM_TRX_EEG_COL_SFONDO_WIN"},
+          {CM_TRX_EEG_COL_SFONDO_GRID, "CM_TRX_EEG_COL_SFONDO_GRID"},
+          {0, nullptr},
+          {CM_FILTER_SETTINGS, "CM_FILTER_SETTINGS"},
+      },
+      {CM_TRX_EEG_SHOW_FRAME, CM_TRX_EEG_SHOW_EVENT, CM_TRX_EEG_SHOW_VERT_LINES, CM_TRX_EEG_SHOW_HSCROLLBAR});
 }
 
 void TracceEEG::SetupWindow() {

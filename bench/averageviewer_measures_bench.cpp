@@ -1,0 +1,69 @@
+// links: AverageViewerCore RawViewerCore ViewerCore FormKit QexFormat PlotPanes qex_synthetic_recording
+// The ERP measures as the measure sheet asks for them at every paint while a
+// cursor moves: the four measures (amplitude, delta, area, mean) over 256
+// channels of an average of 4096 samples, cursors 100 and 4000.
+// averageviewer_measures_numpy.py beside this file times numpy on the same
+// sizes and prints the ratio (above 1: this code is faster). Target: under
+// 16 ms a paint.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "support/synthetic_recording.h"
+#include "tracecore/averaging.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/montage.h"
+#include "tracecore/xtime.h"
+#include "viewers/average/measerp.h"
+
+namespace {
+
+constexpr int kChannels = 256;
+constexpr int kSamples = 4096;
+
+struct Data {
+  std::unique_ptr<qextest::SyntheticRecording> rec;
+  std::unique_ptr<AverageTypeBase> avg;
+  Data() {
+    qextest::SyntheticSpec spec;
+    spec.rate = 1000;
+    spec.seconds = 2;
+    spec.sensors = qextest::EEGSensors(kChannels);
+    rec = std::make_unique<qextest::SyntheticRecording>(spec);
+    rec->Open();
+    ErpMacroType macro;
+    macro.m_PreMS = 0;
+    macro.m_DurationMS = kSamples - 1;
+    avg = std::make_unique<AverageTypeBase>(macro, nullptr);
+    avg->SetSR(1000);
+    XTime64 at(100, 1000);
+    avg->AddTrial(&at, nullptr);
+    MontageType const* mtg = rec->GetTIT()->GetMtg();
+    int c = 0;
+    for (auto it = mtg->BeginChn(); it != mtg->EndChn(); ++it, ++c) {
+      AvgBuffer buf(kSamples);
+      for (int s = 0; s < kSamples; ++s) buf[s].Insert(std::sin(0.001 * s * (c + 1)));
+      avg->GetChnBuffers()[&*it] = buf;
+    }
+  }
+};
+
+void measures_paint(benchmark::State& state) {
+  Data data;
+  MeasMgrERP mgr(data.rec->GetTIT(), data.avg.get());
+  mgr.SetCursors(100, 4000);
+  double sink = 0;
+  for (auto _ : state) {
+    std::vector<MyMeasBase*> shown;
+    mgr.GetSelected(shown);
+    for (MyMeasBase* m : shown) sink += m->GetValues(&mgr).begin()->second;
+    benchmark::DoNotOptimize(sink);
+  }
+  state.counters["channels"] = static_cast<double>(data.avg->GetChnBuffers().size());
+}
+BENCHMARK(measures_paint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

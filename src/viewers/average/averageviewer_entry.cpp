@@ -1,0 +1,293 @@
+// The average viewer's open sequence: a chosen recording becomes an open
+// document with its processors, montages, stored averages (or new ones),
+// menu and windows; and the close sequence, which offers the modified
+// averages for saving.
+#include <unistd.h>
+
+#include <QFileDialog>
+#include <QMenu>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "driverhub/driverhub.h"
+#include "formats/qex/qexaverage.h"
+#include "formkit/electrodes.h"
+#include "formkit/filtereditor.h"
+#include "formkit/formkit.h"
+#include "formkit/montagefile.h"
+#include "formkit/spatialfiltereditor.h"
+#include "syscore/errors.h"
+#include "syscore/msgbox.h"
+#include "syscore/platform.h"
+#include "syscore/user.h"
+#include "syscore/window.h"
+#include "tracecore/averaging.h"
+#include "tracecore/descriptors.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/processors.h"
+#include "viewers/average/averagebuild.h"
+#include "viewers/average/averageviewer.h"
+#include "viewers/average/averageviewer_session.h"
+#include "viewers/average/datamesswin.h"
+#include "viewers/average/traccep.h"
+#include "viewers/average/viewersupport.h"
+#include "viewers/raw/viewer_open.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/panekit/thechild.h"
+#include "widgets/widgetextras/bmpframe.h"
+#include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/pmodule.h"
+
+namespace averageviewer {
+
+namespace {
+
+void Trace(char const* format, char const* text) { NotifyError("_debug.txt", 1, 7, nullptr, format, text); }
+
+Session::CreateAverages& CreateHook() {
+  static Session::CreateAverages hook;
+  return hook;
+}
+
+Session::SaveDialog& SaveHook() {
+  static Session::SaveDialog hook;
+  return hook;
+}
+
+platform::BoxAnswer Ask(QWidget* owner, char const* caption, std::string const& text, platform::BoxIcon icon,
+                        platform::BoxAnswer fallback) {
+  platform::BoxRequest box;
+  box.caption = caption;
+  box.text = text;
+  box.buttons = platform::BoxButtons::YesNo;
+  box.icon = icon;
+  box.defaultAnswer = fallback;
+  MSWindow window(owner);
+  return syscore::ShowBox(box, &window);
+}
+
+void Tell(QWidget* owner, std::string const& text) {
+  platform::BoxRequest box;
+  box.caption = "Error";
+  box.text = text;
+  box.icon = platform::BoxIcon::Warning;
+  MSWindow window(owner);
+  syscore::ShowBox(box, &window);
+}
+
+}  // namespace
+
+Session& Session::Get() {
+  static Session session;
+  return session;
+}
+
+void Session::SetCreateAverages(CreateAverages create) { CreateHook() = std::move(create); }
+void Session::SetSaveDialog(SaveDialog dialog) { SaveHook() = std::move(dialog); }
+
+void Session::InitModules() {
+  if (!m_viewerModule) {
+    m_viewerModule = std::make_unique<PModule>(kMessageModule, &kMessageModule);
+    AddResources(m_viewerModule.get());
+  }
+  FormKitModule();
+}
+
+PModule* Session::ViewerModule() {
+  InitModules();
+  return m_viewerModule.get();
+}
+
+void Session::AddResources(PModule* module) {
+  module->AddMenu(TracceEP::kMenuId, [module](QMenu& menu) { TracceEP::FillMenu(menu, module); });
+}
+
+void Session::DeleteAverages() {
+  std::vector<AverageTypeBase*> owned(m_averages.begin(), m_averages.end());
+  m_averages.clear(nullptr);
+  for (AverageTypeBase* avg : owned) delete avg;
+}
+
+void Session::ForgetRecording(GlobalWindow* gw) {
+  // Every failure after the recording object was made comes through here, so
+  // that neither the object nor its editors outlive a failed open.
+  DeleteAverages();
+  if (!m_recording) return;
+  FileInfo* object = m_recording;
+  WinPlatform* platform = gw ? gw->GetPlatform() : nullptr;
+  DeleteSpatialFilterEditors(platform);
+  m_recording->FileClose();
+  DeleteEEGFileInfo(platform ? platform->GetMainWindow() : nullptr, &object);
+  m_recording = nullptr;
+  m_editors.clear();
+}
+
+int Session::LoadStoredAverages(std::string const& recordingPath, QWidget* owner) {
+  EEGTraceInfoType* trace = m_recording ? m_recording->GetTIT() : nullptr;
+  if (!trace || !trace->GetMtg() || !m_recording->GetEvMgr()) return 0;
+  std::list<SensorType const*> allSensors;
+  trace->GetSensorsList(allSensors, Sensor::All);
+  std::unique_ptr<XTimeInterval> span(m_recording->CreateTimeInterval(0ULL, trace->GetNumRealSamples(0)));
+  int loaded = 0;
+  for (std::string const& path : FindAverageFiles(recordingPath)) {
+    auto avg = std::make_unique<QexAverageType>();
+    if (span) avg->SetRecordingTime(*span);
+    const int result = avg->Load(path.c_str(), *trace->GetMtg(), allSensors, *m_recording->GetEvMgr());
+    if (result != 0) {
+      // A stored average whose samples cannot be bound is made again from
+      // its trials; one without trials cannot be, and is skipped.
+      if (!avg->CanRecompute() ||
+          avg->PerformAverage(m_recording, AveragingMode::AllTrials, kExcludeMask, nullptr) != 0) {
+        Tell(owner, "The average file could not be read and is skipped:\n" + path);
+        continue;
+      }
+    } else {
+      avg->ComputeMeasures();
+    }
+    m_averages.push_back(avg.release(), nullptr);
+    ++loaded;
+  }
+  return loaded;
+}
+
+int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, DataRecord* data,
+                  PatientRecord* patient) {
+  InitModules();
+  if (!gw || !data) return -1;
+  viewercore::OpenGuard guard;
+  Close(client, gw);
+
+  if (rawviewer::OpenRecordingFile(client, gw, type, data, patient, m_viewerModule.get(), guard,
+                                   m_recording) != 0)
+    return -1;
+  const std::string path = data->GetFileName();
+  m_fileName = path.substr(0, 259);
+  rawviewer::PrepareRecording(client, gw, m_recording, m_editors, m_electrodes);
+  WinPlatform* platform = gw->GetPlatform();
+
+  LoadStoredAverages(path, client);
+  while (m_averages.empty()) {
+    const int made = CreateHook() ? CreateHook()(client, m_recording, m_averages)
+                                  : CreateNewAverage(platform, client, m_fileName.c_str(), m_averages,
+                                                     m_recording, kExcludeMask);
+    if (made >= 0 && !m_averages.empty()) break;
+    if (Ask(client, "Error", "Invalid Trials Number Selection. Re-Try?", platform::BoxIcon::Question,
+            platform::BoxAnswer::No) != platform::BoxAnswer::Yes) {
+      ForgetRecording(gw);
+      return made < 0 ? made : -1;
+    }
+  }
+  m_averages.SetMainAvg(*m_averages.rbegin());
+
+  m_tools.Build(gw, m_viewerModule.get());
+  if (gw->m_pFrame) gw->m_pFrame->showMaximized();
+  auto* messages = new DataMessWin(*gw, gw->m_pFrame.data(), "DataMessWin", nullptr, m_recording);
+  gw->m_pDataMessWin = messages;
+  m_messageWindow = messages;
+  Trace("%s", "EEG->Open: prima dei Costruttori");
+  CreateWindows(client, gw);
+  if (gw->m_pFrame) gw->m_pFrame->setWindowTitle(QString::fromStdString(m_recording->GetMainFileName()));
+  Trace("%s", "EEG->Open: prima di ShowWindow");
+  viewercore::ShowMaximised(gw, m_traceWindow);
+  gw->m_bDataOpen = true;
+  MyFPResetAndControl87();
+  return 0;
+}
+
+void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
+  // The scalp map, spectral and spectrum windows come with their libraries.
+  auto* trace = new TracceEP(*gw, m_recording, m_averages, m_viewerModule.get());
+  if (!gw->AddWin(trace)) {
+    delete trace;
+    return;
+  }
+  m_traceWindow = trace;
+  viewercore::HostChildren(client, gw);
+}
+
+bool Session::SaveAverage(AverageTypeBase* average, GlobalWindow* gw) {
+  QWidget* owner = gw->m_pFrame.data();
+  const std::string recording = m_recording ? m_recording->GetMainFileName() : m_fileName;
+  std::string target = ProposedAverageName(recording.empty() ? m_fileName : recording, average->GetName());
+  for (;;) {
+    bool chosen = false;
+    if (SaveHook()) {
+      chosen = SaveHook()(owner, target);
+    } else if (!platform::IsNonInteractive()) {
+      const QString picked = QFileDialog::getSaveFileName(owner, QString(), QString::fromStdString(target),
+                                                          QStringLiteral("ERP Qex Files (*.qav)"));
+      chosen = !picked.isEmpty();
+      if (chosen) target = picked.toStdString();
+    } else {
+      chosen = true;
+    }
+    if (!chosen) return false;
+    // The average file writer goes through a temporary file: a failed save
+    // leaves an existing file whole.
+    const int code = average->SaveAs(target.c_str(), gw->GetPlatform());
+    if (code == 0) {
+      average->ClearModified();
+      return true;
+    }
+    char text[600];
+    std::snprintf(text, sizeof text, "The Average \"%s\" could not be saved to\n%s\n(code %d). Try again?",
+                  average->GetName(), target.c_str(), code);
+    if (Ask(owner, "Error", text, platform::BoxIcon::Warning, platform::BoxAnswer::No) !=
+        platform::BoxAnswer::Yes)
+      return false;
+  }
+}
+
+void Session::SaveAndClearAverages(GlobalWindow* gw) {
+  for (AverageTypeBase* avg : m_averages) {
+    if (!avg->GetModified() || !avg->HasSingleTrials()) continue;
+    char text[400];
+    std::snprintf(text, sizeof text, "The Average \"%s\" has been modified. Do you want to save it?",
+                  avg->GetName());
+    if (Ask(gw->m_pFrame.data(), "Warning", text, platform::BoxIcon::Warning, platform::BoxAnswer::Yes) ==
+        platform::BoxAnswer::Yes)
+      SaveAverage(avg, gw);
+  }
+  DeleteAverages();
+}
+
+int Session::Close(QWidget* client, GlobalWindow* gw) {
+  if (!gw) return -1;
+  Trace("EEG->Close: Loaded = %s", gw->m_bDataOpen ? "1" : "0");
+  if (!gw->m_bDataOpen) return -1;
+  TearDown(client, gw);
+  return 0;
+}
+
+void Session::TearDown(QWidget* client, GlobalWindow* gw) {
+  gw->m_bDataOpen = false;
+  DeleteSpatialFilterEditors(gw->GetPlatform());
+  if (gw->m_pStatusText) gw->m_pStatusText->SetText("");
+  Trace("%s", "EEG->Close: Prima di PifDel FilterStatusr");
+  if (m_messageWindow) m_messageWindow->EvCommand(DataMessWin::CM_CLOSING);
+  gw->ClearWinAndChilds();
+  m_traceWindow = nullptr;
+  m_tools.Remove();
+  Trace("%s", "EEG->Close: Prima di FileClose");
+  SaveAndClearAverages(gw);
+  if (m_recording) {
+    MSWindow frame(gw->m_pFrame.data());
+    WinPlatform* platform = gw->GetPlatform();
+    try {
+      m_recording->SaveChanges(platform ? platform->GetGUI() : nullptr, &frame);
+    } catch (const std::exception& e) {
+      NotifyException("", 3, 4, &frame, "%s", e.what());
+    }
+  }
+  Trace("%s", "EEG->Close: Dopo di FileClose");
+  ForgetRecording(gw);
+  if (client) client->update();
+  delete m_messageWindow.data();
+  m_messageWindow = nullptr;
+  gw->m_pDataMessWin = nullptr;
+  if (gw->m_pStatusBar) gw->m_pStatusBar->clearMessage();
+  Trace("%s", "EEG->Close: Prima di tornare");
+}
+
+}  // namespace averageviewer

@@ -1,0 +1,85 @@
+#pragma once
+// The state of one loaded average viewer between the workbench's calls: the
+// open recording with its averages, the editors its processors point at, the
+// viewer's message module, the "Tools" popup, the command window and the
+// average trace window.
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tracecore/avglist.h"
+#include "viewers/average/viewersupport.h"
+#include "viewers/raw/rawviewer.h"
+
+class DataMessWin;
+class DataRecord;
+class EEGFileInfoType;
+class FileTypeDescr;
+class GlobalWindow;
+class PModule;
+class PatientRecord;
+class ProcEditorBase;
+class QMenu;
+class QWidget;
+class TracceEP;
+
+namespace averageviewer {
+
+class Session {
+ public:
+  // Makes new averages for a recording without any (the average manager);
+  // a negative result when the user gave up.
+  using CreateAverages = std::function<int(QWidget* owner, EEGFileInfoType* recording, ListAvg& list)>;
+  // Asks where an average is saved; false when the user cancelled.
+  using SaveDialog = std::function<bool(QWidget* owner, std::string& path)>;
+
+  static Session& Get();
+
+  // 0 when the recording is open with its averages and shown; negative on
+  // any failure (reported, and nothing of it left open).
+  int Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, DataRecord* data,
+           PatientRecord* patient);
+  // 0 when a recording was closed; -1 when none was loaded.
+  int Close(QWidget* client, GlobalWindow* gw);
+  void TearDown(QWidget* client, GlobalWindow* gw);
+
+  static void SetCreateAverages(CreateAverages create);
+  static void SetSaveDialog(SaveDialog dialog);
+
+  PModule* ViewerModule();
+  static void AddResources(PModule* module);
+  EEGFileInfoType* GetRecording() const { return m_recording; }
+  ListAvg& GetAverages() { return m_averages; }
+  TracceEP* GetTraceWindow() const { return m_traceWindow; }
+
+  // Loads the averages stored beside the recording into the list (a file
+  // that does not load is reported and skipped); the number loaded.
+  int LoadStoredAverages(std::string const& recordingPath, QWidget* owner);
+  // Offers every modified average with trials for saving, then empties the list.
+  void SaveAndClearAverages(GlobalWindow* gw);
+
+ private:
+  Session() = default;
+  void InitModules();
+  void ForgetRecording(GlobalWindow* gw);
+  void CreateWindows(QWidget* client, GlobalWindow* gw);
+  bool SaveAverage(AverageTypeBase* average, GlobalWindow* gw);
+  void DeleteAverages();
+
+  EEGFileInfoType* m_recording = nullptr;  // made and given back through the plug-in manager
+  std::string m_fileName;
+  ListAvg m_averages;  // the averages are owned by the session
+  std::unique_ptr<PModule> m_viewerModule;
+  std::vector<std::unique_ptr<ProcEditorBase>> m_editors;
+  std::vector<rawviewer::ElectInfo> m_electrodes;
+  viewercore::ToolsMenu m_tools;
+  QPointer<DataMessWin> m_messageWindow;
+  TracceEP* m_traceWindow = nullptr;  // registered with the window registry, which ends it
+};
+
+}  // namespace averageviewer

@@ -1,0 +1,309 @@
+#include "viewers/average/traccep.h"
+
+#include <QMenu>
+#include <QPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <sstream>
+
+#include "plotpanes/myrect.h"
+#include "plotpanes/traxep.h"
+#include "syscore/platformobject.h"
+#include "tracecore/averaging.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/montage.h"
+#include "viewers/average/viewersupport.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/pmodule.h"
+
+TracceEP::TracceEP(GlobalWindow& gw, EEGFileInfoType* file, ListAvg& averages, PModule* module)
+    : TracceEx(gw, file, kName, module, ChildResInfo(kChildNumber)), m_Averages(averages) {
+  m_NumRows = ClampGrid(ReadChildInt("NumRows", 2));
+  m_NumCols = ClampGrid(ReadChildInt("NumCols", 3));
+}
+
+TracceEP::~TracceEP() = default;
+
+unsigned TracceEP::ClampGrid(int stored) {
+  const auto value = static_cast<unsigned>(stored);
+  if (value == 0) return 1;
+  return value >= kMaxGrid + 1 ? kMaxGrid : value;
+}
+
+void TracceEP::FillMenu(QMenu& menu, PModule* module) {
+  viewercore::FillCommandMenu(menu, module,
+                              {
+                                  {CM_DISPLAY_ARRAY, "CM_DISPLAY_ARRAY"},
+                                  {CM_DISPLAY_SCALP, "CM_DISPLAY_SCALP"},
+                                  {CM_DISPLAY_BY_CHN, "CM_DISPLAY_BY_CHN"},
+                                  {0, nullptr},
+                                  {CM_TRX_ERP_PREV_CHN, "CM_TRX_ERP_PREV_CHN"},
+                                  {CM_TRX_ERP_NEXT_CHN, "CM_TRX_ERP_NEXT_CHN"},
+                                  {0, nullptr},
+                                  {CM_TRX_ERP_SHOW_FRAME, "CM_TRX_ERP_SHOW_FRAME"},
+                                  {CM_TRX_ERP_SHOW_VERT_LINES, "CM_TRX_ERP_SHOW_VERT_LINES"},
+                                  {0, nullptr},
+                                  {CM_FILTER_SETTINGS, "CM_FILTER_SETTINGS"},
+                              },
+                              {CM_TRX_ERP_SHOW_FRAME, CM_TRX_ERP_SHOW_VERT_LINES});
+}
+
+TraxEP* TracceEP::GetTraxEP() const { return dynamic_cast<TraxEP*>(m_pTrax.get()); }
+
+std::unique_ptr<TraxBase> TracceEP::CreateTrax(QPaintDevice* device, EEGFileInfoType* recording, double pxCmX,
+                                               double pxCmY) {
+  if (!recording || !recording->GetTIT()) return nullptr;
+  return std::make_unique<TraxEP>(device, GW().GetPlatform(), EventsOf(recording), recording->GetTIT(), pxCmX,
+                                  pxCmY, GW().m_pStatusBar.data());
+}
+
+bool TracceEP::HasScalpSensors() const {
+  if (!m_pFile || !m_pFile->GetTIT()) return false;
+  std::list<SensorType const*> sensors;
+  m_pFile->GetTIT()->GetSensorsListOfType(sensors, kScalpSensors, Sensor::Physical);
+  return std::any_of(sensors.begin(), sensors.end(),
+                     [](SensorType const* s) { return s && s->HasCoords2D(); });
+}
+
+void TracceEP::CreateObjects() {
+  TracceEx::CreateObjects();
+  TraxEP* trax = GetTraxEP();
+  if (!trax) return;
+  trax->SetPageView(0);
+  trax->ShowAverage1(m_Averages.IsAverageMode());
+  trax->ShowSingleTrial(m_Averages.IsSingleTrialMode());
+  trax->SetAverage1(m_Averages.GetMainAvg());
+  int mode = ReadChildInt("DisplayMode", 0);
+  if (mode < TraxEP::Array || mode > TraxEP::Matrix) mode = TraxEP::Array;
+  if (mode == TraxEP::Scalp && !HasScalpSensors()) mode = TraxEP::Matrix;
+  trax->SetDisplayMode(static_cast<TraxEP::DisplayMode>(mode));
+  trax->SetScalpSens(static_cast<Sens::ep_height>(ReadChildInt("Sensitivity", 0)));
+}
+
+void TracceEP::MainAverageChanged() {
+  if (TraxEP* trax = GetTraxEP()) {
+    trax->ShowAverage1(m_Averages.IsAverageMode());
+    trax->ShowSingleTrial(m_Averages.IsSingleTrialMode());
+    trax->SetAverage1(m_Averages.GetMainAvg());
+    trax->SetAverage2(m_Averages.GetSecondAvg());
+  }
+  SetWholeRect();
+  update();
+}
+
+void TracceEP::SetupWindow() {
+  TracceEx::SetupWindow();
+  if (AverageTypeBase* main = m_Averages.GetMainAvg()) main->SetCurrTrial(0);
+  UpdateMenu();
+}
+
+void TracceEP::LoadUserSettings() {
+  TracceEx::LoadUserSettings();
+  if (m_pTrax) m_pTrax->ShowEvents(false);
+  UpdateMenu();
+}
+
+void TracceEP::UpdateMenu() {
+  if (!m_pTrax) return;
+  CheckMenu(CM_TRX_ERP_SHOW_FRAME, m_pTrax->GetShowGrid());
+  CheckMenu(CM_TRX_ERP_SHOW_VERT_LINES, m_pTrax->GetShowVerticalLines());
+}
+
+void TracceEP::Destroy(int retVal) {
+  WriteChildInt("NumRows", static_cast<int>(m_NumRows));
+  WriteChildInt("NumCols", static_cast<int>(m_NumCols));
+  if (TraxEP* trax = GetTraxEP()) {
+    WriteChildInt("Sensitivity", static_cast<int>(trax->GetScalpSens()));
+    WriteChildInt("DisplayMode", static_cast<int>(trax->GetDisplayMode()));
+  }
+  TracceEx::Destroy(retVal);
+}
+
+int TracceEP::GetDisplayMode() const {
+  TraxEP* trax = GetTraxEP();
+  return trax ? static_cast<int>(trax->GetDisplayMode()) : 0;
+}
+
+void TracceEP::SetDisplayMode(int mode) {
+  TraxEP* trax = GetTraxEP();
+  if (!trax || mode < TraxEP::Array || mode > TraxEP::Matrix || mode == GetDisplayMode()) return;
+  if (mode == TraxEP::Scalp && !HasScalpSensors()) return;
+  trax->SetDisplayMode(static_cast<TraxEP::DisplayMode>(mode));
+  SetWholeRect();
+  update();
+  UpdateChnInfoBar();
+}
+
+std::vector<ChnType const*> TracceEP::GridChannels() const {
+  std::vector<ChnType const*> shown;
+  MontageType const* mtg = m_pFile && m_pFile->GetTIT() ? m_pFile->GetTIT()->GetMtg() : nullptr;
+  if (!mtg) return shown;
+  unsigned k = 0;
+  const unsigned cells = m_NumRows * m_NumCols;
+  for (auto it = mtg->BeginChn(); it != mtg->EndChn(); ++it, ++k)
+    if (k >= m_FirstChn && shown.size() < cells) shown.push_back(&*it);
+  return shown;
+}
+
+void TracceEP::SetWholeRect() {
+  TraxEP* trax = GetTraxEP();
+  if (!trax) return;
+  const QRect area = m_ClientRect;
+  const int w = area.width();
+  const int h = area.height();
+  if (trax->GetDisplayMode() == TraxEP::Scalp) {
+    std::list<SensorType const*> sensors;
+    m_pFile->GetTIT()->GetSensorsListOfType(sensors, kScalpSensors, Sensor::Physical);
+    std::map<SensorType const*, MyRect> regions;
+    Get2DViewRegions(regions, sensors, MyRect(area.center().x(), area.center().y(), w, h));
+    trax->Set2DViewRegions(regions);
+  } else if (trax->GetDisplayMode() == TraxEP::Matrix) {
+    std::map<ChnType const*, MyRect> regions;
+    unsigned c = 0;
+    for (ChnType const* chn : GridChannels()) {
+      const unsigned row = c / m_NumCols;
+      const unsigned col = c % m_NumCols;
+      regions[chn] = MyRect(area.left() + static_cast<int>(w * col / m_NumCols + w / (2 * m_NumCols)),
+                            area.top() + static_cast<int>(h * row / m_NumRows + h / (2 * m_NumRows)),
+                            static_cast<int>(w / m_NumCols), static_cast<int>(h / m_NumRows));
+      ++c;
+    }
+    trax->Set2DViewRegions(regions);
+  }
+  trax->Resize(nullptr, area);
+  ComputeScreenSamples(trax->GetPageView());
+}
+
+void TracceEP::CmErpPrevChn() {
+  const unsigned cells = m_NumRows * m_NumCols;
+  m_FirstChn = m_FirstChn > cells ? m_FirstChn - cells : 0;
+  SetWholeRect();
+  update();
+}
+
+void TracceEP::CmErpNextChn() {
+  const unsigned cells = m_NumRows * m_NumCols;
+  AverageTypeBase* main = m_Averages.GetMainAvg();
+  const size_t channels = main ? main->GetChnBuffers().size() : 0;
+  if (cells + m_FirstChn < channels) m_FirstChn += cells;
+  SetWholeRect();
+  update();
+}
+
+bool TracceEP::ResetWindows(unsigned long long rows, unsigned long long cols) {
+  if (rows * cols == 0 || (rows == m_NumRows && cols == m_NumCols)) return false;
+  m_NumRows = static_cast<unsigned>(std::min<unsigned long long>(rows, kMaxGrid));
+  m_NumCols = static_cast<unsigned>(std::min<unsigned long long>(cols, kMaxGrid));
+  SetWholeRect();
+  return true;
+}
+
+void TracceEP::ResetIndexes(bool repaint, bool alignToSeconds) {
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!trace || !m_pTrax) return;
+  // Signed: a recording shorter than the trial shown starts at 0.
+  const long long last = static_cast<long long>(trace->GetLastSecondRealSample(0));
+  const long long screen = m_pTrax->GetScreenSmpl();
+  const long long rate = std::max(1u, trace->GetMemDataSR());
+  long long first = std::clamp<long long>(m_FirstSmpl, 0, std::max(0LL, last - screen));
+  if (alignToSeconds && screen > 0) first = first / rate * rate;
+  if (first != trace->m_nViewStartSmpl) {
+    trace->m_nViewStartSmpl = static_cast<int>(first);
+    trace->m_nViewLenSmpl = static_cast<unsigned int>(std::max(1LL, screen));
+    ReloadData(m_pFile);
+  }
+  m_FirstSmpl = static_cast<int>(first);
+  if (repaint) update();
+}
+
+void TracceEP::Draw(QPainter& dc, bool erase, QRect& rect) {
+  AverageTypeBase* main = m_Averages.GetMainAvg();
+  if (main && m_pFile && m_pFile->GetTIT() && m_pFile->GetTIT()->GetMtg())
+    main->Mount(*m_pFile->GetTIT()->GetMtg());
+  if (!m_pTrax) return;
+  if (rect.width() * rect.height() != 0) SetWholeRect();
+  const bool printing = dc.device() && dc.device()->devType() == QInternal::Printer;
+  if (printing) {
+    m_pTrax->ShowSensitivity(true);
+    m_pTrax->ShowProcessing(true);
+    GetTraxEP()->Print(dc, "", "", "", "");
+    m_pTrax->ShowSensitivity(false);
+    m_pTrax->ShowProcessing(false);
+    const int h = std::max(10, dc.device()->height() / 60);
+    QFont font("Verdana");
+    font.setPixelSize(h);
+    dc.setFont(font);
+    int y = h;
+    for (std::string const& line : HeaderLines()) {
+      dc.drawText(QPoint(h, y), QString::fromStdString(line));
+      y += h + h / 4;
+    }
+  } else {
+    m_pTrax->Paint(dc, "", "", true);
+  }
+  (void)erase;
+  if (main && m_Averages.IsSingleTrialMode()) {
+    if (TrialInfo const* trial = main->GetCurrTrial(); trial && (trial->GetDiscard() & 2))
+      dc.drawText(QPoint(100, 20), QStringLiteral("ARTIFACT"));
+  }
+  if (main) {
+    const std::string response = main->GetCurrTrialResponseString(m_Averages.IsSingleTrialMode());
+    if (!response.empty()) {
+      QRect r(0, 5, std::max(0, m_ClientRect.right() - 50), 20);
+      dc.drawText(r, Qt::AlignRight | Qt::AlignTop, QString::fromStdString(response));
+    }
+  }
+}
+
+std::vector<std::string> TracceEP::HeaderLines() const {
+  std::vector<std::string> lines;
+  if (!m_pFile) return lines;
+  lines.push_back("File Name: " + m_pFile->GetMainFileName());
+  TraxEP* trax = GetTraxEP();
+  if (m_Averages.IsStatisticsEnabled() && trax) {
+    std::ostringstream p;
+    p << "p-value: " << trax->GetPThreshold();
+    lines.push_back(p.str());
+  }
+  if (trax && trax->GetShowDifference()) lines.push_back("Difference Mode");
+  auto averageLine = [](AverageTypeBase* avg) {
+    std::ostringstream out;
+    out << avg->GetName() << " Trials: " << avg->GetNumTrials() << " / " << avg->GetNumAccepted(0);
+    return out.str();
+  };
+  auto& averages = const_cast<ListAvg&>(m_Averages);
+  if (AverageTypeBase* main = averages.GetMainAvg()) lines.push_back(averageLine(main));
+  if (AverageTypeBase* second = averages.GetSecondAvg()) lines.push_back(averageLine(second));
+  return lines;
+}
+
+bool TracceEP::EvCommand(int id) {
+  switch (id) {
+    case CM_DISPLAY_ARRAY:
+      SetDisplayMode(TraxEP::Array);
+      return true;
+    case CM_DISPLAY_SCALP:
+      SetDisplayMode(TraxEP::Scalp);
+      return true;
+    case CM_DISPLAY_BY_CHN:
+      SetDisplayMode(TraxEP::Matrix);
+      return true;
+    case CM_TRX_ERP_PREV_CHN:
+      CmErpPrevChn();
+      return true;
+    case CM_TRX_ERP_NEXT_CHN:
+      CmErpNextChn();
+      return true;
+    case CM_TRX_ERP_SHOW_FRAME:
+      CmShowGrid();
+      UpdateMenu();
+      return true;
+    case CM_TRX_ERP_SHOW_VERT_LINES:
+      CmShowVerticalLines();
+      UpdateMenu();
+      return true;
+    default:
+      return TracceEx::EvCommand(id);
+  }
+}

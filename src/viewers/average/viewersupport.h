@@ -1,0 +1,63 @@
+#pragma once
+// Pieces both viewer plug-ins share in their open and close sequences and
+// their windows: the wait cursor and working folder of an open, the "Tools"
+// popup of the frame's menu, the MDI hosts of the registered windows, and the
+// filling of a window's command menu from a table.
+
+#include <QPointer>
+#include <initializer_list>
+#include <string>
+
+class GlobalWindow;
+class PModule;
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+class TheChild;
+
+namespace viewercore {
+
+// The wait cursor and the working folder of an open, put back on every way out.
+class OpenGuard {
+ public:
+  OpenGuard();
+  ~OpenGuard();
+  OpenGuard(OpenGuard const&) = delete;
+  OpenGuard& operator=(OpenGuard const&) = delete;
+  void RestoreFolder();
+
+ private:
+  std::string m_folder;
+  bool m_cursor = false;
+};
+
+// The "Tools" popup (bitmap options, montages, processors; their dialogs come
+// with their own libraries, so the items stay disabled) inserted after the
+// registered windows' items, and taken out again by its own action.
+class ToolsMenu {
+ public:
+  void Build(GlobalWindow* gw, PModule* module);
+  void Remove();
+
+ private:
+  QPointer<QMenu> m_menu;
+  QPointer<QAction> m_action;
+  QPointer<QMenuBar> m_bar;
+};
+
+// Gives every registered window without one an MDI child on the client,
+// shown minimised.
+void HostChildren(QWidget* client, GlobalWindow* gw);
+// Shows the window's MDI child maximised and gives the window the focus.
+void ShowMaximised(GlobalWindow* gw, TheChild* child);
+
+struct MenuEntry {
+  int id;  // 0: a separator
+  char const* key;
+};
+// The window's command menu, texts from the module's "MENU" section.
+void FillCommandMenu(QMenu& menu, PModule* module, std::initializer_list<MenuEntry> entries,
+                     std::initializer_list<int> checkable);
+
+}  // namespace viewercore

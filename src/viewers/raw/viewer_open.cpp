@@ -1,0 +1,110 @@
+#include "viewers/raw/viewer_open.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "driverhub/driverhub.h"
+#include "formkit/electrodes.h"
+#include "formkit/filtereditor.h"
+#include "formkit/montagefile.h"
+#include "formkit/spatialfiltereditor.h"
+#include "syscore/errors.h"
+#include "syscore/msgbox.h"
+#include "syscore/platform.h"
+#include "syscore/user.h"
+#include "syscore/window.h"
+#include "tracecore/descriptors.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/processors.h"
+#include "tracecore/trialinfo.h"
+#include "viewers/average/viewersupport.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/bmpframe.h"
+#include "widgets/widgetextras/pmodule.h"
+
+namespace rawviewer {
+
+int OpenRecordingFile(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, DataRecord* data,
+                      PatientRecord* patient, PModule* module, viewercore::OpenGuard& guard,
+                      EEGFileInfoType*& recording) {
+  recording = nullptr;
+  MSWindow clientWindow(client);
+  FileInfo* object = CreateEEGFileInfo3(&clientWindow, gw->GetUser(), type, 1, patient, data);
+  EEGFileInfoType* rec = dynamic_cast<EEGFileInfoType*>(object);
+  auto forget = [&] {
+    WinPlatform* platform = gw->GetPlatform();
+    if (object) DeleteEEGFileInfo(platform ? platform->GetMainWindow() : &clientWindow, &object);
+  };
+  if (!rec) {
+    forget();
+    NotifyError("", 3, 4, &clientWindow, "CreateEEGFileInfo Failure!! %s\n%s",
+                module->GetMsg("OpenError").c_str(), gw->m_ArchiveText.c_str());
+    return -1;
+  }
+
+  const std::string path = data->GetFileName();
+  if (path.empty() || access(path.c_str(), R_OK) != 0) {
+    NotifyError("", 3, 4, &clientWindow, "%s\n%s", module->GetMsg("OpenError").c_str(), path.c_str());
+    forget();
+    return -1;
+  }
+
+  NotifyError("_debug.txt", 1, 7, nullptr, "EEG->Open: prima di FileOpen (%s)", path.c_str());
+  const int openMode = type && (type->m_nMode & FileTypeDescr::Write) ? 1 : 0;
+  if (const int code = rec->FileOpen(path.c_str(), openMode); code != 0) {
+    char text[300];
+    std::snprintf(text, sizeof text, "%s :%d", module->GetMsg2("String", "3004").c_str(), code);
+    platform::BoxRequest box;
+    box.caption = gw->GetErrorStr();
+    box.text = text;
+    box.icon = platform::BoxIcon::Critical;
+    syscore::ShowBox(box, &clientWindow);
+    forget();
+    return -1;
+  }
+
+  char status[256];
+  std::snprintf(status, sizeof status, "%s %s", module->GetMsg("RecordingDate").c_str(),
+                data->GetRecordDate());
+  if (gw->m_pStatusText) gw->m_pStatusText->SetText(status);
+  guard.RestoreFolder();
+  recording = rec;
+  return 0;
+}
+
+void PrepareRecording(QWidget* client, GlobalWindow* gw, EEGFileInfoType* recording,
+                      std::vector<std::unique_ptr<ProcEditorBase>>& editors,
+                      std::vector<ElectInfo>& electrodes) {
+  EEGTraceInfoType* trace = recording->GetTIT();
+  trace->m_nViewLenSmpl = trace->GetMemDataSR();
+  WinPlatform* platform = gw->GetPlatform();
+  const bool threeD = platform && platform->ReadCfgInt("Maps", "Map2d", 1) == 0;
+
+  std::list<SensorType const*> positioned;
+  trace->GetSensorsListOfType(positioned, kPositionedSensors, Sensor::Physical);
+  // The sensors are the open recording's own: the positions are set on them.
+  std::list<SensorType*> targets;
+  for (SensorType const* s : positioned) targets.push_back(const_cast<SensorType*>(s));
+  LoadElectrodesPositions(platform, targets);
+  std::list<SensorType const*> mappable;
+  trace->GetSensorsListOfType(mappable, kMappableSensors, Sensor::Physical);
+  std::list<SensorType const*> allSensors;
+  trace->GetSensorsList(allSensors, Sensor::All);
+  electrodes = MakeElectrodes(mappable, threeD);
+  if (UserType const* user = gw->GetUser()) formkit::AutoLoadMontages(*recording, *user, allSensors);
+
+  CreateSpatialFilterEditors(platform);
+  recording->LoadSpatialFiltersAndUpdateMtg(GetSpatialFilterEditors(), platform);
+  editors.push_back(std::make_unique<SpatialFilterEditor>(platform, true));
+  DefaultEditors defaults;
+  defaults.userFilter = editors.back().get();
+  editors.push_back(std::make_unique<SpatialFilterEditor>(platform, false));
+  defaults.laplacian = editors.back().get();
+  editors.push_back(std::make_unique<FilterEditor>(client, platform));
+  defaults.timeDomain = editors.back().get();
+  InstallDefaultProcessors(recording, platform, mappable, defaults);
+}
+
+}  // namespace rawviewer

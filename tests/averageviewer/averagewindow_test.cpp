@@ -1,0 +1,147 @@
+// The average trace window over a synthetic recording with one average: its
+// stored grid sizes, display modes, and paging the channel grid.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+#include "../rawviewer/workbench_fixture.h"
+#include "plotpanes/traxep.h"
+#include "support/synthetic_recording.h"
+#include "tracecore/averaging.h"
+#include "tracecore/eegfileinfo.h"
+#include "viewers/average/averageviewer_session.h"
+#include "viewers/average/traccep.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/bmpframe.h"
+#include "widgets/widgetextras/pmodule.h"
+
+namespace {
+
+std::vector<qextest::SyntheticEvent> Stimuli() {
+  std::vector<qextest::SyntheticEvent> events;
+  for (unsigned s = 1000; s < 9000; s += 1000) events.push_back({"S1", Event::Class::Spot, s, 0});
+  return events;
+}
+
+// A window in the workbench over `sensors` EEG sensors at 1000 Hz, showing
+// the average of -100..200 ms around "S1".
+class AverageWindow {
+ public:
+  explicit AverageWindow(int sensors = 8, bool positions = false) {
+    qextest::SyntheticSpec spec;
+    spec.rate = 1000;
+    spec.seconds = 10;
+    spec.sensors = qextest::EEGSensors(sensors);
+    spec.events = Stimuli();
+    rec = std::make_unique<qextest::SyntheticRecording>(spec);
+    EXPECT_EQ(rec->Open(), 0);
+    if (positions)
+      for (int i = 0; i < sensors; ++i) rec->Sensor(i)->SetCoords2D({0.1 * (i % 3), 0.1 * (i / 3)});
+    ErpMacroType macro;
+    macro.m_Name = "Target";
+    macro.m_Triggers.insert("S1");
+    macro.m_PreMS = -100;
+    macro.m_DurationMS = 300;
+    macro.m_ArtRejectMode = 0;
+    avg = std::make_unique<AverageTypeBase>(macro, rec.get(), AveragingMode::AllTrials, 6, nullptr);
+    list.push_back(avg.get(), nullptr);
+    list.SetMainAvg(avg.get());
+    module = std::make_unique<PModule>("AverageViewer");
+    averageviewer::Session::AddResources(module.get());
+    window = new TracceEP(GW(), rec.get(), list, module.get());
+    GW().AddWin(window);
+    host = new TBmpMenuMDIChild(*GW().m_pClient, window->GetChildName(), window->GetPaneSplitter(), false,
+                                nullptr);
+    GW().AddChild(window, host);
+    host->showMaximized();
+    window->Create();
+    QApplication::processEvents();
+  }
+  ~AverageWindow() {
+    GW().ClearWinAndChilds();
+    list.clear(nullptr);
+    rec->FileClose();
+  }
+
+  rawtest::Workbench wb;
+  std::unique_ptr<qextest::SyntheticRecording> rec;
+  std::unique_ptr<AverageTypeBase> avg;
+  ListAvg list;
+  std::unique_ptr<PModule> module;
+  TracceEP* window = nullptr;
+  TBmpMenuMDIChild* host = nullptr;
+};
+
+std::vector<std::string> Labels(std::vector<ChnType const*> const& channels) {
+  std::vector<std::string> labels;
+  for (ChnType const* c : channels) labels.push_back(c->GetLabel());
+  return labels;
+}
+
+}  // namespace
+
+TEST(AverageWindow, StoredGridSizesAreClamped) {
+  struct Case {
+    int stored;
+    unsigned used;
+  };
+  for (Case c : {Case{0, 1}, Case{1, 1}, Case{16, 16}, Case{17, 16}, Case{40, 16}, Case{-1, 16}})
+    EXPECT_EQ(TracceEP::ClampGrid(c.stored), c.used) << c.stored;
+}
+
+TEST(AverageWindow, ShowsTheMainAverageAndPagesTheChannelGrid) {
+  AverageWindow w(8);
+  TraxEP* trax = w.window->GetTraxEP();
+  ASSERT_NE(trax, nullptr);
+  EXPECT_EQ(trax->GetAverage1(), w.avg.get());
+  EXPECT_EQ(trax->GetNumPoints(), 301);  // -100 ms to +200 ms, both ends
+  w.window->ResetWindows(2, 3);
+  w.window->SetDisplayMode(TraxEP::Matrix);
+  ASSERT_EQ(w.window->GetDisplayMode(), TraxEP::Matrix);
+  // The default montage: the eight sensors, then the derived traces.
+  EXPECT_EQ(Labels(w.window->GridChannels()),
+            (std::vector<std::string>{"E1-RF", "E2-RF", "E3-RF", "E4-RF", "E5-RF", "E6-RF"}));
+  w.window->CmErpNextChn();
+  const auto second = Labels(w.window->GridChannels());
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(second.front(), "E7-RF");
+  w.window->CmErpNextChn();  // no page past the last channel
+  EXPECT_EQ(w.window->GetFirstChannel(), 6u);
+  w.window->CmErpPrevChn();
+  EXPECT_EQ(w.window->GetFirstChannel(), 0u);
+  w.window->CmErpPrevChn();
+  EXPECT_EQ(w.window->GetFirstChannel(), 0u);
+  EXPECT_FALSE(w.window->ResetWindows(2, 3));
+  EXPECT_FALSE(w.window->ResetWindows(0, 3));
+  EXPECT_TRUE(w.window->ResetWindows(4, 4));
+}
+
+TEST(AverageWindow, ScalpNeedsSensorPositions) {
+  {
+    AverageWindow w(8, false);
+    w.window->SetDisplayMode(TraxEP::Scalp);
+    EXPECT_EQ(w.window->GetDisplayMode(), TraxEP::Array);
+    w.window->Destroy();  // stores the mode
+  }
+  {
+    AverageWindow w(8, true);
+    w.window->SetDisplayMode(TraxEP::Scalp);
+    EXPECT_EQ(w.window->GetDisplayMode(), TraxEP::Scalp);
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QRect all(0, 0, 800, 600);
+    w.window->Draw(painter, true, all);
+  }
+}
+
+TEST(AverageWindow, HeaderNamesFileAndTrialCounts) {
+  AverageWindow w(4);
+  const auto lines = w.window->HeaderLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("File Name: "), std::string::npos);
+  EXPECT_EQ(lines.back(), "Target Trials: 8 / 8");
+}

@@ -1,0 +1,44 @@
+// The Average Manager over a macro folder: a super macro selects its macros,
+// the buttons follow the selection, and "Automatic" hands back the loaded
+// macros.
+#include "viewers/average/formmacro.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "support/test_support.h"
+#include "viewers/average/macrofolder.h"
+
+TEST(AverageManager, SuperMacroSelectionAndAutomaticChoice) {
+  const std::string folder = qextest::MakeTempDir("manager") + "/";
+  for (char const* name : {"N100", "P300", "Rest"}) {
+    ErpMacroType m;
+    m.m_Name = name;
+    m.m_PreMS = -50;
+    ASSERT_EQ(m.SaveAs((folder + name + ".max").c_str()), 0);
+  }
+  ASSERT_TRUE(averageviewer::WriteSuperMacro(folder + "Oddball.sma", {"n100", "p300", "Gone"}));
+  averageviewer::MacroList chosen;
+  TFormMacro form(nullptr, folder, chosen, nullptr, {});
+  ASSERT_EQ(form.ListBoxMacro->count(), 3);
+  ASSERT_EQ(form.lbSuperMacro->count(), 1);
+  EXPECT_FALSE(form.BtnAutoAverage->isEnabled());
+  form.lbSuperMacro->setCurrentRow(0);
+  EXPECT_EQ(form.ListBoxMacro->selectedItems().size(), 2);
+  EXPECT_TRUE(form.BtnAutoAverage->isEnabled());
+  EXPECT_FALSE(form.BitBtnEdit->isEnabled());
+  if (char const* shot = std::getenv("QEX_SCREENSHOT_MANAGER")) {
+    form.show();
+    QApplication::processEvents();
+    form.grab().save(QString::fromUtf8(shot));
+  }
+  form.BtnAutoAverage->click();
+  EXPECT_EQ(form.GetChoice(), averageviewer::ChoiceAutomatic);
+  ASSERT_EQ(chosen.size(), 2u);
+  EXPECT_EQ(chosen.front()->m_PreMS, -50);
+  EXPECT_EQ(chosen.front()->m_Name, "N100");
+}

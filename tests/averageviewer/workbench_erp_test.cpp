@@ -1,0 +1,215 @@
+// The average viewer in the workbench: File > "ERP Mode Open" on a
+// BrainVision recording; new averages when none is stored, the saved average
+// found again at the next open, corrupt and foreign average files left out.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+
+#include "../rawviewer/workbench_fixture.h"
+#include "driverhub/driverhub.h"
+#include "formats/qex/qexaverage.h"
+#include "plotpanes/traxep.h"
+#include "syscore/filepath.h"
+#include "tracecore/averaging.h"
+#include "tracecore/descriptors.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/eventsmanager.h"
+#include "tracecore/processors.h"
+#include "viewers/average/averagebuild.h"
+#include "viewers/average/averageviewer_session.h"
+#include "viewers/average/traccep.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QAction* ErpOpenItem(rawtest::Workbench& wb) {
+  QMenu* file = wb.frame()->GetMenu()->actions().at(0)->menu();
+  for (QAction* action : file->actions())
+    if (action->text().remove('&') == QStringLiteral("ERP Mode Open")) return action;
+  return nullptr;
+}
+
+bool OpenErp(rawtest::Workbench& wb, std::string const& path) {
+  QAction* item = ErpOpenItem(wb);
+  if (!item) return false;
+  ScalplineMDIClient::SetOpenDialog(
+      [path](QWidget*, const QStringList& filters, const QString&, ScalplineMDIClient::OpenChoice& choice) {
+        choice.path = QString::fromStdString(path);
+        choice.filterIndex = 1;
+        for (int i = 0; i < filters.size(); ++i)
+          if (filters[i].contains(QStringLiteral("*.vhdr"), Qt::CaseInsensitive)) choice.filterIndex = i + 1;
+        return true;
+      });
+  item->trigger();
+  QApplication::processEvents();
+  return true;
+}
+
+// The recording of ../shared/data copied into a folder of its own.
+std::string CopyRecording(std::string const& dir) {
+  const std::string src = rawtest::SharedFile("brainvision/");
+  for (char const* name : {"test.vhdr", "test.vmrk", "test.eeg"})
+    fs::copy_file(src + name, dir + "/" + name, fs::copy_options::overwrite_existing);
+  return dir + "/test.vhdr";
+}
+
+// Opens the recording with the viewer's own open sequence in this process
+// (where the test's hooks are), as the workbench does after its file dialog.
+struct DirectOpen {
+  DataRecord record;
+  PatientRecord patient;
+  FileTypeDescr type;
+  int Open(std::string const& path) {
+    std::list<FileTypeDescr> formats;
+    GetSupportedFilesList(formats);
+    for (FileTypeDescr& f : formats)
+      if (QString::fromUtf8(f.GetFilter()).contains(QStringLiteral("vhdr"), Qt::CaseInsensitive)) type = f;
+    record.SetViewerName("ERP");
+    record.SetDataType("ERP");
+    record.SetFilePath(FilePath(path.c_str()));
+    return averageviewer::Session::Get().Open(GW().m_pClient.data(), &GW(), &type, &record, &patient);
+  }
+};
+
+}  // namespace
+
+TEST(ErpWorkbench, NewAverageIsSavedAtCloseAndFoundAtTheNextOpen) {
+  const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
+  if (shared.empty() || !fs::exists(shared)) {
+    if (qextest::InCI()) FAIL() << "missing " << shared;
+    GTEST_SKIP() << "no shared data";
+  }
+  const std::string dir = qextest::MakeTempDir("erpopen");
+  const std::string path = CopyRecording(dir);
+  std::ofstream(dir + "/test-broken.qav") << "<DOC><ERP";  // not well-formed
+  std::ofstream(dir + "/test0-X.qav") << "another recording's";
+
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  int created = 0;
+  averageviewer::Session::SetCreateAverages([&](QWidget*, EEGFileInfoType* rec, ListAvg& list) {
+    ++created;
+    ErpMacroType macro;
+    macro.m_Name = "Target";
+    std::list<XEventType*> types;
+    rec->GetEvMgr()->GetEventTypesOfClass(types, Event::Class::Spot, Event::BuildMode::enMode(0));
+    for (XEventType* t : types)
+      if (std::string(t->GetLabel()).find("S255") != std::string::npos)
+        macro.m_Triggers.insert(t->GetLabel());
+    macro.m_PreMS = -100;
+    macro.m_DurationMS = 500;
+    macro.m_ArtRejectMode = 0;
+    auto* avg = new QexAverageType(macro, rec, AveragingMode::AllTrials, 6, nullptr);
+    avg->SetName("Target");
+    avg->SetModified();
+    list.push_back(avg, nullptr);
+    return 0;
+  });
+  DirectOpen opener;
+  ASSERT_EQ(opener.Open(path), 0) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  auto& session = averageviewer::Session::Get();
+  ASSERT_TRUE(GW().m_bDataOpen);
+  EXPECT_EQ(created, 1);
+  EXPECT_TRUE(boxes.Saw("test-broken.qav"));
+  ASSERT_EQ(session.GetAverages().size(), 1u);
+  AverageTypeBase* main = session.GetAverages().GetMainAvg();
+  ASSERT_NE(main, nullptr);
+  EXPECT_GT(main->GetNumTrials(), 0u);
+  ASSERT_NE(session.GetTraceWindow(), nullptr);
+  EXPECT_EQ(session.GetTraceWindow()->GetTraxEP()->GetAverage1(), main);
+  if (char const* shot = std::getenv("QEX_SCREENSHOT")) wb.frame()->grab().save(QString::fromUtf8(shot));
+
+  EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
+  EXPECT_TRUE(boxes.Saw("The Average \"Target\" has been modified"));
+  EXPECT_TRUE(fs::exists(dir + "/test-Target.qav"));
+  EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), -1);
+
+  ASSERT_EQ(opener.Open(path), 0);
+  ASSERT_TRUE(GW().m_bDataOpen);
+  EXPECT_EQ(created, 1);
+  ASSERT_EQ(session.GetAverages().size(), 1u);
+  EXPECT_STREQ(session.GetAverages().GetMainAvg()->GetName(), "Target");
+  EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
+  averageviewer::Session::SetCreateAverages({});
+}
+
+// The automatic average on every stimulus marker, -100 to 400 ms with the
+// baseline up to the trigger, against MNE (vhdr_average_mne.py beside this file).
+TEST(ErpWorkbench, AutomaticAverageAgreesWithMne) {
+  const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
+  if (shared.empty() || !fs::exists(shared)) {
+    if (qextest::InCI()) FAIL() << "missing " << shared;
+    GTEST_SKIP() << "no shared data";
+  }
+  const std::string path = CopyRecording(qextest::MakeTempDir("erpmne"));
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  averageviewer::Session::SetCreateAverages([](QWidget* owner, EEGFileInfoType* rec, ListAvg& list) {
+    averageviewer::MacroList macros;
+    auto macro = std::make_unique<ErpMacroType>();
+    macro->m_Name = "Stimulus";
+    std::list<XEventType*> types;
+    rec->GetEvMgr()->GetEventTypesOfClass(types, Event::Class::Spot, Event::BuildMode::enMode(0));
+    for (XEventType* t : types)
+      if (std::string(t->GetLabel()) == "Stimulus") macro->m_Triggers.insert(t->GetLabel());
+    // MNE averages the samples as stored: the viewer's default processors
+    // (the enabled mean remover) stay out of the comparison.
+    for (ProcBase* p : rec->GetTIT()->GetProcessors()) p->SetEnable(nullptr, false);
+    macro->m_PreMS = -100;
+    macro->m_DurationMS = 500;
+    macro->m_ArtRejectMode = 0;
+    macro->m_BaselineEnable = true;
+    macro->m_BaselineAllLength = false;
+    macro->m_BaselineFromMS = -100;
+    macro->m_BaselineToMS = 0;
+    macros.push_back(std::move(macro));
+    return averageviewer::BuildAverages(nullptr, owner, "test.vhdr", list, rec, 6,
+                                        averageviewer::ChoiceAutomatic, macros);
+  });
+  DirectOpen opener;
+  ASSERT_EQ(opener.Open(path), 0);
+  AverageTypeBase* avg = averageviewer::Session::Get().GetAverages().GetMainAvg();
+  ASSERT_NE(avg, nullptr);
+  std::ifstream ref(QEX_TEST_SOURCE_DIR "/vhdr_average_mne.txt");
+  std::string word;
+  size_t trials = 0;
+  ref >> word >> trials;
+  EXPECT_EQ(avg->GetNumAccepted(0), trials);
+  std::string name;
+  int sample = 0;
+  double value = 0;
+  while (ref >> name >> sample >> value) {
+    SensorType const* sensor = nullptr;
+    for (SensorType const* s : avg->GetSensorsList())
+      if (QString::fromUtf8(s->GetName()).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+        sensor = s;
+    ASSERT_NE(sensor, nullptr) << name;
+    AvgBuffer const* buf = avg->GetBuffer(sensor);
+    ASSERT_NE(buf, nullptr) << name;
+    ASSERT_LT(static_cast<size_t>(sample), buf->size());
+    EXPECT_NEAR((*buf)[sample].GetMean(), value, 1e-3) << name << " " << sample;
+  }
+  averageviewer::Session::Get().Close(GW().m_pClient.data(), &GW());
+  averageviewer::Session::SetCreateAverages({});
+}
+
+TEST(ErpWorkbench, GivingUpTheNewAveragesLeavesNothingOpen) {
+  const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
+  if (shared.empty() || !fs::exists(shared)) {
+    if (qextest::InCI()) FAIL() << "missing " << shared;
+    GTEST_SKIP() << "no shared data";
+  }
+  const std::string path = CopyRecording(qextest::MakeTempDir("erpnone"));
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  averageviewer::Session::SetCreateAverages({});
+  ASSERT_TRUE(OpenErp(wb, path));
+  EXPECT_FALSE(GW().m_bDataOpen);
+  EXPECT_TRUE(boxes.Saw("Invalid Trials Number Selection. Re-Try?"));
+  EXPECT_EQ(averageviewer::Session::Get().GetRecording(), nullptr);
+  EXPECT_EQ(GW().GetNumWindows(), 0u);
+}
