@@ -3,8 +3,9 @@
 // window, made and painted once, against one map window of the same cell
 // size. The maps of a grid share one weight table (the same electrodes, the
 // same picture size): the grid pays for the weights once, so it costs far
-// less than 128 single maps. A map's picture has the size of its head mask
-// whatever the cell: the shipped 512 and 200 pixel masks are both measured.
+// less than 128 single maps. A map's picture is computed at the size it is
+// shown at, at most its head mask's: the shipped 512 and 200 pixel masks are
+// both measured.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -64,6 +65,7 @@ void PaintGrid(benchmark::State& state, int rows, int cols) {
         auto w = std::make_unique<TMapWindow>(&frame, nullptr, cap, false, true, 6, mask.c_str(),
                                               r * kCols + c, 2);
         w->setGeometry(c * kWidth / kCols, r * kHeight / kRows, kWidth / kCols, kHeight / kRows);
+        w->show();  // delivers the resize, so the map is drawn at its cell size
         w->SetValues(Values(cap, r * cols + c), "100 ms", true);
         maps.push_back(std::move(w));
       }

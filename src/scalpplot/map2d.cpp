@@ -27,8 +27,13 @@ bool Map2d::Setup(QWidget* window) {
   return true;
 }
 
-bool Map2d::IsHeadPoint(int x, int y) const {
+bool Map2d::IsGridHeadPoint(int x, int y) const {
   return x >= 0 && y >= 0 && x < m_width && y < m_height && m_mask[static_cast<size_t>(x) * m_height + y] != 0;
+}
+
+bool Map2d::IsHeadPoint(int x, int y) const {
+  if (m_headMask.empty()) return m_width == m_maskWidth && m_height == m_maskHeight && IsGridHeadPoint(x, y);
+  return x >= 0 && y >= 0 && x < m_maskWidth && y < m_maskHeight && m_headMask[static_cast<size_t>(x) * m_maskHeight + y];
 }
 
 double Map2d::GetColorIndex(int x, int y) const {
@@ -123,8 +128,6 @@ void Map2d::InitVisual(QPainter* painter, QRect const& rect) {
   }
   if (!fromBitmap) MaskFromSettings();
   const int w = m_width, h = m_height;
-  m_bands.assign(static_cast<size_t>(w) * h, 0);
-  m_colorIndex.assign(static_cast<size_t>(w) * h, 0.0);
 
   m_electPos.clear();
   for (ElectInfo const& e : m_cfg.m_electrodes)
@@ -150,12 +153,48 @@ void Map2d::InitVisual(QPainter* painter, QRect const& rect) {
     }
   }
 
-  m_gridWidth = w;
-  m_gridHeight = h;
-  m_picture = QImage(w, h, QImage::Format_RGB32);
+  m_maskWidth = w;
+  m_maskHeight = h;
+  ShrinkToViewport(rect);
+  m_gridWidth = m_width;
+  m_gridHeight = m_height;
+  m_bands.assign(static_cast<size_t>(m_width) * m_height, 0);
+  m_colorIndex.assign(static_cast<size_t>(m_width) * m_height, 0.0);
+  m_picture = QImage(m_width, m_height, QImage::Format_RGB32);
   m_picture.fill(QColor(scalpplot::RedOf(m_backColor), scalpplot::GreenOf(m_backColor), scalpplot::BlueOf(m_backColor)));
   ComputeWeights();
   AbstractMap::InitVisual(painter, rect);
+}
+
+std::pair<int, int> Map2d::GridFor(QRect const& rect, int maskWidth, int maskHeight) {
+  if (rect.width() <= 0 || rect.height() <= 0 || maskWidth <= 0 || maskHeight <= 0) return {maskWidth, maskHeight};
+  // The head keeps its proportions inside the rectangle: the side that fills it decides the scale.
+  const double scale = std::min({1.0, static_cast<double>(rect.width()) / maskWidth,
+                                 static_cast<double>(rect.height()) / maskHeight});
+  if (scale >= 1.0) return {maskWidth, maskHeight};
+  constexpr int kSmallest = 8;
+  const int w = std::clamp(static_cast<int>(std::lround(maskWidth * scale)), std::min(kSmallest, maskWidth), maskWidth);
+  const int h = std::clamp(static_cast<int>(std::lround(maskHeight * scale)), std::min(kSmallest, maskHeight), maskHeight);
+  return {w, h};
+}
+
+void Map2d::ShrinkToViewport(QRect const& rect) {
+  m_headMask.clear();
+  const auto [w, h] = GridFor(rect, m_maskWidth, m_maskHeight);
+  if (w == m_maskWidth && h == m_maskHeight) return;
+  m_headMask.assign(m_mask.begin(), m_mask.end());
+  // Nearest-neighbour resampling of the head mask; the electrode positions follow the scale.
+  std::vector<int> mask(static_cast<size_t>(w) * h, 0);
+  for (int x = 0; x < w; ++x) {
+    const size_t from = static_cast<size_t>(static_cast<long long>(x) * m_maskWidth / w) * m_maskHeight;
+    for (int y = 0; y < h; ++y) mask[static_cast<size_t>(x) * h + y] = m_mask[from + static_cast<long long>(y) * m_maskHeight / h];
+  }
+  m_mask = std::move(mask);
+  for (QPoint& p : m_electPos)
+    p = QPoint(static_cast<int>(static_cast<long long>(p.x()) * w / m_maskWidth),
+               static_cast<int>(static_cast<long long>(p.y()) * h / m_maskHeight));
+  m_width = w;
+  m_height = h;
 }
 
 void Map2d::ComputeWeights() {
@@ -281,6 +320,12 @@ void Map2d::RecomputeColors() {
 }
 
 bool Map2d::Draw(QPainter* painter, QRect const& r, std::vector<double> const& values) {
+  // A picture made for another size of the window is made again at the size it is shown at.
+  if (m_visualReady && m_maskWidth > 0 && GridFor(r, m_maskWidth, m_maskHeight) != std::pair{m_width, m_height}) {
+    m_visualReady = false;
+    m_headReady = false;
+    m_colorsReady = false;
+  }
   AbstractMap::Draw(painter, r, values);
   const int width = r.right() - r.left() + 1, height = r.bottom() - r.top() + 1;
   m_clientWidth = width;
@@ -299,7 +344,7 @@ bool Map2d::Draw(QPainter* painter, QRect const& r, std::vector<double> const& v
     const QColor c(scalpplot::RedOf(m_electColor), scalpplot::GreenOf(m_electColor), scalpplot::BlueOf(m_electColor));
     marks.setPen(QPen(c, 1));
     marks.setBrush(c);
-    const int s = m_width / 100;
+    const int s = std::max(m_maskWidth >= 100 ? 1 : 0, m_width / 100);  // a dot even on a small picture
     for (size_t i = 0; i < m_electPos.size() && i < m_cfg.m_electrodes.size(); ++i)
       if (m_cfg.m_electrodes[i].on)
         marks.drawEllipse(QRect(m_electPos[i].x() - s, m_electPos[i].y() - s, 2 * s, 2 * s));

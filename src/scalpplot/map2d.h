@@ -3,6 +3,7 @@
 #include <QPoint>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scalpplot/abstractmap.h"
@@ -37,11 +38,20 @@ class Map2d : public AbstractMap {
   double GetDistance(QPoint const& point, int i, int j) const;
   double GetDistance(Vx::Point3D const& a, Vx::Point3D const& b) const;
 
-  // The picture (W x H), the head mask and the electrode positions in it.
-  QImage const& GetPicture() const { return m_picture; }
-  int GetWidth() const { return m_width; }
-  int GetHeight() const { return m_height; }
+  // The head mask (W x H as loaded or drawn) and its points.
+  int GetWidth() const { return m_maskWidth; }
+  int GetHeight() const { return m_maskHeight; }
   bool IsHeadPoint(int x, int y) const;
+  // The picture, its colour indexes and the electrode positions in it: computed
+  // on a grid of the mask's size, or smaller when the rectangle it is drawn into
+  // is smaller (the mask resampled to that size, nearest neighbour).
+  QImage const& GetPicture() const { return m_picture; }
+  int GetGridWidth() const { return m_width; }
+  int GetGridHeight() const { return m_height; }
+  bool IsGridHeadPoint(int x, int y) const;
+  // The grid a picture for a rectangle of that size is computed on: the mask's
+  // size, scaled down (with the head's proportions) to fit the rectangle.
+  static std::pair<int, int> GridFor(QRect const& rect, int maskWidth, int maskHeight);
   double GetColorIndex(int x, int y) const;
   std::vector<QPoint> const& GetElectrodePositions() const { return m_electPos; }
   int GetMarginX() const { return m_marginX; }
@@ -54,10 +64,14 @@ class Map2d : public AbstractMap {
   void MaskFromSettings();
   bool MaskFromBitmap(QImage const& bitmap);
   void DrawPath(std::vector<QPoint> const& path);
+  void ShrinkToViewport(QRect const& rect);
 
   QImage m_picture;
   int m_width = 0;
   int m_height = 0;
+  int m_maskWidth = 0;
+  int m_maskHeight = 0;
+  std::vector<bool> m_headMask;  // the mask at its own size, kept when the grid is smaller
   int m_gridWidth = 0;
   int m_gridHeight = 0;
   int m_clientWidth = 0;

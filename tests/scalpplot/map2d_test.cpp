@@ -243,6 +243,50 @@ TEST_F(Map2dTest, GradientPictureAndIsoLines) {
   EXPECT_NE(window.pixel(100, 50), QColor(Qt::green).rgb());
 }
 
+// A map shown smaller than its mask computes its picture on a grid of the size
+// it is shown at (the mask resampled), and on the mask's grid again once the
+// window is large enough.
+TEST_F(Map2dTest, SmallWindowComputesOnASmallerGrid) {
+  std::vector<ElectInfo> list;
+  std::vector<double> values;
+  for (int i = 0; i < 5; ++i) {
+    list.emplace_back(("E" + std::to_string(i)).c_str(), -0.6 + 0.3 * i, 0.1 * (i % 2), 0.0);
+    values.push_back(10.0 * i);
+  }
+  Map2d map(nullptr, list, 1, "", "Small", 2);
+  map.Setup(nullptr);
+  struct Case {
+    QRect rect;
+    int side;
+  } const cases[] = {{QRect(0, 0, 128, 64), 64}, {QRect(5, 5, 100, 300), 100}, {QRect(0, 0, 3, 3), 8},
+                     {QRect(0, 0, 712, 512), 512}, {QRect(0, 0, 90, 90), 90}};
+  for (Case const& c : cases) {
+    map.Draw(nullptr, c.rect, values);
+    ASSERT_EQ(map.GetWidth(), 512);
+    ASSERT_EQ(map.GetGridWidth(), c.side) << c.rect.width();
+    ASSERT_EQ(map.GetGridHeight(), c.side) << c.rect.width();
+    ASSERT_EQ(map.GetPicture().size(), QSize(c.side, c.side));
+  }
+  // 90 x 90: the head fills the middle, the corner is outside it; with one
+  // nearest electrode each electrode's own pixel takes the palette entry of its value.
+  EXPECT_TRUE(map.IsGridHeadPoint(45, 45));
+  EXPECT_FALSE(map.IsGridHeadPoint(0, 0));
+  EXPECT_TRUE(map.IsHeadPoint(26, 294));  // the mask itself keeps its size
+  QImage const& picture = map.GetPicture();
+  for (int i = 0; i < 5; ++i) {
+    const QPoint p = map.GetElectrodePositions()[i];
+    ASSERT_TRUE(map.IsGridHeadPoint(p.x(), p.y())) << i;
+    const double index = std::min(255.0, (values[i] - map.GetMin()) / ((map.GetMax() - map.GetMin()) / 256.0));
+    EXPECT_NEAR(map.GetColorIndex(p.x(), p.y()), index, 1e-6) << i;
+    EXPECT_EQ(picture.pixel(p), ColorAt(map, index)) << i;
+  }
+  // Every grid size has its own weights: one entry for every head point of the small grid.
+  int head = 0;
+  for (int x = 0; x < 90; ++x)
+    for (int y = 0; y < 90; ++y) head += map.IsGridHeadPoint(x, y);
+  EXPECT_EQ(map.GetCacheEntry().size(), static_cast<size_t>(head));
+}
+
 TEST_F(Map2dTest, SinglePointBandsEndTheirChain) {
   // One electrode far above the rest: its band holds a lone point or a few.
   std::vector<ElectInfo> list = {ElectInfo("A", 0, 0, 0), ElectInfo("B", 0.5, 0.5, 0)};
