@@ -15,10 +15,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 #include "platform/os/folders.h"
 #include "support/test_support.h"
@@ -27,13 +25,6 @@
 #include "tracecore/sensors.h"
 
 namespace {
-
-std::string Read(std::string const& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Select(QTreeWidget* list, char const* name) {
   for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -54,6 +45,13 @@ struct Fixture {
     }
     macro.m_PreMS = -100;
     macro.m_DurationMS = 500;
+  }
+  // Boxes are still recorded; questions are answered Yes.
+  void AnswerYes() {
+    platform::SetBoxSink([this](platform::BoxRequest const& r) {
+      boxes.boxes.push_back(r);
+      return r.buttons == platform::BoxButtons::YesNo ? platform::BoxAnswer::Yes : r.defaultAnswer;
+    });
   }
   std::unique_ptr<TFormErpMeasures> Form() {
     return std::make_unique<TFormErpMeasures>(nullptr, dir.c_str(), &measure, &macro, sensors);
@@ -228,15 +226,13 @@ TEST(MeasureMacroForm, ExportWritesAMeasureFileAndAsksBeforeOverwriting) {
   EXPECT_EQ(f.boxes.boxes[0].text, "Macro successfully exported");
 
   // No (the default) to the question leaves the file as it was.
-  const std::string before = Read(path);
+  const std::string before = qextest::ReadFile(path);
   form->udTime1->setValue(250);
   EXPECT_EQ(form->BitBtnSaveAsClick(), -110);
   EXPECT_EQ(f.boxes.boxes.back().text, "Overwrite the existing macro?");
-  EXPECT_EQ(Read(path), before);
+  EXPECT_EQ(qextest::ReadFile(path), before);
 
-  platform::SetBoxSink([](platform::BoxRequest const& r) {
-    return r.buttons == platform::BoxButtons::YesNo ? platform::BoxAnswer::Yes : r.defaultAnswer;
-  });
+  f.AnswerYes();
   EXPECT_EQ(form->BitBtnSaveAsClick(), 0);
   ASSERT_EQ(back.Load(path.c_str()), 0);
   EXPECT_EQ(back.Peak1().GetTime(), 250);
@@ -249,13 +245,10 @@ TEST(MeasureMacroForm, FailedExportIsSaidAndLeavesTheOldFileWhole) {
   form->ebName->setText("N2");
   ASSERT_EQ(form->BitBtnSaveAsClick(), 0);
   const std::string path = (std::filesystem::path(f.dir) / "N2.max").string();
-  const std::string before = Read(path);
+  const std::string before = qextest::ReadFile(path);
   ASSERT_GT(before.size(), 64u);
 
-  platform::SetBoxSink([&f](platform::BoxRequest const& r) {
-    f.boxes.boxes.push_back(r);
-    return r.buttons == platform::BoxButtons::YesNo ? platform::BoxAnswer::Yes : r.defaultAnswer;
-  });
+  f.AnswerYes();
   form->udTime1->setValue(123);
   // The write of the new file stops after a few bytes.
   rlimit old{};
@@ -269,7 +262,7 @@ TEST(MeasureMacroForm, FailedExportIsSaidAndLeavesTheOldFileWhole) {
   std::signal(SIGXFSZ, previousHandler);
 
   EXPECT_NE(code, 0);
-  EXPECT_EQ(Read(path), before);
+  EXPECT_EQ(qextest::ReadFile(path), before);
   ASSERT_FALSE(f.boxes.boxes.empty());
   EXPECT_EQ(f.boxes.boxes.back().text, "Unable to save the macro file:\n" + path);
   EXPECT_EQ(f.boxes.boxes.back().caption, "Error");
