@@ -71,16 +71,35 @@ TEST(MeasureMacroForm, ConsistencyRules) {
     bool wantTime2, wantOk;
   };
   const Case cases[] = {
-      {"latency with two time points becomes Ampl. Diff.", 1, ErpMeas::Latency, "Cz", "", {}, ErpMeas::AmplitudeDiff,
-       true, true},
+      {"latency with two time points becomes Ampl. Diff.",
+       1,
+       ErpMeas::Latency,
+       "Cz",
+       "",
+       {},
+       ErpMeas::AmplitudeDiff,
+       true,
+       true},
       {"area back to one time point becomes Amplitude", 1, ErpMeas::Area, "Cz", "",
-       [](TFormErpMeasures& f) {
-         f.rgLatCount->Item(0)->click();
-       },
-       ErpMeas::Amplitude, false, true},
-      {"two sensors with only a positive one", 2, ErpMeas::Amplitude, "Cz", "", {}, ErpMeas::Amplitude, false, false},
+       [](TFormErpMeasures& f) { f.rgLatCount->Item(0)->click(); }, ErpMeas::Amplitude, false, true},
+      {"two sensors with only a positive one",
+       2,
+       ErpMeas::Amplitude,
+       "Cz",
+       "",
+       {},
+       ErpMeas::Amplitude,
+       false,
+       false},
       {"two sensors with both", 2, ErpMeas::Amplitude, "Cz", "A1", {}, ErpMeas::Amplitude, false, true},
-      {"a new definition waits for a positive sensor", 0, ErpMeas::Amplitude, "", "", {}, ErpMeas::Amplitude, false,
+      {"a new definition waits for a positive sensor",
+       0,
+       ErpMeas::Amplitude,
+       "",
+       "",
+       {},
+       ErpMeas::Amplitude,
+       false,
        false},
       {"choosing the positive sensor enables OK", 0, ErpMeas::Amplitude, "", "",
        [](TFormErpMeasures& f) { Select(f.lvSens1, "Pz"); }, ErpMeas::Amplitude, false, true},
@@ -100,7 +119,8 @@ TEST(MeasureMacroForm, ConsistencyRules) {
     EXPECT_EQ(form->gbTime2->isEnabled(), c.wantTime2);
     EXPECT_EQ(form->BitBtnOk->isEnabled(), c.wantOk);
     EXPECT_EQ(form->lvSens2->isEnabled(), c.mode >= 2);
-    for (int code = 0; code < 6; ++code) EXPECT_EQ(form->typeButtons[code]->isEnabled(), (code < 2) != c.wantTime2);
+    for (int code = 0; code < 6; ++code)
+      EXPECT_EQ(form->typeButtons[code]->isEnabled(), (code < 2) != c.wantTime2);
   }
 }
 
@@ -236,6 +256,11 @@ TEST(MeasureMacroForm, ExportWritesAMeasureFileAndAsksBeforeOverwriting) {
   EXPECT_EQ(form->BitBtnSaveAsClick(), 0);
   ASSERT_EQ(back.Load(path.c_str()), 0);
   EXPECT_EQ(back.Peak1().GetTime(), 250);
+
+  form->ebName->setText("N2.MAX");  // a typed extension is not doubled
+  EXPECT_EQ(form->BitBtnSaveAsClick(), 0);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(f.dir) / "N2.MAX"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(f.dir) / "N2.MAX.max"));
 }
 
 TEST(MeasureMacroForm, FailedExportIsSaidAndLeavesTheOldFileWhole) {

@@ -1,5 +1,7 @@
 #include "viewers/average/formerpmeasures.h"
 
+#include <unistd.h>
+
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +17,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
-#include <unistd.h>
 
 #include "formkit/filename.h"
 #include "platform/os/folders.h"
@@ -30,7 +31,8 @@ namespace {
 using namespace erpmeasform;
 
 constexpr char const* kTypeNames[6] = {kRbAmpli, kRbLatency, kRbAmplDiff, kRbLatDiff, kRbArea, kRbMean};
-constexpr char const* kTypeCaptions[6] = {"Amplitude", "Latency", "Ampl. Diff.", "Lat. Diff.", "Area", "Mean"};
+constexpr char const* kTypeCaptions[6] = {"Amplitude",  "Latency", "Ampl. Diff.",
+                                          "Lat. Diff.", "Area",    "Mean"};
 // Picture of each measure type (one time point for the first two, two for the rest).
 constexpr char const* kPictures[6] = {"MeasT1A.BMP",  "MeasT1L.BMP",    "MeasT2AD.BMP",
                                       "MeasT2LD.BMP", "MeasT2Area.BMP", "MeasT2Mean.BMP"};
@@ -125,8 +127,8 @@ QRadioButton* RadioGroup::Item(int index) const { return static_cast<QRadioButto
 
 int RadioGroup::Count() const { return static_cast<int>(m_group->buttons().size()); }
 
-TFormErpMeasures::TFormErpMeasures(QWidget* owner, char const* folder, ErpMeasMacro* measure, ErpMacroType* macro,
-                                   std::list<SensorType const*> const& sensors)
+TFormErpMeasures::TFormErpMeasures(QWidget* owner, char const* folder, ErpMeasMacro* measure,
+                                   ErpMacroType* macro, std::list<SensorType const*> const& sensors)
     : QDialog(owner), m_folder(folder ? folder : ""), m_measure(measure), m_macro(macro), m_sensors(sensors) {
   setWindowTitle(QStringLiteral("Measure Macro"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -146,12 +148,12 @@ TFormErpMeasures::TFormErpMeasures(QWidget* owner, char const* folder, ErpMeasMa
 
   // The third item, every channel of the montage, shows only for a
   // definition that was made so; hidden otherwise.
-  rgSensCount = new RadioGroup(QStringLiteral("Sensors"), {QStringLiteral("1 "), QStringLiteral("2"),
-                                                           QStringLiteral("All")},
-                               3, 0);
+  rgSensCount = new RadioGroup(QStringLiteral("Sensors"),
+                               {QStringLiteral("1 "), QStringLiteral("2"), QStringLiteral("All")}, 3, 0);
   rgSensCount->setObjectName(kRgSensCount);
   rgSensCount->Item(kMontageIndex)->setVisible(false);
-  rgLatCount = new RadioGroup(QStringLiteral("Time points"), {QStringLiteral("1"), QStringLiteral("2")}, 2, 0);
+  rgLatCount =
+      new RadioGroup(QStringLiteral("Time points"), {QStringLiteral("1"), QStringLiteral("2")}, 2, 0);
   rgLatCount->setObjectName(kRgLatCount);
   grid->addWidget(rgSensCount, 1, 2);
   grid->addWidget(rgLatCount, 1, 3);
@@ -189,11 +191,10 @@ TFormErpMeasures::TFormErpMeasures(QWidget* owner, char const* folder, ErpMeasMa
     char const* rangeName;
     char const* rangeEdit;
   };
-  const TimeControls times[2] = {
-      {&gbTime1, kGbTime1, "Time 1", &udTime1, kUdTime1, kEbTime1, &rgLocalPeak1, kRgLocalPeak1, &udPeakRange1,
-       kUdPeakRange1, kEbPeakRange1},
-      {&gbTime2, kGbTime2, "Time 2", &udTime2, kUdTime2, kEbTime2, &rgLocalPeak2, kRgLocalPeak2, &udPeakRange2,
-       kUdPeakRange2, kEbPeakRange2}};
+  const TimeControls times[2] = {{&gbTime1, kGbTime1, "Time 1", &udTime1, kUdTime1, kEbTime1, &rgLocalPeak1,
+                                  kRgLocalPeak1, &udPeakRange1, kUdPeakRange1, kEbPeakRange1},
+                                 {&gbTime2, kGbTime2, "Time 2", &udTime2, kUdTime2, kEbTime2, &rgLocalPeak2,
+                                  kRgLocalPeak2, &udPeakRange2, kUdPeakRange2, kEbPeakRange2}};
   for (int t = 0; t < 2; ++t) {
     TimeControls const& c = times[t];
     auto* box = new QGroupBox(QString::fromUtf8(c.title));
@@ -257,7 +258,8 @@ void TFormErpMeasures::FormActivate() {
 
   const int from = m_macro ? m_macro->GetPreTriggerMS() : -32767;
   const long long duration =
-      m_macro ? static_cast<long long>(std::min<unsigned long long>(m_macro->GetTrialDurationMS(), 65534)) : 65534;
+      m_macro ? static_cast<long long>(std::min<unsigned long long>(m_macro->GetTrialDurationMS(), 65534))
+              : 65534;
   const int to = static_cast<int>(std::min<long long>(from + duration, 32767));
   for (QSpinBox* time : {udTime1, udTime2}) time->setRange(from, std::max(from, to));
 
@@ -397,7 +399,9 @@ int TFormErpMeasures::BitBtnSaveAsClick() {
   }
   std::string path = m_folder;
   if (!path.empty() && path.back() != '/') path += '/';
-  path += name + ".max";
+  path += name;
+  // The extension is added unless the user typed it.
+  if (!QString::fromStdString(name).endsWith(QStringLiteral(".max"), Qt::CaseInsensitive)) path += ".max";
 
   StoreDefinition();
   std::error_code error;
@@ -411,8 +415,8 @@ int TFormErpMeasures::BitBtnSaveAsClick() {
         platform::BoxButtons::Ok, platform::BoxAnswer::Ok);
     return code;
   }
-  Ask(this, "Warning", "Macro successfully exported", platform::BoxIcon::Information, platform::BoxButtons::Ok,
-      platform::BoxAnswer::Ok);
+  Ask(this, "Warning", "Macro successfully exported", platform::BoxIcon::Information,
+      platform::BoxButtons::Ok, platform::BoxAnswer::Ok);
   return 0;
 }
 
