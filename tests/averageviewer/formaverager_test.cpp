@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +24,9 @@
 #include "support/test_support.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/erpmacro.h"
+#include "tracecore/erpmeasures.h"
+#include "tracecore/sensors.h"
+#include "viewers/average/formerpmeasures.h"
 
 namespace {
 
@@ -155,4 +160,41 @@ TEST(AverageBuilder, NewMacroCannotSaveOverAFileAndViewEditsNothing) {
   EXPECT_FALSE(view.BitBtnSaveAs->isEnabled());
   EXPECT_FALSE(view.ebTriggerBegin->isEnabled());
   EXPECT_EQ(view.lvSpots->count(), 2);  // the macro's own names
+}
+
+TEST(AverageBuilder, MeasuresAreEditedInTheMeasureFormAndSavedWithTheMacro) {
+  Fixture f;
+  SensorType cz("Cz", 1000, 0, true, Sensor::Physical);
+  f.sensors.push_back(&cz);
+  TFormAverager form(nullptr, f.dir + "/", &f.macro, f.rec->GetEvMgr(), f.sensors, TFormAverager::Edit);
+  form.ebTriggerBegin->setValue(-200);
+  // The measure form opens modally; answer it once it shows.
+  auto answer = [](bool ok) {
+    QTimer::singleShot(0, [ok] {
+      auto* measure = dynamic_cast<TFormErpMeasures*>(QApplication::activeModalWidget());
+      ASSERT_NE(measure, nullptr);
+      EXPECT_EQ(measure->udTime1->minimum(), -200);  // the span the builder shows
+      measure->lvSens1->setCurrentItem(measure->lvSens1->topLevelItem(0));
+      measure->ebName->setText("P3");
+      (ok ? measure->BitBtnOk : measure->BitBtn3)->click();
+    });
+  };
+  answer(false);
+  form.NewMeasure();
+  EXPECT_EQ(form.lvMeasures->count(), 0);  // a cancelled new measure is dropped
+  answer(true);
+  form.NewMeasure();
+  ASSERT_EQ(form.lvMeasures->count(), 1);
+  EXPECT_EQ(form.lvMeasures->item(0)->text(), "P3");
+  EXPECT_TRUE(f.macro.m_Measures.empty());  // nothing reaches the macro before a save
+
+  form.BitBtnSaveClick();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  ErpMacroType back;
+  ASSERT_EQ(back.Load((f.dir + "/A.max").c_str()), 0);
+  ASSERT_EQ(back.m_Measures.size(), 1u);
+  std::list<std::string> positive;
+  back.m_Measures.front()->GetSensP(positive);
+  EXPECT_EQ(positive, std::list<std::string>{"Cz"});
+  EXPECT_STREQ(back.m_Measures.front()->GetAltName(), "P3");
 }

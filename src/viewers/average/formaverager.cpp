@@ -20,6 +20,7 @@
 #include "tracecore/erpmacro.h"
 #include "tracecore/erpmeasures.h"
 #include "tracecore/eventsmanager.h"
+#include "viewers/average/formerpmeasures.h"
 
 namespace {
 
@@ -160,6 +161,29 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   lineLayout->addWidget(ebThickness);
   grid->addWidget(line, 2, 0);
 
+  auto* measures = new QGroupBox(QStringLiteral("ERP Measures"));
+  auto* measLayout = new QGridLayout(measures);
+  lvMeasures = new QListWidget;
+  lvMeasures->setSelectionMode(QAbstractItemView::SingleSelection);
+  BitBtnMeasNew = new QPushButton(QStringLiteral("New..."));
+  BitBtnMeasEdit = new QPushButton(QStringLiteral("Edit..."));
+  BitBtnMeasDelete = new QPushButton(QStringLiteral("Delete"));
+  measLayout->addWidget(lvMeasures, 0, 0, 4, 1);
+  measLayout->addWidget(BitBtnMeasNew, 0, 1);
+  measLayout->addWidget(BitBtnMeasEdit, 1, 1);
+  measLayout->addWidget(BitBtnMeasDelete, 2, 1);
+  for (QPushButton* b : {BitBtnMeasNew, BitBtnMeasEdit, BitBtnMeasDelete}) {
+    b->setAutoDefault(false);
+    b->setEnabled(m_editable);
+  }
+  connect(BitBtnMeasNew, &QPushButton::clicked, this, [this] { NewMeasure(); });
+  connect(BitBtnMeasEdit, &QPushButton::clicked, this, [this] { EditMeasure(); });
+  connect(BitBtnMeasDelete, &QPushButton::clicked, this, [this] { DeleteMeasure(); });
+  connect(lvMeasures, &QListWidget::itemDoubleClicked, this, [this] { EditMeasure(); });
+  grid->addWidget(measures, 3, 0, 1, 2);
+  for (auto const& meas : macro->m_Measures) m_measures.emplace_back(meas->Clone());
+  FillMeasures();
+
   auto* buttons = new QHBoxLayout;
   BitBtnSave = new QPushButton(QStringLiteral("Save"));
   BitBtnSaveAs = new QPushButton(QStringLiteral("Save As..."));
@@ -171,7 +195,8 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
   connect(BitBtnSaveAs, &QPushButton::clicked, this, [this] { BitBtnSaveAsClick(); });
   connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::reject);
-  grid->addLayout(buttons, 2, 1);
+  buttons->insertStretch(0);
+  grid->addLayout(buttons, 4, 0, 1, 2);
 
   // Values from the macro; the enabling follows.
   const int reject = std::clamp(macro->m_ArtRejectMode, 0, 4);
@@ -280,9 +305,58 @@ int TFormAverager::ReadControls() {
     m.m_Triggers = Selected(lvSpots);
     m.m_SegEvents = Selected(lvSegStates);
   }
+  if (m_editable && m_measuresChanged) {
+    m.m_Measures.clear();
+    for (auto const& meas : m_measures) m.m_Measures.emplace_back(meas->Clone());
+  }
   m.m_Style = static_cast<unsigned>(cbLineStyle->currentIndex());
   m.m_Thickness = static_cast<unsigned>(ebThickness->value());
   return 0;
+}
+
+void TFormAverager::FillMeasures() {
+  const int row = lvMeasures->currentRow();
+  lvMeasures->clear();
+  for (auto const& meas : m_measures) {
+    std::string type;
+    meas->GetMeasTypeName(type);
+    const std::string name = *meas->GetAltName() ? meas->GetAltName() : type;
+    lvMeasures->addItem(QString::fromStdString(name));
+  }
+  if (lvMeasures->count() > 0) lvMeasures->setCurrentRow(std::clamp(row, 0, lvMeasures->count() - 1));
+}
+
+bool TFormAverager::RunMeasureForm(ErpMeasMacro* measure) {
+  ErpMacroType span;
+  span.m_PreMS = ebTriggerBegin->value();
+  span.m_DurationMS = static_cast<unsigned long long>(ebTriggerDuration->value());
+  return EditErpMeasure(this, m_folder.c_str(), measure, &span, m_sensors);
+}
+
+void TFormAverager::NewMeasure() {
+  if (!m_editable) return;
+  auto measure = std::make_unique<ErpMeasMacro>("");
+  if (!RunMeasureForm(measure.get())) return;  // a cancelled new definition is dropped
+  m_measures.push_back(std::move(measure));
+  m_measuresChanged = true;
+  FillMeasures();
+  lvMeasures->setCurrentRow(lvMeasures->count() - 1);
+}
+
+void TFormAverager::EditMeasure() {
+  const int row = lvMeasures->currentRow();
+  if (!m_editable || row < 0 || row >= static_cast<int>(m_measures.size())) return;
+  if (!RunMeasureForm(m_measures[static_cast<size_t>(row)].get())) return;
+  m_measuresChanged = true;
+  FillMeasures();
+}
+
+void TFormAverager::DeleteMeasure() {
+  const int row = lvMeasures->currentRow();
+  if (!m_editable || row < 0 || row >= static_cast<int>(m_measures.size())) return;
+  m_measures.erase(m_measures.begin() + row);
+  m_measuresChanged = true;
+  FillMeasures();
 }
 
 void TFormAverager::ClampPeakTimes() {

@@ -9,9 +9,12 @@
 
 #include <QDialog>
 #include <list>
+#include <memory>
 #include <string>
+#include <vector>
 
 class ErpMacroType;
+class ErpMeasMacro;
 class EventsManager;
 class QCheckBox;
 class QComboBox;
@@ -39,6 +42,12 @@ class TFormAverager : public QDialog {
   // on success, a message (and the form stays) on failure.
   void BitBtnSaveClick();
   void BitBtnSaveAsClick();
+  // The macro's ERP measures, edited in the "Measure Macro" form; they reach
+  // the macro with the other controls when it is saved.
+  void NewMeasure();
+  void EditMeasure();
+  void DeleteMeasure();
+  std::vector<std::unique_ptr<ErpMeasMacro>> const& Measures() const { return m_measures; }
 
   bool IsEditable() const { return m_editable; }
   QSpinBox* ebTriggerBegin = nullptr;
@@ -62,6 +71,10 @@ class TFormAverager : public QDialog {
   QSpinBox* ebBaselineTo = nullptr;
   QComboBox* cbLineStyle = nullptr;
   QSpinBox* ebThickness = nullptr;
+  QListWidget* lvMeasures = nullptr;
+  QPushButton* BitBtnMeasNew = nullptr;
+  QPushButton* BitBtnMeasEdit = nullptr;
+  QPushButton* BitBtnMeasDelete = nullptr;
   QPushButton* BitBtnSave = nullptr;
   QPushButton* BitBtnSaveAs = nullptr;
   QPushButton* BitBtnClose = nullptr;
@@ -69,6 +82,9 @@ class TFormAverager : public QDialog {
  private:
   void FillEvents();
   void ClampPeakTimes();
+  void FillMeasures();
+  // Opens the measure form on the definition with the trial span the controls show.
+  bool RunMeasureForm(ErpMeasMacro* measure);
 
   std::string m_folder;
   ErpMacroType* m_macro;    // the caller's
@@ -76,4 +92,6 @@ class TFormAverager : public QDialog {
   std::list<SensorType const*> m_sensors;
   bool m_editable;
   bool m_new;
+  std::vector<std::unique_ptr<ErpMeasMacro>> m_measures;  // the working copies
+  bool m_measuresChanged = false;
 };
