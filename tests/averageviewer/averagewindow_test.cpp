@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <memory>
 
 #include "../rawviewer/workbench_fixture.h"
 #include "plotpanes/traxep.h"
+#include "studio/printout.h"
 #include "support/synthetic_recording.h"
+#include "support/test_support.h"
 #include "tracecore/averaging.h"
 #include "tracecore/eegfileinfo.h"
 #include "viewers/average/averageviewer_session.h"
@@ -144,4 +147,18 @@ TEST(AverageWindow, HeaderNamesFileAndTrialCounts) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_NE(lines[0].find("File Name: "), std::string::npos);
   EXPECT_EQ(lines.back(), "Target Trials: 8 / 8");
+}
+
+TEST(AverageWindow, PrintsOnePdfPageWithTheHeader) {
+  AverageWindow w(4);
+  const std::string pdf = qextest::MakeTempDir("avgpdf") + "average.pdf";
+  MyPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  LyrPrintOut printout("Average", w.window, &printer, true);
+  ASSERT_TRUE(printer.Print(w.wb.frame(), printout, false));
+  EXPECT_EQ(qextest::PdfPageCount(pdf), 1);
+  const std::string text = qextest::CommandOutput("pdftotext '" + pdf + "' -");
+  EXPECT_NE(text.find("File Name: "), std::string::npos) << text;
+  EXPECT_NE(text.find("Target Trials: 8 / 8"), std::string::npos) << text;
 }

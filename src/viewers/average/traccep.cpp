@@ -230,7 +230,11 @@ void TracceEP::Draw(QPainter& dc, bool erase, QRect& rect) {
     GetTraxEP()->Print(dc, "", "", "", "");
     m_pTrax->ShowSensitivity(false);
     m_pTrax->ShowProcessing(false);
-    const int h = std::max(10, dc.device()->height() / 60);
+    // Sized on the area drawn into: a page scaled to screen pixels would
+    // otherwise get letters a page-height / 60 of screen pixels high, which
+    // run off the page.
+    const int pageHeight = rect.height() > 0 ? rect.height() : dc.device()->height();
+    const int h = std::max(10, pageHeight / 60);
     QFont font("Verdana");
     font.setPixelSize(h);
     dc.setFont(font);
