@@ -320,6 +320,13 @@ void TraxEP::DrawArraySingleTrial(QPainter& dc, const ChnType* channel) {
   MySafePolyline(dc, m_Curve);
 }
 
+// A one-pixel solid curve on an image goes straight into its pixels (a
+// screen of 128 channels of 4096 samples each); other pens and printers take
+// the painter's polyline.
+void TraxEP::DrawCurve(QPainter& dc) {
+  if (!plotpanes::FastPolyline(dc, m_Curve)) MySafePolyline(dc, m_Curve);
+}
+
 void TraxEP::DrawArrayAvg(QPainter& dc, const ChnType* channel) {
   if (!m_pAvg1) return;
   const AvgBuffer* b1 = BufferOf(m_pAvg1, channel);
@@ -332,7 +339,7 @@ void TraxEP::DrawArrayAvg(QPainter& dc, const ChnType* channel) {
         diff[i] = static_cast<float>((*b1)[i].GetMean() - (*b2)[i].GetMean());
       Val2PointYNormal(channel, diff);
       dc.setPen(QPen(AdjustColor(dc, QColor(255, 0, 0)), 1));
-      MySafePolyline(dc, m_Curve);
+      DrawCurve(dc);
     }
     dc.restore();
     return;
@@ -340,13 +347,13 @@ void TraxEP::DrawArrayAvg(QPainter& dc, const ChnType* channel) {
   if (m_bShowAvg1 && b1) {
     Val2PointYNormal(channel, *b1);
     dc.setPen(MacroPen(dc, m_pAvg1));
-    MySafePolyline(dc, m_Curve);
+    DrawCurve(dc);
     DrawMeasures(dc, m_pAvg1, channel);
   }
   if (m_pAvg2 && m_bShowAvg2 && b2) {
     Val2PointYNormal(channel, *b2);
     dc.setPen(MacroPen(dc, m_pAvg2));
-    MySafePolyline(dc, m_Curve);
+    DrawCurve(dc);
     DrawMeasures(dc, m_pAvg2, channel);
   }
   dc.restore();

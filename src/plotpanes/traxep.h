@@ -134,6 +134,7 @@ class TraxEP : public TraxBase {
   virtual void DrawMatrixSingleTrial(QPainter&, const ChnType*, MyRect&) {}
   virtual void DrawMatrixStat(QPainter& dc, const ChnType* channel, MyRect& box);
   virtual void DrawArrayLabel(QPainter& dc, const ChnType* channel);
+  void DrawCurve(QPainter& dc);
   virtual void DrawArrayAvg(QPainter& dc, const ChnType* channel);
   virtual void DrawArraySingleTrial(QPainter& dc, const ChnType* channel);
   virtual void DrawArrayStat(QPainter& dc, const ChnType* channel);
