@@ -10,11 +10,8 @@
 #include <cmath>
 #include <memory>
 
-#include "support/synthetic_recording.h"
-#include "tracecore/averaging.h"
+#include "support/synthetic_average.h"
 #include "tracecore/eegfileinfo.h"
-#include "tracecore/montage.h"
-#include "tracecore/xtime.h"
 #include "viewers/average/measerp.h"
 
 namespace {
@@ -22,31 +19,8 @@ namespace {
 constexpr int kChannels = 256;
 constexpr int kSamples = 4096;
 
-struct Data {
-  std::unique_ptr<qextest::SyntheticRecording> rec;
-  std::unique_ptr<AverageTypeBase> avg;
-  Data() {
-    qextest::SyntheticSpec spec;
-    spec.rate = 1000;
-    spec.seconds = 2;
-    spec.sensors = qextest::EEGSensors(kChannels);
-    rec = std::make_unique<qextest::SyntheticRecording>(spec);
-    rec->Open();
-    ErpMacroType macro;
-    macro.m_PreMS = 0;
-    macro.m_DurationMS = kSamples - 1;
-    avg = std::make_unique<AverageTypeBase>(macro, nullptr);
-    avg->SetSR(1000);
-    XTime64 at(100, 1000);
-    avg->AddTrial(&at, nullptr);
-    MontageType const* mtg = rec->GetTIT()->GetMtg();
-    int c = 0;
-    for (auto it = mtg->BeginChn(); it != mtg->EndChn(); ++it, ++c) {
-      AvgBuffer buf(kSamples);
-      for (int s = 0; s < kSamples; ++s) buf[s].Insert(std::sin(0.001 * s * (c + 1)));
-      avg->GetChnBuffers()[&*it] = buf;
-    }
-  }
+struct Data : qexbench::SyntheticAverage {
+  Data() : SyntheticAverage(kChannels, kSamples, 0, [](int c, int s) { return std::sin(0.001 * s * (c + 1)); }) {}
 };
 
 void measures_paint(benchmark::State& state) {

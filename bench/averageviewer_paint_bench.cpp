@@ -18,12 +18,10 @@
 #include <vector>
 
 #include "plotpanes/traxep.h"
+#include "support/bare_polyline.h"
 #include "support/ratio_reporter.h"
-#include "support/synthetic_recording.h"
-#include "tracecore/averaging.h"
+#include "support/synthetic_average.h"
 #include "tracecore/eegfileinfo.h"
-#include "tracecore/montage.h"
-#include "tracecore/xtime.h"
 
 namespace {
 
@@ -31,40 +29,22 @@ constexpr int kChannels = 128;
 constexpr int kSamples = 4096;
 const QSize kSurface(1920, 1080);
 
-struct Average {
-  std::unique_ptr<qextest::SyntheticRecording> rec;
-  std::unique_ptr<AverageTypeBase> avg;
+double Value(int c, int s) { return 20.0 * std::sin(0.002 * s * (c + 1)); }
+
+struct Average : qexbench::SyntheticAverage {
   std::vector<std::vector<QPoint>> points;  // the peer's polylines
 
-  Average() {
-    qextest::SyntheticSpec spec;
-    spec.rate = 1000;
-    spec.seconds = 2;
-    spec.sensors = qextest::EEGSensors(kChannels);
-    rec = std::make_unique<qextest::SyntheticRecording>(spec);
-    rec->Open();
-    ErpMacroType macro;
-    macro.m_PreMS = -100;
-    macro.m_DurationMS = kSamples - 1;
-    avg = std::make_unique<AverageTypeBase>(macro, nullptr);
-    avg->SetSR(1000);
-    XTime64 at(100, 1000);
-    avg->AddTrial(&at, nullptr);
-    MontageType const* mtg = rec->GetTIT()->GetMtg();
-    int c = 0;
+  Average() : SyntheticAverage(kChannels, kSamples, -100, Value) {
     const int row = kSurface.height() / kChannels;
-    for (auto it = mtg->BeginChn(); it != mtg->EndChn(); ++it, ++c) {
-      AvgBuffer buf(kSamples);
+    for (size_t c = 0; c < avg->GetChnBuffers().size(); ++c) {
       std::vector<QPoint> line(kSamples);
-      for (int s = 0; s < kSamples; ++s) {
-        const double v = 20.0 * std::sin(0.002 * s * (c + 1));
-        buf[s].Insert(v);
-        line[static_cast<size_t>(s)] = QPoint(s * kSurface.width() / kSamples, row * c + row / 2 + static_cast<int>(v / 4));
-      }
-      avg->GetChnBuffers()[&*it] = buf;
+      for (int s = 0; s < kSamples; ++s)
+        line[static_cast<size_t>(s)] = QPoint(s * kSurface.width() / kSamples,
+                                              row * static_cast<int>(c) + row / 2 +
+                                                  static_cast<int>(Value(static_cast<int>(c), s) / 4));
       points.push_back(std::move(line));
     }
-    avg->Mount(*mtg);
+    avg->Mount(*rec->GetTIT()->GetMtg());
   }
 
   std::unique_ptr<TraxEP> Renderer() {
@@ -101,11 +81,7 @@ void BarePolyline(benchmark::State& state) {
   Average& average = Shared();
   QImage image(kSurface, QImage::Format_RGB32);
   for (auto _ : state) {
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), Qt::white);
-    painter.setPen(QPen(QColor(0, 0, 160), 0));
-    for (const auto& pts : average.points) painter.drawPolyline(pts.data(), static_cast<int>(pts.size()));
-    painter.end();
+    qexbench::PaintBarePolylines(image, average.points);
     benchmark::DoNotOptimize(image.constBits());
   }
 }

@@ -21,6 +21,7 @@
 
 #include "platform/os/random.h"
 #include "plotpanes/traxeeg.h"
+#include "support/bare_polyline.h"
 #include "support/ratio_reporter.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/montage.h"
@@ -130,11 +131,7 @@ void BarePolyline(benchmark::State& state) {
   Page& page = Shared(static_cast<int>(state.range(0)), static_cast<unsigned int>(state.range(1)));
   QImage image(kSurface, QImage::Format_RGB32);
   for (auto _ : state) {
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), Qt::white);
-    painter.setPen(QPen(QColor(0, 0, 160), 0));
-    for (const auto& pts : page.points) painter.drawPolyline(pts.data(), static_cast<int>(pts.size()));
-    painter.end();
+    qexbench::PaintBarePolylines(image, page.points);
     benchmark::DoNotOptimize(image.constBits());
   }
 }
