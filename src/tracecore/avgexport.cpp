@@ -2,6 +2,7 @@
 // of every sample of every sensor or montage channel. Numbers take the
 // stream's own formatting; every value is followed by a tab.
 
+#include <algorithm>
 #include <vector>
 
 #include "tracecore/average.h"
@@ -19,11 +20,11 @@ struct Trace {
 
 int AverageTypeBase::Export(std::ostringstream& out, ErpExportMode const& mode) {
   const size_t accepted = GetNumAccepted(0);
-  const long long n = GetTrialDurationSmpl();
+  const long long declared = GetTrialDurationSmpl();
   const int pre = GetPreTriggerMS();
   const double duration = static_cast<double>(GetTrialDurationMS());
   // A window of one sample has no step; its only time is the pre-trigger time.
-  const double step = n > 1 ? duration / static_cast<double>(n - 1) : 0.0;
+  const double step = declared > 1 ? duration / static_cast<double>(declared - 1) : 0.0;
   auto timeOf = [&](long long i) { return static_cast<double>(i) * step + pre; };
 
   std::vector<Trace> traces;
@@ -32,6 +33,12 @@ int AverageTypeBase::Export(std::ostringstream& out, ErpExportMode const& mode) 
   } else {
     for (auto const& [sensor, buffer] : m_sensorBuffers) traces.push_back({sensor->GetName(), &buffer});
   }
+  // Rows stop where the samples held stop: a damaged file's duration alone
+  // must not make a table of made-up zeros as long as it says.
+  size_t held = 0;
+  for (auto const& [sensor, buffer] : m_sensorBuffers) held = std::max(held, buffer.size());
+  for (auto const& [channel, buffer] : m_chnBuffers) held = std::max(held, buffer.size());
+  const long long n = std::min(declared, static_cast<long long>(held));
   // Samples beyond a trace's buffer read as an empty accumulator would.
   auto meanOf = [](Trace const& t, long long i) {
     return static_cast<size_t>(i) < t.buffer->size() ? (*t.buffer)[static_cast<size_t>(i)].GetMean() : 0.0;

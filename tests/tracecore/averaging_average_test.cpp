@@ -512,6 +512,20 @@ TEST(AverageTypeBase, ExportTimeStepAtAnOddRateAndAnEmptyMontage) {
   EXPECT_EQ(lines[256], "750\t");
 }
 
+TEST(AverageTypeBase, ExportStopsWhereTheHeldSamplesStop) {
+  // A damaged file may say a trial lasts an hour while holding three samples:
+  // the table has the three rows, not an hour of zeros.
+  Fixture f(256, {"Fz"});
+  f.macro.m_DurationMS = 3'600'000;  // an hour
+  f.avg->SetMacro(f.macro);
+  f.Buffer(0).resize(3);
+  ErpExportMode m{};
+  m.Samples = true;
+  std::ostringstream os;
+  f.avg->Export(os, m);
+  EXPECT_EQ(Lines(os.str()).size(), 3u);
+}
+
 // ------------------------------------------------------------------ statistics
 
 struct StatFixture {
