@@ -93,11 +93,8 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   benchmark::RegisterBenchmark("average_paint", Renderer)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("bare_polyline", BarePolyline)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   qexbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!qexbench::RunPlain(argc, argv, reporter)) return 1;
   reporter.PrintRatio("128 channels x 4096 samples", "average_paint", "bare_polyline");
   return 0;
 }

@@ -148,11 +148,8 @@ int main(int argc, char** argv) {
         ->Args({n, rate})
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   qexbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!qexbench::RunPlain(argc, argv, reporter)) return 1;
   for (const auto& [n, rate] : cases) {
     const std::string args = "/" + std::to_string(n) + "/" + std::to_string(rate);
     const auto r = reporter.times.find("renderer_page" + args);

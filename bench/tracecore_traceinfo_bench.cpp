@@ -163,11 +163,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("trace_page", TracePage)->Arg(n)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("plain_page", PlainPage)->Arg(n)->Unit(benchmark::kMicrosecond);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   qexbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!qexbench::RunPlain(argc, argv, reporter)) return 1;
   for (long long n : counts) {
     const auto t = reporter.times.find("trace_page/" + std::to_string(n));
     const auto p = reporter.times.find("plain_page/" + std::to_string(n));

@@ -83,4 +83,15 @@ inline bool RunInterleaved(int argc, char** argv, RatioReporter& reporter) {
   return true;
 }
 
+// Initialises the library from the command line as it stands, runs every
+// benchmark through the reporter and shuts the library down. False when an
+// argument was not understood.
+inline bool RunPlain(int& argc, char** argv, RatioReporter& reporter) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return true;
+}
+
 }  // namespace qexbench

@@ -87,16 +87,11 @@ void Session::SetCreateAverages(CreateAverages create) { CreateHook() = std::mov
 void Session::SetSaveDialog(SaveDialog dialog) { SaveHook() = std::move(dialog); }
 
 void Session::InitModules() {
-  if (!m_viewerModule) {
-    m_viewerModule = std::make_unique<PModule>(kMessageModule, &kMessageModule);
-    AddResources(m_viewerModule.get());
-  }
-  FormKitModule();
+  viewercore::LazyViewerModule(m_viewerModule, kMessageModule, &kMessageModule, &Session::AddResources);
 }
 
 PModule* Session::ViewerModule() {
-  InitModules();
-  return m_viewerModule.get();
+  return viewercore::LazyViewerModule(m_viewerModule, kMessageModule, &kMessageModule, &Session::AddResources);
 }
 
 void Session::AddResources(PModule* module) {

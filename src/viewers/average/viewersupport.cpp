@@ -9,12 +9,13 @@
 #include <QMenuBar>
 #include <algorithm>
 
+#include "formkit/formkit.h"
 #include "viewers/average/datamesswin.h"
 #include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/pmodule.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/bmpframe.h"
 #include "widgets/widgetextras/commands.h"
-#include "widgets/widgetextras/pmodule.h"
 
 namespace viewercore {
 
@@ -104,6 +105,17 @@ void FillCommandMenu(QMenu& menu, PModule* module, std::initializer_list<MenuEnt
     if (std::find(checkable.begin(), checkable.end(), e.id) != checkable.end()) action->setCheckable(true);
     menu.addAction(action);
   }
+}
+
+PModule* LazyViewerModule(std::unique_ptr<PModule>& holder, char const* name, void const* instance,
+                          void (*addResources)(PModule*)) {
+  if (!holder) {
+    holder = std::make_unique<PModule>(name, instance);
+    addResources(holder.get());
+  }
+  // The dialogs' own message module lives in their library.
+  FormKitModule();
+  return holder.get();
 }
 
 }  // namespace viewercore

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 class GlobalWindow;
@@ -17,6 +18,11 @@ class QWidget;
 class TheChild;
 
 namespace viewercore {
+
+// The viewer's own message module, made on first use with the resources the
+// viewer adds to it, and the dialogs' module of FormKit beside it.
+PModule* LazyViewerModule(std::unique_ptr<PModule>& holder, char const* name, void const* instance,
+                          void (*addResources)(PModule*));
 
 // The wait cursor and the working folder of an open, put back on every way out.
 class OpenGuard {

@@ -51,17 +51,11 @@ Session& Session::Get() {
 }
 
 void Session::InitModules() {
-  if (!m_viewerModule) {
-    m_viewerModule = std::make_unique<PModule>(kMessageModule, &kMessageModule);
-    AddResources(m_viewerModule.get());
-  }
-  // The dialogs' own message module lives in their library.
-  FormKitModule();
+  viewercore::LazyViewerModule(m_viewerModule, kMessageModule, &kMessageModule, &Session::AddResources);
 }
 
 PModule* Session::ViewerModule() {
-  InitModules();
-  return m_viewerModule.get();
+  return viewercore::LazyViewerModule(m_viewerModule, kMessageModule, &kMessageModule, &Session::AddResources);
 }
 
 void Session::ForgetRecording(GlobalWindow* gw) {
