@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <memory>
 
+#include "psdkit/spectmap.h"
 #include "psdkit/spectrumwin.h"
 #include "widgets/widgetextras/pmodule.h"
 
@@ -16,6 +17,7 @@ PModule* PsdKitModule() {
     module = std::make_unique<PModule>(psdkit::LibraryName(), reinterpret_cast<void const*>(&PsdKitModule));
     PModule* made = module.get();
     made->AddMenu(Spectrum::kMenuId, [made](QMenu& menu) { Spectrum::FillMenu(menu, made); });
+    made->AddMenu(SpectMap::kMenuId, [made](QMenu& menu) { SpectMap::FillMenu(menu, made); });
   }
   return module.get();
 }

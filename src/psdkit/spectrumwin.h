@@ -112,6 +112,7 @@ class Spectrum : public TheChild {
   LayoutMode GetLayoutMode() const { return m_layout; }
   bool IsCommonScale() const { return m_commonScale; }
   SpectraMgr* GetManager() const { return m_mgr; }
+  EEGFileInfoType* GetRecording() const { return m_recording; }
   TFormListenerSpectra1* GetSpectraPage() const { return m_page1; }
   TFormListenerSpectraBCI* GetBCIPage() const { return m_pageBCI; }
   TSideBarFormBase* GetSideBar() const { return m_sideBar; }

@@ -47,7 +47,7 @@ TEST(FirstPage, EqualsTheIndependentReaderInMicrovolts) {
     rawtest::Workbench wb;
     ASSERT_TRUE(wb.Open(path));
     ASSERT_TRUE(GW().m_bDataOpen);
-    ASSERT_EQ(GW().GetNumWindows(), 2);  // the trace window, then the spectrum window
+    ASSERT_EQ(GW().GetNumWindows(), 4);  // the trace window, the scalp map, the spectral maps, the spectrum
     auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
     ASSERT_NE(window, nullptr);
     ASSERT_NE(window->GetTrax(), nullptr);

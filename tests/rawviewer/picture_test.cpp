@@ -32,7 +32,7 @@ TEST(TracePicture, CopyPrintAndPreviewOfTheTraceWindow) {
   Boxes boxes;
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));
-  ASSERT_EQ(GW().GetNumWindows(), 2);  // the trace window, then the spectrum window
+  ASSERT_EQ(GW().GetNumWindows(), 4);  // the trace window, the scalp map, the spectral maps, the spectrum
   TheChild* window = *GW().GetWinBegin();
   QApplication::processEvents();
   const QSize before = window->size();

@@ -24,7 +24,7 @@ TEST(WorkbenchOpen, AntRecordingShowsItsTraces) {
   wb.frame()->resize(1400, 900);
   ASSERT_TRUE(wb.Open(path));
   ASSERT_TRUE(GW().m_bDataOpen);
-  ASSERT_EQ(GW().GetNumWindows(), 2);  // the trace window, then the spectrum window
+  ASSERT_EQ(GW().GetNumWindows(), 4);  // the trace window, the scalp map, the spectral maps, the spectrum
   TheChild* window = *GW().GetWinBegin();
   EXPECT_STREQ(window->GetName(), "TracceEEG");
   EXPECT_NE(wb.frame()->windowTitle().toStdString().find("test_CA_208"), std::string::npos);

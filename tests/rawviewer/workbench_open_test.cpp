@@ -47,14 +47,17 @@ TEST(WorkbenchOpen, RecordingOpensWithToolsMenuAndClosesAgain) {
       EXPECT_EQ(action->isEnabled(), action->text().remove('&') == QStringLiteral("Montages..."))
           << action->text().toStdString();
   // The trace window is registered, shown maximised and has its own menu.
-  ASSERT_EQ(GW().GetNumWindows(), 2);  // the trace window, then the spectrum window
+  ASSERT_EQ(GW().GetNumWindows(), 4);  // the trace window, the scalp map, the spectral maps, the spectrum
   TheChild* window = *GW().GetWinBegin();
   EXPECT_STREQ(window->GetName(), "TracceEEG");
-  // The spectrum window waits minimised until the user brings it forward.
-  TheChild* spectrum = *std::next(GW().GetWinBegin());
-  EXPECT_STREQ(spectrum->GetName(), "Spectrum");
-  ASSERT_NE(GW().GetRelativeChild(spectrum), nullptr);
-  EXPECT_TRUE(GW().GetRelativeChild(spectrum)->isMinimized());
+  // The maps and the spectrum wait minimised until the user brings them forward.
+  char const* const others[] = {"MappaEEG", "SpectMap", "Spectrum"};
+  for (int i = 0; i < 3; ++i) {
+    TheChild* other = *std::next(GW().GetWinBegin(), i + 1);
+    EXPECT_STREQ(other->GetName(), others[i]);
+    ASSERT_NE(GW().GetRelativeChild(other), nullptr);
+    EXPECT_TRUE(GW().GetRelativeChild(other)->isMinimized());
+  }
   ASSERT_NE(GW().GetRelativeChild(window), nullptr);
   EXPECT_TRUE(GW().GetRelativeChild(window)->isMaximized());
   EXPECT_NE(window->GetChildMenu(), nullptr);
@@ -128,7 +131,7 @@ TEST(WorkbenchOpen, SensorsGetPositionsAndTheDefaultChain) {
   Boxes boxes;
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));
-  ASSERT_EQ(GW().GetNumWindows(), 2);  // the trace window, then the spectrum window
+  ASSERT_EQ(GW().GetNumWindows(), 4);  // the trace window, the scalp map, the spectral maps, the spectrum
   auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
   ASSERT_NE(window, nullptr);
   EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
@@ -160,7 +163,7 @@ TEST(WorkbenchOpen, OpeningAnotherRecordingReplacesTheFirstAndQuitClosesIt) {
     ASSERT_TRUE(wb.Open(first));
     ASSERT_TRUE(wb.Open(second));
     EXPECT_TRUE(GW().m_bDataOpen);
-    EXPECT_EQ(GW().GetNumWindows(), 2);
+    EXPECT_EQ(GW().GetNumWindows(), 4);
     int tools = 0;
     for (QAction* action : wb.frame()->GetMenu()->actions())
       if (action->menu() && action->text().remove('&') == QStringLiteral("Tools")) ++tools;

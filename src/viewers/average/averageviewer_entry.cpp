@@ -31,9 +31,13 @@
 #include "viewers/average/averageviewer.h"
 #include "viewers/average/averageviewer_session.h"
 #include "viewers/average/datamesswin.h"
+#include "viewers/average/erpmaps.h"
 #include "viewers/average/traccep.h"
 #include "viewers/average/viewersupport.h"
+#include "viewers/raw/spectmapeeg.h"
 #include "viewers/raw/viewer_open.h"
+#include "plotpanes/mappa.h"
+#include "freqstore/spectramgr.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/bmpframe.h"
@@ -93,6 +97,7 @@ PModule* Session::ViewerModule() {
 
 void Session::AddResources(PModule* module) {
   module->AddMenu(TracceEP::kMenuId, [module](QMenu& menu) { TracceEP::FillMenu(menu, module); });
+  module->AddMenu(CartoonERP::kMenuId, [module](QMenu& menu) { CartoonERP::FillMenu(menu, module); });
 }
 
 void Session::DeleteAverages() {
@@ -188,13 +193,24 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
 }
 
 void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
-  // The scalp map, spectral and spectrum windows come with their libraries.
   auto* trace = new TracceEP(*gw, m_recording, m_averages, m_viewerModule.get());
   if (!gw->AddWin(trace)) {
     delete trace;
     return;
   }
   m_traceWindow = trace;
+  // The spectral maps, the spectrum and the map sequence of the main average.
+  m_spectra = std::make_unique<SpectraMgr>(gw->GetPlatform(), SpectraMgr::TTest, SPECT::GetGlobals());
+  const WinPlatform* platform = gw->GetPlatform();
+  const bool threeD = platform && platform->ReadCfgInt("Maps", "Map2d", 1) == 0;
+  const std::vector<::ElectInfo> electrodes = rawviewer::MapElectrodes(m_electrodes);
+  auto add = [gw](TheChild* window) {
+    if (!gw->AddWin(window)) delete window;
+  };
+  add(new SpectMapEP(*gw, m_recording, m_spectra.get(), threeD, electrodes, m_averages));
+  add(new SpectrumEP(*gw, m_recording, m_spectra.get(), m_averages));
+  add(new CartoonERP(*gw, threeD, electrodes, MappaBase::MappableSensors(m_recording), m_averages,
+                     m_viewerModule.get()));
   viewercore::HostChildren(client, gw);
 }
 
@@ -264,6 +280,8 @@ void Session::TearDown(QWidget* client, GlobalWindow* gw) {
   m_traceWindow = nullptr;
   m_tools.Remove();
   Trace("%s", "EEG->Close: Prima di FileClose");
+  // The spectral windows went with the other children.
+  m_spectra.reset();
   SaveAndClearAverages(gw);
   if (m_recording) {
     MSWindow frame(gw->m_pFrame.data());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "freqstore/spectramgr.h"
 #include "tracecore/avglist.h"
 #include "viewers/average/viewersupport.h"
 #include "viewers/raw/rawviewer.h"
@@ -80,6 +81,7 @@ class Session {
   viewercore::ToolsMenu m_tools;
   QPointer<DataMessWin> m_messageWindow;
   TracceEP* m_traceWindow = nullptr;  // registered with the window registry, which ends it
+  std::unique_ptr<SpectraMgr> m_spectra;
 };
 
 }  // namespace averageviewer

@@ -7,12 +7,14 @@
 #include "formkit/filtereditor.h"
 #include "formkit/formkit.h"
 #include "formkit/spatialfiltereditor.h"
+#include "plotpanes/mappa.h"
 #include "psdkit/spectrumwin.h"
 #include "syscore/platform.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/processors.h"
 #include "viewers/average/viewersupport.h"
 #include "viewers/raw/rawviewer_session.h"
+#include "viewers/raw/spectmapeeg.h"
 #include "viewers/raw/tracceeeg.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/thechild.h"
@@ -28,15 +30,21 @@ void Session::AddResources(PModule* module) {
 void Session::DeleteEditors(WinPlatform* platform) { DeleteSpatialFilterEditors(platform); }
 
 void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
-  // The scalp map and spectral map windows come with their libraries.
   auto* trace = new TracceEEG(*gw, m_recording, m_viewerModule.get());
   if (!gw->AddWin(trace)) {
     delete trace;
     return;
   }
   m_traceWindow = trace;
-  // The spectrum window over the viewer's spectra, asked for when it first gets the focus.
+  // The scalp map, the spectral maps and the spectrum window over the viewer's
+  // spectra; the spectra are asked for when one of them is first shown.
   m_spectra = std::make_unique<SpectraMgr>(gw->GetPlatform(), SpectraMgr::TTest, SPECT::GetGlobals());
+  const WinPlatform* platform = gw->GetPlatform();
+  const bool threeD = platform && platform->ReadCfgInt("Maps", "Map2d", 1) == 0;
+  auto* map = new MappaEEG(*gw, m_recording, MappaBase::MappableSensors(m_recording), threeD);
+  if (!gw->AddWin(map)) delete map;
+  auto* spectralMaps = new SpectMapEEG(*gw, m_recording, m_spectra.get(), threeD, MapElectrodes(m_electrodes));
+  if (!gw->AddWin(spectralMaps)) delete spectralMaps;
   auto* spectrum = new Spectrum(*gw, m_recording, m_spectra.get());
   if (!gw->AddWin(spectrum)) delete spectrum;
   viewercore::HostChildren(client, gw);

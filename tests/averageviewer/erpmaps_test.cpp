@@ -1,0 +1,195 @@
+// The maps and spectra of averages: the map sequence over a time span (its
+// samples, titles and values against numpy, the difference of comparable
+// averages), and the epochs and status of the spectral windows.
+#include "viewers/average/erpmaps.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "../rawviewer/workbench_fixture.h"
+#include "freqstore/freqstore.h"
+#include "support/synthetic_recording.h"
+#include "support/test_shots.h"
+#include "syscore/user.h"
+#include "tracecore/avglist.h"
+#include "tracecore/average.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/erpmacro.h"
+#include "tracecore/traceinfo.h"
+#include "viewers/average/averageviewer_session.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/bmpframe.h"
+#include "widgets/widgetextras/combogadget.h"
+
+namespace {
+
+constexpr unsigned kRate = 500;
+
+ErpMacroType Macro(char const* trigger, int durationMS) {
+  ErpMacroType m;
+  m.m_Triggers.insert(trigger);
+  m.m_PreMS = -200;
+  m.m_DurationMS = durationMS;
+  m.m_ArtRejectMode = 0;
+  m.m_Name = trigger;
+  return m;
+}
+
+// Six EEG sensors as mapsequence_reference.py makes them, "S1" and "S2" triggers.
+struct ErpMaps {
+  ErpMaps() {
+    qextest::SyntheticSpec spec;
+    spec.rate = kRate;
+    spec.seconds = 60;
+    spec.sensors = {{"Fp1"}, {"C3"}, {"Cz"}, {"C4"}, {"O1"}, {"O2"}};
+    for (unsigned s = 1; s <= 18; ++s) {
+      spec.events.push_back({"S1", Event::Class::Spot, 1500 * s + 37 * (s % 4), 0});
+      spec.events.push_back({"S2", Event::Class::Spot, 1500 * s + 750, 0});
+    }
+    spec.value = [](int i, long long k) {
+      return static_cast<float>((i + 1) * std::sin(2 * M_PI * 3 * k / double(kRate)) + 0.002 * k * ((i % 3) + 1) - i);
+    };
+    rec = std::make_unique<qextest::SyntheticRecording>(spec);
+    EXPECT_EQ(rec->Open("/tmp/erp/rec03.syn"), 0);
+    double const xy[6][2] = {{-0.3, -0.9}, {-0.6, 0.0}, {0.0, 0.0}, {0.6, 0.0}, {-0.3, 0.9}, {0.3, 0.9}};
+    for (int i = 0; i < 6; ++i) {
+      rec->Sensor(i)->SetCoords2D({xy[i][0], xy[i][1]});
+      electrodes.emplace_back(rec->Sensor(i)->GetName().c_str(), xy[i][0], xy[i][1], 0.0);
+      sensors.push_back(rec->Sensor(i));
+    }
+    avg1 = std::make_unique<AverageTypeBase>(Macro("S1", 1400), rec.get(), AveragingMode::AllTrials, 0, nullptr);
+    avg2 = std::make_unique<AverageTypeBase>(Macro("S2", 1400), rec.get(), AveragingMode::AllTrials, 0, nullptr);
+    shorter = std::make_unique<AverageTypeBase>(Macro("S2", 800), rec.get(), AveragingMode::AllTrials, 0, nullptr);
+    for (AverageTypeBase* a : {avg1.get(), avg2.get(), shorter.get()}) averages.push_back(a, nullptr);
+    averages.SetMainAvg(avg1.get());
+  }
+  ~ErpMaps() {
+    GW().ClearWinAndChilds();
+    averages.clear(nullptr);
+    rec->FileClose();
+  }
+  CartoonERP* OpenSequence(int rows, int cols) {
+    GW().GetUser()->PutInt("CartoonERP", "NumRows", rows);
+    GW().GetUser()->PutInt("CartoonERP", "NumCols", cols);
+    GW().GetUser()->PutInt("CartoonERP", "ScaleMode", 1);
+    auto* w = new CartoonERP(GW(), false, electrodes, sensors, averages,
+                             averageviewer::Session::Get().ViewerModule());
+    host = rawtest::HostInWorkbench(w, 1200, 800);
+    w->Create();
+    return w;
+  }
+
+  rawtest::Workbench wb;
+  std::unique_ptr<qextest::SyntheticRecording> rec;
+  std::vector<ElectInfo> electrodes;
+  std::list<SensorType const*> sensors;
+  std::unique_ptr<AverageTypeBase> avg1, avg2, shorter;
+  ListAvg averages;
+  TBmpMenuMDIChild* host = nullptr;
+};
+
+}  // namespace
+
+TEST(MapSequence, SixMapsStepThroughTheSpanWithTheirLatencies) {
+  ErpMaps f;
+  CartoonERP* w = f.OpenSequence(2, 3);
+  ASSERT_EQ(w->GetMapCount(), 6);
+  w->SetInterval(0, 600);
+  ASSERT_EQ(w->SetMapValues(true), 0);
+  std::ifstream in(std::string(QEX_TEST_SOURCE_DIR) + "/mapsequence_reference.txt");
+  std::string line;
+  int map = 0;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    std::string word;
+    int sample = 0;
+    row >> word >> sample;
+    EXPECT_EQ(sample, 100 * map);
+    char title[32];
+    std::snprintf(title, sizeof title, "[%d ms]", 2 * sample - 200);
+    EXPECT_EQ(w->GetLabel(map), title);
+    std::vector<double> const& values = w->GetMapValues(map);
+    ASSERT_EQ(values.size(), 6u);
+    for (int s = 0; s < 6; ++s) {
+      double want = 0;
+      row >> want;
+      EXPECT_NEAR(values[s], want, 1e-4) << "map " << map << " sensor " << s;
+    }
+    ++map;
+  }
+  EXPECT_EQ(map, 6);
+  // A span past the trial comes back to its last sample.
+  w->SetInterval(0, 100000);
+  ASSERT_EQ(w->SetMapValues(true), 0);
+  EXPECT_EQ(w->GetTo(), static_cast<int>(f.avg1->GetTrialDurationSmpl()) - 1);
+  w->repaint();
+  QApplication::processEvents();
+  qextest::SaveShot(f.host, "erp_map_sequence");
+}
+
+TEST(MapSequence, DifferenceOnlyWithAComparableSecondAverage) {
+  ErpMaps f;
+  CartoonERP* w = f.OpenSequence(1, 2);
+  w->SetInterval(0, 600);
+  w->UpdateCombos();
+  // The shorter average is not offered for a sample-by-sample comparison.
+  ASSERT_NE(w->SecondSelector(), nullptr);
+  ASSERT_EQ(w->SecondSelector()->count(), 1);
+  EXPECT_EQ(w->SecondSelector()->itemText(0).toStdString(), "S2");
+  EXPECT_EQ(w->ModeSelector()->count(), 3);
+  f.averages.SetSecondAvg(nullptr);
+  w->EvCbDisplayMode(1);
+  EXPECT_EQ(f.averages.GetSecondAvg(), f.avg2.get());
+  ASSERT_EQ(w->SetMapValues(true), 0);
+  AvgBuffer const* a = f.avg1->GetBuffer(f.rec->Sensor(2));
+  AvgBuffer const* b = f.avg2->GetBuffer(f.rec->Sensor(2));
+  EXPECT_NEAR(w->GetMapValues(1)[2], (*a)[300].GetMean() - (*b)[300].GetMean(), 1e-9);
+  // Statistics: p values in percent, within 0 and 100.
+  w->EvCbDisplayMode(2);
+  ASSERT_EQ(w->SetMapValues(true), 0);
+  for (double v : w->GetMapValues(0)) {
+    EXPECT_GE(v, 0.0);
+    EXPECT_LE(v, 100.0);
+  }
+  f.averages.SetSecondAvg(nullptr);
+  EXPECT_EQ(w->SetMapValues(true), -120);
+}
+
+TEST(AverageSpectra, EpochsAreTheAcceptedTrialsOrTheFirstTrial) {
+  ErpMaps f;
+  SpectraMgr mgr(GW().GetPlatform(), SpectraMgr::TTest, nullptr);
+  SpectraMacro macro;
+  macro.SetFFTSeconds(0.5);
+  SpectMacroResult* main = mgr.CreateNewSpectra(&macro);
+  mgr.SetMain(main);
+  std::string shown;
+  XTimeList list;
+  averageviewer::AcceptedTrialEpochs(f.averages, f.rec.get(), &mgr, shown, list);
+  EXPECT_EQ(shown, "S1");
+  EXPECT_EQ(list.size(), f.avg1->GetNumTrials());
+  EXPECT_NE(averageviewer::AcceptanceLine(f.averages, &mgr, nullptr).find("S1: Accepted: 18/18  (100.0 %)"),
+            std::string::npos);
+  // Every trial rejected: the first trial all the same.
+  for (size_t i = 0; i < f.avg1->GetNumTrials(); ++i) f.avg1->GetTrial(i)->SetDiscard(tracecore::kDiscardUser, true);
+  list.clear();
+  averageviewer::AcceptedTrialEpochs(f.averages, f.rec.get(), &mgr, shown, list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(*list.begin() == f.avg1->GetTrial(0)->GetInterval());
+}
+
+TEST(AverageSpectra, ProposedFileNameHasNoFolders) {
+  struct Case {
+    char const* average;
+    char const* patient;
+    char const* file;
+    char const* want;
+  };
+  for (Case c : {Case{"S1", "P01", "/data/rec03.syn", "S1_P01_rec03.xml"},
+                 Case{"../../etc/x", "a/b\\c", "/d/r.edf", "....etcx_abc_r.xml"}})
+    EXPECT_EQ(averageviewer::SpectraFileProposal(c.average, c.patient, c.file), c.want) << c.average;
+}

@@ -1,0 +1,370 @@
+// The spectral map window over a synthetic recording of 10 Hz sines at
+// 500 Hz: the maps' labels, values and ranges, the cartoon steps, the map
+// options dialog, the plot sets in the profile, the window without a
+// spectrum, and when the spectra are computed again.
+#include "psdkit/spectmap.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "../rawviewer/workbench_fixture.h"
+#include "freqstore/freqstore.h"
+#include "psdkit/macroforms.h"
+#include "psdkit/spect3ddlg.h"
+#include "support/synthetic_recording.h"
+#include "support/test_shots.h"
+#include "syscore/user.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/traceinfo.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/bmpframe.h"
+#include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/messageevent.h"
+
+namespace {
+
+constexpr unsigned kRate = 500;
+
+// Maps of given epochs (first sample, map tag), each 2 s long; none given:
+// the main result's own selection.
+class TaggedMaps : public SpectMap {
+ public:
+  using SpectMap::SpectMap;
+  std::vector<std::pair<unsigned, int>> epochs;
+  void GetEventList(XTimeList& list) override {
+    list.clear();
+    EEGTraceInfoType* tit = GetRecording()->GetTIT();
+    if (epochs.empty()) {
+      if (GetManager()->GetMain()) GetManager()->GetMain()->GetEventList(GetRecording(), list, nullptr);
+      return;
+    }
+    for (auto [first, tag] : epochs) {
+      std::unique_ptr<XTimeInterval> iv(tit->CreateTimeInterval(Sample::Real, first, 2 * kRate, kRate));
+      iv->SetTags(tag, 0);
+      list.Append(*iv);
+    }
+  }
+};
+
+// 20 sensors of 10 Hz sines (sensor i with amplitude i + 1) for 16 s.
+class SpectralMaps {
+ public:
+  SpectralMaps(bool withSpectrum, bool is3D, int rows, int cols) {
+    qextest::SyntheticSpec spec;
+    spec.rate = kRate;
+    spec.seconds = 16;
+    spec.sensors = qextest::EEGSensors(20);
+    spec.value = [](int s, long long k) {
+      return static_cast<float>((s + 1) * std::sin(2 * M_PI * 10 * k / double(kRate)));
+    };
+    rec = std::make_unique<qextest::SyntheticRecording>(spec);
+    EXPECT_EQ(rec->Open("/tmp/somewhere/rec01.syn"), 0);
+    std::vector<ElectInfo> electrodes;
+    for (int i = 0; i < 20; ++i) {
+      const double x = -0.8 + 0.4 * (i % 5), y = -0.6 + 0.4 * (i / 5);
+      rec->Sensor(i)->SetCoords2D({x, y});
+      electrodes.emplace_back(rec->Sensor(i)->GetName().c_str(), x, y, 0.0);
+    }
+    mgr = std::make_unique<SpectraMgr>(GW().GetPlatform(), SpectraMgr::TTest, nullptr);
+    struct Named {
+      double lo, hi;
+      char const* name;
+    };
+    int b = 0;
+    for (Named n : {Named{8, 12, "Alpha"}, Named{1, 4, "Delta"}, Named{4, 8, "Theta"}, Named{13, 30, "Beta"}}) {
+      SPECT::Band& band = mgr->GetBand(static_cast<unsigned>(b++));
+      band.lo = n.lo;
+      band.hi = n.hi;
+      std::snprintf(band.name, sizeof band.name, "%s", n.name);
+    }
+    if (withSpectrum) {
+      SpectraMacro macro;
+      macro.SetFFTSeconds(1.0);
+      macro.SetOverlapPerc(0);
+      macro.SetDSPWindowStr("Hanning");
+      macro.SetTimeIntervalSelectMode(SpectraMacro::AllRecording);
+      main = mgr->CreateNewSpectra(&macro);
+      main->ComputeFFT(rec.get(), nullptr);
+      mgr->SetMain(main);
+    }
+    // Every test starts from default plot sets.
+    for (int i = 0; i < 16; ++i) psdkit::WritePlotSet(GW().GetUser(), ("PlotSheet_" + std::to_string(i)).c_str(), {});
+    psdkit::WritePlotSet(GW().GetUser(), "SpectMap", {});
+    GW().GetUser()->PutInt("SpectMap", "bCartoonMode", 0);
+    GW().GetUser()->PutInt("SpectMap", "NumRows", rows);
+    GW().GetUser()->PutInt("SpectMap", "NumCols", cols);
+    window = new TaggedMaps(GW(), rec.get(), mgr.get(), is3D, electrodes);
+    host = rawtest::HostInWorkbench(window, 1200, 800);
+    window->Create();
+  }
+  ~SpectralMaps() {
+    GW().ClearWinAndChilds();
+    rec->FileClose();
+  }
+  TSpectralMapWindow* Map(int i) const { return dynamic_cast<TSpectralMapWindow*>(window->GetMapWindow(i)); }
+  void Shot(char const* name) {
+    window->repaint();
+    QApplication::processEvents();
+    qextest::SaveShot(host, name);
+  }
+
+  rawtest::Workbench wb;
+  std::unique_ptr<qextest::SyntheticRecording> rec;
+  std::unique_ptr<SpectraMgr> mgr;
+  SpectMacroResult* main = nullptr;
+  TaggedMaps* window = nullptr;
+  TBmpMenuMDIChild* host = nullptr;
+};
+
+// Runs the answer on the modal dialog of that kind once it shows.
+template <class D>
+void AnswerLater(std::function<void(D*)> answer, int tries = 50) {
+  QTimer::singleShot(20, [answer, tries] {
+    auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      if (tries > 0)
+        AnswerLater<D>(answer, tries - 1);
+      else if (QWidget* other = QApplication::activeModalWidget())
+        other->close();
+      return;
+    }
+    answer(dialog);
+  });
+}
+
+}  // namespace
+
+TEST(SpectralMapWindow, MapsShowTheBandMeasuresOfEverySensor) {
+  SpectralMaps w(true, false, 2, 3);
+  w.window->FirstFill();
+  ASSERT_EQ(w.window->GetMapCount(), 6);
+  // A fresh profile: band 0, measure 0, auto-scale, no zero minimum, 0 to 50.
+  SPECT::PlotSet const set = psdkit::ReadPlotSet(GW().GetUser(), "PlotSheet_never_written");
+  EXPECT_EQ(set.Band, 0);
+  EXPECT_EQ(set.Meas, SPECT::Meas::Power);
+  EXPECT_TRUE(set.AutoScale);
+  EXPECT_FALSE(set.ZeroMin);
+  EXPECT_DOUBLE_EQ(set.LoScale, 0.0);
+  EXPECT_DOUBLE_EQ(set.HiScale, 50.0);
+  // Map values are the sensors' band measures in electrode order.
+  std::vector<double> const values = w.Map(0)->GetValues();
+  ASSERT_EQ(values.size(), 20u);
+  for (int i = 0; i < 20; ++i)
+    EXPECT_DOUBLE_EQ(values[i], w.main->GetSpectrum(w.rec->Sensor(i))->GetMeasure(0, SPECT::Meas::Power)) << i;
+  std::string const band = w.mgr->GetBand(0).name, meas = w.mgr->GetBandMeasName(0);
+  EXPECT_EQ(std::string(w.Map(0)->GetLabel()), "Band: " + band + " - Measure: " + meas);
+  EXPECT_EQ(std::string(w.Map(0)->GetMeasureUnit()), w.mgr->GetBandMeasUnit(SPECT::Meas::Power));
+  w.Shot("spectmap_2d");
+
+  // Five columns or more: the short label.
+  w.window->ResetWindows(1, 5);
+  w.window->SetMapValues(true);
+  EXPECT_EQ(std::string(w.Map(4)->GetLabel()), band + " - " + meas);
+}
+
+TEST(SpectralMapWindow, CartoonStepsFromTheIntervalTags) {
+  SpectralMaps w(true, false, 2, 3);
+  w.window->FirstFill();
+  w.window->epochs = {{0, 0}, {2 * kRate, 1}, {4 * kRate, 3}};
+  w.window->SetCartoonMode(true);
+  EXPECT_TRUE(w.window->GetSinglePalette());
+  EXPECT_EQ(w.window->GetMapsInUse(), 4);
+  for (int i = 4; i < 6; ++i) {
+    EXPECT_STREQ(w.Map(i)->GetLabel(), "---") << i;
+    EXPECT_STREQ(w.Map(i)->GetMeasureUnit(), "++") << i;
+    for (double v : w.Map(i)->GetValues()) EXPECT_EQ(v, 0.0);
+  }
+  EXPECT_EQ(std::string(w.Map(0)->GetLabel()).rfind("Time: ", 0), 0u) << w.Map(0)->GetLabel();
+  EXPECT_NE(std::string(w.Map(1)->GetLabel()).find(" sec."), std::string::npos) << w.Map(1)->GetLabel();
+  // Steps 0, 1 and 3 have spectra of their own; the cartoon set's range goes to every map, auto off.
+  EXPECT_GT(w.Map(3)->GetValues()[19], 0.0);
+  double lo = 0, hi = 0;
+  bool autoScale = true, zeroMin = true;
+  w.Map(2)->GetRange(lo, hi, autoScale, zeroMin);
+  EXPECT_FALSE(autoScale);
+  EXPECT_GT(hi, 0.0);
+  w.Shot("spectmap_cartoon");
+}
+
+TEST(SpectralMapWindow, AutoScaleWithZeroMinimumGoesFromZeroToTheGlobalMaximum) {
+  SpectralMaps w(true, false, 1, 2);
+  w.window->FirstFill();
+  SPECT::PlotSet set = w.Map(0)->GetPlotSet();
+  set.ZeroMin = true;
+  w.Map(0)->SetPlotSet(set, false);
+  set.ZeroMin = false;
+  set.Meas = SPECT::Meas::Amplitude;
+  w.Map(1)->SetPlotSet(set, false);
+  ASSERT_EQ(w.window->SetMapValues(true), 0);
+  double gmax = 0.0;
+  for (int m = 0; m < 2; ++m)
+    for (double v : w.Map(m)->GetValues()) gmax = std::max(gmax, v);
+  double lo = -1, hi = -1;
+  bool autoScale = false, zeroMin = true;
+  w.Map(0)->GetRange(lo, hi, autoScale, zeroMin);
+  EXPECT_DOUBLE_EQ(lo, 0.0);
+  EXPECT_DOUBLE_EQ(hi, gmax);
+  EXPECT_TRUE(autoScale);
+}
+
+TEST(SpectralMapWindow, GrownGridKeepsItsMapsAndTheirStoredPlotSets) {
+  SpectralMaps w(true, false, 2, 3);
+  w.window->FirstFill();
+  std::vector<TMapWindow*> before;
+  for (int i = 0; i < 6; ++i) before.push_back(w.window->GetMapWindow(i));
+  SPECT::PlotSet set;
+  set.Band = 2;
+  set.Meas = SPECT::Meas::RelPower;
+  w.Map(5)->SetPlotSet(set, true);
+  GW().GetUser()->PutInt("PlotSheet_7", "SpectralBand", 3);
+  GW().GetUser()->PutInt("PlotSheet_8", "SpectralMeas", 42);  // a damaged profile
+  w.window->ResetWindows(3, 3);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(w.window->GetMapWindow(i), before[i]) << i;
+  EXPECT_EQ(w.Map(5)->GetPlotSet().Band, 2);
+  EXPECT_EQ(w.Map(7)->GetPlotSet().Band, 3);
+  EXPECT_EQ(w.Map(8)->GetPlotSet().Meas, SPECT::Meas::Power);
+  EXPECT_EQ(w.window->SetMapValues(true), 0);
+}
+
+TEST(SpectralMapWindow, ARepaintOrAMapOptionDoesNotComputeAgain) {
+  SpectralMaps w(true, false, 2, 3);
+  w.window->FirstFill();
+  const int computed = w.window->GetRecomputeCount();
+  // The main result's own selection at 500 Hz needs no new computation.
+  EXPECT_EQ(computed, 0);
+  w.window->repaint();
+  SPECT::PlotSet set = w.Map(1)->GetPlotSet();
+  set.Band = 1;
+  w.Map(1)->SetPlotSet(set, true);
+  w.window->SetMapValues(true);
+  EXPECT_EQ(w.window->GetRecomputeCount(), computed);
+  w.window->CmRecompute();
+  EXPECT_EQ(w.window->GetRecomputeCount(), computed + 1);
+}
+
+TEST(SpectralMapWindow, CancellingTheSpectrumLeavesEmptyMapsAndAsksOnce) {
+  SpectralMaps w(false, false, 2, 3);
+  int asked = 0;
+  AnswerLater<QDialog>([&](QDialog* d) {
+    ++asked;
+    d->reject();
+  });
+  w.window->repaint();
+  QApplication::processEvents();
+  for (int k = 0; k < 60 && asked == 0; ++k) {
+    QThread::msleep(10);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(w.mgr->GetMain(), nullptr);
+  EXPECT_TRUE(w.Map(0)->isVisible());
+  w.window->repaint();
+  QApplication::processEvents();
+  EXPECT_EQ(asked, 1);
+  // Still usable: commands without a spectrum do nothing harmful.
+  EXPECT_TRUE(w.window->EvCommand(SpectMap::CM_RECOMPUTE));
+  EXPECT_FALSE(w.window->IsCommandEnabled(SpectMap::CM_TABLE));
+  EXPECT_EQ(w.window->SetMapOptions(6), -1);
+}
+
+TEST(SpectralMapWindow, TwoDimensionalWindowHasNoLockViewsOrSlider) {
+  for (bool is3D : {false, true}) {
+    SpectralMaps w(true, is3D, 1, 2);
+    QMenu* menu = w.window->GetChildMenu();
+    ASSERT_NE(menu, nullptr);
+    for (int id : {SpectMap::CM_LOCK, SpectMap::CM_TOP, SpectMap::CM_LEFT, SpectMap::CM_RIGHT, SpectMap::CM_FRONT,
+                   SpectMap::CM_BACK})
+      EXPECT_EQ(widgetextras::FindCommand(menu, id) != nullptr, is3D) << id;
+    PToolbar* bar = w.window->GetToolbar(1);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(widgetextras::FindCommand(bar, SpectMap::CM_LOCK) != nullptr, is3D);
+    EXPECT_EQ(bar->findChild<QSlider*>("16329") != nullptr, is3D);
+    if (is3D) {
+      w.window->FirstFill();
+      w.Shot("spectmap_3d");
+    }
+  }
+}
+
+TEST(SpectralMapOptions, LimitsBandSelectionAndRelativePower) {
+  SpectralMaps w(true, false, 1, 2);
+  struct Case {
+    char const* min;
+    char const* max;
+    double wantLo, wantHi;
+  };
+  for (Case c : {Case{"10", "5", 1.0, 20.0}, Case{"2.5", "7", 2.5, 7.0}, Case{"x", "7", 1.0, 20.0},
+                 Case{"1e40", "1e41", 1.0, 20.0}}) {
+    Spect3DDlg dlg(w.window, GW().GetPlatform(), w.mgr.get());
+    dlg.PlotSet.LoScale = 1.0;
+    dlg.PlotSet.HiScale = 20.0;
+    dlg.SetupWindow();
+    dlg.rbBand[4]->setChecked(true);
+    dlg.rbMeas[SPECT::Meas::MeanFreq]->setChecked(true);
+    dlg.ebMin->setText(c.min);
+    dlg.ebMax->setText(c.max);
+    dlg.done(QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(dlg.PlotSet.LoScale, c.wantLo) << c.min;
+    EXPECT_DOUBLE_EQ(dlg.PlotSet.HiScale, c.wantHi) << c.max;
+    EXPECT_EQ(dlg.PlotSet.Band, 4);
+    EXPECT_EQ(dlg.PlotSet.Meas, SPECT::Meas::MeanFreq);
+  }
+  Spect3DDlg rel(w.window, GW().GetPlatform(), w.mgr.get());
+  rel.Cartoon = true;
+  rel.ApplyToAll = true;
+  rel.SetupWindow();
+  EXPECT_FALSE(rel.cbApplyAll->isEnabled());
+  EXPECT_TRUE(rel.cbApplyAll->isChecked());
+  rel.rbMeas[SPECT::Meas::RelPower]->click();
+  rel.done(QDialog::Accepted);
+  EXPECT_DOUBLE_EQ(rel.PlotSet.LoScale, 0.0);
+  EXPECT_DOUBLE_EQ(rel.PlotSet.HiScale, 100.0);
+  EXPECT_TRUE(rel.PlotSet.ZeroMin);
+  EXPECT_FALSE(rel.PlotSet.AutoScale);
+
+  // The stored band selection keeps any band, the eighth too.
+  for (auto [stored, kept] : {std::pair{"00000001", "00000001"}, std::pair{"00000000", "10000000"},
+                              std::pair{"01000000", "01000000"}}) {
+    GW().GetPlatform()->WriteCfgString("Spectrum", "BandSelect", stored);
+    Spect3DDlg dlg(w.window, GW().GetPlatform(), w.mgr.get());
+    dlg.SetupWindow();
+    EXPECT_EQ(GW().GetPlatform()->ReadCfgStdString("Spectrum", "BandSelect", ""), kept) << stored;
+  }
+}
+
+TEST(SpectralMapOptions, DoubleClickOptionsApplyToAllMapsButKeepTheirBands) {
+  SpectralMaps w(true, false, 1, 3);
+  w.window->FirstFill();
+  for (int i = 0; i < 3; ++i) {
+    SPECT::PlotSet set;
+    set.Band = i;
+    w.Map(i)->SetPlotSet(set, true);
+  }
+  AnswerLater<Spect3DDlg>([](Spect3DDlg* d) {
+    d->rbMeas[SPECT::Meas::Amplitude]->setChecked(true);
+    d->cbApplyAll->setChecked(true);
+    d->cbAutoScale->setChecked(false);
+    d->accept();
+  });
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton,
+                    {});
+  QApplication::sendEvent(w.Map(1), &click);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(w.Map(i)->GetPlotSet().Band, i);
+    EXPECT_EQ(w.Map(i)->GetPlotSet().Meas, SPECT::Meas::Amplitude) << i;
+    EXPECT_FALSE(w.Map(i)->GetPlotSet().AutoScale);
+    EXPECT_EQ(GW().GetUser()->GetInt(("PlotSheet_" + std::to_string(i)).c_str(), "SpectralMeas", 0), 1);
+  }
+}
