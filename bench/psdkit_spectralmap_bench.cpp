@@ -1,0 +1,154 @@
+// links: PsdKit FreqStore TraceCore Qt6::Widgets qex_synthetic_recording
+// The spectral map window over 64 EEG sensors, 10 min at 500 Hz, in a grid of
+// 3 x 4 maps (1600 x 900): a recompute (the spectra of the whole recording in
+// 1 s Hanning windows, then the band measures of every map) and a repaint
+// without recompute (the values taken again from the computed spectra, the
+// twelve maps drawn into an image). Target: a repaint under 16 ms.
+//
+// The peer, psdkit_spectralmap_scipy.py beside this file, times
+// scipy.signal.welch on the same data and prints the ratio to the recompute.
+// Sample k of sensor s is (s % 8 + 1) sin(2 pi 10 k / 500) + sin(0.37 k (s + 1)),
+// as float.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "../tests/support/synthetic_recording.h"
+#include "freqstore/spectramgr.h"
+#include "platform/os/folders.h"
+#include "psdkit/psdkit.h"
+#include "psdkit/spectmap.h"
+#include "support/ratio_reporter.h"
+#include "syscore/user.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/traceinfo.h"
+#include "widgets/panekit/globalwindow.h"
+
+namespace {
+
+constexpr unsigned kRate = 500, kSensors = 64, kSeconds = 600;
+
+// The main result's own selection: the whole recording.
+class WholeRecordingMaps : public SpectMap {
+ public:
+  using SpectMap::SpectMap;
+  void GetEventList(XTimeList& list) override {
+    list.clear();
+    if (GetManager()->GetMain()) GetManager()->GetMain()->GetEventList(GetRecording(), list, nullptr);
+  }
+};
+
+struct Maps {
+  GlobalWindow gw;
+  std::unique_ptr<qextest::SyntheticRecording> rec;
+  std::unique_ptr<SpectraMgr> mgr;
+  std::unique_ptr<WholeRecordingMaps> window;
+
+  Maps() {
+    gw.Init("bench", nullptr);
+    qextest::SyntheticSpec spec;
+    spec.rate = kRate;
+    spec.seconds = kSeconds;
+    spec.sensors = qextest::EEGSensors(kSensors);
+    spec.value = [](int s, long long k) {
+      return static_cast<float>((s % 8 + 1) * std::sin(2 * M_PI * 10 * k / double(kRate)) +
+                                std::sin(0.37 * k * (s + 1)));
+    };
+    rec = std::make_unique<qextest::SyntheticRecording>(spec);
+    rec->Open();
+    // A golden-angle spiral over the head.
+    std::vector<ElectInfo> electrodes;
+    for (unsigned i = 0; i < kSensors; ++i) {
+      const double r = 0.9 * std::sqrt((i + 0.5) / kSensors), a = i * 2.39996;
+      rec->Sensor(static_cast<int>(i))->SetCoords2D({r * std::cos(a), r * std::sin(a)});
+      electrodes.emplace_back(rec->Sensor(static_cast<int>(i))->GetName().c_str(), r * std::cos(a),
+                              r * std::sin(a), 0.0);
+    }
+    mgr = std::make_unique<SpectraMgr>(nullptr, SpectraMgr::TTest, nullptr);
+    SPECT::Band& alpha = mgr->GetBand(0);
+    alpha.lo = 8.0;
+    alpha.hi = 12.0;
+    SpectraMacro macro;
+    macro.SetFFTSeconds(1.0);
+    macro.SetOverlapPerc(0);
+    macro.SetDSPWindowStr("Hanning");
+    macro.SetTimeIntervalSelectMode(SpectraMacro::AllRecording);
+    macro.SetRejectEventsList({});
+    mgr->SetMain(mgr->CreateNewSpectra(&macro));
+    gw.GetUser()->PutInt("SpectMap", "NumRows", 3);
+    gw.GetUser()->PutInt("SpectMap", "NumCols", 4);
+    window = std::make_unique<WholeRecordingMaps>(gw, rec.get(), mgr.get(), false, electrodes);
+    window->resize(1600, 900);
+    window->Create();
+    // The first paint hides the maps until they are filled, which follows it.
+    QImage first(window->size(), QImage::Format_RGB32);
+    QPainter painter(&first);
+    window->render(&painter);
+    window->FirstFill();
+  }
+};
+
+// Made in main, after the application and before the first run; freed before the application.
+std::unique_ptr<Maps> g_maps;
+
+Maps& Shared() {
+  if (!g_maps) g_maps = std::make_unique<Maps>();
+  return *g_maps;
+}
+
+void Recompute(benchmark::State& state) {
+  Maps& m = Shared();
+  for (auto _ : state) {
+    m.mgr->GetMain()->ResetData();
+    benchmark::DoNotOptimize(m.window->SetMapValues(true));
+  }
+  state.counters["windows"] = m.mgr->GetMain()->GetFFTCount();
+}
+
+void RepaintWithoutRecompute(benchmark::State& state) {
+  Maps& m = Shared();
+  m.window->SetMapValues(true);
+  const int before = m.window->GetRecomputeCount();
+  QImage image(m.window->size(), QImage::Format_RGB32);
+  for (auto _ : state) {
+    m.window->SetMapValues(true);
+    QPainter painter(&image);
+    m.window->render(&painter);
+  }
+  if (m.window->GetRecomputeCount() != before) state.SkipWithError("a repaint computed the spectra again");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QEX_NONINTERACTIVE", "1", 0);
+  QApplication app(argc, argv);
+  // The profile and settings the window writes go to a folder of this run.
+  QTemporaryDir home;
+  setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
+  setenv("XDG_DATA_HOME", home.path().toUtf8().constData(), 1);
+  // The head masks lie beside the libraries.
+  const std::string lib = platform::ModulePathOf(reinterpret_cast<const void*>(&PsdKitModule));
+  platform::SetProgramFolder(lib.substr(0, lib.rfind('/') + 1));
+  AbstractMap::SetUserCfgFileName("");
+  benchmark::RegisterBenchmark("spectral_maps/recompute", Recompute)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("spectral_maps/repaint", RepaintWithoutRecompute)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  qexbench::RatioReporter reporter;
+  const bool ran = qexbench::RunInterleaved(argc, argv, reporter);
+  g_maps.reset();
+  if (!ran) return 1;
+  const auto repaint = reporter.times.find("spectral_maps/repaint");
+  if (repaint != reporter.times.end())
+    std::printf("repaint without recompute: %.2f ms (target under 16 ms)\n", repaint->second);
+  return 0;
+}

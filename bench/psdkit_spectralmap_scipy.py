@@ -1,0 +1,37 @@
+#!/usr/bin/python3
+"""Times scipy on the recompute of psdkit_spectralmap_bench and prints the ratio.
+
+Usage (Debian's python3 with python3-numpy and python3-scipy):
+  /usr/bin/python3 bench/psdkit_spectralmap_scipy.py [build-bench/bench/psdkit_spectralmap_bench]
+
+scipy.signal.welch (Hann window, nperseg 500, no overlap, scaling "spectrum")
+over 64 sensors x 10 min at 500 Hz, then the mean power of the 8-12 Hz bins
+of every sensor (the value of one map); sample k of sensor s is
+(s % 8 + 1) sin(2 pi 10 k / 500) + sin(0.37 k (s + 1)) as float32. The program
+reads its samples through the recording object and fills twelve maps; scipy
+gets the samples ready in memory. A ratio above 1 means the C++ code is faster.
+"""
+import os
+import sys
+
+import numpy as np
+from scipy import signal
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import numpy_peer  # noqa: E402
+
+RATE, SENSORS, SECONDS = 500, 64, 600
+k = np.arange(RATE * SECONDS, dtype=np.float64)
+rows = np.array([(s % 8 + 1) * np.sin(2 * np.pi * 10 * k / RATE) + np.sin(0.37 * k * (s + 1))
+                 for s in range(SENSORS)]).astype(np.float32)
+
+
+def work():
+    f, p = signal.welch(rows, RATE, window="hann", nperseg=RATE, noverlap=0, detrend=False, scaling="spectrum",
+                        axis=-1)
+    band = (f >= 8) & (f < 12)
+    return p[:, band].mean(axis=1)
+
+
+numpy_peer.report("spectral maps recompute (scipy welch)", work, 1,
+                  ("--benchmark_filter=recompute", "--benchmark_repetitions=1"))
