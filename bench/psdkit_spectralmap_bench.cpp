@@ -7,8 +7,9 @@
 //
 // The peer, psdkit_spectralmap_scipy.py beside this file, times
 // scipy.signal.welch on the same data and prints the ratio to the recompute.
-// Sample k of sensor s is (s % 8 + 1) sin(2 pi 10 k / 500) + sin(0.37 k (s + 1)),
-// as float.
+// Sample k of sensor s is (s % 8 + 1) sin(2 pi 10 k / 500) + noise[(k + 37 s) % 4096],
+// as float, noise a linear congruential sequence in -0.5 .. 0.5 (the script
+// builds the same).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -57,9 +59,23 @@ struct Maps {
     spec.rate = kRate;
     spec.seconds = kSeconds;
     spec.sensors = qextest::EEGSensors(kSensors);
+    static std::vector<double> const noise = [] {
+      std::vector<double> n(4096);
+      std::uint32_t state = 1;
+      for (double& v : n) {
+        state = state * 1103515245u + 12345u;
+        v = static_cast<double>((state >> 16) & 0x7fff) / 32768.0 - 0.5;
+      }
+      return n;
+    }();
+    static std::vector<double> const sine = [] {
+      std::vector<double> t(50);
+      for (size_t i = 0; i < t.size(); ++i) t[i] = std::sin(2 * M_PI * 10 * double(i) / kRate);
+      return t;
+    }();
     spec.value = [](int s, long long k) {
-      return static_cast<float>((s % 8 + 1) * std::sin(2 * M_PI * 10 * k / double(kRate)) +
-                                std::sin(0.37 * k * (s + 1)));
+      return static_cast<float>((s % 8 + 1) * sine[static_cast<size_t>(k % 50)] +
+                                noise[static_cast<size_t>((k + 37 * s) % 4096)]);
     };
     rec = std::make_unique<qextest::SyntheticRecording>(spec);
     rec->Open();

@@ -7,7 +7,8 @@ Usage (Debian's python3 with python3-numpy and python3-scipy):
 scipy.signal.welch (Hann window, nperseg 500, no overlap, scaling "spectrum")
 over 64 sensors x 10 min at 500 Hz, then the mean power of the 8-12 Hz bins
 of every sensor (the value of one map); sample k of sensor s is
-(s % 8 + 1) sin(2 pi 10 k / 500) + sin(0.37 k (s + 1)) as float32. The program
+(s % 8 + 1) sin(2 pi 10 k / 500) + noise[(k + 37 s) mod 4096] as float32, noise
+the benchmark's linear congruential sequence. The program
 reads its samples through the recording object and fills twelve maps; scipy
 gets the samples ready in memory. A ratio above 1 means the C++ code is faster.
 """
@@ -21,9 +22,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "sup
 import numpy_peer  # noqa: E402
 
 RATE, SENSORS, SECONDS = 500, 64, 600
-k = np.arange(RATE * SECONDS, dtype=np.float64)
-rows = np.array([(s % 8 + 1) * np.sin(2 * np.pi * 10 * k / RATE) + np.sin(0.37 * k * (s + 1))
-                 for s in range(SENSORS)]).astype(np.float32)
+noise = np.empty(4096)
+state = 1
+for i in range(4096):
+    state = (state * 1103515245 + 12345) & 0xFFFFFFFF
+    noise[i] = ((state >> 16) & 0x7FFF) / 32768.0 - 0.5
+k = np.arange(RATE * SECONDS)
+sine = np.sin(2 * np.pi * 10 * np.arange(50) / RATE)
+rows = np.array([(s % 8 + 1) * sine[k % 50] + noise[(k + 37 * s) % 4096] for s in range(SENSORS)]).astype(np.float32)
 
 
 def work():
