@@ -22,6 +22,7 @@
 #include "tracecore/erpmacro.h"
 #include "tracecore/traceinfo.h"
 #include "viewers/average/averageviewer_session.h"
+#include "viewers/average/mappaep.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/bmpframe.h"
 #include "widgets/widgetextras/combogadget.h"
@@ -192,4 +193,38 @@ TEST(AverageSpectra, ProposedFileNameHasNoFolders) {
   for (Case c : {Case{"S1", "P01", "/data/rec03.syn", "S1_P01_rec03.xml"},
                  Case{"../../etc/x", "a/b\\c", "/d/r.edf", "....etcx_abc_r.xml"}})
     EXPECT_EQ(averageviewer::SpectraFileProposal(c.average, c.patient, c.file), c.want) << c.average;
+}
+
+TEST(AverageScalpMap, MeanMapSumsTheSpanButCountsTheRightCursor) {
+  std::vector<double> const means{3.0, 4.0, 12.0, 5.0};
+  struct Case {
+    int lo, hi;
+    double want;
+  };
+  for (Case c : {Case{1, 1, 0.0}, Case{0, 2, 5.0 / 3.0}, Case{1, 2, 2.0}, Case{0, 3, 13.0 / 4.0}})
+    EXPECT_DOUBLE_EQ(averageviewer::MeanMapValue(means, c.lo, c.hi), c.want) << c.lo << ".." << c.hi;
+}
+
+TEST(AverageScalpMap, InstantMapShowsTheMainAverageAtTheCursor) {
+  ErpMaps f;
+  auto* w = new MappaEP(GW(), f.rec.get(), f.sensors, false, f.averages, averageviewer::Session::Get().ViewerModule());
+  f.host = rawtest::HostInWorkbench(w, 1200, 700);
+  w->Create();
+  w->setFocus();
+  QApplication::processEvents();
+  w->FillMapData();
+  ASSERT_EQ(w->GetValues().size(), 6u);
+  const int e = w->GetCurrentSample();
+  ASSERT_GE(e, 0);
+  ASSERT_LT(e, 701);
+  for (int s = 0; s < 6; ++s)
+    EXPECT_DOUBLE_EQ(w->GetValues()[s], (*f.avg1->GetBuffer(f.rec->Sensor(s)))[static_cast<size_t>(e)].GetMean());
+  // Choosing the second average in the toolbar list makes it the main one.
+  ASSERT_NE(w->AveragesList(), nullptr);
+  EXPECT_EQ(w->AveragesList()->count(), 3);
+  w->EvCbTrialClass(1);
+  EXPECT_EQ(f.averages.GetMainAvg(), f.avg2.get());
+  w->repaint();
+  QApplication::processEvents();
+  qextest::SaveShot(f.host, "erp_scalp_map");
 }

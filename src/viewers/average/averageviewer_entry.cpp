@@ -32,6 +32,7 @@
 #include "viewers/average/averageviewer_session.h"
 #include "viewers/average/datamesswin.h"
 #include "viewers/average/erpmaps.h"
+#include "viewers/average/mappaep.h"
 #include "viewers/average/traccep.h"
 #include "viewers/average/viewersupport.h"
 #include "viewers/raw/spectmapeeg.h"
@@ -98,6 +99,7 @@ PModule* Session::ViewerModule() {
 void Session::AddResources(PModule* module) {
   module->AddMenu(TracceEP::kMenuId, [module](QMenu& menu) { TracceEP::FillMenu(menu, module); });
   module->AddMenu(CartoonERP::kMenuId, [module](QMenu& menu) { CartoonERP::FillMenu(menu, module); });
+  module->AddMenu(MappaEP::kMenuId, [module](QMenu& menu) { MappaEP::FillMenu(menu, module); });
 }
 
 void Session::DeleteAverages() {
@@ -199,7 +201,7 @@ void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
     return;
   }
   m_traceWindow = trace;
-  // The spectral maps, the spectrum and the map sequence of the main average.
+  // The scalp map, the spectral maps, the spectrum and the map sequence of the main average.
   m_spectra = std::make_unique<SpectraMgr>(gw->GetPlatform(), SpectraMgr::TTest, SPECT::GetGlobals());
   const WinPlatform* platform = gw->GetPlatform();
   const bool threeD = platform && platform->ReadCfgInt("Maps", "Map2d", 1) == 0;
@@ -207,6 +209,8 @@ void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
   auto add = [gw](TheChild* window) {
     if (!gw->AddWin(window)) delete window;
   };
+  add(new MappaEP(*gw, m_recording, MappaBase::MappableSensors(m_recording), threeD, m_averages,
+                  m_viewerModule.get()));
   add(new SpectMapEP(*gw, m_recording, m_spectra.get(), threeD, electrodes, m_averages));
   add(new SpectrumEP(*gw, m_recording, m_spectra.get(), m_averages));
   add(new CartoonERP(*gw, threeD, electrodes, MappaBase::MappableSensors(m_recording), m_averages,
