@@ -93,6 +93,16 @@ void PlotSetRange(SPECT::PlotSet const& set, double min, double max, double& low
   low = set.ZeroMin ? 0.0 : set.AutoScale ? min : set.LoScale;
 }
 
+void NameGlyphlessButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets,
+                          std::map<int, char const*> const& texts) {
+  for (auto const& entry : gadgets) {
+    auto* button = dynamic_cast<PButtonGadget*>(entry.second.get());
+    if (!button || !button->GetGlyphDib().isNull()) continue;
+    auto text = texts.find(button->GetId());
+    if (text != texts.end()) button->setText(text->second);
+  }
+}
+
 }  // namespace psdkit
 
 // --- TSpectralMapWindow -------------------------------------------------------------------------
@@ -222,6 +232,17 @@ void SpectMap::CreateGadgets() {
   add(17, Separator());
   add(18, new PButtonGadget(module, DPI_AWARE_BMP_ID(2059), CM_COPY));
   add(19, Separator());
+  psdkit::NameGlyphlessButtons(m_Gadgets2, {{CM_OPTIONS, "Settings"},
+                                            {CM_RECOMPUTE, "Recompute"},
+                                            {CM_PALETTE, "Palette"},
+                                            {CM_LOCK, "Lock"},
+                                            {CM_LEFT, "Left"},
+                                            {CM_FRONT, "Front"},
+                                            {CM_TOP, "Top"},
+                                            {CM_RIGHT, "Right"},
+                                            {CM_BACK, "Back"},
+                                            {CM_ELECTRODES, "Electrodes"},
+                                            {CM_COPY, "Copy"}});
 }
 
 void SpectMap::Destroy(int retVal) {
@@ -329,10 +350,11 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
           label = "Time: " + tit->GetTimeStrFromSmpl(Sample::Virtual, rate, static_cast<unsigned>(begin),
                                                      XTime::dtTimeMs, 0);
         } else {
-          // Offsets from the first step, counted from the recording start.
-          auto offset = [&](long long s) {
-            return tit->GetTimeStrFromSmpl(Sample::Virtual, rate, static_cast<unsigned>(std::max(0LL, s - origin)),
-                                           XTime::dtTimeMs, 1);
+          // Seconds from the first step's begin.
+          auto offset = [&](long long samples) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f", static_cast<double>(samples - origin) / std::max(1u, rate));
+            return std::string(text);
           };
           label = offset(begin) + " - " + offset(end) + " sec.";
         }

@@ -5,6 +5,8 @@
 // one band and measure for a sequence of time steps, one map a step. Viewers
 // derive from it and say which epochs are analysed (GetEventList).
 #include <QPointer>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,9 @@ SPECT::PlotSet ReadPlotSet(UserType const* user, char const* section);
 void WritePlotSet(UserType* user, char const* section, SPECT::PlotSet const& set);
 // The colour-scale ends of a plot set over data from min to max.
 void PlotSetRange(SPECT::PlotSet const& set, double min, double max, double& low, double& high);
+// Tool buttons whose picture is missing show the text given for their command.
+void NameGlyphlessButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets,
+                          std::map<int, char const*> const& texts);
 }  // namespace psdkit
 
 // One map of the grid that remembers its plot set in the profile section of

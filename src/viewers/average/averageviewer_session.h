@@ -57,6 +57,8 @@ class Session {
   EEGFileInfoType* GetRecording() const { return m_recording; }
   ListAvg& GetAverages() { return m_averages; }
   TracceEP* GetTraceWindow() const { return m_traceWindow; }
+  // The spectra of the spectral windows; null while no recording is open.
+  SpectraMgr* GetSpectra() const { return m_spectra.get(); }
 
   // Loads the averages stored beside the recording into the list (a file
   // that does not load is reported and skipped); the number loaded.

@@ -355,6 +355,16 @@ void CartoonERP::CreateGadgets() {
   add(Separator());
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2059), CM_COPY));
   add(Separator());
+  psdkit::NameGlyphlessButtons(m_Gadgets2, {{CM_PALETTE, "Palette"},
+                                            {CM_TABLE, "Grid"},
+                                            {CM_LOCK, "Lock"},
+                                            {CM_LEFT, "Left"},
+                                            {CM_FRONT, "Front"},
+                                            {CM_TOP, "Top"},
+                                            {CM_RIGHT, "Right"},
+                                            {CM_BACK, "Back"},
+                                            {CM_ELECTRODES, "Electrodes"},
+                                            {CM_COPY, "Copy"}});
 }
 
 void CartoonERP::Draw(QPainter& dc, bool erase, QRect& rect) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "plotpanes/mapwindow.h"
+#include "psdkit/spectmap.h"
 #include "plotpanes/traxep.h"
 #include "syscore/platformobject.h"
 #include "tracecore/average.h"
@@ -192,6 +193,15 @@ void MappaEP::CreateGadgets() {
   }
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2079), CmElectrodes, PButtonGadget::NonExclusive));
   add(Separator());
+  psdkit::NameGlyphlessButtons(m_Gadgets2, {{CmInstant, "Instant"},
+                                            {CmMean, "Mean"},
+                                            {CmChoosePalette, "Palette"},
+                                            {CmViewLeft, "Left"},
+                                            {CmViewFront, "Front"},
+                                            {CmViewTop, "Top"},
+                                            {CmViewRight, "Right"},
+                                            {CmViewBack, "Back"},
+                                            {CmElectrodes, "Electrodes"}});
 }
 
 void MappaEP::SetModeButtons() {

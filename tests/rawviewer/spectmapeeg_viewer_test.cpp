@@ -1,0 +1,93 @@
+// The scalp map and the spectral maps as the recording viewer opens them on a
+// real recording, in 2-D and 3-D, brought forward one after the other; with
+// QEX_SHOT_DIR set their pictures are saved for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <filesystem>
+
+#include "driverhub/driverhub.h"
+#include "freqstore/freqstore.h"
+#include "support/test_shots.h"
+#include "support/test_support.h"
+#include "syscore/filepath.h"
+#include "syscore/platformobject.h"
+#include "tracecore/descriptors.h"
+#include "viewers/raw/rawviewer_session.h"
+#include "viewers/raw/spectmapeeg.h"
+#include "widgets/panekit/globalwindow.h"
+#include "workbench_fixture.h"
+
+namespace fs = std::filesystem;
+
+TEST(RecordingMapWindows, OpenOnARealRecordingIn2DAnd3D) {
+  const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
+  if (shared.empty() || !fs::exists(shared)) {
+    if (qextest::InCI()) FAIL() << "missing " << shared;
+    GTEST_SKIP() << "no shared data";
+  }
+  const std::string dir = qextest::MakeTempDir("eegmaps");
+  for (char const* name : {"test.vhdr", "test.vmrk", "test.eeg"})
+    fs::copy_file(rawtest::SharedFile("brainvision/") + name, dir + "/" + name, fs::copy_options::overwrite_existing);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  auto& session = rawviewer::Session::Get();
+  for (bool is3D : {false, true}) {
+    GW().GetPlatform()->WriteCfgInt("Maps", "Map2d", is3D ? 0 : 1);
+    DataRecord record;
+    PatientRecord patient;
+    FileTypeDescr type;
+    std::list<FileTypeDescr> formats;
+    GetSupportedFilesList(formats);
+    for (FileTypeDescr& f : formats)
+      if (QString::fromUtf8(f.GetFilter()).contains(QStringLiteral("vhdr"), Qt::CaseInsensitive)) type = f;
+    record.SetViewerName("EEG");
+    record.SetDataType("EEG");
+    record.SetFilePath(FilePath((dir + "/test.vhdr").c_str()));
+    ASSERT_EQ(session.Open(GW().m_pClient.data(), &GW(), &type, &record, &patient), 0);
+    ASSERT_EQ(GW().GetNumWindows(), 4);
+    // A spectrum of the whole recording, as the spectral-macro manager would make it.
+    SpectraMgr* spectra = session.GetSpectra();
+    ASSERT_NE(spectra, nullptr);
+    SPECT::Band& band = spectra->GetBand(0);
+    band.lo = 8.0;
+    band.hi = 13.0;
+    std::snprintf(band.name, sizeof band.name, "%s", "Alpha");
+    SpectraMacro macro;
+    macro.SetFFTSeconds(1.0);
+    macro.SetDSPWindowStr("Hanning");
+    macro.SetTimeIntervalSelectMode(SpectraMacro::AllRecording);
+    spectra->SetMain(spectra->CreateNewSpectra(&macro));
+    for (int i = 1; i <= 2; ++i) {
+      TheChild* window = *std::next(GW().GetWinBegin(), i);
+      QMdiSubWindow* host = GW().GetRelativeChild(window);
+      ASSERT_NE(host, nullptr);
+      host->showMaximized();
+      if (QMdiArea* area = host->mdiArea()) area->setActiveSubWindow(host);
+      window->setFocus();
+      QApplication::processEvents();
+      host->showMaximized();
+      QApplication::processEvents();
+      if (auto* maps = dynamic_cast<SpectMapEEG*>(window)) {
+        maps->FirstFill();
+        EXPECT_EQ(maps->GetMapsInUse(), maps->GetMapCount());
+        EXPECT_TRUE(spectra->GetMain()->IsComputed());
+        if (!is3D) {
+          maps->SetCartoonMode(true);
+          window->repaint();
+          QApplication::processEvents();
+          qextest::SaveShot(wb.frame(), "eeg_viewer_SpectMap_cartoon");
+          maps->SetCartoonMode(false);
+        }
+      }
+      window->repaint();
+      QApplication::processEvents();
+      qextest::SaveShot(wb.frame(), (std::string("eeg_viewer_") + window->GetName() + (is3D ? "_3d" : "_2d")).c_str());
+      host->showMinimized();
+    }
+    EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
+  }
+  GW().GetPlatform()->WriteCfgInt("Maps", "Map2d", 1);
+}
