@@ -181,15 +181,19 @@ void TFormClassifyCSP::Build() {
     rejectLayout->addWidget(b);
   }
   rgRejectMode->button(0)->setChecked(true);
-  rejectLayout->addStretch(1);
-  states->addWidget(rejectBox, 0, 2);
-  states->addWidget(lvReject, 0, 3);
+  states->addWidget(rejectBox, 2, 0);
+  states->addWidget(lvReject, 2, 1);
+  states->setRowStretch(0, 3);
+  states->setRowStretch(2, 2);
+  for (QTreeWidget* l : {lvState1, lvState2, lvReject}) l->setMinimumWidth(175);
   lvReject->setEnabled(false);
   lvReject->setVisible(false);
   top->addLayout(states, 3);
 
   // Commands.
+  // Two columns of commands: model and mode, then training and testing.
   auto* commands = new QVBoxLayout;
+  auto* commands2 = new QVBoxLayout;
   auto* csp = new QGroupBox("CSP", this);
   auto* cspLayout = new QGridLayout(csp);
   udCSPIndex = new QSpinBox(csp);
@@ -227,7 +231,7 @@ void TFormClassifyCSP::Build() {
   trainingLayout->addWidget(BitBtnTrainingLoad, 1, 0);
   trainingLayout->addWidget(BitBtnWeightsSave, 1, 1);
   trainingLayout->addWidget(CBSaveTrainingDataSet, 2, 0, 1, 2);
-  commands->addWidget(training);
+  commands2->addWidget(training);
 
   auto* testing = new QGroupBox("Testing", this);
   auto* testingLayout = new QVBoxLayout(testing);
@@ -239,11 +243,17 @@ void TFormClassifyCSP::Build() {
   testingLayout->addWidget(BitBtnManualTest);
   testingLayout->addWidget(CBSaveTestingDataSet);
   testingLayout->addWidget(BtnAutoTest);
-  commands->addWidget(testing);
-  BitBtnOptimize = new QPushButton("Optimize...", this);
+  commands2->addWidget(testing);
+  auto* optimization = new QGroupBox("Optimization", this);
+  auto* optimizationLayout = new QVBoxLayout(optimization);
+  BitBtnOptimize = new QPushButton("Optimize...", optimization);
   BitBtnOptimize->setEnabled(false);
-  commands->addStretch(1);
-  top->addLayout(commands);
+  auto* saveEncoder = new QCheckBox("Save Encoder", optimization);
+  saveEncoder->setEnabled(false);
+  optimizationLayout->addWidget(BitBtnOptimize);
+  optimizationLayout->addWidget(saveEncoder);
+  commands2->addWidget(optimization);
+  commands2->addStretch(1);
 
   auto* scaleBox = new QGroupBox("Normalization", this);
   auto* scaleLayout = new QGridLayout(scaleBox);
@@ -253,13 +263,19 @@ void TFormClassifyCSP::Build() {
   for (int i = 0; i < 4; ++i) {
     auto* b = new QRadioButton(scales[i], scaleBox);
     rgScale->addButton(b, i);
-    scaleLayout->addWidget(b, i / 2, i % 2);
+    scaleLayout->addWidget(b, i, 0);
   }
   rgScale->button(1)->setChecked(true);
   scaleBox->setEnabled(false);
-  root->addWidget(scaleBox);
+  commands->addWidget(scaleBox);
+  commands->addStretch(1);
+  top->addLayout(commands);
+  top->addLayout(commands2);
 
   panel = new ClassifierPanel(this, false);
+  panel->lvResults->setColumnWidth(1, 60);
+  panel->lvResults->setColumnWidth(2, 60);
+  panel->lvClassifiers->setColumnWidth(2, 48);
   root->addWidget(panel, 4);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
