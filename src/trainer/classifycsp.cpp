@@ -907,7 +907,7 @@ bool TFormClassifyCSP::DoValidate(toolkit::JobContext*) {
             std::vector<XSingleEvent*> a = events;
             if (params.bRnd && a.size() >= 2)
               for (size_t i = 2; i <= a.size(); ++i)
-                std::swap(a[i - 1], a[platform::GlobalRandom().Below(static_cast<int>(i))]);
+                std::swap(a[i - 1], a[trainer::UniformBelow(platform::GlobalRandom(), static_cast<int>(i))]);
             for (int v = 0; v < folds; ++v) {
               if (job.StopRequested()) return 1;
               job.Progress(done++, total);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
+#include "platform/os/random.h"
 #include "platform/vxengine/classifier.h"
 #include "tracecore/meanvar.h"
 #include "trainer/cspdataset.h"
@@ -337,6 +339,19 @@ int ScaleData(const CspModel& model, std::vector<NEWMAT::Matrix>& trials, Classi
   for (NEWMAT::Matrix& x : trials) ScaleData(model, x, progress);
   progress.Report("DONE!");
   return 0;
+}
+
+int UniformBelow(platform::Random& random, int n) {
+  if (n <= 1) return 0;
+  const std::uint64_t wanted = static_cast<std::uint64_t>(n);
+  for (;;) {
+    std::uint64_t value = 0, range = 1;
+    while (range < wanted) {
+      value = value * (platform::QEX_RAND_MAX + 1ULL) + static_cast<std::uint64_t>(random.Next());
+      range *= platform::QEX_RAND_MAX + 1ULL;
+    }
+    if (value < range - range % wanted) return static_cast<int>(value % wanted);
+  }
 }
 
 std::pair<int, int> FoldRange(int n, int v, int k) {

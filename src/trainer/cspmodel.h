@@ -9,6 +9,9 @@
 #include <vector>
 
 class ClassifierProgress;
+namespace platform {
+class Random;
+}
 class CSPDataSetInfo;
 
 namespace trainer {
@@ -52,6 +55,10 @@ int ScaleData(const CspModel& model, std::vector<NEWMAT::Matrix>& trials, Classi
 
 // out (rw x n) = w (rw x c) times x (c x n), all row-major.
 void MultiplyRows(const double* w, int rw, const double* x, int c, int n, double* out);
+
+// A draw exactly uniform on 0 .. n-1 from the generator's 15-bit values:
+// as many joined as n needs, drawn again above the largest multiple of n.
+int UniformBelow(platform::Random& random, int n);
 
 // The positions [begin, end) of fold v of k over n elements.
 std::pair<int, int> FoldRange(int n, int v, int k);

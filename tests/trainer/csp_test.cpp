@@ -20,6 +20,7 @@
 
 #include "formkit/cspmaps.h"
 #include "platform/os/folders.h"
+#include "platform/os/random.h"
 #include "support/synthetic_recording.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -322,6 +323,14 @@ TEST(CspFolds, TenEventsInThreeFolds) {
   EXPECT_EQ(trainer::FoldRange(10, 0, 3), std::make_pair(0, 3));
   EXPECT_EQ(trainer::FoldRange(10, 1, 3), std::make_pair(3, 6));
   EXPECT_EQ(trainer::FoldRange(10, 2, 3), std::make_pair(6, 10));
+  // Draws stay in range, and a range above 15 bits joins two draws.
+  platform::Random random(7);
+  std::vector<int> seen(3, 0);
+  for (int i = 0; i < 300; ++i) ++seen[trainer::UniformBelow(random, 3)];
+  for (int s : seen) EXPECT_GT(s, 60);
+  int high = 0;
+  for (int i = 0; i < 100; ++i) high = std::max(high, trainer::UniformBelow(random, 1 << 20));
+  EXPECT_GT(high, 1 << 15);
 }
 
 // ---------------------------------------------------------------- data set
@@ -445,7 +454,8 @@ TEST(CspForm, SelectionsOrderLimitAndTheirMessages) {
 }
 
 TEST(CspForm, LearnThenManualClassifiesAndFiltersAgreeWithMne) {
-  FormFixture f("learn.syn");
+  const std::string dir = qextest::MakeTempDir("csplearn");
+  FormFixture f(dir + "/learn.syn");
   ASSERT_EQ(f.form.panel->m_Classifiers.size(), 1u);
   ASSERT_TRUE(f.form.BitBtnManualTrain->isEnabled());
   f.form.CBCSPOptimize->setChecked(true);
@@ -475,9 +485,14 @@ TEST(CspForm, LearnThenManualClassifiesAndFiltersAgreeWithMne) {
   EXPECT_GT(cosine(0, ref.mne.at("min")), 0.95);
   qextest::SaveShot(&f.form, "csp_form_trained");
 
+  f.form.m_params.bSaveValidationECMs = true;
   f.form.BitBtnManualTestClick();
   ASSERT_EQ(f.form.panel->m_Results.size(), static_cast<size_t>(kEvents));
   EXPECT_GE(f.Correct(), kEvents * 95 / 100);
+  bool matrixFile = false;
+  for (const auto& e : fs::directory_iterator(dir))
+    matrixFile = matrixFile || e.path().filename().string().rfind("learn_-T1-T2_0_", 0) == 0;
+  EXPECT_TRUE(matrixFile) << "the manual test's _M.cm file";
   qextest::SaveShot(&f.form, "csp_form_tested");
 }
 
