@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/python_peer.h"
 #include "support/ratio_reporter.h"
 #include "trainer/cspdataset.h"
 #include "trainer/cspmodel.h"
@@ -87,15 +88,7 @@ BENCHMARK(BM_csp_ours)->Name("csp/ours")->Unit(benchmark::kMillisecond)->Iterati
 
 void BM_csp_numpy(benchmark::State& state) {
   Data& d = Shared();
-  // The source path as the compiler saw it, relative to the build folder (the
-  // parent of this program's folder) unless absolute.
-  std::string here = __FILE__;
-  here.erase(here.find_last_of('/') + 1);
-  if (here.empty() || here[0] != '/') {
-    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    exe.erase(exe.find_last_of('/'));
-    here = exe + "/../" + here;
-  }
+  const std::string here = qexbench::SourceFolderOf(__FILE__);
   const std::string cmd = "OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 MKL_NUM_THREADS=1 /usr/bin/python3 '" +
                           here + "trainer_csp_peer.py' '" + d.file + "' " + std::to_string(kTrials) + " " +
                           std::to_string(kChannels) + " " + std::to_string(kSamples) + " " +
