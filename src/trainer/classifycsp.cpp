@@ -659,6 +659,16 @@ int TFormClassifyCSP::ClassifyOne(XSingleEvent* event, Vx::ClassifierResult& res
 
 void TFormClassifyCSP::BitBtnManualTestClick() {
   if (CheckValidSelection() != 0) return;
+  std::list<SensorType const*> selected;
+  GetSelectedSensors(selected);
+  if (selected != m_modelSensors) {
+    // The filters weigh the channels they were learned on, in that order.
+    toolkit::ShowMessage(this, "Error",
+                         "The selected channels differ from those the filters were learned on: select them "
+                         "again or learn again.",
+                         platform::BoxIcon::Critical);
+    return;
+  }
   panel->ResetClassifiersResults();
   std::list<XSingleEvent*> events, s2, rejected;
   GetSelectedSEv(lvState1, events);
@@ -850,13 +860,15 @@ bool TFormClassifyCSP::DoValidate(toolkit::JobContext*) {
   if (events.empty() || folds < 1 || static_cast<int>(events.size()) < folds) return false;
 
   const Choices choices = TakeChoices(*this);
+  ResultFileReport report(this);
   std::list<SensorSet> sets;
   GetListOfSensorsList(choices.sensors, m_params, sets);
   std::string validationFile;
   if (m_params.bSaveValidation) {
     validationFile = GetValidationFileName(".txt");
-    if (!validationFile.empty() && !std::filesystem::exists(validationFile))
-      AppendToFile(validationFile, ValidationHeader(choices.sensors, false));
+    if (!validationFile.empty() && !FileHasLine(validationFile) &&
+        !AppendToFile(validationFile, ValidationHeader(choices.sensors, false)))
+      report.Failed(validationFile);
   }
   std::string classificationFile;
   if (m_params.bSaveClassification) {
@@ -871,8 +883,9 @@ bool TFormClassifyCSP::DoValidate(toolkit::JobContext*) {
       if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         classificationFile = dialog.selectedFiles().front().toStdString();
     }
-    if (!classificationFile.empty())
-      AppendToFile(classificationFile, ClassificationHeader(panel->m_Classifiers, {"Class 1", "Class 2"}));
+    if (!classificationFile.empty() && !FileHasLine(classificationFile) &&
+        !AppendToFile(classificationFile, ClassificationHeader(panel->m_Classifiers, {"Class 1", "Class 2"})))
+      report.Failed(classificationFile);
   }
   const int rounds = m_params.bRnd ? std::max(1, m_params.nIter) : 1;
   std::list<XSingleEvent*> rejected;
@@ -881,7 +894,6 @@ bool TFormClassifyCSP::DoValidate(toolkit::JobContext*) {
   m_optimize = choices.optimize;
   m_saveDataSet = choices.saveDataSet;
   const ValidationParams params = m_params;
-  ResultFileReport report(this);
   std::vector<Vx::ClassifierResult> shown;
   repaint();
 

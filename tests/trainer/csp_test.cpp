@@ -493,6 +493,14 @@ TEST(CspForm, LearnThenManualClassifiesAndFiltersAgreeWithMne) {
   for (const auto& e : fs::directory_iterator(dir))
     matrixFile = matrixFile || e.path().filename().string().rfind("learn_-T1-T2_0_", 0) == 0;
   EXPECT_TRUE(matrixFile) << "the manual test's _M.cm file";
+
+  // Other channels than the trained ones: the test refuses instead of
+  // skipping every event.
+  SelectRows(f.form.lvChannels, {"C3", "C4"});
+  f.form.BitBtnManualTestClick();
+  ASSERT_EQ(f.boxes.boxes.size(), 1u);
+  EXPECT_NE(f.boxes.boxes[0].text.find("differ from those the filters were learned on"), std::string::npos);
+  EXPECT_EQ(f.form.panel->m_Results.size(), static_cast<size_t>(kEvents)) << "the last results stay";
   qextest::SaveShot(&f.form, "csp_form_tested");
 }
 
@@ -567,9 +575,19 @@ TEST(CspForm, AutomaticValidationSkipsOneStateFoldsAndCountsTheOthers) {
   f.form.m_params.m_enAutoMode = 1;
   f.form.m_params.bSaveValidation = true;
   f.form.m_params.bLiveOutput = true;
+  f.form.m_params.bSaveClassification = true;
+  f.form.chooseClassificationFile = [&] { return dir + "/classified.txt"; };
   f.form.BtnAutoTestClick();
   EXPECT_EQ(f.form.panel->m_Results.size(), static_cast<size_t>(kEvents)) << "each event tested once";
   EXPECT_GE(f.Correct(), kEvents * 90 / 100);
   EXPECT_TRUE(fs::exists(dir + "/subj_-T1-T2.txt"));
+  std::ifstream classified(dir + "/classified.txt");
+  std::string text((std::istreambuf_iterator<char>(classified)), std::istreambuf_iterator<char>());
+  size_t records = 0;
+  for (size_t at = text.find("\nFz-"); at != std::string::npos; at = text.find("\nFz-", at + 1))
+    ++records;
+  EXPECT_EQ(records, static_cast<size_t>(kEvents)) << "one record an event";
+  EXPECT_EQ(text.rfind("Sensors\tAskedSS\tAskedLS", 0), 0u) << "the header first";
+  EXPECT_NE(text.find("Class 1"), std::string::npos);
   qextest::SaveShot(&f.form, "csp_form_validated");
 }
