@@ -75,6 +75,17 @@ T* ItemData(QTreeWidgetItem* item) {
   return reinterpret_cast<T*>(item->data(0, Qt::UserRole).value<quintptr>());
 }
 
+// A results text file to write; empty when the user cancels.
+std::string AskTextFile(QWidget* owner, const char* title) {
+  QFileDialog dialog(owner, title);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilter("Text File (*.txt)");
+  dialog.setDefaultSuffix("txt");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
+}
+
 int SelectedCount(QTreeWidget* list) { return static_cast<int>(list->selectedItems().size()); }
 
 // The selected rows in row order (selectedItems follows the order of clicks).
@@ -714,13 +725,7 @@ std::string TFormClassifyCSP::GetValidationFileName(const char* suffix) {
     for (QTreeWidgetItem* item : SelectedRows(list)) labels.push_back(item->text(0).toStdString());
   if (m_params.bAutoNamingScheme && m_Recording)
     return AutoResultName(m_Recording->GetMainFileName(), labels, suffix ? suffix : "");
-  QFileDialog dialog(this, "Validations Results File Name");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setNameFilter("Text File (*.txt)");
-  dialog.setDefaultSuffix("txt");
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().front().toStdString();
+  return AskTextFile(this, "Validations Results File Name");
 }
 
 // ------------------------------------------------------------------ export
@@ -875,13 +880,7 @@ bool TFormClassifyCSP::DoValidate(toolkit::JobContext*) {
     if (chooseClassificationFile) {
       classificationFile = chooseClassificationFile();
     } else {
-      QFileDialog dialog(this, "Classifications Results File Name");
-      dialog.setAcceptMode(QFileDialog::AcceptSave);
-      dialog.setOption(QFileDialog::DontUseNativeDialog);
-      dialog.setNameFilter("Text File (*.txt)");
-      dialog.setDefaultSuffix("txt");
-      if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        classificationFile = dialog.selectedFiles().front().toStdString();
+      classificationFile = AskTextFile(this, "Classifications Results File Name");
     }
     if (!classificationFile.empty() && !FileHasLine(classificationFile) &&
         !AppendToFile(classificationFile, ClassificationHeader(panel->m_Classifiers, {"Class 1", "Class 2"})))
