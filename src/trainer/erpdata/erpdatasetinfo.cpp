@@ -200,6 +200,13 @@ int ErpDataSetInfo::Load(FileInfo* recording, Vx::TEncoder const* encoder, Scale
       }
   }
 
+  struct Lane {
+    SensorType const* sensor;
+    FeatureBlock* out;
+    FeatureBlock const* raw;
+  };
+  std::vector<Lane> lanes;
+  for (SensorType const* s : m_sensors) lanes.push_back({s, decimatedFlashes.Block(s), rawEpochs.Block(s)});
   int i = 0;
   for (std::size_t a = 0; a < trials.size(); ++a) {
     XSingleEvent* A = trials[a].first;
@@ -208,12 +215,12 @@ int ErpDataSetInfo::Load(FileInfo* recording, Vx::TEncoder const* encoder, Scale
     for (XSingleEvent* T : trials[a].second) {
       const long long s0 = *startIt++;
       if (s0 < 0) continue;
-      for (SensorType const* s : m_sensors) {
-        double* y = decimatedFlashes.Block(s)->Row(i);
+      for (Lane const& lane : lanes) {
+        double* y = lane.out->Row(i);
         if (preDec)
-          ReduceEpoch(rawEpochs.Block(s)->Row(i), y);
+          ReduceEpoch(lane.raw->Row(i), y);
         else
-          ReduceEpoch(&s->Signal()[static_cast<std::size_t>(s0)], y);
+          ReduceEpoch(&lane.sensor->Signal()[static_cast<std::size_t>(s0)], y);
       }
       flashIndex[{A, T}] = i;
       const int w = counter[T->GetType()]++;
@@ -332,6 +339,9 @@ int ErpDataSetInfo::ComputeAllAverages() {
   for (auto& entry : allAverages.blocks) std::fill(entry.second.data.begin(), entry.second.data.end(), 0.0);
   if (allAverages.GetRowCount() == 0) return -10;
   averageIndex.clear();
+  std::vector<std::pair<FeatureBlock*, FeatureBlock const*>> pairs;
+  for (auto& [sensor, block] : allAverages.blocks)
+    if (FeatureBlock const* src = decimatedFlashes.Block(sensor)) pairs.emplace_back(&block, src);
   int r = 0;
   for (XSingleEvent* A : AskedInTimeOrder())
     for (auto const& [g, types] : flashGroups[A]) {
@@ -339,20 +349,18 @@ int ErpDataSetInfo::ComputeAllAverages() {
       for (auto const& [type, triggers] : types) {
         for (XSingleEvent* T : triggers) {
           const int row = flashIndex[{A, T}];
-          for (auto& [sensor, block] : allAverages.blocks) {
-            FeatureBlock const* src = decimatedFlashes.Block(sensor);
-            if (!src) continue;
-            double* y = block.Row(r);
+          for (auto const& [dst, src] : pairs) {
+            double* y = dst->Row(r);
             double const* x = src->Row(row);
-            for (int k = 0; k < block.cols; ++k) y[k] += x[k];
+            for (int k = 0; k < dst->cols; ++k) y[k] += x[k];
           }
           allAverages.records[r] = decimatedFlashes.records[row];
         }
         if (!triggers.empty()) {
           const double inv = 1.0 / static_cast<double>(triggers.size());
-          for (auto& entry : allAverages.blocks) {
-            double* y = entry.second.Row(r);
-            for (int k = 0; k < entry.second.cols; ++k) y[k] *= inv;
+          for (auto const& entry : pairs) {
+            double* y = entry.first->Row(r);
+            for (int k = 0; k < entry.first->cols; ++k) y[k] *= inv;
           }
         }
         averageIndex[A][g][type] = r;
