@@ -8,8 +8,16 @@
 
 #include "platform/vxengine/confusionmatrix.h"
 #include "tools/common/messages.h"
+#include "tools/speller/countgrid.h"
 
 namespace {
+
+// A row or column by its caption, or by its number when it has none.
+std::string Caption(const QTableWidgetItem* header, std::size_t index) {
+  const QString text = header ? header->text() : QString();
+  return text.isEmpty() ? std::to_string(index + 1) : "\"" + text.toStdString() + "\"";
+}
+
 QLabel* Bold(const char* text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   QFont f = l->font();
@@ -40,30 +48,7 @@ TFormECMManual::TFormECMManual(QWidget* owner, Vx::ConfusionMatrix& ecm, const V
   FormActivate();
 }
 
-void TFormECMManual::FormActivate() {
-  const EasyMat<int> counts = m_ecm.GetMatrix();
-  const int rows = static_cast<int>(counts.GetRowCount());
-  const int cols = static_cast<int>(counts.GetColCount());
-  sgECM->setRowCount(rows);
-  sgECM->setColumnCount(cols);
-  QStringList colCaptions, rowCaptions;
-  for (int c = 0; c < cols; ++c) colCaptions << QString();
-  for (int r = 0; r < rows; ++r) rowCaptions << QString();
-  if (m_lsa) {
-    int k = 0;
-    for (const auto& s : *m_lsa) {
-      const QString text = QString::fromStdString(s->GetText());
-      if (k < cols) colCaptions[k] = text;
-      if (k < rows) rowCaptions[k] = text;
-      ++k;
-    }
-    if (k < cols) colCaptions[k] = "Abst.";
-  }
-  sgECM->setHorizontalHeaderLabels(colCaptions);
-  sgECM->setVerticalHeaderLabels(rowCaptions);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) sgECM->setItem(r, c, new QTableWidgetItem(QString::number(counts[r][c])));
-}
+void TFormECMManual::FormActivate() { speller::FillCountGrid(sgECM, m_ecm.GetMatrix(), m_lsa); }
 
 bool TFormECMManual::BitBtnOkClick() {
   EasyMat<int> counts = m_ecm.GetMatrix();

@@ -173,13 +173,12 @@ void TMainFormConfusionMatrix::CreateGenerators() {
 }
 
 void TMainFormConfusionMatrix::FillGeneratorsList() {
-  const int selected = lbMatrixGenerators->currentRow();
   lbMatrixGenerators->clear();
   for (auto& g : m_generators) {
     g->m_lsa = m_alphabet.get();
     lbMatrixGenerators->addItem(Q(g->m_name));
   }
-  if (lbMatrixGenerators->count() > 0) lbMatrixGenerators->setCurrentRow(selected > 0 ? selected : 0);
+  if (lbMatrixGenerators->count() > 0) lbMatrixGenerators->setCurrentRow(0);
 }
 
 Vx::ECMGenBase* TMainFormConfusionMatrix::GetCurrentGenerator() const {
@@ -317,6 +316,8 @@ void TMainFormConfusionMatrix::BitBtnGenerateClick() {
   }
   m_ecm.SetName(g->m_name);
   ShowMutualInformation();
+  // A first matrix makes it savable and editable at once.
+  UpdateButtons();
 }
 
 void TMainFormConfusionMatrix::ShowMutualInformation() {

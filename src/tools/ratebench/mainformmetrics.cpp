@@ -29,6 +29,7 @@
 #include "tools/speller/alphabeteditform.h"
 #include "tools/speller/alphabetline.h"
 #include "tools/speller/confusionmatform.h"
+#include "tools/speller/countgrid.h"
 
 namespace {
 
@@ -314,15 +315,6 @@ void TFormMetrics::FillChiSquareList(double threshold) {
 }
 
 void TFormMetrics::UpdateECM() {
-  const EasyMat<int>& counts = m_ecm.GetMatrix();
-  const int rows = static_cast<int>(counts.size());
-  const int cols = static_cast<int>(counts.GetColCount());
-  sgECM->clear();
-  sgECM->setRowCount(rows);
-  sgECM->setColumnCount(cols);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) sgECM->setItem(r, c, new QTableWidgetItem(QString::number(counts[r][c])));
-
   m_lsa = std::make_unique<Vx::VxLogicalAlphabet>("Logical", new Vx::TLogicalSymbol<std::string>("?"),
                                                   new Vx::TLogicalSymbolCreator<std::string>());
   m_ssa = std::make_unique<Vx::VxSemanticAlphabet>("Semantic", new Vx::TSemanticSymbolCreator<std::string>());
@@ -345,12 +337,7 @@ void TFormMetrics::UpdateECM() {
     }
   }
   m_ssa->SetSymbolsProb(probs);
-  QStringList colCaptions, rowCaptions;
-  for (const auto& s : *m_lsa) rowCaptions << Q(s->GetText());
-  for (int c = 0; c < cols; ++c) colCaptions << (c < rowCaptions.size() ? rowCaptions[c] : QString());
-  if (cols > 0) colCaptions[cols - 1] = "Abst.";
-  sgECM->setHorizontalHeaderLabels(colCaptions);
-  sgECM->setVerticalHeaderLabels(rowCaptions);
+  speller::FillCountGrid(sgECM, m_ecm.GetMatrix(), m_lsa.get());
 }
 
 void TFormMetrics::UpdateLSA() {
