@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/ratebench/resultfiles.h"
+#include "ratebench_fuzz.h"
 
 // Comma-separated decision logs: the first rule offered is taken, as rows, columns or
 // every selection and in binary mode or not as the first byte says.
@@ -20,10 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   };
   if (ratebench::DeduceFromKestrinText(text, choice, pick, d) != 0) return 0;
-  const ratebench::ChiSquareTest test = ratebench::TestMatrix(d.ecm);
-  (void)test.Icon(0.05);
-  std::vector<int> refused;
-  (void)ratebench::SumMatrices({&d.ecm, &d.ecm}, refused);
-  (void)d.ecm.ToText();
+  ExerciseDeduced(d);
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "tools/glyphsetmaker/alphabetgenform.h"
 
 #include <QButtonGroup>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,10 +9,10 @@
 #include <QVBoxLayout>
 
 #include "platform/vxengine/alphabet.h"
-#include "syscore/filepath.h"
 #include "tools/common/messages.h"
 #include "tools/common/versionlabel.h"
 #include "tools/speller/alphabeteditform.h"
+#include "tools/speller/toolwidgets.h"
 
 namespace {
 
@@ -100,17 +99,15 @@ void TFormAlphabetGen::BitBtn2Click() {
 void TFormAlphabetGen::BitBtnLoadClick() {
   const bool semantic = rgAlphabetType->checkedId() == Semantic;
   std::string path;
-  if (m_chooser) {
-    if (!m_chooser(path)) return;
-  } else {
-    QFileDialog dialog(this, "Load...", QString::fromStdString(QexAppFolder("Rodi").GetFolder()));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(
-        semantic ? QStringList{"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"}
-                 : QStringList{"Logical Alphabet File (*.abl)", "Alphabet File (*.ab*)", "All Files (*)"});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    path = dialog.selectedFiles().front().toStdString();
-  }
+  if (m_chooser
+          ? !m_chooser(path)
+          : !speller::ChooseOpenFile(
+                this, "Load...",
+                semantic
+                    ? QStringList{"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"}
+                    : QStringList{"Logical Alphabet File (*.abl)", "Alphabet File (*.ab*)", "All Files (*)"},
+                path))
+    return;
   std::unique_ptr<Vx::VxAlphabet> alphabet;
   if (semantic)
     alphabet = Vx::CreateSemanticAlphabetFromFile(path.c_str());

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,7 +14,6 @@
 #include <cstdio>
 
 #include "platform/vxengine/metrics.h"
-#include "syscore/filepath.h"
 #include "tools/common/messages.h"
 #include "tools/common/numbertext.h"
 #include "tools/common/versionlabel.h"
@@ -23,24 +21,11 @@
 #include "tools/speller/alphabetline.h"
 #include "tools/speller/confusionmatform.h"
 #include "tools/speller/ecmgenerators.h"
+#include "tools/speller/toolwidgets.h"
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QLineEdit* ReadOnly(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setReadOnly(true);
-  return e;
-}
-
-QPushButton* Button(QWidget* parent, const char* caption, const char* name, bool enabled = true) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setEnabled(enabled);
-  return b;
-}
 
 // Percent of wrong trials and of abstentions in generated counts.
 void Rates(const EasyMat<int>& m, double& wrong, double& abst) {
@@ -68,9 +53,9 @@ TMainFormConfusionMatrix::TMainFormConfusionMatrix(QWidget* owner) : QDialog(own
 
   auto* gbLSA = new QGroupBox("Logical Alphabet (LA)", this);
   auto* lsaRow = new QHBoxLayout(gbLSA);
-  BtnLoadLSA = Button(gbLSA, "Load...", "BtnLoadLSA");
-  ebLSA = ReadOnly(gbLSA, "ebLSA");
-  ebLSASize = ReadOnly(gbLSA, "ebLSASize");
+  BtnLoadLSA = speller::NamedButton(gbLSA, "Load...", "BtnLoadLSA");
+  ebLSA = speller::ReadOnlyBox(gbLSA, "ebLSA");
+  ebLSASize = speller::ReadOnlyBox(gbLSA, "ebLSASize");
   ebLSASize->setMaximumWidth(60);
   lsaRow->addWidget(BtnLoadLSA);
   lsaRow->addWidget(ebLSA, 1);
@@ -84,10 +69,10 @@ TMainFormConfusionMatrix::TMainFormConfusionMatrix(QWidget* owner) : QDialog(own
   lbMatrixGenerators = new QListWidget(gen);
   lbMatrixGenerators->setObjectName("lbMatrixGenerators");
   lbMatrixGenerators->setEnabled(false);
-  BitBtnEdit = Button(gen, "Setup...", "BitBtnEdit", false);
+  BitBtnEdit = speller::NamedButton(gen, "Setup...", "BitBtnEdit", false);
   CBAdjustTrials = new QCheckBox("Adjust Trials  Number (try to have exact percentages)", gen);
   CBAdjustTrials->setObjectName("CBAdjustTrials");
-  BitBtnGenerate = Button(gen, "Generate", "BitBtnGenerate", false);
+  BitBtnGenerate = speller::NamedButton(gen, "Generate", "BitBtnGenerate", false);
   genLayout->addWidget(lbMatrixGenerators, 0, 0, 3, 1);
   genLayout->addWidget(BitBtnEdit, 0, 1);
   genLayout->addWidget(BitBtnGenerate, 1, 1);
@@ -97,9 +82,9 @@ TMainFormConfusionMatrix::TMainFormConfusionMatrix(QWidget* owner) : QDialog(own
   auto* side = new QVBoxLayout;
   auto* figures = new QGridLayout;
   Label1 = new QLabel("Mutual Information", this);
-  ebMutualInformation = ReadOnly(this, "ebMutualInformation");
+  ebMutualInformation = speller::ReadOnlyBox(this, "ebMutualInformation");
   Label2 = new QLabel("Efficiency (ESC)", this);
-  ebEfficiency = ReadOnly(this, "ebEfficiency");
+  ebEfficiency = speller::ReadOnlyBox(this, "ebEfficiency");
   Label2->hide();
   ebEfficiency->hide();
   figures->addWidget(Label1, 0, 0);
@@ -107,21 +92,16 @@ TMainFormConfusionMatrix::TMainFormConfusionMatrix(QWidget* owner) : QDialog(own
   figures->addWidget(Label2, 1, 0);
   figures->addWidget(ebEfficiency, 1, 1);
   side->addLayout(figures);
-  BitBtnModify = Button(this, "ECM Manual Editor...", "BitBtnModify", false);
-  BtnView = Button(this, "ECM View/Metrics...", "BtnView", false);
-  BitBtnSaveConfusionMat = Button(this, "ECM Save...", "BitBtnSaveConfusionMat", false);
-  BtnLoadECM = Button(this, "Load ECM...", "BtnLoadECM");
+  BitBtnModify = speller::NamedButton(this, "ECM Manual Editor...", "BitBtnModify", false);
+  BtnView = speller::NamedButton(this, "ECM View/Metrics...", "BtnView", false);
+  BitBtnSaveConfusionMat = speller::NamedButton(this, "ECM Save...", "BitBtnSaveConfusionMat", false);
+  BtnLoadECM = speller::NamedButton(this, "Load ECM...", "BtnLoadECM");
   for (QPushButton* b : {BitBtnModify, BtnView, BitBtnSaveConfusionMat, BtnLoadECM}) side->addWidget(b);
   side->addStretch(1);
   middle->addLayout(side);
   root->addLayout(middle, 1);
 
-  auto* bottom = new QHBoxLayout;
-  BitBtn1 = Button(this, "Close", "BitBtn1");
-  lblVersion = toolkit::MakeVersionLabel(this);
-  bottom->addWidget(BitBtn1);
-  bottom->addWidget(lblVersion, 1);
-  root->addLayout(bottom);
+  lblVersion = speller::AddCloseBar(this, root, BitBtn1, "BitBtn1");
 
   connect(BtnLoadLSA, &QPushButton::clicked, this, [this] { BtnLoadLSAClick(); });
   connect(BtnLoadECM, &QPushButton::clicked, this, [this] { BtnLoadECMClick(); });
@@ -130,7 +110,6 @@ TMainFormConfusionMatrix::TMainFormConfusionMatrix(QWidget* owner) : QDialog(own
   connect(BitBtnModify, &QPushButton::clicked, this, [this] { BitBtnModifyClick(); });
   connect(BtnView, &QPushButton::clicked, this, [this] { BtnViewClick(); });
   connect(BitBtnSaveConfusionMat, &QPushButton::clicked, this, [this] { BitBtnSaveConfusionMatClick(); });
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(lbMatrixGenerators, &QListWidget::itemClicked, this, [this] { UpdateButtons(); });
   connect(lbMatrixGenerators, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
   connect(lbMatrixGenerators, &QListWidget::itemDoubleClicked, this, [this] { BitBtnGenerateClick(); });
@@ -217,13 +196,7 @@ void TMainFormConfusionMatrix::UpdateButtons() {
 
 bool TMainFormConfusionMatrix::ChooseOpen(const char* caption, const QStringList& filters,
                                           std::string& path) {
-  if (m_open) return m_open(path);
-  QFileDialog dialog(this, caption, Q(QexAppFolder("Rodi").GetFolder()));
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters(filters);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  path = dialog.selectedFiles().front().toStdString();
-  return true;
+  return m_open ? m_open(path) : speller::ChooseOpenFile(this, caption, filters, path);
 }
 
 void TMainFormConfusionMatrix::BtnLoadLSAClick() {
@@ -347,17 +320,9 @@ void TMainFormConfusionMatrix::BitBtnSaveConfusionMatClick() {
       (lsa ? lsa->GetName() : std::string()) + (g ? g->m_name : std::string()) + "-" + e + i;
   m_ecm.SetName(m_ecm.GetName() + "-" + e + "-" + i);
   std::string path;
-  if (m_save) {
-    if (!m_save(proposed, path)) return;
-  } else {
-    QFileDialog dialog(this, "ECM Save", Q(QexAppFolder("Rodi").GetFolder()));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({"Confusion Matrix (*.cm)", "All Files (*)"});
-    dialog.setDefaultSuffix("cm");
-    dialog.selectFile(Q(proposed));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    path = dialog.selectedFiles().front().toStdString();
-  }
+  if (m_save ? !m_save(proposed, path)
+             : !speller::ChooseSaveFile(this, "ECM Save", {"Confusion Matrix (*.cm)", "All Files (*)"}, "cm",
+                                        proposed, path))
+    return;
   if (!m_ecm.Write(path.c_str())) Warn("ECM Save", "The matrix could not be written to " + path + ".");
 }

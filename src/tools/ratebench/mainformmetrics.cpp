@@ -30,6 +30,7 @@
 #include "tools/speller/alphabetline.h"
 #include "tools/speller/confusionmatform.h"
 #include "tools/speller/countgrid.h"
+#include "tools/speller/toolwidgets.h"
 
 namespace {
 
@@ -42,29 +43,14 @@ QIcon Square(const QColor& colour) {
   return QIcon(p);
 }
 
-QLineEdit* ReadOnly(QWidget* parent, const char* name, int width = 0) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setReadOnly(true);
-  if (width) e->setMaximumWidth(width);
-  return e;
-}
-
-QPushButton* Button(QWidget* parent, const char* caption, const char* name, bool enabled = true) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setEnabled(enabled);
-  return b;
-}
-
 // A group with the alphabet line, its size and an "Edit..." button.
 QGroupBox* AlphabetGroup(QWidget* parent, const char* title, QLineEdit*& line, const char* lineName,
                          QLineEdit*& size, const char* sizeName, QPushButton*& edit, const char* editName) {
   auto* box = new QGroupBox(title, parent);
   auto* row = new QHBoxLayout(box);
-  line = ReadOnly(box, lineName);
-  size = ReadOnly(box, sizeName, 50);
-  edit = Button(box, "Edit...", editName);
+  line = speller::ReadOnlyBox(box, lineName);
+  size = speller::ReadOnlyBox(box, sizeName, 50);
+  edit = speller::NamedButton(box, "Edit...", editName);
   row->addWidget(line, 1);
   row->addWidget(new QLabel("Size", box));
   row->addWidget(size);
@@ -82,7 +68,7 @@ TFormMetrics::TFormMetrics(QWidget* owner) : QDialog(owner) {
   auto* root = new QVBoxLayout(this);
 
   auto* top = new QHBoxLayout;
-  BtnLoadECM = Button(this, "ECM Load...", "BtnLoadECM");
+  BtnLoadECM = speller::NamedButton(this, "ECM Load...", "BtnLoadECM");
   top->addWidget(BtnLoadECM);
   top->addStretch(1);
   top->addWidget(new QLabel("Threshold (p-value)", this));
@@ -110,9 +96,9 @@ TFormMetrics::TFormMetrics(QWidget* owner) : QDialog(owner) {
   root->addLayout(middle, 1);
 
   auto* buttons = new QHBoxLayout;
-  Button1 = Button(this, "Copy To Clipboard", "Button1");
-  BtnView = Button(this, "ECM View/Metrics...", "BtnView", false);
-  BitBtnSaveConfusionMat = Button(this, "ECM Save...", "BitBtnSaveConfusionMat", false);
+  Button1 = speller::NamedButton(this, "Copy To Clipboard", "Button1");
+  BtnView = speller::NamedButton(this, "ECM View/Metrics...", "BtnView", false);
+  BitBtnSaveConfusionMat = speller::NamedButton(this, "ECM Save...", "BitBtnSaveConfusionMat", false);
   for (QPushButton* b : {Button1, BtnView, BitBtnSaveConfusionMat}) buttons->addWidget(b);
   buttons->addStretch(1);
   root->addLayout(buttons);
@@ -122,12 +108,7 @@ TFormMetrics::TFormMetrics(QWidget* owner) : QDialog(owner) {
   root->addWidget(AlphabetGroup(this, "Semantic Alphabet (SA)", ebSSA, "ebSSA", ebSSASize, "ebSSASize",
                                 BitBtn5, "BitBtn5"));
 
-  auto* bottom = new QHBoxLayout;
-  BitBtn1 = Button(this, "Close", "BitBtn1");
-  lblVersion = toolkit::MakeVersionLabel(this);
-  bottom->addWidget(BitBtn1);
-  bottom->addWidget(lblVersion, 1);
-  root->addLayout(bottom);
+  lblVersion = speller::AddCloseBar(this, root, BitBtn1, "BitBtn1");
 
   connect(BtnLoadECM, &QPushButton::clicked, this, [this] { BtnLoadECMClick(); });
   connect(leThreshold, &QLineEdit::textChanged, this, [this] { leThresholdChange(); });
@@ -139,7 +120,6 @@ TFormMetrics::TFormMetrics(QWidget* owner) : QDialog(owner) {
   connect(BitBtnSaveConfusionMat, &QPushButton::clicked, this, [this] { BitBtnSaveConfusionMatClick(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { EditAlphabet(m_lsa.get()); });
   connect(BitBtn5, &QPushButton::clicked, this, [this] { EditAlphabet(m_ssa.get()); });
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   resize(900, 600);
 }
 
@@ -352,17 +332,10 @@ void TFormMetrics::UpdateSSA() {
 
 void TFormMetrics::BitBtnSaveConfusionMatClick() {
   std::string path;
-  if (m_save) {
-    if (!m_save(path)) return;
-  } else {
-    QFileDialog dialog(this, "ECM Save", Q(QexAppFolder("Rodi").GetFolder()));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({"Confusion Matrix (*.cm)", "All Files (*)"});
-    dialog.setDefaultSuffix("cm");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    path = dialog.selectedFiles().front().toStdString();
-  }
+  if (m_save ? !m_save(path)
+             : !speller::ChooseSaveFile(this, "ECM Save", {"Confusion Matrix (*.cm)", "All Files (*)"}, "cm",
+                                        std::string(), path))
+    return;
   if (!m_ecm.Write(path.c_str()))
     toolkit::ShowMessage(this, "ECM Save", "The matrix could not be written to " + path + ".",
                          platform::BoxIcon::Warning);

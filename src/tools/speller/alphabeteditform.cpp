@@ -1,6 +1,5 @@
 #include "tools/speller/alphabeteditform.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,9 +14,9 @@
 #include <set>
 
 #include "platform/vxengine/alphabet.h"
-#include "syscore/filepath.h"
 #include "tools/common/messages.h"
 #include "tools/common/numbertext.h"
+#include "tools/speller/toolwidgets.h"
 
 namespace {
 
@@ -188,19 +187,14 @@ bool TFormEditAlphabet::BitBtnSaveClick() {
     return false;
   }
   std::string path;
-  if (m_chooser) {
-    if (!m_chooser(path)) return false;
-  } else {
-    const bool semantic = IsSemantic();
-    QFileDialog dialog(this, caption, Q(QexAppFolder("Rodi").GetFolder()));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(semantic ? QStringList{"Semantic Alphabet (*.abs)", "All Files (*)"}
-                                   : QStringList{"Logical Alphabet (*.abl)", "All Files (*)"});
-    dialog.setDefaultSuffix(semantic ? "abs" : "abl");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = dialog.selectedFiles().front().toStdString();
-  }
+  const bool semantic = IsSemantic();
+  if (m_chooser
+          ? !m_chooser(path)
+          : !speller::ChooseSaveFile(this, caption,
+                                     semantic ? QStringList{"Semantic Alphabet (*.abs)", "All Files (*)"}
+                                              : QStringList{"Logical Alphabet (*.abl)", "All Files (*)"},
+                                     semantic ? "abs" : "abl", std::string(), path))
+    return false;
   Rebuild(*m_alphabet, why);
   if (!m_alphabet->Write(path.c_str())) {
     toolkit::ShowMessage(this, caption, "The alphabet could not be written to " + path + ".",
