@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "tools/ratebench/kestrindecision.h"
 #include "tools/ratebench/mainformmetrics.h"
 
 namespace {
@@ -165,4 +169,13 @@ TEST_F(RateBench, DecisionLogsAskForTheRuleOnceAndReportRepetitions) {
   EXPECT_EQ(form.LoadFiles({log}, TFormMetrics::ReaderKestrin), -1);
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(form.GetECM().GetMatrix()[0][0], 2);
+}
+
+TEST(DecisionRuleDialog, ListsTheRulesAndStartsOnColumns) {
+  TFormKestrinSelectDecision dialog(nullptr, {"LDA", "SWLDA"});
+  EXPECT_EQ(dialog.windowTitle().toStdString(), "Select Decision Rule");
+  EXPECT_EQ(dialog.lbRule->count(), 2);
+  EXPECT_TRUE(dialog.lbRule->selectedItems().isEmpty());
+  EXPECT_EQ(dialog.rgRC->checkedId(), 1);
+  EXPECT_FALSE(dialog.CBBinary->isChecked());
 }

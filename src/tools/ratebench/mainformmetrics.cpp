@@ -181,8 +181,9 @@ int TFormMetrics::ReadOne(const std::string& path, int filterIndex, ratebench::K
       pick = [this](const std::vector<std::string>& rules, ratebench::KestrinChoice& c) {
         TFormKestrinSelectDecision dialog(this, rules);
         if (dialog.exec() != QDialog::Accepted) return int(ratebench::kRuleCancelled);
-        if (!dialog.lbRule->currentItem()) return int(ratebench::kNoRuleChosen);
-        c.rule = dialog.lbRule->currentItem()->text().toStdString();
+        const QList<QListWidgetItem*> chosen = dialog.lbRule->selectedItems();
+        if (chosen.isEmpty()) return int(ratebench::kNoRuleChosen);
+        c.rule = chosen.front()->text().toStdString();
         c.binary = dialog.CBBinary->isChecked();
         c.rowCol = dialog.rgRC->checkedId() + 1;
         return 0;
