@@ -26,16 +26,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // The numpy reference's recording with an "Artefact" and a "calibration" stretch.
-qextest::SyntheticSpec FormSpec() {
-  qextest::SyntheticSpec spec = P300Spec();
+qextest::SyntheticSpec FormSpec(int sensors = 2) {
+  qextest::SyntheticSpec spec = P300Spec(sensors);
   spec.events.push_back(State("Artefact", 7000, 7100));
   spec.events.push_back(State("calibration", 7200, 7300));
   return spec;
 }
 
 struct Fixture {
-  explicit Fixture(std::string const& name = "s01.syn") : dir(qextest::MakeTempDir("erpform")) {
-    rec = std::make_unique<qextest::SyntheticRecording>(FormSpec());
+  explicit Fixture(std::string const& name = "s01.syn", int sensors = 2)
+      : dir(qextest::MakeTempDir("erpform")) {
+    rec = std::make_unique<qextest::SyntheticRecording>(FormSpec(sensors));
     EXPECT_EQ(rec->Open(dir + "/" + name), 0);
     rec->GetEvMgr()->SetEventsSR(rec->GetSR());
   }
@@ -260,4 +261,93 @@ TEST(ClassifyErp, ExportNamesStayInsideTheRecordingsFolder) {
   EXPECT_FALSE(fs::exists(f.dir + "/x.bin"));
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_NE(boxes.boxes.back().text.find("not written"), std::string::npos);
+}
+
+TEST(ClassifyErpValidation, FoldsAreDrawnPerTrial) {
+  EXPECT_EQ(TFormClassifyErp::FoldTemplate(10, 2), std::vector<int>({0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(TFormClassifyErp::FoldTemplate(3, 2), std::vector<int>({0, 0, 1}));
+
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  UseEncoder(form, Speller());
+  AddClassifier(form, "Null");
+  form.rbAutomatic->click();
+  EXPECT_TRUE(form.BtnAutoTrainTest->isEnabled());
+  EXPECT_FALSE(form.BitBtnManualTrain->isEnabled());
+  form.m_Validation.nIterToUse = 0;
+  form.m_Validation.nFolds = 3;
+  form.m_Validation.bRnd = false;
+  form.m_Validation.m_enAutoMode = 1;  // one fold tested, the others trained
+  UseAllIterations(form);
+  form.BtnAutoTrainTestClick();
+  // Each trial is tested once, as one group: three results.
+  EXPECT_EQ(form.panel->m_Results.size(), 3u);
+  std::map<XSingleEvent*, std::set<int>> folds;
+  for (FlashRecord const& r : form.m_DataSet.allAverages.records) folds[r.asked].insert(r.fold);
+  ASSERT_EQ(folds.size(), 3u);
+  std::set<int> used;
+  for (auto const& entry : folds) {
+    EXPECT_EQ(entry.second.size(), 1u);
+    used.insert(*entry.second.begin());
+  }
+  EXPECT_EQ(used, std::set<int>({0, 1, 2}));
+
+  // Random folds repeat from run to run.
+  form.m_Validation.bRnd = true;
+  form.m_Validation.nIter = 1;
+  form.m_Validation.nFolds = 2;
+  form.BtnAutoTrainTestClick();
+  std::vector<int> first;
+  for (FlashRecord const& r : form.m_DataSet.allAverages.records) first.push_back(r.fold);
+  form.BtnAutoTrainTestClick();
+  std::vector<int> second;
+  for (FlashRecord const& r : form.m_DataSet.allAverages.records) second.push_back(r.fold);
+  EXPECT_EQ(first, second);
+}
+
+TEST(ClassifyErpValidation, SlidingWindowsAndSensorSetsWriteTheirFiles) {
+  qextest::BoxRecorder boxes;
+  Fixture f("s01.syn", 6);
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  UseEncoder(form, Speller());
+  AddClassifier(form, "Null");
+  std::list<SensorType const*> sensors;  // the recorded EEG sensors, not the computed ones
+  ASSERT_EQ(form.GetSelectedSensors(sensors), 6);
+  form.rbAutomatic->click();
+  form.udBegin->setValue(0);
+  form.udEnd->setValue(203);
+  form.udDecimation->setValue(12);
+  ValidationParams& v = form.m_Validation;
+  v.nIterToUse = 0;
+  v.nFolds = 2;
+  v.bRnd = false;
+  v.bSaveValidation = true;
+  v.nSWSteps = 3;
+  v.nSWOffsetInc = 32;
+  v.bCombinationMode = true;
+  v.nCombinationK = 4;
+  UseAllIterations(form);
+  form.BtnAutoTrainTestClick();
+  // Windows 0..203, 32..235 and 64..267 samples: one file each.
+  for (char const* window : {"_0-793-", "_125-918-", "_250-1043-"}) {
+    std::string found;
+    for (auto const& e : fs::directory_iterator(f.dir))
+      if (e.path().filename().string().find(window) != std::string::npos &&
+          e.path().string().ends_with("_V.txt"))
+        found = e.path().string();
+    ASSERT_FALSE(found.empty()) << window;
+    const std::string text = qextest::ReadFile(found);
+    const std::string header = text.substr(0, text.find('\n'));
+    int groups = 0;
+    for (std::size_t at = header.find("\tSensor\tX\tY"); at != std::string::npos;
+         at = header.find("\tSensor\tX\tY", at + 1))
+      ++groups;
+    EXPECT_EQ(groups, 4);
+    // 15 sets of 4 of the 6 sensors, one row each for the one classifier.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16) << window;
+  }
+  // The matrix dumps sit beside the validation files.
+  EXPECT_TRUE(fs::equivalent(form.lastDumpFolder, f.dir));
+  EXPECT_TRUE(fs::exists(f.dir + "/m_FSNowDecAvg_Test_X.txt"));
 }

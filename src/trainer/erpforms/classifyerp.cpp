@@ -25,6 +25,7 @@
 
 #include "formkit/codingform.h"
 #include "platform/os/muldiv.h"
+#include "platform/os/random.h"
 #include "platform/vxengine/corrector.h"
 #include "platform/vxengine/encoder.h"
 #include "syscore/filepath.h"
@@ -336,10 +337,7 @@ void TFormClassifyErp::BuildControls() {
                        m_Recording ? static_cast<int>(m_Recording->GetSR()) : 0);
     form.exec();
   });
-  connect(BtnAutoTrainTest, &QPushButton::clicked, this, [this] {
-    toolkit::ShowMessage(this, "Automatic Training/Testing",
-                         "The automatic validation of evoked responses is not available in this version.");
-  });
+  connect(BtnAutoTrainTest, &QPushButton::clicked, this, &TFormClassifyErp::BtnAutoTrainTestClick);
   connect(BtnMore, &QToolButton::toggled, this, [this](bool on) {
     MorePanel->setVisible(on);
     BtnMore->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
@@ -1101,4 +1099,289 @@ void TFormClassifyErp::ExportDataSet() {
   std::error_code ec;
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   if (WriteDataSet(path, filter) != 0) ResultFileReport(this).Failed(path);
+}
+
+// ---------------------------------------------------------------------------
+// Automatic validation.
+
+std::vector<int> TFormClassifyErp::FoldTemplate(int trials, int folds) {
+  std::vector<int> out(static_cast<std::size_t>(std::max(0, trials)));
+  for (int i = 0; i < trials; ++i)
+    out[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<long long>(i) * folds / trials);
+  return out;
+}
+
+namespace {
+
+std::string ResultBaseName(FileInfo const* rec, ErpDataSetInfo const& set,
+                           std::vector<std::string> const& labels,
+                           std::list<Vx::ClassifierBase*> const& classifiers, ValidationParams const& v) {
+  FilePath path(rec->GetMainFileName().c_str());
+  const int rate = static_cast<int>(rec->GetSR());
+  std::string name = std::string(path.GetFolder()) + path.GetFile() + "_";
+  std::string tail = std::to_string(MulDiv(set.TrgOffsetBeg, 1000, rate)) + "-" +
+                     std::to_string(MulDiv(set.TrgOffsetEnd, 1000, rate));
+  for (std::string const& l : labels) tail += "-" + l;
+  for (Vx::ClassifierBase* c : classifiers) tail += "_" + c->GetShortName();
+  if (v.bCombinationMode) tail += "_K" + std::to_string(v.nCombinationK);
+  // Labels and names come from the recording and the plug-ins: one component.
+  return name + SafeNameComponent(tail);
+}
+
+std::string AskResultFile(QWidget* owner, char const* title) {
+  QFileDialog dialog(owner, title);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter("Text File (*.txt)");
+  dialog.setDefaultSuffix("txt");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
+}
+
+}  // namespace
+
+std::string TFormClassifyErp::GetAndPrepareValidationFileName(std::list<SensorType const*> const& sensors) {
+  TypeList triggers;
+  GetSelectedEvT(lvTriggers, triggers);
+  std::vector<std::string> labels;
+  for (XEventType* t : triggers) labels.push_back(t->GetLabel());
+  const std::string name =
+      m_Validation.bAutoNamingScheme
+          ? ResultBaseName(m_Recording, m_DataSet, labels, panel->m_Classifiers, m_Validation) + "_V.txt"
+          : AskResultFile(this, "Validations Results File Name");
+  if (!name.empty() && !FileHasLine(name) && !AppendToFile(name, ValidationHeader(sensors, true)))
+    ResultFileReport(this).Failed(name);
+  return name;
+}
+
+std::string TFormClassifyErp::GetAndPrepareClassificationFileName() {
+  TypeList triggers;
+  GetSelectedEvT(lvTriggers, triggers);
+  std::vector<std::string> labels;
+  for (XEventType* t : triggers) labels.push_back(t->GetLabel());
+  const std::string name =
+      m_Validation.bAutoNamingScheme
+          ? ResultBaseName(m_Recording, m_DataSet, labels, panel->m_Classifiers, m_Validation) + "_C.txt"
+          : AskResultFile(this, "Classifications Results File Name");
+  if (name.empty() || FileHasLine(name)) return name;
+  std::set<std::string> flashes;
+  for (FlashRecord const& r : m_DataSet.nowAverages.records)
+    if (r.trigger) flashes.insert(r.trigger->GetName());
+  std::string header = "Sensors\tAskedSS\tAskedLS";
+  for (Vx::ClassifierBase* c : panel->m_Classifiers) {
+    std::ostringstream info;
+    c->GetInfo(info);
+    header += "\t" + info.str();
+    for (std::string const& f : flashes) header += "\t" + f;
+  }
+  if (!AppendToFile(name, header)) ResultFileReport(this).Failed(name);
+  return name;
+}
+
+void TFormClassifyErp::BtnAutoTrainTestClick() {
+  std::string message;
+  if (CheckValidSelection(message)) {
+    toolkit::ShowMessage(this, "Error", message, platform::BoxIcon::Critical);
+    return;
+  }
+  m_DataSet.Reset();
+  if (!m_Encoder) return;
+  const Choices choices = ReadChoices();
+  m_DataSet.SetIterToUse(m_Validation.nIterToUse);
+  CopyIterationFlags();
+  GetAskedAndTriggers(true);
+  m_DataSet.GetAskedTrgList().SelectAll();
+  panel->SetIterToUse(m_Validation.nIterToUse);
+  panel->ResetClassifiersResults();
+  // Fresh matrices, named for the form, for every sensor set.
+  const std::map<Vx::ClassifierBase*, Vx::ConfusionMatrix> blank = panel->m_ECMs;
+  const ValidationParams v = m_Validation;
+  const bool binary = CBBinaryMode->isChecked();
+  const std::list<Vx::ClassifierBase*> classifiers = panel->m_Classifiers;
+  std::list<SensorSet> sets;
+  GetListOfSensorsList(choices.sensors, v, sets);
+
+  struct Written {
+    std::string file;
+    SensorSet sensors;
+    std::map<Vx::ClassifierBase*, Vx::ConfusionMatrix> matrices;
+  };
+  std::vector<Written> rows;
+  std::vector<std::string> validationFiles;
+  std::list<Vx::ClassifierResult> results;
+  std::map<Vx::ClassifierBase*, Vx::ConfusionMatrix> last = blank;
+  std::vector<std::string> failures;
+  toolkit::LineSink memo = [this](std::string const& line) { panel->Memo1->appendPlainText(Q(line)); };
+
+  for (int step = 0; step < std::max(1, v.nSWSteps); ++step) {
+    Choices shifted = choices;
+    shifted.begin += step * v.nSWOffsetInc;
+    shifted.end += step * v.nSWOffsetInc;
+    // Load and prepare the window, then name its files (they carry its offsets).
+    int prepared = 0;
+    toolkit::RunJob(
+        this, "Preparing data",
+        [&](toolkit::JobContext& job) { return prepared = PrepareData(true, shifted, job.Reporter()); },
+        memo);
+    if (m_DataSet.allAverages.GetRowCount() == 0) {
+      failures.push_back("No averages for the window " + std::to_string(shifted.begin) + ".." +
+                         std::to_string(shifted.end));
+      continue;
+    }
+    const std::string validation =
+        v.bSaveValidation ? GetAndPrepareValidationFileName(sets.front()) : std::string();
+    if (v.bSaveClassification) GetAndPrepareClassificationFileName();
+    if (!validation.empty()) validationFiles.push_back(validation);
+    const std::string dumps = validation.empty()
+                                  ? std::string(FilePath(m_Recording->GetMainFileName().c_str()).GetFolder())
+                                  : std::string(FilePath(validation.c_str()).GetFolder());
+    lastDumpFolder = dumps;
+
+    int outcome = 0;
+    toolkit::RunJob(
+        this, "Automatic Training/Testing",
+        [&](toolkit::JobContext& job) {
+          ClassifierProgress* progress = job.Reporter();
+          AskedTrgList& list = m_DataSet.GetAskedTrgList();
+          FeatureMatrix& all = m_DataSet.allAverages;
+          // The folds are drawn per trial, so that no trial's averages are
+          // both trained and tested in one fold.
+          std::vector<XSingleEvent*> trials;
+          for (FlashRecord const& r : all.records)
+            if (r.asked && list.IsAskedSelected(r.asked) &&
+                std::find(trials.begin(), trials.end(), r.asked) == trials.end())
+              trials.push_back(r.asked);
+          std::vector<int> folds = FoldTemplate(static_cast<int>(trials.size()), v.nFolds);
+          auto assign = [&all, &trials, &folds]() {
+            for (FlashRecord& r : all.records) {
+              auto it = std::find(trials.begin(), trials.end(), r.asked);
+              r.fold = it == trials.end() ? -1 : folds[static_cast<std::size_t>(it - trials.begin())];
+            }
+          };
+          if (!v.bRnd) assign();
+          // Every run draws the same shuffles.
+          platform::Random random(1);
+          const int randomizations = v.bRnd ? std::max(0, v.nIter) : 1;
+          unsigned long done = 0;
+          const unsigned long total =
+              static_cast<unsigned long>(sets.size()) *
+              static_cast<unsigned long>(std::max(1, randomizations * std::max(0, v.nFolds)));
+          for (SensorSet const& S : sets) {
+            std::map<Vx::ClassifierBase*, Vx::ConfusionMatrix> matrices = blank;
+            for (int rnd = 0; rnd < randomizations && !job.StopRequested(); ++rnd) {
+              if (v.bRnd) {
+                for (std::size_t p = 1; p < folds.size(); ++p)
+                  std::swap(folds[p], folds[static_cast<std::size_t>(random.Below(static_cast<int>(p) + 1))]);
+                assign();
+              }
+              for (int f = 0; f < v.nFolds && !job.StopRequested(); ++f) {
+                std::vector<int> train, test;
+                for (int i = 0; i < all.GetRowCount(); ++i) {
+                  FlashRecord const& r = all.records[static_cast<std::size_t>(i)];
+                  if (!list.IsAskedSelected(r.asked)) continue;
+                  ((r.fold == f) == (v.m_enAutoMode == 0) ? train : test).push_back(i);
+                }
+                m_DataSet.SetSensors(S);
+                if (m_DataSet.AllocateNow(static_cast<int>(train.size()))) return outcome = -52;
+                FeatureMatrix& now = m_DataSet.nowAverages;
+                for (std::size_t n = 0; n < train.size(); ++n) {
+                  for (SensorType const* s : S)
+                    if (FeatureBlock const* src = all.Block(s))
+                      std::copy(src->Row(train[n]), src->Row(train[n]) + src->cols,
+                                now.Block(s)->Row(static_cast<int>(n)));
+                  now.records[n] = all.records[static_cast<std::size_t>(train[n])];
+                }
+                progress->Report("Preparing data...");
+                progress->Report("Selected " + std::to_string(train.size()) + " averages (" +
+                                 std::to_string(all.GetFeatureCount(S)) + " features) for NOW");
+                for (Vx::ClassifierBase* c : classifiers) {
+                  const auto t0 = std::chrono::steady_clock::now();
+                  c->SetBinaryMode(binary);
+                  m_DataSet.WriteText(dumps + "m_FSAllDecAvg_Train.txt", all, true, true);
+                  m_DataSet.WriteText(dumps + "m_FSNowDecAvg_Train.txt", now, true, true);
+                  std::vector<int> labels;
+                  EasyMat<float> data(train.size(), static_cast<std::size_t>(now.GetFeatureCount(S)));
+                  std::vector<double> row;
+                  for (int i = 0; i < now.GetRowCount(); ++i) {
+                    labels.push_back(now.records[static_cast<std::size_t>(i)].label);
+                    now.GetRow(row, S, i);
+                    for (std::size_t k = 0; k < row.size() && k < data[i].size(); ++k)
+                      data[i][k] = static_cast<float>(row[k]);
+                  }
+                  std::list<std::string> names;
+                  c->Train(data, labels, progress, names);
+                  std::ostringstream elapsed;
+                  elapsed << "Elapsed time: "
+                          << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                  progress->Report(elapsed.str());
+                }
+                m_DataSet.Trained = true;
+                if (m_DataSet.AllocateNow(static_cast<int>(test.size()))) return outcome = -52;
+                std::set<XSingleEvent*> tested;
+                for (std::size_t t = 0; t < test.size(); ++t) {
+                  for (SensorType const* s : S)
+                    if (FeatureBlock const* src = all.Block(s))
+                      std::copy(src->Row(test[t]), src->Row(test[t]) + src->cols,
+                                now.Block(s)->Row(static_cast<int>(t)));
+                  now.records[t] = all.records[static_cast<std::size_t>(test[t])];
+                  tested.insert(now.records[t].asked);
+                }
+                EventList selected;
+                list.GetSelectedAsked(selected);
+                list.DeselectAll();
+                m_DataSet.WriteText(dumps + "m_FSAllDecAvg_Test.txt", all, true, true);
+                m_DataSet.WriteText(dumps + "m_FSNowDecAvg_Test.txt", now, true, true);
+                for (XSingleEvent* a : tested) {
+                  list.SetAskedSelected(a, true);
+                  progress->Report(a->GetName());
+                  Choices c2 = shifted;
+                  c2.sensors = S;
+                  m_DataSet.SetSensors(S);
+                  m_DataSet.TrgOffsetBeg = c2.begin;
+                  m_DataSet.TrgOffsetEnd = c2.end;
+                  if (m_DataSet.PrepareNow(progress) == 0)
+                    for (Vx::ClassifierBase* c : classifiers) {
+                      std::list<Vx::ClassifierResult> one;
+                      ClassifyOne(m_DataSet, a, c, one);
+                      for (Vx::ClassifierResult const& r : one) {
+                        matrices[r.classifier].TableInc(r.asked, r.classified);
+                        if (!v.bSaveMemory) results.push_back(r);
+                      }
+                    }
+                  list.SetAskedSelected(a, false);
+                }
+                for (XSingleEvent* a : selected) list.SetAskedSelected(a, true);
+                job.Progress(++done, total);
+              }
+            }
+            if (!validation.empty()) rows.push_back({validation, S, matrices});
+            last = matrices;
+          }
+          return 0;
+        },
+        memo);
+    if (outcome == -52)
+      failures.push_back("A matrix cannot be sized (-52): the validation of the window " +
+                         std::to_string(shifted.begin) + ".." + std::to_string(shifted.end) + " stopped.");
+  }
+
+  ResultFileReport report(this);
+  ValidationContext context;
+  context.encoder = m_Encoder;
+  context.control = &panel->m_ControlInterface;
+  context.erpForm = true;
+  context.nIterToUse = v.nIterToUse;
+  for (Written& w : rows) WriteValidationResults(w.file, classifiers, w.sensors, w.matrices, context, report);
+  for (std::string const& file : validationFiles)
+    if (!AppendToFile(file, "\n")) report.Failed(file);
+  panel->m_ECMs = last;
+  for (Vx::ClassifierResult& r : results) {
+    panel->m_Results.push_back(r);
+    panel->UpdateResults(panel->m_Results.back());
+  }
+  panel->UpdateClassifiersResults();
+  UpdateControls();
+  for (std::string const& f : failures) {
+    panel->Memo1->appendPlainText(Q(f));
+    toolkit::ShowMessage(this, "Automatic Training/Testing", f, platform::BoxIcon::Warning);
+  }
 }

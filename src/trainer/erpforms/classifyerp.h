@@ -84,6 +84,19 @@ class TFormClassifyErp : public QDialog {
   int WriteDataSet(std::string const& path, int filterIndex);
   void ExportDataSet();
 
+  // Automatic validation over folds, randomizations, sensor sets and sliding
+  // windows (through the job runner).
+  void BtnAutoTrainTestClick();
+  // The folds of the selected trials: trial i of m gets i * folds / m; every
+  // average of a trial goes with its trial.
+  static std::vector<int> FoldTemplate(int trials, int folds);
+  // The validation ("_V.txt") or classification ("_C.txt") file of the present
+  // window, its header written when the file has no line yet; empty when none.
+  std::string GetAndPrepareValidationFileName(std::list<SensorType const*> const& sensors);
+  std::string GetAndPrepareClassificationFileName();
+  // The folder of the feature-matrix dumps of the last validation.
+  std::string lastDumpFolder;
+
   void BitBtnSelectEventsClick();
   void BitBtnEncoderLoadClick();
   void BitBtnEncoderViewClick();
