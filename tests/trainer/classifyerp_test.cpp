@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "syscore/user.h"
+#include "tracecore/xmlside.h"
 #include "trainer/classifierpanel.h"
 
 using namespace erpfixture;
@@ -350,4 +352,28 @@ TEST(ClassifyErpValidation, SlidingWindowsAndSensorSetsWriteTheirFiles) {
   // The matrix dumps sit beside the validation files.
   EXPECT_TRUE(fs::equivalent(form.lastDumpFolder, f.dir));
   EXPECT_TRUE(fs::exists(f.dir + "/m_FSNowDecAvg_Test_X.txt"));
+}
+
+TEST(ClassifyErp, EncodersStoredWithTheRecording) {
+  Fixture f;
+  ZizoderezHelper* helper = f.rec->GetHelper();
+  ASSERT_NE(helper, nullptr);
+  pugi::xml_document doc;
+  for (char const* name : {"", "Rows", "Columns"}) {
+    pugi::xml_node node = doc.append_child("Encoder");
+    Speller()->WriteXML(node);
+    node.remove_attribute("name");                    // a recording header names it "Name"
+    if (*name) node.append_attribute("Name") = name;  // the first has none: skipped
+    helper->AddMoreInfoFromPath({"R2731", "ControlInterface"}, node, false);
+  }
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  ASSERT_EQ(form.m_Encoders.size(), 2u);
+  EXPECT_EQ(form.cblEncoder->count(), 2);
+  EXPECT_EQ(form.cblEncoder->currentText(), "Rows");
+  EXPECT_EQ(form.m_Encoder, form.m_Encoders.front().get());
+  EXPECT_TRUE(form.m_Encoder->CanEncode());
+  EXPECT_EQ(form.lvAsked->topLevelItemCount(), 3);
+  // The first load made the iteration list from the trials: 4, all ticked.
+  ASSERT_EQ(form.lvIterations->topLevelItemCount(), 4);
+  EXPECT_EQ(form.lvIterations->topLevelItem(3)->checkState(0), Qt::Checked);
 }
