@@ -102,6 +102,31 @@ constexpr QuickRow kQuick[] = {{"Artefact", true, true},
 
 int SelectedCount(QTreeWidget* list) { return static_cast<int>(list->selectedItems().size()); }
 
+// Trains one classifier on the rows of a matrix (features over the sensors
+// in list order, labels from the records) and reports the time it took.
+// False when the training failed or left the classifier unable to classify.
+bool TrainOn(Vx::ClassifierBase* c, FeatureMatrix const& now, std::list<SensorType const*> const& sensors,
+             bool binary, ClassifierProgress* progress) {
+  const auto t0 = std::chrono::steady_clock::now();
+  c->SetBinaryMode(binary);
+  std::vector<int> labels;
+  EasyMat<float> data(static_cast<std::size_t>(now.GetRowCount()),
+                      static_cast<std::size_t>(now.GetFeatureCount(sensors)));
+  std::vector<double> row;
+  for (int i = 0; i < now.GetRowCount(); ++i) {
+    labels.push_back(now.records[static_cast<std::size_t>(i)].label);
+    now.GetRow(row, sensors, i);
+    for (std::size_t k = 0; k < row.size() && k < data[i].size(); ++k)
+      data[i][k] = static_cast<float>(row[k]);
+  }
+  std::list<std::string> names;
+  const bool ok = c->Train(data, labels, progress, names) == 0 && c->CanClassify();
+  std::ostringstream elapsed;
+  elapsed << "Elapsed time: " << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (progress) progress->Report(elapsed.str());
+  return ok;
+}
+
 }  // namespace
 
 TFormClassifyErp::TFormClassifyErp(QWidget* owner, UserType* user, FileInfo* recording)
@@ -875,26 +900,8 @@ void TFormClassifyErp::BitBtnManualTrainClick() {
         unsigned long done = 0;
         for (Vx::ClassifierBase* c : classifiers) {
           if (job.StopRequested()) break;
-          const auto t0 = std::chrono::steady_clock::now();
-          c->SetBinaryMode(binary);
-          std::vector<int> labels;
-          EasyMat<float> data(static_cast<std::size_t>(now.GetRowCount()),
-                              static_cast<std::size_t>(now.GetFeatureCount(sensors)));
-          std::vector<double> row;
-          for (int i = 0; i < now.GetRowCount(); ++i) {
-            labels.push_back(now.records[static_cast<std::size_t>(i)].label);
-            now.GetRow(row, sensors, i);
-            for (std::size_t k = 0; k < row.size() && k < data[i].size(); ++k)
-              data[i][k] = static_cast<float>(row[k]);
-          }
-          std::list<std::string> names;
           // A failed training is named in the memo.
-          if (c->Train(data, labels, job.Reporter(), names) != 0 || !c->CanClassify())
-            failed.push_back(c->GetLongName());
-          std::ostringstream elapsed;
-          elapsed << "Elapsed time: "
-                  << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-          job.Line(elapsed.str());
+          if (!TrainOn(c, now, sensors, binary, job.Reporter())) failed.push_back(c->GetLongName());
           job.Progress(++done, static_cast<unsigned long>(classifiers.size()));
         }
         return 0;
@@ -1210,6 +1217,7 @@ void TFormClassifyErp::BtnAutoTrainTestClick() {
   std::list<Vx::ClassifierResult> results;
   std::map<Vx::ClassifierBase*, Vx::ConfusionMatrix> last = blank;
   std::vector<std::string> failures;
+  std::set<std::string> trainingFailures;
   toolkit::LineSink memo = [this](std::string const& line) { panel->Memo1->appendPlainText(Q(line)); };
 
   for (int step = 0; step < std::max(1, v.nSWSteps); ++step) {
@@ -1294,25 +1302,9 @@ void TFormClassifyErp::BtnAutoTrainTestClick() {
                 progress->Report("Selected " + std::to_string(train.size()) + " averages (" +
                                  std::to_string(all.GetFeatureCount(S)) + " features) for NOW");
                 for (Vx::ClassifierBase* c : classifiers) {
-                  const auto t0 = std::chrono::steady_clock::now();
-                  c->SetBinaryMode(binary);
                   m_DataSet.WriteText(dumps + "m_FSAllDecAvg_Train.txt", all, true, true);
                   m_DataSet.WriteText(dumps + "m_FSNowDecAvg_Train.txt", now, true, true);
-                  std::vector<int> labels;
-                  EasyMat<float> data(train.size(), static_cast<std::size_t>(now.GetFeatureCount(S)));
-                  std::vector<double> row;
-                  for (int i = 0; i < now.GetRowCount(); ++i) {
-                    labels.push_back(now.records[static_cast<std::size_t>(i)].label);
-                    now.GetRow(row, S, i);
-                    for (std::size_t k = 0; k < row.size() && k < data[i].size(); ++k)
-                      data[i][k] = static_cast<float>(row[k]);
-                  }
-                  std::list<std::string> names;
-                  c->Train(data, labels, progress, names);
-                  std::ostringstream elapsed;
-                  elapsed << "Elapsed time: "
-                          << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                  progress->Report(elapsed.str());
+                  if (!TrainOn(c, now, S, binary, progress)) trainingFailures.insert(c->GetLongName());
                 }
                 m_DataSet.Trained = true;
                 if (m_DataSet.AllocateNow(static_cast<int>(test.size()))) return outcome = -52;
@@ -1380,6 +1372,8 @@ void TFormClassifyErp::BtnAutoTrainTestClick() {
   }
   panel->UpdateClassifiersResults();
   UpdateControls();
+  for (std::string const& name : trainingFailures)
+    panel->Memo1->appendPlainText(Q("Training failed: " + name));
   for (std::string const& f : failures) {
     panel->Memo1->appendPlainText(Q(f));
     toolkit::ShowMessage(this, "Automatic Training/Testing", f, platform::BoxIcon::Warning);
