@@ -58,8 +58,10 @@ std::string MatrixFileName(const std::string& baseName, int position, const std:
                            const char* suffix) {
   FilePath base(baseName.c_str());
   const std::string folder = base.GetFolder();
-  std::string name = folder + SafeNameComponent(std::string(base.GetFile()) + "_" + std::to_string(position) +
-                                                "_" + info + (suffix ? suffix : ""));
+  // The suffix stays whole when a long information text is cut short.
+  std::string name =
+      folder + SafeNameComponent(std::string(base.GetFile()) + "_" + std::to_string(position) + "_" + info) +
+      (suffix ? suffix : "");
   SanitizeFileName(name);
   if (!StaysInFolder(name, folder)) return {};
   return name;
