@@ -596,7 +596,7 @@ bool TFormBCIResults::SaveFullSpectra(std::string const& path) const {
   std::ostringstream out;
   std::vector<SensorType const*> sensors;
   if (!m_results->empty())
-    for (auto const& [sensor, spectrum] : m_results->front()->GetSensSpectra())
+    for (SensorType const* sensor : m_results->front()->GetSensorsInOrder())
       if (sensor && sensor->GetType() == 0x20001) sensors.push_back(sensor);
   for (SpectMacroResult* r : *m_results) {
     for (unsigned long long i = 0; i < r->GetSpeCartoonSensLen(); ++i) {
