@@ -45,6 +45,7 @@
 #include "tracecore/traceinfo.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/bmpframe.h"
+#include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/messageevent.h"
 
 namespace {
@@ -81,7 +82,7 @@ int CountFiles(std::string const& folder) {
 // state events Rest, Task and Eyes of 4 s each.
 class SpectrumWindow {
  public:
-  explicit SpectrumWindow(SpectraMgr::StatMode mode = SpectraMgr::TTest) {
+  explicit SpectrumWindow(SpectraMgr::StatMode mode = SpectraMgr::TTest, bool montageCombo = false) {
     qextest::SyntheticSpec spec;
     spec.rate = 256;
     spec.seconds = 16;
@@ -106,7 +107,7 @@ class SpectrumWindow {
     main = mgr->CreateNewSpectra(&macro);
     main->ComputeFFT(rec.get(), nullptr);
     mgr->SetMain(main);
-    window = new Spectrum(GW(), rec.get(), mgr.get());
+    window = new Spectrum(GW(), rec.get(), mgr.get(), nullptr, montageCombo);
     host = rawtest::HostInWorkbench(window, 1400, 900);
     window->Create();
     window->setFocus();
@@ -207,6 +208,71 @@ TEST(SpectrumWindow, TenHertzPeakPagingAndFrequencyCommands) {
   if (MontageType* ref = w.rec->GetMontageList().GetRefMtg()) EXPECT_EQ(w.rec->GetTIT()->GetMtg(), ref);
   w.window->EvCommand(Spectrum::CM_ENTITY + SPECT::Entity::Amplitude);
   EXPECT_EQ(w.mgr->GetMeasEntity(), SPECT::Entity::Amplitude);
+}
+
+TEST(SpectrumWindow, ToolBarMontageListScalpRegionsAndTexts) {
+  SpectrumWindow w(SpectraMgr::TTest, true);
+  EXPECT_STREQ(w.window->GetCaption(), "Spectrum");
+  EXPECT_NE(w.window->GetStatus().find("Time interval: "), std::string::npos) << w.window->GetStatus();
+
+  // The montage list holds the recording's montages, the current one chosen;
+  // a choice makes that montage current and goes back to the first page.
+  PComboBoxEx* combo = w.window->GetMontageCombo();
+  ASSERT_NE(combo, nullptr);
+  w.window->FillMontageCombo();
+  int const count = static_cast<int>(std::distance(w.rec->GetMontageList().begin(), w.rec->GetMontageList().end()));
+  ASSERT_GE(count, 2);
+  EXPECT_EQ(combo->count(), count);
+  EXPECT_EQ(combo->currentIndex(), std::max(0, w.rec->GetMtgIndex()));
+  EXPECT_EQ(combo->itemText(0).toStdString(), w.rec->GetMontageList().begin()->GetName());
+  w.window->SetGrid(2, 2);
+  w.window->EvCommand(Spectrum::CM_NEXT);
+  ASSERT_EQ(w.window->FirstTrace(), 4u);
+  widgetextras::SendWindowMessage(w.window, Spectrum::kMontageCombo, static_cast<quintptr>(count - 1), 0);
+  EXPECT_EQ(w.rec->GetMtgIndex(), count - 1);
+  EXPECT_EQ(w.window->FirstTrace(), 0u);
+
+  // The tool bar's buttons, in order, with their texts; paging as the view allows.
+  QList<QAction*> const actions = w.window->GetToolbar(1)->actions();
+  std::vector<int> ids;
+  for (QAction* a : actions)
+    if (int id = widgetextras::CommandId(a)) ids.push_back(id);
+  EXPECT_EQ(ids, (std::vector<int>{Spectrum::CM_PREVIOUS, Spectrum::CM_NEXT, Spectrum::CM_OPTIONS,
+                                   Spectrum::CM_RECOMPUTE, Spectrum::CM_SAVE, Spectrum::CM_COPY,
+                                   Spectrum::CM_TABLE, Spectrum::CM_NARROW, Spectrum::CM_WIDE}));
+  w.window->RedrawSpeedAndStatus();  // the bars the window shows while it has the focus
+  w.window->repaint();
+  QApplication::processEvents();
+  qextest::SaveShot(GW().m_pFrame, "spectrum_toolbar_montage");
+  auto action = [&](int id) { return widgetextras::FindCommand(actions, id); };
+  EXPECT_FALSE(action(Spectrum::CM_PREVIOUS)->isEnabled());
+  EXPECT_EQ(action(Spectrum::CM_RECOMPUTE)->text(), "Recompute");
+
+  // Scalp view: every sensor's box in its own region, none overlapping
+  // another, left to right and top to bottom as the sensors sit.
+  w.window->EvCommand(Spectrum::CM_SCALP);
+  w.window->repaint();
+  std::map<std::string, QRect> boxes;
+  for (auto const& b : w.window->Boxes()) {
+    // A channel's box stands at its active sensor.
+    if (auto const* c = dynamic_cast<SpectrumChn const*>(b.GetMain()))
+      boxes[c->GetChn()->GetLabelPos()] = b.GetRect();
+    else if (auto const* s = dynamic_cast<SpectrumSens const*>(b.GetMain()))
+      boxes[s->GetSensor()->GetName()] = b.GetRect();
+  }
+  ASSERT_EQ(boxes.size(), 20u);
+  for (auto const& [name, r] : boxes) {
+    EXPECT_FALSE(r.isEmpty()) << name;
+    EXPECT_TRUE(w.window->rect().contains(r)) << name;
+    for (auto const& [other, q] : boxes)
+      if (other != name) EXPECT_FALSE(r.intersects(q)) << name << " " << other;
+  }
+  // Sensor i sits at column i % 5, row i / 5 (the layout's y grows downwards).
+  std::vector<QRect> byIndex;
+  for (int i = 0; i < 20; ++i) byIndex.push_back(boxes[w.rec->Sensor(i)->GetName()]);
+  EXPECT_LT(byIndex[0].center().x(), byIndex[1].center().x());
+  EXPECT_LT(byIndex[0].center().y(), byIndex[5].center().y());
+  w.Shot("spectrum_scalp_regions");
 }
 
 TEST(SpectrumWindow, ClipboardTableOfTwoBandsAndTwoMeasures) {
