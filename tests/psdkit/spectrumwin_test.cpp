@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPicture>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -273,6 +275,53 @@ TEST(SpectrumWindow, ToolBarMontageListScalpRegionsAndTexts) {
   EXPECT_LT(byIndex[0].center().x(), byIndex[1].center().x());
   EXPECT_LT(byIndex[0].center().y(), byIndex[5].center().y());
   w.Shot("spectrum_scalp_regions");
+}
+
+// The frame, axes and name a box keeps as a picture for the screen follow
+// the box's range: the screen shows what a printer gets.
+TEST(SpectrumWindow, BoxAxesPictureFollowsTheRange) {
+  SpectrumWindow w;
+  SpectrumPlotBox box(w.mgr.get());
+  box.SetMain(w.main->GetSpectrum(w.main->GetMontage().GetChn(0)));
+  box.SetRect(QRect(20, 10, 400, 300));
+  auto onScreen = [&box] {
+    QImage image(440, 330, QImage::Format_RGB32);
+    image.fill(Qt::lightGray);
+    QPainter p(&image);
+    box.Draw(p, false, false);
+    return image;
+  };
+  auto printed = [&box] {
+    QPicture picture;
+    {
+      QPainter p(&picture);
+      box.Draw(p, false, false);
+    }
+    QImage image(440, 330, QImage::Format_RGB32);
+    image.fill(Qt::lightGray);
+    QPainter p(&image);
+    p.drawPicture(0, 0, picture);
+    return image;
+  };
+  auto differing = [](QImage const& a, QImage const& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+  };
+  int const pixels = 440 * 330;
+  box.SetYRange(0, 2);
+  QImage const low = onScreen();
+  EXPECT_LT(differing(low, printed()), pixels / 100);
+  box.SetYRange(0, 8);
+  QImage const high = onScreen();
+  QImage const highPrinted = printed();
+  EXPECT_LT(differing(high, highPrinted), pixels / 100);
+  EXPECT_GT(differing(low, highPrinted), differing(high, highPrinted)) << "the labels of the new range";
+  box.SetYRange(0, 2);
+  EXPECT_EQ(onScreen(), low);
+  qextest::SaveShot(high, "spectrum_box_on_screen");
+  qextest::SaveShot(highPrinted, "spectrum_box_printed");
 }
 
 TEST(SpectrumWindow, ClipboardTableOfTwoBandsAndTwoMeasures) {
