@@ -668,8 +668,12 @@ void SpectrumPlotBox::Draw(QPainter& dc, bool showTTest, bool showRatio) {
         if (y > Row(kTop)) dc.drawLine(x, Row(kTop), x, y);
       }
     }
+    // The grey outline from the corner up to the curve: the curve itself
+    // draws over the rest of it.
+    size_t rise = 0;
+    while (rise < outline.size() && outline[rise].x() == outline.front().x()) ++rise;
     dc.setPen(Qt::gray);
-    MySafePolyline(dc, outline);
+    dc.drawPolyline(outline.data(), static_cast<int>(rise));
     if (!second) BandFill(dc, main);
     StatCurve(dc, main, showTTest, showRatio);
     Curve(dc, main, m_main, mainColor, true);

@@ -319,7 +319,7 @@ void Spectrum::CreateSideBar() {
     m_sideBar->AddPage(m_pageBCI);
   }
   m_sideBar->pgSideBar->setCurrentIndex(0);
-  double const share = width() > 0 ? std::min(0.4, 240.0 / width()) : 0.2;
+  double const share = width() > 240 ? std::min(0.4, 240.0 / width()) : 0.2;
   splitter->AddPane(m_sideBar, TMyPaneSplitter::psVertical, share);
   if (auto* host = qobject_cast<QSplitter*>(m_sideBar->parentWidget())) {
     int const bar = host->indexOf(m_sideBar), own = host->indexOf(this);
@@ -327,6 +327,11 @@ void Spectrum::CreateSideBar() {
       QList<int> sizes = host->sizes();
       sizes.swapItemsAt(bar, own);
       host->insertWidget(own, m_sideBar);
+      // A splitter not laid out yet reports no sizes: the side bar then
+      // takes its share of the width the splitter gets.
+      int const total = std::max(host->width(), 1200);
+      if (sizes.size() == 2 && sizes[0] + sizes[1] <= 0)
+        sizes = {static_cast<int>(total * share), total - static_cast<int>(total * share)};
       host->setSizes(sizes);
     }
   }
