@@ -567,10 +567,12 @@ TEST(BCIPage, RegressionEqualsScipyAndSavesItsFits) {
   std::getline(saved, header);
   EXPECT_EQ(header, "Sensor\tFreq\tA\tR\tObs\tK");
   int checked = 0;
+  std::vector<std::string> order;
   for (std::string name; saved >> name;) {
     double freq, slope, r, intercept;
     int obs;
     saved >> freq >> slope >> r >> obs >> intercept;
+    if (order.empty() || order.back() != name) order.push_back(name);
     if (!index.count(name)) continue;  // the recording's derived sensors
     auto const& want = ref.at({index.at(name), static_cast<int>(freq)});
     EXPECT_NEAR(slope, want[0], 2e-5 * std::fabs(want[0]) + 1e-9) << name << " " << freq;
@@ -579,6 +581,11 @@ TEST(BCIPage, RegressionEqualsScipyAndSavesItsFits) {
     EXPECT_EQ(obs, 8);
     ++checked;
   }
+  // The fits come sensor after sensor as the recording orders its sensors.
+  std::vector<std::string> sensorOrder;
+  for (SensorType const* sensor : a->GetSensorsInOrder())
+    if (sensor->GetType() == 0x20001) sensorOrder.push_back(sensor->GetName());
+  EXPECT_EQ(order, sensorOrder);
   EXPECT_EQ(checked, 189);
 
   // Without fits only the header is written.
