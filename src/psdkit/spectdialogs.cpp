@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,7 +37,13 @@ double Atof(QLineEdit* e) { return std::strtod(e->text().toLatin1().constData(),
 SpectrumBandDlg::SpectrumBandDlg(QWidget* parent, GenericPlatform* platform, SpectraMgr* mgr)
     : QDialog(parent), m_platform(platform), m_mgr(mgr) {
   setWindowTitle(psdkit::Text("SpectrumBandDlg", "Caption", "Define Frequency Bands"));
-  auto* grid = new QGridLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(new QLabel(
+      psdkit::Text("SpectrumBandDlg", "IDDFB_ST_DEFINEFREQUENCY", "Define the name and the edges of each band"),
+      this));
+  auto* box = new QGroupBox(psdkit::Text("SpectrumBandDlg", "IDDFB_GB_FREQUENCYBANDS", "Frequency Bands"), this);
+  outer->addWidget(box);
+  auto* grid = new QGridLayout(box);
   grid->addWidget(new QLabel("Name", this), 0, 0);
   grid->addWidget(new QLabel("From [Hz]", this), 0, 1);
   grid->addWidget(new QLabel("To [Hz]", this), 0, 2);
@@ -56,7 +63,7 @@ SpectrumBandDlg::SpectrumBandDlg(QWidget* parent, GenericPlatform* platform, Spe
   totalHi = new QLineEdit(Num("%4.1lf", g->GetTotalBandHi()), this);
   grid->addWidget(totalLo, 9, 1);
   grid->addWidget(totalHi, 9, 2);
-  grid->addWidget(OkCancel(this), 10, 0, 1, 3);
+  outer->addWidget(OkCancel(this));
 }
 
 void SpectrumBandDlg::done(int result) {

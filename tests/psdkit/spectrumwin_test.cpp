@@ -38,6 +38,7 @@
 #include "psdkit/macroforms.h"
 #include "psdkit/sidebarform.h"
 #include "psdkit/spectcomments.h"
+#include "psdkit/spectdialogs.h"
 #include "psdkit/spectrapages.h"
 #include "psdkit/spectrasave.h"
 #include "support/synthetic_recording.h"
@@ -322,6 +323,35 @@ TEST(SpectrumWindow, BoxAxesPictureFollowsTheRange) {
   EXPECT_EQ(onScreen(), low);
   qextest::SaveShot(high, "spectrum_box_on_screen");
   qextest::SaveShot(highPrinted, "spectrum_box_printed");
+}
+
+// Bands with a lower edge above the upper one keep their old edges and name,
+// the others change; numbers end at a comma.
+TEST(SpectrumBandDialog, InvalidBandsKeepTheirValues) {
+  rawtest::Workbench wb;
+  SPECT::Globals* g = SPECT::GetGlobals();
+  std::array<SPECT::Band, 8> saved;
+  for (unsigned i = 0; i < 8; ++i) saved[i] = g->GetBand(i);
+  double const totalLo = g->GetTotalBandLo(), totalHi = g->GetTotalBandHi();
+  SpectrumBandDlg dlg(nullptr, GW().GetPlatform(), nullptr);
+  EXPECT_EQ(dlg.windowTitle(), "Define Frequency Bands");
+  dlg.name[0]->setText("Delta");
+  dlg.lo[0]->setText("0.5");
+  dlg.hi[0]->setText("3,5");
+  dlg.name[1]->setText("Wrong");
+  dlg.lo[1]->setText("9");
+  dlg.hi[1]->setText("4");
+  dlg.show();
+  qextest::SaveShot(&dlg, "spectrum_band_dialog");
+  dlg.accept();
+  EXPECT_STREQ(g->GetBand(0).name, "Delta");
+  EXPECT_EQ(g->GetBand(0).lo, 0.5);
+  EXPECT_EQ(g->GetBand(0).hi, 3.0);
+  EXPECT_STREQ(g->GetBand(1).name, saved[1].name);
+  EXPECT_EQ(g->GetBand(1).lo, saved[1].lo);
+  EXPECT_EQ(g->GetBand(1).hi, saved[1].hi);
+  for (unsigned i = 0; i < 8; ++i) g->GetBand(i) = saved[i];
+  g->SetTotalBand(totalLo, totalHi);
 }
 
 TEST(SpectrumWindow, ClipboardTableOfTwoBandsAndTwoMeasures) {
