@@ -1,6 +1,7 @@
 #include "tools/speller/codinggenerator.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -51,24 +52,28 @@ bool FixedCodewordLength(std::size_t k, std::size_t n, unsigned& length, std::ui
 
 void BuildCodewordTable(const LogicalSequence& list, unsigned length, std::uint64_t count,
                         CodewordTable& table) {
-  table.assign(count, LogicalSequence(length));
+  table.length = length;
+  table.count = static_cast<std::size_t>(count);
+  table.symbols.resize(static_cast<std::size_t>(count) * length);
   const std::uint64_t k = list.size();
   for (std::uint64_t i = 0; i < count; ++i) {
     std::uint64_t r = i;
     for (unsigned p = length; p-- > 0;) {
-      table[i][p] = list[r % k];
+      table.symbols[i * length + p] = list[r % k];
       r /= k;
     }
   }
 }
 
-std::uint64_t UniformDraw(std::uint64_t m) {
+std::uint64_t UniformDraw(std::uint64_t m) { return UniformDraw(m, platform::GlobalRandom()); }
+
+std::uint64_t UniformDraw(std::uint64_t m, platform::Random& random) {
   if (m <= 1) return 0;
   for (;;) {
     std::uint64_t value = 0, mask = 0;
     do {
       int b;
-      do b = platform::Rand();
+      do b = random.Next();
       while (b > 32767);
       value = value * 32768 + static_cast<std::uint64_t>(b);
       mask = mask * 32768 + 32767;
@@ -80,16 +85,20 @@ std::uint64_t UniformDraw(std::uint64_t m) {
 }
 
 void ShuffleCodewords(CodewordTable& table) {
+  platform::Random& random = platform::GlobalRandom();
   for (std::size_t i = 1; i < table.size(); ++i) {
-    const auto j = static_cast<std::size_t>(UniformDraw(i + 1));
-    if (j != i) std::swap(table[i], table[j]);
+    const auto j = static_cast<std::size_t>(UniformDraw(i + 1, random));
+    if (j != i) table.SwapRows(i, j);
   }
 }
 
 void HandOutCodewords(const TEncoder& encoder, const CodewordTable& table, SymbolCodingMap& coding) {
   const VxSemanticAlphabet* ssa = encoder.GetSSA();
-  for (std::size_t j = 0; j < ssa->size() && j < table.size(); ++j)
-    coding[static_cast<const VxSemanticSymbol*>(ssa->GetSymbol(static_cast<int>(j)))] = table[j];
+  for (std::size_t j = 0; j < ssa->size() && j < table.size(); ++j) {
+    LogicalSequence& word = coding[static_cast<const VxSemanticSymbol*>(ssa->GetSymbol(static_cast<int>(j)))];
+    const auto first = table.symbols.begin() + static_cast<std::ptrdiff_t>(j * table.length);
+    word.assign(first, first + table.length);
+  }
 }
 
 namespace {
@@ -115,10 +124,18 @@ bool CodingGeneratorClassic::DoGenerate(SymbolCodingMap& coding) {
 }
 
 bool CodingGeneratorFixedRnd::DoGenerate(SymbolCodingMap& coding) {
-  CodewordTable table;
-  if (!FixedTable(*m_encoder, table)) return false;
-  ShuffleCodewords(table);
-  HandOutCodewords(*m_encoder, table, coding);
+  if (!m_encoder->GetSSA()) return false;
+  const LogicalSequence list = m_encoder->GetLSForCoding();
+  unsigned length = 0;
+  std::uint64_t count = 0;
+  if (!FixedCodewordLength(list.size(), m_encoder->GetSSA()->size(), length, count)) return false;
+  if (list != m_list || length != m_sorted.length || count != m_sorted.count) {
+    BuildCodewordTable(list, length, count, m_sorted);
+    m_list = list;
+  }
+  m_work = m_sorted;
+  ShuffleCodewords(m_work);
+  HandOutCodewords(*m_encoder, m_work, coding);
   return true;
 }
 

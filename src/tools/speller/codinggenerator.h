@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/os/random.h"
 #include "platform/vxengine/encoder.h"
 
 class QWidget;
@@ -58,8 +60,23 @@ class CodingGenerator {
 };
 
 // N codewords of the same length L over the coding list, codeword i being i
-// written in base k with L digits, most significant first.
-using CodewordTable = std::vector<LogicalSequence>;
+// written in base k with L digits, most significant first; kept row after row
+// in one block so that shuffles move no allocations.
+struct CodewordTable {
+  unsigned length = 0;
+  std::vector<const VxLogicalSymbol*> symbols;  // size() * length entries
+  std::size_t count = 0;                        // N
+  std::size_t size() const { return count; }
+  LogicalSequence Row(std::size_t i) const {
+    return length ? LogicalSequence(symbols.begin() + i * length, symbols.begin() + (i + 1) * length)
+                  : LogicalSequence();
+  }
+  void SwapRows(std::size_t i, std::size_t j) {
+    auto* pa = symbols.data() + i * length;
+    auto* pb = symbols.data() + j * length;
+    for (unsigned p = 0; p < length; ++p) std::swap(pa[p], pb[p]);
+  }
+};
 
 // The least L with k^L >= n; false when there is none (fewer than two coding
 // symbols for two or more semantic symbols) or the table would not fit.
@@ -67,8 +84,10 @@ bool FixedCodewordLength(std::size_t k, std::size_t n, unsigned& length, std::ui
 // Fills the table for the given length and count from the coding list.
 void BuildCodewordTable(const LogicalSequence& list, unsigned length, std::uint64_t count,
                         CodewordTable& table);
-// A whole number in 0 .. m - 1 drawn uniformly from the suite's 15-bit generator.
+// A whole number in 0 .. m - 1 drawn uniformly from the suite's 15-bit generator
+// (15 bits a draw, as many draws as m needs).
 std::uint64_t UniformDraw(std::uint64_t m);
+std::uint64_t UniformDraw(std::uint64_t m, platform::Random& random);
 // Exchanges each entry 1 .. N-1 in turn with a uniformly drawn entry at or before it.
 void ShuffleCodewords(CodewordTable& table);
 // Semantic symbol j receives table entry j.
@@ -90,6 +109,13 @@ class CodingGeneratorFixedRnd : public CodingGenerator {
 
  protected:
   bool DoGenerate(SymbolCodingMap& coding) override;
+
+ private:
+  // The counting-order table of the last run and the coding list it was made
+  // from: a search that generates over and over only copies it.
+  CodewordTable m_sorted;
+  LogicalSequence m_list;
+  CodewordTable m_work;
 };
 
 // "Huffman Coding": a k-ary Huffman merge of the semantic probabilities; the
