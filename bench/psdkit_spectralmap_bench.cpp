@@ -155,7 +155,9 @@ int main(int argc, char** argv) {
   const std::string lib = platform::ModulePathOf(reinterpret_cast<const void*>(&PsdKitModule));
   platform::SetProgramFolder(lib.substr(0, lib.rfind('/') + 1));
   AbstractMap::SetUserCfgFileName("");
-  benchmark::RegisterBenchmark("spectral_maps/recompute", Recompute)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("spectral_maps/recompute", Recompute)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("spectral_maps/repaint", RepaintWithoutRecompute)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();

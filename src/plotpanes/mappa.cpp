@@ -187,6 +187,52 @@ void MappaBase::DrawPalette(QPainter& dc) {
   dc.restore();
 }
 
+bool MappaBase::RunMapCommand(int id) {
+  switch (id) {
+    case MappaEEG::CmInstant:
+      CmMapInstant();
+      return true;
+    case MappaEEG::CmMean:
+      CmMapMean();
+      return true;
+    case MappaEEG::CmRange:
+      CmScaleRange();
+      return true;
+    case MappaEEG::CmFont:
+      CmSelectFontLabels();
+      return true;
+    case MappaEEG::CmViewTop:
+      CmTop();
+      return true;
+    case MappaEEG::CmViewLeft:
+      CmLeft();
+      return true;
+    case MappaEEG::CmViewRight:
+      CmRight();
+      return true;
+    case MappaEEG::CmViewFront:
+      CmFront();
+      return true;
+    case MappaEEG::CmViewBack:
+      CmBack();
+      return true;
+    case MappaEEG::CmChoosePalette:
+      CmPalette();
+      return true;
+    case MappaEEG::CmConfigure:
+      CmConfigureMap();
+      return true;
+    case MappaEEG::CmElectrodes:
+      CmMapElectrodes();
+      return true;
+    case MappaEEG::CmCopyValues:
+      CmCopyMapValuesToClipboard();
+      return true;
+    default:
+      return false;
+  }
+}
+
 void MappaBase::CmMapInstant() { SwitchMode(true); }
 
 void MappaBase::CmMapMean() { SwitchMode(false); }
@@ -502,52 +548,11 @@ void MappaEEG::SetModeButtons() {
 }
 
 bool MappaEEG::Command(int id) {
-  switch (id) {
-    case CmInstant:
-      CmMapInstant();
-      break;
-    case CmMean:
-      CmMapMean();
-      break;
-    case CmRange:
-      CmScaleRange();
-      break;
-    case CmFont:
-      CmSelectFontLabels();
-      break;
-    case CmViewTop:
-      CmTop();
-      break;
-    case CmViewLeft:
-      CmLeft();
-      break;
-    case CmViewRight:
-      CmRight();
-      break;
-    case CmViewFront:
-      CmFront();
-      break;
-    case CmViewBack:
-      CmBack();
-      break;
-    case CmChoosePalette:
-      CmPalette();
-      break;
-    case CmConfigure:
-      CmConfigureMap();
-      break;
-    case CmElectrodes:
-      CmMapElectrodes();
-      break;
-    case CmCopyValues:
-      CmCopyMapValuesToClipboard();
-      break;
-    case CmFilePrint:
-      if (!CanPrint()) return false;
-      PrintSomePages();
-      break;
-    default:
-      return false;
+  if (id == CmFilePrint) {
+    if (!CanPrint()) return false;
+    PrintSomePages();
+  } else if (!RunMapCommand(id)) {
+    return false;
   }
   SetModeButtons();
   return true;

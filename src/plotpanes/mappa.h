@@ -41,6 +41,9 @@ class MappaBase : public TracceBase {
   virtual void DrawMap(QPainter& dc);
   virtual void DrawPalette(QPainter& dc);
 
+  // The map commands both map windows share, by their menu and toolbar
+  // identifiers; false for another command.
+  bool RunMapCommand(int id);
   void CmMapInstant();
   void CmMapMean();
   void CmMapElectrodes();

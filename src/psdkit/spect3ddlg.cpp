@@ -112,7 +112,8 @@ QString Spect3DDlg::Shown(double value) const {
 void Spect3DDlg::SetupWindow() {
   SPECT::Globals const* g = SPECT::GetGlobals();
   for (int i = 0; i < SPECT::kNumBands; ++i) {
-    SPECT::Band const& band = m_mgr ? m_mgr->GetBand(static_cast<unsigned>(i)) : g->GetBand(static_cast<unsigned>(i));
+    SPECT::Band const& band =
+        m_mgr ? m_mgr->GetBand(static_cast<unsigned>(i)) : g->GetBand(static_cast<unsigned>(i));
     rbBand[i]->setText(QString::fromUtf8(band.name));
     stBandLo[i]->setText(Shown(band.lo));
     stBandHi[i]->setText(Shown(band.hi));

@@ -45,18 +45,6 @@ std::string Format127(char const* format, std::string const& a, std::string cons
   return text;
 }
 
-QAction* Separator() {
-  auto* a = new QAction();
-  a->setSeparator(true);
-  return a;
-}
-
-QAction* ControlGadget(QWidget* control) {
-  auto* a = new QWidgetAction(nullptr);
-  a->setDefaultWidget(control);
-  return a;
-}
-
 }  // namespace
 
 // --- plot sets ----------------------------------------------------------------------------------
@@ -93,6 +81,26 @@ void PlotSetRange(SPECT::PlotSet const& set, double min, double max, double& low
   low = set.ZeroMin ? 0.0 : set.AutoScale ? min : set.LoScale;
 }
 
+QAction* SeparatorGadget() {
+  auto* a = new QAction();
+  a->setSeparator(true);
+  return a;
+}
+
+QAction* ControlGadget(QWidget* control) {
+  auto* a = new QWidgetAction(nullptr);
+  a->setDefaultWidget(control);
+  return a;
+}
+
+bool AnswerCommand(QEvent* event, std::function<bool(int)> const& run) {
+  if (event->type() != widgetextras::MessageEvent::EventType()) return false;
+  auto* m = static_cast<widgetextras::MessageEvent*>(event);
+  if (m->Message() != TheChild::kCommandMessage) return false;
+  m->SetResult(run(static_cast<int>(m->WParam())) ? 1 : 0);
+  return true;
+}
+
 void NameGlyphlessButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets,
                           std::map<int, char const*> const& texts) {
   for (auto const& entry : gadgets) {
@@ -107,9 +115,9 @@ void NameGlyphlessButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets
 
 // --- TSpectralMapWindow -------------------------------------------------------------------------
 
-TSpectralMapWindow::TSpectralMapWindow(QWidget* parent, GlobalWindow& gw, std::vector<ElectInfo> const& electrodes,
-                                       bool is3D, bool notifyMouse, int numNear, char const* file, int number,
-                                       int palette)
+TSpectralMapWindow::TSpectralMapWindow(QWidget* parent, GlobalWindow& gw,
+                                       std::vector<ElectInfo> const& electrodes, bool is3D, bool notifyMouse,
+                                       int numNear, char const* file, int number, int palette)
     : TMapWindow(parent, gw.GetPlatform(), electrodes, is3D, notifyMouse, numNear, file, number, palette),
       m_user(gw.GetUser()),
       m_plotSet(psdkit::ReadPlotSet(gw.GetUser(), GetName())) {
@@ -211,27 +219,28 @@ void SpectMap::CreateGadgets() {
   auto add = [this](int key, QAction* a) { m_Gadgets2[key].reset(a); };
   add(0, new PButtonGadget(module, DPI_AWARE_BMP_ID(2070), CM_OPTIONS));
   add(1, new PButtonGadget(module, DPI_AWARE_BMP_ID(2071), CM_RECOMPUTE));
-  add(2, Separator());
+  add(2, psdkit::SeparatorGadget());
   add(3, new PButtonGadget(module, DPI_AWARE_BMP_ID(2072), CM_PALETTE));
-  add(4, Separator());
+  add(4, psdkit::SeparatorGadget());
   if (m_is3D) {
     add(7, new PUpDownButtonGadget(module, DPI_AWARE_BMP_ID(2069), DPI_AWARE_BMP_ID(2068), CM_LOCK));
-    add(8, Separator());
+    add(8, psdkit::SeparatorGadget());
     const std::pair<int, int> views[] = {
         {2082, CM_LEFT}, {2081, CM_FRONT}, {2084, CM_TOP}, {2083, CM_RIGHT}, {2080, CM_BACK}};
     int key = 9;
-    for (auto const& view : views) add(key++, new PButtonGadget(module, DPI_AWARE_BMP_ID(view.first), view.second));
-    add(14, Separator());
+    for (auto const& view : views)
+      add(key++, new PButtonGadget(module, DPI_AWARE_BMP_ID(view.first), view.second));
+    add(14, psdkit::SeparatorGadget());
     auto* slider = new THSliderGadget(this, kTranspMessage, 100, 20, 0, 100, 100);
     slider->setTickInterval(10);
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setObjectName("16329");
-    add(15, ControlGadget(slider));
+    add(15, psdkit::ControlGadget(slider));
   }
   add(16, new PButtonGadget(module, DPI_AWARE_BMP_ID(2079), CM_ELECTRODES, PButtonGadget::NonExclusive));
-  add(17, Separator());
+  add(17, psdkit::SeparatorGadget());
   add(18, new PButtonGadget(module, DPI_AWARE_BMP_ID(2059), CM_COPY));
-  add(19, Separator());
+  add(19, psdkit::SeparatorGadget());
   psdkit::NameGlyphlessButtons(m_Gadgets2, {{CM_OPTIONS, "Settings"},
                                             {CM_RECOMPUTE, "Recompute"},
                                             {CM_PALETTE, "Palette"},
@@ -272,7 +281,8 @@ void SpectMap::Draw(QPainter& dc, bool erase, QRect& rect) {
   SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
   if (main && main->GetFFTCount() > 0 && m_singlePalette && m_maps[0]) {
     if (auto* first = dynamic_cast<TSpectralMapWindow*>(m_maps[0]))
-      m_measUnit = CutText(m_mgr->GetBandMeasUnit(m_cartoon ? m_cartoonSet.Meas : first->GetPlotSet().Meas).c_str(), 31);
+      m_measUnit = CutText(
+          m_mgr->GetBandMeasUnit(m_cartoon ? m_cartoonSet.Meas : first->GetPlotSet().Meas).c_str(), 31);
   }
 }
 
@@ -353,7 +363,8 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
           // Seconds from the first step's begin.
           auto offset = [&](long long samples) {
             char text[32];
-            std::snprintf(text, sizeof text, "%.3f", static_cast<double>(samples - origin) / std::max(1u, rate));
+            std::snprintf(text, sizeof text, "%.3f",
+                          static_cast<double>(samples - origin) / std::max(1u, rate));
             return std::string(text);
           };
           label = offset(begin) + " - " + offset(end) + " sec.";
@@ -369,7 +380,8 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
       SPECT::PlotSet const& set = spectral->GetPlotSet();
       const std::string band = m_mgr ? m_mgr->GetBand(static_cast<unsigned>(set.Band)).name : std::string();
       const std::string meas = m_mgr ? m_mgr->GetBandMeasName(set.Meas) : std::string();
-      m_labels[static_cast<size_t>(i)] = m_numCols < 5 ? "Band: " + band + " - Measure: " + meas : band + " - " + meas;
+      m_labels[static_cast<size_t>(i)] =
+          m_numCols < 5 ? "Band: " + band + " - Measure: " + meas : band + " - " + meas;
       if (!main) continue;
       values.assign(sensors.size(), 0.0);
       for (size_t k = 0; k < sensors.size(); ++k)
@@ -384,7 +396,8 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
     if (m_maps[static_cast<size_t>(i)]) m_maps[static_cast<size_t>(i)]->SetMeasureUnit("++");
   }
   if (m_cartoon && m_mgr) {
-    SetTitle(Format127("Band: %s   Measure: %s", m_mgr->GetBand(static_cast<unsigned>(m_cartoonSet.Band)).name,
+    SetTitle(Format127("Band: %s   Measure: %s",
+                       m_mgr->GetBand(static_cast<unsigned>(m_cartoonSet.Band)).name,
                        m_mgr->GetBandMeasName(m_cartoonSet.Meas))
                  .c_str());
     SetMeasUnit(m_mgr->GetBandMeasUnit(m_cartoonSet.Meas).c_str());
@@ -449,7 +462,9 @@ TMapWindow* SpectMap::CreateMap(int index) {
 
 // A new grid needs no new spectra of its own: in cartoon mode its new epochs
 // differ from the computed ones, which the recompute test sees.
-bool SpectMap::ResetWindows(unsigned short rows, unsigned short cols) { return CartoonStat::ResetWindows(rows, cols); }
+bool SpectMap::ResetWindows(unsigned short rows, unsigned short cols) {
+  return CartoonStat::ResetWindows(rows, cols);
+}
 
 int SpectMap::EvTable(std::uintptr_t wParam, std::intptr_t lParam) {
   const int r = CartoonStat::EvTable(wParam, lParam);
@@ -551,7 +566,8 @@ void SpectMap::CmNextSelection() {
   EEGTraceInfoType* tit = m_recording ? m_recording->GetTIT() : nullptr;
   if (!main || !tit) return;
   std::unique_ptr<XTime> next(main->GetNextSelectionStart(tit->GetStartRecTime()));
-  if (next) tit->m_nViewStartSmpl = static_cast<int>(tit->GetSample(next.get(), Sample::Real, tit->GetMemDataSR()));
+  if (next)
+    tit->m_nViewStartSmpl = static_cast<int>(tit->GetSample(next.get(), Sample::Real, tit->GetMemDataSR()));
   ResetAll();
 }
 
@@ -594,7 +610,8 @@ bool SpectMap::IsCommandEnabled(int id) const {
 void SpectMap::UpdateMenu() {
   QMenu* menu = GetChildMenu();
   if (!menu) return;
-  if (QAction* a = widgetextras::FindCommand(menu, CM_NEXT_SELECTION)) a->setEnabled(IsCommandEnabled(CM_NEXT_SELECTION));
+  if (QAction* a = widgetextras::FindCommand(menu, CM_NEXT_SELECTION))
+    a->setEnabled(IsCommandEnabled(CM_NEXT_SELECTION));
   if (QAction* a = widgetextras::FindCommand(menu, CM_CARTOON)) {
     a->setCheckable(true);
     a->setChecked(m_cartoon);
@@ -663,12 +680,9 @@ bool SpectMap::EvCommand(int id) {
 }
 
 bool SpectMap::event(QEvent* event) {
+  if (psdkit::AnswerCommand(event, [this](int id) { return EvCommand(id); })) return true;
   if (event->type() == widgetextras::MessageEvent::EventType()) {
     auto* m = static_cast<widgetextras::MessageEvent*>(event);
-    if (m->Message() == kCommandMessage) {
-      m->SetResult(EvCommand(static_cast<int>(m->WParam())) ? 1 : 0);
-      return true;
-    }
     // The transparency slider shares its number with the maps' notice, which
     // the maps give by call, not by message.
     if (m->Message() == kTranspMessage) {
@@ -680,12 +694,7 @@ bool SpectMap::event(QEvent* event) {
 }
 
 bool SpectMap::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == GetPaneSplitter() && event->type() == widgetextras::MessageEvent::EventType()) {
-    auto* m = static_cast<widgetextras::MessageEvent*>(event);
-    if (m->Message() == kCommandMessage) {
-      m->SetResult(EvCommand(static_cast<int>(m->WParam())) ? 1 : 0);
-      return true;
-    }
-  }
+  if (watched == GetPaneSplitter() && psdkit::AnswerCommand(event, [this](int id) { return EvCommand(id); }))
+    return true;
   return CartoonStat::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 // one band and measure for a sequence of time steps, one map a step. Viewers
 // derive from it and say which epochs are analysed (GetEventList).
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "plotpanes/multimapwin.h"
 
 class EEGFileInfoType;
+class QAction;
+class QEvent;
 class GlobalWindow;
 class PModule;
 class QMenu;
@@ -42,6 +45,12 @@ SPECT::PlotSet ReadPlotSet(UserType const* user, char const* section);
 void WritePlotSet(UserType* user, char const* section, SPECT::PlotSet const& set);
 // The colour-scale ends of a plot set over data from min to max.
 void PlotSetRange(SPECT::PlotSet const& set, double min, double max, double& low, double& high);
+// Toolbar gadgets of the map windows: a separator, and a control in the bar.
+QAction* SeparatorGadget();
+QAction* ControlGadget(QWidget* control);
+// A command message of a data window (TheChild::kCommandMessage) answered by
+// run, its result the window's; false for any other event.
+bool AnswerCommand(QEvent* event, std::function<bool(int)> const& run);
 // Tool buttons whose picture is missing show the text given for their command.
 void NameGlyphlessButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets,
                           std::map<int, char const*> const& texts);

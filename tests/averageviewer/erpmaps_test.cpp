@@ -16,8 +16,8 @@
 #include "support/synthetic_recording.h"
 #include "support/test_shots.h"
 #include "syscore/user.h"
-#include "tracecore/avglist.h"
 #include "tracecore/average.h"
+#include "tracecore/avglist.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/erpmacro.h"
 #include "tracecore/traceinfo.h"
@@ -53,7 +53,8 @@ struct ErpMaps {
       spec.events.push_back({"S2", Event::Class::Spot, 1500 * s + 750, 0});
     }
     spec.value = [](int i, long long k) {
-      return static_cast<float>((i + 1) * std::sin(2 * M_PI * 3 * k / double(kRate)) + 0.002 * k * ((i % 3) + 1) - i);
+      return static_cast<float>((i + 1) * std::sin(2 * M_PI * 3 * k / double(kRate)) +
+                                0.002 * k * ((i % 3) + 1) - i);
     };
     rec = std::make_unique<qextest::SyntheticRecording>(spec);
     EXPECT_EQ(rec->Open("/tmp/erp/rec03.syn"), 0);
@@ -63,9 +64,12 @@ struct ErpMaps {
       electrodes.emplace_back(rec->Sensor(i)->GetName().c_str(), xy[i][0], xy[i][1], 0.0);
       sensors.push_back(rec->Sensor(i));
     }
-    avg1 = std::make_unique<AverageTypeBase>(Macro("S1", 1400), rec.get(), AveragingMode::AllTrials, 0, nullptr);
-    avg2 = std::make_unique<AverageTypeBase>(Macro("S2", 1400), rec.get(), AveragingMode::AllTrials, 0, nullptr);
-    shorter = std::make_unique<AverageTypeBase>(Macro("S2", 800), rec.get(), AveragingMode::AllTrials, 0, nullptr);
+    avg1 =
+        std::make_unique<AverageTypeBase>(Macro("S1", 1400), rec.get(), AveragingMode::AllTrials, 0, nullptr);
+    avg2 =
+        std::make_unique<AverageTypeBase>(Macro("S2", 1400), rec.get(), AveragingMode::AllTrials, 0, nullptr);
+    shorter =
+        std::make_unique<AverageTypeBase>(Macro("S2", 800), rec.get(), AveragingMode::AllTrials, 0, nullptr);
     for (AverageTypeBase* a : {avg1.get(), avg2.get(), shorter.get()}) averages.push_back(a, nullptr);
     averages.SetMainAvg(avg1.get());
   }
@@ -176,7 +180,8 @@ TEST(AverageSpectra, EpochsAreTheAcceptedTrialsOrTheFirstTrial) {
   EXPECT_NE(averageviewer::AcceptanceLine(f.averages, &mgr, nullptr).find("S1: Accepted: 18/18  (100.0 %)"),
             std::string::npos);
   // Every trial rejected: the first trial all the same.
-  for (size_t i = 0; i < f.avg1->GetNumTrials(); ++i) f.avg1->GetTrial(i)->SetDiscard(tracecore::kDiscardUser, true);
+  for (size_t i = 0; i < f.avg1->GetNumTrials(); ++i)
+    f.avg1->GetTrial(i)->SetDiscard(tracecore::kDiscardUser, true);
   list.clear();
   averageviewer::AcceptedTrialEpochs(f.averages, f.rec.get(), &mgr, shown, list);
   ASSERT_EQ(list.size(), 1u);
@@ -207,7 +212,8 @@ TEST(AverageScalpMap, MeanMapSumsTheSpanButCountsTheRightCursor) {
 
 TEST(AverageScalpMap, InstantMapShowsTheMainAverageAtTheCursor) {
   ErpMaps f;
-  auto* w = new MappaEP(GW(), f.rec.get(), f.sensors, false, f.averages, averageviewer::Session::Get().ViewerModule());
+  auto* w = new MappaEP(GW(), f.rec.get(), f.sensors, false, f.averages,
+                        averageviewer::Session::Get().ViewerModule());
   f.host = rawtest::HostInWorkbench(w, 1200, 700);
   w->Create();
   w->setFocus();
@@ -218,7 +224,8 @@ TEST(AverageScalpMap, InstantMapShowsTheMainAverageAtTheCursor) {
   ASSERT_GE(e, 0);
   ASSERT_LT(e, 701);
   for (int s = 0; s < 6; ++s)
-    EXPECT_DOUBLE_EQ(w->GetValues()[s], (*f.avg1->GetBuffer(f.rec->Sensor(s)))[static_cast<size_t>(e)].GetMean());
+    EXPECT_DOUBLE_EQ(w->GetValues()[s],
+                     (*f.avg1->GetBuffer(f.rec->Sensor(s)))[static_cast<size_t>(e)].GetMean());
   // Choosing the second average in the toolbar list makes it the main one.
   ASSERT_NE(w->AveragesList(), nullptr);
   EXPECT_EQ(w->AveragesList()->count(), 3);

@@ -6,34 +6,22 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <filesystem>
 
-#include "../rawviewer/workbench_fixture.h"
-#include "driverhub/driverhub.h"
+#include "../rawviewer/direct_open.h"
 #include "freqstore/freqstore.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "syscore/filepath.h"
 #include "syscore/platformobject.h"
 #include "tracecore/average.h"
-#include "tracecore/descriptors.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
 #include "viewers/average/averageviewer_session.h"
 #include "viewers/average/erpmaps.h"
 #include "widgets/panekit/globalwindow.h"
 
-namespace fs = std::filesystem;
-
 TEST(ErpMapWindows, OpenOnARealRecordingIn2DAnd3D) {
-  const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
-  if (shared.empty() || !fs::exists(shared)) {
-    if (qextest::InCI()) FAIL() << "missing " << shared;
-    GTEST_SKIP() << "no shared data";
-  }
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
   const std::string dir = qextest::MakeTempDir("erpmaps");
-  for (char const* name : {"test.vhdr", "test.vmrk", "test.eeg"})
-    fs::copy_file(rawtest::SharedFile("brainvision/") + name, dir + "/" + name, fs::copy_options::overwrite_existing);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
   averageviewer::Session::SetCreateAverages([](QWidget*, EEGFileInfoType* rec, ListAvg& list) {
@@ -51,18 +39,10 @@ TEST(ErpMapWindows, OpenOnARealRecordingIn2DAnd3D) {
   auto& session = averageviewer::Session::Get();
   for (bool is3D : {false, true}) {
     GW().GetPlatform()->WriteCfgInt("Maps", "Map2d", is3D ? 0 : 1);
-    DataRecord record;
-    PatientRecord patient;
-    FileTypeDescr type;
-    std::list<FileTypeDescr> formats;
-    GetSupportedFilesList(formats);
-    for (FileTypeDescr& f : formats)
-      if (QString::fromUtf8(f.GetFilter()).contains(QStringLiteral("vhdr"), Qt::CaseInsensitive)) type = f;
-    record.SetViewerName("ERP");
-    record.SetDataType("ERP");
-    record.SetFilePath(FilePath((dir + "/test.vhdr").c_str()));
-    ASSERT_EQ(session.Open(GW().m_pClient.data(), &GW(), &type, &record, &patient), 0);
-    ASSERT_EQ(GW().GetNumWindows(), 5);  // the traces, the scalp map, the spectral maps, the spectrum, the sequence
+    rawtest::DirectVhdr file(dir, "ERP");
+    ASSERT_EQ(session.Open(GW().m_pClient.data(), &GW(), &file.type, &file.record, &file.patient), 0);
+    ASSERT_EQ(GW().GetNumWindows(),
+              5);  // the traces, the scalp map, the spectral maps, the spectrum, the sequence
     // A spectrum of the accepted trials, as the spectral-macro manager would make it.
     SpectraMgr* spectra = session.GetSpectra();
     ASSERT_NE(spectra, nullptr);
@@ -96,7 +76,8 @@ TEST(ErpMapWindows, OpenOnARealRecordingIn2DAnd3D) {
       }
       window->repaint();
       QApplication::processEvents();
-      qextest::SaveShot(wb.frame(), (std::string("erp_viewer_") + window->GetName() + (is3D ? "_3d" : "_2d")).c_str());
+      qextest::SaveShot(wb.frame(),
+                        (std::string("erp_viewer_") + window->GetName() + (is3D ? "_3d" : "_2d")).c_str());
       host->showMinimized();
     }
     EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);

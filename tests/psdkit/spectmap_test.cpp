@@ -83,7 +83,8 @@ class SpectralMaps {
       char const* name;
     };
     int b = 0;
-    for (Named n : {Named{8, 12, "Alpha"}, Named{1, 4, "Delta"}, Named{4, 8, "Theta"}, Named{13, 30, "Beta"}}) {
+    for (Named n :
+         {Named{8, 12, "Alpha"}, Named{1, 4, "Delta"}, Named{4, 8, "Theta"}, Named{13, 30, "Beta"}}) {
       SPECT::Band& band = mgr->GetBand(static_cast<unsigned>(b++));
       band.lo = n.lo;
       band.hi = n.hi;
@@ -100,7 +101,8 @@ class SpectralMaps {
       mgr->SetMain(main);
     }
     // Every test starts from default plot sets.
-    for (int i = 0; i < 16; ++i) psdkit::WritePlotSet(GW().GetUser(), ("PlotSheet_" + std::to_string(i)).c_str(), {});
+    for (int i = 0; i < 16; ++i)
+      psdkit::WritePlotSet(GW().GetUser(), ("PlotSheet_" + std::to_string(i)).c_str(), {});
     psdkit::WritePlotSet(GW().GetUser(), "SpectMap", {});
     GW().GetUser()->PutInt("SpectMap", "bCartoonMode", 0);
     GW().GetUser()->PutInt("SpectMap", "NumRows", rows);
@@ -162,7 +164,8 @@ TEST(SpectralMapWindow, MapsShowTheBandMeasuresOfEverySensor) {
   std::vector<double> const values = w.Map(0)->GetValues();
   ASSERT_EQ(values.size(), 20u);
   for (int i = 0; i < 20; ++i)
-    EXPECT_DOUBLE_EQ(values[i], w.main->GetSpectrum(w.rec->Sensor(i))->GetMeasure(0, SPECT::Meas::Power)) << i;
+    EXPECT_DOUBLE_EQ(values[i], w.main->GetSpectrum(w.rec->Sensor(i))->GetMeasure(0, SPECT::Meas::Power))
+        << i;
   std::string const band = w.mgr->GetBand(0).name, meas = w.mgr->GetBandMeasName(0);
   EXPECT_EQ(std::string(w.Map(0)->GetLabel()), "Band: " + band + " - Measure: " + meas);
   EXPECT_EQ(std::string(w.Map(0)->GetMeasureUnit()), w.mgr->GetBandMeasUnit(SPECT::Meas::Power));
@@ -284,8 +287,8 @@ TEST(SpectralMapWindow, TwoDimensionalWindowHasNoLockViewsOrSlider) {
     SpectralMaps w(true, is3D, 1, 2);
     QMenu* menu = w.window->GetChildMenu();
     ASSERT_NE(menu, nullptr);
-    for (int id : {SpectMap::CM_LOCK, SpectMap::CM_TOP, SpectMap::CM_LEFT, SpectMap::CM_RIGHT, SpectMap::CM_FRONT,
-                   SpectMap::CM_BACK})
+    for (int id : {SpectMap::CM_LOCK, SpectMap::CM_TOP, SpectMap::CM_LEFT, SpectMap::CM_RIGHT,
+                   SpectMap::CM_FRONT, SpectMap::CM_BACK})
       EXPECT_EQ(widgetextras::FindCommand(menu, id) != nullptr, is3D) << id;
     PToolbar* bar = w.window->GetToolbar(1);
     ASSERT_NE(bar, nullptr);
@@ -358,8 +361,8 @@ TEST(SpectralMapOptions, DoubleClickOptionsApplyToAllMapsButKeepTheirBands) {
     d->cbAutoScale->setChecked(false);
     d->accept();
   });
-  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton,
-                    {});
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+                    Qt::LeftButton, {});
   QApplication::sendEvent(w.Map(1), &click);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(w.Map(i)->GetPlotSet().Band, i);

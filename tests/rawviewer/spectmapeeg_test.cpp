@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "freqstore/freqstore.h"
-#include "workbench_fixture.h"
 #include "support/synthetic_recording.h"
 #include "support/test_shots.h"
 #include "syscore/user.h"
@@ -18,6 +17,7 @@
 #include "tracecore/traceinfo.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/bmpframe.h"
+#include "workbench_fixture.h"
 
 namespace {
 
@@ -53,8 +53,22 @@ TEST(CartoonWindows, OneMapLittleDataEnoughDataAndTheRecordingEnd) {
        100,
        4,
        10000,
-       {{0, 0},    {100, 0},  {200, 0},  {300, 0},  {400, 1},  {500, 1},  {600, 1},  {700, 1},
-        {800, 2},  {900, 2},  {1000, 2}, {2000, 2}, {2100, 3}, {2200, 3}, {2300, 3}, {2400, 3}}},
+       {{0, 0},
+        {100, 0},
+        {200, 0},
+        {300, 0},
+        {400, 1},
+        {500, 1},
+        {600, 1},
+        {700, 1},
+        {800, 2},
+        {900, 2},
+        {1000, 2},
+        {2000, 2},
+        {2100, 3},
+        {2200, 3},
+        {2300, 3},
+        {2400, 3}}},
       // A window that would reach past the recording's end is not cut.
       {"recording end", {{800, 350}, {0, 300}}, 300, 1, 1150, {{800, 0}}},
       {"no window length", {{0, 1000}}, 0, 3, 10000, {}},
@@ -68,7 +82,9 @@ TEST(RecordingSpectralMaps, CartoonEpochsStatusAndTheDefaultWindow) {
   spec.rate = 256;
   spec.seconds = 20;
   spec.sensors = qextest::EEGSensors(8);
-  spec.value = [](int s, long long k) { return static_cast<float>((s + 1) * std::sin(2 * M_PI * 8 * k / 256.0)); };
+  spec.value = [](int s, long long k) {
+    return static_cast<float>((s + 1) * std::sin(2 * M_PI * 8 * k / 256.0));
+  };
   auto rec = std::make_unique<qextest::SyntheticRecording>(spec);
   ASSERT_EQ(rec->Open("/tmp/rec02.syn"), 0);
   std::vector<ElectInfo> electrodes;

@@ -6,47 +6,26 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <filesystem>
 
-#include "driverhub/driverhub.h"
+#include "direct_open.h"
 #include "freqstore/freqstore.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "syscore/filepath.h"
 #include "syscore/platformobject.h"
-#include "tracecore/descriptors.h"
 #include "viewers/raw/rawviewer_session.h"
 #include "viewers/raw/spectmapeeg.h"
 #include "widgets/panekit/globalwindow.h"
-#include "workbench_fixture.h"
-
-namespace fs = std::filesystem;
 
 TEST(RecordingMapWindows, OpenOnARealRecordingIn2DAnd3D) {
-  const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
-  if (shared.empty() || !fs::exists(shared)) {
-    if (qextest::InCI()) FAIL() << "missing " << shared;
-    GTEST_SKIP() << "no shared data";
-  }
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
   const std::string dir = qextest::MakeTempDir("eegmaps");
-  for (char const* name : {"test.vhdr", "test.vmrk", "test.eeg"})
-    fs::copy_file(rawtest::SharedFile("brainvision/") + name, dir + "/" + name, fs::copy_options::overwrite_existing);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
   auto& session = rawviewer::Session::Get();
   for (bool is3D : {false, true}) {
     GW().GetPlatform()->WriteCfgInt("Maps", "Map2d", is3D ? 0 : 1);
-    DataRecord record;
-    PatientRecord patient;
-    FileTypeDescr type;
-    std::list<FileTypeDescr> formats;
-    GetSupportedFilesList(formats);
-    for (FileTypeDescr& f : formats)
-      if (QString::fromUtf8(f.GetFilter()).contains(QStringLiteral("vhdr"), Qt::CaseInsensitive)) type = f;
-    record.SetViewerName("EEG");
-    record.SetDataType("EEG");
-    record.SetFilePath(FilePath((dir + "/test.vhdr").c_str()));
-    ASSERT_EQ(session.Open(GW().m_pClient.data(), &GW(), &type, &record, &patient), 0);
+    rawtest::DirectVhdr file(dir, "EEG");
+    ASSERT_EQ(session.Open(GW().m_pClient.data(), &GW(), &file.type, &file.record, &file.patient), 0);
     ASSERT_EQ(GW().GetNumWindows(), 4);
     // A spectrum of the whole recording, as the spectral-macro manager would make it.
     SpectraMgr* spectra = session.GetSpectra();
@@ -84,7 +63,8 @@ TEST(RecordingMapWindows, OpenOnARealRecordingIn2DAnd3D) {
       }
       window->repaint();
       QApplication::processEvents();
-      qextest::SaveShot(wb.frame(), (std::string("eeg_viewer_") + window->GetName() + (is3D ? "_3d" : "_2d")).c_str());
+      qextest::SaveShot(wb.frame(),
+                        (std::string("eeg_viewer_") + window->GetName() + (is3D ? "_3d" : "_2d")).c_str());
       host->showMinimized();
     }
     EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);

@@ -23,8 +23,8 @@
 #include "psdkit/spectrasave.h"
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
-#include "tracecore/avglist.h"
 #include "tracecore/average.h"
+#include "tracecore/avglist.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
@@ -38,8 +38,8 @@
 
 namespace averageviewer {
 
-void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr, std::string& shownName,
-                         XTimeList& list) {
+void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr,
+                         std::string& shownName, XTimeList& list) {
   SpectMacroResult* main = mgr ? mgr->GetMain() : nullptr;
   AverageTypeBase* avg = averages.GetMainAvg();
   if (!main || !avg) return;
@@ -48,7 +48,8 @@ void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraM
     shownName = avg->GetName();
   }
   for (size_t i = 0; i < avg->GetNumTrials(); ++i)
-    if (TrialInfo* trial = avg->GetTrial(i); trial && trial->GetDiscard() == 0) list.Append(trial->GetInterval());
+    if (TrialInfo* trial = avg->GetTrial(i); trial && trial->GetDiscard() == 0)
+      list.Append(trial->GetInterval());
   if (recording && recording->GetTIT()) list.LogicalAnd(recording->GetTIT()->GetRecTimeListInterval());
   if (list.empty() && avg->GetNumTrials() > 0)
     if (TrialInfo* first = avg->GetTrial(0)) list.Append(first->GetInterval());
@@ -66,19 +67,20 @@ std::string AcceptanceLine(ListAvg& averages, SpectraMgr* mgr, GenericPlatform c
   else
     std::snprintf(percent, sizeof percent, "%.1f", p);
   char text[256];
-  std::snprintf(text, sizeof text, "%s: Accepted: %zu/%zu  (%s %%) [Window: %s]", avg->GetName(), accepted, trials,
-                percent, main->GetDSPWindowStr().c_str());
+  std::snprintf(text, sizeof text, "%s: Accepted: %zu/%zu  (%s %%) [Window: %s]", avg->GetName(), accepted,
+                trials, percent, main->GetDSPWindowStr().c_str());
   return text;
 }
 
 std::string SpectraFileProposal(std::string const& average, std::string const& patient,
                                 std::string const& recordingPath) {
   auto clean = [](std::string s) {
-    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }), s.end());
+    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }),
+            s.end());
     return s;
   };
-  return clean(average) + "_" + clean(patient) + "_" +
-         clean(FilePath(recordingPath.c_str()).GetFile()) + ".xml";
+  return clean(average) + "_" + clean(patient) + "_" + clean(FilePath(recordingPath.c_str()).GetFile()) +
+         ".xml";
 }
 
 bool Comparable(AverageTypeBase const& main, AverageTypeBase const& other) {
@@ -90,26 +92,8 @@ bool Comparable(AverageTypeBase const& main, AverageTypeBase const& other) {
 
 namespace {
 
-QAction* Separator() {
-  auto* a = new QAction();
-  a->setSeparator(true);
-  return a;
-}
-
-QAction* ControlGadget(QWidget* control) {
-  auto* a = new QWidgetAction(nullptr);
-  a->setDefaultWidget(control);
-  return a;
-}
-
-// Commands reach a data window through itself or its pane splitter.
-bool IsCommand(QEvent* event, int& id) {
-  if (event->type() != widgetextras::MessageEvent::EventType()) return false;
-  auto* m = static_cast<widgetextras::MessageEvent*>(event);
-  if (m->Message() != TheChild::kCommandMessage) return false;
-  id = static_cast<int>(m->WParam());
-  return true;
-}
+using psdkit::ControlGadget;
+using psdkit::SeparatorGadget;
 
 }  // namespace
 
@@ -151,13 +135,15 @@ void SpectrumEP::DrawStatusBar() {
 
 std::string SpectrumEP::SaveSpectraFile() {
   GenericPlatform* platform = GW().GetPlatform();
-  const std::string folder = psdkit::PrepareSaveDir(platform ? platform->ReadCfgStdString("Spectrum", "SaveDir", "") : "");
+  const std::string folder =
+      psdkit::PrepareSaveDir(platform ? platform->ReadCfgStdString("Spectrum", "SaveDir", "") : "");
   AverageTypeBase* avg = m_averages.GetMainAvg();
   EEGFileInfoType* recording = GetRecording();
   const std::string proposal = averageviewer::SpectraFileProposal(
       avg ? avg->GetName() : "", recording && recording->GetPatientName() ? recording->GetPatientName() : "",
       recording ? recording->GetMainFileName() : "");
-  QFileDialog dialog(this, "Save Spectra", QString::fromStdString(folder), "XML Files (*.xml);;All Files (*.*)");
+  QFileDialog dialog(this, "Save Spectra", QString::fromStdString(folder),
+                     "XML Files (*.xml);;All Files (*.*)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setDefaultSuffix("XML");
@@ -315,7 +301,8 @@ void CartoonERP::SetupWindow() {
   }
   if (!m_is3D)
     for (int id : {CM_LOCK, CM_TOP, CM_LEFT, CM_RIGHT, CM_BACK, CM_FRONT})
-      if (QAction* action = widgetextras::FindCommand(menu, id)) action->setVisible(false), menu->removeAction(action);
+      if (QAction* action = widgetextras::FindCommand(menu, id))
+        action->setVisible(false), menu->removeAction(action);
   CheckMenu(CM_VIEWS + m_mapCount, true);
 }
 
@@ -326,35 +313,35 @@ void CartoonERP::CreateGadgets() {
   auto add = [&](QAction* a) { m_Gadgets2[k++].reset(a); };
   m_mainSelector = new PComboBoxEx(this, IdMain, 100, 22);
   add(ControlGadget(m_mainSelector));
-  add(Separator());
+  add(SeparatorGadget());
   m_modeSelector = new PComboBoxEx(this, IdMode, 100, 22);
   add(ControlGadget(m_modeSelector));
-  add(Separator());
+  add(SeparatorGadget());
   m_secondarySelector = new PComboBoxEx(this, IdSecond, 100, 22);
   m_secondaryGadget = ControlGadget(m_secondarySelector);
   add(m_secondaryGadget);
   m_secondarySelector->setEnabled(false);
-  add(Separator());
+  add(SeparatorGadget());
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2072), CM_PALETTE));
-  add(Separator());
+  add(SeparatorGadget());
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2058), CM_TABLE));
-  add(Separator());
+  add(SeparatorGadget());
   if (m_is3D) {
     add(new PUpDownButtonGadget(module, DPI_AWARE_BMP_ID(2069), DPI_AWARE_BMP_ID(2068), CM_LOCK));
-    add(Separator());
+    add(SeparatorGadget());
     for (auto const& view : {std::pair{2082, CM_LEFT}, std::pair{2081, CM_FRONT}, std::pair{2084, CM_TOP},
                              std::pair{2083, CM_RIGHT}, std::pair{2080, CM_BACK}})
       add(new PButtonGadget(module, DPI_AWARE_BMP_ID(view.first), view.second));
-    add(Separator());
+    add(SeparatorGadget());
     auto* slider = new THSliderGadget(this, IdTransp, 100, 20, 0, 100, 100);
     slider->setTickInterval(10);
     slider->setTickPosition(QSlider::TicksBelow);
     add(ControlGadget(slider));
   }
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2079), CM_ELECTRODES, PButtonGadget::NonExclusive));
-  add(Separator());
+  add(SeparatorGadget());
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2059), CM_COPY));
-  add(Separator());
+  add(SeparatorGadget());
   psdkit::NameGlyphlessButtons(m_Gadgets2, {{CM_PALETTE, "Palette"},
                                             {CM_TABLE, "Grid"},
                                             {CM_LOCK, "Lock"},
@@ -393,8 +380,9 @@ int CartoonERP::ComputeAllMapsValues() {
   const int rate = static_cast<int>(main->GetSR());
   // The value at sample e of a buffer; 0 where the buffer ends before it.
   auto mean = [](AvgBuffer const* buffer, int e) {
-    return buffer && e >= 0 && static_cast<size_t>(e) < buffer->size() ? (*buffer)[static_cast<size_t>(e)].GetMean()
-                                                                        : 0.0;
+    return buffer && e >= 0 && static_cast<size_t>(e) < buffer->size()
+               ? (*buffer)[static_cast<size_t>(e)].GetMean()
+               : 0.0;
   };
   for (int i = 0; i < m_mapCount; ++i) {
     if (!m_maps[static_cast<size_t>(i)]) continue;
@@ -441,8 +429,8 @@ void CartoonERP::GetClipboardFirstRaw(std::string& text) {
 }
 
 TMapWindow* CartoonERP::CreateMap(int index) {
-  auto* map = new TMapWindow(this, GW().GetPlatform(), m_electrodes, m_is3D, true, m_numNear, GetMapFile(), index,
-                             GetPalIndex());
+  auto* map = new TMapWindow(this, GW().GetPlatform(), m_electrodes, m_is3D, true, m_numNear, GetMapFile(),
+                             index, GetPalIndex());
   map->SetMeasureUnit("µV");
   map->SetInvertPaletteColors(false);
   return map;
@@ -502,7 +490,8 @@ void CartoonERP::EvCbAvgClassMain(int index) {
   avg->SetCurrTrial(0);
   m_averages.SetMainAvg(avg);
   // A second average of other samples cannot be compared any more.
-  if (AverageTypeBase* second = m_averages.GetSecondAvg(); second && !averageviewer::Comparable(*avg, *second))
+  if (AverageTypeBase* second = m_averages.GetSecondAvg();
+      second && !averageviewer::Comparable(*avg, *second))
     m_averages.SetSecondAvg(nullptr);
   UpdateCombos();
   SetMapValues(true);
@@ -531,7 +520,8 @@ void CartoonERP::EvCbDisplayMode(int mode) {
       if (sel < 0 && !m_secondItems.empty()) {
         // The list's second average when it is offered, else the first offered.
         auto it = std::find(m_secondItems.begin(), m_secondItems.end(), m_averages.GetSecondAvg());
-        m_secondarySelector->SetSelIndex(it != m_secondItems.end() ? static_cast<int>(it - m_secondItems.begin()) : 0);
+        m_secondarySelector->SetSelIndex(
+            it != m_secondItems.end() ? static_cast<int>(it - m_secondItems.begin()) : 0);
       }
       const int now = m_secondarySelector->GetSelIndex();
       if (now >= 0 && static_cast<size_t>(now) < m_secondItems.size()) {
@@ -568,7 +558,8 @@ void CartoonERP::CmOptions() {
   m_maxScale = form.udMax->value();
   m_from = MulDiv(form.udFrom->value() - pre, rate, 1000);
   m_to = MulDiv(form.udTo->value() - pre, rate, 1000);
-  if (!ResetWindows(static_cast<unsigned short>(form.udRows->value()), static_cast<unsigned short>(form.udCols->value())))
+  if (!ResetWindows(static_cast<unsigned short>(form.udRows->value()),
+                    static_cast<unsigned short>(form.udCols->value())))
     SetMapValues(false);
   SetSinglePalette(m_scaleMode != 0);
   m_recompute = true;
@@ -639,22 +630,19 @@ bool CartoonERP::EvCommand(int id) {
       break;
   }
   static const std::pair<int, std::pair<int, int>> sizes[] = {
-      {1, {1, 1}}, {2, {1, 2}}, {4, {2, 2}}, {6, {2, 3}}, {9, {3, 3}}, {12, {3, 4}},
+      {1, {1, 1}},  {2, {1, 2}},  {4, {2, 2}},  {6, {2, 3}},  {9, {3, 3}},  {12, {3, 4}},
       {16, {4, 4}}, {20, {4, 5}}, {25, {5, 5}}, {30, {5, 6}}, {36, {6, 6}}, {64, {8, 8}}};
   for (auto const& size : sizes)
     if (id == CM_VIEWS + size.first) {
-      ResetWindows(static_cast<unsigned short>(size.second.first), static_cast<unsigned short>(size.second.second));
+      ResetWindows(static_cast<unsigned short>(size.second.first),
+                   static_cast<unsigned short>(size.second.second));
       return true;
     }
   return EvChildCommand(id);
 }
 
 bool CartoonERP::event(QEvent* event) {
-  int id = 0;
-  if (IsCommand(event, id)) {
-    static_cast<widgetextras::MessageEvent*>(event)->SetResult(EvCommand(id) ? 1 : 0);
-    return true;
-  }
+  if (psdkit::AnswerCommand(event, [this](int id) { return EvCommand(id); })) return true;
   if (event->type() == widgetextras::MessageEvent::EventType()) {
     auto* m = static_cast<widgetextras::MessageEvent*>(event);
     const int index = static_cast<int>(m->WParam());
@@ -679,10 +667,7 @@ bool CartoonERP::event(QEvent* event) {
 }
 
 bool CartoonERP::eventFilter(QObject* watched, QEvent* event) {
-  int id = 0;
-  if (watched == GetPaneSplitter() && IsCommand(event, id)) {
-    static_cast<widgetextras::MessageEvent*>(event)->SetResult(EvCommand(id) ? 1 : 0);
+  if (watched == GetPaneSplitter() && psdkit::AnswerCommand(event, [this](int id) { return EvCommand(id); }))
     return true;
-  }
   return CartoonStat::eventFilter(watched, event);
 }

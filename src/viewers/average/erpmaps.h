@@ -24,8 +24,8 @@ namespace averageviewer {
 // The main average's trials without a discard bit, within the recorded time;
 // its first trial when none remains. A main average other than the one the
 // spectra were computed for (shownName) clears the main result first.
-void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr, std::string& shownName,
-                         XTimeList& list);
+void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr,
+                         std::string& shownName, XTimeList& list);
 // "<average>: Accepted: a/n  (p %) [Window: w]"; empty without a main result or average.
 std::string AcceptanceLine(ListAvg& averages, SpectraMgr* mgr, GenericPlatform const* platform);
 // "<average>_<patient>_<file>.xml", each part without folder separators.

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "plotpanes/mapwindow.h"
-#include "psdkit/spectmap.h"
 #include "plotpanes/traxep.h"
+#include "psdkit/spectmap.h"
 #include "syscore/platformobject.h"
 #include "tracecore/average.h"
 #include "tracecore/avglist.h"
@@ -28,28 +28,20 @@ double MeanMapValue(std::vector<double> const& means, int lo, int hi) {
   if (lo >= hi) return 0.0;
   double sum = 0.0;
   for (int j = lo; j < hi; ++j)
-    if (j >= 0 && static_cast<size_t>(j) < means.size()) sum += means[static_cast<size_t>(j)] * means[static_cast<size_t>(j)];
+    if (j >= 0 && static_cast<size_t>(j) < means.size())
+      sum += means[static_cast<size_t>(j)] * means[static_cast<size_t>(j)];
   // The right cursor's sample is counted, not summed, and the root comes first.
   return std::sqrt(sum) / (hi - lo + 1);
 }
 
 }  // namespace averageviewer
 
-namespace {
+using psdkit::ControlGadget;
+using psdkit::SeparatorGadget;
 
-QAction* Separator() {
-  auto* a = new QAction();
-  a->setSeparator(true);
-  return a;
-}
-
-QAction* ControlGadget(QWidget* control) {
-  auto* a = new QWidgetAction(nullptr);
-  a->setDefaultWidget(control);
-  return a;
-}
-
-}  // namespace
+// The map commands carry the same identifiers in both viewers.
+static_assert(MappaEP::CmInstant == MappaEEG::CmInstant && MappaEP::CmCopyValues == MappaEEG::CmCopyValues &&
+              MappaEP::CmFont == MappaEEG::CmFont && MappaEP::CmViewBack == MappaEEG::CmViewBack);
 
 MappaEP::MappaEP(GlobalWindow& gw, EEGFileInfoType* recording, std::list<SensorType const*> const& sensors,
                  bool is3D, ListAvg& averages, PModule* module)
@@ -129,7 +121,8 @@ void MappaEP::FillMapData() {
     return;
   }
   const int a = m_rangeCursors->GetSmpl(0), b = m_rangeCursors->GetSmpl(1);
-  for (SensorType const* s : m_sensors) m_values[k++] = averageviewer::MeanMapValue(means(s), std::min(a, b), std::max(a, b));
+  for (SensorType const* s : m_sensors)
+    m_values[k++] = averageviewer::MeanMapValue(means(s), std::min(a, b), std::max(a, b));
 }
 
 void MappaEP::Draw(QPainter& dc, bool erase, QRect& rect) {
@@ -171,28 +164,29 @@ void MappaEP::CreateGadgets() {
   auto add = [&](QAction* a) { m_Gadgets2[k++].reset(a); };
   m_averagesList = new PComboBoxEx(this, IdAverages, 100, 22);
   add(ControlGadget(m_averagesList));
-  add(Separator());
+  add(SeparatorGadget());
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2085), CmInstant, PButtonGadget::Exclusive, true,
                         PButtonGadget::Down));
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2086), CmMean, PButtonGadget::Exclusive));
-  add(Separator());
+  add(SeparatorGadget());
   m_pCbPageAmpl = new PComboBoxEx(this, IdPageAmpl, 100, 22);
   add(ControlGadget(m_pCbPageAmpl));
-  add(Separator());
+  add(SeparatorGadget());
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2072), CmChoosePalette));
-  add(Separator());
+  add(SeparatorGadget());
   if (m_is3D) {
-    for (auto const& view : {std::pair{2082, CmViewLeft}, std::pair{2081, CmViewFront}, std::pair{2084, CmViewTop},
-                             std::pair{2083, CmViewRight}, std::pair{2080, CmViewBack}})
+    for (auto const& view :
+         {std::pair{2082, CmViewLeft}, std::pair{2081, CmViewFront}, std::pair{2084, CmViewTop},
+          std::pair{2083, CmViewRight}, std::pair{2080, CmViewBack}})
       add(new PButtonGadget(module, DPI_AWARE_BMP_ID(view.first), view.second));
-    add(Separator());
+    add(SeparatorGadget());
     m_transparencySlider = new THSliderGadget(this, IdTransparency, 100, 20, 0, 100, 100);
     m_transparencySlider->setTickInterval(10);
     m_transparencySlider->setTickPosition(QSlider::TicksBelow);
     add(ControlGadget(m_transparencySlider));
   }
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2079), CmElectrodes, PButtonGadget::NonExclusive));
-  add(Separator());
+  add(SeparatorGadget());
   psdkit::NameGlyphlessButtons(m_Gadgets2, {{CmInstant, "Instant"},
                                             {CmMean, "Mean"},
                                             {CmChoosePalette, "Palette"},
@@ -246,49 +240,7 @@ void MappaEP::focusInEvent(QFocusEvent* event) {
 }
 
 bool MappaEP::Command(int id) {
-  switch (id) {
-    case CmInstant:
-      CmMapInstant();
-      break;
-    case CmMean:
-      CmMapMean();
-      break;
-    case CmRange:
-      CmScaleRange();
-      break;
-    case CmFont:
-      CmSelectFontLabels();
-      break;
-    case CmViewTop:
-      CmTop();
-      break;
-    case CmViewLeft:
-      CmLeft();
-      break;
-    case CmViewRight:
-      CmRight();
-      break;
-    case CmViewFront:
-      CmFront();
-      break;
-    case CmViewBack:
-      CmBack();
-      break;
-    case CmChoosePalette:
-      CmPalette();
-      break;
-    case CmConfigure:
-      CmConfigureMap();
-      break;
-    case CmElectrodes:
-      CmMapElectrodes();
-      break;
-    case CmCopyValues:
-      CmCopyMapValuesToClipboard();
-      break;
-    default:
-      return EvChildCommand(id);
-  }
+  if (!RunMapCommand(id)) return EvChildCommand(id);
   SetModeButtons();
   CheckMenu(CmInstant, m_instant);
   CheckMenu(CmMean, !m_instant);
@@ -297,12 +249,9 @@ bool MappaEP::Command(int id) {
 }
 
 bool MappaEP::event(QEvent* event) {
+  if (psdkit::AnswerCommand(event, [this](int id) { return Command(id); })) return true;
   if (event->type() == widgetextras::MessageEvent::EventType()) {
     auto* m = static_cast<widgetextras::MessageEvent*>(event);
-    if (m->Message() == kCommandMessage) {
-      m->SetResult(Command(static_cast<int>(m->WParam())) ? 1 : 0);
-      return true;
-    }
     if (m->Message() == IdTransparency) {
       m->SetResult(EvTransp(static_cast<int>(m->WParam())));
       return true;
@@ -316,12 +265,7 @@ bool MappaEP::event(QEvent* event) {
 }
 
 bool MappaEP::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == GetPaneSplitter() && event->type() == widgetextras::MessageEvent::EventType()) {
-    auto* m = static_cast<widgetextras::MessageEvent*>(event);
-    if (m->Message() == kCommandMessage) {
-      m->SetResult(Command(static_cast<int>(m->WParam())) ? 1 : 0);
-      return true;
-    }
-  }
+  if (watched == GetPaneSplitter() && psdkit::AnswerCommand(event, [this](int id) { return Command(id); }))
+    return true;
   return MappaBase::eventFilter(watched, event);
 }

@@ -39,8 +39,8 @@ class MappaEP : public MappaBase {
   enum Control : int { IdPageAmpl = 14026, IdTransparency = 14027, IdAverages = 15052 };
   static constexpr int kMenuId = 8352;
 
-  MappaEP(GlobalWindow& gw, EEGFileInfoType* recording, std::list<SensorType const*> const& sensors, bool is3D,
-          ListAvg& averages, PModule* module);
+  MappaEP(GlobalWindow& gw, EEGFileInfoType* recording, std::list<SensorType const*> const& sensors,
+          bool is3D, ListAvg& averages, PModule* module);
   ~MappaEP() override;
   static void FillMenu(QMenu& menu, PModule* module);
 

@@ -95,8 +95,8 @@ void SpectMapEEG::GetEventList(XTimeList& list) {
     for (XTimeInterval const& iv : list)
       epochs.emplace_back(tit->GetSample(iv.Begin(), Sample::Real, rate), iv.GetDuration(rate));
     list.clear();
-    const auto windows =
-        rawviewer::CutCartoonWindows(epochs, f, m_mapCount, static_cast<long long>(tit->GetNumRealSamples(rate)));
+    const auto windows = rawviewer::CutCartoonWindows(epochs, f, m_mapCount,
+                                                      static_cast<long long>(tit->GetNumRealSamples(rate)));
     for (rawviewer::CartoonWindow const& w : windows) {
       std::unique_ptr<XTimeInterval> iv(tit->CreateTimeInterval(Sample::Real, static_cast<unsigned>(w.first),
                                                                 static_cast<unsigned>(f), rate));
@@ -112,8 +112,9 @@ void SpectMapEEG::GetEventList(XTimeList& list) {
     Msg("%s",
         "The current settings do not generate a valid selection for the processing.\n"
         "The default one will be used instead.");
-    std::unique_ptr<XTimeInterval> iv(tit->CreateTimeInterval(
-        Sample::Real, static_cast<unsigned>(std::max(0, tit->m_nViewStartSmpl)), static_cast<unsigned>(std::max(1LL, f)), rate));
+    std::unique_ptr<XTimeInterval> iv(
+        tit->CreateTimeInterval(Sample::Real, static_cast<unsigned>(std::max(0, tit->m_nViewStartSmpl)),
+                                static_cast<unsigned>(std::max(1LL, f)), rate));
     if (iv) list.Append(*iv);
   }
 }

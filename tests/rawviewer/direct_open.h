@@ -1,0 +1,43 @@
+#pragma once
+// A recording handed to a viewer's open sequence in this process, as the
+// workbench does after its file dialog: the shared BrainVision recording
+// copied into a folder of the test, its file type, data and patient records.
+#include <filesystem>
+#include <list>
+#include <string>
+
+#include "driverhub/driverhub.h"
+#include "syscore/filepath.h"
+#include "tracecore/descriptors.h"
+#include "workbench_fixture.h"
+
+namespace rawtest {
+
+struct DirectVhdr {
+  // The copy in dir, for the viewer of that name ("EEG", "ERP").
+  DirectVhdr(std::string const& dir, char const* viewer) {
+    for (char const* name : {"test.vhdr", "test.vmrk", "test.eeg"})
+      std::filesystem::copy_file(SharedFile("brainvision/") + name, dir + "/" + name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    std::list<FileTypeDescr> formats;
+    GetSupportedFilesList(formats);
+    for (FileTypeDescr& f : formats)
+      if (QString::fromUtf8(f.GetFilter()).contains(QStringLiteral("vhdr"), Qt::CaseInsensitive)) type = f;
+    record.SetViewerName(viewer);
+    record.SetDataType(viewer);
+    record.SetFilePath(FilePath((dir + "/test.vhdr").c_str()));
+  }
+  // False, after a failure in CI or a skip message, without the shared data.
+  static bool Available() {
+    const std::string shared = SharedFile("brainvision/test.vhdr");
+    if (!shared.empty() && std::filesystem::exists(shared)) return true;
+    if (qextest::InCI()) ADD_FAILURE() << "missing " << shared;
+    return false;
+  }
+
+  DataRecord record;
+  PatientRecord patient;
+  FileTypeDescr type;
+};
+
+}  // namespace rawtest
