@@ -101,6 +101,17 @@ bool AnswerCommand(QEvent* event, std::function<bool(int)> const& run) {
   return true;
 }
 
+bool RunViewCommand(MultiMapWin& grid, int id, int const (&views)[5]) {
+  void (MultiMapWin::*const run[5])() = {&MultiMapWin::CmTop, &MultiMapWin::CmLeft, &MultiMapWin::CmRight,
+                                         &MultiMapWin::CmFront, &MultiMapWin::CmBack};
+  for (int i = 0; i < 5; ++i)
+    if (id == views[i]) {
+      (grid.*run[i])();
+      return true;
+    }
+  return false;
+}
+
 void NameGlyphlessButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets,
                           std::map<int, char const*> const& texts) {
   for (auto const& entry : gadgets) {
@@ -650,21 +661,6 @@ bool SpectMap::EvCommand(int id) {
     case CM_FONT:
       CmSelectFont();
       return true;
-    case CM_TOP:
-      CmTop();
-      return true;
-    case CM_LEFT:
-      CmLeft();
-      return true;
-    case CM_RIGHT:
-      CmRight();
-      return true;
-    case CM_FRONT:
-      CmFront();
-      return true;
-    case CM_BACK:
-      CmBack();
-      return true;
     case CM_ELECTRODES:
       CmElectrodes();
       return true;
@@ -675,7 +671,8 @@ bool SpectMap::EvCommand(int id) {
       CmSpectraInfo();
       return true;
     default:
-      return EvChildCommand(id);
+      return psdkit::RunViewCommand(*this, id, {CM_TOP, CM_LEFT, CM_RIGHT, CM_FRONT, CM_BACK}) ||
+             EvChildCommand(id);
   }
 }
 

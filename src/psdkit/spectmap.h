@@ -51,6 +51,9 @@ QAction* ControlGadget(QWidget* control);
 // A command message of a data window (TheChild::kCommandMessage) answered by
 // run, its result the window's; false for any other event.
 bool AnswerCommand(QEvent* event, std::function<bool(int)> const& run);
+// The five head views of a grid (top, left, right, front, back) by the
+// window's command identifiers in that order; false for another command.
+bool RunViewCommand(MultiMapWin& grid, int id, int const (&views)[5]);
 // Tool buttons whose picture is missing show the text given for their command.
 void NameGlyphlessButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets,
                           std::map<int, char const*> const& texts);

@@ -41,33 +41,19 @@ TEST(ErpMapWindows, OpenOnARealRecordingIn2DAnd3D) {
     GW().GetPlatform()->WriteCfgInt("Maps", "Map2d", is3D ? 0 : 1);
     rawtest::DirectVhdr file(dir, "ERP");
     ASSERT_EQ(session.Open(GW().m_pClient.data(), &GW(), &file.type, &file.record, &file.patient), 0);
-    ASSERT_EQ(GW().GetNumWindows(),
-              5);  // the traces, the scalp map, the spectral maps, the spectrum, the sequence
+    // The traces, the scalp map, the spectral maps, the spectrum and the map sequence.
+    ASSERT_EQ(GW().GetNumWindows(), 5);
     // A spectrum of the accepted trials, as the spectral-macro manager would make it.
     SpectraMgr* spectra = session.GetSpectra();
     ASSERT_NE(spectra, nullptr);
-    SPECT::Band& band = spectra->GetBand(0);
-    band.lo = 8.0;
-    band.hi = 16.0;
-    std::snprintf(band.name, sizeof band.name, "%s", "Alpha");
-    SpectraMacro macro;
-    macro.SetFFTSeconds(0.25);
-    macro.SetDSPWindowStr("Hanning");
-    spectra->SetMain(spectra->CreateNewSpectra(&macro));
+    rawtest::MakeAlphaSpectrum(spectra, 0.25, 16.0);
     char const* const names[] = {"MappaEP", "SpectMap", "Spectrum", "CartoonERP"};
     int i = 0;
     for (auto it = std::next(GW().GetWinBegin()); it != GW().GetWinEnd(); ++it, ++i) {
       TheChild* window = *it;
       EXPECT_STREQ(window->GetName(), names[i]);
-      QMdiSubWindow* host = GW().GetRelativeChild(window);
+      QMdiSubWindow* host = rawtest::BringForward(window);
       ASSERT_NE(host, nullptr);
-      host->showMaximized();
-      if (QMdiArea* area = host->mdiArea()) area->setActiveSubWindow(host);
-      window->setFocus();
-      QApplication::processEvents();
-      // The previous window's minimising may have restored this one meanwhile.
-      host->showMaximized();
-      QApplication::processEvents();
       EXPECT_TRUE(host->isMaximized()) << window->GetName();
       if (auto* maps = dynamic_cast<SpectMap*>(window)) {
         maps->FirstFill();

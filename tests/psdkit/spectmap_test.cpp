@@ -24,6 +24,7 @@
 #include "psdkit/macroforms.h"
 #include "psdkit/spect3ddlg.h"
 #include "support/synthetic_recording.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "syscore/user.h"
 #include "tracecore/eegfileinfo.h"
@@ -130,21 +131,7 @@ class SpectralMaps {
   TBmpMenuMDIChild* host = nullptr;
 };
 
-// Runs the answer on the modal dialog of that kind once it shows.
-template <class D>
-void AnswerLater(std::function<void(D*)> answer, int tries = 50) {
-  QTimer::singleShot(20, [answer, tries] {
-    auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
-    if (!dialog) {
-      if (tries > 0)
-        AnswerLater<D>(answer, tries - 1);
-      else if (QWidget* other = QApplication::activeModalWidget())
-        other->close();
-      return;
-    }
-    answer(dialog);
-  });
-}
+using qextest::AnswerLater;
 
 }  // namespace
 

@@ -43,6 +43,7 @@
 #include "psdkit/spectrasave.h"
 #include "support/synthetic_recording.h"
 #include "support/test_shots.h"
+#include "support/test_modal.h"
 #include "support/test_support.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/traceinfo.h"
@@ -55,21 +56,7 @@ namespace {
 
 std::string Here(char const* name) { return std::string(QEX_TEST_SOURCE_DIR) + "/" + name; }
 
-// Runs the answer on the modal dialog of that kind once it shows.
-template <class D>
-void AnswerLater(std::function<void(D*)> answer, int tries = 50) {
-  QTimer::singleShot(20, [answer, tries] {
-    auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
-    if (!dialog) {
-      if (tries > 0)
-        AnswerLater<D>(answer, tries - 1);
-      else if (QWidget* other = QApplication::activeModalWidget())
-        other->close();
-      return;
-    }
-    answer(dialog);
-  });
-}
+using qextest::AnswerLater;
 
 int CountFiles(std::string const& folder) {
   int n = 0;

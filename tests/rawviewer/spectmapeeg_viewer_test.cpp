@@ -30,25 +30,11 @@ TEST(RecordingMapWindows, OpenOnARealRecordingIn2DAnd3D) {
     // A spectrum of the whole recording, as the spectral-macro manager would make it.
     SpectraMgr* spectra = session.GetSpectra();
     ASSERT_NE(spectra, nullptr);
-    SPECT::Band& band = spectra->GetBand(0);
-    band.lo = 8.0;
-    band.hi = 13.0;
-    std::snprintf(band.name, sizeof band.name, "%s", "Alpha");
-    SpectraMacro macro;
-    macro.SetFFTSeconds(1.0);
-    macro.SetDSPWindowStr("Hanning");
-    macro.SetTimeIntervalSelectMode(SpectraMacro::AllRecording);
-    spectra->SetMain(spectra->CreateNewSpectra(&macro));
+    rawtest::MakeAlphaSpectrum(spectra, 1.0, 13.0);
     for (int i = 1; i <= 2; ++i) {
       TheChild* window = *std::next(GW().GetWinBegin(), i);
-      QMdiSubWindow* host = GW().GetRelativeChild(window);
+      QMdiSubWindow* host = rawtest::BringForward(window);
       ASSERT_NE(host, nullptr);
-      host->showMaximized();
-      if (QMdiArea* area = host->mdiArea()) area->setActiveSubWindow(host);
-      window->setFocus();
-      QApplication::processEvents();
-      host->showMaximized();
-      QApplication::processEvents();
       if (auto* maps = dynamic_cast<SpectMapEEG*>(window)) {
         maps->FirstFill();
         EXPECT_EQ(maps->GetMapsInUse(), maps->GetMapCount());

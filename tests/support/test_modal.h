@@ -27,6 +27,24 @@ void AnswerNextModal(std::function<void(D*)> answer) {
   });
 }
 
+// Runs the answer on the modal dialog of that kind once it shows, looking for
+// it every 20 ms for a second (for dialogs that open after other queued work);
+// whatever else is modal then is closed, so that the test goes on.
+template <class D>
+void AnswerLater(std::function<void(D*)> answer, int tries = 50) {
+  QTimer::singleShot(20, [answer, tries] {
+    auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      if (tries > 0)
+        AnswerLater<D>(answer, tries - 1);
+      else if (QWidget* other = QApplication::activeModalWidget())
+        other->close();
+      return;
+    }
+    answer(dialog);
+  });
+}
+
 // Makes the process look interactive while it lives, so that code which shows
 // its forms only where a person can answer them shows them here too (the test
 // answers them with AnswerNextModal). The offscreen platform still draws them.
@@ -53,11 +71,17 @@ class InteractiveScope {
   static void Set(const char* name, const char* value, Saved& saved) {
     saved.touched = true;
     if (const char* v = std::getenv(name)) saved.value = v;
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   static void Restore(const char* name, Saved const& saved) {
     if (!saved.touched) return;
-    if (saved.value) setenv(name, saved.value->c_str(), 1); else unsetenv(name);
+    if (saved.value)
+      setenv(name, saved.value->c_str(), 1);
+    else
+      unsetenv(name);
   }
   Saved m_flag, m_qpa, m_display;
 };

@@ -611,22 +611,8 @@ bool CartoonERP::EvCommand(int id) {
     case CM_LOCK:
       if (m_is3D) CmLock();
       return true;
-    case CM_TOP:
-      CmTop();
-      return true;
-    case CM_LEFT:
-      CmLeft();
-      return true;
-    case CM_RIGHT:
-      CmRight();
-      return true;
-    case CM_FRONT:
-      CmFront();
-      return true;
-    case CM_BACK:
-      CmBack();
-      return true;
     default:
+      if (psdkit::RunViewCommand(*this, id, {CM_TOP, CM_LEFT, CM_RIGHT, CM_FRONT, CM_BACK})) return true;
       break;
   }
   static const std::pair<int, std::pair<int, int>> sizes[] = {
