@@ -63,12 +63,16 @@ inline void MakeAlphaSpectrum(SpectraMgr* mgr, double seconds, double hi) {
 inline QMdiSubWindow* BringForward(TheChild* window) {
   QMdiSubWindow* host = GW().GetRelativeChild(window);
   if (!host) return nullptr;
+  // Without a window manager nothing gives the frame back its activation
+  // after a progress window closed.
+  window->window()->activateWindow();
   host->showMaximized();
   if (QMdiArea* area = host->mdiArea()) area->setActiveSubWindow(host);
   window->setFocus();
   QApplication::processEvents();
   // Minimising the window before may have restored this one meanwhile.
   host->showMaximized();
+  window->setFocus();
   QApplication::processEvents();
   return host;
 }
