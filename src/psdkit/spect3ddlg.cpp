@@ -19,9 +19,9 @@
 
 namespace psdkit {
 
-bool ParseShownNumber(QString const& text, double& value) {
+bool ParseShownNumber(QString const& text, double& value, QString mark) {
   std::string s = text.trimmed().left(63).toStdString();
-  const QString mark = QLocale::system().decimalPoint();
+  if (mark.isEmpty()) mark = QLocale::system().decimalPoint();
   if (mark.size() == 1 && mark != ".") {
     const std::string m = mark.toStdString();
     for (size_t p = s.find(m); p != std::string::npos; p = s.find(m, p + 1)) s.replace(p, m.size(), ".");

@@ -14,9 +14,9 @@ class QRadioButton;
 class SpectraMgr;
 
 namespace psdkit {
-// A number as the user sees it: the user's decimal mark (a dot is taken too);
-// false for a text that is not a whole number.
-bool ParseShownNumber(QString const& text, double& value);
+// A number as the user sees it: with the decimal mark (by default the user's;
+// a dot is taken too); false for a text that is not a whole number.
+bool ParseShownNumber(QString const& text, double& value, QString mark = {});
 }  // namespace psdkit
 
 class Spect3DDlg : public QDialog {

@@ -324,6 +324,21 @@ TEST(SpectralMapOptions, LimitsBandSelectionAndRelativePower) {
   EXPECT_TRUE(rel.PlotSet.ZeroMin);
   EXPECT_FALSE(rel.PlotSet.AutoScale);
 
+  // Limits are read with the decimal mark they are shown with.
+  struct Shown {
+    char const* text;
+    char const* mark;
+    bool ok;
+    double value;
+  };
+  for (Shown c :
+       {Shown{"2,5", ",", true, 2.5}, Shown{"2.5", ",", true, 2.5}, Shown{"2,5", ".", false, 0},
+        Shown{" -7.25 ", ".", true, -7.25}, Shown{"1.5x", ".", false, 0}, Shown{"", ".", false, 0}}) {
+    double v = 0;
+    EXPECT_EQ(psdkit::ParseShownNumber(c.text, v, c.mark), c.ok) << c.text;
+    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+  }
+
   // The stored band selection keeps any band, the eighth too.
   for (auto [stored, kept] : {std::pair{"00000001", "00000001"}, std::pair{"00000000", "10000000"},
                               std::pair{"01000000", "01000000"}}) {
