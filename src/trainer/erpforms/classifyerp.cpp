@@ -368,6 +368,10 @@ void TFormClassifyErp::BuildControls() {
     BtnMore->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
   });
   connect(BitBtnTrainingLoad, &QPushButton::clicked, this, &TFormClassifyErp::UpdateControls);
+  connect(BitBtnViewTraining, &QPushButton::clicked, this, [this] {
+    TTViewTrainingForm view(this, panel->GetClassifier());
+    view.exec();
+  });
   connect(BitBtnWeightsSave, &QPushButton::clicked, this, [this] {
     Vx::ClassifierBase* c = panel->GetClassifier();
     if (!c) return;
@@ -807,6 +811,9 @@ void TFormClassifyErp::UpdateControls() {
     BitBtnManualTrain->setEnabled(false);
     BtnAutoTrainTest->setEnabled(ready);
   }
+  // What stops the training shows where the user looks for it.
+  std::string message;
+  BitBtnManualTrain->setToolTip(CheckValidSelection(message) ? Q(message) : QString());
   Vx::ClassifierBase* c = panel->GetClassifier();
   panel->BtnRemoveClassifier->setEnabled(c != nullptr);
   BitBtnTrainingLoad->setEnabled(c != nullptr);
