@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/os/folders.h"
+#include "trainer/classifycsp.h"
 #include "trainer/dataloader.h"
 #include "trainer/erpforms/classifyerp.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("BCI Classifier");
   QApplication::setApplicationDisplayName("BCI Classifier");
+  RegisterCspForm();
   try {
     TFormDataLoader::SetErpFormFactory([](QWidget* owner, UserType* user, FileInfo* recording) -> QDialog* {
       return new TFormClassifyErp(owner, user, recording);
