@@ -41,7 +41,8 @@ namespace {
 // The erp fixture's P300 recording as a native file, with the speller encoder
 // stored in its header under the given name, and three marking state types
 // after the last trial.
-std::string WriteP300(std::string const& path, std::string const& encoderName = "P300") {
+std::string WriteP300(std::string const& path, std::string const& encoderName = "P300",
+                      std::vector<qextest::NativeEvent> const& extra = {}) {
   const qextest::SyntheticSpec p300 = erpfixture::P300Spec();
   qextest::NativeSpec spec;
   spec.rate = p300.rate;
@@ -55,6 +56,7 @@ std::string WriteP300(std::string const& path, std::string const& encoderName = 
   spec.events.push_back({"discarded", Event::Class::State, 7520, 7530});
   spec.events.push_back({"Artifacts", Event::Class::State, 7540, 7550});
   spec.events.push_back({"99", Event::Class::Spot, 7600, 7600});
+  spec.events.insert(spec.events.end(), extra.begin(), extra.end());
 
   auto source = qextest::NativeSource(spec);
   QexFileInfoType w;
@@ -461,4 +463,74 @@ TEST(AverageDump, EncoderNameFromTheHeaderStaysOneFileNameComponent) {
     files += e.path().extension() == ".arff" || e.path().extension() == ".txt";
   EXPECT_EQ(files, 0);
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(AverageDump, DiscardModesLimitTheIterations) {
+  ForgetProfile();
+  const std::string dir = qextest::MakeTempDir();
+  // Flashes 15 to 20 of trial A begin inside the marked stretch; the epochs
+  // of flashes 3 to 22 reach into it.
+  const std::string rec = WriteP300(dir + "/S01.qex", "P300", {{"ARTIFACT", Event::Class::State, 600, 700}});
+  TFormExportErpForML form;
+  ChooseFile(form, rec);
+  form.BtnLoadFileClick();
+  form.udBegin->setValue(-51);
+  form.udEnd->setValue(255);
+  for (auto [mode, iterations] : {std::pair{0, 4}, std::pair{1, 3}, std::pair{2, 2}}) {
+    form.rgRejectMode->button(mode)->click();
+    EXPECT_EQ(form.lvReject->isEnabled(), mode > 0);
+    EXPECT_EQ(form.udFixedIterToUse->maximum(), iterations) << mode;
+    EXPECT_EQ(form.udFixedIterToUse->value(), iterations) << mode;
+  }
+}
+
+TEST(AverageDump, EncoderFilesAddEncoders) {
+  ForgetProfile();
+  const std::string dir = qextest::MakeTempDir();
+  const std::string rec = WriteP300(dir + "/S01.qex");
+  ASSERT_TRUE(erpfixture::Speller()->Write((dir + "/speller.enc").c_str()));
+  qextest::WriteFile(dir + "/broken.enc", "not an encoder");
+  TFormExportErpForML form;
+  ChooseFile(form, rec);
+  form.BtnLoadFileClick();
+  Vx::TEncoder* fromHeader = form.CurrentEncoder();
+  ASSERT_NE(fromHeader, nullptr);
+
+  // A file that cannot be read still gives an encoder, which cannot encode.
+  form.SetEncoderChooser([&](std::string& path) {
+    path = dir + "/broken.enc";
+    return true;
+  });
+  form.BitBtnEncoderLoadClick();
+  ASSERT_EQ(form.Encoders().size(), 2u);
+  EXPECT_NE(form.CurrentEncoder(), fromHeader);
+  EXPECT_FALSE(form.BitBtnExportData->isEnabled());
+  std::string message;
+  EXPECT_EQ(form.CheckValidSelection(message), -40);
+
+  form.SetEncoderChooser([&](std::string& path) {
+    path = dir + "/speller.enc";
+    return true;
+  });
+  form.BitBtnEncoderLoadClick();
+  ASSERT_EQ(form.Encoders().size(), 3u);
+  EXPECT_EQ(form.CurrentEncoder(), form.Encoders().back());
+  EXPECT_EQ(form.cblEncoder->currentData().value<quintptr>(),
+            reinterpret_cast<quintptr>(form.CurrentEncoder()));
+  EXPECT_TRUE(form.BitBtnExportData->isEnabled());
+  EXPECT_EQ(Selected(form.lvAsked), QStringList({"A", "H", "L"}));
+
+  // Trials left out of the selection give no rows.
+  std::list<XSingleEvent*> asked;
+  form.AskedTriggers().GetAsked(asked);
+  ASSERT_EQ(asked.size(), 3u);
+  form.AskedTriggers().SetAskedSelected(asked.front(), false);
+  form.SetDataSetChooser([&](std::string& path, int& index) {
+    path = dir + "/two.arff";
+    index = 2;
+    return true;
+  });
+  form.BitBtnExportDataClick();
+  const auto lines = Lines(qextest::ReadFile(dir + "/two.arff"));
+  EXPECT_EQ(lines.end() - std::find(lines.begin(), lines.end(), "@DATA") - 1, 2 * 4 * 12);
 }
