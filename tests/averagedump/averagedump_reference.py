@@ -9,41 +9,15 @@ row per flash (one iteration a row). Writes averagedump_reference.txt: one
 line a row, "asked iteration type label" and the 52 features.
 Run with Debian's /usr/bin/python3 (numpy)."""
 import os
+import sys
 
 import numpy as np
 
-RATE, SECONDS, SENSORS = 256, 30, 2
-TRIALS = ["A", "H", "L"]
-ITERATIONS, TYPES, SOA = 4, 12, 20
+# The recording is the one the data-set reference builds.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "trainer"))
+from erpdataset_reference import ITERATIONS, SENSORS, TYPES, codeword, flashes, signal  # noqa: E402
+
 BEGIN, END, DECIMATION = -51, 255, 12
-
-
-def codeword(letter):
-    c = ord(letter) - ord("A")
-    return {str(c // 6 + 1), str(6 + c % 6 + 1)}
-
-
-def flashes():
-    out = []  # (trial, iteration, sample, type name)
-    for t, asked in enumerate(TRIALS):
-        first = 300 + t * 3000
-        for i in range(ITERATIONS):
-            for j in range(TYPES):
-                out.append((asked, i, first + SOA * (i * TYPES + j), str((j * 5 + i) % TYPES + 1)))
-    return out
-
-
-def signal():
-    n = RATE * SECONDS
-    k = np.arange(n, dtype=np.int64)
-    x = np.array([((k * 7919 + s * 104729) % 2001 - 1000) / 100.0 for s in range(SENSORS)])
-    j = np.arange(77)
-    response = j * (76 - j) / 100.0
-    for asked, _, p, name in flashes():
-        if name in codeword(asked):
-            for s in range(SENSORS):
-                x[s, p:p + 77] += response * (s + 1)
-    return x.astype(np.float32).astype(np.float64)
 
 
 def main():
@@ -51,7 +25,8 @@ def main():
     samples = END - BEGIN + 1
     features = (END - BEGIN) // DECIMATION + 1
     lines = []
-    for asked, i, p, name in flashes():
+    for n, (asked, p, name) in enumerate(flashes()):
+        i = n % (TYPES * ITERATIONS) // TYPES  # flashes of a trial come iteration by iteration
         epoch = x[:, p + BEGIN:p + END + 1]
         padded = np.zeros((SENSORS, features * DECIMATION))
         padded[:, :samples] = epoch / DECIMATION
