@@ -376,6 +376,11 @@ void TFormExportErpForML::BuildLayout() {
   connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::close);
 }
 
+void TFormExportErpForML::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!m_activated) FormActivate();
+}
+
 bool TFormExportErpForML::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) FormActivate();
   return QDialog::event(e);

@@ -124,6 +124,9 @@ class TFormExportErpForML : public QDialog {
 
  protected:
   bool event(QEvent* e) override;
+  // Without a window manager a window may never become active: the first
+  // showing stands in for the first activation.
+  void showEvent(QShowEvent* e) override;
 
  private:
   void BuildLayout();
