@@ -32,7 +32,9 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include "support/test_modal.h"
 #include "support/test_shots.h"
+#include "trainer/erpforms/selectedevents.h"
 
 namespace fs = std::filesystem;
 
@@ -533,4 +535,29 @@ TEST(AverageDump, EncoderFilesAddEncoders) {
   form.BitBtnExportDataClick();
   const auto lines = Lines(qextest::ReadFile(dir + "/two.arff"));
   EXPECT_EQ(lines.end() - std::find(lines.begin(), lines.end(), "@DATA") - 1, 2 * 4 * 12);
+}
+
+TEST(AverageDump, SelectedTrialsNarrowTheAskedEvents) {
+  ForgetProfile();
+  const std::string dir = qextest::MakeTempDir();
+  const std::string rec = WriteP300(dir + "/S01.qex");
+  TFormExportErpForML form;
+  ChooseFile(form, rec);
+  form.BtnLoadFileClick();
+  std::list<XSingleEvent*> asked;
+  ASSERT_EQ(form.AskedTriggers().GetAsked(asked), 3);
+  qextest::InteractiveScope interactive;
+  qextest::AnswerNextModal<TFormSelectedEvents>([](TFormSelectedEvents* d) {
+    d->lvAsked->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    d->BitBtnOKClick();
+  });
+  form.BitBtnSelectEventsClick();
+  int selected = 0;
+  for (XSingleEvent* a : asked) selected += form.AskedTriggers().IsAskedSelected(a);
+  EXPECT_EQ(selected, 2);
+  qextest::AnswerNextModal<TFormSelectedEvents>([](TFormSelectedEvents* d) { d->reject(); });
+  form.BitBtnSelectEventsClick();
+  selected = 0;
+  for (XSingleEvent* a : asked) selected += form.AskedTriggers().IsAskedSelected(a);
+  EXPECT_EQ(selected, 2);
 }

@@ -941,3 +941,15 @@ void TFormExportErpForML::BitBtnSelectEventsClick() {
   TFormSelectedEvents dialog(this, &m_AskedTrgList);
   if (dialog.exec() == QDialog::Accepted) ComputeAskedTrgList();
 }
+
+void TFormExportErpForML::rbManualClick() {
+  m_Validation.m_enValidateMode = 0;
+  UpdateControls();
+}
+
+void TFormExportErpForML::rbAutomaticClick() {
+  m_Validation.m_enValidateMode = 1;
+  UpdateControls();
+}
+
+void TFormExportErpForML::LabeledEdit3Change() { m_Validation.nIterToUse = udFixedIterToUse->value(); }

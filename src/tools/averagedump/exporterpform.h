@@ -97,6 +97,13 @@ class TFormExportErpForML : public QDialog {
   void BitBtnEncoderViewClick();
   void cblEncoderSelect();
   void BitBtnSelectEventsClick();
+  // Handlers the validation settings share with the classification forms.
+  void BitBtnTrainingLoadClick() { UpdateControls(); }
+  void rgValidationModeClick() { UpdateControls(); }
+  void lvECMListSelectItem() { UpdateControls(); }
+  void rbManualClick();
+  void rbAutomaticClick();
+  void LabeledEdit3Change();
   // Reads an encoder file into a new current encoder (the "Load..." command
   // after its dialog).
   void LoadEncoderFile(std::string const& path);
