@@ -6,6 +6,7 @@
 #include "platform/os/folders.h"
 #include "trainer/classifycsp.h"
 #include "trainer/dataloader.h"
+#include "trainer/erpforms/classifyerp.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName("BCI Classifier");
   RegisterCspForm();
   try {
+    TFormDataLoader::SetErpFormFactory([](QWidget* owner, UserType* user, FileInfo* recording) -> QDialog* {
+      return new TFormClassifyErp(owner, user, recording);
+    });
     TFormDataLoader form;
     form.show();
     return app.exec() < 0 ? 0 : 0;

@@ -82,15 +82,17 @@ inline qextest::SyntheticEvent Spot(char const* label, unsigned int at) {
 // The numpy reference's recording: trials "A", "H", "L" of 4 iterations of
 // the 12 flash types 20 samples apart, a response planted after every
 // target flash (erpdataset_reference.py).
-inline qextest::SyntheticSpec P300Spec() {
+inline qextest::SyntheticSpec P300Spec(int sensors = 2) {
   qextest::SyntheticSpec spec;
   spec.rate = 256;
   spec.seconds = 30;
   spec.sensors = {{"Cz"}, {"Pz"}};
+  const char* more[] = {"Fz", "C3", "C4", "Oz"};
+  for (int s = 2; s < sensors; ++s) spec.sensors.push_back({more[s - 2]});
   const int n = 256 * 30;
   auto x = std::make_shared<std::vector<std::vector<float>>>();
-  std::vector<std::vector<double>> sum(2, std::vector<double>(n));
-  for (int s = 0; s < 2; ++s)
+  std::vector<std::vector<double>> sum(sensors, std::vector<double>(n));
+  for (int s = 0; s < sensors; ++s)
     for (long long k = 0; k < n; ++k) sum[s][k] = ((k * 7919 + s * 104729) % 2001 - 1000) / 100.0;
   const char* trials[] = {"A", "H", "L"};
   for (int t = 0; t < 3; ++t) {
@@ -102,7 +104,7 @@ inline qextest::SyntheticSpec P300Spec() {
         const std::string name = std::to_string((j * 5 + i) % 12 + 1);
         spec.events.push_back({name, Event::Class::Spot, p, 0});
         if (IsTarget(trials[t], name))
-          for (int s = 0; s < 2; ++s)
+          for (int s = 0; s < sensors; ++s)
             for (int k = 0; k < 77; ++k) sum[s][p + k] += k * (76 - k) / 100.0 * (s + 1);
       }
   }

@@ -12,4 +12,9 @@ Random& GlobalRandom() {
   return r;
 }
 
+LongRandom& GlobalLongRandom() {
+  static LongRandom r;
+  return r;
+}
+
 }  // namespace platform

@@ -40,6 +40,28 @@ class Random {
   std::uint32_t m_state;
 };
 
+// The long-range generator: values 0 .. 2^31 - 1 from a fixed seed, for the
+// simulations that need draws well beyond 15 bits.
+constexpr std::int32_t QEX_LRAND_MAX = 2147483647;
+
+class LongRandom {
+ public:
+  explicit LongRandom(std::uint64_t seed = 1) : m_state(seed) {}
+  void Seed(std::uint64_t seed) { m_state = seed; }
+  std::int32_t Next() {
+    // 64-bit linear congruential step; the high bits are the well-mixed ones.
+    m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::int32_t>(m_state >> 33);
+  }
+
+ private:
+  std::uint64_t m_state;
+};
+
+// The process-wide long-range generator.
+LongRandom& GlobalLongRandom();
+inline std::int32_t LRand() { return GlobalLongRandom().Next(); }
+
 // The process-wide generator used where the suite drew from the C library's rand().
 Random& GlobalRandom();
 inline int Rand() { return GlobalRandom().Next(); }

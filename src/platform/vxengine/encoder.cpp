@@ -111,16 +111,27 @@ bool TEncoder::CanGenerateEncoding() const {
 bool TEncoder::SetSymbolCodingMap(const std::string& algorithm, const SymbolCodingMap& coding) {
   if (!m_lsa || !m_ssa) return false;
   std::vector<std::vector<int>> code(m_ssa->size());
+  // Positions by symbol identity, looked up once per call (searches rate many codings).
+  using Positions = std::vector<std::pair<const VxSymbol*, int>>;
+  auto positions = [](const VxAlphabet& a) {
+    Positions p;
+    p.reserve(a.size());
+    for (int i = 0; i < static_cast<int>(a.size()); ++i) p.emplace_back(a.GetSymbol(i), i);
+    std::sort(p.begin(), p.end());
+    return p;
+  };
+  auto find = [](const Positions& p, const VxSymbol* s) {
+    const auto at = std::lower_bound(p.begin(), p.end(), std::make_pair(s, -1));
+    return at != p.end() && at->first == s ? at->second : -1;
+  };
+  const Positions semantic = positions(*m_ssa), logical = positions(*m_lsa);
   for (const auto& [sem, word] : coding) {
-    int s = -1;
-    for (int i = 0; i < static_cast<int>(m_ssa->size()); ++i)
-      if (m_ssa->GetSymbol(i) == sem) s = i;
+    const int s = find(semantic, sem);
     if (s < 0) return false;
     std::vector<int> w;
+    w.reserve(word.size());
     for (const VxLogicalSymbol* l : word) {
-      int li = -1;
-      for (int i = 0; i < static_cast<int>(m_lsa->size()); ++i)
-        if (m_lsa->GetSymbol(i) == l) li = i;
+      const int li = find(logical, l);
       if (li < 0 || li == m_undo) return false;
       w.push_back(li);
     }
@@ -200,8 +211,8 @@ LogicalSequence TEncoder::CleanSequence(const LogicalSequence& in, bool dropAbst
   return CleanSequence(in.begin(), in.end(), dropAbstentions);
 }
 
-LogicalSequence TEncoder::CleanSequence(LogicalSequence::const_iterator first, LogicalSequence::const_iterator last,
-                                        bool dropAbstentions) const {
+LogicalSequence TEncoder::CleanSequence(LogicalSequence::const_iterator first,
+                                        LogicalSequence::const_iterator last, bool dropAbstentions) const {
   LogicalSequence out;
   const VxSymbol* special = m_lsa ? m_lsa->GetSpecialSymbol() : nullptr;
   auto isAbstention = [&](const VxLogicalSymbol* l) {
@@ -218,7 +229,8 @@ LogicalSequence TEncoder::CleanSequence(LogicalSequence::const_iterator first, L
     }
     if (m_undo >= 0 && m_lsa->IndexOf(l) == m_undo) {
       // Takes back the last selection, passing over the abstentions after it.
-      auto back = std::find_if(out.rbegin(), out.rend(), [](const VxLogicalSymbol* s) { return s != nullptr; });
+      auto back =
+          std::find_if(out.rbegin(), out.rend(), [](const VxLogicalSymbol* s) { return s != nullptr; });
       if (back != out.rend()) out.erase(std::next(back).base());
       continue;
     }

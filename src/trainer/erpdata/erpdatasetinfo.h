@@ -66,6 +66,10 @@ class ErpDataSetInfo : public DataSetInfo {
   // Whether repetition i takes part in averages (a repetition not set does not).
   void SetIterationEnabled(int i, bool on) { iterationEnabled[i] = on; }
   void ClearIterationFlags() { iterationEnabled.clear(); }
+  bool IsIterationEnabled(int i) const {
+    auto it = iterationEnabled.find(i);
+    return it != iterationEnabled.end() && it->second;
+  }
 
   // The data-set files. ARFF of the NOW averages; five parallel text files
   // (features, labels, flash codes or names, iterations, asked names) of any

@@ -1,0 +1,125 @@
+// links: SpellerKit VxEngine
+// The speller simulation tools' inner loops, each beside its numpy model
+// (speller_simulation_numpy.py beside this file) on the same data, made by the
+// same formulas: 30 logical symbols (the last the undo symbol), prior counts
+// 900 on the diagonal and (7 r + 13 c) % 9 + 1 elsewhere.
+//   walk:    the simulated user spelling 10^6 asked symbols (i * 7919) % 29;
+//   shuffle: 1000 random fixed-length codings of 60 semantic symbols, each
+//            generated and rated by its expected selection cost.
+// The ratios are printed after the run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/vxengine/controlinterface.h"
+#include "support/ratio_reporter.h"
+#include "tools/speller/codinggenerator.h"
+#include "tools/speller/simulation.h"
+
+namespace {
+
+constexpr int kK = 30;
+
+struct Data {
+  Vx::TEncoder encoder{"bench"};
+  Vx::ConfusionMatrix prior;
+  Data() {
+    auto* lsa = new Vx::VxLogicalAlphabet("L", new Vx::TLogicalSymbol<std::string>("-"),
+                                          new Vx::TLogicalSymbolCreator<std::string>());
+    for (int i = 0; i < kK; ++i) lsa->AddSymbol(new Vx::TLogicalSymbol<std::string>("L" + std::to_string(i)));
+    auto* ssa = new Vx::VxSemanticAlphabet("S", new Vx::TSemanticSymbolCreator<std::string>());
+    std::map<std::string, double> probs;
+    for (int i = 0; i < 60; ++i) {
+      ssa->AddSymbol(new Vx::TSemanticSymbol<std::string>("S" + std::to_string(i)));
+      probs["S" + std::to_string(i)] = 1.0 / 60;
+    }
+    ssa->SetSymbolsProb(probs);
+    encoder.SetLSA(lsa);
+    encoder.SetSSA(ssa);
+    encoder.SetUndo(lsa->GetSymbol(kK - 1));
+    EasyMat<int> counts(kK, kK + 1);
+    for (int r = 0; r < kK; ++r)
+      for (int c = 0; c <= kK; ++c) counts[r][c] = r == c ? 900 : (7 * r + 13 * c) % 9 + 1;
+    prior.SetLSA(lsa, false);
+    prior.SetMatrix(counts);
+  }
+  const Vx::VxLogicalSymbol* L(int i) const {
+    return static_cast<const Vx::VxLogicalSymbol*>(encoder.GetLSA()->GetSymbol(i));
+  }
+};
+
+void BM_walk_ours(benchmark::State& state) {
+  Data data;
+  int typed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Vx::LogicalList seq;
+    for (int i = 0; i < 1000000; ++i) seq.push_back(data.L(static_cast<int>((i * 7919LL) % 29)));
+    Vx::ConfusionMatrix post;
+    state.ResumeTiming();
+    typed = Vx::SimulateClassification(data.encoder, seq, data.prior, post);
+  }
+  state.counters["typed"] = typed;
+}
+BENCHMARK(BM_walk_ours)->Name("walk/ours")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_shuffle_ours(benchmark::State& state) {
+  Data data;
+  Vx::CodingGeneratorFixedRnd generator(&data.encoder);
+  Vx::VxControlInterface control;
+  control.SetConfusionMatrix(&data.prior);
+  double best = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      generator.Generate();
+      control.SetEncoder(&data.encoder);
+      const double eff = control.GetEfficiency();
+      if (eff > best) best = eff;
+    }
+  }
+  state.counters["best"] = best;
+}
+BENCHMARK(BM_shuffle_ours)->Name("shuffle/ours")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The numpy model, run by /usr/bin/python3; it prints the seconds of its work.
+void Peer(benchmark::State& state, const char* mode) {
+  std::string here = __FILE__;
+  here.erase(here.find_last_of('/') + 1);
+  if (here.empty() || here[0] != '/') {
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    exe.erase(exe.find_last_of('/'));
+    here = exe + "/../" + here;
+  }
+  const std::string cmd = "/usr/bin/python3 '" + here + "speller_simulation_numpy.py' " + mode;
+  for (auto _ : state) {
+    std::FILE* p = popen(cmd.c_str(), "r");
+    double seconds = -1.0;
+    if (!p || std::fscanf(p, "%lf", &seconds) != 1) {
+      if (p) pclose(p);
+      state.SkipWithError("numpy peer did not run");
+      break;
+    }
+    pclose(p);
+    state.SetIterationTime(seconds);
+  }
+}
+void BM_walk_numpy(benchmark::State& state) { Peer(state, "walk"); }
+void BM_shuffle_numpy(benchmark::State& state) { Peer(state, "shuffle"); }
+BENCHMARK(BM_walk_numpy)->Name("walk/numpy")->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_shuffle_numpy)
+    ->Name("shuffle/numpy")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qexbench::RatioReporter reporter;
+  if (!qexbench::RunInterleaved(argc, argv, reporter)) return 1;
+  reporter.PrintRatio("Speller walk of 10^6 symbols", "walk/ours", "walk/numpy");
+  reporter.PrintRatio("1000 ShuffleSearch candidates", "shuffle/ours", "shuffle/numpy");
+  return 0;
+}

@@ -1,0 +1,442 @@
+#include "tools/codebookmaker/codebookform.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "syscore/filepath.h"
+#include "tools/common/jobrunner.h"
+#include "tools/common/messages.h"
+#include "tools/common/numbertext.h"
+#include "tools/common/versionlabel.h"
+#include "tools/speller/codingtexts.h"
+
+namespace codebookmaker {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string F(double v, int p, int d) { return toolkit::FloatToStrF(v, toolkit::NumberFormat::Fixed, p, d); }
+
+QLineEdit* Box(QWidget* parent, const char* name, int width = 0) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setReadOnly(true);
+  if (width > 0) e->setMaximumWidth(width);
+  return e;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  return b;
+}
+
+QTableWidget* Grid(QWidget* parent, const char* name, const QStringList& header) {
+  auto* g = new QTableWidget(0, static_cast<int>(header.size()), parent);
+  g->setObjectName(name);
+  g->setHorizontalHeaderLabels(header);
+  g->verticalHeader()->setDefaultSectionSize(16);
+  g->verticalHeader()->hide();
+  g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  return g;
+}
+
+void SetCell(QTableWidget* grid, int row, int col, const std::string& text) {
+  auto* item = grid->item(row, col);
+  if (!item) {
+    item = new QTableWidgetItem;
+    grid->setItem(row, col, item);
+  }
+  item->setText(Q(text));
+}
+
+std::string RodiFolder() {
+  QexAppFolder folder("Rodi");
+  return folder.GetFolder();
+}
+
+constexpr const char* kGenerateError = "An Error occurred while generating the Encoding";
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  setWindowTitle("Vx++ Toy: Encoding Generator");
+  resize(658, 701);
+  auto* layout = new QVBoxLayout(this);
+
+  // The two alphabets side by side.
+  auto* alphabets = new QHBoxLayout;
+  auto* gbSSA = new QGroupBox("Semantic Alphabet (SA)", this);
+  {
+    auto* g = new QGridLayout(gbSSA);
+    BtnLoadSSA = Button(gbSSA, "BtnLoadSSA", "Load ...");
+    ebSSA = Box(gbSSA, "ebSSA");
+    ebSSASize = Box(gbSSA, "ebSSASize", 60);
+    g->addWidget(BtnLoadSSA, 0, 0);
+    g->addWidget(new QLabel("Size", gbSSA), 0, 1, Qt::AlignRight);
+    g->addWidget(ebSSASize, 0, 2);
+    g->addWidget(ebSSA, 1, 0, 1, 3);
+    g->setRowStretch(2, 1);
+  }
+  auto* gbLSA = new QGroupBox("Logical Alphabet (LA)", this);
+  {
+    auto* g = new QGridLayout(gbLSA);
+    BtnLoadLSA = Button(gbLSA, "BtnLoadLSA", "Load ....");
+    ebLSA = Box(gbLSA, "ebLSA");
+    ebLSASize = Box(gbLSA, "ebLSASize", 60);
+    Button1 = Button(gbLSA, "Button1", "NONE");
+    lbUndoLSA = new QListWidget(gbLSA);
+    lbUndoLSA->setObjectName("lbUndoLSA");
+    lbUndoLSA->setFlow(QListView::TopToBottom);
+    lbUndoLSA->setWrapping(true);
+    lbUndoLSA->setMaximumHeight(70);
+    g->addWidget(BtnLoadLSA, 0, 0);
+    g->addWidget(new QLabel("Size", gbLSA), 0, 1, Qt::AlignRight);
+    g->addWidget(ebLSASize, 0, 2);
+    g->addWidget(ebLSA, 1, 0, 1, 3);
+    g->addWidget(new QLabel("Undo symbol", gbLSA), 2, 0);
+    g->addWidget(Button1, 2, 2);
+    g->addWidget(lbUndoLSA, 3, 0, 1, 3);
+  }
+  alphabets->addWidget(gbSSA);
+  alphabets->addWidget(gbLSA);
+  layout->addLayout(alphabets);
+
+  // The code and the generators.
+  auto* middle = new QHBoxLayout;
+  sgCoding = Grid(this, "sgCoding", {"Sem. Sym.", "Prob. [%]", "LS Seq.", "Code Length"});
+  middle->addWidget(sgCoding, 3);
+  auto* right = new QVBoxLayout;
+  lbEncodingGenerators = new QListWidget(this);
+  lbEncodingGenerators->setObjectName("lbEncodingGenerators");
+  right->addWidget(lbEncodingGenerators);
+  auto* buttons = new QHBoxLayout;
+  BitBtnGenerate = Button(this, "BitBtnGenerate", "Generate");
+  BitBtnEdit = Button(this, "BitBtnEdit", "Configure...");
+  BitBtnGenerate->setEnabled(false);
+  BitBtnEdit->setEnabled(false);
+  buttons->addWidget(BitBtnGenerate);
+  buttons->addWidget(BitBtnEdit);
+  right->addLayout(buttons);
+  auto* figures = new QGridLayout;
+  ebMinLength = Box(this, "ebMinLength");
+  ebMaxLength = Box(this, "ebMaxLength");
+  ebMeanLength = Box(this, "ebMeanLength");
+  ebCodeEfficiency = Box(this, "ebCodeEfficiency");
+  ebEntropy = Box(this, "ebEntropy");
+  const std::pair<const char*, QLineEdit*> rows[] = {{"Min Codeword Length", ebMinLength},
+                                                     {"Max Codeword Length", ebMaxLength},
+                                                     {"Mean Codeword Length", ebMeanLength},
+                                                     {"Coding Efficiency", ebCodeEfficiency},
+                                                     {"LSA Entropy/Hmax", ebEntropy}};
+  int r = 0;
+  for (const auto& row : rows) {
+    figures->addWidget(new QLabel(row.first, this), r, 0);
+    figures->addWidget(row.second, r++, 1);
+  }
+  right->addLayout(figures);
+  middle->addLayout(right, 2);
+  layout->addLayout(middle, 3);
+
+  // Logical-symbol usage as a table and a pie.
+  auto* usage = new QHBoxLayout;
+  auto* usageLeft = new QVBoxLayout;
+  usageLeft->addWidget(new QLabel("LSA Occurrencies in encoding", this));
+  sgLSA = Grid(this, "sgLSA", {"Log. Sym.", "Count", "Prob. [%]"});
+  usageLeft->addWidget(sgLSA);
+  usage->addLayout(usageLeft, 1);
+  Series1 = new QPieSeries;
+  auto* chart = new QChart;
+  chart->addSeries(Series1);
+  chart->legend()->hide();
+  chart->setBackgroundRoundness(0);
+  chart->setMargins(QMargins(0, 0, 0, 0));
+  auto* Chart1 = new QChartView(chart, this);
+  Chart1->setObjectName("Chart1");
+  Chart1->setRenderHint(QPainter::Antialiasing);
+  Chart1->setMinimumHeight(220);
+  usage->addWidget(Chart1, 1);
+  layout->addLayout(usage, 2);
+
+  auto* bottom = new QHBoxLayout;
+  BitBtnSave = Button(this, "BitBtnSave", "Save");
+  BitBtnClose = Button(this, "BitBtnClose", "Close");
+  lblVersion = toolkit::MakeVersionLabel(this);
+  bottom->addWidget(BitBtnSave);
+  bottom->addWidget(BitBtnClose);
+  bottom->addStretch();
+  bottom->addWidget(lblVersion);
+  layout->addLayout(bottom);
+
+  connect(BtnLoadSSA, &QPushButton::clicked, this, [this] { BtnLoadSSAClick(); });
+  connect(BtnLoadLSA, &QPushButton::clicked, this, [this] { BtnLoadLSAClick(); });
+  connect(lbUndoLSA, &QListWidget::itemClicked, this, [this] { lbUndoLSAClick(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(lbEncodingGenerators, &QListWidget::currentRowChanged, this,
+          [this] { lbEncodingGeneratorsClick(); });
+  connect(lbEncodingGenerators, &QListWidget::itemDoubleClicked, this,
+          [this] { lbEncodingGeneratorsDblClick(); });
+  connect(BitBtnEdit, &QPushButton::clicked, this, [this] { BitBtnEditClick(); });
+  connect(BitBtnGenerate, &QPushButton::clicked, this, [this] { BitBtnGenerateClick(); });
+  connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
+  connect(BitBtnClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(sgCoding, &QTableWidget::currentCellChanged, this,
+          [this](int, int col) { sgCodingSelectCell(col); });
+  connect(sgLSA, &QTableWidget::currentCellChanged, this, [this](int, int col) { sgCodingSelectCell(col); });
+
+  CreateGenerators();
+  FillGeneratorsList();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateGenerators() {
+  m_generators.push_back(std::make_unique<Vx::CodingGeneratorClassic>(&m_encoder));
+  m_generators.push_back(std::make_unique<Vx::CodingGeneratorFixedRnd>(&m_encoder));
+  m_generators.push_back(std::make_unique<Vx::CodingGeneratorHuffman>(&m_encoder));
+  auto manual = std::make_unique<Vx::CodingGeneratorUserDefined>(&m_encoder);
+  manual->SetOwner(this);
+  m_generators.push_back(std::move(manual));
+  m_generators.push_back(std::make_unique<Vx::CodingGeneratorRandomMaxA>(&m_encoder));
+  m_generators.push_back(std::make_unique<Vx::CodingGeneratorMaxA_LSA>(&m_encoder));
+  m_generators.push_back(std::make_unique<Vx::CodingGeneratorMaxA_SSA>(&m_encoder));
+}
+
+void TForm1::FillGeneratorsList() {
+  lbEncodingGenerators->clear();
+  for (const auto& g : m_generators)
+    if (g->CanGenerate()) lbEncodingGenerators->addItem(Q(g->GetName()));
+  if (lbEncodingGenerators->count() > 0) lbEncodingGenerators->setCurrentRow(0);
+  lbEncodingGeneratorsClick();
+}
+
+Vx::CodingGenerator* TForm1::FindGenerator(const std::string& name) const {
+  for (const auto& g : m_generators)
+    if (g->GetName() == name) return g.get();
+  return nullptr;
+}
+
+Vx::CodingGenerator* TForm1::GetCurrentGenerator() const {
+  const QListWidgetItem* item = lbEncodingGenerators->currentItem();
+  return item ? FindGenerator(item->text().toStdString()) : nullptr;
+}
+
+bool TForm1::SelectGenerator(const std::string& name) {
+  const auto found = lbEncodingGenerators->findItems(Q(name), Qt::MatchExactly);
+  if (found.isEmpty()) return false;
+  lbEncodingGenerators->setCurrentItem(found.first());
+  return true;
+}
+
+void TForm1::UpdateButtons() { BitBtnGenerate->setEnabled(m_encoder.CanGenerateEncoding()); }
+
+void TForm1::BtnLoadSSAClick() {
+  const QString path =
+      QFileDialog::getOpenFileName(this, "Load Semantic Alphabet", Q(RodiFolder()),
+                                   "Semantic Alphabet File (*.abs);;Alphabet File (*.ab*);;All Files (*)");
+  if (!path.isEmpty()) LoadSSA(path.toStdString());
+}
+
+void TForm1::BtnLoadLSAClick() {
+  const QString path =
+      QFileDialog::getOpenFileName(this, "Load Logical Alphabet", Q(RodiFolder()),
+                                   "Logical Alphabet File (*.abl);;Alphabet File (*.ab*);;All Files (*)");
+  if (!path.isEmpty()) LoadLSA(path.toStdString());
+}
+
+void TForm1::LoadSSA(const std::string& path) {
+  m_encoder.ReadSSA(path.c_str());
+  UpdateSSA();
+  UpdateButtons();
+}
+
+void TForm1::LoadLSA(const std::string& path) {
+  m_encoder.ReadLSA(path.c_str());
+  UpdateLSA();
+  UpdateButtons();
+}
+
+void TForm1::UpdateSSA() {
+  const Vx::VxSemanticAlphabet* ssa = m_encoder.GetSSA();
+  const int n = ssa ? static_cast<int>(ssa->size()) : 0;
+  ebSSASize->setText(QString::number(n));
+  sgCoding->setRowCount(n);
+  const bool encodes = m_encoder.CanEncode();
+  for (int i = 0; i < n; ++i) {
+    const Vx::VxSymbol* s = ssa->GetSymbol(i);
+    SetCell(sgCoding, i, 0, speller::ShownText(s));
+    SetCell(sgCoding, i, 1, F(ssa->GetProb(s) * 100.0, 7, 4));
+    const Vx::LogicalSequence word = encodes ? m_encoder.EncodeOne(s, false) : Vx::LogicalSequence();
+    SetCell(sgCoding, i, 2, encodes ? speller::CodewordText(word) : std::string());
+    SetCell(sgCoding, i, 3, encodes ? std::to_string(word.size()) : std::string());
+  }
+  ebSSA->setText(ssa ? Q(speller::AlphabetLine(*ssa)) : QString());
+  FillGeneratorsList();
+}
+
+void TForm1::FillUndoList() {
+  lbUndoLSA->clear();
+  const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
+  if (!lsa) return;
+  for (const auto& s : *lsa) lbUndoLSA->addItem(Q(speller::ShownText(s.get())));
+  const int undo = m_encoder.GetUndoIndex();
+  if (undo >= 0 && undo < lbUndoLSA->count()) lbUndoLSA->setCurrentRow(undo);
+}
+
+void TForm1::UpdateLSA() {
+  const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
+  const int size = lsa ? static_cast<int>(lsa->size()) : 0;
+  ebLSASize->setText(QString::number(size));
+  const Vx::LogicalSequence coding = m_encoder.GetLSForCoding();
+  sgLSA->clearContents();
+  sgLSA->setRowCount(static_cast<int>(coding.size()));
+  // A newly read alphabet has no undo symbol; the list starts without a selection.
+  m_encoder.SetUndo(nullptr);
+  FillUndoList();
+  for (int i = 0; i < static_cast<int>(coding.size()); ++i)
+    SetCell(sgLSA, i, 0, speller::ShownText(coding[i]));
+  ebLSA->setText(lsa ? Q(speller::AlphabetLine(*lsa)) : QString());
+  FillGeneratorsList();
+}
+
+void TForm1::lbUndoLSAClick() {
+  const QListWidgetItem* item = lbUndoLSA->currentItem();
+  const int row = item && item->isSelected() ? lbUndoLSA->row(item) : -1;
+  m_encoder.SetUndo(row >= 0 && m_encoder.GetLSA() ? m_encoder.GetLSA()->GetSymbol(row) : nullptr);
+  UpdateButtons();
+}
+
+void TForm1::Button1Click() {
+  lbUndoLSA->clearSelection();
+  lbUndoLSA->setCurrentRow(-1);
+  m_encoder.SetUndo(nullptr);
+  UpdateButtons();
+}
+
+void TForm1::lbEncodingGeneratorsClick() {
+  const Vx::CodingGenerator* g = GetCurrentGenerator();
+  BitBtnEdit->setEnabled(m_encoder.CanGenerateEncoding() && g && g->CanEdit());
+}
+
+void TForm1::lbEncodingGeneratorsDblClick() {
+  if (m_encoder.CanGenerateEncoding()) BitBtnGenerateClick();
+}
+
+void TForm1::BitBtnEditClick() {
+  if (Vx::CodingGenerator* g = GetCurrentGenerator()) g->Edit(this);
+}
+
+int TForm1::RunGenerator(Vx::CodingGenerator& generator) {
+  if (!generator.IsSearch()) return generator.Generate() ? kGenerated : kFailed;
+  // Searches run behind the progress window on a copy of the encoder, so
+  // Cancel leaves the code that was there.
+  return toolkit::RunJob(this, generator.GetName().c_str(), [&](toolkit::JobContext& job) {
+    const bool ok = Vx::GenerateOnCopy(generator, m_encoder, [&job](unsigned long done, unsigned long total) {
+      job.Progress(done, total);
+      return !job.StopRequested();
+    });
+    if (ok) return int{kGenerated};
+    return job.StopRequested() ? int{kStopped} : int{kFailed};
+  });
+}
+
+void TForm1::BitBtnGenerateClick() {
+  if (const QListWidgetItem* item = lbUndoLSA->currentItem();
+      item && item->isSelected() && m_encoder.GetLSA())
+    m_encoder.SetUndo(m_encoder.GetLSA()->GetSymbol(lbUndoLSA->row(item)));
+  Vx::CodingGenerator* generator = GetCurrentGenerator();
+  if (!m_encoder.CanGenerateEncoding() || !generator) return;
+  const int rc = RunGenerator(*generator);
+  if (rc == kStopped) return;
+  if (rc != kGenerated || !m_encoder.CanEncode()) {
+    toolkit::ShowMessage(this, "Error", kGenerateError, platform::BoxIcon::Warning);
+    return;
+  }
+  ShowCoding();
+}
+
+void TForm1::ShowCoding() {
+  // The order searches may have moved symbols within an alphabet: rows and
+  // undo list are written again from the encoder's present orders.
+  const Vx::VxSemanticAlphabet* ssa = m_encoder.GetSSA();
+  const int n = static_cast<int>(ssa->size());
+  sgCoding->setRowCount(n);
+  for (int i = 0; i < n; ++i) {
+    const Vx::VxSymbol* s = ssa->GetSymbol(i);
+    SetCell(sgCoding, i, 0, speller::ShownText(s));
+    SetCell(sgCoding, i, 1, F(ssa->GetProb(s) * 100.0, 7, 4));
+    const Vx::LogicalSequence word = m_encoder.EncodeOne(s, false);
+    SetCell(sgCoding, i, 2, speller::CodewordText(word));
+    SetCell(sgCoding, i, 3, std::to_string(word.size()));
+  }
+  FillUndoList();
+  Series1->clear();
+  BitBtnGetMetricsClick();
+
+  const std::map<std::string, int> used = m_encoder.GetUsedLS();
+  const std::map<std::string, double> probs = m_encoder.GetProbMapLS();
+  sgLSA->clearContents();
+  sgLSA->setRowCount(static_cast<int>(used.size()));
+  double h = 0.0;
+  int row = 0;
+  for (const auto& entry : used) {
+    const auto p = probs.find(entry.first);
+    const double prob = p == probs.end() ? 0.0 : p->second;
+    SetCell(sgLSA, row, 0, entry.first);
+    SetCell(sgLSA, row, 1, std::to_string(entry.second));
+    SetCell(sgLSA, row, 2, F(prob * 100.0, 7, 3));
+    QPieSlice* slice = Series1->append(Q(entry.first), prob * 100.0);
+    slice->setLabel(Q(entry.first + " " + F(prob * 100.0, 7, 1) + "%"));
+    slice->setLabelVisible(prob > 0.0);
+    // An unused symbol adds nothing to the entropy (p log 1/p tends to 0).
+    if (prob > 0.0) h += prob * std::log(1.0 / prob) / std::log(2.0);
+    ++row;
+  }
+  const double hmax = used.empty() ? 0.0 : std::log(static_cast<double>(used.size())) / std::log(2.0);
+  ebEntropy->setText(Q(F(h, 7, 3) + "/" + F(hmax, 7, 3)));
+  UpdateButtons();
+}
+
+void TForm1::BitBtnGetMetricsClick() {
+  if (!m_encoder.CanEncode()) return;
+  ebMinLength->setText(QString::number(m_encoder.GetMinCodeWordLength()));
+  ebMaxLength->setText(QString::number(m_encoder.GetMaxCodeWordLength()));
+  ebMeanLength->setText(Q(F(m_encoder.GetMeanCodeWordLength(), 7, 3)));
+  ebCodeEfficiency->setText(Q(F(m_encoder.GetCodeEfficiency(), 7, 3)));
+}
+
+bool TForm1::SaveEncoder(const std::string& path) {
+  if (m_encoder.Write(path.c_str())) return true;
+  toolkit::ShowMessage(this, "Error", "Unable to write " + path, platform::BoxIcon::Warning);
+  return false;
+}
+
+void TForm1::BitBtnSaveClick() {
+  QFileDialog dialog(this, "Save Encoding", Q(RodiFolder()), "Encoding File (*.enc);;All Files (*)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("enc");
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    SaveEncoder(dialog.selectedFiles().first().toStdString());
+}
+
+void TForm1::sgCodingSelectCell(int column) {
+  sgCoding->setEditTriggers(column >= 2 ? QAbstractItemView::AllEditTriggers
+                                        : QAbstractItemView::NoEditTriggers);
+}
+
+}  // namespace codebookmaker

@@ -1,0 +1,270 @@
+#include "tools/spellerpad/spellerpadform.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "formkit/codingform.h"
+#include "tools/common/versionlabel.h"
+#include "tools/speller/codingtexts.h"
+#include "tools/speller/confusionmatform.h"
+#include "tools/speller/toolwidgets.h"
+
+namespace spellerpad {
+
+using speller::Q;
+
+namespace {
+
+QTextEdit* Rich(QWidget* parent, const char* name, bool readOnly) {
+  auto* e = new QTextEdit(parent);
+  e->setObjectName(name);
+  e->setAcceptRichText(false);
+  e->setReadOnly(readOnly);
+  e->setLineWrapMode(QTextEdit::NoWrap);
+  e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  return e;
+}
+
+std::string Texts(const Vx::LogicalSequence& seq) {
+  std::string out;
+  for (const auto* l : seq)
+    if (l) out += l->GetText();
+  return out;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
+  setWindowTitle("Vx++ Toy: SpellerPad");
+  resize(900, 760);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* gbEncoding = new QGroupBox("Alphabet Encoding Strategy (Logical -> Semantic)", this);
+  {
+    auto* g = new QGridLayout(gbEncoding);
+    BtnLoadEncoder = speller::MakeButton(gbEncoding, "BtnLoadEncoder", "Load Encoding File....");
+    ebLoadEncodingFile = speller::ReadOnlyBox(gbEncoding, "ebLoadEncodingFile");
+    BitBtnEncodingView = speller::MakeButton(gbEncoding, "BitBtnEncodingView", "View Encoding...");
+    g->addWidget(BtnLoadEncoder, 0, 0);
+    g->addWidget(ebLoadEncodingFile, 0, 1, 1, 3);
+    g->addWidget(BitBtnEncodingView, 0, 4);
+    auto* gbLSA = new QGroupBox("Logical Alphabet (LA)", gbEncoding);
+    auto* gbSSA = new QGroupBox("Semantic Alphabet (SA)", gbEncoding);
+    ebLSA = speller::ReadOnlyBox(gbLSA, "ebLSA");
+    ebLSASize = speller::ReadOnlyBox(gbLSA, "ebLSASize", 60);
+    ebSSA = speller::ReadOnlyBox(gbSSA, "ebSSA");
+    ebSSASize = speller::ReadOnlyBox(gbSSA, "ebSSASize", 60);
+    for (auto [box, line, size] :
+         {std::tuple{gbLSA, ebLSA, ebLSASize}, std::tuple{gbSSA, ebSSA, ebSSASize}}) {
+      auto* h = new QHBoxLayout(box);
+      h->addWidget(line, 1);
+      h->addWidget(new QLabel("Size", box));
+      h->addWidget(size);
+    }
+    g->addWidget(gbLSA, 1, 0, 1, 2);
+    g->addWidget(gbSSA, 1, 2, 1, 3);
+  }
+  layout->addWidget(gbEncoding);
+
+  auto* gbError = new QGroupBox("A priori Logical Alphabet Extended Confusion Matrix", this);
+  {
+    auto* h = new QHBoxLayout(gbError);
+    BtnLoadConfusionMatrix =
+        speller::MakeButton(gbError, "BtnLoadConfusionMatrix", "Load Confusion Matrix File....");
+    ebLoadConfusionMatrix = speller::ReadOnlyBox(gbError, "ebLoadConfusionMatrix");
+    BitBtnConfusionMatView = speller::MakeButton(gbError, "BitBtnConfusionMatView", "View ECM...");
+    h->addWidget(BtnLoadConfusionMatrix);
+    h->addWidget(ebLoadConfusionMatrix, 1);
+    h->addWidget(BitBtnConfusionMatView);
+  }
+  layout->addWidget(gbError);
+
+  auto* GroupBox1 = new QGroupBox("Simulations Board", this);
+  {
+    auto* g = new QGridLayout(GroupBox1);
+    Memo1 = new QPlainTextEdit(GroupBox1);
+    Memo1->setObjectName("Memo1");
+    ebDecodedSize = speller::ReadOnlyBox(GroupBox1, "ebDecodedSize", 80);
+    reEncodedDirty = Rich(GroupBox1, "reEncodedDirty", false);
+    ebEncodedDirtySize = speller::ReadOnlyBox(GroupBox1, "ebEncodedDirtySize", 80);
+    reEncodedClean = Rich(GroupBox1, "reEncodedClean", true);
+    ebEncodedCleanSize = speller::ReadOnlyBox(GroupBox1, "ebEncodedCleanSize", 80);
+    BtnEncode = speller::MakeButton(GroupBox1, "BtnEncode", "Encode >>");
+    BtnDecode = speller::MakeButton(GroupBox1, "BtnDecode", "<< Decode");
+    BtnClean = speller::MakeButton(GroupBox1, "BtnClean", "Clean");
+    cbShowConfusionMat = new QCheckBox("Show  a posteriori Confusion Matrix", GroupBox1);
+    cbShowConfusionMat->setObjectName("cbShowConfusionMat");
+    auto header = [&](const char* text, QLineEdit* size) {
+      auto* h = new QHBoxLayout;
+      h->addWidget(new QLabel(text, GroupBox1), 1);
+      h->addWidget(size);
+      return h;
+    };
+    g->addLayout(header("Semantic Message", ebDecodedSize), 0, 0);
+    g->addWidget(Memo1, 1, 0, 3, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtnEncode);
+    buttons->addWidget(BtnDecode);
+    buttons->addStretch();
+    g->addLayout(buttons, 1, 1, 3, 1);
+    g->addLayout(header("Simulated Encoded Logical Symbol Sequence", ebEncodedDirtySize), 0, 2);
+    g->addWidget(reEncodedDirty, 1, 2);
+    g->addLayout(header("Error Free Simulated Encoded Logical Symbol Sequence", ebEncodedCleanSize), 2, 2);
+    g->addWidget(reEncodedClean, 3, 2);
+    auto* below = new QHBoxLayout;
+    below->addWidget(cbShowConfusionMat);
+    below->addStretch();
+    below->addWidget(BtnClean);
+    g->addLayout(below, 4, 2);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(2, 2);
+  }
+  layout->addWidget(GroupBox1, 1);
+
+  auto* bottom = new QHBoxLayout;
+  BitBtn2 = speller::MakeButton(this, "BitBtn2", "Close");
+  lblVersion = toolkit::MakeVersionLabel(this);
+  bottom->addWidget(BitBtn2);
+  bottom->addStretch();
+  bottom->addWidget(lblVersion);
+  layout->addLayout(bottom);
+
+  connect(BtnLoadEncoder, &QPushButton::clicked, this, [this] {
+    const QString path = QFileDialog::getOpenFileName(this, "Load Encoding File", Q(speller::WorkingFolder()),
+                                                      "Encoding File (*.enc);;All Files (*)");
+    if (!path.isEmpty()) LoadEncoder(path.toStdString());
+  });
+  connect(BtnLoadConfusionMatrix, &QPushButton::clicked, this, [this] {
+    const QString path =
+        QFileDialog::getOpenFileName(this, "Load Confusion Matrix File", Q(speller::WorkingFolder()),
+                                     "Confusion Matrix File (*.cm);;All Files (*)");
+    if (!path.isEmpty()) LoadMatrix(path.toStdString());
+  });
+  connect(BitBtnEncodingView, &QPushButton::clicked, this, [this] {
+    TFormCoding view(this, &m_encoder);
+    view.exec();
+  });
+  connect(BitBtnConfusionMatView, &QPushButton::clicked, this, [this] {
+    TFormConfusionMat view(this, &m_matrix, m_encoder.GetUndoIndex());
+    view.exec();
+  });
+  connect(BtnEncode, &QPushButton::clicked, this, [this] { BtnEncodeClick(); });
+  connect(BtnDecode, &QPushButton::clicked, this, [this] { BtnDecodeClick(); });
+  connect(BtnClean, &QPushButton::clicked, this, [this] { BtnCleanClick(); });
+  connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+  m_control.SetEncoder(&m_encoder);
+  m_control.SetConfusionMatrix(&m_matrix);
+  UpdateButtons();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::UpdateButtons() {
+  BitBtnEncodingView->setEnabled(m_encoder.CanEncode());
+  BitBtnConfusionMatView->setEnabled(m_matrix.IsValid());
+  // Without an encoder there is nothing to type, encode, decode or clean.
+  const bool loaded = m_encoder.GetLSA() && m_encoder.GetSSA();
+  for (QWidget* w : std::initializer_list<QWidget*>{Memo1, reEncodedDirty, BtnEncode, BtnDecode, BtnClean})
+    w->setEnabled(loaded);
+}
+
+void TMainForm::LoadEncoder(const std::string& path) {
+  m_encoder.Read(path.c_str());
+  ebLoadEncodingFile->setText(Q(speller::EncoderDescription(m_encoder)));
+  m_control.SetEncoder(&m_encoder);
+  UpdateButtons();
+  const Vx::VxSemanticAlphabet* ssa = m_encoder.GetSSA();
+  const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
+  ebSSASize->setText(QString::number(ssa ? ssa->size() : 0));
+  ebSSA->setText(ssa ? Q(speller::AlphabetList(*ssa, true)) : QString());
+  ebLSASize->setText(QString::number(lsa ? lsa->size() : 0));
+  ebLSA->setText(lsa ? Q(speller::AlphabetList(*lsa, false)) : QString());
+}
+
+void TMainForm::LoadMatrix(const std::string& path) {
+  m_matrix.Read(path.c_str());
+  ebLoadConfusionMatrix->setText(Q(m_matrix.GetName()));
+  m_control.SetConfusionMatrix(&m_matrix);
+  UpdateButtons();
+}
+
+void TMainForm::BtnEncodeClick(const Vx::LongDraw& draw) {
+  reEncodedDirty->clear();
+  reEncodedClean->clear();
+  const Vx::VxSemanticAlphabet* ssa = m_encoder.GetSSA();
+  if (!ssa) return;
+  Vx::LogicalList sequence;
+  long long clean = 0, message = 0;
+  const QStringList lines = Memo1->toPlainText().split('\n');
+  for (const QString& qline : lines) {
+    const std::string line = qline.toStdString();
+    std::string out;
+    for (char ch : line) {
+      if (const Vx::VxSymbol* s = ssa->FindSymbol(std::string(1, ch), true)) {
+        const Vx::LogicalSequence word = m_encoder.EncodeOne(s, false);
+        out += speller::CodewordText(word);
+        sequence.insert(sequence.end(), word.begin(), word.end());
+        clean += static_cast<long long>(word.size());
+      }
+      out += ' ';
+    }
+    reEncodedClean->append(Q(out));
+    message += qline.size();
+  }
+  if (m_matrix.GetRowCount() != 0) {
+    Vx::ConfusionMatrix posterior;
+    const int typed = Vx::SimulateClassification(m_encoder, sequence, m_matrix, posterior, draw);
+    std::string text;
+    for (const auto* l : sequence)
+      if (l) text += l->GetText();
+    reEncodedDirty->append(Q(text));
+    ebEncodedDirtySize->setText(QString::number(typed));
+    if (cbShowConfusionMat->isChecked()) {
+      TFormConfusionMat view(this, &posterior, m_encoder.GetUndoIndex());
+      view.exec();
+    }
+  }
+  ebEncodedCleanSize->setText(QString::number(clean));
+  ebDecodedSize->setText(QString::number(message));
+}
+
+Vx::LogicalSequence TMainForm::TypedSequence() const {
+  Vx::LogicalSequence out;
+  const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
+  if (!lsa) return out;
+  for (QChar ch : reEncodedDirty->toPlainText()) {
+    const std::string text = QString(ch).toStdString();
+    if (const Vx::VxSymbol* s = lsa->FindSymbol(text, true))
+      out.push_back(static_cast<const Vx::VxLogicalSymbol*>(s));
+  }
+  return out;
+}
+
+void TMainForm::BtnDecodeClick() {
+  const Vx::LogicalSequence typed = TypedSequence();
+  std::vector<const Vx::VxSemanticSymbol*> message;
+  m_encoder.Decode(typed.begin(), typed.end(), message);
+  std::string text;
+  for (const auto* s : message)
+    if (s) text += s->GetText();
+  Memo1->setPlainText(Q(text));
+}
+
+void TMainForm::BtnCleanClick() {
+  const Vx::LogicalSequence typed = TypedSequence();
+  reEncodedClean->setPlainText(Q(Texts(m_encoder.CleanSequence(typed.begin(), typed.end(), true))));
+}
+
+}  // namespace spellerpad

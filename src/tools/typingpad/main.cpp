@@ -1,0 +1,7 @@
+// The live typing board: typed logical symbols drive the speller control loop.
+#include "tools/common/programmain.h"
+#include "tools/typingpad/typingpadform.h"
+
+int main(int argc, char** argv) {
+  return toolkit::RunToolProgram<typingpad::TMainForm>(argc, argv, "SpellerPad");
+}

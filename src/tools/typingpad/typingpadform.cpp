@@ -1,0 +1,182 @@
+#include "tools/typingpad/typingpadform.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "formkit/codingform.h"
+#include "tools/common/versionlabel.h"
+#include "tools/speller/codingtexts.h"
+#include "tools/speller/toolwidgets.h"
+
+namespace typingpad {
+
+using speller::Q;
+
+namespace {
+
+QTextEdit* Rich(QWidget* parent, const char* name, bool readOnly) {
+  auto* e = new QTextEdit(parent);
+  e->setObjectName(name);
+  e->setAcceptRichText(false);
+  e->setReadOnly(readOnly);
+  e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  return e;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
+  setWindowTitle("Vx++ Toy: TypingPad");
+  resize(860, 640);
+  auto* layout = new QVBoxLayout(this);
+  auto* gbEncoding = new QGroupBox("Alphabet Encoding Strategy (Logical -:- Semantic)", this);
+  {
+    auto* g = new QGridLayout(gbEncoding);
+    BtnLoadEncoder = speller::MakeButton(gbEncoding, "BtnLoadEncoder", "Load Encoding File....");
+    ebLoadEncodingFile = speller::ReadOnlyBox(gbEncoding, "ebLoadEncodingFile");
+    BitBtnEncodingView = speller::MakeButton(gbEncoding, "BitBtnEncodingView", "View Encoding...");
+    g->addWidget(BtnLoadEncoder, 0, 0);
+    g->addWidget(ebLoadEncodingFile, 0, 1, 1, 3);
+    g->addWidget(BitBtnEncodingView, 0, 4);
+    auto* gbLSA = new QGroupBox("Logical Alphabet (LA)", gbEncoding);
+    auto* gbSSA = new QGroupBox("Semantic Alphabet (SA)", gbEncoding);
+    ebLSA = speller::ReadOnlyBox(gbLSA, "ebLSA");
+    ebLSASize = speller::ReadOnlyBox(gbLSA, "ebLSASize", 60);
+    ebSSA = speller::ReadOnlyBox(gbSSA, "ebSSA");
+    ebSSASize = speller::ReadOnlyBox(gbSSA, "ebSSASize", 60);
+    for (auto [box, line, size] :
+         {std::tuple{gbLSA, ebLSA, ebLSASize}, std::tuple{gbSSA, ebSSA, ebSSASize}}) {
+      auto* h = new QHBoxLayout(box);
+      h->addWidget(line, 1);
+      h->addWidget(new QLabel("Size", box));
+      h->addWidget(size);
+    }
+    g->addWidget(gbLSA, 1, 0, 1, 2);
+    g->addWidget(gbSSA, 1, 2, 1, 3);
+  }
+  layout->addWidget(gbEncoding);
+
+  auto* GroupBox1 = new QGroupBox("Simulations Board", this);
+  {
+    auto* g = new QGridLayout(GroupBox1);
+    reEncodedDirty = Rich(GroupBox1, "reEncodedDirty", false);
+    reEncodedClean = Rich(GroupBox1, "reEncodedClean", true);
+    MemoSemantic = new QPlainTextEdit(GroupBox1);
+    MemoSemantic->setObjectName("MemoSemantic");
+    MemoSemantic->setReadOnly(true);
+    Memo2 = new QPlainTextEdit(GroupBox1);
+    Memo2->setObjectName("Memo2");
+    Memo2->setReadOnly(true);
+    Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
+    g->addWidget(new QLabel("Simulated Logical Symbol Sequence", GroupBox1), 0, 0);
+    g->addWidget(reEncodedDirty, 1, 0);
+    g->addWidget(new QLabel("Error Free Simulated Logical Symbol Sequence", GroupBox1), 2, 0);
+    g->addWidget(reEncodedClean, 3, 0);
+    g->addWidget(new QLabel("Semantic Message", GroupBox1), 0, 1);
+    g->addWidget(MemoSemantic, 1, 1);
+    g->addWidget(Memo2, 2, 1, 2, 1);
+  }
+  layout->addWidget(GroupBox1, 1);
+
+  auto* bottom = new QHBoxLayout;
+  BitBtn2 = speller::MakeButton(this, "BitBtn2", "Close");
+  lblVersion = toolkit::MakeVersionLabel(this);
+  bottom->addWidget(BitBtn2);
+  bottom->addStretch();
+  bottom->addWidget(lblVersion);
+  layout->addLayout(bottom);
+
+  reEncodedDirty->installEventFilter(this);
+  connect(BtnLoadEncoder, &QPushButton::clicked, this, [this] {
+    const QString path = QFileDialog::getOpenFileName(this, "Load Encoding File", Q(speller::WorkingFolder()),
+                                                      "Encoding File (*.enc);;All Files (*)");
+    if (!path.isEmpty()) LoadEncoder(path.toStdString());
+  });
+  connect(BitBtnEncodingView, &QPushButton::clicked, this, [this] {
+    TFormCoding view(this, &m_encoder);
+    view.exec();
+  });
+  connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+  BitBtnEncodingView->setEnabled(false);
+  // Nothing can be typed before an encoder says what the keys mean.
+  reEncodedDirty->setEnabled(false);
+}
+
+TMainForm::~TMainForm() { m_control.SetErrorCorrector(nullptr); }
+
+void TMainForm::LoadEncoder(const std::string& path) {
+  m_encoder.Read(path.c_str());
+  ebLoadEncodingFile->setText(Q(speller::EncoderDescription(m_encoder)));
+  m_control.SetEncoder(&m_encoder);
+  auto corrector = std::make_unique<Vx::StandardCorrector>();
+  m_control.SetErrorCorrector(corrector.get());
+  m_corrector = std::move(corrector);
+  BitBtnEncodingView->setEnabled(m_encoder.CanEncode());
+  reEncodedDirty->setEnabled(m_encoder.GetLSA() != nullptr);
+  const Vx::VxSemanticAlphabet* ssa = m_encoder.GetSSA();
+  const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
+  ebSSASize->setText(QString::number(ssa ? ssa->size() : 0));
+  ebSSA->setText(ssa ? Q(speller::AlphabetList(*ssa, true)) : QString());
+  ebLSASize->setText(QString::number(lsa ? lsa->size() : 0));
+  ebLSA->setText(lsa ? Q(speller::AlphabetList(*lsa, false)) : QString());
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == reEncodedDirty && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    // Backspace and keys without a character (arrows, shifts) go to the edit untold.
+    if (key->key() == Qt::Key_Backspace || text.isEmpty() || !text.at(0).isPrint()) return false;
+    return !reEncodedDirtyKeyPress(text);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool TMainForm::reEncodedDirtyKeyPress(const QString& text) {
+  const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
+  if (!lsa || text.size() != 1) return false;
+  const std::string key = text.toStdString();
+  const Vx::VxLogicalSymbol* abstention = m_encoder.GetAbstentionSymbol();
+  const auto* symbol = static_cast<const Vx::VxLogicalSymbol*>(lsa->FindSymbol(key, true));
+  if (!symbol && abstention && abstention->GetText() == key) symbol = abstention;
+  if (!symbol) return false;
+
+  std::vector<const Vx::VxSemanticSymbol*> emitted;
+  const int r = m_control.OnClassified(symbol, emitted);
+  if (r == 1 || r == 2) {
+    std::string message;
+    for (const auto* s : m_control.GetSS_SeqOut()) message += s->GetText();
+    MemoSemantic->setPlainText(Q(message));
+  } else if (r == 0) {
+    std::string added;
+    for (const auto* s : emitted) added += s->GetText();
+    MemoSemantic->moveCursor(QTextCursor::End);
+    MemoSemantic->insertPlainText(Q(added));
+  }
+  if (symbol != abstention) {
+    QStringList lines;
+    for (const auto& [logical, semantic] : m_control.GetLStoSSMap()) {
+      std::string line = logical->GetText() + " : ";
+      for (const auto* s : semantic) line += s->GetText() + " ";
+      lines << Q(line);
+    }
+    Memo2->setPlainText(lines.join('\n'));
+    std::string clean;
+    for (const auto* l : m_control.GetCleanedLS_SeqIn(false))
+      clean += !l || l == m_encoder.GetEOSS() ? std::string("~") : l->GetText();
+    reEncodedClean->setPlainText(Q(clean));
+  }
+  return true;
+}
+
+}  // namespace typingpad

@@ -1,0 +1,185 @@
+#include "tools/codebookmaker/codebookform.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPieSeries>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "platform/os/msgsink.h"
+#include "speller/encoder_fixture.h"
+#include "support/test_shots.h"
+#include "support/test_support.h"
+#include "tools/speller/codingtexts.h"
+#include "tools/speller/manualencoderform.h"
+
+using codebookmaker::TForm1;
+using Words = std::vector<std::string>;
+
+namespace {
+
+// Alphabet files written from a small encoder: logical x, y, z (or given)
+// and semantic A, B, blank, D with 0.4, 0.3, 0.2, 0.1.
+struct Files {
+  std::string lsa, ssa;
+  explicit Files(Words logical = {"x", "y", "z"}) {
+    const std::string dir = qextest::MakeTempDir("codebook");
+    auto e = spellertest::MakeEncoder(logical, {"A", "B", " ", "D"}, {0.4, 0.3, 0.2, 0.1});
+    lsa = dir + "/l.abl";
+    ssa = dir + "/s.abs";
+    EXPECT_TRUE(e->GetLSA()->Write(lsa.c_str()));
+    EXPECT_TRUE(e->GetSSA()->Write(ssa.c_str()));
+  }
+};
+
+std::string Cell(QTableWidget* grid, int row, int col) {
+  const QTableWidgetItem* item = grid->item(row, col);
+  return item ? item->text().toStdString() : std::string();
+}
+
+Words Column(QTableWidget* grid, int col) {
+  Words out;
+  for (int r = 0; r < grid->rowCount(); ++r) out.push_back(Cell(grid, r, col));
+  return out;
+}
+
+// Collects the message boxes shown while it lives.
+struct Boxes {
+  std::vector<std::string> texts;
+  platform::BoxSink previous;
+  Boxes() {
+    previous = platform::SetBoxSink([this](const platform::BoxRequest& r) {
+      texts.push_back(r.text);
+      return r.defaultAnswer;
+    });
+  }
+  ~Boxes() { platform::SetBoxSink(previous); }
+};
+
+}  // namespace
+
+TEST(CodebookMaker, GeneratorsAreListedOnceBothAlphabetsAreLoaded) {
+  Files files;
+  TForm1 form;
+  EXPECT_EQ(form.windowTitle(), "Vx++ Toy: Encoding Generator");
+  form.LoadSSA(files.ssa);
+  EXPECT_EQ(form.lbEncodingGenerators->count(), 0);
+  EXPECT_FALSE(form.BitBtnGenerate->isEnabled());
+  EXPECT_EQ(form.ebSSA->text().toStdString(), "SA [ A B SPACE D]");
+  EXPECT_EQ(form.ebSSASize->text(), "4");
+  EXPECT_EQ(Column(form.sgCoding, 0), (Words{"A", "B", "SPACE", "D"}));
+  EXPECT_EQ(Cell(form.sgCoding, 0, 1), "40.0000");
+  form.LoadLSA(files.lsa);
+  ASSERT_EQ(form.lbEncodingGenerators->count(), 7);
+  EXPECT_EQ(form.lbEncodingGenerators->currentItem()->text(), "Fixed Length Sorted");
+  EXPECT_TRUE(form.BitBtnGenerate->isEnabled());
+  EXPECT_FALSE(form.BitBtnEdit->isEnabled());
+  ASSERT_TRUE(form.SelectGenerator("Random Max A"));
+  EXPECT_TRUE(form.BitBtnEdit->isEnabled());
+  EXPECT_EQ(form.lbUndoLSA->count(), 3);
+}
+
+TEST(CodebookMaker, HuffmanCodeWithItsFiguresAndUsage) {
+  Files files({"x", " ", "z"});
+  TForm1 form;
+  form.LoadSSA(files.ssa);
+  form.LoadLSA(files.lsa);
+  ASSERT_TRUE(form.SelectGenerator("Huffman Coding"));
+  form.BitBtnGenerateClick();
+  // Coding symbols x, blank, z: 0.1, 0.2, 0.3 merge first, then 0.4 and the group.
+  EXPECT_EQ(Column(form.sgCoding, 2), (Words{"x", " z", "  ", " x"}));
+  EXPECT_EQ(Column(form.sgCoding, 3), (Words{"1", "2", "2", "2"}));
+  EXPECT_EQ(form.ebMinLength->text(), "1");
+  EXPECT_EQ(form.ebMaxLength->text(), "2");
+  EXPECT_FALSE(form.ebCodeEfficiency->text().isEmpty());
+  // A blank logical symbol keeps its blank in the usage table.
+  EXPECT_EQ(Column(form.sgLSA, 0), (Words{" ", "x", "z"}));
+  EXPECT_EQ(Column(form.sgLSA, 1), (Words{"4", "2", "1"}));
+  EXPECT_EQ(form.Series1->count(), 3);
+  EXPECT_NE(form.ebEntropy->text().indexOf('/'), -1);
+  qextest::SaveShot(&form, "codebookmaker_huffman");
+
+  // Saved as ".enc", the encoder reads back with the same code.
+  const std::string path = qextest::MakeTempDir("codebook") + "/code.enc";
+  ASSERT_TRUE(form.SaveEncoder(path));
+  Vx::TEncoder again("again");
+  ASSERT_EQ(again.Read(path.c_str()), 0);
+  EXPECT_EQ(spellertest::Codewords(again), spellertest::Codewords(form.Encoder()));
+  EXPECT_EQ(again.GetAlgorithm(), "Huffman Coding");
+}
+
+TEST(CodebookMaker, UserDefinedCodeThroughTheManualEditor) {
+  Files files;
+  TForm1 form;
+  form.LoadSSA(files.ssa);
+  form.LoadLSA(files.lsa);
+  form.lbUndoLSA->setCurrentRow(2);  // z is the undo symbol
+  form.lbUndoLSAClick();
+  ASSERT_TRUE(form.SelectGenerator("Fixed Length Sorted"));
+  form.BitBtnGenerateClick();
+  ASSERT_EQ(Column(form.sgCoding, 2), (Words{"xx", "xy", "yx", "yy"}));
+
+  ASSERT_TRUE(form.SelectGenerator("User Defined"));
+  QTimer::singleShot(0, [] {
+    auto* editor = dynamic_cast<TFormManualEncoder*>(QApplication::activeModalWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->lvLSA->topLevelItemCount(), 2);  // the undo symbol is not offered
+    EXPECT_EQ(Column(editor->sgCoding, 2), (Words{"xx", "xy", "yx", "yy"}));
+    editor->sgCoding->setCurrentCell(1, 0);
+    editor->lvLSA->setCurrentItem(editor->lvLSA->topLevelItem(1));
+    editor->BitBtnAddClick();
+    editor->BitBtnAddClick();
+    EXPECT_EQ(Column(editor->sgCoding, 2), (Words{"", "y y ", "", ""}));
+    EXPECT_EQ(Column(editor->sgCoding, 3), (Words{"0", "2", "0", "0"}));
+    // A x, C y x x, D y x y: a prefix-free code with B's y y.
+    const std::pair<int, std::vector<int>> words[] = {{0, {0}}, {2, {1, 0, 0}}, {3, {1, 0, 1}}};
+    for (const auto& w : words) {
+      editor->sgCoding->setCurrentCell(w.first, 0);
+      for (int item : w.second) {
+        editor->lvLSA->setCurrentItem(editor->lvLSA->topLevelItem(item));
+        editor->BitBtnAddClick();
+      }
+    }
+    editor->BitBtn1->click();
+  });
+  form.BitBtnGenerateClick();
+  EXPECT_EQ(form.Encoder().GetAlgorithm(), "Manual");
+  EXPECT_EQ(Column(form.sgCoding, 2), (Words{"x", "yy", "yxx", "yxy"}));
+
+  // Cancel changes nothing and the failure is reported.
+  Boxes boxes;
+  QTimer::singleShot(0, [] {
+    auto* editor = dynamic_cast<TFormManualEncoder*>(QApplication::activeModalWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->sgCoding->setCurrentCell(0, 0);
+    editor->BitBtnClearClick();
+    qextest::SaveShot(editor, "codebookmaker_manual");
+    editor->BitBtn2->click();
+  });
+  form.BitBtnGenerateClick();
+  EXPECT_EQ(boxes.texts, Words{"An Error occurred while generating the Encoding"});
+  EXPECT_EQ(form.Encoder().GetAlgorithm(), "Manual");
+  EXPECT_EQ(Column(form.sgCoding, 2), (Words{"x", "yy", "yxx", "yxy"}));
+}
+
+TEST(CodebookMaker, SearchRunsBehindTheProgressWindowAndShowsItsOrder) {
+  Files files;
+  TForm1 form;
+  form.LoadSSA(files.ssa);
+  form.LoadLSA(files.lsa);
+  ASSERT_TRUE(form.SelectGenerator("Max A SSA"));
+  static_cast<Vx::CodingGeneratorMaxABase*>(form.GetCurrentGenerator())->SetIterations(30);
+  form.BitBtnGenerateClick();
+  EXPECT_EQ(form.Encoder().GetAlgorithm(), "Max A SSA");
+  // Rows follow the semantic alphabet's present order.
+  const Vx::VxSemanticAlphabet* ssa = form.Encoder().GetSSA();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Cell(form.sgCoding, i, 0), speller::ShownText(ssa->GetSymbol(i)));
+  }
+  EXPECT_EQ(form.lbUndoLSA->count(), 3);
+}

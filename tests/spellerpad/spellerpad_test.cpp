@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "speller/encoder_fixture.h"
+#include "support/test_shots.h"
+#include "support/test_support.h"
+#include "tools/spellerpad/spellerpadform.h"
+
+namespace {
+
+// Logical 0 and 1, semantic a and b with the codewords 01 and 10, and a matrix
+// that never errs, as files.
+struct Files {
+  std::string dir = qextest::MakeTempDir("spellerpad");
+  std::string enc = dir + "/ab.enc", cm = dir + "/perfect.cm";
+  Files() {
+    auto e = spellertest::MakeEncoder({"0", "1"}, {"a", "b"});
+    const auto* zero = static_cast<const Vx::VxLogicalSymbol*>(e->GetLSA()->GetSymbol(0));
+    const auto* one = static_cast<const Vx::VxLogicalSymbol*>(e->GetLSA()->GetSymbol(1));
+    Vx::SymbolCodingMap coding;
+    coding[static_cast<const Vx::VxSemanticSymbol*>(e->GetSSA()->GetSymbol(0))] = {zero, one};
+    coding[static_cast<const Vx::VxSemanticSymbol*>(e->GetSSA()->GetSymbol(1))] = {one, zero};
+    EXPECT_TRUE(e->SetSymbolCodingMap("Manual", coding));
+    EXPECT_TRUE(e->Write(enc.c_str()));
+    Vx::ConfusionMatrix m;
+    m.SetName("perfect");
+    m.SetLSA(e->GetLSA(), false);
+    EasyMat<int> counts(2, 3, 0);
+    counts[0][0] = counts[1][1] = 10;
+    EXPECT_TRUE(m.SetMatrix(counts));
+    EXPECT_TRUE(m.Write(cm.c_str()));
+  }
+};
+
+}  // namespace
+
+TEST(SpellerPad, EncodesSimulatesDecodesAndCleans) {
+  Files files;
+  spellerpad::TMainForm form;
+  EXPECT_EQ(form.windowTitle(), "Vx++ Toy: SpellerPad");
+  EXPECT_FALSE(form.BtnEncode->isEnabled());  // nothing to encode with yet
+  EXPECT_FALSE(form.Memo1->isEnabled());
+  form.LoadEncoder(files.enc);
+  EXPECT_TRUE(form.BtnEncode->isEnabled());
+  EXPECT_EQ(form.ebLoadEncodingFile->text(), "Manual - E ( SA -> LA)");
+  EXPECT_EQ(form.ebSSA->text(), "SA : [a b ]");
+  EXPECT_EQ(form.ebLSASize->text(), "2");
+
+  // Without a matrix only the error-free encoding is shown.
+  form.Memo1->setPlainText("ab");
+  form.BtnEncodeClick();
+  EXPECT_EQ(form.reEncodedClean->toPlainText(), "01 10 ");
+  EXPECT_EQ(form.ebEncodedCleanSize->text(), "4");
+  EXPECT_EQ(form.ebDecodedSize->text(), "2");
+  EXPECT_TRUE(form.reEncodedDirty->toPlainText().isEmpty());
+
+  form.LoadMatrix(files.cm);
+  EXPECT_EQ(form.ebLoadConfusionMatrix->text(), "perfect");
+  form.Memo1->setPlainText("ab\nb?a");
+  form.BtnEncodeClick();
+  EXPECT_EQ(form.reEncodedClean->toPlainText(), "01 10 \n10  01 ");
+  EXPECT_EQ(form.reEncodedDirty->toPlainText(), "01101001");  // one sequence for the whole message
+  EXPECT_EQ(form.ebEncodedDirtySize->text(), "8");
+  EXPECT_EQ(form.ebDecodedSize->text(), "5");
+  qextest::SaveShot(&form, "spellerpad");
+
+  // Decoding reads the edited typed text; other characters are passed over.
+  form.reEncodedDirty->setPlainText("01 x10\n10");
+  form.BtnDecodeClick();
+  EXPECT_EQ(form.Memo1->toPlainText(), "abb");
+  form.BtnCleanClick();
+  EXPECT_EQ(form.reEncodedClean->toPlainText(), "011010");
+  EXPECT_EQ(form.reEncodedDirty->toPlainText(), "01 x10\n10");
+}
