@@ -92,6 +92,19 @@ void ChooseFile(TFormExportErpForML& form, std::string const& file) {
       });
 }
 
+// Exports the data set to the file with the filter index; the proposed
+// path goes to `proposed` when given.
+void ExportTo(TFormExportErpForML& form, std::string const& file, int filterIndex,
+              std::string* proposed = nullptr) {
+  form.SetDataSetChooser([=](std::string& path, int& index) {
+    if (proposed) *proposed = path;
+    path = file;
+    index = filterIndex;
+    return true;
+  });
+  form.BitBtnExportDataClick();
+}
+
 QStringList Selected(QTreeWidget* list) {
   QStringList out;
   for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -123,17 +136,28 @@ std::map<std::string, std::pair<int, std::vector<double>>> Reference() {
   return rows;
 }
 
+// A test on the P300 recording S01.qex, written afresh with an empty profile.
+class AverageDumpP300 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ForgetProfile();
+    dir = qextest::MakeTempDir();
+    rec = WriteP300(dir + "/S01.qex");
+  }
+  void Load(TFormExportErpForML& form) {
+    ChooseFile(form, rec);
+    form.BtnLoadFileClick();
+  }
+  std::string dir, rec;
+};
+
 }  // namespace
 
-TEST(AverageDump, ExportsTheP300RecordingAsArffAndTextFiles) {
-  ForgetProfile();
-  const std::string dir = qextest::MakeTempDir();
-  const std::string rec = WriteP300(dir + "/S01.qex");
+TEST_F(AverageDumpP300, ExportsTheP300RecordingAsArffAndTextFiles) {
   qextest::BoxRecorder boxes;
   TFormExportErpForML form;
   form.FormActivate();
-  ChooseFile(form, rec);
-  form.BtnLoadFileClick();
+  Load(form);
   ASSERT_NE(form.Recording(), nullptr);
   EXPECT_EQ(form.ebFileIn->text().toStdString(), rec);
   EXPECT_TRUE(form.BtnProcessors->isEnabled());
@@ -228,44 +252,25 @@ TEST(AverageDump, ExportsTheP300RecordingAsArffAndTextFiles) {
   }
 
   // The binary choice and a writer that fails are reported; nothing is written.
-  form.SetDataSetChooser([&](std::string& path, int& index) {
-    path = dir + "/set.bin";
-    index = 1;
-    return true;
-  });
-  form.BitBtnExportDataClick();
+  ExportTo(form, dir + "/set.bin", 1);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find("Binary"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir + "/set.bin"));
-  form.SetDataSetChooser([&](std::string& path, int& index) {
-    path = dir + "/no/such/folder/set.arff";
-    index = 2;
-    return true;
-  });
-  form.BitBtnExportDataClick();
+  ExportTo(form, dir + "/no/such/folder/set.arff", 2);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_NE(boxes.boxes[1].text.find("no/such/folder/set.arff"), std::string::npos);
 
   // All iterations of every trial averaged: one row a trial and flash type,
   // and the name tells how many iterations each row holds.
   form.rbIterAll->setChecked(true);
-  kind = 2;
-  form.SetDataSetChooser([&](std::string& path, int& index) {
-    proposed = path;
-    path = written = dir + "/all.arff";
-    index = 2;
-    return true;
-  });
-  form.BitBtnExportDataClick();
+  written = dir + "/all.arff";
+  ExportTo(form, written, 2, &proposed);
   EXPECT_NE(proposed.find("_DecM12_Iter04."), std::string::npos) << proposed;
   const auto all = Lines(qextest::ReadFile(written));
   EXPECT_EQ(all.end() - std::find(all.begin(), all.end(), "@DATA") - 1, 3 * 12);
 }
 
-TEST(AverageDump, SelectionChecksTakeTheLastFailingOne) {
-  ForgetProfile();
-  const std::string dir = qextest::MakeTempDir();
-  const std::string rec = WriteP300(dir + "/S01.qex");
+TEST_F(AverageDumpP300, SelectionChecksTakeTheLastFailingOne) {
   qextest::BoxRecorder boxes;
   TFormExportErpForML form;
   std::string message;
@@ -277,8 +282,7 @@ TEST(AverageDump, SelectionChecksTakeTheLastFailingOne) {
   EXPECT_EQ(boxes.boxes[0].text, "Cannot encode: missing encoder?");
   EXPECT_EQ(boxes.boxes[0].caption, "Error");
 
-  ChooseFile(form, rec);
-  form.BtnLoadFileClick();
+  Load(form);
   struct Case {
     QTreeWidget* cleared;
     int code;
@@ -296,13 +300,9 @@ TEST(AverageDump, SelectionChecksTakeTheLastFailingOne) {
   }
 }
 
-TEST(AverageDump, PredefinedSensorsFollowTheMemoOnce) {
-  ForgetProfile();
-  const std::string dir = qextest::MakeTempDir();
-  const std::string rec = WriteP300(dir + "/S01.qex");
+TEST_F(AverageDumpP300, PredefinedSensorsFollowTheMemoOnce) {
   TFormExportErpForML form;
-  ChooseFile(form, rec);
-  form.BtnLoadFileClick();
+  Load(form);
   form.CBUsePredefinedSensors->setChecked(true);
   struct Case {
     char const* memo;
@@ -319,10 +319,7 @@ TEST(AverageDump, PredefinedSensorsFollowTheMemoOnce) {
   }
 }
 
-TEST(AverageDump, ExportsTheSelectedEventTypes) {
-  ForgetProfile();
-  const std::string dir = qextest::MakeTempDir();
-  const std::string rec = WriteP300(dir + "/S01.qex");
+TEST_F(AverageDumpP300, ExportsTheSelectedEventTypes) {
   TFormExportErpForML form;
   std::string offered;
   form.SetSymbolsChooser([&](std::string& path) {
@@ -331,8 +328,7 @@ TEST(AverageDump, ExportsTheSelectedEventTypes) {
   });
   form.BitBtnExportTriggersClick();  // nothing loaded: nothing asked
   EXPECT_TRUE(offered.empty());
-  ChooseFile(form, rec);
-  form.BtnLoadFileClick();
+  Load(form);
   TFormExportErpForML::SelectByCaption(form.lvTriggers, {"2", "99", "10"});
   form.BitBtnExportTriggersClick();
   EXPECT_EQ(fs::path(offered).lexically_normal(), fs::path(dir + "/S01_Triggers.tsv").lexically_normal());
@@ -387,15 +383,11 @@ TEST(AverageDump, SettingsAreReadOnceAndSurviveARestart) {
   EXPECT_EQ(again.udBegin->value(), -256);
 }
 
-TEST(AverageDump, AFailedOrCancelledLoadLeavesNothingBehind) {
-  ForgetProfile();
-  const std::string dir = qextest::MakeTempDir();
-  const std::string rec = WriteP300(dir + "/S01.qex");
+TEST_F(AverageDumpP300, AFailedOrCancelledLoadLeavesNothingBehind) {
   qextest::WriteFile(dir + "/broken.qex", "<DOC><not a header");
   qextest::BoxRecorder boxes;
   TFormExportErpForML form;
-  ChooseFile(form, rec);
-  form.BtnLoadFileClick();
+  Load(form);
   ASSERT_NE(form.Recording(), nullptr);
   ASSERT_TRUE(form.BitBtnExportData->isEnabled());
 
@@ -440,14 +432,11 @@ TEST(AverageDump, AFailedOrCancelledLoadLeavesNothingBehind) {
   }
 }
 
-TEST(AverageDump, EncoderNameFromTheHeaderStaysOneFileNameComponent) {
-  ForgetProfile();
-  const std::string dir = qextest::MakeTempDir();
-  const std::string rec = WriteP300(dir + "/S02.qex", "../../up/P300");
+TEST_F(AverageDumpP300, EncoderNameFromTheHeaderStaysOneFileNameComponent) {
+  rec = WriteP300(dir + "/S02.qex", "../../up/P300");
   qextest::BoxRecorder boxes;
   TFormExportErpForML form;
-  ChooseFile(form, rec);
-  form.BtnLoadFileClick();
+  Load(form);
   ASSERT_NE(form.CurrentEncoder(), nullptr);
   std::string proposed;
   form.SetDataSetChooser([&](std::string& path, int&) {
@@ -467,15 +456,12 @@ TEST(AverageDump, EncoderNameFromTheHeaderStaysOneFileNameComponent) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST(AverageDump, DiscardModesLimitTheIterations) {
-  ForgetProfile();
-  const std::string dir = qextest::MakeTempDir();
+TEST_F(AverageDumpP300, DiscardModesLimitTheIterations) {
   // Flashes 15 to 20 of trial A begin inside the marked stretch; the epochs
   // of flashes 3 to 22 reach into it.
-  const std::string rec = WriteP300(dir + "/S01.qex", "P300", {{"ARTIFACT", Event::Class::State, 600, 700}});
+  rec = WriteP300(dir + "/S03.qex", "P300", {{"ARTIFACT", Event::Class::State, 600, 700}});
   TFormExportErpForML form;
-  ChooseFile(form, rec);
-  form.BtnLoadFileClick();
+  Load(form);
   form.udBegin->setValue(-51);
   form.udEnd->setValue(255);
   for (auto [mode, iterations] : {std::pair{0, 4}, std::pair{1, 3}, std::pair{2, 2}}) {
@@ -486,15 +472,11 @@ TEST(AverageDump, DiscardModesLimitTheIterations) {
   }
 }
 
-TEST(AverageDump, EncoderFilesAddEncoders) {
-  ForgetProfile();
-  const std::string dir = qextest::MakeTempDir();
-  const std::string rec = WriteP300(dir + "/S01.qex");
+TEST_F(AverageDumpP300, EncoderFilesAddEncoders) {
   ASSERT_TRUE(erpfixture::Speller()->Write((dir + "/speller.enc").c_str()));
   qextest::WriteFile(dir + "/broken.enc", "not an encoder");
   TFormExportErpForML form;
-  ChooseFile(form, rec);
-  form.BtnLoadFileClick();
+  Load(form);
   Vx::TEncoder* fromHeader = form.CurrentEncoder();
   ASSERT_NE(fromHeader, nullptr);
 
@@ -527,23 +509,14 @@ TEST(AverageDump, EncoderFilesAddEncoders) {
   form.AskedTriggers().GetAsked(asked);
   ASSERT_EQ(asked.size(), 3u);
   form.AskedTriggers().SetAskedSelected(asked.front(), false);
-  form.SetDataSetChooser([&](std::string& path, int& index) {
-    path = dir + "/two.arff";
-    index = 2;
-    return true;
-  });
-  form.BitBtnExportDataClick();
+  ExportTo(form, dir + "/two.arff", 2);
   const auto lines = Lines(qextest::ReadFile(dir + "/two.arff"));
   EXPECT_EQ(lines.end() - std::find(lines.begin(), lines.end(), "@DATA") - 1, 2 * 4 * 12);
 }
 
-TEST(AverageDump, SelectedTrialsNarrowTheAskedEvents) {
-  ForgetProfile();
-  const std::string dir = qextest::MakeTempDir();
-  const std::string rec = WriteP300(dir + "/S01.qex");
+TEST_F(AverageDumpP300, SelectedTrialsNarrowTheAskedEvents) {
   TFormExportErpForML form;
-  ChooseFile(form, rec);
-  form.BtnLoadFileClick();
+  Load(form);
   std::list<XSingleEvent*> asked;
   ASSERT_EQ(form.AskedTriggers().GetAsked(asked), 3);
   qextest::InteractiveScope interactive;
