@@ -422,6 +422,8 @@ TEST_F(AverageDumpP300, AFailedOrCancelledLoadLeavesNothingBehind) {
       EXPECT_EQ(list->topLevelItemCount(), 0) << c.name;
     EXPECT_FALSE(form.BitBtnExportData->isEnabled()) << c.name;
     EXPECT_FALSE(form.BtnProcessors->isEnabled()) << c.name;
+    EXPECT_EQ(form.windowTitle(), "ERP Export Data for Machine Learning") << c.name;
+    EXPECT_TRUE(form.ebFileIn->text().isEmpty()) << c.name;
     std::list<XSingleEvent*> asked;
     EXPECT_EQ(form.AskedTriggers().GetAsked(asked), 0) << c.name;
     if (c.caption) {

@@ -415,6 +415,7 @@ void TFormExportErpForML::BtnLoadFileClick() {
   if (outcome == toolkit::RecordingLoader::Outcome::NoFormats) return;
   ClearRecordingLists();
   if (outcome != toolkit::RecordingLoader::Outcome::Loaded || !Recording()) {
+    setWindowTitle("ERP Export Data for Machine Learning");
     UpdateControls();
     return;
   }
