@@ -277,8 +277,9 @@ TemplateEvaluation CleanerEngine::EvaluateTemplate(CleanerSettings const& s, Cle
 
   if (s.mode == RemoveMode::AllEvents) PrepareTemplate(s);
   const long long N = static_cast<long long>(Samples());
+  long long neighbours = 0;
   for (std::size_t i = 0; i < m_events.size(); ++i) {
-    if (s.mode == RemoveMode::MovingRange) BuildMovingRangeTemplate(i, s);
+    if (s.mode == RemoveMode::MovingRange) neighbours += BuildMovingRangeTemplate(i, s);
     if (m_Template.empty()) continue;
     const long long p = m_events[i].sample + s.templateFrom;
     const long long L = static_cast<long long>(m_Template.front().size());
@@ -308,6 +309,7 @@ TemplateEvaluation CleanerEngine::EvaluateTemplate(CleanerSettings const& s, Cle
   p.removed = MeanSensorPower(m_eeg, m_removed);
   p.erp = MeanSensorPower(m_eeg, m_CleanErp);
   p.sum = p.cleaned + p.removed;
+  if (!m_events.empty()) p.meanEventsPerTemplate = static_cast<double>(neighbours) / static_cast<double>(m_events.size());
   out.goal = GoalValue(s.goal, p);
   if (powers) *powers = p;
   return out;

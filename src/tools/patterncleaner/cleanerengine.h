@@ -63,6 +63,8 @@ struct CleanerPowers {
   double removed = 0;
   double erp = 0;
   double sum = 0;
+  // Moving-range mode: the events that built each event's template, on average.
+  double meanEventsPerTemplate = 0;
 };
 
 // An event of the chosen type with its stored sample.

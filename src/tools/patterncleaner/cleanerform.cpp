@@ -3,12 +3,18 @@
 #include "tools/patterncleaner/cleanerform.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
 
 #include "platform/os/sysinfo.h"
+#include "tools/common/jobrunner.h"
 #include "tools/common/messages.h"
 #include "tools/common/numbertext.h"
 #include "tools/common/versionlabel.h"
+#include "tools/patterncleaner/cleanersave.h"
 #include "tools/patterncleaner/templatefile.h"
 #include "tracecore/eventtypes.h"
 #include "tracecore/sensors.h"
@@ -28,6 +34,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSlider>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -377,8 +387,10 @@ void TForm1::BuildControls() {
   auto* regressor = new QGroupBox("Template Regressor Settings");
   auto* reg = new QGridLayout(regressor);
   reg->addWidget(new QLabel("Value"), 0, 1);
-  reg->addWidget(new QLabel("Range"), 0, 2);
-  reg->addWidget(new QLabel("Step"), 0, 3);
+  lblRange = new QLabel("Range");
+  lblStep = new QLabel("Step");
+  reg->addWidget(lblRange, 0, 2);
+  reg->addWidget(lblStep, 0, 3);
   auto makeRegressor = [&](Regressor& r, char const* caption, int vmin, int vmax, int v, int range, int step,
                            int increment, bool grouped, QGridLayout* grid, int row) {
     r.check = new QCheckBox(caption);
@@ -448,9 +460,17 @@ void TForm1::BuildControls() {
   BitBtnSave = new QPushButton("Save...");
   BitBtn1 = new QPushButton("Close");
   lblVersion = toolkit::MakeVersionLabel(this);
+  tbPriority = new QSlider(Qt::Horizontal);
+  tbPriority->setRange(-2, 2);
+  tbPriority->setValue(0);
+  tbPriority->setTickPosition(QSlider::TicksBelow);
+  tbPriority->setToolTip(
+      "Priority of the computation: idle, below normal, normal. High and realtime need administrator rights, "
+      "so they compute at normal priority.");
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(filter);
   buttons->addStretch(1);
+  buttons->addWidget(Labelled("Priority", tbPriority));
   buttons->addWidget(BitBtnSave);
   buttons->addWidget(BitBtn1);
   buttons->addWidget(lblVersion);
@@ -502,8 +522,16 @@ void TForm1::BuildControls() {
   connect(rgMovingFilter, &QButtonGroup::idToggled, this,
           [this] { udMovingLength->setEnabled(rgMovingFilter->checkedId() > 0); });
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::close);
+  for (QRadioButton* r : {rbSistematic, rbAutomatic, rbRandom})
+    connect(r, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) ComputationModeClick();
+    });
+  connect(BtnEstimate, &QPushButton::clicked, this, [this] { BtnEstimateClick(); });
+  connect(BitBtnCompute2, &QPushButton::clicked, this, [this] { BitBtnCompute2Click(); });
+  connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
   PanelEventInterval->setVisible(false);
   PanelMovingRange->setVisible(false);
+  ComputationModeClick();
 }
 
 void TForm1::showEvent(QShowEvent* e) {
@@ -605,6 +633,7 @@ void TForm1::ClearRecording() {
                        lePowerERPFinal})
     e->clear();
   lbFileName->clear();
+  m_loadedPath.clear();
   ClearChart(ChartERPTemplate);
   ClearChart(ChartERPResidual);
 }
@@ -667,6 +696,7 @@ bool TForm1::LoadDataFile(std::string const& path) {
   ApplyProposal(ProposeFromRate(m_loaded.rate));
   lePowerIn->setText(PowerText(MeanSensorPower(m_engine.Eeg(), m_engine.RawData()), 2));
   lbFileName->setText(QString::fromLocal8Bit(path.c_str()));
+  m_loadedPath = path;
   UpdateButtons();
   return true;
 }
@@ -691,11 +721,12 @@ void TForm1::lvSpotsSelectItem() {
       ApplyProposal(ProposeFromSpacing(*P));
     m_engine.PrepareTemplate(Settings());
   }
+  // The averages around the events belong to the next computation.
+  m_engine.m_RawErp.clear();
+  m_engine.m_CleanErp.clear();
   DrawTemplateChart();
-  DrawErpChart();
   UpdateButtons();
   BtnFillValuesAndRangeClick();
-  ClearChart(ChartERPResidual);
 }
 
 void TForm1::BtnUpdateChartClick() {
@@ -721,58 +752,83 @@ void TForm1::cbRemoveMeanClick() {
 
 void TForm1::cbRollOffChange() { cbRemoveMeanClick(); }
 
-void TForm1::DrawTemplateChart() {
+TForm1::SensorView TForm1::ViewOf(int s) const {
+  // Reads the engine only: a search's worker thread calls it too.
+  SensorView v;
+  if (s < 0) return v;
+  DoubleMatrix const& t = m_engine.m_Template;
+  if (!t.empty() && s < static_cast<int>(t.size())) {
+    v.hasTemplate = true;
+    const std::size_t len = t.front().size();
+    v.finalTemplate.assign(t[s].begin(), t[s].begin() + std::min(len, t[s].size()));
+    DoubleMatrix const& raw = m_engine.m_RawTemplate;
+    if (s < static_cast<int>(raw.size())) {
+      const std::size_t rawLen = raw.front().size();
+      v.rawTemplate.assign(raw[s].begin(), raw[s].begin() + std::min(rawLen, raw[s].size()));
+    }
+    v.window = m_engine.m_Window;
+  }
+  DoubleMatrix const& clean = m_engine.m_CleanErp;
+  if (!clean.empty() && s < static_cast<int>(clean.size())) {
+    v.hasErp = true;
+    const std::size_t len = clean.front().size();
+    v.cleanErp.assign(clean[s].begin(), clean[s].begin() + std::min(len, clean[s].size()));
+    DoubleMatrix const& raw = m_engine.m_RawErp;
+    if (s < static_cast<int>(raw.size()))
+      v.rawErp.assign(raw[s].begin(), raw[s].begin() + std::min(raw.front().size(), raw[s].size()));
+  }
+  return v;
+}
+
+void TForm1::ShowView(SensorView const& v) {
   QLineSeries* original = Series("Original");
   QLineSeries* final = Series("Final");
   QLineSeries* chain = Series("Chain");
   QLineSeries* window = Series("Window");
-  const int s = SelectedSensor();
-  DoubleMatrix const& t = m_engine.m_Template;
-  if (t.empty() || s < 0 || s >= static_cast<int>(t.size())) {
-    for (QLineSeries* x : {original, final, chain, window}) x->clear();
-    return;
-  }
-  SetTitle(ChartERPTemplate, "Pseudo-ERP Template", lvSensors->topLevelItem(s)->text(0));
   const int from = udTemplateFrom->value();
-  DoubleMatrix const& raw = m_engine.m_RawTemplate;
-  const std::size_t rawLen = raw.empty() ? 0 : raw.front().size();
-  const std::size_t len = t.front().size();
-  original->replace(static_cast<std::size_t>(s) < raw.size() ? Points(from, raw[s], rawLen) : QList<QPointF>());
-  final->replace(Points(from, t[s], len));
-  const long long span = static_cast<long long>(udChartTo->value()) - udChartFrom->value() + 1;
-  if (span > 0 && span <= kMaxChartPoints) {
-    DoubleRow values = ChainValues(DoubleRow(t[s].begin(), t[s].begin() + std::min(len, t[s].size())), from,
-                                   udChartFrom->value(), udChartTo->value(), udPeriodicity->value());
-    chain->replace(Points(udChartFrom->value(), values, values.size()));
+  if (!v.hasTemplate) {
+    for (QLineSeries* x : {original, final, chain, window}) x->clear();
   } else {
-    chain->clear();
+    SetTitle(ChartERPTemplate, "Pseudo-ERP Template", v.sensor);
+    original->replace(Points(from, v.rawTemplate, v.rawTemplate.size()));
+    final->replace(Points(from, v.finalTemplate, v.finalTemplate.size()));
+    const long long span = static_cast<long long>(udChartTo->value()) - udChartFrom->value() + 1;
+    if (span > 0 && span <= kMaxChartPoints) {
+      DoubleRow values =
+          ChainValues(v.finalTemplate, from, udChartFrom->value(), udChartTo->value(), udPeriodicity->value());
+      chain->replace(Points(udChartFrom->value(), values, values.size()));
+    } else {
+      chain->clear();
+    }
+    window->replace(Points(from, v.window, v.window.size()));
+    ShowSeries(ChartERPTemplate, original, cbOriginal->isChecked());
+    ShowSeries(ChartERPTemplate, chain, cbShowChain->isChecked());
+    ShowSeries(ChartERPTemplate, window, cbWindow->isChecked());
+    FitAxes(ChartERPTemplate);
   }
-  window->replace(Points(from, m_engine.m_Window, m_engine.m_Window.size()));
-  ShowSeries(ChartERPTemplate, original, cbOriginal->isChecked());
-  ShowSeries(ChartERPTemplate, chain, cbShowChain->isChecked());
-  ShowSeries(ChartERPTemplate, window, cbWindow->isChecked());
-  FitAxes(ChartERPTemplate);
-}
-
-void TForm1::DrawErpChart() {
-  QLineSeries* original = Series("ERP Original");
-  QLineSeries* cleaned = Series("ERP Cleaned");
-  const int s = SelectedSensor();
-  DoubleMatrix const& clean = m_engine.m_CleanErp;
-  if (clean.empty() || s < 0 || s >= static_cast<int>(clean.size())) {
-    original->clear();
-    cleaned->clear();
+  QLineSeries* erpOriginal = Series("ERP Original");
+  QLineSeries* erpCleaned = Series("ERP Cleaned");
+  if (!v.hasErp) {
+    erpOriginal->clear();
+    erpCleaned->clear();
     return;
   }
-  SetTitle(ChartERPResidual, "Residual Pseudo-ERP", lvSensors->topLevelItem(s)->text(0));
-  const double x0 = udTemplateFrom->value() + udERPRelBegin->value();
-  DoubleMatrix const& raw = m_engine.m_RawErp;
-  original->replace(static_cast<std::size_t>(s) < raw.size() ? Points(x0, raw[s], raw.front().size())
-                                                              : QList<QPointF>());
-  cleaned->replace(Points(x0, clean[s], clean.front().size()));
-  ShowSeries(ChartERPResidual, original, cbOriginal->isChecked());
+  SetTitle(ChartERPResidual, "Residual Pseudo-ERP", v.sensor);
+  const double x0 = from + udERPRelBegin->value();
+  erpOriginal->replace(Points(x0, v.rawErp, v.rawErp.size()));
+  erpCleaned->replace(Points(x0, v.cleanErp, v.cleanErp.size()));
+  ShowSeries(ChartERPResidual, erpOriginal, cbOriginal->isChecked());
   FitAxes(ChartERPResidual);
 }
+
+void TForm1::DrawTemplateChart() {
+  const int s = SelectedSensor();
+  SensorView v = ViewOf(s);
+  if (s >= 0) v.sensor = lvSensors->topLevelItem(s)->text(0);
+  ShowView(v);
+}
+
+void TForm1::DrawErpChart() { DrawTemplateChart(); }
 
 void TForm1::ShowPowers(CleanerPowers const& p) {
   leCleanedPower->setText(PowerText(p.cleaned, 4));
@@ -867,5 +923,221 @@ void TForm1::RemoveModeClick() {
   const bool moving = !rbAllEvents->isChecked();
   PanelEventInterval->setVisible(moving);
   PanelMovingRange->setVisible(moving);
+  if (rbSistematic->isChecked()) CountIterations();
   UpdateButtons();
+}
+
+void TForm1::ShowRangeEdits(bool shown) {
+  lblRange->setVisible(shown);
+  for (Regressor* r : {&AutoFrom, &AutoDuration, &AutoRollOff, &AutoEventRelFrom, &AutoEventRelTo})
+    r->range->setVisible(shown);
+}
+
+void TForm1::ShowStepEdits(bool shown) {
+  lblStep->setVisible(shown);
+  for (Regressor* r : {&AutoFrom, &AutoDuration, &AutoRollOff, &AutoEventRelFrom, &AutoEventRelTo})
+    r->step->setVisible(shown);
+}
+
+void TForm1::ComputationModeClick() {
+  const bool systematic = rbSistematic->isChecked();
+  // The systematic count follows the grid; the other searches take the
+  // number the user types.
+  udMaxIter->setReadOnly(systematic);
+  udMaxIter->setButtonSymbols(systematic ? QAbstractSpinBox::NoButtons : QAbstractSpinBox::UpDownArrows);
+  ShowRangeEdits(!rbAutomatic->isChecked());
+  ShowStepEdits(!rbRandom->isChecked());
+  if (systematic) CountIterations();
+}
+
+SearchSpec TForm1::Spec() const {
+  SearchSpec spec;
+  int i = 0;
+  for (Regressor const* r : {&AutoFrom, &AutoDuration, &AutoRollOff, &AutoEventRelFrom, &AutoEventRelTo}) {
+    spec.params[i].ticked = r->check->isChecked();
+    spec.params[i].value = r->value->value();
+    spec.params[i].range = r->range->value();
+    spec.params[i].step = r->step->value();
+    ++i;
+  }
+  spec.main = CombinationOf(Settings());
+  spec.movingRange = rbEventsSubset->isChecked();
+  spec.passes = udMaxIter->value();
+  return spec;
+}
+
+int TForm1::CountIterations() {
+  if (rbSistematic->isChecked()) {
+    const long long n = patterncleaner::CountIterations(Spec());
+    udMaxIter->setValue(static_cast<int>(std::clamp<long long>(n, udMaxIter->minimum(), udMaxIter->maximum())));
+  }
+  return udMaxIter->value();
+}
+
+int TForm1::WorkerNice() const {
+  switch (tbPriority->value()) {
+    case -2:
+      return 19;  // idle
+    case -1:
+      return 10;  // below normal
+    default:
+      return 0;  // normal; high and realtime are not open to an ordinary user
+  }
+}
+
+void TForm1::BtnEstimateClick() {
+  if (!SpotSelected() || m_engine.m_Template.empty()) return;
+  const int n = CountIterations();
+  const auto start = std::chrono::steady_clock::now();
+  CleanerPowers p;
+  m_engine.EvaluateTemplate(Settings(), &p);
+  DrawTemplateChart();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ShowPowers(p);
+  const SearchMode mode = rbSistematic->isChecked() ? SearchMode::Systematic
+                          : rbRandom->isChecked()   ? SearchMode::Random
+                                                    : SearchMode::Automatic;
+  ebEstimation->setText(
+      QString::fromStdString(FloatToStrF(EstimateSeconds(n, seconds, Spec(), mode), NumberFormat::Fixed, 5, 2)));
+}
+
+void TForm1::SetMainControls(Combination const& c, bool movingRange) {
+  udTemplateFrom->setValue(c[kFrom]);
+  udTemplateDuration->setValue(c[kDuration]);
+  {
+    QSignalBlocker block(cbRollOff);
+    cbRollOff->setCurrentIndex(std::clamp(c[kRollOff], 0, 100));
+  }
+  if (movingRange) {
+    udEventIntervalFrom->setValue(c[kIntervalFrom]);
+    udEventIntervalTo->setValue(c[kIntervalTo]);
+  }
+}
+
+bool TForm1::PickPath(PathChooser const& chooser, bool save, char const* title, char const* filter,
+                      std::string& path) {
+  if (chooser) return chooser(path);
+  const QString p = save ? QFileDialog::getSaveFileName(this, title, QString(), filter)
+                         : QFileDialog::getOpenFileName(this, title, QString(), filter);
+  path = p.toLocal8Bit().toStdString();
+  return !p.isEmpty();
+}
+
+void TForm1::BitBtnCompute2Click() {
+  if (!SpotSelected() || m_engine.m_Template.empty()) return;
+  const SearchMode mode = rbSistematic->isChecked() ? SearchMode::Systematic
+                          : rbRandom->isChecked()   ? SearchMode::Random
+                                                    : SearchMode::Automatic;
+  std::string resultsPath;
+  if (mode == SearchMode::Systematic) {
+    if (!PickPath(m_resultsChooser, true, "Results", "Test file (*.txt)", resultsPath)) return;
+    CountIterations();
+  }
+  const SearchSpec spec = Spec();
+  const CleanerSettings start = Settings();
+  const int sensor = SelectedSensor();
+  const QString sensorName = sensor >= 0 ? lvSensors->topLevelItem(sensor)->text(0) : QString();
+  bool resultsFailed = false;
+
+  // What the worker last showed, handed to the window at most four times a second.
+  struct Shown {
+    SensorView view;
+    CleanerPowers powers;
+    Combination combination{};
+    long long done = 0, total = 0;
+  };
+  auto lastPost = std::make_shared<std::chrono::steady_clock::time_point>();
+  auto post = [this](Shown shown) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown] {
+          ProgressBar1->setMaximum(static_cast<int>(std::min<long long>(shown.total, 1 << 30)));
+          ProgressBar1->setValue(static_cast<int>(std::min<long long>(shown.done, 1 << 30)));
+          if (!shown.view.hasTemplate) return;
+          ShowView(shown.view);
+          ShowPowers(shown.powers);
+        },
+        Qt::QueuedConnection);
+  };
+
+  SearchOutcome outcome;
+  toolkit::RunJobAtNice(
+      this, "Template search",
+      [&](toolkit::JobContext& job) {
+        std::mt19937 random(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+        long long done = 0, total = 0;
+        SearchHooks hooks;
+        hooks.stop = [&job] { return job.StopRequested(); };
+        hooks.progress = [&](long long d, long long t) {
+          done = d;
+          total = t;
+          job.Progress(static_cast<unsigned long>(d), static_cast<unsigned long>(t));
+        };
+        hooks.evaluated = [&](SearchStep const& step) {
+          if (mode == SearchMode::Systematic && !resultsFailed) {
+            std::FILE* f = std::fopen(resultsPath.c_str(), "a");
+            const std::string line = ResultLine(step, spec.movingRange);
+            if (!f || std::fputs(line.c_str(), f) < 0) resultsFailed = true;
+            if (f && std::fclose(f) != 0) resultsFailed = true;
+          }
+          const auto now = std::chrono::steady_clock::now();
+          if (now - *lastPost < std::chrono::milliseconds(250)) return;
+          *lastPost = now;
+          Shown shown;
+          shown.view = ViewOf(sensor);
+          shown.view.sensor = sensorName;
+          shown.powers = step.powers;
+          shown.combination = step.combination;
+          shown.done = done;
+          shown.total = total;
+          post(std::move(shown));
+        };
+        const bool systematic = mode == SearchMode::Systematic;
+        SearchEvaluator evaluate = [&](Combination const& c, CleanerPowers& p) {
+          return m_engine.EvaluateTemplate(ApplyCombination(start, c, spec.movingRange, systematic), &p).goal;
+        };
+        if (systematic)
+          outcome = RunSistematicSearch(spec, evaluate, hooks);
+        else if (mode == SearchMode::Automatic)
+          outcome = RunAutomaticSearch(spec, evaluate, hooks);
+        else
+          outcome = RunRandomSearch(spec, evaluate, hooks, random);
+        return 0;
+      },
+      {}, WorkerNice());
+
+  // The best combination (the start's settings when none was evaluated),
+  // evaluated once more with every setting of the form.
+  SetMainControls(outcome.found ? outcome.best : spec.main, spec.movingRange);
+  CleanerPowers p;
+  m_engine.EvaluateTemplate(Settings(), &p);
+  ShowPowers(p);
+  DrawTemplateChart();
+  ProgressBar1->setValue(ProgressBar1->maximum());
+  if (resultsFailed)
+    toolkit::ShowMessage(this, "Error",
+                         "The results could not be written to " + resultsPath + "; the search went on without them.",
+                         platform::BoxIcon::Warning);
+  if (mode != SearchMode::Systematic) QApplication::beep();
+  UpdateButtons();
+}
+
+void TForm1::BitBtnSaveClick() {
+  if (!SpotSelected() || m_engine.m_Template.empty()) return;
+  std::string path;
+  if (!PickPath(m_saveChooser, true, "Save", "Qex File (*.qex)", path)) return;
+  if (QString::fromLocal8Bit(path.c_str()).section('/', -1).indexOf('.') < 0) path += ".qex";
+  // The save writes what the controls give now.
+  CleanerPowers p;
+  m_engine.EvaluateTemplate(Settings(), &p);
+  ShowPowers(p);
+  DrawTemplateChart();
+  SaveRequest request;
+  request.loaded = m_loadedPath;
+  request.target = path;
+  request.settings = Settings();
+  request.raw = &m_engine.RawData();
+  request.clean = &m_engine.CleanData();
+  const std::string failure = SaveCleaned(request);
+  if (!failure.empty()) toolkit::ShowMessage(this, "Error", failure, platform::BoxIcon::Warning);
 }

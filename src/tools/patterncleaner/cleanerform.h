@@ -9,6 +9,7 @@
 
 #include "tools/patterncleaner/cleanerengine.h"
 #include "tools/patterncleaner/cleanerload.h"
+#include "tools/patterncleaner/cleanersearch.h"
 
 class QButtonGroup;
 class QChart;
@@ -22,6 +23,7 @@ class QLineSeries;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSlider;
 class QSpinBox;
 class QTreeWidget;
 class QValueAxis;
@@ -38,6 +40,8 @@ class TForm1 : public QDialog {
   void SetDataChooser(PathChooser c) { m_dataChooser = std::move(c); }
   void SetTemplateOpenChooser(PathChooser c) { m_templateOpenChooser = std::move(c); }
   void SetTemplateSaveChooser(PathChooser c) { m_templateSaveChooser = std::move(c); }
+  void SetSaveChooser(PathChooser c) { m_saveChooser = std::move(c); }
+  void SetResultsChooser(PathChooser c) { m_resultsChooser = std::move(c); }
 
   // Commands of the buttons and lists.
   void BitBtnLoadDataClick();
@@ -53,6 +57,16 @@ class TForm1 : public QDialog {
   void BitBtnLoadTemplateClick();
   void BtnFillValuesAndRangeClick();
   void RemoveModeClick();
+  void ComputationModeClick();
+  void BtnEstimateClick();
+  void BitBtnCompute2Click();
+  void BitBtnSaveClick();
+  // The systematic grid's count into "Iterations" (systematic mode), then its value.
+  int CountIterations();
+  // The search settings of the regressor panel.
+  patterncleaner::SearchSpec Spec() const;
+  // The nice value of the search worker that the "Priority" track bar selects.
+  int WorkerNice() const;
   void UpdateButtons();
   void DrawTemplateChart();
   void DrawErpChart();
@@ -112,6 +126,8 @@ class TForm1 : public QDialog {
   QPushButton *BtnEstimate, *BitBtnCompute2;
   QLineEdit* ebEstimation;
   QProgressBar* ProgressBar1;
+  QLabel *lblRange, *lblStep;
+  QSlider* tbPriority;
   QPushButton *BitBtnSave, *BitBtn1;
   QLabel* lblVersion;
 
@@ -128,9 +144,22 @@ class TForm1 : public QDialog {
   double Ms(long long samples) const;
   void ShowPowers(patterncleaner::CleanerPowers const& p);
   void ApplyProposal(patterncleaner::Proposal const& p);
+  void ShowRangeEdits(bool shown);
+  void ShowStepEdits(bool shown);
+  void SetMainControls(patterncleaner::Combination const& c, bool movingRange);
+  // What the charts show of one sensor, taken from the engine.
+  struct SensorView {
+    QString sensor;
+    patterncleaner::DoubleRow rawTemplate, finalTemplate, window, rawErp, cleanErp;
+    bool hasTemplate = false, hasErp = false;
+  };
+  SensorView ViewOf(int sensor) const;
+  void ShowView(SensorView const& v);
+  bool PickPath(PathChooser const& chooser, bool save, char const* title, char const* filter, std::string& path);
 
   patterncleaner::LoadedRecording m_loaded;
   patterncleaner::CleanerEngine m_engine;
   std::string m_TemplateFileName;
-  PathChooser m_dataChooser, m_templateOpenChooser, m_templateSaveChooser;
+  PathChooser m_dataChooser, m_templateOpenChooser, m_templateSaveChooser, m_saveChooser, m_resultsChooser;
+  std::string m_loadedPath;
 };
