@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,9 @@
 
 // Qt last: its keyword macros clash with the native driver's names.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -251,6 +255,17 @@ TEST(CleanerSearchForm, SystematicSearchWritesItsResultsAndAppliesTheBest) {
   f.udMaxIter->setValue(2);
   f.BitBtnCompute2Click();
   EXPECT_LE(f.lePowerERPFinal->text().toDouble(), start + 1e-3);
+
+  // With QEX_SHOT_DIR set, a longer random search is pictured while it runs.
+  if (std::getenv("QEX_SHOT_DIR")) {
+    f.rbRandom->setChecked(true);
+    f.udMaxIter->setValue(20000);
+    QTimer::singleShot(600, [] {
+      if (QScreen* screen = QGuiApplication::primaryScreen())
+        qextest::SaveShot(screen->grabWindow(0).toImage(), "patterncleaner_during_search");
+    });
+    f.BitBtnCompute2Click();
+  }
 
   // "Save..." through the window.
   f.SetSaveChooser([&](std::string& p) {

@@ -785,7 +785,7 @@ void TForm1::ShowView(SensorView const& v) {
   QLineSeries* final = Series("Final");
   QLineSeries* chain = Series("Chain");
   QLineSeries* window = Series("Window");
-  const int from = udTemplateFrom->value();
+  const int from = v.placed ? v.templateX0 : udTemplateFrom->value();
   if (!v.hasTemplate) {
     for (QLineSeries* x : {original, final, chain, window}) x->clear();
   } else {
@@ -814,7 +814,7 @@ void TForm1::ShowView(SensorView const& v) {
     return;
   }
   SetTitle(ChartERPResidual, "Residual Pseudo-ERP", v.sensor);
-  const double x0 = from + udERPRelBegin->value();
+  const double x0 = v.placed ? v.erpX0 : from + udERPRelBegin->value();
   erpOriginal->replace(Points(x0, v.rawErp, v.rawErp.size()));
   erpCleaned->replace(Points(x0, v.cleanErp, v.cleanErp.size()));
   ShowSeries(ChartERPResidual, erpOriginal, cbOriginal->isChecked());
@@ -1044,6 +1044,7 @@ void TForm1::BitBtnCompute2Click() {
     SensorView view;
     CleanerPowers powers;
     Combination combination{};
+    bool movingRange = false;
     long long done = 0, total = 0;
   };
   auto lastPost = std::make_shared<std::chrono::steady_clock::time_point>();
@@ -1054,6 +1055,8 @@ void TForm1::BitBtnCompute2Click() {
           ProgressBar1->setMaximum(static_cast<int>(std::min<long long>(shown.total, 1 << 30)));
           ProgressBar1->setValue(static_cast<int>(std::min<long long>(shown.done, 1 << 30)));
           if (!shown.view.hasTemplate) return;
+          // The main controls show the combination being tried.
+          SetMainControls(shown.combination, shown.movingRange);
           ShowView(shown.view);
           ShowPowers(shown.powers);
         },
@@ -1066,6 +1069,7 @@ void TForm1::BitBtnCompute2Click() {
       [&](toolkit::JobContext& job) {
         std::mt19937 random(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
         long long done = 0, total = 0;
+        const bool systematic = mode == SearchMode::Systematic;
         SearchHooks hooks;
         hooks.stop = [&job] { return job.StopRequested(); };
         hooks.progress = [&](long long d, long long t) {
@@ -1086,13 +1090,17 @@ void TForm1::BitBtnCompute2Click() {
           Shown shown;
           shown.view = ViewOf(sensor);
           shown.view.sensor = sensorName;
+          const CleanerSettings tried = ApplyCombination(start, step.combination, spec.movingRange, systematic);
+          shown.view.placed = true;
+          shown.view.templateX0 = tried.templateFrom;
+          shown.view.erpX0 = tried.templateFrom + tried.erpRelBegin;
           shown.powers = step.powers;
           shown.combination = step.combination;
+          shown.movingRange = spec.movingRange;
           shown.done = done;
           shown.total = total;
           post(std::move(shown));
         };
-        const bool systematic = mode == SearchMode::Systematic;
         SearchEvaluator evaluate = [&](Combination const& c, CleanerPowers& p) {
           return m_engine.EvaluateTemplate(ApplyCombination(start, c, spec.movingRange, systematic), &p).goal;
         };

@@ -152,6 +152,10 @@ class TForm1 : public QDialog {
     QString sensor;
     patterncleaner::DoubleRow rawTemplate, finalTemplate, window, rawErp, cleanErp;
     bool hasTemplate = false, hasErp = false;
+    // Where the rows start (sample offsets from the event); the controls'
+    // settings when not placed.
+    bool placed = false;
+    int templateX0 = 0, erpX0 = 0;
   };
   SensorView ViewOf(int sensor) const;
   void ShowView(SensorView const& v);
