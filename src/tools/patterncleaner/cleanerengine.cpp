@@ -61,47 +61,65 @@ DoubleRow BuildTukeyWindow(int duration, int rollOff) {
   return w;
 }
 
-int MovingAverage(FloatRow& row, int length) {
+namespace {
+
+// Runs a centred window of width length | 1 along the row: each centre gets
+// the window's value; the first and last length / 2 values (the whole row
+// when it is no longer than the window) become 0.
+template <class Window>
+void SlideWindow(FloatRow& row, int length, Window window) {
   const long long h = std::max(0, length) / 2;
-  const long long W = 2 * h + 1;
   const long long n = static_cast<long long>(row.size());
   FloatRow out(row.size(), 0.0f);
   if (n - h > h) {
-    // A running sum in double: as exact as summing each window afresh.
-    double sum = 0;
-    for (long long k = 0; k < W; ++k) sum += row[k];
+    window.Start(row.data(), 2 * h + 1);
     for (long long i = h;; ++i) {
-      out[i] = static_cast<float>(sum / static_cast<double>(W));
+      out[i] = window.Value();
       if (i + 1 >= n - h) break;
-      sum += static_cast<double>(row[i + h + 1]) - static_cast<double>(row[i - h]);
+      window.Advance(row[i - h], row[i + h + 1]);
     }
   }
   row.swap(out);
+}
+
+// A running sum in double: as exact as summing each window afresh.
+struct MeanWindow {
+  double sum = 0;
+  double width = 1;
+  void Start(float const* first, long long w) {
+    width = static_cast<double>(w);
+    for (long long k = 0; k < w; ++k) sum += first[k];
+  }
+  float Value() const { return static_cast<float>(sum / width); }
+  void Advance(float leaving, float entering) { sum += static_cast<double>(entering) - static_cast<double>(leaving); }
+};
+
+// The window kept sorted: one value leaves and one enters at each step.
+struct MedianWindow {
+  std::vector<float> win;
+  void Start(float const* first, long long w) {
+    win.assign(first, first + w);
+    std::sort(win.begin(), win.end(), [](float a, float b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
+  }
+  float Value() const { return win[win.size() / 2]; }
+  void Advance(float leaving, float entering) {
+    auto at = std::lower_bound(win.begin(), win.end(), leaving);
+    if (at == win.end() || !SameFloat(*at, leaving))
+      at = std::find_if(win.begin(), win.end(), [leaving](float v) { return SameFloat(v, leaving); });
+    win.erase(at);
+    win.insert(std::upper_bound(win.begin(), win.end(), entering), entering);
+  }
+};
+
+}  // namespace
+
+int MovingAverage(FloatRow& row, int length) {
+  SlideWindow(row, length, MeanWindow{});
   return 0;
 }
 
 int MovingMedian(FloatRow& row, int length) {
-  const long long h = std::max(0, length) / 2;
-  const long long W = 2 * h + 1;
-  const long long n = static_cast<long long>(row.size());
-  FloatRow out(row.size(), 0.0f);
-  if (n - h > h) {
-    // The window kept sorted: one value leaves and one enters at each step.
-    std::vector<float> win(row.begin(), row.begin() + W);
-    std::sort(win.begin(), win.end(), [](float a, float b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
-    for (long long i = h;; ++i) {
-      out[i] = win[static_cast<std::size_t>(h)];
-      if (i + 1 >= n - h) break;
-      const float leaving = row[i - h];
-      const float entering = row[i + h + 1];
-      auto at = std::lower_bound(win.begin(), win.end(), leaving);
-      if (at == win.end() || !SameFloat(*at, leaving))
-        at = std::find_if(win.begin(), win.end(), [leaving](float v) { return SameFloat(v, leaving); });
-      win.erase(at);
-      win.insert(std::upper_bound(win.begin(), win.end(), entering), entering);
-    }
-  }
-  row.swap(out);
+  SlideWindow(row, length, MedianWindow{});
   return 0;
 }
 

@@ -180,6 +180,12 @@ QWidget* Labelled(char const* label, QWidget* w, char const* after = nullptr) {
   return box;
 }
 
+// A caption and its widgets side by side in one grid row, from the column.
+void GridRow(QGridLayout* grid, int row, int column, char const* caption, std::initializer_list<QWidget*> widgets) {
+  grid->addWidget(new QLabel(caption), row, column++);
+  for (QWidget* w : widgets) grid->addWidget(w, row, column++);
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* owner) : QDialog(owner) {
@@ -259,21 +265,10 @@ void TForm1::BuildControls() {
   cbRollOff = new QComboBox;
   for (int i = 0; i <= 100; ++i) cbRollOff->addItem(QString::number(i));
   cbRollOff->setCurrentIndex(5);
-  builder->addWidget(new QLabel("From (Samples)"), 0, 0);
-  builder->addWidget(udTemplateFrom, 0, 1);
-  builder->addWidget(ebTemplateFrom_ms, 0, 2);
-  builder->addWidget(new QLabel("ms"), 0, 3);
-  builder->addWidget(new QLabel("Duration (Samples)"), 1, 0);
-  builder->addWidget(udTemplateDuration, 1, 1);
-  builder->addWidget(ebTemplateDuration_ms, 1, 2);
-  builder->addWidget(new QLabel("ms"), 1, 3);
-  builder->addWidget(new QLabel("To (samples)"), 2, 0);
-  builder->addWidget(leTemplateToSmpl, 2, 1);
-  builder->addWidget(new QLabel("To (ms)"), 2, 2);
-  builder->addWidget(leTemplateTo_ms, 2, 3);
-  builder->addWidget(new QLabel("Roll-Off"), 3, 0);
-  builder->addWidget(cbRollOff, 3, 1);
-  builder->addWidget(new QLabel("%"), 3, 2);
+  GridRow(builder, 0, 0, "From (Samples)", {udTemplateFrom, ebTemplateFrom_ms, new QLabel("ms")});
+  GridRow(builder, 1, 0, "Duration (Samples)", {udTemplateDuration, ebTemplateDuration_ms, new QLabel("ms")});
+  GridRow(builder, 2, 0, "To (samples)", {leTemplateToSmpl, new QLabel("To (ms)"), leTemplateTo_ms});
+  GridRow(builder, 3, 0, "Roll-Off", {cbRollOff, new QLabel("%")});
   rgWindow = new QGroupBox("Window");
   auto* windows = new QGridLayout(rgWindow);
   int wi = 0;
@@ -318,15 +313,9 @@ void TForm1::BuildControls() {
   chartOptions->addWidget(cbWindow, 1, 0);
   chartOptions->addWidget(cbOriginal, 2, 0);
   chartOptions->addWidget(cbShowChain, 3, 0);
-  chartOptions->addWidget(new QLabel("From (Samples)"), 0, 1);
-  chartOptions->addWidget(udChartFrom, 0, 2);
-  chartOptions->addWidget(ebChartFrom_ms, 0, 3);
-  chartOptions->addWidget(new QLabel("To (Samples)"), 1, 1);
-  chartOptions->addWidget(udChartTo, 1, 2);
-  chartOptions->addWidget(ebChartTo_ms, 1, 3);
-  chartOptions->addWidget(new QLabel("Periodicity (Samples)"), 2, 1);
-  chartOptions->addWidget(udPeriodicity, 2, 2);
-  chartOptions->addWidget(ebPeriodicity, 2, 3);
+  GridRow(chartOptions, 0, 1, "From (Samples)", {udChartFrom, ebChartFrom_ms});
+  GridRow(chartOptions, 1, 1, "To (Samples)", {udChartTo, ebChartTo_ms});
+  GridRow(chartOptions, 2, 1, "Periodicity (Samples)", {udPeriodicity, ebPeriodicity});
   chartOptions->addWidget(new QLabel("ms"), 2, 4);
   chartOptions->addWidget(BtnUpdateChart, 3, 1);
   chartOptions->addWidget(BitBtnSaveTemplate, 3, 2);
@@ -344,20 +333,12 @@ void TForm1::BuildControls() {
   ebERPFrom_ms = ReadOnly();
   ebERPDuration_ms = ReadOnly();
   BitBtnCompute1 = new QPushButton("Compute");
-  est->addWidget(new QLabel("Cleaned Power"), 0, 0);
-  est->addWidget(leCleanedPower, 0, 1);
-  est->addWidget(new QLabel("Removed Power"), 1, 0);
-  est->addWidget(leRemovedPower, 1, 1);
-  est->addWidget(new QLabel("Power Sum"), 2, 0);
-  est->addWidget(lePowerSum, 2, 1);
-  est->addWidget(new QLabel("Power ERP Cleaned"), 3, 0);
-  est->addWidget(lePowerERPFinal, 3, 1);
-  est->addWidget(new QLabel("Rel Beg (smpl)"), 0, 2);
-  est->addWidget(udERPRelBegin, 0, 3);
-  est->addWidget(ebERPFrom_ms, 0, 4);
-  est->addWidget(new QLabel("Rel End (smpl)"), 1, 2);
-  est->addWidget(udERPRelEnd, 1, 3);
-  est->addWidget(ebERPDuration_ms, 1, 4);
+  GridRow(est, 0, 0, "Cleaned Power", {leCleanedPower});
+  GridRow(est, 1, 0, "Removed Power", {leRemovedPower});
+  GridRow(est, 2, 0, "Power Sum", {lePowerSum});
+  GridRow(est, 3, 0, "Power ERP Cleaned", {lePowerERPFinal});
+  GridRow(est, 0, 2, "Rel Beg (smpl)", {udERPRelBegin, ebERPFrom_ms});
+  GridRow(est, 1, 2, "Rel End (smpl)", {udERPRelEnd, ebERPDuration_ms});
   est->addWidget(BitBtnCompute1, 2, 3);
   auto* goals = new QGroupBox("Goal Function");
   auto* gl = new QVBoxLayout(goals);
@@ -557,8 +538,9 @@ void TForm1::ShowMilliseconds() {
   ebChartFrom_ms->setText(general(Ms(udChartFrom->value())));
   ebChartTo_ms->setText(general(Ms(udChartTo->value())));
   ebPeriodicity->setText(general(Ms(udPeriodicity->value())));
-  ebERPFrom_ms->setText(general(Ms(from + udERPRelBegin->value())));
-  ebERPDuration_ms->setText(general(Ms(to + udERPRelEnd->value())));
+  // The ERP boxes show the relative begin and end themselves.
+  ebERPFrom_ms->setText(general(Ms(udERPRelBegin->value())));
+  ebERPDuration_ms->setText(general(Ms(udERPRelEnd->value())));
 }
 
 CleanerSettings TForm1::Settings() const {
@@ -640,15 +622,7 @@ void TForm1::ClearRecording() {
 
 void TForm1::BitBtnLoadDataClick() {
   std::string path;
-  bool chosen = false;
-  if (m_dataChooser) {
-    chosen = m_dataChooser(path);
-  } else {
-    const QString p = QFileDialog::getOpenFileName(this, "Load Data File", QString(), "Qex File (*.qex)");
-    path = p.toLocal8Bit().toStdString();
-    chosen = !p.isEmpty();
-  }
-  if (chosen) LoadDataFile(path);
+  if (PickPath(m_dataChooser, false, "Load Data File", "Qex File (*.qex)", path)) LoadDataFile(path);
   UpdateButtons();
 }
 
@@ -849,16 +823,8 @@ void TForm1::BitBtnCompute1Click() {
 
 void TForm1::BitBtnSaveTemplateClick() {
   std::string path;
-  bool chosen = false;
-  if (m_templateSaveChooser) {
-    chosen = m_templateSaveChooser(path);
-  } else {
-    const QString p = QFileDialog::getSaveFileName(this, "Save Template", QString(), "TXT File (*.txt)");
-    path = p.toLocal8Bit().toStdString();
-    if (!p.isEmpty() && !p.contains('.')) path += ".txt";
-    chosen = !p.isEmpty();
-  }
-  if (chosen) {
+  if (PickPath(m_templateSaveChooser, true, "Save Template", "TXT File (*.txt)", path)) {
+    if (QString::fromLocal8Bit(path.c_str()).section('/', -1).indexOf('.') < 0) path += ".txt";
     m_TemplateFileName = path;
     if (!WriteTemplateFile(path, m_engine.m_Template, udTemplateFrom->value()))
       toolkit::ShowMessage(this, "Error", "The template file could not be written:\n" + path,
@@ -869,15 +835,7 @@ void TForm1::BitBtnSaveTemplateClick() {
 
 void TForm1::BitBtnLoadTemplateClick() {
   std::string path;
-  bool chosen = false;
-  if (m_templateOpenChooser) {
-    chosen = m_templateOpenChooser(path);
-  } else {
-    const QString p = QFileDialog::getOpenFileName(this, "Load Template", QString(), "TXT File (*.txt)");
-    path = p.toLocal8Bit().toStdString();
-    chosen = !p.isEmpty();
-  }
-  if (chosen && m_loaded.file) {
+  if (PickPath(m_templateOpenChooser, false, "Load Template", "TXT File (*.txt)", path) && m_loaded.file) {
     m_TemplateFileName = path;
     TemplateRead read = ReadTemplateFile(path, m_loaded.sensors.size());
     if (!read.message.empty()) {

@@ -36,6 +36,16 @@ Evaluation EvaluateOnce(Combination const& c, bool movingRange, SearchEvaluator 
   return e;
 }
 
+// The automatic and random searches start from the main controls' evaluation.
+SearchOutcome StartFromMain(SearchSpec const& spec, SearchEvaluator const& evaluate, SearchHooks const& hooks) {
+  SearchOutcome out;
+  const Evaluation first = EvaluateOnce(spec.main, spec.movingRange, evaluate, hooks, out);
+  out.found = true;
+  out.best = spec.main;
+  out.goal = first.done ? first.goal : std::numeric_limits<double>::max();
+  return out;
+}
+
 }  // namespace
 
 long long CountIterations(SearchSpec const& spec) {
@@ -106,12 +116,8 @@ SearchOutcome RunSistematicSearch(SearchSpec const& spec, SearchEvaluator const&
 }
 
 SearchOutcome RunAutomaticSearch(SearchSpec const& spec, SearchEvaluator const& evaluate, SearchHooks const& hooks) {
-  SearchOutcome out;
   Combination main = spec.main;
-  const Evaluation first = EvaluateOnce(main, spec.movingRange, evaluate, hooks, out);
-  out.found = true;
-  out.best = main;
-  out.goal = first.done ? first.goal : std::numeric_limits<double>::max();
+  SearchOutcome out = StartFromMain(spec, evaluate, hooks);
   Combination current;
   std::array<int, 5> step;
   for (int i = 0; i < 5; ++i) {
@@ -158,12 +164,8 @@ SearchOutcome RunAutomaticSearch(SearchSpec const& spec, SearchEvaluator const& 
 
 SearchOutcome RunRandomSearch(SearchSpec const& spec, SearchEvaluator const& evaluate, SearchHooks const& hooks,
                               std::mt19937& random) {
-  SearchOutcome out;
   Combination main = spec.main;
-  const Evaluation first = EvaluateOnce(main, spec.movingRange, evaluate, hooks, out);
-  out.found = true;
-  out.best = main;
-  out.goal = first.done ? first.goal : std::numeric_limits<double>::max();
+  SearchOutcome out = StartFromMain(spec, evaluate, hooks);
   for (int draw = 1; draw <= spec.passes; ++draw) {
     if (hooks.progress) hooks.progress(draw, spec.passes);
     for (int i = 0; i < 5; ++i) {
