@@ -245,6 +245,19 @@ TEST(CleanerSearchForm, SystematicSearchWritesItsResultsAndAppliesTheBest) {
   qextest::SaveShot(&f, "patterncleaner_after_search");
   f.BitBtnCompute2Click();
   EXPECT_EQ(Lines(results).size(), 10u);
+  // A results file that cannot be written is reported once; the search still runs.
+  f.SetResultsChooser([&](std::string& p) {
+    p = dir + "/missing/results.txt";
+    return true;
+  });
+  f.udTemplateFrom->setValue(33);
+  {
+    qextest::BoxRecorder boxes;
+    f.BitBtnCompute2Click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("missing/results.txt"), std::string::npos);
+  }
+  EXPECT_EQ(f.udTemplateFrom->value(), bestFrom);
 
   // The automatic search runs from the Value fields and keeps a combination
   // no worse than the start.
