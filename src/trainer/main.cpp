@@ -4,12 +4,14 @@
 #include <exception>
 
 #include "platform/os/folders.h"
+#include "trainer/classifycsp.h"
 #include "trainer/dataloader.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("BCI Classifier");
   QApplication::setApplicationDisplayName("BCI Classifier");
+  RegisterCspForm();
   try {
     TFormDataLoader form;
     form.show();
