@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "syscore/filepath.h"
+#include "tools/common/numbertext.h"
 
 namespace speller {
 
@@ -65,6 +66,37 @@ QGroupBox* MakeCorrectionGroup(QWidget* parent, QButtonGroup*& buttons) {
 std::unique_ptr<Vx::ErrorCorrector> MakeCorrector(const QButtonGroup* buttons) {
   if (buttons && buttons->checkedId() == 1) return std::make_unique<Vx::SmartCorrector>();
   return std::make_unique<Vx::StandardCorrector>();
+}
+
+QTreeWidget* MakeMatrixList(QWidget* parent) {
+  auto* list = MakeReportList(parent, "lvConfusionMat", {"Name", "FileName", "LSA ", "Error %", "Abst %"},
+                              {240, 300, 40}, false);
+  list->headerItem()->setTextAlignment(2, Qt::AlignCenter);
+  list->headerItem()->setTextAlignment(3, Qt::AlignRight);
+  list->headerItem()->setTextAlignment(4, Qt::AlignRight);
+  return list;
+}
+
+void ListMatrices(QTreeWidget* list, const std::vector<Loaded<Vx::ConfusionMatrix>>& matrices) {
+  auto percent = [](double v) { return Q(toolkit::FloatToStrF(v, toolkit::NumberFormat::Fixed, 4, 2)); };
+  for (std::size_t i = 0; i < matrices.size(); ++i) {
+    const Vx::ConfusionMatrix& m = *matrices[i].object;
+    QStringList cells{Q(m.GetName()), Q(matrices[i].fileName), QString::number(m.GetIndexMap().size())};
+    double error = 0, abst = 0;
+    if (ErrorShares(m, error, abst)) cells << percent(error) << percent(abst);
+    auto* item = new QTreeWidgetItem(cells);
+    item->setData(0, Qt::UserRole, static_cast<int>(i));
+    item->setTextAlignment(2, Qt::AlignCenter);
+    item->setTextAlignment(3, Qt::AlignRight);
+    item->setTextAlignment(4, Qt::AlignRight);
+    list->addTopLevelItem(item);
+  }
+}
+
+int SelectedNumber(const QTreeWidget* list) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (list->topLevelItem(i)->isSelected()) return list->topLevelItem(i)->data(0, Qt::UserRole).toInt();
+  return -1;
 }
 
 std::string WorkingFolder() {

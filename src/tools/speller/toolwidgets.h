@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/vxengine/corrector.h"
+#include "tools/speller/folderscan.h"
 
 class QButtonGroup;
 class QGroupBox;
@@ -27,6 +28,13 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption);
 QGroupBox* MakeCorrectionGroup(QWidget* parent, QButtonGroup*& buttons);
 // A smart corrector for item 1 of the group, else a standard one.
 std::unique_ptr<Vx::ErrorCorrector> MakeCorrector(const QButtonGroup* buttons);
+// The searches' matrix list: "Name", "FileName", "LSA ", "Error %", "Abst %"
+// (shares with two decimals, left empty for a matrix without trials); each
+// item keeps its matrix's number.
+QTreeWidget* MakeMatrixList(QWidget* parent);
+void ListMatrices(QTreeWidget* list, const std::vector<Loaded<Vx::ConfusionMatrix>>& matrices);
+// The number kept by the first selected item, or -1.
+int SelectedNumber(const QTreeWidget* list);
 // The speller tools' working folder: the shared data folder "Rodi".
 std::string WorkingFolder();
 QString Q(const std::string& s);
