@@ -34,7 +34,7 @@ std::string F(double v, int p, int d) { return toolkit::FloatToStrF(v, toolkit::
 }  // namespace
 
 TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
-    : QWidget(parent),
+    : ToolForm(parent),
       m_folder(std::move(folder)),
       m_ssa(std::make_unique<Vx::VxSemanticAlphabet>("Semantic", new Vx::TSemanticSymbolCreator<char>())) {
   if (m_folder.empty()) m_folder = speller::WorkingFolder();
@@ -55,16 +55,7 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   }
   layout->addWidget(gbSSA);
 
-  auto* gbError = new QGroupBox("Confusion Matrix", this);
-  {
-    auto* l = new QVBoxLayout(gbError);
-    lvConfusionMat = speller::MakeMatrixList(gbError);
-    lvConfusionMat->setMaximumHeight(110);
-    l->addWidget(lvConfusionMat);
-    BitBtnConfusionMatView = speller::MakeButton(gbError, "BitBtnConfusionMatView", "View...");
-    l->addWidget(BitBtnConfusionMatView, 0, Qt::AlignRight);
-  }
-  layout->addWidget(gbError);
+  layout->addWidget(speller::MakeMatrixGroup(this, lvConfusionMat, BitBtnConfusionMatView));
 
   auto* gbEncoding = new QGroupBox("Encoders", this);
   {
@@ -94,16 +85,7 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
     settings->addStretch();
     g->addLayout(settings, 0, 0, 2, 1);
     m_results = new speller::SearchResultsModel("ESC", this);
-    lvResults = new QTableView(GroupBox1);
-    lvResults->setObjectName("lvResults");
-    lvResults->setModel(m_results);
-    lvResults->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvResults->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvResults->verticalHeader()->hide();
-    lvResults->verticalHeader()->setDefaultSectionSize(18);
-    for (auto [c, w] :
-         {std::pair{0, 150}, std::pair{2, 100}, std::pair{3, 100}, std::pair{4, 65}, std::pair{5, 65}})
-      lvResults->setColumnWidth(c, w);
+    lvResults = speller::MakeResultsView(GroupBox1, m_results);
     g->addWidget(lvResults, 0, 1);
     BitBtnResults = speller::MakeButton(GroupBox1, "BitBtnResults", "View...");
     g->addWidget(BitBtnResults, 1, 1, Qt::AlignRight);
@@ -111,13 +93,7 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   }
   layout->addWidget(GroupBox1, 1);
 
-  auto* bottom = new QHBoxLayout;
-  BitBtn2 = speller::MakeButton(this, "BitBtn2", "Close");
-  lblVersion = toolkit::MakeVersionLabel(this);
-  bottom->addWidget(BitBtn2);
-  bottom->addStretch();
-  bottom->addWidget(lblVersion);
-  layout->addLayout(bottom);
+  layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   connect(BtnLoadSSA, &QPushButton::clicked, this, [this] {
     const QString path =
@@ -134,8 +110,6 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   connect(lvResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { UpdateButtons(); });
   connect(m_results, &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
-  connect(lvResults->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int column) { m_results->sort(column); });
   connect(BitBtnConfusionMatView, &QPushButton::clicked, this, [this] {
     if (const Vx::ConfusionMatrix* m = SelectedMatrix()) {
       TFormConfusionMat view(this, m, -1);
@@ -145,7 +119,6 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   connect(BitBtnEncodingView, &QPushButton::clicked, this, [this] { BitBtnEncodingViewClick(); });
   connect(BitBtnResults, &QPushButton::clicked, this, [this] { BitBtnEncodingViewClick(); });
   connect(BitBtnOptimize, &QPushButton::clicked, this, [this] { BitBtnOptimizeClick(); });
-  connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
   UpdateButtons();
 }
 
@@ -154,22 +127,11 @@ TOptimizerMainForm::~TOptimizerMainForm() {
   m_control.SetErrorCorrector(nullptr);
 }
 
-void TOptimizerMainForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  FormActivate();
-}
-
-void TOptimizerMainForm::closeEvent(QCloseEvent* event) {
-  m_closing = true;
-  QWidget::closeEvent(event);
-}
-
 void TOptimizerMainForm::FormActivate() {
   toolkit::RefreshVersionLabel(lblVersion);
   UpdateButtons();
   // The folder is listed at the first activation only, so each file appears once.
-  if (m_scanned) return;
-  m_scanned = true;
+  if (!FirstActivation()) return;
   m_matrices = speller::ScanMatrices(m_folder);
   speller::ListMatrices(lvConfusionMat, m_matrices);
   m_encoders = speller::ScanEncoders(m_folder);

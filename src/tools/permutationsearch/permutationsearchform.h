@@ -12,6 +12,7 @@
 #include "platform/vxengine/corrector.h"
 #include "tools/speller/folderscan.h"
 #include "tools/speller/searchresults.h"
+#include "tools/speller/toolwidgets.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -23,14 +24,14 @@ class QTreeWidget;
 
 namespace permutationsearch {
 
-class TOptimizerMainForm : public QWidget {
+class TOptimizerMainForm : public speller::ToolForm {
   Q_OBJECT
  public:
   // folder: the encoders and matrices (the shared "Rodi" folder when empty).
   explicit TOptimizerMainForm(QWidget* parent = nullptr, std::string folder = {});
   ~TOptimizerMainForm() override;
 
-  void FormActivate();
+  void FormActivate() override;
   void LoadSSA(const std::string& path);
   void UpdateButtons();
   // Rates each listed encoder that fits the matrix and the semantic alphabet.
@@ -49,18 +50,12 @@ class TOptimizerMainForm : public QWidget {
   speller::SearchResultsModel* m_results = nullptr;
   QLabel* lblVersion = nullptr;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void BindCorrectorAndMatrix();
   const Vx::ConfusionMatrix* SelectedMatrix() const;
   bool Fits(const Vx::TEncoder& e, const Vx::ConfusionMatrix* m) const;
 
   std::string m_folder;
-  bool m_scanned = false;
-  bool m_closing = false;
   std::vector<speller::Loaded<Vx::TEncoder>> m_encoders;
   std::vector<speller::Loaded<Vx::ConfusionMatrix>> m_matrices;
   Vx::VxControlInterface m_control;

@@ -62,58 +62,24 @@ std::string G(double v) { return toolkit::FloatToStrF(v, toolkit::NumberFormat::
 }  // namespace
 
 TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
-    : QWidget(parent), m_folder(std::move(folder)) {
+    : ToolForm(parent), m_folder(std::move(folder)) {
   if (m_folder.empty()) m_folder = speller::WorkingFolder();
   setWindowTitle("Vx++ Toy: Optimizer");
   resize(1000, 860);
   auto* layout = new QVBoxLayout(this);
 
   auto* top = new QHBoxLayout;
-  auto* gbSSA = new QGroupBox("Semantic Alphabet (SA)", this);
-  {
-    auto* g = new QGridLayout(gbSSA);
-    BtnLoadSSA = speller::MakeButton(gbSSA, "BtnLoadSSA", "Load ...");
-    ebSSA = speller::ReadOnlyBox(gbSSA, "ebSSA");
-    ebSSASize = speller::ReadOnlyBox(gbSSA, "ebSSASize", 60);
-    g->addWidget(BtnLoadSSA, 0, 0);
-    g->addWidget(new QLabel("Size", gbSSA), 0, 1, Qt::AlignRight);
-    g->addWidget(ebSSASize, 0, 2);
-    g->addWidget(ebSSA, 1, 0, 1, 3);
-  }
-  auto* gbLSA = new QGroupBox("Logical Alphabet (LA)", this);
-  {
-    auto* g = new QGridLayout(gbLSA);
-    BtnLoadLSA = speller::MakeButton(gbLSA, "BtnLoadLSA", "Load ....");
-    ebLSA = speller::ReadOnlyBox(gbLSA, "ebLSA");
-    ebLSASize = speller::ReadOnlyBox(gbLSA, "ebLSASize", 60);
-    Button1 = speller::MakeButton(gbLSA, "Button1", "NONE");
-    lbUndoLSA = new QListWidget(gbLSA);
-    lbUndoLSA->setObjectName("lbUndoLSA");
-    lbUndoLSA->setFlow(QListView::TopToBottom);
-    lbUndoLSA->setWrapping(true);
-    lbUndoLSA->setMaximumHeight(60);
-    g->addWidget(BtnLoadLSA, 0, 0);
-    g->addWidget(new QLabel("Size", gbLSA), 0, 1, Qt::AlignRight);
-    g->addWidget(ebLSASize, 0, 2);
-    g->addWidget(ebLSA, 1, 0, 1, 3);
-    g->addWidget(new QLabel("Undo symbol", gbLSA), 2, 0);
-    g->addWidget(Button1, 2, 2);
-    g->addWidget(lbUndoLSA, 3, 0, 1, 3);
-  }
+  speller::AlphabetBoxes semantic, logical;
+  auto* gbSSA = speller::MakeAlphabetGroup(this, false, semantic);
+  auto* gbLSA = speller::MakeAlphabetGroup(this, true, logical);
+  BtnLoadSSA = semantic.load, ebSSA = semantic.line, ebSSASize = semantic.size;
+  BtnLoadLSA = logical.load, ebLSA = logical.line, ebLSASize = logical.size;
+  Button1 = logical.none, lbUndoLSA = logical.undo;
   top->addWidget(gbSSA);
   top->addWidget(gbLSA);
   layout->addLayout(top);
 
-  auto* gbError = new QGroupBox("Confusion Matrix", this);
-  {
-    auto* l = new QVBoxLayout(gbError);
-    lvConfusionMat = speller::MakeMatrixList(gbError);
-    lvConfusionMat->setMaximumHeight(110);
-    l->addWidget(lvConfusionMat);
-    BitBtnConfusionMatView = speller::MakeButton(gbError, "BitBtnConfusionMatView", "View...");
-    l->addWidget(BitBtnConfusionMatView, 0, Qt::AlignRight);
-  }
-  layout->addWidget(gbError);
+  layout->addWidget(speller::MakeMatrixGroup(this, lvConfusionMat, BitBtnConfusionMatView));
 
   auto* GroupBox1 = new QGroupBox("Simulations", this);
   {
@@ -141,19 +107,7 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
     g->addLayout(settings, 0, 0, 2, 1);
 
     m_results = new speller::SearchResultsModel("SS Cost", this);
-    lvResults = new QTableView(GroupBox1);
-    lvResults->setObjectName("lvResults");
-    lvResults->setModel(m_results);
-    lvResults->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvResults->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvResults->verticalHeader()->hide();
-    lvResults->verticalHeader()->setDefaultSectionSize(18);
-    lvResults->horizontalHeader()->setSectionsClickable(true);
-    lvResults->setColumnWidth(0, 150);
-    lvResults->setColumnWidth(2, 100);
-    lvResults->setColumnWidth(3, 100);
-    lvResults->setColumnWidth(4, 65);
-    lvResults->setColumnWidth(5, 65);
+    lvResults = speller::MakeResultsView(GroupBox1, m_results);
     g->addWidget(lvResults, 0, 1);
     BitBtnResults = speller::MakeButton(GroupBox1, "BitBtnResults", "View...");
     g->addWidget(BitBtnResults, 1, 1, Qt::AlignRight);
@@ -186,13 +140,7 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   }
   layout->addWidget(GroupBox1, 1);
 
-  auto* bottom = new QHBoxLayout;
-  BitBtn2 = speller::MakeButton(this, "BitBtn2", "Close");
-  lblVersion = toolkit::MakeVersionLabel(this);
-  bottom->addWidget(BitBtn2);
-  bottom->addStretch();
-  bottom->addWidget(lblVersion);
-  layout->addLayout(bottom);
+  layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   connect(BtnLoadSSA, &QPushButton::clicked, this, [this] {
     const QString path =
@@ -216,8 +164,6 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   connect(lvResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { UpdateButtons(); });
   connect(m_results, &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
-  connect(lvResults->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int column) { m_results->sort(column); });
   connect(BitBtnConfusionMatView, &QPushButton::clicked, this, [this] {
     if (const Vx::ConfusionMatrix* m = SelectedMatrix()) {
       TFormConfusionMat view(this, m, -1);
@@ -226,7 +172,6 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   });
   connect(BitBtnOptimize, &QPushButton::clicked, this, [this] { BitBtnOptimizeClick(); });
   connect(BitBtnResults, &QPushButton::clicked, this, [this] { BitBtnResultsClick(); });
-  connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
   UpdateCorrector();
   UpdateButtons();
 }
@@ -236,22 +181,11 @@ TOptimizerMainForm::~TOptimizerMainForm() {
   m_control.SetErrorCorrector(nullptr);
 }
 
-void TOptimizerMainForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  FormActivate();
-}
-
-void TOptimizerMainForm::closeEvent(QCloseEvent* event) {
-  m_closing = true;
-  QWidget::closeEvent(event);
-}
-
 void TOptimizerMainForm::FormActivate() {
   toolkit::RefreshVersionLabel(lblVersion);
   UpdateButtons();
   // The folder is listed at the first activation only, so each matrix appears once.
-  if (m_scanned) return;
-  m_scanned = true;
+  if (!FirstActivation()) return;
   m_matrices = speller::ScanMatrices(m_folder, [this](const std::string& file) {
     toolkit::ShowMessage(this, file, "Error reading file", platform::BoxIcon::Warning);
   });
@@ -293,19 +227,14 @@ void TOptimizerMainForm::LoadLSA(const std::string& path) {
   m_encoder.ReadLSA(path.c_str());
   const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
   ebLSASize->setText(QString::number(lsa ? lsa->size() : 0));
-  lbUndoLSA->clear();
   m_encoder.SetUndo(nullptr);
-  if (lsa) {
-    for (const auto& s : *lsa) lbUndoLSA->addItem(Q(speller::ShownText(s.get())));
-    ebLSA->setText(Q(speller::AlphabetLine(*lsa, m_encoder.GetUndoSymbol())));
-  }
+  speller::FillUndoList(lbUndoLSA, m_encoder);
+  if (lsa) ebLSA->setText(Q(speller::AlphabetLine(*lsa, m_encoder.GetUndoSymbol())));
   UpdateButtons();
 }
 
 void TOptimizerMainForm::lbUndoLSAClick() {
-  const QListWidgetItem* item = lbUndoLSA->currentItem();
-  const int row = item && item->isSelected() ? lbUndoLSA->row(item) : -1;
-  m_encoder.SetUndo(row >= 0 && m_encoder.GetLSA() ? m_encoder.GetLSA()->GetSymbol(row) : nullptr);
+  m_encoder.SetUndo(speller::SelectedUndo(lbUndoLSA, m_encoder));
   UpdateButtons();
 }
 

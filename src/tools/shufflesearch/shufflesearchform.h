@@ -12,6 +12,7 @@
 #include "platform/vxengine/encoder.h"
 #include "tools/speller/folderscan.h"
 #include "tools/speller/searchresults.h"
+#include "tools/speller/toolwidgets.h"
 
 class QAreaSeries;
 class QButtonGroup;
@@ -26,14 +27,14 @@ class QTreeWidget;
 
 namespace shufflesearch {
 
-class TOptimizerMainForm : public QWidget {
+class TOptimizerMainForm : public speller::ToolForm {
   Q_OBJECT
  public:
   // folder: the matrices and "best_eff.tmp" (the shared "Rodi" folder when empty).
   explicit TOptimizerMainForm(QWidget* parent = nullptr, std::string folder = {});
   ~TOptimizerMainForm() override;
 
-  void FormActivate();
+  void FormActivate() override;
   void LoadSSA(const std::string& path);
   void LoadLSA(const std::string& path);
   void lbUndoLSAClick();
@@ -67,10 +68,6 @@ class TOptimizerMainForm : public QWidget {
             *leESCSD = nullptr;
   QLabel* lblVersion = nullptr;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void UpdateCorrector();
   void ShowHistogram(const std::vector<double>& values, QAreaSeries* series, QLineEdit* const edits[5],
@@ -78,8 +75,6 @@ class TOptimizerMainForm : public QWidget {
   const Vx::ConfusionMatrix* SelectedMatrix() const;
 
   std::string m_folder;
-  bool m_scanned = false;
-  bool m_closing = false;
   std::vector<speller::Loaded<Vx::ConfusionMatrix>> m_matrices;
   Vx::VxControlInterface m_control;
   Vx::TEncoder m_encoder{"Encoder"};

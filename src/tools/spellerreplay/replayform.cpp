@@ -69,7 +69,7 @@ std::vector<const T*> Selected(QTreeWidget* list, const std::vector<speller::Loa
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent, std::string folder) : QWidget(parent), m_folder(std::move(folder)) {
+TMainForm::TMainForm(QWidget* parent, std::string folder) : ToolForm(parent), m_folder(std::move(folder)) {
   setWindowTitle("Vx++ Toy: SpellerReplay ");
   resize(900, 720);
   auto* layout = new QVBoxLayout(this);
@@ -131,13 +131,7 @@ TMainForm::TMainForm(QWidget* parent, std::string folder) : QWidget(parent), m_f
   }
   layout->addWidget(GroupBox1);
 
-  auto* bottom = new QHBoxLayout;
-  BitBtn2 = speller::MakeButton(this, "BitBtn2", "Close");
-  lblVersion = toolkit::MakeVersionLabel(this);
-  bottom->addWidget(BitBtn2);
-  bottom->addStretch();
-  bottom->addWidget(lblVersion);
-  layout->addLayout(bottom);
+  layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   connect(BtnLoadInputFile, &QPushButton::clicked, this, [this] {
     const QString path = QFileDialog::getOpenFileName(this, "Load Input File", Q(m_folder),
@@ -149,7 +143,6 @@ TMainForm::TMainForm(QWidget* parent, std::string folder) : QWidget(parent), m_f
   connect(BitBtnEncodingView, &QPushButton::clicked, this, [this] { BitBtnEncodingViewClick(); });
   connect(BitBtnConfusionMatView, &QPushButton::clicked, this, [this] { BitBtnConfusionMatViewClick(); });
   connect(BitBtnSimulate, &QPushButton::clicked, this, [this] { BitBtnSimulateClick(); });
-  connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
   connect(lvEncoders, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
   connect(lvConfusionMat, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
   if (m_folder.empty()) m_folder = speller::WorkingFolder();
@@ -159,16 +152,10 @@ TMainForm::TMainForm(QWidget* parent, std::string folder) : QWidget(parent), m_f
 
 TMainForm::~TMainForm() { m_control.SetErrorCorrector(nullptr); }
 
-void TMainForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  FormActivate();
-}
-
 void TMainForm::FormActivate() {
   toolkit::RefreshVersionLabel(lblVersion);
   // The folder is listed once: each file appears once however often the window is activated.
-  if (!m_scanned) {
-    m_scanned = true;
+  if (FirstActivation()) {
     m_encoders = speller::ScanEncoders(m_folder);
     for (std::size_t i = 0; i < m_encoders.size(); ++i) {
       const Vx::TEncoder& e = *m_encoders[i].object;
