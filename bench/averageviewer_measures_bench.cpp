@@ -1,4 +1,4 @@
-// links: AverageViewerCore RawViewerCore ViewerCore EventInserters BciInserter FormKit QexFormat PlotPanes qex_synthetic_recording
+// links: AverageViewerCore FormKit QexFormat PlotPanes qex_synthetic_recording
 // The ERP measures as the measure sheet asks for them at every paint while a
 // cursor moves: the four measures (amplitude, delta, area, mean) over 256
 // channels of an average of 4096 samples, cursors 100 and 4000.

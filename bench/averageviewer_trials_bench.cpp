@@ -1,4 +1,4 @@
-// links: AverageViewerCore RawViewerCore ViewerCore EventInserters BciInserter FormKit QexFormat PlotPanes
+// links: AverageViewerCore FormKit QexFormat PlotPanes
 // Accepting or rejecting one trial, as the A and R keys do at every press:
 // the trial's baseline-corrected samples enter or leave the running sums of
 // an average of 256 sensors x 2048 samples. averageviewer_trials_numpy.py

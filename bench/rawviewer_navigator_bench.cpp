@@ -1,4 +1,4 @@
-// links: RawViewerCore EventInserters BciInserter ViewerCore FormKit PlotPanes qex_synthetic_recording
+// links: RawViewerCore FormKit PlotPanes qex_synthetic_recording
 // The navigator strip of the recording viewer and its measure sheet.
 //
 // navigator_paint: both bars of a one-hour recording rebuilt (10^5 spot

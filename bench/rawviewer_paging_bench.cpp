@@ -1,4 +1,4 @@
-// links: RawViewerCore EventInserters BciInserter ViewerCore QexFormat qex_edf_driver edf
+// links: RawViewerCore QexFormat qex_edf_driver edf
 // Paging through a 1 h, 64-channel, 512 Hz recording (EDF and native, made
 // here) in 10 s pages as the recording viewer does: load the page, run the
 // default processor chain (mean remover, trace filter), draw the page with the

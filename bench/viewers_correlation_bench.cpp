@@ -1,4 +1,4 @@
-// links: EventInserters BciInserter
+// links: EventInserters
 // The template-matching inserter's correlation: Pearson's r of a template of
 // T = 256 and 512 samples at every lag of 10^6 samples of noise, in ms per
 // 10^6 samples. The peer, numpy_T, computes the same sliding Pearson with

@@ -1,4 +1,4 @@
-// links: ViewerCore EventInserters BciInserter qex_synthetic_recording
+// links: ViewerCore qex_synthetic_recording
 // The Events page of the side bar on a recording with 10^5 events (250 spot
 // types of 400 events each, so every type is shown): filling the type and
 // event lists as the page does when it is built, with one paint of the page

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "classifiers/StepDiscriminant/swlda.h"
+#include "support/python_peer.h"
 #include "support/ratio_reporter.h"
 
 namespace {
@@ -52,15 +53,7 @@ void BM_swlda_ours(benchmark::State& state) {
 BENCHMARK(BM_swlda_ours)->Name("swlda/ours")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_swlda_statsmodels(benchmark::State& state) {
-  // The source path as the compiler saw it, relative to the build folder (the
-  // parent of this program's folder) unless absolute.
-  std::string here = __FILE__;
-  here.erase(here.find_last_of('/') + 1);
-  if (here.empty() || here[0] != '/') {
-    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    exe.erase(exe.find_last_of('/'));
-    here = exe + "/../" + here;
-  }
+  const std::string here = qexbench::SourceFolderOf(__FILE__);
   const std::string cmd = "/usr/bin/python3 '" + here + "vxengine_swlda_statsmodels.py'";
   int selected = 0;
   for (auto _ : state) {

@@ -4,6 +4,7 @@
 #   qex_plugin(NAME EXT qxd|qxv|vxc [SOURCES ...] [LINKS ...])
 #   qex_program(NAME [SOURCES ...] [LINKS ...])
 #   qex_object_layer(NAME [SOURCES ...] [LINKS ...])  one of our own platform layers
+#   qex_static_layer(NAME [SOURCES ...] [LINKS ...])  a plug-in's layer, its needs passed on
 #   qex_tests(NAME LINKS ...)      every *_test.cpp of tests/NAME in one GoogleTest program
 #   qex_bench(NAME SOURCES ... LINKS ...)
 #   qex_fuzz(NAME SOURCES ... LINKS ...)
@@ -63,6 +64,16 @@ function(qex_object_layer name)
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
   _qex_sources(srcs SOURCES ${A_SOURCES})
   add_library(${name} OBJECT ${srcs})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${A_LINKS})
+endfunction()
+
+# A layer of a plug-in that tests, benchmarks and fuzz targets link as well: a
+# static library, so that the layers it needs come along to every consumer.
+function(qex_static_layer name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  _qex_sources(srcs SOURCES ${A_SOURCES})
+  add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${A_LINKS})
 endfunction()

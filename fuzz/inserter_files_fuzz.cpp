@@ -1,4 +1,4 @@
-// links: EventInserters BciInserter
+// links: EventInserters
 // The event inserters' readers of outside files on arbitrary bytes: a template
 // as XML (resampled to three rates) and as numbers, and a list of names. Any
 // file gives a template whose offset lies inside it (or none) and whole lines.

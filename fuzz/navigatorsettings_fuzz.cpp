@@ -1,4 +1,4 @@
-// links: RawViewerCore ViewerCore EventInserters BciInserter FormKit TraceCore
+// links: RawViewerCore FormKit TraceCore
 // The navigator's settings file ("Navigator.xml") on arbitrary bytes: any
 // document reads to the defaults or its values, the bars' values stay in
 // their ranges, and writing the event nodes back leaves no node that only

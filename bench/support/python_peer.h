@@ -8,9 +8,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace qexbench {
+
+// The folder of a benchmark's source (pass __FILE__), where its peer script
+// lies: the path as the compiler saw it, relative to the build folder (the
+// parent of the program's folder) unless absolute. Ends with '/'.
+inline std::string SourceFolderOf(std::string here) {
+  here.erase(here.find_last_of('/') + 1);
+  if (here.empty() || here[0] != '/') {
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    exe.erase(exe.find_last_of('/'));
+    here = exe + "/../" + here;
+  }
+  return here;
+}
 
 // The seconds the script printed last; a negative value when it failed (its
 // error output is then shown).

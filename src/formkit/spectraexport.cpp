@@ -120,7 +120,7 @@ std::string TSpectraExportForm::ExportText() const {
   if (!m_spectra || m_spectra->IsEmpty()) return out;
   SpectMacroResult const* first = *m_spectra->begin();
   std::vector<SensorType const*> sensors;
-  for (auto const& [s, spect] : first->GetSensSpectra())
+  for (SensorType const* s : first->GetSensorsInOrder())
     if (s && !s->IsVirtual() && s->IsSignal()) sensors.push_back(s);
   if (cbHeader->isChecked()) {
     if (cbLabel->isChecked()) out += "Macro\t";

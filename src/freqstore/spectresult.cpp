@@ -161,6 +161,21 @@ void SpectMacroResult::ResetData() {
   m_description = "NONE";
 }
 
+std::vector<SensorType const*> SpectMacroResult::GetSensorsInOrder() const {
+  std::vector<SensorType const*> out;
+  std::set<SensorType const*> listed;
+  for (SensorType const* s : m_sensors)
+    if (m_sens.count(s) && listed.insert(s).second) out.push_back(s);
+  size_t const known = out.size();
+  for (auto const& [s, spectrum] : m_sens)
+    if (!listed.count(s)) out.push_back(s);
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(known), out.end(),
+            [](SensorType const* a, SensorType const* b) {
+              return (a ? a->GetName() : std::string()) < (b ? b->GetName() : std::string());
+            });
+  return out;
+}
+
 void SpectMacroResult::FreeData() {
   m_sens.clear();
   m_chn.clear();

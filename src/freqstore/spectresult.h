@@ -109,6 +109,10 @@ class SpectMacroResult : public QexHelper {
   SpectrumSens const* GetSpectrum(SensorType const* sensor) const;
   SpectrumChn const* GetSpectrum(ChnType const* channel) const;
   SensSpectra const& GetSensSpectra() const { return m_sens; }
+  // The sensors with an averaged spectrum in the recording's sensor order
+  // (those the computation did not list come last, by name): the order of
+  // columns and lines every table of sensor spectra uses.
+  std::vector<SensorType const*> GetSensorsInOrder() const;
   ChnSpectra const& GetChnSpectra() const { return m_chn; }
   SpectrumSens const* GetSpeCartoon(unsigned long long step, SensorType const* sensor) const;
   SpectrumChn const* GetSpeCartoon(unsigned long long step, ChnType const* channel) const;

@@ -12,7 +12,7 @@
 CARElectSelDlg::CARElectSelDlg(QWidget* parent, std::list<SensorType const*>& selection,
                                std::list<SensorType const*> const& candidates)
     : PDialog(parent, kTemplateId, PsdKitModule()), m_selection(selection), m_candidates(candidates) {
-  setWindowTitle("Electrodes Selection");
+  setWindowTitle(psdkit::Text("CARElectSelDlg", "Caption", "Electrodes Selection"));
   m_list = new QListWidget(this);
   widgetextras::SetItemId(m_list, IDC_LIST);
   // Several columns: items flow top to bottom, then into the next column.

@@ -29,6 +29,7 @@
 #include "freqstore/spectramacro.h"
 #include "freqstore/spectramgr.h"
 #include "freqstore/spectresult.h"
+#include "psdkit/psdkit.h"
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
 #include "tracecore/eegfileinfo.h"
@@ -117,7 +118,7 @@ TFormSpectrumMacro::TFormSpectrumMacro(QWidget* parent, char const* folder, Spec
       m_sensors(sensors),
       m_folder(folder ? folder : ""),
       m_canWrite(mode != 0 && events != nullptr) {
-  setWindowTitle("Spectral Analysis Settings");
+  setWindowTitle(psdkit::Text("FormSpectrumMacro", "Caption", "Spectral Analysis Settings"));
   if (!m_sensors.empty() && m_sensors.front()->GetAcqSR() > 0) m_rate = m_sensors.front()->GetAcqSR();
   auto* grid = new QGridLayout(this);
 

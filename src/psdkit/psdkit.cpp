@@ -8,6 +8,11 @@
 
 namespace psdkit {
 char const* LibraryName() { return "PsdKit"; }
+
+QString Text(char const* section, char const* key, char const* fallback) {
+  std::string const text = PsdKitModule()->GetMsg2(section, key);
+  return QString::fromStdString(text.empty() || text == key ? std::string(fallback) : text);
+}
 }  // namespace psdkit
 
 PModule* PsdKitModule() {

@@ -3,6 +3,8 @@
 // dialogs they share. Its pages and windows declare themselves in their own
 // headers; this one names the library and gives its message module.
 
+#include <QString>
+
 class PModule;
 
 namespace psdkit {
@@ -13,3 +15,9 @@ char const* LibraryName();
 // The library's message module "PsdKit" (<program folder>/<language>/PsdKit.txt),
 // made on first use and freed when the library unloads.
 PModule* PsdKitModule();
+
+namespace psdkit {
+// The text of the key in the section of the library's message table; the
+// fallback when the table has none.
+QString Text(char const* section, char const* key, char const* fallback);
+}  // namespace psdkit

@@ -11,11 +11,12 @@
 
 #include "freqstore/spectresult.h"
 #include "platform/os/atomicfile.h"
+#include "psdkit/psdkit.h"
 #include "syscore/filepath.h"
 
 SpectralCommentsDlg::SpectralCommentsDlg(QWidget* parent, SpectralComments* comments)
     : QDialog(parent), m_comments(comments) {
-  setWindowTitle("Spectral Comments");
+  setWindowTitle(psdkit::Text("SpectralCommentsDlg", "Caption", "Spectral Comments"));
   auto* form = new QFormLayout(this);
   for (int i = 0; i < 3; ++i) {
     m_protocol[i] = new QComboBox(this);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include "freqstore/spectglobals.h"
 #include "freqstore/spectramgr.h"
 #include "freqstore/spectresult.h"
+#include "psdkit/psdkit.h"
 
 namespace {
 QDialogButtonBox* OkCancel(QDialog* dlg) {
@@ -34,8 +36,14 @@ double Atof(QLineEdit* e) { return std::strtod(e->text().toLatin1().constData(),
 
 SpectrumBandDlg::SpectrumBandDlg(QWidget* parent, GenericPlatform* platform, SpectraMgr* mgr)
     : QDialog(parent), m_platform(platform), m_mgr(mgr) {
-  setWindowTitle("Define Frequency Bands");
-  auto* grid = new QGridLayout(this);
+  setWindowTitle(psdkit::Text("SpectrumBandDlg", "Caption", "Define Frequency Bands"));
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(new QLabel(
+      psdkit::Text("SpectrumBandDlg", "IDDFB_ST_DEFINEFREQUENCY", "Define the name and the edges of each band"),
+      this));
+  auto* box = new QGroupBox(psdkit::Text("SpectrumBandDlg", "IDDFB_GB_FREQUENCYBANDS", "Frequency Bands"), this);
+  outer->addWidget(box);
+  auto* grid = new QGridLayout(box);
   grid->addWidget(new QLabel("Name", this), 0, 0);
   grid->addWidget(new QLabel("From [Hz]", this), 0, 1);
   grid->addWidget(new QLabel("To [Hz]", this), 0, 2);
@@ -55,7 +63,7 @@ SpectrumBandDlg::SpectrumBandDlg(QWidget* parent, GenericPlatform* platform, Spe
   totalHi = new QLineEdit(Num("%4.1lf", g->GetTotalBandHi()), this);
   grid->addWidget(totalLo, 9, 1);
   grid->addWidget(totalHi, 9, 2);
-  grid->addWidget(OkCancel(this), 10, 0, 1, 3);
+  outer->addWidget(OkCancel(this));
 }
 
 void SpectrumBandDlg::done(int result) {
@@ -82,7 +90,7 @@ void SpectrumBandDlg::done(int result) {
 
 SpectMeasDlg::SpectMeasDlg(QWidget* parent, GenericPlatform* platform, SpectraMgr* mgr)
     : QDialog(parent), m_platform(platform), m_mgr(mgr) {
-  setWindowTitle("Select Measures");
+  setWindowTitle(psdkit::Text("SpectMeasDlg", "Caption", "Select Measures"));
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("Select Bands and Measures to be exported to the Clipboard", this), 0, 0, 1, 2);
   SPECT::Globals* g = SPECT::GetGlobals();
@@ -117,7 +125,7 @@ void SpectMeasDlg::done(int result) {
 SpectrumScaleDlg::SpectrumScaleDlg(QWidget* parent, std::string const& entity, std::string const& unit,
                                    double freqLimit)
     : QDialog(parent), m_limit(freqLimit) {
-  setWindowTitle("Define Axis Ranges");
+  setWindowTitle(psdkit::Text("SpectrumScaleDlg", "Caption", "Define Axis Ranges"));
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QString::fromStdString(entity), this), 0, 0);
   grid->addWidget(new QLabel(QString::fromStdString(unit), this), 0, 1);
@@ -179,7 +187,7 @@ std::string SpectraInfoText(SpectMacroResult const* r) {
 }  // namespace psdkit
 
 SpectrumInfoDlg::SpectrumInfoDlg(QWidget* parent, SpectMacroResult const* result) : QDialog(parent) {
-  setWindowTitle("Spectra Info");
+  setWindowTitle(psdkit::Text("SpectrumInfoDlg", "Caption", "Spectra Info"));
   auto* layout = new QVBoxLayout(this);
   text = new QPlainTextEdit(this);
   text->setReadOnly(true);

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iomanip>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -380,11 +381,22 @@ int TFormListenerSpectraBCI::Regression() {
     if (lvSecondaryList->topLevelItem(i)->isSelected())
       results.push_back(ResultOf(lvSecondaryList->topLevelItem(i)));
   std::set<SensorType const*> sensors;
-  for (auto const& [sensor, spectrum] : m->GetSensSpectra())
-    if (sensor && sensor->GetType() == 0x20001) sensors.insert(sensor);
+  std::map<SensorType const*, size_t> position;
+  for (SensorType const* sensor : m->GetSensorsInOrder())
+    if (sensor && sensor->GetType() == 0x20001) {
+      sensors.insert(sensor);
+      position.emplace(sensor, position.size());
+    }
   std::list<BCIReg> fits;
   int rc = m_mgr->ComputeBCIRegression(results, fits, sensors, udLowFreq->value(), udHighFreq->value());
   if (rc == 0) {
+    // The fits (and the saved regressions) in the recording's sensor order,
+    // each sensor's by frequency as they come.
+    auto rank = [&position](SensorType const* s) {
+      auto it = position.find(s);
+      return it == position.end() ? position.size() : it->second;
+    };
+    fits.sort([&rank](BCIReg const& a, BCIReg const& b) { return rank(a.sensor) < rank(b.sensor); });
     TFormBCIResults form(this, &fits, &results);
     form.exec();
   } else {
@@ -596,7 +608,7 @@ bool TFormBCIResults::SaveFullSpectra(std::string const& path) const {
   std::ostringstream out;
   std::vector<SensorType const*> sensors;
   if (!m_results->empty())
-    for (auto const& [sensor, spectrum] : m_results->front()->GetSensSpectra())
+    for (SensorType const* sensor : m_results->front()->GetSensorsInOrder())
       if (sensor && sensor->GetType() == 0x20001) sensors.push_back(sensor);
   for (SpectMacroResult* r : *m_results) {
     for (unsigned long long i = 0; i < r->GetSpeCartoonSensLen(); ++i) {

@@ -3,8 +3,12 @@
 // spectra in CSA mode.
 #include "psdkit/spectrumbox.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QStaticText>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -27,6 +31,48 @@ QPen Thin(QColor const& color, Qt::PenStyle style = Qt::SolidLine) {
   QPen pen(color, 1, style);
   pen.setCosmetic(true);
   return pen;
+}
+
+// The texts the boxes draw again at every paint (axis labels, names), laid
+// out once a font and kept: drawing a laid-out text costs a fraction of laying
+// it out again.
+struct LaidOutText {
+  QStaticText text;
+  int advance = 0;
+  int ascent = 0;
+};
+LaidOutText const& LaidOut(QFont const& font, QString const& s) {
+  static QHash<QString, LaidOutText> cache;
+  QString const key = font.key() + QChar(0x1f) + s;
+  auto it = cache.constFind(key);
+  if (it != cache.constEnd()) return *it;
+  if (cache.size() > 8192) cache.clear();
+  LaidOutText entry;
+  entry.text.setTextFormat(Qt::PlainText);
+  entry.text.setText(s);
+  entry.text.prepare(QTransform(), font);
+  QFontMetrics fm(font);
+  entry.advance = fm.horizontalAdvance(s);
+  entry.ascent = fm.ascent();
+  return *cache.insert(key, entry);
+}
+int Advance(QFont const& font, QString const& s) { return LaidOut(font, s).advance; }
+// The text with its baseline starting at the point.
+void DrawText(QPainter& dc, QPoint baseline, QString const& s) {
+  LaidOutText const& t = LaidOut(dc.font(), s);
+  dc.drawStaticText(QPointF(baseline.x(), baseline.y() - t.ascent), t.text);
+}
+
+// The row of a curve's top at a pixel column; the base past its ends.
+int CurveTop(std::vector<QPoint> const& pts, int x, int base) {
+  int y = base;
+  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+    QPoint const a = pts[i], b = pts[i + 1];
+    if (x < std::min(a.x(), b.x()) || x > std::max(a.x(), b.x())) continue;
+    y = std::min(y, a.x() == b.x() ? std::min(a.y(), b.y())
+                                   : a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
+  }
+  return y;
 }
 
 // A filled dot of radius 2 in the colour, made once a colour.
@@ -256,11 +302,11 @@ void SpectrumPlotBox::FreqAxis(QPainter& dc, SpectMacroResult const* r) {
   QString left = buf;
   std::snprintf(buf, sizeof buf, "%.1f", f1);
   QString right = buf;
-  int const leftEnd = Col(kLeft) + fm.horizontalAdvance(left);
-  int const rightStart = Col(kRight) - fm.horizontalAdvance(right);
+  int const leftEnd = Col(kLeft) + Advance(dc.font(), left);
+  int const rightStart = Col(kRight) - Advance(dc.font(), right);
   if (sd.ShowAxesText) {
-    dc.drawText(QPoint(Col(kLeft), y + fm.ascent()), left);
-    dc.drawText(QPoint(rightStart, y + fm.ascent()), right);
+    DrawText(dc, QPoint(Col(kLeft), y + fm.ascent()), left);
+    DrawText(dc, QPoint(rightStart, y + fm.ascent()), right);
   }
   for (int x : {Col(kLeft), Col(kRight)}) {
     dc.drawLine(x, Row(kBottom), x, Row(kBottom + 0.03));
@@ -270,10 +316,10 @@ void SpectrumPlotBox::FreqAxis(QPainter& dc, SpectMacroResult const* r) {
   int const s = std::max(1, n / 6);
   for (int i = 0; i < n; i += s) {
     QString label = QString::number(ticks[static_cast<size_t>(i)].second);
-    int half = fm.horizontalAdvance(label) / 2;
+    int half = Advance(dc.font(), label) / 2;
     int x = ticks[static_cast<size_t>(i)].first;
     if (x - half <= leftEnd || x + half >= rightStart) continue;
-    if (sd.ShowAxesText) dc.drawText(QPoint(x - half, y + fm.ascent()), label);
+    if (sd.ShowAxesText) DrawText(dc, QPoint(x - half, y + fm.ascent()), label);
     dc.drawLine(x, Row(kBottom), x, Row(kBottom + 0.03));
     dc.drawLine(x, Row(kTop), x, Row(kTop + 0.03));
   }
@@ -287,7 +333,7 @@ void SpectrumPlotBox::Title(QPainter& dc) {
   dc.setPen(Qt::black);
   QString name = QString::fromStdString(m_main->GetName());
   QFontMetrics fm(f);
-  dc.drawText(QPoint(Col(kRight - 0.1) - fm.horizontalAdvance(name), Row(kTop + 0.01) + fm.ascent()), name);
+  DrawText(dc, QPoint(Col(kRight - 0.1) - Advance(f, name), Row(kTop + 0.01) + fm.ascent()), name);
 }
 
 void SpectrumPlotBox::VertAxis(QPainter& dc, SpectMacroResult const* r) {
@@ -313,7 +359,7 @@ void SpectrumPlotBox::VertAxis(QPainter& dc, SpectMacroResult const* r) {
     dc.drawLine(right, y, right - static_cast<int>(w * 0.01), y);
     if (sd.ShowAxesText && sd.NormMode == 0) {
       QString label = QString::number(j * m_tickStep, 'f', decimals);
-      dc.drawText(QPoint(Col(kLeft - 0.022) - fm.horizontalAdvance(label), y + fm.ascent() / 2), label);
+      DrawText(dc, QPoint(Col(kLeft - 0.022) - Advance(dc.font(), label), y + fm.ascent() / 2), label);
     }
   }
   // Grid curves of constant raw value.
@@ -326,14 +372,25 @@ void SpectrumPlotBox::VertAxis(QPainter& dc, SpectMacroResult const* r) {
       a /= sd.MaxFreq;
     else if (sd.NormMode == 2 && sd.MaxFreq > 0)
       a /= std::sqrt(sd.MaxFreq);
-    std::vector<double> flat(i1 + 1, a);
-    BuildCurve(r, flat, false, true);
     dc.setPen(Thin(QColor(192, 192, 192)));
-    MySafePolyline(dc, ColumnReduced(m_points.data(), m_points.size()));
+    if (sd.NormMode == 1 || sd.NormMode == 2) {
+      std::vector<double> flat(i1 + 1, a);
+      BuildCurve(r, flat, false, true);
+      MySafePolyline(dc, ColumnReduced(m_points.data(), m_points.size()));
+    } else {
+      // Without a normalisation by frequency the value is constant: one
+      // straight line over the shown bins.
+      double const span = sd.MaxFreq - sd.MinFreq;
+      if (span > 0 && i1 >= bins.first) {
+        int const y = Row(kBottom - kHeight * (a - m_bottom) / extent);
+        int const last = Col(kLeft + kWidth * static_cast<double>(i1 - bins.first) * r->GetResolutionHz() / span);
+        dc.drawLine(Col(kLeft), y, last, y);
+      }
+    }
     if (sd.ShowAxesText && sd.NormMode != 0) {
       dc.setPen(Qt::black);
       int y = Row(kBottom - (k * m_majorFrac - m_bottom * s));
-      dc.drawText(QPoint(Col(kLeft + 0.85), y - fm.ascent() / 2), QString::number(a, 'f', decimals + 1));
+      DrawText(dc, QPoint(Col(kLeft + 0.85), y - fm.ascent() / 2), QString::number(a, 'f', decimals + 1));
     }
   }
   dc.setPen(Qt::black);
@@ -436,10 +493,19 @@ void SpectrumPlotBox::BandFill(QPainter& dc, SpectMacroResult const* r) {
   dc.setBrush(Qt::NoBrush);
 }
 
-void SpectrumPlotBox::Curve(QPainter& dc, SpectMacroResult const* r, SpectrumSingle const* s, QColor color) {
-  BuildCurve(r, Values(s, false), true, true);
-  dc.setPen(QPen(color, 2));
-  if (m_points.size() > 1) MySafePolyline(dc, ColumnReduced(m_points.data() + 1, m_points.size() - 1));
+void SpectrumPlotBox::Curve(QPainter& dc, SpectMacroResult const* r, SpectrumSingle const* s, QColor color,
+                            bool built) {
+  if (!built) BuildCurve(r, Values(s, false), true, true);
+  if (m_points.size() > 1) {
+    // Two pixels wide: the one-pixel line twice, the second a pixel up and
+    // left (the rows and columns a two-pixel pen covers), at a fraction of the
+    // cost of stroking a wide pen.
+    std::vector<QPoint> line = ColumnReduced(m_points.data() + 1, m_points.size() - 1);
+    dc.setPen(Thin(color));
+    MySafePolyline(dc, line);
+    for (QPoint& p : line) p -= QPoint(1, 1);
+    MySafePolyline(dc, line);
+  }
   Bands(dc, r, color);
 }
 
@@ -524,6 +590,57 @@ void SpectrumPlotBox::Csa(QPainter& dc, SpectMacroResult const* main, SpectMacro
   m_bottom = savedBottom;
 }
 
+void SpectrumPlotBox::Axes(QPainter& dc, SpectMacroResult const* r, bool withVertical) {
+  auto draw = [&](QPainter& p) {
+    Frame(p);
+    FreqAxis(p, r);
+    if (withVertical) VertAxis(p, r);
+    Title(p);
+  };
+  // Printers get the lines and texts themselves; raster surfaces a picture of
+  // them, drawn once for the box's size, ranges, font and name and kept.
+  QPaintDevice* device = dc.device();
+  if (!device || !dc.paintEngine() || dc.paintEngine()->type() != QPaintEngine::Raster ||
+      dc.worldTransform().type() > QTransform::TxTranslate || m_rect.isEmpty()) {
+    draw(dc);
+    return;
+  }
+  SpectrumDisplay const& sd = GetSpectrumDisplay();
+  QFont const font = ScaledFont(0.05);
+  int const margin = std::max(4, 3 * QFontMetrics(font).height());
+  qreal const ratio = device->devicePixelRatio();
+  QByteArray key;
+  auto add = [&key](auto v) { key.append(reinterpret_cast<char const*>(&v), sizeof v); };
+  add(m_rect.width()), add(m_rect.height()), add(margin), add(ratio), add(withVertical);
+  add(m_top), add(m_bottom), add(m_tickStep), add(m_majorFrac), add(m_minorFrac), add(m_majors), add(m_minors);
+  add(sd.MinFreq), add(sd.MaxFreq), add(sd.NormMode), add(sd.ShowAxesText), add(sd.ShowLabels);
+  add(r->GetResolutionHz()), add(r->GetTrueFreqFromFreq(sd.MinFreq)), add(r->GetTrueFreqFromFreq(sd.MaxFreq));
+  add(Bins(r)), add(m_mgr->GetMeasEntity());
+  key.append(font.key().toUtf8()).append('\x1f').append(sd.PlotFont.key().toUtf8());
+  if (m_main) key.append('\x1f').append(m_main->GetName().c_str());
+  static QHash<QByteArray, QImage> cache;
+  static qsizetype cachedBytes = 0;
+  QPoint const origin = m_rect.topLeft() - QPoint(margin, margin);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    QSize const size = m_rect.size() + QSize(2 * margin, 2 * margin);
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    if (cachedBytes + image.sizeInBytes() > (qsizetype(64) << 20)) cache.clear(), cachedBytes = 0;
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHints(dc.renderHints());
+      p.translate(-origin);
+      draw(p);
+    }
+    cachedBytes += image.sizeInBytes();
+    it = cache.insert(key, image);
+  }
+  dc.setClipping(false);
+  dc.drawImage(origin, *it);
+}
+
 void SpectrumPlotBox::Draw(QPainter& dc, bool showTTest, bool showRatio) {
   if (!m_mgr || !m_mgr->GetMain() || !m_main) return;
   SpectrumDisplay const& sd = GetSpectrumDisplay();
@@ -535,7 +652,10 @@ void SpectrumPlotBox::Draw(QPainter& dc, bool showTTest, bool showRatio) {
   dc.setClipRect(area);
   QColor const mainColor = widgetextras::FromColorRef(main->GetMacro().GetColor());
   if (sd.DataMode == SPECT::Data::Mean) {
-    // The total band, dotted.
+    BuildCurve(main, Values(m_main, false), true, true);
+    std::vector<QPoint> const outline = ColumnReduced(m_points.data(), m_points.size());
+    // The total band's dotted sides, above the curve only (its top and
+    // bottom lie under the frame).
     SPECT::Globals const* g = SPECT::GetGlobals();
     double const span = sd.MaxFreq - sd.MinFreq;
     if (span > 0) {
@@ -543,22 +663,26 @@ void SpectrumPlotBox::Draw(QPainter& dc, bool showTTest, bool showRatio) {
         return Col(kLeft + kWidth * std::clamp((f - sd.MinFreq) / span, 0.0, 1.0));
       };
       dc.setPen(Thin(MergeColors(Qt::gray, Qt::white), Qt::DotLine));
-      dc.drawRect(
-          QRect(QPoint(col(g->GetTotalBandLo()), Row(kTop)), QPoint(col(g->GetTotalBandHi()), Row(kBottom))));
+      for (int x : {col(g->GetTotalBandLo()), col(g->GetTotalBandHi()) + 1}) {
+        int const y = CurveTop(outline, x, Row(kBottom));
+        if (y > Row(kTop)) dc.drawLine(x, Row(kTop), x, y);
+      }
     }
-    BuildCurve(main, Values(m_main, false), true, true);
+    // The grey outline from the corner up to the curve: the curve itself
+    // draws over the rest of it.
+    size_t rise = 0;
+    while (rise < outline.size() && outline[rise].x() == outline.front().x()) ++rise;
     dc.setPen(Qt::gray);
-    dc.setBrush(Qt::white);
-    MySafePolygon(dc, ColumnReduced(m_points.data(), m_points.size()));
-    dc.setBrush(Qt::NoBrush);
+    dc.drawPolyline(outline.data(), static_cast<int>(rise));
     if (!second) BandFill(dc, main);
     StatCurve(dc, main, showTTest, showRatio);
-    Curve(dc, main, m_main, mainColor);
+    Curve(dc, main, m_main, mainColor, true);
     if (second) Curve(dc, second, m_second, widgetextras::FromColorRef(second->GetMacro().GetColor()));
     if (sd.ShowSD) {
       auto sdCurve = [&](SpectMacroResult const* r, SpectrumSingle const* s) {
-        std::vector<double> dev;
-        if (!s->GetSpectSD(dev)) return;
+        // Only amplitude and power have a standard deviation.
+        SPECT::Entity::Type const e = m_mgr->GetMeasEntity();
+        if (e != SPECT::Entity::Amplitude && e != SPECT::Entity::Power) return;
         BuildCurve(r, Values(s, true), false, true);
         for (QPoint& p : m_points) p.setY(std::max(p.y(), Row(kTop)));
         dc.setPen(Thin(LightenColor2(widgetextras::FromColorRef(r->GetMacro().GetColor())), Qt::DotLine));
@@ -576,15 +700,10 @@ void SpectrumPlotBox::Draw(QPainter& dc, bool showTTest, bool showRatio) {
         dc.drawLine(Col(kLeft), y + 1, Col(kRight), y + 1);
       }
     }
-    Frame(dc);
-    FreqAxis(dc, main);
-    VertAxis(dc, main);
-    Title(dc);
+    Axes(dc, main, true);
   } else {
     if (sd.DataMode == SPECT::Data::CSA) Csa(dc, main, second);
-    Frame(dc);
-    FreqAxis(dc, main);
-    Title(dc);
+    Axes(dc, main, false);
   }
   dc.restore();
 }

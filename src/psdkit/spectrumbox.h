@@ -104,9 +104,14 @@ class SpectrumPlotBox {
   void FreqAxis(QPainter& dc, SpectMacroResult const* r);
   void VertAxis(QPainter& dc, SpectMacroResult const* r);
   void Title(QPainter& dc);
+  // The frame, the axes (the vertical one when asked) and the name.
+  void Axes(QPainter& dc, SpectMacroResult const* r, bool withVertical);
   // Builds the curve points of a spectrum's values over the shown bins.
   void BuildCurve(SpectMacroResult const* r, std::vector<double> const& v, bool corner, bool normalise);
-  void Curve(QPainter& dc, SpectMacroResult const* r, SpectrumSingle const* s, QColor color);
+  // The curve of a spectrum; built: its points are those of the last
+  // BuildCurve.
+  void Curve(QPainter& dc, SpectMacroResult const* r, SpectrumSingle const* s, QColor color,
+             bool built = false);
   void Bands(QPainter& dc, SpectMacroResult const* r, QColor color);
   void BandFill(QPainter& dc, SpectMacroResult const* r);
   void StatCurve(QPainter& dc, SpectMacroResult const* r, bool showTTest, bool showRatio);

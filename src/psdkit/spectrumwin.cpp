@@ -10,8 +10,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
+#include <QWidgetAction>
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -21,6 +23,7 @@
 #include "freqstore/spectglobals.h"
 #include "freqstore/spectramgr.h"
 #include "freqstore/spectresult.h"
+#include "plotpanes/myrect.h"
 #include "psdkit/macroforms.h"
 #include "psdkit/psdkit.h"
 #include "psdkit/sidebarform.h"
@@ -37,6 +40,7 @@
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/colors.h"
 #include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/gadgets.h"
 #include "widgets/widgetextras/messageevent.h"
 #include "widgets/widgetextras/pmodule.h"
 #include "widgets/widgetextras/tablewnd.h"
@@ -45,6 +49,12 @@ using namespace psdkit;
 
 namespace {
 char const* const kChildName = "Spectrum";
+// A one-argument format of the message table, with the argument.
+std::string Format(std::string const& format, char const* arg) {
+  size_t const at = format.find("%s");
+  if (at == std::string::npos) return format + " " + arg;
+  return format.substr(0, at) + arg + format.substr(at + 2);
+}
 char const* const kUnavailable = "SPECTRADATA UNAVAILABLE ERROR";
 char const* const kDefaultStatProgram = "/opt/qexstudio/bin/mrdstat";
 char const* const kWindows[4] = {"Rectangular", "Hamming", "Hanning", "Triangular"};
@@ -92,66 +102,164 @@ Spectrum::Spectrum(GlobalWindow& gw, EEGFileInfoType* recording, SpectraMgr* mgr
 
 Spectrum::~Spectrum() = default;
 
+namespace {
+// The window's commands in menu order (0 a separator): the key of the
+// message table's "MENU" section that may rename the item, and the built-in
+// text.
+struct MenuCommand {
+  int id;
+  char const* key;
+  char const* text;
+};
+MenuCommand const kCommands[] = {{Spectrum::CM_MEAN, "CM_SPE_MEAN", "&Mean"},
+                             {Spectrum::CM_TIMEFREQ, "CM_SPE_TIME_FREQ", "&Time/Freq"},
+                             {Spectrum::CM_CSA, nullptr, "Compressed Spectral Array (CSA)"},
+                             {0, nullptr, nullptr},
+                             {Spectrum::CM_SCALP, "CM_SPE_HEAD_VIEW", "&Scalp View"},
+                             {Spectrum::CM_GRID, "CM_SPE_GRID_VIEW", "&Grid View"},
+                             {0, nullptr, nullptr},
+                             {Spectrum::CM_RECOMPUTE, "CM_SPE_RECOMPUTE", "&Recompute"},
+                             {Spectrum::CM_BANDS, "CM_SPE_SET_BND", "Define &Bands..."},
+                             {Spectrum::CM_MEASURES, "CM_SPE_MEA", "Select M&easures..."},
+                             {Spectrum::CM_COMMON, "CM_SPE_SET_COM", "C&ommon Scale"},
+                             {0, nullptr, nullptr},
+                             {Spectrum::CM_SAVE, nullptr, "Save Spectra"},
+                             {Spectrum::CM_SAVE_LAUNCH, nullptr, "Save Spectra and Launch Tarvel Meridane Tabulix"},
+                             {Spectrum::CM_COPY, "CM_SPE_COPY2CLPBRD", "&Copy Measures to Clipboard"},
+                             {0, nullptr, nullptr},
+                             {Spectrum::CM_OPTIONS, "CM_SPE_OPTIONS", "Computation Options..."},
+                             {Spectrum::CM_FONT, nullptr, "Select &Font"},
+                             {Spectrum::CM_AXES, nullptr, "Set Scale Axis Range..."},
+                             {Spectrum::CM_NEXT_SELECTION, nullptr, "Next Selection"},
+                             {Spectrum::CM_INFO, nullptr, "Spectra Info..."},
+                             {0, nullptr, nullptr},
+                             {Spectrum::CM_SHOW_POINTS, nullptr, "Show Points"},
+                             {Spectrum::CM_SHOW_LINES, nullptr, "Show Lines"},
+                             {Spectrum::CM_SHOW_SD, nullptr, "Show SD"},
+                             {Spectrum::CM_SHOW_MEASURES, nullptr, "Show Measures Box"},
+                             {Spectrum::CM_SHOW_AXES, nullptr, "Show Axes Text"},
+                             {Spectrum::CM_SHOW_LABELS, nullptr, "Show Labels"},
+                             {0, nullptr, nullptr},
+                             {Spectrum::CM_NORM_NONE, nullptr, "Normal display"},
+                             {Spectrum::CM_NORM_DB, nullptr, "dB display"},
+                             {Spectrum::CM_NORM_F, nullptr, "Normalized by f display"},
+                             {Spectrum::CM_NORM_SQRTF, nullptr, "Normalized by sqrt(f) display"},
+                             {Spectrum::CM_NORM_LOG10, nullptr, "Normalized by log10(f) display"},
+                             {Spectrum::CM_NORM_LN, nullptr, "Normalized by ln(f) display"},
+                             {0, nullptr, nullptr},
+                             {Spectrum::CM_PREVIOUS, nullptr, "Previous Page"},
+                             {Spectrum::CM_NEXT, nullptr, "Next Page"},
+                             {Spectrum::CM_WIDE, nullptr, "Wider Band"},
+                             {Spectrum::CM_NARROW, nullptr, "Narrower Band"},
+                             {Spectrum::CM_TABLE, nullptr, "Grid Size..."}};
+}  // namespace
+
+std::string Spectrum::CommandText(PModule* module, int id) {
+  for (MenuCommand const& c : kCommands) {
+    if (c.id != id) continue;
+    if (module && c.key) {
+      std::string text = module->GetMsg2("MENU", c.key);
+      if (!text.empty() && text != c.key) return text.substr(0, 127);
+    }
+    return c.text;
+  }
+  return {};
+}
+
 void Spectrum::FillMenu(QMenu& menu, PModule* module) {
-  struct Item {
-    int id;
-    char const* text;
-  };
-  static Item const items[] = {{CM_MEAN, "&Mean"},
-                               {CM_TIMEFREQ, "&Time/Freq"},
-                               {CM_CSA, "Compressed Spectral Array (CSA)"},
-                               {0, nullptr},
-                               {CM_SCALP, "&Scalp View"},
-                               {CM_GRID, "&Grid View"},
-                               {0, nullptr},
-                               {CM_RECOMPUTE, "&Recompute"},
-                               {CM_BANDS, "Define &Bands..."},
-                               {CM_MEASURES, "Select M&easures..."},
-                               {CM_COMMON, "C&ommon Scale"},
-                               {0, nullptr},
-                               {CM_SAVE, "Save Spectra"},
-                               {CM_SAVE_LAUNCH, "Save Spectra and Launch Tarvel Meridane Tabulix"},
-                               {CM_COPY, "&Copy Measures to Clipboard"},
-                               {0, nullptr},
-                               {CM_OPTIONS, "Computation Options..."},
-                               {CM_FONT, "Select &Font"},
-                               {CM_AXES, "Set Scale Axis Range..."},
-                               {CM_NEXT_SELECTION, "Next Selection"},
-                               {CM_INFO, "Spectra Info..."},
-                               {0, nullptr},
-                               {CM_SHOW_POINTS, "Show Points"},
-                               {CM_SHOW_LINES, "Show Lines"},
-                               {CM_SHOW_SD, "Show SD"},
-                               {CM_SHOW_MEASURES, "Show Measures Box"},
-                               {CM_SHOW_AXES, "Show Axes Text"},
-                               {CM_SHOW_LABELS, "Show Labels"},
-                               {0, nullptr},
-                               {CM_NORM_NONE, "Normal display"},
-                               {CM_NORM_DB, "dB display"},
-                               {CM_NORM_F, "Normalized by f display"},
-                               {CM_NORM_SQRTF, "Normalized by sqrt(f) display"},
-                               {CM_NORM_LOG10, "Normalized by log10(f) display"},
-                               {CM_NORM_LN, "Normalized by ln(f) display"},
-                               {0, nullptr},
-                               {CM_PREVIOUS, "Previous Page"},
-                               {CM_NEXT, "Next Page"},
-                               {CM_WIDE, "Wider Band"},
-                               {CM_NARROW, "Narrower Band"},
-                               {CM_TABLE, "Grid Size..."}};
-  for (Item const& it : items) {
-    if (!it.id) {
+  for (MenuCommand const& c : kCommands) {
+    if (!c.id) {
       menu.addSeparator();
       continue;
     }
-    std::string text = module ? module->GetMsg2("Spectrum", std::to_string(it.id).c_str()) : std::string();
-    if (text.empty() || text == std::to_string(it.id)) text = it.text;
-    menu.addAction(widgetextras::NewCommand(&menu, QString::fromStdString(text), it.id));
+    menu.addAction(widgetextras::NewCommand(&menu, QString::fromStdString(CommandText(module, c.id)), c.id));
   }
   menu.addSeparator();
   SPECT::Globals const* g = SPECT::GetGlobals();
-  for (int i = 0; i < SPECT::kNumEntities; ++i)
-    menu.addAction(
-        widgetextras::NewCommand(&menu, QString::fromStdString(g->GetMeasEntityStr(i)), CM_ENTITY + i));
+  for (int i = 0; i < SPECT::kNumEntities; ++i) {
+    std::string text = g->GetMeasEntityStr(i);
+    // Amplitude and power may be renamed by the message table.
+    char const* key = i == 0 ? "CM_SPE_SET_AMP" : i == 1 ? "CM_SPE_SET_POW" : nullptr;
+    if (module && key) {
+      std::string own = module->GetMsg2("MENU", key);
+      if (!own.empty() && own != key) text = own;
+    }
+    menu.addAction(widgetextras::NewCommand(&menu, QString::fromStdString(text), CM_ENTITY + i));
+  }
+}
+
+void Spectrum::CreateGadgets() {
+  TheChild::CreateGadgets();
+  auto separator = [] {
+    auto* action = new QAction();
+    action->setSeparator(true);
+    return action;
+  };
+  auto button = [this](int bitmap, int command) {
+    auto* b = new PButtonGadget(GetModule(), DPI_AWARE_BMP_ID(bitmap), command, PButtonGadget::Command);
+    QString const text = QString::fromStdString(CommandText(GetModule(), command)).remove('&');
+    b->setText(text);
+    b->setToolTip(text);
+    return b;
+  };
+  if (m_montageCombo) {
+    m_cbMontage = new PComboBoxEx(this, kMontageCombo, 130, 500);
+    auto* holder = new QWidgetAction(nullptr);
+    holder->setDefaultWidget(m_cbMontage);
+    m_Gadgets2[0].reset(holder);
+    m_Gadgets2[1].reset(separator());
+  }
+  m_Gadgets2[2].reset(button(2064, CM_PREVIOUS));
+  m_Gadgets2[3].reset(button(2065, CM_NEXT));
+  m_Gadgets2[4].reset(separator());
+  m_Gadgets2[5].reset(button(2070, CM_OPTIONS));
+  m_Gadgets2[6].reset(button(2071, CM_RECOMPUTE));
+  m_Gadgets2[7].reset(separator());
+  m_Gadgets2[8].reset(button(2057, CM_SAVE));
+  m_Gadgets2[9].reset(button(2059, CM_COPY));
+  m_Gadgets2[10].reset(separator());
+  m_Gadgets2[11].reset(button(2058, CM_TABLE));
+  m_Gadgets2[12].reset(separator());
+  m_Gadgets2[13].reset(button(2369, CM_NARROW));
+  m_Gadgets2[14].reset(button(2370, CM_WIDE));
+  UpdateGadgets();
+}
+
+void Spectrum::UpdateGadgets() {
+  auto enable = [this](int position, bool on) {
+    auto it = m_Gadgets2.find(position);
+    if (it != m_Gadgets2.end() && it->second) it->second->setEnabled(on);
+  };
+  enable(2, m_layout == Grid && m_firstTrace > 0);
+  enable(3, CanNext());
+  enable(11, m_layout == Grid);
+}
+
+void Spectrum::FillMontageCombo() {
+  if (!m_cbMontage || !m_recording) return;
+  QSignalBlocker const block(m_cbMontage);
+  m_cbMontage->Prepare();
+  m_cbMontage->SetNotifyWindow(this);
+  int count = 0;
+  for (MontageType& m : m_recording->GetMontageList()) {
+    m_cbMontage->AddString(m.GetName());
+    ++count;
+  }
+  int const index = m_recording->GetMtgIndex();
+  m_cbMontage->SetSelIndex(index >= 0 && index < count ? index : 0);
+}
+
+void Spectrum::EvCbMontage(int index) {
+  if (!m_recording) return;
+  m_recording->ChangeMntg(index, false, nullptr);
+  m_firstTrace = 0;
+  CmRecompute();
+  RefreshPages();
+}
+
+std::string Spectrum::Message(char const* key, char const* fallback) const {
+  std::string text = GetModule() ? GetModule()->GetMsg2(kChildName, key) : std::string();
+  return text.empty() || text == key ? fallback : text;
 }
 
 Spectrum::EntityScale& Spectrum::CurrentScale() {
@@ -211,7 +319,7 @@ void Spectrum::CreateSideBar() {
     m_sideBar->AddPage(m_pageBCI);
   }
   m_sideBar->pgSideBar->setCurrentIndex(0);
-  double const share = width() > 0 ? std::min(0.4, 240.0 / width()) : 0.2;
+  double const share = width() > 240 ? std::min(0.4, 240.0 / width()) : 0.2;
   splitter->AddPane(m_sideBar, TMyPaneSplitter::psVertical, share);
   if (auto* host = qobject_cast<QSplitter*>(m_sideBar->parentWidget())) {
     int const bar = host->indexOf(m_sideBar), own = host->indexOf(this);
@@ -219,6 +327,11 @@ void Spectrum::CreateSideBar() {
       QList<int> sizes = host->sizes();
       sizes.swapItemsAt(bar, own);
       host->insertWidget(own, m_sideBar);
+      // A splitter not laid out yet reports no sizes: the side bar then
+      // takes its share of the width the splitter gets.
+      int const total = std::max(host->width(), 1200);
+      if (sizes.size() == 2 && sizes[0] + sizes[1] <= 0)
+        sizes = {static_cast<int>(total * share), total - static_cast<int>(total * share)};
       host->setSizes(sizes);
     }
   }
@@ -244,7 +357,7 @@ void Spectrum::DrawStatusBar() {
   if (m_mgr && m_mgr->GetMain()) {
     char proc[128] = {};
     m_mgr->GetMain()->GetProcDataString(proc, sizeof proc);
-    text = std::string("Time interval: ") + proc;
+    text = Format(Message("TimeInterval", "Time interval: %s"), proc);
     if (text.size() > 127) text.resize(127);
   }
   SetStatus(text.c_str());
@@ -252,8 +365,9 @@ void Spectrum::DrawStatusBar() {
 
 void Spectrum::UpdateStatusBar() {
   if (!m_mgr) return;
-  SetStatus(
-      (m_mgr->GetCurrMeasEntityStr() + "   Hor: Hz   Vert : " + m_mgr->GetCurrEntityMeasUnit()).c_str());
+  SetStatus((m_mgr->GetCurrMeasEntityStr() + "   " + Message("HorHz", "Hor: Hz") + "   Vert : " +
+             m_mgr->GetCurrEntityMeasUnit())
+                .c_str());
 }
 
 void Spectrum::SetGrid(unsigned cols, unsigned rows) {
@@ -280,18 +394,38 @@ void Spectrum::SetBipolarList() {
   }
 }
 
+namespace {
+// The recording's sensors that have a place on the scalp.
+std::list<SensorType const*> MappableSensors(EEGFileInfoType* recording) {
+  std::list<SensorType const*> sensors;
+  if (recording && recording->GetTIT())
+    recording->GetTIT()->GetSensorsListOfType(sensors, 0x20000, Sensor::Physical);
+  return sensors;
+}
+}  // namespace
+
 void Spectrum::SetCephalicList() {
   SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
   if (!main) return;
   SpectMacroResult* second = m_mgr->GetSecondary();
   m_boxes.clear();
-  std::list<SensorType const*> sensors;
-  m_recording->GetTIT()->GetSensorsListOfType(sensors, 0x20000, Sensor::Physical);
-  for (SensorType const* s : sensors) {
+  MontageType const* mtg = m_recording->GetTIT() ? m_recording->GetTIT()->GetMtg() : nullptr;
+  if (mtg && mtg->IsMappable()) {
+    // One box a mappable channel of the montage, at its active sensor.
+    for (auto it = mtg->BeginChn(); it != mtg->EndChn(); ++it) {
+      ChnType const* chn = &*it;
+      SpectrumPlotBox box(m_mgr);
+      box.SetMain(main->GetSpectrum(chn));
+      box.SetSecondary(second ? second->GetSpectrum(chn) : nullptr);
+      if (box.GetMain() && chn->IsMappable()) m_boxes.push_back(box);
+    }
+    return;
+  }
+  for (SensorType const* s : MappableSensors(m_recording)) {
     SpectrumPlotBox box(m_mgr);
     box.SetMain(main->GetSpectrum(s));
     box.SetSecondary(second ? second->GetSpectrum(s) : nullptr);
-    if (box.GetMain()) m_boxes.push_back(box);
+    m_boxes.push_back(box);
   }
 }
 
@@ -310,28 +444,23 @@ void Spectrum::SetViewCoords() {
     }
     return;
   }
-  // Scalp view: each sensor's box at its 2-D position, sized to the spread.
-  std::vector<std::pair<SpectrumPlotBox*, std::pair<double, double>>> placed;
-  double minx = 1e9, maxx = -1e9, miny = 1e9, maxy = -1e9;
+  // Scalp view: each box in the region of its sensor, the regions laid out
+  // over the view after the sensors' 2-D head positions; a box whose name has
+  // no region is not drawn.
+  std::map<std::string, MyRect> regions;
+  QPoint const centre = m_view.center();
+  Get2DViewRegions(regions, MappableSensors(m_recording), MyRect(centre.x(), centre.y(), W, m_view.height()));
   for (SpectrumPlotBox& b : m_boxes) {
     b.SetRect(QRect());
-    auto const* s = dynamic_cast<SpectrumSens const*>(b.GetMain());
-    if (!s || !s->GetSensor()) continue;
-    std::array<double, 2> xy{};
-    s->GetSensor()->GetCoords2D(xy);
-    placed.push_back({&b, {xy[0], xy[1]}});
-    minx = std::min(minx, xy[0]), maxx = std::max(maxx, xy[0]);
-    miny = std::min(miny, xy[1]), maxy = std::max(maxy, xy[1]);
-  }
-  if (placed.empty()) return;
-  int const n = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(placed.size())))) + 1;
-  int const bw = m_view.width() / n, bh = m_view.height() / n;
-  for (auto& [box, xy] : placed) {
-    double fx = maxx > minx ? (xy.first - minx) / (maxx - minx) : 0.5;
-    double fy = maxy > miny ? (maxy - xy.second) / (maxy - miny) : 0.5;
-    int cx = m_view.left() + bw / 2 + static_cast<int>(fx * (m_view.width() - bw));
-    int cy = m_view.top() + bh / 2 + static_cast<int>(fy * (m_view.height() - bh));
-    box->SetRect(QRect(cx - bw / 2, cy - bh / 2, bw, bh));
+    std::string name;
+    if (auto const* c = dynamic_cast<SpectrumChn const*>(b.GetMain()); c && c->GetChn())
+      name = c->GetChn()->GetLabelPos();
+    else if (auto const* s = dynamic_cast<SpectrumSens const*>(b.GetMain()); s && s->GetSensor())
+      name = s->GetSensor()->GetName();
+    auto it = regions.find(name);
+    if (name.empty() || it == regions.end()) continue;
+    MyRect const& r = it->second;
+    b.SetRect(QRect(QPoint(r.GetLeft(), r.GetTop()), QPoint(r.GetRight(), r.GetBottom())));
   }
 }
 
@@ -658,6 +787,11 @@ bool Spectrum::event(QEvent* event) {
       message->SetResult(EvCommand(static_cast<int>(message->WParam())) ? 1 : 0);
       return true;
     }
+    if (message->Message() == static_cast<unsigned>(kMontageCombo)) {
+      EvCbMontage(static_cast<int>(message->WParam()));
+      message->SetResult(1);
+      return true;
+    }
     if (message->Message() == kTableMessage) {
       auto const size = static_cast<unsigned long long>(message->WParam());
       SetGrid(static_cast<unsigned>(size & 0xFFFF), static_cast<unsigned>((size >> 16) & 0xFFFF));
@@ -681,6 +815,7 @@ bool Spectrum::eventFilter(QObject* watched, QEvent* event) {
 
 void Spectrum::focusInEvent(QFocusEvent* event) {
   TheChild::focusInEvent(event);
+  FillMontageCombo();
   CreateSideBar();
   // A spectrum is asked for when the user brings the window forward on an
   // open recording without one; never while the recording is being closed.
@@ -758,8 +893,12 @@ std::string Spectrum::MeasuresText() {
   for (int b = 0; b < SPECT::kNumBands; ++b) anyBand |= g->GetBand(static_cast<unsigned>(b)).selected;
   for (int m = 0; m < SPECT::kNumMeas; ++m) anyMeas |= g->IsMeasSelected(static_cast<unsigned>(m));
   if (!anyBand || !anyMeas) {
-    Msg("%s", anyBand ? "No measure is selected: choose one with Select Measures."
-                      : "No band is selected: choose one with Select Measures.");
+    PModule* module = GetModule();
+    std::string text = module ? module->GetMsgI("String", anyBand ? 7522 : 7521) : std::string();
+    if (text.empty() || text == std::to_string(anyBand ? 7522 : 7521))
+      text = anyBand ? "No measure is selected: choose one with Select Measures."
+                     : "No band is selected: choose one with Select Measures.";
+    Msg("%s", text.c_str());
     return {};
   }
   std::vector<SpectrumSingle const*> spectra;
@@ -768,7 +907,7 @@ std::string Spectrum::MeasuresText() {
     for (SpectrumPlotBox const& b : m_boxes)
       if (b.GetMain()) spectra.push_back(b.GetMain());
   } else if (main) {
-    for (auto const& [sensor, spectrum] : main->GetSensSpectra()) spectra.push_back(&spectrum);
+    for (SensorType const* sensor : main->GetSensorsInOrder()) spectra.push_back(main->GetSpectrum(sensor));
   }
   GenericPlatform* p = GW().GetPlatform();
   std::string out;
@@ -949,10 +1088,12 @@ void Spectrum::Draw(QPainter& dc, bool erase, QRect& area) {
       PaintMeasures(b, dc);
     }
   }
-  if (screen)
+  if (screen) {
     DrawStatusBar();
-  else
+    UpdateGadgets();
+  } else {
     PrintLegend(dc);
+  }
 }
 
 // Saving spectra files.

@@ -12,6 +12,7 @@
 #include "psdkit/sidebarform.h"
 #include "psdkit/spectrapages.h"
 #include "psdkit/spectrumbox.h"
+#include "widgets/panekit/combobox.h"
 #include "widgets/panekit/thechild.h"
 
 class EEGFileInfoType;
@@ -64,6 +65,9 @@ class Spectrum : public TheChild {
     CM_NORM_LN = 14511,
   };
   static constexpr int kMenuId = 8320;
+  // The montage drop-down list of the tool bar; its choice comes as a message
+  // of this number with the montage's index.
+  static constexpr int kMontageCombo = 14537;
   // The grid-size picker's choice: columns in the low word, rows in the high.
   static constexpr unsigned kTableMessage = 14539;
   enum LayoutMode : int { Scalp = 1, Grid = 2 };
@@ -76,11 +80,14 @@ class Spectrum : public TheChild {
            bool montageCombo = false);
   ~Spectrum() override;
   static void FillMenu(QMenu& menu, PModule* module);
+  // The text of a command: the message table's, else the built-in one.
+  static std::string CommandText(PModule* module, int id);
 
   void SetupWindow() override;
   void Destroy(int retVal = 0) override;
   void Draw(QPainter& dc, bool erase, QRect& area) override;
   void CreateSideBar() override;
+  void CreateGadgets() override;
 
   virtual void GetEventList(XTimeList& list);
   virtual void DrawStatusBar();
@@ -116,6 +123,12 @@ class Spectrum : public TheChild {
   TFormListenerSpectraBCI* GetBCIPage() const { return m_pageBCI; }
   TSideBarFormBase* GetSideBar() const { return m_sideBar; }
   void RefreshPages();
+  // The tool bar's montage list (only when asked for at construction).
+  PComboBoxEx* GetMontageCombo() const { return m_cbMontage; }
+  void FillMontageCombo();
+  void EvCbMontage(int index);
+  // Enables the paging and grid-size buttons as the view allows.
+  void UpdateGadgets();
 
  protected:
   bool event(QEvent* event) override;
@@ -141,6 +154,9 @@ class Spectrum : public TheChild {
   void CmSetMaxAxis();
   void CmNextSelection();
   void ClampFreqs();
+  // A text of the window's section of the message table; the fallback when
+  // the table has none.
+  std::string Message(char const* key, char const* fallback) const;
   std::string SaveDir() const;
   std::string FileName(bool withFolder) const;
   bool SaveOne(std::string const& path);
@@ -157,6 +173,7 @@ class Spectrum : public TheChild {
   QRect m_view;
   QPointer<TSideBarFormBase> m_sideBar;
   QPointer<QWidget> m_picker;
+  QPointer<PComboBoxEx> m_cbMontage;
   QPointer<TFormListenerSpectra1> m_page1;
   QPointer<TFormListenerSpectraBCI> m_pageBCI;
 };

@@ -28,6 +28,14 @@ double const fSensVal[kStepCount] = {
 std::map<std::string, unsigned long> ChnType::s_mapStrType2Color;
 
 namespace {
+// The colour table as the user's file holds it (last loaded or saved).
+std::map<std::string, unsigned long>& StoredColors() {
+  static std::map<std::string, unsigned long> stored;
+  return stored;
+}
+}  // namespace
+
+namespace {
 
 constexpr unsigned long Rgb(unsigned r, unsigned g, unsigned b) { return r + 256ul * g + 65536ul * b; }
 
@@ -193,16 +201,19 @@ int ChnType::LoadChnColors() {
     const int b = store.ReadInt(name.c_str(), "B", static_cast<int>((entry >> 16) & 0xFF)) & 0xFF;
     entry = Rgb(r, g, b);
   }
+  StoredColors() = s_mapStrType2Color;
   return 0;
 }
 
 int ChnType::SaveChnColors() {
+  if (s_mapStrType2Color == StoredColors()) return 0;
   XMLConfigParams store;
   for (auto const& [name, color] : s_mapStrType2Color) {
     store.WriteInt(name.c_str(), "R", static_cast<int>(color & 0xFF));
     store.WriteInt(name.c_str(), "G", static_cast<int>((color >> 8) & 0xFF));
     store.WriteInt(name.c_str(), "B", static_cast<int>((color >> 16) & 0xFF));
   }
-  store.SaveAs(ColorFilePath().c_str());
+  if (store.SaveAs(ColorFilePath().c_str()) != 0) return -1;
+  StoredColors() = s_mapStrType2Color;
   return 0;
 }

@@ -151,8 +151,10 @@ class ChnType {
   static std::map<std::string, unsigned long> s_mapStrType2Color;
   // Defaults, then the user's colour file over them. 0.
   static int LoadChnColors();
-  // Every entry into the user's colour file, replacing it. 0 (a file that cannot
-  // be written is not reported).
+  // Every entry into the user's colour file, replacing it whole (written
+  // aside, then renamed), but only when a colour differs from the table last
+  // loaded or saved. 0, also when nothing needed writing; -1 when the file could
+  // not be written (not reported).
   static int SaveChnColors();
   // The full path of the user's colour file.
   static std::string ColorFilePath();

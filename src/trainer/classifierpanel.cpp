@@ -346,7 +346,7 @@ std::string ClassifierPanel::ResultsText() const {
   for (int r = 0; r < lvResults->topLevelItemCount(); ++r) {
     const Vx::ClassifierResult* res = resultAt(r);
     if (!res) continue;
-    text += "\n" + Info(res->classifier, false) + "\t" + SymbolText(res->asked) + "\t" +
+    text += "\n" + InfoField(res->classifier) + "\t" + SymbolText(res->asked) + "\t" +
             SymbolText(res->classified) + "\t" + (res->abstention ? "1" : "0") + "\t" +
             (res->classified && res->classified == res->asked ? "1" : "0");
     for (const auto& [name, score] : res->scores) text += "\t" + StreamNumber(score);

@@ -4,13 +4,19 @@
 #include <exception>
 
 #include "platform/os/folders.h"
+#include "trainer/classifycsp.h"
 #include "trainer/dataloader.h"
+#include "trainer/erpforms/classifyerp.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("BCI Classifier");
   QApplication::setApplicationDisplayName("BCI Classifier");
+  RegisterCspForm();
   try {
+    TFormDataLoader::SetErpFormFactory([](QWidget* owner, UserType* user, FileInfo* recording) -> QDialog* {
+      return new TFormClassifyErp(owner, user, recording);
+    });
     TFormDataLoader form;
     form.show();
     return app.exec() < 0 ? 0 : 0;

@@ -58,8 +58,10 @@ std::string MatrixFileName(const std::string& baseName, int position, const std:
                            const char* suffix) {
   FilePath base(baseName.c_str());
   const std::string folder = base.GetFolder();
-  std::string name = folder + SafeNameComponent(std::string(base.GetFile()) + "_" + std::to_string(position) +
-                                                "_" + info + (suffix ? suffix : ""));
+  // The suffix stays whole when a long information text is cut short.
+  std::string name =
+      folder + SafeNameComponent(std::string(base.GetFile()) + "_" + std::to_string(position) + "_" + info) +
+      (suffix ? suffix : "");
   SanitizeFileName(name);
   if (!StaysInFolder(name, folder)) return {};
   return name;
@@ -113,6 +115,23 @@ std::string StreamNumber(double v) {
   return os.str();
 }
 
+std::string InfoField(const Vx::ClassifierBase* c) {
+  if (!c) return {};
+  std::ostringstream os;
+  c->GetInfo(os);
+  std::string field;
+  for (char ch : os.str()) {
+    const bool blank = ch == '\n' || ch == '\r' || ch == '\t' || ch == ' ';
+    if (blank) {
+      if (!field.empty() && field.back() != ' ') field += ' ';
+    } else {
+      field += ch;
+    }
+  }
+  while (!field.empty() && field.back() == ' ') field.pop_back();
+  return field;
+}
+
 std::string ValidationHeader(const SensorSet& sensors, bool erpForm) {
   std::string h = erpForm ? "Classifier\tInfo\tTrials" : "Classifier\tInfo";
   for (size_t i = 0; i < sensors.size(); ++i) h += erpForm ? "\tSensor\tX\tY" : "\tSensors\tX\tY";
@@ -124,9 +143,7 @@ std::string ClassificationHeader(const std::list<Vx::ClassifierBase*>& classifie
                                  const std::vector<std::string>& scoreNames) {
   std::string h = "Sensors\tAskedSS\tAskedLS";
   for (Vx::ClassifierBase* c : classifiers) {
-    std::ostringstream info;
-    c->GetInfo(info);
-    h += "\t" + info.str();
+    h += "\t" + InfoField(c);
     for (const std::string& n : scoreNames) h += "\t" + n;
   }
   return h;

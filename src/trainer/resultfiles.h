@@ -93,3 +93,6 @@ void WriteClassificationResults(const std::string& file, const std::list<Vx::Cla
 
 // The numbers of result files: default stream notation, six significant digits.
 std::string StreamNumber(double v);
+// A classifier's information text as one field of a tab-separated line: its
+// line ends and tabs become single blanks, trailing blanks dropped.
+std::string InfoField(const Vx::ClassifierBase* c);

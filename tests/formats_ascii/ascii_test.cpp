@@ -18,6 +18,7 @@
 #include "platform/os/msgsink.h"
 #include "support/driver_road.h"
 #include "support/synthetic_recording.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 
@@ -268,11 +269,12 @@ TEST(LoretaWriter, AMatrixWithoutHeader) {
 
 namespace {
 
-// The forms themselves, where a display can show them (skipped otherwise):
-// the import form previews the file and Cancel ends the open; the export
-// form's OK keeps the options it was opened with.
+// The forms themselves, shown as a person would see them: the import form
+// previews the file and Cancel ends the open; the export form's OK keeps the
+// options it was opened with.
 TEST(AsciiForms, ShowOverTheFileAndAnswerOkOrCancel) {
-  if (platform::IsNonInteractive()) GTEST_SKIP() << "no display to show the forms on";
+  qextest::InteractiveScope interactive;
+  ASSERT_FALSE(platform::IsNonInteractive());
   ASCFileInfoType asc;
   asc.SetMainFileName(WriteTemp("f.csv", kCsv));
   asc.CreateObjects();

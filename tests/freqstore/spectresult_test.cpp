@@ -249,3 +249,20 @@ TEST(SpectMacroResult, WindowsLongerThanTheEngineComputeNothing) {
 }
 
 }  // namespace
+
+// Tables of sensor spectra follow the recording's sensor order, not where the
+// sensors happen to sit in memory; sensors the computation never listed come
+// last, by name.
+TEST(SpectMacroResult, SensorsInTheRecordingsOrder) {
+  std::vector<IndexedSensorType> sensors;
+  for (char const* name : {"Fz", "Cz", "Pz", "Oz"})
+    sensors.emplace_back(static_cast<int>(sensors.size()), name, 256, 0x20001, true, Sensor::Physical);
+  std::list<SensorType const*> order{&sensors[2], &sensors[0], &sensors[1]};
+  SpectMacroResult result;
+  result.AllocData({&sensors[3]}, nullptr);
+  result.AllocData(order, nullptr);
+  result.AllocFFTData(order);
+  std::vector<std::string> names;
+  for (SensorType const* s : result.GetSensorsInOrder()) names.push_back(s->GetName());
+  EXPECT_EQ(names, (std::vector<std::string>{"Pz", "Fz", "Cz", "Oz"}));
+}

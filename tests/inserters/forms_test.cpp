@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <cmath>
 #include <fstream>
@@ -184,15 +185,40 @@ TEST(CorrelationInserter, FindsTheTemplateAndInsertsSpotsAndStates) {
   form.InsertEvents();
   EXPECT_EQ(EventsNamed(*rec, "New Spot").size(), n);
   EXPECT_EQ(EventsNamed(*rec, "New State").size(), n);
-  EXPECT_NE(std::find(EventsNamed(*rec, "New State").begin(), EventsNamed(*rec, "New State").end(),
-                      "New State@400..460"),
-            EventsNamed(*rec, "New State").end());
+  const std::vector<std::string> states = EventsNamed(*rec, "New State");
+  EXPECT_NE(std::find(states.begin(), states.end(), "New State@400..460"), states.end());
 
   // A template file that cannot be read leaves no template.
   EXPECT_EQ(form.LoadTemplate(QString::fromStdString(Temp("broken.tmx", "<DOC"))), -1);
   EXPECT_EQ(form.GetTemplate().size(), 0u);
   EXPECT_FALSE(form.BitBtnGo->isEnabled());
   EXPECT_EQ(form.cbSpot->currentText(), "broken");
+}
+
+TEST(CorrelationInserter, AClickOnTheTemplateMovesTheOffsetToTheNearestSample) {
+  auto rec = Recording({}, 250, 2);
+  TInserterCorrelationForm form(nullptr, nullptr, rec.get());
+  form.show();
+  std::valarray<float> ramp(61);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i % 7);
+  form.SetTemplate(ramp, 30);
+  InserterChart* chart = form.ChartTemplate;
+  // The plot area leaves 40 pixels on the left, 8 on the right, the title and
+  // the axis labels 20 above and below; 61 samples at 250 Hz span 0..240 ms.
+  const double left = 40, width = chart->width() - 48;
+  const int y = chart->height() / 2;
+  auto at = [&](double sample) { return QPoint(static_cast<int>(std::lround(left + sample / 60.0 * width)), y); };
+  QTest::mouseClick(chart, Qt::LeftButton, {}, at(10));
+  EXPECT_EQ(form.GetOffset(), 10);
+  EXPECT_EQ(form.udOffsetSamples->value(), 10);
+  EXPECT_EQ(form.ebOffsetMS->text(), "40.000");
+  QTest::mouseClick(chart, Qt::LeftButton, {}, at(60));
+  EXPECT_EQ(form.GetOffset(), 60);
+  qextest::SaveShot(&form, "inserter_correlation_offset");
+  // Clicks beside the plot area or with the other button leave it.
+  QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(5, y));
+  QTest::mouseClick(chart, Qt::RightButton, {}, at(20));
+  EXPECT_EQ(form.GetOffset(), 60);
 }
 
 TEST(SpotListInserter, NamesTriggersFromTheListAndReportsUnreadableFiles) {

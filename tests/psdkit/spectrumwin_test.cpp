@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPicture>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,6 +38,7 @@
 #include "psdkit/macroforms.h"
 #include "psdkit/sidebarform.h"
 #include "psdkit/spectcomments.h"
+#include "psdkit/spectdialogs.h"
 #include "psdkit/spectrapages.h"
 #include "psdkit/spectrasave.h"
 #include "support/synthetic_recording.h"
@@ -45,6 +48,7 @@
 #include "tracecore/traceinfo.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/bmpframe.h"
+#include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/messageevent.h"
 
 namespace {
@@ -81,7 +85,7 @@ int CountFiles(std::string const& folder) {
 // state events Rest, Task and Eyes of 4 s each.
 class SpectrumWindow {
  public:
-  explicit SpectrumWindow(SpectraMgr::StatMode mode = SpectraMgr::TTest) {
+  explicit SpectrumWindow(SpectraMgr::StatMode mode = SpectraMgr::TTest, bool montageCombo = false) {
     qextest::SyntheticSpec spec;
     spec.rate = 256;
     spec.seconds = 16;
@@ -106,7 +110,7 @@ class SpectrumWindow {
     main = mgr->CreateNewSpectra(&macro);
     main->ComputeFFT(rec.get(), nullptr);
     mgr->SetMain(main);
-    window = new Spectrum(GW(), rec.get(), mgr.get());
+    window = new Spectrum(GW(), rec.get(), mgr.get(), nullptr, montageCombo);
     host = rawtest::HostInWorkbench(window, 1400, 900);
     window->Create();
     window->setFocus();
@@ -207,6 +211,147 @@ TEST(SpectrumWindow, TenHertzPeakPagingAndFrequencyCommands) {
   if (MontageType* ref = w.rec->GetMontageList().GetRefMtg()) EXPECT_EQ(w.rec->GetTIT()->GetMtg(), ref);
   w.window->EvCommand(Spectrum::CM_ENTITY + SPECT::Entity::Amplitude);
   EXPECT_EQ(w.mgr->GetMeasEntity(), SPECT::Entity::Amplitude);
+}
+
+TEST(SpectrumWindow, ToolBarMontageListScalpRegionsAndTexts) {
+  SpectrumWindow w(SpectraMgr::TTest, true);
+  EXPECT_STREQ(w.window->GetCaption(), "Spectrum");
+  EXPECT_NE(w.window->GetStatus().find("Time interval: "), std::string::npos) << w.window->GetStatus();
+
+  // The montage list holds the recording's montages, the current one chosen;
+  // a choice makes that montage current and goes back to the first page.
+  PComboBoxEx* combo = w.window->GetMontageCombo();
+  ASSERT_NE(combo, nullptr);
+  w.window->FillMontageCombo();
+  int const count = static_cast<int>(std::distance(w.rec->GetMontageList().begin(), w.rec->GetMontageList().end()));
+  ASSERT_GE(count, 2);
+  EXPECT_EQ(combo->count(), count);
+  EXPECT_EQ(combo->currentIndex(), std::max(0, w.rec->GetMtgIndex()));
+  EXPECT_EQ(combo->itemText(0).toStdString(), w.rec->GetMontageList().begin()->GetName());
+  w.window->SetGrid(2, 2);
+  w.window->EvCommand(Spectrum::CM_NEXT);
+  ASSERT_EQ(w.window->FirstTrace(), 4u);
+  widgetextras::SendWindowMessage(w.window, Spectrum::kMontageCombo, static_cast<quintptr>(count - 1), 0);
+  EXPECT_EQ(w.rec->GetMtgIndex(), count - 1);
+  EXPECT_EQ(w.window->FirstTrace(), 0u);
+
+  // The tool bar's buttons, in order, with their texts; paging as the view allows.
+  QList<QAction*> const actions = w.window->GetToolbar(1)->actions();
+  std::vector<int> ids;
+  for (QAction* a : actions)
+    if (int id = widgetextras::CommandId(a)) ids.push_back(id);
+  EXPECT_EQ(ids, (std::vector<int>{Spectrum::CM_PREVIOUS, Spectrum::CM_NEXT, Spectrum::CM_OPTIONS,
+                                   Spectrum::CM_RECOMPUTE, Spectrum::CM_SAVE, Spectrum::CM_COPY,
+                                   Spectrum::CM_TABLE, Spectrum::CM_NARROW, Spectrum::CM_WIDE}));
+  w.window->RedrawSpeedAndStatus();  // the bars the window shows while it has the focus
+  w.window->repaint();
+  QApplication::processEvents();
+  qextest::SaveShot(GW().m_pFrame, "spectrum_toolbar_montage");
+  auto action = [&](int id) { return widgetextras::FindCommand(actions, id); };
+  EXPECT_FALSE(action(Spectrum::CM_PREVIOUS)->isEnabled());
+  EXPECT_EQ(action(Spectrum::CM_RECOMPUTE)->text(), "Recompute");
+
+  // Scalp view: every sensor's box in its own region, none overlapping
+  // another, left to right and top to bottom as the sensors sit.
+  w.window->EvCommand(Spectrum::CM_SCALP);
+  w.window->repaint();
+  std::map<std::string, QRect> boxes;
+  for (auto const& b : w.window->Boxes()) {
+    // A channel's box stands at its active sensor.
+    if (auto const* c = dynamic_cast<SpectrumChn const*>(b.GetMain()))
+      boxes[c->GetChn()->GetLabelPos()] = b.GetRect();
+    else if (auto const* s = dynamic_cast<SpectrumSens const*>(b.GetMain()))
+      boxes[s->GetSensor()->GetName()] = b.GetRect();
+  }
+  ASSERT_EQ(boxes.size(), 20u);
+  for (auto const& [name, r] : boxes) {
+    EXPECT_FALSE(r.isEmpty()) << name;
+    EXPECT_TRUE(w.window->rect().contains(r)) << name;
+    for (auto const& [other, q] : boxes)
+      if (other != name) EXPECT_FALSE(r.intersects(q)) << name << " " << other;
+  }
+  // Sensor i sits at column i % 5, row i / 5 (the layout's y grows downwards).
+  std::vector<QRect> byIndex;
+  for (int i = 0; i < 20; ++i) byIndex.push_back(boxes[w.rec->Sensor(i)->GetName()]);
+  EXPECT_LT(byIndex[0].center().x(), byIndex[1].center().x());
+  EXPECT_LT(byIndex[0].center().y(), byIndex[5].center().y());
+  w.Shot("spectrum_scalp_regions");
+}
+
+// The frame, axes and name a box keeps as a picture for the screen follow
+// the box's range: the screen shows what a printer gets.
+TEST(SpectrumWindow, BoxAxesPictureFollowsTheRange) {
+  SpectrumWindow w;
+  SpectrumPlotBox box(w.mgr.get());
+  box.SetMain(w.main->GetSpectrum(w.main->GetMontage().GetChn(0)));
+  box.SetRect(QRect(20, 10, 400, 300));
+  auto onScreen = [&box] {
+    QImage image(440, 330, QImage::Format_RGB32);
+    image.fill(Qt::lightGray);
+    QPainter p(&image);
+    box.Draw(p, false, false);
+    return image;
+  };
+  auto printed = [&box] {
+    QPicture picture;
+    {
+      QPainter p(&picture);
+      box.Draw(p, false, false);
+    }
+    QImage image(440, 330, QImage::Format_RGB32);
+    image.fill(Qt::lightGray);
+    QPainter p(&image);
+    p.drawPicture(0, 0, picture);
+    return image;
+  };
+  auto differing = [](QImage const& a, QImage const& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+  };
+  int const pixels = 440 * 330;
+  box.SetYRange(0, 2);
+  QImage const low = onScreen();
+  EXPECT_LT(differing(low, printed()), pixels / 100);
+  box.SetYRange(0, 8);
+  QImage const high = onScreen();
+  QImage const highPrinted = printed();
+  EXPECT_LT(differing(high, highPrinted), pixels / 100);
+  EXPECT_GT(differing(low, highPrinted), differing(high, highPrinted)) << "the labels of the new range";
+  box.SetYRange(0, 2);
+  EXPECT_EQ(onScreen(), low);
+  qextest::SaveShot(high, "spectrum_box_on_screen");
+  qextest::SaveShot(highPrinted, "spectrum_box_printed");
+}
+
+// Bands with a lower edge above the upper one keep their old edges and name,
+// the others change; numbers end at a comma.
+TEST(SpectrumBandDialog, InvalidBandsKeepTheirValues) {
+  rawtest::Workbench wb;
+  SPECT::Globals* g = SPECT::GetGlobals();
+  std::array<SPECT::Band, 8> saved;
+  for (unsigned i = 0; i < 8; ++i) saved[i] = g->GetBand(i);
+  double const totalLo = g->GetTotalBandLo(), totalHi = g->GetTotalBandHi();
+  SpectrumBandDlg dlg(nullptr, GW().GetPlatform(), nullptr);
+  EXPECT_EQ(dlg.windowTitle(), "Define Frequency Bands");
+  dlg.name[0]->setText("Delta");
+  dlg.lo[0]->setText("0.5");
+  dlg.hi[0]->setText("3,5");
+  dlg.name[1]->setText("Wrong");
+  dlg.lo[1]->setText("9");
+  dlg.hi[1]->setText("4");
+  dlg.show();
+  qextest::SaveShot(&dlg, "spectrum_band_dialog");
+  dlg.accept();
+  EXPECT_STREQ(g->GetBand(0).name, "Delta");
+  EXPECT_EQ(g->GetBand(0).lo, 0.5);
+  EXPECT_EQ(g->GetBand(0).hi, 3.0);
+  EXPECT_STREQ(g->GetBand(1).name, saved[1].name);
+  EXPECT_EQ(g->GetBand(1).lo, saved[1].lo);
+  EXPECT_EQ(g->GetBand(1).hi, saved[1].hi);
+  for (unsigned i = 0; i < 8; ++i) g->GetBand(i) = saved[i];
+  g->SetTotalBand(totalLo, totalHi);
 }
 
 TEST(SpectrumWindow, ClipboardTableOfTwoBandsAndTwoMeasures) {
@@ -452,10 +597,12 @@ TEST(BCIPage, RegressionEqualsScipyAndSavesItsFits) {
   std::getline(saved, header);
   EXPECT_EQ(header, "Sensor\tFreq\tA\tR\tObs\tK");
   int checked = 0;
+  std::vector<std::string> order;
   for (std::string name; saved >> name;) {
     double freq, slope, r, intercept;
     int obs;
     saved >> freq >> slope >> r >> obs >> intercept;
+    if (order.empty() || order.back() != name) order.push_back(name);
     if (!index.count(name)) continue;  // the recording's derived sensors
     auto const& want = ref.at({index.at(name), static_cast<int>(freq)});
     EXPECT_NEAR(slope, want[0], 2e-5 * std::fabs(want[0]) + 1e-9) << name << " " << freq;
@@ -464,6 +611,11 @@ TEST(BCIPage, RegressionEqualsScipyAndSavesItsFits) {
     EXPECT_EQ(obs, 8);
     ++checked;
   }
+  // The fits come sensor after sensor as the recording orders its sensors.
+  std::vector<std::string> sensorOrder;
+  for (SensorType const* sensor : a->GetSensorsInOrder())
+    if (sensor->GetType() == 0x20001) sensorOrder.push_back(sensor->GetName());
+  EXPECT_EQ(order, sensorOrder);
   EXPECT_EQ(checked, 189);
 
   // Without fits only the header is written.

@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace qextest {
 
@@ -23,5 +26,40 @@ void AnswerNextModal(std::function<void(D*)> answer) {
     answer(dialog);
   });
 }
+
+// Makes the process look interactive while it lives, so that code which shows
+// its forms only where a person can answer them shows them here too (the test
+// answers them with AnswerNextModal). The offscreen platform still draws them.
+class InteractiveScope {
+ public:
+  InteractiveScope() {
+    Set("QEX_NONINTERACTIVE", "0", m_flag);
+    Set("QT_QPA_PLATFORM", nullptr, m_qpa);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) Set("DISPLAY", ":offscreen", m_display);
+  }
+  ~InteractiveScope() {
+    Restore("QEX_NONINTERACTIVE", m_flag);
+    Restore("QT_QPA_PLATFORM", m_qpa);
+    Restore("DISPLAY", m_display);
+  }
+  InteractiveScope(const InteractiveScope&) = delete;
+  InteractiveScope& operator=(const InteractiveScope&) = delete;
+
+ private:
+  struct Saved {
+    bool touched = false;
+    std::optional<std::string> value;
+  };
+  static void Set(const char* name, const char* value, Saved& saved) {
+    saved.touched = true;
+    if (const char* v = std::getenv(name)) saved.value = v;
+    if (value) setenv(name, value, 1); else unsetenv(name);
+  }
+  static void Restore(const char* name, Saved const& saved) {
+    if (!saved.touched) return;
+    if (saved.value) setenv(name, saved.value->c_str(), 1); else unsetenv(name);
+  }
+  Saved m_flag, m_qpa, m_display;
+};
 
 }  // namespace qextest

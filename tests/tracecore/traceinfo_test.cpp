@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "platform/os/folders.h"
@@ -312,6 +313,22 @@ TEST_F(EEGTraceTest, ColourTableIsSavedWhenTheTraceGoes) {
   ASSERT_TRUE(platform::FileExists(path));
   EEGTraceInfoType again;
   EXPECT_EQ(ChnType::s_mapStrType2Color["EMG"], 0x010203u) << "read back from the file";
+  ChnType::s_mapStrType2Color.clear();
+}
+
+TEST_F(EEGTraceTest, ColourTableIsWrittenOnlyWhenAColourChanged) {
+  const std::string path = ChnType::ColorFilePath();
+  std::filesystem::remove(path);
+  trace.reset();
+  EXPECT_FALSE(platform::FileExists(path)) << "nothing changed: no file written";
+  {
+    EEGTraceInfoType changed;
+    ChnType::s_mapStrType2Color["EOG"] = 0x040506;
+  }
+  ASSERT_TRUE(platform::FileExists(path));
+  ASSERT_TRUE(std::filesystem::remove(path));
+  { EEGTraceInfoType unchanged; }
+  EXPECT_FALSE(platform::FileExists(path)) << "the saved table is not written again";
   ChnType::s_mapStrType2Color.clear();
 }
 

@@ -256,10 +256,16 @@ class PanelTest : public ::testing::Test {
 TEST_F(PanelTest, SavedResultsListAndChartColours) {
   Vx::ClassifierBase* c = panel.m_Classifiers.front();
   Keep(c, false);
+  // The information text spans lines; in the table it is one field.
   std::ostringstream info;
   c->GetInfo(info);
-  EXPECT_EQ(panel.ResultsText(), "CLASSIFIER\tAsked\tClassified\tAbstention\tCorrect\tA\tB\n" + info.str() +
+  ASSERT_NE(info.str().find('\n'), std::string::npos);
+  const std::string field = InfoField(c);
+  EXPECT_EQ(field.find_first_of("\n\t"), std::string::npos);
+  EXPECT_EQ(panel.ResultsText(), "CLASSIFIER\tAsked\tClassified\tAbstention\tCorrect\tA\tB\n" + field +
                                      "\tA\tB\t0\t0\t0.25\t0.75");
+  const std::string header = ClassificationHeader({c}, {"A", "B"});
+  EXPECT_EQ(header, "Sensors\tAskedSS\tAskedLS\t" + field + "\tA\tB");
   ASSERT_EQ(panel.Bars().size(), 2u);
   EXPECT_EQ(panel.Bars()[0].colour, 0xFFu);      // asked, wrong: red
   EXPECT_EQ(panel.Bars()[1].colour, 0xFF0000u);  // others blue

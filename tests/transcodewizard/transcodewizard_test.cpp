@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QtCharts/QScatterSeries>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,8 +16,10 @@
 
 #include "driverhub/driverhub.h"
 #include "support/synthetic_recording.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "formkit/eventsearchform.h"
 #include "tools/common/recordingload.h"
 #include "tools/transcodekit/transcode.h"
 #include "tools/transcodewizard/editsensors.h"
@@ -28,6 +31,8 @@
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
 #include "tracecore/trialinfo.h"
+#include "tracecore/eventsmanager.h"
+#include "tracecore/xtime.h"
 
 namespace fs = std::filesystem;
 
@@ -111,6 +116,39 @@ TEST(SensorsEdit, RenamesPlacesAndTypesOnce) {
   dialog.StoreAndClose();
   EXPECT_EQ(rec.Sensor(0)->GetName(), "Fz_1");
   EXPECT_TRUE(rec.Sensor(1)->HasCoords2D());
+}
+
+// The plot shows one point a grid row, at its coordinates, named by its sensor.
+TEST(SensorsEdit, PlotFollowsTheGrid) {
+  qextest::SyntheticSpec spec;
+  spec.sensors = qextest::EEGSensors(9);
+  qextest::SyntheticRecording rec(spec);
+  ASSERT_EQ(rec.Open(), 0);
+  std::list<SensorType const*> sensors;
+  rec.GetTIT()->GetSignalsList(sensors, Sensor::Physical);
+  TFormEditSensors dialog(nullptr, sensors);
+  dialog.show();
+  EXPECT_EQ(dialog.Points()->count(), 0);
+  dialog.AddAll();
+  EXPECT_EQ(dialog.Points()->count(), 9);
+  dialog.Rows()->setValue(3);
+  dialog.ApplyLayout();
+  ASSERT_EQ(dialog.Points()->count(), 9);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(dialog.Points()->at(i).x(), -0.5 + 0.5 * i, 1e-9);
+    EXPECT_NEAR(dialog.Points()->at(i).y(), 0.5, 1e-9);
+  }
+  EXPECT_EQ(dialog.PointLabels().front().toStdString(), rec.Sensor(0)->GetName());
+  qextest::SaveShot(&dialog, "SensorsEdit_Plot");
+  // A typed coordinate moves its point; a cell that is no number leaves its row off.
+  dialog.Grid()->item(0, 1)->setText("0.25");
+  EXPECT_NEAR(dialog.Points()->at(0).x(), 0.25, 1e-9);
+  dialog.Grid()->item(1, 2)->setText("n/a");
+  EXPECT_EQ(dialog.Points()->count(), 8);
+  EXPECT_EQ(dialog.PointLabels().size(), 8);
+  dialog.Grid()->selectRow(0);
+  dialog.RemoveSelected();
+  EXPECT_EQ(dialog.Points()->count(), 8);
 }
 
 TEST(SensorsEdit, LabelsFromFileAndCopyText) {
@@ -247,6 +285,32 @@ TEST(TranscodeWizardWindow, WritesSelectedEventStretches) {
       EXPECT_EQ(row->text(2), "2");
       row->setCheckState(0, Qt::Checked);
     }
+  }
+
+  // "View Events..." lists the recording's events over the window; what is
+  // changed there shows in the state table, whose ticks stay.
+  ASSERT_TRUE(form.ViewEventsButton()->isEnabled());
+  int listed = -1;
+  QWidget* over = nullptr;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* list) {
+    listed = list->m_Model->rowCount();
+    over = list->parentWidget();
+    qextest::SaveShot(list, "TranscodeWizard_ViewEvents");
+    FileInfo* rec = form.Loader().Recording();
+    XEventType* type = rec->FindOrCreateEventType("C", Event::Class::State, Event::BuildMode::Editable, "");
+    TraceInfoType* trace = rec->GetTIT();
+    std::unique_ptr<XTime> a(trace->CreateTime(Sample::Real, 7000, trace->GetMemDataSR()));
+    std::unique_ptr<XTime> b(trace->CreateTime(Sample::Real, 7256, trace->GetMemDataSR()));
+    rec->GetEvMgr()->AddSingleEvent(rec->CreateNewSingleEvent(type, XTimeInterval(a.get(), b.get()), nullptr), nullptr);
+    list->CloseBtnClick();
+  });
+  form.ViewEventsButton()->click();
+  EXPECT_EQ(listed, 3);
+  EXPECT_EQ(over, &form);
+  ASSERT_EQ(events->topLevelItemCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    QTreeWidgetItem* row = events->topLevelItem(i);
+    EXPECT_EQ(row->checkState(0), row->text(0) == "A" ? Qt::Checked : Qt::Unchecked) << row->text(0).toStdString();
   }
   form.SetNativeOptions([](FileInfo&) { return true; });
   SaveAs(form, dir + "/a.qex", TFileConverterForm::kNative);

@@ -98,17 +98,34 @@ bool WriteDecimatedSamples(std::FILE* file, TraceCursorType const& cursor,
                            unsigned int factor) {
   const size_t n = cursor.m_nViewLenSmpl;
   if (!file || n == 0 || factor == 0) return true;
-  Output out(file);
   if (factor == 1) {
-    // The cursor maps sample j to buffer position j.
+    // The cursor maps sample j to buffer position j. Samples are interleaved
+    // a block at a time (a block stays in the cache while each sensor's run is
+    // spread over it) and each block goes to the stream in one write.
     std::vector<std::valarray<float> const*> signals;
     for (SensorType const* s : sensors) signals.push_back(&s->Signal());
-    for (size_t j = 0; j < n; ++j) {
-      for (std::valarray<float> const* x : signals)
-        out.Put(j < x->size() ? qexformat::Convert<T>((*x)[j]) : T());
+    if (signals.empty()) return true;
+    const size_t frame = signals.size() * sizeof(T);
+    const size_t per = std::max<size_t>(1, (size_t(256) << 10) / frame);
+    std::vector<unsigned char> block(std::min(per, n) * frame);
+    for (size_t j0 = 0; j0 < n; j0 += per) {
+      const size_t m = std::min(per, n - j0);
+      for (size_t c = 0; c < signals.size(); ++c) {
+        std::valarray<float> const& x = *signals[c];
+        const size_t have = x.size() > j0 ? std::min(m, x.size() - j0) : 0;
+        unsigned char* o = block.data() + c * sizeof(T);
+        // A float sample is stored as it is (its conversion is the identity).
+        if constexpr (std::is_same_v<T, float>)
+          for (size_t j = 0; j < have; ++j, o += frame) qexformat::StoreLE(o, x[j0 + j]);
+        else
+          for (size_t j = 0; j < have; ++j, o += frame) qexformat::StoreLE(o, qexformat::Convert<T>(x[j0 + j]));
+        for (size_t j = have; j < m; ++j, o += frame) qexformat::StoreLE(o, T());
+      }
+      if (std::fwrite(block.data(), frame, m, file) != m) return false;
     }
-    return out.Flush();
+    return true;
   }
+  Output out(file);
   std::vector<T> scratch(std::min<size_t>(factor, n), T());
   for (size_t p = 0; p < n; p += factor) {
     for (SensorType const* s : sensors) {

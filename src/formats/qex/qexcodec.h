@@ -75,7 +75,11 @@ inline void StoreLE(unsigned char* p, T value) {
   } else {
     using U = std::make_unsigned_t<T>;
     const U u = static_cast<U>(value);
-    for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p, &u, sizeof u);
+    } else {
+      for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
+    }
   }
 }
 

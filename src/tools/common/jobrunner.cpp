@@ -38,6 +38,15 @@ void JobContext::Line(const std::string& text) {
   if (m_post) m_post(text);
 }
 
+void OnUiThread(const std::function<void()>& f) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    f();
+    return;
+  }
+  QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
+}
+
 void LowerCurrentThreadPriority() {
   // On Linux the nice value belongs to the thread: raise it for this one only.
   const auto tid = static_cast<id_t>(syscall(SYS_gettid));

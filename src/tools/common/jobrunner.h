@@ -60,6 +60,11 @@ class JobContext {
 int RunJob(QWidget* owner, const char* caption, const std::function<int(JobContext&)>& job,
            const LineSink& lines = {});
 
+// Runs f on the user-interface thread and waits for it: at once when called
+// there (or without an application), else as a blocking call from a job's
+// worker (the runner's loop serves it).
+void OnUiThread(const std::function<void()>& f);
+
 // Lowers the calling thread's scheduling priority (used by the runner's
 // worker; a computation that runs on its own thread may call it too).
 void LowerCurrentThreadPriority();

@@ -2,6 +2,7 @@
 
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
+#include "tools/common/jobrunner.h"
 
 namespace toolkit {
 
@@ -11,8 +12,11 @@ void ShowMessage(QWidget* owner, const std::string& caption, const std::string& 
   box.caption = caption;
   box.text = text;
   box.icon = icon;
-  MSWindow window(owner);
-  syscore::ShowBox(box, &window);
+  // A job's worker may report a failure: the box shows on the window's thread.
+  OnUiThread([&] {
+    MSWindow window(owner);
+    syscore::ShowBox(box, &window);
+  });
 }
 
 }  // namespace toolkit

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/numconv.h"
 #include "syscore/localefmt.h"
 
 namespace toolkit {
@@ -70,6 +71,23 @@ std::string FloatToStrF(double value, NumberFormat format, int precision, int di
 
 std::string FloatToStrF(double value, NumberFormat format, int precision, int digits) {
   return FloatToStrF(value, format, precision, digits, UserDecimalMark());
+}
+
+}  // namespace toolkit
+
+namespace toolkit {
+
+bool ReadUserNumber(const std::string& text, double& value) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  std::string s = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  const char mark = UserDecimalMark();
+  if (mark != '.') std::replace(s.begin(), s.end(), mark, '.');
+  std::size_t used = 0;
+  double v = 0;
+  if (!platform::ParseDouble(s, v, &used) || used != s.size() || !std::isfinite(v)) return false;
+  value = v;
+  return true;
 }
 
 }  // namespace toolkit

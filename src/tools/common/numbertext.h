@@ -19,3 +19,11 @@ std::string FloatToStrF(double value, NumberFormat format, int precision, int di
 char UserDecimalMark();
 
 }  // namespace toolkit
+
+namespace toolkit {
+
+// A number the user typed: the whole text (blanks around it allowed) with the
+// user's decimal mark or a dot; false when it is not a number.
+bool ReadUserNumber(const std::string& text, double& value);
+
+}  // namespace toolkit

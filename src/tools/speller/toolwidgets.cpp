@@ -1,8 +1,11 @@
 #include "tools/speller/toolwidgets.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -169,6 +172,56 @@ void ShowEncoder(const Vx::TEncoder& encoder, const EncoderBoxes& boxes) {
   boxes.lsa->setText(lsa ? Q(AlphabetList(*lsa, false)) : QString());
 }
 
+QPushButton* NamedButton(QWidget* parent, const char* caption, const char* name, bool enabled) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setEnabled(enabled);
+  return b;
+}
+
+QLineEdit* ReadOnlyBox(QWidget* parent, const char* name, int maxWidth) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setReadOnly(true);
+  if (maxWidth > 0) e->setMaximumWidth(maxWidth);
+  return e;
+}
+
+QLabel* AddCloseBar(QDialog* form, QBoxLayout* layout, QPushButton*& close, const char* closeName) {
+  auto* bottom = new QHBoxLayout;
+  close = NamedButton(form, "Close", closeName);
+  QLabel* version = toolkit::MakeVersionLabel(form);
+  bottom->addWidget(close);
+  bottom->addWidget(version, 1);
+  layout->addLayout(bottom);
+  QObject::connect(close, &QPushButton::clicked, form, &QDialog::accept);
+  return version;
+}
+
+namespace {
+bool Choose(QWidget* owner, const char* caption, const QStringList& filters, bool save, const char* suffix,
+            const std::string& proposed, std::string& path) {
+  QFileDialog dialog(owner, caption, QString::fromStdString(QexAppFolder("Rodi").GetFolder()));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setNameFilters(filters);
+  if (suffix) dialog.setDefaultSuffix(suffix);
+  if (!proposed.empty()) dialog.selectFile(QString::fromStdString(proposed));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  path = dialog.selectedFiles().front().toStdString();
+  return true;
+}
+}  // namespace
+
+bool ChooseOpenFile(QWidget* owner, const char* caption, const QStringList& filters, std::string& path) {
+  return Choose(owner, caption, filters, false, nullptr, std::string(), path);
+}
+
+bool ChooseSaveFile(QWidget* owner, const char* caption, const QStringList& filters, const char* suffix,
+                    const std::string& proposed, std::string& path) {
+  return Choose(owner, caption, filters, true, suffix, proposed, path);
+}
+
 QTreeWidget* MakeReportList(QWidget* parent, const char* name, const QStringList& headers,
                             std::initializer_list<int> widths, bool multiSelect) {
   auto* list = new QTreeWidget(parent);
@@ -187,20 +240,6 @@ QTreeWidget* MakeReportList(QWidget* parent, const char* name, const QStringList
     ++c;
   }
   return list;
-}
-
-QLineEdit* ReadOnlyBox(QWidget* parent, const char* name, int maxWidth) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setReadOnly(true);
-  if (maxWidth > 0) e->setMaximumWidth(maxWidth);
-  return e;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  return b;
 }
 
 QGroupBox* MakeCorrectionGroup(QWidget* parent, QButtonGroup*& buttons) {

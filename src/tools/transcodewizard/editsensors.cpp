@@ -14,10 +14,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <QGraphicsSimpleTextItem>
 #include <algorithm>
 #include <map>
 
@@ -39,7 +45,7 @@ TFormEditSensors::TFormEditSensors(QWidget* owner, std::list<SensorType const*> 
                                    GenericPlatform* platform)
     : QDialog(owner), m_platform(platform) {
   setWindowTitle("Sensors Edit");
-  resize(1100, 640);
+  resize(1106, 671);
   for (SensorType const* c : sensors) m_sensors.push_back(const_cast<SensorType*>(c));
   SensorType::BuildTypeStrings();
 
@@ -71,8 +77,35 @@ TFormEditSensors::TFormEditSensors(QWidget* owner, std::list<SensorType const*> 
   m_grid = new QTableWidget(0, 3);
   m_grid->setHorizontalHeaderLabels({"Sensor", "X", "Y"});
   m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  m_grid->verticalHeader()->setDefaultSectionSize(20);
+  m_grid->setMinimumWidth(260);
   mid->addWidget(m_grid, 1);
-  top->addWidget(coords, 1);
+  top->addWidget(coords, 2);
+
+  // The grid rows on the map plane: both axes -1..1, the vertical one pointing down.
+  m_chart = new QChart;
+  m_chart->legend()->hide();
+  m_points = new QScatterSeries;
+  m_points->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+  m_points->setMarkerSize(8);
+  m_points->setColor(QColor(255, 0, 0));
+  m_points->setBorderColor(QColor(255, 0, 0));
+  m_chart->addSeries(m_points);
+  for (auto [axis, align, reverse] : {std::tuple{new QValueAxis, Qt::AlignBottom, false},
+                                      std::tuple{new QValueAxis, Qt::AlignLeft, true}}) {
+    axis->setRange(-1.0, 1.0);
+    axis->setTickCount(5);
+    axis->setLabelFormat("%.1f");
+    axis->setReverse(reverse);
+    m_chart->addAxis(axis, align);
+    m_points->attachAxis(axis);
+  }
+  auto* view = new QChartView(m_chart);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumSize(360, 360);
+  top->addWidget(view, 3);
+  connect(m_chart, &QChart::plotAreaChanged, this, [this] { PlaceLabels(); });
 
   auto* right = new QVBoxLayout;
   auto* layoutBox = new QGroupBox("Rectangular Grid");
@@ -139,7 +172,46 @@ TFormEditSensors::TFormEditSensors(QWidget* owner, std::list<SensorType const*> 
   connect(removeText, &QPushButton::clicked, this, [this, removeEdit] { RemoveText(removeEdit->text()); });
   connect(buttons, &QDialogButtonBox::accepted, this, &TFormEditSensors::StoreAndClose);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  // Coordinates typed into the grid move their points.
+  connect(m_grid, &QTableWidget::itemChanged, this, [this] { PlotSensors(); });
   RefreshLists();
+}
+
+void TFormEditSensors::PlotSensors() {
+  for (QGraphicsSimpleTextItem* label : m_labels) delete label;
+  m_labels.clear();
+  QList<QPointF> points;
+  for (int row = 0; row < m_grid->rowCount(); ++row) {
+    QTableWidgetItem const* name = m_grid->item(row, 0);
+    QTableWidgetItem const* x = m_grid->item(row, 1);
+    QTableWidgetItem const* y = m_grid->item(row, 2);
+    bool okX = false, okY = false;
+    const double px = x ? x->text().toDouble(&okX) : 0, py = y ? y->text().toDouble(&okY) : 0;
+    // A cell that is not a number leaves its row off the plot.
+    if (!okX || !okY) continue;
+    points.append(QPointF(px, py));
+    auto* label = new QGraphicsSimpleTextItem(name ? name->text() : QString(), m_chart);
+    label->setBrush(QColor(255, 0, 0));
+    label->setZValue(10);
+    m_labels.push_back(label);
+  }
+  m_points->replace(points);
+  PlaceLabels();
+}
+
+void TFormEditSensors::PlaceLabels() {
+  const QList<QPointF> points = m_points->points();
+  for (size_t i = 0; i < m_labels.size() && i < static_cast<size_t>(points.size()); ++i) {
+    const QPointF at = m_chart->mapToPosition(points[static_cast<int>(i)], m_points);
+    m_labels[i]->setPos(at + QPointF(6, -8));
+    m_labels[i]->setVisible(m_chart->plotArea().contains(at));
+  }
+}
+
+QStringList TFormEditSensors::PointLabels() const {
+  QStringList names;
+  for (QGraphicsSimpleTextItem const* label : m_labels) names << label->text();
+  return names;
 }
 
 void TFormEditSensors::RefreshLists() {
@@ -157,6 +229,7 @@ void TFormEditSensors::RefreshLists() {
     row->setFlags(row->flags() | Qt::ItemIsEditable);
     row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(c)));
   }
+  const QSignalBlocker quiet(m_grid);
   m_grid->setRowCount(static_cast<int>(m_placed.size()));
   const sensorlayout::Grid g = sensorlayout::Propose(static_cast<int>(m_placed.size()));
   m_rows->blockSignals(true);
@@ -172,6 +245,7 @@ void TFormEditSensors::RefreshLists() {
     m_grid->setItem(static_cast<int>(h), 1, new QTableWidgetItem(has ? Fixed(xy[0]) : "0"));
     m_grid->setItem(static_cast<int>(h), 2, new QTableWidgetItem(has ? Fixed(xy[1]) : "0"));
   }
+  PlotSensors();
 }
 
 void TFormEditSensors::AddSelected() {
@@ -212,10 +286,12 @@ void TFormEditSensors::ApplyLayout() {
   l.mirrorX = m_mirrorX->isChecked();
   l.mirrorY = m_mirrorY->isChecked();
   const auto xy = sensorlayout::Apply(static_cast<int>(m_placed.size()), l);
+  const QSignalBlocker quiet(m_grid);
   for (size_t i = 0; i < xy.size(); ++i) {
     m_grid->setItem(static_cast<int>(i), 1, new QTableWidgetItem(Fixed(xy[i].first)));
     m_grid->setItem(static_cast<int>(i), 2, new QTableWidgetItem(Fixed(xy[i].second)));
   }
+  PlotSensors();
 }
 
 void TFormEditSensors::AutoRename() {
@@ -299,6 +375,7 @@ QString TFormEditSensors::CopyText() const {
 
 void TFormEditSensors::ResetCoordinates() {
   // The positions found stay in the grid until OK stores them.
+  const QSignalBlocker quiet(m_grid);
   for (int row = 0; row < m_grid->rowCount(); ++row) {
     std::vector<double> xy;
     const std::string name = m_grid->item(row, 0)->text().toStdString();
@@ -307,4 +384,5 @@ void TFormEditSensors::ResetCoordinates() {
       m_grid->setItem(row, 2, new QTableWidgetItem(Fixed(xy[1])));
     }
   }
+  PlotSensors();
 }

@@ -3,6 +3,7 @@
 // coordinates, typed into a grid or laid out on a rotated rectangular grid.
 // It works on the recording's own sensors; OK stores names and coordinates.
 #include <QDialog>
+#include <QStringList>
 #include <list>
 #include <map>
 #include <vector>
@@ -15,6 +16,9 @@ class QTableWidget;
 class QTreeWidget;
 class SensorType;
 class GenericPlatform;
+class QChart;
+class QGraphicsSimpleTextItem;
+class QScatterSeries;
 
 class TFormEditSensors : public QDialog {
   Q_OBJECT
@@ -44,9 +48,14 @@ class TFormEditSensors : public QDialog {
   QSpinBox* Rows() const { return m_rows; }
   QLineEdit* Cols() const { return m_cols; }
   QListWidget* Types() const { return m_types; }
+  // The plot of the grid rows: one point a row at its X and Y, named by the row's sensor.
+  QScatterSeries* Points() const { return m_points; }
+  QStringList PointLabels() const;
 
  private:
   void RefreshLists();
+  void PlotSensors();
+  void PlaceLabels();
   GenericPlatform* m_platform;
   std::vector<SensorType*> m_sensors;
   std::vector<SensorType*> m_placed;
@@ -63,4 +72,7 @@ class TFormEditSensors : public QDialog {
   QSpinBox* m_angle;
   QCheckBox* m_mirrorX;
   QCheckBox* m_mirrorY;
+  QChart* m_chart;
+  QScatterSeries* m_points;
+  std::vector<QGraphicsSimpleTextItem*> m_labels;  // owned by the chart's scene
 };

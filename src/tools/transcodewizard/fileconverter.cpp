@@ -20,8 +20,10 @@
 #include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "formkit/electrodes.h"
+#include "formkit/evententry.h"
 #include "formkit/processorsform.h"
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
@@ -113,7 +115,11 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   lm->addWidget(m_pageSize);
   col1->addWidget(loadMode);
   m_processors = new QPushButton("DSP (Processors)...");
-  col1->addWidget(m_processors);
+  m_viewEvents = new QPushButton("View Events...");
+  auto* toolsRow = new QHBoxLayout;
+  toolsRow->addWidget(m_processors);
+  toolsRow->addWidget(m_viewEvents);
+  col1->addLayout(toolsRow);
   m_info = new QPlainTextEdit;
   m_info->setReadOnly(true);
   m_info->setMaximumHeight(130);
@@ -144,8 +150,6 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   m_events->setSortingEnabled(true);
   m_events->sortByColumn(0, Qt::AscendingOrder);
   tb->addWidget(m_events);
-  m_viewEvents = new QPushButton("View Events...");
-  m_viewEvents->setVisible(false);
   col2->addWidget(timeBox, 1);
   auto* splitBox = new QGroupBox("Split");
   auto* sb = new QHBoxLayout(splitBox);
@@ -252,11 +256,12 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   bottom->addWidget(m_version);
   grid->addLayout(bottom, 1, 0, 1, 3);
 
-  for (QPushButton* b : {m_convert, m_processors, m_editSensors}) b->setEnabled(false);
+  for (QPushButton* b : {m_convert, m_processors, m_viewEvents, m_editSensors}) b->setEnabled(false);
 
   connect(load, &QPushButton::clicked, this, &TFileConverterForm::LoadFile);
   connect(m_convert, &QPushButton::clicked, this, &TFileConverterForm::Convert);
   connect(m_editSensors, &QPushButton::clicked, this, &TFileConverterForm::EditSensors);
+  connect(m_viewEvents, &QPushButton::clicked, this, &TFileConverterForm::ViewEvents);
   connect(m_processors, &QPushButton::clicked, this, [this] {
     if (auto* eeg = dynamic_cast<EEGFileInfoType*>(m_loader->Recording())) ViewProcessors(this, eeg);
   });
@@ -333,7 +338,7 @@ void TFileConverterForm::LoadFile() {
     m_refSensor->clear();
     m_info->clear();
   }
-  for (QPushButton* b : {m_convert, m_processors, m_editSensors}) b->setEnabled(loaded);
+  for (QPushButton* b : {m_convert, m_processors, m_viewEvents, m_editSensors}) b->setEnabled(loaded);
 }
 
 void TFileConverterForm::AfterLoad() {
@@ -378,20 +383,7 @@ void TFileConverterForm::AfterLoad() {
   }
 
   m_events->clear();
-  EventsManager::CountMap counts;
-  rec->GetEvMgr()->GetEventsCountMap(counts, Event::Class::State, false);
-  const unsigned evRate = rec->GetEvMgr()->GetEventsSR();
-  const XTimeInterval whole = trace->GetRecTimeInterval();
-  for (auto const& [type, count] : counts) {
-    XTimeList occ;
-    rec->GetEvMgr()->GetEventsOccurrences(type, occ, &whole);
-    unsigned long long dur = 0;
-    for (auto const& iv : occ) dur += iv.GetDuration(evRate);
-    auto* row = new QTreeWidgetItem(m_events, {Q(type->GetLabel()), QString::number(count),
-                                               QString::number(evRate ? dur / evRate : 0)});
-    row->setCheckState(0, Qt::Unchecked);
-    row->setData(0, Qt::UserRole, QVariant::fromValue(const_cast<void*>(static_cast<void const*>(type))));
-  }
+  FillEventTypes();
 
   m_sensors->blockSignals(true);
   m_sensors->clear();
@@ -456,6 +448,41 @@ std::list<SensorType const*> TFileConverterForm::SelectedSensors() const {
       out.push_back(static_cast<SensorType const*>(row->data(0, Qt::UserRole).value<void*>()));
   }
   return out.empty() ? m_signals : out;
+}
+
+void TFileConverterForm::FillEventTypes() {
+  // Ticks stay with their type names across refills.
+  std::set<QString> ticked;
+  for (int i = 0; i < m_events->topLevelItemCount(); ++i)
+    if (m_events->topLevelItem(i)->checkState(0) == Qt::Checked) ticked.insert(m_events->topLevelItem(i)->text(0));
+  m_events->clear();
+  FileInfo* rec = m_loader->Recording();
+  if (!rec || !rec->GetEvMgr() || !rec->GetTIT()) return;
+  EventsManager::CountMap counts;
+  rec->GetEvMgr()->GetEventsCountMap(counts, Event::Class::State, false);
+  const unsigned evRate = rec->GetEvMgr()->GetEventsSR();
+  const XTimeInterval whole = rec->GetTIT()->GetRecTimeInterval();
+  for (auto const& entry : counts) {
+    XEventType const* type = entry.first;
+    XTimeList occ;
+    rec->GetEvMgr()->GetEventsOccurrences(type, occ, &whole);
+    unsigned long long dur = 0;
+    for (auto const& iv : occ) dur += iv.GetDuration(evRate);
+    auto* row = new QTreeWidgetItem(m_events, {Q(type->GetLabel()), QString::number(entry.second),
+                                               QString::number(evRate ? dur / evRate : 0)});
+    row->setCheckState(0, ticked.count(row->text(0)) ? Qt::Checked : Qt::Unchecked);
+    row->setData(0, Qt::UserRole, QVariant::fromValue(const_cast<void*>(static_cast<void const*>(type))));
+  }
+}
+
+void TFileConverterForm::ViewEvents() {
+  FileInfo* rec = m_loader->Recording();
+  if (!rec || !rec->GetEvMgr() || !rec->GetTIT()) return;
+  formkit::EventNotifier notifier(this);
+  EditEvent(&notifier, m_user.get(), *rec->GetEvMgr(), *rec->GetTIT(), nullptr,
+            rec->IsFileCapableOf(Vx::File::EditEventList));
+  // Events edited in the list change the counts and lengths of the types.
+  FillEventTypes();
 }
 
 void TFileConverterForm::EditSensors() {

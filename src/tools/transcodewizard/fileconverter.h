@@ -54,6 +54,8 @@ class TFileConverterForm : public QWidget {
   void LoadFile();
   void Convert();
   void EditSensors();
+  // "View Events...": the recording's event list, editable where its format can store events.
+  void ViewEvents();
 
   // The controls the tests drive.
   QComboBox* OutputRates() const { return m_outSR; }
@@ -73,12 +75,14 @@ class TFileConverterForm : public QWidget {
   QRadioButton* NoScaling() const { return m_noScaling; }
   QLineEdit* GainText() const { return m_gain; }
   QPushButton* ConvertButton() const { return m_convert; }
+  QPushButton* ViewEventsButton() const { return m_viewEvents; }
   // The last message shown to the user (caption, text).
   std::pair<std::string, std::string> const& LastMessage() const { return m_lastMessage; }
 
  private:
   void AfterLoad();
   void FillOutputRates();
+  void FillEventTypes();
   void HideNameChanged();
   void OutRateChanged();
   void Message(std::string const& caption, std::string const& text);

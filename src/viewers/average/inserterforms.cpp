@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -127,13 +128,9 @@ InserterChart::InserterChart(QWidget* parent) : QWidget(parent) {
   setPalette(p);
 }
 
-void InserterChart::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  const QRectF area = QRectF(rect()).adjusted(40, title.isEmpty() ? 6 : 20, -8, -20);
-  p.setPen(Qt::black);
-  if (!title.isEmpty()) p.drawText(QRectF(0, 2, width(), 16), Qt::AlignHCenter, title);
-  p.drawRect(area);
-  double x0 = xmin, x1 = xmax, y0 = ymin, y1 = ymax;
+bool InserterChart::Frame(QRectF& area, double& x0, double& x1, double& y0, double& y1) const {
+  area = QRectF(rect()).adjusted(40, title.isEmpty() ? 6 : 20, -8, -20);
+  x0 = xmin, x1 = xmax, y0 = ymin, y1 = ymax;
   if (!(x0 < x1) || !(y0 < y1)) {
     double ax = 1e300, bx = -1e300, ay = 1e300, by = -1e300;
     for (Bar const& b : bars) ax = std::min(ax, b.from), bx = std::max(bx, b.to), ay = std::min<double>(ay, b.row),
@@ -145,7 +142,29 @@ void InserterChart::paintEvent(QPaintEvent*) {
     if (!(x0 < x1)) x0 = ax, x1 = bx > ax ? bx : ax + 1;
     if (!(y0 < y1)) y0 = ay, y1 = by > ay ? by : ay + 1;
   }
-  if (!(x0 < x1) || !(y0 < y1)) return;
+  return x0 < x1 && y0 < y1 && area.width() > 0 && area.height() > 0;
+}
+
+void InserterChart::mousePressEvent(QMouseEvent* e) {
+  QRectF area;
+  double x0, x1, y0, y1;
+  if (e->button() != Qt::LeftButton || !clicked || !Frame(area, x0, x1, y0, y1) || !area.contains(e->position())) {
+    QWidget::mousePressEvent(e);
+    return;
+  }
+  clicked(x0 + (e->position().x() - area.left()) / area.width() * (x1 - x0),
+          y0 + (area.bottom() - e->position().y()) / area.height() * (y1 - y0));
+}
+
+void InserterChart::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QRectF area;
+  double x0, x1, y0, y1;
+  const bool ranged = Frame(area, x0, x1, y0, y1);
+  p.setPen(Qt::black);
+  if (!title.isEmpty()) p.drawText(QRectF(0, 2, width(), 16), Qt::AlignHCenter, title);
+  p.drawRect(area);
+  if (!ranged) return;
   p.drawText(QRectF(area.left(), area.bottom() + 2, 80, 16), Qt::AlignLeft, QString::number(x0, 'g', 5));
   p.drawText(QRectF(area.right() - 80, area.bottom() + 2, 80, 16), Qt::AlignRight, QString::number(x1, 'g', 5));
   auto X = [&](double x) { return area.left() + (x - x0) / (x1 - x0) * area.width(); };
@@ -164,7 +183,11 @@ void InserterChart::paintEvent(QPaintEvent*) {
   }
   p.setClipRect(area);
   for (Curve const& c : curves) {
-    p.setPen(QColor((c.color >> 16) & 255, (c.color >> 8) & 255, c.color & 255));
+    const QColor color((c.color >> 16) & 255, (c.color >> 8) & 255, c.color & 255);
+    p.setPen(color);
+    // Marks stay whole at the edges of the plot area.
+    p.setClipping(!c.dots);
+    p.setBrush(c.dots ? QBrush(color) : QBrush());
     QPointF last;
     bool have = false;
     for (QPointF const& q : c.points) {
@@ -478,7 +501,10 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
   BitBtnSaveTemplate = new QPushButton("Save...");
   auto* tbox = new QGroupBox("Template");
   auto* tl = new QGridLayout(tbox);
-  tl->addWidget(ChartTemplate, 0, 0, 1, 4);
+  udOffsetSamples->setMinimumWidth(90);
+  ebOffsetMS->setMaximumWidth(120);
+  tl->addWidget(ChartTemplate, 0, 0, 1, 5);
+  tl->setColumnStretch(4, 1);
   tl->addWidget(new QLabel("Offset"), 1, 0);
   tl->addWidget(udOffsetSamples, 1, 1);
   tl->addWidget(ebOffsetMS, 1, 2);
@@ -554,6 +580,13 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
     m_offset = v;
     DrawTemplate();
   });
+  // A click on the template puts the offset on the sample nearest to it.
+  ChartTemplate->setToolTip("Click the template to set the offset");
+  ChartTemplate->clicked = [this](double ms, double) {
+    if (m_template.size() == 0) return;
+    const long long k = std::llround(ms * std::max(1u, Rate()) / 1000.0);
+    udOffsetSamples->setValue(static_cast<int>(std::clamp<long long>(k, 0, static_cast<long long>(m_template.size()) - 1)));
+  };
   connect(BitBtnGo, &QPushButton::clicked, this, [this] { BitBtnGoClick(); });
   connect(ButtonUpdate, &QPushButton::clicked, this, [this] {
     FindPeaks();
@@ -670,6 +703,7 @@ void TInserterCorrelationForm::SetTemplate(std::valarray<float> const& samples, 
   udOffsetSamples->setValue(m_offset);
   udOffsetSamples->blockSignals(false);
   DrawTemplate();
+  UpdateControls();
 }
 
 void TInserterCorrelationForm::DrawTemplate() {

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -79,10 +80,17 @@ class InserterChart : public QWidget {
   QString title;
   // Fixed vertical range when ymin < ymax; a fixed horizontal range likewise.
   double ymin = 0, ymax = 0, xmin = 0, xmax = 0;
+  // Called with the data coordinates of a left click inside the plot area.
+  std::function<void(double x, double y)> clicked;
   QSize sizeHint() const override { return {420, 220}; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  // The plot area and the data ranges it shows; false when there is nothing to show.
+  bool Frame(QRectF& area, double& x0, double& x1, double& y0, double& y1) const;
 };
 
 // Shared parts of the forms: the recording, the user, the parent to tell.

@@ -1,0 +1,15 @@
+// links: RateBenchCore VxEngine TraceCore
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ratebench_fuzz.h"
+
+// Plain matrices of counts, one row a line.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  ratebench::Deduced d;
+  if (ratebench::DeduceFromMatText(text, d) != 0) return 0;
+  ExerciseDeduced(d);
+  return 0;
+}

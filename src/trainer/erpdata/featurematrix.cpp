@@ -1,0 +1,60 @@
+#include "trainer/erpdata/featurematrix.h"
+
+void FeatureBlock::Resize(int n, int m) {
+  rows = n;
+  cols = m;
+  data.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(m), 0.0);
+  data.shrink_to_fit();
+}
+
+int FeatureMatrix::Allocate(int n, int m, SensorList const& sensors) {
+  if (n < 0 || m < 0) return -52;
+  for (SensorType const* s : sensors) blocks[s].Resize(n, m);
+  records.assign(static_cast<std::size_t>(n), FlashRecord{});
+  return 0;
+}
+
+void FeatureMatrix::Clear() {
+  records.clear();
+  blocks.clear();
+}
+
+int FeatureMatrix::GetFeatureCount() const {
+  int n = 0;
+  for (auto const& entry : blocks)
+    if (entry.second.rows > 0) n += entry.second.cols;
+  return n;
+}
+
+int FeatureMatrix::GetFeatureCount(SensorList const& sensors) const {
+  int n = 0;
+  for (SensorType const* s : sensors)
+    if (FeatureBlock const* b = Block(s); b && b->rows > 0) n += b->cols;
+  return n;
+}
+
+void FeatureMatrix::GetRow(std::vector<double>& out, int r) const {
+  out.clear();
+  out.reserve(static_cast<std::size_t>(GetFeatureCount()));
+  for (auto const& entry : blocks)
+    if (r >= 0 && r < entry.second.rows)
+      out.insert(out.end(), entry.second.Row(r), entry.second.Row(r) + entry.second.cols);
+}
+
+void FeatureMatrix::GetRow(std::vector<double>& out, SensorList const& sensors, int r) const {
+  out.clear();
+  out.reserve(static_cast<std::size_t>(GetFeatureCount(sensors)));
+  for (SensorType const* s : sensors)
+    if (FeatureBlock const* b = Block(s); b && r >= 0 && r < b->rows)
+      out.insert(out.end(), b->Row(r), b->Row(r) + b->cols);
+}
+
+FeatureBlock* FeatureMatrix::Block(SensorType const* s) {
+  auto it = blocks.find(s);
+  return it == blocks.end() ? nullptr : &it->second;
+}
+
+FeatureBlock const* FeatureMatrix::Block(SensorType const* s) const {
+  auto it = blocks.find(s);
+  return it == blocks.end() ? nullptr : &it->second;
+}

@@ -1,0 +1,162 @@
+#pragma once
+// "Classify / Export Data": the evoked-response (P300) classification form.
+// The user picks sensors, the asked (semantic symbol) and trigger (logical
+// symbol) event types, the epoch window, the decimation, the events that
+// discard flashes, an encoder, classifiers and feature scalers; then trains
+// and tests by hand or exports the data set for machine-learning tools.
+#include <QDialog>
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "trainer/erpdata/erpdatasetinfo.h"
+#include "trainer/validateform.h"
+
+class ClassifierPanel;
+class FileInfo;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QToolButton;
+class QTreeWidget;
+class UserType;
+namespace Vx {
+class ClassifierBase;
+class ClassifierResult;
+class StandardCorrector;
+class TEncoder;
+}  // namespace Vx
+
+class TFormClassifyErp : public QDialog {
+  Q_OBJECT
+ public:
+  using EventList = AskedTrgList::EventList;
+  using TypeList = AskedTrgList::TypeList;
+
+  // The profile may be null (no settings are then read or written).
+  TFormClassifyErp(QWidget* owner, UserType* user, FileInfo* recording);
+  ~TFormClassifyErp() override;
+
+  void LoadSettings();
+  void SaveSettings();
+  void UpdateControls();
+  void FillEncoders();
+  void EncoderLoaded();
+  void UpdateAskedAndTriggerLV();
+  int SetAskedAndTriggers();
+  int ComputeAskedTrgList(bool training);
+  int GetAskedAndTriggers(bool training);
+  void UpdateIterationsLV();
+  void UpdateScaler();
+  // The message of the last failing check; -10 when one failed, else 0.
+  int CheckValidSelection(std::string& message) const;
+  int FillDataSetParams(ErpDataSetInfo& set) const;
+  int GetSelectedSensors(std::list<SensorType const*>& out) const;
+  int GetSelectedEvT(QTreeWidget* list, TypeList& out) const;
+  int GetSelectedSEv(QTreeWidget* list, EventList& out) const;
+  int GetSelectedRejSE(EventList& out, bool training) const;
+
+  // Training and testing (each through the job runner, with Cancel).
+  void BitBtnManualTrainClick();
+  void BitBtnManualTestClick();
+  int PrepareDataManual(bool training, ClassifierProgress* progress);
+  // One result per iteration group of the asked event's NOW averages; -15
+  // without NOW rows.
+  int ClassifyOne(ErpDataSetInfo const& set, XSingleEvent const* asked, Vx::ClassifierBase* classifier,
+                  std::list<Vx::ClassifierResult>& results) const;
+  int SaveValidationECM();
+
+  // The export's tag ("_<encoder>_b<ms>e<ms>[_Dec[M]<n>][_Iter<nn>]") and the
+  // proposed file for a filter index (1 binary, 2 ARFF, 3 text).
+  std::string ExportTag() const;
+  std::string ProposedExportPath(int filterIndex) const;
+  // The folder the export goes into (inside the recording's folder).
+  std::string ExportFolder() const;
+  // Writes the data set as the filter index says; -10 for binary data sets,
+  // which are not written.
+  int WriteDataSet(std::string const& path, int filterIndex);
+  void ExportDataSet();
+
+  // Automatic validation over folds, randomizations, sensor sets and sliding
+  // windows (through the job runner).
+  void BtnAutoTrainTestClick();
+  // The folds of the selected trials: trial i of m gets i * folds / m; every
+  // average of a trial goes with its trial.
+  static std::vector<int> FoldTemplate(int trials, int folds);
+  // The validation ("_V.txt") or classification ("_C.txt") file of the present
+  // window, its header written when the file has no line yet; empty when none.
+  std::string GetAndPrepareValidationFileName(std::list<SensorType const*> const& sensors);
+  std::string GetAndPrepareClassificationFileName();
+  // The folder of the feature-matrix dumps of the last validation.
+  std::string lastDumpFolder;
+
+  void BitBtnSelectEventsClick();
+  void BitBtnEncoderLoadClick();
+  void BitBtnEncoderViewClick();
+  void BitBtnCloseClick();
+
+  // The form's state.
+  ValidationParams m_Validation;
+  FileInfo* m_Recording;
+  UserType* m_User;
+  std::list<std::unique_ptr<Vx::TEncoder>> m_Encoders;
+  Vx::TEncoder* m_Encoder = nullptr;
+  std::unique_ptr<Vx::StandardCorrector> m_Corrector;
+  std::list<std::unique_ptr<FeatScaler>> m_Scalers;
+  ErpDataSetInfo m_DataSet;
+  std::set<XEventType*> m_AskedTypes;
+  std::set<XEventType*> m_TriggerTypes;
+
+  // Controls.
+  QTreeWidget *lvChannels, *lvAsked, *lvTriggers, *lvIterations;
+  QLineEdit *leChannels, *leStates, *leSpots;
+  QSpinBox *udBegin, *udEnd, *udDecimation;
+  QLabel *LabelBeginMS, *LabelEndMS, *LabelDecimation;
+  QButtonGroup *rgWindowMode, *rgReductionMode, *rgRejectMode, *rgScalingWhen, *rgScalingDataset;
+  QComboBox* cblEncoder;
+  QPushButton *BitBtnEncoderView, *BitBtnEncoderLoad, *BitBtnSelectEvents;
+  QTreeWidget *lvRejectTrainingQuick, *lvRejectTrainingAll, *lvRejectTestingQuick, *lvRejectTestingAll;
+  QPushButton *BitBtnManualTrain, *BitBtnManualTest, *BtnValidationConfigure, *BtnAutoTrainTest, *BitBtnClose;
+  QRadioButton *rbManual, *rbAutomatic;
+  QCheckBox *CBSaveDataSet, *CBBinaryMode;
+  ClassifierPanel* panel;
+  QToolButton* BtnMore;
+  QWidget* MorePanel;
+  QTreeWidget* lvScaling;
+  QPushButton *BitBtnScalerAdd, *BitBtnScalerRemove, *BitBtnScalerUp, *BitBtnScalerDown;
+  QPushButton *BitBtnTrainingLoad, *BitBtnWeightsSave, *BitBtnViewTraining;
+  QGroupBox *GroupWhen, *GroupDataset;
+
+  // Where "Save dataset" writes when set (tests): skips the save dialog.
+  std::string exportPathForTests;
+  int exportFilterForTests = 2;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+  void BuildControls();
+  void FillDiscardLists();
+  void UpdateMsLabels();
+  void CopyIterationFlags();
+  FeatScaler* SelectedScaler() const;
+  // The data preparation without the form's controls (safe on the job's
+  // thread): the sensors and window are read beforehand.
+  struct Choices {
+    std::list<SensorType const*> sensors;
+    int begin = 0, end = 0, decimation = 0, rejectMode = 0, iterToUse = 0;
+    bool mean = false;
+  };
+  Choices ReadChoices() const;
+  int PrepareData(bool training, Choices const& choices, ClassifierProgress* progress);
+  ErpDataSetInfo::ScalerList Scalers() const;
+  bool m_settingsLoaded = false;
+};

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "platform/vxengine/alphabet.h"
+#include "support/test_shots.h"
+#include "support/test_support.h"
+#include "tools/glyphsetmaker/alphabetgenform.h"
+#include "tools/speller/alphabeteditform.h"
+
+TEST(GlyphSetMaker, CreatorsReportTheirSymbolType) {
+  EXPECT_EQ(Vx::TLogicalSymbolCreator<char>().GetSymbolType(), "char");
+  EXPECT_EQ(Vx::TSemanticSymbolCreator<char>().GetSymbolType(), "char");
+  EXPECT_EQ(Vx::TLogicalSymbolCreator<std::string>().GetSymbolType(), "string");
+  EXPECT_EQ(Vx::TSemanticSymbolCreator<std::string>().GetSymbolType(), "string");
+}
+
+TEST(GlyphSetMaker, CreateMakesAnEmptyAlphabetOfTheChosenKind) {
+  TFormAlphabetGen form;
+  EXPECT_EQ(form.rgAlphabetType->checkedId(), TFormAlphabetGen::Semantic);
+  EXPECT_EQ(form.rgSymbolType->checkedId(), TFormAlphabetGen::String);
+  qextest::SaveShot(&form, "glyphsetmaker");
+  struct Case {
+    int alphabet, symbol;
+    const char* name;
+    const char* type;
+    bool logical;
+  } cases[] = {
+      {TFormAlphabetGen::Logical, TFormAlphabetGen::Char, "Logical", "char", true},
+      {TFormAlphabetGen::Semantic, TFormAlphabetGen::Char, "Semantic", "char", false},
+      {TFormAlphabetGen::Logical, TFormAlphabetGen::String, "Logical", "string", true},
+      {TFormAlphabetGen::Semantic, TFormAlphabetGen::String, "Semantic", "string", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.type);
+    form.rgAlphabetType->button(c.alphabet)->setChecked(true);
+    form.rgSymbolType->button(c.symbol)->setChecked(true);
+    const auto a = form.CreateAlphabet();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->GetName(), c.name);
+    EXPECT_EQ(a->GetSymbolType(), c.type);
+    EXPECT_EQ(a->size(), 0u);
+    auto* logical = dynamic_cast<Vx::VxLogicalAlphabet*>(a.get());
+    EXPECT_EQ(logical != nullptr, c.logical);
+    if (logical) EXPECT_EQ(logical->GetSpecialSymbol()->GetText(), "?");
+  }
+  // Create hands the new alphabet to the editor.
+  int shown = 0;
+  form.SetEditorRunner([&](TFormEditAlphabet& editor) {
+    ++shown;
+    EXPECT_EQ(editor.windowTitle().toStdString(), "Semantic Alphabet Editor");
+    EXPECT_EQ(editor.udNumSymbols->value(), 1);
+  });
+  form.BitBtn2Click();
+  EXPECT_EQ(shown, 1);
+}
+
+TEST(GlyphSetMaker, LoadEditsTheFilesAlphabetOrNamesTheFile) {
+  const std::string dir = qextest::MakeTempDir();
+  Vx::VxSemanticAlphabet a("Words", new Vx::TSemanticSymbolCreator<std::string>());
+  a.AddSymbol(new Vx::TSemanticSymbol<std::string>("yes"));
+  a.AddSymbol(new Vx::TSemanticSymbol<std::string>("no"));
+  ASSERT_TRUE(a.SetSymbolsProb({{"yes", 0.75}, {"no", 0.25}}));
+  ASSERT_TRUE(a.Write((dir + "/words.abs").c_str()));
+  qextest::WriteFile(dir + "/broken.abs", "<alphabet");
+
+  TFormAlphabetGen form;
+  std::string chosen;
+  form.SetOpenChooser([&](std::string& p) {
+    p = chosen;
+    return true;
+  });
+  std::vector<std::string> cells;
+  form.SetEditorRunner([&](TFormEditAlphabet& editor) {
+    for (int r = 0; r < editor.sgAlphabet->rowCount(); ++r)
+      cells.push_back(editor.sgAlphabet->item(r, 0)->text().toStdString() + " " +
+                      editor.sgAlphabet->item(r, 1)->text().toStdString());
+  });
+  chosen = dir + "/words.abs";
+  form.BitBtnLoadClick();
+  EXPECT_EQ(cells, (std::vector<std::string>{"yes 75.0000", "no 25.0000"}));
+
+  cells.clear();
+  chosen = dir + "/broken.abs";
+  qextest::BoxRecorder boxes;
+  form.BitBtnLoadClick();
+  EXPECT_TRUE(cells.empty());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find(chosen), std::string::npos);
+}

@@ -1,0 +1,379 @@
+// The P300 classification form: set-up from the encoder, settings, the
+// selection check, training and testing with the classifier plug-ins, and
+// the data-set export's names.
+#include "trainer/erpforms/classifyerp.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "erp_fixture.h"
+#include "platform/os/folders.h"
+#include "support/test_shots.h"
+#include "support/test_support.h"
+#include "syscore/user.h"
+#include "tracecore/xmlside.h"
+#include "trainer/classifierpanel.h"
+
+using namespace erpfixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The numpy reference's recording with an "Artefact" and a "calibration" stretch.
+qextest::SyntheticSpec FormSpec(int sensors = 2) {
+  qextest::SyntheticSpec spec = P300Spec(sensors);
+  spec.events.push_back(State("Artefact", 7000, 7100));
+  spec.events.push_back(State("calibration", 7200, 7300));
+  return spec;
+}
+
+struct Fixture {
+  explicit Fixture(std::string const& name = "s01.syn", int sensors = 2)
+      : dir(qextest::MakeTempDir("erpform")) {
+    rec = std::make_unique<qextest::SyntheticRecording>(FormSpec(sensors));
+    EXPECT_EQ(rec->Open(dir + "/" + name), 0);
+    rec->GetEvMgr()->SetEventsSR(rec->GetSR());
+  }
+  std::string dir;
+  std::unique_ptr<qextest::SyntheticRecording> rec;
+};
+
+QStringList Labels(QTreeWidget* list, bool selectedOnly) {
+  QStringList out;
+  for (int r = 0; r < list->topLevelItemCount(); ++r)
+    if (!selectedOnly || list->topLevelItem(r)->isSelected()) out << list->topLevelItem(r)->text(0);
+  return out;
+}
+
+void UseEncoder(TFormClassifyErp& form, std::unique_ptr<Vx::TEncoder> encoder) {
+  form.m_Encoders.push_back(std::move(encoder));
+  form.FillEncoders();
+}
+
+// Ticks every iteration, as a user does after choosing an encoder.
+void UseAllIterations(TFormClassifyErp& form) {
+  form.SetAskedAndTriggers();
+  form.UpdateIterationsLV();
+  for (int r = 0; r < form.lvIterations->topLevelItemCount(); ++r)
+    form.lvIterations->topLevelItem(r)->setCheckState(0, Qt::Checked);
+}
+
+void AddClassifier(TFormClassifyErp& form, char const* shortName) {
+  for (Vx::ClassifierBuilder* b : form.panel->m_ClassifierBuilders)
+    if (b->GetShortName() == shortName) form.panel->AddClassifier(b->CreateInstance());
+}
+
+}  // namespace
+
+TEST(ClassifyErp, OpensOnTheEncodersTypesAndDiscardLists) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  EXPECT_EQ(form.windowTitle(), "Classify / Export Data");
+  EXPECT_EQ(form.lvAsked->topLevelItemCount(), 0);  // no encoder yet
+  EXPECT_FALSE(form.BitBtnEncoderView->isEnabled());
+  UseEncoder(form, Speller());
+  EXPECT_EQ(form.m_Encoder, form.m_Encoders.front().get());
+  EXPECT_EQ(Labels(form.lvAsked, true), QStringList({"A", "H", "L"}));
+  EXPECT_EQ(form.lvTriggers->topLevelItemCount(), 12);
+  EXPECT_EQ(form.leSpots->text(), "12");
+  EXPECT_TRUE(form.BitBtnEncoderView->isEnabled());
+  EXPECT_EQ(Labels(form.lvChannels, true), QStringList({"Cz", "Pz"}));
+  EXPECT_EQ(Labels(form.lvRejectTrainingQuick, true), QStringList({"Artefact"}));
+  EXPECT_EQ(Labels(form.lvRejectTestingQuick, true), QStringList({"Artefact"}));
+  EXPECT_TRUE(Labels(form.lvRejectTrainingAll, false).contains("calibration"));
+  EXPECT_TRUE(Labels(form.lvRejectTestingAll, false).contains("calibration"));
+  EXPECT_TRUE(Labels(form.lvRejectTestingAll, true).isEmpty());
+
+  // Iterations: 4 for every trial.
+  form.SetAskedAndTriggers();
+  form.UpdateIterationsLV();
+  EXPECT_EQ(form.lvIterations->topLevelItemCount(), 4);
+
+  // With nothing usable every check fails: the last message stays.
+  TFormClassifyErp bare(nullptr, nullptr, f.rec.get());
+  bare.lvChannels->clearSelection();
+  std::string message;
+  EXPECT_EQ(bare.CheckValidSelection(message), -10);
+  EXPECT_EQ(message, "Cannot classify: have you loaded at least one classifier?");
+  UseEncoder(bare, Speller());
+  AddClassifier(bare, "Null");
+  bare.lvChannels->selectAll();
+  bare.lvTriggers->clearSelection();
+  EXPECT_EQ(bare.CheckValidSelection(message), -10);
+  EXPECT_EQ(message, "Invalid Triggers Selection");
+  bare.BitBtnManualTrainClick();
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.back().caption, "Error");
+}
+
+TEST(ClassifyErp, SettingsInMillisecondsAndDecimation) {
+  Fixture f;
+  const std::string profile = qextest::MakeTempDir("erpprofile");
+  UserType user(profile.c_str(), "", 0);
+  user.PutInt("TFormClassifyErp", "udBegin_ms", 100);
+  user.PutInt("TFormClassifyErp", "udEnd_ms", 793);
+  user.PutInt("TFormClassifyErp", "udDecimation", 12);
+  user.PutInt("TFormClassifyErp::Validation", "nIterToUse", 3);
+  {
+    TFormClassifyErp form(nullptr, &user, f.rec.get());
+    form.show();
+    EXPECT_EQ(form.udBegin->value(), 26);  // 25.6 to the nearest sample
+    EXPECT_EQ(form.udEnd->value(), 203);
+    EXPECT_EQ(form.m_Validation.nIterToUse, 3);
+    // Loaded once: an edit made meanwhile survives a second showing.
+    form.m_Validation.nFolds = 9;
+    form.hide();
+    form.show();
+    EXPECT_EQ(form.m_Validation.nFolds, 9);
+    form.udBegin->setValue(0);
+    ErpDataSetInfo set;
+    form.FillDataSetParams(set);
+    EXPECT_EQ(set.Decimation, 12);
+    form.rgWindowMode->button(1)->click();
+    form.FillDataSetParams(set);
+    EXPECT_EQ(set.Decimation, 16);  // 203 / 12 windows
+    form.rgWindowMode->button(0)->click();
+    form.udBegin->setValue(26);
+    form.SaveSettings();
+  }
+  EXPECT_EQ(user.GetInt("TFormClassifyErp", "udBegin_ms", 0), 102);
+  EXPECT_EQ(user.GetInt("TFormClassifyErp::Validation", "nFolds", 0), 9);
+}
+
+TEST(ClassifyErp, TrainsTestsAndWritesMatrices) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  UseEncoder(form, Speller());
+  AddClassifier(form, "SWLDA");
+  ASSERT_EQ(form.panel->m_Classifiers.size(), 1u);
+  form.udBegin->setValue(0);
+  form.udEnd->setValue(203);
+  form.udDecimation->setValue(12);
+  form.m_Validation.nIterToUse = 1;
+  form.m_Validation.bSaveValidationECMs = true;
+  UseAllIterations(form);
+  form.BitBtnManualTrainClick();
+  EXPECT_TRUE(form.m_DataSet.Trained);
+  EXPECT_EQ(form.m_DataSet.nowAverages.GetRowCount(), 3 * 4 * 12);
+  EXPECT_TRUE(form.BitBtnManualTest->isEnabled());
+  EXPECT_TRUE(form.panel->Memo1->toPlainText().contains("Elapsed time: "));
+  EXPECT_FALSE(form.panel->Memo1->toPlainText().contains("Training failed"));
+
+  form.BitBtnManualTestClick();
+  // One result per trial and iteration; the planted response makes them right.
+  ASSERT_EQ(form.panel->m_Results.size(), 12u);
+  // Either symbol of the trial's codeword is a target flash: results come
+  // trial by trial ("A", "H", "L"), four each.
+  int targets = 0, k = 0;
+  for (Vx::ClassifierResult const& r : form.panel->m_Results) {
+    const char trial = "AHL"[k++ / 4];
+    targets += r.classified && IsTarget(std::string(1, trial), r.classified->GetText());
+  }
+  EXPECT_GE(targets, 11);
+  EXPECT_FALSE(form.BitBtnManualTest->isEnabled());  // train again first
+  int files = 0;
+  for (auto const& e : fs::directory_iterator(f.dir)) files += e.path().string().ends_with("_M.cm");
+  EXPECT_EQ(files, 1);
+  qextest::SaveShot(&form, "trainer_classify_erp");
+}
+
+TEST(ClassifyErp, ClassifyOneGroupsAndTies) {
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  UseEncoder(form, Speller());
+  AddClassifier(form, "Null");
+  ASSERT_EQ(form.panel->m_Classifiers.size(), 1u);
+  Vx::ClassifierBase* null = form.panel->m_Classifiers.front();
+  form.m_Validation.nIterToUse = 0;
+  UseAllIterations(form);
+  for (int i = 0; i < 4; ++i) form.m_DataSet.SetIterationEnabled(i, true);
+  ASSERT_EQ(form.PrepareDataManual(true, nullptr), 0);
+  AskedTrgList::EventList asked;
+  form.m_DataSet.GetAskedTrgList().GetAsked(asked);
+  std::list<Vx::ClassifierResult> results;
+  ASSERT_EQ(form.ClassifyOne(form.m_DataSet, asked.front(), null, results), 0);
+  ASSERT_EQ(results.size(), 1u);  // all iterations form one group
+  // Every score ties at 0: the last flash of the trial's rows wins.
+  std::string last;
+  for (FlashRecord const& r : form.m_DataSet.nowAverages.records)
+    if (r.asked == asked.front()) last = r.trigger->GetName();
+  ASSERT_NE(results.front().classified, nullptr);
+  EXPECT_EQ(results.front().classified->GetText(), last);
+  EXPECT_EQ(results.front().asked->GetText(), "1");  // "A" is coded 1 7
+
+  ErpDataSetInfo empty;
+  EXPECT_EQ(form.ClassifyOne(empty, asked.front(), null, results), -15);
+}
+
+TEST(ClassifyErp, ExportNamesStayInsideTheRecordingsFolder) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  struct Case {
+    char const* encoder;
+    int begin, end, decimation, reduction, iter;
+    char const* tag;
+  };
+  const Case cases[] = {
+      {"P300", 0, 200, 12, 0, 1, "_P300_b0e781_DecM12_Iter01"},
+      {"P300", 0, 200, 12, 0, 7, "_P300_b0e781_DecM12_Iter07"},
+      {"P300", 0, 200, 12, 0, 123, "_P300_b0e781_DecM12_Iter123"},
+      {"P300", -26, 200, 1, 0, 0, "_P300_b-102e781"},
+      {"P300", 0, 200, 12, 1, 0, "_P300_b0e781_Dec12"},
+      {nullptr, 0, 200, 1, 0, 0, "__b0e781"},
+      {"../up/x", 0, 200, 1, 0, 0, "_.._up_x_b0e781"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.tag);
+    form.m_Encoders.clear();
+    form.m_Encoder = nullptr;
+    if (c.encoder) {
+      // The name as a recording or an ".enc" file may carry it.
+      form.m_Encoders.push_back(std::make_unique<Vx::TEncoder>(c.encoder));
+      form.m_Encoder = form.m_Encoders.back().get();
+    }
+    form.udBegin->setValue(c.begin);
+    form.udEnd->setValue(c.end);
+    form.udDecimation->setValue(c.decimation);
+    form.rgReductionMode->button(c.reduction)->click();
+    form.m_Validation.nIterToUse = c.iter;
+    form.FillDataSetParams(form.m_DataSet);
+    form.m_DataSet.SetSR(256);
+    EXPECT_EQ(form.ExportTag(), c.tag);
+    form.m_Validation.bByFolder = true;
+    EXPECT_EQ(form.ProposedExportPath(2), f.dir + "/" + c.tag + "/s01.arff");
+    EXPECT_FALSE(fs::exists(f.dir + "/" + c.tag));  // made only once the user confirms
+    form.m_Validation.bByFolder = false;
+    EXPECT_EQ(form.ProposedExportPath(3), f.dir + "/s01" + c.tag + ".txt");
+  }
+  // Binary data sets are not written, and the user is told so.
+  form.exportPathForTests = f.dir + "/x.bin";
+  form.exportFilterForTests = 1;
+  form.ExportDataSet();
+  EXPECT_FALSE(fs::exists(f.dir + "/x.bin"));
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_NE(boxes.boxes.back().text.find("not written"), std::string::npos);
+}
+
+TEST(ClassifyErpValidation, FoldsAreDrawnPerTrial) {
+  EXPECT_EQ(TFormClassifyErp::FoldTemplate(10, 2), std::vector<int>({0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(TFormClassifyErp::FoldTemplate(3, 2), std::vector<int>({0, 0, 1}));
+
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  UseEncoder(form, Speller());
+  AddClassifier(form, "Null");
+  form.rbAutomatic->click();
+  EXPECT_TRUE(form.BtnAutoTrainTest->isEnabled());
+  EXPECT_FALSE(form.BitBtnManualTrain->isEnabled());
+  form.m_Validation.nIterToUse = 0;
+  form.m_Validation.nFolds = 3;
+  form.m_Validation.bRnd = false;
+  form.m_Validation.m_enAutoMode = 1;  // one fold tested, the others trained
+  UseAllIterations(form);
+  form.BtnAutoTrainTestClick();
+  // Each trial is tested once, as one group: three results.
+  EXPECT_EQ(form.panel->m_Results.size(), 3u);
+  std::map<XSingleEvent*, std::set<int>> folds;
+  for (FlashRecord const& r : form.m_DataSet.allAverages.records) folds[r.asked].insert(r.fold);
+  ASSERT_EQ(folds.size(), 3u);
+  std::set<int> used;
+  for (auto const& entry : folds) {
+    EXPECT_EQ(entry.second.size(), 1u);
+    used.insert(*entry.second.begin());
+  }
+  EXPECT_EQ(used, std::set<int>({0, 1, 2}));
+
+  // Random folds repeat from run to run.
+  form.m_Validation.bRnd = true;
+  form.m_Validation.nIter = 1;
+  form.m_Validation.nFolds = 2;
+  form.BtnAutoTrainTestClick();
+  std::vector<int> first;
+  for (FlashRecord const& r : form.m_DataSet.allAverages.records) first.push_back(r.fold);
+  form.BtnAutoTrainTestClick();
+  std::vector<int> second;
+  for (FlashRecord const& r : form.m_DataSet.allAverages.records) second.push_back(r.fold);
+  EXPECT_EQ(first, second);
+}
+
+TEST(ClassifyErpValidation, SlidingWindowsAndSensorSetsWriteTheirFiles) {
+  qextest::BoxRecorder boxes;
+  Fixture f("s01.syn", 6);
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  UseEncoder(form, Speller());
+  AddClassifier(form, "Null");
+  std::list<SensorType const*> sensors;  // the recorded EEG sensors, not the computed ones
+  ASSERT_EQ(form.GetSelectedSensors(sensors), 6);
+  form.rbAutomatic->click();
+  form.udBegin->setValue(0);
+  form.udEnd->setValue(203);
+  form.udDecimation->setValue(12);
+  ValidationParams& v = form.m_Validation;
+  v.nIterToUse = 0;
+  v.nFolds = 2;
+  v.bRnd = false;
+  v.bSaveValidation = true;
+  v.nSWSteps = 3;
+  v.nSWOffsetInc = 32;
+  v.bCombinationMode = true;
+  v.nCombinationK = 4;
+  UseAllIterations(form);
+  form.BtnAutoTrainTestClick();
+  // Windows 0..203, 32..235 and 64..267 samples: one file each.
+  for (char const* window : {"_0-793-", "_125-918-", "_250-1043-"}) {
+    std::string found;
+    for (auto const& e : fs::directory_iterator(f.dir))
+      if (e.path().filename().string().find(window) != std::string::npos &&
+          e.path().string().ends_with("_V.txt"))
+        found = e.path().string();
+    ASSERT_FALSE(found.empty()) << window;
+    const std::string text = qextest::ReadFile(found);
+    const std::string header = text.substr(0, text.find('\n'));
+    int groups = 0;
+    for (std::size_t at = header.find("\tSensor\tX\tY"); at != std::string::npos;
+         at = header.find("\tSensor\tX\tY", at + 1))
+      ++groups;
+    EXPECT_EQ(groups, 4);
+    // 15 sets of 4 of the 6 sensors, one row each for the one classifier.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16) << window;
+  }
+  // The matrix dumps sit beside the validation files.
+  EXPECT_TRUE(fs::equivalent(form.lastDumpFolder, f.dir));
+  EXPECT_TRUE(fs::exists(f.dir + "/m_FSNowDecAvg_Test_X.txt"));
+}
+
+TEST(ClassifyErp, EncodersStoredWithTheRecording) {
+  Fixture f;
+  ZizoderezHelper* helper = f.rec->GetHelper();
+  ASSERT_NE(helper, nullptr);
+  pugi::xml_document doc;
+  for (char const* name : {"", "Rows", "Columns"}) {
+    pugi::xml_node node = doc.append_child("Encoder");
+    Speller()->WriteXML(node);
+    node.remove_attribute("name");                    // a recording header names it "Name"
+    if (*name) node.append_attribute("Name") = name;  // the first has none: skipped
+    helper->AddMoreInfoFromPath({"R2731", "ControlInterface"}, node, false);
+  }
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  ASSERT_EQ(form.m_Encoders.size(), 2u);
+  EXPECT_EQ(form.cblEncoder->count(), 2);
+  EXPECT_EQ(form.cblEncoder->currentText(), "Rows");
+  EXPECT_EQ(form.m_Encoder, form.m_Encoders.front().get());
+  EXPECT_TRUE(form.m_Encoder->CanEncode());
+  EXPECT_EQ(form.lvAsked->topLevelItemCount(), 3);
+  // The first load made the iteration list from the trials: 4, all ticked.
+  ASSERT_EQ(form.lvIterations->topLevelItemCount(), 4);
+  EXPECT_EQ(form.lvIterations->topLevelItem(3)->checkState(0), Qt::Checked);
+}
