@@ -2,7 +2,6 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -188,17 +187,19 @@ bool TForm1::SelectGenerator(const std::string& name) {
 void TForm1::UpdateButtons() { BitBtnGenerate->setEnabled(m_encoder.CanGenerateEncoding()); }
 
 void TForm1::BtnLoadSSAClick() {
-  const QString path =
-      QFileDialog::getOpenFileName(this, "Load Semantic Alphabet", Q(speller::WorkingFolder()),
-                                   "Semantic Alphabet File (*.abs);;Alphabet File (*.ab*);;All Files (*)");
-  if (!path.isEmpty()) LoadSSA(path.toStdString());
+  std::string path;
+  if (speller::ChooseOpenFile(this, "Load Semantic Alphabet",
+                              {"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"},
+                              path))
+    LoadSSA(path);
 }
 
 void TForm1::BtnLoadLSAClick() {
-  const QString path =
-      QFileDialog::getOpenFileName(this, "Load Logical Alphabet", Q(speller::WorkingFolder()),
-                                   "Logical Alphabet File (*.abl);;Alphabet File (*.ab*);;All Files (*)");
-  if (!path.isEmpty()) LoadLSA(path.toStdString());
+  std::string path;
+  if (speller::ChooseOpenFile(this, "Load Logical Alphabet",
+                              {"Logical Alphabet File (*.abl)", "Alphabet File (*.ab*)", "All Files (*)"},
+                              path))
+    LoadLSA(path);
 }
 
 void TForm1::LoadSSA(const std::string& path) {
@@ -356,12 +357,10 @@ bool TForm1::SaveEncoder(const std::string& path) {
 }
 
 void TForm1::BitBtnSaveClick() {
-  QFileDialog dialog(this, "Save Encoding", Q(speller::WorkingFolder()),
-                     "Encoding File (*.enc);;All Files (*)");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix("enc");
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    SaveEncoder(dialog.selectedFiles().first().toStdString());
+  std::string path;
+  if (speller::ChooseSaveFile(this, "Save Encoding", {"Encoding File (*.enc)", "All Files (*)"}, "enc", "",
+                              path))
+    SaveEncoder(path);
 }
 
 void TForm1::sgCodingSelectCell(int column) {

@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -96,10 +95,11 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   connect(BtnLoadSSA, &QPushButton::clicked, this, [this] {
-    const QString path =
-        QFileDialog::getOpenFileName(this, "Load Semantic Alphabet", Q(m_folder),
-                                     "Semantic Alphabet File (*.abs);;Alphabet File (*.ab*);;All Files (*)");
-    if (!path.isEmpty()) LoadSSA(path.toStdString());
+    std::string path;
+    if (speller::ChooseOpenFile(this, "Load Semantic Alphabet",
+                                {"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"},
+                                path))
+      LoadSSA(path);
   });
   connect(lvConfusionMat, &QTreeWidget::itemSelectionChanged, this, [this] {
     UpdateButtons();

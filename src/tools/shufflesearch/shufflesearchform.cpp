@@ -6,7 +6,6 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -143,16 +142,18 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   connect(BtnLoadSSA, &QPushButton::clicked, this, [this] {
-    const QString path =
-        QFileDialog::getOpenFileName(this, "Load Semantic Alphabet", Q(m_folder),
-                                     "Semantic Alphabet File (*.abs);;Alphabet File (*.ab*);;All Files (*)");
-    if (!path.isEmpty()) LoadSSA(path.toStdString());
+    std::string path;
+    if (speller::ChooseOpenFile(this, "Load Semantic Alphabet",
+                                {"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"},
+                                path))
+      LoadSSA(path);
   });
   connect(BtnLoadLSA, &QPushButton::clicked, this, [this] {
-    const QString path =
-        QFileDialog::getOpenFileName(this, "Load Logical Alphabet", Q(m_folder),
-                                     "Logical Alphabet File (*.abl);;Alphabet File (*.ab*);;All Files (*)");
-    if (!path.isEmpty()) LoadLSA(path.toStdString());
+    std::string path;
+    if (speller::ChooseOpenFile(this, "Load Logical Alphabet",
+                                {"Logical Alphabet File (*.abl)", "Alphabet File (*.ab*)", "All Files (*)"},
+                                path))
+      LoadLSA(path);
   });
   connect(lbUndoLSA, &QListWidget::itemClicked, this, [this] { lbUndoLSAClick(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

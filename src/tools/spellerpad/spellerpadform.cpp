@@ -1,7 +1,6 @@
 #include "tools/spellerpad/spellerpadform.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -106,15 +105,15 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   connect(BtnLoadEncoder, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, "Load Encoding File", Q(speller::WorkingFolder()),
-                                                      "Encoding File (*.enc);;All Files (*)");
-    if (!path.isEmpty()) LoadEncoder(path.toStdString());
+    std::string path;
+    if (speller::ChooseOpenFile(this, "Load Encoding File", {"Encoding File (*.enc)", "All Files (*)"}, path))
+      LoadEncoder(path);
   });
   connect(BtnLoadConfusionMatrix, &QPushButton::clicked, this, [this] {
-    const QString path =
-        QFileDialog::getOpenFileName(this, "Load Confusion Matrix File", Q(speller::WorkingFolder()),
-                                     "Confusion Matrix File (*.cm);;All Files (*)");
-    if (!path.isEmpty()) LoadMatrix(path.toStdString());
+    std::string path;
+    if (speller::ChooseOpenFile(this, "Load Confusion Matrix File",
+                                {"Confusion Matrix File (*.cm)", "All Files (*)"}, path))
+      LoadMatrix(path);
   });
   connect(BitBtnEncodingView, &QPushButton::clicked, this, [this] {
     TFormCoding view(this, &m_encoder);

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -134,9 +133,9 @@ TMainForm::TMainForm(QWidget* parent, std::string folder) : ToolForm(parent), m_
   layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   connect(BtnLoadInputFile, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, "Load Input File", Q(m_folder),
-                                                      "Text File (*.txt);;All Files (*)");
-    if (!path.isEmpty()) SetInputFile(path.toStdString());
+    std::string path;
+    if (speller::ChooseOpenFile(this, "Load Input File", {"Text File (*.txt)", "All Files (*)"}, path))
+      SetInputFile(path);
   });
   connect(cbGenerateSequence, &QCheckBox::clicked, this, [this] { cbGenerateSequenceClick(); });
   connect(rgErrorCorrection, &QButtonGroup::idClicked, this, [this] { rgErrorCorrectionClick(); });
@@ -254,12 +253,10 @@ ReplaySettings TMainForm::Settings() const {
 void TMainForm::BitBtnSimulateClick() {
   UpdateButtons();
   if (!BitBtnSimulate->isEnabled()) return;
-  QFileDialog dialog(this, "Save Report", Q(ProposedReportName()), "Text File (*.txt);;All Files (*)");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix("txt");
-  dialog.selectFile(Q(ProposedReportName()));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  Simulate(dialog.selectedFiles().first().toStdString());
+  std::string path;
+  if (speller::ChooseSaveFile(this, "Save Report", {"Text File (*.txt)", "All Files (*)"}, "txt",
+                              ProposedReportName(), path))
+    Simulate(path);
 }
 
 bool TMainForm::Simulate(const std::string& reportPath, const Vx::LongDraw& draw) {

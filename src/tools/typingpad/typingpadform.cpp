@@ -1,6 +1,5 @@
 #include "tools/typingpad/typingpadform.h"
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -61,9 +60,9 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
 
   reEncodedDirty->installEventFilter(this);
   connect(BtnLoadEncoder, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, "Load Encoding File", Q(speller::WorkingFolder()),
-                                                      "Encoding File (*.enc);;All Files (*)");
-    if (!path.isEmpty()) LoadEncoder(path.toStdString());
+    std::string path;
+    if (speller::ChooseOpenFile(this, "Load Encoding File", {"Encoding File (*.enc)", "All Files (*)"}, path))
+      LoadEncoder(path);
   });
   connect(BitBtnEncodingView, &QPushButton::clicked, this, [this] {
     TFormCoding view(this, &m_encoder);
