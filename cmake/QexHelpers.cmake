@@ -58,24 +58,24 @@ function(qex_program name)
   target_link_libraries(${name} PRIVATE ${A_LINKS})
 endfunction()
 
+function(_qex_layer name kind)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  _qex_sources(srcs SOURCES ${A_SOURCES})
+  add_library(${name} ${kind} ${srcs})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${A_LINKS})
+endfunction()
+
 # A platform layer of ours is compiled into the deliverable that links it, so that
 # its state (one random generator, one message sink) exists once per process.
 function(qex_object_layer name)
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
-  _qex_sources(srcs SOURCES ${A_SOURCES})
-  add_library(${name} OBJECT ${srcs})
-  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-  target_link_libraries(${name} PUBLIC ${A_LINKS})
+  _qex_layer(${name} OBJECT ${ARGN})
 endfunction()
 
 # A layer of a plug-in that tests, benchmarks and fuzz targets link as well: a
 # static library, so that the layers it needs come along to every consumer.
 function(qex_static_layer name)
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
-  _qex_sources(srcs SOURCES ${A_SOURCES})
-  add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-  target_link_libraries(${name} PUBLIC ${A_LINKS})
+  _qex_layer(${name} STATIC ${ARGN})
 endfunction()
 
 function(qex_tests name)

@@ -99,7 +99,7 @@ TEST(FixedLength, UniformDrawStaysInRangeAndReachesEveryValue) {
   EXPECT_EQ(Vx::UniformDraw(1), 0u);
 }
 
-TEST(Generators, FewerThanTwoCodingSymbolsFailAndKeepTheCoding) {
+TEST(CodingGenerators, FewerThanTwoCodingSymbolsFailAndKeepTheCoding) {
   auto e = MakeEncoder({"x", "y"}, {"A", "B"});
   Vx::CodingGeneratorClassic sorted(e.get());
   ASSERT_TRUE(sorted.Generate());
@@ -114,7 +114,7 @@ TEST(Generators, FewerThanTwoCodingSymbolsFailAndKeepTheCoding) {
   EXPECT_EQ(e->GetAlgorithm(), "Fixed Length Sorted");
 }
 
-TEST(Generators, ListedOnlyWithBothAlphabetsAndNoneWithoutEncoder) {
+TEST(CodingGenerators, ListedOnlyWithBothAlphabetsAndNoneWithoutEncoder) {
   auto e = MakeEncoder({"x", "y"}, {});
   Vx::CodingGeneratorClassic g(e.get());
   EXPECT_FALSE(g.CanGenerate());

@@ -28,17 +28,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // The numpy reference's recording with an "Artefact" and a "calibration" stretch.
-qextest::SyntheticSpec FormSpec(int sensors = 2) {
-  qextest::SyntheticSpec spec = P300Spec(sensors);
+qextest::SyntheticSpec FormSpec(int sensors = 2, bool rowOnly = false) {
+  qextest::SyntheticSpec spec = P300Spec(sensors, rowOnly);
   spec.events.push_back(State("Artefact", 7000, 7100));
   spec.events.push_back(State("calibration", 7200, 7300));
   return spec;
 }
 
 struct Fixture {
-  explicit Fixture(std::string const& name = "s01.syn", int sensors = 2)
+  explicit Fixture(std::string const& name = "s01.syn", int sensors = 2, bool rowOnly = false)
       : dir(qextest::MakeTempDir("erpform")) {
-    rec = std::make_unique<qextest::SyntheticRecording>(FormSpec(sensors));
+    rec = std::make_unique<qextest::SyntheticRecording>(FormSpec(sensors, rowOnly));
     EXPECT_EQ(rec->Open(dir + "/" + name), 0);
     rec->GetEvMgr()->SetEventsSR(rec->GetSR());
   }
@@ -376,4 +376,46 @@ TEST(ClassifyErp, EncodersStoredWithTheRecording) {
   // The first load made the iteration list from the trials: 4, all ticked.
   ASSERT_EQ(form.lvIterations->topLevelItemCount(), 4);
   EXPECT_EQ(form.lvIterations->topLevelItem(3)->checkState(0), Qt::Checked);
+}
+
+// The validation's accuracy against scikit-learn's linear discriminant
+// analysis, cross-validated trial by trial on the exported ARFF.
+TEST(ClassifyErpValidation, AccuracyNearScikitLearnLda) {
+  if (std::system("/usr/bin/python3 -c 'import sklearn, scipy' >/dev/null 2>&1") != 0) {
+    if (std::getenv("CI")) FAIL() << "python3-sklearn is not installed";
+    GTEST_SKIP() << "python3-sklearn is not installed";
+  }
+  qextest::BoxRecorder boxes;
+  Fixture f("s01.syn", 2, true);
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  UseEncoder(form, Speller());
+  AddClassifier(form, "SWLDA");
+  form.rbAutomatic->click();
+  ValidationParams& v = form.m_Validation;
+  v.nIterToUse = 1;
+  v.nFolds = 3;
+  v.bRnd = false;
+  v.m_enAutoMode = 1;
+  UseAllIterations(form);
+  form.BtnAutoTrainTestClick();
+  ASSERT_EQ(form.panel->m_Results.size(), 12u);
+  int correct = 0;
+  for (Vx::ClassifierResult const& r : form.panel->m_Results) correct += r.IsCorrect();
+  const double ours = correct / 12.0;
+
+  ASSERT_EQ(form.m_DataSet.PrepareNow(nullptr), 0);
+  ASSERT_EQ(form.m_DataSet.nowAverages.GetRowCount(), 144);
+  const std::string arff = f.dir + "/all.arff";
+  ASSERT_EQ(form.WriteDataSet(arff, 2), 0);
+  const std::string command =
+      "/usr/bin/python3 '" + std::string(QEX_TEST_SOURCE_DIR) + "/erp_lda_reference.py' '" + arff + "' 1,2,2";
+  std::FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[64] = {};
+  const bool read = std::fgets(line, sizeof line, p) != nullptr;
+  ASSERT_EQ(pclose(p), 0);
+  ASSERT_TRUE(read);
+  const double lda = std::atof(line);
+  RecordProperty("accuracy", std::to_string(ours) + " vs " + std::to_string(lda));
+  EXPECT_NEAR(ours, lda, 0.10) << "ours " << ours << ", scikit-learn " << lda;
 }

@@ -82,7 +82,8 @@ inline qextest::SyntheticEvent Spot(char const* label, unsigned int at) {
 // The numpy reference's recording: trials "A", "H", "L" of 4 iterations of
 // the 12 flash types 20 samples apart, a response planted after every
 // target flash (erpdataset_reference.py).
-inline qextest::SyntheticSpec P300Spec(int sensors = 2) {
+// With rowOnly the response follows only the first symbol of each codeword.
+inline qextest::SyntheticSpec P300Spec(int sensors = 2, bool rowOnly = false) {
   qextest::SyntheticSpec spec;
   spec.rate = 256;
   spec.seconds = 30;
@@ -103,7 +104,8 @@ inline qextest::SyntheticSpec P300Spec(int sensors = 2) {
         const unsigned int p = first + 20 * (i * 12 + j);
         const std::string name = std::to_string((j * 5 + i) % 12 + 1);
         spec.events.push_back({name, Event::Class::Spot, p, 0});
-        if (IsTarget(trials[t], name))
+        const bool row = name == std::to_string((trials[t][0] - 'A') / 6 + 1);
+        if (rowOnly ? row : IsTarget(trials[t], name))
           for (int s = 0; s < sensors; ++s)
             for (int k = 0; k < 77; ++k) sum[s][p + k] += k * (76 - k) / 100.0 * (s + 1);
       }

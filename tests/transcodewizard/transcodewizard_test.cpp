@@ -62,6 +62,12 @@ void SaveAs(TFileConverterForm& form, std::string const& path, int index) {
 
 std::string RealVhdr() { return qextest::RealRecordingPath("brainvision/test.vhdr"); }
 
+std::list<SensorType const*> Signals(qextest::SyntheticRecording& rec) {
+  std::list<SensorType const*> sensors;
+  rec.GetTIT()->GetSignalsList(sensors, Sensor::Physical);
+  return sensors;
+}
+
 }  // namespace
 
 TEST(SensorLayout, ProposalAndRectangularGrid) {
@@ -94,9 +100,7 @@ TEST(SensorsEdit, RenamesPlacesAndTypesOnce) {
   spec.sensors = {{"Fz"}, {"Cz"}, {"Fz"}, {"Fz"}};
   qextest::SyntheticRecording rec(spec);
   ASSERT_EQ(rec.Open(), 0);
-  std::list<SensorType const*> sensors;
-  rec.GetTIT()->GetSignalsList(sensors, Sensor::Physical);
-  TFormEditSensors dialog(nullptr, sensors);
+  TFormEditSensors dialog(nullptr, Signals(rec));
   dialog.show();
   dialog.hide();
   dialog.show();
@@ -124,9 +128,7 @@ TEST(SensorsEdit, PlotFollowsTheGrid) {
   spec.sensors = qextest::EEGSensors(9);
   qextest::SyntheticRecording rec(spec);
   ASSERT_EQ(rec.Open(), 0);
-  std::list<SensorType const*> sensors;
-  rec.GetTIT()->GetSignalsList(sensors, Sensor::Physical);
-  TFormEditSensors dialog(nullptr, sensors);
+  TFormEditSensors dialog(nullptr, Signals(rec));
   dialog.show();
   EXPECT_EQ(dialog.Points()->count(), 0);
   dialog.AddAll();
@@ -154,9 +156,7 @@ TEST(SensorsEdit, PlotFollowsTheGrid) {
 TEST(SensorsEdit, LabelsFromFileAndCopyText) {
   qextest::SyntheticRecording rec;
   ASSERT_EQ(rec.Open(), 0);
-  std::list<SensorType const*> sensors;
-  rec.GetTIT()->GetSignalsList(sensors, Sensor::Physical);
-  TFormEditSensors dialog(nullptr, sensors);
+  TFormEditSensors dialog(nullptr, Signals(rec));
   const std::string dir = qextest::MakeTempDir("labels");
   qextest::WriteFile(dir + "/three.txt", "A\n\nB\nC\n");
   qextest::WriteFile(dir + "/four.txt", "A\n  B\n\nC\nD\n");

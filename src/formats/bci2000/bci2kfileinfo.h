@@ -29,14 +29,11 @@
 // and decode, each sequence (a "PhaseInSequence_02" run) also gets a state
 // event named after the symbol its target stimulus codes decode to.
 
-#include <sys/mman.h>
-
 #include <cstdint>
-#include <cstdlib>
+#include <cstddef>
 #include <list>
 #include <map>
 #include <memory>
-#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -109,43 +106,50 @@ class BCI2KMoreFileInfo : public MoreFileInfo {
   std::string m_sText1, m_sText2;
 };
 
-// Sample arrays whose new elements are left for the reader to write (every
-// one is written), so that a recording is not written twice at open.
-template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitializedAllocator<U>;
-  };
-  UninitializedAllocator() = default;
-  template <typename U>
-  UninitializedAllocator(UninitializedAllocator<U> const&) {}
-  // Arrays of megabytes are asked to be backed by large pages: far fewer page
-  // faults while the recording is first written.
-  T* allocate(std::size_t n) {
-    const std::size_t bytes = n * sizeof(T);
-    constexpr std::size_t kLarge = std::size_t(2) << 20;
-    if (bytes < kLarge) return std::allocator<T>::allocate(n);
-    void* p = std::aligned_alloc(kLarge, (bytes + kLarge - 1) / kLarge * kLarge);
-    if (!p) throw std::bad_alloc();
-    madvise(p, bytes, MADV_HUGEPAGE);
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, std::size_t n) {
-    if (n * sizeof(T) < (std::size_t(2) << 20))
-      std::allocator<T>::deallocate(p, n);
-    else
-      std::free(p);
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    if constexpr (sizeof...(Args) == 0)
-      ::new (static_cast<void*>(p)) U;
-    else
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
+// One sensor's samples: a window of the recording's sample block.
+class BCI2KSignal {
+ public:
+  BCI2KSignal() = default;
+  BCI2KSignal(float* data, std::size_t size) : m_data(data), m_size(size) {}
+  float* data() { return m_data; }
+  float const* data() const { return m_data; }
+  std::size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  float& operator[](std::size_t i) { return m_data[i]; }
+  float operator[](std::size_t i) const { return m_data[i]; }
+  float* begin() { return m_data; }
+  float* end() { return m_data + m_size; }
+  float const* begin() const { return m_data; }
+  float const* end() const { return m_data + m_size; }
+  float back() const { return m_data[m_size - 1]; }
+
+ private:
+  float* m_data = nullptr;
+  std::size_t m_size = 0;
 };
-using BCI2KSignal = std::vector<float, UninitializedAllocator<float>>;
+
+// The samples of every sensor of a recording in one block of memory, which
+// the reader writes whole at open. A block of moderate size is not given back
+// when its recording closes but kept for the next open, whose pages are then
+// already in place: a recording opened after another does not fault in its
+// memory again a page at a time.
+class BCI2KSampleBlock {
+ public:
+  BCI2KSampleBlock() = default;
+  BCI2KSampleBlock(BCI2KSampleBlock const&) = delete;
+  BCI2KSampleBlock& operator=(BCI2KSampleBlock const&) = delete;
+  ~BCI2KSampleBlock() { Release(); }
+  // Room for `sensors` arrays of `samples` values each (contents undefined);
+  // false when the memory cannot be had.
+  bool Reset(std::size_t sensors, std::size_t samples);
+  void Release();
+  float* Sensor(std::size_t i) const { return m_data + i * m_stride; }
+
+ private:
+  float* m_data = nullptr;
+  std::size_t m_bytes = 0;
+  std::size_t m_stride = 0;  // values from one sensor's array to the next
+};
 
 class BCI2KFileInfoType : public qexdrv::MoreInfoRecording<BCI2KMoreFileInfo> {
  public:
@@ -232,6 +236,7 @@ class BCI2KFileInfoType : public qexdrv::MoreInfoRecording<BCI2KMoreFileInfo> {
   void InsertKnownStateEvents();
   void InsertSemanticSymbols();
 
+  BCI2KSampleBlock m_Block;
   std::vector<BCI2KSignal> m_Signals;
   int m_HeaderLen = 0;
   int m_StatevectorLen = 0;

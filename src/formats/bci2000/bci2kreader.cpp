@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sstream>
 
@@ -212,13 +214,27 @@ void DecodeStateWord(unsigned char const* p, size_t stride, size_t frames, State
   };
   size_t f = 0;
 #if defined(__SSE2__)
-  for (; f + 4 <= frames; f += 4) {
-    const __m128i bits = _mm_setr_epi32(static_cast<int>(word(f)), static_cast<int>(word(f + 1)),
+  // The word's states in local arrays (at most 32 states share a word), so
+  // that nothing is fetched again between the stores; 8 frames a round, so
+  // that each state's store fills half a cache line.
+  const size_t count = std::min<size_t>(w.states.size(), 32);
+  float* dst[32];
+  __m128i shift[32], mask[32];
+  for (size_t k = 0; k < count; ++k) {
+    dst[k] = out[w.states[k]];
+    shift[k] = _mm_cvtsi32_si128(static_cast<int>(w.shifts[k]));
+    mask[k] = _mm_set1_epi32(static_cast<int>(w.masks[k]));
+  }
+  if (count == w.states.size()) {
+    for (; f + 8 <= frames; f += 8) {
+      const __m128i lo = _mm_setr_epi32(static_cast<int>(word(f)), static_cast<int>(word(f + 1)),
                                         static_cast<int>(word(f + 2)), static_cast<int>(word(f + 3)));
-    for (size_t k = 0; k < w.states.size(); ++k) {
-      const __m128i v = _mm_and_si128(_mm_srl_epi32(bits, _mm_cvtsi32_si128(static_cast<int>(w.shifts[k]))),
-                                      _mm_set1_epi32(static_cast<int>(w.masks[k])));
-      _mm_storeu_ps(out[w.states[k]] + f, _mm_cvtepi32_ps(v));
+      const __m128i hi = _mm_setr_epi32(static_cast<int>(word(f + 4)), static_cast<int>(word(f + 5)),
+                                        static_cast<int>(word(f + 6)), static_cast<int>(word(f + 7)));
+      for (size_t k = 0; k < count; ++k) {
+        _mm_storeu_ps(dst[k] + f, _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(lo, shift[k]), mask[k])));
+        _mm_storeu_ps(dst[k] + f + 4, _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(hi, shift[k]), mask[k])));
+      }
     }
   }
 #endif
@@ -239,6 +255,82 @@ bool ParseRate(std::string const& text, unsigned int& rate) {
 }
 
 }  // namespace
+
+namespace {
+
+// The block a closed recording left, kept for the next open.
+struct SpareBlock {
+  std::mutex lock;
+  void* data = nullptr;
+  size_t bytes = 0;
+};
+SpareBlock& Spare() {
+  static SpareBlock spare;
+  return spare;
+}
+// Blocks up to this size are kept after their recording closes.
+constexpr size_t kKeptBlock = size_t(256) << 20;
+constexpr size_t kLargePage = size_t(2) << 20;
+
+}  // namespace
+
+bool BCI2KSampleBlock::Reset(size_t sensors, size_t samples) {
+  // Each array of a long recording starts on a cache line.
+  const size_t stride = samples >= 1024 ? (samples + 15) / 16 * 16 : samples;
+  if (sensors && stride > (~size_t(0) / sizeof(float)) / sensors) return false;
+  const size_t need = std::max<size_t>(1, sensors * stride * sizeof(float));
+  if (m_data && m_bytes >= need && m_bytes / 2 <= need) {
+    m_stride = stride;
+    return true;
+  }
+  Release();
+  // Blocks of megabytes are laid on large pages; small ones on cache lines.
+  const bool large = need >= kLargePage;
+  const size_t align = large ? kLargePage : 64;
+  const size_t bytes = (need + align - 1) / align * align;
+  {
+    SpareBlock& spare = Spare();
+    std::lock_guard<std::mutex> hold(spare.lock);
+    // A spare block of about the size needed is taken as it is.
+    if (spare.data && spare.bytes >= bytes && spare.bytes / 2 <= bytes) {
+      m_data = static_cast<float*>(spare.data);
+      m_bytes = spare.bytes;
+      spare.data = nullptr;
+      spare.bytes = 0;
+    }
+  }
+  if (!m_data) {
+    void* p = std::aligned_alloc(align, bytes);
+    if (!p) return false;
+    // Large pages where the system gives them, and every page made present
+    // now, in one call, rather than by a fault each while the frames are read.
+    if (large) {
+      madvise(p, bytes, MADV_HUGEPAGE);
+      Prefault(p, bytes);
+    }
+    m_data = static_cast<float*>(p);
+    m_bytes = bytes;
+  }
+  m_stride = stride;
+  return true;
+}
+
+void BCI2KSampleBlock::Release() {
+  if (!m_data) return;
+  void* old = m_data;
+  if (m_bytes <= kKeptBlock) {
+    // The block last given back is the one kept.
+    SpareBlock& spare = Spare();
+    std::lock_guard<std::mutex> hold(spare.lock);
+    old = spare.data;
+    spare.data = m_data;
+    spare.bytes = m_bytes;
+  }
+  std::free(old);
+  m_data = nullptr;
+  m_bytes = 0;
+  m_stride = 0;
+}
 
 BCI2KSensorType::BCI2KSensorType(BCI2KSensInfo const& info, unsigned int rate)
     : RawSensorType(info.name.c_str(), rate, info.type, true, Sensor::Physical) {}
@@ -468,17 +560,9 @@ int BCI2KFileInfoType::ReadFrames(std::FILE* file, long long fileSize) {
   const size_t sensors = m_SensInfo.size() + m_States.size();
   if (n > 0xFFFFFFFFLL || static_cast<unsigned long long>(n) * std::max<size_t>(sensors, 1) > kMaxValues)
     return kErrTooLarge;
-  try {
-    m_Signals.clear();
-    m_Signals.resize(sensors);
-    for (BCI2KSignal& signal : m_Signals) {
-      signal.resize(static_cast<size_t>(n));
-      Prefault(signal.data(), signal.size() * sizeof(float));
-    }
-  } catch (std::bad_alloc const&) {
-    m_Signals.clear();
-    return kErrTooLarge;
-  }
+  m_Signals.clear();
+  if (!m_Block.Reset(sensors, static_cast<size_t>(n))) return kErrTooLarge;
+  for (size_t i = 0; i < sensors; ++i) m_Signals.emplace_back(m_Block.Sensor(i), static_cast<size_t>(n));
   if (TraceInfoType* trace = FileInfo::GetTIT()) trace->SetRecLenSmpl(static_cast<unsigned int>(n), 0);
 
   const size_t channels = std::min<size_t>(m_SensInfo.size(), static_cast<size_t>(m_SourceCh));
@@ -576,4 +660,8 @@ int BCI2KFileInfoType::DoLoadData() {
   return base;
 }
 
-int BCI2KFileInfoType::DoClose() { return EEGFileInfoType::DoClose(); }
+int BCI2KFileInfoType::DoClose() {
+  m_Signals.clear();
+  m_Block.Release();
+  return EEGFileInfoType::DoClose();
+}

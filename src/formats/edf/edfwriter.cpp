@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "formats/common/edffields.h"
@@ -132,19 +133,33 @@ struct EDFFileInfoType::Writer {
       float const* in = pending[s].data() + at;
       std::copy(in, in + rate, record.begin() + static_cast<std::ptrdiff_t>(s * rate));
       SignalStats& st = stats[s];
+      // The range of the finite values first, then (while the signal is still
+      // on its grid) the grid of each.
+      float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+      bool finite = true;
       for (unsigned int i = 0; i < rate; ++i) {
-        const double v = in[i];
-        if (!std::isfinite(v)) {
-          st.onGrid = false;
-          continue;
-        }
-        st.low = st.any ? std::min(st.low, v) : v;
-        st.high = st.any ? std::max(st.high, v) : v;
+        const float v = in[i];
+        finite = finite && std::isfinite(v);
+        if (!std::isfinite(v)) continue;
+        lo = v < lo ? v : lo;
+        hi = hi < v ? v : hi;
+      }
+      if (!finite) st.onGrid = false;
+      if (lo <= hi) {
+        st.low = st.any ? std::min<double>(st.low, lo) : lo;
+        st.high = st.any ? std::max<double>(st.high, hi) : hi;
         st.any = true;
-        if (st.onGrid && st.gain != 0) {
+      }
+      if (st.onGrid && st.gain != 0) {
+        for (unsigned int i = 0; i < rate; ++i) {
+          const double v = in[i];
+          if (!std::isfinite(v)) continue;
           const double k = (v - st.offset) / st.gain;
           // Float values of k x gain: a relative error of about 1e-7 of k.
-          if (std::fabs(k - std::round(k)) > 1e-3 + std::fabs(k) * 1e-6) st.onGrid = false;
+          if (std::fabs(k - std::round(k)) > 1e-3 + std::fabs(k) * 1e-6) {
+            st.onGrid = false;
+            break;
+          }
         }
       }
     }
@@ -223,13 +238,33 @@ void EDFFileInfoType::Writer::Finish(std::vector<std::string>* dropped) {
       break;
     }
     unsigned char* o = bytes.data();
-    for (size_t s = 0; s < sensors; ++s) {
-      for (unsigned int i = 0; i < rate; ++i, o += 2) {
-        const double d = std::round((record[s * rate + i] - physMin[s]) / step[s]) + low[s];
+    const unsigned int n = rate;
+    for (size_t s = 0; s < sensors; ++s, o += 2 * static_cast<size_t>(n)) {
+      // Locals: the byte stores below could otherwise be taken to change them.
+      float const* in = record.data() + s * n;
+      const double a = physMin[s], by = step[s], inverse = 1.0 / step[s], lo = low[s], hi = high[s];
+      for (unsigned int i = 0; i < n; ++i) {
+        const double q = (in[i] - a) * inverse;
+        // Rounded half away from zero, as std::round of the quotient. The
+        // product is within a millionth of the quotient; only a value that
+        // close to a half is divided to decide its side.
+        double r;
+        if (std::fabs(q) < 1e9) {
+          const long long t = static_cast<long long>(q);
+          const double f = q - static_cast<double>(t);
+          if (std::fabs(std::fabs(f) - 0.5) > 1e-6)
+            r = static_cast<double>(t + (f > 0.5) - (f < -0.5));
+          else
+            r = std::round((in[i] - a) / by);
+        } else {
+          r = std::round((in[i] - a) / by);
+        }
+        const double d = r + lo;
         // NaN stores 0; beyond the range, its ends.
-        const int16_t v = std::isnan(d) ? 0 : static_cast<int16_t>(std::clamp(d, low[s], high[s]));
-        o[0] = static_cast<unsigned char>(static_cast<uint16_t>(v) & 0xFF);
-        o[1] = static_cast<unsigned char>(static_cast<uint16_t>(v) >> 8);
+        const uint16_t v =
+            static_cast<uint16_t>(std::isnan(d) ? int16_t(0) : static_cast<int16_t>(std::clamp(d, lo, hi)));
+        const unsigned char le[2] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>(v >> 8)};
+        std::memcpy(o + 2 * static_cast<size_t>(i), le, 2);
       }
     }
     if (plus) {

@@ -13,6 +13,8 @@ class Random {
  public:
   explicit Random(std::uint32_t seed = 1) : m_state(seed) {}
   void Seed(std::uint32_t seed) { m_state = seed; }
+  // The present state: seeding with it repeats the draws from here on.
+  std::uint32_t State() const { return m_state; }
   int Next() {
     m_state = m_state * 214013u + 2531011u;
     return static_cast<int>((m_state >> 16) & 0x7fffu);

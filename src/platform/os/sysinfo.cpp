@@ -65,4 +65,16 @@ std::string CpuModel() {
 
 long CpuCount() { return sysconf(_SC_NPROCESSORS_ONLN); }
 
+unsigned long long AvailableMemoryBytes() {
+  std::ifstream info("/proc/meminfo");
+  std::string key;
+  unsigned long long kib = 0;
+  std::string unit;
+  while (info >> key >> kib) {
+    std::getline(info, unit);
+    if (key == "MemAvailable:") return kib * 1024ULL;
+  }
+  return 0;
+}
+
 }  // namespace platform

@@ -19,5 +19,8 @@ std::string UserName();
 // "model name" of /proc/cpuinfo, possibly empty.
 std::string CpuModel();
 long CpuCount();
+// The memory the kernel reports available for new allocations (MemAvailable
+// of /proc/meminfo), in bytes; 0 when it cannot be read.
+unsigned long long AvailableMemoryBytes();
 
 }  // namespace platform

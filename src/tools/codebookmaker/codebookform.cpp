@@ -2,7 +2,6 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,33 +16,21 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "syscore/filepath.h"
 #include "tools/common/jobrunner.h"
 #include "tools/common/messages.h"
 #include "tools/common/numbertext.h"
 #include "tools/common/versionlabel.h"
 #include "tools/speller/codingtexts.h"
+#include "tools/speller/toolwidgets.h"
 
 namespace codebookmaker {
 
+using speller::Q;
+using speller::SetCell;
+
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string F(double v, int p, int d) { return toolkit::FloatToStrF(v, toolkit::NumberFormat::Fixed, p, d); }
-
-QLineEdit* Box(QWidget* parent, const char* name, int width = 0) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setReadOnly(true);
-  if (width > 0) e->setMaximumWidth(width);
-  return e;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  return b;
-}
 
 QTableWidget* Grid(QWidget* parent, const char* name, const QStringList& header) {
   auto* g = new QTableWidget(0, static_cast<int>(header.size()), parent);
@@ -54,20 +41,6 @@ QTableWidget* Grid(QWidget* parent, const char* name, const QStringList& header)
   g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   return g;
-}
-
-void SetCell(QTableWidget* grid, int row, int col, const std::string& text) {
-  auto* item = grid->item(row, col);
-  if (!item) {
-    item = new QTableWidgetItem;
-    grid->setItem(row, col, item);
-  }
-  item->setText(Q(text));
-}
-
-std::string RodiFolder() {
-  QexAppFolder folder("Rodi");
-  return folder.GetFolder();
 }
 
 constexpr const char* kGenerateError = "An Error occurred while generating the Encoding";
@@ -81,38 +54,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
   // The two alphabets side by side.
   auto* alphabets = new QHBoxLayout;
-  auto* gbSSA = new QGroupBox("Semantic Alphabet (SA)", this);
-  {
-    auto* g = new QGridLayout(gbSSA);
-    BtnLoadSSA = Button(gbSSA, "BtnLoadSSA", "Load ...");
-    ebSSA = Box(gbSSA, "ebSSA");
-    ebSSASize = Box(gbSSA, "ebSSASize", 60);
-    g->addWidget(BtnLoadSSA, 0, 0);
-    g->addWidget(new QLabel("Size", gbSSA), 0, 1, Qt::AlignRight);
-    g->addWidget(ebSSASize, 0, 2);
-    g->addWidget(ebSSA, 1, 0, 1, 3);
-    g->setRowStretch(2, 1);
-  }
-  auto* gbLSA = new QGroupBox("Logical Alphabet (LA)", this);
-  {
-    auto* g = new QGridLayout(gbLSA);
-    BtnLoadLSA = Button(gbLSA, "BtnLoadLSA", "Load ....");
-    ebLSA = Box(gbLSA, "ebLSA");
-    ebLSASize = Box(gbLSA, "ebLSASize", 60);
-    Button1 = Button(gbLSA, "Button1", "NONE");
-    lbUndoLSA = new QListWidget(gbLSA);
-    lbUndoLSA->setObjectName("lbUndoLSA");
-    lbUndoLSA->setFlow(QListView::TopToBottom);
-    lbUndoLSA->setWrapping(true);
-    lbUndoLSA->setMaximumHeight(70);
-    g->addWidget(BtnLoadLSA, 0, 0);
-    g->addWidget(new QLabel("Size", gbLSA), 0, 1, Qt::AlignRight);
-    g->addWidget(ebLSASize, 0, 2);
-    g->addWidget(ebLSA, 1, 0, 1, 3);
-    g->addWidget(new QLabel("Undo symbol", gbLSA), 2, 0);
-    g->addWidget(Button1, 2, 2);
-    g->addWidget(lbUndoLSA, 3, 0, 1, 3);
-  }
+  speller::AlphabetBoxes semantic, logical;
+  auto* gbSSA = speller::MakeAlphabetGroup(this, false, semantic);
+  auto* gbLSA = speller::MakeAlphabetGroup(this, true, logical);
+  BtnLoadSSA = semantic.load, ebSSA = semantic.line, ebSSASize = semantic.size;
+  BtnLoadLSA = logical.load, ebLSA = logical.line, ebLSASize = logical.size;
+  Button1 = logical.none, lbUndoLSA = logical.undo;
   alphabets->addWidget(gbSSA);
   alphabets->addWidget(gbLSA);
   layout->addLayout(alphabets);
@@ -126,19 +73,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   lbEncodingGenerators->setObjectName("lbEncodingGenerators");
   right->addWidget(lbEncodingGenerators);
   auto* buttons = new QHBoxLayout;
-  BitBtnGenerate = Button(this, "BitBtnGenerate", "Generate");
-  BitBtnEdit = Button(this, "BitBtnEdit", "Configure...");
+  BitBtnGenerate = speller::MakeButton(this, "BitBtnGenerate", "Generate");
+  BitBtnEdit = speller::MakeButton(this, "BitBtnEdit", "Configure...");
   BitBtnGenerate->setEnabled(false);
   BitBtnEdit->setEnabled(false);
   buttons->addWidget(BitBtnGenerate);
   buttons->addWidget(BitBtnEdit);
   right->addLayout(buttons);
   auto* figures = new QGridLayout;
-  ebMinLength = Box(this, "ebMinLength");
-  ebMaxLength = Box(this, "ebMaxLength");
-  ebMeanLength = Box(this, "ebMeanLength");
-  ebCodeEfficiency = Box(this, "ebCodeEfficiency");
-  ebEntropy = Box(this, "ebEntropy");
+  ebMinLength = speller::ReadOnlyBox(this, "ebMinLength");
+  ebMaxLength = speller::ReadOnlyBox(this, "ebMaxLength");
+  ebMeanLength = speller::ReadOnlyBox(this, "ebMeanLength");
+  ebCodeEfficiency = speller::ReadOnlyBox(this, "ebCodeEfficiency");
+  ebEntropy = speller::ReadOnlyBox(this, "ebEntropy");
   const std::pair<const char*, QLineEdit*> rows[] = {{"Min Codeword Length", ebMinLength},
                                                      {"Max Codeword Length", ebMaxLength},
                                                      {"Mean Codeword Length", ebMeanLength},
@@ -173,14 +120,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   usage->addWidget(Chart1, 1);
   layout->addLayout(usage, 2);
 
-  auto* bottom = new QHBoxLayout;
-  BitBtnSave = Button(this, "BitBtnSave", "Save");
-  BitBtnClose = Button(this, "BitBtnClose", "Close");
-  lblVersion = toolkit::MakeVersionLabel(this);
-  bottom->addWidget(BitBtnSave);
-  bottom->addWidget(BitBtnClose);
-  bottom->addStretch();
-  bottom->addWidget(lblVersion);
+  QHBoxLayout* bottom = speller::MakeBottomBar(this, BitBtnClose, lblVersion);
+  BitBtnSave = speller::MakeButton(this, "BitBtnSave", "Save");
+  bottom->insertWidget(0, BitBtnSave);
   layout->addLayout(bottom);
 
   connect(BtnLoadSSA, &QPushButton::clicked, this, [this] { BtnLoadSSAClick(); });
@@ -194,7 +136,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(BitBtnEdit, &QPushButton::clicked, this, [this] { BitBtnEditClick(); });
   connect(BitBtnGenerate, &QPushButton::clicked, this, [this] { BitBtnGenerateClick(); });
   connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
-  connect(BitBtnClose, &QPushButton::clicked, this, &QWidget::close);
   connect(sgCoding, &QTableWidget::currentCellChanged, this,
           [this](int, int col) { sgCodingSelectCell(col); });
   connect(sgLSA, &QTableWidget::currentCellChanged, this, [this](int, int col) { sgCodingSelectCell(col); });
@@ -246,17 +187,19 @@ bool TForm1::SelectGenerator(const std::string& name) {
 void TForm1::UpdateButtons() { BitBtnGenerate->setEnabled(m_encoder.CanGenerateEncoding()); }
 
 void TForm1::BtnLoadSSAClick() {
-  const QString path =
-      QFileDialog::getOpenFileName(this, "Load Semantic Alphabet", Q(RodiFolder()),
-                                   "Semantic Alphabet File (*.abs);;Alphabet File (*.ab*);;All Files (*)");
-  if (!path.isEmpty()) LoadSSA(path.toStdString());
+  std::string path;
+  if (speller::ChooseOpenFile(this, "Load Semantic Alphabet",
+                              {"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"},
+                              path))
+    LoadSSA(path);
 }
 
 void TForm1::BtnLoadLSAClick() {
-  const QString path =
-      QFileDialog::getOpenFileName(this, "Load Logical Alphabet", Q(RodiFolder()),
-                                   "Logical Alphabet File (*.abl);;Alphabet File (*.ab*);;All Files (*)");
-  if (!path.isEmpty()) LoadLSA(path.toStdString());
+  std::string path;
+  if (speller::ChooseOpenFile(this, "Load Logical Alphabet",
+                              {"Logical Alphabet File (*.abl)", "Alphabet File (*.ab*)", "All Files (*)"},
+                              path))
+    LoadLSA(path);
 }
 
 void TForm1::LoadSSA(const std::string& path) {
@@ -289,15 +232,6 @@ void TForm1::UpdateSSA() {
   FillGeneratorsList();
 }
 
-void TForm1::FillUndoList() {
-  lbUndoLSA->clear();
-  const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
-  if (!lsa) return;
-  for (const auto& s : *lsa) lbUndoLSA->addItem(Q(speller::ShownText(s.get())));
-  const int undo = m_encoder.GetUndoIndex();
-  if (undo >= 0 && undo < lbUndoLSA->count()) lbUndoLSA->setCurrentRow(undo);
-}
-
 void TForm1::UpdateLSA() {
   const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
   const int size = lsa ? static_cast<int>(lsa->size()) : 0;
@@ -307,7 +241,7 @@ void TForm1::UpdateLSA() {
   sgLSA->setRowCount(static_cast<int>(coding.size()));
   // A newly read alphabet has no undo symbol; the list starts without a selection.
   m_encoder.SetUndo(nullptr);
-  FillUndoList();
+  speller::FillUndoList(lbUndoLSA, m_encoder);
   for (int i = 0; i < static_cast<int>(coding.size()); ++i)
     SetCell(sgLSA, i, 0, speller::ShownText(coding[i]));
   ebLSA->setText(lsa ? Q(speller::AlphabetLine(*lsa)) : QString());
@@ -315,9 +249,7 @@ void TForm1::UpdateLSA() {
 }
 
 void TForm1::lbUndoLSAClick() {
-  const QListWidgetItem* item = lbUndoLSA->currentItem();
-  const int row = item && item->isSelected() ? lbUndoLSA->row(item) : -1;
-  m_encoder.SetUndo(row >= 0 && m_encoder.GetLSA() ? m_encoder.GetLSA()->GetSymbol(row) : nullptr);
+  m_encoder.SetUndo(speller::SelectedUndo(lbUndoLSA, m_encoder));
   UpdateButtons();
 }
 
@@ -356,9 +288,7 @@ int TForm1::RunGenerator(Vx::CodingGenerator& generator) {
 }
 
 void TForm1::BitBtnGenerateClick() {
-  if (const QListWidgetItem* item = lbUndoLSA->currentItem();
-      item && item->isSelected() && m_encoder.GetLSA())
-    m_encoder.SetUndo(m_encoder.GetLSA()->GetSymbol(lbUndoLSA->row(item)));
+  if (const Vx::VxSymbol* undo = speller::SelectedUndo(lbUndoLSA, m_encoder)) m_encoder.SetUndo(undo);
   Vx::CodingGenerator* generator = GetCurrentGenerator();
   if (!m_encoder.CanGenerateEncoding() || !generator) return;
   const int rc = RunGenerator(*generator);
@@ -384,7 +314,7 @@ void TForm1::ShowCoding() {
     SetCell(sgCoding, i, 2, speller::CodewordText(word));
     SetCell(sgCoding, i, 3, std::to_string(word.size()));
   }
-  FillUndoList();
+  speller::FillUndoList(lbUndoLSA, m_encoder);
   Series1->clear();
   BitBtnGetMetricsClick();
 
@@ -427,11 +357,10 @@ bool TForm1::SaveEncoder(const std::string& path) {
 }
 
 void TForm1::BitBtnSaveClick() {
-  QFileDialog dialog(this, "Save Encoding", Q(RodiFolder()), "Encoding File (*.enc);;All Files (*)");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix("enc");
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    SaveEncoder(dialog.selectedFiles().first().toStdString());
+  std::string path;
+  if (speller::ChooseSaveFile(this, "Save Encoding", {"Encoding File (*.enc)", "All Files (*)"}, "enc", "",
+                              path))
+    SaveEncoder(path);
 }
 
 void TForm1::sgCodingSelectCell(int column) {

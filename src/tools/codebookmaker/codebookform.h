@@ -64,7 +64,6 @@ class TForm1 : public QWidget {
  private:
   void UpdateSSA();
   void UpdateLSA();
-  void FillUndoList();
   void CreateGenerators();
   void FillGeneratorsList();
   void UpdateButtons();

@@ -47,15 +47,26 @@ void OnUiThread(const std::function<void()>& f) {
   QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
 }
 
-void LowerCurrentThreadPriority() {
+namespace {
+
+void NiceCurrentThread(int nice) {
   // On Linux the nice value belongs to the thread: raise it for this one only.
   const auto tid = static_cast<id_t>(syscall(SYS_gettid));
   const int now = getpriority(PRIO_PROCESS, tid);
-  setpriority(PRIO_PROCESS, tid, std::max(now, 10));
+  if (nice > now) setpriority(PRIO_PROCESS, tid, nice);
 }
+
+}  // namespace
+
+void LowerCurrentThreadPriority() { NiceCurrentThread(10); }
 
 int RunJob(QWidget* owner, const char* caption, const std::function<int(JobContext&)>& job,
            const LineSink& lines) {
+  return RunJobAtNice(owner, caption, job, lines, 10);
+}
+
+int RunJobAtNice(QWidget* owner, const char* caption, const std::function<int(JobContext&)>& job,
+                 const LineSink& lines, int nice) {
   JobContext context;
   // Lines travel as queued calls to an object of the user-interface thread.
   auto relay = std::make_unique<QObject>();
@@ -68,7 +79,7 @@ int RunJob(QWidget* owner, const char* caption, const std::function<int(JobConte
 
   int result = -1;
   QThread* worker = QThread::create([&] {
-    LowerCurrentThreadPriority();
+    NiceCurrentThread(nice);
     try {
       result = job(context);
     } catch (const std::exception& e) {
@@ -91,7 +102,7 @@ int RunJob(QWidget* owner, const char* caption, const std::function<int(JobConte
     progress.UpdateProgress(context.m_done.load(), context.m_total.load());
     if (progress.HasUserCancelled() && !context.StopRequested()) context.RequestStop();
   });
-  worker->start(QThread::LowPriority);
+  worker->start(nice > 0 ? QThread::LowPriority : QThread::InheritPriority);
   poll.start();
   if (!worker->isFinished()) loop.exec();
   worker->wait();

@@ -45,7 +45,7 @@ class JobContext {
   ClassifierProgress* Reporter() { return &m_reporter; }
 
  private:
-  friend int RunJob(QWidget*, const char*, const std::function<int(JobContext&)>&, const LineSink&);
+  friend int RunJobAtNice(QWidget*, const char*, const std::function<int(JobContext&)>&, const LineSink&, int);
   std::atomic<bool> m_stop{false};
   std::atomic<unsigned long> m_done{0};
   std::atomic<unsigned long> m_total{0};
@@ -59,6 +59,12 @@ class JobContext {
 // the call returns.
 int RunJob(QWidget* owner, const char* caption, const std::function<int(JobContext&)>& job,
            const LineSink& lines = {});
+
+// RunJob with the worker at the given nice value (0 normal, 10 lowered, 19
+// idle); a value below the thread's own leaves it as it is, since an
+// ordinary user cannot raise a priority.
+int RunJobAtNice(QWidget* owner, const char* caption, const std::function<int(JobContext&)>& job,
+                 const LineSink& lines, int nice);
 
 // Runs f on the user-interface thread and waits for it: at once when called
 // there (or without an application), else as a blocking call from a job's

@@ -69,6 +69,16 @@ std::uint64_t UniformDraw(std::uint64_t m) { return UniformDraw(m, platform::Glo
 
 std::uint64_t UniformDraw(std::uint64_t m, platform::Random& random) {
   if (m <= 1) return 0;
+  if (m <= 32768) {
+    // One 15-bit draw suffices (the mask is 32767): the same steps in 32 bits.
+    const auto mm = static_cast<std::uint32_t>(m);
+    const std::uint32_t limit = 32767u / mm;
+    const bool whole = 32767u % mm == mm - 1;
+    for (;;) {
+      const auto b = static_cast<std::uint32_t>(random.Next());
+      if (b / mm < limit || whole) return b % mm;
+    }
+  }
   for (;;) {
     std::uint64_t value = 0, mask = 0;
     do {

@@ -9,21 +9,9 @@
 
 #include "tools/common/numbertext.h"
 #include "tools/speller/codingtexts.h"
+#include "tools/speller/toolwidgets.h"
 
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-void SetCell(QTableWidget* grid, int row, int col, const std::string& text) {
-  auto* item = grid->item(row, col);
-  if (!item) {
-    item = new QTableWidgetItem;
-    grid->setItem(row, col, item);
-  }
-  item->setText(Q(text));
-}
-
-}  // namespace
+using speller::Q;
 
 TFormManualEncoder::TFormManualEncoder(QWidget* owner, Vx::TEncoder* encoder)
     : QDialog(owner), m_encoder(encoder) {
@@ -99,12 +87,12 @@ void TFormManualEncoder::Fill() {
     for (int i = 0; i < static_cast<int>(ssa->size()); ++i) {
       const auto* s = static_cast<const Vx::VxSemanticSymbol*>(ssa->GetSymbol(i));
       m_rows.push_back(s);
-      SetCell(sgCoding, i, 0, speller::ShownText(s));
-      SetCell(sgCoding, i, 1,
-              toolkit::FloatToStrF(ssa->GetProb(s) * 100.0, toolkit::NumberFormat::Fixed, 7, 4));
+      speller::SetCell(sgCoding, i, 0, speller::ShownText(s));
+      speller::SetCell(sgCoding, i, 1,
+                       toolkit::FloatToStrF(ssa->GetProb(s) * 100.0, toolkit::NumberFormat::Fixed, 7, 4));
       const Vx::LogicalSequence word = encodes ? m_encoder->EncodeOne(s, false) : Vx::LogicalSequence();
-      SetCell(sgCoding, i, 2, encodes ? speller::CodewordText(word) : std::string());
-      SetCell(sgCoding, i, 3, encodes ? std::to_string(word.size()) : std::string());
+      speller::SetCell(sgCoding, i, 2, encodes ? speller::CodewordText(word) : std::string());
+      speller::SetCell(sgCoding, i, 3, encodes ? std::to_string(word.size()) : std::string());
     }
   }
   UpdateButtons();
@@ -141,8 +129,8 @@ void TFormManualEncoder::Refresh() {
   // an empty codeword, which is also what OK hands over for them.
   for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
     const Vx::LogicalSequence& word = m_coding[m_rows[r]];
-    SetCell(sgCoding, r, 2, speller::CodewordText(word, " "));
-    SetCell(sgCoding, r, 3, std::to_string(word.size()));
+    speller::SetCell(sgCoding, r, 2, speller::CodewordText(word, " "));
+    speller::SetCell(sgCoding, r, 3, std::to_string(word.size()));
   }
 }
 

@@ -5,24 +5,84 @@
 // the shared speller data folder ("Rodi").
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "platform/vxengine/corrector.h"
+#include "tools/speller/folderscan.h"
 
+class QAbstractItemModel;
 class QBoxLayout;
 class QButtonGroup;
 class QDialog;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
+class QTableView;
+class QTableWidget;
+class QTextEdit;
 class QTreeWidget;
-class QWidget;
 
 namespace speller {
 
+// A tool window that does its set-up at the first activation (listing the
+// working folder once) and knows when it is closing.
+class ToolForm : public QWidget {
+ public:
+  using QWidget::QWidget;
+  // Every activation; FirstActivation() tells the first.
+  virtual void FormActivate() = 0;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool FirstActivation();
+  bool m_closing = false;
+
+ private:
+  bool m_activated = false;
+};
+
+// "Close" (closes the form) on the left, the version label on the right.
+QHBoxLayout* MakeBottomBar(QWidget* form, QPushButton*& close, QLabel*& version);
+// The searches' result table over a model: whole rows, a click on a column header sorts by it.
+QTableView* MakeResultsView(QWidget* parent, QAbstractItemModel* model);
+// A plain-text field for logical-symbol sequences, with both scroll bars.
+QTextEdit* MakeSequenceEdit(QWidget* parent, const char* name, bool readOnly);
+// Sets a grid cell's text, making the cell when missing.
+void SetCell(QTableWidget* grid, int row, int col, const std::string& text);
+
+// An alphabet's group: "Load ...", the alphabet line and its size; for the
+// logical alphabet also the undo list with "NONE".
+struct AlphabetBoxes {
+  QPushButton* load = nullptr;
+  QLineEdit* line = nullptr;
+  QLineEdit* size = nullptr;
+  QPushButton* none = nullptr;
+  QListWidget* undo = nullptr;
+};
+QGroupBox* MakeAlphabetGroup(QWidget* parent, bool logical, AlphabetBoxes& boxes);
+// The undo list refilled with the alphabet's shown texts, the undo symbol
+// selected (none when the encoder has none).
+void FillUndoList(QListWidget* list, const Vx::TEncoder& encoder);
+// The symbol at the list's selected row, or null.
+const Vx::VxSymbol* SelectedUndo(const QListWidget* list, const Vx::TEncoder& encoder);
+
+// The boards' encoder group: "Load Encoding File....", its description,
+// "View Encoding..." and both alphabets as "name : [a b ]" with their sizes.
+struct EncoderBoxes {
+  QPushButton* load = nullptr;
+  QPushButton* view = nullptr;
+  QLineEdit* file = nullptr;
+  QLineEdit *lsa = nullptr, *lsaSize = nullptr, *ssa = nullptr, *ssaSize = nullptr;
+};
+QGroupBox* MakeEncoderGroup(QWidget* parent, const char* caption, EncoderBoxes& boxes);
+void ShowEncoder(const Vx::TEncoder& encoder, const EncoderBoxes& boxes);
 QPushButton* NamedButton(QWidget* parent, const char* caption, const char* name, bool enabled = true);
 inline QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
   return NamedButton(parent, caption, name);
@@ -47,6 +107,15 @@ QTreeWidget* MakeReportList(QWidget* parent, const char* name, const QStringList
 QGroupBox* MakeCorrectionGroup(QWidget* parent, QButtonGroup*& buttons);
 // A smart corrector for item 1 of the group, else a standard one.
 std::unique_ptr<Vx::ErrorCorrector> MakeCorrector(const QButtonGroup* buttons);
+// The searches' matrix list: "Name", "FileName", "LSA ", "Error %", "Abst %"
+// (shares with two decimals, left empty for a matrix without trials); each
+// item keeps its matrix's number.
+QTreeWidget* MakeMatrixList(QWidget* parent);
+// The searches' "Confusion Matrix" group: that list and its "View..." button.
+QGroupBox* MakeMatrixGroup(QWidget* parent, QTreeWidget*& list, QPushButton*& view);
+void ListMatrices(QTreeWidget* list, const std::vector<Loaded<Vx::ConfusionMatrix>>& matrices);
+// The number kept by the first selected item, or -1.
+int SelectedNumber(const QTreeWidget* list);
 // The speller tools' working folder: the shared data folder "Rodi".
 std::string WorkingFolder();
 QString Q(const std::string& s);

@@ -1,7 +1,6 @@
 #include "tools/spellerpad/spellerpadform.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,17 +24,6 @@ using speller::Q;
 
 namespace {
 
-QTextEdit* Rich(QWidget* parent, const char* name, bool readOnly) {
-  auto* e = new QTextEdit(parent);
-  e->setObjectName(name);
-  e->setAcceptRichText(false);
-  e->setReadOnly(readOnly);
-  e->setLineWrapMode(QTextEdit::NoWrap);
-  e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  return e;
-}
-
 std::string Texts(const Vx::LogicalSequence& seq) {
   std::string out;
   for (const auto* l : seq)
@@ -50,31 +38,12 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   resize(900, 760);
   auto* layout = new QVBoxLayout(this);
 
-  auto* gbEncoding = new QGroupBox("Alphabet Encoding Strategy (Logical -> Semantic)", this);
-  {
-    auto* g = new QGridLayout(gbEncoding);
-    BtnLoadEncoder = speller::MakeButton(gbEncoding, "BtnLoadEncoder", "Load Encoding File....");
-    ebLoadEncodingFile = speller::ReadOnlyBox(gbEncoding, "ebLoadEncodingFile");
-    BitBtnEncodingView = speller::MakeButton(gbEncoding, "BitBtnEncodingView", "View Encoding...");
-    g->addWidget(BtnLoadEncoder, 0, 0);
-    g->addWidget(ebLoadEncodingFile, 0, 1, 1, 3);
-    g->addWidget(BitBtnEncodingView, 0, 4);
-    auto* gbLSA = new QGroupBox("Logical Alphabet (LA)", gbEncoding);
-    auto* gbSSA = new QGroupBox("Semantic Alphabet (SA)", gbEncoding);
-    ebLSA = speller::ReadOnlyBox(gbLSA, "ebLSA");
-    ebLSASize = speller::ReadOnlyBox(gbLSA, "ebLSASize", 60);
-    ebSSA = speller::ReadOnlyBox(gbSSA, "ebSSA");
-    ebSSASize = speller::ReadOnlyBox(gbSSA, "ebSSASize", 60);
-    for (auto [box, line, size] :
-         {std::tuple{gbLSA, ebLSA, ebLSASize}, std::tuple{gbSSA, ebSSA, ebSSASize}}) {
-      auto* h = new QHBoxLayout(box);
-      h->addWidget(line, 1);
-      h->addWidget(new QLabel("Size", box));
-      h->addWidget(size);
-    }
-    g->addWidget(gbLSA, 1, 0, 1, 2);
-    g->addWidget(gbSSA, 1, 2, 1, 3);
-  }
+  speller::EncoderBoxes encoder;
+  auto* gbEncoding =
+      speller::MakeEncoderGroup(this, "Alphabet Encoding Strategy (Logical -> Semantic)", encoder);
+  BtnLoadEncoder = encoder.load, BitBtnEncodingView = encoder.view, ebLoadEncodingFile = encoder.file;
+  ebLSA = encoder.lsa, ebLSASize = encoder.lsaSize, ebSSA = encoder.ssa, ebSSASize = encoder.ssaSize;
+  m_encoderBoxes = encoder;
   layout->addWidget(gbEncoding);
 
   auto* gbError = new QGroupBox("A priori Logical Alphabet Extended Confusion Matrix", this);
@@ -96,9 +65,9 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     Memo1 = new QPlainTextEdit(GroupBox1);
     Memo1->setObjectName("Memo1");
     ebDecodedSize = speller::ReadOnlyBox(GroupBox1, "ebDecodedSize", 80);
-    reEncodedDirty = Rich(GroupBox1, "reEncodedDirty", false);
+    reEncodedDirty = speller::MakeSequenceEdit(GroupBox1, "reEncodedDirty", false);
     ebEncodedDirtySize = speller::ReadOnlyBox(GroupBox1, "ebEncodedDirtySize", 80);
-    reEncodedClean = Rich(GroupBox1, "reEncodedClean", true);
+    reEncodedClean = speller::MakeSequenceEdit(GroupBox1, "reEncodedClean", true);
     ebEncodedCleanSize = speller::ReadOnlyBox(GroupBox1, "ebEncodedCleanSize", 80);
     BtnEncode = speller::MakeButton(GroupBox1, "BtnEncode", "Encode >>");
     BtnDecode = speller::MakeButton(GroupBox1, "BtnDecode", "<< Decode");
@@ -133,24 +102,18 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   }
   layout->addWidget(GroupBox1, 1);
 
-  auto* bottom = new QHBoxLayout;
-  BitBtn2 = speller::MakeButton(this, "BitBtn2", "Close");
-  lblVersion = toolkit::MakeVersionLabel(this);
-  bottom->addWidget(BitBtn2);
-  bottom->addStretch();
-  bottom->addWidget(lblVersion);
-  layout->addLayout(bottom);
+  layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   connect(BtnLoadEncoder, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, "Load Encoding File", Q(speller::WorkingFolder()),
-                                                      "Encoding File (*.enc);;All Files (*)");
-    if (!path.isEmpty()) LoadEncoder(path.toStdString());
+    std::string path;
+    if (speller::ChooseOpenFile(this, "Load Encoding File", {"Encoding File (*.enc)", "All Files (*)"}, path))
+      LoadEncoder(path);
   });
   connect(BtnLoadConfusionMatrix, &QPushButton::clicked, this, [this] {
-    const QString path =
-        QFileDialog::getOpenFileName(this, "Load Confusion Matrix File", Q(speller::WorkingFolder()),
-                                     "Confusion Matrix File (*.cm);;All Files (*)");
-    if (!path.isEmpty()) LoadMatrix(path.toStdString());
+    std::string path;
+    if (speller::ChooseOpenFile(this, "Load Confusion Matrix File",
+                                {"Confusion Matrix File (*.cm)", "All Files (*)"}, path))
+      LoadMatrix(path);
   });
   connect(BitBtnEncodingView, &QPushButton::clicked, this, [this] {
     TFormCoding view(this, &m_encoder);
@@ -163,7 +126,6 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   connect(BtnEncode, &QPushButton::clicked, this, [this] { BtnEncodeClick(); });
   connect(BtnDecode, &QPushButton::clicked, this, [this] { BtnDecodeClick(); });
   connect(BtnClean, &QPushButton::clicked, this, [this] { BtnCleanClick(); });
-  connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
   m_control.SetEncoder(&m_encoder);
   m_control.SetConfusionMatrix(&m_matrix);
   UpdateButtons();
@@ -182,15 +144,9 @@ void TMainForm::UpdateButtons() {
 
 void TMainForm::LoadEncoder(const std::string& path) {
   m_encoder.Read(path.c_str());
-  ebLoadEncodingFile->setText(Q(speller::EncoderDescription(m_encoder)));
+  speller::ShowEncoder(m_encoder, m_encoderBoxes);
   m_control.SetEncoder(&m_encoder);
   UpdateButtons();
-  const Vx::VxSemanticAlphabet* ssa = m_encoder.GetSSA();
-  const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
-  ebSSASize->setText(QString::number(ssa ? ssa->size() : 0));
-  ebSSA->setText(ssa ? Q(speller::AlphabetList(*ssa, true)) : QString());
-  ebLSASize->setText(QString::number(lsa ? lsa->size() : 0));
-  ebLSA->setText(lsa ? Q(speller::AlphabetList(*lsa, false)) : QString());
 }
 
 void TMainForm::LoadMatrix(const std::string& path) {

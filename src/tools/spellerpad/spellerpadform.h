@@ -9,6 +9,7 @@
 #include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/encoder.h"
 #include "tools/speller/simulation.h"
+#include "tools/speller/toolwidgets.h"
 
 class QCheckBox;
 class QLabel;
@@ -46,6 +47,7 @@ class TMainForm : public QWidget {
  private:
   Vx::LogicalSequence TypedSequence() const;
 
+  speller::EncoderBoxes m_encoderBoxes;
   Vx::TEncoder m_encoder{"Encoder"};
   Vx::ConfusionMatrix m_matrix;
   Vx::VxControlInterface m_control;

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -69,7 +68,7 @@ std::vector<const T*> Selected(QTreeWidget* list, const std::vector<speller::Loa
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent, std::string folder) : QWidget(parent), m_folder(std::move(folder)) {
+TMainForm::TMainForm(QWidget* parent, std::string folder) : ToolForm(parent), m_folder(std::move(folder)) {
   setWindowTitle("Vx++ Toy: SpellerReplay ");
   resize(900, 720);
   auto* layout = new QVBoxLayout(this);
@@ -131,25 +130,18 @@ TMainForm::TMainForm(QWidget* parent, std::string folder) : QWidget(parent), m_f
   }
   layout->addWidget(GroupBox1);
 
-  auto* bottom = new QHBoxLayout;
-  BitBtn2 = speller::MakeButton(this, "BitBtn2", "Close");
-  lblVersion = toolkit::MakeVersionLabel(this);
-  bottom->addWidget(BitBtn2);
-  bottom->addStretch();
-  bottom->addWidget(lblVersion);
-  layout->addLayout(bottom);
+  layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   connect(BtnLoadInputFile, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, "Load Input File", Q(m_folder),
-                                                      "Text File (*.txt);;All Files (*)");
-    if (!path.isEmpty()) SetInputFile(path.toStdString());
+    std::string path;
+    if (speller::ChooseOpenFile(this, "Load Input File", {"Text File (*.txt)", "All Files (*)"}, path))
+      SetInputFile(path);
   });
   connect(cbGenerateSequence, &QCheckBox::clicked, this, [this] { cbGenerateSequenceClick(); });
   connect(rgErrorCorrection, &QButtonGroup::idClicked, this, [this] { rgErrorCorrectionClick(); });
   connect(BitBtnEncodingView, &QPushButton::clicked, this, [this] { BitBtnEncodingViewClick(); });
   connect(BitBtnConfusionMatView, &QPushButton::clicked, this, [this] { BitBtnConfusionMatViewClick(); });
   connect(BitBtnSimulate, &QPushButton::clicked, this, [this] { BitBtnSimulateClick(); });
-  connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
   connect(lvEncoders, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
   connect(lvConfusionMat, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
   if (m_folder.empty()) m_folder = speller::WorkingFolder();
@@ -159,16 +151,10 @@ TMainForm::TMainForm(QWidget* parent, std::string folder) : QWidget(parent), m_f
 
 TMainForm::~TMainForm() { m_control.SetErrorCorrector(nullptr); }
 
-void TMainForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  FormActivate();
-}
-
 void TMainForm::FormActivate() {
   toolkit::RefreshVersionLabel(lblVersion);
   // The folder is listed once: each file appears once however often the window is activated.
-  if (!m_scanned) {
-    m_scanned = true;
+  if (FirstActivation()) {
     m_encoders = speller::ScanEncoders(m_folder);
     for (std::size_t i = 0; i < m_encoders.size(); ++i) {
       const Vx::TEncoder& e = *m_encoders[i].object;
@@ -267,12 +253,10 @@ ReplaySettings TMainForm::Settings() const {
 void TMainForm::BitBtnSimulateClick() {
   UpdateButtons();
   if (!BitBtnSimulate->isEnabled()) return;
-  QFileDialog dialog(this, "Save Report", Q(ProposedReportName()), "Text File (*.txt);;All Files (*)");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix("txt");
-  dialog.selectFile(Q(ProposedReportName()));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  Simulate(dialog.selectedFiles().first().toStdString());
+  std::string path;
+  if (speller::ChooseSaveFile(this, "Save Report", {"Text File (*.txt)", "All Files (*)"}, "txt",
+                              ProposedReportName(), path))
+    Simulate(path);
 }
 
 bool TMainForm::Simulate(const std::string& reportPath, const Vx::LongDraw& draw) {

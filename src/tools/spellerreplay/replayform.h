@@ -9,6 +9,7 @@
 #include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/corrector.h"
 #include "tools/speller/folderscan.h"
+#include "tools/speller/toolwidgets.h"
 #include "tools/spellerreplay/replay.h"
 
 class QButtonGroup;
@@ -21,7 +22,7 @@ class QTreeWidget;
 
 namespace spellerreplay {
 
-class TMainForm : public QWidget {
+class TMainForm : public speller::ToolForm {
   Q_OBJECT
  public:
   // folder: where the encoder and matrix files are (the shared "Rodi" folder when empty).
@@ -29,7 +30,7 @@ class TMainForm : public QWidget {
   ~TMainForm() override;
 
   // The first activation lists the folder's files; later ones change nothing.
-  void FormActivate();
+  void FormActivate() override;
   void SetInputFile(const std::string& path);
   void cbGenerateSequenceClick();
   void rgErrorCorrectionClick();
@@ -55,15 +56,11 @@ class TMainForm : public QWidget {
   QButtonGroup* rgErrorCorrection = nullptr;
   QLabel* lblVersion = nullptr;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   std::vector<const Vx::TEncoder*> SelectedEncoders() const;
   std::vector<const Vx::ConfusionMatrix*> SelectedMatrices() const;
 
   std::string m_folder;
-  bool m_scanned = false;
   std::string m_inputFile;
   std::vector<speller::Loaded<Vx::TEncoder>> m_encoders;
   std::vector<speller::Loaded<Vx::ConfusionMatrix>> m_matrices;

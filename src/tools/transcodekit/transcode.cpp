@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cfloat>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
@@ -267,10 +268,28 @@ int RangePass(FileInfo& source, XTimeList const& stretches, unsigned chunk,
   const int r = ForEachChunk(source, stretches, chunk, sensors, s, job, walk, [&](int, unsigned length) {
     for (SensorType const* c : sensors) {
       auto const& d = c->Signal();
-      auto& [lo, hi] = range[c];
-      for (unsigned i = 0; i < length && i < d.size(); ++i) {
-        lo = std::min<double>(lo, d[i]);
-        hi = std::max<double>(hi, d[i]);
+      std::pair<double, double>& lr = range[c];
+      const size_t n = std::min<size_t>(length, d.size());
+      if (n == 0) continue;
+      // Four running pairs, so that the comparisons do not wait on each
+      // other; a NaN takes part in none.
+      float const* x = &d[0];
+      float lo[4], hi[4];
+      std::fill(lo, lo + 4, std::numeric_limits<float>::infinity());
+      std::fill(hi, hi + 4, -std::numeric_limits<float>::infinity());
+      size_t i = 0;
+      for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k) {
+          lo[k] = x[i + k] < lo[k] ? x[i + k] : lo[k];
+          hi[k] = hi[k] < x[i + k] ? x[i + k] : hi[k];
+        }
+      for (; i < n; ++i) {
+        lo[0] = x[i] < lo[0] ? x[i] : lo[0];
+        hi[0] = hi[0] < x[i] ? x[i] : hi[0];
+      }
+      for (int k = 0; k < 4; ++k) {
+        lr.first = std::min<double>(lr.first, lo[k]);
+        lr.second = std::max<double>(lr.second, hi[k]);
       }
     }
     return 0;

@@ -1,6 +1,5 @@
 #include "tools/typingpad/typingpadform.h"
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,56 +20,25 @@ namespace typingpad {
 
 using speller::Q;
 
-namespace {
-
-QTextEdit* Rich(QWidget* parent, const char* name, bool readOnly) {
-  auto* e = new QTextEdit(parent);
-  e->setObjectName(name);
-  e->setAcceptRichText(false);
-  e->setReadOnly(readOnly);
-  e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  return e;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   setWindowTitle("Vx++ Toy: TypingPad");
   resize(860, 640);
   auto* layout = new QVBoxLayout(this);
-  auto* gbEncoding = new QGroupBox("Alphabet Encoding Strategy (Logical -:- Semantic)", this);
-  {
-    auto* g = new QGridLayout(gbEncoding);
-    BtnLoadEncoder = speller::MakeButton(gbEncoding, "BtnLoadEncoder", "Load Encoding File....");
-    ebLoadEncodingFile = speller::ReadOnlyBox(gbEncoding, "ebLoadEncodingFile");
-    BitBtnEncodingView = speller::MakeButton(gbEncoding, "BitBtnEncodingView", "View Encoding...");
-    g->addWidget(BtnLoadEncoder, 0, 0);
-    g->addWidget(ebLoadEncodingFile, 0, 1, 1, 3);
-    g->addWidget(BitBtnEncodingView, 0, 4);
-    auto* gbLSA = new QGroupBox("Logical Alphabet (LA)", gbEncoding);
-    auto* gbSSA = new QGroupBox("Semantic Alphabet (SA)", gbEncoding);
-    ebLSA = speller::ReadOnlyBox(gbLSA, "ebLSA");
-    ebLSASize = speller::ReadOnlyBox(gbLSA, "ebLSASize", 60);
-    ebSSA = speller::ReadOnlyBox(gbSSA, "ebSSA");
-    ebSSASize = speller::ReadOnlyBox(gbSSA, "ebSSASize", 60);
-    for (auto [box, line, size] :
-         {std::tuple{gbLSA, ebLSA, ebLSASize}, std::tuple{gbSSA, ebSSA, ebSSASize}}) {
-      auto* h = new QHBoxLayout(box);
-      h->addWidget(line, 1);
-      h->addWidget(new QLabel("Size", box));
-      h->addWidget(size);
-    }
-    g->addWidget(gbLSA, 1, 0, 1, 2);
-    g->addWidget(gbSSA, 1, 2, 1, 3);
-  }
+  speller::EncoderBoxes encoder;
+  auto* gbEncoding =
+      speller::MakeEncoderGroup(this, "Alphabet Encoding Strategy (Logical -:- Semantic)", encoder);
+  BtnLoadEncoder = encoder.load, BitBtnEncodingView = encoder.view, ebLoadEncodingFile = encoder.file;
+  ebLSA = encoder.lsa, ebLSASize = encoder.lsaSize, ebSSA = encoder.ssa, ebSSASize = encoder.ssaSize;
+  m_encoderBoxes = encoder;
   layout->addWidget(gbEncoding);
 
   auto* GroupBox1 = new QGroupBox("Simulations Board", this);
   {
     auto* g = new QGridLayout(GroupBox1);
-    reEncodedDirty = Rich(GroupBox1, "reEncodedDirty", false);
-    reEncodedClean = Rich(GroupBox1, "reEncodedClean", true);
+    reEncodedDirty = speller::MakeSequenceEdit(GroupBox1, "reEncodedDirty", false);
+    reEncodedClean = speller::MakeSequenceEdit(GroupBox1, "reEncodedClean", true);
     MemoSemantic = new QPlainTextEdit(GroupBox1);
     MemoSemantic->setObjectName("MemoSemantic");
     MemoSemantic->setReadOnly(true);
@@ -88,25 +56,18 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   }
   layout->addWidget(GroupBox1, 1);
 
-  auto* bottom = new QHBoxLayout;
-  BitBtn2 = speller::MakeButton(this, "BitBtn2", "Close");
-  lblVersion = toolkit::MakeVersionLabel(this);
-  bottom->addWidget(BitBtn2);
-  bottom->addStretch();
-  bottom->addWidget(lblVersion);
-  layout->addLayout(bottom);
+  layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   reEncodedDirty->installEventFilter(this);
   connect(BtnLoadEncoder, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, "Load Encoding File", Q(speller::WorkingFolder()),
-                                                      "Encoding File (*.enc);;All Files (*)");
-    if (!path.isEmpty()) LoadEncoder(path.toStdString());
+    std::string path;
+    if (speller::ChooseOpenFile(this, "Load Encoding File", {"Encoding File (*.enc)", "All Files (*)"}, path))
+      LoadEncoder(path);
   });
   connect(BitBtnEncodingView, &QPushButton::clicked, this, [this] {
     TFormCoding view(this, &m_encoder);
     view.exec();
   });
-  connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
   BitBtnEncodingView->setEnabled(false);
   // Nothing can be typed before an encoder says what the keys mean.
   reEncodedDirty->setEnabled(false);
@@ -116,19 +77,13 @@ TMainForm::~TMainForm() { m_control.SetErrorCorrector(nullptr); }
 
 void TMainForm::LoadEncoder(const std::string& path) {
   m_encoder.Read(path.c_str());
-  ebLoadEncodingFile->setText(Q(speller::EncoderDescription(m_encoder)));
+  speller::ShowEncoder(m_encoder, m_encoderBoxes);
   m_control.SetEncoder(&m_encoder);
   auto corrector = std::make_unique<Vx::StandardCorrector>();
   m_control.SetErrorCorrector(corrector.get());
   m_corrector = std::move(corrector);
   BitBtnEncodingView->setEnabled(m_encoder.CanEncode());
   reEncodedDirty->setEnabled(m_encoder.GetLSA() != nullptr);
-  const Vx::VxSemanticAlphabet* ssa = m_encoder.GetSSA();
-  const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
-  ebSSASize->setText(QString::number(ssa ? ssa->size() : 0));
-  ebSSA->setText(ssa ? Q(speller::AlphabetList(*ssa, true)) : QString());
-  ebLSASize->setText(QString::number(lsa ? lsa->size() : 0));
-  ebLSA->setText(lsa ? Q(speller::AlphabetList(*lsa, false)) : QString());
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

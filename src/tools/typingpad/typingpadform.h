@@ -11,6 +11,7 @@
 #include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/corrector.h"
 #include "platform/vxengine/encoder.h"
+#include "tools/speller/toolwidgets.h"
 
 class QLabel;
 class QLineEdit;
@@ -41,6 +42,7 @@ class TMainForm : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  speller::EncoderBoxes m_encoderBoxes;
   Vx::TEncoder m_encoder{"Encoder"};
   Vx::ConfusionMatrix m_matrix;
   Vx::VxControlInterface m_control;

@@ -368,6 +368,10 @@ void TFormClassifyErp::BuildControls() {
     BtnMore->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
   });
   connect(BitBtnTrainingLoad, &QPushButton::clicked, this, &TFormClassifyErp::UpdateControls);
+  connect(BitBtnViewTraining, &QPushButton::clicked, this, [this] {
+    TTViewTrainingForm view(this, panel->GetClassifier());
+    view.exec();
+  });
   connect(BitBtnWeightsSave, &QPushButton::clicked, this, [this] {
     Vx::ClassifierBase* c = panel->GetClassifier();
     if (!c) return;
@@ -807,6 +811,9 @@ void TFormClassifyErp::UpdateControls() {
     BitBtnManualTrain->setEnabled(false);
     BtnAutoTrainTest->setEnabled(ready);
   }
+  // What stops the training shows where the user looks for it.
+  std::string message;
+  BitBtnManualTrain->setToolTip(CheckValidSelection(message) ? Q(message) : QString());
   Vx::ClassifierBase* c = panel->GetClassifier();
   panel->BtnRemoveClassifier->setEnabled(c != nullptr);
   BitBtnTrainingLoad->setEnabled(c != nullptr);
@@ -817,6 +824,13 @@ void TFormClassifyErp::UpdateControls() {
                       m_Encoder->GetLSA()->size() == 2 && m_Encoder->GetSSA()->size() == 2;
   CBBinaryMode->setEnabled(binary);
   if (!binary) CBBinaryMode->setChecked(false);
+}
+
+bool TFormClassifyErp::SelectionOk() {
+  std::string message;
+  if (CheckValidSelection(message) == 0) return true;
+  toolkit::ShowMessage(this, "Error", message, platform::BoxIcon::Critical);
+  return false;
 }
 
 void TFormClassifyErp::BitBtnSelectEventsClick() {
@@ -867,11 +881,7 @@ int TFormClassifyErp::PrepareDataManual(bool training, ClassifierProgress* progr
 }
 
 void TFormClassifyErp::BitBtnManualTrainClick() {
-  std::string message;
-  if (CheckValidSelection(message)) {
-    toolkit::ShowMessage(this, "Error", message, platform::BoxIcon::Critical);
-    return;
-  }
+  if (!SelectionOk()) return;
   m_DataSet.SetIterToUse(m_Validation.nIterToUse);
   GetAskedAndTriggers(true);
   CopyIterationFlags();
@@ -913,11 +923,7 @@ void TFormClassifyErp::BitBtnManualTrainClick() {
 }
 
 void TFormClassifyErp::BitBtnManualTestClick() {
-  std::string message;
-  if (CheckValidSelection(message)) {
-    toolkit::ShowMessage(this, "Error", message, platform::BoxIcon::Critical);
-    return;
-  }
+  if (!SelectionOk()) return;
   panel->SetIterToUse(m_Validation.nIterToUse);
   panel->ResetClassifiersResults();
   GetAskedAndTriggers(false);
@@ -1146,29 +1152,24 @@ std::string AskResultFile(QWidget* owner, char const* title) {
 
 }  // namespace
 
-std::string TFormClassifyErp::GetAndPrepareValidationFileName(std::list<SensorType const*> const& sensors) {
+std::string TFormClassifyErp::ResultFileName(char const* suffix, char const* title) {
+  if (!m_Validation.bAutoNamingScheme) return AskResultFile(this, title);
   TypeList triggers;
   GetSelectedEvT(lvTriggers, triggers);
   std::vector<std::string> labels;
   for (XEventType* t : triggers) labels.push_back(t->GetLabel());
-  const std::string name =
-      m_Validation.bAutoNamingScheme
-          ? ResultBaseName(m_Recording, m_DataSet, labels, panel->m_Classifiers, m_Validation) + "_V.txt"
-          : AskResultFile(this, "Validations Results File Name");
+  return ResultBaseName(m_Recording, m_DataSet, labels, panel->m_Classifiers, m_Validation) + suffix;
+}
+
+std::string TFormClassifyErp::GetAndPrepareValidationFileName(std::list<SensorType const*> const& sensors) {
+  const std::string name = ResultFileName("_V.txt", "Validations Results File Name");
   if (!name.empty() && !FileHasLine(name) && !AppendToFile(name, ValidationHeader(sensors, true)))
     ResultFileReport(this).Failed(name);
   return name;
 }
 
 std::string TFormClassifyErp::GetAndPrepareClassificationFileName() {
-  TypeList triggers;
-  GetSelectedEvT(lvTriggers, triggers);
-  std::vector<std::string> labels;
-  for (XEventType* t : triggers) labels.push_back(t->GetLabel());
-  const std::string name =
-      m_Validation.bAutoNamingScheme
-          ? ResultBaseName(m_Recording, m_DataSet, labels, panel->m_Classifiers, m_Validation) + "_C.txt"
-          : AskResultFile(this, "Classifications Results File Name");
+  const std::string name = ResultFileName("_C.txt", "Classifications Results File Name");
   if (name.empty() || FileHasLine(name)) return name;
   std::set<std::string> flashes;
   for (FlashRecord const& r : m_DataSet.nowAverages.records)
@@ -1185,11 +1186,7 @@ std::string TFormClassifyErp::GetAndPrepareClassificationFileName() {
 }
 
 void TFormClassifyErp::BtnAutoTrainTestClick() {
-  std::string message;
-  if (CheckValidSelection(message)) {
-    toolkit::ShowMessage(this, "Error", message, platform::BoxIcon::Critical);
-    return;
-  }
+  if (!SelectionOk()) return;
   m_DataSet.Reset();
   if (!m_Encoder) return;
   const Choices choices = ReadChoices();

@@ -148,6 +148,11 @@ class TFormClassifyErp : public QDialog {
   void UpdateMsLabels();
   void CopyIterationFlags();
   FeatScaler* SelectedScaler() const;
+  // The selection check; a failing message goes to the user.
+  bool SelectionOk();
+  // A result file's name: made from the recording with the automatic naming
+  // scheme, else asked.
+  std::string ResultFileName(char const* suffix, char const* title);
   // The data preparation without the form's controls (safe on the job's
   // thread): the sensors and window are read beforehand.
   struct Choices {

@@ -1,0 +1,248 @@
+#include "tools/permutationsearch/permutationsearchform.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "formkit/codingform.h"
+#include "tools/common/jobrunner.h"
+#include "tools/common/numbertext.h"
+#include "tools/common/versionlabel.h"
+#include "tools/speller/codingtexts.h"
+#include "tools/speller/confusionmatform.h"
+#include "tools/speller/toolwidgets.h"
+
+namespace permutationsearch {
+
+using speller::Q;
+
+namespace {
+
+std::string F(double v, int p, int d) { return toolkit::FloatToStrF(v, toolkit::NumberFormat::Fixed, p, d); }
+
+}  // namespace
+
+TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
+    : ToolForm(parent),
+      m_folder(std::move(folder)),
+      m_ssa(std::make_unique<Vx::VxSemanticAlphabet>("Semantic", new Vx::TSemanticSymbolCreator<char>())) {
+  if (m_folder.empty()) m_folder = speller::WorkingFolder();
+  setWindowTitle("Vx++ Toy: Optimizer");
+  resize(960, 820);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* gbSSA = new QGroupBox("Semantic Alphabet (SA)", this);
+  {
+    auto* h = new QHBoxLayout(gbSSA);
+    BtnLoadSSA = speller::MakeButton(gbSSA, "BtnLoadSSA", "Load ...");
+    ebSSA = speller::ReadOnlyBox(gbSSA, "ebSSA");
+    ebSSASize = speller::ReadOnlyBox(gbSSA, "ebSSASize", 60);
+    h->addWidget(BtnLoadSSA);
+    h->addWidget(ebSSA, 1);
+    h->addWidget(new QLabel("Size", gbSSA));
+    h->addWidget(ebSSASize);
+  }
+  layout->addWidget(gbSSA);
+
+  layout->addWidget(speller::MakeMatrixGroup(this, lvConfusionMat, BitBtnConfusionMatView));
+
+  auto* gbEncoding = new QGroupBox("Encoders", this);
+  {
+    auto* l = new QVBoxLayout(gbEncoding);
+    lvEncoders = speller::MakeReportList(gbEncoding, "lvEncoders",
+                                         {"Name", "FileName", "SSA", "LSA", "Efficiency", "ESC"},
+                                         {150, 200, 100, 100, 65, 65}, true);
+    lvEncoders->headerItem()->setTextAlignment(4, Qt::AlignRight);
+    lvEncoders->headerItem()->setTextAlignment(5, Qt::AlignRight);
+    l->addWidget(lvEncoders);
+    BitBtnEncodingView = speller::MakeButton(gbEncoding, "BitBtnEncodingView", "View...");
+    l->addWidget(BitBtnEncodingView, 0, Qt::AlignRight);
+  }
+  layout->addWidget(gbEncoding, 1);
+
+  auto* GroupBox1 = new QGroupBox("Simulations", this);
+  {
+    auto* g = new QGridLayout(GroupBox1);
+    cbAllPermutations = new QCheckBox("Test all LA permutations", GroupBox1);
+    cbAllPermutations->setObjectName("cbAllPermutations");
+    cbAllPermutations->setChecked(true);
+    BitBtnOptimize = speller::MakeButton(GroupBox1, "BitBtnOptimize", "Evaluate...");
+    auto* settings = new QVBoxLayout;
+    settings->addWidget(cbAllPermutations);
+    settings->addWidget(speller::MakeCorrectionGroup(GroupBox1, rgErrorCorrection));
+    settings->addWidget(BitBtnOptimize);
+    settings->addStretch();
+    g->addLayout(settings, 0, 0, 2, 1);
+    m_results = new speller::SearchResultsModel("ESC", this);
+    lvResults = speller::MakeResultsView(GroupBox1, m_results);
+    g->addWidget(lvResults, 0, 1);
+    BitBtnResults = speller::MakeButton(GroupBox1, "BitBtnResults", "View...");
+    g->addWidget(BitBtnResults, 1, 1, Qt::AlignRight);
+    g->setColumnStretch(1, 1);
+  }
+  layout->addWidget(GroupBox1, 1);
+
+  layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
+
+  connect(BtnLoadSSA, &QPushButton::clicked, this, [this] {
+    std::string path;
+    if (speller::ChooseOpenFile(this, "Load Semantic Alphabet",
+                                {"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"},
+                                path))
+      LoadSSA(path);
+  });
+  connect(lvConfusionMat, &QTreeWidget::itemSelectionChanged, this, [this] {
+    UpdateButtons();
+    Evaluate();
+  });
+  connect(rgErrorCorrection, &QButtonGroup::idClicked, this, [this] { Evaluate(); });
+  connect(lvEncoders, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+  connect(lvResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { UpdateButtons(); });
+  connect(m_results, &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
+  connect(BitBtnConfusionMatView, &QPushButton::clicked, this, [this] {
+    if (const Vx::ConfusionMatrix* m = SelectedMatrix()) {
+      TFormConfusionMat view(this, m, -1);
+      view.exec();
+    }
+  });
+  connect(BitBtnEncodingView, &QPushButton::clicked, this, [this] { BitBtnEncodingViewClick(); });
+  connect(BitBtnResults, &QPushButton::clicked, this, [this] { BitBtnEncodingViewClick(); });
+  connect(BitBtnOptimize, &QPushButton::clicked, this, [this] { BitBtnOptimizeClick(); });
+  UpdateButtons();
+}
+
+TOptimizerMainForm::~TOptimizerMainForm() {
+  m_closing = true;
+  m_control.SetErrorCorrector(nullptr);
+}
+
+void TOptimizerMainForm::FormActivate() {
+  toolkit::RefreshVersionLabel(lblVersion);
+  UpdateButtons();
+  // The folder is listed at the first activation only, so each file appears once.
+  if (!FirstActivation()) return;
+  m_matrices = speller::ScanMatrices(m_folder);
+  speller::ListMatrices(lvConfusionMat, m_matrices);
+  m_encoders = speller::ScanEncoders(m_folder);
+  for (std::size_t i = 0; i < m_encoders.size(); ++i) {
+    const Vx::TEncoder& e = *m_encoders[i].object;
+    auto* item = new QTreeWidgetItem(QStringList{Q(e.GetName()), Q(m_encoders[i].fileName),
+                                                 Q(e.GetSSA() ? e.GetSSA()->GetName() : ""),
+                                                 Q(e.GetLSA() ? e.GetLSA()->GetName() : ""), "-", "-"});
+    item->setData(0, Qt::UserRole, static_cast<int>(i));
+    item->setTextAlignment(4, Qt::AlignRight);
+    item->setTextAlignment(5, Qt::AlignRight);
+    lvEncoders->addTopLevelItem(item);
+  }
+}
+
+const Vx::ConfusionMatrix* TOptimizerMainForm::SelectedMatrix() const {
+  const int n = speller::SelectedNumber(lvConfusionMat);
+  return n >= 0 && n < static_cast<int>(m_matrices.size()) ? m_matrices[n].object.get() : nullptr;
+}
+
+void TOptimizerMainForm::UpdateButtons() {
+  if (m_closing) return;
+  const int encoders = static_cast<int>(lvEncoders->selectedItems().size());
+  BitBtnOptimize->setEnabled(m_ssa && SelectedMatrix() && encoders > 0 && m_ssa->size() > 1);
+  BitBtnConfusionMatView->setEnabled(SelectedMatrix() != nullptr);
+  BitBtnEncodingView->setEnabled(encoders == 1);
+  BitBtnResults->setEnabled(lvResults->selectionModel()->hasSelection());
+}
+
+void TOptimizerMainForm::LoadSSA(const std::string& path) {
+  if (auto read = Vx::CreateSemanticAlphabetFromFile(path.c_str())) m_ssa = std::move(read);
+  ebSSASize->setText(QString::number(m_ssa->size()));
+  ebSSA->setText(Q(speller::AlphabetLine(*m_ssa)));
+  Evaluate();
+  UpdateButtons();
+}
+
+void TOptimizerMainForm::BindCorrectorAndMatrix() {
+  auto corrector = speller::MakeCorrector(rgErrorCorrection);
+  if (const Vx::ConfusionMatrix* m = SelectedMatrix()) m_control.SetConfusionMatrix(m);
+  m_control.SetErrorCorrector(corrector.get());
+  m_corrector = std::move(corrector);
+}
+
+bool TOptimizerMainForm::Fits(const Vx::TEncoder& e, const Vx::ConfusionMatrix* m) const {
+  return m && e.GetLSA() && e.GetSSA() && static_cast<int>(e.GetLSA()->size()) == m->GetRowCount() &&
+         e.GetSSA()->size() == m_ssa->size();
+}
+
+void TOptimizerMainForm::Evaluate() {
+  BindCorrectorAndMatrix();
+  const Vx::ConfusionMatrix* m = SelectedMatrix();
+  for (int i = 0; i < lvEncoders->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = lvEncoders->topLevelItem(i);
+    item->setText(4, "-");
+    item->setText(5, "-");
+    const Vx::TEncoder& e = *m_encoders[static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt())].object;
+    if (!Fits(e, m)) continue;
+    m_control.SetEncoder(&e);
+    const double eff = m_control.GetEfficiency();
+    item->setText(4, Q(F(eff, 6, 6)));
+    item->setText(5, Q(F(1.0 / eff, 4, 3)));
+  }
+}
+
+bool TOptimizerMainForm::BitBtnOptimizeClick() {
+  m_results->Clear();
+  BindCorrectorAndMatrix();
+  const Vx::ConfusionMatrix* m = SelectedMatrix();
+  std::vector<int> chosen;
+  for (int i = 0; i < lvEncoders->topLevelItemCount(); ++i)
+    if (lvEncoders->topLevelItem(i)->isSelected())
+      chosen.push_back(lvEncoders->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+  const bool all = cbAllPermutations->isChecked();
+  std::vector<speller::SearchResult> rows;
+  const int rc = toolkit::RunJob(this, "Rating symbol orders", [&](toolkit::JobContext& job) {
+    for (std::size_t n = 0; n < chosen.size(); ++n) {
+      job.Progress(static_cast<unsigned long>(n), static_cast<unsigned long>(chosen.size()));
+      Vx::TEncoder& e = *m_encoders[static_cast<std::size_t>(chosen[n])].object;
+      if (!Fits(e, m)) continue;
+      int k = 0;
+      do {
+        if (job.StopRequested()) return 1;
+        speller::SearchResult r;
+        r.name = e.GetName();
+        r.index = ++k;
+        r.ssa = e.GetSSA()->GetName();
+        Vx::LogicalSequence order;
+        int index = -1;
+        e.GetPermutationInfo(order, index);
+        r.order = speller::PermutationText(order, index);
+        m_control.SetEncoder(&e);
+        r.efficiency = m_control.GetEfficiency();
+        r.encoder = chosen[n];
+        rows.push_back(std::move(r));
+      } while (all && e.next_permutation_LSA());
+    }
+    return 0;
+  });
+  m_results->SetResults(std::move(rows));
+  m_results->sort(5);
+  return rc == 0;
+}
+
+void TOptimizerMainForm::BitBtnEncodingViewClick() {
+  const QList<QTreeWidgetItem*> selected = lvEncoders->selectedItems();
+  if (selected.size() != 1) return;
+  TFormCoding view(
+      this,
+      m_encoders[static_cast<std::size_t>(selected.first()->data(0, Qt::UserRole).toInt())].object.get());
+  view.exec();
+}
+
+}  // namespace permutationsearch

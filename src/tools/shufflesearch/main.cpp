@@ -1,0 +1,7 @@
+// The random encoder search: random fixed-length codings rated against a confusion matrix.
+#include "tools/common/programmain.h"
+#include "tools/shufflesearch/shufflesearchform.h"
+
+int main(int argc, char** argv) {
+  return toolkit::RunToolProgram<shufflesearch::TOptimizerMainForm>(argc, argv, "ShuffleSearch");
+}

@@ -1,0 +1,191 @@
+// The cleaner's window driven offscreen: loading, spot choice, millisecond
+// boxes, one computation, the template file in the "From File" mode and the
+// refusals that leave the form clean.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "formats/qex/qexfileinfo.h"
+#include "qexformat/native_fixture.h"
+#include "support/test_support.h"
+#include "tools/patterncleaner/cleanerform.h"
+#include "tools/patterncleaner/templatefile.h"
+
+// Qt last: its keyword macros clash with the native driver's names.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QtCharts/QLineSeries>
+
+#include "support/test_shots.h"
+
+using namespace patterncleaner;
+
+namespace {
+
+// A 256 Hz recording with a damped burst after every "Blink" (spaced 256)
+// over a slow sine.
+std::string FormFixture(std::string const& dir, std::vector<std::string> sensors = {"Fp1", "Fp2", "Cz", "Pz"}) {
+  qextest::NativeSpec spec;
+  spec.rate = 256;
+  spec.seconds = 12;
+  spec.sensors = sensors;
+  spec.value = [](int i, long long k) {
+    const long long phase = (k - 256) % 256;
+    const double burst = k >= 256 && phase < 60 ? 30.0 * std::exp(-phase / 15.0) * std::sin(phase * 0.4) : 0.0;
+    return static_cast<float>(burst * (i + 1) * 0.5 + 5 * std::sin(k * 0.013 + i));
+  };
+  for (int s = 256; s < 256 * 11; s += 256) spec.events.push_back({"Blink", Event::Class::Spot, s, s});
+  spec.events.push_back({"Mark", Event::Class::Spot, 100, 100});
+  const std::string path = dir + "/rec.qex";
+  EXPECT_EQ(qextest::WriteNative(path, spec), 0);
+  return path;
+}
+
+QTreeWidgetItem* SpotItem(TForm1& f, char const* label) {
+  for (int i = 0; i < f.lvSpots->topLevelItemCount(); ++i)
+    if (f.lvSpots->topLevelItem(i)->text(0) == label) return f.lvSpots->topLevelItem(i);
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(CleanerForm, LoadChooseComputeAndShow) {
+  const std::string dir = qextest::MakeTempDir("cleaner_form");
+  const std::string path = FormFixture(dir);
+  TForm1 f;
+  EXPECT_EQ(f.windowTitle(), "Qex PatternCleaner");
+  f.SetDataChooser([&](std::string& p) {
+    p = path;
+    return true;
+  });
+  f.BitBtnLoadDataClick();
+  EXPECT_EQ(f.leSR->text(), "256");
+  EXPECT_EQ(f.leSamples->text(), "3072");
+  EXPECT_EQ(f.leChnCount->text(), "4");
+  EXPECT_EQ(f.lvSensors->topLevelItemCount(), 4);
+  EXPECT_EQ(f.udTemplateFrom->value(), -128);
+  EXPECT_EQ(f.udChartTo->value(), 512);
+  EXPECT_FALSE(f.BitBtnCompute1->isEnabled());
+
+  QTreeWidgetItem* blink = SpotItem(f, "Blink");
+  ASSERT_NE(blink, nullptr);
+  EXPECT_EQ(blink->text(1), "10");
+  EXPECT_EQ(blink->text(2), "256");
+  EXPECT_EQ(blink->text(3), "256.0");
+  EXPECT_EQ(blink->text(4), "");
+  blink->setSelected(true);
+  // P = 256 proposes From -25 and Duration 307: -97.65625 ms, 1101.6 ms, 282 samples.
+  EXPECT_EQ(f.udTemplateFrom->value(), -25);
+  EXPECT_EQ(f.udTemplateDuration->value(), 307);
+  EXPECT_EQ(f.ebTemplateFrom_ms->text(), "-97.65625");
+  EXPECT_EQ(f.leTemplateTo_ms->text(), "1101.6");
+  EXPECT_EQ(f.leTemplateToSmpl->text(), "282");
+  EXPECT_EQ(f.udSkipFirst->maximum(), 9);
+  EXPECT_EQ(f.AutoFrom.range->value(), 153);
+  EXPECT_TRUE(f.BitBtnCompute1->isEnabled());
+
+  f.lvSensors->topLevelItem(3)->setSelected(true);
+  EXPECT_EQ(f.Series("Final")->count(), 308);
+  EXPECT_EQ(f.Series("Chain")->count(), 384 * 2 + 1);
+  f.BitBtnCompute1Click();
+  EXPECT_FALSE(f.leCleanedPower->text().isEmpty());
+  EXPECT_GT(f.Series("ERP Cleaned")->count(), 0);
+  const double raw = f.lePowerIn->text().toDouble();
+  const double cleaned = f.leCleanedPower->text().toDouble();
+  EXPECT_LT(cleaned, raw);
+  qextest::SaveShot(&f, "patterncleaner_computed");
+
+  f.cbOriginal->setChecked(false);
+  EXPECT_FALSE(f.Series("Original")->isVisible());
+  EXPECT_FALSE(f.Series("ERP Original")->isVisible());
+
+  // No usable event for the ERP: the ERP power reads "-".
+  f.udERPRelBegin->setValue(-100000);
+  f.BitBtnCompute1Click();
+  EXPECT_EQ(f.lePowerERPFinal->text(), "-");
+}
+
+TEST(CleanerForm, TemplateFileInFromFileMode) {
+  const std::string dir = qextest::MakeTempDir("cleaner_form_tpl");
+  TForm1 f;
+  f.SetDataChooser([&](std::string& p) {
+    p = FormFixture(dir);
+    return true;
+  });
+  f.BitBtnLoadDataClick();
+  SpotItem(f, "Blink")->setSelected(true);
+  const DoubleMatrix built = f.Engine().m_Template;
+  f.SetTemplateSaveChooser([&](std::string& p) {
+    p = dir + "/t.txt";
+    return true;
+  });
+  f.BitBtnSaveTemplateClick();
+  TemplateRead saved = ReadTemplateFile(dir + "/t.txt", 4);
+  ASSERT_EQ(saved.message, "");
+  EXPECT_EQ(saved.from, -25);
+
+  f.rbFromFile->setChecked(true);
+  EXPECT_TRUE(f.BitBtnLoadTemplate->isEnabled());
+  EXPECT_FALSE(f.gbFromEventType->isEnabled());
+  EXPECT_TRUE(f.PanelEventInterval->isVisibleTo(&f));
+  // A template of another recording is refused with a message.
+  WriteTemplateFile(dir + "/three.txt", {{1, 2}, {3, 4}, {5, 6}}, 7);
+  f.SetTemplateOpenChooser([&](std::string& p) {
+    p = dir + "/three.txt";
+    return true;
+  });
+  {
+    qextest::BoxRecorder boxes;
+    f.BitBtnLoadTemplateClick();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("3 sensors"), std::string::npos);
+  }
+  EXPECT_EQ(f.Engine().m_Template, built);
+  EXPECT_EQ(f.udTemplateFrom->value(), -25);
+
+  WriteTemplateFile(dir + "/four.txt", {{1, 2, 3}, {1, 2, 3}, {0, 0, 0}, {4, 4, 4}}, -2);
+  f.SetTemplateOpenChooser([&](std::string& p) {
+    p = dir + "/four.txt";
+    return true;
+  });
+  f.BitBtnLoadTemplateClick();
+  EXPECT_EQ(f.udTemplateFrom->value(), -2);
+  EXPECT_EQ(f.udTemplateDuration->value(), 2);
+  EXPECT_EQ(f.Engine().m_Template[3], DoubleRow({4, 4, 4}));
+  // Compute subtracts the loaded template as it stands.
+  f.BitBtnCompute1Click();
+  EXPECT_EQ(f.Engine().m_Template[3], DoubleRow({4, 4, 4}));
+  EXPECT_FLOAT_EQ(f.Engine().RemovedData()[3][256 * 3 - 2], 4.0f);
+}
+
+TEST(CleanerForm, FailedLoadLeavesTheFormClean) {
+  const std::string dir = qextest::MakeTempDir("cleaner_form_fail");
+  TForm1 f;
+  std::string next = FormFixture(dir);
+  f.SetDataChooser([&](std::string& p) {
+    p = next;
+    return true;
+  });
+  f.BitBtnLoadDataClick();
+  SpotItem(f, "Blink")->setSelected(true);
+  ASSERT_TRUE(f.BitBtnCompute1->isEnabled());
+  next = dir + "/missing.qex";
+  qextest::BoxRecorder boxes;
+  f.BitBtnLoadDataClick();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Unable to access the file:");
+  EXPECT_EQ(f.lvSensors->topLevelItemCount(), 0);
+  EXPECT_EQ(f.lvSpots->topLevelItemCount(), 0);
+  EXPECT_TRUE(f.leSamples->text().isEmpty());
+  EXPECT_FALSE(f.BitBtnCompute1->isEnabled());
+  EXPECT_FALSE(f.BitBtnSaveTemplate->isEnabled());
+  EXPECT_EQ(f.Series("Final")->count(), 0);
+}

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+#include <set>
+
+#include "speller/encoder_fixture.h"
+#include "support/test_shots.h"
+#include "support/test_support.h"
+#include "tools/permutationsearch/permutationsearchform.h"
+#include "tools/speller/codinggenerator.h"
+
+namespace {
+
+// Encoders "four" (logical a b c d in their first order, d the undo symbol)
+// and "three" (a b c), both for semantic x y z; a matrix of four rows.
+struct Folder {
+  std::string dir = qextest::MakeTempDir("permutations");
+  std::string abs = dir + "/xyz.abs";
+  Folder() {
+    Write({"a", "b", "c", "d"}, "four.enc");
+    Write({"a", "b", "c"}, "three.enc");
+    auto e = spellertest::MakeEncoder({"a", "b", "c", "d"}, {"x", "y", "z"});
+    EXPECT_TRUE(e->GetSSA()->Write(abs.c_str()));
+    Vx::ConfusionMatrix m;
+    m.SetName("errs");
+    m.SetLSA(e->GetLSA(), false);
+    EasyMat<int> counts(4, 5, 1);
+    for (int r = 0; r < 4; ++r) counts[r][r] = 20 + 5 * r;
+    counts[3][3] = 40;
+    EXPECT_TRUE(m.SetMatrix(counts));
+    EXPECT_TRUE(m.Write((dir + "/errs.cm").c_str()));
+  }
+  void Write(const std::vector<std::string>& logical, const std::string& name) {
+    auto e = spellertest::MakeEncoder(logical, {"x", "y", "z"});
+    e->SetUndo(e->GetLSA()->GetSymbol(static_cast<int>(logical.size()) - 1));
+    Vx::CodingGeneratorClassic g(e.get());
+    EXPECT_TRUE(g.Generate());
+    EXPECT_TRUE(e->Write((dir + "/" + name).c_str()));
+  }
+};
+
+QTreeWidgetItem* Item(QTreeWidget* list, const char* file) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (list->topLevelItem(i)->text(1) == file) return list->topLevelItem(i);
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(PermutationSearch, EveryOrderOfAFittingEncoderSortedByCost) {
+  Folder folder;
+  permutationsearch::TOptimizerMainForm form(nullptr, folder.dir);
+  form.FormActivate();
+  form.FormActivate();
+  ASSERT_EQ(form.lvEncoders->topLevelItemCount(), 2);
+  ASSERT_EQ(form.lvConfusionMat->topLevelItemCount(), 1);
+  form.LoadSSA(folder.abs);
+  EXPECT_EQ(form.ebSSASize->text(), "3");
+  Item(form.lvEncoders, "four.enc")->setSelected(true);
+  // No matrix chosen: nothing to rate against.
+  EXPECT_FALSE(form.BitBtnOptimize->isEnabled());
+  EXPECT_TRUE(form.BitBtnOptimizeClick());
+  EXPECT_EQ(form.m_results->rowCount(), 0);
+
+  form.lvConfusionMat->topLevelItem(0)->setSelected(true);
+  EXPECT_NE(Item(form.lvEncoders, "four.enc")->text(5), "-");
+  EXPECT_EQ(Item(form.lvEncoders, "three.enc")->text(5), "-");  // does not fit the matrix
+  EXPECT_TRUE(form.BitBtnOptimize->isEnabled());
+  EXPECT_TRUE(form.BitBtnEncodingView->isEnabled());
+  Item(form.lvEncoders, "three.enc")->setSelected(true);
+  EXPECT_FALSE(form.BitBtnEncodingView->isEnabled());
+  EXPECT_TRUE(form.BitBtnOptimize->isEnabled());
+
+  ASSERT_TRUE(form.BitBtnOptimizeClick());
+  ASSERT_EQ(form.m_results->rowCount(), 24);
+  std::set<int> indices;
+  double previous = 0;
+  for (int r = 0; r < 24; ++r) {
+    indices.insert(form.m_results->At(r).index);
+    const double cost = 1.0 / form.m_results->At(r).efficiency;
+    EXPECT_GE(cost, previous);
+    previous = cost;
+  }
+  EXPECT_EQ(indices.size(), 24u);
+  EXPECT_EQ(*indices.rbegin(), 24);
+  qextest::SaveShot(&form, "permutationsearch");
+
+  form.cbAllPermutations->setChecked(false);
+  ASSERT_TRUE(form.BitBtnOptimizeClick());
+  ASSERT_EQ(form.m_results->rowCount(), 1);
+  EXPECT_EQ(form.m_results->At(0).index, 1);
+}

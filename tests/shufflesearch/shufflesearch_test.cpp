@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "formkit/codingform.h"
+#include "platform/os/msgsink.h"
+#include "speller/encoder_fixture.h"
+#include "support/test_shots.h"
+#include "support/test_support.h"
+#include "tools/shufflesearch/shufflesearchform.h"
+#include "tools/speller/searchresults.h"
+
+namespace {
+
+struct Boxes {
+  std::vector<std::pair<std::string, std::string>> shown;  // caption, text
+  platform::BoxSink previous;
+  Boxes() {
+    previous = platform::SetBoxSink([this](const platform::BoxRequest& r) {
+      shown.emplace_back(r.caption, r.text);
+      return r.defaultAnswer;
+    });
+  }
+  ~Boxes() { platform::SetBoxSink(previous); }
+};
+
+// Closes the encoder view that the search shows at its end, and says whether it came.
+struct CloseCodingView {
+  bool seen = false;
+  QTimer timer;
+  CloseCodingView() {
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (auto* d = dynamic_cast<TFormCoding*>(QApplication::activeModalWidget())) {
+        seen = true;
+        d->reject();
+      }
+    });
+    timer.start();
+  }
+};
+
+// Semantic a .. e, logical x y U; the matrix "good" fits them, "bad.cm" is no matrix.
+struct Folder {
+  std::string dir = qextest::MakeTempDir("shuffle");
+  std::string abs = dir + "/s.abs", abl = dir + "/l.abl";
+  explicit Folder(bool erring = true) {
+    auto e = spellertest::MakeEncoder({"x", "y", "U"}, {"a", "b", "c", "d", "e"});
+    EXPECT_TRUE(e->GetSSA()->Write(abs.c_str()));
+    EXPECT_TRUE(e->GetLSA()->Write(abl.c_str()));
+    Vx::ConfusionMatrix m;
+    m.SetName("good");
+    m.SetLSA(e->GetLSA(), false);
+    EasyMat<int> counts(3, 4, 1);
+    for (int r = 0; r < 3; ++r) counts[r][r] = erring ? 20 : 0;
+    EXPECT_TRUE(m.SetMatrix(counts));
+    EXPECT_TRUE(m.Write((dir + "/good.cm").c_str()));
+    std::ofstream(dir + "/bad.cm") << "<confusionmatrix><row>1 2";
+  }
+};
+
+}  // namespace
+
+TEST(ShuffleSearch, HistogramBins) {
+  struct Case {
+    std::vector<double> values;
+    long long iterations;
+    std::size_t bins;
+  };
+  std::vector<double> many;
+  for (int i = 0; i < 1000; ++i) many.push_back(0.5 + (i % 97) / 1000.0);
+  const Case cases[] = {{many, 1000, 15}, {{1, 2, 3}, 10, 2}, {{0.4, 0.4, 0.4}, 1000, 1}, {{}, 1000, 0}};
+  for (const Case& c : cases) {
+    const speller::Histogram h = speller::MakeHistogram(c.values, c.iterations);
+    EXPECT_EQ(h.counts.size(), c.bins);
+    int total = 0;
+    for (int n : h.counts) total += n;
+    EXPECT_EQ(total, static_cast<int>(c.values.size()));
+  }
+  const speller::Histogram h = speller::MakeHistogram({1, 2, 3, 4}, 10);
+  EXPECT_EQ(h.counts.back(), 2);  // 3 and the maximum 4 share the last bin
+  EXPECT_DOUBLE_EQ(h.median, 3);
+  EXPECT_NEAR(h.sd, 1.2909944, 1e-6);
+  EXPECT_FALSE(speller::MakeHistogram({0.4}, 10).sdValid);
+  EXPECT_FALSE(speller::MakeHistogram({}, 10).valid);
+}
+
+TEST(ShuffleSearch, ResultsSortByColumn) {
+  speller::SearchResultsModel model("SS Cost");
+  std::vector<speller::SearchResult> rows(3);
+  rows[0].name = "b", rows[0].ssa = "Beta", rows[0].efficiency = 0.5;
+  rows[1].name = "a", rows[1].ssa = "alpha", rows[1].efficiency = 0.25;
+  rows[2].name = "C", rows[2].ssa = "gamma", rows[2].efficiency = 0.75;
+  model.SetResults(rows);
+  struct Case {
+    int column;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : {Case{0, {"C", "a", "b"}}, Case{2, {"a", "b", "C"}}, Case{4, {"a", "b", "C"}},
+                        Case{5, {"C", "b", "a"}}}) {
+    model.sort(c.column);
+    std::vector<std::string> names;
+    for (int r = 0; r < 3; ++r) names.push_back(model.At(r).name);
+    EXPECT_EQ(names, c.names) << c.column;
+  }
+  EXPECT_EQ(model.Cell(0, 1), "-");
+  EXPECT_EQ(model.Cell(0, 5), "1.333");
+}
+
+TEST(ShuffleSearch, SearchKeepsTheBestAndEachResultsCoding) {
+  Folder folder;
+  Boxes boxes;
+  shufflesearch::TOptimizerMainForm form(nullptr, folder.dir);
+  form.FormActivate();
+  form.FormActivate();
+  ASSERT_EQ(form.lvConfusionMat->topLevelItemCount(), 1);  // listed once; the bad file reported
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0], (std::pair<std::string, std::string>{"bad.cm", "Error reading file"}));
+  form.LoadSSA(folder.abs);
+  form.LoadLSA(folder.abl);
+  EXPECT_FALSE(form.BitBtnOptimize->isEnabled());
+  form.lvConfusionMat->topLevelItem(0)->setSelected(true);
+  EXPECT_TRUE(form.BitBtnOptimize->isEnabled());
+  form.lbUndoLSA->setCurrentRow(2);
+  form.lbUndoLSAClick();
+  form.CSEIterations->setValue(10);
+  form.CBFillResults->setChecked(true);
+  std::filesystem::remove(form.BestFile());
+  CloseCodingView best;
+  ASSERT_TRUE(form.BitBtnOptimizeClick());
+  EXPECT_TRUE(best.seen);
+  EXPECT_TRUE(std::filesystem::exists(form.BestFile()));
+  ASSERT_EQ(form.m_results->rowCount(), 10);
+  EXPECT_EQ(form.m_results->SortColumn(), 5);
+  EXPECT_NE(form.leEffMin->text(), "-");
+  // Each result shows the coding of its own iteration.
+  std::set<std::vector<std::string>> codings;
+  for (int r = 0; r < 10; ++r) {
+    auto encoder = form.ResultEncoder(r);
+    ASSERT_NE(encoder, nullptr);
+    EXPECT_TRUE(encoder->CanEncode());
+    codings.insert(spellertest::Codewords(*encoder));
+  }
+  EXPECT_GT(codings.size(), 1u);
+  qextest::SaveShot(&form, "shufflesearch");
+}
+
+TEST(ShuffleSearch, NoEfficiencyAboveZeroIsSaid) {
+  Folder folder(false);  // a matrix that never classifies right: no finite cost
+  Boxes boxes;
+  shufflesearch::TOptimizerMainForm form(nullptr, folder.dir);
+  form.FormActivate();
+  form.LoadSSA(folder.abs);
+  form.LoadLSA(folder.abl);
+  form.lvConfusionMat->topLevelItem(0)->setSelected(true);
+  form.lbUndoLSA->setCurrentRow(2);
+  form.lbUndoLSAClick();
+  form.CSEIterations->setValue(10);
+  std::filesystem::remove(form.BestFile());
+  ASSERT_TRUE(form.BitBtnOptimizeClick());
+  EXPECT_FALSE(std::filesystem::exists(form.BestFile()));
+  EXPECT_EQ(boxes.shown.back().second, "No coding with an efficiency above 0 was found");
+  EXPECT_EQ(form.leEffMin->text(), "-");
+  EXPECT_EQ(form.leESCSD->text(), "-");
+}
