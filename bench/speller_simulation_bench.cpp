@@ -5,7 +5,8 @@
 // 900 on the diagonal and (7 r + 13 c) % 9 + 1 elsewhere.
 //   walk:    the simulated user spelling 10^6 asked symbols (i * 7919) % 29;
 //   shuffle: 1000 random fixed-length codings of 60 semantic symbols, each
-//            generated and rated by its expected selection cost.
+//            drawn and rated as ShuffleSearch does: the expected selections
+//            per semantic symbol, the matrix rows weighted by the coding.
 // The ratios are printed after the run.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "platform/vxengine/controlinterface.h"
 #include "support/ratio_reporter.h"
 #include "tools/speller/codinggenerator.h"
+#include "tools/speller/randomsearch.h"
 #include "tools/speller/simulation.h"
 
 namespace {
@@ -67,16 +69,17 @@ BENCHMARK(BM_walk_ours)->Name("walk/ours")->Unit(benchmark::kMillisecond)->Itera
 
 void BM_shuffle_ours(benchmark::State& state) {
   Data data;
-  Vx::CodingGeneratorFixedRnd generator(&data.encoder);
-  Vx::VxControlInterface control;
-  control.SetConfusionMatrix(&data.prior);
+  speller::RandomCodingSearch search(data.encoder);
+  search.Prepare(data.prior, nullptr);
   double best = 0;
   for (auto _ : state) {
     for (int i = 0; i < 1000; ++i) {
-      generator.Generate();
-      control.SetEncoder(&data.encoder);
-      const double eff = control.GetEfficiency();
-      if (eff > best) best = eff;
+      search.Next();
+      const double eff = search.Efficiency();
+      if (eff > best) {
+        best = eff;
+        search.Install();
+      }
     }
   }
   state.counters["best"] = best;

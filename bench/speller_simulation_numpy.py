@@ -6,9 +6,11 @@ abstentions).
 
   walk     the simulated speller user over 10^6 asked symbols (i * 7919) % 29;
            cursor and pending symbols as a stack, the typed symbols as a list.
-  shuffle  1000 ShuffleSearch candidates: 60 semantic symbols over the 29
-           coding symbols (codewords of length 2), the table shuffled, then
-           the expected selection cost solved for the matrix.
+  shuffle  1000 ShuffleSearch candidates: 60 equally likely semantic
+           symbols over the 29 coding symbols (codewords of length 2), the
+           table shuffled, then the expected selections per semantic symbol
+           with the matrix rows weighted by the coding's use of them (the
+           matrix's terms worked out once).
 Prints the seconds of the work (setup left out) as its last line."""
 import sys
 import time
@@ -69,7 +71,8 @@ def walk(asked, m, rng):
     return post, len(typed) + len(pending)
 
 
-def efficiency(m, undo):
+def walk_terms(m, undo):
+    """E_U and, per row, E_s = a_s + b_s E (0 for the undo row)."""
     n = m.shape[0]
     p = m / m.sum(axis=1, keepdims=True)
     eu = 1.0 / (2 * p[undo, undo] + p[undo, n] - 1)
@@ -77,22 +80,30 @@ def efficiency(m, undo):
     pss = p[rows, rows]
     q = p[rows, undo]
     w = np.maximum(1 - pss - p[rows, n] - q, 0)
-    a = (1 + w * eu) / pss
-    b = q / pss
-    pi = m[rows].sum(axis=1)
-    am = (pi * a).sum() / pi.sum()
-    bm = (pi * b).sum() / pi.sum()
-    return (1 - bm) / am
+    a = np.zeros(n)
+    b = np.zeros(n)
+    a[rows] = (1 + w * eu) / pss
+    b[rows] = q / pss
+    return a, b
+
+
+def efficiency(use, a, b):
+    """Semantic symbols per selection for the rows' use by a coding."""
+    length = use.sum()
+    return (1 - (use @ b) / length) / (use @ a)
 
 
 def shuffle(m, rng, candidates=1000):
+    a, b = walk_terms(m, UNDO)
     digits = np.arange(K - 1)
     table = np.array([[i, j] for i in digits for j in digits])
+    weights = np.full(60 * 2, 1.0 / 60)
     best = 0.0
     for _ in range(candidates):
         table = table[rng.permutation(len(table))]
         coding = table[:60]
-        eff = efficiency(m, UNDO)
+        use = np.bincount(coding.ravel(), weights=weights, minlength=K)
+        eff = efficiency(use, a, b)
         if eff > best:
             best = eff
     return best, coding

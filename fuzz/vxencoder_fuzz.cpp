@@ -4,7 +4,8 @@
 
 #include "platform/vxengine/encoder.h"
 
-// Encoder (".enc") files, then the figures and a round of encoding and decoding.
+// Encoder (".enc") files, then the figures, a new symbol order and a round of
+// encoding and decoding.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pugi::xml_document doc;
   if (!doc.load_buffer(data, size)) return 0;
@@ -13,6 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)e.CanEncode();
   (void)e.GetProbMapLS();
   (void)e.GetCodeEfficiency();
+  std::vector<double> use;
+  (void)e.GetPositionUse(use);
+  // A new symbol order keeps the codewords' letters.
+  if (e.GetLSA() && e.GetLSA()->size() < 8) {
+    (void)e.next_permutation_LSA();
+    (void)e.GetProbMapLS();
+  }
   Vx::LogicalSequence seq;
   if (e.GetSSA() && e.GetSSA()->size() && e.CanEncode()) {
     const Vx::LogicalSequence w = e.EncodeOne(e.GetSSA()->GetSymbol(0), true);

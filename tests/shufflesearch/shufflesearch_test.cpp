@@ -164,7 +164,7 @@ TEST(ShuffleSearch, SearchKeepsTheBestAndEachResultsCoding) {
   ASSERT_EQ(kept->Read(form.BestFile().c_str()), 0);
   const Vx::ConfusionMatrix good("", folder.dir + "/good.cm");
   const Vx::VxControlInterface control(kept.get(), &good);
-  EXPECT_DOUBLE_EQ(control.GetEfficiency(), *ratings.rbegin());
+  EXPECT_NEAR(control.GetEfficiency(), *ratings.rbegin(), 1e-12);
   qextest::SaveShot(&form, "shufflesearch");
 }
 

@@ -46,38 +46,46 @@ void VxControlInterface::SetEncoder(const TEncoder* encoder) {
   Reset();
 }
 
-int VxControlInterface::UndoRow() const {
-  const int undo = m_encoder->GetUndoRow();
-  if (undo < 0 || !m_encoder->GetLSA()) return undo;
-  const std::vector<int> rows = RowsOf(*m_encoder->GetLSA(), *m_cm);
-  return undo < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(undo)] : undo;
+bool CodingRating::Prepare(const TEncoder& encoder, const ConfusionMatrix& cm, const ErrorCorrector* corrector) {
+  m_rows.clear();
+  m_use.clear();
+  if (!encoder.GetLSA()) return false;
+  m_rows = RowsOf(*encoder.GetLSA(), cm);
+  if (m_rows.size() != encoder.GetLSA()->size()) return false;
+  const int undo = encoder.GetUndoRow();
+  m_undoRow = undo >= 0 && undo < static_cast<int>(m_rows.size()) ? m_rows[static_cast<std::size_t>(undo)] : -1;
+  if (!detail::PrepareWalk(cm, m_undoRow, Corrector(corrector).UndoCancelsPrevious(), m_terms)) return false;
+  m_use.assign(static_cast<std::size_t>(cm.GetRowCount()), 0.0);
+  return true;
 }
 
-bool VxControlInterface::RowUse(bool equiprobable, std::vector<double>& use, double& meanLength) const {
-  std::vector<double> byPosition;
-  if (!m_encoder->GetPositionUse(byPosition, equiprobable)) return false;
-  const std::vector<int> rows = RowsOf(*m_encoder->GetLSA(), *m_cm);
-  if (rows.size() != byPosition.size()) return false;
-  use.assign(static_cast<std::size_t>(m_cm->GetRowCount()), 0.0);
-  meanLength = 0.0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    use[static_cast<std::size_t>(rows[i])] += byPosition[i];
-    meanLength += byPosition[i];
-  }
-  return meanLength > 0.0;
+double CodingRating::ESC() const { return detail::MeanWalkCost(m_terms, m_use.data(), m_use.size()); }
+
+double CodingRating::SemanticCost() const {
+  double length = 0.0;
+  for (double u : m_use) length += u;
+  return length * ESC();
 }
 
 double VxControlInterface::MatrixESC(bool equiprobable) const {
   if (!m_encoder || !m_cm) return kNaN;
-  return Vx::GetESC(*m_cm, Corrector(m_corrector), UndoRow(), equiprobable);
+  CodingRating rating;
+  const int undo = rating.Prepare(*m_encoder, *m_cm, m_corrector) ? rating.UndoRow() : m_encoder->GetUndoRow();
+  return Vx::GetESC(*m_cm, Corrector(m_corrector), undo, equiprobable);
 }
 
 double VxControlInterface::CodeESC(bool equiprobable, double& meanLength) const {
   meanLength = 0.0;
   if (!m_encoder || !m_cm) return kNaN;
   std::vector<double> use;
-  if (!RowUse(equiprobable, use, meanLength)) return MatrixESC(equiprobable);
-  return Vx::GetESC(*m_cm, Corrector(m_corrector), UndoRow(), use);
+  CodingRating rating;
+  if (!m_encoder->GetPositionUse(use, equiprobable) || !rating.Prepare(*m_encoder, *m_cm, m_corrector))
+    return MatrixESC(equiprobable);
+  for (std::size_t i = 0; i < use.size(); ++i) {
+    rating.Add(rating.Row(i), use[i]);
+    meanLength += use[i];
+  }
+  return rating.ESC();
 }
 
 double VxControlInterface::GetESC(bool equiprobable) const {

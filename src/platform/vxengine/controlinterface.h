@@ -4,11 +4,40 @@
 #include <vector>
 
 #include "platform/vxengine/confusionmatrix.h"
+#include "platform/vxengine/corrector.h"
 #include "platform/vxengine/encoder.h"
 
 namespace Vx {
 
-class ErrorCorrector;
+// The control loop's rating of codings, prepared once for an encoder's
+// logical alphabet and undo symbol, a matrix and a corrector, so that a
+// search rates many codings of that alphabet without installing each one.
+// The matrix rows are found by their symbols' texts, by position when the
+// texts differ.
+class CodingRating {
+ public:
+  // False when the matrix has no usable shape, selecting undo never ends or
+  // the rows do not match the encoder's logical symbols.
+  bool Prepare(const TEncoder& encoder, const ConfusionMatrix& cm, const ErrorCorrector* corrector);
+  // The matrix row of a position of the encoder's logical alphabet.
+  int Row(std::size_t position) const { return m_rows[position]; }
+  int UndoRow() const { return m_undoRow; }
+  // A coding's use of the rows: start afresh, then add each codeword letter
+  // (its row) with its semantic symbol's probability.
+  void Clear() { m_use.assign(m_use.size(), 0.0); }
+  void Add(int row, double weight) { m_use[static_cast<std::size_t>(row)] += weight; }
+  // Selections per semantic symbol (the mean codeword length, the sum of the
+  // weights, times the expected selections per logical symbol); NaN when the
+  // walk never ends or nothing was added.
+  double SemanticCost() const;
+  double ESC() const;
+
+ private:
+  std::vector<int> m_rows;
+  int m_undoRow = -1;
+  detail::WalkTerms m_terms;
+  std::vector<double> m_use;
+};
 
 // For each logical symbol that codes (alphabet order), the semantic symbols
 // whose codeword goes on with it after what is pending.
@@ -71,10 +100,6 @@ class VxControlInterface {
   void Reset();
 
  private:
-  // The undo symbol's matrix row, and the coding's use of each matrix row
-  // with its sum, the mean codeword length; false without a usable coding.
-  int UndoRow() const;
-  bool RowUse(bool equiprobable, std::vector<double>& use, double& meanLength) const;
   // The walk with the rows as asked (or alike).
   double MatrixESC(bool equiprobable) const;
   // GetESC, with the coding's mean length (0 without a usable coding).

@@ -118,6 +118,9 @@ class TEncoder {
   // is the mean codeword length. False, and use empty, when the coding does
   // not fit the alphabets or has no codeword.
   bool GetPositionUse(std::vector<double>& use, bool equiprobable = false) const;
+  // The semantic symbols' probabilities in alphabet order, all alike when
+  // none is set: the weights of the figures above.
+  std::vector<double> GetSemanticProbs() const { return Probs(); }
   int GetMinCodeWordLength() const;
   int GetMaxCodeWordLength() const;
   // Probability-weighted mean length (plain mean when no probabilities are set).

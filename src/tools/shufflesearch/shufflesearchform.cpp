@@ -32,6 +32,7 @@
 #include "tools/speller/codinggenerator.h"
 #include "tools/speller/codingtexts.h"
 #include "tools/speller/confusionmatform.h"
+#include "tools/speller/randomsearch.h"
 #include "tools/speller/toolwidgets.h"
 
 namespace shufflesearch {
@@ -273,7 +274,13 @@ bool TOptimizerMainForm::BitBtnOptimizeClick() {
   costs.reserve(static_cast<std::size_t>(iterations));
   std::vector<speller::SearchResult> rows;
   m_foundBest = false;
-  Vx::CodingGeneratorFixedRnd generator(&m_encoder);
+  // Each candidate is rated as the control loop rates the encoder with that
+  // coding; only the best so far and the last one are put into the encoder.
+  speller::RandomCodingSearch search(m_encoder);
+  if (matrix) search.Prepare(*matrix, m_corrector.get());
+  const bool fits = matrix && m_encoder.GetLSA() &&
+                    static_cast<int>(m_encoder.GetLSA()->size()) == matrix->GetRowCount();
+  bool drawn = false;
   const int rc = toolkit::RunJob(this, "Evaluating random codings", [&](toolkit::JobContext& job) {
     double best = 0;
     for (long long i = 0; i < iterations; ++i) {
@@ -281,11 +288,11 @@ bool TOptimizerMainForm::BitBtnOptimizeClick() {
       job.Progress(static_cast<unsigned long>(i), static_cast<unsigned long>(iterations));
       if (!matrix) continue;
       const std::uint32_t seed = platform::GlobalRandom().State();
-      generator.Generate();
-      if (!m_encoder.GetLSA() || static_cast<int>(m_encoder.GetLSA()->size()) != matrix->GetRowCount())
-        continue;
-      m_control.SetEncoder(&m_encoder);
-      const double eff = m_control.GetEfficiency();
+      // No coding to rate when the alphabets leave too few symbols to code with.
+      if (!search.Next()) continue;
+      drawn = true;
+      if (!fits) continue;
+      const double eff = search.Efficiency();
       if (fill) {
         speller::SearchResult r;
         r.name = m_encoder.GetName();
@@ -300,13 +307,15 @@ bool TOptimizerMainForm::BitBtnOptimizeClick() {
       }
       efficiencies.push_back(eff);
       costs.push_back(1.0 / eff);
-      if (eff > best && m_encoder.Write(bestFile.c_str())) {
+      if (eff > best && search.Install() && m_encoder.Write(bestFile.c_str())) {
         best = eff;
         m_foundBest = true;
       }
     }
     return 0;
   });
+  // The encoder carries the last coding drawn.
+  if (drawn) search.Install();
   m_results->SetResults(std::move(rows));
   QLineEdit* const effEdits[5] = {leEffMin, leEffMax, leEffMean, leEffMedian, leEffSD};
   QLineEdit* const escEdits[5] = {leESCMin, leESCMax, leESCMean, leESCMedian, leESCSD};

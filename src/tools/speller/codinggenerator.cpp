@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 #include "platform/os/random.h"
 #include "tools/speller/manualencoderform.h"
@@ -102,6 +103,34 @@ void ShuffleCodewords(CodewordTable& table) {
   }
 }
 
+void ShuffleDraws::Prepare(std::size_t n) {
+  const std::size_t top = std::min<std::size_t>(n, 32768);
+  m_ranges.assign(top + 1, Range{0, 0, false});
+  for (std::uint32_t m = 2; m <= top; ++m)
+    m_ranges[m] = Range{0xFFFFFFFFu / m + 1, 32767u / m, 32767u % m == m - 1};
+}
+
+void ShuffleDraws::Shuffle(std::vector<std::uint32_t>& entries, platform::Random& random) const {
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    const std::size_t m = i + 1;
+    std::size_t j;
+    if (m < m_ranges.size()) {
+      const Range& r = m_ranges[m];
+      for (;;) {
+        const auto b = static_cast<std::uint32_t>(random.Next());
+        const auto q = static_cast<std::uint32_t>((static_cast<std::uint64_t>(r.reciprocal) * b) >> 32);
+        if (q < r.limit || r.whole) {
+          j = b - q * static_cast<std::uint32_t>(m);
+          break;
+        }
+      }
+    } else {
+      j = static_cast<std::size_t>(UniformDraw(m, random));
+    }
+    if (j != i) std::swap(entries[i], entries[j]);
+  }
+}
+
 void HandOutCodewords(const TEncoder& encoder, const CodewordTable& table, SymbolCodingMap& coding) {
   const VxSemanticAlphabet* ssa = encoder.GetSSA();
   for (std::size_t j = 0; j < ssa->size() && j < table.size(); ++j) {
@@ -133,20 +162,46 @@ bool CodingGeneratorClassic::DoGenerate(SymbolCodingMap& coding) {
   return true;
 }
 
-bool CodingGeneratorFixedRnd::DoGenerate(SymbolCodingMap& coding) {
-  if (!m_encoder->GetSSA()) return false;
+bool CodingGeneratorFixedRnd::Draw() {
+  if (!m_encoder || !m_encoder->GetSSA()) return false;
   const LogicalSequence list = m_encoder->GetLSForCoding();
   unsigned length = 0;
   std::uint64_t count = 0;
-  if (!FixedCodewordLength(list.size(), m_encoder->GetSSA()->size(), length, count)) return false;
+  if (!FixedCodewordLength(list.size(), m_encoder->GetSSA()->size(), length, count) || count > 0xFFFFFFFFu)
+    return false;
   if (list != m_list || length != m_sorted.length || count != m_sorted.count) {
     BuildCodewordTable(list, length, count, m_sorted);
     m_list = list;
+    m_draws.Prepare(static_cast<std::size_t>(count));
+    ++m_version;
   }
-  m_work = m_sorted;
-  ShuffleCodewords(m_work);
-  HandOutCodewords(*m_encoder, m_work, coding);
+  m_order.resize(static_cast<std::size_t>(count));
+  std::iota(m_order.begin(), m_order.end(), 0u);
+  m_draws.Shuffle(m_order, platform::GlobalRandom());
   return true;
+}
+
+void CodingGeneratorFixedRnd::HandOut(SymbolCodingMap& coding) const {
+  const VxSemanticAlphabet* ssa = m_encoder->GetSSA();
+  const std::size_t length = m_sorted.length;
+  for (std::size_t j = 0; j < ssa->size() && j < m_order.size(); ++j) {
+    LogicalSequence& word = coding[static_cast<const VxSemanticSymbol*>(ssa->GetSymbol(static_cast<int>(j)))];
+    const auto first = m_sorted.symbols.begin() + static_cast<std::ptrdiff_t>(m_order[j] * length);
+    word.assign(first, first + static_cast<std::ptrdiff_t>(length));
+  }
+}
+
+bool CodingGeneratorFixedRnd::DoGenerate(SymbolCodingMap& coding) {
+  if (!Draw()) return false;
+  HandOut(coding);
+  return true;
+}
+
+bool CodingGeneratorFixedRnd::Install() {
+  if (!m_encoder || !m_encoder->GetSSA() || m_order.empty()) return false;
+  SymbolCodingMap coding;
+  HandOut(coding);
+  return m_encoder->SetSymbolCodingMap(m_name, coding);
 }
 
 // ---- Huffman ----

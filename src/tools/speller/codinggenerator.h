@@ -90,6 +90,27 @@ std::uint64_t UniformDraw(std::uint64_t m);
 std::uint64_t UniformDraw(std::uint64_t m, platform::Random& random);
 // Exchanges each entry 1 .. N-1 in turn with a uniformly drawn entry at or before it.
 void ShuffleCodewords(CodewordTable& table);
+
+// The same shuffle of entry numbers, UniformDraw's values draw for draw, with
+// the divisions for each range worked out beforehand: a search shuffles
+// tables of one size over and over.
+class ShuffleDraws {
+ public:
+  // For shuffles of n entries.
+  void Prepare(std::size_t n);
+  void Shuffle(std::vector<std::uint32_t>& entries, platform::Random& random) const;
+
+ private:
+  // For m = i + 1 up to 32768 (one 15-bit draw): 2^32 / m rounded up, which
+  // divides any 15-bit value exactly by one product, and UniformDraw's
+  // acceptance bound.
+  struct Range {
+    std::uint32_t reciprocal;
+    std::uint32_t limit;
+    bool whole;
+  };
+  std::vector<Range> m_ranges;
+};
 // Semantic symbol j receives table entry j.
 void HandOutCodewords(const TEncoder& encoder, const CodewordTable& table, SymbolCodingMap& coding);
 
@@ -107,15 +128,30 @@ class CodingGeneratorFixedRnd : public CodingGenerator {
  public:
   explicit CodingGeneratorFixedRnd(TEncoder* encoder) : CodingGenerator("Fixed Length Random", encoder) {}
 
+  // Draws the next coding as Generate does (the same draws) without
+  // installing it: semantic symbol j is to get entry Drawn()[j] of Table().
+  // False when no table can be built for the encoder's alphabets.
+  bool Draw();
+  const CodewordTable& Table() const { return m_sorted; }
+  const std::vector<std::uint32_t>& Drawn() const { return m_order; }
+  // Counts the tables built, so that what a caller made of Table() can be
+  // made again when it changes.
+  unsigned TableVersion() const { return m_version; }
+  // Installs the coding drawn last in the encoder.
+  bool Install();
+
  protected:
   bool DoGenerate(SymbolCodingMap& coding) override;
 
  private:
+  void HandOut(SymbolCodingMap& coding) const;
   // The counting-order table of the last run and the coding list it was made
-  // from: a search that generates over and over only copies it.
+  // from: a search that generates over and over only shuffles entry numbers.
   CodewordTable m_sorted;
   LogicalSequence m_list;
-  CodewordTable m_work;
+  ShuffleDraws m_draws;
+  std::vector<std::uint32_t> m_order;
+  unsigned m_version = 0;
 };
 
 // "Huffman Coding": a k-ary Huffman merge of the semantic probabilities; the
