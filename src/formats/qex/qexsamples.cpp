@@ -65,7 +65,7 @@ void DecodeAs(unsigned char const* p, size_t count, std::vector<std::valarray<fl
       v = qexformat::ToFloat(static_cast<double>(qexformat::LoadLE<T>(q)));
     return std::isnan(v) ? 0.0f : v;
   };
-  constexpr size_t kRows = 16;
+  constexpr size_t kRows = 64;
   size_t j0 = 0;
   for (; j0 + kRows <= count; j0 += kRows) {
     unsigned char const* row = p + j0 * stride;
