@@ -419,17 +419,9 @@ void TFormClassifyErp::FormCreate() {
     return;
   }
   // Encoders stored with the recording.
-  if (ZizoderezHelper const* helper = m_Recording->GetHelper()) {
-    const std::list<pugi::xml_node> nodes =
-        helper->GetMoreInfoFromPath({"R2731", "ControlInterface", "Encoder"});
-    if (!nodes.empty()) m_Encoders.clear();
-    for (pugi::xml_node const& node : nodes) {
-      const std::string name = node.attribute("Name").value();
-      if (name.empty()) continue;
-      auto encoder = std::make_unique<Vx::TEncoder>(name);
-      encoder->ReadXML(node);
-      m_Encoders.push_back(std::move(encoder));
-    }
+  if (auto stored = Vx::ReadHeaderEncoders(m_Recording->GetHelper())) {
+    m_Encoders.clear();
+    for (auto& encoder : *stored) m_Encoders.push_back(std::move(encoder));
   }
   panel->SetRecordingName(m_Recording->GetMainFileName());
   FillEncoders();
