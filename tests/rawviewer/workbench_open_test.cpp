@@ -51,10 +51,14 @@ TEST(WorkbenchOpen, RecordingOpensWithToolsMenuAndClosesAgain) {
   TheChild* window = *GW().GetWinBegin();
   EXPECT_STREQ(window->GetName(), "TracceEEG");
   // The maps and the spectrum wait minimised until the user brings them forward.
+  // Each carries its title from its library's message table.
+  EXPECT_STREQ(window->GetCaption(), "EEG Traces");
   char const* const others[] = {"MappaEEG", "SpectMap", "Spectrum"};
+  char const* const titles[] = {"Scalp Map", "Spectral Maps", "Spectrum"};
   for (int i = 0; i < 3; ++i) {
     TheChild* other = *std::next(GW().GetWinBegin(), i + 1);
     EXPECT_STREQ(other->GetName(), others[i]);
+    EXPECT_STREQ(other->GetCaption(), titles[i]);
     ASSERT_NE(GW().GetRelativeChild(other), nullptr);
     EXPECT_TRUE(GW().GetRelativeChild(other)->isMinimized());
   }
