@@ -31,6 +31,7 @@
 
 // Live heap bytes, for the peak of a page read.
 #include "support/heap_counter.h"
+#include "support/qex_page_source.h"
 
 using qexbench::g_live;
 using qexbench::g_peak;
@@ -50,48 +51,16 @@ std::string Dir() {
 }
 
 // A recording held in memory, one page long, that the writer appends from.
-class PageSource : public FileInfo {
- public:
-  PageSource() {
-    CreateObjects();
-    SetSR(kRate, true);
-    TraceInfoType* t = GetTIT();
-    for (unsigned int i = 0; i < kSensors; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "E%u", i + 1);
-      t->AddSensor(static_cast<int>(i), new SensorType(name, kRate, 0x20001, true, Sensor::Physical));
-    }
-    t->AllocMemory(kPage);
-    t->GetSensorsList(m_sensors, Sensor::Physical);
-    unsigned int i = 0;
-    for (SensorType const* s : m_sensors) {
-      std::valarray<float>& x = const_cast<SensorType*>(s)->Signal();
-      for (unsigned int k = 0; k < kPage; ++k)
-        x[k] = static_cast<float>(100.0 * std::sin(0.01 * k * (i + 1)));
-      ++i;
-    }
-    t->m_nViewStartSmpl = 0;
-    t->m_nViewLenSmpl = kPage;
-  }
-  void CreateRecordingTime() override {}
-  std::list<SensorType const*>& Sensors() { return m_sensors; }
-
- private:
-  std::list<SensorType const*> m_sensors;
+struct PageSource : qexbench::PageSource {
+  PageSource()
+      : qexbench::PageSource(kRate, kSensors, kPage, [](unsigned int i, unsigned int k) {
+          return 100.0 * std::sin(0.01 * k * (i + 1));
+        }) {}
 };
 
 // Writes a recording of `samples` in the data mode; false on any failure.
 bool WriteRecording(std::string const& path, Data::Mode mode, unsigned int samples, PageSource& source) {
-  QexFileInfoType w;
-  w.SetMainFileName(path);
-  w.CreateObjects();
-  w.GetHelper()->SetFormatModeData(mode);
-  w.SetSR(kRate, true);
-  w.GetTIT()->SetRecLenSmpl(samples, kRate);
-  if (w.FileSave(path.c_str(), source.Sensors(), nullptr) != 0) return false;
-  for (unsigned int p = 0; p < samples; p += kPage)
-    if (w.AppendData(&source, source.Sensors(), Signal::Decimation::First) != 0) return false;
-  return w.FileClose() == 1;
+  return qexbench::WriteRecording(path, source, samples, mode);
 }
 
 double SampleFileBytes(Data::Mode mode, unsigned int samples) {

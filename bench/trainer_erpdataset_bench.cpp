@@ -1,4 +1,4 @@
-// links: ErpData QexFormat VxEngine TraceCore SysCore
+// links: ErpData QexFormat VxEngine TraceCore SysCore qex_synthetic_recording
 // Loading an evoked-response data set: 15,000 flashes (125 trials of 10
 // iterations of 12 flash types, 40 samples apart) of a native recording of
 // 64 sensors at 256 Hz, epochs of 240 samples reduced to one sample in 12,
@@ -28,12 +28,14 @@
 #include "platform/vxengine/encoder.h"
 #include "support/python_peer.h"
 #include "support/ratio_reporter.h"
+#include "support/row_column_speller.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/traceinfo.h"
 #include "trainer/erpdata/erpdatasetinfo.h"
 
 // Live heap bytes, for the peak of a load.
 #include "support/heap_counter.h"
+#include "support/qex_page_source.h"
 
 namespace {
 
@@ -54,71 +56,18 @@ std::string Dir() {
 }
 
 // Pages of noise with a slow wave, appended one after the other.
-class PageSource : public FileInfo {
- public:
-  PageSource() {
-    CreateObjects();
-    SetSR(kRate, true);
-    TraceInfoType* t = GetTIT();
-    for (unsigned int i = 0; i < kSensors; ++i)
-      t->AddSensor(static_cast<int>(i), new SensorType(("E" + std::to_string(i + 1)).c_str(), kRate, 0x20001,
-                                                       true, Sensor::Physical));
-    t->AllocMemory(kPage);
-    t->GetSensorsList(m_sensors, Sensor::Physical);
-    unsigned int i = 0;
-    for (SensorType const* s : m_sensors) {
-      std::valarray<float>& x = const_cast<SensorType*>(s)->Signal();
-      for (unsigned int k = 0; k < kPage; ++k)
-        x[k] = static_cast<float>(20.0 * std::sin(0.013 * k * (i + 1)) +
-                                  ((k * 7919 + i * 104729) % 2001) / 100.0);
-      ++i;
-    }
-    t->m_nViewStartSmpl = 0;
-    t->m_nViewLenSmpl = kPage;
-  }
-  void CreateRecordingTime() override {}
-  std::list<SensorType const*>& Sensors() { return m_sensors; }
-
- private:
-  std::list<SensorType const*> m_sensors;
-};
-
 bool WriteRecording(std::string const& path) {
-  PageSource source;
-  QexFileInfoType w;
-  w.SetMainFileName(path);
-  w.CreateObjects();
-  w.SetSR(kRate, true);
-  w.GetTIT()->SetRecLenSmpl(kSamples, kRate);
-  if (w.FileSave(path.c_str(), source.Sensors(), nullptr) != 0) return false;
-  for (unsigned int p = 0; p < kSamples; p += kPage)
-    if (w.AppendData(&source, source.Sensors(), Signal::Decimation::First) != 0) return false;
-  return w.FileClose() == 1;
-}
-
-std::unique_ptr<Vx::TEncoder> Speller() {
-  auto* lsa = new Vx::VxLogicalAlphabet("L", new Vx::TLogicalSymbol<std::string>("-"),
-                                        new Vx::TLogicalSymbolCreator<std::string>());
-  for (int i = 1; i <= 12; ++i) lsa->AddSymbol(new Vx::TLogicalSymbol<std::string>(std::to_string(i)));
-  auto* ssa = new Vx::VxSemanticAlphabet("S", new Vx::TSemanticSymbolCreator<char>());
-  for (char c = 'A'; c <= 'L'; ++c) ssa->AddSymbol(new Vx::TSemanticSymbol<char>(c));
-  auto enc = std::make_unique<Vx::TEncoder>("Speller");
-  enc->SetLSA(lsa);
-  enc->SetSSA(ssa);
-  Vx::SymbolCodingMap m;
-  for (int c = 0; c < 12; ++c)
-    m[static_cast<Vx::VxSemanticSymbol const*>(ssa->GetSymbol(c))] = {
-        static_cast<Vx::VxLogicalSymbol const*>(lsa->GetSymbol(c / 6)),
-        static_cast<Vx::VxLogicalSymbol const*>(lsa->GetSymbol(6 + c % 6))};
-  enc->SetSymbolCodingMap("rows and columns", m);
-  return enc;
+  qexbench::PageSource source(kRate, kSensors, kPage, [](unsigned int i, unsigned int k) {
+    return 20.0 * std::sin(0.013 * k * (i + 1)) + ((k * 7919 + i * 104729) % 2001) / 100.0;
+  });
+  return qexbench::WriteRecording(path, source, kSamples);
 }
 
 // The recording opened with its trials and flashes, and a data set ready to load.
 struct Setup {
   QexFileInfoType file;
   ErpDataSetInfo set;
-  std::unique_ptr<Vx::TEncoder> encoder = Speller();
+  std::unique_ptr<Vx::TEncoder> encoder = qextest::RowColumnSpeller();
   std::vector<long long> starts;
 
   bool Open(std::string const& path) {
@@ -186,11 +135,15 @@ bool Prepare() {
   return g_ready;
 }
 
+// Prepare, the benchmark skipped when the recording cannot be made.
+bool Prepared(benchmark::State& state) {
+  if (Prepare()) return true;
+  state.SkipWithError("cannot make the recording");
+  return false;
+}
+
 void BM_Load(benchmark::State& state) {
-  if (!Prepare()) {
-    state.SkipWithError("cannot make the recording");
-    return;
-  }
+  if (!Prepared(state)) return;
   for (auto _ : state) {
     Setup s;
     s.Open(g_dir + "r.qex");
@@ -210,10 +163,7 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2
 // Reading the recording alone (the native format's decoding and the
 // recording's computed sensors), the first step of every load.
 void BM_ReadRecording(benchmark::State& state) {
-  if (!Prepare()) {
-    state.SkipWithError("cannot make the recording");
-    return;
-  }
+  if (!Prepared(state)) return;
   for (auto _ : state) {
     Setup s;
     s.Open(g_dir + "r.qex");
@@ -225,10 +175,7 @@ void BM_ReadRecording(benchmark::State& state) {
 BENCHMARK(BM_ReadRecording)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 void BM_LoadNumpy(benchmark::State& state) {
-  if (!Prepare()) {
-    state.SkipWithError("cannot make the recording");
-    return;
-  }
+  if (!Prepared(state)) return;
   const std::string script =
       "import time\nimport numpy as np\nt0 = time.perf_counter()\n"
       "x = np.fromfile('" +

@@ -31,3 +31,15 @@ void operator delete(void* p) noexcept {
 }
 
 void operator delete(void* p, size_t) noexcept { operator delete(p); }
+
+// The library's temporary buffers (stable_sort) come from the nothrow form,
+// and go back through the plain delete above.
+void* operator new(size_t size, std::nothrow_t const&) noexcept {
+  try {
+    return operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void operator delete(void* p, std::nothrow_t const&) noexcept { operator delete(p); }

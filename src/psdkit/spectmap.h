@@ -13,6 +13,7 @@
 
 #include "freqstore/spectglobals.h"
 #include "plotpanes/multimapwin.h"
+#include "widgets/widgetextras/glyphlessbuttons.h"
 
 class EEGFileInfoType;
 class QAction;
@@ -54,9 +55,7 @@ bool AnswerCommand(QEvent* event, std::function<bool(int)> const& run);
 // The five head views of a grid (top, left, right, front, back) by the
 // window's command identifiers in that order; false for another command.
 bool RunViewCommand(MultiMapWin& grid, int id, int const (&views)[5]);
-// Tool buttons whose picture is missing show the text given for their command.
-void NameGlyphlessButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets,
-                          std::map<int, char const*> const& texts);
+using ::NameGlyphlessButtons;
 }  // namespace psdkit
 
 // One map of the grid that remembers its plot set in the profile section of

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/vxengine/encoder.h"
+#include "support/row_column_speller.h"
 #include "support/synthetic_recording.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/sensors.h"
@@ -18,23 +19,11 @@ namespace erpfixture {
 
 using EventList = AskedTrgList::EventList;
 
-// Logical symbols "1" .. "12"; semantic "A" .. "L", letter c coded as the
-// row c / 6 + 1 and the column 7 + c % 6.
+// The row/column speller (support/row_column_speller.h).
 inline std::unique_ptr<Vx::TEncoder> Speller() {
-  auto* lsa = new Vx::VxLogicalAlphabet("L", new Vx::TLogicalSymbol<std::string>("-"),
-                                        new Vx::TLogicalSymbolCreator<std::string>());
-  for (int i = 1; i <= 12; ++i) lsa->AddSymbol(new Vx::TLogicalSymbol<std::string>(std::to_string(i)));
-  auto* ssa = new Vx::VxSemanticAlphabet("S", new Vx::TSemanticSymbolCreator<char>());
-  for (char c = 'A'; c <= 'L'; ++c) ssa->AddSymbol(new Vx::TSemanticSymbol<char>(c));
-  auto enc = std::make_unique<Vx::TEncoder>("Speller");
-  enc->SetLSA(lsa);
-  enc->SetSSA(ssa);
-  Vx::SymbolCodingMap m;
-  for (int c = 0; c < 12; ++c)
-    m[static_cast<Vx::VxSemanticSymbol const*>(ssa->GetSymbol(c))] = {
-        static_cast<Vx::VxLogicalSymbol const*>(lsa->GetSymbol(c / 6)),
-        static_cast<Vx::VxLogicalSymbol const*>(lsa->GetSymbol(6 + c % 6))};
-  EXPECT_TRUE(enc->SetSymbolCodingMap("rows and columns", m));
+  bool coded = false;
+  auto enc = qextest::RowColumnSpeller(&coded);
+  EXPECT_TRUE(coded);
   return enc;
 }
 

@@ -210,7 +210,7 @@ TEST(ErpDataSet, AveragesEqualNumpyAndFollowTheCodewords) {
     FlashRecord const& now = set.nowAverages.records[r];
     EXPECT_STRNE(now.asked->GetName(), "H");
     std::vector<double> a;
-    set.nowAverages.GetRow(a, r);
+    set.nowAverages.GetRow(a, set.GetSensors(), r);  // the blocks' own order follows their addresses
     const std::vector<double>& ref = reference[std::string(now.asked->GetName()) + " " +
                                                now.trigger->GetName() + " " + std::to_string(now.group)];
     EXPECT_NEAR(a[0], ref[1], 1e-6);

@@ -7,6 +7,7 @@
 
 #include "platform/os/atomicfile.h"
 #include "platform/vxengine/xmlnum.h"
+#include "tracecore/xmlside.h"
 
 namespace Vx {
 
@@ -528,6 +529,22 @@ bool TEncoder::Write(const char* path) const {
   pugi::xml_node root = doc.append_child("encoder");
   WriteXML(root);
   return vxengine::SaveXml(doc, path);
+}
+
+std::optional<std::vector<std::unique_ptr<TEncoder>>> ReadHeaderEncoders(const ZizoderezHelper* header) {
+  if (!header) return std::nullopt;
+  const std::list<pugi::xml_node> nodes =
+      header->GetMoreInfoFromPath({"R2731", "ControlInterface", "Encoder"});
+  if (nodes.empty()) return std::nullopt;
+  std::vector<std::unique_ptr<TEncoder>> out;
+  for (pugi::xml_node const& node : nodes) {
+    const std::string name = node.attribute("Name").value();
+    if (name.empty()) continue;
+    auto encoder = std::make_unique<TEncoder>(name);
+    encoder->ReadXML(node);
+    out.push_back(std::move(encoder));
+  }
+  return out;
 }
 
 }  // namespace Vx

@@ -1,10 +1,13 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/vxengine/alphabet.h"
+
+class ZizoderezHelper;
 
 namespace Vx {
 
@@ -153,5 +156,11 @@ class TEncoder {
   std::unique_ptr<VxLogicalSymbol> m_eos;
   std::vector<std::vector<int>> m_code;  // per semantic position: logical positions
 };
+
+// The encoders stored in a recording's header document, one for each named
+// R2731/ControlInterface/Encoder element in document order; nothing when the
+// header is missing or holds no Encoder element at all (a header whose
+// elements are all unnamed gives an empty list, which replaces the old one).
+std::optional<std::vector<std::unique_ptr<TEncoder>>> ReadHeaderEncoders(const ZizoderezHelper* header);
 
 }  // namespace Vx

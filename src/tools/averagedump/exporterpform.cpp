@@ -470,22 +470,13 @@ void TFormExportErpForML::FillLists() {
 
 void TFormExportErpForML::ReadHeaderEncoders() {
   FileInfo* rec = Recording();
-  ZizoderezHelper* helper = rec ? rec->GetHelper() : nullptr;
-  if (!helper) return;
-  const std::list<pugi::xml_node> nodes =
-      helper->GetMoreInfoFromPath({"R2731", "ControlInterface", "Encoder"});
-  if (nodes.empty()) return;
+  auto stored = Vx::ReadHeaderEncoders(rec ? rec->GetHelper() : nullptr);
+  if (!stored) return;
   m_ControlInterface->SetEncoder(nullptr);
   m_Encoder = nullptr;
   for (Vx::TEncoder* e : m_Encoders) delete e;
   m_Encoders.clear();
-  for (pugi::xml_node const& node : nodes) {
-    const std::string name = node.attribute("Name").value();
-    if (name.empty()) continue;
-    auto* encoder = new Vx::TEncoder(name.c_str());
-    encoder->ReadXML(node);
-    m_Encoders.push_back(encoder);
-  }
+  for (auto& encoder : *stored) m_Encoders.push_back(encoder.release());
 }
 
 void TFormExportErpForML::BtnProcessorsClick() {

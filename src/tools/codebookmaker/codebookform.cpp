@@ -53,16 +53,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
 
   // The two alphabets side by side.
-  auto* alphabets = new QHBoxLayout;
   speller::AlphabetBoxes semantic, logical;
-  auto* gbSSA = speller::MakeAlphabetGroup(this, false, semantic);
-  auto* gbLSA = speller::MakeAlphabetGroup(this, true, logical);
+  layout->addLayout(speller::MakeAlphabetGroups(this, semantic, logical));
   BtnLoadSSA = semantic.load, ebSSA = semantic.line, ebSSASize = semantic.size;
   BtnLoadLSA = logical.load, ebLSA = logical.line, ebLSASize = logical.size;
   Button1 = logical.none, lbUndoLSA = logical.undo;
-  alphabets->addWidget(gbSSA);
-  alphabets->addWidget(gbLSA);
-  layout->addLayout(alphabets);
 
   // The code and the generators.
   auto* middle = new QHBoxLayout;
@@ -187,19 +182,11 @@ bool TForm1::SelectGenerator(const std::string& name) {
 void TForm1::UpdateButtons() { BitBtnGenerate->setEnabled(m_encoder.CanGenerateEncoding()); }
 
 void TForm1::BtnLoadSSAClick() {
-  std::string path;
-  if (speller::ChooseOpenFile(this, "Load Semantic Alphabet",
-                              {"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"},
-                              path))
-    LoadSSA(path);
+  if (std::string path; speller::ChooseAlphabetFile(this, false, path)) LoadSSA(path);
 }
 
 void TForm1::BtnLoadLSAClick() {
-  std::string path;
-  if (speller::ChooseOpenFile(this, "Load Logical Alphabet",
-                              {"Logical Alphabet File (*.abl)", "Alphabet File (*.ab*)", "All Files (*)"},
-                              path))
-    LoadLSA(path);
+  if (std::string path; speller::ChooseAlphabetFile(this, true, path)) LoadLSA(path);
 }
 
 void TForm1::LoadSSA(const std::string& path) {

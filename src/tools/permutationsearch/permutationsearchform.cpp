@@ -19,7 +19,6 @@
 #include "tools/common/numbertext.h"
 #include "tools/common/versionlabel.h"
 #include "tools/speller/codingtexts.h"
-#include "tools/speller/confusionmatform.h"
 #include "tools/speller/toolwidgets.h"
 
 namespace permutationsearch {
@@ -95,11 +94,7 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   connect(BtnLoadSSA, &QPushButton::clicked, this, [this] {
-    std::string path;
-    if (speller::ChooseOpenFile(this, "Load Semantic Alphabet",
-                                {"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"},
-                                path))
-      LoadSSA(path);
+    if (std::string path; speller::ChooseAlphabetFile(this, false, path)) LoadSSA(path);
   });
   connect(lvConfusionMat, &QTreeWidget::itemSelectionChanged, this, [this] {
     UpdateButtons();
@@ -110,12 +105,8 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   connect(lvResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { UpdateButtons(); });
   connect(m_results, &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
-  connect(BitBtnConfusionMatView, &QPushButton::clicked, this, [this] {
-    if (const Vx::ConfusionMatrix* m = SelectedMatrix()) {
-      TFormConfusionMat view(this, m, -1);
-      view.exec();
-    }
-  });
+  connect(BitBtnConfusionMatView, &QPushButton::clicked, this,
+          [this] { speller::ViewMatrix(this, SelectedMatrix()); });
   connect(BitBtnEncodingView, &QPushButton::clicked, this, [this] { BitBtnEncodingViewClick(); });
   connect(BitBtnResults, &QPushButton::clicked, this, [this] { BitBtnEncodingViewClick(); });
   connect(BitBtnOptimize, &QPushButton::clicked, this, [this] { BitBtnOptimizeClick(); });
@@ -148,8 +139,7 @@ void TOptimizerMainForm::FormActivate() {
 }
 
 const Vx::ConfusionMatrix* TOptimizerMainForm::SelectedMatrix() const {
-  const int n = speller::SelectedNumber(lvConfusionMat);
-  return n >= 0 && n < static_cast<int>(m_matrices.size()) ? m_matrices[n].object.get() : nullptr;
+  return speller::SelectedMatrix(lvConfusionMat, m_matrices);
 }
 
 void TOptimizerMainForm::UpdateButtons() {
@@ -170,10 +160,7 @@ void TOptimizerMainForm::LoadSSA(const std::string& path) {
 }
 
 void TOptimizerMainForm::BindCorrectorAndMatrix() {
-  auto corrector = speller::MakeCorrector(rgErrorCorrection);
-  if (const Vx::ConfusionMatrix* m = SelectedMatrix()) m_control.SetConfusionMatrix(m);
-  m_control.SetErrorCorrector(corrector.get());
-  m_corrector = std::move(corrector);
+  speller::BindCorrector(m_control, rgErrorCorrection, SelectedMatrix(), m_corrector);
 }
 
 bool TOptimizerMainForm::Fits(const Vx::TEncoder& e, const Vx::ConfusionMatrix* m) const {

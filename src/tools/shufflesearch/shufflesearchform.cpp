@@ -31,7 +31,6 @@
 #include "tools/common/versionlabel.h"
 #include "tools/speller/codinggenerator.h"
 #include "tools/speller/codingtexts.h"
-#include "tools/speller/confusionmatform.h"
 #include "tools/speller/randomsearch.h"
 #include "tools/speller/toolwidgets.h"
 
@@ -68,16 +67,11 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   resize(1000, 860);
   auto* layout = new QVBoxLayout(this);
 
-  auto* top = new QHBoxLayout;
   speller::AlphabetBoxes semantic, logical;
-  auto* gbSSA = speller::MakeAlphabetGroup(this, false, semantic);
-  auto* gbLSA = speller::MakeAlphabetGroup(this, true, logical);
+  layout->addLayout(speller::MakeAlphabetGroups(this, semantic, logical));
   BtnLoadSSA = semantic.load, ebSSA = semantic.line, ebSSASize = semantic.size;
   BtnLoadLSA = logical.load, ebLSA = logical.line, ebLSASize = logical.size;
   Button1 = logical.none, lbUndoLSA = logical.undo;
-  top->addWidget(gbSSA);
-  top->addWidget(gbLSA);
-  layout->addLayout(top);
 
   layout->addWidget(speller::MakeMatrixGroup(this, lvConfusionMat, BitBtnConfusionMatView));
 
@@ -143,18 +137,10 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   connect(BtnLoadSSA, &QPushButton::clicked, this, [this] {
-    std::string path;
-    if (speller::ChooseOpenFile(this, "Load Semantic Alphabet",
-                                {"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"},
-                                path))
-      LoadSSA(path);
+    if (std::string path; speller::ChooseAlphabetFile(this, false, path)) LoadSSA(path);
   });
   connect(BtnLoadLSA, &QPushButton::clicked, this, [this] {
-    std::string path;
-    if (speller::ChooseOpenFile(this, "Load Logical Alphabet",
-                                {"Logical Alphabet File (*.abl)", "Alphabet File (*.ab*)", "All Files (*)"},
-                                path))
-      LoadLSA(path);
+    if (std::string path; speller::ChooseAlphabetFile(this, true, path)) LoadLSA(path);
   });
   connect(lbUndoLSA, &QListWidget::itemClicked, this, [this] { lbUndoLSAClick(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -166,12 +152,8 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   connect(lvResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { UpdateButtons(); });
   connect(m_results, &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
-  connect(BitBtnConfusionMatView, &QPushButton::clicked, this, [this] {
-    if (const Vx::ConfusionMatrix* m = SelectedMatrix()) {
-      TFormConfusionMat view(this, m, -1);
-      view.exec();
-    }
-  });
+  connect(BitBtnConfusionMatView, &QPushButton::clicked, this,
+          [this] { speller::ViewMatrix(this, SelectedMatrix()); });
   connect(BitBtnOptimize, &QPushButton::clicked, this, [this] { BitBtnOptimizeClick(); });
   connect(BitBtnResults, &QPushButton::clicked, this, [this] { BitBtnResultsClick(); });
   UpdateCorrector();
@@ -195,8 +177,7 @@ void TOptimizerMainForm::FormActivate() {
 }
 
 const Vx::ConfusionMatrix* TOptimizerMainForm::SelectedMatrix() const {
-  const int n = speller::SelectedNumber(lvConfusionMat);
-  return n >= 0 && n < static_cast<int>(m_matrices.size()) ? m_matrices[n].object.get() : nullptr;
+  return speller::SelectedMatrix(lvConfusionMat, m_matrices);
 }
 
 void TOptimizerMainForm::UpdateButtons() {
@@ -209,10 +190,7 @@ void TOptimizerMainForm::UpdateButtons() {
 }
 
 void TOptimizerMainForm::UpdateCorrector() {
-  auto corrector = speller::MakeCorrector(rgErrorCorrection);
-  if (const Vx::ConfusionMatrix* m = SelectedMatrix()) m_control.SetConfusionMatrix(m);
-  m_control.SetErrorCorrector(corrector.get());
-  m_corrector = std::move(corrector);
+  speller::BindCorrector(m_control, rgErrorCorrection, SelectedMatrix(), m_corrector);
 }
 
 void TOptimizerMainForm::LoadSSA(const std::string& path) {

@@ -25,6 +25,7 @@
 #include "tools/common/numbertext.h"
 #include "tools/common/versionlabel.h"
 #include "tools/speller/codingtexts.h"
+#include "tools/speller/confusionmatform.h"
 
 namespace speller {
 
@@ -117,6 +118,13 @@ QGroupBox* MakeAlphabetGroup(QWidget* parent, bool logical, AlphabetBoxes& boxes
     g->setRowStretch(2, 1);
   }
   return group;
+}
+
+QHBoxLayout* MakeAlphabetGroups(QWidget* parent, AlphabetBoxes& semantic, AlphabetBoxes& logical) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(MakeAlphabetGroup(parent, false, semantic));
+  row->addWidget(MakeAlphabetGroup(parent, true, logical));
+  return row;
 }
 
 void FillUndoList(QListWidget* list, const Vx::TEncoder& encoder) {
@@ -217,6 +225,14 @@ bool ChooseOpenFile(QWidget* owner, const char* caption, const QStringList& filt
   return Choose(owner, caption, filters, false, nullptr, std::string(), path);
 }
 
+bool ChooseAlphabetFile(QWidget* owner, bool logical, std::string& path) {
+  if (logical)
+    return ChooseOpenFile(owner, "Load Logical Alphabet",
+                          {"Logical Alphabet File (*.abl)", "Alphabet File (*.ab*)", "All Files (*)"}, path);
+  return ChooseOpenFile(owner, "Load Semantic Alphabet",
+                        {"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"}, path);
+}
+
 bool ChooseSaveFile(QWidget* owner, const char* caption, const QStringList& filters, const char* suffix,
                     const std::string& proposed, std::string& path) {
   return Choose(owner, caption, filters, true, suffix, proposed, path);
@@ -260,6 +276,14 @@ QGroupBox* MakeCorrectionGroup(QWidget* parent, QButtonGroup*& buttons) {
 std::unique_ptr<Vx::ErrorCorrector> MakeCorrector(const QButtonGroup* buttons) {
   if (buttons && buttons->checkedId() == 1) return std::make_unique<Vx::SmartCorrector>();
   return std::make_unique<Vx::StandardCorrector>();
+}
+
+void BindCorrector(Vx::VxControlInterface& control, const QButtonGroup* buttons,
+                   const Vx::ConfusionMatrix* matrix, std::unique_ptr<Vx::ErrorCorrector>& kept) {
+  auto corrector = MakeCorrector(buttons);
+  if (matrix) control.SetConfusionMatrix(matrix);
+  control.SetErrorCorrector(corrector.get());
+  kept = std::move(corrector);
 }
 
 QTreeWidget* MakeMatrixList(QWidget* parent) {
@@ -308,6 +332,18 @@ int SelectedNumber(const QTreeWidget* list) {
 std::string WorkingFolder() {
   QexAppFolder folder("Rodi");
   return folder.GetFolder();
+}
+
+const Vx::ConfusionMatrix* SelectedMatrix(const QTreeWidget* list,
+                                          const std::vector<Loaded<Vx::ConfusionMatrix>>& matrices) {
+  const int n = SelectedNumber(list);
+  return n >= 0 && n < static_cast<int>(matrices.size()) ? matrices[n].object.get() : nullptr;
+}
+
+void ViewMatrix(QWidget* owner, const Vx::ConfusionMatrix* matrix) {
+  if (!matrix) return;
+  TFormConfusionMat view(owner, matrix, -1);
+  view.exec();
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/corrector.h"
 #include "tools/speller/folderscan.h"
 
@@ -67,6 +68,8 @@ struct AlphabetBoxes {
   QListWidget* undo = nullptr;
 };
 QGroupBox* MakeAlphabetGroup(QWidget* parent, bool logical, AlphabetBoxes& boxes);
+// Both alphabets' groups side by side, the semantic one first.
+QHBoxLayout* MakeAlphabetGroups(QWidget* parent, AlphabetBoxes& semantic, AlphabetBoxes& logical);
 // The undo list refilled with the alphabet's shown texts, the undo symbol
 // selected (none when the encoder has none).
 void FillUndoList(QListWidget* list, const Vx::TEncoder& encoder);
@@ -94,6 +97,8 @@ QLabel* AddCloseBar(QDialog* form, QBoxLayout* layout, QPushButton*& close, cons
 
 // One existing file to open; false when cancelled.
 bool ChooseOpenFile(QWidget* owner, const char* caption, const QStringList& filters, std::string& path);
+// "Load Logical Alphabet" (*.abl) or "Load Semantic Alphabet" (*.abs); false when cancelled.
+bool ChooseAlphabetFile(QWidget* owner, bool logical, std::string& path);
 // Where to save, with the proposed file name and the default suffix (no dot);
 // false when cancelled.
 bool ChooseSaveFile(QWidget* owner, const char* caption, const QStringList& filters, const char* suffix,
@@ -107,6 +112,10 @@ QTreeWidget* MakeReportList(QWidget* parent, const char* name, const QStringList
 QGroupBox* MakeCorrectionGroup(QWidget* parent, QButtonGroup*& buttons);
 // A smart corrector for item 1 of the group, else a standard one.
 std::unique_ptr<Vx::ErrorCorrector> MakeCorrector(const QButtonGroup* buttons);
+// Hands the control a new corrector of the group's kind (kept in `kept`,
+// which the control points into) and the matrix when one is given.
+void BindCorrector(Vx::VxControlInterface& control, const QButtonGroup* buttons,
+                   const Vx::ConfusionMatrix* matrix, std::unique_ptr<Vx::ErrorCorrector>& kept);
 // The searches' matrix list: "Name", "FileName", "LSA ", "Error %", "Abst %"
 // (shares with two decimals, left empty for a matrix without trials); each
 // item keeps its matrix's number.
@@ -116,6 +125,11 @@ QGroupBox* MakeMatrixGroup(QWidget* parent, QTreeWidget*& list, QPushButton*& vi
 void ListMatrices(QTreeWidget* list, const std::vector<Loaded<Vx::ConfusionMatrix>>& matrices);
 // The number kept by the first selected item, or -1.
 int SelectedNumber(const QTreeWidget* list);
+// The matrix of the first selected item of a matrix list, or null.
+const Vx::ConfusionMatrix* SelectedMatrix(const QTreeWidget* list,
+                                          const std::vector<Loaded<Vx::ConfusionMatrix>>& matrices);
+// Shows the matrix in its viewer (no undo row); nothing when null.
+void ViewMatrix(QWidget* owner, const Vx::ConfusionMatrix* matrix);
 // The speller tools' working folder: the shared data folder "Rodi".
 std::string WorkingFolder();
 QString Q(const std::string& s);

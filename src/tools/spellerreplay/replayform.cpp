@@ -21,7 +21,6 @@
 #include "tools/common/messages.h"
 #include "tools/common/numbertext.h"
 #include "tools/common/versionlabel.h"
-#include "tools/speller/confusionmatform.h"
 #include "tools/speller/toolwidgets.h"
 
 namespace spellerreplay {
@@ -203,9 +202,7 @@ void TMainForm::cbGenerateSequenceClick() {
 }
 
 void TMainForm::rgErrorCorrectionClick() {
-  auto corrector = speller::MakeCorrector(rgErrorCorrection);
-  m_control.SetErrorCorrector(corrector.get());
-  m_corrector = std::move(corrector);
+  speller::BindCorrector(m_control, rgErrorCorrection, nullptr, m_corrector);
 }
 
 std::vector<const Vx::TEncoder*> TMainForm::SelectedEncoders() const {
@@ -225,9 +222,7 @@ void TMainForm::BitBtnEncodingViewClick() {
 
 void TMainForm::BitBtnConfusionMatViewClick() {
   const auto selected = SelectedMatrices();
-  if (selected.empty()) return;
-  TFormConfusionMat view(this, selected.front(), -1);
-  view.exec();
+  if (!selected.empty()) speller::ViewMatrix(this, selected.front());
 }
 
 std::string TMainForm::ProposedReportName() const {

@@ -150,19 +150,11 @@ TInserterBCIForm::~TInserterBCIForm() {
 void TInserterBCIForm::FormCreate() {
   ZizoderezHelper* helper = NativeHelper(m_file);
   if (!helper) return;
-  const std::list<pugi::xml_node> nodes =
-      helper->GetMoreInfoFromPath({"R2731", "ControlInterface", "Encoder"});
-  if (!nodes.empty()) {
+  if (auto stored = Vx::ReadHeaderEncoders(helper)) {
     for (Vx::TEncoder* e : m_encoders) delete e;
     m_encoders.clear();
     m_current = nullptr;
-    for (pugi::xml_node const& node : nodes) {
-      const std::string name = node.attribute("Name").value();
-      if (name.empty()) continue;
-      auto* encoder = new Vx::TEncoder(name.c_str());
-      encoder->ReadXML(node);
-      m_encoders.push_back(encoder);
-    }
+    for (auto& encoder : *stored) m_encoders.push_back(encoder.release());
   }
   FillEncoderList();
 }
