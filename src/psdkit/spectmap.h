@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "freqstore/spectglobals.h"
+#include "plotpanes/gadgetactions.h"
 #include "plotpanes/multimapwin.h"
 
 class EEGFileInfoType;
@@ -46,8 +47,8 @@ void WritePlotSet(UserType* user, char const* section, SPECT::PlotSet const& set
 // The colour-scale ends of a plot set over data from min to max.
 void PlotSetRange(SPECT::PlotSet const& set, double min, double max, double& low, double& high);
 // Toolbar gadgets of the map windows: a separator, and a control in the bar.
-QAction* SeparatorGadget();
-QAction* ControlGadget(QWidget* control);
+using plotpanes::ControlGadget;
+using plotpanes::SeparatorGadget;
 // A command message of a data window (TheChild::kCommandMessage) answered by
 // run, its result the window's; false for any other event.
 bool AnswerCommand(QEvent* event, std::function<bool(int)> const& run);
@@ -57,6 +58,9 @@ bool RunViewCommand(MultiMapWin& grid, int id, int const (&views)[5]);
 // Tool buttons whose picture is missing show the text given for their command.
 void NameGlyphlessButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets,
                           std::map<int, char const*> const& texts);
+// Sets the window's tool button of the command down or up.
+void PressCommandButton(TheChild& window, std::map<int, std::unique_ptr<QAction>> const& gadgets, int id,
+                        bool down);
 }  // namespace psdkit
 
 // One map of the grid that remembers its plot set in the profile section of
