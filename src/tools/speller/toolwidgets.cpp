@@ -142,6 +142,12 @@ const Vx::VxSymbol* SelectedUndo(const QListWidget* list, const Vx::TEncoder& en
   return encoder.GetLSA()->GetSymbol(list->row(item));
 }
 
+void ClearUndo(QListWidget* list, Vx::TEncoder& encoder) {
+  list->clearSelection();
+  list->setCurrentRow(-1);
+  encoder.SetUndo(nullptr);
+}
+
 QGroupBox* MakeEncoderGroup(QWidget* parent, const char* caption, EncoderBoxes& boxes) {
   auto* group = new QGroupBox(caption, parent);
   group->setObjectName("gbEncoding");

@@ -75,6 +75,8 @@ QHBoxLayout* MakeAlphabetGroups(QWidget* parent, AlphabetBoxes& semantic, Alphab
 void FillUndoList(QListWidget* list, const Vx::TEncoder& encoder);
 // The symbol at the list's selected row, or null.
 const Vx::VxSymbol* SelectedUndo(const QListWidget* list, const Vx::TEncoder& encoder);
+// "NONE": the list without a selection, the encoder without an undo symbol.
+void ClearUndo(QListWidget* list, Vx::TEncoder& encoder);
 
 // The boards' encoder group: "Load Encoding File....", its description,
 // "View Encoding..." and both alphabets as "name : [a b ]" with their sizes.
