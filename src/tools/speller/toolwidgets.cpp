@@ -239,6 +239,10 @@ bool ChooseAlphabetFile(QWidget* owner, bool logical, std::string& path) {
                         {"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"}, path);
 }
 
+bool ChooseEncoderFile(QWidget* owner, std::string& path) {
+  return ChooseOpenFile(owner, "Load Encoding File", {"Encoding File (*.enc)", "All Files (*)"}, path);
+}
+
 bool ChooseSaveFile(QWidget* owner, const char* caption, const QStringList& filters, const char* suffix,
                     const std::string& proposed, std::string& path) {
   return Choose(owner, caption, filters, true, suffix, proposed, path);

@@ -101,6 +101,8 @@ QLabel* AddCloseBar(QDialog* form, QBoxLayout* layout, QPushButton*& close, cons
 bool ChooseOpenFile(QWidget* owner, const char* caption, const QStringList& filters, std::string& path);
 // "Load Logical Alphabet" (*.abl) or "Load Semantic Alphabet" (*.abs); false when cancelled.
 bool ChooseAlphabetFile(QWidget* owner, bool logical, std::string& path);
+// "Load Encoding File" (*.enc); false when cancelled.
+bool ChooseEncoderFile(QWidget* owner, std::string& path);
 // Where to save, with the proposed file name and the default suffix (no dot);
 // false when cancelled.
 bool ChooseSaveFile(QWidget* owner, const char* caption, const QStringList& filters, const char* suffix,
