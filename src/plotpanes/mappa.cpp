@@ -26,6 +26,7 @@
 #include "widgets/panekit/palette.h"
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/gadgets.h"
+#include "widgets/widgetextras/glyphlessbuttons.h"
 #include "widgets/widgetextras/indicators.h"
 #include "widgets/widgetextras/messageevent.h"
 #include "widgets/widgetextras/pmodule.h"
@@ -502,6 +503,15 @@ void MappaEEG::CreateGadgets() {
   }
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2079), CmElectrodes, PButtonGadget::NonExclusive));
   add(SeparatorGadget());
+  NameGlyphlessButtons(m_Gadgets2, {{CmInstant, "Instant"},
+                                    {CmMean, "Mean"},
+                                    {CmChoosePalette, "Palette"},
+                                    {CmViewLeft, "Left"},
+                                    {CmViewFront, "Front"},
+                                    {CmViewTop, "Top"},
+                                    {CmViewRight, "Right"},
+                                    {CmViewBack, "Back"},
+                                    {CmElectrodes, "Electrodes"}});
 }
 
 void MappaEEG::SetupWindow() {

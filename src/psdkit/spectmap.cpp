@@ -100,16 +100,6 @@ bool RunViewCommand(MultiMapWin& grid, int id, int const (&views)[5]) {
   return false;
 }
 
-void NameGlyphlessButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets,
-                          std::map<int, char const*> const& texts) {
-  for (auto const& entry : gadgets) {
-    auto* button = dynamic_cast<PButtonGadget*>(entry.second.get());
-    if (!button || !button->GetGlyphDib().isNull()) continue;
-    auto text = texts.find(button->GetId());
-    if (text != texts.end()) button->setText(text->second);
-  }
-}
-
 void PressCommandButton(TheChild& window, std::map<int, std::unique_ptr<QAction>> const& gadgets, int id,
                         bool down) {
   for (auto const& entry : gadgets)

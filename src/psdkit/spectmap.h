@@ -14,6 +14,7 @@
 #include "freqstore/spectglobals.h"
 #include "plotpanes/gadgetactions.h"
 #include "plotpanes/multimapwin.h"
+#include "widgets/widgetextras/glyphlessbuttons.h"
 
 class EEGFileInfoType;
 class QAction;
@@ -55,9 +56,7 @@ bool AnswerCommand(QEvent* event, std::function<bool(int)> const& run);
 // The five head views of a grid (top, left, right, front, back) by the
 // window's command identifiers in that order; false for another command.
 bool RunViewCommand(MultiMapWin& grid, int id, int const (&views)[5]);
-// Tool buttons whose picture is missing show the text given for their command.
-void NameGlyphlessButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets,
-                          std::map<int, char const*> const& texts);
+using ::NameGlyphlessButtons;
 // Sets the window's tool button of the command down or up.
 void PressCommandButton(TheChild& window, std::map<int, std::unique_ptr<QAction>> const& gadgets, int id,
                         bool down);

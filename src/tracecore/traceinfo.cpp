@@ -382,9 +382,9 @@ void EEGTraceInfoType::ComputeAverageReference() {
   const size_t nAr = arData.size();
   const size_t nGfp = gfp ? gfp->Signal().size() : 0;
   // The mean and the root mean square of the averaged sensors; with none,
-  // zeros. Summed a stretch at a time, so that the sums stay in the cache
-  // however long the block.
-  constexpr size_t kStretch = 4096;
+  // zeros. Summed a stretch at a time, so that the sums stay in the nearest
+  // cache however long the block.
+  constexpr size_t kStretch = 1024;
   m_sum.resize(kStretch);
   m_sumSq.resize(kStretch);
   double* sum = m_sum.data();
@@ -395,7 +395,32 @@ void EEGTraceInfoType::ComputeAverageReference() {
     const size_t toGfp = std::min(nGfp, from + kStretch);
     std::fill(sum, sum + kStretch, 0.0);
     std::fill(sumSq, sumSq + kStretch, 0.0);
-    for (std::valarray<float> const* x : averaged) {
+    size_t next = 0;
+    // Four sensors a pass where all cover the stretch: each sum is read and
+    // stored once for four values, added in the same order as one by one.
+    for (; next + 4 <= averaged.size(); next += 4) {
+      float const* f[4];
+      bool whole = toAr == toGfp || !gfp;
+      for (int k = 0; k < 4 && whole; ++k) {
+        std::valarray<float> const* x = averaged[next + k];
+        whole = x->size() >= std::max(toAr, toGfp);
+        f[k] = whole ? &(*x)[0] : nullptr;
+      }
+      if (!whole) break;
+      const size_t n = std::max(toAr, toGfp);
+      for (size_t j = from; j < n; ++j) {
+        double a = sum[j - from], b = sumSq[j - from];
+        for (int k = 0; k < 4; ++k) {
+          const double v = f[k][j];
+          a += v;
+          b += v * v;
+        }
+        sum[j - from] = a;
+        sumSq[j - from] = b;
+      }
+    }
+    for (size_t i = next; i < averaged.size(); ++i) {
+      std::valarray<float> const* x = averaged[i];
       const size_t n = std::min(toAr, x->size());
       const size_t m = std::min(toGfp, x->size());
       float const* f = x->size() ? &(*x)[0] : nullptr;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -83,4 +85,19 @@ TEST(BatchTranscoderWindow, LoadsCountsSensorsAndConvertsAll) {
   next.show();
   EXPECT_EQ(next.Formats()->checkedId(), 2);
   EXPECT_EQ(next.Anonymisation()->checkedId(), 3);
+}
+
+TEST(BatchTranscoderWindow, FileTableHeadingsFitWithoutScrolling) {
+  TMultiConverterForm form;
+  form.show();
+  QApplication::processEvents();
+  QTreeWidget* files = form.FileTable();
+  QHeaderView* header = files->header();
+  int total = 0;
+  for (int column = 0; column < files->columnCount(); ++column) {
+    const QString label = files->headerItem()->text(column);
+    EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(label)) << label.toStdString();
+    total += header->sectionSize(column);
+  }
+  EXPECT_LE(total, files->viewport()->width()) << "the empty table scrolls sideways";
 }

@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <set>
 
+#include "platform/vxengine/controlinterface.h"
 #include "speller/encoder_fixture.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -16,7 +17,8 @@
 namespace {
 
 // Encoders "four" (logical a b c d in their first order, d the undo symbol)
-// and "three" (a b c), both for semantic x y z; a matrix of four rows.
+// and "three" (a b c), both for semantic x y z (0.6, 0.3, 0.1), coded x = a,
+// y = b, z = c; a matrix of four rows, c the most reliable ordinary row.
 struct Folder {
   std::string dir = qextest::MakeTempDir("permutations");
   std::string abs = dir + "/xyz.abs";
@@ -35,7 +37,7 @@ struct Folder {
     EXPECT_TRUE(m.Write((dir + "/errs.cm").c_str()));
   }
   void Write(const std::vector<std::string>& logical, const std::string& name) {
-    auto e = spellertest::MakeEncoder(logical, {"x", "y", "z"});
+    auto e = spellertest::MakeEncoder(logical, {"x", "y", "z"}, {0.6, 0.3, 0.1});
     e->SetUndo(e->GetLSA()->GetSymbol(static_cast<int>(logical.size()) - 1));
     Vx::CodingGeneratorClassic g(e.get());
     EXPECT_TRUE(g.Generate());
@@ -87,6 +89,20 @@ TEST(PermutationSearch, EveryOrderOfAFittingEncoderSortedByCost) {
   }
   EXPECT_EQ(indices.size(), 24u);
   EXPECT_EQ(*indices.rbegin(), 24);
+  // The orders give the code letters to a, b and c in 6 ways, each with the
+  // undo symbol in 4 places; the best gives the likeliest x the reliable c.
+  std::set<double> ratings;
+  for (int r = 0; r < 24; ++r) ratings.insert(form.m_results->At(r).efficiency);
+  EXPECT_EQ(ratings.size(), 6u);
+  auto best = spellertest::MakeEncoder({"a", "b", "c", "d"}, {"x", "y", "z"}, {0.6, 0.3, 0.1});
+  best->SetUndo(best->GetLSA()->GetSymbol(3));
+  auto l = [&](int i) { return static_cast<const Vx::VxLogicalSymbol*>(best->GetLSA()->GetSymbol(i)); };
+  auto sem = [&](int i) { return static_cast<const Vx::VxSemanticSymbol*>(best->GetSSA()->GetSymbol(i)); };
+  ASSERT_TRUE(best->SetSymbolCodingMap("Hand", {{sem(0), {l(2)}}, {sem(1), {l(1)}}, {sem(2), {l(0)}}}));
+  const Vx::ConfusionMatrix errs("", folder.dir + "/errs.cm");
+  const Vx::VxControlInterface control(best.get(), &errs);
+  EXPECT_DOUBLE_EQ(*ratings.rbegin(), control.GetEfficiency());
+  EXPECT_EQ(form.m_results->At(0).efficiency, *ratings.rbegin());  // sorted by cost
   qextest::SaveShot(&form, "permutationsearch");
 
   form.cbAllPermutations->setChecked(false);

@@ -24,6 +24,7 @@
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/traceinfo.h"
 #include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/gadgets.h"
 #include "widgets/widgetextras/indicators.h"
 
 namespace {
@@ -44,6 +45,7 @@ class TestMap : public MappaEEG {
     m_rangeCursors->SetSmpl(lo, 0);
     m_rangeCursors->SetSmpl(hi, 1);
   }
+  std::map<int, std::unique_ptr<QAction>> const& Gadgets() const { return m_Gadgets2; }
   void Key(int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     keyPressEvent(&press);
@@ -142,6 +144,20 @@ TEST_F(RecordingMapTest, MenuKeepsViewsFor3DOnlyAndShowsKeysOfMissingTexts) {
     EXPECT_EQ(w->EvTransp(50), is3D);
     gw.ClearWinAndChilds();
   }
+}
+
+TEST_F(RecordingMapTest, ButtonsWithoutPicturesShowTheirNames) {
+  auto rec = qextest::OpenMapped(32, Wave);
+  TestMap* w = Open(*rec, true);
+  std::map<int, std::string> names;
+  for (auto const& entry : w->Gadgets())
+    if (auto* button = dynamic_cast<PButtonGadget*>(entry.second.get()))
+      if (button->GetGlyphDib().isNull()) names[button->GetId()] = button->text().toStdString();
+  ASSERT_EQ(names.size(), 9u) << "the program folder of the test has no button pictures";
+  EXPECT_EQ(names[MappaEEG::CmInstant], "Instant");
+  EXPECT_EQ(names[MappaEEG::CmViewBack], "Back");
+  EXPECT_EQ(names[MappaEEG::CmElectrodes], "Electrodes");
+  for (auto const& [id, name] : names) EXPECT_FALSE(name.empty()) << id;
 }
 
 TEST_F(RecordingMapTest, TooFewElectrodesLeaveTheTracesAlone) {

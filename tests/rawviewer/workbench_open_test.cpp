@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <iterator>
 
+#include "plotpanes/mappa.h"
 #include "plotpanes/traccebase.h"
 #include "support/test_support.h"
 #include "tracecore/eegfileinfo.h"
 #include "viewers/raw/rawviewer_session.h"
 #include "widgets/panekit/thechild.h"
+#include "widgets/widgetextras/commands.h"
 #include "workbench_fixture.h"
 
 using rawtest::Boxes;
@@ -51,10 +53,19 @@ TEST(WorkbenchOpen, RecordingOpensWithToolsMenuAndClosesAgain) {
   TheChild* window = *GW().GetWinBegin();
   EXPECT_STREQ(window->GetName(), "TracceEEG");
   // The maps and the spectrum wait minimised until the user brings them forward.
+  // Each carries its title from its library's message table.
+  EXPECT_STREQ(window->GetCaption(), "EEG Traces");
   char const* const others[] = {"MappaEEG", "SpectMap", "Spectrum"};
+  char const* const titles[] = {"Scalp Map", "Spectral Maps", "Spectrum"};
   for (int i = 0; i < 3; ++i) {
     TheChild* other = *std::next(GW().GetWinBegin(), i + 1);
     EXPECT_STREQ(other->GetName(), others[i]);
+    EXPECT_STREQ(other->GetCaption(), titles[i]);
+    if (i == 0 && other->GetChildMenu()) {
+      QAction* instant = widgetextras::FindCommand(other->GetChildMenu(), MappaEEG::CmInstant);
+      ASSERT_NE(instant, nullptr);
+      EXPECT_EQ(instant->text(), "&Istantaneous Map") << "the map's menu texts come from its table";
+    }
     ASSERT_NE(GW().GetRelativeChild(other), nullptr);
     EXPECT_TRUE(GW().GetRelativeChild(other)->isMinimized());
   }

@@ -16,6 +16,7 @@
 
 #include "formkit/codingform.h"
 #include "platform/os/msgsink.h"
+#include "platform/vxengine/controlinterface.h"
 #include "speller/encoder_fixture.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -52,7 +53,8 @@ struct CloseCodingView {
   }
 };
 
-// Semantic a .. e, logical x y U; the matrix "good" fits them, "bad.cm" is no matrix.
+// Semantic a .. e, logical x y U; the matrix "good" fits them (y the more
+// reliable), "bad.cm" is no matrix.
 struct Folder {
   std::string dir = qextest::MakeTempDir("shuffle");
   std::string abs = dir + "/s.abs", abl = dir + "/l.abl";
@@ -64,7 +66,7 @@ struct Folder {
     m.SetName("good");
     m.SetLSA(e->GetLSA(), false);
     EasyMat<int> counts(3, 4, 1);
-    for (int r = 0; r < 3; ++r) counts[r][r] = erring ? 20 : 0;
+    for (int r = 0; r < 3; ++r) counts[r][r] = erring ? 20 + 10 * r : 0;
     EXPECT_TRUE(m.SetMatrix(counts));
     EXPECT_TRUE(m.Write((dir + "/good.cm").c_str()));
     std::ofstream(dir + "/bad.cm") << "<confusionmatrix><row>1 2";
@@ -154,6 +156,15 @@ TEST(ShuffleSearch, SearchKeepsTheBestAndEachResultsCoding) {
     codings.insert(spellertest::Codewords(*encoder));
   }
   EXPECT_GT(codings.size(), 1u);
+  // Codings that use the reliable y more rate better; the best one is kept.
+  std::set<double> ratings;
+  for (int r = 0; r < 10; ++r) ratings.insert(form.m_results->At(r).efficiency);
+  EXPECT_GT(ratings.size(), 1u);
+  auto kept = std::make_unique<Vx::TEncoder>("Best");
+  ASSERT_EQ(kept->Read(form.BestFile().c_str()), 0);
+  const Vx::ConfusionMatrix good("", folder.dir + "/good.cm");
+  const Vx::VxControlInterface control(kept.get(), &good);
+  EXPECT_DOUBLE_EQ(control.GetEfficiency(), *ratings.rbegin());
   qextest::SaveShot(&form, "shufflesearch");
 }
 

@@ -63,6 +63,23 @@ TEST(RecordingLoad, FilterListsReadableFormatsAndNumbersThem) {
             (std::vector<std::string>{"Format A (*.aaa)", "Format C (*.ccc)"}));
 }
 
+TEST(RecordingLoad, TypedNameUnderAnotherFormatsEntryFindsItsReader) {
+  const std::vector<std::string> filters{"Native (*.qex)", "BrainVision (*.vhdr *.ahdr)", "EDF (*.edf;*.rec)"};
+  struct Case {
+    int chosen;
+    const char* path;
+    int expected;
+  } cases[] = {
+      {1, "/data/rec.qex", 1},        // the entry shown takes the name
+      {1, "/data/rec.vhdr", 2},       // typed under the native entry
+      {1, "/data/REC.EDF", 3},        // any case, either separator
+      {3, "/data/night.rec", 3},
+      {2, "/data/notes.txt", 2},      // no entry takes it: the choice stands
+      {0, "/data/rec.ahdr", 2},       // no entry chosen at all
+  };
+  for (auto const& c : cases) EXPECT_EQ(toolkit::MatchingFilter(filters, c.chosen, c.path), c.expected) << c.path;
+}
+
 TEST(RecordingLoad, UnreadableFileIsReportedAndNoFormatsChangeNothing) {
   WinPlatform platform;
   UserType user("", "", 40);

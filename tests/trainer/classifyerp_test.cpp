@@ -3,9 +3,11 @@
 // the data-set export's names.
 #include "trainer/erpforms/classifyerp.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -113,6 +115,24 @@ TEST(ClassifyErp, OpensOnTheEncodersTypesAndDiscardLists) {
   bare.BitBtnManualTrainClick();
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_EQ(boxes.boxes.back().caption, "Error");
+}
+
+TEST(ClassifyErp, SymbolAndDiscardListsShowTheirWholeHeadings) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  form.show();
+  QApplication::processEvents();
+  for (QTreeWidget* list : {form.lvAsked, form.lvTriggers, form.lvRejectTrainingQuick, form.lvRejectTrainingAll,
+                            form.lvRejectTestingQuick, form.lvRejectTestingAll}) {
+    QHeaderView* header = list->header();
+    int total = 0;
+    for (int c = 0; c < list->columnCount(); ++c) {
+      EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << list->headerItem()->text(c).toStdString();
+      total += header->sectionSize(c);
+    }
+    EXPECT_LE(total, list->viewport()->width()) << list->headerItem()->text(0).toStdString();
+  }
 }
 
 TEST(ClassifyErp, SettingsInMillisecondsAndDecimation) {

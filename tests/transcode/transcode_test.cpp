@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
@@ -93,6 +94,44 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
       EXPECT_GE(roadtest::Events(*back).size(), events) << in.rel << " -> " << o.ext;
       if (o.mne && haveMne) EXPECT_EQ(MneCheck(path, out), "OK\n") << in.rel << " -> " << o.ext;
     }
+  }
+}
+
+// EDF written after a range pass (each record stored as it comes) holds the
+// same bytes as EDF written without one (records kept until the end): pages
+// that do not fall on records, a last record completed with zeros, a silent
+// sensor, whole values and samples that are not numbers included.
+TEST(Transcode, EdfAfterARangePassEqualsEdfWithout) {
+  qextest::SyntheticSpec spec;
+  spec.rate = 256;
+  spec.seconds = 3;
+  spec.extraSamples = 100;
+  spec.value = [](int sensor, long long k) -> float {
+    switch (sensor) {
+      case 0: return static_cast<float>(std::sin(0.05 * k) * 80.0);
+      case 1: return static_cast<float>(k % 200 - 100);
+      case 2: return 0.0f;
+      default:
+        return k % 97 == 5 ? std::nanf("") : static_cast<float>(std::cos(0.02 * k) * 3.0 + 1.0);
+    }
+  };
+  for (char const* driver : {"EuroDataImport.QXD", "EuroAnnotImport.QXD"}) {
+    std::string bytes[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      qextest::SyntheticRecording src(spec);
+      ASSERT_EQ(src.Open(), 0);
+      src.SetSR(spec.rate, false);
+      const std::string out = qextest::MakeTempDir("edfpass") + "/r.edf";
+      transcode::Settings s = For(driver);
+      s.rangePass = pass;
+      s.chunkSamples = 300;
+      const transcode::Result r = transcode::Convert(src, out, s);
+      ASSERT_TRUE(r.ok) << driver << " " << pass << ": " << r.error;
+      std::ifstream f(out, std::ios::binary);
+      bytes[pass].assign(std::istreambuf_iterator<char>(f), {});
+    }
+    ASSERT_GT(bytes[0].size(), 256u) << driver;
+    EXPECT_TRUE(bytes[0] == bytes[1]) << driver;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "platform/vxengine/controlinterface.h"
+#include "platform/vxengine/corrector.h"
+#include "platform/vxengine/metrics.h"
 
 namespace fs = std::filesystem;
 
@@ -176,7 +178,99 @@ TEST(VxControlInterface, LiveSpellingAndEfficiency) {
   const double esc = ci.GetESC(true);
   // Undo always right (E_U = 1); E = (1 + 0.1 + 0.1 E) / 0.8.
   EXPECT_NEAR(esc, 1.1 / 0.7, 1e-12);
-  EXPECT_NEAR(ci.GetEfficiency(true), 1.0 / esc, 1e-15);
+  // A, B and C alike: codewords of 1, 2 and 2 selections, 5/3 on average.
+  EXPECT_NEAR(ci.GetEfficiency(true), 1.0 / (5.0 / 3.0 * esc), 1e-15);
+  // With their probabilities (0.5, 0.25, 0.25): 1.5 selections on average.
+  EXPECT_NEAR(ci.GetEfficiency(false), 1.0 / (1.5 * esc), 1e-15);
+}
+
+// Codewords by logical positions, one a semantic symbol (A, B, C).
+void Code(Vx::TEncoder& e, const std::vector<std::vector<int>>& words) {
+  Vx::SymbolCodingMap m;
+  for (std::size_t s = 0; s < words.size(); ++s)
+    for (int l : words[s]) m[S(e, static_cast<int>(s))].push_back(L(e, l));
+  ASSERT_TRUE(e.SetSymbolCodingMap("Hand", m));
+}
+
+// L0 right 90 %, 5 % L1, 5 % undo; L1 right 70 %, 10 % L0, 10 % undo, 10 %
+// abstentions; undo right 90 %, 10 % abstentions.
+Vx::ConfusionMatrix Uneven(const Vx::TEncoder& e) {
+  Vx::ConfusionMatrix cm;
+  cm.SetLSA(e.GetLSA(), false);
+  EasyMat<int> counts;
+  counts.push_back({18, 1, 1, 0});
+  counts.push_back({2, 14, 2, 2});
+  counts.push_back({0, 0, 9, 1});
+  EXPECT_TRUE(cm.SetMatrix(counts));
+  return cm;
+}
+
+TEST(VxControlInterface, RatingFollowsTheCoding) {
+  // With the smart corrector each selection of a symbol costs a_s = (1 + w_s E_U) / p_ss
+  // (E_U = 1 / (2 * 0.9 + 0.1 - 1)), so a semantic symbol costs the sum over its codeword.
+  const double eu = 1 / 0.9, a0 = (1 + 0.05 * eu) / 0.9, a1 = (1 + 0.1 * eu) / 0.7;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int>> words;  // A (0.5), B (0.25), C (0.25)
+    double length, cost;                  // mean codeword length, selections per semantic symbol
+  };
+  const Case cases[] = {
+      {"variable length", {{0}, {1, 0}, {1, 1}}, 1.5, 0.75 * a0 + 0.75 * a1},
+      {"fixed length, mostly L0", {{0, 0}, {0, 1}, {1, 0}}, 2.0, 1.5 * a0 + 0.5 * a1},
+      {"fixed length, mostly L1", {{1, 1}, {1, 0}, {0, 1}}, 2.0, 0.5 * a0 + 1.5 * a1},
+  };
+  std::vector<double> rated;
+  for (const Case& c : cases) {
+    auto e = Encoder();
+    Code(*e, c.words);
+    const Vx::ConfusionMatrix cm = Uneven(*e);
+    Vx::SmartCorrector smart;
+    Vx::VxControlInterface ci(e.get(), &cm);
+    ci.SetErrorCorrector(&smart);
+    EXPECT_NEAR(ci.GetEfficiency(), 1 / c.cost, 1e-12) << c.name;
+    EXPECT_NEAR(ci.GetESC(), c.cost / c.length, 1e-12) << c.name;
+    EXPECT_NEAR(ci.GetExpectedEncodedLength(100), 100 * c.cost, 1e-9) << c.name;
+    rated.push_back(ci.GetEfficiency());
+  }
+  EXPECT_GT(rated[0], rated[1]);  // shorter codewords
+  EXPECT_GT(rated[1], rated[2]);  // the reliable symbol used more
+
+  // An encoder without a coding is rated by the matrix alone, as asked.
+  auto bare = Encoder();
+  const Vx::ConfusionMatrix cm = Uneven(*bare);
+  Vx::VxControlInterface ci(bare.get(), &cm);
+  EXPECT_DOUBLE_EQ(ci.GetESC(), Vx::GetESC(cm, 2, false));
+  EXPECT_DOUBLE_EQ(ci.GetEfficiency(), 1 / ci.GetESC());
+  EXPECT_TRUE(std::isnan(ci.GetExpectedEncodedLength(10)));
+}
+
+TEST(VxControlInterface, SymbolOrdersReassignTheCodeLetters) {
+  auto e = Encoder();
+  Code(*e, {{0, 0}, {0, 1}, {1, 0}});
+  const Vx::ConfusionMatrix cm = Uneven(*e);
+  Vx::VxControlInterface ci(e.get(), &cm);
+  // Orders L0 L1 L2, L0 L2 L1, L1 L0 L2, L1 L2 L0, L2 L0 L1, L2 L1 L0: the
+  // letters stand for L0 and L1 while L0 comes before L1, else for L1 and L0.
+  std::vector<std::string> firstWords;
+  std::vector<double> rated;
+  do {
+    ASSERT_TRUE(e->CanEncode());
+    EXPECT_EQ(e->GetUndoSymbol()->GetText(), "L2");
+    std::string w;
+    for (const auto* l : e->EncodeOne(S(*e, 0), false)) w += l->GetText();
+    firstWords.push_back(w);
+    rated.push_back(ci.GetEfficiency());
+  } while (e->next_permutation_LSA());
+  EXPECT_EQ(firstWords, (std::vector<std::string>{"L0L0", "L0L0", "L1L1", "L1L1", "L0L0", "L1L1"}));
+  for (std::size_t i = 0; i < rated.size(); ++i) EXPECT_DOUBLE_EQ(rated[i], rated[firstWords[i] == "L0L0" ? 0 : 2]);
+  EXPECT_GT(rated[0], rated[2]);
+  // Back in the first order with the first assignment.
+  std::vector<std::string> words;
+  for (int i = 0; i < 3; ++i) {
+    words.emplace_back();
+    for (const auto* l : e->EncodeOne(S(*e, i), false)) words.back() += l->GetText();
+  }
+  EXPECT_EQ(words, (std::vector<std::string>{"L0L0", "L0L1", "L1L0"}));
 }
 
 }  // namespace

@@ -211,21 +211,30 @@ TEST(KernelCalls, CostsFollowTheBoundCorrectorAndWeights) {
 
   Vx::VxControlInterface ci(e.get(), &cm);
   EXPECT_EQ(ci.GetErrorCorrector(), nullptr);
+  // The code (a: 0, b: 1 0, c: 1 1, equally likely) selects 0 twice and 1
+  // three times in 5: rows weighted 0.4 and 0.6, mean codeword length 5/3.
+  // E_U = 1; a_0 = 1.1 / 0.8, b_0 = 0.1 / 0.8; a_1 = 1.1 / 0.7, b_1 = 0.2 / 0.7;
+  // standard: E = (0.4 a_0 + 0.6 a_1) / (1 - 0.4 b_0 - 0.6 b_1) = 10.45 / 5.45.
   const double standard = ci.GetESC();
+  EXPECT_NEAR(standard, 10.45 / 5.45, 1e-12);
   Vx::SmartCorrector smart;
   ci.SetErrorCorrector(&smart);
   EXPECT_EQ(ci.GetErrorCorrector(), &smart);
-  EXPECT_DOUBLE_EQ(ci.GetESC(), Vx::GetESC(cm, smart, 2, false));
-  EXPECT_LT(ci.GetESC(), standard);  // an unwanted undo costs less when noticed
+  // Smart: an unwanted undo costs only itself, E = 0.4 a_0 + 0.6 a_1.
+  EXPECT_NEAR(ci.GetESC(), 10.45 / 7, 1e-12);
+  EXPECT_DOUBLE_EQ(ci.GetESC(), Vx::GetESC(cm, smart, 2, std::vector<double>{0.4, 0.6, 0}));
+  // Semantic symbols per selection: 1 / (5/3 x ESC).
+  EXPECT_NEAR(ci.GetEfficiency(), 3.0 / 5.0 * 7 / 10.45, 1e-12);
 
-  // A posteriori A weights the rows as asked, C as the code uses the symbols
-  // (a: 0, b: 1 0, c: 1 1 with equal probabilities: 0 twice, 1 three times).
-  EXPECT_DOUBLE_EQ(ci.GetExpectedSelectionCostAPosterioriA(), ci.GetESC(false));
-  EXPECT_DOUBLE_EQ(ci.GetEfficiencyAPosterioriA(), 1.0 / ci.GetESC(false));
-  EXPECT_DOUBLE_EQ(ci.GetEfficiencyAPosterioriC(), 1.0 / Vx::GetESC(cm, smart, 2, std::vector<double>{0.4, 0.6, 0}));
+  // A posteriori A weights the rows as asked (30 and 10), C as the code uses them.
+  EXPECT_DOUBLE_EQ(ci.GetExpectedSelectionCostAPosterioriA(), Vx::GetESC(cm, smart, 2, false));
+  EXPECT_NEAR(ci.GetExpectedSelectionCostAPosterioriA(), 0.75 * 1.1 / 0.8 + 0.25 * 1.1 / 0.7, 1e-12);
+  EXPECT_DOUBLE_EQ(ci.GetEfficiencyAPosterioriA(), 1.0 / (5.0 / 3.0 * ci.GetExpectedSelectionCostAPosterioriA()));
+  EXPECT_DOUBLE_EQ(ci.GetEfficiencyAPosterioriC(), ci.GetEfficiency());
   EXPECT_NE(ci.GetEfficiencyAPosterioriC(), ci.GetEfficiencyAPosterioriA());
   // Expected length of 10 semantic symbols: 10 x mean codeword length x ESC.
   EXPECT_DOUBLE_EQ(ci.GetExpectedEncodedLength(10), 10 * (5.0 / 3.0) * ci.GetESC(false));
+  EXPECT_DOUBLE_EQ(ci.GetExpectedEncodedLength(10), 10 / ci.GetEfficiency());
   EXPECT_EQ(ci.GetExpectedEncodedLength(0), 0.0);
 }
 

@@ -27,12 +27,13 @@
 #include "formats/common/edfheader.h"
 #include "formats/edf/edffamily.h"
 #include "tracecore/fileinfo.h"
+#include "tracecore/samplesurvey.h"
 
 namespace platform {
 class AtomicFile;
 }
 
-class EDFFileInfoType : public EEGFileInfoType {
+class EDFFileInfoType : public EEGFileInfoType, public SampleSurvey {
  public:
   enum enType { etEDF = 0, etEDFPlusC = 1, etEDFPlusD = 2 };
 
@@ -88,8 +89,11 @@ class EDFFileInfoType : public EEGFileInfoType {
   static double LinearInterpolate(double a, double b, double t) { return (1 - t) * a + t * b; }
   static double CosineInterpolate(double a, double b, double t);
 
+  int SurveyData(FileInfo const* source, std::list<SensorType const*> const& sensors) override;
+
  private:
   struct Writer;
+  struct Survey;
 
   void CloseInput();
   int FinishWrite();
@@ -111,5 +115,6 @@ class EDFFileInfoType : public EEGFileInfoType {
   // The sensors of the trace in file order (annotation signals included).
   std::vector<EDFSensorType*> m_vSensors;
   std::unique_ptr<Writer> m_pWriter;
+  std::unique_ptr<Survey> m_pSurvey;
   std::vector<std::string> m_vDropped;
 };

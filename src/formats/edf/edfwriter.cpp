@@ -18,6 +18,7 @@
 // leaves a half-written file in the place of a good one.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -99,6 +100,41 @@ bool IsVoltageType(int type) {
          type == 0x40004 || type == tracecore::TypeCode::Unknown;
 }
 
+// Adds n values to the range and grid of the values a signal received.
+void Observe(SignalStats& st, float const* in, size_t n) {
+  // The range of the finite values first, then (while the signal is still on
+  // its grid) the grid of each.
+  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+  bool finite = true;
+  for (size_t i = 0; i < n; ++i) {
+    const float v = in[i];
+    finite = finite && std::isfinite(v);
+    if (!std::isfinite(v)) continue;
+    lo = v < lo ? v : lo;
+    hi = hi < v ? v : hi;
+  }
+  if (!finite) st.onGrid = false;
+  if (lo <= hi) {
+    st.low = st.any ? std::min<double>(st.low, lo) : lo;
+    st.high = st.any ? std::max<double>(st.high, hi) : hi;
+    st.any = true;
+  }
+  if (st.onGrid && st.gain != 0) {
+    for (size_t i = 0; i < n; ++i) {
+      const double v = in[i];
+      if (!std::isfinite(v)) continue;
+      const double k = (v - st.offset) / st.gain;
+      // Float values of k x gain: a relative error of about 1e-7 of k.
+      if (std::fabs(k - std::round(k)) > 1e-3 + std::fabs(k) * 1e-6) {
+        st.onGrid = false;
+        break;
+      }
+    }
+  }
+}
+
+const float kZero = 0.0f;
+
 struct FileCloser {
   void operator()(std::FILE* f) const {
     if (f) std::fclose(f);
@@ -125,45 +161,28 @@ struct EDFFileInfoType::Writer {
   std::map<long long, std::vector<std::string>> tals;  // by record
   std::vector<float> record;
   bool failed = false;
+  // The scaling was chosen from a survey of the samples before the header:
+  // records are stored as they come, and exactly `expected` samples a
+  // sensor must arrive.
+  bool direct = false;
+  unsigned long long expected = 0, appended = 0;
+  std::vector<std::string>* dropped = nullptr;  // TALs that did not fit
+  std::vector<double> physMin, step, low, high;  // of the chosen scaling
+  std::vector<unsigned char> bytes;
 
-  // Record number `records` from pending samples [at, at + rate) of every sensor.
+  // Record number `records` from pending samples [at, at + rate) of every
+  // sensor: spooled, or stored at once when the scaling is already chosen.
   void SpoolRecord(size_t at) {
     record.resize(sensors * rate);
     for (size_t s = 0; s < sensors; ++s) {
       float const* in = pending[s].data() + at;
       std::copy(in, in + rate, record.begin() + static_cast<std::ptrdiff_t>(s * rate));
-      SignalStats& st = stats[s];
-      // The range of the finite values first, then (while the signal is still
-      // on its grid) the grid of each.
-      float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-      bool finite = true;
-      for (unsigned int i = 0; i < rate; ++i) {
-        const float v = in[i];
-        finite = finite && std::isfinite(v);
-        if (!std::isfinite(v)) continue;
-        lo = v < lo ? v : lo;
-        hi = hi < v ? v : hi;
-      }
-      if (!finite) st.onGrid = false;
-      if (lo <= hi) {
-        st.low = st.any ? std::min<double>(st.low, lo) : lo;
-        st.high = st.any ? std::max<double>(st.high, hi) : hi;
-        st.any = true;
-      }
-      if (st.onGrid && st.gain != 0) {
-        for (unsigned int i = 0; i < rate; ++i) {
-          const double v = in[i];
-          if (!std::isfinite(v)) continue;
-          const double k = (v - st.offset) / st.gain;
-          // Float values of k x gain: a relative error of about 1e-7 of k.
-          if (std::fabs(k - std::round(k)) > 1e-3 + std::fabs(k) * 1e-6) {
-            st.onGrid = false;
-            break;
-          }
-        }
-      }
+      if (!direct) Observe(stats[s], in, rate);
     }
-    if (std::fwrite(record.data(), sizeof(float), record.size(), spool.get()) != record.size()) failed = true;
+    if (direct)
+      WriteRecord(records, record.data());
+    else if (std::fwrite(record.data(), sizeof(float), record.size(), spool.get()) != record.size())
+      failed = true;
     ++records;
   }
 
@@ -188,7 +207,16 @@ struct EDFFileInfoType::Writer {
 
   // The header with the record count and the scaling the data chose, then
   // every spooled record converted. The dropped TALs are appended.
-  void Finish(std::vector<std::string>* dropped);
+  void Finish();
+  // Chooses every signal's scaling from its statistics.
+  void ChooseScalings();
+  // Record r (sensor after sensor, R values each) in 16 bits, with its TALs.
+  void WriteRecord(long long r, float const* data);
+  // One signal's n values of a record as 16-bit little-endian digital values.
+  void EncodeSignal(float const* in, unsigned int n, double a, double by, double lo, double hi,
+                    unsigned char* out);
+  std::vector<int16_t> digital;
+  std::vector<double> nearest;
 };
 
 namespace {
@@ -201,8 +229,68 @@ void SetField(char* field, size_t width, std::string const& text) {
 
 }  // namespace
 
-void EDFFileInfoType::Writer::Finish(std::vector<std::string>* dropped) {
-  std::vector<double> physMin(sensors), step(sensors), low(sensors), high(sensors);
+void EDFFileInfoType::Writer::EncodeSignal(float const* in, unsigned int n, double a, double by, double lo,
+                                           double hi, unsigned char* out) {
+  const double inverse = 1.0 / by;
+  int16_t* d16 = digital.data();
+  double* scaled = nearest.data();
+  // First, on whole vectors: the nearest whole number of each scaled value
+  // (adding and removing 1.5 x 2^52 rounds to the nearest in the default
+  // rounding), placed in the digital range. A value closer than a millionth
+  // to a half, beyond 1e9 or not a number is marked (NaN) for the exact path.
+  constexpr double kRound = 6755399441055744.0;
+  const double mark = std::numeric_limits<double>::quiet_NaN();
+  for (unsigned int i = 0; i < n; ++i) {
+    const double q = (static_cast<double>(in[i]) - a) * inverse;
+    const double t = (q + kRound) - kRound;
+    const double half = std::fabs(std::fabs(q - t) - 0.5);
+    double v = t + lo;
+    v = v < lo ? lo : v;
+    v = v > hi ? hi : v;
+    v = half > 1e-6 ? v : mark;
+    scaled[i] = std::fabs(q) < 1e9 ? v : mark;
+  }
+  for (unsigned int i = 0; i < n; ++i) {
+    const double v = scaled[i];
+    if (v == v) {
+      d16[i] = static_cast<int16_t>(v);
+      continue;
+    }
+    const double q = (in[i] - a) * inverse;
+    // Rounded half away from zero, as std::round of the quotient. The
+    // product is within a millionth of the quotient; only a value that
+    // close to a half is divided to decide its side.
+    double r;
+    if (std::fabs(q) < 1e9) {
+      const long long t = static_cast<long long>(q);
+      const double f = q - static_cast<double>(t);
+      if (std::fabs(std::fabs(f) - 0.5) > 1e-6)
+        r = static_cast<double>(t + (f > 0.5) - (f < -0.5));
+      else
+        r = std::round((in[i] - a) / by);
+    } else {
+      r = std::round((in[i] - a) / by);
+    }
+    const double d = r + lo;
+    // NaN stores 0; beyond the range, its ends.
+    d16[i] = std::isnan(d) ? int16_t(0) : static_cast<int16_t>(std::clamp(d, lo, hi));
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, d16, 2 * static_cast<size_t>(n));
+  } else {
+    for (unsigned int i = 0; i < n; ++i) {
+      const uint16_t v = static_cast<uint16_t>(d16[i]);
+      out[2 * i] = static_cast<unsigned char>(v & 0xFF);
+      out[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+    }
+  }
+}
+
+void EDFFileInfoType::Writer::ChooseScalings() {
+  physMin.assign(sensors, 0);
+  step.assign(sensors, 0);
+  low.assign(sensors, 0);
+  high.assign(sensors, 0);
   for (size_t s = 0; s < sensors; ++s) {
     const Scaling scaling = ChooseScaling(stats[s], dynMin[s], dynMax[s]);
     EDFSensInfo& info = infos[s];
@@ -217,65 +305,90 @@ void EDFFileInfoType::Writer::Finish(std::vector<std::string>* dropped) {
     low[s] = scaling.digMin;
     high[s] = scaling.digMax;
   }
+}
+
+void EDFFileInfoType::Writer::WriteRecord(long long r, float const* data) {
+  static const std::vector<std::string> none;
+  bytes.resize(sensors * rate * 2 + annotationBytes);
+  digital.resize(rate);
+  nearest.resize(rate);
+  unsigned char* o = bytes.data();
+  const unsigned int n = rate;
+  for (size_t s = 0; s < sensors; ++s, o += 2 * static_cast<size_t>(n))
+    EncodeSignal(data + s * n, n, physMin[s], step[s], low[s], high[s], o);
+  if (plus) {
+    auto found = tals.find(r);
+    const std::string block = qexdrv::edf::MakeAnnotationBlock(
+        r, found != tals.end() ? found->second : none, annotationBytes, dropped, fraction);
+    std::memcpy(o, block.data(), annotationBytes);
+    if (found != tals.end()) tals.erase(found);
+  }
+  if (!file.Write(bytes.data(), bytes.size())) failed = true;
+  file.StartWriteBack();
+}
+
+void EDFFileInfoType::Writer::Finish() {
+  if (!direct) ChooseScalings();
   std::string count = std::to_string(records);
   count.resize(8, ' ');
   fixedHeader.replace(236, 8, count);
   std::FILE* out = file.Stream();
-  if (!out || fseeko(out, 0, SEEK_SET) != 0 || !file.Write(fixedHeader) || !file.Write(SignalHeaders())) {
+  if (!out || (direct && std::fflush(out) != 0) || fseeko(out, 0, SEEK_SET) != 0 || !file.Write(fixedHeader) ||
+      !file.Write(SignalHeaders())) {
     failed = true;
     return;
   }
+  if (direct) return;
   if (std::fflush(spool.get()) != 0 || fseeko(spool.get(), 0, SEEK_SET) != 0) {
     failed = true;
     return;
   }
-  std::vector<unsigned char> bytes(sensors * rate * 2 + annotationBytes);
   record.resize(sensors * rate);
-  static const std::vector<std::string> none;
   for (long long r = 0; r < records && !failed; ++r) {
     if (std::fread(record.data(), sizeof(float), record.size(), spool.get()) != record.size()) {
       failed = true;
       break;
     }
-    unsigned char* o = bytes.data();
-    const unsigned int n = rate;
-    for (size_t s = 0; s < sensors; ++s, o += 2 * static_cast<size_t>(n)) {
-      // Locals: the byte stores below could otherwise be taken to change them.
-      float const* in = record.data() + s * n;
-      const double a = physMin[s], by = step[s], inverse = 1.0 / step[s], lo = low[s], hi = high[s];
-      for (unsigned int i = 0; i < n; ++i) {
-        const double q = (in[i] - a) * inverse;
-        // Rounded half away from zero, as std::round of the quotient. The
-        // product is within a millionth of the quotient; only a value that
-        // close to a half is divided to decide its side.
-        double r;
-        if (std::fabs(q) < 1e9) {
-          const long long t = static_cast<long long>(q);
-          const double f = q - static_cast<double>(t);
-          if (std::fabs(std::fabs(f) - 0.5) > 1e-6)
-            r = static_cast<double>(t + (f > 0.5) - (f < -0.5));
-          else
-            r = std::round((in[i] - a) / by);
-        } else {
-          r = std::round((in[i] - a) / by);
-        }
-        const double d = r + lo;
-        // NaN stores 0; beyond the range, its ends.
-        const uint16_t v =
-            static_cast<uint16_t>(std::isnan(d) ? int16_t(0) : static_cast<int16_t>(std::clamp(d, lo, hi)));
-        const unsigned char le[2] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>(v >> 8)};
-        std::memcpy(o + 2 * static_cast<size_t>(i), le, 2);
-      }
-    }
-    if (plus) {
-      auto found = tals.find(r);
-      const std::string block = qexdrv::edf::MakeAnnotationBlock(
-          r, found != tals.end() ? found->second : none, annotationBytes, dropped, fraction);
-      std::memcpy(o, block.data(), annotationBytes);
-      if (found != tals.end()) tals.erase(found);
-    }
-    if (!file.Write(bytes.data(), bytes.size())) failed = true;
+    WriteRecord(r, record.data());
   }
+}
+
+// What a survey of the samples found, until the header takes it.
+struct EDFFileInfoType::Survey {
+  std::vector<SignalStats> stats;
+  unsigned long long samples = 0;
+  bool broken = false;
+};
+
+int EDFFileInfoType::SurveyData(FileInfo const* source, std::list<SensorType const*> const& sensors) {
+  TraceInfoType const* trace = source ? source->GetTIT() : nullptr;
+  if (m_pWriter || !trace) return -10;
+  if (!m_pSurvey) {
+    m_pSurvey = std::make_unique<Survey>();
+    for (SensorType const* s : sensors) {
+      SignalStats stats;
+      stats.gain = s->GetGain();
+      stats.offset = s->GetOffset();
+      m_pSurvey->stats.push_back(stats);
+    }
+  }
+  Survey& survey = *m_pSurvey;
+  if (survey.broken || sensors.size() != survey.stats.size()) {
+    survey.broken = true;
+    return -20;
+  }
+  // As a page is appended: a sensor short of the page is completed with zeros.
+  const size_t page = trace->m_nViewLenSmpl;
+  size_t s = 0;
+  for (SensorType const* sensor : sensors) {
+    std::valarray<float> const& x = sensor->Signal();
+    const size_t n = std::min(page, x.size());
+    if (n) Observe(survey.stats[s], &x[0], n);
+    if (n < page) Observe(survey.stats[s], &kZero, 1);
+    ++s;
+  }
+  survey.samples += page;
+  return 0;
 }
 
 // Beside the writer, whose state the object owns.
@@ -293,9 +406,8 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   TraceInfoType* trace = FileInfo::GetTIT();
   if (!trace || sensors.empty()) return -20;
   auto w = std::make_unique<Writer>();
+  std::unique_ptr<Survey> survey = std::move(m_pSurvey);
   if (!mainPath || !w->file.Open(mainPath)) return -10;
-  w->spool.reset(std::tmpfile());
-  if (!w->spool) return -50;
   const unsigned int rate = trace->GetMemDataSR() ? trace->GetMemDataSR() : 1;
   SetSR(rate, false);
   w->rate = rate;
@@ -445,6 +557,24 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     SetField(info.numSamples, 8, std::to_string(w->annotationBytes / 2));
     SetField(info.reserved, 32, "");
   }
+  // A survey of exactly these sensors decides the scaling now: the records
+  // then go straight to the file. Otherwise they are spooled until the end.
+  bool surveyed = survey && !survey->broken && survey->stats.size() == w->stats.size();
+  for (size_t k = 0; surveyed && k < w->stats.size(); ++k)
+    surveyed = survey->stats[k].gain == w->stats[k].gain && survey->stats[k].offset == w->stats[k].offset;
+  if (surveyed) {
+    w->stats = survey->stats;
+    // The last record is completed with zeros.
+    if (survey->samples % rate != 0)
+      for (SignalStats& st : w->stats) Observe(st, &kZero, 1);
+    w->direct = true;
+    w->expected = survey->samples;
+    w->dropped = &m_vDropped;
+    w->ChooseScalings();
+  } else {
+    w->spool.reset(std::tmpfile());
+    if (!w->spool) return -50;
+  }
   m_vSensInfo = infos;
   if (!w->file.Write(header) || !w->file.Write(w->SignalHeaders())) return -50;
   m_pWriter = std::move(w);
@@ -467,6 +597,7 @@ int EDFFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
     pending.resize(at + page, 0.0f);
     if (n) std::copy(&x[0], &x[0] + n, pending.begin() + static_cast<std::ptrdiff_t>(at));
   }
+  w->appended += page;
   const size_t available = w->pending[0].size();
   size_t at = 0;
   for (; at + w->rate <= available; at += w->rate) w->SpoolRecord(at);
@@ -475,7 +606,7 @@ int EDFFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
   // A page's records reach the disk now, so that a full disk is reported by
   // the append that met it.
-  if (std::fflush(w->spool.get()) != 0) w->failed = true;
+  if (std::fflush(w->direct ? w->file.Stream() : w->spool.get()) != 0) w->failed = true;
   return w->failed ? -50 : 0;
 }
 
@@ -487,7 +618,10 @@ int EDFFileInfoType::FinishWrite() {
     for (std::vector<float>& pending : w->pending) pending.resize(w->rate, 0.0f);
     w->SpoolRecord(0);
   }
-  if (!w->failed) w->Finish(&m_vDropped);
+  // Samples other than those surveyed would not fit the chosen scaling.
+  if (w->direct && w->appended != w->expected) w->failed = true;
+  w->dropped = &m_vDropped;
+  if (!w->failed) w->Finish();
   for (auto const& [index, list] : w->tals) m_vDropped.insert(m_vDropped.end(), list.begin(), list.end());
   m_vSensInfo = w->infos;
   if (w->failed) {

@@ -108,18 +108,27 @@ bool WriteDecimatedSamples(std::FILE* file, TraceCursorType const& cursor,
     const size_t frame = signals.size() * sizeof(T);
     const size_t per = std::max<size_t>(1, (size_t(256) << 10) / frame);
     std::vector<unsigned char> block(std::min(per, n) * frame);
+    // Within a block, rows are spread a few at a time, so that the rows being
+    // filled stay in the nearest cache while every sensor adds its values.
+    const size_t rows = std::max<size_t>(1, (size_t(16) << 10) / frame);
     for (size_t j0 = 0; j0 < n; j0 += per) {
       const size_t m = std::min(per, n - j0);
-      for (size_t c = 0; c < signals.size(); ++c) {
-        std::valarray<float> const& x = *signals[c];
-        const size_t have = x.size() > j0 ? std::min(m, x.size() - j0) : 0;
-        unsigned char* o = block.data() + c * sizeof(T);
-        // A float sample is stored as it is (its conversion is the identity).
-        if constexpr (std::is_same_v<T, float>)
-          for (size_t j = 0; j < have; ++j, o += frame) qexformat::StoreLE(o, x[j0 + j]);
-        else
-          for (size_t j = 0; j < have; ++j, o += frame) qexformat::StoreLE(o, qexformat::Convert<T>(x[j0 + j]));
-        for (size_t j = have; j < m; ++j, o += frame) qexformat::StoreLE(o, T());
+      for (size_t r0 = 0; r0 < m; r0 += rows) {
+        const size_t r1 = std::min(m, r0 + rows);
+        for (size_t c = 0; c < signals.size(); ++c) {
+          std::valarray<float> const& x = *signals[c];
+          const size_t have = x.size() > j0 ? std::min(m, x.size() - j0) : 0;
+          const size_t end = std::min(r1, std::max(have, r0));
+          float const* in = have ? &x[0] + j0 : nullptr;
+          unsigned char* o = block.data() + r0 * frame + c * sizeof(T);
+          size_t j = r0;
+          // A float sample is stored as it is (its conversion is the identity).
+          if constexpr (std::is_same_v<T, float>)
+            for (; j < end; ++j, o += frame) qexformat::StoreLE(o, in[j]);
+          else
+            for (; j < end; ++j, o += frame) qexformat::StoreLE(o, qexformat::Convert<T>(in[j]));
+          for (; j < r1; ++j, o += frame) qexformat::StoreLE(o, T());
+        }
       }
       if (std::fwrite(block.data(), frame, m, file) != m) return false;
     }

@@ -29,9 +29,10 @@ namespace {
 
 constexpr unsigned char kMagic[8] = {'Q', 'E', 'X', 'F', 'I', 'L', 'E', 0};
 constexpr size_t kNameField = 16;
-// A window is read in pieces of at most this many bytes, so that the read
-// buffer stays small beside the sensors' own buffers.
-constexpr size_t kMaxChunkBytes = size_t(32) << 20;
+// A window is read in pieces of at most this many bytes: the read buffer
+// stays small beside the sensors' own buffers, and a piece is still in the
+// cache when it is decoded.
+constexpr size_t kMaxChunkBytes = size_t(256) << 10;
 
 std::string SamplePath(char const* name) {
   FilePath path(name ? name : "");
@@ -45,20 +46,38 @@ bool Seek(std::FILE* file, unsigned long long pos) {
 }
 
 // Sample-major values of the stored type into the sensors' buffers from
-// position `at` on; a NaN becomes 0.
+// position `at` on; a NaN becomes 0. The rows are spread a few at a time:
+// each sensor's run of them is then written in one stretch, and the rows
+// read stay in the nearest cache.
 template <typename T>
 void DecodeAs(unsigned char const* p, size_t count, std::vector<std::valarray<float>*> const& signals,
               size_t at) {
   const size_t s = signals.size();
-  for (size_t j = 0; j < count; ++j) {
-    for (size_t k = 0; k < s; ++k, p += sizeof(T)) {
-      float v;
-      if constexpr (std::is_same_v<T, float>)
-        v = qexformat::LoadLE<float>(p);
-      else
-        v = qexformat::ToFloat(static_cast<double>(qexformat::LoadLE<T>(p)));
-      (*signals[k])[at + j] = std::isnan(v) ? 0.0f : v;
+  if (s == 0 || count == 0) return;
+  std::vector<float*> out(s);
+  for (size_t k = 0; k < s; ++k) out[k] = &(*signals[k])[0] + at;
+  const size_t stride = s * sizeof(T);
+  auto value = [](unsigned char const* q) {
+    float v;
+    if constexpr (std::is_same_v<T, float>)
+      v = qexformat::LoadLE<float>(q);
+    else
+      v = qexformat::ToFloat(static_cast<double>(qexformat::LoadLE<T>(q)));
+    return std::isnan(v) ? 0.0f : v;
+  };
+  constexpr size_t kRows = 64;
+  size_t j0 = 0;
+  for (; j0 + kRows <= count; j0 += kRows) {
+    unsigned char const* row = p + j0 * stride;
+    for (size_t k = 0; k < s; ++k) {
+      float* o = out[k] + j0;
+      unsigned char const* q = row + k * sizeof(T);
+      for (size_t j = 0; j < kRows; ++j) o[j] = value(q + j * stride);
     }
+  }
+  for (; j0 < count; ++j0) {
+    unsigned char const* row = p + j0 * stride;
+    for (size_t k = 0; k < s; ++k) out[k][j0] = value(row + k * sizeof(T));
   }
 }
 
@@ -250,6 +269,7 @@ int QexFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
     m_bWriteFailed = true;
     return kErrWriteFailed;
   }
+  m_writeFile->StartWriteBack();
   return result;
 }
 

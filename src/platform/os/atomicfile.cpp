@@ -38,6 +38,7 @@ bool AtomicFile::Open(const std::string& target) {
     return false;
   }
   m_failed = false;
+  m_handed = m_dropped = 0;
   return true;
 }
 
@@ -45,6 +46,26 @@ bool AtomicFile::Write(const void* data, size_t size) {
   if (!m_file) return false;
   if (size && std::fwrite(data, 1, size, m_file) != size) m_failed = true;
   return !m_failed;
+}
+
+void AtomicFile::StartWriteBack() {
+  // Small steps would cost a call each for little gain.
+  constexpr long long kStep = 8LL << 20;
+  if (!m_file || m_failed) return;
+  const long long end = ftello(m_file);
+  if (end < 0 || end - m_handed < kStep) return;
+  if (std::fflush(m_file) != 0) {
+    m_failed = true;
+    return;
+  }
+  const int fd = fileno(m_file);
+  // Only a hint: the final sync still makes the file durable.
+  sync_file_range(fd, m_handed, end - m_handed, SYNC_FILE_RANGE_WRITE);
+  // The previous step has had a whole step's time to reach the disk; pages
+  // still being written are left in place by the kernel.
+  if (m_dropped < m_handed) posix_fadvise(fd, m_dropped, m_handed - m_dropped, POSIX_FADV_DONTNEED);
+  m_dropped = m_handed;
+  m_handed = end;
 }
 
 bool AtomicFile::Commit() {

@@ -20,6 +20,11 @@ class AtomicFile {
   std::FILE* Stream() const { return m_file; }
   bool Write(const void* data, size_t size);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+  // Hands what was written since the last call to the disk without waiting
+  // for it, once enough has gathered, and drops the pages handed over before
+  // from the cache: the final sync then has little left to do, and a large
+  // file does not crowd the cache. Writers call it after each block.
+  void StartWriteBack();
   // Flushes, syncs and renames over the target; false (target untouched) on any failure.
   bool Commit();
   void Abort();
@@ -30,6 +35,8 @@ class AtomicFile {
   std::string m_temp;
   std::FILE* m_file = nullptr;
   bool m_failed = false;
+  long long m_handed = 0;   // bytes handed to the disk so far
+  long long m_dropped = 0;  // bytes dropped from the cache so far
 };
 
 // Whole-file convenience form of AtomicFile.

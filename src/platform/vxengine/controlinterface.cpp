@@ -10,6 +10,31 @@ namespace Vx {
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const ErrorCorrector& Corrector(const ErrorCorrector* bound) {
+  static const StandardCorrector standard;
+  return bound ? *bound : standard;
+}
+
+// The matrix row of each encoder position: by text when the matrix's alphabet
+// holds every text of the encoder's, else by position when the sizes agree;
+// empty when neither holds.
+std::vector<int> RowsOf(const VxLogicalAlphabet& lsa, const ConfusionMatrix& cm) {
+  const int n = static_cast<int>(lsa.size());
+  std::vector<int> rows;
+  if (const VxLogicalAlphabet* own = cm.GetLSA(); own && own->size() == static_cast<std::size_t>(cm.GetRowCount())) {
+    for (int i = 0; i < n; ++i) {
+      const int r = own->IndexOf(own->FindSymbol(lsa.GetSymbol(i)->GetText(), true));
+      if (r < 0) break;
+      rows.push_back(r);
+    }
+    if (static_cast<int>(rows.size()) == n) return rows;
+    rows.clear();
+  }
+  if (n != cm.GetRowCount()) return rows;
+  for (int i = 0; i < n; ++i) rows.push_back(i);
+  return rows;
+}
 }  // namespace
 
 VxControlInterface::VxControlInterface(const TEncoder* encoder, const ConfusionMatrix* cm)
@@ -21,43 +46,69 @@ void VxControlInterface::SetEncoder(const TEncoder* encoder) {
   Reset();
 }
 
-double VxControlInterface::GetESC(bool equiprobable) const {
-  if (!m_encoder || !m_cm) return kNaN;
-  const StandardCorrector standard;
-  return Vx::GetESC(*m_cm, m_corrector ? *m_corrector : standard, m_encoder->GetUndoRow(), equiprobable);
+int VxControlInterface::UndoRow() const {
+  const int undo = m_encoder->GetUndoRow();
+  if (undo < 0 || !m_encoder->GetLSA()) return undo;
+  const std::vector<int> rows = RowsOf(*m_encoder->GetLSA(), *m_cm);
+  return undo < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(undo)] : undo;
 }
 
-double VxControlInterface::GetEfficiency(bool equiprobable) const { return 1.0 / GetESC(equiprobable); }
+bool VxControlInterface::RowUse(bool equiprobable, std::vector<double>& use, double& meanLength) const {
+  std::vector<double> byPosition;
+  if (!m_encoder->GetPositionUse(byPosition, equiprobable)) return false;
+  const std::vector<int> rows = RowsOf(*m_encoder->GetLSA(), *m_cm);
+  if (rows.size() != byPosition.size()) return false;
+  use.assign(static_cast<std::size_t>(m_cm->GetRowCount()), 0.0);
+  meanLength = 0.0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    use[static_cast<std::size_t>(rows[i])] += byPosition[i];
+    meanLength += byPosition[i];
+  }
+  return meanLength > 0.0;
+}
+
+double VxControlInterface::MatrixESC(bool equiprobable) const {
+  if (!m_encoder || !m_cm) return kNaN;
+  return Vx::GetESC(*m_cm, Corrector(m_corrector), UndoRow(), equiprobable);
+}
+
+double VxControlInterface::CodeESC(bool equiprobable, double& meanLength) const {
+  meanLength = 0.0;
+  if (!m_encoder || !m_cm) return kNaN;
+  std::vector<double> use;
+  if (!RowUse(equiprobable, use, meanLength)) return MatrixESC(equiprobable);
+  return Vx::GetESC(*m_cm, Corrector(m_corrector), UndoRow(), use);
+}
+
+double VxControlInterface::GetESC(bool equiprobable) const {
+  double length;
+  return CodeESC(equiprobable, length);
+}
+
+double VxControlInterface::GetEfficiency(bool equiprobable) const {
+  double length;
+  const double esc = CodeESC(equiprobable, length);
+  return 1.0 / (length > 0.0 ? length * esc : esc);
+}
 
 double VxControlInterface::GetExpectedEncodedLength(long long k) const {
   if (k == 0) return 0.0;
-  if (!m_encoder || k < 0) return kNaN;
-  return static_cast<double>(k) * m_encoder->GetMeanCodeWordLength() * GetESC(false);
+  double length;
+  const double esc = CodeESC(false, length);
+  if (k < 0 || !(length > 0.0)) return kNaN;
+  return static_cast<double>(k) * length * esc;
 }
 
-double VxControlInterface::WeightedESC(const std::vector<double>& weights) const {
-  if (!m_encoder || !m_cm) return kNaN;
-  const StandardCorrector standard;
-  return Vx::GetESC(*m_cm, m_corrector ? *m_corrector : standard, m_encoder->GetUndoRow(), weights);
+double VxControlInterface::GetExpectedSelectionCostAPosterioriA() const { return MatrixESC(false); }
+
+double VxControlInterface::GetEfficiencyAPosterioriA() const {
+  double length;
+  CodeESC(false, length);
+  const double esc = MatrixESC(false);
+  return 1.0 / (length > 0.0 ? length * esc : esc);
 }
 
-double VxControlInterface::GetExpectedSelectionCostAPosterioriA() const { return GetESC(false); }
-
-double VxControlInterface::GetEfficiencyAPosterioriA() const { return 1.0 / GetExpectedSelectionCostAPosterioriA(); }
-
-double VxControlInterface::GetEfficiencyAPosterioriC() const {
-  if (!m_encoder || !m_cm) return kNaN;
-  // The matrix rows by symbol text, weighted by the code's use of each symbol.
-  const auto use = m_encoder->GetProbMapLS();
-  const auto rows = m_cm->GetIndexMap();
-  std::vector<double> weights(static_cast<std::size_t>(m_cm->GetRowCount()), 0.0);
-  for (const auto& [text, row] : rows) {
-    const auto found = use.find(text);
-    if (found != use.end() && row >= 0 && row < static_cast<int>(weights.size()))
-      weights[static_cast<std::size_t>(row)] = found->second;
-  }
-  return 1.0 / WeightedESC(weights);
-}
+double VxControlInterface::GetEfficiencyAPosterioriC() const { return GetEfficiency(false); }
 
 const std::vector<const VxSemanticSymbol*>& VxControlInterface::OnClassified(const VxLogicalSymbol* classified) {
   std::vector<const VxSemanticSymbol*> emitted;

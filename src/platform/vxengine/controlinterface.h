@@ -27,17 +27,26 @@ class VxControlInterface {
   // The corrector the costs assume; null (the default) means a standard one.
   void SetErrorCorrector(const ErrorCorrector* corrector) { m_corrector = corrector; }
   const ErrorCorrector* GetErrorCorrector() const { return m_corrector; }
-  // Estimated selections a logical symbol with the encoder's undo symbol and
-  // the bound corrector (metrics GetESC), NaN without encoder and matrix.
+  // Expected selections to enter one logical symbol of the encoded text, errors
+  // undone with the encoder's undo symbol and abstentions repeated as the
+  // bound corrector does (metrics GetESC): the matrix rows, found by their
+  // symbols' texts (by position when the texts differ), weighted by how often
+  // the coding selects each symbol, its codewords weighted by the semantic
+  // probabilities (all alike when equiprobable). An encoder without a coding
+  // takes the rows as asked (or alike when equiprobable). NaN without encoder
+  // and matrix, or when the walk never ends.
   double GetESC(bool equiprobable = false) const;
-  // 1 / ESC.
+  // Semantic symbols entered per selection: 1 / (mean codeword length x ESC),
+  // 1 / ESC for an encoder without a coding.
   double GetEfficiency(bool equiprobable = false) const;
   // Expected logical selections to spell k semantic symbols, corrections
-  // included: k x mean codeword length x ESC (0 for k = 0).
+  // included: k x mean codeword length x ESC, that is k / efficiency (0 for
+  // k = 0, NaN for an encoder without a coding).
   double GetExpectedEncodedLength(long long k) const;
   // Figures of the bound matrix taken as what happened: the selection cost
-  // with the symbols weighted as often as they were asked (A), and the
-  // efficiency with them weighted by how often the code uses them (C).
+  // with the rows weighted as often as they were asked (A), and the
+  // efficiency with them weighted so (A) or by the coding's use (C, the same
+  // as GetEfficiency), both in semantic symbols per selection.
   double GetExpectedSelectionCostAPosterioriA() const;
   double GetEfficiencyAPosterioriA() const;
   double GetEfficiencyAPosterioriC() const;
@@ -62,7 +71,14 @@ class VxControlInterface {
   void Reset();
 
  private:
-  double WeightedESC(const std::vector<double>& weights) const;
+  // The undo symbol's matrix row, and the coding's use of each matrix row
+  // with its sum, the mean codeword length; false without a usable coding.
+  int UndoRow() const;
+  bool RowUse(bool equiprobable, std::vector<double>& use, double& meanLength) const;
+  // The walk with the rows as asked (or alike).
+  double MatrixESC(bool equiprobable) const;
+  // GetESC, with the coding's mean length (0 without a usable coding).
+  double CodeESC(bool equiprobable, double& meanLength) const;
   const TEncoder* m_encoder = nullptr;
   const ConfusionMatrix* m_cm = nullptr;
   const ErrorCorrector* m_corrector = nullptr;

@@ -20,11 +20,10 @@ bool SolveWalk(const ConfusionMatrix& cm, int undoRow, bool equiprobable, bool u
   return SolveWalk(cm, undoRow, weights, undoCancelsPrevious, out);
 }
 
-bool SolveWalk(const ConfusionMatrix& cm, int undoRow, const std::vector<double>& weights,
-               bool undoCancelsPrevious, WalkCosts& out) {
+bool PrepareWalk(const ConfusionMatrix& cm, int undoRow, bool undoCancelsPrevious, WalkTerms& out) {
   const EasyMat<int>& m = cm.GetMatrix();
   const int n = static_cast<int>(m.size());
-  if (n == 0 || undoRow >= n || static_cast<int>(weights.size()) != n) return false;
+  if (n == 0 || undoRow >= n) return false;
   std::vector<double> rowSum(n, 0.0);
   for (int r = 0; r < n; ++r) {
     if (static_cast<int>(m[r].size()) != n + 1) return false;
@@ -34,42 +33,69 @@ bool SolveWalk(const ConfusionMatrix& cm, int undoRow, const std::vector<double>
     }
   }
   auto p = [&](int r, int k) { return rowSum[r] > 0 ? m[r][k] / rowSum[r] : 0.0; };
-  double eu = 0.0;
+  out.undo = 0.0;
   if (undoRow >= 0) {
     // A wrong output while selecting undo costs an undo for it and the undo again.
     const double denom = 2.0 * p(undoRow, undoRow) + p(undoRow, n) - 1.0;
     if (!(denom > 0.0)) return false;
-    eu = 1.0 / denom;
+    out.undo = 1.0 / denom;
   }
-  // E_s = a_s + b_s E for the ordinary rows; E is their weighted mean.
-  std::vector<double> a(n, 0.0), b(n, 0.0);
-  double weight = 0.0, am = 0.0, bm = 0.0;
+  // E_s = a_s + b_s E for the ordinary rows.
+  out.a.assign(n, 0.0);
+  out.b.assign(n, 0.0);
+  out.rows.assign(n, WalkTerms::Skip);
   for (int s = 0; s < n; ++s) {
     if (s == undoRow || rowSum[s] <= 0.0) continue;
     const double pss = p(s, s);
-    if (!(pss > 0.0)) return false;
     const double q = undoRow >= 0 ? p(s, undoRow) : 0.0;
     const double w = std::max(1.0 - pss - p(s, n) - q, 0.0);
-    if (undoRow < 0 && w > 1e-15) return false;
-    a[s] = (1.0 + w * eu) / pss;
-    b[s] = undoCancelsPrevious ? q / pss : 0.0;
+    if (!(pss > 0.0) || (undoRow < 0 && w > 1e-15)) {
+      out.rows[s] = WalkTerms::Endless;
+      continue;
+    }
+    out.rows[s] = WalkTerms::Usable;
+    out.a[s] = (1.0 + w * out.undo) / pss;
+    out.b[s] = undoCancelsPrevious ? q / pss : 0.0;
+  }
+  return true;
+}
+
+double MeanWalkCost(const WalkTerms& terms, const double* weights, std::size_t n) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  if (n != terms.rows.size()) return nan;
+  double weight = 0.0, am = 0.0, bm = 0.0;
+  for (std::size_t s = 0; s < n; ++s) {
+    if (terms.rows[s] == WalkTerms::Skip) continue;
     const double pi = std::isfinite(weights[s]) && weights[s] > 0.0 ? weights[s] : 0.0;
-    am += pi * a[s];
-    bm += pi * b[s];
+    if (pi == 0.0) continue;
+    if (terms.rows[s] == WalkTerms::Endless) return nan;
+    am += pi * terms.a[s];
+    bm += pi * terms.b[s];
     weight += pi;
   }
-  if (weight <= 0.0) return false;
+  if (weight <= 0.0) return nan;
   am /= weight;
   bm /= weight;
-  if (!(bm < 1.0)) return false;
-  out.undo = eu;
-  out.mean = am / (1.0 - bm);
-  out.rows.assign(n, std::numeric_limits<double>::quiet_NaN());
-  for (int s = 0; s < n; ++s)
-    if (s == undoRow)
-      out.rows[s] = eu;
-    else if (rowSum[s] > 0.0)
-      out.rows[s] = a[s] + b[s] * out.mean;
+  if (!(bm < 1.0)) return nan;
+  return am / (1.0 - bm);
+}
+
+bool SolveWalk(const ConfusionMatrix& cm, int undoRow, const std::vector<double>& weights,
+               bool undoCancelsPrevious, WalkCosts& out) {
+  WalkTerms terms;
+  if (static_cast<int>(weights.size()) != cm.GetRowCount() ||
+      !PrepareWalk(cm, undoRow, undoCancelsPrevious, terms))
+    return false;
+  const double mean = MeanWalkCost(terms, weights.data(), weights.size());
+  if (std::isnan(mean)) return false;
+  out.undo = terms.undo;
+  out.mean = mean;
+  out.rows.assign(weights.size(), std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t s = 0; s < weights.size(); ++s)
+    if (static_cast<int>(s) == undoRow)
+      out.rows[s] = terms.undo;
+    else if (terms.rows[s] == WalkTerms::Usable)
+      out.rows[s] = terms.a[s] + terms.b[s] * mean;
   return true;
 }
 

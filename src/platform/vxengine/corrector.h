@@ -65,6 +65,22 @@ bool SolveWalk(const ConfusionMatrix& cm, int undoRow, bool equiprobable, bool u
 // trials or weight are left out of the mean.
 bool SolveWalk(const ConfusionMatrix& cm, int undoRow, const std::vector<double>& weights,
                bool undoCancelsPrevious, WalkCosts& out);
+
+// What the walk's costs are made of apart from the weights, so that many
+// weightings of one matrix are rated cheaply: E_U, and for each row E_s =
+// a_s + b_s E. A row is skipped (the undo row, no trials), usable, or ends
+// the walk when it is weighted (never right, or errors without an undo row).
+struct WalkTerms {
+  enum Row : unsigned char { Skip, Usable, Endless };
+  double undo = 0.0;
+  std::vector<double> a, b;
+  std::vector<Row> rows;
+};
+// False when the matrix has no usable shape or selecting undo never ends.
+bool PrepareWalk(const ConfusionMatrix& cm, int undoRow, bool undoCancelsPrevious, WalkTerms& out);
+// E for one weight a row (n of them); NaN when the walk never ends or
+// nothing is weighted.
+double MeanWalkCost(const WalkTerms& terms, const double* weights, std::size_t n);
 }  // namespace detail
 
 }  // namespace Vx

@@ -305,17 +305,23 @@ std::map<std::string, int> TEncoder::GetUsedLS() const {
 std::map<std::string, double> TEncoder::GetProbMapLS() const {
   std::map<std::string, double> m;
   for (const auto* l : GetLSForCoding()) m[l->GetText()] = 0.0;
-  if (!CodeFits()) return m;
-  const std::vector<double> p = Probs();
+  std::vector<double> use;
+  if (!GetPositionUse(use)) return m;
   double total = 0.0;
-  for (std::size_t s = 0; s < m_code.size() && s < p.size(); ++s)
-    for (int li : m_code[s]) {
-      m[m_lsa->GetSymbol(li)->GetText()] += p[s];
-      total += p[s];
-    }
-  if (total > 0)
-    for (auto& [k, v] : m) v /= total;
+  for (double u : use) total += u;
+  for (std::size_t i = 0; i < use.size(); ++i)
+    if (use[i] > 0) m[m_lsa->GetSymbol(static_cast<int>(i))->GetText()] += total > 0 ? use[i] / total : use[i];
   return m;
+}
+
+bool TEncoder::GetPositionUse(std::vector<double>& use, bool equiprobable) const {
+  use.clear();
+  if (!CodeFits() || m_code.empty()) return false;
+  const std::vector<double> p = equiprobable ? std::vector<double>(m_code.size(), 1.0 / m_code.size()) : Probs();
+  use.assign(m_lsa->size(), 0.0);
+  for (std::size_t s = 0; s < m_code.size() && s < p.size(); ++s)
+    for (int li : m_code[s]) use[static_cast<std::size_t>(li)] += p[s];
+  return true;
 }
 
 int TEncoder::GetMinCodeWordLength() const {
@@ -352,10 +358,23 @@ double TEncoder::GetCodeEfficiency() const {
 bool TEncoder::next_permutation_LSA() {
   if (!m_lsa) return false;
   const VxLogicalSymbol* undo = GetUndoSymbol();
-  const std::string undoText = undo ? undo->GetText() : std::string();
+  const bool fits = CodeFits();
+  // Each codeword letter as its rank among the symbols for coding.
+  const int n = static_cast<int>(m_lsa->size());
+  std::vector<int> rank(static_cast<std::size_t>(n), -1);
+  for (int i = 0, r = 0; i < n; ++i)
+    if (i != m_undo) rank[static_cast<std::size_t>(i)] = r++;
   const bool more = m_lsa->NextPermutation();
-  if (undo) m_undo = m_lsa->IndexOf(m_lsa->FindSymbol(undoText, true));
-  m_code.clear();
+  m_undo = undo ? m_lsa->IndexOf(undo) : -1;
+  if (!fits) {
+    m_code.clear();
+    return more;
+  }
+  std::vector<int> position;
+  for (int i = 0; i < n; ++i)
+    if (i != m_undo) position.push_back(i);
+  for (auto& word : m_code)
+    for (int& li : word) li = position[static_cast<std::size_t>(rank[static_cast<std::size_t>(li)])];
   return more;
 }
 

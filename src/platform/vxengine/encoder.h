@@ -115,6 +115,12 @@ class TEncoder {
   // Logical symbol text to its share of the selections, weighting each codeword
   // by its semantic symbol's probability.
   std::map<std::string, double> GetProbMapLS() const;
+  // Per position of the logical alphabet, how often the coding selects that
+  // symbol for one semantic symbol on average: each codeword weighted by its
+  // semantic symbol's probability (all alike when equiprobable), so the sum
+  // is the mean codeword length. False, and use empty, when the coding does
+  // not fit the alphabets or has no codeword.
+  bool GetPositionUse(std::vector<double>& use, bool equiprobable = false) const;
   int GetMinCodeWordLength() const;
   int GetMaxCodeWordLength() const;
   // Probability-weighted mean length (plain mean when no probabilities are set).
@@ -124,7 +130,10 @@ class TEncoder {
   double GetCodeEfficiency() const;
 
   // Next order of the alphabet's symbols in lexicographic order of their texts;
-  // false (and back to the first order) after the last. Clears the coding.
+  // false (and back to the first order) after the last. The logical one keeps
+  // the codewords' letters, each the n-th symbol for coding (the undo symbol
+  // left out), so the symbols those letters stand for change with the order;
+  // the semantic one clears the coding.
   bool next_permutation_LSA();
   bool next_permutation_SSA();
   // The logical symbols in their present order, and that order's position in

@@ -68,8 +68,9 @@ TMultiConverterForm::TMultiConverterForm(QWidget* parent)
   m_files = new QTreeWidget;
   m_files->setHeaderLabels({"File Name", "File SR", "Duration (sec)", "Sensors"});
   m_files->setRootIsDecorated(false);
-  m_files->setColumnWidth(0, 450);
-  m_files->setColumnWidth(2, 80);
+  // The file names take what the other columns leave; those fit their headings.
+  m_files->setColumnWidth(0, 300);
+  for (int column = 1; column < m_files->columnCount(); ++column) m_files->resizeColumnToContents(column);
   m_files->setSelectionBehavior(QAbstractItemView::SelectRows);
   middle->addWidget(m_files, 3);
   m_sensors = new QTreeWidget;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include "driverhub/driverhub.h"
@@ -58,6 +60,23 @@ std::vector<std::string> DialogFilters(std::string const& filter) {
   return entries;
 }
 
+int MatchingFilter(std::vector<std::string> const& filters, int chosen, std::string const& fileName) {
+  const QString name = QFileInfo(QString::fromStdString(fileName)).fileName();
+  auto takes = [&name](std::string const& entry) {
+    const auto open = entry.rfind('('), close = entry.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return false;
+    const QString patterns = QString::fromStdString(entry.substr(open + 1, close - open - 1));
+    for (QString const& pattern : patterns.split(QRegularExpression("[ ;]"), Qt::SkipEmptyParts))
+      if (QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive).match(name).hasMatch()) return true;
+    return false;
+  };
+  const int count = static_cast<int>(filters.size());
+  if (chosen >= 1 && chosen <= count && takes(filters[chosen - 1])) return chosen;
+  for (int i = 0; i < count; ++i)
+    if (takes(filters[i])) return i + 1;
+  return chosen;
+}
+
 namespace {
 
 bool DialogChooser(QWidget* owner, std::vector<std::string> const& filters, std::string const& folder,
@@ -71,7 +90,7 @@ bool DialogChooser(QWidget* owner, std::vector<std::string> const& filters, std:
   if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   path = dialog.selectedFiles().front().toStdString();
-  index = static_cast<int>(list.indexOf(dialog.selectedNameFilter())) + 1;
+  index = MatchingFilter(filters, static_cast<int>(list.indexOf(dialog.selectedNameFilter())) + 1, path);
   return true;
 }
 

@@ -30,6 +30,10 @@ std::string BuildOpenFilter(std::list<FileTypeDescr>& formats, std::map<int, Fil
 // The filter as the toolkit's file dialog takes it: one entry per pair,
 // "<description> (<patterns separated by blanks>)".
 std::vector<std::string> DialogFilters(std::string const& filter);
+// The 1-based entry of `filters` whose reader opens `fileName`: `chosen` when its
+// patterns take the name (or none does), otherwise the first entry that takes
+// it, so that a name typed under another format's entry still finds its reader.
+int MatchingFilter(std::vector<std::string> const& filters, int chosen, std::string const& fileName);
 
 class RecordingLoader {
  public:

@@ -20,6 +20,7 @@
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/recording.h"
+#include "tracecore/samplesurvey.h"
 #include "tracecore/sensorcodes.h"
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
@@ -257,10 +258,12 @@ FileInfo* MakeOutput(Settings const& s, std::string const& driver, int mode, std
   return CreateEEGFileInfo2(s.window, s.user, driver.c_str(), mode, &patient, &data);
 }
 
-// The value ranges of the written samples, stored into the sensors.
+// The value ranges of the written samples, stored into the sensors. An
+// output that can survey the samples is shown each page on the way, so that
+// it need not keep them all until its end.
 int RangePass(FileInfo& source, XTimeList const& stretches, unsigned chunk,
               std::list<SensorType const*> const& sensors, Settings const& s, toolkit::JobContext* job,
-              Walk& walk) {
+              Walk& walk, SampleSurvey* survey) {
   std::map<SensorType const*, std::pair<double, double>> range;
   for (SensorType const* c : sensors)
     range[c] = s.rangePass == 1 ? std::make_pair(c->GetMinDynamics(), c->GetMaxDynamics())
@@ -292,6 +295,8 @@ int RangePass(FileInfo& source, XTimeList const& stretches, unsigned chunk,
         lr.second = std::max<double>(lr.second, hi[k]);
       }
     }
+    // An output that cannot take the survey keeps the samples as usual.
+    if (survey && survey->SurveyData(&source, sensors) != 0) survey = nullptr;
     return 0;
   });
   if (r != 0) return r;
@@ -473,7 +478,7 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   walk.total = Samples(stretches, mem) * (s.rangePass ? 2 : 1);
 
   if (s.rangePass) {
-    const int r = RangePass(source, stretches, chunk, sensors, s, job, walk);
+    const int r = RangePass(source, stretches, chunk, sensors, s, job, walk, dynamic_cast<SampleSurvey*>(out.get()));
     if (job && job->StopRequested()) {
       Result res = Fail("Operation aborted: " + path);
       res.cancelled = true;

@@ -1,5 +1,7 @@
 #include "trainer/erpforms/classifyerp.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,6 +69,17 @@ QTreeWidget* MakeList(QWidget* parent, QStringList const& columns, std::vector<i
   list->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   return list;
+}
+
+// Widens the columns whose heading (with its sort mark) would be cut, and keeps
+// the list wide enough to show every column.
+void FitHeadings(QTreeWidget* list) {
+  int total = 0;
+  for (int c = 0; c < list->columnCount(); ++c) {
+    list->setColumnWidth(c, std::max(list->columnWidth(c), list->header()->sectionSizeHint(c)));
+    total += list->columnWidth(c);
+  }
+  list->setMinimumWidth(total + 2 * list->frameWidth());
 }
 
 QButtonGroup* RadioGroup(QGroupBox* box, QStringList const& items, int checked) {
@@ -203,6 +216,7 @@ void TFormClassifyErp::BuildControls() {
   middle->addWidget(encBox);
   lvAsked = MakeList(this, {"Asked (Semantic symbol)", "Count"}, {132, 40}, true);
   lvTriggers = MakeList(this, {"Triggers (Logical symbol)", "Count"}, {132, 40}, true);
+  for (QTreeWidget* list : {lvAsked, lvTriggers}) FitHeadings(list);
   leStates = new QLineEdit(this);
   leSpots = new QLineEdit(this);
   for (QLineEdit* e : {leStates, leSpots}) e->setReadOnly(true);
@@ -240,6 +254,7 @@ void TFormClassifyErp::BuildControls() {
     all->setSortingEnabled(true);
     quick->sortByColumn(0, Qt::AscendingOrder);
     all->sortByColumn(0, Qt::AscendingOrder);
+    for (QTreeWidget* list : {quick, all}) FitHeadings(list);
     button = new QPushButton(caption, box);
     layout->addWidget(quick, 0, 0);
     layout->addWidget(all, 0, 1);

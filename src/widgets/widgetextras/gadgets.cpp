@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/glyphlessbuttons.h"
 #include "widgets/widgetextras/messageevent.h"
 #include "widgets/widgetextras/pmodule.h"
 
@@ -124,6 +125,16 @@ PButtonGadget::PButtonGadget(PModule* module, int glyphResId, int commandId, TTy
 }
 
 PButtonGadget::~PButtonGadget() = default;
+
+void NameGlyphlessButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets,
+                          std::map<int, char const*> const& texts) {
+  for (auto const& entry : gadgets) {
+    auto* button = dynamic_cast<PButtonGadget*>(entry.second.get());
+    if (!button || !button->GetGlyphDib().isNull()) continue;
+    auto text = texts.find(button->GetId());
+    if (text != texts.end()) button->setText(text->second);
+  }
+}
 
 QImage PButtonGadget::LoadGlyph(int resId) const { return m_module ? m_module->LoadBitmap(resId) : QImage(); }
 
