@@ -5,11 +5,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
-#include <QWidgetAction>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "plotpanes/gadgetactions.h"
 #include "plotpanes/mapwindow.h"
 #include "plotpanes/plotpanesmodule.h"
 #include "plotpanes/traxeeg.h"
@@ -471,21 +471,8 @@ std::unique_ptr<TraxBase> MappaEEG::CreateTrax(QPaintDevice* device, EEGFileInfo
                                    pxCmX, pxCmY, nullptr);
 }
 
-namespace {
-
-QAction* Separator() {
-  auto* a = new QAction();
-  a->setSeparator(true);
-  return a;
-}
-
-QAction* ControlGadget(QWidget* control) {
-  auto* a = new QWidgetAction(nullptr);
-  a->setDefaultWidget(control);
-  return a;
-}
-
-}  // namespace
+using plotpanes::ControlGadget;
+using plotpanes::SeparatorGadget;
 
 void MappaEEG::CreateGadgets() {
   MappaBase::CreateGadgets();
@@ -495,27 +482,27 @@ void MappaEEG::CreateGadgets() {
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2085), CmInstant, PButtonGadget::Exclusive, true,
                         PButtonGadget::Down));
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2086), CmMean, PButtonGadget::Exclusive));
-  add(Separator());
+  add(SeparatorGadget());
   m_pCbPageAmpl = new PComboBoxEx(this, IdPageAmpl, 100, 22);
   add(ControlGadget(m_pCbPageAmpl));
-  add(Separator());
+  add(SeparatorGadget());
   m_pCbPageTime = new PComboBoxEx(this, IdPageTime, 100, 22);
   add(ControlGadget(m_pCbPageTime));
-  add(Separator());
+  add(SeparatorGadget());
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2072), CmChoosePalette));
-  add(Separator());
+  add(SeparatorGadget());
   if (m_is3D) {
     const std::pair<int, int> views[] = {
         {2082, CmViewLeft}, {2081, CmViewFront}, {2084, CmViewTop}, {2083, CmViewRight}, {2080, CmViewBack}};
     for (auto [bitmap, command] : views) add(new PButtonGadget(module, DPI_AWARE_BMP_ID(bitmap), command));
-    add(Separator());
+    add(SeparatorGadget());
     m_transparencySlider = new THSliderGadget(this, IdTransparency, 100, 20, 0, 100, 100);
     m_transparencySlider->setTickInterval(10);
     m_transparencySlider->setTickPosition(QSlider::TicksBelow);
     add(ControlGadget(m_transparencySlider));
   }
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2079), CmElectrodes, PButtonGadget::NonExclusive));
-  add(Separator());
+  add(SeparatorGadget());
   NameGlyphlessButtons(m_Gadgets2, {{CmInstant, "Instant"},
                                     {CmMean, "Mean"},
                                     {CmChoosePalette, "Palette"},

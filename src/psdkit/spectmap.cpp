@@ -81,18 +81,6 @@ void PlotSetRange(SPECT::PlotSet const& set, double min, double max, double& low
   low = set.ZeroMin ? 0.0 : set.AutoScale ? min : set.LoScale;
 }
 
-QAction* SeparatorGadget() {
-  auto* a = new QAction();
-  a->setSeparator(true);
-  return a;
-}
-
-QAction* ControlGadget(QWidget* control) {
-  auto* a = new QWidgetAction(nullptr);
-  a->setDefaultWidget(control);
-  return a;
-}
-
 bool AnswerCommand(QEvent* event, std::function<bool(int)> const& run) {
   if (event->type() != widgetextras::MessageEvent::EventType()) return false;
   auto* m = static_cast<widgetextras::MessageEvent*>(event);
@@ -110,6 +98,13 @@ bool RunViewCommand(MultiMapWin& grid, int id, int const (&views)[5]) {
       return true;
     }
   return false;
+}
+
+void PressCommandButton(TheChild& window, std::map<int, std::unique_ptr<QAction>> const& gadgets, int id,
+                        bool down) {
+  for (auto const& entry : gadgets)
+    if (auto* button = dynamic_cast<PButtonGadget*>(entry.second.get()); button && button->GetId() == id)
+      window.PressToolBtn(button, down);
 }
 
 }  // namespace psdkit
@@ -590,11 +585,7 @@ void SpectMap::CmElectrodes() {
   PressButton(CM_ELECTRODES, m_electrodesShown);
 }
 
-void SpectMap::PressButton(int id, bool down) {
-  for (auto& entry : m_Gadgets2)
-    if (auto* button = dynamic_cast<PButtonGadget*>(entry.second.get()); button && button->GetId() == id)
-      PressToolBtn(button, down);
-}
+void SpectMap::PressButton(int id, bool down) { psdkit::PressCommandButton(*this, m_Gadgets2, id, down); }
 
 bool SpectMap::IsCommandEnabled(int id) const {
   SpectMacroResult const* main = m_mgr ? m_mgr->GetMain() : nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "freqstore/spectglobals.h"
+#include "plotpanes/gadgetactions.h"
 #include "plotpanes/multimapwin.h"
 #include "widgets/widgetextras/glyphlessbuttons.h"
 
@@ -47,8 +48,8 @@ void WritePlotSet(UserType* user, char const* section, SPECT::PlotSet const& set
 // The colour-scale ends of a plot set over data from min to max.
 void PlotSetRange(SPECT::PlotSet const& set, double min, double max, double& low, double& high);
 // Toolbar gadgets of the map windows: a separator, and a control in the bar.
-QAction* SeparatorGadget();
-QAction* ControlGadget(QWidget* control);
+using plotpanes::ControlGadget;
+using plotpanes::SeparatorGadget;
 // A command message of a data window (TheChild::kCommandMessage) answered by
 // run, its result the window's; false for any other event.
 bool AnswerCommand(QEvent* event, std::function<bool(int)> const& run);
@@ -56,6 +57,9 @@ bool AnswerCommand(QEvent* event, std::function<bool(int)> const& run);
 // window's command identifiers in that order; false for another command.
 bool RunViewCommand(MultiMapWin& grid, int id, int const (&views)[5]);
 using ::NameGlyphlessButtons;
+// Sets the window's tool button of the command down or up.
+void PressCommandButton(TheChild& window, std::map<int, std::unique_ptr<QAction>> const& gadgets, int id,
+                        bool down);
 }  // namespace psdkit
 
 // One map of the grid that remembers its plot set in the profile section of

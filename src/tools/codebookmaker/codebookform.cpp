@@ -241,9 +241,7 @@ void TForm1::lbUndoLSAClick() {
 }
 
 void TForm1::Button1Click() {
-  lbUndoLSA->clearSelection();
-  lbUndoLSA->setCurrentRow(-1);
-  m_encoder.SetUndo(nullptr);
+  speller::ClearUndo(lbUndoLSA, m_encoder);
   UpdateButtons();
 }
 

@@ -219,9 +219,7 @@ void TOptimizerMainForm::lbUndoLSAClick() {
 }
 
 void TOptimizerMainForm::Button1Click() {
-  lbUndoLSA->clearSelection();
-  lbUndoLSA->setCurrentRow(-1);
-  m_encoder.SetUndo(nullptr);
+  speller::ClearUndo(lbUndoLSA, m_encoder);
   UpdateButtons();
 }
 

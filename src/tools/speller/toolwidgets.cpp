@@ -142,6 +142,12 @@ const Vx::VxSymbol* SelectedUndo(const QListWidget* list, const Vx::TEncoder& en
   return encoder.GetLSA()->GetSymbol(list->row(item));
 }
 
+void ClearUndo(QListWidget* list, Vx::TEncoder& encoder) {
+  list->clearSelection();
+  list->setCurrentRow(-1);
+  encoder.SetUndo(nullptr);
+}
+
 QGroupBox* MakeEncoderGroup(QWidget* parent, const char* caption, EncoderBoxes& boxes) {
   auto* group = new QGroupBox(caption, parent);
   group->setObjectName("gbEncoding");
@@ -231,6 +237,10 @@ bool ChooseAlphabetFile(QWidget* owner, bool logical, std::string& path) {
                           {"Logical Alphabet File (*.abl)", "Alphabet File (*.ab*)", "All Files (*)"}, path);
   return ChooseOpenFile(owner, "Load Semantic Alphabet",
                         {"Semantic Alphabet File (*.abs)", "Alphabet File (*.ab*)", "All Files (*)"}, path);
+}
+
+bool ChooseEncoderFile(QWidget* owner, std::string& path) {
+  return ChooseOpenFile(owner, "Load Encoding File", {"Encoding File (*.enc)", "All Files (*)"}, path);
 }
 
 bool ChooseSaveFile(QWidget* owner, const char* caption, const QStringList& filters, const char* suffix,

@@ -75,6 +75,8 @@ QHBoxLayout* MakeAlphabetGroups(QWidget* parent, AlphabetBoxes& semantic, Alphab
 void FillUndoList(QListWidget* list, const Vx::TEncoder& encoder);
 // The symbol at the list's selected row, or null.
 const Vx::VxSymbol* SelectedUndo(const QListWidget* list, const Vx::TEncoder& encoder);
+// "NONE": the list without a selection, the encoder without an undo symbol.
+void ClearUndo(QListWidget* list, Vx::TEncoder& encoder);
 
 // The boards' encoder group: "Load Encoding File....", its description,
 // "View Encoding..." and both alphabets as "name : [a b ]" with their sizes.
@@ -99,6 +101,8 @@ QLabel* AddCloseBar(QDialog* form, QBoxLayout* layout, QPushButton*& close, cons
 bool ChooseOpenFile(QWidget* owner, const char* caption, const QStringList& filters, std::string& path);
 // "Load Logical Alphabet" (*.abl) or "Load Semantic Alphabet" (*.abs); false when cancelled.
 bool ChooseAlphabetFile(QWidget* owner, bool logical, std::string& path);
+// "Load Encoding File" (*.enc); false when cancelled.
+bool ChooseEncoderFile(QWidget* owner, std::string& path);
 // Where to save, with the proposed file name and the default suffix (no dot);
 // false when cancelled.
 bool ChooseSaveFile(QWidget* owner, const char* caption, const QStringList& filters, const char* suffix,

@@ -105,9 +105,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
 
   connect(BtnLoadEncoder, &QPushButton::clicked, this, [this] {
-    std::string path;
-    if (speller::ChooseOpenFile(this, "Load Encoding File", {"Encoding File (*.enc)", "All Files (*)"}, path))
-      LoadEncoder(path);
+    if (std::string path; speller::ChooseEncoderFile(this, path)) LoadEncoder(path);
   });
   connect(BtnLoadConfusionMatrix, &QPushButton::clicked, this, [this] {
     std::string path;

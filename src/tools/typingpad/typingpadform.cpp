@@ -60,9 +60,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
 
   reEncodedDirty->installEventFilter(this);
   connect(BtnLoadEncoder, &QPushButton::clicked, this, [this] {
-    std::string path;
-    if (speller::ChooseOpenFile(this, "Load Encoding File", {"Encoding File (*.enc)", "All Files (*)"}, path))
-      LoadEncoder(path);
+    if (std::string path; speller::ChooseEncoderFile(this, path)) LoadEncoder(path);
   });
   connect(BitBtnEncodingView, &QPushButton::clicked, this, [this] {
     TFormCoding view(this, &m_encoder);

@@ -566,11 +566,7 @@ void CartoonERP::CmOptions() {
   update();
 }
 
-void CartoonERP::PressButton(int id, bool down) {
-  for (auto& entry : m_Gadgets2)
-    if (auto* button = dynamic_cast<PButtonGadget*>(entry.second.get()); button && button->GetId() == id)
-      PressToolBtn(button, down);
-}
+void CartoonERP::PressButton(int id, bool down) { psdkit::PressCommandButton(*this, m_Gadgets2, id, down); }
 
 void CartoonERP::CmLock() {
   CartoonStat::CmLock();
