@@ -503,15 +503,19 @@ void MappaEEG::CreateGadgets() {
   }
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2079), CmElectrodes, PButtonGadget::NonExclusive));
   add(SeparatorGadget());
-  NameGlyphlessButtons(m_Gadgets2, {{CmInstant, "Instant"},
-                                    {CmMean, "Mean"},
-                                    {CmChoosePalette, "Palette"},
-                                    {CmViewLeft, "Left"},
-                                    {CmViewFront, "Front"},
-                                    {CmViewTop, "Top"},
-                                    {CmViewRight, "Right"},
-                                    {CmViewBack, "Back"},
-                                    {CmElectrodes, "Electrodes"}});
+  NameToolButtons(m_Gadgets2);
+}
+
+void MappaEEG::NameToolButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets) {
+  NameGlyphlessButtons(gadgets, {{CmInstant, "Instant"},
+                                  {CmMean, "Mean"},
+                                  {CmChoosePalette, "Palette"},
+                                  {CmViewLeft, "Left"},
+                                  {CmViewFront, "Front"},
+                                  {CmViewTop, "Top"},
+                                  {CmViewRight, "Right"},
+                                  {CmViewBack, "Back"},
+                                  {CmElectrodes, "Electrodes"}});
 }
 
 void MappaEEG::SetupWindow() {

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,9 @@ class MappaEEG : public MappaBase {
   void FillMapData() override;
   // Runs a command of the window's menu or toolbar; false for one it does not know.
   bool Command(int id);
+  // Names the map toolbar's buttons (instant, mean, palette, views, electrodes)
+  // that have no picture; the map windows of averages share the commands.
+  static void NameToolButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets);
 
  protected:
   bool event(QEvent* event) override;

@@ -133,6 +133,8 @@ TEST(ClassifyErp, SymbolAndDiscardListsShowTheirWholeHeadings) {
     }
     EXPECT_LE(total, list->viewport()->width()) << list->headerItem()->text(0).toStdString();
   }
+  // The classifier panel beside them keeps a quarter of the form.
+  EXPECT_GE(form.findChild<ClassifierPanel*>()->width() * 4, form.width());
 }
 
 TEST(ClassifyErp, SettingsInMillisecondsAndDecimation) {

@@ -156,7 +156,9 @@ TFormClassifyErp::~TFormClassifyErp() {
 }
 
 void TFormClassifyErp::BuildControls() {
-  resize(1263, 786);
+  // Wider than the form's classic 1263 pixels: the discard lists show their
+  // headings whole and the classifier panel keeps its room.
+  resize(1440, 786);
   auto* root = new QHBoxLayout(this);
 
   // Sensors, window and decimation.

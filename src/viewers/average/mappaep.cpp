@@ -40,6 +40,10 @@ using psdkit::ControlGadget;
 using psdkit::SeparatorGadget;
 
 // The map commands carry the same identifiers in both viewers.
+static_assert(MappaEP::CmMean == MappaEEG::CmMean && MappaEP::CmChoosePalette == MappaEEG::CmChoosePalette &&
+              MappaEP::CmViewLeft == MappaEEG::CmViewLeft && MappaEP::CmViewFront == MappaEEG::CmViewFront &&
+              MappaEP::CmViewTop == MappaEEG::CmViewTop && MappaEP::CmViewRight == MappaEEG::CmViewRight &&
+              MappaEP::CmElectrodes == MappaEEG::CmElectrodes);
 static_assert(MappaEP::CmInstant == MappaEEG::CmInstant && MappaEP::CmCopyValues == MappaEEG::CmCopyValues &&
               MappaEP::CmFont == MappaEEG::CmFont && MappaEP::CmViewBack == MappaEEG::CmViewBack);
 
@@ -187,15 +191,7 @@ void MappaEP::CreateGadgets() {
   }
   add(new PButtonGadget(module, DPI_AWARE_BMP_ID(2079), CmElectrodes, PButtonGadget::NonExclusive));
   add(SeparatorGadget());
-  psdkit::NameGlyphlessButtons(m_Gadgets2, {{CmInstant, "Instant"},
-                                            {CmMean, "Mean"},
-                                            {CmChoosePalette, "Palette"},
-                                            {CmViewLeft, "Left"},
-                                            {CmViewFront, "Front"},
-                                            {CmViewTop, "Top"},
-                                            {CmViewRight, "Right"},
-                                            {CmViewBack, "Back"},
-                                            {CmElectrodes, "Electrodes"}});
+  MappaEEG::NameToolButtons(m_Gadgets2);
 }
 
 void MappaEP::SetModeButtons() {
