@@ -1,7 +1,6 @@
 #include "trainer/erpdata/erpdatasetinfo.h"
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <cmath>
 #include <sstream>
@@ -31,16 +30,12 @@ long long EpochStart(TraceCursorType const* cursor, XSingleEvent const* trigger,
   return s0;
 }
 
-// Runs work(k) for k = 0 .. items-1, the items shared among a few threads when
-// they cover enough samples (`samples` each) to be worth it. Items must be
-// independent of each other.
+// Sensors are shared among a few threads when their work covers at least
+// this many samples.
 constexpr std::size_t kThreadedSamples = std::size_t{1} << 15;
 
 void ForEachShared(std::size_t items, std::size_t samples, std::function<void(std::size_t)> const& work) {
-  std::atomic<std::size_t> next{0};
-  tracecore::RunWorkers(tracecore::WorkerCount(items * samples, kThreadedSamples, items), [&](unsigned) {
-    for (std::size_t k = next++; k < items; k = next++) work(k);
-  });
+  tracecore::ForEachShared(items, samples, kThreadedSamples, work);
 }
 
 }  // namespace
@@ -252,7 +247,9 @@ int ErpDataSetInfo::Load(FileInfo* recording, Vx::TEncoder const* encoder, Scale
     FeatureBlock const* raw;
   };
   std::vector<Lane> lanes;
-  for (SensorType const* s : m_sensors) lanes.push_back({s, decimatedFlashes.Block(s), rawEpochs.Block(s)});
+  for (SensorType const* s : m_sensors)
+    if (std::none_of(lanes.begin(), lanes.end(), [s](Lane const& l) { return l.sensor == s; }))
+      lanes.push_back({s, decimatedFlashes.Block(s), rawEpochs.Block(s)});
   ForEachShared(lanes.size(), static_cast<std::size_t>(n) * E, [&](std::size_t l) {
     Lane const& lane = lanes[l];
     float const* x = lane.sensor ? &lane.sensor->Signal()[0] : nullptr;
