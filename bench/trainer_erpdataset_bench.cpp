@@ -6,7 +6,8 @@
 // the whole recording from its file.
 //
 // Peer: numpy reads the same samples (a raw float32 copy of the recording)
-// and cuts and decimates the same epochs, in the same run. Reading alone is
+// and cuts and decimates the same epochs and averages every trial's flashes
+// of one type, in the same run. Reading alone is
 // timed as well, since the native file is decoded and the recording's
 // computed sensors made where numpy copies raw floats. Peak memory: the
 // heap's growth during a load beyond the recording's samples as floats,
@@ -69,6 +70,7 @@ struct Setup {
   ErpDataSetInfo set;
   std::unique_ptr<Vx::TEncoder> encoder = qextest::RowColumnSpeller();
   std::vector<long long> starts;
+  std::vector<long long> types;  // flash type of every start, from 0
 
   bool Open(std::string const& path) {
     file.SetMainFileName(path);
@@ -93,6 +95,7 @@ struct Setup {
       for (unsigned int f = 0; f < kPerTrial; ++f) {
         add(*std::next(triggers.begin(), (f * 5 + f / 12) % 12), first + f * kSoa, 0);
         starts.push_back(first + f * kSoa);
+        types.push_back((f * 5 + f / 12) % 12);
       }
     }
     events->SortEvents();
@@ -131,7 +134,10 @@ bool Prepare() {
   std::ofstream starts(g_dir + "starts.i64", std::ios::binary);
   starts.write(reinterpret_cast<char const*>(s.starts.data()),
                static_cast<std::streamsize>(s.starts.size() * sizeof(long long)));
-  g_ready = static_cast<bool>(raw) && static_cast<bool>(starts);
+  std::ofstream types(g_dir + "types.i64", std::ios::binary);
+  types.write(reinterpret_cast<char const*>(s.types.data()),
+              static_cast<std::streamsize>(s.types.size() * sizeof(long long)));
+  g_ready = static_cast<bool>(raw) && static_cast<bool>(starts) && static_cast<bool>(types);
   return g_ready;
 }
 
@@ -191,6 +197,17 @@ void BM_LoadNumpy(benchmark::State& state) {
       "assert features.shape == (" +
       std::to_string(kSensors) + ", " + std::to_string(kTrials * kPerTrial) +
       ", 20)\n"
+      // The averages of every trial's flashes of one type, as the load makes them.
+      "types = np.fromfile('" +
+      g_dir +
+      "types.i64', dtype=np.int64)\n"
+      "trial = np.arange(starts.size) // " +
+      std::to_string(kPerTrial) +
+      "\n"
+      "order = np.lexsort((np.arange(starts.size), types, trial))\n"
+      "averages = features[:, order].reshape(" +
+      std::to_string(kSensors) + ", " + std::to_string(kTrials * 12) +
+      ", -1, 20).mean(axis=2)\n"
       "print(time.perf_counter() - t0)\n";
   qexbench::TimePythonPeer(state, script);
 }
@@ -207,6 +224,10 @@ int main(int argc, char** argv) {
   if (load != reporter.times.end() && read != reporter.times.end() && peer != reporter.times.end())
     std::printf("Load after reading the recording: ours %.3f, peer %.3f, ours / peer = %.2f\n",
                 load->second - read->second, peer->second, (load->second - read->second) / peer->second);
+  const auto fastLoad = reporter.fastest.find("BM_Load"), fastPeer = reporter.fastest.find("BM_LoadNumpy");
+  if (fastLoad != reporter.fastest.end() && fastPeer != reporter.fastest.end())
+    std::printf("Fastest load: ours %.3f, peer %.3f, ours / peer = %.2f\n", fastLoad->second, fastPeer->second,
+                fastLoad->second / fastPeer->second);
   if (g_extraPeak > -1)
     std::printf("peak memory of a load beyond the recording: %.2f x its samples as floats\n", g_extraPeak);
   std::filesystem::remove_all(g_dir);

@@ -37,10 +37,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::vector<double> sorted = all;
       std::sort(sorted.begin(), sorted.end());
       times[name] = sorted[sorted.size() / 2];
+      fastest[name] = sorted.front();
     }
   }
   // Median real time of each benchmark, in its display unit.
   std::map<std::string, double> times;
+  // Shortest real time of each benchmark, for peers whose times swing.
+  std::map<std::string, double> fastest;
 
   // Prints "what: ours X, peer Y, ours / peer = R" when both ran.
   void PrintRatio(std::string const& what, std::string const& ours, std::string const& peer) const {

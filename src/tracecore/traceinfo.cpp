@@ -5,8 +5,12 @@
 
 #include "platform/os/muldiv.h"
 #include "tracecore/nocase.h"
+#include "tracecore/workers.h"
 
 namespace {
+
+// Sample buffers at least this long in all are made by a few threads.
+constexpr size_t kThreadedAllocation = size_t{1} << 22;
 
 bool OfClass(SensorType const& s, Sensor::Class cls) {
   switch (cls) {
@@ -150,7 +154,12 @@ int TraceInfoType::BuildSensorsTypeMap() {
 }
 
 int TraceInfoType::AllocMemory(unsigned long long n) {
-  for (auto& [index, s] : m_sensors) s->ReSize(n);
+  // Long buffers are made (and zeroed) by a few threads at once.
+  std::vector<SensorType*> sensors;
+  sensors.reserve(m_sensors.size());
+  for (auto& entry : m_sensors) sensors.push_back(entry.second.get());
+  tracecore::ForEachShared(sensors.size(), static_cast<size_t>(n), kThreadedAllocation,
+                           [&](size_t k) { sensors[k]->ReSize(n); });
   m_nMemSizeSmpl = static_cast<unsigned int>(n);
   return 0;
 }
@@ -384,62 +393,69 @@ void EEGTraceInfoType::ComputeAverageReference() {
   // The mean and the root mean square of the averaged sensors; with none,
   // zeros. Summed a stretch at a time, so that the sums stay in the nearest
   // cache however long the block.
+  // Long blocks are shared among a few threads, a run of stretches each.
   constexpr size_t kStretch = 1024;
-  m_sum.resize(kStretch);
-  m_sumSq.resize(kStretch);
-  double* sum = m_sum.data();
-  double* sumSq = m_sumSq.data();
+  constexpr size_t kStretchesPerItem = 64;
   const double count = averaged.empty() ? 1.0 : static_cast<double>(averaged.size());
-  for (size_t from = 0; from < std::max(nAr, nGfp); from += kStretch) {
-    const size_t toAr = std::min(nAr, from + kStretch);
-    const size_t toGfp = std::min(nGfp, from + kStretch);
-    std::fill(sum, sum + kStretch, 0.0);
-    std::fill(sumSq, sumSq + kStretch, 0.0);
-    size_t next = 0;
-    // Four sensors a pass where all cover the stretch: each sum is read and
-    // stored once for four values, added in the same order as one by one.
-    for (; next + 4 <= averaged.size(); next += 4) {
-      float const* f[4];
-      bool whole = toAr == toGfp || !gfp;
-      for (int k = 0; k < 4 && whole; ++k) {
-        std::valarray<float> const* x = averaged[next + k];
-        whole = x->size() >= std::max(toAr, toGfp);
-        f[k] = whole ? &(*x)[0] : nullptr;
-      }
-      if (!whole) break;
-      const size_t n = std::max(toAr, toGfp);
-      for (size_t j = from; j < n; ++j) {
-        double a = sum[j - from], b = sumSq[j - from];
-        for (int k = 0; k < 4; ++k) {
-          const double v = f[k][j];
-          a += v;
-          b += v * v;
+  const size_t total = std::max(nAr, nGfp);
+  const size_t items = (total + kStretch * kStretchesPerItem - 1) / (kStretch * kStretchesPerItem);
+  auto item = [&](size_t piece) {
+    double sum[kStretch];
+    double sumSq[kStretch];
+    const size_t last = std::min(total, (piece + 1) * kStretch * kStretchesPerItem);
+    for (size_t from = piece * kStretch * kStretchesPerItem; from < last; from += kStretch) {
+      const size_t toAr = std::min(nAr, from + kStretch);
+      const size_t toGfp = std::min(nGfp, from + kStretch);
+      std::fill(sum, sum + kStretch, 0.0);
+      std::fill(sumSq, sumSq + kStretch, 0.0);
+      size_t next = 0;
+      // Four sensors a pass where all cover the stretch: each sum is read and
+      // stored once for four values, added in the same order as one by one.
+      for (; next + 4 <= averaged.size(); next += 4) {
+        float const* f[4];
+        bool whole = toAr == toGfp || !gfp;
+        for (int k = 0; k < 4 && whole; ++k) {
+          std::valarray<float> const* x = averaged[next + k];
+          whole = x->size() >= std::max(toAr, toGfp);
+          f[k] = whole ? &(*x)[0] : nullptr;
         }
-        sum[j - from] = a;
-        sumSq[j - from] = b;
-      }
-    }
-    for (size_t i = next; i < averaged.size(); ++i) {
-      std::valarray<float> const* x = averaged[i];
-      const size_t n = std::min(toAr, x->size());
-      const size_t m = std::min(toGfp, x->size());
-      float const* f = x->size() ? &(*x)[0] : nullptr;
-      if (n == m) {
+        if (!whole) break;
+        const size_t n = std::max(toAr, toGfp);
         for (size_t j = from; j < n; ++j) {
-          const double v = f[j];
-          sum[j - from] += v;
-          sumSq[j - from] += v * v;
+          double a = sum[j - from], b = sumSq[j - from];
+          for (int k = 0; k < 4; ++k) {
+            const double v = f[k][j];
+            a += v;
+            b += v * v;
+          }
+          sum[j - from] = a;
+          sumSq[j - from] = b;
         }
-        continue;
       }
-      for (size_t j = from; j < n; ++j) sum[j - from] += f[j];
-      for (size_t j = from; j < m; ++j) sumSq[j - from] += static_cast<double>(f[j]) * f[j];
+      for (size_t i = next; i < averaged.size(); ++i) {
+        std::valarray<float> const* x = averaged[i];
+        const size_t n = std::min(toAr, x->size());
+        const size_t m = std::min(toGfp, x->size());
+        float const* f = x->size() ? &(*x)[0] : nullptr;
+        if (n == m) {
+          for (size_t j = from; j < n; ++j) {
+            const double v = f[j];
+            sum[j - from] += v;
+            sumSq[j - from] += v * v;
+          }
+          continue;
+        }
+        for (size_t j = from; j < n; ++j) sum[j - from] += f[j];
+        for (size_t j = from; j < m; ++j) sumSq[j - from] += static_cast<double>(f[j]) * f[j];
+      }
+      for (size_t j = from; j < toAr; ++j) arData[j] = static_cast<float>(sum[j - from] / count);
+      if (gfp) {
+        std::valarray<float>& gfpData = gfp->Signal();
+        for (size_t j = from; j < toGfp; ++j)
+          gfpData[j] = static_cast<float>(std::sqrt(sumSq[j - from] / count));
+      }
     }
-    for (size_t j = from; j < toAr; ++j) arData[j] = static_cast<float>(sum[j - from] / count);
-    if (gfp) {
-      std::valarray<float>& gfpData = gfp->Signal();
-      for (size_t j = from; j < toGfp; ++j)
-        gfpData[j] = static_cast<float>(std::sqrt(sumSq[j - from] / count));
-    }
-  }
+  };
+  tracecore::ForEachShared(items, kStretch * kStretchesPerItem * std::max<size_t>(1, averaged.size()),
+                           kThreadedAllocation, item);
 }

@@ -1,6 +1,7 @@
 #include "tracecore/workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -28,6 +29,13 @@ void RunWorkers(unsigned workers, std::function<void(unsigned)> const& work) {
   }
   work(0);
   for (std::thread& t : threads) t.join();
+}
+
+void ForEachShared(size_t items, size_t samplesEach, size_t threaded, std::function<void(size_t)> const& work) {
+  std::atomic<size_t> next{0};
+  RunWorkers(WorkerCount(items * samplesEach, threaded, items), [&](unsigned) {
+    for (size_t k = next++; k < items; k = next++) work(k);
+  });
 }
 
 }  // namespace tracecore

@@ -18,4 +18,9 @@ unsigned WorkerCount(size_t samples, size_t threaded, size_t items);
 // items among themselves (work takes its items from a shared counter).
 void RunWorkers(unsigned workers, std::function<void(unsigned)> const& work);
 
+// Runs work(k) for k = 0 .. items-1, the items taken from a shared counter
+// by WorkerCount(items * samplesEach, threaded, items) threads. Items must
+// not depend on each other.
+void ForEachShared(size_t items, size_t samplesEach, size_t threaded, std::function<void(size_t)> const& work);
+
 }  // namespace tracecore

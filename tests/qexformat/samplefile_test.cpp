@@ -200,3 +200,44 @@ TEST(QexSampleFile, HeaderlessFileReadsFromTheFirstByte) {
   ASSERT_EQ(r->LoadAllData(), 0);
   EXPECT_EQ(SamplesOf(*r, 1)[2], 6.0f);
 }
+
+// Windows long enough to be read by several threads at once: every sample
+// lands at its place, and where the file ends early the rest stays 0.
+TEST(QexSampleFile, LongWindowsReadWholeAndShortFilesStopWhereTheyEnd) {
+  constexpr uint32_t kSensors = 4;
+  constexpr uint32_t kPromised = 1'500'000;
+  auto value = [](uint32_t i, uint32_t k) { return static_cast<float>(k % 100'000) + 0.25f * i; };
+  struct Case {
+    uint32_t held;    // samples the file holds
+    int start;        // window
+    uint32_t length;
+    uint32_t loaded;  // samples the window gets from the file
+  };
+  for (Case const c : {Case{kPromised, 0, kPromised, kPromised}, Case{kPromised, 123'457, 1'300'000, 1'300'000},
+                       Case{1'234'567, 0, kPromised, 1'234'567}, Case{1'234'567, 10, 1'400'000, 1'234'557}}) {
+    SCOPED_TRACE(c.held);
+    SCOPED_TRACE(c.start);
+    const std::string dir = MakeTempDir();
+    std::vector<float> samples(static_cast<size_t>(c.held) * kSensors);
+    for (uint32_t k = 0; k < c.held; ++k)
+      for (uint32_t i = 0; i < kSensors; ++i) samples[static_cast<size_t>(k) * kSensors + i] = value(i, k);
+    WriteFile(dir + "/l.qex", HeaderDoc(1000, kPromised, kSensors));
+    WriteFile(dir + "/l.bin", BinHeader(1000, 0, {"S0", "S1", "S2", "S3"}) + Floats(samples) + Floats({7}));
+    int result = -1;
+    auto r = OpenNative(dir + "/l.qex", result);
+    ASSERT_EQ(result, 0);
+    TraceInfoType* t = r->GetTIT();
+    t->m_nViewStartSmpl = c.start;
+    t->m_nViewLenSmpl = c.length;
+    ASSERT_EQ(r->LoadData(), 0);
+    EXPECT_EQ(t->m_nLoadedSmpl, c.loaded);
+    for (uint32_t i = 0; i < kSensors; ++i) {
+      std::valarray<float> const& x = SamplesOf(*r, i);
+      ASSERT_GE(x.size(), c.length);
+      size_t wrong = 0;
+      for (uint32_t j = 0; j < c.length; ++j)
+        if (x[j] != (j < c.loaded ? value(i, c.start + j) : 0.0f)) ++wrong;
+      EXPECT_EQ(wrong, 0u) << "sensor " << i;
+    }
+  }
+}

@@ -224,6 +224,28 @@ TEST_F(EEGTraceTest, FieldPowerOfFewerThanTwoSensorsIsStillTheRootMeanSquare) {
   EXPECT_EQ(GFP(0), 0.0f);
 }
 
+// Long blocks are made and averaged by several threads: every sample still
+// gets the mean and root mean square of its sensors, summed in sensor order.
+TEST_F(EEGTraceTest, LongBlocksAverageEverySample) {
+  constexpr size_t kLength = 500'003;
+  std::vector<std::vector<float>> x(9, std::vector<float>(kLength));
+  for (size_t s = 0; s < x.size(); ++s)
+    for (size_t j = 0; j < kLength; ++j) x[s][j] = static_cast<float>((j * (s + 3)) % 1999) * 0.125f - 100.0f;
+  AddEeg(x);
+  trace->ProcessingExecute();
+  ASSERT_EQ(trace->GetSensorAR()->Signal().size(), kLength);
+  size_t wrong = 0;
+  for (size_t j = 0; j < kLength; ++j) {
+    double sum = 0, sumSq = 0;
+    for (auto const& sensor : x) {
+      sum += sensor[j];
+      sumSq += static_cast<double>(sensor[j]) * sensor[j];
+    }
+    if (AR(j) != static_cast<float>(sum / 9) || GFP(j) != static_cast<float>(std::sqrt(sumSq / 9))) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(EEGTraceTest, MatchesNumpyOverAllAndOverTheMontagesSensors) {
   const auto ref = qextest::ReadReference("traceinfo.txt");
   std::vector<std::vector<float>> x(6, std::vector<float>(32));

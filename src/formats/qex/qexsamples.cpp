@@ -1,8 +1,11 @@
 // The native sample file: its binary header, reading windows of samples and
 // writing samples, one at a time or decimated from another recording.
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -22,6 +25,7 @@
 #include "tracecore/eventsmanager.h"
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
+#include "tracecore/workers.h"
 
 using namespace Qex::Format;
 
@@ -38,6 +42,23 @@ std::string SamplePath(char const* name) {
   FilePath path(name ? name : "");
   path.SetExt(".bin");
   return path.GetFullPath();
+}
+
+// Windows of at least this many samples (over all sensors) are read by a few
+// threads at once.
+constexpr size_t kThreadedSamples = size_t(1) << 22;
+
+// Up to `bytes` bytes from `pos` on, fewer only where the file ends or
+// cannot be read.
+size_t ReadAt(int fd, unsigned char* out, size_t bytes, unsigned long long pos) {
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t r = pread(fd, out + done, bytes - done, static_cast<off_t>(pos + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return done;
 }
 
 bool Seek(std::FILE* file, unsigned long long pos) {
@@ -325,6 +346,47 @@ int QexFileInfoType::DoLoadData() {
     return 0;
   }
   m_nFilePos = pos;
+
+  // Long windows are shared among a few threads, each reading and decoding
+  // its own pieces of the window straight from the file.
+  const size_t pieces = (n + chunk - 1) / chunk;
+  const unsigned workers = tracecore::WorkerCount(n * s, kThreadedSamples, pieces);
+  if (workers > 1) {
+    const int fd = fileno(file);
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> end{n};  // where the file ended, when it ended early
+    tracecore::RunWorkers(workers, [&](unsigned w) {
+      std::vector<unsigned char> own;
+      unsigned char* buffer = m_vBuffer.data();
+      if (w != 0) {
+        try {
+          own.resize(chunk * sampleBytes);
+        } catch (std::bad_alloc const&) {
+          return;  // the other threads take this one's pieces
+        }
+        buffer = own.data();
+      }
+      for (size_t k = next++; k < pieces; k = next++) {
+        const size_t first = k * chunk;
+        const size_t want = std::min(chunk, n - first);
+        const size_t got = ReadAt(fd, buffer, want * sampleBytes, pos + first * sampleBytes) / sampleBytes;
+        Decode(data, buffer, got, signals, first);
+        if (got < want) {
+          size_t e = end.load();
+          while (first + got < e && !end.compare_exchange_weak(e, first + got)) {
+          }
+        }
+      }
+    });
+    m_nFilePos = kUnknownPos;  // the stream's own position was not moved
+    if (end.load() < n) {
+      // The file ends early: the rest of the window stays 0 and is not
+      // counted as loaded.
+      for (std::valarray<float>* x : signals) std::fill(&(*x)[0] + end.load(), &(*x)[0] + n, 0.0f);
+      trace->m_nLoadedSmpl = static_cast<unsigned int>(end.load());
+    }
+    return 0;
+  }
 
   size_t done = 0;
   while (done < n) {

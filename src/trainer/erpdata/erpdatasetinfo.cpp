@@ -1,6 +1,7 @@
 #include "trainer/erpdata/erpdatasetinfo.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <sstream>
 
@@ -9,6 +10,7 @@
 #include "tracecore/sensors.h"
 #include "tracecore/singleevent.h"
 #include "tracecore/tracecursor.h"
+#include "tracecore/workers.h"
 
 namespace {
 
@@ -26,6 +28,14 @@ long long EpochStart(TraceCursorType const* cursor, XSingleEvent const* trigger,
   const long long s0 = cursor->GetSample(epoch.Begin(), Sample::Real, rate);
   if (s0 < 0 || s0 + samples > length) return -1;
   return s0;
+}
+
+// Sensors are shared among a few threads when their work covers at least
+// this many samples.
+constexpr std::size_t kThreadedSamples = std::size_t{1} << 15;
+
+void ForEachShared(std::size_t items, std::size_t samples, std::function<void(std::size_t)> const& work) {
+  tracecore::ForEachShared(items, samples, kThreadedSamples, work);
 }
 
 }  // namespace
@@ -200,13 +210,8 @@ int ErpDataSetInfo::Load(FileInfo* recording, Vx::TEncoder const* encoder, Scale
       }
   }
 
-  struct Lane {
-    SensorType const* sensor;
-    FeatureBlock* out;
-    FeatureBlock const* raw;
-  };
-  std::vector<Lane> lanes;
-  for (SensorType const* s : m_sensors) lanes.push_back({s, decimatedFlashes.Block(s), rawEpochs.Block(s)});
+  // The flashes in row order: their records and where their epochs start.
+  std::vector<long long> rowStart(static_cast<std::size_t>(n));
   int i = 0;
   for (std::size_t a = 0; a < trials.size(); ++a) {
     XSingleEvent* A = trials[a].first;
@@ -215,13 +220,7 @@ int ErpDataSetInfo::Load(FileInfo* recording, Vx::TEncoder const* encoder, Scale
     for (XSingleEvent* T : trials[a].second) {
       const long long s0 = *startIt++;
       if (s0 < 0) continue;
-      for (Lane const& lane : lanes) {
-        double* y = lane.out->Row(i);
-        if (preDec)
-          ReduceEpoch(lane.raw->Row(i), y);
-        else
-          ReduceEpoch(&lane.sensor->Signal()[static_cast<std::size_t>(s0)], y);
-      }
+      rowStart[static_cast<std::size_t>(i)] = s0;
       flashIndex[{A, T}] = i;
       const int w = counter[T->GetType()]++;
       FlashRecord record;
@@ -239,6 +238,29 @@ int ErpDataSetInfo::Load(FileInfo* recording, Vx::TEncoder const* encoder, Scale
       ++i;
     }
   }
+
+  // Each sensor's rows reduced in one pass along its signal; sensors are
+  // shared among a few threads.
+  struct Lane {
+    SensorType const* sensor;
+    FeatureBlock* out;
+    FeatureBlock const* raw;
+  };
+  std::vector<Lane> lanes;
+  for (SensorType const* s : m_sensors)
+    if (std::none_of(lanes.begin(), lanes.end(), [s](Lane const& l) { return l.sensor == s; }))
+      lanes.push_back({s, decimatedFlashes.Block(s), rawEpochs.Block(s)});
+  ForEachShared(lanes.size(), static_cast<std::size_t>(n) * E, [&](std::size_t l) {
+    Lane const& lane = lanes[l];
+    float const* x = lane.sensor ? &lane.sensor->Signal()[0] : nullptr;
+    for (int row = 0; row < n; ++row) {
+      double* y = lane.out->Row(row);
+      if (preDec)
+        ReduceEpoch(lane.raw->Row(row), y);
+      else
+        ReduceEpoch(x + rowStart[static_cast<std::size_t>(row)], y);
+    }
+  });
 
   for (FeatScaler* sc : scalers)
     if (sc && sc->GetWhen() == FeatScaler::PreAvg) {
@@ -336,37 +358,49 @@ int ErpDataSetInfo::PrepareAll(Vx::TEncoder const* encoder, ScalerList const& sc
 }
 
 int ErpDataSetInfo::ComputeAllAverages() {
-  for (auto& entry : allAverages.blocks) std::fill(entry.second.data.begin(), entry.second.data.end(), 0.0);
-  if (allAverages.GetRowCount() == 0) return -10;
+  if (allAverages.GetRowCount() == 0) {
+    for (auto& entry : allAverages.blocks) std::fill(entry.second.data.begin(), entry.second.data.end(), 0.0);
+    return -10;
+  }
   averageIndex.clear();
-  std::vector<std::pair<FeatureBlock*, FeatureBlock const*>> pairs;
-  for (auto& [sensor, block] : allAverages.blocks)
-    if (FeatureBlock const* src = decimatedFlashes.Block(sensor)) pairs.emplace_back(&block, src);
-  int r = 0;
+  // Which flash rows make every average, in average order.
+  std::vector<std::vector<int>> members;
   for (XSingleEvent* A : AskedInTimeOrder())
     for (auto const& [g, types] : flashGroups[A]) {
       if (!groupComplete[A][g]) continue;
       for (auto const& [type, triggers] : types) {
+        const int r = static_cast<int>(members.size());
+        members.emplace_back();
         for (XSingleEvent* T : triggers) {
           const int row = flashIndex[{A, T}];
-          for (auto const& [dst, src] : pairs) {
-            double* y = dst->Row(r);
-            double const* x = src->Row(row);
-            for (int k = 0; k < dst->cols; ++k) y[k] += x[k];
-          }
+          members.back().push_back(row);
           allAverages.records[r] = decimatedFlashes.records[row];
         }
-        if (!triggers.empty()) {
-          const double inv = 1.0 / static_cast<double>(triggers.size());
-          for (auto const& entry : pairs) {
-            double* y = entry.first->Row(r);
-            for (int k = 0; k < entry.first->cols; ++k) y[k] *= inv;
-          }
-        }
         averageIndex[A][g][type] = r;
-        ++r;
       }
     }
+  std::vector<std::pair<FeatureBlock*, FeatureBlock const*>> pairs;
+  for (auto& entry : allAverages.blocks) {
+    std::fill(entry.second.data.begin(), entry.second.data.end(), 0.0);
+    if (FeatureBlock const* src = decimatedFlashes.Block(entry.first)) pairs.emplace_back(&entry.second, src);
+  }
+  std::size_t flashes = 0;
+  for (auto const& rows : members) flashes += rows.size();
+  ForEachShared(pairs.size(), flashes * static_cast<std::size_t>(GetFeaturesPerSensor()), [&](std::size_t p) {
+    FeatureBlock* dst = pairs[p].first;
+    FeatureBlock const* src = pairs[p].second;
+    for (std::size_t r = 0; r < members.size(); ++r) {
+      double* y = dst->Row(static_cast<int>(r));
+      for (int row : members[r]) {
+        double const* x = src->Row(row);
+        for (int k = 0; k < dst->cols; ++k) y[k] += x[k];
+      }
+      if (!members[r].empty()) {
+        const double inv = 1.0 / static_cast<double>(members[r].size());
+        for (int k = 0; k < dst->cols; ++k) y[k] *= inv;
+      }
+    }
+  });
   return 0;
 }
 

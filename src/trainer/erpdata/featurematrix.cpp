@@ -1,5 +1,9 @@
 #include "trainer/erpdata/featurematrix.h"
 
+#include <algorithm>
+
+#include "tracecore/workers.h"
+
 void FeatureBlock::Resize(int n, int m) {
   rows = n;
   cols = m;
@@ -9,7 +13,13 @@ void FeatureBlock::Resize(int n, int m) {
 
 int FeatureMatrix::Allocate(int n, int m, SensorList const& sensors) {
   if (n < 0 || m < 0) return -52;
-  for (SensorType const* s : sensors) blocks[s].Resize(n, m);
+  // Long blocks are made (and zeroed) by a few threads at once.
+  std::vector<FeatureBlock*> made;
+  for (SensorType const* s : sensors) made.push_back(&blocks[s]);
+  std::sort(made.begin(), made.end());  // a sensor listed twice is one block
+  made.erase(std::unique(made.begin(), made.end()), made.end());
+  tracecore::ForEachShared(made.size(), static_cast<std::size_t>(n) * static_cast<std::size_t>(m),
+                           std::size_t{1} << 20, [&](std::size_t k) { made[k]->Resize(n, m); });
   records.assign(static_cast<std::size_t>(n), FlashRecord{});
   return 0;
 }
