@@ -521,20 +521,25 @@ void MappaEEG::NameToolButtons(std::map<int, std::unique_ptr<QAction>> const& ga
 void MappaEEG::SetupWindow() {
   MappaBase::SetupWindow();
   SetModeButtons();
+  NameMapMenu(true);
+}
+
+void MappaBase::NameMapMenu(bool keysOfMissingTexts) {
   QMenu* menu = GetChildMenu();
   if (!menu) return;
-  const std::pair<const char*, int> items[] = {{"CM_MAP_INSTANT", CmInstant},
-                                               {"CM_MAP_MEAN", CmMean},
-                                               {"CM_MAP_ELECTRODES", CmElectrodes},
-                                               {"CM_MAP_PALETTE", CmChoosePalette},
-                                               {"CM_MAP_RANGE", CmRange}};
-  for (auto [key, id] : items) {
+  const std::pair<const char*, int> items[] = {{"CM_MAP_INSTANT", MappaEEG::CmInstant},
+                                               {"CM_MAP_MEAN", MappaEEG::CmMean},
+                                               {"CM_MAP_ELECTRODES", MappaEEG::CmElectrodes},
+                                               {"CM_MAP_PALETTE", MappaEEG::CmChoosePalette},
+                                               {"CM_MAP_RANGE", MappaEEG::CmRange}};
+  for (auto const& [key, id] : items) {
     const std::string text = plotpanes::CutText(GetModule()->GetMsg2("MENU", key).c_str(), 127);
     QAction* item = widgetextras::FindCommand(menu, id);
-    if (item && !text.empty()) item->setText(QString::fromStdString(text));
+    if (item && !text.empty() && (keysOfMissingTexts || text != key)) item->setText(QString::fromStdString(text));
   }
   if (!m_is3D)
-    for (int id : {CmViewTop, CmViewLeft, CmViewRight, CmViewFront, CmViewBack})
+    for (int id : {MappaEEG::CmViewTop, MappaEEG::CmViewLeft, MappaEEG::CmViewRight, MappaEEG::CmViewFront,
+                   MappaEEG::CmViewBack})
       if (QAction* item = widgetextras::FindCommand(menu, id)) menu->removeAction(item);
 }
 

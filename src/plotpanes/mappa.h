@@ -82,6 +82,10 @@ class MappaBase : public TracceBase {
   static std::list<SensorType const*> MappableSensors(EEGFileInfoType* recording);
 
  protected:
+  // Gives the child menu's map commands their texts from the module's "MENU"
+  // table and, on a flat map, takes the five view commands out of it. A key
+  // the table lacks is shown as the key itself, or keeps the built-in text.
+  void NameMapMenu(bool keysOfMissingTexts);
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -144,21 +144,7 @@ void MappaEP::Draw(QPainter& dc, bool erase, QRect& rect) {
 void MappaEP::SetupWindow() {
   MappaBase::SetupWindow();
   SetModeButtons();
-  QMenu* menu = GetChildMenu();
-  if (!menu) return;
-  const std::pair<char const*, int> items[] = {{"CM_MAP_INSTANT", CmInstant},
-                                               {"CM_MAP_MEAN", CmMean},
-                                               {"CM_MAP_ELECTRODES", CmElectrodes},
-                                               {"CM_MAP_PALETTE", CmChoosePalette},
-                                               {"CM_MAP_RANGE", CmRange}};
-  for (auto const& item : items) {
-    const std::string text = plotpanes::CutText(GetModule()->GetMsg2("MENU", item.first).c_str(), 127);
-    QAction* action = widgetextras::FindCommand(menu, item.second);
-    if (action && !text.empty() && text != item.first) action->setText(QString::fromStdString(text));
-  }
-  if (!m_is3D)
-    for (int id : {CmViewTop, CmViewLeft, CmViewRight, CmViewBack, CmViewFront})
-      if (QAction* action = widgetextras::FindCommand(menu, id)) menu->removeAction(action);
+  NameMapMenu(false);
 }
 
 void MappaEP::CreateGadgets() {
