@@ -6,9 +6,16 @@
 // Peak memory: the largest growth of live heap bytes during a conversion; it
 // is bounded by one chunk, not by the recording's length.
 //
+// The read finds the input in memory (it was just written), so by default
+// the files are kept in memory too (/dev/shm where there is one): on a disk
+// the conversion's final flush waits for the disk, and the figure would be
+// the disk's. A plain write of the output's bytes in the same folder, with
+// the same flush, is timed beside them: the floor of any conversion there.
+//
 // QEX_BENCH_SECONDS shortens the recording (default 3600); the files go to
-// $QEX_BENCH_DIR (default /tmp) and are removed afterwards.
+// $QEX_BENCH_DIR (default /dev/shm, else /tmp) and are removed afterwards.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driverhub/driverhub.h"
 #include "platform/os/folders.h"
@@ -42,7 +50,9 @@ unsigned Seconds() {
 
 std::string Dir() {
   char const* d = std::getenv("QEX_BENCH_DIR");
-  return std::string(d && *d ? d : "/tmp") + "/transcoder_bench_" + std::to_string(getpid()) + "/";
+  std::error_code ec;
+  const std::string base = d && *d ? d : fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+  return base + "/transcoder_bench_" + std::to_string(getpid()) + "/";
 }
 
 struct Deleter {
@@ -102,6 +112,35 @@ void BM_NativeRead(benchmark::State& state) {
   }
 }
 
+// The bytes of the native output's samples written in 8 MB blocks, each
+// handed to the disk at once, and flushed to their medium at the end, as the
+// conversion's output is.
+void BM_PlainWrite(benchmark::State& state) {
+  const unsigned long long bytes = 64ULL * kRate * Seconds() * sizeof(float);
+  std::vector<char> block(8 << 20, 1);
+  const std::string path = Dir() + "plain.bin";
+  for (auto _ : state) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return state.SkipWithError("cannot write");
+    for (unsigned long long done = 0; done < bytes;) {
+      const size_t n = static_cast<size_t>(std::min<unsigned long long>(block.size(), bytes - done));
+      if (write(fd, block.data(), n) != static_cast<ssize_t>(n)) {
+        close(fd);
+        return state.SkipWithError("write failed");
+      }
+      // The disk is kept busy as the converters keep it: each block is
+      // handed to it as soon as it is written.
+      sync_file_range(fd, static_cast<off_t>(done), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+      done += n;
+    }
+    fsync(fd);
+    close(fd);
+    state.PauseTiming();
+    fs::remove(path);
+    state.ResumeTiming();
+  }
+}
+
 void Convert(benchmark::State& state, char const* driver, char const* ext) {
   Recording in = OpenInput();
   if (!in) return state.SkipWithError("no input");
@@ -128,6 +167,7 @@ void BM_ConvertToNative(benchmark::State& state) { Convert(state, "QexFormat.QXD
 void BM_ConvertToEdf(benchmark::State& state) { Convert(state, "EuroDataImport.QXD", ".edf"); }
 
 BENCHMARK(BM_NativeRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ConvertToNative)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ConvertToEdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -142,6 +182,8 @@ int main(int argc, char** argv) {
                       "BM_NativeRead");
   reporter.PrintRatio("Conversion to EDF, two passes (ms) against the native read of the same file",
                       "BM_ConvertToEdf", "BM_NativeRead");
+  reporter.PrintRatio("Conversion to native (ms) against a plain write of its sample bytes in the same folder",
+                      "BM_ConvertToNative", "BM_PlainWrite");
   std::error_code ec;
   fs::remove_all(Dir(), ec);
   return ok ? 0 : 1;

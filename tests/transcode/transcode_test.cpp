@@ -7,11 +7,15 @@
 #include <fstream>
 #include <iterator>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
 #include "support/driver_road.h"
 #include "support/synthetic_recording.h"
 #include "tools/transcodekit/batch.h"
+#include "tools/common/jobrunner.h"
 #include "tools/transcodekit/transcode.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
@@ -53,6 +57,21 @@ transcode::Settings For(char const* driver) {
   s.driver = driver;
   return s;
 }
+
+// Asks its job to stop when it has read `after` pages.
+class StoppingRecording : public qextest::SyntheticRecording {
+ public:
+  StoppingRecording(qextest::SyntheticSpec spec, toolkit::JobContext& job, int after)
+      : SyntheticRecording(std::move(spec)), m_job(job), m_after(after) {}
+  int DoLoadData() override {
+    if (loads + 1 == m_after) m_job.RequestStop();
+    return SyntheticRecording::DoLoadData();
+  }
+
+ private:
+  toolkit::JobContext& m_job;
+  int m_after;
+};
 
 }  // namespace
 
@@ -272,4 +291,85 @@ TEST(Transcode, ExistingOutputsGetAFreeName) {
   EXPECT_EQ(name(), "a_(X).qex");
   qextest::WriteFile(dir + "/a_(X).qex", "x");
   EXPECT_EQ(name(), "a_(X)_(X).qex");
+}
+
+// Pages go to the output on a second thread while the next is read: the file
+// holds every page in order with the reference and gain applied, the
+// recording's sensors hold the last page read afterwards, and a write that
+// fails on that thread, or a Cancel, is reported with nothing left behind.
+TEST(Transcode, PagesWrittenBesideTheReadingKeepOrderAndFailures) {
+  qextest::SyntheticSpec spec;
+  spec.rate = 256;
+  spec.seconds = 2;
+  spec.extraSamples = 3;
+  spec.sensors = qextest::EEGSensors(4);
+  spec.value = [](int sensor, long long k) { return static_cast<float>(sensor * 1000 + k); };
+  const unsigned total = 2 * 256 + 3;
+  {
+    qextest::SyntheticRecording src(spec);
+    ASSERT_EQ(src.Open(), 0);
+    src.SetSR(256, false);
+    const std::string dir = qextest::MakeTempDir("pages");
+    transcode::Settings s = For("QexFormat.QXD");
+    s.chunkSamples = 37;  // many pages, the last one short
+    s.sensors = {src.Sensor(2), src.Sensor(0)};
+    s.reference = transcode::Reference::RemoveSensor;
+    s.referenceSensor = src.Sensor(3);
+    s.gain = 2.0;
+    const transcode::Result r = transcode::Convert(src, dir + "/p.qex", s);
+    ASSERT_TRUE(r.ok) << r.error;
+    // The last page read (samples 481 .. 514) is back in the sensors, processed.
+    const unsigned last = total / 37 * 37;
+    ASSERT_EQ(src.Sensor(0)->Signal().size(), total - last);
+    EXPECT_FLOAT_EQ(src.Sensor(0)->Signal()[0], 2.0f * (0 * 1000 - 3 * 1000));
+    EXPECT_FLOAT_EQ(src.Sensor(2)->Signal()[1], 2.0f * (2 * 1000 - 3 * 1000));
+    Recording back = Open("QexFormat.QXD", dir + "/p.qex");
+    ASSERT_TRUE(back);
+    auto x = Samples(*back);
+    ASSERT_EQ(x.size(), 2u);
+    for (int k : {0, 1}) {
+      const int sensor = k == 0 ? 2 : 0;
+      ASSERT_EQ(x[k].size(), total);
+      for (unsigned i = 0; i < total; ++i)
+        ASSERT_FLOAT_EQ(x[k][i], 2.0f * ((sensor * 1000 + float(i)) - (3000 + float(i)))) << sensor << " @" << i;
+    }
+  }
+  {
+    // The file may not grow past 64 kB: a later page's write fails.
+    qextest::SyntheticSpec longer = spec;
+    longer.seconds = 60;
+    qextest::SyntheticRecording src(longer);
+    ASSERT_EQ(src.Open(), 0);
+    src.SetSR(256, false);
+    const std::string dir = qextest::MakeTempDir("pagesfull");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 << 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    transcode::Settings s = For("QexFormat.QXD");
+    s.chunkSamples = 256;
+    const transcode::Result r = transcode::Convert(src, dir + "/full.qex", s);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("full.qex"), std::string::npos) << r.error;
+    EXPECT_TRUE(FilesIn(dir).empty());
+  }
+  {
+    toolkit::JobContext job;
+    StoppingRecording src(spec, job, 4);
+    ASSERT_EQ(src.Open(), 0);
+    src.SetSR(256, false);
+    const std::string dir = qextest::MakeTempDir("pagesstop");
+    transcode::Settings s = For("QexFormat.QXD");
+    s.chunkSamples = 37;
+    const transcode::Result r = transcode::Convert(src, dir + "/stop.qex", s, &job);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_NE(r.error.find("Operation aborted"), std::string::npos) << r.error;
+    EXPECT_LT(src.loads, 8);
+    EXPECT_TRUE(FilesIn(dir).empty());
+  }
 }

@@ -93,18 +93,13 @@ T BlockValue(std::valarray<float> const& x, size_t p, size_t k, Signal::Decimati
 }  // namespace
 
 template <typename T>
-bool WriteDecimatedSamples(std::FILE* file, TraceCursorType const& cursor,
-                           std::list<SensorType const*> const& sensors, Signal::Decimation::Mode mode,
-                           unsigned int factor) {
-  const size_t n = cursor.m_nViewLenSmpl;
-  if (!file || n == 0 || factor == 0) return true;
+bool WriteDecimatedSamples(std::FILE* file, std::vector<std::valarray<float> const*> const& signals, size_t n,
+                           Signal::Decimation::Mode mode, unsigned int factor) {
+  if (!file || n == 0 || factor == 0 || signals.empty()) return true;
   if (factor == 1) {
-    // The cursor maps sample j to buffer position j. Samples are interleaved
-    // a block at a time (a block stays in the cache while each sensor's run is
-    // spread over it) and each block goes to the stream in one write.
-    std::vector<std::valarray<float> const*> signals;
-    for (SensorType const* s : sensors) signals.push_back(&s->Signal());
-    if (signals.empty()) return true;
+    // Samples are interleaved a block at a time (a block stays in the cache
+    // while each sensor's run is spread over it) and each block goes to the
+    // stream in one write.
     const size_t frame = signals.size() * sizeof(T);
     const size_t per = std::max<size_t>(1, (size_t(256) << 10) / frame);
     std::vector<unsigned char> block(std::min(per, n) * frame);
@@ -137,14 +132,24 @@ bool WriteDecimatedSamples(std::FILE* file, TraceCursorType const& cursor,
   Output out(file);
   std::vector<T> scratch(std::min<size_t>(factor, n), T());
   for (size_t p = 0; p < n; p += factor) {
-    for (SensorType const* s : sensors) {
-      std::valarray<float> const& x = s->Signal();
+    for (std::valarray<float> const* signal : signals) {
+      std::valarray<float> const& x = *signal;
       const size_t end = std::min({p + factor, n, x.size()});
       const size_t k = end > p ? end - p : 0;
       out.Put(BlockValue<T>(x, p, k, mode, scratch));
     }
   }
   return out.Flush();
+}
+
+template <typename T>
+bool WriteDecimatedSamples(std::FILE* file, TraceCursorType const& cursor,
+                           std::list<SensorType const*> const& sensors, Signal::Decimation::Mode mode,
+                           unsigned int factor) {
+  // The cursor maps sample j to buffer position j.
+  std::vector<std::valarray<float> const*> signals;
+  for (SensorType const* s : sensors) signals.push_back(&s->Signal());
+  return WriteDecimatedSamples<T>(file, signals, cursor.m_nViewLenSmpl, mode, factor);
 }
 
 template bool WriteDecimatedSamples<int16_t>(std::FILE*, TraceCursorType const&,
@@ -166,6 +171,19 @@ template bool WriteDecimatedSamples<double>(std::FILE*, TraceCursorType const&,
                                             std::list<SensorType const*> const&, Signal::Decimation::Mode,
                                             unsigned int);
 
+template bool WriteDecimatedSamples<int16_t>(std::FILE*, std::vector<std::valarray<float> const*> const&, size_t,
+                                             Signal::Decimation::Mode, unsigned int);
+template bool WriteDecimatedSamples<int32_t>(std::FILE*, std::vector<std::valarray<float> const*> const&, size_t,
+                                             Signal::Decimation::Mode, unsigned int);
+template bool WriteDecimatedSamples<uint16_t>(std::FILE*, std::vector<std::valarray<float> const*> const&, size_t,
+                                             Signal::Decimation::Mode, unsigned int);
+template bool WriteDecimatedSamples<uint32_t>(std::FILE*, std::vector<std::valarray<float> const*> const&, size_t,
+                                             Signal::Decimation::Mode, unsigned int);
+template bool WriteDecimatedSamples<float>(std::FILE*, std::vector<std::valarray<float> const*> const&, size_t,
+                                             Signal::Decimation::Mode, unsigned int);
+template bool WriteDecimatedSamples<double>(std::FILE*, std::vector<std::valarray<float> const*> const&, size_t,
+                                             Signal::Decimation::Mode, unsigned int);
+
 namespace qexformat {
 
 bool WriteDecimatedSamples(Qex::Format::Data::Mode data, std::FILE* file, TraceCursorType const& cursor,
@@ -185,6 +203,27 @@ bool WriteDecimatedSamples(Qex::Format::Data::Mode data, std::FILE* file, TraceC
       return ::WriteDecimatedSamples<float>(file, cursor, sensors, mode, factor);
     case Data::Real8:
       return ::WriteDecimatedSamples<double>(file, cursor, sensors, mode, factor);
+  }
+  return true;
+}
+
+bool WriteDecimatedSamples(Qex::Format::Data::Mode data, std::FILE* file,
+                           std::vector<std::valarray<float> const*> const& signals, size_t n,
+                           Signal::Decimation::Mode mode, unsigned int factor) {
+  using namespace Qex::Format;
+  switch (data) {
+    case Data::Int16:
+      return ::WriteDecimatedSamples<int16_t>(file, signals, n, mode, factor);
+    case Data::Int32:
+      return ::WriteDecimatedSamples<int32_t>(file, signals, n, mode, factor);
+    case Data::Uint16:
+      return ::WriteDecimatedSamples<uint16_t>(file, signals, n, mode, factor);
+    case Data::Uint32:
+      return ::WriteDecimatedSamples<uint32_t>(file, signals, n, mode, factor);
+    case Data::Real4:
+      return ::WriteDecimatedSamples<float>(file, signals, n, mode, factor);
+    case Data::Real8:
+      return ::WriteDecimatedSamples<double>(file, signals, n, mode, factor);
   }
   return true;
 }

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <list>
+#include <valarray>
+#include <vector>
 
 #include "formats/qex/qexmodes.h"
 #include "tracecore/decimation.h"
@@ -31,6 +33,11 @@ bool WriteDecimatedSamples(std::FILE* file, TraceCursorType const& cursor,
                            std::list<SensorType const*> const& sensors, Signal::Decimation::Mode mode,
                            unsigned int factor);
 
+// The same for n samples of plain arrays (signal i for sensor i).
+template <typename T>
+bool WriteDecimatedSamples(std::FILE* file, std::vector<std::valarray<float> const*> const& signals, size_t n,
+                           Signal::Decimation::Mode mode, unsigned int factor);
+
 namespace qexformat {
 
 // The instance of the data mode's type; a data mode outside the list writes
@@ -38,5 +45,8 @@ namespace qexformat {
 bool WriteDecimatedSamples(Qex::Format::Data::Mode data, std::FILE* file, TraceCursorType const& cursor,
                            std::list<SensorType const*> const& sensors, Signal::Decimation::Mode mode,
                            unsigned int factor);
+bool WriteDecimatedSamples(Qex::Format::Data::Mode data, std::FILE* file,
+                           std::vector<std::valarray<float> const*> const& signals, size_t n,
+                           Signal::Decimation::Mode mode, unsigned int factor);
 
 }  // namespace qexformat

@@ -34,6 +34,7 @@
 
 #include "formats/qex/qexhelper.h"
 #include "tracecore/eegfileinfo.h"
+#include "tracecore/pagesink.h"
 #include "tracecore/singleevent.h"
 
 namespace platform {
@@ -41,7 +42,7 @@ class AtomicFile;
 }
 class XTime64;
 
-class QexFileInfoType : public EEGFileInfoType {
+class QexFileInfoType : public EEGFileInfoType, public PageSink {
  public:
   // Result codes besides those of the open template.
   static constexpr int kErrUnsupported = -2;  // the header names a sample layout the reader cannot decode
@@ -74,6 +75,8 @@ class QexFileInfoType : public EEGFileInfoType {
   // rate; -2 when the source's rate is below it; -13 when the write failed.
   int AppendData(FileInfo const* source, std::list<SensorType const*>& sensors,
                  Signal::Decimation::Mode mode) override;
+  // The same for a page apart from its recording.
+  int AppendPage(SamplePage const& page, Signal::Decimation::Mode mode) override;
   // The header's spatial filters of the known families, initialised, appended
   // to the processor chain and disabled: their number; -1 without helper.
   int LoadSpatialFilters(std::map<std::string, ProcEditorBase*>& editors,

@@ -277,21 +277,34 @@ int QexFileInfoType::ReadSample(int& value) {
 int QexFileInfoType::AppendData(FileInfo const* source, std::list<SensorType const*>& sensors,
                                 Signal::Decimation::Mode mode) {
   const int result = FileInfo::AppendData(source, sensors, mode);
+  if (!GetHelper()) return kErrNoHelper;
+  if (!m_writeFile || !m_pBinFile) return kErrSampleFile;
+  TraceInfoType const* from = source ? source->GetTIT() : nullptr;
+  if (!from) return -1;
+  SamplePage page;
+  for (SensorType const* s : sensors) page.data.push_back(&s->Signal());
+  page.length = from->m_nViewLenSmpl;
+  page.rate = from->GetMemDataSR();
+  const int r = AppendPage(page, mode);
+  return r != 0 ? r : result;
+}
+
+int QexFileInfoType::AppendPage(SamplePage const& page, Signal::Decimation::Mode mode) {
   QexHelper* h = GetHelper();
   if (!h) return kErrNoHelper;
   if (!m_writeFile || !m_pBinFile) return kErrSampleFile;
-  TraceInfoType const* from = source ? source->GetTIT() : nullptr;
-  if (!from || GetSR() == 0) return -1;
-  if (from->m_nViewLenSmpl == 0) return result;
-  const unsigned int factor = std::min(from->GetMemDataSR() / GetSR(), from->m_nViewLenSmpl);
+  if (GetSR() == 0) return -1;
+  if (page.length == 0) return 0;
+  const size_t factor = std::min<size_t>(page.rate / GetSR(), page.length);
   // Samples are never repeated to raise a rate.
   if (factor == 0) return kErrUnsupported;
-  if (!qexformat::WriteDecimatedSamples(h->GetFormatModeData(), m_pBinFile, *from, sensors, mode, factor)) {
+  if (!qexformat::WriteDecimatedSamples(h->GetFormatModeData(), m_pBinFile, page.data, page.length, mode,
+                                        static_cast<unsigned>(factor))) {
     m_bWriteFailed = true;
     return kErrWriteFailed;
   }
   m_writeFile->StartWriteBack();
-  return result;
+  return 0;
 }
 
 int QexFileInfoType::DoLoadData() {

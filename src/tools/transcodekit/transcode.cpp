@@ -10,7 +10,10 @@
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "driverhub/driverhub.h"
 #include "formats/qex/qexfileinfo.h"
@@ -19,12 +22,14 @@
 #include "tools/common/jobrunner.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/pagesink.h"
 #include "tracecore/recording.h"
 #include "tracecore/samplesurvey.h"
 #include "tracecore/sensorcodes.h"
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
 #include "tracecore/trialinfo.h"
+#include "tracecore/workers.h"
 
 namespace fs = std::filesystem;
 
@@ -217,6 +222,133 @@ int ForEachChunk(FileInfo& source, XTimeList const& stretches, unsigned chunk,
   return 0;
 }
 
+// A second thread that works on one page while the calling thread reads the
+// next. The first failure is kept and given by every later Wait.
+class PageWorker {
+ public:
+  explicit PageWorker(std::function<int(SamplePage const&)> work) : m_work(std::move(work)) {
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~PageWorker() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_quit = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+  PageWorker(PageWorker const&) = delete;
+  PageWorker& operator=(PageWorker const&) = delete;
+
+  // Waits until the page given last is done.
+  int Wait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_busy; });
+    return m_result;
+  }
+  // Gives the next page (after Wait).
+  void Start(SamplePage const& page) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_page = page;
+      m_busy = true;
+    }
+    m_changed.notify_all();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [this] { return m_busy || m_quit; });
+      if (!m_busy) return;
+      const SamplePage page = m_page;
+      lock.unlock();
+      const int r = m_result == 0 ? m_work(page) : 0;
+      lock.lock();
+      if (m_result == 0) m_result = r;
+      m_busy = false;
+      m_changed.notify_all();
+    }
+  }
+  std::function<int(SamplePage const&)> m_work;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  SamplePage m_page;
+  bool m_busy = false, m_quit = false;
+  int m_result = 0;
+  std::thread m_thread;
+};
+
+// Reads every stretch in chunks, as ForEachChunk, and hands each page, moved
+// out of the sensors, to `work` on a second thread while the next is read
+// (on the calling thread when no thread can be started). The page holds the
+// sensors of `paged` (those the output's header was written with); the
+// sensors hold the last page read afterwards.
+int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
+                std::list<SensorType const*> const& sensors, std::list<SensorType const*> const& paged,
+                Settings const& s, toolkit::JobContext* job, Walk& walk,
+                std::function<int(SamplePage const&)> const& work) {
+  TraceInfoType* trace = source.GetTIT();
+  // Each sensor's buffer changes places with a spare one when its page is
+  // read; a sensor listed twice is moved once.
+  std::vector<SensorType*> held;
+  std::map<SensorType const*, size_t> slot;
+  SamplePage page;
+  page.rate = trace->GetMemDataSR();
+  std::vector<size_t> order;
+  for (SensorType const* c : paged) {
+    auto [it, added] = slot.emplace(c, held.size());
+    if (added) held.push_back(const_cast<SensorType*>(c));
+    order.push_back(it->second);
+  }
+  std::vector<std::valarray<float>> spare(held.size());
+  for (size_t i : order) page.data.push_back(&spare[i]);
+  auto exchange = [&] {
+    for (size_t i = 0; i < held.size(); ++i) held[i]->Signal().swap(spare[i]);
+  };
+
+  std::unique_ptr<PageWorker> worker;
+  try {
+    worker = std::make_unique<PageWorker>(work);
+  } catch (std::system_error const&) {
+    worker.reset();  // the pages are worked on here
+  }
+  bool moved = false;  // the last page read is in the spare buffers
+  int r = 0;
+  for (auto iv = stretches.begin(); r == 0 && iv != stretches.end(); ++iv) {
+    int start = static_cast<int>(trace->GetSample(iv->Begin(), Sample::Real, 0));
+    unsigned remaining = iv->GetDuration(trace->GetMemDataSR());
+    while (remaining > 0) {
+      if (job && job->StopRequested()) {
+        r = 1;
+        break;
+      }
+      const unsigned length = std::min(chunk, remaining);
+      if ((r = LoadChunk(source, start, length, sensors, s)) != 0) break;
+      moved = false;
+      if (worker && (r = worker->Wait()) != 0) break;
+      exchange();
+      moved = true;
+      page.length = length;
+      if (worker)
+        worker->Start(page);
+      else if ((r = work(page)) != 0)
+        break;
+      walk.done += length;
+      if (job) job->Progress(static_cast<unsigned long>(walk.done), static_cast<unsigned long>(walk.total));
+      start += static_cast<int>(length);
+      remaining -= length;
+    }
+  }
+  if (worker) {
+    const int w = worker->Wait();
+    if (r == 0) r = w;
+  }
+  if (moved) exchange();
+  return r;
+}
+
 void MergeInfo(FileInfo& out, Settings const& s) {
   auto* native = dynamic_cast<QexFileInfoType*>(&out);
   if (!native || !native->GetHelper()) return;
@@ -258,49 +390,77 @@ FileInfo* MakeOutput(Settings const& s, std::string const& driver, int mode, std
   return CreateEEGFileInfo2(s.window, s.user, driver.c_str(), mode, &patient, &data);
 }
 
+// The lowest and highest value of x[0, n) into lr; a NaN takes part in none.
+void Widen(float const* x, size_t n, std::pair<double, double>& lr) {
+  if (n == 0) return;
+  // Four running pairs, so that the comparisons do not wait on each other.
+  float lo[4], hi[4];
+  std::fill(lo, lo + 4, std::numeric_limits<float>::infinity());
+  std::fill(hi, hi + 4, -std::numeric_limits<float>::infinity());
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int k = 0; k < 4; ++k) {
+      lo[k] = x[i + k] < lo[k] ? x[i + k] : lo[k];
+      hi[k] = hi[k] < x[i + k] ? x[i + k] : hi[k];
+    }
+  for (; i < n; ++i) {
+    lo[0] = x[i] < lo[0] ? x[i] : lo[0];
+    hi[0] = hi[0] < x[i] ? x[i] : hi[0];
+  }
+  for (int k = 0; k < 4; ++k) {
+    lr.first = std::min<double>(lr.first, lo[k]);
+    lr.second = std::max<double>(lr.second, hi[k]);
+  }
+}
+
 // The value ranges of the written samples, stored into the sensors. An
 // output that can survey the samples is shown each page on the way, so that
 // it need not keep them all until its end.
 int RangePass(FileInfo& source, XTimeList const& stretches, unsigned chunk,
               std::list<SensorType const*> const& sensors, Settings const& s, toolkit::JobContext* job,
-              Walk& walk, SampleSurvey* survey) {
-  std::map<SensorType const*, std::pair<double, double>> range;
+              Walk& walk, FileInfo* output) {
+  std::vector<std::pair<double, double>> range;
   for (SensorType const* c : sensors)
-    range[c] = s.rangePass == 1 ? std::make_pair(c->GetMinDynamics(), c->GetMaxDynamics())
-                                : std::make_pair(DBL_MAX, -DBL_MAX);
-  const int r = ForEachChunk(source, stretches, chunk, sensors, s, job, walk, [&](int, unsigned length) {
-    for (SensorType const* c : sensors) {
-      auto const& d = c->Signal();
-      std::pair<double, double>& lr = range[c];
-      const size_t n = std::min<size_t>(length, d.size());
-      if (n == 0) continue;
-      // Four running pairs, so that the comparisons do not wait on each
-      // other; a NaN takes part in none.
-      float const* x = &d[0];
-      float lo[4], hi[4];
-      std::fill(lo, lo + 4, std::numeric_limits<float>::infinity());
-      std::fill(hi, hi + 4, -std::numeric_limits<float>::infinity());
-      size_t i = 0;
-      for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k) {
-          lo[k] = x[i + k] < lo[k] ? x[i + k] : lo[k];
-          hi[k] = hi[k] < x[i + k] ? x[i + k] : hi[k];
-        }
-      for (; i < n; ++i) {
-        lo[0] = x[i] < lo[0] ? x[i] : lo[0];
-        hi[0] = hi[0] < x[i] ? x[i] : hi[0];
+    range.push_back(s.rangePass == 1 ? std::make_pair(c->GetMinDynamics(), c->GetMaxDynamics())
+                                     : std::make_pair(DBL_MAX, -DBL_MAX));
+  auto* survey = dynamic_cast<SampleSurvey*>(output);
+  auto* pages = dynamic_cast<PageSurvey*>(output);
+  int r = 0;
+  if (!survey || pages) {
+    // The ranges and the survey are taken on a second thread while the next page is read.
+    r = ForEachPage(source, stretches, chunk, sensors, sensors, s, job, walk, [&](SamplePage const& page) {
+      for (size_t k = 0; k < page.data.size(); ++k) {
+        auto const& d = *page.data[k];
+        Widen(d.size() ? &d[0] : nullptr, std::min(page.length, d.size()), range[k]);
       }
-      for (int k = 0; k < 4; ++k) {
-        lr.first = std::min<double>(lr.first, lo[k]);
-        lr.second = std::max<double>(lr.second, hi[k]);
+      // An output that cannot take the survey keeps the samples as usual.
+      if (pages && pages->SurveyPage(page) != 0) pages = nullptr;
+      return 0;
+    });
+  } else {
+    r = ForEachChunk(source, stretches, chunk, sensors, s, job, walk, [&](int, unsigned length) {
+      size_t k = 0;
+      for (SensorType const* c : sensors) {
+        auto const& d = c->Signal();
+        Widen(d.size() ? &d[0] : nullptr, std::min<size_t>(length, d.size()), range[k++]);
       }
-    }
-    // An output that cannot take the survey keeps the samples as usual.
-    if (survey && survey->SurveyData(&source, sensors) != 0) survey = nullptr;
-    return 0;
-  });
+      if (survey && survey->SurveyData(&source, sensors) != 0) survey = nullptr;
+      return 0;
+    });
+  }
   if (r != 0) return r;
-  for (auto& [c, lr] : range) {
+  // A sensor listed twice takes the range of both.
+  std::map<SensorType const*, std::pair<double, double>> merged;
+  size_t k = 0;
+  for (SensorType const* c : sensors) {
+    auto [it, added] = merged.emplace(c, range[k]);
+    if (!added) {
+      it->second.first = std::min(it->second.first, range[k].first);
+      it->second.second = std::max(it->second.second, range[k].second);
+    }
+    ++k;
+  }
+  for (auto& [c, lr] : merged) {
     if (lr.first > lr.second) lr = {0.0, 0.0};
     auto* w = const_cast<SensorType*>(c);
     w->SetMinDynamics(lr.first);
@@ -478,7 +638,7 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   walk.total = Samples(stretches, mem) * (s.rangePass ? 2 : 1);
 
   if (s.rangePass) {
-    const int r = RangePass(source, stretches, chunk, sensors, s, job, walk, dynamic_cast<SampleSurvey*>(out.get()));
+    const int r = RangePass(source, stretches, chunk, sensors, s, job, walk, out.get());
     if (job && job->StopRequested()) {
       Result res = Fail("Operation aborted: " + path);
       res.cancelled = true;
@@ -508,9 +668,15 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   }
   if (code != 0) return Fail("Unable to write the header (code " + std::to_string(code) + ") of " + path);
 
-  code = ForEachChunk(source, stretches, chunk, sensors, s, job, walk, [&](int, unsigned) {
-    return out->AppendData(&source, list, s.decimation);
-  });
+  // An output that takes pages apart from the recording writes each on a
+  // second thread while the next is read.
+  if (auto* sink = dynamic_cast<PageSink*>(out.get()))
+    code = ForEachPage(source, stretches, chunk, sensors, list, s, job, walk,
+                       [&](SamplePage const& page) { return sink->AppendPage(page, s.decimation); });
+  else
+    code = ForEachChunk(source, stretches, chunk, sensors, s, job, walk, [&](int, unsigned) {
+      return out->AppendData(&source, list, s.decimation);
+    });
   if (job && job->StopRequested()) {
     Result r = Fail("Operation aborted: " + path);
     r.cancelled = true;
