@@ -199,29 +199,6 @@ struct Walk {
   unsigned long long done = 0, total = 0;
 };
 
-// Reads every stretch in chunks and hands each to `work`; non-zero stops.
-int ForEachChunk(FileInfo& source, XTimeList const& stretches, unsigned chunk,
-                 std::list<SensorType const*> const& sensors, Settings const& s, toolkit::JobContext* job,
-                 Walk& walk, std::function<int(int start, unsigned length)> const& work) {
-  TraceInfoType* trace = source.GetTIT();
-  for (XTimeInterval const& iv : stretches) {
-    int start = static_cast<int>(trace->GetSample(iv.Begin(), Sample::Real, 0));
-    unsigned remaining = iv.GetDuration(trace->GetMemDataSR());
-    while (remaining > 0) {
-      if (job && job->StopRequested()) return 1;
-      const unsigned length = std::min(chunk, remaining);
-      if (const int r = LoadChunk(source, start, length, sensors, s))
-        return r;
-      if (const int r = work(start, length)) return r;
-      walk.done += length;
-      if (job) job->Progress(static_cast<unsigned long>(walk.done), static_cast<unsigned long>(walk.total));
-      start += static_cast<int>(length);
-      remaining -= length;
-    }
-  }
-  return 0;
-}
-
 // A second thread that works on one page while the calling thread reads the
 // next. The first failure is kept and given by every later Wait.
 class PageWorker {
@@ -280,14 +257,15 @@ class PageWorker {
   std::thread m_thread;
 };
 
-// Reads every stretch in chunks, as ForEachChunk, and hands each page, moved
-// out of the sensors, to `work` on a second thread while the next is read
-// (on the calling thread when no thread can be started). The page holds the
-// sensors of `paged` (those the output's header was written with); the
-// sensors hold the last page read afterwards.
+// Reads every stretch in chunks and hands each page to `work`; non-zero
+// stops. The page holds the sensors of `paged` (those the output's header was
+// written with). `beside`: each page is moved out of the sensors and worked
+// on by a second thread while the next is read (on the calling thread when
+// no thread can be started); the sensors hold the last page read afterwards.
+// Otherwise the page is the sensors' own buffers, worked on at once.
 int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
                 std::list<SensorType const*> const& sensors, std::list<SensorType const*> const& paged,
-                Settings const& s, toolkit::JobContext* job, Walk& walk,
+                Settings const& s, toolkit::JobContext* job, Walk& walk, bool beside,
                 std::function<int(SamplePage const&)> const& work) {
   TraceInfoType* trace = source.GetTIT();
   // Each sensor's buffer changes places with a spare one when its page is
@@ -302,15 +280,15 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
     if (added) held.push_back(const_cast<SensorType*>(c));
     order.push_back(it->second);
   }
-  std::vector<std::valarray<float>> spare(held.size());
-  for (size_t i : order) page.data.push_back(&spare[i]);
+  std::vector<std::valarray<float>> spare(beside ? held.size() : 0);
+  for (size_t i : order) page.data.push_back(beside ? &spare[i] : &held[i]->Signal());
   auto exchange = [&] {
-    for (size_t i = 0; i < held.size(); ++i) held[i]->Signal().swap(spare[i]);
+    for (size_t i = 0; i < spare.size(); ++i) held[i]->Signal().swap(spare[i]);
   };
 
   std::unique_ptr<PageWorker> worker;
   try {
-    worker = std::make_unique<PageWorker>(work);
+    if (beside) worker = std::make_unique<PageWorker>(work);
   } catch (std::system_error const&) {
     worker.reset();  // the pages are worked on here
   }
@@ -425,29 +403,20 @@ int RangePass(FileInfo& source, XTimeList const& stretches, unsigned chunk,
                                      : std::make_pair(DBL_MAX, -DBL_MAX));
   auto* survey = dynamic_cast<SampleSurvey*>(output);
   auto* pages = dynamic_cast<PageSurvey*>(output);
-  int r = 0;
-  if (!survey || pages) {
-    // The ranges and the survey are taken on a second thread while the next page is read.
-    r = ForEachPage(source, stretches, chunk, sensors, sensors, s, job, walk, [&](SamplePage const& page) {
-      for (size_t k = 0; k < page.data.size(); ++k) {
-        auto const& d = *page.data[k];
-        Widen(d.size() ? &d[0] : nullptr, std::min(page.length, d.size()), range[k]);
-      }
-      // An output that cannot take the survey keeps the samples as usual.
-      if (pages && pages->SurveyPage(page) != 0) pages = nullptr;
-      return 0;
-    });
-  } else {
-    r = ForEachChunk(source, stretches, chunk, sensors, s, job, walk, [&](int, unsigned length) {
-      size_t k = 0;
-      for (SensorType const* c : sensors) {
-        auto const& d = c->Signal();
-        Widen(d.size() ? &d[0] : nullptr, std::min<size_t>(length, d.size()), range[k++]);
-      }
-      if (survey && survey->SurveyData(&source, sensors) != 0) survey = nullptr;
-      return 0;
-    });
-  }
+  // The ranges and the survey are taken on a second thread while the next
+  // page is read, unless the output surveys only the recording's own page.
+  const bool beside = !survey || pages;
+  const int r = ForEachPage(source, stretches, chunk, sensors, sensors, s, job, walk, beside,
+                            [&](SamplePage const& page) {
+                              for (size_t k = 0; k < page.data.size(); ++k) {
+                                auto const& d = *page.data[k];
+                                Widen(d.size() ? &d[0] : nullptr, std::min(page.length, d.size()), range[k]);
+                              }
+                              // An output that cannot take the survey keeps the samples as usual.
+                              if (pages && pages->SurveyPage(page) != 0) pages = nullptr;
+                              if (!beside && survey && survey->SurveyData(&source, sensors) != 0) survey = nullptr;
+                              return 0;
+                            });
   if (r != 0) return r;
   // A sensor listed twice takes the range of both.
   std::map<SensorType const*, std::pair<double, double>> merged;
@@ -670,13 +639,12 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
 
   // An output that takes pages apart from the recording writes each on a
   // second thread while the next is read.
-  if (auto* sink = dynamic_cast<PageSink*>(out.get()))
-    code = ForEachPage(source, stretches, chunk, sensors, list, s, job, walk,
-                       [&](SamplePage const& page) { return sink->AppendPage(page, s.decimation); });
-  else
-    code = ForEachChunk(source, stretches, chunk, sensors, s, job, walk, [&](int, unsigned) {
-      return out->AppendData(&source, list, s.decimation);
-    });
+  auto* sink = dynamic_cast<PageSink*>(out.get());
+  code = ForEachPage(source, stretches, chunk, sensors, list, s, job, walk, sink != nullptr,
+                     [&](SamplePage const& page) {
+                       return sink ? sink->AppendPage(page, s.decimation)
+                                   : out->AppendData(&source, list, s.decimation);
+                     });
   if (job && job->StopRequested()) {
     Result r = Fail("Operation aborted: " + path);
     r.cancelled = true;
