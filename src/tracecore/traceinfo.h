@@ -192,7 +192,4 @@ class EEGTraceInfoType : public TraceInfoType {
   // as absolute values (rectified channels); no entry in m_chnMemory either.
   mutable std::map<ChnType const*, unsigned int> m_chnOnDemand;
   MontageType const* m_pMtg = nullptr;  // a montage of the recording's list
-  // Sums of the averaged sensors over one stretch of samples, kept between blocks.
-  std::vector<double> m_sum;
-  std::vector<double> m_sumSq;
 };
