@@ -20,9 +20,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "formats/common/edffields.h"
 #include "formats/common/edftal.h"
@@ -100,37 +105,110 @@ bool IsVoltageType(int type) {
          type == 0x40004 || type == tracecore::TypeCode::Unknown;
 }
 
+// Adding and removing 1.5 x 2^52 rounds a double of magnitude below 2^51 to
+// the nearest whole number (ties to even) in the default rounding, on whole
+// vectors.
+constexpr double kRound = 6755399441055744.0;
+
+// Whether every value lies within the tolerance of the grid offset + k x
+// gain. The quotient of each is taken as a product with the inverse gain,
+// which differs from it by a few units of its last place (of k); a value is
+// clearly on the grid when its distance from it is below the tolerance by far
+// more than that, and only the others are divided to decide.
+bool OnGrid(float const* in, size_t n, double offset, double gain) {
+  // Float values of k x gain: a relative error of about 1e-7 of k.
+  auto exact = [offset, gain](double v) {
+    const double k = (v - offset) / gain;
+    return !(std::fabs(k - std::round(k)) > 1e-3 + std::fabs(k) * 1e-6);
+  };
+  // The tolerance 1e-3 + |k| x 1e-6, less a margin of 2e-9 + |k| x 2e-12.
+  constexpr double kNear = 1e-3 - 2e-9, kPer = 1e-6 - 2e-12;
+  const double inverse = 1.0 / gain;
+  constexpr size_t kBlock = 256;
+  // 0 for a value clearly on the grid, 1 for one to decide by division: a
+  // select between doubles, then the bits of all, keep both loops on vectors.
+  // (Beyond 2^51, where adding 1.5 x 2^52 no longer rounds, every finite
+  // quotient is within the tolerance, which exceeds 1/2 from 5e5 on; one
+  // that is not a number is divided.)
+  double unsure[kBlock];
+  for (size_t at = 0; at < n; at += kBlock) {
+    const size_t count = std::min(n - at, kBlock);
+    float const* x = in + at;
+    for (size_t i = 0; i < count; ++i) {
+      const double k = (static_cast<double>(x[i]) - offset) * inverse;
+      const double off = std::fabs(k - ((k + kRound) - kRound));
+      unsure[i] = off < kNear + std::fabs(k) * kPer ? 0.0 : 1.0;
+    }
+    uint64_t any = 0;
+    for (size_t i = 0; i < count; ++i) {
+      uint64_t bits;
+      std::memcpy(&bits, unsure + i, sizeof bits);
+      any |= bits;
+    }
+    if (any == 0) continue;
+    for (size_t i = 0; i < count; ++i)
+      if (!exact(x[i])) return false;
+  }
+  return true;
+}
+
+// The range of n values when all are finite (false when one is not).
+bool FiniteRange(float const* in, size_t n, float& lo, float& hi) {
+  size_t i = 0;
+  bool finite = true;
+#ifdef __SSE2__
+  if (n >= 4) {
+    __m128 l = _mm_set1_ps(lo), h = _mm_set1_ps(hi), finiteAll = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    for (; i + 4 <= n; i += 4) {
+      const __m128 v = _mm_loadu_ps(in + i);
+      l = _mm_min_ps(v, l);
+      h = _mm_max_ps(v, h);
+      // False for infinities and NaN.
+      finiteAll = _mm_and_ps(finiteAll, _mm_cmple_ps(_mm_and_ps(v, magnitude), largest));
+    }
+    if (_mm_movemask_ps(finiteAll) != 0xF) return false;
+    l = _mm_min_ps(l, _mm_movehl_ps(l, l));
+    l = _mm_min_ss(l, _mm_shuffle_ps(l, l, 1));
+    h = _mm_max_ps(h, _mm_movehl_ps(h, h));
+    h = _mm_max_ss(h, _mm_shuffle_ps(h, h, 1));
+    lo = _mm_cvtss_f32(l);
+    hi = _mm_cvtss_f32(h);
+  }
+#endif
+  for (; i < n; ++i) {
+    const float v = in[i];
+    finite = finite && std::isfinite(v);
+    lo = v < lo ? v : lo;
+    hi = hi < v ? v : hi;
+  }
+  return finite;
+}
+
 // Adds n values to the range and grid of the values a signal received.
 void Observe(SignalStats& st, float const* in, size_t n) {
   // The range of the finite values first, then (while the signal is still on
   // its grid) the grid of each.
   float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-  bool finite = true;
-  for (size_t i = 0; i < n; ++i) {
-    const float v = in[i];
-    finite = finite && std::isfinite(v);
-    if (!std::isfinite(v)) continue;
-    lo = v < lo ? v : lo;
-    hi = hi < v ? v : hi;
+  if (!FiniteRange(in, n, lo, hi)) {
+    st.onGrid = false;
+    lo = std::numeric_limits<float>::infinity();
+    hi = -lo;
+    for (size_t i = 0; i < n; ++i) {
+      const float v = in[i];
+      if (!std::isfinite(v)) continue;
+      lo = v < lo ? v : lo;
+      hi = hi < v ? v : hi;
+    }
   }
-  if (!finite) st.onGrid = false;
   if (lo <= hi) {
     st.low = st.any ? std::min<double>(st.low, lo) : lo;
     st.high = st.any ? std::max<double>(st.high, hi) : hi;
     st.any = true;
   }
-  if (st.onGrid && st.gain != 0) {
-    for (size_t i = 0; i < n; ++i) {
-      const double v = in[i];
-      if (!std::isfinite(v)) continue;
-      const double k = (v - st.offset) / st.gain;
-      // Float values of k x gain: a relative error of about 1e-7 of k.
-      if (std::fabs(k - std::round(k)) > 1e-3 + std::fabs(k) * 1e-6) {
-        st.onGrid = false;
-        break;
-      }
-    }
-  }
+  // Only a signal of finite values is still on its grid here.
+  if (st.onGrid && st.gain != 0 && !OnGrid(in, n, st.offset, st.gain)) st.onGrid = false;
 }
 
 const float kZero = 0.0f;
@@ -238,7 +316,6 @@ void EDFFileInfoType::Writer::EncodeSignal(float const* in, unsigned int n, doub
   // (adding and removing 1.5 x 2^52 rounds to the nearest in the default
   // rounding), placed in the digital range. A value closer than a millionth
   // to a half, beyond 1e9 or not a number is marked (NaN) for the exact path.
-  constexpr double kRound = 6755399441055744.0;
   const double mark = std::numeric_limits<double>::quiet_NaN();
   for (unsigned int i = 0; i < n; ++i) {
     const double q = (static_cast<double>(in[i]) - a) * inverse;
