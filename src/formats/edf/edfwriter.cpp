@@ -34,6 +34,7 @@
 #include "formats/edf/edffileinfo.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
+#include "tracecore/workers.h"
 
 namespace {
 
@@ -211,6 +212,98 @@ void Observe(SignalStats& st, float const* in, size_t n) {
   if (st.onGrid && st.gain != 0 && !OnGrid(in, n, st.offset, st.gain)) st.onGrid = false;
 }
 
+// Channel samples from which the records of a page, or a survey of its
+// sensors, are shared among threads.
+constexpr size_t kThreadedSamples = size_t{1} << 16;
+// Signals one thread encodes at a time.
+constexpr size_t kSignalsAnItem = 8;
+// Records are encoded and written this many bytes at a time at most.
+constexpr size_t kBatchBytes = size_t{8} << 20;
+// Samples a sensor's pending buffer keeps spare beyond a page at most.
+constexpr size_t kSpareSamples = size_t{1} << 16;
+
+// The digital value of one scaled value q = (x - a) x inverse: its nearest
+// whole number (rounded half away from zero, as std::round of the quotient
+// (x - a) / by) plus lo, placed in lo .. hi; not a number stores 0.
+int16_t Digital(float x, double a, double by, double inverse, double lo, double hi) {
+  const double q = (static_cast<double>(x) - a) * inverse;
+  const double t = (q + kRound) - kRound;
+  // The product is within a millionth of the quotient: rounded to the
+  // nearest, unless it is that close to a half (or too large to round so).
+  if (std::fabs(std::fabs(q - t) - 0.5) > 1e-6 && std::fabs(q) < 1e9) {
+    const double v = t + lo;
+    return static_cast<int16_t>(v < lo ? lo : v > hi ? hi : v);
+  }
+  // Only a value that close to a half is divided to decide its side.
+  double r;
+  if (std::fabs(q) < 1e9) {
+    const long long whole = static_cast<long long>(q);
+    const double f = q - static_cast<double>(whole);
+    if (std::fabs(std::fabs(f) - 0.5) > 1e-6)
+      r = static_cast<double>(whole + (f > 0.5) - (f < -0.5));
+    else
+      r = std::round((x - a) / by);
+  } else {
+    r = std::round((x - a) / by);
+  }
+  const double d = r + lo;
+  // NaN stores 0; beyond the range, its ends.
+  return std::isnan(d) ? int16_t(0) : static_cast<int16_t>(std::clamp(d, lo, hi));
+}
+
+// One signal's n values as 16-bit little-endian digital values (Digital).
+void EncodeSignal(float const* in, size_t n, double a, double by, double lo, double hi, unsigned char* out) {
+  const double inverse = 1.0 / by;
+  // First, in single precision on whole vectors (four values a vector): the
+  // scaled value q', within E = (|x| + |a|) x |inverse| x 2.5e-7 of the exact
+  // one (the roundings of a, x - a, the inverse and the product), rounded to
+  // the nearest whole number by adding and removing 1.5 x 2^23. Where q' is
+  // farther than E + 1e-6 from a half (and below 2^21), that whole number is
+  // the digital value's; any other value is marked and taken by Digital.
+  const float af = static_cast<float>(a), inverseF = static_cast<float>(inverse);
+  const float margin = static_cast<float>(std::fabs(inverse) * 3e-7), magnitudeA = std::fabs(af);
+  const float loF = static_cast<float>(lo), hiF = static_cast<float>(hi);
+  constexpr float kRoundF = 12582912.0f;
+  constexpr size_t kChunk = 256;
+  int16_t d16[kChunk];
+  float unsure[kChunk];
+  for (size_t at = 0; at < n; at += kChunk) {
+    const size_t count = std::min(n - at, kChunk);
+    float const* x = in + at;
+    for (size_t i = 0; i < count; ++i) {
+      const float q = (x[i] - af) * inverseF;
+      const float t = (q + kRoundF) - kRoundF;
+      const float half = std::fabs(std::fabs(q - t) - 0.5f);
+      const float error = (std::fabs(x[i]) + magnitudeA) * margin + 1e-6f;
+      float v = t + loF;
+      v = v < loF ? loF : v;
+      v = v > hiF ? hiF : v;
+      const float mark = half > error ? 0.0f : 1.0f;
+      unsure[i] = std::fabs(q) < 2097152.0f ? mark : 1.0f;
+      v = unsure[i] == 0.0f ? v : 0.0f;
+      d16[i] = static_cast<int16_t>(static_cast<int32_t>(v));
+    }
+    uint32_t any = 0;
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t bits;
+      std::memcpy(&bits, unsure + i, sizeof bits);
+      any |= bits;
+    }
+    for (size_t i = 0; any != 0 && i < count; ++i)
+      if (unsure[i] != 0.0f) d16[i] = Digital(x[i], a, by, inverse, lo, hi);
+    unsigned char* o = out + 2 * at;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(o, d16, 2 * count);
+    } else {
+      for (size_t i = 0; i < count; ++i) {
+        const uint16_t v = static_cast<uint16_t>(d16[i]);
+        o[2 * i] = static_cast<unsigned char>(v & 0xFF);
+        o[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+      }
+    }
+  }
+}
+
 const float kZero = 0.0f;
 
 struct FileCloser {
@@ -218,6 +311,12 @@ struct FileCloser {
     if (f) std::fclose(f);
   }
 };
+
+void SetField(char* field, size_t width, std::string const& text) {
+  std::memset(field, ' ', width);
+  std::memcpy(field, text.data(), std::min(width, text.size()));
+  field[width] = 0;
+}
 
 }  // namespace
 
@@ -233,7 +332,10 @@ struct EDFFileInfoType::Writer {
   std::vector<EDFSensInfo> infos;
   std::vector<double> dynMin, dynMax;
   std::vector<SignalStats> stats;
-  std::vector<std::vector<float>> pending;  // samples not yet in a whole record
+  // Samples not yet in a whole record: [first, last) of each sensor's
+  // buffer. They are moved to the start only when a page would not fit.
+  std::vector<std::vector<float>> pending;
+  size_t first = 0, last = 0;
   long long records = 0;
   size_t annotationBytes = 0;
   std::map<long long, std::vector<std::string>> tals;  // by record
@@ -247,22 +349,55 @@ struct EDFFileInfoType::Writer {
   std::vector<std::string>* dropped = nullptr;  // TALs that did not fit
   std::vector<double> physMin, step, low, high;  // of the chosen scaling
   std::vector<unsigned char> bytes;
+  std::vector<float const*> rows;
 
-  // Record number `records` from pending samples [at, at + rate) of every
-  // sensor: spooled, or stored at once when the scaling is already chosen.
-  void SpoolRecord(size_t at) {
-    record.resize(sensors * rate);
-    for (size_t s = 0; s < sensors; ++s) {
-      float const* in = pending[s].data() + at;
-      std::copy(in, in + rate, record.begin() + static_cast<std::ptrdiff_t>(s * rate));
-      if (!direct) Observe(stats[s], in, rate);
-    }
-    if (direct)
-      WriteRecord(records, record.data());
-    else if (std::fwrite(record.data(), sizeof(float), record.size(), spool.get()) != record.size())
-      failed = true;
-    ++records;
+  // Room for `more` samples of every sensor after the pending ones.
+  void MakeRoom(size_t more) {
+    if (last + more <= pending[0].size()) return;
+    const size_t held = last - first;
+    if (first > 0)
+      for (std::vector<float>& p : pending)
+        std::copy(p.begin() + static_cast<std::ptrdiff_t>(first), p.begin() + static_cast<std::ptrdiff_t>(last),
+                  p.begin());
+    first = 0;
+    last = held;
+    // Room for a second page as large, within reason, so that the pending
+    // samples seldom move.
+    if (held + more > pending[0].size())
+      for (std::vector<float>& p : pending) p.resize(held + more + std::min(more, kSpareSamples));
   }
+
+  // Every whole record of the pending samples: stored at once when the
+  // scaling is already chosen, else spooled.
+  void TakeRecords() {
+    const size_t count = (last - first) / rate;
+    if (direct) {
+      const size_t batch = std::max<size_t>(1, kBatchBytes / RecordBytes());
+      for (size_t done = 0; done < count;) {
+        const size_t now = std::min(batch, count - done);
+        rows.resize(sensors);
+        for (size_t s = 0; s < sensors; ++s) rows[s] = pending[s].data() + first + done * rate;
+        WriteRecords(records, now, rate);
+        records += static_cast<long long>(now);
+        done += now;
+      }
+    } else {
+      record.resize(sensors * rate);
+      for (size_t k = 0; k < count; ++k) {
+        for (size_t s = 0; s < sensors; ++s) {
+          float const* in = pending[s].data() + first + k * rate;
+          std::copy(in, in + rate, record.begin() + static_cast<std::ptrdiff_t>(s * rate));
+          Observe(stats[s], in, rate);
+        }
+        if (std::fwrite(record.data(), sizeof(float), record.size(), spool.get()) != record.size()) failed = true;
+        ++records;
+      }
+    }
+    first += count * rate;
+    if (first == last) first = last = 0;
+  }
+
+  size_t RecordBytes() const { return sensors * 2 * static_cast<size_t>(rate) + annotationBytes; }
 
   // The signal headers, field by field for all signals in turn.
   std::string SignalHeaders() const {
@@ -288,80 +423,10 @@ struct EDFFileInfoType::Writer {
   void Finish();
   // Chooses every signal's scaling from its statistics.
   void ChooseScalings();
-  // Record r (sensor after sensor, R values each) in 16 bits, with its TALs.
-  void WriteRecord(long long r, float const* data);
-  // One signal's n values of a record as 16-bit little-endian digital values.
-  void EncodeSignal(float const* in, unsigned int n, double a, double by, double lo, double hi,
-                    unsigned char* out);
-  std::vector<int16_t> digital;
-  std::vector<double> nearest;
+  // Records first .. first + count - 1 in 16 bits with their TALs, written
+  // at once: sensor s of record first + k from rows[s] + k x stride.
+  void WriteRecords(long long firstRecord, size_t count, size_t stride);
 };
-
-namespace {
-
-void SetField(char* field, size_t width, std::string const& text) {
-  std::memset(field, ' ', width);
-  std::memcpy(field, text.data(), std::min(width, text.size()));
-  field[width] = 0;
-}
-
-}  // namespace
-
-void EDFFileInfoType::Writer::EncodeSignal(float const* in, unsigned int n, double a, double by, double lo,
-                                           double hi, unsigned char* out) {
-  const double inverse = 1.0 / by;
-  int16_t* d16 = digital.data();
-  double* scaled = nearest.data();
-  // First, on whole vectors: the nearest whole number of each scaled value
-  // (adding and removing 1.5 x 2^52 rounds to the nearest in the default
-  // rounding), placed in the digital range. A value closer than a millionth
-  // to a half, beyond 1e9 or not a number is marked (NaN) for the exact path.
-  const double mark = std::numeric_limits<double>::quiet_NaN();
-  for (unsigned int i = 0; i < n; ++i) {
-    const double q = (static_cast<double>(in[i]) - a) * inverse;
-    const double t = (q + kRound) - kRound;
-    const double half = std::fabs(std::fabs(q - t) - 0.5);
-    double v = t + lo;
-    v = v < lo ? lo : v;
-    v = v > hi ? hi : v;
-    v = half > 1e-6 ? v : mark;
-    scaled[i] = std::fabs(q) < 1e9 ? v : mark;
-  }
-  for (unsigned int i = 0; i < n; ++i) {
-    const double v = scaled[i];
-    if (v == v) {
-      d16[i] = static_cast<int16_t>(v);
-      continue;
-    }
-    const double q = (in[i] - a) * inverse;
-    // Rounded half away from zero, as std::round of the quotient. The
-    // product is within a millionth of the quotient; only a value that
-    // close to a half is divided to decide its side.
-    double r;
-    if (std::fabs(q) < 1e9) {
-      const long long t = static_cast<long long>(q);
-      const double f = q - static_cast<double>(t);
-      if (std::fabs(std::fabs(f) - 0.5) > 1e-6)
-        r = static_cast<double>(t + (f > 0.5) - (f < -0.5));
-      else
-        r = std::round((in[i] - a) / by);
-    } else {
-      r = std::round((in[i] - a) / by);
-    }
-    const double d = r + lo;
-    // NaN stores 0; beyond the range, its ends.
-    d16[i] = std::isnan(d) ? int16_t(0) : static_cast<int16_t>(std::clamp(d, lo, hi));
-  }
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, d16, 2 * static_cast<size_t>(n));
-  } else {
-    for (unsigned int i = 0; i < n; ++i) {
-      const uint16_t v = static_cast<uint16_t>(d16[i]);
-      out[2 * i] = static_cast<unsigned char>(v & 0xFF);
-      out[2 * i + 1] = static_cast<unsigned char>(v >> 8);
-    }
-  }
-}
 
 void EDFFileInfoType::Writer::ChooseScalings() {
   physMin.assign(sensors, 0);
@@ -384,20 +449,28 @@ void EDFFileInfoType::Writer::ChooseScalings() {
   }
 }
 
-void EDFFileInfoType::Writer::WriteRecord(long long r, float const* data) {
+void EDFFileInfoType::Writer::WriteRecords(long long firstRecord, size_t count, size_t stride) {
   static const std::vector<std::string> none;
-  bytes.resize(sensors * rate * 2 + annotationBytes);
-  digital.resize(rate);
-  nearest.resize(rate);
-  unsigned char* o = bytes.data();
-  const unsigned int n = rate;
-  for (size_t s = 0; s < sensors; ++s, o += 2 * static_cast<size_t>(n))
-    EncodeSignal(data + s * n, n, physMin[s], step[s], low[s], high[s], o);
-  if (plus) {
+  const size_t signalBytes = 2 * static_cast<size_t>(rate);
+  const size_t recordBytes = RecordBytes();
+  bytes.resize(count * recordBytes);
+  // The signals of the records on a few threads, each its own part of the
+  // bytes; then the TALs in record order.
+  const size_t groups = (sensors + kSignalsAnItem - 1) / kSignalsAnItem;
+  tracecore::ForEachShared(count * groups, std::min(sensors, kSignalsAnItem) * rate, kThreadedSamples,
+                           [&](size_t item) {
+                             const size_t k = item / groups, g = item % groups;
+                             unsigned char* o = bytes.data() + k * recordBytes;
+                             for (size_t s = g * kSignalsAnItem; s < std::min(sensors, (g + 1) * kSignalsAnItem); ++s)
+                               EncodeSignal(rows[s] + k * stride, rate, physMin[s], step[s], low[s], high[s],
+                                            o + s * signalBytes);
+                           });
+  for (size_t k = 0; plus && k < count; ++k) {
+    const long long r = firstRecord + static_cast<long long>(k);
     auto found = tals.find(r);
     const std::string block = qexdrv::edf::MakeAnnotationBlock(
         r, found != tals.end() ? found->second : none, annotationBytes, dropped, fraction);
-    std::memcpy(o, block.data(), annotationBytes);
+    std::memcpy(bytes.data() + k * recordBytes + sensors * signalBytes, block.data(), annotationBytes);
     if (found != tals.end()) tals.erase(found);
   }
   if (!file.Write(bytes.data(), bytes.size())) failed = true;
@@ -420,13 +493,19 @@ void EDFFileInfoType::Writer::Finish() {
     failed = true;
     return;
   }
-  record.resize(sensors * rate);
-  for (long long r = 0; r < records && !failed; ++r) {
+  const size_t values = sensors * rate;
+  const size_t batch = std::max<size_t>(1, kBatchBytes / RecordBytes());
+  rows.resize(sensors);
+  for (long long r = 0; r < records && !failed;) {
+    const size_t now = static_cast<size_t>(std::min<long long>(static_cast<long long>(batch), records - r));
+    record.resize(now * values);
     if (std::fread(record.data(), sizeof(float), record.size(), spool.get()) != record.size()) {
       failed = true;
       break;
     }
-    WriteRecord(r, record.data());
+    for (size_t s = 0; s < sensors; ++s) rows[s] = record.data() + s * rate;
+    WriteRecords(r, now, values);
+    r += static_cast<long long>(now);
   }
 }
 
@@ -456,14 +535,14 @@ int EDFFileInfoType::SurveyData(FileInfo const* source, std::list<SensorType con
   }
   // As a page is appended: a sensor short of the page is completed with zeros.
   const size_t page = trace->m_nViewLenSmpl;
-  size_t s = 0;
-  for (SensorType const* sensor : sensors) {
-    std::valarray<float> const& x = sensor->Signal();
+  // The sensors of a large page on a few threads.
+  const std::vector<SensorType const*> list(sensors.begin(), sensors.end());
+  tracecore::ForEachShared(list.size(), page, kThreadedSamples, [&](size_t s) {
+    std::valarray<float> const& x = list[s]->Signal();
     const size_t n = std::min(page, x.size());
     if (n) Observe(survey.stats[s], &x[0], n);
     if (n < page) Observe(survey.stats[s], &kZero, 1);
-    ++s;
-  }
+  });
   survey.samples += page;
   return 0;
 }
@@ -665,22 +744,19 @@ int EDFFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
   if (sensors.size() != w->sensors) return -20;
   TraceInfoType const* trace = source ? source->GetTIT() : nullptr;
   const size_t page = trace ? trace->m_nViewLenSmpl : 0;
+  w->MakeRoom(page);
   size_t s = 0;
   for (SensorType const* sensor : sensors) {
     std::valarray<float> const& x = sensor->Signal();
     const size_t n = std::min(page, x.size());
-    std::vector<float>& pending = w->pending[s++];
-    const size_t at = pending.size();
-    pending.resize(at + page, 0.0f);
-    if (n) std::copy(&x[0], &x[0] + n, pending.begin() + static_cast<std::ptrdiff_t>(at));
+    float* to = w->pending[s++].data() + w->last;
+    if (n) std::copy(&x[0], &x[0] + n, to);
+    std::fill(to + n, to + page, 0.0f);
   }
+  w->last += page;
   w->appended += page;
-  const size_t available = w->pending[0].size();
-  size_t at = 0;
-  for (; at + w->rate <= available; at += w->rate) w->SpoolRecord(at);
   // The remainder waits for the next page, or for the end of the file.
-  for (std::vector<float>& pending : w->pending)
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+  w->TakeRecords();
   // A page's records reach the disk now, so that a full disk is reported by
   // the append that met it.
   if (std::fflush(w->direct ? w->file.Stream() : w->spool.get()) != 0) w->failed = true;
@@ -690,10 +766,15 @@ int EDFFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
 int EDFFileInfoType::FinishWrite() {
   std::unique_ptr<Writer> w = std::move(m_pWriter);
   if (!w) return 0;
-  if (!w->pending.empty() && !w->pending[0].empty()) {
+  if (w->last > w->first) {
     // The tail: a whole record, padded with zeros.
-    for (std::vector<float>& pending : w->pending) pending.resize(w->rate, 0.0f);
-    w->SpoolRecord(0);
+    const size_t missing = w->rate - (w->last - w->first);
+    w->MakeRoom(missing);
+    for (std::vector<float>& pending : w->pending)
+      std::fill(pending.begin() + static_cast<std::ptrdiff_t>(w->last),
+                pending.begin() + static_cast<std::ptrdiff_t>(w->last + missing), 0.0f);
+    w->last += missing;
+    w->TakeRecords();
   }
   // Samples other than those surveyed would not fit the chosen scaling.
   if (w->direct && w->appended != w->expected) w->failed = true;
