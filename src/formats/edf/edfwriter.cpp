@@ -251,6 +251,17 @@ int16_t Digital(float x, double a, double by, double inverse, double lo, double 
   return std::isnan(d) ? int16_t(0) : static_cast<int16_t>(std::clamp(d, lo, hi));
 }
 
+// A 16-bit value as two bytes, the low one first.
+inline void PutLittle16(unsigned char* o, int16_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(o, &v, sizeof v);
+  } else {
+    const uint16_t u = static_cast<uint16_t>(v);
+    o[0] = static_cast<unsigned char>(u & 0xFF);
+    o[1] = static_cast<unsigned char>(u >> 8);
+  }
+}
+
 // One signal's n values as 16-bit little-endian digital values (Digital).
 void EncodeSignal(float const* in, size_t n, double a, double by, double lo, double hi, unsigned char* out) {
   const double inverse = 1.0 / by;
@@ -265,11 +276,11 @@ void EncodeSignal(float const* in, size_t n, double a, double by, double lo, dou
   const float loF = static_cast<float>(lo), hiF = static_cast<float>(hi);
   constexpr float kRoundF = 12582912.0f;
   constexpr size_t kChunk = 256;
-  int16_t d16[kChunk];
   float unsure[kChunk];
   for (size_t at = 0; at < n; at += kChunk) {
     const size_t count = std::min(n - at, kChunk);
     float const* x = in + at;
+    unsigned char* o = out + 2 * at;
     for (size_t i = 0; i < count; ++i) {
       const float q = (x[i] - af) * inverseF;
       const float t = (q + kRoundF) - kRoundF;
@@ -281,7 +292,7 @@ void EncodeSignal(float const* in, size_t n, double a, double by, double lo, dou
       const float mark = half > error ? 0.0f : 1.0f;
       unsure[i] = std::fabs(q) < 2097152.0f ? mark : 1.0f;
       v = unsure[i] == 0.0f ? v : 0.0f;
-      d16[i] = static_cast<int16_t>(static_cast<int32_t>(v));
+      PutLittle16(o + 2 * i, static_cast<int16_t>(static_cast<int32_t>(v)));
     }
     uint32_t any = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -290,17 +301,7 @@ void EncodeSignal(float const* in, size_t n, double a, double by, double lo, dou
       any |= bits;
     }
     for (size_t i = 0; any != 0 && i < count; ++i)
-      if (unsure[i] != 0.0f) d16[i] = Digital(x[i], a, by, inverse, lo, hi);
-    unsigned char* o = out + 2 * at;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(o, d16, 2 * count);
-    } else {
-      for (size_t i = 0; i < count; ++i) {
-        const uint16_t v = static_cast<uint16_t>(d16[i]);
-        o[2 * i] = static_cast<unsigned char>(v & 0xFF);
-        o[2 * i + 1] = static_cast<unsigned char>(v >> 8);
-      }
-    }
+      if (unsure[i] != 0.0f) PutLittle16(o + 2 * i, Digital(x[i], a, by, inverse, lo, hi));
   }
 }
 
