@@ -170,12 +170,13 @@ bool FiniteRange(float const* in, size_t n, float& lo, float& hi) {
       finiteAll = _mm_and_ps(finiteAll, _mm_cmple_ps(_mm_and_ps(v, magnitude), largest));
     }
     if (_mm_movemask_ps(finiteAll) != 0xF) return false;
-    l = _mm_min_ps(l, _mm_movehl_ps(l, l));
-    l = _mm_min_ss(l, _mm_shuffle_ps(l, l, 1));
-    h = _mm_max_ps(h, _mm_movehl_ps(h, h));
-    h = _mm_max_ss(h, _mm_shuffle_ps(h, h, 1));
-    lo = _mm_cvtss_f32(l);
-    hi = _mm_cvtss_f32(h);
+    float lanesLo[4], lanesHi[4];
+    _mm_storeu_ps(lanesLo, l);
+    _mm_storeu_ps(lanesHi, h);
+    for (int k = 0; k < 4; ++k) {
+      lo = lanesLo[k] < lo ? lanesLo[k] : lo;
+      hi = hi < lanesHi[k] ? lanesHi[k] : hi;
+    }
   }
 #endif
   for (; i < n; ++i) {
