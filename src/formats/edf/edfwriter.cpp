@@ -220,8 +220,6 @@ constexpr size_t kThreadedSamples = size_t{1} << 16;
 constexpr size_t kSignalsAnItem = 8;
 // Records are encoded and written this many bytes at a time at most.
 constexpr size_t kBatchBytes = size_t{8} << 20;
-// Samples a sensor's pending buffer keeps spare beyond a page at most.
-constexpr size_t kSpareSamples = size_t{1} << 16;
 
 // The digital value of one scaled value q = (x - a) x inverse: its nearest
 // whole number (rounded half away from zero, as std::round of the quotient
@@ -335,7 +333,9 @@ struct EDFFileInfoType::Writer {
   std::vector<double> dynMin, dynMax;
   std::vector<SignalStats> stats;
   // Samples not yet in a whole record: [first, last) of each sensor's
-  // buffer. They are moved to the start only when a page would not fit.
+  // buffer. They are moved to the start only when a page would not fit
+  // after them (never while the pages are whole records), and are fewer
+  // than a record then.
   std::vector<std::vector<float>> pending;
   size_t first = 0, last = 0;
   long long records = 0;
@@ -363,10 +363,8 @@ struct EDFFileInfoType::Writer {
                   p.begin());
     first = 0;
     last = held;
-    // Room for a second page as large, within reason, so that the pending
-    // samples seldom move.
     if (held + more > pending[0].size())
-      for (std::vector<float>& p : pending) p.resize(held + more + std::min(more, kSpareSamples));
+      for (std::vector<float>& p : pending) p.resize(held + more);
   }
 
   // Every whole record of the pending samples: stored at once when the
