@@ -266,7 +266,8 @@ void EncodeSignal(float const* in, size_t n, double a, double by, double lo, dou
   const double inverse = 1.0 / by;
   // First, in single precision on whole vectors (four values a vector): the
   // scaled value q', within E = (|x| + |a|) x |inverse| x 2.5e-7 of the exact
-  // one (the roundings of a, x - a, the inverse and the product), rounded to
+  // one (the roundings of a, x - a, the inverse and the product; 3e-7 is
+  // taken, for the roundings of E itself), rounded to
   // the nearest whole number by adding and removing 1.5 x 2^23. Where q' is
   // farther than E + 1e-6 from a half (and below 2^21), that whole number is
   // the digital value's; any other value is marked and taken by Digital.
