@@ -373,15 +373,9 @@ struct EDFFileInfoType::Writer {
   void TakeRecords() {
     const size_t count = (last - first) / rate;
     if (direct) {
-      const size_t batch = std::max<size_t>(1, kBatchBytes / RecordBytes());
-      for (size_t done = 0; done < count;) {
-        const size_t now = std::min(batch, count - done);
-        rows.resize(sensors);
-        for (size_t s = 0; s < sensors; ++s) rows[s] = pending[s].data() + first + done * rate;
-        WriteRecords(records, now, rate);
-        records += static_cast<long long>(now);
-        done += now;
-      }
+      rows.resize(sensors);
+      for (size_t s = 0; s < sensors; ++s) rows[s] = pending[s].data() + first;
+      StoreRecords(count);
     } else {
       record.resize(sensors * rate);
       for (size_t k = 0; k < count; ++k) {
@@ -396,6 +390,19 @@ struct EDFFileInfoType::Writer {
     }
     first += count * rate;
     if (first == last) first = last = 0;
+  }
+
+  // The next `count` records, sensor s from rows[s] on (advanced past them),
+  // with the chosen scaling.
+  void StoreRecords(size_t count) {
+    const size_t batch = std::max<size_t>(1, kBatchBytes / RecordBytes());
+    for (size_t done = 0; done < count;) {
+      const size_t now = std::min(batch, count - done);
+      WriteRecords(records, now, rate);
+      for (float const*& row : rows) row += now * rate;
+      records += static_cast<long long>(now);
+      done += now;
+    }
   }
 
   size_t RecordBytes() const { return sensors * 2 * static_cast<size_t>(rate) + annotationBytes; }
@@ -745,17 +752,32 @@ int EDFFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
   if (sensors.size() != w->sensors) return -20;
   TraceInfoType const* trace = source ? source->GetTIT() : nullptr;
   const size_t page = trace ? trace->m_nViewLenSmpl : 0;
-  w->MakeRoom(page);
+  w->appended += page;
+  // With the scaling chosen and nothing pending, the page's whole records
+  // are stored straight from the sensors (when every one holds the page).
+  size_t from = 0;
+  if (w->direct && w->first == w->last && page >= w->rate) {
+    w->rows.clear();
+    for (SensorType const* sensor : sensors)
+      if (sensor->Signal().size() >= page) w->rows.push_back(&sensor->Signal()[0]);
+    if (w->rows.size() == w->sensors) {
+      w->StoreRecords(page / w->rate);
+      from = page - page % w->rate;
+    }
+  }
+  // The rest of the page is copied; a sensor short of it is completed with
+  // zeros.
+  w->MakeRoom(page - from);
   size_t s = 0;
   for (SensorType const* sensor : sensors) {
     std::valarray<float> const& x = sensor->Signal();
     const size_t n = std::min(page, x.size());
     float* to = w->pending[s++].data() + w->last;
-    if (n) std::copy(&x[0], &x[0] + n, to);
-    std::fill(to + n, to + page, 0.0f);
+    const size_t copied = n > from ? n - from : 0;
+    if (copied) std::copy(&x[from], &x[from] + copied, to);
+    std::fill(to + copied, to + (page - from), 0.0f);
   }
-  w->last += page;
-  w->appended += page;
+  w->last += page - from;
   // The remainder waits for the next page, or for the end of the file.
   w->TakeRecords();
   // A page's records reach the disk now, so that a full disk is reported by
