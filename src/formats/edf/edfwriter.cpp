@@ -70,6 +70,7 @@ struct SignalStats {
 struct Scaling {
   std::string physMin, physMax;
   int digMin = kDigitalMin, digMax = kDigitalMax;
+  bool grid = false;  // the source's grid, on which the values lie
 };
 
 Scaling ChooseScaling(SignalStats const& s, double dynMin, double dynMax) {
@@ -77,7 +78,8 @@ Scaling ChooseScaling(SignalStats const& s, double dynMin, double dynMax) {
   if (s.any && s.onGrid && g > 0 && std::isfinite(g) && std::isfinite(s.offset) &&
       std::llround((s.low - s.offset) / g) >= kDigitalMin &&
       std::llround((s.high - s.offset) / g) <= kDigitalMax) {
-    Scaling grid{FitNumber(s.offset + kDigitalMin * g), FitNumber(s.offset + kDigitalMax * g)};
+    Scaling grid{FitNumber(s.offset + kDigitalMin * g), FitNumber(s.offset + kDigitalMax * g), kDigitalMin,
+                 kDigitalMax, true};
     if (ValueOf(grid.physMax) > ValueOf(grid.physMin)) return grid;
   }
   // Values all on one side of zero and not all the same: their own range
@@ -261,48 +263,64 @@ inline void PutLittle16(unsigned char* o, int16_t v) {
   }
 }
 
-// One signal's n values as 16-bit little-endian digital values (Digital).
-void EncodeSignal(float const* in, size_t n, double a, double by, double lo, double hi, unsigned char* out) {
+// Encodes n values as EncodeSignal does, the scaled values first computed in
+// Real on whole vectors: q' = (x - a) x inverse, within E = (|x| + |a|) x
+// margin of the exact one, rounded to the nearest whole number by adding
+// and removing `round` (1.5 x 2^p for a p-bit mantissa). Where q' is farther
+// than E + 1e-6 from a half and below `limit`, that whole number is the
+// digital value's; any other value is marked and taken by Digital.
+template <typename Real, typename Bits>
+void EncodeOnVectors(float const* in, size_t n, double a, double by, double lo, double hi, double margin,
+                     Real round, Real limit, unsigned char* out) {
+  static_assert(sizeof(Real) == sizeof(Bits));
   const double inverse = 1.0 / by;
-  // First, in single precision on whole vectors (four values a vector): the
-  // scaled value q', within E = (|x| + |a|) x |inverse| x 2.5e-7 of the exact
-  // one (the roundings of a, x - a, the inverse and the product; 3e-7 is
-  // taken, for the roundings of E itself), rounded to
-  // the nearest whole number by adding and removing 1.5 x 2^23. Where q' is
-  // farther than E + 1e-6 from a half (and below 2^21), that whole number is
-  // the digital value's; any other value is marked and taken by Digital.
-  const float af = static_cast<float>(a), inverseF = static_cast<float>(inverse);
-  const float margin = static_cast<float>(std::fabs(inverse) * 3e-7), magnitudeA = std::fabs(af);
-  const float loF = static_cast<float>(lo), hiF = static_cast<float>(hi);
-  constexpr float kRoundF = 12582912.0f;
+  const Real aR = static_cast<Real>(a), inverseR = static_cast<Real>(inverse), marginR = static_cast<Real>(margin);
+  const Real magnitudeA = std::fabs(aR), loR = static_cast<Real>(lo), hiR = static_cast<Real>(hi);
   constexpr size_t kChunk = 256;
-  float unsure[kChunk];
+  Real unsure[kChunk];
   for (size_t at = 0; at < n; at += kChunk) {
     const size_t count = std::min(n - at, kChunk);
     float const* x = in + at;
     unsigned char* o = out + 2 * at;
     for (size_t i = 0; i < count; ++i) {
-      const float q = (x[i] - af) * inverseF;
-      const float t = (q + kRoundF) - kRoundF;
-      const float half = std::fabs(std::fabs(q - t) - 0.5f);
-      const float error = (std::fabs(x[i]) + magnitudeA) * margin + 1e-6f;
-      float v = t + loF;
-      v = v < loF ? loF : v;
-      v = v > hiF ? hiF : v;
-      const float mark = half > error ? 0.0f : 1.0f;
-      unsure[i] = std::fabs(q) < 2097152.0f ? mark : 1.0f;
-      v = unsure[i] == 0.0f ? v : 0.0f;
+      const Real xi = static_cast<Real>(x[i]);
+      const Real q = (xi - aR) * inverseR;
+      const Real t = (q + round) - round;
+      const Real half = std::fabs(std::fabs(q - t) - Real(0.5));
+      const Real error = (std::fabs(xi) + magnitudeA) * marginR + Real(1e-6);
+      Real v = t + loR;
+      v = v < loR ? loR : v;
+      v = v > hiR ? hiR : v;
+      const Real mark = half > error ? Real(0) : Real(1);
+      unsure[i] = std::fabs(q) < limit ? mark : Real(1);
+      v = unsure[i] == Real(0) ? v : Real(0);
       PutLittle16(o + 2 * i, static_cast<int16_t>(static_cast<int32_t>(v)));
     }
-    uint32_t any = 0;
+    Bits any = 0;
     for (size_t i = 0; i < count; ++i) {
-      uint32_t bits;
+      Bits bits;
       std::memcpy(&bits, unsure + i, sizeof bits);
       any |= bits;
     }
     for (size_t i = 0; any != 0 && i < count; ++i)
-      if (unsure[i] != 0.0f) PutLittle16(o + 2 * i, Digital(x[i], a, by, inverse, lo, hi));
+      if (unsure[i] != Real(0)) PutLittle16(o + 2 * i, Digital(x[i], a, by, inverse, lo, hi));
   }
+}
+
+// One signal's n values as 16-bit little-endian digital values (Digital).
+// Values near whole digital values (a kept grid) are scaled in single
+// precision, four a vector: q' is within (|x| + |a|) x |inverse| x 2.5e-7 of
+// the exact value (the roundings of a, x - a, the inverse and the product;
+// 3e-7 is taken, for the roundings of the bound itself), far from any half
+// for them. Other values, whose halves single precision could not tell
+// apart often enough, are scaled in double precision (within a millionth).
+void EncodeSignal(float const* in, size_t n, double a, double by, double lo, double hi, bool nearWhole,
+                  unsigned char* out) {
+  if (nearWhole)
+    EncodeOnVectors<float, uint32_t>(in, n, a, by, lo, hi, std::fabs(1.0 / by) * 3e-7, 12582912.0f, 2097152.0f,
+                                     out);
+  else
+    EncodeOnVectors<double, uint64_t>(in, n, a, by, lo, hi, 0.0, kRound, 1e9, out);
 }
 
 const float kZero = 0.0f;
@@ -351,6 +369,7 @@ struct EDFFileInfoType::Writer {
   unsigned long long expected = 0, appended = 0;
   std::vector<std::string>* dropped = nullptr;  // TALs that did not fit
   std::vector<double> physMin, step, low, high;  // of the chosen scaling
+  std::vector<char> onGrid;                      // the scaling keeps the source's grid
   std::vector<unsigned char> bytes;
   std::vector<float const*> rows;
 
@@ -441,6 +460,7 @@ void EDFFileInfoType::Writer::ChooseScalings() {
   step.assign(sensors, 0);
   low.assign(sensors, 0);
   high.assign(sensors, 0);
+  onGrid.assign(sensors, 0);
   for (size_t s = 0; s < sensors; ++s) {
     const Scaling scaling = ChooseScaling(stats[s], dynMin[s], dynMax[s]);
     EDFSensInfo& info = infos[s];
@@ -454,6 +474,7 @@ void EDFFileInfoType::Writer::ChooseScalings() {
     physMin[s] = a;
     low[s] = scaling.digMin;
     high[s] = scaling.digMax;
+    onGrid[s] = scaling.grid;
   }
 }
 
@@ -471,7 +492,7 @@ void EDFFileInfoType::Writer::WriteRecords(long long firstRecord, size_t count, 
                              unsigned char* o = bytes.data() + k * recordBytes;
                              for (size_t s = g * kSignalsAnItem; s < std::min(sensors, (g + 1) * kSignalsAnItem); ++s)
                                EncodeSignal(rows[s] + k * stride, rate, physMin[s], step[s], low[s], high[s],
-                                            o + s * signalBytes);
+                                            onGrid[s] != 0, o + s * signalBytes);
                            });
   for (size_t k = 0; plus && k < count; ++k) {
     const long long r = firstRecord + static_cast<long long>(k);
