@@ -11,6 +11,12 @@
 // the Chebyshev filter (0.5 to 30 Hz and the 50 Hz notch) in the processor
 // chain, as a viewer shows them; the worst page is reported (worst_page_ms),
 // which should stay below one frame of 16 ms.
+//
+// write_1h_64ch: the same hour written back to EDF+ as the converters write
+// it, the file read page by page twice: a survey of every page, then the
+// header and every page appended. Only the writer's calls are timed (the
+// reads are not); survey_ms and append_ms split the time. Pages of 1 s (the
+// converters' chunks) and of 10 s.
 #include <benchmark/benchmark.h>
 #include <edflib.h>
 
@@ -19,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -131,6 +138,67 @@ void OursPageChebyshev(benchmark::State& state) {
   edf.FileClose();
 }
 
+void OursWrite(benchmark::State& state) {
+  const unsigned page = static_cast<unsigned>(state.range(0)) * kRate;
+  const std::string target = File() + ".written.edf";
+  double survey = 0, append = 0;
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point begin) {
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+  };
+  for (auto _ : state) {
+    EDFFileInfoType source;
+    Open(source);
+    TraceInfoType* trace = source.GetTIT();
+    std::list<SensorType const*> sensors;
+    trace->GetSensorsList(sensors, Sensor::Physical);
+    EDFFileInfoType writer(EDFFileInfoType::etEDFPlusC);
+    double seconds = 0;
+    auto load = [&](unsigned at) {
+      trace->m_nViewStartSmpl = static_cast<int>(at);
+      trace->m_nViewLenSmpl = page;
+      source.LoadData();
+    };
+    for (unsigned at = 0; at < kSeconds * kRate; at += page) {
+      load(at);
+      const auto begin = Clock::now();
+      writer.SurveyData(&source, sensors);
+      seconds += since(begin);
+    }
+    survey += seconds;
+    auto begin = Clock::now();
+    writer.SetMainFileName(target);
+    writer.CreateObjects();
+    writer.SetSR(kRate, false);
+    writer.SetEvMgr(source.GetEvMgr());
+    writer.SetTIT(trace);
+    const bool saved = writer.FileSave(target.c_str(), sensors, nullptr) == 0;
+    double appending = since(begin);
+    for (unsigned at = 0; saved && at < kSeconds * kRate; at += page) {
+      load(at);
+      begin = Clock::now();
+      writer.AppendData(&source, sensors, Signal::Decimation::Mode{});
+      appending += since(begin);
+    }
+    begin = Clock::now();
+    writer.SetTIT(nullptr);
+    writer.SetEvMgr(nullptr);
+    const bool closed = writer.FileClose() == 0;
+    appending += since(begin);
+    append += appending;
+    if (!saved || !closed) {
+      state.SkipWithError("the EDF file could not be written");
+      break;
+    }
+    state.SetIterationTime(seconds + appending);
+  }
+  std::remove(target.c_str());
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["survey_ms"] = survey * 1e3 / runs;
+  state.counters["append_ms"] = append * 1e3 / runs;
+  state.SetBytesProcessed(state.iterations() * 2LL * kChannels * kRate * kSeconds);
+}
+
 void Edflib(benchmark::State& state) {
   std::vector<double> buffer(kPage);
   for (auto _ : state) {
@@ -159,6 +227,11 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("edf/read_1h_64ch/ours_by_page", OursByPage)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/read_1h_64ch/ours_whole", OursWhole)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/read_1h_64ch/edflib", Edflib)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("edf/write_1h_64ch/ours_pages_of_seconds", OursWrite)
+      ->Arg(1)
+      ->Arg(10)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   // Every page of the hour once a repetition.
   benchmark::RegisterBenchmark("edf/page_chebyshev", OursPageChebyshev)
       ->Unit(benchmark::kMillisecond)

@@ -313,4 +313,98 @@ TEST(EdfWriter, WriteErrorsAreReportedAndLeaveNoFile) {
   EXPECT_FALSE(platform::FileExists(path));
 }
 
+
+// The file written from the same samples does not depend on how the samples
+// were cut into pages: one page of every sample (many records at once, the
+// last part of one), pages completing no record, pages of a few records, and
+// uneven pages; with and without a survey of the samples before the header.
+namespace pages {
+
+// Writes the source as the converters do, surveying every page first when
+// `survey` is set; the file's bytes ("" when a step failed).
+std::string Written(FileInfo& source, EDFFileInfoType::enType type, bool survey,
+                    std::vector<std::pair<int, unsigned>> const& split, std::string const& name) {
+  EDFFileInfoType target(type);
+  if (survey) {
+    std::list<SensorType const*> sensors;
+    source.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
+    for (auto [first, length] : split) {
+      edftest::Load(source, first, length);
+      if (target.SurveyData(&source, sensors) != 0) return "";
+    }
+  }
+  const std::string path = qextest::MakeTempDir("edfpages") + "/" + name;
+  const edftest::Conversion c = Convert(source, target, path, split);
+  if (c.header != 0 || c.append != 0 || c.close != 0) return "";
+  return qextest::ReadFile(path);
+}
+
+// Cuts of `total` samples: pages of `sizes` in turn, the last one shorter.
+std::vector<std::pair<int, unsigned>> Uneven(int total, std::vector<unsigned> const& sizes) {
+  std::vector<std::pair<int, unsigned>> split;
+  for (size_t i = 0; split.empty() || split.back().first + static_cast<int>(split.back().second) < total; ++i) {
+    const int first = split.empty() ? 0 : split.back().first + static_cast<int>(split.back().second);
+    split.emplace_back(first, std::min<unsigned>(sizes[i % sizes.size()], static_cast<unsigned>(total - first)));
+  }
+  return split;
+}
+
+struct Case {
+  char const* name;
+  EDFFileInfoType::enType type;
+  // Whole numbers (on the sensors' grid of 1 unit) or free values with a
+  // few that are not finite.
+  bool grid;
+};
+
+class EdfWriterPages : public testing::TestWithParam<Case> {};
+
+TEST_P(EdfWriterPages, AnyCutIntoPagesWritesTheSameFile) {
+  Case const& c = GetParam();
+  SyntheticSpec spec;
+  spec.rate = 256;
+  spec.seconds = 40;
+  spec.extraSamples = 77;
+  spec.sensors = qextest::EEGSensors(12);
+  if (c.grid) {
+    spec.value = [](int s, long long k) { return static_cast<float>((k * 37 + s * 1001) % 60001 - 30000); };
+  } else {
+    spec.value = [](int s, long long k) {
+      if (k == 3000 + s) return s % 2 ? std::numeric_limits<float>::quiet_NaN() : -std::numeric_limits<float>::infinity();
+      return static_cast<float>(std::sin(k * 0.01 + s) * (150.0 + 40.0 * s) + 0.25 * s);
+    };
+  }
+  for (int i = 0; i < 60; ++i)
+    spec.events.push_back({"Mark " + std::to_string(i), i % 3 ? Event::Class::Spot : Event::Class::State,
+                           static_cast<unsigned>(i * 173), static_cast<unsigned>(i % 3 ? 0 : 300)});
+  SyntheticRecording source(spec);
+  ASSERT_EQ(source.Open(), 0);
+  const int total = 40 * 256 + 77;
+  std::string spooled;
+  for (bool survey : {false, true}) {
+    SCOPED_TRACE(survey ? "surveyed" : "spooled");
+    const std::string whole = Written(source, c.type, survey, {{0, static_cast<unsigned>(total)}}, "whole.edf");
+    ASSERT_FALSE(whole.empty());
+    // A survey chooses the scaling the spooled file chose at its end.
+    if (survey) {
+      EXPECT_EQ(whole, spooled) << "surveyed against spooled";
+    }
+    spooled = whole;
+    EXPECT_EQ(whole.substr(236, 8), "41      ");
+    EXPECT_EQ(Written(source, c.type, survey, Pages(total, 100), "small.edf"), whole) << "pages of 100";
+    EXPECT_EQ(Written(source, c.type, survey, Pages(total, 768), "three.edf"), whole) << "pages of 3 records";
+    EXPECT_EQ(Written(source, c.type, survey, Uneven(total, {37, 5000, 1, 255, 3000}), "uneven.edf"), whole)
+        << "uneven pages";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EdfWriterPages,
+                         testing::Values(Case{"EdfGrid", EDFFileInfoType::etEDF, true},
+                                         Case{"EdfFree", EDFFileInfoType::etEDF, false},
+                                         Case{"EdfPlusGrid", EDFFileInfoType::etEDFPlusC, true},
+                                         Case{"EdfPlusFree", EDFFileInfoType::etEDFPlusC, false}),
+                         [](testing::TestParamInfo<Case> const& info) { return info.param.name; });
+
+}  // namespace pages
+
 }  // namespace

@@ -20,15 +20,21 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "formats/common/edffields.h"
 #include "formats/common/edftal.h"
 #include "formats/edf/edffileinfo.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
+#include "tracecore/workers.h"
 
 namespace {
 
@@ -64,6 +70,7 @@ struct SignalStats {
 struct Scaling {
   std::string physMin, physMax;
   int digMin = kDigitalMin, digMax = kDigitalMax;
+  bool grid = false;  // the source's grid, on which the values lie
 };
 
 Scaling ChooseScaling(SignalStats const& s, double dynMin, double dynMax) {
@@ -71,7 +78,8 @@ Scaling ChooseScaling(SignalStats const& s, double dynMin, double dynMax) {
   if (s.any && s.onGrid && g > 0 && std::isfinite(g) && std::isfinite(s.offset) &&
       std::llround((s.low - s.offset) / g) >= kDigitalMin &&
       std::llround((s.high - s.offset) / g) <= kDigitalMax) {
-    Scaling grid{FitNumber(s.offset + kDigitalMin * g), FitNumber(s.offset + kDigitalMax * g)};
+    Scaling grid{FitNumber(s.offset + kDigitalMin * g), FitNumber(s.offset + kDigitalMax * g), kDigitalMin,
+                 kDigitalMax, true};
     if (ValueOf(grid.physMax) > ValueOf(grid.physMin)) return grid;
   }
   // Values all on one side of zero and not all the same: their own range
@@ -100,37 +108,219 @@ bool IsVoltageType(int type) {
          type == 0x40004 || type == tracecore::TypeCode::Unknown;
 }
 
+// Adding and removing 1.5 x 2^52 rounds a double of magnitude below 2^51 to
+// the nearest whole number (ties to even) in the default rounding, on whole
+// vectors.
+constexpr double kRound = 6755399441055744.0;
+
+// Whether every value lies within the tolerance of the grid offset + k x
+// gain. The quotient of each is taken as a product with the inverse gain,
+// which differs from it by a few units of its last place (of k); a value is
+// clearly on the grid when its distance from it is below the tolerance by far
+// more than that, and only the others are divided to decide.
+bool OnGrid(float const* in, size_t n, double offset, double gain) {
+  // Float values of k x gain: a relative error of about 1e-7 of k.
+  auto exact = [offset, gain](double v) {
+    const double k = (v - offset) / gain;
+    return !(std::fabs(k - std::round(k)) > 1e-3 + std::fabs(k) * 1e-6);
+  };
+  // The tolerance 1e-3 + |k| x 1e-6, less a margin of 2e-9 + |k| x 2e-12.
+  constexpr double kNear = 1e-3 - 2e-9, kPer = 1e-6 - 2e-12;
+  const double inverse = 1.0 / gain;
+  constexpr size_t kBlock = 256;
+  // 0 for a value clearly on the grid, 1 for one to decide by division: a
+  // select between doubles, then the bits of all, keep both loops on vectors.
+  // (Beyond 2^51, where adding 1.5 x 2^52 no longer rounds, every finite
+  // quotient is within the tolerance, which exceeds 1/2 from 5e5 on; one
+  // that is not a number is divided.)
+  double unsure[kBlock];
+  for (size_t at = 0; at < n; at += kBlock) {
+    const size_t count = std::min(n - at, kBlock);
+    float const* x = in + at;
+    for (size_t i = 0; i < count; ++i) {
+      const double k = (static_cast<double>(x[i]) - offset) * inverse;
+      const double off = std::fabs(k - ((k + kRound) - kRound));
+      unsure[i] = off < kNear + std::fabs(k) * kPer ? 0.0 : 1.0;
+    }
+    uint64_t any = 0;
+    for (size_t i = 0; i < count; ++i) {
+      uint64_t bits;
+      std::memcpy(&bits, unsure + i, sizeof bits);
+      any |= bits;
+    }
+    if (any == 0) continue;
+    for (size_t i = 0; i < count; ++i)
+      if (!exact(x[i])) return false;
+  }
+  return true;
+}
+
+// The range of n values when all are finite (false when one is not).
+bool FiniteRange(float const* in, size_t n, float& lo, float& hi) {
+  size_t i = 0;
+  bool finite = true;
+#ifdef __SSE2__
+  if (n >= 4) {
+    __m128 l = _mm_set1_ps(lo), h = _mm_set1_ps(hi), finiteAll = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    for (; i + 4 <= n; i += 4) {
+      const __m128 v = _mm_loadu_ps(in + i);
+      l = _mm_min_ps(v, l);
+      h = _mm_max_ps(v, h);
+      // False for infinities and NaN.
+      finiteAll = _mm_and_ps(finiteAll, _mm_cmple_ps(_mm_and_ps(v, magnitude), largest));
+    }
+    if (_mm_movemask_ps(finiteAll) != 0xF) return false;
+    float lanesLo[4], lanesHi[4];
+    _mm_storeu_ps(lanesLo, l);
+    _mm_storeu_ps(lanesHi, h);
+    for (int k = 0; k < 4; ++k) {
+      lo = lanesLo[k] < lo ? lanesLo[k] : lo;
+      hi = hi < lanesHi[k] ? lanesHi[k] : hi;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const float v = in[i];
+    finite = finite && std::isfinite(v);
+    lo = v < lo ? v : lo;
+    hi = hi < v ? v : hi;
+  }
+  return finite;
+}
+
 // Adds n values to the range and grid of the values a signal received.
 void Observe(SignalStats& st, float const* in, size_t n) {
   // The range of the finite values first, then (while the signal is still on
   // its grid) the grid of each.
   float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-  bool finite = true;
-  for (size_t i = 0; i < n; ++i) {
-    const float v = in[i];
-    finite = finite && std::isfinite(v);
-    if (!std::isfinite(v)) continue;
-    lo = v < lo ? v : lo;
-    hi = hi < v ? v : hi;
+  if (!FiniteRange(in, n, lo, hi)) {
+    st.onGrid = false;
+    lo = std::numeric_limits<float>::infinity();
+    hi = -lo;
+    for (size_t i = 0; i < n; ++i) {
+      const float v = in[i];
+      if (!std::isfinite(v)) continue;
+      lo = v < lo ? v : lo;
+      hi = hi < v ? v : hi;
+    }
   }
-  if (!finite) st.onGrid = false;
   if (lo <= hi) {
     st.low = st.any ? std::min<double>(st.low, lo) : lo;
     st.high = st.any ? std::max<double>(st.high, hi) : hi;
     st.any = true;
   }
-  if (st.onGrid && st.gain != 0) {
-    for (size_t i = 0; i < n; ++i) {
-      const double v = in[i];
-      if (!std::isfinite(v)) continue;
-      const double k = (v - st.offset) / st.gain;
-      // Float values of k x gain: a relative error of about 1e-7 of k.
-      if (std::fabs(k - std::round(k)) > 1e-3 + std::fabs(k) * 1e-6) {
-        st.onGrid = false;
-        break;
-      }
-    }
+  // Only a signal of finite values is still on its grid here.
+  if (st.onGrid && st.gain != 0 && !OnGrid(in, n, st.offset, st.gain)) st.onGrid = false;
+}
+
+// Channel samples from which the records of a page, or a survey of its
+// sensors, are shared among threads.
+constexpr size_t kThreadedSamples = size_t{1} << 16;
+// Signals one thread encodes at a time.
+constexpr size_t kSignalsAnItem = 8;
+// Records are encoded and written this many bytes at a time at most.
+constexpr size_t kBatchBytes = size_t{8} << 20;
+
+// The digital value of one scaled value q = (x - a) x inverse: its nearest
+// whole number (rounded half away from zero, as std::round of the quotient
+// (x - a) / by) plus lo, placed in lo .. hi; not a number stores 0.
+int16_t Digital(float x, double a, double by, double inverse, double lo, double hi) {
+  const double q = (static_cast<double>(x) - a) * inverse;
+  const double t = (q + kRound) - kRound;
+  // The product is within a millionth of the quotient: rounded to the
+  // nearest, unless it is that close to a half (or too large to round so).
+  if (std::fabs(std::fabs(q - t) - 0.5) > 1e-6 && std::fabs(q) < 1e9) {
+    const double v = t + lo;
+    return static_cast<int16_t>(v < lo ? lo : v > hi ? hi : v);
   }
+  // Only a value that close to a half is divided to decide its side.
+  double r;
+  if (std::fabs(q) < 1e9) {
+    const long long whole = static_cast<long long>(q);
+    const double f = q - static_cast<double>(whole);
+    if (std::fabs(std::fabs(f) - 0.5) > 1e-6)
+      r = static_cast<double>(whole + (f > 0.5) - (f < -0.5));
+    else
+      r = std::round((x - a) / by);
+  } else {
+    r = std::round((x - a) / by);
+  }
+  const double d = r + lo;
+  // NaN stores 0; beyond the range, its ends.
+  return std::isnan(d) ? int16_t(0) : static_cast<int16_t>(std::clamp(d, lo, hi));
+}
+
+// A 16-bit value as two bytes, the low one first.
+inline void PutLittle16(unsigned char* o, int16_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(o, &v, sizeof v);
+  } else {
+    const uint16_t u = static_cast<uint16_t>(v);
+    o[0] = static_cast<unsigned char>(u & 0xFF);
+    o[1] = static_cast<unsigned char>(u >> 8);
+  }
+}
+
+// Encodes n values as EncodeSignal does, the scaled values first computed in
+// Real on whole vectors: q' = (x - a) x inverse, within E = (|x| + |a|) x
+// margin of the exact one, rounded to the nearest whole number by adding
+// and removing `round` (1.5 x 2^p for a p-bit mantissa). Where q' is farther
+// than E + 1e-6 from a half and below `limit`, that whole number is the
+// digital value's; any other value is marked and taken by Digital.
+template <typename Real, typename Bits>
+void EncodeOnVectors(float const* in, size_t n, double a, double by, double lo, double hi, double margin,
+                     Real round, Real limit, unsigned char* out) {
+  static_assert(sizeof(Real) == sizeof(Bits));
+  const double inverse = 1.0 / by;
+  const Real aR = static_cast<Real>(a), inverseR = static_cast<Real>(inverse), marginR = static_cast<Real>(margin);
+  const Real magnitudeA = std::fabs(aR), loR = static_cast<Real>(lo), hiR = static_cast<Real>(hi);
+  constexpr size_t kChunk = 256;
+  Real unsure[kChunk];
+  for (size_t at = 0; at < n; at += kChunk) {
+    const size_t count = std::min(n - at, kChunk);
+    float const* x = in + at;
+    unsigned char* o = out + 2 * at;
+    for (size_t i = 0; i < count; ++i) {
+      const Real xi = static_cast<Real>(x[i]);
+      const Real q = (xi - aR) * inverseR;
+      const Real t = (q + round) - round;
+      const Real half = std::fabs(std::fabs(q - t) - Real(0.5));
+      const Real error = (std::fabs(xi) + magnitudeA) * marginR + Real(1e-6);
+      Real v = t + loR;
+      v = v < loR ? loR : v;
+      v = v > hiR ? hiR : v;
+      const Real mark = half > error ? Real(0) : Real(1);
+      unsure[i] = std::fabs(q) < limit ? mark : Real(1);
+      v = unsure[i] == Real(0) ? v : Real(0);
+      PutLittle16(o + 2 * i, static_cast<int16_t>(static_cast<int32_t>(v)));
+    }
+    Bits any = 0;
+    for (size_t i = 0; i < count; ++i) {
+      Bits bits;
+      std::memcpy(&bits, unsure + i, sizeof bits);
+      any |= bits;
+    }
+    for (size_t i = 0; any != 0 && i < count; ++i)
+      if (unsure[i] != Real(0)) PutLittle16(o + 2 * i, Digital(x[i], a, by, inverse, lo, hi));
+  }
+}
+
+// One signal's n values as 16-bit little-endian digital values (Digital).
+// Values near whole digital values (a kept grid) are scaled in single
+// precision, four a vector: q' is within (|x| + |a|) x |inverse| x 2.5e-7 of
+// the exact value (the roundings of a, x - a, the inverse and the product;
+// 3e-7 is taken, for the roundings of the bound itself), far from any half
+// for them. Other values, whose halves single precision could not tell
+// apart often enough, are scaled in double precision (within a millionth).
+void EncodeSignal(float const* in, size_t n, double a, double by, double lo, double hi, bool nearWhole,
+                  unsigned char* out) {
+  if (nearWhole)
+    EncodeOnVectors<float, uint32_t>(in, n, a, by, lo, hi, std::fabs(1.0 / by) * 3e-7, 12582912.0f, 2097152.0f,
+                                     out);
+  else
+    EncodeOnVectors<double, uint64_t>(in, n, a, by, lo, hi, 0.0, kRound, 1e9, out);
 }
 
 const float kZero = 0.0f;
@@ -140,6 +330,12 @@ struct FileCloser {
     if (f) std::fclose(f);
   }
 };
+
+void SetField(char* field, size_t width, std::string const& text) {
+  std::memset(field, ' ', width);
+  std::memcpy(field, text.data(), std::min(width, text.size()));
+  field[width] = 0;
+}
 
 }  // namespace
 
@@ -155,7 +351,12 @@ struct EDFFileInfoType::Writer {
   std::vector<EDFSensInfo> infos;
   std::vector<double> dynMin, dynMax;
   std::vector<SignalStats> stats;
-  std::vector<std::vector<float>> pending;  // samples not yet in a whole record
+  // Samples not yet in a whole record: [first, last) of each sensor's
+  // buffer. They are moved to the start only when a page would not fit
+  // after them (never while the pages are whole records), and are fewer
+  // than a record then.
+  std::vector<std::vector<float>> pending;
+  size_t first = 0, last = 0;
   long long records = 0;
   size_t annotationBytes = 0;
   std::map<long long, std::vector<std::string>> tals;  // by record
@@ -168,23 +369,62 @@ struct EDFFileInfoType::Writer {
   unsigned long long expected = 0, appended = 0;
   std::vector<std::string>* dropped = nullptr;  // TALs that did not fit
   std::vector<double> physMin, step, low, high;  // of the chosen scaling
+  std::vector<char> onGrid;                      // the scaling keeps the source's grid
   std::vector<unsigned char> bytes;
+  std::vector<float const*> rows;
 
-  // Record number `records` from pending samples [at, at + rate) of every
-  // sensor: spooled, or stored at once when the scaling is already chosen.
-  void SpoolRecord(size_t at) {
-    record.resize(sensors * rate);
-    for (size_t s = 0; s < sensors; ++s) {
-      float const* in = pending[s].data() + at;
-      std::copy(in, in + rate, record.begin() + static_cast<std::ptrdiff_t>(s * rate));
-      if (!direct) Observe(stats[s], in, rate);
-    }
-    if (direct)
-      WriteRecord(records, record.data());
-    else if (std::fwrite(record.data(), sizeof(float), record.size(), spool.get()) != record.size())
-      failed = true;
-    ++records;
+  // Room for `more` samples of every sensor after the pending ones.
+  void MakeRoom(size_t more) {
+    if (last + more <= pending[0].size()) return;
+    const size_t held = last - first;
+    if (first > 0)
+      for (std::vector<float>& p : pending)
+        std::copy(p.begin() + static_cast<std::ptrdiff_t>(first), p.begin() + static_cast<std::ptrdiff_t>(last),
+                  p.begin());
+    first = 0;
+    last = held;
+    if (held + more > pending[0].size())
+      for (std::vector<float>& p : pending) p.resize(held + more);
   }
+
+  // Every whole record of the pending samples: stored at once when the
+  // scaling is already chosen, else spooled.
+  void TakeRecords() {
+    const size_t count = (last - first) / rate;
+    if (direct) {
+      rows.resize(sensors);
+      for (size_t s = 0; s < sensors; ++s) rows[s] = pending[s].data() + first;
+      StoreRecords(count);
+    } else {
+      record.resize(sensors * rate);
+      for (size_t k = 0; k < count; ++k) {
+        for (size_t s = 0; s < sensors; ++s) {
+          float const* in = pending[s].data() + first + k * rate;
+          std::copy(in, in + rate, record.begin() + static_cast<std::ptrdiff_t>(s * rate));
+          Observe(stats[s], in, rate);
+        }
+        if (std::fwrite(record.data(), sizeof(float), record.size(), spool.get()) != record.size()) failed = true;
+        ++records;
+      }
+    }
+    first += count * rate;
+    if (first == last) first = last = 0;
+  }
+
+  // The next `count` records, sensor s from rows[s] on (advanced past them),
+  // with the chosen scaling.
+  void StoreRecords(size_t count) {
+    const size_t batch = std::max<size_t>(1, kBatchBytes / RecordBytes());
+    for (size_t done = 0; done < count;) {
+      const size_t now = std::min(batch, count - done);
+      WriteRecords(records, now, rate);
+      for (float const*& row : rows) row += now * rate;
+      records += static_cast<long long>(now);
+      done += now;
+    }
+  }
+
+  size_t RecordBytes() const { return sensors * 2 * static_cast<size_t>(rate) + annotationBytes; }
 
   // The signal headers, field by field for all signals in turn.
   std::string SignalHeaders() const {
@@ -210,87 +450,17 @@ struct EDFFileInfoType::Writer {
   void Finish();
   // Chooses every signal's scaling from its statistics.
   void ChooseScalings();
-  // Record r (sensor after sensor, R values each) in 16 bits, with its TALs.
-  void WriteRecord(long long r, float const* data);
-  // One signal's n values of a record as 16-bit little-endian digital values.
-  void EncodeSignal(float const* in, unsigned int n, double a, double by, double lo, double hi,
-                    unsigned char* out);
-  std::vector<int16_t> digital;
-  std::vector<double> nearest;
+  // Records first .. first + count - 1 in 16 bits with their TALs, written
+  // at once: sensor s of record first + k from rows[s] + k x stride.
+  void WriteRecords(long long firstRecord, size_t count, size_t stride);
 };
-
-namespace {
-
-void SetField(char* field, size_t width, std::string const& text) {
-  std::memset(field, ' ', width);
-  std::memcpy(field, text.data(), std::min(width, text.size()));
-  field[width] = 0;
-}
-
-}  // namespace
-
-void EDFFileInfoType::Writer::EncodeSignal(float const* in, unsigned int n, double a, double by, double lo,
-                                           double hi, unsigned char* out) {
-  const double inverse = 1.0 / by;
-  int16_t* d16 = digital.data();
-  double* scaled = nearest.data();
-  // First, on whole vectors: the nearest whole number of each scaled value
-  // (adding and removing 1.5 x 2^52 rounds to the nearest in the default
-  // rounding), placed in the digital range. A value closer than a millionth
-  // to a half, beyond 1e9 or not a number is marked (NaN) for the exact path.
-  constexpr double kRound = 6755399441055744.0;
-  const double mark = std::numeric_limits<double>::quiet_NaN();
-  for (unsigned int i = 0; i < n; ++i) {
-    const double q = (static_cast<double>(in[i]) - a) * inverse;
-    const double t = (q + kRound) - kRound;
-    const double half = std::fabs(std::fabs(q - t) - 0.5);
-    double v = t + lo;
-    v = v < lo ? lo : v;
-    v = v > hi ? hi : v;
-    v = half > 1e-6 ? v : mark;
-    scaled[i] = std::fabs(q) < 1e9 ? v : mark;
-  }
-  for (unsigned int i = 0; i < n; ++i) {
-    const double v = scaled[i];
-    if (v == v) {
-      d16[i] = static_cast<int16_t>(v);
-      continue;
-    }
-    const double q = (in[i] - a) * inverse;
-    // Rounded half away from zero, as std::round of the quotient. The
-    // product is within a millionth of the quotient; only a value that
-    // close to a half is divided to decide its side.
-    double r;
-    if (std::fabs(q) < 1e9) {
-      const long long t = static_cast<long long>(q);
-      const double f = q - static_cast<double>(t);
-      if (std::fabs(std::fabs(f) - 0.5) > 1e-6)
-        r = static_cast<double>(t + (f > 0.5) - (f < -0.5));
-      else
-        r = std::round((in[i] - a) / by);
-    } else {
-      r = std::round((in[i] - a) / by);
-    }
-    const double d = r + lo;
-    // NaN stores 0; beyond the range, its ends.
-    d16[i] = std::isnan(d) ? int16_t(0) : static_cast<int16_t>(std::clamp(d, lo, hi));
-  }
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, d16, 2 * static_cast<size_t>(n));
-  } else {
-    for (unsigned int i = 0; i < n; ++i) {
-      const uint16_t v = static_cast<uint16_t>(d16[i]);
-      out[2 * i] = static_cast<unsigned char>(v & 0xFF);
-      out[2 * i + 1] = static_cast<unsigned char>(v >> 8);
-    }
-  }
-}
 
 void EDFFileInfoType::Writer::ChooseScalings() {
   physMin.assign(sensors, 0);
   step.assign(sensors, 0);
   low.assign(sensors, 0);
   high.assign(sensors, 0);
+  onGrid.assign(sensors, 0);
   for (size_t s = 0; s < sensors; ++s) {
     const Scaling scaling = ChooseScaling(stats[s], dynMin[s], dynMax[s]);
     EDFSensInfo& info = infos[s];
@@ -304,23 +474,32 @@ void EDFFileInfoType::Writer::ChooseScalings() {
     physMin[s] = a;
     low[s] = scaling.digMin;
     high[s] = scaling.digMax;
+    onGrid[s] = scaling.grid;
   }
 }
 
-void EDFFileInfoType::Writer::WriteRecord(long long r, float const* data) {
+void EDFFileInfoType::Writer::WriteRecords(long long firstRecord, size_t count, size_t stride) {
   static const std::vector<std::string> none;
-  bytes.resize(sensors * rate * 2 + annotationBytes);
-  digital.resize(rate);
-  nearest.resize(rate);
-  unsigned char* o = bytes.data();
-  const unsigned int n = rate;
-  for (size_t s = 0; s < sensors; ++s, o += 2 * static_cast<size_t>(n))
-    EncodeSignal(data + s * n, n, physMin[s], step[s], low[s], high[s], o);
-  if (plus) {
+  const size_t signalBytes = 2 * static_cast<size_t>(rate);
+  const size_t recordBytes = RecordBytes();
+  bytes.resize(count * recordBytes);
+  // The signals of the records on a few threads, each its own part of the
+  // bytes; then the TALs in record order.
+  const size_t groups = (sensors + kSignalsAnItem - 1) / kSignalsAnItem;
+  tracecore::ForEachShared(count * groups, std::min(sensors, kSignalsAnItem) * rate, kThreadedSamples,
+                           [&](size_t item) {
+                             const size_t k = item / groups, g = item % groups;
+                             unsigned char* o = bytes.data() + k * recordBytes;
+                             for (size_t s = g * kSignalsAnItem; s < std::min(sensors, (g + 1) * kSignalsAnItem); ++s)
+                               EncodeSignal(rows[s] + k * stride, rate, physMin[s], step[s], low[s], high[s],
+                                            onGrid[s] != 0, o + s * signalBytes);
+                           });
+  for (size_t k = 0; plus && k < count; ++k) {
+    const long long r = firstRecord + static_cast<long long>(k);
     auto found = tals.find(r);
     const std::string block = qexdrv::edf::MakeAnnotationBlock(
         r, found != tals.end() ? found->second : none, annotationBytes, dropped, fraction);
-    std::memcpy(o, block.data(), annotationBytes);
+    std::memcpy(bytes.data() + k * recordBytes + sensors * signalBytes, block.data(), annotationBytes);
     if (found != tals.end()) tals.erase(found);
   }
   if (!file.Write(bytes.data(), bytes.size())) failed = true;
@@ -343,13 +522,19 @@ void EDFFileInfoType::Writer::Finish() {
     failed = true;
     return;
   }
-  record.resize(sensors * rate);
-  for (long long r = 0; r < records && !failed; ++r) {
+  const size_t values = sensors * rate;
+  const size_t batch = std::max<size_t>(1, kBatchBytes / RecordBytes());
+  rows.resize(sensors);
+  for (long long r = 0; r < records && !failed;) {
+    const size_t now = static_cast<size_t>(std::min<long long>(static_cast<long long>(batch), records - r));
+    record.resize(now * values);
     if (std::fread(record.data(), sizeof(float), record.size(), spool.get()) != record.size()) {
       failed = true;
       break;
     }
-    WriteRecord(r, record.data());
+    for (size_t s = 0; s < sensors; ++s) rows[s] = record.data() + s * rate;
+    WriteRecords(r, now, values);
+    r += static_cast<long long>(now);
   }
 }
 
@@ -379,14 +564,14 @@ int EDFFileInfoType::SurveyData(FileInfo const* source, std::list<SensorType con
   }
   // As a page is appended: a sensor short of the page is completed with zeros.
   const size_t page = trace->m_nViewLenSmpl;
-  size_t s = 0;
-  for (SensorType const* sensor : sensors) {
-    std::valarray<float> const& x = sensor->Signal();
+  // The sensors of a large page on a few threads.
+  const std::vector<SensorType const*> list(sensors.begin(), sensors.end());
+  tracecore::ForEachShared(list.size(), page, kThreadedSamples, [&](size_t s) {
+    std::valarray<float> const& x = list[s]->Signal();
     const size_t n = std::min(page, x.size());
     if (n) Observe(survey.stats[s], &x[0], n);
     if (n < page) Observe(survey.stats[s], &kZero, 1);
-    ++s;
-  }
+  });
   survey.samples += page;
   return 0;
 }
@@ -588,22 +773,34 @@ int EDFFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
   if (sensors.size() != w->sensors) return -20;
   TraceInfoType const* trace = source ? source->GetTIT() : nullptr;
   const size_t page = trace ? trace->m_nViewLenSmpl : 0;
+  w->appended += page;
+  // With the scaling chosen and nothing pending, the page's whole records
+  // are stored straight from the sensors (when every one holds the page).
+  size_t from = 0;
+  if (w->direct && w->first == w->last && page >= w->rate) {
+    w->rows.clear();
+    for (SensorType const* sensor : sensors)
+      if (sensor->Signal().size() >= page) w->rows.push_back(&sensor->Signal()[0]);
+    if (w->rows.size() == w->sensors) {
+      w->StoreRecords(page / w->rate);
+      from = page - page % w->rate;
+    }
+  }
+  // The rest of the page is copied; a sensor short of it is completed with
+  // zeros.
+  w->MakeRoom(page - from);
   size_t s = 0;
   for (SensorType const* sensor : sensors) {
     std::valarray<float> const& x = sensor->Signal();
     const size_t n = std::min(page, x.size());
-    std::vector<float>& pending = w->pending[s++];
-    const size_t at = pending.size();
-    pending.resize(at + page, 0.0f);
-    if (n) std::copy(&x[0], &x[0] + n, pending.begin() + static_cast<std::ptrdiff_t>(at));
+    float* to = w->pending[s++].data() + w->last;
+    const size_t copied = n > from ? n - from : 0;
+    if (copied) std::copy(&x[from], &x[from] + copied, to);
+    std::fill(to + copied, to + (page - from), 0.0f);
   }
-  w->appended += page;
-  const size_t available = w->pending[0].size();
-  size_t at = 0;
-  for (; at + w->rate <= available; at += w->rate) w->SpoolRecord(at);
+  w->last += page - from;
   // The remainder waits for the next page, or for the end of the file.
-  for (std::vector<float>& pending : w->pending)
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+  w->TakeRecords();
   // A page's records reach the disk now, so that a full disk is reported by
   // the append that met it.
   if (std::fflush(w->direct ? w->file.Stream() : w->spool.get()) != 0) w->failed = true;
@@ -613,10 +810,15 @@ int EDFFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
 int EDFFileInfoType::FinishWrite() {
   std::unique_ptr<Writer> w = std::move(m_pWriter);
   if (!w) return 0;
-  if (!w->pending.empty() && !w->pending[0].empty()) {
+  if (w->last > w->first) {
     // The tail: a whole record, padded with zeros.
-    for (std::vector<float>& pending : w->pending) pending.resize(w->rate, 0.0f);
-    w->SpoolRecord(0);
+    const size_t missing = w->rate - (w->last - w->first);
+    w->MakeRoom(missing);
+    for (std::vector<float>& pending : w->pending)
+      std::fill(pending.begin() + static_cast<std::ptrdiff_t>(w->last),
+                pending.begin() + static_cast<std::ptrdiff_t>(w->last + missing), 0.0f);
+    w->last += missing;
+    w->TakeRecords();
   }
   // Samples other than those surveyed would not fit the chosen scaling.
   if (w->direct && w->appended != w->expected) w->failed = true;
