@@ -6,10 +6,13 @@
 // recording (whose cursor and buffers the reading thread is changing).
 
 #include <cstddef>
+#include <list>
 #include <valarray>
 #include <vector>
 
 #include "tracecore/decimation.h"
+
+class SensorType;
 
 struct SamplePage {
   // One array a sensor, in the order of the sensors the header was written
@@ -28,9 +31,11 @@ class PageSink {
 };
 
 // An output that chooses how to store the samples from all of them, shown
-// the pages apart from their recording (see SampleSurvey).
+// the pages apart from their recording (see SampleSurvey). The sensors are
+// those of the page, in its order, for their properties only (their buffers
+// may be in use by the reading thread).
 class PageSurvey {
  public:
   virtual ~PageSurvey() = default;
-  virtual int SurveyPage(SamplePage const& page) = 0;
+  virtual int SurveyPage(SamplePage const& page, std::list<SensorType const*> const& sensors) = 0;
 };

@@ -27,13 +27,14 @@
 #include "formats/common/edfheader.h"
 #include "formats/edf/edffamily.h"
 #include "tracecore/fileinfo.h"
+#include "tracecore/pagesink.h"
 #include "tracecore/samplesurvey.h"
 
 namespace platform {
 class AtomicFile;
 }
 
-class EDFFileInfoType : public EEGFileInfoType, public SampleSurvey {
+class EDFFileInfoType : public EEGFileInfoType, public SampleSurvey, public PageSink, public PageSurvey {
  public:
   enum enType { etEDF = 0, etEDFPlusC = 1, etEDFPlusD = 2 };
 
@@ -43,6 +44,8 @@ class EDFFileInfoType : public EEGFileInfoType, public SampleSurvey {
   bool IsFileCapableOf(Vx::File::Caps) const override { return false; }
   int AppendData(FileInfo const* source, std::list<SensorType const*>& sensors,
                  Signal::Decimation::Mode mode) override;
+  // The same for a page apart from its recording.
+  int AppendPage(SamplePage const& page, Signal::Decimation::Mode mode) override;
   int LoadSensors() override;
   int LoadLength() override;
   void CreateRecordingTime() override;
@@ -90,6 +93,7 @@ class EDFFileInfoType : public EEGFileInfoType, public SampleSurvey {
   static double CosineInterpolate(double a, double b, double t);
 
   int SurveyData(FileInfo const* source, std::list<SensorType const*> const& sensors) override;
+  int SurveyPage(SamplePage const& page, std::list<SensorType const*> const& sensors) override;
 
  private:
   struct Writer;

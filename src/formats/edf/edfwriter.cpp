@@ -548,6 +548,15 @@ struct EDFFileInfoType::Survey {
 int EDFFileInfoType::SurveyData(FileInfo const* source, std::list<SensorType const*> const& sensors) {
   TraceInfoType const* trace = source ? source->GetTIT() : nullptr;
   if (m_pWriter || !trace) return -10;
+  SamplePage page;
+  for (SensorType const* s : sensors) page.data.push_back(&s->Signal());
+  page.length = trace->m_nViewLenSmpl;
+  page.rate = trace->GetMemDataSR();
+  return SurveyPage(page, sensors);
+}
+
+int EDFFileInfoType::SurveyPage(SamplePage const& page, std::list<SensorType const*> const& sensors) {
+  if (m_pWriter) return -10;
   if (!m_pSurvey) {
     m_pSurvey = std::make_unique<Survey>();
     for (SensorType const* s : sensors) {
@@ -558,21 +567,20 @@ int EDFFileInfoType::SurveyData(FileInfo const* source, std::list<SensorType con
     }
   }
   Survey& survey = *m_pSurvey;
-  if (survey.broken || sensors.size() != survey.stats.size()) {
+  if (survey.broken || sensors.size() != survey.stats.size() || page.data.size() != survey.stats.size()) {
     survey.broken = true;
     return -20;
   }
   // As a page is appended: a sensor short of the page is completed with zeros.
-  const size_t page = trace->m_nViewLenSmpl;
+  const size_t length = page.length;
   // The sensors of a large page on a few threads.
-  const std::vector<SensorType const*> list(sensors.begin(), sensors.end());
-  tracecore::ForEachShared(list.size(), page, kThreadedSamples, [&](size_t s) {
-    std::valarray<float> const& x = list[s]->Signal();
-    const size_t n = std::min(page, x.size());
+  tracecore::ForEachShared(page.data.size(), length, kThreadedSamples, [&](size_t s) {
+    std::valarray<float> const& x = *page.data[s];
+    const size_t n = std::min(length, x.size());
     if (n) Observe(survey.stats[s], &x[0], n);
-    if (n < page) Observe(survey.stats[s], &kZero, 1);
+    if (n < length) Observe(survey.stats[s], &kZero, 1);
   });
-  survey.samples += page;
+  survey.samples += length;
   return 0;
 }
 
@@ -767,20 +775,30 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
 }
 
 int EDFFileInfoType::AppendData(FileInfo const* source, std::list<SensorType const*>& sensors,
-                                Signal::Decimation::Mode) {
+                                Signal::Decimation::Mode mode) {
+  if (!m_pWriter) return -10;
+  if (sensors.size() != m_pWriter->sensors) return -20;
+  TraceInfoType const* trace = source ? source->GetTIT() : nullptr;
+  SamplePage page;
+  for (SensorType const* s : sensors) page.data.push_back(&s->Signal());
+  page.length = trace ? trace->m_nViewLenSmpl : 0;
+  page.rate = trace ? trace->GetMemDataSR() : 0;
+  return AppendPage(page, mode);
+}
+
+int EDFFileInfoType::AppendPage(SamplePage const& data, Signal::Decimation::Mode) {
   Writer* w = m_pWriter.get();
   if (!w) return -10;
-  if (sensors.size() != w->sensors) return -20;
-  TraceInfoType const* trace = source ? source->GetTIT() : nullptr;
-  const size_t page = trace ? trace->m_nViewLenSmpl : 0;
+  if (data.data.size() != w->sensors) return -20;
+  const size_t page = data.length;
   w->appended += page;
   // With the scaling chosen and nothing pending, the page's whole records
-  // are stored straight from the sensors (when every one holds the page).
+  // are stored straight from the page (when every sensor holds all of it).
   size_t from = 0;
   if (w->direct && w->first == w->last && page >= w->rate) {
     w->rows.clear();
-    for (SensorType const* sensor : sensors)
-      if (sensor->Signal().size() >= page) w->rows.push_back(&sensor->Signal()[0]);
+    for (std::valarray<float> const* x : data.data)
+      if (x->size() >= page) w->rows.push_back(&(*x)[0]);
     if (w->rows.size() == w->sensors) {
       w->StoreRecords(page / w->rate);
       from = page - page % w->rate;
@@ -790,8 +808,8 @@ int EDFFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
   // zeros.
   w->MakeRoom(page - from);
   size_t s = 0;
-  for (SensorType const* sensor : sensors) {
-    std::valarray<float> const& x = sensor->Signal();
+  for (std::valarray<float> const* signal : data.data) {
+    std::valarray<float> const& x = *signal;
     const size_t n = std::min(page, x.size());
     float* to = w->pending[s++].data() + w->last;
     const size_t copied = n > from ? n - from : 0;

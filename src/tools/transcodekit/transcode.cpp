@@ -413,7 +413,7 @@ int RangePass(FileInfo& source, XTimeList const& stretches, unsigned chunk,
                                 Widen(d.size() ? &d[0] : nullptr, std::min(page.length, d.size()), range[k]);
                               }
                               // An output that cannot take the survey keeps the samples as usual.
-                              if (pages && pages->SurveyPage(page) != 0) pages = nullptr;
+                              if (pages && pages->SurveyPage(page, sensors) != 0) pages = nullptr;
                               if (!beside && survey && survey->SurveyData(&source, sensors) != 0) survey = nullptr;
                               return 0;
                             });
@@ -601,20 +601,19 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   const std::list<SensorType const*> sensors = DefaultSensors(source, s);
   const XTimeList stretches = Stretches(source, s);
   const unsigned mem = trace->GetMemDataSR();
-  // Ten seconds a chunk by default: few driver calls, memory still bounded.
-  const unsigned chunk = s.chunkSamples ? s.chunkSamples : std::max(1u, mem) * 10;
-  // The range pass only looks at the values: its pages are made as long as
-  // a reader shares among several threads (about 16 MB of samples of all the
-  // sensors the recording loads), never shorter than the written ones.
-  constexpr unsigned long long kRangePageSamples = 1ULL << 22;
+  // By default a page is as long as a reader shares among several threads
+  // (about 16 MB of samples of all the sensors the recording loads), and at
+  // least ten seconds: few driver calls, memory bounded by the page.
+  constexpr unsigned long long kPageSamples = 1ULL << 22;
   const unsigned long long loaded = std::max(1ULL, trace->GetNumSensors(Sensor::Physical));
-  const unsigned rangeChunk =
-      s.chunkSamples ? chunk : static_cast<unsigned>(std::max<unsigned long long>(chunk, kRangePageSamples / loaded));
+  const unsigned chunk =
+      s.chunkSamples ? s.chunkSamples
+                     : static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem) * 10ULL, kPageSamples / loaded));
   Walk walk;
   walk.total = Samples(stretches, mem) * (s.rangePass ? 2 : 1);
 
   if (s.rangePass) {
-    const int r = RangePass(source, stretches, rangeChunk, sensors, s, job, walk, out.get());
+    const int r = RangePass(source, stretches, chunk, sensors, s, job, walk, out.get());
     if (job && job->StopRequested()) {
       Result res = Fail("Operation aborted: " + path);
       res.cancelled = true;
