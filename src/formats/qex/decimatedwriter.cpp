@@ -189,22 +189,9 @@ namespace qexformat {
 bool WriteDecimatedSamples(Qex::Format::Data::Mode data, std::FILE* file, TraceCursorType const& cursor,
                            std::list<SensorType const*> const& sensors, Signal::Decimation::Mode mode,
                            unsigned int factor) {
-  using namespace Qex::Format;
-  switch (data) {
-    case Data::Int16:
-      return ::WriteDecimatedSamples<int16_t>(file, cursor, sensors, mode, factor);
-    case Data::Int32:
-      return ::WriteDecimatedSamples<int32_t>(file, cursor, sensors, mode, factor);
-    case Data::Uint16:
-      return ::WriteDecimatedSamples<uint16_t>(file, cursor, sensors, mode, factor);
-    case Data::Uint32:
-      return ::WriteDecimatedSamples<uint32_t>(file, cursor, sensors, mode, factor);
-    case Data::Real4:
-      return ::WriteDecimatedSamples<float>(file, cursor, sensors, mode, factor);
-    case Data::Real8:
-      return ::WriteDecimatedSamples<double>(file, cursor, sensors, mode, factor);
-  }
-  return true;
+  std::vector<std::valarray<float> const*> signals;
+  for (SensorType const* s : sensors) signals.push_back(&s->Signal());
+  return WriteDecimatedSamples(data, file, signals, cursor.m_nViewLenSmpl, mode, factor);
 }
 
 bool WriteDecimatedSamples(Qex::Format::Data::Mode data, std::FILE* file,
