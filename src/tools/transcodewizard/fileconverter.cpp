@@ -310,7 +310,9 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
     dialog.selectFile(Q(proposed));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     path = dialog.selectedFiles().front().toStdString();
-    index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    // A name typed with another format's extension is written in that format.
+    index = toolkit::MatchingFilter(std::vector<std::string>(std::begin(kSaveFilters), std::end(kSaveFilters)),
+                                    static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1, path);
     return index > 0;
   };
   m_native = [this](FileInfo& output) {
@@ -323,7 +325,9 @@ TFileConverterForm::~TFileConverterForm() = default;
 
 void TFileConverterForm::Message(std::string const& caption, std::string const& text) {
   m_lastMessage = {caption, text};
-  toolkit::ShowMessage(this, caption, text, platform::BoxIcon::Warning);
+  // Only the end of a successful run is good news.
+  toolkit::ShowMessage(this, caption, text,
+                       caption == "Congratulations!" ? platform::BoxIcon::Information : platform::BoxIcon::Warning);
 }
 
 void TFileConverterForm::LoadFile() {
