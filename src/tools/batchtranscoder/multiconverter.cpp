@@ -173,8 +173,11 @@ TMultiConverterForm::TMultiConverterForm(QWidget* parent)
     dialog.setNameFilters(list);
     if (dialog.exec() != QDialog::Accepted) return false;
     for (QString const& p : dialog.selectedFiles()) paths.push_back(p.toStdString());
-    index = static_cast<int>(list.indexOf(dialog.selectedNameFilter())) + 1;
-    return !paths.empty();
+    if (paths.empty()) return false;
+    // Names typed under another format's entry are opened by their own reader.
+    index = toolkit::MatchingFilter(filters, static_cast<int>(list.indexOf(dialog.selectedNameFilter())) + 1,
+                                    paths.front());
+    return true;
   };
   GetSupportedFilesList(m_formats);
 }
