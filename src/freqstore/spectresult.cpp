@@ -312,7 +312,7 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
   };
 
   for (Window const& w : windows) {
-    if (blockStart < 0 || w.start < blockStart || w.start + D > blockStart + tit->m_nLoadedSmpl) {
+    if (blockStart < 0 || w.start < blockStart || static_cast<long long>(w.start + D) > blockStart + static_cast<long long>(tit->m_nLoadedSmpl)) {
       tit->m_nViewStartSmpl = static_cast<int>(w.start);
       tit->m_nViewLenSmpl = static_cast<unsigned int>(blockMax);
       file->LoadData();

@@ -97,7 +97,7 @@ bool MultiMapWin::ResetWindows(unsigned short rows, unsigned short cols) {
     });
     map->show();
     map->SetFont(font);
-    map->NotifyMouseMove(m_locked ? MsgMouseMove : 0);
+    map->NotifyMouseMove(m_locked ? static_cast<int>(MsgMouseMove) : 0);
     if (m_electrodesShown) map->ShowElectrodes(true);
     map->update();
   }
@@ -320,7 +320,7 @@ void MultiMapWin::CmLock() {
     if (m_locked) ShareView(m_activeMap);
   }
   for (TMapWindow* map : m_maps)
-    if (map) map->NotifyMouseMove(m_locked ? MsgMouseMove : 0);
+    if (map) map->NotifyMouseMove(m_locked ? static_cast<int>(MsgMouseMove) : 0);
 }
 
 void MultiMapWin::CmElectrodes() {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidgetAction>
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <list>
 #include <memory>
@@ -92,12 +93,10 @@ bool AnswerCommand(QEvent* event, std::function<bool(int)> const& run) {
 bool RunViewCommand(MultiMapWin& grid, int id, int const (&views)[5]) {
   void (MultiMapWin::*const run[5])() = {&MultiMapWin::CmTop, &MultiMapWin::CmLeft, &MultiMapWin::CmRight,
                                          &MultiMapWin::CmFront, &MultiMapWin::CmBack};
-  for (int i = 0; i < 5; ++i)
-    if (id == views[i]) {
-      (grid.*run[i])();
-      return true;
-    }
-  return false;
+  int const* at = std::find(std::begin(views), std::end(views), id);
+  if (at == std::end(views)) return false;
+  (grid.*run[at - std::begin(views)])();
+  return true;
 }
 
 void PressCommandButton(TheChild& window, std::map<int, std::unique_ptr<QAction>> const& gadgets, int id,

@@ -12,12 +12,6 @@
 
 namespace {
 
-// A row or column by its caption, or by its number when it has none.
-std::string Caption(const QTableWidgetItem* header, std::size_t index) {
-  const QString text = header ? header->text() : QString();
-  return text.isEmpty() ? std::to_string(index + 1) : "\"" + text.toStdString() + "\"";
-}
-
 QLabel* Bold(const char* text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   QFont f = l->font();

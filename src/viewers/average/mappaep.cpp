@@ -40,12 +40,13 @@ using psdkit::ControlGadget;
 using psdkit::SeparatorGadget;
 
 // The map commands carry the same identifiers in both viewers.
-static_assert(MappaEP::CmMean == MappaEEG::CmMean && MappaEP::CmChoosePalette == MappaEEG::CmChoosePalette &&
-              MappaEP::CmViewLeft == MappaEEG::CmViewLeft && MappaEP::CmViewFront == MappaEEG::CmViewFront &&
-              MappaEP::CmViewTop == MappaEEG::CmViewTop && MappaEP::CmViewRight == MappaEEG::CmViewRight &&
-              MappaEP::CmElectrodes == MappaEEG::CmElectrodes);
-static_assert(MappaEP::CmInstant == MappaEEG::CmInstant && MappaEP::CmCopyValues == MappaEEG::CmCopyValues &&
-              MappaEP::CmFont == MappaEEG::CmFont && MappaEP::CmViewBack == MappaEEG::CmViewBack);
+constexpr bool Same(int a, int b) { return a == b; }
+static_assert(Same(MappaEP::CmMean, MappaEEG::CmMean) && Same(MappaEP::CmChoosePalette, MappaEEG::CmChoosePalette) &&
+              Same(MappaEP::CmViewLeft, MappaEEG::CmViewLeft) && Same(MappaEP::CmViewFront, MappaEEG::CmViewFront) &&
+              Same(MappaEP::CmViewTop, MappaEEG::CmViewTop) && Same(MappaEP::CmViewRight, MappaEEG::CmViewRight) &&
+              Same(MappaEP::CmElectrodes, MappaEEG::CmElectrodes));
+static_assert(Same(MappaEP::CmInstant, MappaEEG::CmInstant) && Same(MappaEP::CmCopyValues, MappaEEG::CmCopyValues) &&
+              Same(MappaEP::CmFont, MappaEEG::CmFont) && Same(MappaEP::CmViewBack, MappaEEG::CmViewBack));
 
 MappaEP::MappaEP(GlobalWindow& gw, EEGFileInfoType* recording, std::list<SensorType const*> const& sensors,
                  bool is3D, ListAvg& averages, PModule* module)
