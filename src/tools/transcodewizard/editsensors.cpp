@@ -55,6 +55,9 @@ TFormEditSensors::TFormEditSensors(QWidget* owner, std::list<SensorType const*> 
   m_list->setHeaderLabels({"Name", "Type"});
   m_list->setRootIsDecorated(false);
   m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // Wide enough for a name and its type side by side.
+  m_list->setMinimumWidth(190);
+  m_list->setColumnWidth(0, 90);
   left->addWidget(m_list, 1);
   auto* typeBox = new QGroupBox("Set Sensors Type");
   auto* typeLayout = new QVBoxLayout(typeBox);
