@@ -18,7 +18,6 @@
 namespace {
 
 constexpr short kAlignLeft = 0;
-constexpr short kAlignRight = 2;
 constexpr short kAlignCenter = 6;
 // A column border is hit within this many pixels.
 constexpr int kSplitReach = 1;
