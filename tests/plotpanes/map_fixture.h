@@ -29,9 +29,9 @@ inline std::string MaskFile() { return std::string(QEX_PROGRAM_DIR) + "/mask200.
 }  // namespace qextest
 
 #include <map>
-#include <regex>
 #include <sstream>
 
+#include "support/quiet_regex.h"
 #include "support/synthetic_recording.h"
 #include "tracecore/sensorcodes.h"
 #include "tracecore/sensors.h"

@@ -7,13 +7,13 @@
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/os/cpuinfo.h"
 #include "platform/os/folders.h"
 #include "platform/os/msgsink.h"
+#include "support/quiet_regex.h"
 #include "support/test_support.h"
 
 namespace {
