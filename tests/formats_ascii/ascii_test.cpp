@@ -218,7 +218,7 @@ TEST(AsciiWriter, SignalsReadBackByThisReaderAndNumpy) {
   const std::string check = "/usr/bin/python3 -c \"import sys, numpy; d = numpy.loadtxt('" + path +
                             "', skiprows=1); sys.exit(0 if d.shape == (512, 3) and d[384, 0] == 1.5 and "
                             "d[511, 2] == -511 else 1)\"";
-  if (platform::FileExists("/usr/bin/python3")) EXPECT_EQ(std::system(check.c_str()), 0);
+  if (platform::FileExists("/usr/bin/python3")) { EXPECT_EQ(std::system(check.c_str()), 0); }
 }
 
 TEST(AsciiWriter, RefusesWhatItCannotWrite) {

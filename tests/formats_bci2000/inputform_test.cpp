@@ -109,7 +109,7 @@ TEST(Bci2000InputForm, SensorListFiles) {
   };
   for (Case const& c : cases) {
     EXPECT_EQ(form.LoadSensorsListFile(WriteTemp("l.txt", c.text).c_str()), c.code) << c.what;
-    if (c.shown) EXPECT_EQ(form.leSensorsList->text().toStdString(), c.shown) << c.what;
+    if (c.shown) { EXPECT_EQ(form.leSensorsList->text().toStdString(), c.shown) << c.what; }
   }
   EXPECT_EQ(form.leSensorsList->text(), QString(300, 'x') + ", C3, ");
   // A file that cannot be opened changes nothing.

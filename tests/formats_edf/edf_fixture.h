@@ -32,7 +32,7 @@ struct SignalSpec {
   std::string digMin = "-32768";
   std::string digMax = "32767";
   long long samples = 256;
-  std::string samplesText;  // empty: the number
+  std::string samplesText = {};  // empty: the number
 };
 
 struct FileSpec {

@@ -220,7 +220,7 @@ TEST(WavWriter, WritesEveryPageWholeAndFixesTheSizes) {
       "/usr/bin/python3 -c \"import sys; from scipy.io import wavfile; r, d = wavfile.read('" + path +
       "'); sys.exit(0 if (r, d.shape, int(d[999, 0]), int(d[999, 1])) == " +
       "(500, (1000, 2), 999, -999) else 1)\"";
-  if (platform::FileExists("/usr/bin/python3")) EXPECT_EQ(std::system(check.c_str()), 0);
+  if (platform::FileExists("/usr/bin/python3")) { EXPECT_EQ(std::system(check.c_str()), 0); }
 }
 
 TEST(WavWriter, DecimatesToTheFileRateAndRefusesWhatCannotBeWritten) {

@@ -145,7 +145,7 @@ TEST(FilterSettings, CancelRestoresEveryCutOffOkKeepsThem) {
       FilterSignalBase* f = s.F(sensor);
       ASSERT_NE(f, nullptr);
       const auto now = std::make_tuple(f->GetHiPassFreq(), f->GetLoPassFreq(), f->GetNotch());
-      if (!ok) EXPECT_EQ(now, before[i]) << sensor->GetName();
+      if (!ok) { EXPECT_EQ(now, before[i]) << sensor->GetName(); }
       ++i;
     }
     if (ok) {

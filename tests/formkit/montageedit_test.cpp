@@ -69,8 +69,9 @@ TEST(MontageForm, ChannelsFromClicksAndBulkButtons) {
     EXPECT_EQ(form.lvTraces->topLevelItemCount(), static_cast<int>(c.labels.size())) << c.name;
     EXPECT_TRUE(montage.GetNumTraces() == 0) << "the caller's montage waits for OK: " << c.name;
     for (SensorType const* sensor : s.list)
-      if (sensor != form.ChosenSensor() && form.GetSensorButton(sensor))
+      if (sensor != form.ChosenSensor() && form.GetSensorButton(sensor)) {
         EXPECT_FALSE(form.GetSensorButton(sensor)->isChecked()) << c.name << " " << sensor->GetName();
+      }
   }
   // A click pair leaves nothing chosen; the bulk buttons keep their sensor.
   Sensors s;

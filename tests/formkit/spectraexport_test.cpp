@@ -142,8 +142,9 @@ TEST(SpectraExportForm, WritesTheFileAndReportsFailures) {
   form.show();
   QImage shot = form.grab().toImage();
   EXPECT_EQ(shot.width(), 313);
-  if (char const* dir = std::getenv("QEX_SCREENSHOT_DIR"))
+  if (char const* dir = std::getenv("QEX_SCREENSHOT_DIR")) {
     EXPECT_TRUE(shot.save(QString::fromStdString(std::string(dir) + "/spectraexport_form.png")));
+  }
 }
 
 }  // namespace

@@ -145,8 +145,8 @@ TEST(SpectraReferenceEdf, SensorSpectraOfARealRecording) {
     auto peak = std::max_element(bins.begin() + 1, bins.end(), [](SpectSample const& a, SpectSample const& b) {
       return a.m_power.GetMean() < b.m_power.GetMean();
     });
-    if (key == "sine_8_Hz") EXPECT_EQ(peak - bins.begin(), 16);
-    if (key == "sine_15_Hz") EXPECT_EQ(peak - bins.begin(), 30);
+    if (key == "sine_8_Hz") { EXPECT_EQ(peak - bins.begin(), 16); }
+    if (key == "sine_15_Hz") { EXPECT_EQ(peak - bins.begin(), 30); }
   }
   EXPECT_EQ(checked, 3);
   SPECT::GetGlobals()->SetMeasEntity(SPECT::Entity::Amplitude);

@@ -73,7 +73,8 @@ TEST_F(SpectraMgrTest, IdenticalResultsAndSingleWindows) {
   SpectMacroResult* a = data.Add(mgr, "A", 0);
   SpectMacroResult* a2 = data.Add(mgr, "A", 0);
   mgr.EnableStatistics(true);
-  mgr.SetSecondary(a);  // the main is a2
+  mgr.SetSecondary(a);
+  ASSERT_EQ(mgr.GetMain(), a2);
   auto const* p = mgr.GetP(data.rec.Sensor(1));
   ASSERT_NE(p, nullptr);
   for (size_t k = 1; k < p->size(); ++k) EXPECT_FLOAT_EQ((*p)[k], 1.0f) << k;

@@ -45,7 +45,7 @@ TEST(GlyphSetMaker, CreateMakesAnEmptyAlphabetOfTheChosenKind) {
     EXPECT_EQ(a->size(), 0u);
     auto* logical = dynamic_cast<Vx::VxLogicalAlphabet*>(a.get());
     EXPECT_EQ(logical != nullptr, c.logical);
-    if (logical) EXPECT_EQ(logical->GetSpecialSymbol()->GetText(), "?");
+    if (logical) { EXPECT_EQ(logical->GetSpecialSymbol()->GetText(), "?"); }
   }
   // Create hands the new alphabet to the editor.
   int shown = 0;

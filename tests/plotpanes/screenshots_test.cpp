@@ -23,7 +23,7 @@ namespace {
 
 void Save(const QImage& image, const char* name) {
   const char* dir = std::getenv("QEX_SCREENSHOT_DIR");
-  if (dir && *dir) EXPECT_TRUE(image.save(QString::fromUtf8(dir) + "/" + name));
+  if (dir && *dir) { EXPECT_TRUE(image.save(QString::fromUtf8(dir) + "/" + name)); }
 }
 
 int Inked(const QImage& image) {

@@ -87,7 +87,7 @@ TEST(TraxEEG, PageShowsChannelsStatesSpotsAndPauses) {
   // Every channel's flat trace lies on its zero line.
   const QColor green(0, 160, 0);
   for (const auto& [c, p] : trax->GetChnToDrawParamsMap())
-    if (c->GetShow()) EXPECT_EQ(image.pixelColor(g.left() + 500, p.m_Origin.y()), green) << c->GetLabel();
+    if (c->GetShow()) { EXPECT_EQ(image.pixelColor(g.left() + 500, p.m_Origin.y()), green) << c->GetLabel(); }
 
   // The pause: a line over the whole grid height.
   const int xp = g.left() + MulDiv(15 * 256, W, 5120);

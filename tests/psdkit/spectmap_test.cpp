@@ -336,7 +336,7 @@ TEST(SpectralMapOptions, LimitsBandSelectionAndRelativePower) {
         Shown{" -7.25 ", ".", true, -7.25}, Shown{"1.5x", ".", false, 0}, Shown{"", ".", false, 0}}) {
     double v = 0;
     EXPECT_EQ(psdkit::ParseShownNumber(c.text, v, c.mark), c.ok) << c.text;
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    if (c.ok) { EXPECT_DOUBLE_EQ(v, c.value) << c.text; }
   }
 
   // The stored band selection keeps any band, the eighth too.

@@ -193,10 +193,10 @@ TEST(SpectrumWindow, TenHertzPeakPagingAndFrequencyCommands) {
   w.Shot("spectrum_scalp");
   // Coherence in scalp view: the reference montage and the Mean mode.
   w.window->EvCommand(Spectrum::CM_CSA);
-  w.window->EvCommand(Spectrum::CM_ENTITY + SPECT::Entity::CoherMod);
+  w.window->EvCommand(Spectrum::CM_ENTITY + static_cast<int>(SPECT::Entity::CoherMod));
   EXPECT_EQ(GetSpectrumDisplay().DataMode, SPECT::Data::Mean);
-  if (MontageType* ref = w.rec->GetMontageList().GetRefMtg()) EXPECT_EQ(w.rec->GetTIT()->GetMtg(), ref);
-  w.window->EvCommand(Spectrum::CM_ENTITY + SPECT::Entity::Amplitude);
+  if (MontageType* ref = w.rec->GetMontageList().GetRefMtg()) { EXPECT_EQ(w.rec->GetTIT()->GetMtg(), ref); }
+  w.window->EvCommand(Spectrum::CM_ENTITY + static_cast<int>(SPECT::Entity::Amplitude));
   EXPECT_EQ(w.mgr->GetMeasEntity(), SPECT::Entity::Amplitude);
 }
 
@@ -255,7 +255,7 @@ TEST(SpectrumWindow, ToolBarMontageListScalpRegionsAndTexts) {
     EXPECT_FALSE(r.isEmpty()) << name;
     EXPECT_TRUE(w.window->rect().contains(r)) << name;
     for (auto const& [other, q] : boxes)
-      if (other != name) EXPECT_FALSE(r.intersects(q)) << name << " " << other;
+      if (other != name) { EXPECT_FALSE(r.intersects(q)) << name << " " << other; }
   }
   // Sensor i sits at column i % 5, row i / 5 (the layout's y grows downwards).
   std::vector<QRect> byIndex;

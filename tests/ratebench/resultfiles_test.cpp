@@ -41,7 +41,7 @@ struct Picker {
       return result;
     };
   }
-  std::vector<std::string> offered;
+  std::vector<std::string> offered = {};  // the rules the last question listed
 };
 
 const char* const kLog =

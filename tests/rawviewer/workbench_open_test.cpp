@@ -45,9 +45,10 @@ TEST(WorkbenchOpen, RecordingOpensWithToolsMenuAndClosesAgain) {
   // however often the frame refreshes its commands.
   wb.frame()->UpdateCommands();
   for (QAction* action : tools->actions())
-    if (!action->isSeparator())
+    if (!action->isSeparator()) {
       EXPECT_EQ(action->isEnabled(), action->text().remove('&') == QStringLiteral("Montages..."))
           << action->text().toStdString();
+    }
   // The trace window is registered, shown maximised and has its own menu.
   ASSERT_EQ(GW().GetNumWindows(), 4);  // the trace window, the scalp map, the spectral maps, the spectrum
   TheChild* window = *GW().GetWinBegin();
@@ -159,7 +160,7 @@ TEST(WorkbenchOpen, SensorsGetPositionsAndTheDefaultChain) {
   EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.begin() + 2), head);
   // Every processor that can be edited has its editor.
   for (ProcBase* p : trace->GetProcessors())
-    if (std::string(p->GetFamilyName()) == "Filter") EXPECT_TRUE(p->CanEdit()) << p->GetName();
+    if (std::string(p->GetFamilyName()) == "Filter") { EXPECT_TRUE(p->CanEdit()) << p->GetName(); }
   EXPECT_FALSE(boxes.Saw("Unable to find"));
   wb.client()->CmFileClose();
 }

@@ -128,7 +128,7 @@ TEST_F(NoSettingsFile, PaletteEnds) {
     ASSERT_EQ(colors.size(), 256u);
     EXPECT_EQ(colors.front(), c.first) << c.palette;
     EXPECT_EQ(colors.back(), c.last) << c.palette;
-    if (c.palette == 2) EXPECT_EQ(colors[79], MakeRgb(250, 247, 51));
+    if (c.palette == 2) { EXPECT_EQ(colors[79], MakeRgb(250, 247, 51)); }
     map.SetInvertPalette(true);
     EXPECT_EQ(map.GetColors().front(), c.last);
     map.SetInvertPalette(false);

@@ -23,7 +23,7 @@ std::unique_ptr<Vx::VxSemanticAlphabet> Semantic(const std::vector<std::pair<std
     a->AddSymbol(new Vx::TSemanticSymbol<std::string>(s.first));
     p[s.first] = s.second;
   }
-  if (setProbs) EXPECT_TRUE(a->SetSymbolsProb(p));
+  if (setProbs) { EXPECT_TRUE(a->SetSymbolsProb(p)); }
   return a;
 }
 

@@ -58,7 +58,7 @@ TEST_F(Generators, WorkedValuesOfFiveSymbols) {
       EXPECT_EQ(m[i][i], c.diagonal[i]);
       EXPECT_EQ(m[i][5], 100);
       for (int j = 0; j < 5; ++j)
-        if (j != i) EXPECT_EQ(m[i][j], c.wrong[i]);
+        if (j != i) { EXPECT_EQ(m[i][j], c.wrong[i]); }
     }
   }
 }

@@ -46,7 +46,7 @@ TEST(VersionLabel, ShowsTheProgramVersionRightAligned) {
   EXPECT_TRUE(label->alignment() & Qt::AlignRight);
   EXPECT_EQ(label->text().toStdString(), toolkit::VersionText());
   const std::string v = toolkit::VersionText();
-  if (!v.empty()) EXPECT_EQ(v.rfind("Version: ", 0), 0u);
+  if (!v.empty()) { EXPECT_EQ(v.rfind("Version: ", 0), 0u); }
 }
 
 TEST(RecordingLoad, FilterListsReadableFormatsAndNumbersThem) {

@@ -111,7 +111,7 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
       EXPECT_EQ(back->GetTIT()->GetMemDataSR(), src->GetTIT()->GetMemDataSR());
       ExpectSameSamples(*src, *back, o.integer, std::string(in.rel) + " -> " + o.ext);
       EXPECT_GE(roadtest::Events(*back).size(), events) << in.rel << " -> " << o.ext;
-      if (o.mne && haveMne) EXPECT_EQ(MneCheck(path, out), "OK\n") << in.rel << " -> " << o.ext;
+      if (o.mne && haveMne) { EXPECT_EQ(MneCheck(path, out), "OK\n") << in.rel << " -> " << o.ext; }
     }
   }
 }
