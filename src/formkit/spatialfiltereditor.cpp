@@ -103,7 +103,7 @@ bool ParseWeight(QString const& text, double& value) {
 }  // namespace formkit
 
 TSpatialFilterEditorForm::TSpatialFilterEditorForm(SpatialFilter* filter, bool editable, QWidget* parent)
-    : QDialog(parent), m_filter(filter), m_editable(editable) {
+    : QDialog(parent), m_filter(filter) {
   setObjectName("TSpatialFilterEditorForm");
   setWindowTitle(QMsg("Caption"));
   setSizeGripEnabled(true);

@@ -33,8 +33,7 @@ int DeleteSpatialFilterEditors(GenericPlatform* platform);
 
 class SpatialFilterEditor : public ProcEditorBase {
  public:
-  SpatialFilterEditor(GenericPlatform* platform, bool editable)
-      : m_platform(platform), m_editable(editable) {}
+  SpatialFilterEditor(GenericPlatform* platform, bool editable) : m_editable(editable) {}
   SpatialFilterEditor(SpatialFilterEditor const&) = default;
   SpatialFilterEditor& operator=(SpatialFilterEditor const&) = default;
   ~SpatialFilterEditor() override = default;
@@ -47,7 +46,6 @@ class SpatialFilterEditor : public ProcEditorBase {
   bool IsEditable() const { return m_editable; }
 
  private:
-  GenericPlatform* m_platform;  // not owned
   bool m_editable;
 };
 
@@ -91,7 +89,6 @@ class TSpatialFilterEditorForm : public QDialog {
   void SetGridSize(int count);
 
   SpatialFilter* m_filter;  // not owned
-  bool m_editable;
   bool m_filled = false;
   QTableWidget* m_grid;
 };
