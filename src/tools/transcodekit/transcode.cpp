@@ -601,14 +601,15 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   const std::list<SensorType const*> sensors = DefaultSensors(source, s);
   const XTimeList stretches = Stretches(source, s);
   const unsigned mem = trace->GetMemDataSR();
-  // By default a page is as long as a reader shares among several threads
-  // (about 16 MB of samples of all the sensors the recording loads), and at
-  // least ten seconds: few driver calls, memory bounded by the page.
+  // By default a page is as long as a reader shares among several threads:
+  // about 16 MB of samples of all the sensors the recording loads (memory
+  // bounded by the page, whatever the recording's length), and at least a
+  // second, so that a recording of many fast sensors is not read in slivers.
   constexpr unsigned long long kPageSamples = 1ULL << 22;
   const unsigned long long loaded = std::max(1ULL, trace->GetNumSensors(Sensor::Physical));
   const unsigned chunk =
       s.chunkSamples ? s.chunkSamples
-                     : static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem) * 10ULL, kPageSamples / loaded));
+                     : static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem), kPageSamples / loaded));
   Walk walk;
   walk.total = Samples(stretches, mem) * (s.rangePass ? 2 : 1);
 
