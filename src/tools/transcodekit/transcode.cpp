@@ -29,7 +29,6 @@
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
 #include "tracecore/trialinfo.h"
-#include "tracecore/workers.h"
 
 namespace fs = std::filesystem;
 
