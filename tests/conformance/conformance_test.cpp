@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <valarray>
 #include <vector>
 
 #include "driverhub/driverhub.h"
@@ -63,6 +64,7 @@ constexpr Twin kTwins[] = {
     // The amplifier maker's own format; the reference is MNE reading the
     // BrainVision export of the same recording.
     {"ant/test_CA_208.cnt", "ant/test_CA_208.mne.json", 0.51, true},
+    {"ant/test-na-271.cnt", "ant/test-na-271.mne.json", 0.51, true},
     // GDF 2 written by biosig's save2gdf from the EDF+ file (MNE cannot read
     // the GDF 2.51 header): the same signals and annotations.
     // Its conversion rounded many samples one step down.
@@ -85,12 +87,21 @@ const std::vector<KnownGap> kKnownGaps = {
      "the EGI driver names channels Ch1.. and Ev_1.. and removes each channel's mean (tests/formats_vendor)"},
     {"ant/test_CA_208.cnt", "ScanCntImport.QXD", "open",
      "the Neuroscan driver claims .cnt too and refuses a file that is not a Neuroscan recording"},
+    {"ant/test-na-271.cnt", "ScanCntImport.QXD", "open",
+     "the Neuroscan driver claims .cnt too and refuses a file that is not a Neuroscan recording"},
+    {"ant/test-na-271.cnt", "EepImport.QXD", "annotations",
+     "the file holds no trigger table (no \"evt \" chunk) and no events file lies beside it: the export's "
+     "two "
+     "Impedance markers came from the recording program's events file, which is not in the data folder"},
     {"ctf/testdata_ctf_short_discontinuous.ds", "MegDsImport.QXD", "channels",
      "the CTF driver cuts names at '-' and removes each channel's median (tests/formats_vendor)"},
     {"ctf/testdata_ctf_short_discontinuous.ds", "MegDsImport.QXD", "values",
      "the CTF driver cuts names at '-' and removes each channel's median (tests/formats_vendor)"},
     {"ctf/testdata_ctf_short_discontinuous.ds", "MegDsImport.QXD", "statistics",
      "the CTF driver cuts names at '-' and removes each channel's median (tests/formats_vendor)"},
+    {"ctf/testdata_ctf_short_discontinuous.ds", "MegDsImport.QXD", "units",
+     "the CTF driver shows EEG in µV but keeps the ADC, stimulus and head-coil channels in the file's units "
+     "(tests/formats_vendor)"},
 };
 
 std::string Sanitized(std::string const& text) {
@@ -205,23 +216,51 @@ class Report {
 
 bool StartsWith(std::string const& text, std::string const& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The factor from a sensor's values to what MNE reports for the channel: volts
-// and teslas for voltage and magnetic channels (the suite's voltages are in
-// microvolts when a sensor names no unit), µS as siemens, other units as stored.
-double ToReference(std::string const& ours, std::string const& reference) {
+// The factor from what the viewer shows to what MNE reports for the channel.
+// The viewer takes every voltage in microvolts: a voltage channel of another
+// unit is a fault (`shown` then names it). Magnetic channels are compared in
+// teslas, µS as siemens, other units as stored.
+double ToReference(std::string const& ours, std::string const& reference, std::string& shown) {
   static const std::map<std::string, double> kPrefix = {{"", 1.0},          {"m", 1e-3},        {"u", 1e-6},
                                                         {"\xC2\xB5", 1e-6}, {"\xCE\xBC", 1e-6}, {"n", 1e-9},
                                                         {"p", 1e-12},       {"f", 1e-15}};
   const bool volts = reference == "V";
   const bool teslas = StartsWith(reference, "112 ");
-  if (volts && ours.empty()) return 1e-6;
+  shown.clear();
+  if (volts) {
+    if (!ours.empty() && ours != "uV" && ours != "\xC2\xB5V") shown = ours;
+    return 1e-6;
+  }
   for (auto const& [prefix, factor] : kPrefix) {
     if (ours.size() != prefix.size() + 1 || !StartsWith(ours, prefix)) continue;
     const char base = ours.back();
-    if ((volts && base == 'V') || (teslas && base == 'T')) return factor;
-    if (!volts && !teslas && base == 'S' && factor == 1e-6) return factor;
+    if (teslas && base == 'T') return factor;
+    if (!teslas && base == 'S' && factor == 1e-6) return factor;
   }
   return 1.0;
+}
+
+// Every sensor's samples over [0, length), loaded page by page as the trace
+// window scrolls: pages of ten seconds from the start, the last one ending at
+// the recording's end (overlapping the one before, as the window does).
+int LoadByPages(FileInfo& rec, std::vector<SensorType const*> const& sensors, unsigned int length,
+                std::vector<std::valarray<float>>& out) {
+  TraceInfoType* trace = rec.GetTIT();
+  const unsigned int page = std::min(length, std::max(1u, rec.GetSR()) * 10);
+  out.assign(sensors.size(), std::valarray<float>(0.0f, length));
+  for (unsigned int first = 0; first < length; first += page) {
+    const unsigned int at = std::min(first, length - page);
+    trace->m_nViewStartSmpl = static_cast<int>(at);
+    trace->m_nViewLenSmpl = page;
+    if (const int r = rec.LoadData(); r != 0) return r;
+    for (size_t i = 0; i < sensors.size(); ++i) {
+      std::valarray<float> const& x = sensors[i]->Signal();
+      const size_t n = std::min<size_t>(page, x.size());
+      for (size_t k = 0; k < n; ++k) out[i][at + k] = x[k];
+      if (n < page) return -1000 - static_cast<int>(i);
+    }
+  }
+  return 0;
 }
 
 // The smallest step between two values of the signal: the file's resolution
@@ -258,6 +297,7 @@ void CheckChannels(FileInfo& rec, Json const& ref, std::string const& ext, bool 
   report.Ran("channels");
   report.Ran("values");
   report.Ran("statistics");
+  report.Ran("units");
   if (rec.GetSR() != rate)
     report.Add("rate", "rate " + std::to_string(rec.GetSR()) + ", MNE " + std::to_string(rate));
   TraceInfoType* trace = rec.GetTIT();
@@ -275,23 +315,23 @@ void CheckChannels(FileInfo& rec, Json const& ref, std::string const& ext, bool 
   if (sensors.empty() || samples == 0) return;
 
   const unsigned int length = std::min(samples, trace->m_nRecLenSmpl);
-  trace->m_nViewStartSmpl = 0;
-  trace->m_nViewLenSmpl = length;
-  if (const int r = rec.LoadData(); r != 0) return report.Add("values", "loading gives " + std::to_string(r));
+  std::vector<std::valarray<float>> loaded;
+  if (const int r = LoadByPages(rec, sensors, length, loaded); r != 0)
+    return report.Add("values", r <= -1000 ? sensors[static_cast<size_t>(-1000 - r)]->GetName() +
+                                                 ": a page loads fewer samples than asked"
+                                           : "loading gives " + std::to_string(r));
 
   for (size_t i = 0; i < sensors.size() && i < channels.size(); ++i) {
     SensorType const& s = *sensors[i];
     Json const& c = channels[i];
     if (s.GetName() != c.value("name", "")) continue;
-    if (s.Signal().size() < length) {
-      report.Add("values", s.GetName() + ": " + std::to_string(s.Signal().size()) + " samples loaded");
-      continue;
-    }
-    const double scale = ToReference(s.GetMU(), c.value("unit", ""));
+    std::string shown;
+    const double scale = ToReference(s.GetMU(), c.value("unit", ""), shown);
+    if (!shown.empty()) report.Add("units", s.GetName() + ": a voltage shown in " + shown + ", not in µV");
     // MNE keeps the 16 trigger bits of the BioSemi status word; the driver
     // reads the whole word as an ordinary signal.
     const bool status = ext == "bdf" && s.GetName() == "Status";
-    std::valarray<float> const& x = status ? TriggerBits(s.Signal(), length) : s.Signal();
+    std::valarray<float> const& x = status ? TriggerBits(loaded[i], length) : loaded[i];
     const double step = Step(x, length) * std::fabs(scale);
     double sum = 0;
     for (unsigned int k = 0; k < length; ++k) sum += x[k];

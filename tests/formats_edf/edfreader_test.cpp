@@ -28,7 +28,7 @@ TEST(EdfReader, HeaderFieldsSensorsAndScaling) {
   EXPECT_EQ(sensors[0]->GetName(), "Fp1");
   EXPECT_EQ(sensors[1]->GetName(), "Fz");
   EXPECT_EQ(sensors[2]->GetName(), "-RF");
-  EXPECT_EQ(sensors[0]->GetMU(), "uV");
+  EXPECT_EQ(sensors[0]->GetMU(), "\xC2\xB5V");
   EXPECT_NEAR(sensors[0]->GetGain(), 0.1, 1e-12);
   // physical = (digital - digital min) x step + physical min: no half-step shift.
   EXPECT_NEAR(sensors[0]->GetOffset(), 0.0, 1e-9);

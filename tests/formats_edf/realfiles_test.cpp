@@ -64,7 +64,7 @@ std::map<std::string, Reference> LoadReferences() {
 
 // MNE gives voltages in volts.
 double ToSI(std::string const& unit) {
-  if (unit == "uV") return 1e-6;
+  if (unit == "uV" || unit == "\xC2\xB5V") return 1e-6;
   if (unit == "mV") return 1e-3;
   return 1.0;
 }

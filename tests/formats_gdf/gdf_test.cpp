@@ -180,7 +180,7 @@ TEST(GdfReader, PhysicalValuesUseTheDigitalMinimum) {
     ASSERT_EQ(Load(gdf, 0, 12), 0);
     auto s = Physical(gdf);
     ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(s[0]->GetMU(), "uV");
+    EXPECT_EQ(s[0]->GetMU(), "\xC2\xB5V");
     EXPECT_NEAR(s[0]->Signal()[0], 0.0, 1e-6);
     EXPECT_NEAR(s[0]->Signal()[5], 11 * 0.1, 1e-5);  // record 1, sample 1
     EXPECT_NEAR(s[0]->Signal()[11], 23 * 0.1, 1e-5);

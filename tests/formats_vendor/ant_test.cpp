@@ -67,6 +67,9 @@ TEST(AntReader, ReadsWrittenRecordingsInBothContainers) {
     o.rf64 = rf64;
     o.epochLength = 500;
     o.rate = 512;
+    // The recording's own trigger table, without an events file beside it;
+    // a trigger past the end is dropped.
+    o.triggers = {{0, "Impedanc"}, {1200, "12"}, {9999, "7"}};
     ASSERT_TRUE(eep::WriteCnt(path, {"Fz", "Cz", "Pz"}, x, o));
     int r = -1;
     auto rec = qextest::OpenRecording<ANTFileInfoType>(path, r);
@@ -89,6 +92,12 @@ TEST(AntReader, ReadsWrittenRecordingsInBothContainers) {
     auto const& tail = Physical(*rec)[0]->Signal();
     for (size_t i = 45; i < tail.size(); ++i) EXPECT_EQ(tail[i], 0.0f);
     EXPECT_STREQ(rec->GetPatientFirstName(), "firstname");
+    auto events = qextest::Events(*rec);
+    ASSERT_EQ(events.size(), 2u) << rf64;
+    EXPECT_EQ(events[0].name, "Impedanc");
+    EXPECT_EQ(events[0].begin, 0);
+    EXPECT_EQ(events[1].name, "12");
+    EXPECT_EQ(events[1].begin, 1200);
   }
 }
 

@@ -63,7 +63,7 @@ TEST(CtfReader, ScalesTrialsEndToEndAndTakesOffTheMedian) {
   EXPECT_EQ(sensors[0]->GetType(), 0x20002);
   EXPECT_EQ(sensors[0]->GetMU(), "fT");
   EXPECT_EQ(sensors[1]->GetType(), 0x20001);
-  EXPECT_EQ(sensors[1]->GetMU(), "V");
+  EXPECT_EQ(sensors[1]->GetMU(), "\xC2\xB5V");
   EXPECT_EQ(sensors[2]->GetName(), "BG1");
   EXPECT_EQ(sensors[2]->GetType(), 0x800000);
   EXPECT_EQ(sensors[2]->GetMU(), "T");
@@ -71,7 +71,7 @@ TEST(CtfReader, ScalesTrialsEndToEndAndTakesOffTheMedian) {
   // Values 1..200, median 101 (the upper middle value); the MEG channel in fT.
   auto const& x = rec->GetSamples();
   EXPECT_DOUBLE_EQ(x.Channel(0)[150], (151 - 101) * 5e8);
-  EXPECT_DOUBLE_EQ(x.Channel(1)[0], (1 - 101) * 5e-7);
+  EXPECT_DOUBLE_EQ(x.Channel(1)[0], (1 - 101) * 5e-7 * 1e6);
   // A page longer than the recording loads all of it.
   ASSERT_EQ(qextest::LoadPage(*rec, 0, 500), 0);
   EXPECT_FLOAT_EQ(sensors[2]->Signal()[199], 99.0f);
@@ -158,7 +158,7 @@ TEST(CtfReader, MatchesMneUpToTheMedians) {
     const std::string unit = sensors[i]->GetMU();
     const bool tesla = c["unit"].get<std::string>().rfind("112 ", 0) == 0;
     EXPECT_EQ(tesla, unit == "fT" || unit == "T") << name;
-    const double scale = unit == "fT" ? 1e-15 : 1.0;
+    const double scale = unit == "fT" ? 1e-15 : unit == "\xC2\xB5V" ? 1e-6 : 1.0;
     auto const& x = sensors[i]->Signal();
     auto const& at = c["samples_at"];
     const double x0 = x[0] * scale, r0 = at["0"];

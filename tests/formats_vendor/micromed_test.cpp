@@ -97,9 +97,9 @@ TEST(MicromedReader, ReadsElectrodesSamplesAndTables) {
   EXPECT_EQ(sensors[0]->GetName(), "Fp1");
   EXPECT_EQ(sensors[1]->GetName(), "Fp1-Cz");
   EXPECT_EQ(sensors[0]->GetMU(), "\xC2\xB5V");
-  EXPECT_EQ(sensors[1]->GetMU(), "mV");
+  EXPECT_EQ(sensors[1]->GetMU(), "\xC2\xB5V") << "stored in mV, shown in µV";
   EXPECT_FLOAT_EQ(sensors[0]->Signal()[0], 0.9765625f);  // (32778 - 32768) x 6400 / 65536
-  EXPECT_FLOAT_EQ(sensors[1]->Signal()[1], 9.765625f);
+  EXPECT_FLOAT_EQ(sensors[1]->Signal()[1], 9765.625f);
   EXPECT_STREQ(rec->GetPatientName(), "Mario Rossi");
   EXPECT_EQ(rec->GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "05/03/2023 10:30:15");
   std::vector<std::pair<std::string, long long>> seen;
@@ -172,11 +172,14 @@ TEST(MicromedReader, MatchesNeo) {
       ASSERT_LT(channel, sensors.size());
       SensorType const& s = *sensors[channel++];
       EXPECT_EQ(s.GetName().substr(0, s.GetName().find('-')), name);
-      EXPECT_EQ(s.GetMU(), unit == "uV" ? "\xC2\xB5V" : unit);
+      // Every voltage is shown in µV.
+      const double factor = unit == "mV" ? 1e3 : unit == "V" ? 1e6 : 1.0;
+      EXPECT_EQ(s.GetMU(), "\xC2\xB5V");
       while (ss >> pair) {
         const size_t colon = pair.find(':');
         const size_t k = std::stoul(pair.substr(0, colon));
-        EXPECT_NEAR(s.Signal()[k], std::stod(pair.substr(colon + 1)), 1e-5) << name << " at " << k;
+        EXPECT_NEAR(s.Signal()[k], std::stod(pair.substr(colon + 1)) * factor, 1e-5 * factor)
+            << name << " at " << k;
       }
     } else if (kind == "event") {
       std::string channelName, label;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "formats/common/eventbounds.h"
+#include "formats/common/units.h"
 #include "syscore/msgbox.h"
 #include "syscore/textconv.h"
 #include "tracecore/eventsmanager.h"
@@ -43,7 +44,9 @@ ANTSensorType::ANTSensorType(eegchan_s const& record, unsigned int rate)
       m_record(record),
       m_scale(record.iscale * record.rscale) {
   const std::string unit(record.runit, strnlen(record.runit, sizeof record.runit));
-  SetMU(unit == "uV" ? "\xC2\xB5V" : syscore::Cp1252ToUtf8(unit).c_str());
+  const qexdrv::ShownUnit shown = qexdrv::ShownUnitOf(syscore::Cp1252ToUtf8(unit));
+  SetMU(shown.unit.c_str());
+  m_scale *= shown.factor;
 }
 
 ANTFileInfoType::ANTFileInfoType() = default;

@@ -63,6 +63,7 @@ int BDFFileInfoType::BeforeOpen(char const* path) {
     CloseInput();
     return r;
   }
+  qexdrv::edf::ScaleVoltagesToMicrovolts(m_Header);
   m_dFirstRecordStart = 0;
   qexdrv::edf::ReadFirstRecordStart(m_pFile, m_Header, 3, m_dFirstRecordStart);
   m_nDataOffset = m_Header.headerBytes;

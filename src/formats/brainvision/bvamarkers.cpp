@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "formats/common/units.h"
 #include "platform/os/numconv.h"
 
 namespace bva {
@@ -75,40 +76,17 @@ namespace {
 
 constexpr char kMicro[] = "\xC2\xB5";
 
-// The micro sign in UTF-8 whether written in Latin-1 (a byte B5 after no
-// UTF-8 lead byte) or as the Greek mu; blanks around the text dropped.
-std::string Utf8Unit(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool afterAscii = i == 0 || static_cast<unsigned char>(text[i - 1]) < 0x80;
-    if (text[i] == '\xB5' && afterAscii) {
-      out += kMicro;
-    } else if (text.substr(i, 2) == "\xCE\xBC") {
-      out += kMicro;
-      ++i;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 ChannelUnit ReadChannelUnit(std::string_view field) {
-  const std::string unit = Utf8Unit(field);
-  const std::string micro = std::string(kMicro) + "V";
-  if (unit.empty() || unit == micro || unit == "uV") return {micro, 1.0};
-  if (unit == "V") return {micro, 1e6};
-  if (unit == "mV") return {micro, 1e3};
-  if (unit == "nV") return {micro, 1e-3};
-  return {unit, 1.0};
+  // A channel without unit is in microvolts.
+  if (qexdrv::Utf8Unit(field).empty()) return {std::string(kMicro) + "V", 1.0};
+  const qexdrv::ShownUnit shown = qexdrv::ShownUnitOf(field);
+  return {shown.unit, shown.factor};
 }
 
 std::string WrittenUnit(std::string_view unit) {
-  const std::string text = Utf8Unit(unit);
+  const std::string text = qexdrv::Utf8Unit(unit);
   return text.empty() ? std::string(kMicro) + "V" : EncodeCommas(text);
 }
 

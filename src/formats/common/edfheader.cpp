@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "formats/common/units.h"
 #include "platform/os/numconv.h"
 
 namespace qexdrv::edf {
@@ -182,6 +183,23 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
   const long long present = out.recordBytes > 0 ? (fileSize - out.headerBytes) / out.recordBytes : 0;
   out.records = out.declaredRecords < 0 ? present : std::min(out.declaredRecords, present);
   return 0;
+}
+
+void ScaleVoltagesToMicrovolts(Header& header) {
+  for (size_t i = 0; i < header.infos.size() && i < header.numbers.size(); ++i) {
+    EDFSensInfo& info = header.infos[i];
+    if (IsAnnotationLabel(info.label)) continue;
+    const ShownUnit shown = ShownUnitOf(info.physDim);
+    if (shown.unit.size() >= sizeof info.physDim) continue;
+    std::memset(info.physDim, 0, sizeof info.physDim);
+    std::memcpy(info.physDim, shown.unit.data(), shown.unit.size());
+    if (shown.factor == 1.0) continue;
+    SignalNumbers& n = header.numbers[i];
+    n.physMin *= shown.factor;
+    n.physMax *= shown.factor;
+    n.gain *= shown.factor;
+    n.offset *= shown.factor;
+  }
 }
 
 int ReadHeader(std::FILE* file, int bytesPerSample, Header& out) {

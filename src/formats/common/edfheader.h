@@ -101,6 +101,11 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
 // file cannot be read.
 int ReadHeader(std::FILE* file, int bytesPerSample, Header& out);
 
+// Every voltage signal brought to microvolts, the unit the viewer shows: the
+// dimension of a signal in V, mV, uV or nV becomes "µV" and its physical range,
+// gain and offset are scaled to match. Other dimensions are kept.
+void ScaleVoltagesToMicrovolts(Header& header);
+
 // An annotation signal of EDF+ ("EDF Annotations") or BDF+ ("BDF Annotations").
 bool IsAnnotationLabel(char const* label);
 

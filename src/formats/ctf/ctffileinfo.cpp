@@ -51,8 +51,9 @@ CtfSensorType::CtfSensorType(MYCtfSens const& record, unsigned int rate)
     SetCoords2D({-r2 * std::sin(theta) / 30, -r2 * std::cos(theta) / 30});
   }
   // Magnetic sensors in femtotesla, the reference magnetometers and
-  // gradiometers in tesla; everything else is a voltage.
-  SetMU(meg ? "fT" : (t >= 0 && t <= 3) ? "T" : "V");
+  // gradiometers in tesla, EEG in microvolts as every EEG is shown; the
+  // other channels (ADC, stimulus, clock ...) in the file's volts.
+  SetMU(meg ? "fT" : (t >= 0 && t <= 3) ? "T" : t == 9 ? "\xC2\xB5V" : "V");
   m_raw.assign(rate, 0.0);
 }
 
@@ -171,6 +172,7 @@ int CtfFileInfoType::LoadMeg4File(char const* path) {
     MYCtfSens const& r = m_channels[c];
     gain[c] = 1.0 / (r.properGain * r.qGain);
     if (r.type >= 4 && r.type <= 7) gain[c] *= 1e15;
+    if (r.type == 9) gain[c] *= 1e6;  // EEG in microvolts
   }
   auto const* p = reinterpret_cast<unsigned char const*>(bytes.data()) + 8;
   for (size_t t = 0; t < trials; ++t)

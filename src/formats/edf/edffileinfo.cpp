@@ -43,6 +43,7 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
     CloseInput();
     return r;
   }
+  qexdrv::edf::ScaleVoltagesToMicrovolts(m_Header);
   qexdrv::edf::Header const& h = m_Header;
   m_nVersion = platform::ToInt(h.version);
   // EDF+ codes the patient as "code sex birthdate name"; the name is the fourth word.

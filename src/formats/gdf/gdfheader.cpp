@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "formats/common/edfrecording.h"
+#include "formats/common/units.h"
 #include "formats/gdf/gdffileinfo.h"
 #include "platform/os/muldiv.h"
 
@@ -205,7 +206,22 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
   const size_t dimWidth = v1 ? 8 : 6;
   for (size_t i = 0; i < ns; ++i) m_SensInfo[i].physDim = Text(p + dimWidth * i, dimWidth);
   p += dimWidth * ns;
-  if (!v1) p += 2 * ns;  // dimension codes
+  if (!v1) {
+    // A GDF 2 channel may give its unit only as a code: volts (4256) with the
+    // prefix in the low five bits.
+    for (size_t i = 0; i < ns; ++i) {
+      if (!m_SensInfo[i].physDim.empty()) continue;
+      const unsigned code = U16(p + 2 * i);
+      if ((code & ~31u) != 4256) continue;
+      const unsigned prefix = code & 31u;
+      m_SensInfo[i].physDim = prefix == 0    ? "V"
+                              : prefix == 18 ? "mV"
+                              : prefix == 19 ? "uV"
+                              : prefix == 20 ? "nV"
+                                             : "";
+    }
+    p += 2 * ns;
+  }
   for (size_t i = 0; i < ns; ++i) m_SensInfo[i].physMin = F64(p + 8 * i);
   p += 8 * ns;
   for (size_t i = 0; i < ns; ++i) m_SensInfo[i].physMax = F64(p + 8 * i);
@@ -231,6 +247,11 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
     // A channel of a type whose width is unknown would misplace every later one.
     if (width == 0 || info.samplesPerRecord == 0 || info.samplesPerRecord > kMaxSamplesPerRecord)
       return kErrLayout;
+    // Voltages are shown in microvolts.
+    const qexdrv::ShownUnit shown = qexdrv::ShownUnitOf(info.physDim);
+    info.physDim = shown.unit;
+    info.physMin *= shown.factor;
+    info.physMax *= shown.factor;
     qexdrv::edf::SignalNumbers& n = m_Layout.numbers[i];
     n.physMin = info.physMin;
     n.physMax = info.physMax;

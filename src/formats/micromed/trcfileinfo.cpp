@@ -34,9 +34,11 @@ TRCSensorType::TRCSensorType(Micromed_New_Electrode const& r, unsigned int rate)
     : qexdrv::RawSensorType<int32_t>(r.positive.c_str(), rate, 0x2000000, true, Sensor::Physical) {
   if (r.negative != "G2") SetName((r.positive + "-" + r.negative).c_str());
   // The file's micro sign is the code-page byte 0xB5; held here as UTF-8.
-  SetMU(r.unit == 0 ? "\xC2\xB5V" : r.unit == 1 ? "mV" : r.unit == 2 ? "V" : "--");
+  // Voltages in mV or V are shown in µV.
+  const double toShown = r.unit == 1 ? 1e3 : r.unit == 2 ? 1e6 : 1.0;
+  SetMU(r.unit >= 0 && r.unit <= 2 ? "\xC2\xB5V" : "--");
   m_zero = r.logicGround;
-  m_gainValue = (static_cast<double>(r.physicalMax) - r.physicalMin) /
+  m_gainValue = toShown * (static_cast<double>(r.physicalMax) - r.physicalMin) /
                 (static_cast<double>(r.logicMax) - r.logicMin + 1);
   m_raw.assign(rate, 0);
 }

@@ -157,6 +157,20 @@ struct eeg_t {
 
 namespace {
 
+// The recording's own trigger table: entries of a sample position (32 bits
+// signed in RIFF, 64 bits in RF64) and an 8-byte code padded with zeros.
+void ReadTriggerChunk(eeg_t& e, std::vector<uint8_t> const& table, int width) {
+  constexpr size_t kCode = 8;
+  const size_t entry = static_cast<size_t>(width) + kCode;
+  for (size_t at = 0; at + entry <= table.size(); at += entry) {
+    const uint64_t raw = LittleEndian(table.data() + at, width);
+    // A negative position of a RIFF table lies before the recording.
+    if (width == 4 && (raw & 0x80000000u)) continue;
+    char const* code = reinterpret_cast<char const*>(table.data() + at + static_cast<size_t>(width));
+    e.triggers.entries.push_back({Trim(std::string(code, strnlen(code, kCode))), raw});
+  }
+}
+
 int ReadContainer(eeg_t& e, std::string& header, std::string& info) {
   uint8_t head[24];
   if (!ReadAt(e.f, 0, head, 12)) return CNTERR_FORMAT;
@@ -204,6 +218,9 @@ int ReadContainer(eeg_t& e, std::string& header, std::string& info) {
         haveChan = readBody(chanBytes, 1u << 20);
       } else if (id == "ep  ") {
         haveEp = readBody(epBytes, 256u << 20);
+      } else if (id == "evt ") {
+        std::vector<uint8_t> table;
+        if (readBody(table, 256u << 20)) ReadTriggerChunk(e, table, width);
       } else if (id == "data") {
         haveData = true;
         e.dataOffset = body;
@@ -325,7 +342,12 @@ void ReadEventsFile(eeg_t& e, char const* fname) {
     if (!text(at, description) || !std::isfinite(days) || !std::isfinite(seconds)) continue;
     const double t = ((days - e.startDays) * 86400.0 + (seconds - e.startFraction)) * e.rate;
     if (!(t > -0.5 && t < 1e15)) continue;
-    e.triggers.entries.push_back({description, static_cast<uint64_t>(std::llround(t))});
+    const uint64_t sample = static_cast<uint64_t>(std::llround(t));
+    // A marker the recording's own table holds already is not taken twice.
+    const bool known =
+        std::any_of(e.triggers.entries.begin(), e.triggers.entries.end(),
+                    [&](trg_t::Entry const& x) { return x.sample == sample && x.code == description; });
+    if (!known) e.triggers.entries.push_back({description, sample});
   }
 }
 
@@ -496,6 +518,16 @@ bool WriteCnt(std::string const& path, std::vector<std::string> const& labels, s
   for (auto const& l : labels) h << l << " " << o.iscale << " " << o.rscale << " " << o.unit << "\n";
   std::string list = "raw3" + chunk("chan", chan) + chunk("data", data) + chunk("ep  ", ep);
   std::string body = "CNT " + chunk("LIST", list) + chunk("eeph", h.str());
+  if (!o.triggers.empty()) {
+    std::string table;
+    for (auto const& [sample, code] : o.triggers) {
+      le(table, sample, width);
+      std::string padded = code.substr(0, 8);
+      padded.resize(8, '\0');
+      table += padded;
+    }
+    body += chunk("evt ", table);
+  }
   if (o.startDays > 0) {
     std::ostringstream info;
     info.imbue(std::locale::classic());

@@ -1,10 +1,10 @@
 #pragma once
 // Reading ANT Neuro continuous recordings (".cnt"): a RIFF or RF64 container
 // of form "CNT " holding the "eeph" text header (rate, sample count, channel
-// labels and scale factors), the "info" start date, and in a "raw3" list the
-// channel order ("chan"), the epoch table ("ep  ") and the compressed sample
-// blocks ("data"). Triggers come from the events file beside the recording
-// (same name, ".evt").
+// labels and scale factors), the "info" start date, the trigger table
+// ("evt "), and in a "raw3" list the channel order ("chan"), the epoch table
+// ("ep  ") and the compressed sample blocks ("data"). Triggers come from that
+// table and from the events file beside the recording (same name, ".evt").
 //
 // The operations form a small C-style table: open, ask, seek, read raw
 // samples, read the trigger table, free. Samples are 32-bit integers; a
@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A channel's description as the library hands it out (80 bytes).
@@ -97,6 +98,9 @@ struct WriteOptions {
   std::string unit = "uV";
   // The start (days since 30 December 1899, and seconds); none when 0.
   double startDays = 0, startFraction = 0;
+  // The trigger table ("evt " chunk): sample positions and codes of up to 8
+  // characters; none when empty.
+  std::vector<std::pair<uint64_t, std::string>> triggers;
 };
 bool WriteCnt(std::string const& path, std::vector<std::string> const& labels,
               std::vector<int32_t> const& samples, WriteOptions const& options);
