@@ -5,6 +5,8 @@
 
 #include <list>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tracecore/eventtypes.h"
@@ -25,9 +27,24 @@ class Attributes {
   int GetValue() const { return m_value; }
   void SetValue(int v) { m_value = v; }
 
+  // A file marker that names itself twice (a BrainVision marker's type and
+  // description) is read as one event of each name over the same stretch;
+  // both carry the marker's two names, so that a writer writes the one marker
+  // they came from.
+  bool IsMarker() const { return m_marker; }
+  std::string const& GetMarkerType() const { return m_markerType; }
+  std::string const& GetMarkerDescription() const { return m_markerDescription; }
+  void SetMarker(std::string type, std::string description) {
+    m_marker = true;
+    m_markerType = std::move(type);
+    m_markerDescription = std::move(description);
+  }
+
  private:
   void* m_pointer = nullptr;
   int m_value = -1;
+  bool m_marker = false;
+  std::string m_markerType, m_markerDescription;
 };
 
 class XSingleEvent {

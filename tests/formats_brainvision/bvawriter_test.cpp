@@ -259,8 +259,12 @@ TEST(BvaWriter, BrainVisionSourceKeepsUnitsDateAndMarkers) {
     values >> v;
     EXPECT_NEAR(v * (micro ? 1e6 : 1.0), cases[i].value, 1e-6 * cases[i].value) << cases[i].entry;
   }
+  // The marker's two events are written back as the one marker they came from.
   auto const& seen = mne["marker"];
-  EXPECT_NE(std::find(seen.begin(), seen.end(), "2 1 S1/S1"), seen.end());
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                          [](std::string const& m) { return m.find("New Segment") == std::string::npos; }),
+            1);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "2 1 Stimulus/S1"), seen.end());
 }
 
 }  // namespace

@@ -190,8 +190,8 @@ TEST(EdfMne, BrainVisionSourceWrittenAsEdfPlusReadsTheSameInMne) {
   MneView edf = ReadWithMne(path, at);
   ASSERT_EQ(edf.channels.size(), bva.channels.size()) << edf.text;
   EXPECT_EQ(edf.rate, bva.rate);
-  // Whole one-second records: the tail is padded.
-  EXPECT_EQ(edf.samples, 8000);
+  // Records of 0.79 s hold the 7.9 s whole: nothing is padded.
+  EXPECT_EQ(edf.samples, 7900);
 
   std::vector<std::string> writtenUnits;
   {
@@ -229,16 +229,14 @@ TEST(EdfMne, BrainVisionSourceWrittenAsEdfPlusReadsTheSameInMne) {
   EDFFileInfoType back;
   ASSERT_EQ(edftest::Open(back, path), 0);
   EXPECT_EQ(DateOf(back) + ".000000", edf.date);
-  // Each marker "Type/Description" is two events, one of each text, at the
-  // same sample; a marker's size counts its first sample.
+  // Each marker is one annotation "Type/Description", as MNE names it in the
+  // source; a marker's size counts its first sample.
   std::multiset<std::tuple<long long, long long, std::string>> expected, got;
   for (MneView::Annotation const& a : bva.annotations) {
-    const size_t slash = a.text.find('/');
-    if (a.text.substr(0, slash) == "New Segment") continue;
+    if (a.text.rfind("New Segment/", 0) == 0) continue;
     const long long begin = std::llround(a.onset * 1000);
     const long long length = std::max(0LL, std::llround(a.duration * 1000) - 1);
-    for (std::string const& part : {a.text.substr(0, slash), a.text.substr(slash + 1)})
-      expected.insert({begin, length, part});
+    expected.insert({begin, length, a.text});
   }
   for (MneView::Annotation const& a : edf.annotations)
     got.insert({std::llround(a.onset * 1000), std::llround(a.duration * 1000), a.text});

@@ -33,10 +33,8 @@ void ExpectSameSamples(FileInfo& a, FileInfo& b, bool integerOutput, std::string
   for (size_t i = 0; i < sa.size(); ++i) EXPECT_EQ(sa[i]->GetName(), sb[i]->GetName()) << what;
   auto x = Samples(a), y = Samples(b);
   ASSERT_EQ(x.size(), y.size()) << what;
-  const size_t padding = integerOutput ? a.GetTIT()->GetMemDataSR() : 0;  // EDF fills its last record
   for (size_t i = 0; i < x.size(); ++i) {
-    ASSERT_GE(y[i].size(), x[i].size()) << what << " sensor " << i;
-    ASSERT_LE(y[i].size(), x[i].size() + padding) << what << " sensor " << i;
+    ASSERT_EQ(y[i].size(), x[i].size()) << what << " sensor " << i;
     auto [lo, hi] = std::minmax_element(x[i].begin(), x[i].end());
     // EDF: 16-bit steps over at most the symmetric range of the largest magnitude.
     const double peak = std::max(std::fabs(*lo), std::fabs(*hi));
@@ -47,9 +45,12 @@ void ExpectSameSamples(FileInfo& a, FileInfo& b, bool integerOutput, std::string
   }
 }
 
-std::string MneCheck(std::string const& original, std::string const& converted) {
+// MNE's reading of the conversion against the original ("-": a format MNE
+// does not read) and its sample count.
+std::string MneCheck(std::string const& original, std::string const& converted, unsigned samples) {
   const std::string script = std::string(QEX_TEST_SOURCE_DIR) + "/mne_readback.py";
-  return qextest::CommandOutput("/usr/bin/python3 " + script + " '" + original + "' '" + converted + "' 2>&1");
+  return qextest::CommandOutput("/usr/bin/python3 " + script + " '" + original + "' '" + converted + "' " +
+                                std::to_string(samples) + " 2>&1");
 }
 
 transcode::Settings For(char const* driver) {
@@ -75,13 +76,31 @@ class StoppingRecording : public qextest::SyntheticRecording {
 
 }  // namespace
 
-// Real recordings converted to native, EDF+ and BrainVision read back equal in
-// our readers and in MNE, markers kept, and no staging folder is left.
+// Every real recording converted to native, EDF+ and BrainVision reads back
+// equal in our readers and in MNE: the same length (EDF+ chooses records that
+// hold it whole, so nothing is padded), the same samples and the same markers
+// (a BrainVision marker written once, as the original names it); no staging
+// folder is left, and a native header names its final sample file.
 TEST(Transcode, RealRecordingsReadBackEqual) {
   struct Input {
     const char* rel;
     const char* driver;
-  } inputs[] = {{"brainvision/test.vhdr", "VhdrImport.QXD"}, {"bdf/test.bdf", "BiosemiImport.QXD"}};
+    bool mne;  // MNE reads the original's format
+  } inputs[] = {{"brainvision/test.vhdr", "VhdrImport.QXD", true},
+                {"bdf/test.bdf", "BiosemiImport.QXD", true},
+                {"bdf/test_generator.bdf", "BiosemiImport.QXD", true},
+                {"edf/test.edf", "EuroAnnotImport.QXD", true},
+                {"edf/test_generator.edf", "EuroAnnotImport.QXD", true},
+                {"edf/test_utf8_annotations.edf", "EuroAnnotImport.QXD", true},
+                {"gdf/test_1ch.gdf", "GeneralDataImport.QXD", true},
+                {"gdf/test_generator.gdf", "GeneralDataImport.QXD", false},
+                {"egi/test_egi.raw", "GeodesicImport.QXD", false},
+                {"ant/test_CA_208.cnt", "EepImport.QXD", false},
+                {"ant/test-na-271.cnt", "EepImport.QXD", false}};
+  // Not the CTF data set: 2402 samples at 1200 Hz have no record duration of
+  // 8 characters that divides them (its EDF+ is padded, and says so, as
+  // EdfPadsOnlyWhereNoRecordFitsAndSaysSo checks), and its clock and ADC
+  // channels are no EEG.
   struct Output {
     const char* driver;
     const char* ext;
@@ -98,21 +117,77 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
     Recording src = Open(in.driver, path);
     ASSERT_TRUE(src) << in.rel;
     const size_t events = roadtest::Events(*src).size();
+    const unsigned samples = src->GetTIT()->GetNumSamples(Sample::Real, 0);
     for (Output const& o : outputs) {
+      const std::string what = std::string(in.rel) + " -> " + o.ext;
       const std::string dir = qextest::MakeTempDir("conv");
       const std::string out = dir + "/out" + o.ext;
       transcode::Settings s = For(o.driver);
       s.rangePass = o.integer ? 2 : 0;
       const transcode::Result r = transcode::Convert(*src, out, s);
-      ASSERT_TRUE(r.ok) << in.rel << " -> " << o.ext << ": " << r.error;
+      ASSERT_TRUE(r.ok) << what << ": " << r.error;
+      EXPECT_TRUE(r.notes.empty()) << what << ": " << (r.notes.empty() ? std::string() : r.notes.front());
       for (auto const& name : FilesIn(dir)) EXPECT_EQ(name.rfind(".transcode", 0), std::string::npos) << name;
+      if (std::string(o.ext) == ".qex") {
+        const std::string header = qextest::ReadFile(out);
+        EXPECT_EQ(header.find(".transcode"), std::string::npos) << what;
+        EXPECT_NE(header.find("\"" + (fs::path(dir) / "out.").lexically_normal().string()), std::string::npos)
+            << what;
+      }
       Recording back = Open(o.driver, out);
       ASSERT_TRUE(back) << out;
-      EXPECT_EQ(back->GetTIT()->GetMemDataSR(), src->GetTIT()->GetMemDataSR());
-      ExpectSameSamples(*src, *back, o.integer, std::string(in.rel) + " -> " + o.ext);
-      EXPECT_GE(roadtest::Events(*back).size(), events) << in.rel << " -> " << o.ext;
-      if (o.mne && haveMne) { EXPECT_EQ(MneCheck(path, out), "OK\n") << in.rel << " -> " << o.ext; }
+      EXPECT_EQ(back->GetTIT()->GetMemDataSR(), src->GetTIT()->GetMemDataSR()) << what;
+      EXPECT_EQ(back->GetTIT()->GetNumSamples(Sample::Real, 0), samples) << what;
+      ExpectSameSamples(*src, *back, o.integer, what);
+      // Every event comes back, but a BrainVision marker's two events become
+      // the one EDF+ annotation it was (MNE compares those below).
+      if (std::string(in.driver) != "VhdrImport.QXD" || std::string(o.ext) != ".EDF")
+        EXPECT_EQ(roadtest::Events(*back).size(), events) << what;
+      if (o.mne && haveMne) {
+        EXPECT_EQ(MneCheck(in.mne ? path : "-", out, samples), "OK\n") << what;
+      }
     }
+  }
+}
+
+// 257 samples at 256 Hz: no record duration of 8 characters holds them in
+// whole records (1/256 s and 257/256 s need more digits), so the last
+// one-second record is padded, and the result says so.
+TEST(Transcode, EdfPadsOnlyWhereNoRecordFitsAndSaysSo) {
+  qextest::SyntheticSpec spec;
+  spec.rate = 256;
+  spec.seconds = 1;
+  spec.extraSamples = 1;
+  qextest::SyntheticRecording src(spec);
+  ASSERT_EQ(src.Open(), 0);
+  const std::string out = qextest::MakeTempDir("pad") + "/out.EDF";
+  const transcode::Result r = transcode::Convert(src, out, For("EuroAnnotImport.QXD"));
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_NE(r.notes[0].find("padded with 255 zero samples"), std::string::npos) << r.notes[0];
+  Recording back = Open("EuroAnnotImport.QXD", out);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetTIT()->GetNumSamples(Sample::Real, 0), 512u);
+}
+
+// BCI2000 states hold codes: converted to EDF+ and BrainVision they carry no
+// voltage unit (other readers would take them for microvolts), while the
+// signals stay in microvolts.
+TEST(Transcode, Bci2000StatesGetNoVoltageUnit) {
+  const std::string path = qextest::TestDataDir() + "bci2000/small.dat";
+  Recording src = Open("Bci2000Import.QXD", path);
+  ASSERT_TRUE(src);
+  for (char const* driver : {"EuroAnnotImport.QXD", "VhdrImport.QXD"}) {
+    const std::string out =
+        qextest::MakeTempDir("bci") + (std::string(driver) == "VhdrImport.QXD" ? "/out.vhdr" : "/out.EDF");
+    const transcode::Result r = transcode::Convert(*src, out, For(driver));
+    ASSERT_TRUE(r.ok) << driver << ": " << r.error;
+    Recording back = Open(driver, out);
+    ASSERT_TRUE(back) << out;
+    std::vector<std::string> units;
+    for (SensorType* sensor : Sensors(*back)) units.push_back(sensor->GetMU());
+    EXPECT_EQ(units, (std::vector<std::string>{"\xC2\xB5V", "\xC2\xB5V", "\xC2\xB5V", "n/a", "n/a"}))
+        << driver;
   }
 }
 

@@ -633,7 +633,11 @@ int BCI2KFileInfoType::LoadSensors() {
     BCI2KSensInfo info;
     info.name = m_States[j].name;
     info.typeLabel = "Event";
-    trace->AddSensor(static_cast<int>(m_SensInfo.size() + j), new BCI2KSensorType(info, rate));
+    auto state = std::make_unique<BCI2KSensorType>(info, rate);
+    // A state holds codes, not a voltage: no unit applies ("n/a", as BrainVision
+    // and BIDS write it), so that a writer gives it none of the voltages'.
+    state->SetMU("n/a");
+    trace->AddSensor(static_cast<int>(m_SensInfo.size() + j), state.release());
   }
   if (EventsManager* events = FileInfo::GetEvMgr()) events->SetEventsSR(rate);
   return 0;

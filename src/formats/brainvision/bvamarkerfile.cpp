@@ -47,8 +47,13 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
     std::unique_ptr<XTimeInterval> interval(
         CreateTimeInterval(begin, static_cast<unsigned long long>(duration)));
     if (!interval) continue;
-    if (a) events->FastAddSingleEvent(new BVASingleEvent(a, *interval, nullptr));
-    if (b && b != a) events->FastAddSingleEvent(new BVASingleEvent(b, *interval, nullptr));
+    auto marker = [&m] {
+      auto attributes = std::make_unique<Attributes>();
+      attributes->SetMarker(m.type, m.description);
+      return attributes.release();
+    };
+    if (a) events->FastAddSingleEvent(new BVASingleEvent(a, *interval, marker()));
+    if (b && b != a) events->FastAddSingleEvent(new BVASingleEvent(b, *interval, marker()));
   }
   // Markers placed after the data's end would have a page load or a viewer
   // index past the recording: dropped (and logged) or cut at the end.

@@ -3,6 +3,7 @@
 
 #include "formats/brainvision/bvafileinfo.h"
 #include "formats/brainvision/bvamarkers.h"
+#include "formats/common/markers.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
 
@@ -123,17 +124,19 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
     // at the rate the header states, whatever rate the events are kept at.
     const unsigned int rate = GetSR() ? GetSR() : trace->GetMemDataSR();
     int number = 2;
+    qexdrv::MarkersOnce once;
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
       XSingleEvent const* e = *it;
       if (!e) continue;
       const unsigned int begin = trace->GetSample(e->GetBeginTime(), Sample::Real, rate);
       const unsigned int end = trace->GetSample(e->GetEndTime(), Sample::Real, rate);
+      if (!once.First(*e, begin, end)) continue;
       const unsigned int size = end >= begin ? end - begin + 1 : 1;
-      const std::string name = bva::EncodeCommas(e->GetName() ? e->GetName() : "");
+      const auto [type, description] = qexdrv::MarkerNames(*e);
       // Positions count from 1 in the file.
-      m += "Mk" + std::to_string(number++) + "=" + name + "," + name + "," +
-           std::to_string(static_cast<unsigned long long>(begin) + 1) + "," + std::to_string(size) + ",0" +
-           kEol;
+      m += "Mk" + std::to_string(number++) + "=" + bva::EncodeCommas(type) + "," +
+           bva::EncodeCommas(description) + "," + std::to_string(static_cast<unsigned long long>(begin) + 1) +
+           "," + std::to_string(size) + ",0" + kEol;
     }
   }
   return platform::WriteFileAtomic(path, m) ? 0 : -10;

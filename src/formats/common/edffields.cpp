@@ -52,4 +52,34 @@ std::string AsciiUnits(std::string units) {
   return units;
 }
 
+RecordChoice ChooseRecord(long long length, unsigned rate, size_t bytesPerSample) {
+  RecordChoice second{static_cast<long long>(rate ? rate : 1), "1", true};
+  if (rate == 0 || length <= 0 || length % rate == 0) return second;
+  constexpr long long kMaxField = 99999999;
+  constexpr size_t kMaxRecordBytes = 61440;
+  const size_t limit = std::max(kMaxRecordBytes, bytesPerSample * rate);
+  RecordChoice best{0, "", false};
+  double bestDistance = 0;
+  auto consider = [&](long long d) {
+    if (d > kMaxField || length / d > kMaxField || static_cast<size_t>(d) * bytesPerSample > limit) return;
+    const std::string text = FitNumber(static_cast<double>(d) / rate);
+    const double stated = ValueOf(text);
+    // The field must give back exactly this many samples a record at the rate.
+    if (!(stated > 0) || std::fabs(stated * rate - static_cast<double>(d)) > 1e-6) return;
+    const double distance = std::fabs(std::log(static_cast<double>(d) / rate));
+    if (best.samples == 0 || distance < bestDistance || (distance == bestDistance && d > best.samples)) {
+      best = {d, text, true};
+      bestDistance = distance;
+    }
+  };
+  for (long long i = 1; i * i <= length; ++i) {
+    if (length % i != 0) continue;
+    consider(i);
+    consider(length / i);
+  }
+  if (best.samples > 0) return best;
+  second.whole = false;
+  return second;
+}
+
 }  // namespace edffields

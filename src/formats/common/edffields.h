@@ -27,4 +27,19 @@ double ValueOf(std::string const& text);
 // µ (Latin-1 or UTF-8) is not ASCII: EDF writes it as u.
 std::string AsciiUnits(std::string units);
 
+// The data record a writer uses for `length` samples at `rate` Hz, each sample
+// instant taking `bytesPerSample` bytes of a record (all signals together).
+// One second when the length is whole seconds; otherwise the record closest
+// to a second whose duration an 8-character field states exactly and that
+// divides the length (a 7.9 s recording at 1000 Hz gets records of 0.79 s),
+// within EDF's limits: a count of at most 8 digits and a record of at most
+// 61440 bytes or one second. Where no such record exists, one-second records
+// with the last one padded (`whole` false).
+struct RecordChoice {
+  long long samples = 0;  // a signal's samples a record
+  std::string duration;   // the record duration field
+  bool whole = true;      // the length is a whole number of records
+};
+RecordChoice ChooseRecord(long long length, unsigned rate, size_t bytesPerSample);
+
 }  // namespace edffields

@@ -98,10 +98,11 @@ std::string MakeTAL(double onset, double duration, std::string const& text) {
   return tal;
 }
 
-std::string MakeAnnotationBlock(long long recordSeconds, std::vector<std::string> const& tals, size_t size,
+std::string MakeAnnotationBlock(double recordStart, std::vector<std::string> const& tals, size_t size,
                                 std::vector<std::string>* dropped, double fraction) {
-  std::string block = "+" + (fraction > 0 ? FormatTALSeconds(static_cast<double>(recordSeconds) + fraction)
-                                          : std::to_string(recordSeconds) + ".0");
+  const bool whole = fraction <= 0 && recordStart == std::floor(recordStart) && recordStart < 1e15;
+  std::string block = "+" + (whole ? std::to_string(static_cast<long long>(recordStart)) + ".0"
+                                   : FormatTALSeconds(recordStart + fraction));
   block += kEnd;
   block += kEnd;
   block += '\0';

@@ -33,12 +33,13 @@ std::string FormatTALSeconds(double seconds);
 // \x00, \x14 and \x15 of the text become blanks.
 std::string MakeTAL(double onset, double duration, std::string const& text);
 
-// The annotation block of a record: the time-keeping TAL "+<record>.0\x14\x14"
-// (with `fraction`, the part of a second the first record starts after the
-// header's start time, added: "+<record + fraction>\x14\x14"), then the TALs
+// The annotation block of a record: the time-keeping TAL "+<start>\x14\x14"
+// of the record's start in seconds ("+3.0", "+2.37"; with `fraction`, the part
+// of a second the first record starts after the header's start time, added),
+// then the TALs
 // that fit, each ended by \x00, zero-filled to `size` bytes. TALs that do not
 // fit are appended to `dropped` when given.
-std::string MakeAnnotationBlock(long long recordSeconds, std::vector<std::string> const& tals, size_t size,
+std::string MakeAnnotationBlock(double recordStart, std::vector<std::string> const& tals, size_t size,
                                 std::vector<std::string>* dropped, double fraction = 0);
 
 }  // namespace qexdrv::edf

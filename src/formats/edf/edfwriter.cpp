@@ -1,5 +1,9 @@
-// Writing EDF and EDF+C: one-second records of 16-bit samples, R = the memory
-// rate of the trace information given to the object. EDF+ adds an "EDF
+// Writing EDF and EDF+C: records of 16-bit samples at the memory rate of the
+// trace information given to the object, one second long, or as long as the
+// recording's length needs to be a whole number of records (a 7.9 s recording
+// at 1000 Hz gets records of 0.79 s; see edffields::ChooseRecord). Only where
+// no record duration fits is the last record padded with zeros, and the log
+// says so. EDF+ adds an "EDF
 // Annotations" signal holding the events as TALs, one block a record, sized
 // from the events so that none is lost.
 //
@@ -31,9 +35,11 @@
 
 #include "formats/common/edffields.h"
 #include "formats/common/edftal.h"
+#include "formats/common/markers.h"
 #include "formats/edf/edffileinfo.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
+#include "syscore/errors.h"
 #include "tracecore/workers.h"
 
 namespace {
@@ -344,6 +350,7 @@ struct EDFFileInfoType::Writer {
   // Records as floats (sensor after sensor, R values each) until the end.
   std::unique_ptr<std::FILE, FileCloser> spool;
   unsigned int rate = 0;  // samples a record and signal
+  unsigned int hz = 0;    // the sampling rate
   size_t sensors = 0;
   bool plus = false;
   double fraction = 0;  // of a second the first record starts after the header's time
@@ -425,6 +432,8 @@ struct EDFFileInfoType::Writer {
   }
 
   size_t RecordBytes() const { return sensors * 2 * static_cast<size_t>(rate) + annotationBytes; }
+  // Seconds from the first record's start to record r's.
+  double RecordStart(long long r) const { return static_cast<double>(r) * rate / (hz ? hz : 1); }
 
   // The signal headers, field by field for all signals in turn.
   std::string SignalHeaders() const {
@@ -498,7 +507,7 @@ void EDFFileInfoType::Writer::WriteRecords(long long firstRecord, size_t count, 
     const long long r = firstRecord + static_cast<long long>(k);
     auto found = tals.find(r);
     const std::string block = qexdrv::edf::MakeAnnotationBlock(
-        r, found != tals.end() ? found->second : none, annotationBytes, dropped, fraction);
+        RecordStart(r), found != tals.end() ? found->second : none, annotationBytes, dropped, fraction);
     std::memcpy(bytes.data() + k * recordBytes + sensors * signalBytes, block.data(), annotationBytes);
     if (found != tals.end()) tals.erase(found);
   }
@@ -603,7 +612,15 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   if (!mainPath || !w->file.Open(mainPath)) return -10;
   const unsigned int rate = trace->GetMemDataSR() ? trace->GetMemDataSR() : 1;
   SetSR(rate, false);
-  w->rate = rate;
+  const long long length = trace->m_nRecLenSmpl;
+  const edffields::RecordChoice layout = edffields::ChooseRecord(length, rate, sensors.size() * 2);
+  if (!layout.whole)
+    NotifyError("_debug.txt", 1, 5, nullptr,
+                "%s: no EDF record duration holds %lld samples at %u Hz in whole records; the last record "
+                "is padded with %lld zero samples",
+                mainPath, length, rate, (rate - length % rate) % rate);
+  w->rate = static_cast<unsigned int>(layout.samples);
+  w->hz = rate;
   w->sensors = sensors.size();
   w->plus = m_nFormatType != etEDF;
   w->pending.resize(w->sensors);
@@ -614,12 +631,13 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     w->fraction = start->GetMillisecond() / 1000.0;
 
   // The events as TALs, each in the record its begin falls in.
-  const long long length = trace->m_nRecLenSmpl;
-  const long long expected = (length + rate - 1) / rate;
+  const long long perRecord = layout.samples;
+  const long long expected = (length + perRecord - 1) / perRecord;
   XTime const* origin = trace->GetStartRecTime();
   size_t biggest = 0;
   if (w->plus) {
     if (EventsManager const* events = FileInfo::GetEvMgr()) {
+      qexdrv::MarkersOnce once;
       for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
         XSingleEvent const* e = *it;
         XTime const* b = e->GetBeginTime();
@@ -627,21 +645,24 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
         if (!b) continue;
         const long long begin = origin ? b->GetSamplesFrom(origin, rate) : 0;
         const long long end = s && origin ? s->GetSamplesFrom(origin, rate) : begin;
+        if (!once.First(*e, begin, end)) continue;
         if (begin < 0) {
           m_vDropped.push_back(e->GetName());
           continue;
         }
-        long long index = begin / rate;
+        long long index = begin / perRecord;
         if (expected > 0 && index >= expected) index = expected - 1;
         std::vector<std::string>& list = w->tals[index];
         list.push_back(qexdrv::edf::MakeTAL(static_cast<double>(begin) / rate + w->fraction,
                                             static_cast<double>(std::max(end - begin, 0LL)) / rate,
-                                            e->GetName()));
+                                            qexdrv::AnnotationText(*e)));
       }
     }
     for (auto const& [index, list] : w->tals) {
-      // "+N.0\x14\x14\0", or "+N.fff..." with a fraction (at most 9 decimals).
-      size_t bytes = std::to_string(index).size() + (w->fraction > 0 ? 14 : 5);
+      // The time-keeping TAL "+<start>\x14\x14\0" first.
+      size_t bytes =
+          qexdrv::edf::MakeAnnotationBlock(w->RecordStart(index), {}, 64, nullptr, w->fraction).find('\0') +
+          1;
       for (std::string const& tal : list) bytes += tal.size() + 1;
       biggest = std::max(biggest, bytes);
     }
@@ -707,8 +728,8 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   PutField(header, std::to_string(256 * (ns + 1)), 8);
   PutField(header, m_nFormatType == etEDFPlusC ? "EDF+C" : m_nFormatType == etEDFPlusD ? "EDF+D" : "", 44);
   // Fixed when the file is finished: the records actually written.
-  PutField(header, std::to_string(length / rate), 8);
-  PutField(header, "1", 8);
+  PutField(header, std::to_string(length / perRecord), 8);
+  PutField(header, layout.duration, 8);
   PutField(header, std::to_string(ns), 4);
 
   std::vector<EDFSensInfo>& infos = w->infos;
@@ -727,7 +748,7 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     SetField(info.digMin, 8, std::to_string(kDigitalMin));
     SetField(info.digMax, 8, std::to_string(kDigitalMax));
     SetField(info.prefiltering, 80, "");
-    SetField(info.numSamples, 8, std::to_string(rate));
+    SetField(info.numSamples, 8, std::to_string(perRecord));
     SetField(info.reserved, 32, "");
     w->dynMin.push_back(s->GetMinDynamics());
     w->dynMax.push_back(s->GetMaxDynamics());
@@ -758,7 +779,7 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   if (surveyed) {
     w->stats = survey->stats;
     // The last record is completed with zeros.
-    if (survey->samples % rate != 0)
+    if (survey->samples % perRecord != 0)
       for (SignalStats& st : w->stats) Observe(st, &kZero, 1);
     w->direct = true;
     w->expected = survey->samples;

@@ -114,7 +114,9 @@ bool WriteEntry(BatchOutput& b, toolkit::JobContext* job, std::function<void(std
     memo("ERROR: " + r.error);
     return false;
   }
-  memo("File successfully converted!");
+  std::string line = "File successfully converted!";
+  for (std::string const& note : r.notes) line += " Note: " + note + ".";
+  memo(line);
   return true;
 }
 

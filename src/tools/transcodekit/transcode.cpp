@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
-#include <pugixml.hpp>
-#include <condition_variable>
 #include <mutex>
+#include <pugixml.hpp>
 #include <system_error>
 #include <thread>
 
 #include "driverhub/driverhub.h"
+#include "formats/common/edffields.h"
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
 #include "syscore/filepath.h"
@@ -119,6 +122,28 @@ class Staging {
  private:
   fs::path m_dir;
 };
+
+// A native header names its sample file by the path it was written at: the
+// staging folder's. The headers staged get the final path instead (the same
+// folder without the staging component), before anything is moved.
+bool RecordFinalPaths(Staging const& staging) {
+  const std::string component = "/" + staging.dir().filename().string() + "/";
+  std::error_code ec;
+  for (auto const& entry : fs::directory_iterator(staging.dir(), ec)) {
+    if (entry.path().extension() != ".qex") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return false;
+    bool changed = false;
+    for (size_t at; (at = text.find(component)) != std::string::npos; changed = true)
+      text.replace(at, component.size(), "/");
+    if (!changed) continue;
+    std::ofstream out(entry.path(), std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out.flush()) return false;
+  }
+  return !ec;
+}
 
 // Moves every staged file into the folder; refuses (moving nothing) when one
 // would replace an input file, or an existing file without `overwrite`.
@@ -662,9 +687,21 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   code = out.Close();
   if (code < 0 || (native && code != 1)) return Fail("Unable to complete the file (code " + std::to_string(code) + ") " + path);
 
+  if (native && !RecordFinalPaths(staging)) return Fail("Unable to complete the file " + path);
   Result result;
   if (!Commit(source, staging, folder, s.overwrite, result.files, result.error)) return result;
   result.ok = true;
+  // The EDF writer pads its last record only where no record duration holds
+  // the length in whole records: the same choice, told here.
+  if (s.driver == kBatchFormats[1].driver || s.driver == kBatchFormats[2].driver) {
+    const long long length = static_cast<long long>(Samples(stretches, mem));
+    const edffields::RecordChoice layout = edffields::ChooseRecord(length, mem, list.size() * 2);
+    if (!layout.whole)
+      result.notes.push_back("the last data record of " + path + " is padded with " +
+                             std::to_string(layout.samples - length % layout.samples) +
+                             " zero samples: no EDF record duration holds " + std::to_string(length) +
+                             " samples at " + std::to_string(mem) + " Hz in whole records");
+  }
   return result;
 }
 

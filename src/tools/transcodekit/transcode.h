@@ -83,6 +83,8 @@ struct Result {
   bool cancelled = false;
   std::string error;                // why it failed, naming the file
   std::vector<std::string> files;   // the files written (final paths)
+  // What a user should know of a file written (a padded last EDF record).
+  std::vector<std::string> notes;
 };
 
 // An output object made and waiting to be written (its staging folder goes

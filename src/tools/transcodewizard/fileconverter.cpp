@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -507,6 +508,19 @@ void TFileConverterForm::EditSensors() {
 
 void TFileConverterForm::Convert() {
   FileInfo* rec = m_loader->Recording();
+  // A manual gain must be a number: refused before anything is asked or written.
+  double manualGain = 1.0;
+  if (m_manual->isChecked()) {
+    QString text = m_gain->text().trimmed();
+    text.replace(QString(QLocale().decimalPoint()), ".");
+    bool ok = false;
+    manualGain = text.toDouble(&ok);
+    if (!ok || !std::isfinite(manualGain)) {
+      Message("Error", "The manual gain \"" + m_gain->text().toStdString() +
+                           "\" is not a number: type a number, or choose \"No scaling\".");
+      return;
+    }
+  }
   fs::path proposed(m_loader->Path());
   proposed.replace_extension("qex");
   if (m_split->isChecked()) proposed = proposed.parent_path() / (proposed.stem().string() + "_Split.qex");
@@ -549,14 +563,11 @@ void TFileConverterForm::Convert() {
       s.referenceSensor = static_cast<SensorType const*>(ref->data(0, Qt::UserRole).value<void*>());
   }
   if (m_manual->isChecked()) {
-    QString text = m_gain->text();
-    text.replace(QString(QLocale().decimalPoint()), ".");
-    bool ok = false;
-    const double gain = text.toDouble(&ok);
-    if (!ok || gain == 0.0)
+    // A gain of 0 means no scaling.
+    if (manualGain == 0.0)
       m_noScaling->setChecked(true);
     else
-      s.gain = gain;
+      s.gain = manualGain;
   }
   const unsigned mem = trace->GetMemDataSR();
   // The anti-alias low-pass at the chosen frequency, on exactly when ticked.
@@ -588,10 +599,8 @@ void TFileConverterForm::Convert() {
     }
   }
   if (index == kNative && !m_split->isChecked()) s.prepare = m_native;
-  if (index == kAscii) s.prepare = [this](FileInfo& out) {
-    MSWindow w(this);
-    return out.FillMoreInfo(m_user.get(), &w, 1) == 0;
-  };
+  // The ASCII driver asks for its export options itself when its output
+  // object is made (mode 2): no second form here.
 
   transcode::Result result;
   if (m_split->isChecked()) {
@@ -614,8 +623,11 @@ void TFileConverterForm::Convert() {
   }
   m_progress->setValue(0);
   m_aaPanel->setEnabled(true);
-  if (result.ok)
-    Message("Congratulations!", "Completed!");
-  else
+  if (result.ok) {
+    std::string text = "Completed!";
+    for (std::string const& note : result.notes) text += "\nNote: " + note + ".";
+    Message("Congratulations!", text);
+  } else {
     Message("Error", result.cancelled ? "Operation aborted" : result.error);
+  }
 }
