@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
+#include <atomic>
 
 #include "syscore/window.h"
 
 namespace syscore {
+
 namespace {
+
+std::atomic<unsigned long long> g_boxesShown{0};
 
 QMessageBox::Icon ToQt(platform::BoxIcon icon) {
   switch (icon) {
@@ -38,7 +42,10 @@ bool CanShowWindows() {
   return app && QThread::currentThread() == app->thread();
 }
 
+unsigned long long BoxesShown() { return g_boxesShown.load(); }
+
 platform::BoxAnswer ShowBox(const platform::BoxRequest& request, const GenericWindow* owner) {
+  ++g_boxesShown;
   if (!CanShowWindows()) return platform::SinkBox(request);
 
   QWidget* parent = nullptr;

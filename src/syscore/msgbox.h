@@ -15,4 +15,8 @@ platform::BoxAnswer ShowBox(const platform::BoxRequest& request, const GenericWi
 // True when ShowBox would show a real window.
 bool CanShowWindows();
 
+// How many boxes ShowBox has shown in this process: a caller that reports a
+// failure of another part tells whether that part has told the user already.
+unsigned long long BoxesShown();
+
 }  // namespace syscore

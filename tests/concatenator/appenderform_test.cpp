@@ -59,10 +59,9 @@ TEST(ConcatenatorWindow, ListsRatesDurationsAndSensorCounts) {
   qextest::BoxRecorder boxes;
   Load(form, {b, c, dir + "/notes.qex"});
   ASSERT_EQ(form.Inputs().size(), 3u);
-  // The file the driver could not open is named.
-  ASSERT_FALSE(boxes.boxes.empty());
-  EXPECT_EQ(boxes.boxes.back().caption, "The following file was not opened");
-  EXPECT_EQ(boxes.boxes.back().text, dir + "/notes.qex");
+  // One box for the file the driver could not open: the driver's, which says why.
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes.back().text.find("notes"), std::string::npos) << boxes.boxes.back().text;
   EXPECT_TRUE(form.AppendButton()->isEnabled());
   EXPECT_EQ(form.FilesCount()->text(), "3");
   EXPECT_EQ(Column(form.Files(), 1), (std::vector<std::string>{"256", "256", "512"}));
@@ -83,8 +82,16 @@ TEST(ConcatenatorWindow, AppendOffersTheCommonPrefixAndWritesTheJoin) {
   const std::string dir = qextest::MakeTempDir("run");
   const std::string a = jointest::MakeNative(dir, "S01_run1", Spec(100, 3, {{"Fp1"}, {"Cz"}}));
   const std::string b = jointest::MakeNative(dir, "S01_run2", Spec(100, 2, {{"Fp1"}, {"Cz"}}));
+  // Chosen first, from another folder: a header whose sample file is gone.
+  const std::string other = qextest::MakeTempDir("elsewhere");
+  std::filesystem::copy_file(a, other + "/S01_lost.qex");
   TFileAppenderForm form;
-  Load(form, {a, b});
+  {
+    qextest::BoxRecorder boxes;
+    Load(form, {other + "/S01_lost.qex", a, b});
+    EXPECT_EQ(boxes.boxes.size(), 1u) << "one box for one refused file";
+  }
+  ASSERT_EQ(form.Inputs().size(), 2u);
   std::string offered;
   form.SetSaveChooser([&](std::string const& proposal, std::string& path) {
     offered = proposal;

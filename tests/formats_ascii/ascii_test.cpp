@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
@@ -296,6 +298,34 @@ TEST(AsciiForms, ShowOverTheFileAndAnswerOkOrCancel) {
   });
   EXPECT_EQ(asc.FillMoreInfo(nullptr, nullptr, 1), 0);
   EXPECT_EQ(asc.Options().m_Separator, ',');
+}
+
+// A 250 Hz file with millisecond time stamps: once the user says its first
+// column is time, the form shows the rate the time column states, and the
+// recording opens at it.
+TEST(AsciiForms, ImportFormTakesTheRateOfTheTimeColumn) {
+  qextest::InteractiveScope interactive;
+  std::string text = "Time\tFz\tCz\n";
+  for (int i = 0; i < 40; ++i) text += std::to_string(i * 4) + "\t" + std::to_string(i) + "\t0\n";
+  const std::string path = WriteTemp("t.txt", text);
+  ASCFileInfoType asc;
+  asc.SetMainFileName(path);
+  asc.CreateObjects();
+  int shown = 0;
+  QTimer::singleShot(300, [&shown] {
+    auto* form = static_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    for (QRadioButton* b : form->findChildren<QRadioButton*>())
+      if (b->text() == "Time + Signals") b->click();
+    for (QSpinBox* box : form->findChildren<QSpinBox*>())
+      if (box->value() == 250) ++shown;
+    form->accept();
+  });
+  ASSERT_EQ(asc.FillMoreInfo(nullptr, nullptr, 0), 0);
+  EXPECT_EQ(shown, 1) << "the form shows the rate of the time column";
+  ASSERT_EQ(asc.FileOpen(path.c_str(), 0), 0);
+  EXPECT_EQ(asc.GetSR(), 250u);
+  EXPECT_EQ(Physical(asc).size(), 2u);
 }
 
 }  // namespace

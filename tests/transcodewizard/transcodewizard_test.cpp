@@ -1,37 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSpinBox>
-#include <QTableWidget>
-#include <QTreeWidget>
-#include <QtCharts/QScatterSeries>
-#include <QCheckBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtCharts/QScatterSeries>
 #include <cmath>
 #include <filesystem>
 
 #include "driverhub/driverhub.h"
+#include "formkit/eventsearchform.h"
 #include "support/synthetic_recording.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "formkit/eventsearchform.h"
 #include "tools/common/recordingload.h"
 #include "tools/transcodekit/transcode.h"
 #include "tools/transcodewizard/editsensors.h"
 #include "tools/transcodewizard/fileconverter.h"
 #include "tools/transcodewizard/outqex.h"
 #include "tools/transcodewizard/sensorlayout.h"
+#include "tracecore/eventsmanager.h"
 #include "tracecore/patient.h"
 #include "tracecore/recording.h"
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
 #include "tracecore/trialinfo.h"
-#include "tracecore/eventsmanager.h"
 #include "tracecore/xtime.h"
 
 namespace fs = std::filesystem;
@@ -221,6 +225,22 @@ TEST(TranscodeWizardWindow, LoadsOffersRatesAndConverts) {
   EXPECT_EQ(form.LastMessage().second, "You can split files only if converted into Qex format");
   EXPECT_TRUE(fs::is_empty(dir));
   form.SplitFile()->setChecked(false);
+  // A manual gain that is no number is refused before the output is even asked for.
+  form.ManualGain()->setChecked(true);
+  form.GainText()->setText("abc");
+  bool asked = false;
+  form.SetSaveChooser([&](std::string const&, std::string& chosen, int& i) {
+    asked = true;
+    chosen = dir + "/abc.EDF";
+    i = TFileConverterForm::kEdfPlus;
+    return true;
+  });
+  form.Convert();
+  EXPECT_EQ(form.LastMessage().second,
+            "The manual gain \"abc\" is not a number: type a number, or choose \"No scaling\".");
+  EXPECT_FALSE(asked);
+  EXPECT_TRUE(fs::is_empty(dir));
+  form.NoScaling()->setChecked(true);
 
   // 250 Hz native output with a manual gain of 0 (no scaling) and the subject hidden.
   EXPECT_FALSE(form.AntiAlias()->isEnabled()) << "nothing to filter at the recording's own rate";
@@ -256,6 +276,40 @@ TEST(TranscodeWizardWindow, LoadsOffersRatesAndConverts) {
   form.Convert();
   EXPECT_EQ(form.LastMessage().second, "Operation aborted");
   EXPECT_FALSE(fs::exists(dir + "/gone.qex"));
+}
+
+// Converting to ASCII asks for the export options once, then writes.
+TEST(TranscodeWizardWindow, AsksTheAsciiOptionsOnce) {
+  const std::string dir = qextest::MakeTempDir("asc");
+  qextest::SyntheticSpec spec;
+  spec.seconds = 2;
+  {
+    qextest::SyntheticRecording src(spec);
+    ASSERT_EQ(src.Open(), 0);
+    transcode::Settings s;
+    s.driver = "QexFormat.QXD";
+    ASSERT_TRUE(transcode::Convert(src, dir + "/in.qex", s).ok);
+  }
+  TFileConverterForm form;
+  ASSERT_TRUE(LoadInto(form, dir + "/in.qex", "*.QEX"));
+  SaveAs(form, dir + "/out.txt", TFileConverterForm::kAscii);
+  qextest::InteractiveScope interactive;
+  int forms = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&forms] {
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!modal) return;
+    // The options form and the closing message are answered; a progress
+    // window is left to its run.
+    if (modal->windowTitle() == "ASCII Out") ++forms;
+    if (modal->windowTitle() == "ASCII Out" || qobject_cast<QMessageBox*>(modal)) modal->accept();
+  });
+  answer.start(100);
+  form.Convert();
+  answer.stop();
+  EXPECT_EQ(forms, 1);
+  EXPECT_EQ(form.LastMessage().second, "Completed!");
+  EXPECT_TRUE(fs::exists(dir + "/out.txt"));
 }
 
 // Only the stretches of the chosen state events are written; the rest of the

@@ -194,6 +194,7 @@ class ImportDialog : public QDialog {
   void Show() {
     m_busy = true;
     m_sensors->setValue(m.sensors);
+    m_rate->setValue(static_cast<int>(m.rate));
     m_noLabels->setChecked(m.noLabels);
     m_labelRow->setVisible(!m.noLabels);
     m_dataRow->setMaximum(std::max(1, m.previewRows - 1));

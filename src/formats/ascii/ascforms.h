@@ -52,7 +52,8 @@ struct ImportLayout {
   // The rate from the time column of the first and last data rows; false
   // when it cannot be estimated (no time column, samples, times not rising).
   bool EstimateRate();
-  // Everything the form recomputes when a choice changes.
+  // Everything the form recomputes when a choice changes, the rate from the
+  // time column included.
   void Refresh();
   // Hands the choices to the recording (the OK button).
   void Apply(ASCFileInfoType& recording) const;

@@ -38,7 +38,6 @@ void ImportLayout::Open(std::string const& path) {
   ReadPreview();
   if (firstSignalRow < 2) noLabels = true;
   Refresh();
-  EstimateRate();
 }
 
 void ImportLayout::ReadPreview() {
@@ -152,6 +151,9 @@ void ImportLayout::Refresh() {
   NormalizeRows();
   if (selfEstimate) sensors = std::clamp(EstimateSensors(), 1, 1024);
   FillHeader();
+  // A layout with a time column states the rate: taken at once, not only when
+  // the time unit is chosen again.
+  EstimateRate();
 }
 
 void ImportLayout::Apply(ASCFileInfoType& recording) const {

@@ -150,8 +150,11 @@ void TFileAppenderForm::BitBtnLoadClick() {
     data.SetDriverName(format->GetName());
     FileInfo* rec = CreateEEGFileInfo3(&window, &m_user, format, 1, &patient, &data);
     if (!rec) continue;
+    const unsigned long long boxes = syscore::BoxesShown();
     if (rec->FileOpen(path.c_str(), 0) != 0) {
-      joiner::ShowBox(this, "The following file was not opened", path, platform::BoxIcon::None);
+      // One box a file: the driver's, when it told the user why already.
+      if (syscore::BoxesShown() == boxes)
+        joiner::ShowBox(this, "The following file was not opened", path, platform::BoxIcon::None);
       DeleteEEGFileInfo(&window, &rec);
       continue;
     }
@@ -220,7 +223,10 @@ void TFileAppenderForm::BtnAppendClick() {
   if (m_inputs.empty()) return;
   std::vector<std::string> names;
   for (FileInfo* r : m_inputs) names.push_back(r->GetMainFileName());
-  const std::string folder = std::filesystem::path(m_lastFile).parent_path().string();
+  // Beside the first recording taken, not the first file chosen (which may
+  // have been refused).
+  const std::string folder =
+      std::filesystem::path(m_inputs.front()->GetMainFileName()).parent_path().string();
   const std::string proposal = joiner::ProposedAppendName(names, folder);
   std::string path;
   if (!m_save || !m_save(proposal, path)) return;
