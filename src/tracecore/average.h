@@ -216,6 +216,12 @@ class AverageTypeBase {
   // The per-trial channel accumulators of the last run, by (active, reference) sensor.
   PairBuffers const& GetPairBuffers() const { return m_pairBuffers; }
   PairBuffers& GetPairBuffers() { return m_pairBuffers; }
+  // The buffers as a user reads them: the sensors in the recording's order
+  // (the average's sensor list; any other after them by name), the channels
+  // in the montage's order (any other after them by label). The maps above
+  // are ordered by address, which changes from run to run.
+  std::vector<std::pair<SensorType const*, AvgBuffer const*>> SensorBuffersInOrder() const;
+  std::vector<std::pair<ChnType const*, AvgBuffer const*>> ChnBuffersInOrder() const;
   // Null when the sensor or channel has no buffer.
   AvgBuffer const* GetBuffer(SensorType const* sensor) const;
   AvgBuffer const* GetBuffer(ChnType const* channel) const;
