@@ -506,13 +506,11 @@ TEST(CspForm, LearnThenManualClassifiesAndFiltersAgreeWithMne) {
   // Another order than the learned one: refused the same way, never every
   // trial put in one class; learning again with it classifies again.
   SelectRows(f.form.lvChannels, {"Fz", "C3", "Cz", "C4", "Pz", "Oz"});
-  const int learned = f.form.udCSPIndex->value();
-  f.form.udCSPIndex->setValue(learned - 1);
+  f.form.udCSPIndex->setValue(2);  // learned with 3, the largest for six channels
   f.boxes.boxes.clear();
   f.form.BitBtnManualTestClick();
   ASSERT_EQ(f.boxes.boxes.size(), 1u);
-  EXPECT_NE(f.boxes.boxes[0].text.find("The order differs from the one the filters were learned with (" +
-                                       std::to_string(learned) + ")"),
+  EXPECT_NE(f.boxes.boxes[0].text.find("The order differs from the one the filters were learned with (3)"),
             std::string::npos)
       << f.boxes.boxes[0].text;
   f.boxes.boxes.clear();
