@@ -16,6 +16,14 @@
 
 namespace freqstore {
 
+unsigned long long FFTPoints(unsigned long long d) {
+  FFTEngine* engine = SPECT::GetGlobals()->GetFFTEngine();
+  if (!engine) return d;
+  const unsigned long long n = engine->CanDoDFT() ? d : (d ? NextPow2(d) : 0);
+  // A window longer than the engine is made for computes nothing.
+  return n > engine->GetMaxPoints() ? 0 : n;
+}
+
 unsigned long long NextPow2(unsigned long long n) {
   unsigned long long p = 1;
   while (p < n) p <<= 1;
@@ -115,12 +123,7 @@ bool SpectMacroResult::SetFFTSeconds(double) {
 
 unsigned long long SpectMacroResult::SetFFTDataSamples_(unsigned long long d, bool) {
   m_D = d;
-  FFTEngine* engine = SPECT::GetGlobals()->GetFFTEngine();
-  if (engine) {
-    m_N = engine->CanDoDFT() ? d : (d ? freqstore::NextPow2(d) : 0);
-    // A window longer than the engine is made for computes nothing.
-    if (m_N > engine->GetMaxPoints()) m_N = 0;
-  }
+  if (SPECT::GetGlobals()->GetFFTEngine()) m_N = freqstore::FFTPoints(d);
   ResetData();
   ResetDSPWindow();
   for (auto& [sensor, buffer] : m_fftBuffers) buffer = Complexes(m_N);

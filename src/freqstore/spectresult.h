@@ -176,6 +176,10 @@ class SpectMacroResult : public QexHelper {
 namespace freqstore {
 // The smallest power of two not below n (1 for 0 and 1).
 unsigned long long NextPow2(unsigned long long n);
+// The points the spectral analysis' FFT engine transforms for a window of d
+// samples: d when it can transform any length, else d padded to a power of
+// two; 0 beyond what the engine is made for. d without an engine.
+unsigned long long FFTPoints(unsigned long long d);
 // True for a DSP window name that is a bare file name (no folder, no "..").
 bool IsBareWindowName(std::string const& name);
 // Reads a ".wnd" taper and resamples it to n values; false (window untouched)

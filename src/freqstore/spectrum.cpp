@@ -141,19 +141,20 @@ bool SpectrumSingle::ComputeMeasure(unsigned int band, double r, double lo, doub
   }
   double total = entity == SPECT::Entity::Amplitude ? amplitude : entity == SPECT::Entity::Power ? power : sumV;
   m[SPECT::Meas::MeanFreq] = total > 0.0 ? meanFreq / total * r : 0.0;
-  // The median bin: the first whose running sum passes half of the band's sum,
-  // or the bin before it when the running sum before it lies nearer to half.
+  // The median bin: the first at which the running sum reaches half of the
+  // band's sum. (Taking the bin before it when the sum before it lay nearer
+  // to half put a pure sine one bin low whenever its leakage below outweighed
+  // that above.)
   double half = total / r * 0.5;
   double acc = 0.0;
   for (unsigned long long i = i0; static_cast<double>(i) < iEnd; ++i) {
     if (static_cast<double>(i) < lo / r) continue;
-    double s = acc + GetValue(i);
-    if (s > half) {
-      bool before = i > i0 && static_cast<double>(i - 1) >= lo / r && (half - acc) < (s - half);
-      m[SPECT::Meas::MedianFreq] = static_cast<double>(before ? i - 1 : i) * r;
+    acc += GetValue(i);
+    // Reaching half within the rounding of the sums counts.
+    if (half > 0.0 && acc >= half * (1.0 - 1e-12)) {
+      m[SPECT::Meas::MedianFreq] = static_cast<double>(i) * r;
       break;
     }
-    acc = s;
   }
   m[SPECT::Meas::LogRelPow] = m[SPECT::Meas::RelPower] > 0.0 ? std::log(m[SPECT::Meas::RelPower]) : 0.0;
   return true;

@@ -1,5 +1,6 @@
 // Which intervals of a recording a spectral macro analyses.
 #include <memory>
+#include <string>
 
 #include "freqstore/spectresult.h"
 #include "platform/os/muldiv.h"
@@ -18,6 +19,18 @@ void SpectMacroResult::GetEventList(EEGFileInfoType* file, XTimeList& out, Gener
   unsigned int const S = tit->GetMemDataSR();
   unsigned long long const D = macro.GetDataSamples(static_cast<int>(S));
   XTimeInterval rec = tit->GetRecTimeInterval();
+  // No selection can hold a window longer than the recording, the default
+  // one neither: said as it is, and nothing is computed.
+  unsigned long long const recorded = tit->GetNumSamples(Sample::Real, 0);
+  if (D > recorded) {
+    if (gui)
+      gui->MsgBoxOk(gui->GetMainWindow(),
+                    ("The FFT window (" + std::to_string(D) + " samples) is longer than the recording (" +
+                     std::to_string(recorded) + " samples): no spectra are computed.")
+                        .c_str(),
+                    "Warning");
+    return;
+  }
 
   XTimeList rejected;
   if (events) {

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -32,6 +33,8 @@
 #include "psdkit/psdkit.h"
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
+#include "syscore/warnbox.h"
+#include "syscore/window.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/intervals.h"
@@ -43,15 +46,22 @@ namespace psdkit {
 ResolutionTexts Resolution(unsigned rate, double seconds) {
   ResolutionTexts t;
   auto const n = static_cast<unsigned long long>(rate * seconds + 0.5);
-  unsigned long long p = 1;
-  while (p < n) p *= 2;
-  unsigned long long const pad = p - n;
+  // The points the analysis transforms, as it computes them: no padding when
+  // its engine takes any length.
+  unsigned long long const p = freqstore::FFTPoints(n);
+  unsigned long long const pad = p > n ? p - n : 0;
   t.samples = std::to_string(n) + "  (" + std::to_string(p) + ")";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.5f", static_cast<double>(rate) / static_cast<double>(p));
-  t.resolution = n >= 1 ? buf : "***";
-  t.padding = std::to_string(pad) + "  (" + std::to_string(pad * 100 / p) + "%)";
+  std::snprintf(buf, sizeof buf, "%.5f", p ? static_cast<double>(rate) / static_cast<double>(p) : 0.0);
+  t.resolution = n >= 1 && p >= 1 ? buf : "***";
+  t.padding = std::to_string(pad) + "  (" + std::to_string(p ? pad * 100 / p : 0) + "%)";
   return t;
+}
+
+std::string WindowTooLong(unsigned long long window, unsigned long long recording) {
+  if (recording == 0 || window <= recording) return {};
+  return "The FFT window (" + std::to_string(window) + " samples) is longer than the recording (" +
+         std::to_string(recording) + " samples): choose a shorter one.";
 }
 
 }  // namespace psdkit
@@ -297,7 +307,22 @@ void TFormSpectrumMacro::ReadControls() {
   m_macro->SetNumEpochsToUse(static_cast<unsigned long long>(udUseExactlyCountEpochs->value()));
 }
 
+bool TFormSpectrumMacro::WindowFits() {
+  // Counted as the macro counts it (a macro object here would store itself
+  // as the next default when it goes).
+  const double window = std::floor(m_rate * GetFFTSeconds() + 0.5);
+  const std::string refused = psdkit::WindowTooLong(
+      window > 0.0 && window <= 1e12 ? static_cast<unsigned long long>(window) : 0, m_recordingSamples);
+  if (refused.empty()) return true;
+  MSWindow owner(this);
+  syscore::ShowWarning("Error", refused, &owner);
+  return false;
+}
+
 void TFormSpectrumMacro::Compute() {
+  // The dialog stays open and the macro keeps its window: the bad one never
+  // becomes the next default.
+  if (!WindowFits()) return;
   if (m_canWrite) {
     ReadControls();
     if (!m_macro->GetFileName().empty() && m_macro->Save() != 0)
@@ -309,6 +334,7 @@ void TFormSpectrumMacro::Compute() {
 }
 
 void TFormSpectrumMacro::SaveAs() {
+  if (!WindowFits()) return;
   if (m_canWrite) {
     ReadControls();
     char path[260] = {};
@@ -353,21 +379,31 @@ TFormMacroSpectra::TFormMacroSpectra(QWidget* parent, SpectraMacro* macro, Event
   connect(ListBoxMacro, &QListWidget::itemClicked, this, [this] { LoadSelected(); });
   connect(ListBoxMacro, &QListWidget::itemDoubleClicked, this, [this] {
     LoadSelected();
-    ResultCode = 1;
-    accept();
+    Choose();
   });
   connect(BitBtnNew, &QPushButton::clicked, this, [this] { New(); });
   connect(BitBtnEdit, &QPushButton::clicked, this, [this] { Edit(); });
   connect(BitBtnErase, &QPushButton::clicked, this, [this] { Erase(); });
-  connect(ok, &QPushButton::clicked, this, [this] {
-    ResultCode = 1;
-    accept();
-  });
+  connect(ok, &QPushButton::clicked, this, [this] { Choose(); });
   connect(cancel, &QPushButton::clicked, this, [this] {
     ResultCode = 0;
     reject();
   });
   FillList();
+}
+
+void TFormMacroSpectra::Choose() {
+  const unsigned rate =
+      !m_sensors.empty() && m_sensors.front()->GetAcqSR() > 0 ? m_sensors.front()->GetAcqSR() : 1;
+  const std::string refused =
+      psdkit::WindowTooLong(m_macro->GetDataSamples(static_cast<int>(rate)), m_recordingSamples);
+  if (!refused.empty()) {
+    MSWindow owner(this);
+    syscore::ShowWarning("Error", refused, &owner);
+    return;
+  }
+  ResultCode = 1;
+  accept();
 }
 
 std::string TFormMacroSpectra::PathOf(QString const& name) const {
@@ -404,6 +440,7 @@ void TFormMacroSpectra::New() {
   // of a macro clicked before.
   m_macro->SetFileName("");
   TFormSpectrumMacro form(this, m_folder.c_str(), m_macro, m_events, m_sensors, 1);
+  form.SetRecordingSamples(m_recordingSamples);
   if (form.exec() == QDialog::Accepted) FillList();
 }
 
@@ -413,6 +450,7 @@ void TFormMacroSpectra::Edit() {
   m_macro->Load(PathOf(item->text()).c_str());
   setWindowTitle("Spectra Manager ( " + item->text() + " )");
   TFormSpectrumMacro form(this, m_folder.c_str(), m_macro, m_events, m_sensors, 2);
+  form.SetRecordingSamples(m_recordingSamples);
   if (form.exec() == QDialog::Accepted) FillList();
 }
 
@@ -437,6 +475,8 @@ int CreateNewSpectrum(GenericPlatform const* platform, QWidget* parent, SpectraM
     recording->GetTIT()->GetSensorsListOfType(sensors, 0x20000, Sensor::Physical);
   SpectraMacro macro;
   TFormMacroSpectra form(parent, &macro, recording ? recording->GetEvMgr() : nullptr, sensors, 1);
+  if (recording && recording->GetTIT())
+    form.SetRecordingSamples(recording->GetTIT()->GetNumSamples(Sample::Real, 0));
   form.exec();
   if (form.ResultCode == 2) return 2;
   if (form.ResultCode != 1) return -2;

@@ -25,12 +25,16 @@ class SpectraMacro;
 class SpectraMgr;
 
 namespace psdkit {
-// The three read-only texts of the FFT length at a sampling rate: samples
-// "N  (P)", resolution in Hz ("***" without samples) and padding "p  (q%)".
+// The three read-only texts of the FFT length at a sampling rate, as the
+// analysis computes it: samples "N  (P)" (P the points transformed),
+// resolution in Hz ("***" without samples) and padding "p  (q%)".
 struct ResolutionTexts {
   std::string samples, resolution, padding;
 };
 ResolutionTexts Resolution(unsigned rate, double seconds);
+// The refusal of a window of that many samples on a recording of that many
+// (0: unknown); empty when the window fits.
+std::string WindowTooLong(unsigned long long window, unsigned long long recording);
 }  // namespace psdkit
 
 class TFormSpectrumMacro : public QDialog {
@@ -43,6 +47,9 @@ class TFormSpectrumMacro : public QDialog {
   void ReadControls();
   void Compute();
   void SaveAs();
+  // The length of the recording the spectra are computed on (0: unknown): a
+  // window longer than it is refused, never computed nor stored.
+  void SetRecordingSamples(unsigned long long samples) { m_recordingSamples = samples; }
 
   QRadioButton* rbFFT[7] = {};  // 0.5, 1, 2, 4, 8, 16 s, custom
   QLineEdit* ebCustomSeconds = nullptr;
@@ -73,6 +80,9 @@ class TFormSpectrumMacro : public QDialog {
   EventsManager* m_events;
   std::list<SensorType const*> m_sensors;
   unsigned m_rate = 1;
+  unsigned long long m_recordingSamples = 0;
+  // False, with a message, for a window longer than the recording.
+  bool WindowFits();
   std::string m_folder;
   bool m_canWrite;
   unsigned m_color = 0;
@@ -87,6 +97,9 @@ class TFormMacroSpectra : public QDialog {
   void New();
   void Edit();
   void Erase();
+  // As the macro dialog's: passed on to it, and a loaded macro whose window
+  // is longer than the recording is refused.
+  void SetRecordingSamples(unsigned long long samples) { m_recordingSamples = samples; }
   int ResultCode = 0;
   QListWidget* ListBoxMacro = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
@@ -101,6 +114,8 @@ class TFormMacroSpectra : public QDialog {
   EventsManager* m_events;
   std::list<SensorType const*> m_sensors;
   std::string m_folder;
+  unsigned long long m_recordingSamples = 0;
+  void Choose();
 };
 
 // Asks for a macro and appends a new, not yet computed, result: 1; -2 when

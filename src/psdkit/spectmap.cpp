@@ -537,6 +537,8 @@ void SpectMap::CmOptions() {
     std::list<SensorType const*> sensors;
     if (m_recording->GetTIT()) m_recording->GetTIT()->GetSensorsList(sensors, Sensor::All);
     TFormSpectrumMacro form(this, "", &main->GetMacro(), m_recording->GetEvMgr(), sensors, 2);
+    if (m_recording->GetTIT())
+      form.SetRecordingSamples(m_recording->GetTIT()->GetNumSamples(Sample::Real, 0));
     if (form.exec() == QDialog::Accepted) {
       SetMapValues(true);
       update();

@@ -269,6 +269,7 @@ void TFormListenerSpectra1::Edit() {
   std::list<SensorType const*> sensors;
   m_recording->GetTIT()->GetSensorsList(sensors, Sensor::All);
   TFormSpectrumMacro form(this, "", &m->GetMacro(), m_recording->GetEvMgr(), sensors, 2);
+  if (m_recording->GetTIT()) form.SetRecordingSamples(m_recording->GetTIT()->GetNumSamples(Sample::Real, 0));
   if (form.exec() == QDialog::Accepted) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m->ComputeFFT(m_recording, m_platform ? m_platform->GetGUI() : nullptr);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <numeric>
+#include <set>
 
 #include "platform/os/muldiv.h"
 #include "platform/os/numconv.h"
@@ -357,6 +358,38 @@ int AverageTypeBase::Mount(MontageType const& montage) {
     MountChannel(*channel, buffer);
   }
   return 0;
+}
+
+std::vector<std::pair<SensorType const*, AvgBuffer const*>> AverageTypeBase::SensorBuffersInOrder() const {
+  std::vector<std::pair<SensorType const*, AvgBuffer const*>> out;
+  std::set<SensorType const*> listed;
+  for (SensorType const* s : m_sensors) {
+    auto it = m_sensorBuffers.find(s);
+    if (it != m_sensorBuffers.end() && listed.insert(s).second) out.emplace_back(s, &it->second);
+  }
+  const auto known = static_cast<std::ptrdiff_t>(out.size());
+  for (auto const& [s, buffer] : m_sensorBuffers)
+    if (!listed.count(s)) out.emplace_back(s, &buffer);
+  std::stable_sort(out.begin() + known, out.end(), [](auto const& a, auto const& b) {
+    return std::string(a.first ? a.first->GetName() : "") < std::string(b.first ? b.first->GetName() : "");
+  });
+  return out;
+}
+
+std::vector<std::pair<ChnType const*, AvgBuffer const*>> AverageTypeBase::ChnBuffersInOrder() const {
+  std::vector<std::pair<ChnType const*, AvgBuffer const*>> out;
+  std::set<ChnType const*> listed;
+  for (auto it = m_montage.BeginChn(); it != m_montage.EndChn(); ++it) {
+    auto found = m_chnBuffers.find(&*it);
+    if (found != m_chnBuffers.end() && listed.insert(&*it).second) out.emplace_back(&*it, &found->second);
+  }
+  const auto known = static_cast<std::ptrdiff_t>(out.size());
+  for (auto const& [c, buffer] : m_chnBuffers)
+    if (!listed.count(c)) out.emplace_back(c, &buffer);
+  std::stable_sort(out.begin() + known, out.end(), [](auto const& a, auto const& b) {
+    return std::string(a.first ? a.first->GetLabel() : "") < std::string(b.first ? b.first->GetLabel() : "");
+  });
+  return out;
 }
 
 AvgBuffer const* AverageTypeBase::GetBuffer(SensorType const* sensor) const {

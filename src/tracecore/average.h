@@ -194,6 +194,15 @@ class AverageTypeBase {
   int GenerateRangeList(int mask);
   // Trials whose samples could not be loaded in the last run and were left out.
   int GetLoadFailures() const { return m_loadFailures; }
+  // Loads one trial together with its baseline window in a single load, so
+  // that the processors (the mean remover among them) treat both alike and
+  // the baseline correction takes away whatever offset they left. The memory
+  // position of the trial's first sample, or -1 when the samples cannot be
+  // read; `offsets` receives one baseline mean a sensor (0 without baseline
+  // correction).
+  long long LoadTrialSamples(EEGFileInfoType* recording, TrialInfo const& trial,
+                             std::vector<SensorType const*> const& sensors,
+                             std::vector<double>& offsets) const;
 
   // --- buffers and montage ---
   // Derives the channel buffers of the montage (the average keeps a copy and
@@ -206,6 +215,13 @@ class AverageTypeBase {
   ChnBuffers const& GetChnBuffers() const { return m_chnBuffers; }
   // The per-trial channel accumulators of the last run, by (active, reference) sensor.
   PairBuffers const& GetPairBuffers() const { return m_pairBuffers; }
+  PairBuffers& GetPairBuffers() { return m_pairBuffers; }
+  // The buffers as a user reads them: the sensors in the recording's order
+  // (the average's sensor list; any other after them by name), the channels
+  // in the montage's order (any other after them by label). The maps above
+  // are ordered by address, which changes from run to run.
+  std::vector<std::pair<SensorType const*, AvgBuffer const*>> SensorBuffersInOrder() const;
+  std::vector<std::pair<ChnType const*, AvgBuffer const*>> ChnBuffersInOrder() const;
   // Null when the sensor or channel has no buffer.
   AvgBuffer const* GetBuffer(SensorType const* sensor) const;
   AvgBuffer const* GetBuffer(ChnType const* channel) const;

@@ -121,6 +121,47 @@ int AverageTypeBase::ArtifactReject(EEGFileInfoType* recording, GenericProgress*
   return 0;
 }
 
+long long AverageTypeBase::LoadTrialSamples(EEGFileInfoType* recording, TrialInfo const& trial,
+                                            std::vector<SensorType const*> const& sensors,
+                                            std::vector<double>& offsets) const {
+  offsets.assign(sensors.size(), 0.0);
+  EEGTraceInfoType* trace = recording ? recording->GetTIT() : nullptr;
+  XTimeInterval const& own = trial.GetInterval();
+  if (!trace || !own.Begin()) return -1;
+  const long long n = own.GetDuration(m_sr);
+  const bool baseline = m_macro && m_macro->m_BaselineEnable;
+  // The baseline window relative to the trial's first sample, its end
+  // excluded: the whole trial, or the macro's window around the trigger,
+  // both its ends held (-100 to 0 ms: 101 samples at 1000 Hz).
+  long long from = 0, to = n;
+  if (baseline && !m_macro->m_BaselineAllLength && trial.GetTrigger()) {
+    const long long trigger = trial.GetTrigger()->GetSamplesFrom(own.Begin(), m_sr);
+    from = trigger + GetBaseLineCorrFromSmpl();
+    to = trigger + GetBaseLineCorrToSmpl() + 1;
+  }
+  const long long lo = baseline ? std::min(0LL, from) : 0, hi = baseline ? std::max(n, to) : n;
+  if (lo == 0 && hi == n) {
+    if (recording->LoadDataFromRange(own) != 0) return -1;
+  } else {
+    const XTimeInterval hull(Moved(own.Begin(), lo, m_sr).get(), Moved(own.Begin(), hi, m_sr).get());
+    if (recording->LoadDataFromRange(hull) != 0) return -1;
+  }
+  // A window reaching before the recording's start loads from its start.
+  const long long first = static_cast<long long>(trace->GetSample(own.Begin(), Sample::Real, 0)) -
+                          static_cast<long long>(trace->m_nViewStartSmpl);
+  if (first < 0) return -1;
+  if (!baseline) return first;
+  for (size_t s = 0; s < sensors.size(); ++s) {
+    std::valarray<float> const& x = sensors[s]->Signal();
+    const auto valid = static_cast<long long>(Loaded(*trace, sensors[s]));
+    const long long a = std::max(0LL, first + from), b = std::min(valid, first + to);
+    double sum = 0.0;
+    for (long long k = a; k < b; ++k) sum += x[trace->GetCircSmpl(static_cast<unsigned int>(k))];
+    offsets[s] = b > a ? sum / static_cast<double>(b - a) : 0.0;
+  }
+  return first;
+}
+
 int AverageTypeBase::GenerateRangeList(int mask) {
   std::list<TrialInfo*> selected = SelectTrialList(mask);
   std::vector<TrialInfo*> list(selected.begin(), selected.end());
@@ -218,7 +259,7 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
   for (size_t s = 0; s < sensors.size(); ++s) use[s] = macro.ArtUseSensor(sensors[s]);
   const auto lo = static_cast<float>(macro.m_AmplMin);
   const auto hi = static_cast<float>(macro.m_AmplMax);
-  std::vector<double> offsets(sensors.size());
+  std::vector<double> offsets;
   // One trial at a time: the value of every sensor at every sample, and
   // whether it goes into its accumulator (a sensor a row of m).
   std::vector<float> values;
@@ -235,44 +276,28 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
       ++m_trialCount;
       continue;
     }
-    std::fill(offsets.begin(), offsets.end(), 0.0);
-    bool readable = true;
-    if (macro.m_BaselineEnable) {
-      std::unique_ptr<XTimeInterval> own;
-      // The baseline window holds both its ends (-100 to 0 ms: 101 samples at
-      // 1000 Hz), as a trial's interval holds its last sample.
-      if (!macro.m_BaselineAllLength)
-        own = WindowAround(trial, GetBaseLineCorrFromSmpl(), GetBaseLineCorrToSmpl() + 1, m_sr);
-      XTimeInterval const& window = own ? *own : trial.GetInterval();
-      readable = recording->LoadDataFromRange(window) == 0;
-      for (size_t s = 0; readable && s < sensors.size(); ++s) {
-        std::valarray<float> const& x = sensors[s]->Signal();
-        const size_t valid = Loaded(*trace, sensors[s]);
-        double sum = 0.0;
-        for (size_t k = 0; k < valid; ++k) sum += x[trace->GetCircSmpl(static_cast<unsigned int>(k))];
-        offsets[s] = valid ? sum / static_cast<double>(valid) : 0.0;
-      }
-    }
-    if (readable) readable = recording->LoadDataFromRange(trial.GetInterval()) == 0;
-    if (!readable) {
+    const long long first = LoadTrialSamples(recording, trial, sensors, offsets);
+    if (first < 0) {
       ++m_loadFailures;
       ++m_trialCount;
       continue;
     }
-    const size_t m = std::min<size_t>(M, trace->m_nLoadedSmpl);
+    // The trial's samples sit at memory positions `first` on.
+    const auto d = static_cast<size_t>(first);
+    const size_t m = trace->m_nLoadedSmpl > d ? std::min<size_t>(M, trace->m_nLoadedSmpl - d) : 0;
 
     // The samples inside an artifact state are left out of every sensor.
     keep.assign(m, 1);
     std::unique_ptr<XTime> t;
     if (rejectMode == ErpMacroType::kRejectByEvent) {
-      t.reset(trace->CreateTime(Sample::Real, static_cast<unsigned int>(trace->m_nViewStartSmpl), 0));
+      t.reset(trace->CreateTime(Sample::Real, static_cast<unsigned int>(trace->m_nViewStartSmpl + first), 0));
       for (size_t k = 0; k < m; ++k) {
         keep[k] = !(t && artifacts.Contains(t.get(), XTimeInterval::Closed));
         if (t) t->OffsetBySamples(1, memRate);
       }
     }
     at.resize(m);
-    for (size_t k = 0; k < m; ++k) at[k] = trace->GetCircSmpl(static_cast<unsigned int>(k));
+    for (size_t k = 0; k < m; ++k) at[k] = trace->GetCircSmpl(static_cast<unsigned int>(k + d));
 
     // Sensor by sensor, sample after sample: each accumulator receives its
     // values in trial order, as one insert a sample would give them. Without

@@ -29,9 +29,9 @@ int AverageTypeBase::Export(std::ostringstream& out, ErpExportMode const& mode) 
 
   std::vector<Trace> traces;
   if (mode.CurrentMontage) {
-    for (auto const& [channel, buffer] : m_chnBuffers) traces.push_back({channel->GetLabel(), &buffer});
+    for (auto const& [channel, buffer] : ChnBuffersInOrder()) traces.push_back({channel->GetLabel(), buffer});
   } else {
-    for (auto const& [sensor, buffer] : m_sensorBuffers) traces.push_back({sensor->GetName(), &buffer});
+    for (auto const& [sensor, buffer] : SensorBuffersInOrder()) traces.push_back({sensor->GetName(), buffer});
   }
   // Rows stop where the samples held stop: a damaged file's duration alone
   // must not make a table of made-up zeros as long as it says.

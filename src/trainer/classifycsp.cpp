@@ -578,6 +578,7 @@ int TFormClassifyCSP::DoTraining(std::list<XSingleEvent*>& state1, std::list<XSi
   if (features != 0) return refuse(features);
   TrainClassifiers(progress);
   m_modelSensors = m_TrainingSet.GetSensors();
+  m_modelOrder = m_order;
   m_TrainingSet.Trained = true;
   return 0;
 }
@@ -680,6 +681,15 @@ void TFormClassifyCSP::BitBtnManualTestClick() {
                          platform::BoxIcon::Critical);
     return;
   }
+  if (udCSPIndex->value() != m_modelOrder) {
+    // The classifiers weigh as many features as the order they were trained
+    // with gave: another order would feed them fewer or more.
+    toolkit::ShowMessage(this, "Error",
+                         "The order differs from the one the filters were learned with (" +
+                             std::to_string(m_modelOrder) + "): set it back or learn again.",
+                         platform::BoxIcon::Critical);
+    return;
+  }
   panel->ResetClassifiersResults();
   std::list<XSingleEvent*> events, s2, rejected;
   GetSelectedSEv(lvState1, events);
@@ -688,7 +698,7 @@ void TFormClassifyCSP::BitBtnManualTestClick() {
   events.sort(MyEventsSort());
   GetSelectedRejSE(rejected);
   const int scale = rgScale->checkedId();
-  m_order = udCSPIndex->value();
+  m_order = m_modelOrder;
   auto progress = MakeProgress();
   for (XSingleEvent* e : events) {
     if (PrepareTestingData(e, rejected, scale, *progress) != 0) continue;
@@ -822,6 +832,7 @@ int TFormClassifyCSP::ReDoTraining(CSPDataSetInfo& all, const std::vector<XSingl
   if (m_saveDataSet) toolkit::OnUiThread([this] { ExportDataSet(m_TrainingSet); });
   TrainClassifiers(progress);
   m_modelSensors = all.GetSensors();
+  m_modelOrder = m_order;
   m_TrainingSet.Trained = true;
   return 0;
 }
@@ -996,7 +1007,7 @@ void TFormClassifyCSP::BtnFiltersViewClick() {
   };
   TCSPFiltersMapForm::Scores scores;
   for (const trainer::FilterScore& s : m_model.FilterScores) scores.emplace_back(s.row, s.score);
-  TCSPFiltersMapForm form(this, m_user, table(m_model.W), table(m_model.A), sensors, scores, m_order);
+  TCSPFiltersMapForm form(this, m_user, table(m_model.W), table(m_model.A), sensors, scores, m_modelOrder);
   form.exec();
 }
 

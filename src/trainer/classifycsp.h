@@ -115,8 +115,10 @@ class TFormClassifyCSP : public QDialog {
 
   UserType* m_user;
   trainer::CspModel m_model;
-  // The channels the model was learned on, in training order.
+  // The channels the model was learned on, in training order, and the order
+  // (filters taken from each end) its classifiers were trained with.
   std::list<SensorType const*> m_modelSensors;
+  int m_modelOrder = 0;
   // Taken from the controls when a command starts (the steps may run on a
   // job's worker).
   int m_order = 4;

@@ -1,5 +1,5 @@
 // The average as an EDF file: header fields, record length and padding,
-// scaling with saturation, and a failed write leaving no file behind. The
+// each signal's range from its data, and a failed write leaving no file behind. The
 // bytes are compared with a stored file that MNE read back
 // (edfexport_mne.py, edfexport_mne.txt), and edflib reads the written file.
 #include <edflib.h>
@@ -19,8 +19,9 @@
 
 namespace {
 
-// Fz: -3276.7..3276.7 µV (Latin-1 micro sign), a sine of 100 µV and one
-// value of 5000 µV (beyond the range). Cz: no dynamics, a ramp -50..50 µV.
+// Fz: dynamics -3276.7..3276.7 µV (Latin-1 micro sign), a sine of 100 µV
+// and one value of 5000 µV (beyond the dynamics). Cz: no dynamics, a ramp
+// -50..50 µV.
 // 500 samples at 256 Hz.
 struct EdfFixture {
   std::vector<std::unique_ptr<SensorType>> sensors;
@@ -92,17 +93,19 @@ TEST(AverageEdfExport, HeaderRecordAndScaling) {
   EXPECT_EQ(Field(b, s + 32, 80), "AgCl electrode");
   EXPECT_EQ(Field(b, s + 192, 8), "uV");
   EXPECT_EQ(Field(b, s + 200, 8), "uV");
-  EXPECT_EQ(Field(b, s + 208, 8), "-3276.7");
-  EXPECT_EQ(Field(b, s + 224, 8), "3276.7");
-  // Cz has no dynamics: its limits come from its data, never equal.
+  // Each signal's range comes from its data, not from the sensor's dynamics,
+  // symmetric about zero: Fz's largest magnitude is 5000 µV, Cz's 50 µV.
+  EXPECT_EQ(Field(b, s + 208, 8), "-5000");
+  EXPECT_EQ(Field(b, s + 224, 8), "5000");
   EXPECT_EQ(Field(b, s + 216, 8), "-50");
   EXPECT_EQ(Field(b, s + 232, 8), "50");
   EXPECT_EQ(Field(b, s + 240, 8), "-32767");
   EXPECT_EQ(Field(b, s + 256, 8), "32767");
   EXPECT_EQ(Field(b, s + 432, 8), "512");
   EXPECT_EQ(Field(b, s + 440, 8), "512");
-  // Fz: value x 32767 / 3276.7, truncated; 5000 µV saturates; 12 zero pads.
-  EXPECT_EQ(Digital(b, header + 2 * 1), static_cast<short>(std::trunc(100.0 * std::sin(0.05) * 10.0)));
+  // Fz: value x 32767 / 5000, rounded to nearest; 12 zero pads.
+  EXPECT_EQ(Digital(b, header + 2 * 1),
+            static_cast<short>(std::lround(100.0 * std::sin(0.05) * 32767 / 5000)));
   EXPECT_EQ(Digital(b, header + 2 * 7), 32767);
   for (size_t j = 500; j < 512; ++j) EXPECT_EQ(Digital(b, header + 2 * j), 0) << j;
   EXPECT_EQ(Digital(b, header + 1024 + 0), -32767);
@@ -112,7 +115,10 @@ TEST(AverageEdfExport, HeaderRecordAndScaling) {
   EXPECT_EQ(b, ReadAll(QEX_TEST_SOURCE_DIR "/edfexport_reference.edf"));
 }
 
-TEST(AverageEdfExport, MneReadsTheValuesBackWithinOneStep) {
+// Half a digital step: the physical range over 65534 steps, halved.
+double HalfStep(size_t sensor) { return (sensor == 0 ? 10000.0 : 100.0) / 65534.0 / 2.0; }
+
+TEST(AverageEdfExport, MneReadsTheValuesBackWithinHalfAStep) {
   EdfFixture f;
   std::ifstream in(QEX_TEST_SOURCE_DIR "/edfexport_mne.txt");
   ASSERT_TRUE(in.good());
@@ -123,19 +129,17 @@ TEST(AverageEdfExport, MneReadsTheValuesBackWithinOneStep) {
     std::string name;
     row >> name;
     AvgBuffer const* buffer = f.avg->GetBuffer(f.sensors[s].get());
-    const double step = s == 0 ? 3276.7 / 32767.0 : 50.0 / 32767.0;
     size_t j = 0;
-    for (double v; row >> v && j < 500; ++j) {
-      const double expected = std::clamp((*buffer)[j].GetMean(), -32767 * step, 32767 * step);
-      ASSERT_NEAR(v * 1e6, expected, step * 1.01) << name << " " << j;  // MNE reads volts
-    }
+    for (double v; row >> v && j < 500; ++j)
+      ASSERT_NEAR(v * 1e6, (*buffer)[j].GetMean(), HalfStep(s) * 1.0001)
+          << name << " " << j;  // MNE reads volts
     EXPECT_EQ(j, 500u);
     ++s;
   }
   EXPECT_EQ(s, 2u);
 }
 
-TEST(AverageEdfExport, EdflibReadsTheValuesBackWithinOneStep) {
+TEST(AverageEdfExport, EdflibReadsTheValuesBackWithinHalfAStep) {
   EdfFixture f;
   const std::string path = qextest::MakeTempDir("edfexport") + "/avg.edf";
   ASSERT_EQ(ExportAverageEDF(path.c_str(), f.avg.get()), 0);
@@ -149,11 +153,9 @@ TEST(AverageEdfExport, EdflibReadsTheValuesBackWithinOneStep) {
     std::vector<double> values(512);
     ASSERT_EQ(edfread_physical_samples(hdr.handle, s, 512, values.data()), 512);
     AvgBuffer const* buffer = f.avg->GetBuffer(f.sensors[static_cast<size_t>(s)].get());
-    const double step = s == 0 ? 3276.7 / 32767.0 : 50.0 / 32767.0;
-    for (size_t j = 0; j < 500; ++j) {
-      const double expected = std::clamp((*buffer)[j].GetMean(), -32767 * step, 32767 * step);
-      ASSERT_NEAR(values[j], expected, step * 1.01) << s << " " << j;
-    }
+    for (size_t j = 0; j < 500; ++j)
+      ASSERT_NEAR(values[j], (*buffer)[j].GetMean(), HalfStep(static_cast<size_t>(s)) * 1.0001)
+          << s << " " << j;
   }
   edfclose_file(hdr.handle);
 }

@@ -5,14 +5,19 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QListWidget>
+#include <QPushButton>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "../rawviewer/workbench_fixture.h"
 #include "driverhub/driverhub.h"
 #include "formats/qex/qexaverage.h"
 #include "plotpanes/traxep.h"
+#include "support/test_modal.h"
 #include "syscore/filepath.h"
 #include "tracecore/averaging.h"
 #include "tracecore/descriptors.h"
@@ -21,6 +26,7 @@
 #include "tracecore/processors.h"
 #include "viewers/average/averagebuild.h"
 #include "viewers/average/averageviewer_session.h"
+#include "viewers/average/formmacro.h"
 #include "viewers/average/traccep.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/widgetextras/toolbar.h"
@@ -77,6 +83,113 @@ struct DirectOpen {
     return averageviewer::Session::Get().Open(GW().m_pClient.data(), &GW(), &type, &record, &patient);
   }
 };
+
+// The average a user asks for: -100 ms for 500 ms on "S255", no artifact
+// rejection, baseline -100..0 ms, saved in the macro folder the Average
+// Manager lists.
+void SaveS255Macro() {
+  ErpMacroType macro;
+  macro.m_Name = "S255";
+  macro.m_Triggers = {"S255"};
+  macro.m_PreMS = -100;
+  macro.m_DurationMS = 500;
+  macro.m_ArtRejectMode = 0;
+  macro.m_BaselineEnable = true;
+  macro.m_BaselineAllLength = false;
+  macro.m_BaselineFromMS = -100;
+  macro.m_BaselineToMS = 0;
+  std::string folder = QexAppFolder("MACRO").GetFolder();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  fs::create_directories(folder);
+  ASSERT_EQ(macro.SaveAs((folder + "S255.max").c_str()), 0);
+}
+
+// Chooses the S255 macro in the Average Manager once it shows, with the
+// button of `choice`.
+void ChooseS255(int choice) {
+  qextest::AnswerLater<TFormMacro>([choice](TFormMacro* form) {
+    for (int i = 0; i < form->ListBoxMacro->count(); ++i)
+      form->ListBoxMacro->item(i)->setSelected(form->ListBoxMacro->item(i)->text() == QStringLiteral("S255"));
+    (choice == averageviewer::ChoiceAutomatic ? form->BtnAutoAverage : form->BtnManualAverage)->click();
+  });
+}
+
+// MNE's averages of the S255 trials (vhdr_s255_mne.py beside this file), by
+// set, channel and sample.
+struct MneAverages {
+  std::map<std::string, size_t> trials;
+  std::map<std::string, std::map<std::string, std::map<int, double>>> values;
+  MneAverages() {
+    std::ifstream in(QEX_TEST_SOURCE_DIR "/vhdr_s255_mne.txt");
+    EXPECT_TRUE(in.good());
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream row(line);
+      std::string set, channel;
+      row >> set;
+      if (set == "trials") {
+        row >> set >> trials[set];
+        continue;
+      }
+      int sample = 0;
+      double value = 0;
+      row >> channel >> sample >> value;
+      values[set][channel][sample] = value;
+    }
+  }
+};
+
+// The main average exported as text through the window's "Export Average",
+// sensors in columns: column title -> the values of every sample.
+std::map<std::string, std::vector<double>> ExportAverage(TracceEP* window, std::string const& path,
+                                                         std::vector<std::string>* titles = nullptr) {
+  window->chooseExportFile = [path](std::string& chosen, int& filter) {
+    chosen = path;
+    filter = 1;
+    return true;
+  };
+  window->chooseExportOptions = [](ErpExportMode& mode) {
+    mode = ErpExportMode{false, true, true, true, false, false, false, 0};
+    return true;
+  };
+  window->EvCommand(TracceEP::CM_EXPORT_AVERAGE);
+  std::map<std::string, std::vector<double>> columns;
+  std::ifstream in(path);
+  std::string line, cell;
+  std::getline(in, line);
+  std::vector<std::string> head;
+  for (std::istringstream row(line); std::getline(row, cell, '\t');) head.push_back(cell);
+  if (titles) *titles = head;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    for (size_t c = 0; c < head.size() && std::getline(row, cell, '\t'); ++c)
+      columns[head[c]].push_back(std::stod(cell));
+  }
+  return columns;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Every channel of the export against MNE's set, 1e-3 µV.
+void ExpectMne(std::map<std::string, std::vector<double>> const& columns, MneAverages const& mne,
+               std::string const& set) {
+  size_t compared = 0;
+  for (auto const& [channel, samples] : mne.values.at(set)) {
+    auto found = std::find_if(columns.begin(), columns.end(),
+                              [&](auto const& c) { return Lower(c.first) == Lower(channel); });
+    ASSERT_NE(found, columns.end()) << channel;
+    for (auto const& [sample, value] : samples) {
+      ASSERT_LT(static_cast<size_t>(sample), found->second.size());
+      EXPECT_NEAR(found->second[static_cast<size_t>(sample)], value, 1e-3)
+          << set << " " << channel << " " << sample;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 26u * 5u);  // the EEG channels, five samples each
+}
 
 }  // namespace
 
@@ -262,4 +375,90 @@ TEST(ErpWorkbench, RetryAfterGivingUpTheManagerShowsItAgain) {
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "Invalid Trials Number Selection. Re-Try?"), 1);
   EXPECT_EQ(averageviewer::Session::Get().GetAverages().size(), 1u);
   averageviewer::Session::Get().Close(GW().m_pClient.data(), &GW());
+}
+
+// The average a user gets: the viewer's default processors on (the mean
+// remover among them), the macro chosen in the Average Manager, "Automatic",
+// then "Export Average": MNE's baseline-corrected average of the same trials.
+TEST(ErpWorkbench, AverageWithTheDefaultProcessorsAgreesWithMne) {
+  const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
+  if (shared.empty() || !fs::exists(shared)) {
+    if (qextest::InCI()) FAIL() << "missing " << shared;
+    GTEST_SKIP() << "no shared data";
+  }
+  const std::string dir = qextest::MakeTempDir("erpdefaults");
+  const std::string path = CopyRecording(dir);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  averageviewer::Session::SetCreateAverages({});
+  SaveS255Macro();
+  DirectOpen opener;
+  {
+    // The Average Manager shows only where someone can answer it.
+    qextest::InteractiveScope interactive;
+    ChooseS255(averageviewer::ChoiceAutomatic);
+    ASSERT_EQ(opener.Open(path), 0) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  }
+  auto& session = averageviewer::Session::Get();
+  // The processors a user gets at open, the mean remover switched on.
+  bool remover = false;
+  for (ProcBase* p : session.GetRecording()->GetTIT()->GetProcessors())
+    remover = remover || (std::string(p->GetName()) == "Mean remover" && p->GetEnable());
+  EXPECT_TRUE(remover);
+  const MneAverages mne;
+  ASSERT_EQ(session.GetAverages().GetMainAvg()->GetNumAccepted(0), mne.trials.at("all"));
+  ExpectMne(ExportAverage(session.GetTraceWindow(), dir + "/all.txt"), mne, "all");
+  session.Close(GW().m_pClient.data(), &GW());
+}
+
+// Single trials: R on the first trial, "Export Average"; then "Perform
+// Average", "Export Average": both are MNE's average of the other four, and
+// accepting the trial again gives back the average of all five.
+TEST(ErpWorkbench, RejectingATrialEqualsAveragingTheOthersAgain) {
+  const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
+  if (shared.empty() || !fs::exists(shared)) {
+    if (qextest::InCI()) FAIL() << "missing " << shared;
+    GTEST_SKIP() << "no shared data";
+  }
+  const std::string dir = qextest::MakeTempDir("erpreject");
+  const std::string path = CopyRecording(dir);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  averageviewer::Session::SetCreateAverages({});
+  SaveS255Macro();
+  DirectOpen opener;
+  {
+    // The Average Manager shows only where someone can answer it.
+    qextest::InteractiveScope interactive;
+    ChooseS255(averageviewer::ChoiceAutomatic);
+    ASSERT_EQ(opener.Open(path), 0) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  }
+  auto& session = averageviewer::Session::Get();
+  TracceEP* window = session.GetTraceWindow();
+  AverageTypeBase* avg = session.GetAverages().GetMainAvg();
+  ASSERT_NE(window, nullptr);
+  const MneAverages mne;
+  ASSERT_TRUE(window->EvComboChoice(TracceEP::IDC_CB_ERP_MODE, 0));
+  ASSERT_TRUE(session.GetAverages().IsSingleTrialMode());
+  window->EvComboChoice(TracceEP::IDC_CB_TRIAL_AVERAGE, 0);
+  window->EvKeyDown(Qt::Key_R, Qt::NoModifier);
+  ASSERT_EQ(avg->GetNumAccepted(0), mne.trials.at("without1"));
+  ExpectMne(ExportAverage(window, dir + "/rejected.txt"), mne, "without1");
+  // Channels follow too, the montage mounted again.
+  avg->Mount(avg->GetMontage());
+  std::map<std::string, double> channels;
+  for (auto const& [channel, buffer] : avg->GetChnBuffers())
+    channels[channel->GetLabel()] = buffer[100].GetMean();
+
+  window->EvCommand(TracceEP::CM_PERFORM_AVERAGE);
+  ASSERT_EQ(avg->GetNumAccepted(0), mne.trials.at("without1"));
+  ExpectMne(ExportAverage(window, dir + "/again.txt"), mne, "without1");
+  for (auto const& [channel, buffer] : avg->GetChnBuffers())
+    EXPECT_NEAR(buffer[100].GetMean(), channels[channel->GetLabel()], 1e-4) << channel->GetLabel();
+
+  window->EvComboChoice(TracceEP::IDC_CB_TRIAL_AVERAGE, 0);
+  window->EvKeyDown(Qt::Key_A, Qt::NoModifier);
+  ASSERT_EQ(avg->GetNumAccepted(0), mne.trials.at("all"));
+  ExpectMne(ExportAverage(window, dir + "/accepted.txt"), mne, "all");
+  session.Close(GW().m_pClient.data(), &GW());
 }

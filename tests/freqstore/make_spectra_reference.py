@@ -13,6 +13,9 @@ Writes, beside this script:
              of an FFT scaled by 2/n (|2X/n|^2 against welch's 2|X|^2/n^2)
     psdsd<s> numpy std(ddof=1) over scipy.signal.spectrogram's windows, times 2
     coh      |mean over windows of exp(i(phase1 - phase0))|^2 of channel 0-1
+    median<s> band b (b x 4 to b x 4 + 4 Hz, bands 1 to 7): the median
+             frequency of the welch powers above, the first bin at which
+             their running sum over the band reaches half of the band's sum
     p        scipy.stats.ttest_ind of the 1-s window powers of sensor 0 at 0, 2,
              4, 6 s against those at 8, 10, 12, 14 s
     slope/intercept/r  scipy.stats.linregress of contrast (0 for the first
@@ -35,6 +38,7 @@ data.tofile(os.path.join(here, "spectra_input.f32"))
 x = data.astype(np.float64)
 
 lines = []
+medians = []
 for i in range(3):
     _, pxx = signal.welch(x[i], fs, window="boxcar", nperseg=D, noverlap=overlap, detrend=False,
                           scaling="spectrum")
@@ -44,6 +48,10 @@ for i in range(3):
     for k in range(1, D // 2):
         lines.append(f"psd{i} {k} {2 * pxx[k]:.10e}")
         lines.append(f"psdsd{i} {k} {sd[k]:.10e}")
+    for band in range(1, 8):
+        power = 2 * pxx[4 * band:4 * band + 4]
+        reached = np.cumsum(power) >= power.sum() / 2
+        medians.append(f"median{i} {band} {4 * band + int(np.argmax(reached))}")
 
 starts = range(0, x.shape[1] - D + 1, D - overlap)
 ph = np.array([[np.angle(np.fft.fft(x[i, s:s + D])) for s in starts] for i in range(2)])
@@ -64,5 +72,6 @@ for k in range(1, D // 2):
     lines.append(f"intercept {k} {fit.intercept:.10e}")
     lines.append(f"r {k} {fit.rvalue:.10e}")
 
+lines += medians
 with open(os.path.join(here, "spectra_reference.txt"), "w") as f:
     f.write("\n".join(lines) + "\n")

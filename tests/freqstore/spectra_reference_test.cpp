@@ -70,6 +70,17 @@ TEST_P(SpectraReferenceEngines, PowerAndSDEqualWelchAndSpectrogram) {
   // The sines sit at their bins.
   EXPECT_DOUBLE_EQ(result.GetSpectrum(rec.Sensor(0))->GetMeasure(2, SPECT::Meas::PeakFreq), 10.0);
   EXPECT_DOUBLE_EQ(result.GetSpectrum(rec.Sensor(0))->GetMeasure(5, SPECT::Meas::PeakFreq), 20.0);
+  // Median frequencies: the first bin at which the band's running power
+  // reaches half (the 10 Hz sines at 10 Hz in the 8-12 Hz band).
+  for (int s = 0; s < 3; ++s) {
+    auto const& medians = ref["median" + std::to_string(s)];
+    ASSERT_EQ(medians.size(), 7u);
+    for (auto [band, frequency] : medians)
+      EXPECT_DOUBLE_EQ(
+          result.GetSpectrum(rec.Sensor(s))->GetMeasure(static_cast<unsigned>(band), SPECT::Meas::MedianFreq),
+          frequency)
+          << "sensor " << s << " band " << band;
+  }
   // Coherence of the channel 0 - 1 against numpy's squared mean phasor.
   ChnType const* chn = &*result.GetMontage().BeginChn();
   SpectrumChn const* c = result.GetSpectrum(chn);

@@ -231,6 +231,21 @@ TEST(SpectSelection, NothingUsableWarnsAndTakesOneWindowAtThePosition) {
   EXPECT_EQ(Select({}, d).samples, (std::vector<std::pair<int, int>>{{0, 5000}}));
 }
 
+TEST(SpectSelection, AWindowLongerThanTheRecordingIsRefusedWithItsReason) {
+  // 40 s windows on 30 s: no default window of 40 s is made up at the
+  // position either; the box says why nothing is computed.
+  for (auto mode : {SpectraMacro::AllRecording, SpectraMacro::ByStateEvents}) {
+    SpectraMacro m = fstest::Macro(40.0, 0, mode);
+    m.SetAcceptStateList({"S"});
+    Selected s = Select({{"S", Event::Class::State, 4000, 500}}, m);
+    EXPECT_TRUE(s.samples.empty()) << mode;
+    ASSERT_EQ(s.boxes.size(), 1u) << mode;
+    EXPECT_NE(s.boxes[0].find("The FFT window (40000 samples) is longer than the recording (30000 samples)"),
+              std::string::npos)
+        << s.boxes[0];
+  }
+}
+
 }  // namespace
 
 namespace {

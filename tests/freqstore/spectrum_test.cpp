@@ -80,7 +80,7 @@ TEST(SpectrumSingle, BandMeasures) {
   EXPECT_DOUBLE_EQ(s.GetMeasure(0, SPECT::Meas::RelPower), 200.0 * 7 / 68);
   EXPECT_DOUBLE_EQ(s.GetMeasure(0, SPECT::Meas::PeakRelPow), 200.0 * 4 / 68);
   EXPECT_DOUBLE_EQ(s.GetMeasure(0, SPECT::Meas::MeanFreq), (8 + 36 + 10 + 11) / 7.0);
-  // Running sums 1, 5, 6, 7 against half 3.5: bin 9 passes it and lies nearer.
+  // Running sums 1, 5, 6, 7 against half 3.5: bin 9 is the first to reach it.
   EXPECT_DOUBLE_EQ(s.GetMeasure(0, SPECT::Meas::MedianFreq), 9.0);
   EXPECT_DOUBLE_EQ(s.GetMeasure(0, SPECT::Meas::LogRelPow), std::log(200.0 * 7 / 68));
   // r = 0 leaves the row as it was.
@@ -94,13 +94,21 @@ TEST(SpectrumSingle, BandMeasures) {
   EXPECT_EQ(s.GetMeasure(1, SPECT::Meas::LogRelPow), 0.0);
 }
 
-TEST(SpectrumSingle, MedianTakesTheBinNearerToHalf) {
+TEST(SpectrumSingle, MedianIsTheFirstBinReachingHalf) {
   Entity e(SPECT::Entity::Power);
-  // Bins 8..11 hold 3, 1, 1, 1: half is 3; bin 8 reaches 3 (not above), bin 9
-  // passes with 4, and the sum before it (3) lies nearer to half.
-  SpectrumSens s = Flat(16, {{8, 3.0}});
-  ASSERT_TRUE(s.ComputeMeasure(0, 1.0, 8.0, 12.0));
-  EXPECT_DOUBLE_EQ(s.GetMeasure(0, SPECT::Meas::MedianFreq), 8.0);
+  struct Case {
+    std::vector<std::pair<size_t, double>> peaks;  // bins 8..11 hold 1 but these
+    double median;
+  } cases[] = {
+      {{{8, 3.0}}, 8.0},                          // 3, 1, 1, 1: bin 8 reaches half (3) exactly
+      {{{10, 100.0}, {9, 0.6}, {8, 0.5}}, 10.0},  // a sine leaking more below than above
+      {{{11, 0.0}, {10, 0.0}, {8, 0.5}}, 9.0},    // 0.5, 1, 0, 0: bin 9 reaches 0.75
+  };
+  for (Case const& c : cases) {
+    SpectrumSens s = Flat(16, c.peaks);
+    ASSERT_TRUE(s.ComputeMeasure(0, 1.0, 8.0, 12.0));
+    EXPECT_DOUBLE_EQ(s.GetMeasure(0, SPECT::Meas::MedianFreq), c.median) << c.median;
+  }
 }
 
 TEST(SpectrumSingle, CoherenceFrequenciesDoNotDependOnTheResolution) {

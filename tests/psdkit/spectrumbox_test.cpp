@@ -60,9 +60,11 @@ TEST(SpectralMacroDialog, ResolutionTexts) {
     double seconds;
     char const *samples, *resolution, *padding;
   } const cases[] = {{256, 1.0, "256  (256)", "1.00000", "0  (0%)"},
-                     {250, 1.0, "250  (256)", "0.97656", "6  (2%)"},
+                     // The engine transforms any length: no padding to 512.
+                     {500, 1.0, "500  (500)", "1.00000", "0  (0%)"},
+                     {250, 2.0, "500  (500)", "0.50000", "0  (0%)"},
                      {1, 1.0, "1  (1)", "1.00000", "0  (0%)"},
-                     {256, 0.001, "0  (1)", "***", "1  (100%)"}};
+                     {256, 0.001, "0  (0)", "***", "0  (0%)"}};
   for (Case const& c : cases) {
     psdkit::ResolutionTexts t = psdkit::Resolution(c.rate, c.seconds);
     EXPECT_EQ(t.samples, c.samples) << c.rate;

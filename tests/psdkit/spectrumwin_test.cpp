@@ -506,6 +506,42 @@ TEST(SpectraMacroDialog, LoadsAndReadsTheMacro) {
   qextest::SaveShot(&d, "spectral_macro_dialog");
 }
 
+// At 500 Hz a 1 s window is what the spectra are computed on: 500 samples,
+// 1 Hz bins, no padding. A window longer than the recording is refused with
+// a message: the dialog stays, the macro keeps its window and the bad one is
+// never stored as the next default.
+TEST(SpectraMacroDialog, ShowsTheComputationAndRefusesAWindowLongerThanTheRecording) {
+  rawtest::Workbench wb;
+  qextest::BoxRecorder boxes;
+  SensorType sensor("Cz", 500, 0x20001, true, Sensor::Physical);
+  std::list<SensorType const*> sensors{&sensor};
+  EventsManager events;
+  {
+    SpectraMacro macro;
+    macro.SetFFTSeconds(1.0);
+    TFormSpectrumMacro d(nullptr, "", &macro, &events, sensors, 1);
+    d.SetRecordingSamples(4 * 500);
+    EXPECT_EQ(d.ebNumSamples->text(), "500  (500)");
+    EXPECT_EQ(d.ebResolution->text(), "1.00000");
+    EXPECT_EQ(d.ebPadding->text(), "0  (0%)");
+    d.rbFFT[6]->setChecked(true);
+    d.ebCustomSeconds->setText("10");
+    d.BitBtnCompute->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("The FFT window (5000 samples) is longer than the recording (2000 samples)"),
+              std::string::npos)
+        << boxes.boxes[0].text;
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(macro.GetFFTSeconds(), 1.0);
+    d.ebCustomSeconds->setText("4");
+    d.BitBtnCompute->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(macro.GetFFTSeconds(), 4.0);
+  }
+  // The last macro gone is the next default: the window that fits.
+  EXPECT_EQ(SpectraMacro().GetFFTSeconds(), 4.0);
+}
+
 TEST(BCIPage, RegressionEqualsScipyAndSavesItsFits) {
   rawtest::Workbench wb;
   SPECT::GetGlobals()->SetMeasEntity(SPECT::Entity::Power);

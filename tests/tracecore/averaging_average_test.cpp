@@ -460,9 +460,8 @@ TEST(AverageTypeBase, ExportColumnsRowsAndHeader) {
   f.avg->Export(plain, ErpExportMode{});
   std::vector<std::string> lines = Lines(plain.str());
   ASSERT_EQ(lines.size(), 1001u);
-  // Sensors in the map's key order, each value followed by a tab.
-  SensorType const* first = f.avg->GetSensorBuffers().begin()->first;
-  EXPECT_EQ(lines[3], first == f.sensors[0].get() ? "3\t3.5\t" : "3.5\t3\t");
+  // Sensors in the recording's order, each value followed by a tab.
+  EXPECT_EQ(lines[3], "3\t3.5\t");
 
   ErpExportMode columns{};
   columns.ItemsHeader = columns.Samples = columns.Time = columns.SD = true;
@@ -494,6 +493,48 @@ TEST(AverageTypeBase, ExportColumnsRowsAndHeader) {
   const std::string timeRow = lines[lines.size() - 3];
   EXPECT_EQ(timeRow.substr(0, 19), "Time(ms)\t-200\t-199\t");  // Skip has no effect in rows
   EXPECT_EQ(timeRow.substr(timeRow.size() - 4), "800\t");
+}
+
+// The columns follow the recording's sensors and the montage's channels,
+// whatever the order of their addresses (which varies from run to run) or of
+// their names.
+TEST(AverageTypeBase, ExportColumnsFollowTheRecordingAndTheMontage) {
+  // Side by side in memory, listed by the recording in another order.
+  std::vector<SensorType> memory;
+  memory.reserve(3);
+  for (char const* n : {"Oz", "Fz", "Cz"}) memory.emplace_back(n, 1000, 0x20001, true, Sensor::Physical);
+  std::list<SensorType const*> recording{&memory[2], &memory[0], &memory[1]};
+  ErpMacroType macro;
+  macro.m_DurationMS = 1;
+  AverageTypeBase avg(macro, recording, 1000, "rec.qex", nullptr);
+  for (size_t s = 0; s < 3; ++s) {
+    avg.GetSensorBuffers()[&memory[s]].resize(2);
+    avg.GetSensorBuffers()[&memory[s]][0].Insert(static_cast<double>(s));
+  }
+  MontageType montage("bipolar");
+  ChnType fz(&memory[1], &memory[2]), oz(&memory[0], &memory[2]);
+  montage.AppendChannel(oz);
+  montage.AppendChannel(fz);
+  avg.Mount(montage);
+  struct Case {
+    bool channels;
+    char const* header;
+    char const* first;
+  } cases[] = {
+      {false, "Cz\tOz\tFz\t", "2\t0\t1\t"},
+      {true, "Oz-Cz\tFz-Cz\t", "-2\t-1\t"},
+  };
+  for (Case const& c : cases) {
+    ErpExportMode mode{};
+    mode.ItemsHeader = true;
+    mode.CurrentMontage = c.channels;
+    std::ostringstream os;
+    avg.Export(os, mode);
+    const std::vector<std::string> lines = Lines(os.str());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], c.header);
+    EXPECT_EQ(lines[1], c.first);
+  }
 }
 
 TEST(AverageTypeBase, ExportTimeStepAtAnOddRateAndAnEmptyMontage) {

@@ -502,6 +502,23 @@ TEST(CspForm, LearnThenManualClassifiesAndFiltersAgreeWithMne) {
   EXPECT_NE(f.boxes.boxes[0].text.find("differ from those the filters were learned on"), std::string::npos);
   EXPECT_EQ(f.form.panel->m_Results.size(), static_cast<size_t>(kEvents)) << "the last results stay";
   qextest::SaveShot(&f.form, "csp_form_tested");
+
+  // Another order than the learned one: refused the same way, never every
+  // trial put in one class; learning again with it classifies again.
+  SelectRows(f.form.lvChannels, {"Fz", "C3", "Cz", "C4", "Pz", "Oz"});
+  f.form.udCSPIndex->setValue(2);  // learned with 3, the largest for six channels
+  f.boxes.boxes.clear();
+  f.form.BitBtnManualTestClick();
+  ASSERT_EQ(f.boxes.boxes.size(), 1u);
+  EXPECT_NE(f.boxes.boxes[0].text.find("The order differs from the one the filters were learned with (3)"),
+            std::string::npos)
+      << f.boxes.boxes[0].text;
+  f.boxes.boxes.clear();
+  f.form.BitBtnManualTrainClick();
+  f.form.BitBtnManualTestClick();
+  EXPECT_TRUE(f.boxes.boxes.empty());
+  ASSERT_EQ(f.form.panel->m_Results.size(), static_cast<size_t>(kEvents));
+  EXPECT_GE(f.Correct(), kEvents * 95 / 100);
 }
 
 TEST(CspForm, SingularChannelsRefuseTrainingAndKeepTheModel) {

@@ -212,7 +212,7 @@ void TDataExportAndProcessForm::lvAvg1SelectItem() {
   lvChannel->clear();
   const auto chosen = lvAvg1->selectedItems();
   if (AverageTypeBase const* a = chosen.isEmpty() ? nullptr : ItemAverage(chosen.front())) {
-    for (auto const& [sensor, buffer] : a->GetSensorBuffers()) {
+    for (auto const& [sensor, buffer] : a->SensorBuffersInOrder()) {
       auto* item = new QListWidgetItem(QString::fromStdString(sensor->GetName()), lvChannel);
       item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(const_cast<SensorType*>(sensor))));
     }

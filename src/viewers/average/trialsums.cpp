@@ -26,16 +26,21 @@ BaselineWindow TrialBaseline(AverageTypeBase const& average, size_t length) {
   return w;
 }
 
+static double BaselineOf(float const* signal, size_t length, BaselineWindow const& baseline) {
+  if (baseline.empty() || static_cast<size_t>(baseline.from) >= length) return 0.0;
+  const size_t to = std::min(static_cast<size_t>(baseline.to), length - 1);
+  double sum = 0.0;
+  for (size_t k = static_cast<size_t>(baseline.from); k <= to; ++k) sum += signal[k];
+  return sum / static_cast<double>(to - static_cast<size_t>(baseline.from) + 1);
+}
+
 void UpdateSums(AvgBuffer& buffer, float const* signal, size_t length, BaselineWindow const& baseline,
                 bool accept) {
+  UpdateSums(buffer, signal, length, BaselineOf(signal, length, baseline), accept);
+}
+
+void UpdateSums(AvgBuffer& buffer, float const* signal, size_t length, double offset, bool accept) {
   const size_t n = std::min(length, buffer.size());
-  double offset = 0.0;
-  if (!baseline.empty() && static_cast<size_t>(baseline.from) < length) {
-    const size_t to = std::min(static_cast<size_t>(baseline.to), length - 1);
-    double sum = 0.0;
-    for (size_t k = static_cast<size_t>(baseline.from); k <= to; ++k) sum += signal[k];
-    offset = sum / static_cast<double>(to - static_cast<size_t>(baseline.from) + 1);
-  }
   if (accept) {
     for (size_t j = 0; j < n; ++j) buffer[j].Add(static_cast<float>(signal[j] - offset));
   } else {
@@ -45,16 +50,24 @@ void UpdateSums(AvgBuffer& buffer, float const* signal, size_t length, BaselineW
 
 bool ReadCurrentTrial(AverageTypeBase const& average, EEGFileInfoType* recording, TrialSamples& out) {
   out.sensors.clear();
+  out.offsets.clear();
   TrialInfo const* trial = average.GetCurrTrial();
   EEGTraceInfoType* trace = recording ? recording->GetTIT() : nullptr;
   if (!trial || !trace) return false;
-  if (recording->LoadDataFromRange(trial->GetInterval()) != 0) return false;
+  std::vector<SensorType const*> sensors;
+  for (auto const& [sensor, buffer] : average.GetSensorBuffers()) sensors.push_back(sensor);
+  // As the averaging run reads it: one load with the baseline window, whose
+  // means come with the samples.
+  const long long first = average.LoadTrialSamples(recording, *trial, sensors, out.offsets);
+  if (first < 0) return false;
+  const auto d = static_cast<size_t>(first);
   const auto length = static_cast<size_t>(std::max(0LL, average.GetTrialDurationSmpl()));
-  for (auto const& [sensor, buffer] : average.GetSensorBuffers()) {
+  for (SensorType const* sensor : sensors) {
     std::valarray<float> const& x = sensor->Signal();
-    const size_t valid = std::min<size_t>({trace->m_nLoadedSmpl, x.size(), length});
+    const size_t held = std::min<size_t>(trace->m_nLoadedSmpl, x.size());
+    const size_t valid = held > d ? std::min(held - d, length) : 0;
     std::vector<float> v(valid);
-    for (size_t k = 0; k < valid; ++k) v[k] = x[trace->GetCircSmpl(static_cast<unsigned int>(k))];
+    for (size_t k = 0; k < valid; ++k) v[k] = x[trace->GetCircSmpl(static_cast<unsigned int>(k + d))];
     out.sensors.push_back(std::move(v));
   }
   return true;
@@ -72,30 +85,50 @@ bool SetTrialState(AverageTypeBase& average, TrialSamples const& samples, bool a
   const bool changed = accept ? before != 0 : before == 0;
   if (!changed || !update) return changed;
 
-  // Sensors, in the order of the samples.
-  std::map<SensorType const*, std::vector<float> const*> bySensor;
+  // Sensors, in the order of the samples, with the baseline mean each came
+  // with (or, without one, the mean over the trial's own window).
+  struct Read {
+    std::vector<float> const* samples;
+    double offset;
+  };
+  std::map<SensorType const*, Read> bySensor;
   size_t i = 0;
   for (auto& [sensor, buffer] : average.GetSensorBuffers()) {
     if (i >= samples.sensors.size()) break;
-    std::vector<float> const& v = samples.sensors[i++];
-    bySensor[sensor] = &v;
-    UpdateSums(buffer, v.data(), v.size(), TrialBaseline(average, v.size()), accept);
+    std::vector<float> const& v = samples.sensors[i];
+    const double offset = i < samples.offsets.size()
+                              ? samples.offsets[i]
+                              : BaselineOf(v.data(), v.size(), TrialBaseline(average, v.size()));
+    ++i;
+    bySensor[sensor] = {&v, offset};
+    UpdateSums(buffer, v.data(), v.size(), offset, accept);
   }
-  // Channels: the difference of their two sensors, corrected over the same
-  // window.
+  // A channel: the difference of its two sensors, corrected by the
+  // difference of their baseline means, as the averaging run corrects it.
   std::vector<float> derived;
-  for (auto& [channel, buffer] : average.GetChnBuffers()) {
-    auto pos = bySensor.find(channel->GetSensorPos());
-    if (pos == bySensor.end()) continue;
-    auto neg = bySensor.find(channel->GetSensorNeg());
-    derived = *pos->second;
-    if (neg != bySensor.end() && neg->second != pos->second) {
-      std::vector<float> const& r = *neg->second;
+  auto difference = [&](SensorType const* p, SensorType const* q, double& offset) {
+    auto pos = bySensor.find(p);
+    if (pos == bySensor.end()) return false;
+    auto neg = bySensor.find(q);
+    derived = *pos->second.samples;
+    offset = pos->second.offset;
+    if (neg != bySensor.end() && neg->second.samples != pos->second.samples) {
+      std::vector<float> const& r = *neg->second.samples;
       derived.resize(std::min(derived.size(), r.size()));
       for (size_t k = 0; k < derived.size(); ++k) derived[k] -= r[k];
+      offset -= neg->second.offset;
     }
-    UpdateSums(buffer, derived.data(), derived.size(), TrialBaseline(average, derived.size()), accept);
-  }
+    return true;
+  };
+  double offset = 0.0;
+  // The per-trial channel sums of the run follow too: mounting the montage
+  // again takes the channels from them.
+  for (auto& [pair, buffer] : average.GetPairBuffers())
+    if (difference(pair.first, pair.second, offset))
+      UpdateSums(buffer, derived.data(), derived.size(), offset, accept);
+  for (auto& [channel, buffer] : average.GetChnBuffers())
+    if (difference(channel->GetSensorPos(), channel->GetSensorNeg(), offset))
+      UpdateSums(buffer, derived.data(), derived.size(), offset, accept);
   average.SetModified();
   return true;
 }

@@ -33,12 +33,17 @@ BaselineWindow TrialBaseline(AverageTypeBase const& average, size_t length);
 // many samples as both the signal and the buffer have.
 void UpdateSums(AvgBuffer& buffer, float const* signal, size_t length, BaselineWindow const& baseline,
                 bool accept);
+// The same with the baseline mean given.
+void UpdateSums(AvgBuffer& buffer, float const* signal, size_t length, double offset, bool accept);
 
 // The current trial's samples of every sensor the average keeps sums for,
 // sensor by sensor, read from the recording (as processed for display).
 // Empty when the trial cannot be read.
 struct TrialSamples {
   std::vector<std::vector<float>> sensors;  // in the order of GetSensorBuffers
+  // The baseline mean of each sensor, read with the samples; without them
+  // the baseline is taken over the trial's own window (TrialBaseline).
+  std::vector<double> offsets;
 };
 bool ReadCurrentTrial(AverageTypeBase const& average, EEGFileInfoType* recording, TrialSamples& out);
 
