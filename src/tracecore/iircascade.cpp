@@ -20,8 +20,10 @@ namespace {
 // doubles: the same numbers without the three idle lanes' work and scratch.
 typedef double V4 __attribute__((vector_size(32)));
 
-// Blocks below this many channel samples are filtered on the calling thread.
-constexpr size_t kThreadedSamples = size_t{1} << 22;
+// Blocks below this many channel samples are filtered on the calling thread;
+// a viewer's page of many channels (10 s of 64 at 512 Hz: 327 680) is shared
+// among threads, so that a page stays well within a frame.
+constexpr size_t kThreadedSamples = size_t{1} << 17;
 // Zero phase runs the backward pass over the forward pass's result, kept in
 // double. A block is taken in chunks of at most this many bytes of that
 // result, so the scratch stays bounded (and is kept from call to call)
