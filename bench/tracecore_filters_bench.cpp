@@ -3,7 +3,11 @@
 // of 64 channels at 500 Hz through a filter processor of each kind, as the
 // viewers filter, in samples per second; and a whole hour of 64 channels at
 // 512 Hz through the Chebyshev band-pass and two FIR band-passes (513 taps,
-// and the default five seconds, 2561 taps).
+// and the default five seconds, 2561 taps). The Chebyshev hour runs both as
+// the processor runs it (channels with the same cascade side by side) and a
+// filter object a channel on its own; scipy's sosfilt and sosfiltfilt on the
+// same samples, a channel at a time, are its peers in the same run, and the
+// ratios are printed at the end.
 //
 // The FIR filter of a page carries five seconds of taps (2501; 5001 with the
 // notch on top of the band). Its peer is the same filter made to convolve
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "platform/os/random.h"
+#include "support/python_peer.h"
 #include "support/ratio_reporter.h"
 #include "tracecore/filters.h"
 #include "tracecore/tracecursor.h"
@@ -100,7 +105,8 @@ float HourSample(size_t c, size_t i) {
   return static_cast<float>((i * 7919 + c * 104729) % 2048) / 16.0f - 64.0f;
 }
 
-void FilterHour(benchmark::State& state, Filter::enType kind, bool zeroPhase, unsigned long long firLength) {
+void FilterHour(benchmark::State& state, Filter::enType kind, bool zeroPhase, unsigned long long firLength,
+                bool perChannel) {
   FilteredTrace t(kind, kHourRate, kHour, false, firLength);
   t.proc->SetZeroPhase(zeroPhase);
   for (auto _ : state) {
@@ -110,10 +116,41 @@ void FilterHour(benchmark::State& state, Filter::enType kind, bool zeroPhase, un
       for (size_t i = 0; i < kHour; ++i) x[i] = HourSample(c, i);
     }
     state.ResumeTiming();
-    t.proc->Execute(&t.trace);
+    if (perChannel)
+      for (SensorType* sensor : t.sensors) t.proc->GetFilter(sensor)->Execute(&t.trace, &sensor->Signal());
+    else
+      t.proc->Execute(&t.trace);
     benchmark::DoNotOptimize(t.sensors.back()->Signal()[kHour - 1]);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kChannels * kHour);
+}
+
+// scipy on the same hour, a channel at a time as float64 like ours, the four
+// sections of the same design; glibc is told to keep freed memory so that its
+// fresh arrays of every call do not pay for first touching new pages.
+void ScipyHour(benchmark::State& state, char const* function) {
+  qexbench::TimePythonPeer(
+      state,
+      std::string("import ctypes, time\n"
+                  "import numpy as np\n"
+                  "from scipy import signal\n"
+                  "libc = ctypes.CDLL('libc.so.6')\n"
+                  "libc.mallopt(-1, ctypes.c_int(2**30))\n"     // M_TRIM_THRESHOLD
+                  "libc.mallopt(-3, ctypes.c_int(32 << 20))\n"  // M_MMAP_THRESHOLD
+                  "R, N = 512, 3600 * 512\n"
+                  "sos = np.concatenate([signal.cheby1(4, 0.0435, 30, fs=R, output='sos'),\n"
+                  "                      signal.cheby1(4, 0.0435, 0.5, btype='high', fs=R, output='sos')])\n"
+                  "i = np.arange(N, dtype=np.int64)\n"
+                  "x = np.stack([((i * 7919 + c * 104729) % 2048).astype(np.float32) / np.float32(16)\n"
+                  "              - np.float32(64) for c in range(64)])\n"
+                  "f = signal.") +
+          function +
+          "\n"
+          "f(sos, x[0].astype(np.float64))\n"
+          "start = time.perf_counter()\n"
+          "for c in range(64):\n"
+          "    f(sos, x[c].astype(np.float64))\n"
+          "print(time.perf_counter() - start)\n");
 }
 
 }  // namespace
@@ -143,18 +180,34 @@ int main(int argc, char** argv) {
     Filter::enType kind;
     bool zeroPhase;
     unsigned long long firLength;
+    bool perChannel;
   };
-  for (Hour const& h :
-       {Hour{"hour/chebyshev_band_one_pass", Filter::Chebyshev, false, 0},
-        Hour{"hour/chebyshev_band_zero_phase", Filter::Chebyshev, true, 0},
-        Hour{"hour/fir_513", Filter::FIR, false, 512}, Hour{"hour/fir_band", Filter::FIR, false, 0}})
-    benchmark::RegisterBenchmark(h.name, FilterHour, h.kind, h.zeroPhase, h.firLength)
+  for (Hour const& h : {Hour{"hour/chebyshev_band_one_pass", Filter::Chebyshev, false, 0, false},
+                        Hour{"hour/chebyshev_band_one_pass_per_channel", Filter::Chebyshev, false, 0, true},
+                        Hour{"hour/chebyshev_band_zero_phase", Filter::Chebyshev, true, 0, false},
+                        Hour{"hour/chebyshev_band_zero_phase_per_channel", Filter::Chebyshev, true, 0, true},
+                        Hour{"hour/fir_513", Filter::FIR, false, 512, false},
+                        Hour{"hour/fir_band", Filter::FIR, false, 0, false}})
+    benchmark::RegisterBenchmark(h.name, FilterHour, h.kind, h.zeroPhase, h.firLength, h.perChannel)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+  for (char const* f : {"sosfilt", "sosfiltfilt"})
+    benchmark::RegisterBenchmark((std::string("hour/scipy_") + f).c_str(), ScipyHour, f)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   // Another output format (the scipy script asks for JSON) goes without the ratio.
   qexbench::RatioReporter reporter;
   if (!qexbench::RunInterleaved(argc, argv, reporter)) return 1;
   reporter.PrintRatio("FIR page with notch (ms), transforms against direct", "fir_band_notch",
                       "fir_band_notch_direct");
+  reporter.PrintRatio("Chebyshev hour one pass (ms), ours against scipy sosfilt",
+                      "hour/chebyshev_band_one_pass", "hour/scipy_sosfilt");
+  reporter.PrintRatio("Chebyshev hour one pass, a filter a channel (ms), ours against scipy sosfilt",
+                      "hour/chebyshev_band_one_pass_per_channel", "hour/scipy_sosfilt");
+  reporter.PrintRatio("Chebyshev hour zero phase (ms), ours against scipy sosfiltfilt",
+                      "hour/chebyshev_band_zero_phase", "hour/scipy_sosfiltfilt");
+  reporter.PrintRatio("Chebyshev hour zero phase, a filter a channel (ms), ours against scipy sosfiltfilt",
+                      "hour/chebyshev_band_zero_phase_per_channel", "hour/scipy_sosfiltfilt");
   return 0;
 }

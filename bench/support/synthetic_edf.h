@@ -2,6 +2,8 @@
 // Writes a plain EDF file of 1 s records for the benchmarks: channels "E1",
 // "E2", ... in µV (16-bit, ±3276.8 µV), all at one rate, each sample given by
 // the value function (record, channel, index in the record).
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +19,8 @@ inline void EdfField(std::string& out, std::string const& text, size_t width) {
   out += f;
 }
 
-// False when the file cannot be written.
-inline bool WriteSyntheticEdf(std::string const& path, int channels, int rate, int seconds,
-                              std::function<int16_t(int, int, int)> const& value) {
+// The header of such a file.
+inline std::string SyntheticEdfHeader(int channels, int rate, int seconds) {
   std::string h;
   EdfField(h, "0", 8);
   EdfField(h, "X X X X", 80);
@@ -44,6 +45,13 @@ inline bool WriteSyntheticEdf(std::string const& path, int channels, int rate, i
   each("HP:0.1Hz LP:75Hz", 80, false);
   each(std::to_string(rate), 8, false);
   each("", 32, false);
+  return h;
+}
+
+// False when the file cannot be written.
+inline bool WriteSyntheticEdf(std::string const& path, int channels, int rate, int seconds,
+                              std::function<int16_t(int, int, int)> const& value) {
+  const std::string h = SyntheticEdfHeader(channels, rate, seconds);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   std::fwrite(h.data(), 1, h.size(), f);
@@ -54,6 +62,19 @@ inline bool WriteSyntheticEdf(std::string const& path, int channels, int rate, i
     std::fwrite(record.data(), 2, record.size(), f);  // little-endian host
   }
   return std::fclose(f) == 0;
+}
+
+// The header of such a file with its records left as a hole (every sample
+// 0): the file takes the disk room of its header, whatever its length. False
+// when it cannot be written.
+inline bool WriteSparseSyntheticEdf(std::string const& path, int channels, int rate, int seconds) {
+  const std::string h = SyntheticEdfHeader(channels, rate, seconds);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(h.data(), 1, h.size(), f) == h.size();
+  if (std::fclose(f) != 0 || !written) return false;
+  const long long size = static_cast<long long>(h.size()) + 2LL * channels * rate * seconds;
+  return truncate(path.c_str(), size) == 0;
 }
 
 // A synthetic EDF of a fixed sawtooth pattern, written as NAME under $TMPDIR

@@ -16,13 +16,24 @@ namespace tracecore {
 namespace {
 
 // Four channels side by side; the arithmetic is element by element, so each
-// lane gets the numbers of the scalar recursion.
+// lane gets the numbers of the scalar recursion. A lone channel runs on plain
+// doubles: the same numbers without the three idle lanes' work and scratch.
 typedef double V4 __attribute__((vector_size(32)));
 
-// Blocks below this many channel samples are filtered on the calling thread.
-constexpr size_t kThreadedSamples = size_t{1} << 22;
-// The largest zero-phase scratch kept for the next call: ten minutes of four
-// channels at 1000 Hz.
+// Blocks below this many channel samples are filtered on the calling thread;
+// a viewer's page of many channels (10 s of 64 at 512 Hz: 327 680) is shared
+// among threads, so that a page stays well within a frame.
+constexpr size_t kThreadedSamples = size_t{1} << 17;
+// Zero phase runs the backward pass over the forward pass's result, kept in
+// double. A block is taken in chunks of at most this many bytes of that
+// result, so the scratch stays bounded (and is kept from call to call)
+// however long the block: the forward state at the start of every chunk is
+// noted on a first forward pass, and each chunk's forward result is made
+// again from its noted state, from the last chunk to the first, just before
+// the backward pass runs over it. The numbers are those of one forward pass
+// over the whole block.
+constexpr size_t kChunkBytes = size_t{16} << 20;
+// The largest scratch kept for the next call.
 constexpr size_t kKeptScratchBytes = size_t{20} << 20;
 
 // Without AVX the compiler gives V4 the alignment of two SSE halves (16);
@@ -39,15 +50,25 @@ struct Group {
   int live;
   size_t n;
   bool zeroPhase;
-  V4* scratch;  // n values when zeroPhase
+  // When zeroPhase: room for `chunk` values, then the states noted at the
+  // start of every chunk (HistoryLength values each), of the lane type.
+  void* scratch;
+  size_t chunk;
+  bool single;  // one channel in all, run on doubles
 };
 
-[[gnu::always_inline]] inline V4 Load(Group const& g, size_t i) {
+[[gnu::always_inline]] inline V4 Load(Group const& g, size_t i, V4*) {
   return V4{g.lanes[0][i], g.lanes[1][i], g.lanes[2][i], g.lanes[3][i]};
 }
 
 [[gnu::always_inline]] inline void Store(Group const& g, size_t i, V4 v) {
   for (int l = 0; l < g.live; ++l) g.lanes[l][i] = static_cast<float>(v[l]);
+}
+
+[[gnu::always_inline]] inline double Load(Group const& g, size_t i, double*) { return g.lanes[0][i]; }
+
+[[gnu::always_inline]] inline void Store(Group const& g, size_t i, double v) {
+  g.lanes[0][i] = static_cast<float>(v);
 }
 
 // The history of a cascade: its input's last two values, then each
@@ -56,17 +77,17 @@ constexpr size_t HistoryLength(size_t sections) { return 2 + 2 * sections; }
 
 // One sample through the cascade. N sections known at compile time keep the
 // history in registers; N = 0 takes the count from the group.
-template <size_t N>
-[[gnu::always_inline]] inline V4 Through(Group const& g, V4* h, V4 v) {
+template <size_t N, class T>
+[[gnu::always_inline]] inline T Through(Group const& g, T* h, T v) {
   const size_t count = N > 0 ? N : g.count;
-  V4 x1 = h[0], x2 = h[1];
+  T x1 = h[0], x2 = h[1];
   h[1] = h[0];
   h[0] = v;
   for (size_t s = 0; s < count; ++s) {
     Biquad const& c = g.sections[s];
-    V4& y1 = h[2 + 2 * s];
-    V4& y2 = h[3 + 2 * s];
-    const V4 y = c.a0 * v + c.a1 * x1 + c.a2 * x2 + c.b1 * y1 + c.b2 * y2;
+    T& y1 = h[2 + 2 * s];
+    T& y2 = h[3 + 2 * s];
+    const T y = c.a0 * v + c.a1 * x1 + c.a2 * x2 + c.b1 * y1 + c.b2 * y2;
     x1 = y1;
     x2 = y2;
     y2 = y1;
@@ -76,60 +97,179 @@ template <size_t N>
   return v;
 }
 
-template <size_t N>
-[[gnu::always_inline]] inline void RunGroup(Group const& g) {
-  const size_t length = HistoryLength(N > 0 ? N : g.count);
-  alignas(kV4Align) V4 local[HistoryLength(N)];
-  V4* h = local;
-  std::vector<double> heap;
-  if constexpr (N == 0) {
-    // Room for the history at a 32-byte boundary.
-    heap.resize(4 * length + kV4Align / sizeof(double));
-    void* p = heap.data();
-    size_t space = heap.size() * sizeof(double);
-    h = static_cast<V4*>(std::align(kV4Align, sizeof(V4) * length, p, space));
+// A history of the lane type: in registers for N sections known at compile
+// time, at a 32-byte boundary on the heap otherwise.
+template <size_t N, class T>
+struct History {
+  explicit History(size_t length) {
+    if constexpr (N == 0) {
+      heap.resize(length * sizeof(T) / sizeof(double) + kV4Align / sizeof(double));
+      void* p = heap.data();
+      size_t space = heap.size() * sizeof(double);
+      h = static_cast<T*>(std::align(kV4Align, sizeof(T) * length, p, space));
+    }
+    for (size_t k = 0; k < length; ++k) h[k] = T{};
   }
-  for (size_t k = 0; k < length; ++k) h[k] = V4{};
-  const size_t n = g.n;
-  if (!g.zeroPhase) {
-    for (size_t i = 0; i < n; ++i) Store(g, i, Through<N>(g, h, Load(g, i)));
+  alignas(kV4Align) T local[HistoryLength(N)];
+  T* h = local;
+  std::vector<double> heap;
+};
+
+// Samples in(0 .. m-1) through the cascade, out(k, value) for each in turn,
+// the history carried in h as Through carries it, with the same arithmetic
+// in the same order. For N sections known at compile time the sections are
+// skewed: in one step section s takes the sample that section s-1 finished
+// in the step before, so the sections of a step do not wait for each other
+// and the processor overlaps them, where one sample's way through every
+// section one after the other leaves it waiting on each section in turn.
+template <size_t N, class T, class In, class Out>
+[[gnu::always_inline]] inline void Pipe(Group const& g, T* h, size_t m, In in, Out out) {
+  if (N == 0 || m < N) {
+    for (size_t k = 0; k < m; ++k) out(k, Through<N>(g, h, in(k)));
     return;
   }
-  for (size_t i = 0; i < n; ++i) g.scratch[i] = Through<N>(g, h, Load(g, i));
-  // Backwards over the forward result from rest: the reversed sequence
-  // filtered and turned round again.
-  for (size_t k = 0; k < length; ++k) h[k] = V4{};
-  for (size_t i = n; i-- > 0;) Store(g, i, Through<N>(g, h, g.scratch[i]));
+  constexpr size_t S = N > 0 ? N : 1;
+  Biquad const* c = g.sections;
+  // Section s's last two outputs, and (from the second section) the input
+  // before its last two: those two are the previous section's last outputs
+  // while it has not taken the step's sample yet.
+  T y1[S], y2[S], x2[S];
+  T u1 = h[0], u2 = h[1];  // the first section's last two inputs
+  for (size_t s = 0; s < S; ++s) {
+    y1[s] = h[2 + 2 * s];
+    y2[s] = h[3 + 2 * s];
+    if (s > 0) x2[s] = h[3 + 2 * (s - 1)];
+  }
+  size_t done = 0;
+  // Section s >= 1 takes the sample section s-1 finished last.
+  auto later = [&](size_t s) __attribute__((always_inline)) {
+    const T v = y1[s - 1], v1 = y2[s - 1], v2 = x2[s];
+    const T y = c[s].a0 * v + c[s].a1 * v1 + c[s].a2 * v2 + c[s].b1 * y1[s] + c[s].b2 * y2[s];
+    x2[s] = v1;
+    y2[s] = y1[s];
+    y1[s] = y;
+    if (s == S - 1) out(done++, y);
+  };
+  auto first = [&](T v) __attribute__((always_inline)) {
+    const T y = c[0].a0 * v + c[0].a1 * u1 + c[0].a2 * u2 + c[0].b1 * y1[0] + c[0].b2 * y2[0];
+    u2 = u1;
+    u1 = v;
+    y2[0] = y1[0];
+    y1[0] = y;
+    if (S == 1) out(done++, y);
+  };
+    // Filling: sample k enters while the sections after it are still empty.
+#pragma GCC unroll 8
+  for (size_t k = 0; k + 1 < S; ++k) {
+#pragma GCC unroll 8
+    for (size_t s = k; s >= 1; --s) later(s);
+    first(in(k));
+  }
+  // Two samples a turn leave the history's values where the next turn finds
+  // them, without copies between registers.
+#pragma GCC unroll 2
+  for (size_t k = S - 1; k < m; ++k) {
+#pragma GCC unroll 8
+    for (size_t s = S - 1; s >= 1; --s) later(s);
+    first(in(k));
+  }
+  // Draining: the last samples go through the sections after the first.
+#pragma GCC unroll 8
+  for (size_t k = 1; k < S; ++k)
+#pragma GCC unroll 8
+    for (size_t s = S - 1; s >= k; --s) later(s);
+  h[0] = u1;
+  h[1] = u2;
+  for (size_t s = 0; s < S; ++s) {
+    h[2 + 2 * s] = y1[s];
+    h[3 + 2 * s] = y2[s];
+  }
 }
 
+template <size_t N, class T>
+[[gnu::always_inline]] inline void RunGroup(Group const& g) {
+  const size_t length = HistoryLength(N > 0 ? N : g.count);
+  History<N, T> forward(length);
+  T* h = forward.h;
+  const size_t n = g.n;
+  T* const lane = nullptr;  // picks the lane type's Load
+  if (!g.zeroPhase) {
+    Pipe<N>(
+        g, h, n, [&](size_t k) __attribute__((always_inline)) { return Load(g, k, lane); },
+        [&](size_t k, T v) __attribute__((always_inline)) { Store(g, k, v); });
+    return;
+  }
+  const size_t chunk = g.chunk;
+  const size_t chunks = (n + chunk - 1) / chunk;
+  T* const result = static_cast<T*>(g.scratch);
+  T* const marks = result + chunk;
+  for (size_t k = 0; k + 1 < chunks; ++k) {
+    std::copy(h, h + length, marks + k * length);
+    const size_t begin = k * chunk;
+    Pipe<N>(
+        g, h, chunk, [&](size_t i) __attribute__((always_inline)) { return Load(g, begin + i, lane); },
+        [](size_t, T) __attribute__((always_inline)){});
+  }
+  std::copy(h, h + length, marks + (chunks - 1) * length);
+  // Backwards over the forward result from rest: the reversed sequence
+  // filtered and turned round again.
+  History<N, T> backward(length);
+  T* b = backward.h;
+  for (size_t k = chunks; k-- > 0;) {
+    const size_t begin = k * chunk, end = std::min(n, begin + chunk);
+    std::copy(marks + k * length, marks + (k + 1) * length, h);
+    Pipe<N>(
+        g, h, end - begin, [&](size_t i) __attribute__((always_inline)) { return Load(g, begin + i, lane); },
+        [&](size_t i, T v) __attribute__((always_inline)) { result[i] = v; });
+    Pipe<N>(
+        g, b,
+        end - begin, [&](size_t i) __attribute__((always_inline)) { return result[end - begin - 1 - i]; },
+        [&](size_t i, T v) __attribute__((always_inline)) { Store(g, end - 1 - i, v); });
+  }
+}
+
+template <class T>
 [[gnu::always_inline]] inline void RunAny(Group const& g) {
   switch (g.count) {
     case 1:
-      return RunGroup<1>(g);
+      return RunGroup<1, T>(g);
     case 2:
-      return RunGroup<2>(g);
+      return RunGroup<2, T>(g);
     case 3:
-      return RunGroup<3>(g);
+      return RunGroup<3, T>(g);
     case 4:
-      return RunGroup<4>(g);
+      return RunGroup<4, T>(g);
     case 5:
-      return RunGroup<5>(g);
+      return RunGroup<5, T>(g);
     case 6:
-      return RunGroup<6>(g);
+      return RunGroup<6, T>(g);
     default:
-      return RunGroup<0>(g);
+      return RunGroup<0, T>(g);
   }
 }
 
-__attribute__((target("avx2"))) void RunAvx2(Group const& g) { RunAny(g); }
-void RunBase(Group const& g) { RunAny(g); }
+// The AVX builds differ only in their instructions (three operands, no
+// fused multiply-add), not in their numbers.
+__attribute__((target("avx2"))) void RunAvx2(Group const& g) { RunAny<V4>(g); }
+void RunBase(Group const& g) { RunAny<V4>(g); }
+__attribute__((target("avx2"))) void RunOneAvx2(Group const& g) { RunAny<double>(g); }
+void RunOneBase(Group const& g) { RunAny<double>(g); }
 
 void Run(Group const& g) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2)
-    RunAvx2(g);
+  if (g.single)
+    avx2 ? RunOneAvx2(g) : RunOneBase(g);
   else
-    RunBase(g);
+    avx2 ? RunAvx2(g) : RunBase(g);
+}
+
+// The chunk length (samples) for a block of n samples whose values take
+// `bytes` each, and the scratch it needs in doubles (with room to align).
+size_t ChunkLength(size_t n, size_t bytes) { return std::max<size_t>(1, std::min(n, kChunkBytes / bytes)); }
+
+size_t ScratchDoubles(size_t n, size_t bytes, size_t sections) {
+  const size_t chunk = ChunkLength(n, bytes), chunks = (n + chunk - 1) / chunk;
+  return (chunk + chunks * HistoryLength(sections)) * bytes / sizeof(double) + kV4Align / sizeof(double);
 }
 
 // Zero-phase scratch kept between calls, one buffer a worker. The buffers
@@ -138,7 +278,7 @@ using Scratch = std::vector<double>;
 
 class ScratchPool {
  public:
-  std::unique_ptr<Scratch> Take(size_t n) {
+  std::unique_ptr<Scratch> Take(size_t doubles) {
     std::unique_ptr<Scratch> b;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -148,11 +288,11 @@ class ScratchPool {
       }
     }
     if (!b) b = std::make_unique<Scratch>();
-    if (b->size() < 4 * n + 4) b->resize(4 * n + 4);
+    if (b->size() < doubles) b->resize(doubles);
     return b;
   }
-  // Buffers of long blocks (a whole recording) are let go rather than kept
-  // for the life of the program; those of pages are kept.
+  // Only a cascade of very many sections over a very long block needs more
+  // than a chunk's worth; that is let go rather than kept.
   void Give(std::unique_ptr<Scratch> b) {
     if (b->size() * sizeof(double) > kKeptScratchBytes) return;
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -164,10 +304,10 @@ class ScratchPool {
   std::vector<std::unique_ptr<Scratch>> m_free;
 };
 
-V4* Aligned(Scratch& b) {
+void* Aligned(Scratch& b) {
   void* p = b.data();
   size_t space = b.size() * sizeof(double);
-  return static_cast<V4*>(std::align(kV4Align, sizeof(V4), p, space));
+  return std::align(kV4Align, sizeof(V4), p, space);
 }
 
 ScratchPool& Pool() {
@@ -181,18 +321,23 @@ void SectionCascade::Run(float* const* channels, size_t count, size_t n) const {
   if (!channels || count == 0 || n == 0 || sections.empty()) return;
   const size_t groups = (count + 3) / 4;
   const unsigned workers = WorkerCount(count * n, kThreadedSamples, groups);
+  // A lone channel needs values of one double, groups of four of a V4.
+  const size_t bytes = count == 1 ? sizeof(double) : sizeof(V4);
   // The scratch is taken here, so that a failing allocation reaches the caller.
   std::vector<std::unique_ptr<Scratch>> scratch(zeroPhase ? workers : 0);
-  for (auto& b : scratch) b = Pool().Take(n);
+  for (auto& b : scratch) b = Pool().Take(ScratchDoubles(n, bytes, sections.size()));
   std::atomic<size_t> next{0};
   auto work = [&](unsigned w) {
     for (size_t g = next++; g < groups; g = next++) {
-      Group group{
-          sections.data(), sections.size(), {}, 0, n, zeroPhase, zeroPhase ? Aligned(*scratch[w]) : nullptr};
+      Group group{sections.data(), sections.size(), {}, 0, n, zeroPhase, nullptr, 0, count == 1};
       for (size_t l = 0; l < 4; ++l) {
         const size_t c = 4 * g + l;
         group.lanes[l] = c < count ? channels[c] : channels[4 * g];
         if (c < count) group.live = static_cast<int>(l) + 1;
+      }
+      if (zeroPhase) {
+        group.scratch = Aligned(*scratch[w]);
+        group.chunk = ChunkLength(n, bytes);
       }
       tracecore::Run(group);
     }

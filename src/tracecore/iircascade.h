@@ -10,12 +10,12 @@
 //
 // Channels with the same cascade are filtered four at a time, one channel a
 // lane of a vector, so every channel gets exactly the numbers it would get
-// alone; long blocks of many channels are shared among a few threads. Zero
-// phase needs the forward pass of a whole block in double before the backward
-// pass: that scratch (one block of four channels in double a thread) is kept
-// from call to call for blocks up to some minutes long, instead of being
-// allocated anew for every sensor of every call; longer blocks take it for
-// the call only.
+// alone; a lone channel runs on plain doubles; long blocks of many channels
+// are shared among a few threads. Zero phase needs the forward pass of a
+// block in double before the backward pass: that scratch is bounded (long
+// blocks are taken in chunks from the end, each chunk's forward pass made
+// again from the state noted at its start) and kept from call to call,
+// instead of being allocated anew for every sensor of every call.
 
 #include <cstddef>
 #include <vector>

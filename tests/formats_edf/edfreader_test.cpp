@@ -189,6 +189,25 @@ TEST(EdfReader, DataShorterThanTheHeaderSaysReadsTheWholeRecords) {
   EXPECT_FLOAT_EQ(edftest::Physical(edf)[0]->Signal()[511], 100.0f + 255 % 100);
 }
 
+// A page of the same size as the one before reuses its memory: whatever the
+// chain left in it is overwritten by the file's samples.
+TEST(EdfReader, PageOfTheSameSizeKeepsNothingOfTheOneBefore) {
+  FileSpec spec;
+  spec.records = 3;
+  spec.signals[0].physMin = "-32768", spec.signals[0].physMax = "32767";
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("same.edf", edftest::MakeFile(spec))), 0);
+  for (int first : {0, 300, 512}) {
+    ASSERT_EQ(edftest::Load(edf, first, 200), 0);
+    std::valarray<float>& x = const_cast<SensorType*>(edftest::Physical(edf)[0])->Signal();
+    for (int p = 0; p < 200; ++p) {
+      const long long sample = first + p;
+      ASSERT_FLOAT_EQ(x[p], static_cast<float>(sample / 256 * 100 + sample % 256 % 100)) << first << " " << p;
+    }
+    x = 7.0f;  // as a processor of the chain changes the page in place
+  }
+}
+
 TEST(EdfReader, MissingFileIsMinus10) {
   EDFFileInfoType edf;
   EXPECT_EQ(edftest::Open(edf, qextest::MakeTempDir("edf") + "/none.edf"), -10);

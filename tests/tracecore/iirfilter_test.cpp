@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -153,6 +154,40 @@ TEST(SectionCascade, ManyChannelsAsEachAlone) {
     EXPECT_TRUE(filtertest::Same(together[c], alone[c])) << c;
   }
   EXPECT_TRUE(filtertest::Same(Filtered(f, together[0] * 0.0f + block), alone[0]));
+}
+
+// Zero phase over blocks longer than the filter keeps in one piece (a lone
+// channel of over two million samples, four channels of over half a million)
+// gives the numbers of one forward pass over the whole block in double and
+// one backward pass over its result.
+TEST(SectionCascade, LongZeroPhaseBlocksAsOnePass) {
+  ChebyshevFilterIIRSignal f(nullptr);
+  f.Init(500);
+  f.SetChnParams(0.5, 30, false, true, 500);
+  tracecore::SectionCascade cascade;
+  ASSERT_TRUE(f.GetCascade(cascade));
+  ASSERT_TRUE(cascade.zeroPhase);
+  for (auto [count, n] :
+       {std::pair<size_t, size_t>{1, (size_t{1} << 21) + 777}, {4, (size_t{1} << 19) + 333}}) {
+    const std::valarray<float> block = filtertest::RefBlock(n, 500);
+    std::vector<std::valarray<float>> channels(count, block);
+    std::vector<float*> pointers;
+    for (size_t c = 0; c < count; ++c) {
+      channels[c] *= static_cast<float>(c + 1);
+      pointers.push_back(&channels[c][0]);
+    }
+    std::valarray<float> want(n);
+    std::vector<double> x(n);
+    for (size_t c = 0; c < count; ++c) {
+      for (size_t i = 0; i < n; ++i) x[i] = block[i] * static_cast<float>(c + 1);
+      cascade.Pass(x.data(), x.data(), n);
+      std::reverse(x.begin(), x.end());
+      cascade.Pass(x.data(), x.data(), n);
+      for (size_t i = 0; i < n; ++i) want[i] = static_cast<float>(x[n - 1 - i]);
+      if (c == 0) cascade.Run(pointers.data(), count, n);
+      EXPECT_TRUE(filtertest::Same(channels[c], want)) << count << " channels, channel " << c;
+    }
+  }
 }
 
 // ------------------------------------------------------------------ notch section

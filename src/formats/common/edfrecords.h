@@ -79,10 +79,18 @@ int LoadViewWindow(std::FILE* file, Header const& header, TraceInfoType& trace, 
   Window window{trace.m_nViewStartSmpl, trace.m_nViewLenSmpl};
   const long long length = trace.m_nRecLenSmpl;
   if (length < window.length) window.length = length, window.first = 0;
-  alloc(static_cast<unsigned long long>(WindowCapacity(header, window)));
+  const long long capacity = WindowCapacity(header, window);
   std::vector<Slot<Raw>> slots;
   slots.reserve(count);
   for (size_t i = 0; i < count; ++i) slots.push_back(slotOf(i));
+  // LoadWindow writes every position of the signals it places (0 past the
+  // file's end), so memory already of the window's size is not cleared
+  // again for every page: that would be a second pass over a page of many
+  // channels.
+  bool sized = trace.m_nMemSizeSmpl == capacity;
+  for (Slot<Raw> const& slot : slots)
+    if (slot.out && static_cast<long long>(slot.out->size()) != capacity) sized = false;
+  if (!sized) alloc(static_cast<unsigned long long>(capacity));
   const int r = LoadWindow(file, header, window, slots);
   trace.m_nLoadedSmpl = static_cast<unsigned int>(window.length);
   return r;

@@ -81,7 +81,8 @@ JoinReport Refusal(std::string caption, std::string text) {
 }  // namespace
 
 JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<std::string> const& checked,
-                            std::string const& outputPath, NativeOutput& output, JoinProgress const& progress) {
+                            std::string const& outputPath, NativeOutput& output,
+                            JoinProgress const& progress) {
   if (inputs.empty()) return Refusal("ERROR", "No recording to append.");
   for (FileInfo* in : inputs)
     if (!in || !in->GetTIT() || !dynamic_cast<EEGFileInfoType*>(in))
@@ -97,7 +98,8 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
   std::list<SensorType const*> outSensors;
   for (SensorType const* s : signals)
     if (std::find(checked.begin(), checked.end(), s->GetName()) != checked.end()) outSensors.push_back(s);
-  if (outSensors.empty()) return Refusal("ERROR", "None of the checked sensors is in " + first->GetMainFileName());
+  if (outSensors.empty())
+    return Refusal("ERROR", "None of the checked sensors is in " + first->GetMainFileName());
 
   // Every recording is checked before anything is written: its rate, and one
   // sensor for each output sensor (names compared without regard to case).
@@ -107,8 +109,9 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
   for (FileInfo* in : inputs) {
     TraceInfoType* trace = in->GetTIT();
     if (trace->GetMemDataSR() != rate)
-      return Refusal("ERROR", in->GetMainFileName() + " is sampled at " + std::to_string(trace->GetMemDataSR()) +
-                                  " Hz, the first recording at " + std::to_string(rate) + " Hz.");
+      return Refusal("ERROR", in->GetMainFileName() + " is sampled at " +
+                                  std::to_string(trace->GetMemDataSR()) + " Hz, the first recording at " +
+                                  std::to_string(rate) + " Hz.");
     std::list<SensorType const*> own;
     trace->GetSignalsList(own, Sensor::Physical);
     std::vector<SensorType const*> row;
@@ -122,11 +125,13 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
         }
       if (count != 1)
         return Refusal("ERROR", "Sensor List Set do not match: " + in->GetMainFileName() +
-                                    (count == 0 ? " has no sensor " : " has more than one sensor ") + want->GetName());
+                                    (count == 0 ? " has no sensor " : " has more than one sensor ") +
+                                    want->GetName());
       row.push_back(found);
     }
     matched.push_back(std::move(row));
-    for (XTimeInterval const& piece : trace->GetRecTimeListInterval()) totalRecorded += piece.GetDuration(rate);
+    for (XTimeInterval const& piece : trace->GetRecTimeListInterval())
+      totalRecorded += piece.GetDuration(rate);
     timeline += trace->GetNumSamples(Sample::Virtual, rate);
   }
   if (const std::string named = InputNamedBy(outputPath, {inputs.begin(), inputs.end()}); !named.empty())
@@ -171,7 +176,8 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
     if (auto* eeg = dynamic_cast<EEGFileInfoType*>(in)) {
       MontageList& list = eeg->GetMontageList();
       for (long long m = 0; m < list.GetUserMontageCount(); ++m)
-        if (MontageType* mtg = list.GetUserMontage(static_cast<unsigned long long>(m))) montages[mtg->GetName()] = mtg;
+        if (MontageType* mtg = list.GetUserMontage(static_cast<unsigned long long>(m)))
+          montages[mtg->GetName()] = mtg;
     }
     // The recording's own times are counted from its start; in the output they
     // count from the first recording's start, moved by T.
@@ -214,28 +220,30 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
   outEvents->SortEvents();
   for (auto const& [name, mtg] : montages) outEEG->GetMontageList().AppendUserMontage(*mtg);
 
-  if (!output.Save(outSensors)) return Refusal("ERROR", "The header of " + outputPath + " could not be written.");
+  if (!output.Save(outSensors))
+    return Refusal("ERROR", "The header of " + outputPath + " could not be written.");
 
-  std::vector<double> frame(outSensors.size());
   unsigned long long done = 0;
   for (size_t r = 0; r < inputs.size(); ++r) {
     FileInfo* in = inputs[r];
     TraceInfoType* trace = in->GetTIT();
+    // The recording's sensors in the output's order, a page at a time.
+    std::vector<std::valarray<float> const*> page;
+    for (SensorType const* s : matched[r]) page.push_back(&s->Signal());
     trace->ProcessingInit(nullptr);
     for (XTimeInterval const& piece : trace->GetRecTimeListInterval()) {
       long long position = trace->GetSample(piece.Begin(), Sample::Real, rate);
       unsigned long long remaining = piece.GetDuration(rate);
       while (remaining > 0) {
-        if (progress && progress(done, totalRecorded)) return Refusal("Cancelled", "The recordings were not appended.");
+        if (progress && progress(done, totalRecorded))
+          return Refusal("Cancelled", "The recordings were not appended.");
         const unsigned int chunk = static_cast<unsigned int>(std::min<unsigned long long>(rate, remaining));
         trace->m_nViewStartSmpl = static_cast<int>(position);
         trace->m_nViewLenSmpl = chunk;
         if (in->LoadData() != 0 || trace->m_nLoadedSmpl < chunk)
           return Refusal("ERROR", "The samples of " + in->GetMainFileName() + " could not be read.");
-        for (unsigned int i = 0; i < chunk; ++i) {
-          for (size_t k = 0; k < frame.size(); ++k) frame[k] = SampleAt(matched[r][k], trace->GetCircSmpl(i));
-          if (!output.Write(frame)) return Refusal("ERROR", "The samples of " + outputPath + " could not be written.");
-        }
+        if (!output.WritePage(page, chunk, rate))
+          return Refusal("ERROR", "The samples of " + outputPath + " could not be written.");
         position += chunk;
         remaining -= chunk;
         done += chunk;

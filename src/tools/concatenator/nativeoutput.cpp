@@ -7,6 +7,7 @@
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
 #include "syscore/platformobject.h"
+#include "tracecore/pagesink.h"
 #include "tracecore/patient.h"
 #include "tracecore/recording.h"
 #include "tracecore/sensors.h"
@@ -21,7 +22,9 @@ bool SameFile(std::string const& a, std::string const& b) {
   return fs::weakly_canonical(a, ea) == fs::weakly_canonical(b, eb);
 }
 
-bool IsNative(FileInfo const* recording) { return dynamic_cast<QexFileInfoType const*>(recording) != nullptr; }
+bool IsNative(FileInfo const* recording) {
+  return dynamic_cast<QexFileInfoType const*>(recording) != nullptr;
+}
 
 std::string InputNamedBy(std::string const& path, std::vector<FileInfo const*> const& inputs) {
   namespace fs = std::filesystem;
@@ -73,6 +76,27 @@ bool NativeOutput::Save(std::list<SensorType const*>& sensors) {
 
 bool NativeOutput::Write(std::vector<double> const& frame) {
   return m_out && m_out->WriteSamples(frame) == 0;
+}
+
+bool NativeOutput::WritePage(std::vector<std::valarray<float> const*> const& arrays, size_t length,
+                             unsigned rate) {
+  if (!m_out) return false;
+  // The native writer takes whole pages: the same bytes as a sample at a
+  // time, a block in one write.
+  if (auto* sink = dynamic_cast<PageSink*>(m_out)) {
+    SamplePage page;
+    page.data = arrays;
+    page.length = length;
+    page.rate = rate;
+    return sink->AppendPage(page, Signal::Decimation::Mode{}) == 0;
+  }
+  std::vector<double> frame(arrays.size());
+  for (size_t i = 0; i < length; ++i) {
+    for (size_t k = 0; k < arrays.size(); ++k)
+      frame[k] = i < arrays[k]->size() ? static_cast<double>((*arrays[k])[i]) : 0.0;
+    if (!Write(frame)) return false;
+  }
+  return true;
 }
 
 bool NativeOutput::Finish() {

@@ -8,6 +8,7 @@
 // touches a file that was there before.
 #include <list>
 #include <string>
+#include <valarray>
 #include <vector>
 
 class FileInfo;
@@ -40,6 +41,10 @@ class NativeOutput {
   bool Save(std::list<SensorType const*>& sensors);
   // One sample of every output sensor; false when the write failed.
   bool Write(std::vector<double> const& frame);
+  // `length` samples of every output sensor at the output's rate, one array
+  // a sensor (an array shorter than the page gives zeros), as Write would
+  // store them a sample at a time; false when the write failed.
+  bool WritePage(std::vector<std::valarray<float> const*> const& arrays, size_t length, unsigned rate);
   // Closes the output, which puts the sample file and the header in place;
   // false when either could not be written.
   bool Finish();

@@ -1,0 +1,153 @@
+// links: qex_edf_driver TraceCore SysCore edf
+// Opening a day-long EDF of 256 channels at 1 kHz (24 h, about 44 GB; made
+// here as a sparse file, its records a hole that takes no disk room) and
+// showing 10 s pages of it, as a viewer opens a recording and pages through
+// it. The open must not cost in proportion to the file (target 50 ms), every
+// page must stay within a frame (16 ms, the first page after the open
+// included), and memory must be bounded by the page (2.56 M samples, 10.24 MB
+// as floats), not the file.
+//
+// open: the driver's open (header, sensors, events) against edflib's
+// edfopen_file_readonly of the same file in the same run; the ratio is
+// printed. pages: the file opened, then 40 pages spread over the day each
+// loaded on its own, the worst page reported (worst_page_ms) and the rise of
+// the resident set's high-water mark over the open and the pages (peak_MB).
+// The file goes to $TMPDIR (default /tmp) and is removed afterwards.
+#include <benchmark/benchmark.h>
+#include <edflib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <list>
+#include <string>
+
+#include "formats/edf/edffileinfo.h"
+#include "support/ratio_reporter.h"
+#include "support/resident_peak.h"
+#include "support/synthetic_edf.h"
+
+namespace {
+
+constexpr int kChannels = 256;
+constexpr int kRate = 1000;
+constexpr int kSeconds = 24 * 3600;
+constexpr unsigned kPage = 10 * kRate;
+constexpr int kPages = 40;
+
+std::string const& File() {
+  static const std::string path = [] {
+    char const* tmp = std::getenv("TMPDIR");
+    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/qex_formats_edfopen_bench.edf";
+    return qexbench::WriteSparseSyntheticEdf(p, kChannels, kRate, kSeconds) ? p : std::string();
+  }();
+  return path;
+}
+
+using Clock = std::chrono::steady_clock;
+double MsSince(Clock::time_point begin) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+}
+
+void OursOpen(benchmark::State& state) {
+  for (auto _ : state) {
+    EDFFileInfoType edf;
+    const auto begin = Clock::now();
+    edf.SetMainFileName(File());
+    edf.CreateObjects();
+    const int r = edf.FileOpen(File().c_str(), 0);
+    state.SetIterationTime(MsSince(begin) / 1e3);
+    if (r != 0) {
+      state.SkipWithError("the driver cannot open the file");
+      break;
+    }
+    edf.FileClose();
+  }
+}
+
+void EdflibOpen(benchmark::State& state) {
+  for (auto _ : state) {
+    edf_hdr_struct hdr;
+    const auto begin = Clock::now();
+    const int r = edfopen_file_readonly(File().c_str(), &hdr, EDFLIB_DO_NOT_READ_ANNOTATIONS);
+    state.SetIterationTime(MsSince(begin) / 1e3);
+    if (r != 0) {
+      state.SkipWithError("edflib cannot open the file");
+      break;
+    }
+    edfclose_file(hdr.handle);
+  }
+}
+
+double g_worstPage = 0, g_peakMB = 0;
+
+void OursPages(benchmark::State& state) {
+  for (auto _ : state) {
+    qexbench::ResetPeak();
+    const long long before = qexbench::StatusKB("VmRSS");
+    double worst = 0, total = 0;
+    {
+      EDFFileInfoType edf;
+      edf.SetMainFileName(File());
+      edf.CreateObjects();
+      if (edf.FileOpen(File().c_str(), 0) != 0) {
+        state.SkipWithError("the driver cannot open the file");
+        break;
+      }
+      TraceInfoType* trace = edf.GetTIT();
+      // Pages spread over the day, none next to the one before.
+      const long long stride = (static_cast<long long>(kSeconds) * kRate - kPage) / (kPages - 1);
+      double sum = 0;
+      for (int p = 0; p < kPages; ++p) {
+        const auto begin = Clock::now();
+        trace->m_nViewStartSmpl = static_cast<int>(p * stride);
+        trace->m_nViewLenSmpl = kPage;
+        edf.LoadData();
+        std::list<SensorType const*> sensors;
+        trace->GetSensorsList(sensors, Sensor::Physical);
+        for (SensorType const* s : sensors) sum += s->Signal()[kPage - 1];
+        const double ms = MsSince(begin);
+        worst = std::max(worst, ms);
+        total += ms;
+      }
+      benchmark::DoNotOptimize(sum);
+      g_peakMB = std::max(g_peakMB, static_cast<double>(qexbench::StatusKB("VmHWM") - before) * 1024.0 / 1e6);
+      edf.FileClose();
+    }
+    state.SetIterationTime(total / kPages / 1e3);
+    g_worstPage = std::max(g_worstPage, worst);
+  }
+  state.counters["worst_page_ms"] = g_worstPage;
+  state.counters["peak_MB"] = g_peakMB;
+  state.counters["page_MB"] = 4.0 * kChannels * kPage / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("edf/open_24h_256ch/ours", OursOpen)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("edf/open_24h_256ch/edflib", EdflibOpen)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  // One iteration: the open and 40 pages; the time is the mean page's.
+  benchmark::RegisterBenchmark("edf/open_24h_256ch/ours_pages", OursPages)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  if (File().empty()) {
+    std::fprintf(stderr, "the sparse EDF file cannot be written\n");
+    return 1;
+  }
+  qexbench::RatioReporter reporter;
+  const bool ok = qexbench::RunInterleaved(argc, argv, reporter);
+  reporter.PrintRatio("open of 24 h x 256 ch at 1 kHz (ms) against edflib", "edf/open_24h_256ch/ours",
+                      "edf/open_24h_256ch/edflib");
+  if (auto open = reporter.times.find("edf/open_24h_256ch/ours"); open != reporter.times.end())
+    std::printf(
+        "open %.2f ms (target 50); worst page %.2f ms (target 16); peak %.1f MB over a page of %.2f MB\n",
+        open->second, g_worstPage, g_peakMB, 4.0 * kChannels * kPage / 1e6);
+  std::remove(File().c_str());
+  return ok ? 0 : 1;
+}
