@@ -110,6 +110,10 @@ TEST(SpellerReplay, LinesInIterationMatrixEncoderOrder) {
   ASSERT_EQ(lines.size(), 13u);
   const auto header = Fields(lines[0]);
   EXPECT_EQ(header[0], "SS_IN");
+  // The costs say what they count.
+  for (const char* cost : {"PreESC per selection", "PostESC per selection"}) {
+    EXPECT_EQ(std::count(header.begin(), header.end(), cost), 1) << cost;
+  }
   const std::size_t encoderField = std::find(header.begin(), header.end(), "Encoder") - header.begin();
   ASSERT_LT(encoderField, header.size());
   std::vector<std::string> order;
@@ -146,7 +150,7 @@ TEST(SpellerReplay, WithoutGeneratingTheSettingIsReportedAndNothingIsSpelled) {
   const std::size_t eesl = std::find(header.begin(), header.end(), "PreEESL") - header.begin();
   ASSERT_LT(eesl, header.size());
   EXPECT_EQ(data[eesl], "0");
-  EXPECT_EQ(std::count(header.begin(), header.end(), "PostESC"), 0);
+  EXPECT_EQ(std::count(header.begin(), header.end(), "PostESC per selection"), 0);
 
   // Generating: the counted symbols and sizes follow the text read, and the fields line up.
   s.generate = true;

@@ -66,13 +66,15 @@ void Header(std::ostream& out, const ReplaySettings& s, const SymbolCounts& symb
     if (g)
       for (const auto* sym : symbols.symbols) out << "Pre(" << sym->GetText() << ")\t";
     MatrixNames(out, "Pre");
-    out << "PreEfficiency\tPreLCW\tPreEESL\tPreESC\t";
+    // The kernel's costs count the selections one wanted selection takes; the
+    // column says so, beside tools whose cost counts per semantic symbol.
+    out << "PreEfficiency\tPreLCW\tPreEESL\tPreESC per selection\t";
   }
   if (s.post && g) {
     out << '\t';
     for (const auto* sym : symbols.symbols) out << "Post(" << sym->GetText() << ")\t";
     MatrixNames(out, "Post");
-    out << "PostEfficiencyA\tPostEfficiencyC\tPostLCW\tPostEESL\tPostESC\t";
+    out << "PostEfficiencyA\tPostEfficiencyC\tPostLCW\tPostEESL\tPostESC per selection\t";
   }
   out << '\n';
 }
