@@ -162,7 +162,7 @@ void TracceEP::CmMeasure() {
 void TracceEP::SetupWindow() {
   TracceEx::SetupWindow();
   if (AverageTypeBase* main = m_Averages.GetMainAvg()) main->SetCurrTrial(0);
-  UpdateMenu();
+  UpdateStatus();
   UpdateDisplayButtons();
   // The window's toolbars and side bar come with the keyboard focus; a
   // desktop that has not made the frame active gives none, so activating the
@@ -177,6 +177,12 @@ void TracceEP::SetupWindow() {
   }
 }
 
+void TracceEP::focusInEvent(QFocusEvent* event) {
+  TracceEx::focusInEvent(event);
+  // Taking the focus clears the status line; the trial state goes up again.
+  UpdateStatus();
+}
+
 void TracceEP::Activated() {
   PToolbar* bar = GetToolbar(1);
   if (!bar || bar->isVisible()) return;
@@ -187,6 +193,7 @@ void TracceEP::Activated() {
   // The focus came before the window had its bars (it is set up when first
   // shown): they go up now.
   if (!bar->isVisible()) RedrawSpeedAndStatus();
+  UpdateStatus();
 }
 
 void TracceEP::LoadUserSettings() {
