@@ -1,6 +1,7 @@
 #include "viewers/average/traccep.h"
 
 #include <QFocusEvent>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPaintDevice>
@@ -181,6 +182,16 @@ void TracceEP::focusInEvent(QFocusEvent* event) {
   TracceEx::focusInEvent(event);
   // Taking the focus clears the status line; the trial state goes up again.
   UpdateStatus();
+}
+
+void TracceEP::RedrawSpeedAndStatus() {
+  TracceEx::RedrawSpeedAndStatus();
+  QMainWindow* harbor = GW().m_pHarbor ? GW().m_pHarbor.data() : GW().m_pFrame.data();
+  PToolbar* first = GetToolbar(1);
+  PToolbar* second = GetToolbar(2);
+  if (harbor && first && second && !first->actions().isEmpty() && !second->actions().isEmpty() &&
+      !harbor->toolBarBreak(second))
+    harbor->insertToolBarBreak(second);
 }
 
 void TracceEP::Activated() {
