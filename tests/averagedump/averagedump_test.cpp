@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "formats/qex/qexfileinfo.h"
+#include "platform/os/muldiv.h"
 #include "platform/vxengine/encoder.h"
 #include "qexformat/native_fixture.h"
 #include "support/test_support.h"
@@ -24,6 +25,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -530,9 +532,37 @@ TEST_F(AverageDumpP300, SelectedTrialsNarrowTheAskedEvents) {
   int selected = 0;
   for (XSingleEvent* a : asked) selected += form.AskedTriggers().IsAskedSelected(a);
   EXPECT_EQ(selected, 2);
-  qextest::AnswerNextModal<TFormSelectedEvents>([](TFormSelectedEvents* d) { d->reject(); });
+  qextest::AnswerNextModal<TFormSelectedEvents>([](TFormSelectedEvents* d) { static_cast<QDialog*>(d)->reject(); });
   form.BitBtnSelectEventsClick();
   selected = 0;
   for (XSingleEvent* a : asked) selected += form.AskedTriggers().IsAskedSelected(a);
   EXPECT_EQ(selected, 2);
+}
+
+TEST_F(AverageDumpP300, MillisecondsShowOnlyWithARecording) {
+  qextest::BoxRecorder boxes;
+  TFormExportErpForML form;
+  form.FormActivate();
+  EXPECT_TRUE(form.LabelBeginMS->text().isEmpty()) << form.LabelBeginMS->text().toStdString();
+  EXPECT_TRUE(form.LabelEndMS->text().isEmpty()) << form.LabelEndMS->text().toStdString();
+  form.udEnd->setValue(100);
+  EXPECT_TRUE(form.LabelEndMS->text().isEmpty());
+
+  // Through the open dialog, whatever filter it shows.
+  qextest::AnswerLater<QFileDialog>([this](QFileDialog* d) {
+    d->selectFile(QString::fromStdString(rec));
+    static_cast<QDialog*>(d)->accept();
+  });
+  form.BtnLoadFile->click();
+  ASSERT_NE(form.Recording(), nullptr);
+  const int rate = static_cast<int>(form.Recording()->GetSR());
+  EXPECT_EQ(form.LabelEndMS->text(), QString::number(MulDiv(form.udEnd->value(), 1000, rate)) + " ms.");
+  EXPECT_EQ(form.LabelBeginMS->text(), QString::number(MulDiv(form.udBegin->value(), 1000, rate)) + " ms.");
+
+  // A cancelled load closes the recording: its milliseconds go with it.
+  qextest::AnswerLater<QFileDialog>([](QFileDialog* d) { static_cast<QDialog*>(d)->reject(); });
+  form.BtnLoadFile->click();
+  ASSERT_EQ(form.Recording(), nullptr);
+  EXPECT_TRUE(form.LabelBeginMS->text().isEmpty());
+  EXPECT_TRUE(form.LabelEndMS->text().isEmpty());
 }

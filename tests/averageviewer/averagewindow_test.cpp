@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <memory>
@@ -619,4 +620,23 @@ TEST(AverageWindow, RightButtonMenuOverTheTracesOnly) {
   std::unique_ptr<QMenu> menu = w.window->BuildPopupMenu();
   widgetextras::FindCommand(menu.get(), TracceEP::CM_PROCESS_DATA)->trigger();
   EXPECT_EQ(processed, 1);
+}
+
+TEST(AverageWindow, StatusLineAndMenuCaptionsFromTheStart) {
+  AverageWindow w(4);
+  QApplication::processEvents();
+  // The trial state shows before any trial key is pressed.
+  ASSERT_NE(GW().m_pStatusBar, nullptr);
+  EXPECT_FALSE(w.window->StatusText().empty());
+  EXPECT_EQ(GW().m_pStatusBar->currentMessage().toStdString(), w.window->StatusText());
+  // The Averages menu: every item has its caption, none its command name.
+  QMenu menu;
+  TracceEP::FillMenu(menu, w.module.get());
+  bool traceSettings = false;
+  for (QAction* action : menu.actions()) {
+    if (action->isSeparator()) continue;
+    EXPECT_FALSE(action->text().startsWith("CM_")) << action->text().toStdString();
+    traceSettings |= action->text() == "&Trace Settings...";
+  }
+  EXPECT_TRUE(traceSettings);
 }

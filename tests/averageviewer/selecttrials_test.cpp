@@ -1,6 +1,7 @@
 // The trial selection form and the ERP export options form.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,4 +115,26 @@ TEST(ErpExportOptions, StartsFromItsOwnSettingsAndCancelKeepsTheOptions) {
   EXPECT_TRUE(mode.ByRows);
   EXPECT_FALSE(mode.CurrentMontage);
   EXPECT_EQ(mode.Skip, 3);
+}
+
+TEST(ErpExportOptions, NoControlIsDrawnOverAnother) {
+  ErpExportMode mode{};
+  TErpExportOptionsForm form(nullptr, mode);
+  form.show();
+  QApplication::processEvents();
+  QList<QWidget*> controls;
+  for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isVisible()) controls << w;
+  ASSERT_GE(controls.size(), 10);
+  for (int i = 0; i < controls.size(); ++i)
+    for (int j = i + 1; j < controls.size(); ++j) {
+      EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+          << controls[i]->objectName().toStdString() << " " << controls[i]->metaObject()->className() << " / "
+          << controls[j]->objectName().toStdString() << " " << controls[j]->metaObject()->className();
+    }
+  // "By Rows" shows whole inside its group, inside the dialog.
+  const QRect byRows(form.rbByRows->mapTo(&form, QPoint(0, 0)), form.rbByRows->size());
+  EXPECT_TRUE(form.rect().contains(byRows));
+  EXPECT_FALSE(byRows.intersects(form.udSkip->geometry()));
+  qextest::SaveShot(&form, "erp_export_options_shown");
 }

@@ -18,6 +18,7 @@
 #include "formats/qex/qexaverage.h"
 #include "plotpanes/traxep.h"
 #include "support/test_modal.h"
+#include "support/test_shots.h"
 #include "syscore/filepath.h"
 #include "tracecore/averaging.h"
 #include "tracecore/descriptors.h"
@@ -249,6 +250,21 @@ TEST(ErpWorkbench, NewAverageIsSavedAtCloseAndFoundAtTheNextOpen) {
   EXPECT_TRUE(window->GetErpModeBox()->isVisible());
   EXPECT_TRUE(window->GetTrialBox()->isVisible());
   if (char const* shot = std::getenv("QEX_SCREENSHOT")) wb.frame()->grab().save(QString::fromUtf8(shot));
+  // On a desktop-wide frame no control of either bar is cut off, the filter
+  // controls of the recording's channels included.
+  wb.frame()->resize(1600, 1000);
+  QApplication::processEvents();
+  for (int index : {1, 2}) {
+    PToolbar* bar = window->GetToolbar(index);
+    for (QAction* action : bar->actions()) {
+      if (action->isSeparator() || !action->isVisible()) continue;
+      QWidget* shown = bar->widgetForAction(action);
+      ASSERT_NE(shown, nullptr) << index;
+      EXPECT_TRUE(shown->isVisible() && bar->rect().contains(shown->geometry()))
+          << index << " " << action->text().toStdString();
+    }
+  }
+  qextest::SaveShot(wb.frame(), "erp_workbench_1600");
 
   EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
   EXPECT_TRUE(boxes.Saw("The Average \"Target\" has been modified"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPieSeries>
@@ -13,6 +14,7 @@
 
 #include "platform/os/msgsink.h"
 #include "speller/encoder_fixture.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/speller/codingtexts.h"
@@ -182,4 +184,64 @@ TEST(CodebookMaker, SearchRunsBehindTheProgressWindowAndShowsItsOrder) {
     EXPECT_EQ(Cell(form.sgCoding, i, 0), speller::ShownText(ssa->GetSymbol(i)));
   }
   EXPECT_EQ(form.lbUndoLSA->count(), 3);
+}
+
+namespace {
+
+// A "Load ..." button with the file chosen in its dialog.
+void LoadThroughDialog(QPushButton* button, const std::string& path) {
+  qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
+    d->selectFile(QString::fromStdString(path));
+    static_cast<QDialog*>(d)->accept();
+  });
+  button->click();
+}
+
+}  // namespace
+
+TEST(CodebookMaker, ANewAlphabetClearsTheCodeAndAnUnreadableOneIsNamed) {
+  Files files;
+  TForm1 form;
+  LoadThroughDialog(form.BtnLoadSSA, files.ssa);
+  LoadThroughDialog(form.BtnLoadLSA, files.lsa);
+  ASSERT_TRUE(form.SelectGenerator("Huffman Coding"));
+  form.BitBtnGenerate->click();
+  ASSERT_EQ(Column(form.sgCoding, 3), (Words{"1", "2", "2", "2"}));
+
+  // Another logical alphabet: the encoder has no code, and none is shown.
+  Files other({"p", "q"});
+  LoadThroughDialog(form.BtnLoadLSA, other.lsa);
+  EXPECT_EQ(form.ebLSASize->text(), "2");
+  EXPECT_FALSE(form.Encoder().CanEncode());
+  EXPECT_EQ(Column(form.sgCoding, 0), (Words{"A", "B", "SPACE", "D"}));
+  EXPECT_EQ(Column(form.sgCoding, 2), (Words{"", "", "", ""}));
+  EXPECT_EQ(Column(form.sgCoding, 3), (Words{"", "", "", ""}));
+  for (QLineEdit* box :
+       {form.ebMinLength, form.ebMaxLength, form.ebMeanLength, form.ebCodeEfficiency, form.ebEntropy}) {
+    EXPECT_TRUE(box->text().isEmpty()) << box->objectName().toStdString();
+  }
+  EXPECT_EQ(form.Series1->count(), 0);
+  EXPECT_EQ(Column(form.sgLSA, 0), (Words{"p", "q"}));
+  EXPECT_EQ(Column(form.sgLSA, 1), (Words{"", ""}));
+
+  // A new semantic alphabet after a code does the same.
+  form.BitBtnGenerate->click();
+  ASSERT_FALSE(form.ebEntropy->text().isEmpty());
+  LoadThroughDialog(form.BtnLoadSSA, files.ssa);
+  EXPECT_EQ(Column(form.sgCoding, 2), (Words{"", "", "", ""}));
+  EXPECT_TRUE(form.ebEntropy->text().isEmpty());
+
+  // A file that is no alphabet is named; the loaded alphabets stay.
+  const std::string bad = qextest::MakeTempDir("codebook") + "/bad";
+  qextest::WriteFile(bad + ".abs", "not an alphabet");
+  qextest::WriteFile(bad + ".abl", "not an alphabet");
+  Boxes boxes;
+  LoadThroughDialog(form.BtnLoadSSA, bad + ".abs");
+  LoadThroughDialog(form.BtnLoadLSA, bad + ".abl");
+  ASSERT_EQ(boxes.texts.size(), 2u);
+  EXPECT_NE(boxes.texts[0].find("/bad.abs cannot be read"), std::string::npos) << boxes.texts[0];
+  EXPECT_NE(boxes.texts[1].find("/bad.abl cannot be read"), std::string::npos) << boxes.texts[1];
+  EXPECT_EQ(form.ebSSA->text().toStdString(), "SA [ A B SPACE D]");
+  EXPECT_EQ(form.ebLSASize->text(), "2");
+  EXPECT_TRUE(form.BitBtnGenerate->isEnabled());
 }

@@ -17,9 +17,12 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <cstdio>
+#include <filesystem>
 
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "syscore/user.h"
 
 namespace {
 
@@ -52,7 +55,8 @@ TEST(ExportIcaFormTest, OpeningTicksTheEegSensorsAndEnablesProcess) {
   EXPECT_FALSE(empty.BitBtnProcess->isEnabled()) << "nothing open yet";
   EXPECT_FALSE(empty.cbAddWeightsIn->isEnabled());
   EXPECT_FALSE(empty.gbInfomaxGroup->isEnabled()) << "FastICA is the default method";
-  EXPECT_EQ(empty.InfomaxProgram(), componentsplitter::DefaultInfomaxProgram()) << "no setting: the program beside";
+  EXPECT_EQ(empty.InfomaxProgram(), componentsplitter::DefaultInfomaxProgram())
+      << "no setting: the program beside";
   empty.rbInfomax->setChecked(true);
   EXPECT_TRUE(empty.gbInfomaxGroup->isEnabled());
 
@@ -185,6 +189,51 @@ TEST(ExportIcaFormTest, InfomaxThroughTheProgramWritesItsMethod) {
   qextest::SaveShot(&f, "componentsplitter_after_infomax");
   run.form.reset();
   EXPECT_NE(qextest::ReadFile(run.path).find("Logistic Infomax ICA"), std::string::npos);
+}
+
+TEST(ExportIcaFormTest, TheProfileNamesTheInfomaxProgramAndEachStepShows) {
+  namespace fs = std::filesystem;
+  const std::string dir = qextest::MakeTempDir("icaform_profile");
+  // A path a shell would split and run in parts; as a program it is one file.
+  const std::string folder = dir + "/ica tools; touch pwned";
+  fs::create_directories(folder);
+  const std::string program = folder + "/my ica $(touch pwned)";
+  fs::create_symlink(std::string(QEX_PROGRAM_DIR) + "/ica32", program);
+  struct Profile {
+    explicit Profile(std::string const& program) {
+      UserType user("", "", 40);
+      user.PutString("TExportICAForm", "InfomaxProgram", program.c_str());
+      EXPECT_TRUE(user.Save());
+    }
+    ~Profile() {
+      UserType user("", "", 40);
+      std::remove(user.GetFileName());
+    }
+  } profile(program);
+
+  const std::string rec = WriteMixture(dir, "rec", {}, {});
+  TExportICAForm f;
+  EXPECT_EQ(f.InfomaxProgram(), program);
+  f.chooseDataFile = [&rec] { return rec; };
+  f.BitBtnOpenFileClick();
+  f.rbInfomax->setChecked(true);
+  f.UpDown1->setValue(12);
+  ASSERT_TRUE(f.cbVerbose->isChecked());
+  f.BitBtnProcessClick();
+  const std::string memo = Memo(f);
+  const size_t run = memo.find("Executing external ICA process... DONE!");
+  const size_t first = memo.find("\nstep 1 - lrate"), second = memo.find("\nstep 2 - lrate");
+  const size_t after = memo.find("Updating Qex files");
+  ASSERT_NE(run, std::string::npos) << memo;
+  ASSERT_NE(first, std::string::npos) << memo;
+  EXPECT_TRUE(run < first && first < second && second < after) << memo;
+  EXPECT_NE(memo.find("Updating Qex file... DONE!"), std::string::npos) << memo;
+  EXPECT_FALSE(fs::exists(dir + "/pwned"));
+  EXPECT_FALSE(fs::exists(folder + "/pwned"));
+  EXPECT_FALSE(fs::exists("pwned"));
+
+  EXPECT_EQ(componentsplitter::InfomaxStep("step 12 - lrate 0.001, wchange 0.5, angledelta 0.0 deg"), 12);
+  EXPECT_EQ(componentsplitter::InfomaxStep("done after 12 steps"), 0);
 }
 
 }  // namespace

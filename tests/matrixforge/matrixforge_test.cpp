@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/matrixforge/ecmmanualform.h"
@@ -187,4 +189,29 @@ TEST_F(MatrixForge, ManualEditorCaptionsFollowTheAlphabet) {
   EXPECT_FALSE(form.LoadECM(dir + "/bad.cm"));
   EXPECT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(form.GetECM().GetMatrix()[2][3], 7);
+}
+
+TEST_F(MatrixForge, ANewAlphabetTakesThePreviousMatrixFiguresAway) {
+  auto load = [this](const std::string& path) {
+    qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
+      d->selectFile(QString::fromStdString(path));
+      static_cast<QDialog*>(d)->accept();
+    });
+    form.BtnLoadLSA->click();
+  };
+  load(AlphabetFile(dir, "Five", 5));
+  EXPECT_TRUE(form.ebMutualInformation->text().isEmpty());
+  form.BitBtnGenerate->click();
+  const QString five = form.ebMutualInformation->text();
+  ASSERT_FALSE(five.isEmpty());
+
+  // Three symbols: the counts are gone, and so is their figure.
+  load(AlphabetFile(dir, "Three", 3));
+  EXPECT_EQ(form.GetECM().GetAskedCount(), 0);
+  EXPECT_TRUE(form.ebMutualInformation->text().isEmpty()) << form.ebMutualInformation->text().toStdString();
+  form.BitBtnGenerate->click();
+  const QString three = form.ebMutualInformation->text();
+  EXPECT_FALSE(three.isEmpty());
+  EXPECT_NE(three, five);
+  qextest::SaveShot(&form, "matrixforge_new_alphabet");
 }

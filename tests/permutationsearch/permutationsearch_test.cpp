@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -60,6 +61,11 @@ TEST(PermutationSearch, EveryOrderOfAFittingEncoderSortedByCost) {
   form.FormActivate();
   ASSERT_EQ(form.lvEncoders->topLevelItemCount(), 2);
   ASSERT_EQ(form.lvConfusionMat->topLevelItemCount(), 1);
+  // The cost here counts selections per semantic symbol, and says so whole.
+  EXPECT_EQ(form.lvEncoders->headerItem()->text(5), "ESC per semantic symbol");
+  EXPECT_EQ(form.m_results->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(),
+            "ESC per semantic symbol");
+  EXPECT_GE(form.lvEncoders->header()->sectionSize(5), form.lvEncoders->header()->sectionSizeHint(5));
   form.LoadSSA(folder.abs);
   EXPECT_EQ(form.ebSSASize->text(), "3");
   Item(form.lvEncoders, "four.enc")->setSelected(true);

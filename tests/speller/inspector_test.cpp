@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -72,6 +73,11 @@ TEST(Inspector, EmptyMatrixShowsDashesAndLeavesCountsEmpty) {
   EXPECT_TRUE(form.ebCorrectPerc->text().isEmpty());
   EXPECT_TRUE(form.ebChiSquare->text().isEmpty());
   EXPECT_EQ(form.ebESC->text().toStdString(), "***");
+  // The matrix's cost counts selections per selection, unlike a code's cost.
+  QString caption;
+  for (QLabel* label : form.findChildren<QLabel*>())
+    if (label->buddy() == form.ebESC) caption = label->text();
+  EXPECT_EQ(caption, "Estimated Selection Cost (ESC) per selection");
 }
 
 TEST(Inspector, UndoRowMinusOneStartsUncheckedAtTheLastRow) {

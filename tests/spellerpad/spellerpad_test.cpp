@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 
 #include "speller/encoder_fixture.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/spellerpad/spellerpadform.h"
@@ -75,4 +77,42 @@ TEST(SpellerPad, EncodesSimulatesDecodesAndCleans) {
   form.BtnCleanClick();
   EXPECT_EQ(form.reEncodedClean->toPlainText(), "011010");
   EXPECT_EQ(form.reEncodedDirty->toPlainText(), "01 x10\n10");
+}
+
+TEST(SpellerPad, DecodesATypedSequenceThatHoldsACorrection) {
+  // Logical 0, 1 and the undo symbol U; a = 01, b = 10.
+  const std::string path = qextest::MakeTempDir("spellerpad") + "/undo.enc";
+  {
+    auto e = spellertest::MakeEncoder({"0", "1", "U"}, {"a", "b"});
+    ASSERT_TRUE(e->SetUndo(e->GetLSA()->GetSymbol(2)));
+    const auto* zero = static_cast<const Vx::VxLogicalSymbol*>(e->GetLSA()->GetSymbol(0));
+    const auto* one = static_cast<const Vx::VxLogicalSymbol*>(e->GetLSA()->GetSymbol(1));
+    Vx::SymbolCodingMap coding;
+    coding[static_cast<const Vx::VxSemanticSymbol*>(e->GetSSA()->GetSymbol(0))] = {zero, one};
+    coding[static_cast<const Vx::VxSemanticSymbol*>(e->GetSSA()->GetSymbol(1))] = {one, zero};
+    ASSERT_TRUE(e->SetSymbolCodingMap("Manual", coding));
+    ASSERT_TRUE(e->Write(path.c_str()));
+  }
+  spellerpad::TMainForm form;
+  qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
+    d->selectFile(QString::fromStdString(path));
+    static_cast<QDialog*>(d)->accept();
+  });
+  form.BtnLoadEncoder->click();
+  ASSERT_TRUE(form.BtnDecode->isEnabled());
+  form.Memo1->setPlainText("ab\nb");
+  form.BtnEncode->click();
+  EXPECT_EQ(form.ebDecodedSize->text(), "3");
+
+  // The second symbol's 1 was a slip, taken back with U before the 0.
+  form.reEncodedDirty->setPlainText("01 1 1U0 10");
+  form.BtnDecode->click();
+  EXPECT_EQ(form.Memo1->toPlainText(), "abb");
+  EXPECT_EQ(form.ebDecodedSize->text(), "3");
+  form.reEncodedDirty->setPlainText("01U");  // the half-typed a taken back
+  form.BtnDecode->click();
+  EXPECT_EQ(form.Memo1->toPlainText(), "");
+  EXPECT_EQ(form.ebDecodedSize->text(), "0");
+  form.BtnClean->click();
+  EXPECT_EQ(form.reEncodedClean->toPlainText(), "0");
 }

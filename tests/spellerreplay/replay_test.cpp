@@ -110,6 +110,10 @@ TEST(SpellerReplay, LinesInIterationMatrixEncoderOrder) {
   ASSERT_EQ(lines.size(), 13u);
   const auto header = Fields(lines[0]);
   EXPECT_EQ(header[0], "SS_IN");
+  // The report keeps its column names, which other programs read.
+  for (const char* cost : {"PreESC", "PostESC"}) {
+    EXPECT_EQ(std::count(header.begin(), header.end(), cost), 1) << cost;
+  }
   const std::size_t encoderField = std::find(header.begin(), header.end(), "Encoder") - header.begin();
   ASSERT_LT(encoderField, header.size());
   std::vector<std::string> order;

@@ -7,7 +7,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,8 +20,10 @@
 
 #include "erp_fixture.h"
 #include "platform/os/folders.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "syscore/filepath.h"
 #include "syscore/user.h"
 #include "tracecore/xmlside.h"
 #include "trainer/classifierpanel.h"
@@ -71,6 +75,30 @@ void UseAllIterations(TFormClassifyErp& form) {
 void AddClassifier(TFormClassifyErp& form, char const* shortName) {
   for (Vx::ClassifierBuilder* b : form.panel->m_ClassifierBuilders)
     if (b->GetShortName() == shortName) form.panel->AddClassifier(b->CreateInstance());
+  // As the classifier dialog's OK does: the rows and the buttons follow.
+  form.UpdateControls();
+}
+
+// The speller encoder as an ".enc" file, as a user keeps it beside recordings
+// that store none (every BCI2000 file).
+std::string SpellerFile(std::string const& dir) {
+  const std::string path = dir + "/speller.enc";
+  EXPECT_TRUE(Speller()->Write(path.c_str()));
+  return path;
+}
+
+// The encoder's "Load..." with the file chosen in its dialog.
+void LoadEncoderFile(TFormClassifyErp& form, std::string const& path) {
+  qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
+    d->selectFile(QString::fromStdString(path));
+    static_cast<QDialog*>(d)->accept();
+  });
+  form.BitBtnEncoderLoad->click();
+}
+
+// Answers the data-set save dialog, which opens once the data are prepared.
+void AnswerSaveDialog(std::function<void(QFileDialog*)> answer) {
+  qextest::AnswerLater<QFileDialog>(std::move(answer), 1500);
 }
 
 }  // namespace
@@ -94,6 +122,16 @@ TEST(ClassifyErp, OpensOnTheEncodersTypesAndDiscardLists) {
   EXPECT_TRUE(Labels(form.lvRejectTrainingAll, false).contains("calibration"));
   EXPECT_TRUE(Labels(form.lvRejectTestingAll, false).contains("calibration"));
   EXPECT_TRUE(Labels(form.lvRejectTestingAll, true).isEmpty());
+  // Each discard list says what it holds.
+  for (QTreeWidget* list : {form.lvRejectTrainingQuick, form.lvRejectTrainingAll, form.lvRejectTestingQuick,
+                            form.lvRejectTestingAll}) {
+    QString caption;
+    for (QLabel* label : form.findChildren<QLabel*>())
+      if (label->buddy() == list) caption = label->text();
+    const bool quick = list == form.lvRejectTrainingQuick || list == form.lvRejectTestingQuick;
+    EXPECT_EQ(caption, quick ? "Usual discards, preselected" : "Other events");
+    EXPECT_TRUE(list->toolTip().contains("selected events")) << list->toolTip().toStdString();
+  }
 
   // Iterations: 4 for every trial.
   form.SetAskedAndTriggers();
@@ -123,12 +161,13 @@ TEST(ClassifyErp, SymbolAndDiscardListsShowTheirWholeHeadings) {
   TFormClassifyErp form(nullptr, nullptr, f.rec.get());
   form.show();
   QApplication::processEvents();
-  for (QTreeWidget* list : {form.lvAsked, form.lvTriggers, form.lvRejectTrainingQuick, form.lvRejectTrainingAll,
-                            form.lvRejectTestingQuick, form.lvRejectTestingAll}) {
+  for (QTreeWidget* list : {form.lvAsked, form.lvTriggers, form.lvRejectTrainingQuick,
+                            form.lvRejectTrainingAll, form.lvRejectTestingQuick, form.lvRejectTestingAll}) {
     QHeaderView* header = list->header();
     int total = 0;
     for (int c = 0; c < list->columnCount(); ++c) {
-      EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << list->headerItem()->text(c).toStdString();
+      EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+          << list->headerItem()->text(c).toStdString();
       total += header->sectionSize(c);
     }
     EXPECT_LE(total, list->viewport()->width()) << list->headerItem()->text(0).toStdString();
@@ -278,11 +317,50 @@ TEST(ClassifyErp, ExportNamesStayInsideTheRecordingsFolder) {
     form.m_Validation.bByFolder = false;
     EXPECT_EQ(form.ProposedExportPath(3), f.dir + "/s01" + c.tag + ".txt");
   }
-  // Binary data sets are not written, and the user is told so.
-  form.exportPathForTests = f.dir + "/x.bin";
-  form.exportFilterForTests = 1;
-  form.ExportDataSet();
-  EXPECT_FALSE(fs::exists(f.dir + "/x.bin"));
+}
+
+TEST(ClassifyErp, SaveDatasetWritesWhereTheDialogProposes) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  LoadEncoderFile(form, SpellerFile(f.dir));
+  AddClassifier(form, "Null");
+  form.CBSaveDataSet->setChecked(true);
+  const std::string folder = f.dir + "/_Speller_b0e793_DecM12_Iter01";
+  const std::string proposed = folder + "/s01.arff";
+  ASSERT_EQ(form.ProposedExportPath(2), proposed);
+  ASSERT_FALSE(fs::exists(folder));
+
+  // Accepted as proposed: the file lands inside the recording's folder.
+  std::string shownFolder, shownName;
+  AnswerSaveDialog([&](QFileDialog* d) {
+    shownFolder = d->directory().absolutePath().toStdString();
+    shownName = d->selectedFiles().value(0).toStdString();
+    static_cast<QDialog*>(d)->accept();
+  });
+  form.BitBtnManualTrain->click();
+  EXPECT_EQ(shownFolder, fs::path(folder).lexically_normal().string());
+  EXPECT_EQ(shownName, fs::path(proposed).lexically_normal().string());
+  ASSERT_TRUE(fs::exists(proposed));
+  EXPECT_EQ(qextest::ReadFile(proposed).rfind("@Relation", 0), 0u);
+  const std::string rodi = QexAppFolder("Rodi").GetFolder();
+  if (fs::exists(rodi)) {
+    for (auto const& e : fs::recursive_directory_iterator(rodi)) {
+      EXPECT_NE(e.path().filename(), "s01.arff") << e.path();
+    }
+  }
+
+  // A cancel, or the binary choice that writes nothing, leaves no empty folder.
+  fs::remove_all(folder);
+  AnswerSaveDialog([](QFileDialog* d) { static_cast<QDialog*>(d)->reject(); });
+  form.BitBtnManualTrain->click();
+  EXPECT_FALSE(fs::exists(folder));
+  AnswerSaveDialog([](QFileDialog* d) {
+    d->selectNameFilter("Binary File (*.bin)");
+    static_cast<QDialog*>(d)->accept();
+  });
+  form.BitBtnManualTrain->click();
+  EXPECT_FALSE(fs::exists(folder));
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_NE(boxes.boxes.back().text.find("not written"), std::string::npos);
 }
@@ -374,6 +452,29 @@ TEST(ClassifyErpValidation, SlidingWindowsAndSensorSetsWriteTheirFiles) {
   // The matrix dumps sit beside the validation files.
   EXPECT_TRUE(fs::equivalent(form.lastDumpFolder, f.dir));
   EXPECT_TRUE(fs::exists(f.dir + "/m_FSNowDecAvg_Test_X.txt"));
+}
+
+TEST(ClassifyErp, TrainsWithAnEncoderLoadedFromAFile) {
+  qextest::BoxRecorder boxes;
+  Fixture f;  // its header stores no encoder
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  ASSERT_TRUE(form.m_Encoders.empty());
+  LoadEncoderFile(form, SpellerFile(f.dir));
+  EXPECT_EQ(form.cblEncoder->currentText(), "Speller");  // the name the file gives
+  EXPECT_EQ(Labels(form.lvAsked, true), QStringList({"A", "H", "L"}));
+  // The iterations of the trials, every one ticked, as with a stored encoder.
+  ASSERT_EQ(form.lvIterations->topLevelItemCount(), 4);
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(form.lvIterations->topLevelItem(r)->text(1), "3");
+    EXPECT_EQ(form.lvIterations->topLevelItem(r)->checkState(0), Qt::Checked);
+  }
+  AddClassifier(form, "SWLDA");
+  form.BitBtnManualTrain->click();
+  const QString memo = form.panel->Memo1->toPlainText();
+  EXPECT_FALSE(memo.contains("Cannot prepare the data")) << memo.toStdString();
+  EXPECT_TRUE(form.m_DataSet.Trained);
+  EXPECT_EQ(form.m_DataSet.nowAverages.GetRowCount(), 3 * 4 * 12);
+  EXPECT_TRUE(form.BitBtnManualTest->isEnabled());
 }
 
 TEST(ClassifyErp, EncodersStoredWithTheRecording) {

@@ -123,7 +123,12 @@ TEST(KernelCalls, CleaningDecodingAndPermutationPositions) {
   const Seq typed{one, zero, nullptr, e->GetEOSS(), zero};
   ASSERT_TRUE(e->Decode(typed.begin(), typed.end(), out));
   EXPECT_EQ(out, (Sem{S(*e, "b"), S(*e, "a")}));
-  const Seq broken{one, undo};
+  // Corrections are applied before decoding: 1 1 U ? 0 1 0 reads 1 0 1 0.
+  const Seq corrected{one, one, undo, abst, zero, one, zero};
+  ASSERT_TRUE(e->Decode(corrected.begin(), corrected.end(), out));
+  EXPECT_EQ(out, (Sem{S(*e, "b"), S(*e, "b")}));
+  const Vx::TLogicalSymbol<char> stranger('x');
+  const Seq broken{one, &stranger};
   EXPECT_FALSE(e->Decode(broken.begin(), broken.end(), out));
   EXPECT_TRUE(out.empty());
 
@@ -165,11 +170,11 @@ TEST(KernelCalls, LiveSpellerStepsAndLookAhead) {
     const char* text;
   };
   const Step steps[] = {
-      {one, 0, {}, ""},                            // pending 1
-      {zero, 0, {S(*e, "b")}, "b"},                // 1 0 = b
-      {e->GetAbstentionSymbol(), 0, {}, "b"},      // nothing happens
-      {zero, 0, {S(*e, "a")}, "ba"},               // a
-      {undo, 1, {}, "b"},                          // a taken back
+      {one, 0, {}, ""},                        // pending 1
+      {zero, 0, {S(*e, "b")}, "b"},            // 1 0 = b
+      {e->GetAbstentionSymbol(), 0, {}, "b"},  // nothing happens
+      {zero, 0, {S(*e, "a")}, "ba"},           // a
+      {undo, 1, {}, "b"},                      // a taken back
       {one, 0, {}, "b"},
       {one, 0, {S(*e, "c")}, "bc"},
   };
@@ -229,7 +234,8 @@ TEST(KernelCalls, CostsFollowTheBoundCorrectorAndWeights) {
   // A posteriori A weights the rows as asked (30 and 10), C as the code uses them.
   EXPECT_DOUBLE_EQ(ci.GetExpectedSelectionCostAPosterioriA(), Vx::GetESC(cm, smart, 2, false));
   EXPECT_NEAR(ci.GetExpectedSelectionCostAPosterioriA(), 0.75 * 1.1 / 0.8 + 0.25 * 1.1 / 0.7, 1e-12);
-  EXPECT_DOUBLE_EQ(ci.GetEfficiencyAPosterioriA(), 1.0 / (5.0 / 3.0 * ci.GetExpectedSelectionCostAPosterioriA()));
+  EXPECT_DOUBLE_EQ(ci.GetEfficiencyAPosterioriA(),
+                   1.0 / (5.0 / 3.0 * ci.GetExpectedSelectionCostAPosterioriA()));
   EXPECT_DOUBLE_EQ(ci.GetEfficiencyAPosterioriC(), ci.GetEfficiency());
   EXPECT_NE(ci.GetEfficiencyAPosterioriC(), ci.GetEfficiencyAPosterioriA());
   // Expected length of 10 semantic symbols: 10 x mean codeword length x ESC.

@@ -236,14 +236,15 @@ bool InverseSqrtCov(std::vector<double> const& data, size_t n, size_t frames, st
   return true;
 }
 
-void Say(std::string* log, std::string const& text) {
+void Say(std::string* log, LineSink const& lines, std::string const& text) {
   if (log) *log += text + "\n";
+  if (lines) lines(text);
 }
 
 }  // namespace
 
 int Run(Script const& s, std::vector<double>& data, std::vector<double> const* initialWeights, Result& result,
-        std::string* log) {
+        std::string* log, LineSink const& lines) {
   const size_t n = static_cast<size_t>(s.chans);
   const size_t frames = static_cast<size_t>(s.frames);
   if (n == 0 || frames <= n || data.size() != n * frames) return -1;
@@ -391,14 +392,14 @@ int Run(Script const& s, std::vector<double>& data, std::vector<double> const* i
         char line[160];
         std::snprintf(line, sizeof line, "step %d - lrate %.6g, wchange %.6g, angledelta %.1f deg", step,
                       lrate, change, angle);
-        Say(log, line);
+        Say(log, lines, line);
       }
       if (step > 2 && angle > s.annealdeg) lrate *= annealstep;
       if (step > 2 && change < s.stop) break;
     }
     if (restart) {
       lrate *= kRestartFactor;
-      Say(log, "weights blew up: restarting with a lower learning rate");
+      Say(log, lines, "weights blew up: restarting with a lower learning rate");
       if (lrate < kMinLrate) return -2;
     }
   }

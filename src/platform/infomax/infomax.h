@@ -7,6 +7,7 @@
 // channel; the weights and sphere files hold an n x n matrix of 32-bit floats
 // stored column by column (value k belongs to row k mod n, column k div n).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,11 +67,13 @@ struct Result {
   int steps = 0;
 };
 
+using LineSink = std::function<void(std::string const&)>;
+
 // Runs Infomax on chans x frames data (changed in place: centred and sphered).
 // 0; -1 for bad sizes or options; -2 when the weights blow up even at the
 // smallest learning rate; -3 for a rank-deficient covariance. Messages go to
-// `log` when it is not null.
+// `log` when it is not null, and each to `lines` as soon as it is made.
 int Run(Script const& script, std::vector<double>& data, std::vector<double> const* initialWeights,
-        Result& result, std::string* log);
+        Result& result, std::string* log, LineSink const& lines = {});
 
 }  // namespace infomax

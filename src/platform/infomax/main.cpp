@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   infomax::Result result;
-  std::string log;
-  rc = infomax::Run(script, data, initial.empty() ? nullptr : &initial, result,
-                    script.verbose ? &log : nullptr);
-  std::cout << log;
+  // Each step is told at once, so that a caller can follow the training.
+  infomax::LineSink say;
+  if (script.verbose) say = [](std::string const& line) { std::cout << line << std::endl; };
+  rc = infomax::Run(script, data, initial.empty() ? nullptr : &initial, result, nullptr, say);
   if (rc != 0) {
     std::cerr << (rc == -3 ? "ica32: the data are rank-deficient\n" : "ica32: the decomposition failed\n");
     return 3;

@@ -253,8 +253,11 @@ bool TEncoder::Decode(const LogicalSequence& in, std::vector<const VxSemanticSym
   out.clear();
   if (rest) rest->clear();
   if (!CanDecode()) return false;
+  // A typed sequence may hold corrections: each undo takes back the selection
+  // before it, and an abstention selects nothing.
+  const LogicalSequence typed = CleanSequence(in, true);
   std::vector<int> pending;
-  for (const VxLogicalSymbol* l : in) {
+  for (const VxLogicalSymbol* l : typed) {
     if (!l || (m_eos && (l == m_eos.get() || (m_lsa->IndexOf(l) < 0 && l->GetText() == m_eos->GetText()))))
       continue;
     const int li = m_lsa->IndexOf(l);
@@ -310,14 +313,16 @@ std::map<std::string, double> TEncoder::GetProbMapLS() const {
   double total = 0.0;
   for (double u : use) total += u;
   for (std::size_t i = 0; i < use.size(); ++i)
-    if (use[i] > 0) m[m_lsa->GetSymbol(static_cast<int>(i))->GetText()] += total > 0 ? use[i] / total : use[i];
+    if (use[i] > 0)
+      m[m_lsa->GetSymbol(static_cast<int>(i))->GetText()] += total > 0 ? use[i] / total : use[i];
   return m;
 }
 
 bool TEncoder::GetPositionUse(std::vector<double>& use, bool equiprobable) const {
   use.clear();
   if (!CodeFits() || m_code.empty()) return false;
-  const std::vector<double> p = equiprobable ? std::vector<double>(m_code.size(), 1.0 / m_code.size()) : Probs();
+  const std::vector<double> p =
+      equiprobable ? std::vector<double>(m_code.size(), 1.0 / m_code.size()) : Probs();
   use.assign(m_lsa->size(), 0.0);
   for (std::size_t s = 0; s < m_code.size() && s < p.size(); ++s)
     for (int li : m_code[s]) use[static_cast<std::size_t>(li)] += p[s];

@@ -102,9 +102,10 @@ class TEncoder {
   LogicalSequence CleanSequence(const LogicalSequence& in, bool dropAbstentions = true) const;
   LogicalSequence CleanSequence(LogicalSequence::const_iterator first, LogicalSequence::const_iterator last,
                                 bool dropAbstentions) const;
-  // Decodes a cleaned sequence (null elements and end-of-sequence symbols are
-  // passed over); a trailing incomplete codeword is left in rest. False, and
-  // out empty, when the sequence matches no codeword.
+  // Decodes a typed sequence: its corrections are applied first (as
+  // CleanSequence does), null elements, abstentions and end-of-sequence
+  // symbols are passed over; a trailing incomplete codeword is left in rest.
+  // False, and out empty, when the sequence matches no codeword.
   bool Decode(const LogicalSequence& in, std::vector<const VxSemanticSymbol*>& out,
               LogicalSequence* rest) const;
   bool Decode(LogicalSequence::const_iterator first, LogicalSequence::const_iterator last,

@@ -242,12 +242,13 @@ void TFormExportErpForML::BuildLayout() {
   sl->addWidget(new QLabel("Begin offset (samples)", seg), 0, 0);
   udBegin = MakeBox(seg, -32767, 32767, 0);
   sl->addWidget(udBegin, 0, 1);
-  LabelBeginMS = new QLabel("0 ms", seg);
+  // Milliseconds need a recording's rate: empty until one is loaded.
+  LabelBeginMS = new QLabel(seg);
   sl->addWidget(LabelBeginMS, 0, 2);
   sl->addWidget(new QLabel("End offset (samples)", seg), 1, 0);
   udEnd = MakeBox(seg, -32767, 32767, 203);
   sl->addWidget(udEnd, 1, 1);
-  LabelEndMS = new QLabel("1000 ms", seg);
+  LabelEndMS = new QLabel(seg);
   sl->addWidget(LabelEndMS, 1, 2);
   middle->addWidget(seg);
   auto* windowBox = new QGroupBox("Single window selection", this);
@@ -405,6 +406,8 @@ void TFormExportErpForML::ClearRecordingLists() {
   for (QLineEdit* count : {leChannels, leSpots, leStates}) count->setText("0");
   m_DataSet.Reset();
   ebFileIn->clear();
+  LabelBeginMS->clear();
+  LabelEndMS->clear();
   BtnProcessors->setEnabled(false);
 }
 

@@ -190,15 +190,47 @@ void TForm1::BtnLoadLSAClick() {
 }
 
 void TForm1::LoadSSA(const std::string& path) {
-  m_encoder.ReadSSA(path.c_str());
+  if (!m_encoder.ReadSSA(path.c_str())) {
+    toolkit::ShowMessage(this, "Load Semantic Alphabet",
+                         path + " cannot be read as a semantic alphabet; the loaded alphabet stays.",
+                         platform::BoxIcon::Warning);
+    return;
+  }
   UpdateSSA();
+  ClearCode();
   UpdateButtons();
 }
 
 void TForm1::LoadLSA(const std::string& path) {
-  m_encoder.ReadLSA(path.c_str());
+  if (!m_encoder.ReadLSA(path.c_str())) {
+    toolkit::ShowMessage(this, "Load Logical Alphabet",
+                         path + " cannot be read as a logical alphabet; the loaded alphabet stays.",
+                         platform::BoxIcon::Warning);
+    return;
+  }
   UpdateLSA();
+  ClearCode();
   UpdateButtons();
+}
+
+void TForm1::ClearCode() {
+  // A new alphabet leaves the encoder without a code: nothing of the previous
+  // code (codewords, figures, usage) stays on screen.
+  for (int i = 0; i < sgCoding->rowCount(); ++i) {
+    SetCell(sgCoding, i, 2, std::string());
+    SetCell(sgCoding, i, 3, std::string());
+  }
+  for (QLineEdit* box : {ebMinLength, ebMaxLength, ebMeanLength, ebCodeEfficiency, ebEntropy}) box->clear();
+  Series1->clear();
+  ListCodingSymbols();
+}
+
+void TForm1::ListCodingSymbols() {
+  const Vx::LogicalSequence coding = m_encoder.GetLSForCoding();
+  sgLSA->clearContents();
+  sgLSA->setRowCount(static_cast<int>(coding.size()));
+  for (int i = 0; i < static_cast<int>(coding.size()); ++i)
+    SetCell(sgLSA, i, 0, speller::ShownText(coding[i]));
 }
 
 void TForm1::UpdateSSA() {
@@ -223,14 +255,10 @@ void TForm1::UpdateLSA() {
   const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
   const int size = lsa ? static_cast<int>(lsa->size()) : 0;
   ebLSASize->setText(QString::number(size));
-  const Vx::LogicalSequence coding = m_encoder.GetLSForCoding();
-  sgLSA->clearContents();
-  sgLSA->setRowCount(static_cast<int>(coding.size()));
   // A newly read alphabet has no undo symbol; the list starts without a selection.
   m_encoder.SetUndo(nullptr);
   speller::FillUndoList(lbUndoLSA, m_encoder);
-  for (int i = 0; i < static_cast<int>(coding.size()); ++i)
-    SetCell(sgLSA, i, 0, speller::ShownText(coding[i]));
+  ListCodingSymbols();
   ebLSA->setText(lsa ? Q(speller::AlphabetLine(*lsa)) : QString());
   FillGeneratorsList();
 }

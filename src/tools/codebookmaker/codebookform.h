@@ -64,6 +64,9 @@ class TForm1 : public QWidget {
  private:
   void UpdateSSA();
   void UpdateLSA();
+  // Empties what showed the previous code; the usage grid lists the coding symbols.
+  void ClearCode();
+  void ListCodingSymbols();
   void CreateGenerators();
   void FillGeneratorsList();
   void UpdateButtons();

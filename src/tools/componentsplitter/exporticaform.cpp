@@ -26,6 +26,7 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -47,8 +48,27 @@ namespace componentsplitter {
 
 std::string DefaultInfomaxProgram() { return platform::ProgramFolder() + "/ica32"; }
 
+std::string ConfiguredInfomaxProgram() {
+  UserType user("", "", 40);
+  std::string path(1024, '\0');
+  const auto length = user.GetString("TExportICAForm", "InfomaxProgram", path.data(), path.size(), "");
+  if (length >= path.size()) {
+    path.assign(static_cast<size_t>(length) + 1, '\0');
+    user.GetString("TExportICAForm", "InfomaxProgram", path.data(), path.size(), "");
+  }
+  path.resize(std::min<size_t>(static_cast<size_t>(length), path.size()));
+  return path.empty() ? DefaultInfomaxProgram() : path;
+}
+
+int InfomaxStep(std::string const& line) {
+  int step = 0;
+  char dash = 0;
+  return std::sscanf(line.c_str(), "step %d %c", &step, &dash) == 2 && dash == '-' && step > 0 ? step : 0;
+}
+
 int RunInfomaxProgram(std::string const& program, std::string const& script, std::string const& workDir,
-                      std::function<bool()> const& stop, std::string& output) {
+                      std::function<bool()> const& stop, std::string& output,
+                      std::function<void(std::string const&)> const& line) {
   QProcess process;
   process.setProgram(QString::fromStdString(program));
   process.setArguments({QString::fromStdString(script)});
@@ -67,9 +87,15 @@ int RunInfomaxProgram(std::string const& program, std::string const& script, std
   });
   process.start();
   if (!process.waitForStarted(10000)) return -1;
+  size_t told = 0;  // what of the output went out as whole lines
+  auto take = [&] {
+    output += process.readAll().toStdString();
+    for (size_t end; line && (end = output.find('\n', told)) != std::string::npos; told = end + 1)
+      line(output.substr(told, end - told));
+  };
   bool stopped = false;
   while (!process.waitForFinished(100)) {
-    output += process.readAll().toStdString();
+    take();
     if (process.state() == QProcess::NotRunning) break;
     if (stop && stop()) {
       process.kill();
@@ -78,7 +104,8 @@ int RunInfomaxProgram(std::string const& program, std::string const& script, std
       break;
     }
   }
-  output += process.readAll().toStdString();
+  take();
+  if (line && told < output.size()) line(output.substr(told));
   if (stopped) return -3;
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return -2;
   return 0;
@@ -166,7 +193,7 @@ QSpinBox* Spin(char const* name, int value, QWidget* parent) {
 TExportICAForm::TExportICAForm(QWidget* parent)
     : QDialog(parent),
       m_platform(std::make_unique<WinPlatform>()),
-      m_infomaxProgram(componentsplitter::DefaultInfomaxProgram()) {
+      m_infomaxProgram(componentsplitter::ConfiguredInfomaxProgram()) {
   setObjectName("TExportICAForm");
   setWindowTitle("ComponentSplitter");
   BuildControls();
@@ -595,7 +622,7 @@ bool TExportICAForm::RunInfomax() {
   if (WriteInfomaxBatch(script) != 0) return false;
   MarkDone(batchLine);
 
-  AddLine("Executing external ICA process");
+  const int runLine = AddLine("Executing external ICA process");
   if (::access(m_infomaxProgram.c_str(), X_OK) != 0) {
     toolkit::ShowMessage(this, "Unable to find the ICA executable file", m_infomaxProgram,
                          platform::BoxIcon::Warning);
@@ -603,11 +630,22 @@ bool TExportICAForm::RunInfomax() {
     return false;
   }
   std::string output;
-  const int rc = toolkit::RunJob(this, "Infomax ICA", [&](toolkit::JobContext& job) {
-    return RunInfomaxProgram(
-        m_infomaxProgram, script, m_privateDir->path().toStdString(), [&job] { return job.StopRequested(); },
-        output);
-  });
+  // The program's lines (one a training step) reach the memo as it prints
+  // them, and its steps move the progress bar.
+  const unsigned long maxSteps = static_cast<unsigned long>(UpDown1->value());
+  const int rc = toolkit::RunJob(
+      this, "Infomax ICA",
+      [&](toolkit::JobContext& job) {
+        return RunInfomaxProgram(
+            m_infomaxProgram, script, m_privateDir->path().toStdString(),
+            [&job] { return job.StopRequested(); }, output,
+            [&job, maxSteps](std::string const& text) {
+              job.Line(text);
+              if (const int step = InfomaxStep(text))
+                job.Progress(std::min(static_cast<unsigned long>(step), maxSteps), maxSteps);
+            });
+      },
+      [this](std::string const& text) { AddLine(text); });
   if (rc != 0) {
     std::string text = rc == -1   ? "The ICA program could not be started: " + m_infomaxProgram
                        : rc == -3 ? std::string("The ICA program was stopped")
@@ -618,7 +656,7 @@ bool TExportICAForm::RunInfomax() {
     Fail(text);
     return false;
   }
-  MarkDone();
+  MarkDone(runLine);
 
   const int updateLine = AddLine("Updating Qex files");
   const size_t n = m_selection.sensors.size();

@@ -41,12 +41,20 @@ namespace componentsplitter {
 // folder, at lower priority and with no descriptor of this process but the
 // standard ones; waits until it ends, polling `stop` (which kills it). 0 when
 // it ran and exited with status 0; -1 when it could not be started; -2 for a
-// crash or a nonzero status; -3 when stopped. `output` gets what it printed.
+// crash or a nonzero status; -3 when stopped. `output` gets what it printed,
+// and `line` each whole line of it as soon as it comes.
 int RunInfomaxProgram(std::string const& program, std::string const& script, std::string const& workDir,
-                      std::function<bool()> const& stop, std::string& output);
+                      std::function<bool()> const& stop, std::string& output,
+                      std::function<void(std::string const&)> const& line = {});
 
 // The Infomax program beside this one.
 std::string DefaultInfomaxProgram();
+// The Infomax program the user's profile names ("TExportICAForm",
+// "InfomaxProgram"), else the one beside this program.
+std::string ConfiguredInfomaxProgram();
+// The step number of a line the Infomax program prints for each training
+// step ("step 12 - ..."), else 0.
+int InfomaxStep(std::string const& line);
 
 }  // namespace componentsplitter
 
@@ -84,7 +92,8 @@ class TExportICAForm : public QDialog {
   // The "Data Open..." command with a path chosen already.
   void OpenDataFile(std::string const& path);
   // The Infomax program to start: the profile's "TExportICAForm" "InfomaxProgram",
-  // by default the program beside this one.
+  // by default the program beside this one. It is started as a program, its
+  // path never read by a shell.
   void SetInfomaxProgram(std::string const& path);
   std::string InfomaxProgram() const { return m_infomaxProgram; }
 

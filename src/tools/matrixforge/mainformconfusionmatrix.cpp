@@ -216,6 +216,7 @@ bool TMainFormConfusionMatrix::LoadAlphabet(const std::string& path) {
   m_ecm.SetLSA(m_alphabet.get(), true);
   UpdateLSA();
   UpdateButtons();
+  ShowMutualInformation();
   return true;
 }
 
@@ -295,6 +296,11 @@ void TMainFormConfusionMatrix::BitBtnGenerateClick() {
 
 void TMainFormConfusionMatrix::ShowMutualInformation() {
   using toolkit::NumberFormat;
+  // A matrix emptied by an alphabet of another size has no figure to show.
+  if (m_ecm.GetAskedCount() <= 0) {
+    ebMutualInformation->clear();
+    return;
+  }
   ebMutualInformation->setText(
       Q(toolkit::FloatToStrF(Vx::GetMutualInformation(m_ecm, 2), NumberFormat::Fixed, 7, 3) + " - " +
         toolkit::FloatToStrF(Vx::GetHMax(m_ecm, 2), NumberFormat::Fixed, 7, 3)));

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "formkit/codingform.h"
 #include "tools/common/jobrunner.h"
@@ -28,6 +29,10 @@ using speller::Q;
 namespace {
 
 std::string F(double v, int p, int d) { return toolkit::FloatToStrF(v, toolkit::NumberFormat::Fixed, p, d); }
+
+// This tool's cost is the code's: the selections one semantic symbol takes
+// (the inverse of the efficiency), not the matrix's cost per selection.
+constexpr const char* kCostCaption = "ESC per semantic symbol";
 
 }  // namespace
 
@@ -59,10 +64,11 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   {
     auto* l = new QVBoxLayout(gbEncoding);
     lvEncoders = speller::MakeReportList(gbEncoding, "lvEncoders",
-                                         {"Name", "FileName", "SSA", "LSA", "Efficiency", "ESC"},
-                                         {150, 200, 100, 100, 65, 65}, true);
+                                         {"Name", "FileName", "SSA", "LSA", "Efficiency", kCostCaption},
+                                         {150, 200, 100, 100, 65, 0}, true);
     lvEncoders->headerItem()->setTextAlignment(4, Qt::AlignRight);
     lvEncoders->headerItem()->setTextAlignment(5, Qt::AlignRight);
+    lvEncoders->setColumnWidth(5, std::max(140, lvEncoders->header()->sectionSizeHint(5)));
     l->addWidget(lvEncoders);
     BitBtnEncodingView = speller::MakeButton(gbEncoding, "BitBtnEncodingView", "View...");
     l->addWidget(BitBtnEncodingView, 0, Qt::AlignRight);
@@ -82,8 +88,9 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
     settings->addWidget(BitBtnOptimize);
     settings->addStretch();
     g->addLayout(settings, 0, 0, 2, 1);
-    m_results = new speller::SearchResultsModel("ESC", this);
+    m_results = new speller::SearchResultsModel(kCostCaption, this);
     lvResults = speller::MakeResultsView(GroupBox1, m_results);
+    lvResults->setColumnWidth(5, lvResults->horizontalHeader()->sectionSizeHint(5));
     g->addWidget(lvResults, 0, 1);
     BitBtnResults = speller::MakeButton(GroupBox1, "BitBtnResults", "View...");
     g->addWidget(BitBtnResults, 1, 1, Qt::AlignRight);

@@ -55,12 +55,16 @@ QLineEdit* Box(QWidget* parent, const char* name) {
 }
 
 // Two labelled read-only figures, one a row, added to the group's layout.
-void AddTwoFigures(QWidget* group, QBoxLayout* layout, const char* label1, QLineEdit* box1, const char* label2,
-                   QLineEdit* box2) {
+void AddTwoFigures(QWidget* group, QBoxLayout* layout, const char* label1, QLineEdit* box1,
+                   const char* label2, QLineEdit* box2) {
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(label1, group), 0, 0);
+  auto* first = new QLabel(label1, group);
+  auto* second = new QLabel(label2, group);
+  first->setBuddy(box1);
+  second->setBuddy(box2);
+  grid->addWidget(first, 0, 0);
   grid->addWidget(box1, 0, 1);
-  grid->addWidget(new QLabel(label2, group), 1, 0);
+  grid->addWidget(second, 1, 0);
   grid->addWidget(box2, 1, 1);
   layout->addLayout(grid);
 }
@@ -182,7 +186,7 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   auto* ev = new QVBoxLayout(eff);
   ebEfficiency = Box(eff, "ebEfficiency");
   ebESC = Box(eff, "ebESC");
-  AddTwoFigures(eff, ev, "Efficiency", ebEfficiency, "Estimated Selection Cost (ESC)", ebESC);
+  AddTwoFigures(eff, ev, "Efficiency", ebEfficiency, "Estimated Selection Cost (ESC) per selection", ebESC);
   auto* undoRowLayout = new QHBoxLayout;
   cbUndo = new QCheckBox("Undo", eff);
   cbUndo->setObjectName("cbUndo");

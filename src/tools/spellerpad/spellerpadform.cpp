@@ -214,6 +214,8 @@ void TMainForm::BtnDecodeClick() {
   for (const auto* s : message)
     if (s) text += s->GetText();
   Memo1->setPlainText(Q(text));
+  // The size box counts the message shown, as after encoding.
+  ebDecodedSize->setText(QString::number(Memo1->toPlainText().size()));
 }
 
 void TMainForm::BtnCleanClick() {

@@ -66,6 +66,8 @@ void Header(std::ostream& out, const ReplaySettings& s, const SymbolCounts& symb
     if (g)
       for (const auto* sym : symbols.symbols) out << "Pre(" << sym->GetText() << ")\t";
     MatrixNames(out, "Pre");
+    // The kernel's costs count the selections one wanted selection takes; the
+    // column says so, beside tools whose cost counts per semantic symbol.
     out << "PreEfficiency\tPreLCW\tPreEESL\tPreESC\t";
   }
   if (s.post && g) {

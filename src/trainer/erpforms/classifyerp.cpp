@@ -1,7 +1,5 @@
 #include "trainer/erpforms/classifyerp.h"
 
-#include <algorithm>
-
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -246,6 +245,7 @@ void TFormClassifyErp::BuildControls() {
   rgRejectMode = RadioGroup(
       modeBox, {"Do not discard any event", "Event contains trigger", "Event intersects segment"}, 1);
   discardLayout->addWidget(modeBox);
+  QLabel* quickLabel = nullptr;
   auto makePair = [&](char const* title, QTreeWidget*& quick, QTreeWidget*& all, QPushButton*& button,
                       char const* caption) {
     auto* box = new QGroupBox(title, discard);
@@ -257,13 +257,25 @@ void TFormClassifyErp::BuildControls() {
     quick->sortByColumn(0, Qt::AscendingOrder);
     all->sortByColumn(0, Qt::AscendingOrder);
     for (QTreeWidget* list : {quick, all}) FitHeadings(list);
+    // Both lists discard what is selected in them; the first holds the
+    // usual discard events, ready selected, the second every other state event.
+    quickLabel = new QLabel("Usual discards, preselected", box);
+    auto* allLabel = new QLabel("Other events", box);
+    quickLabel->setBuddy(quick);
+    allLabel->setBuddy(all);
+    for (QTreeWidget* list : {quick, all})
+      list->setToolTip("The flashes that the selected events touch are discarded");
     button = new QPushButton(caption, box);
-    layout->addWidget(quick, 0, 0);
-    layout->addWidget(all, 0, 1);
-    layout->addWidget(button, 1, 0, 1, 2);
+    layout->addWidget(quickLabel, 0, 0);
+    layout->addWidget(allLabel, 0, 1);
+    layout->addWidget(quick, 1, 0);
+    layout->addWidget(all, 1, 1);
+    layout->addWidget(button, 2, 0, 1, 2);
     discardLayout->addWidget(box);
   };
+
   makePair("Training", lvRejectTrainingQuick, lvRejectTrainingAll, BitBtnManualTrain, "Perform training");
+  LabelRejectTrainingQuick = quickLabel;
   makePair("Testing", lvRejectTestingQuick, lvRejectTestingAll, BitBtnManualTest, "Perform testing");
   BitBtnManualTest->setEnabled(false);
   third->addWidget(discard, 1);
@@ -359,6 +371,7 @@ void TFormClassifyErp::BuildControls() {
   connect(rgRejectMode, &QButtonGroup::idClicked, this, [this](int id) {
     lvRejectTrainingQuick->setEnabled(id > 0);
     lvRejectTrainingQuick->setVisible(id > 0);
+    LabelRejectTrainingQuick->setVisible(id > 0);
   });
   connect(BitBtnSelectEvents, &QPushButton::clicked, this, &TFormClassifyErp::BitBtnSelectEventsClick);
   connect(BitBtnManualTrain, &QPushButton::clicked, this, &TFormClassifyErp::BitBtnManualTrainClick);
@@ -651,6 +664,14 @@ void TFormClassifyErp::EncoderLoaded() {
   panel->SetIterToUse(m_Validation.nIterToUse);
   panel->ResetClassifiersResults();
   UpdateAskedAndTriggerLV();
+  // The data set's trials follow the new symbol lists at once, so that the
+  // iteration list can be filled from them; a new encoder starts with every
+  // repetition in use, as the first load does.
+  SetAskedAndTriggers();
+  std::map<int, int> histogram;
+  m_DataSet.ClearIterationFlags();
+  for (int i = 0, n = m_DataSet.GetIterationHistogram(histogram); i < n; ++i)
+    m_DataSet.SetIterationEnabled(i, true);
   UpdateControls();
   if (m_Encoder->CanEncode() && m_Encoder->GetLSA() && m_Encoder->GetSSA() &&
       m_Encoder->GetLSA()->size() == 2 && m_Encoder->GetSSA()->size() == 2)
@@ -1092,34 +1113,41 @@ int TFormClassifyErp::WriteDataSet(std::string const& path, int filterIndex) {
 }
 
 void TFormClassifyErp::ExportDataSet() {
-  std::string path = exportPathForTests;
-  int filter = exportFilterForTests;
-  if (path.empty()) {
-    QFileDialog dialog(this, "Save dataset");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    const QStringList filters = {"Binary File (*.bin)", "Weka (ARFF) File (*.arff)",
-                                 "Separate Text Files (*.txt)"};
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters[1]);
-    const std::string proposed = ProposedExportPath(2);
-    dialog.setDirectory(Q(FilePath(proposed.c_str()).GetFolder()));
-    dialog.selectFile(Q(proposed));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-    path = dialog.selectedFiles().front().toStdString();
-  }
+  QFileDialog dialog(this, "Save dataset");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  const QStringList filters = {"Binary File (*.bin)", "Weka (ARFF) File (*.arff)",
+                               "Separate Text Files (*.txt)"};
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters[1]);
+  const std::string proposed = ProposedExportPath(2);
+  const std::filesystem::path folder = std::filesystem::path(proposed).parent_path();
+  // The dialog can only open in a folder that exists: the proposed one is made
+  // now, and taken away again when nothing was written into it.
+  std::error_code ec;
+  const bool made = !folder.empty() && std::filesystem::create_directories(folder, ec);
+  struct DropIfEmpty {
+    bool made;
+    std::filesystem::path const& folder;
+    ~DropIfEmpty() {
+      std::error_code ignored;
+      if (made) std::filesystem::remove(folder, ignored);  // fails, as wanted, when not empty
+    }
+  } drop{made, folder};
+  dialog.setDirectory(Q(folder.string()));
+  dialog.selectFile(Q(std::filesystem::path(proposed).filename().string()));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const int filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  const std::string path = dialog.selectedFiles().front().toStdString();
   if (filter == 1) {
     toolkit::ShowMessage(
         this, "Save dataset",
         "Binary data sets are not written: choose a Weka (ARFF) file or separate text files.");
     return;
   }
-  // The proposed sub-folder is made only now, once the user has confirmed;
-  // a folder outside the recording's is not made.
-  const std::string folder = FilePath(path.c_str()).GetFolder();
-  std::error_code ec;
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  // A folder the user typed into the name is made too.
+  const std::string chosenFolder = FilePath(path.c_str()).GetFolder();
+  if (!chosenFolder.empty()) std::filesystem::create_directories(chosenFolder, ec);
   if (WriteDataSet(path, filter) != 0) ResultFileReport(this).Failed(path);
 }
 

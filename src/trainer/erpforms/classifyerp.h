@@ -123,6 +123,7 @@ class TFormClassifyErp : public QDialog {
   QComboBox* cblEncoder;
   QPushButton *BitBtnEncoderView, *BitBtnEncoderLoad, *BitBtnSelectEvents;
   QTreeWidget *lvRejectTrainingQuick, *lvRejectTrainingAll, *lvRejectTestingQuick, *lvRejectTestingAll;
+  QLabel* LabelRejectTrainingQuick;
   QPushButton *BitBtnManualTrain, *BitBtnManualTest, *BtnValidationConfigure, *BtnAutoTrainTest, *BitBtnClose;
   QRadioButton *rbManual, *rbAutomatic;
   QCheckBox *CBSaveDataSet, *CBBinaryMode;
@@ -133,10 +134,6 @@ class TFormClassifyErp : public QDialog {
   QPushButton *BitBtnScalerAdd, *BitBtnScalerRemove, *BitBtnScalerUp, *BitBtnScalerDown;
   QPushButton *BitBtnTrainingLoad, *BitBtnWeightsSave, *BitBtnViewTraining;
   QGroupBox *GroupWhen, *GroupDataset;
-
-  // Where "Save dataset" writes when set (tests): skips the save dialog.
-  std::string exportPathForTests;
-  int exportFilterForTests = 2;
 
  protected:
   void showEvent(QShowEvent* event) override;

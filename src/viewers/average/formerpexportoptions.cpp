@@ -44,7 +44,9 @@ TErpExportOptionsForm::TErpExportOptionsForm(QWidget* parent, ErpExportMode& mod
     return box;
   };
   layout->addWidget(radios("Montage", "Unipolar", "Current", rbUnipolar, rbCurrent), 0, 1, 3, 1);
-  layout->addWidget(radios("Sort Mode", "By Columns", "By Rows", rbByColumns, rbByRows), 3, 1, 3, 1);
+  // Beside the five check boxes: the Downsample row below them must not share a
+  // cell with the Sort Mode group.
+  layout->addWidget(radios("Sort Mode", "By Columns", "By Rows", rbByColumns, rbByRows), 3, 1, 2, 1);
   layout->addWidget(new QLabel(QStringLiteral("Downsample"), this), row, 0);
   udSkip = new QSpinBox(this);
   udSkip->setObjectName(QStringLiteral("udSkip"));

@@ -1,6 +1,7 @@
 #include "viewers/average/traccep.h"
 
 #include <QFocusEvent>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPaintDevice>
@@ -162,7 +163,7 @@ void TracceEP::CmMeasure() {
 void TracceEP::SetupWindow() {
   TracceEx::SetupWindow();
   if (AverageTypeBase* main = m_Averages.GetMainAvg()) main->SetCurrTrial(0);
-  UpdateMenu();
+  UpdateStatus();
   UpdateDisplayButtons();
   // The window's toolbars and side bar come with the keyboard focus; a
   // desktop that has not made the frame active gives none, so activating the
@@ -177,6 +178,22 @@ void TracceEP::SetupWindow() {
   }
 }
 
+void TracceEP::focusInEvent(QFocusEvent* event) {
+  TracceEx::focusInEvent(event);
+  // Taking the focus clears the status line; the trial state goes up again.
+  UpdateStatus();
+}
+
+void TracceEP::RedrawSpeedAndStatus() {
+  TracceEx::RedrawSpeedAndStatus();
+  QMainWindow* harbor = GW().m_pHarbor ? GW().m_pHarbor.data() : GW().m_pFrame.data();
+  PToolbar* first = GetToolbar(1);
+  PToolbar* second = GetToolbar(2);
+  if (harbor && first && second && !first->actions().isEmpty() && !second->actions().isEmpty() &&
+      !harbor->toolBarBreak(second))
+    harbor->insertToolBarBreak(second);
+}
+
 void TracceEP::Activated() {
   PToolbar* bar = GetToolbar(1);
   if (!bar || bar->isVisible()) return;
@@ -187,6 +204,7 @@ void TracceEP::Activated() {
   // The focus came before the window had its bars (it is set up when first
   // shown): they go up now.
   if (!bar->isVisible()) RedrawSpeedAndStatus();
+  UpdateStatus();
 }
 
 void TracceEP::LoadUserSettings() {

@@ -169,6 +169,11 @@ class TracceEP : public TracceEx {
   // enter the sums again when it is accepted).
   void ShiftTrial(int samples);
   void keyPressEvent(QKeyEvent* event) override;
+  // The status line tells the trial state whenever the window has the focus.
+  void focusInEvent(QFocusEvent* event) override;
+  // The window's two bars each take a line of their own: side by side they
+  // are wider than a desktop and the second one's controls were cut off.
+  void RedrawSpeedAndStatus() override;
   // A double click on ERP measure marks opens their latency adjustment.
   void EvLButtonDblClk(QPoint const& point, Qt::KeyboardModifiers keys) override;
   std::function<void(AverageTypeBase* average, std::list<ErpMeasMacro const*>& measures)> adjustMeasures;
