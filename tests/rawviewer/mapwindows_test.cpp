@@ -1,8 +1,8 @@
 // The recording's scalp map and spectral maps as a user reaches them: the main
-// toolbar's button brings the scalp map forward over the maximised trace
-// window, the frame's menu and the window's toolbar run its commands, a double
-// click on a spectral map opens its options with the mouse free, and a
-// recording shorter than the page still gives a map.
+// toolbar's buttons bring each window forward over the maximised one before,
+// the frame's menu and the windows' toolbars run their commands, a double click
+// on a spectral map opens its options with the mouse free, and a recording
+// shorter than the page still gives a map.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -214,3 +214,29 @@ TEST_F(MapWindowsOnARecording, DoubleClickOnASpectralMapOpensItsOptionsWithTheMo
 }
 
 }  // namespace
+TEST_F(MapWindowsOnARecording, ToolbarBringsEachWindowForwardOverMaximisedOnes) {
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  Open(false);
+  rawtest::MakeAlphaSpectrum(rawviewer::Session::Get().GetSpectra(), 1.0, 13.0);
+  auto* map = Find<MappaEEG>();
+  auto* maps = Find<SpectMapEEG>();
+  auto* spectrum = Find<Spectrum>();
+  ASSERT_TRUE(map && maps && spectrum);
+  BringForwardByToolbar(map);
+  BringForwardByToolbar(spectrum);
+  // The commands go to the window now in front.
+  const bool common = spectrum->IsCommonScale();
+  Click(wb, Spectrum::CM_COMMON, false);
+  EXPECT_NE(spectrum->IsCommonScale(), common);
+  Click(wb, Spectrum::CM_COMMON, false);
+  BringForwardByToolbar(maps);
+  ASSERT_NE(maps->GetMapWindow(0), nullptr);
+  const bool shown = maps->GetMapWindow(0)->GetMap()->GetShowElectrodes();
+  Click(wb, SpectMap::CM_ELECTRODES, true);
+  EXPECT_NE(maps->GetMapWindow(0)->GetMap()->GetShowElectrodes(), shown);
+  qextest::SaveShot(wb.frame(), "mapwindows_spectral_maps_forward");
+  BringForwardByToolbar(map);
+  QApplication::clipboard()->clear();
+  Click(wb, MappaEEG::CmCopyValues, false);
+  EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
+}
