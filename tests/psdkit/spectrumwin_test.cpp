@@ -47,6 +47,7 @@
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "support/text_capture.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/traceinfo.h"
 #include "widgets/panekit/globalwindow.h"
@@ -759,4 +760,38 @@ TEST(SpectraMacroManager, DamagedMacroIsReportedAndShowsTheDefaults) {
   EXPECT_EQ(form.Memo1->toPlainText().toStdString(), defaults.str());
   qextest::SaveShot(&form, "spectra_manager_damaged_macro");
   form.close();
+}
+
+TEST(SpectrumWindow, AxisLabelsAreNotCutByTheBoxToTheLeft) {
+  SpectrumWindow w;
+  ASSERT_TRUE(GetSpectrumDisplay().ShowAxesText);
+  for (unsigned n : {2u, 5u}) {
+    w.window->SetGrid(n, n);
+    // Down stretches the vertical range: the labels grow to hundreds.
+    for (int i = 0; i < 8; ++i) QTest::keyClick(w.window, Qt::Key_Down);
+    qextest::TextCapture screen(w.window->width(), w.window->height());
+    w.window->render(&screen);
+    int labels = 0;
+    for (SpectrumPlotBox const& box : w.window->Boxes()) {
+      if (!box.GetMain()) continue;
+      QRect const r = box.GetRect();
+      // The vertical axis' rows, near the box's left edge.
+      QRectF const near(r.left() - 0.5 * r.width(), r.top() + psdkit::kTop * r.height(), 0.8 * r.width(),
+                        (psdkit::kBottom - psdkit::kTop) * r.height());
+      for (auto const& t : screen.Within(near)) {
+        bool number = false;
+        QString::fromStdString(t.text).toDouble(&number);
+        // The axis labels end just left of the axis, or start just right of it.
+        double const end = r.left() + (psdkit::kLeft - 0.022) * r.width();
+        double const start = r.left() + (psdkit::kLeft + 0.01) * r.width();
+        if (!number || (std::abs(t.box.right() - end) > 3 && std::abs(t.box.left() - start) > 3)) continue;
+        ++labels;
+        EXPECT_GE(t.box.left(), r.left())
+            << n << "x" << n << ": " << t.text << " reaches into the box to the left";
+      }
+    }
+    EXPECT_GT(labels, 3 * static_cast<int>(n)) << n;
+    w.Shot(n == 5 ? "spectrum_axis_labels_5x5" : "spectrum_axis_labels_2x2");
+    for (int i = 0; i < 8; ++i) QTest::keyClick(w.window, Qt::Key_Up);
+  }
 }
