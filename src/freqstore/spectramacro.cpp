@@ -47,6 +47,30 @@ int SpectraMacro::Load(char const* path) {
   return ReadXML(root);
 }
 
+void SpectraMacro::Reset() {
+  const std::string path = m_path, name = m_name;
+  SpectraMacro& self = *this;
+  // The members' own initial values, without the file a constructor reads.
+  self.m_color = 0xFF0000;
+  self.m_numSteps = 1;
+  self.m_stepsIncMS = 100;
+  self.m_window = "Rectangular";
+  self.m_fixedDurationSec = 120;
+  self.m_overlapPerc = 0;
+  self.m_numEpochs = 1;
+  self.m_preTriggerMS = 0;
+  self.m_trgDurationMS = 1000;
+  self.m_contrastValue = 0;
+  self.m_fftSeconds = 1.0;
+  self.m_selMode = ByStateEvents;
+  self.m_evSelMode = AllEpochs;
+  self.m_reject = {"Artefact", "Artifact"};
+  self.m_acceptState.clear();
+  self.m_acceptSpot.clear();
+  m_path = path;
+  m_name = name;
+}
+
 int SpectraMacro::LoadFromBuffer(void const* data, size_t size) {
   pugi::xml_document doc;
   if (!doc.load_buffer(data, size)) return -1;
@@ -139,7 +163,8 @@ void SpectraMacro::GetShortDescrStr(std::ostringstream& out) const { out << m_na
 void SpectraMacro::GetLongDescrStr(std::ostringstream& out) const {
   out << m_name << "\n";
   out << "\tFFT Seconds: " << m_fftSeconds << "\n";
-  out << "\tOverlap: " << m_overlapPerc << "%" << "\n";
+  out << "\tOverlap: " << m_overlapPerc << "%"
+      << "\n";
   out << "\tWindow: " << m_window << "\n";
   out << "\tMode: ";
   switch (m_selMode) {

@@ -5,11 +5,10 @@
 // folder "MACRO". "Default.smx" there remembers the last macro used: every
 // macro object rewrites it when it is destroyed.
 
+#include <pugixml.hpp>
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <pugixml.hpp>
 
 class SpectraMacro {
  public:
@@ -26,6 +25,8 @@ class SpectraMacro {
 
   // 0; an absent or unparsable file changes only the remembered path and Name.
   int Load(char const* path);
+  // Every setting back to the built-in defaults; the path and Name stay.
+  void Reset();
   // 0; -11 when the file exists and is write-protected, -1 when it could not
   // be written (the old file stays whole in both cases).
   int SaveAs(char const* path);

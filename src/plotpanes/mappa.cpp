@@ -87,8 +87,34 @@ std::unique_ptr<Indicator> MappaBase::MakeIndicator(bool pair) {
   const int first = tit ? std::max(0, tit->m_nViewStartSmpl) : m_FirstSmpl;
   const QRect strip = m_pTrax ? m_pTrax->GetGridRect() : GetClientRect();
   QStatusBar* status = GW().m_pStatusBar;
-  if (pair) return std::make_unique<Cursors2>(0, page, strip, rate, first, status);
-  return std::make_unique<BarMap>(0, page, strip, rate, first, status, QPoint(-1, -1));
+  std::unique_ptr<Indicator> made;
+  if (pair)
+    made = std::make_unique<Cursors2>(0, page, strip, rate, first, status);
+  else
+    made = std::make_unique<BarMap>(0, page, strip, rate, first, status, QPoint(-1, -1));
+  KeepInData(*made, pair ? 2 : 1);
+  return made;
+}
+
+bool MappaBase::KeepInData(Indicator& indicator, int bars) {
+  // A recording shorter than the page: a cursor past its end goes to its
+  // share of the samples that exist, or the map would show the empty memory
+  // there. The data may come after the cursor.
+  const int held = DataOnPage();
+  bool moved = false;
+  for (int bar = 0; held > 0 && bar < bars; ++bar)
+    if (indicator.GetSmpl(bar) >= held) {
+      indicator.SetSmpl(held * (bar + 1) / (bars + 1), bar);
+      moved = true;
+    }
+  return moved;
+}
+
+int MappaBase::DataOnPage() const {
+  EEGTraceInfoType* tit = m_pFile ? m_pFile->GetTIT() : nullptr;
+  const int page = m_pTrax ? static_cast<int>(m_pTrax->GetScreenSmpl()) : 0;
+  if (!tit) return page;
+  return std::min(page, static_cast<int>(std::min<unsigned int>(tit->m_nLoadedSmpl, 1u << 30)));
 }
 
 void MappaBase::CreateObjects() {
@@ -169,6 +195,8 @@ void MappaBase::Draw(QPainter& dc, bool erase, QRect& rect) {
 }
 
 void MappaBase::DrawMap(QPainter& dc) {
+  if (m_timeCursor && KeepInData(*m_timeCursor, 1)) m_currentSample = m_timeCursor->GetSmpl(0);
+  if (m_rangeCursors) KeepInData(*m_rangeCursors, 2);
   dc.save();
   dc.setBackgroundMode(Qt::OpaqueMode);
   dc.setFont(panekit::ToQFont(GetChildFont()));
@@ -183,8 +211,9 @@ void MappaBase::DrawPalette(QPainter& dc) {
               m_BkColor);
   const double lo = m_instant ? m_map->GetMin() : m_map->GetMax();
   const double hi = m_instant ? m_map->GetMax() : m_map->GetMin();
-  ::DrawPalette(dc, GW().GetPlatform(), GetPalIndex(), m_paletteRect, 1, panekit::ToQFont(GetChildFont()),
-                m_paletteLabels, false, kMicroVolt, lo, hi, TA_CENTER);
+  ::DrawPalette(dc, GW().GetPlatform(), GetPalIndex(), m_paletteRect, 1,
+                plotpanes::ReadableFont(panekit::ToQFont(GetChildFont())), m_paletteLabels, false, kMicroVolt,
+                lo, hi, TA_CENTER);
   dc.restore();
 }
 
@@ -263,16 +292,19 @@ void MappaBase::CmMapElectrodes() {
 }
 
 void MappaBase::CmPalette() {
+  EndRotation();
   if (!ChoosePalette()) return;
   if (m_map) m_map->SelectPalette(GetPalIndex());
   update();
 }
 
 void MappaBase::CmScaleRange() {
+  EndRotation();
   if (m_map && m_map->SelectRangeDlg(this)) update();
 }
 
 void MappaBase::CmConfigureMap() {
+  EndRotation();
   if (m_map && m_map->ConfigureDlg(this, GW().GetUser())) {
     m_map->SetValues(m_values);
     update();
@@ -280,6 +312,7 @@ void MappaBase::CmConfigureMap() {
 }
 
 void MappaBase::CmSelectFontLabels() {
+  EndRotation();
   if (!ChooseChildFont()) return;
   if (m_pTrax) m_pTrax->SetLabelFont(panekit::ToQFont(GetChildFont()), GetFontColor());
   SetWholeRect();
@@ -367,12 +400,14 @@ void MappaBase::mouseMoveEvent(QMouseEvent* event) {
   ShowElectrodeUnder(p);
 }
 
+void MappaBase::EndRotation() {
+  m_rotating = false;
+  plotpanes::ReleaseMouseGrab();
+}
+
 void MappaBase::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  if (m_rotating) {
-    m_rotating = false;
-    releaseMouse();
-  }
+  if (m_rotating) EndRotation();
   int released = -1;
   for (Indicator* i : {m_timeCursor.get(), m_rangeCursors.get()}) {
     if (!i) continue;
@@ -384,8 +419,8 @@ void MappaBase::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MappaBase::StepCursors(int step) {
-  const int page = m_pTrax ? static_cast<int>(m_pTrax->GetScreenSmpl()) : 0;
-  // The cursors stay on the page's samples: 0 to the last one.
+  // The cursors stay on the page's samples that hold data: 0 to the last one.
+  const int page = DataOnPage();
   if (step < 0 && m_currentSample <= 0) return;
   if (step > 0 && m_currentSample >= page - 1) return;
   if (m_timeCursor) {
@@ -508,14 +543,14 @@ void MappaEEG::CreateGadgets() {
 
 void MappaEEG::NameToolButtons(std::map<int, std::unique_ptr<QAction>> const& gadgets) {
   NameGlyphlessButtons(gadgets, {{CmInstant, "Instant"},
-                                  {CmMean, "Mean"},
-                                  {CmChoosePalette, "Palette"},
-                                  {CmViewLeft, "Left"},
-                                  {CmViewFront, "Front"},
-                                  {CmViewTop, "Top"},
-                                  {CmViewRight, "Right"},
-                                  {CmViewBack, "Back"},
-                                  {CmElectrodes, "Electrodes"}});
+                                 {CmMean, "Mean"},
+                                 {CmChoosePalette, "Palette"},
+                                 {CmViewLeft, "Left"},
+                                 {CmViewFront, "Front"},
+                                 {CmViewTop, "Top"},
+                                 {CmViewRight, "Right"},
+                                 {CmViewBack, "Back"},
+                                 {CmElectrodes, "Electrodes"}});
 }
 
 void MappaEEG::SetupWindow() {
@@ -535,7 +570,8 @@ void MappaBase::NameMapMenu(bool keysOfMissingTexts) {
   for (auto const& [key, id] : items) {
     const std::string text = plotpanes::CutText(GetModule()->GetMsg2("MENU", key).c_str(), 127);
     QAction* item = widgetextras::FindCommand(menu, id);
-    if (item && !text.empty() && (keysOfMissingTexts || text != key)) item->setText(QString::fromStdString(text));
+    if (item && !text.empty() && (keysOfMissingTexts || text != key))
+      item->setText(QString::fromStdString(text));
   }
   if (!m_is3D)
     for (int id : {MappaEEG::CmViewTop, MappaEEG::CmViewLeft, MappaEEG::CmViewRight, MappaEEG::CmViewFront,
@@ -577,6 +613,19 @@ bool MappaEEG::event(QEvent* event) {
     }
   }
   return MappaBase::event(event);
+}
+
+bool MappaEEG::eventFilter(QObject* watched, QEvent* event) {
+  // The frame sends the menu's and toolbar's commands to the splitter that
+  // fills the MDI child, not to this window.
+  if (watched == GetPaneSplitter() && event->type() == widgetextras::MessageEvent::EventType()) {
+    auto* m = static_cast<widgetextras::MessageEvent*>(event);
+    if (m->Message() == kCommandMessage && Command(static_cast<int>(m->WParam()))) {
+      m->SetResult(1);
+      return true;
+    }
+  }
+  return MappaBase::eventFilter(watched, event);
 }
 
 void MappaEEG::Draw(QPainter& dc, bool erase, QRect& rect) {

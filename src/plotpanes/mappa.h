@@ -95,7 +95,13 @@ class MappaBase : public TracceBase {
   void focusOutEvent(QFocusEvent* event) override;
   // A new cursor indicator over the whole window for the current page.
   std::unique_ptr<Indicator> MakeIndicator(bool pair);
+  // Samples of the page that hold data: the page, or less at the recording's end.
+  int DataOnPage() const;
+  // Moves the indicator's bars that lie past the data back inside; true when one moved.
+  bool KeepInData(Indicator& indicator, int bars);
   void ShowElectrodeUnder(QPoint const& point);
+  // Ends a drag of the head and gives the mouse back (before any dialog).
+  void EndRotation();
   // The instantaneous map with one cursor, or the mean map with two.
   void SwitchMode(bool instant);
   // Moves the cursors one sample (-1 left, +1 right) and draws the map again.
@@ -164,6 +170,7 @@ class MappaEEG : public MappaBase {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void SetModeButtons();
 };

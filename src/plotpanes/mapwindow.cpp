@@ -1,6 +1,7 @@
 #include "plotpanes/mapwindow.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +25,16 @@ std::string ProgramDataFile(std::string const& configured) {
   const size_t slash = configured.find_last_of("/\\:");
   const std::string name = slash == std::string::npos ? configured : configured.substr(slash + 1);
   return CutText((platform::ProgramFolder() + name).c_str(), 259);
+}
+
+QFont ReadableFont(QFont font) {
+  const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+  if (pixels < kReadablePixels) font.setPixelSize(kReadablePixels);
+  return font;
+}
+
+void ReleaseMouseGrab() {
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
 }
 
 }  // namespace plotpanes
@@ -277,6 +288,19 @@ void TMapWindow::mousePressEvent(QMouseEvent* event) {
   Notify(MsgActiveMap);
 }
 
+void TMapWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click starts no drag: what the parent opens
+  // for it (a dialog) must get the mouse.
+  if (!m_notifyMouse || event->button() != Qt::LeftButton) return;
+  EndDrag();
+  Notify(MsgActiveMap);
+}
+
+void TMapWindow::EndDrag() {
+  m_dragging = false;
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
 void TMapWindow::mouseMoveEvent(QMouseEvent* event) {
   if (!m_notifyMouse || !m_dragging || !(event->buttons() & Qt::LeftButton)) return;
   const QPoint now = event->position().toPoint();
@@ -293,7 +317,6 @@ void TMapWindow::mouseMoveEvent(QMouseEvent* event) {
 
 void TMapWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (!m_notifyMouse || event->button() != Qt::LeftButton) return;
-  releaseMouse();
-  m_dragging = false;
+  EndDrag();
   if (m_notifyMouseUp) Notify(MsgMouseUp);
 }

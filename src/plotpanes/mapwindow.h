@@ -22,6 +22,13 @@ std::string CutText(char const* text, size_t max);
 // A head-mesh or head-mask file of the settings as found in the program's
 // folder: only its file name is kept, never a folder or drive of the setting.
 std::string ProgramDataFile(std::string const& configured);
+// Lets go of a mouse grab, whoever holds it: a dialog opened while a map
+// window holds the mouse would get no clicks.
+void ReleaseMouseGrab();
+// The font at least kReadablePixels high: the child font follows the window's
+// height and gets too small to read on the scale of a colour bar.
+constexpr int kReadablePixels = 12;
+QFont ReadableFont(QFont font);
 }  // namespace plotpanes
 
 class TMapWindow : public QWidget {
@@ -93,9 +100,12 @@ class TMapWindow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void Notify(Notice notice);
+  // Ends a drag and gives the mouse back.
+  void EndDrag();
 
  private:
   QRect ViewportOf(QRect const& rect) const;

@@ -209,7 +209,7 @@ void MultiMapWin::DrawSinglePalette(QPainter& dc) {
   first->GetRange(min, max, autoScale, zeroMin);
   dc.save();
   dc.setPen(Qt::black);
-  const QFont font = panekit::ToQFont(GetChildFont());
+  const QFont font = plotpanes::ReadableFont(panekit::ToQFont(GetChildFont()));
   DrawPalette(dc, GW().GetPlatform(), GetPalIndex(), SinglePaletteRect(), 1, font, true,
               first->GetInvertPaletteColors(), m_measUnit.c_str(), min, max, TA_CENTER);
   if (!m_title.empty()) {
@@ -330,6 +330,7 @@ void MultiMapWin::CmElectrodes() {
 }
 
 void MultiMapWin::CmChoosePalette() {
+  plotpanes::ReleaseMouseGrab();
   if (!ChoosePalette()) return;
   for (TMapWindow* map : m_maps)
     if (map) map->SetPalette(GetPalIndex());
@@ -340,6 +341,7 @@ void MultiMapWin::CmConfigureMap() {
   TMapWindow* first = m_maps[0];
   if (!first || !first->GetMap()) return;
   AbstractMap* source = first->GetMap();
+  plotpanes::ReleaseMouseGrab();
   if (!source->ConfigureDlg(this, GW().GetUser())) return;
   m_electrodes = source->GetElectrodes();
   for (int i = 1; i < kMaxMaps; ++i) {
@@ -355,6 +357,7 @@ void MultiMapWin::CmConfigureMap() {
 }
 
 void MultiMapWin::CmSelectFont() {
+  plotpanes::ReleaseMouseGrab();
   if (ChooseChildFont()) {
     SetWholeRect();
     update();

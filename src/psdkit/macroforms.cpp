@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
+#include <pugixml.hpp>
 #include <sstream>
 
 #include "formkit/formlistener.h"
@@ -32,6 +33,7 @@
 #include "freqstore/spectresult.h"
 #include "psdkit/psdkit.h"
 #include "syscore/filepath.h"
+#include "syscore/msgbox.h"
 #include "syscore/platformobject.h"
 #include "syscore/warnbox.h"
 #include "syscore/window.h"
@@ -427,12 +429,31 @@ void TFormMacroSpectra::LoadSelected() {
     BitBtnEdit->setEnabled(false);
     return;
   }
-  m_macro->Load(PathOf(item->text()).c_str());
-  setWindowTitle("Spectra Manager ( " + item->text() + " )");
+  if (LoadMacro(item->text())) setWindowTitle("Spectra Manager ( " + item->text() + " )");
   std::ostringstream text;
   m_macro->GetLongDescrStr(text);
   Memo1->setPlainText(QString::fromStdString(text.str()));
   BitBtnEdit->setEnabled(true);
+}
+
+bool TFormMacroSpectra::LoadMacro(QString const& name) {
+  const std::string path = PathOf(name);
+  pugi::xml_document doc;
+  if (doc.load_file(path.c_str()) && doc.first_child()) {
+    m_macro->Load(path.c_str());
+    return true;
+  }
+  // A damaged file must not pass for the macro shown before it, nor be
+  // written over by a later Compute: the defaults, without a file.
+  m_macro->Reset();
+  m_macro->SetFileName("");
+  setWindowTitle("Spectra Manager (Default)");
+  platform::BoxRequest box;
+  box.caption = "Error";
+  box.text = "The macro file could not be read:\n" + path + "\nThe default settings are shown.";
+  box.icon = platform::BoxIcon::Critical;
+  syscore::ShowBox(box);
+  return false;
 }
 
 void TFormMacroSpectra::New() {
@@ -447,7 +468,10 @@ void TFormMacroSpectra::New() {
 void TFormMacroSpectra::Edit() {
   QListWidgetItem* item = ListBoxMacro->currentItem();
   if (!item) return;
-  m_macro->Load(PathOf(item->text()).c_str());
+  if (!LoadMacro(item->text())) {
+    Memo1->clear();
+    return;
+  }
   setWindowTitle("Spectra Manager ( " + item->text() + " )");
   TFormSpectrumMacro form(this, m_folder.c_str(), m_macro, m_events, m_sensors, 2);
   form.SetRecordingSamples(m_recordingSamples);

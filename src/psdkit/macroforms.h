@@ -94,6 +94,9 @@ class TFormMacroSpectra : public QDialog {
                     std::list<SensorType const*> const& sensors, int mode, std::string folder = {});
   void FillList();
   void LoadSelected();
+  // Loads the named macro; a file that cannot be read is reported and the
+  // defaults (without a file) take its place: false.
+  bool LoadMacro(QString const& name);
   void New();
   void Edit();
   void Erase();

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidgetAction>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <list>
@@ -132,6 +134,16 @@ void TSpectralMapWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 // --- SpectMap -----------------------------------------------------------------------------------
+
+std::string SpectMap::BandName(int band) const {
+  if (!m_mgr || band < 0 || band >= SPECT::kNumBands) return {};
+  SPECT::Band const& b = m_mgr->GetBand(static_cast<unsigned>(band));
+  // A band the user never named is known by its range.
+  if (b.name[0] != '\0' && std::strcmp(b.name, "noname") != 0) return b.name;
+  char text[64];
+  std::snprintf(text, sizeof text, "%g-%g Hz", b.lo, b.hi);
+  return text;
+}
 
 SpectMap::SpectMap(GlobalWindow& gw, EEGFileInfoType* recording, SpectraMgr* mgr, bool is3D,
                    std::vector<ElectInfo> const& electrodes, PModule* module)
@@ -373,7 +385,7 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
           values[k] = s->GetMeasure(static_cast<unsigned>(m_cartoonSet.Band), m_cartoonSet.Meas);
     } else if (spectral) {
       SPECT::PlotSet const& set = spectral->GetPlotSet();
-      const std::string band = m_mgr ? m_mgr->GetBand(static_cast<unsigned>(set.Band)).name : std::string();
+      const std::string band = BandName(set.Band);
       const std::string meas = m_mgr ? m_mgr->GetBandMeasName(set.Meas) : std::string();
       m_labels[static_cast<size_t>(i)] =
           m_numCols < 5 ? "Band: " + band + " - Measure: " + meas : band + " - " + meas;
@@ -391,8 +403,7 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
     if (m_maps[static_cast<size_t>(i)]) m_maps[static_cast<size_t>(i)]->SetMeasureUnit("++");
   }
   if (m_cartoon && m_mgr) {
-    SetTitle(Format127("Band: %s   Measure: %s",
-                       m_mgr->GetBand(static_cast<unsigned>(m_cartoonSet.Band)).name,
+    SetTitle(Format127("Band: %s   Measure: %s", BandName(m_cartoonSet.Band),
                        m_mgr->GetBandMeasName(m_cartoonSet.Meas))
                  .c_str());
     SetMeasUnit(m_mgr->GetBandMeasUnit(m_cartoonSet.Meas).c_str());
@@ -444,7 +455,7 @@ TMapWindow* SpectMap::CreateMap(int index) {
     return map;
   }
   SPECT::PlotSet const& set = map->GetPlotSet();
-  const std::string band = m_mgr ? m_mgr->GetBand(static_cast<unsigned>(set.Band)).name : std::string();
+  const std::string band = BandName(set.Band);
   const std::string meas = m_mgr ? m_mgr->GetBandMeasName(set.Meas) : std::string();
   if (SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr)
     for (size_t k = 0; k < sensors.size(); ++k)
@@ -475,6 +486,7 @@ int SpectMap::SetMapOptions(unsigned long long index, long long) {
   if (index >= m_mapCount) return -1;
   auto* map = dynamic_cast<TSpectralMapWindow*>(m_maps[static_cast<size_t>(index)]);
   if (!map) return -2;
+  plotpanes::ReleaseMouseGrab();
   Spect3DDlg dlg(this, GW().GetPlatform(), m_mgr);
   dlg.PlotSet = m_cartoon ? m_cartoonSet : map->GetPlotSet();
   dlg.ApplyToAll = m_cartoon;
@@ -512,8 +524,7 @@ void SpectMap::SetCartoonMode(bool on) {
   auto* first = dynamic_cast<TSpectralMapWindow*>(m_maps[0]);
   if (m_cartoon && first && m_mgr) {
     SPECT::PlotSet const& set = first->GetPlotSet();
-    title = Format127("Band: %s   Measure: %s", m_mgr->GetBand(static_cast<unsigned>(set.Band)).name,
-                      m_mgr->GetBandMeasName(set.Meas));
+    title = Format127("Band: %s   Measure: %s", BandName(set.Band), m_mgr->GetBandMeasName(set.Meas));
     unit = CutText(m_mgr->GetBandMeasUnit(set.Meas).c_str(), 127);
   }
   SetTitle(title.c_str());
@@ -536,6 +547,7 @@ void SpectMap::CmOptions() {
   if (main) {
     std::list<SensorType const*> sensors;
     if (m_recording->GetTIT()) m_recording->GetTIT()->GetSensorsList(sensors, Sensor::All);
+    plotpanes::ReleaseMouseGrab();
     TFormSpectrumMacro form(this, "", &main->GetMacro(), m_recording->GetEvMgr(), sensors, 2);
     if (m_recording->GetTIT())
       form.SetRecordingSamples(m_recording->GetTIT()->GetNumSamples(Sample::Real, 0));
@@ -551,6 +563,7 @@ void SpectMap::CmOptions() {
 }
 
 void SpectMap::CmSetBands() {
+  plotpanes::ReleaseMouseGrab();
   SpectrumBandDlg dlg(this, GW().GetPlatform(), m_mgr);
   if (dlg.exec() == QDialog::Accepted) {
     CmRecompute();

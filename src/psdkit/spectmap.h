@@ -161,6 +161,9 @@ class SpectMap : public CartoonStat {
   // How often the spectra were computed again for the maps.
   int GetRecomputeCount() const { return m_recomputes; }
   int GetMapsInUse() const { return m_mapsInUse; }
+  // The band's name for titles and labels; an unnamed band is shown by its
+  // range ("8-12 Hz").
+  std::string BandName(int band) const;
 
  protected:
   bool event(QEvent* event) override;

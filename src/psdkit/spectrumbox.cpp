@@ -69,8 +69,8 @@ int CurveTop(std::vector<QPoint> const& pts, int x, int base) {
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
     QPoint const a = pts[i], b = pts[i + 1];
     if (x < std::min(a.x(), b.x()) || x > std::max(a.x(), b.x())) continue;
-    y = std::min(y, a.x() == b.x() ? std::min(a.y(), b.y())
-                                   : a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
+    y = std::min(
+        y, a.x() == b.x() ? std::min(a.y(), b.y()) : a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
   }
   return y;
 }
@@ -105,6 +105,9 @@ std::array<QColor, SpectrumDisplay::kBandColors> const& SpectrumDisplay::BandCol
 }
 
 namespace psdkit {
+
+// Axis labels are made no smaller than this to fit their strip.
+constexpr int kSmallestLabelPixels = 9;
 
 int LabelDecimals(double range) {
   long long m = static_cast<long long>(range);
@@ -352,15 +355,42 @@ void SpectrumPlotBox::VertAxis(QPainter& dc, SpectMacroResult const* r) {
   }
   int const decimals = LabelDecimals(extent);
   QFontMetrics fm(dc.font());
+  std::vector<std::pair<int, QString>> labels;
   for (int j = -m_majors; j <= m_majors; ++j) {
     int y = Row(kBottom - (j * m_majorFrac - m_bottom * s));
     if (y < top || y > bottom) continue;
     dc.drawLine(left, y, left - static_cast<int>(w * 0.02), y);
     dc.drawLine(right, y, right - static_cast<int>(w * 0.01), y);
-    if (sd.ShowAxesText && sd.NormMode == 0) {
-      QString label = QString::number(j * m_tickStep, 'f', decimals);
-      DrawText(dc, QPoint(Col(kLeft - 0.022) - Advance(dc.font(), label), y + fm.ascent() / 2), label);
-    }
+    if (sd.ShowAxesText && sd.NormMode == 0)
+      labels.emplace_back(y, QString::number(j * m_tickStep, 'f', decimals));
+  }
+  // The labels belong in the box's strip left of the axis: the box to the
+  // left paints over anything wider. A smaller font first; when even that is
+  // too wide (narrow boxes of a dense grid), inside the plot by the axis.
+  if (!labels.empty()) {
+    int const end = Col(kLeft - 0.022);
+    int const room = end - m_rect.left() - 1;
+    auto widest = [&labels](QFont const& f) {
+      int most = 0;
+      for (auto const& l : labels) most = std::max(most, Advance(f, l.second));
+      return most;
+    };
+    QFont font = dc.font();
+    if (int const most = widest(font); most > room && font.pixelSize() > 0)
+      font.setPixelSize(std::max(kSmallestLabelPixels, font.pixelSize() * std::max(room, 1) / most));
+    bool const inside = widest(font) > room;
+    dc.save();
+    dc.setFont(font);
+    QFontMetrics const metrics(font);
+    for (auto const& [y, label] : labels)
+      if (inside)
+        // Above its grid line, or below it at the top of the plot.
+        DrawText(dc,
+                 QPoint(Col(kLeft + 0.01), y - 2 - metrics.ascent() < top ? y + metrics.ascent() + 2 : y - 2),
+                 label);
+      else
+        DrawText(dc, QPoint(end - Advance(font, label), y + metrics.ascent() / 2), label);
+    dc.restore();
   }
   // Grid curves of constant raw value.
   const auto bins = Bins(r);
@@ -383,7 +413,8 @@ void SpectrumPlotBox::VertAxis(QPainter& dc, SpectMacroResult const* r) {
       double const span = sd.MaxFreq - sd.MinFreq;
       if (span > 0 && i1 >= bins.first) {
         int const y = Row(kBottom - kHeight * (a - m_bottom) / extent);
-        int const last = Col(kLeft + kWidth * static_cast<double>(i1 - bins.first) * r->GetResolutionHz() / span);
+        int const last =
+            Col(kLeft + kWidth * static_cast<double>(i1 - bins.first) * r->GetResolutionHz() / span);
         dc.drawLine(Col(kLeft), y, last, y);
       }
     }
@@ -612,7 +643,8 @@ void SpectrumPlotBox::Axes(QPainter& dc, SpectMacroResult const* r, bool withVer
   QByteArray key;
   auto add = [&key](auto v) { key.append(reinterpret_cast<char const*>(&v), sizeof v); };
   add(m_rect.width()), add(m_rect.height()), add(margin), add(ratio), add(withVertical);
-  add(m_top), add(m_bottom), add(m_tickStep), add(m_majorFrac), add(m_minorFrac), add(m_majors), add(m_minors);
+  add(m_top), add(m_bottom), add(m_tickStep), add(m_majorFrac), add(m_minorFrac), add(m_majors),
+      add(m_minors);
   add(sd.MinFreq), add(sd.MaxFreq), add(sd.NormMode), add(sd.ShowAxesText), add(sd.ShowLabels);
   add(r->GetResolutionHz()), add(r->GetTrueFreqFromFreq(sd.MinFreq)), add(r->GetTrueFreqFromFreq(sd.MaxFreq));
   add(Bins(r)), add(m_mgr->GetMeasEntity());

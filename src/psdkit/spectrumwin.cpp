@@ -111,47 +111,48 @@ struct MenuCommand {
   char const* key;
   char const* text;
 };
-MenuCommand const kCommands[] = {{Spectrum::CM_MEAN, "CM_SPE_MEAN", "&Mean"},
-                             {Spectrum::CM_TIMEFREQ, "CM_SPE_TIME_FREQ", "&Time/Freq"},
-                             {Spectrum::CM_CSA, nullptr, "Compressed Spectral Array (CSA)"},
-                             {0, nullptr, nullptr},
-                             {Spectrum::CM_SCALP, "CM_SPE_HEAD_VIEW", "&Scalp View"},
-                             {Spectrum::CM_GRID, "CM_SPE_GRID_VIEW", "&Grid View"},
-                             {0, nullptr, nullptr},
-                             {Spectrum::CM_RECOMPUTE, "CM_SPE_RECOMPUTE", "&Recompute"},
-                             {Spectrum::CM_BANDS, "CM_SPE_SET_BND", "Define &Bands..."},
-                             {Spectrum::CM_MEASURES, "CM_SPE_MEA", "Select M&easures..."},
-                             {Spectrum::CM_COMMON, "CM_SPE_SET_COM", "C&ommon Scale"},
-                             {0, nullptr, nullptr},
-                             {Spectrum::CM_SAVE, nullptr, "Save Spectra"},
-                             {Spectrum::CM_SAVE_LAUNCH, nullptr, "Save Spectra and Launch Tarvel Meridane Tabulix"},
-                             {Spectrum::CM_COPY, "CM_SPE_COPY2CLPBRD", "&Copy Measures to Clipboard"},
-                             {0, nullptr, nullptr},
-                             {Spectrum::CM_OPTIONS, "CM_SPE_OPTIONS", "Computation Options..."},
-                             {Spectrum::CM_FONT, nullptr, "Select &Font"},
-                             {Spectrum::CM_AXES, nullptr, "Set Scale Axis Range..."},
-                             {Spectrum::CM_NEXT_SELECTION, nullptr, "Next Selection"},
-                             {Spectrum::CM_INFO, nullptr, "Spectra Info..."},
-                             {0, nullptr, nullptr},
-                             {Spectrum::CM_SHOW_POINTS, nullptr, "Show Points"},
-                             {Spectrum::CM_SHOW_LINES, nullptr, "Show Lines"},
-                             {Spectrum::CM_SHOW_SD, nullptr, "Show SD"},
-                             {Spectrum::CM_SHOW_MEASURES, nullptr, "Show Measures Box"},
-                             {Spectrum::CM_SHOW_AXES, nullptr, "Show Axes Text"},
-                             {Spectrum::CM_SHOW_LABELS, nullptr, "Show Labels"},
-                             {0, nullptr, nullptr},
-                             {Spectrum::CM_NORM_NONE, nullptr, "Normal display"},
-                             {Spectrum::CM_NORM_DB, nullptr, "dB display"},
-                             {Spectrum::CM_NORM_F, nullptr, "Normalized by f display"},
-                             {Spectrum::CM_NORM_SQRTF, nullptr, "Normalized by sqrt(f) display"},
-                             {Spectrum::CM_NORM_LOG10, nullptr, "Normalized by log10(f) display"},
-                             {Spectrum::CM_NORM_LN, nullptr, "Normalized by ln(f) display"},
-                             {0, nullptr, nullptr},
-                             {Spectrum::CM_PREVIOUS, nullptr, "Previous Page"},
-                             {Spectrum::CM_NEXT, nullptr, "Next Page"},
-                             {Spectrum::CM_WIDE, nullptr, "Wider Band"},
-                             {Spectrum::CM_NARROW, nullptr, "Narrower Band"},
-                             {Spectrum::CM_TABLE, nullptr, "Grid Size..."}};
+MenuCommand const kCommands[] = {
+    {Spectrum::CM_MEAN, "CM_SPE_MEAN", "&Mean"},
+    {Spectrum::CM_TIMEFREQ, "CM_SPE_TIME_FREQ", "&Time/Freq"},
+    {Spectrum::CM_CSA, nullptr, "Compressed Spectral Array (CSA)"},
+    {0, nullptr, nullptr},
+    {Spectrum::CM_SCALP, "CM_SPE_HEAD_VIEW", "&Scalp View"},
+    {Spectrum::CM_GRID, "CM_SPE_GRID_VIEW", "&Grid View"},
+    {0, nullptr, nullptr},
+    {Spectrum::CM_RECOMPUTE, "CM_SPE_RECOMPUTE", "&Recompute"},
+    {Spectrum::CM_BANDS, "CM_SPE_SET_BND", "Define &Bands..."},
+    {Spectrum::CM_MEASURES, "CM_SPE_MEA", "Select M&easures..."},
+    {Spectrum::CM_COMMON, "CM_SPE_SET_COM", "C&ommon Scale"},
+    {0, nullptr, nullptr},
+    {Spectrum::CM_SAVE, nullptr, "Save Spectra"},
+    {Spectrum::CM_SAVE_LAUNCH, nullptr, "Save Spectra and Launch Tarvel Meridane Tabulix"},
+    {Spectrum::CM_COPY, "CM_SPE_COPY2CLPBRD", "&Copy Measures to Clipboard"},
+    {0, nullptr, nullptr},
+    {Spectrum::CM_OPTIONS, "CM_SPE_OPTIONS", "Computation Options..."},
+    {Spectrum::CM_FONT, nullptr, "Select &Font"},
+    {Spectrum::CM_AXES, nullptr, "Set Scale Axis Range..."},
+    {Spectrum::CM_NEXT_SELECTION, nullptr, "Next Selection"},
+    {Spectrum::CM_INFO, nullptr, "Spectra Info..."},
+    {0, nullptr, nullptr},
+    {Spectrum::CM_SHOW_POINTS, nullptr, "Show Points"},
+    {Spectrum::CM_SHOW_LINES, nullptr, "Show Lines"},
+    {Spectrum::CM_SHOW_SD, nullptr, "Show SD"},
+    {Spectrum::CM_SHOW_MEASURES, nullptr, "Show Measures Box"},
+    {Spectrum::CM_SHOW_AXES, nullptr, "Show Axes Text"},
+    {Spectrum::CM_SHOW_LABELS, nullptr, "Show Labels"},
+    {0, nullptr, nullptr},
+    {Spectrum::CM_NORM_NONE, nullptr, "Normal display"},
+    {Spectrum::CM_NORM_DB, nullptr, "dB display"},
+    {Spectrum::CM_NORM_F, nullptr, "Normalized by f display"},
+    {Spectrum::CM_NORM_SQRTF, nullptr, "Normalized by sqrt(f) display"},
+    {Spectrum::CM_NORM_LOG10, nullptr, "Normalized by log10(f) display"},
+    {Spectrum::CM_NORM_LN, nullptr, "Normalized by ln(f) display"},
+    {0, nullptr, nullptr},
+    {Spectrum::CM_PREVIOUS, nullptr, "Previous Page"},
+    {Spectrum::CM_NEXT, nullptr, "Next Page"},
+    {Spectrum::CM_WIDE, nullptr, "Wider Band"},
+    {Spectrum::CM_NARROW, nullptr, "Narrower Band"},
+    {Spectrum::CM_TABLE, nullptr, "Grid Size..."}};
 }  // namespace
 
 std::string Spectrum::CommandText(PModule* module, int id) {
@@ -276,7 +277,56 @@ void Spectrum::ClampFreqs() {
 
 void Spectrum::SetupWindow() {
   TheChild::SetupWindow();
+  if (QMenu* menu = GetChildMenu()) connect(menu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
+  UpdateMenu();
   CreateSideBar();
+}
+
+void Spectrum::UpdateMenu() {
+  QMenu* menu = GetChildMenu();
+  if (!menu) return;
+  SpectrumDisplay const& sd = GetSpectrumDisplay();
+  SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
+  const int entity = m_mgr ? static_cast<int>(m_mgr->GetMeasEntity()) : 0;
+  auto set = [menu](int id, bool enabled) {
+    if (QAction* a = widgetextras::FindCommand(menu, id)) a->setEnabled(enabled);
+  };
+  auto check = [this](int id, bool on) { CheckMenu(id, on); };
+  check(CM_MEAN, sd.DataMode == SPECT::Data::Mean);
+  set(CM_TIMEFREQ, false);
+  check(CM_CSA, sd.DataMode == SPECT::Data::CSA);
+  check(CM_SCALP, m_layout == Scalp);
+  std::list<SensorType const*> mappable;
+  if (m_recording && m_recording->GetTIT())
+    m_recording->GetTIT()->GetSensorsListOfType(mappable, 0x20000, Sensor::Physical);
+  set(CM_SCALP, !mappable.empty());
+  check(CM_GRID, m_layout == Grid);
+  set(CM_TABLE, m_layout == Grid);
+  set(CM_PREVIOUS, m_layout == Grid && m_firstTrace > 0);
+  set(CM_NEXT, CanNext());
+  check(CM_COMMON, m_commonScale);
+  set(CM_SAVE_LAUNCH, QFileInfo(QString::fromStdString(StatProgram())).isReadable());
+  set(CM_NEXT_SELECTION, main && main->GetMacro().GetTimeIntervalSelectMode() == 1);
+  check(CM_SHOW_POINTS, sd.ShowPoints);
+  check(CM_SHOW_LINES, sd.ShowLines);
+  check(CM_SHOW_SD, sd.ShowSD);
+  check(CM_SHOW_MEASURES, sd.ShowMeasuresBox);
+  check(CM_SHOW_AXES, sd.ShowAxesText);
+  check(CM_SHOW_LABELS, sd.ShowLabels);
+  const std::pair<int, unsigned> norms[] = {{CM_NORM_NONE, 0},  {CM_NORM_DB, 5},    {CM_NORM_F, 1},
+                                            {CM_NORM_SQRTF, 2}, {CM_NORM_LOG10, 4}, {CM_NORM_LN, 3}};
+  for (auto [id, mode] : norms) check(id, sd.NormMode == mode);
+  set(CM_NORM_F, entity <= SPECT::Entity::Power);
+  set(CM_NORM_SQRTF, entity <= SPECT::Entity::Power);
+  for (int i = 0; i < SPECT::kNumEntities; ++i) {
+    check(CM_ENTITY + i, i == entity);
+    set(CM_ENTITY + i, i < SPECT::Entity::CoherMod || sd.NormMode == 0);
+  }
+}
+
+std::string Spectrum::StatProgram() const {
+  GenericPlatform const* p = GW().GetPlatform();
+  return p ? p->ReadCfgStdString("Spectrum", "Tabulix", kDefaultStatProgram) : kDefaultStatProgram;
 }
 
 void Spectrum::Destroy(int retVal) {
@@ -365,8 +415,8 @@ void Spectrum::DrawStatusBar() {
 
 void Spectrum::UpdateStatusBar() {
   if (!m_mgr) return;
-  SetStatus((m_mgr->GetCurrMeasEntityStr() + "   " + Message("HorHz", "Hor: Hz") + "   Vert : " +
-             m_mgr->GetCurrEntityMeasUnit())
+  SetStatus((m_mgr->GetCurrMeasEntityStr() + "   " + Message("HorHz", "Hor: Hz") +
+             "   Vert : " + m_mgr->GetCurrEntityMeasUnit())
                 .c_str());
 }
 
@@ -702,9 +752,13 @@ bool Spectrum::EvCommand(int id) {
     case CM_COMMON:
       toggle(m_commonScale);
       return true;
-    case CM_SAVE:
-      SaveSpectraFile();
+    case CM_SAVE: {
+      // The file goes into a sub-folder the user did not choose: say where.
+      std::string const saved = SaveSpectraFile();
+      if (!saved.empty() && saved != kUnavailable)
+        MyMsg("Save Spectra", "The spectra were saved to:\n%s", saved.c_str());
       return true;
+    }
     case CM_SAVE_LAUNCH:
       CmSaveSpectraAndLaunchStat();
       return true;
@@ -786,6 +840,7 @@ bool Spectrum::event(QEvent* event) {
     auto* message = static_cast<widgetextras::MessageEvent*>(event);
     if (message->Message() == kCommandMessage) {
       message->SetResult(EvCommand(static_cast<int>(message->WParam())) ? 1 : 0);
+      UpdateMenu();
       return true;
     }
     if (message->Message() == static_cast<unsigned>(kMontageCombo)) {
@@ -808,6 +863,7 @@ bool Spectrum::eventFilter(QObject* watched, QEvent* event) {
     auto* message = static_cast<widgetextras::MessageEvent*>(event);
     if (message->Message() == kCommandMessage) {
       message->SetResult(EvCommand(static_cast<int>(message->WParam())) ? 1 : 0);
+      UpdateMenu();
       return true;
     }
   }
@@ -1142,19 +1198,19 @@ std::string Spectrum::SaveSpectraFile() {
     MyMsg("Error", "Unable to write the spectra file:\n%s", path.c_str());
     return {};
   }
-  // The writer puts the file in the sub-folder named after the first protocol.
+  // The writer puts the file in the sub-folder named after the first protocol,
+  // its separators and control characters made '_'.
   QFileInfo info(QString::fromStdString(path));
   std::string sub = comments.Protocol1.empty() ? "-" : comments.Protocol1;
+  for (char& c : sub)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
   return (info.absolutePath() + "/" + QString::fromStdString(sub) + "/" + info.fileName()).toStdString();
 }
 
 void Spectrum::CmSaveSpectraAndLaunchStat() {
   std::string const path = SaveSpectraFile();
   if (path.empty() || !QFileInfo(QString::fromStdString(path)).isReadable()) return;
-  GenericPlatform* p = GW().GetPlatform();
-  std::string program =
-      p ? p->ReadCfgStdString("Spectrum", "Tabulix", kDefaultStatProgram) : kDefaultStatProgram;
-  LaunchOnFile(program, path);
+  LaunchOnFile(StatProgram(), path);
 }
 
 int Spectrum::BatchSave(char key) {

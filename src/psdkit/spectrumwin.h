@@ -130,6 +130,9 @@ class Spectrum : public TheChild {
   void EvCbMontage(int index);
   // Enables the paging and grid-size buttons as the view allows.
   void UpdateGadgets();
+  // Check marks and enabled items of the window's menu for the current state;
+  // run whenever the menu opens and after every command.
+  void UpdateMenu();
 
  protected:
   bool event(QEvent* event) override;
@@ -159,6 +162,8 @@ class Spectrum : public TheChild {
   // the table has none.
   std::string Message(char const* key, char const* fallback) const;
   std::string SaveDir() const;
+  // The statistics program of the settings.
+  std::string StatProgram() const;
   std::string FileName(bool withFolder) const;
   bool SaveOne(std::string const& path);
 

@@ -1,7 +1,6 @@
 #pragma once
 #include <QPoint>
 #include <QRect>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -86,6 +85,7 @@ class AbstractMap {
   virtual bool SelectRangeDlg(QWidget* owner);
   virtual bool ConfigureDlg(QWidget* owner, UserType* user);
   virtual bool ShowElectrodes(bool show);
+  bool GetShowElectrodes() const { return m_showElectrodes; }
   virtual int FindElectrode(QPoint const& point) const;
   virtual std::string GetCoords(QPoint const& point) const;
   virtual double GetValueFromPoint(QPoint const& point) const;
@@ -134,8 +134,10 @@ class AbstractMap {
   // Per-user settings: numbers with a decimal point ("%*f" with the width),
   // read through atof; without a file name reads give the default and writes
   // do nothing (false).
-  static double ReadProfileDouble(char const* section, char const* key, double def, int width, char const* file);
-  static bool WriteProfileDouble(char const* section, char const* key, double value, int width, char const* file);
+  static double ReadProfileDouble(char const* section, char const* key, double def, int width,
+                                  char const* file);
+  static bool WriteProfileDouble(char const* section, char const* key, double value, int width,
+                                 char const* file);
   static bool WriteProfileInt(char const* section, char const* key, int value, char const* file);
 
   // The platform object whose "Maps" settings draw the head mask when no mask

@@ -1,7 +1,6 @@
 #pragma once
 #include <QImage>
 #include <QPoint>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +57,11 @@ class Map2d : public AbstractMap {
   int GetMarginY() const { return m_marginY; }
 
  protected:
+  // The share of the drawing's width and height left free on each side of the
+  // head for the nose and the ears.
+  static constexpr double kFeatureRoom = 0.08;
+  // The nose (front, up) and the ears around the head drawn in that rectangle.
+  void DrawNoseAndEars(QPainter& painter, QRect const& head) const;
   std::pair<int, int> WeightGrid() const override { return {m_gridWidth, m_gridHeight}; }
 
  private:

@@ -12,14 +12,17 @@
 #include <QTest>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "panekit/studio_fixture.h"
 #include "plotpanes/map_fixture.h"
 #include "plotpanes/window_fixture.h"
+#include "scalpplot/map2d.h"
 #include "scalpplot/map3d.h"
 #include "support/test_shots.h"
+#include "support/text_capture.h"
 #include "syscore/platformobject.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/traceinfo.h"
@@ -193,3 +196,119 @@ TEST_F(RecordingMapTest, PicturesOf2DAnd3DMaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the largest value shows in the picture of a map window: each sampled
+// pixel of the map is read against the colour bar (its left end the minimum,
+// its right end the maximum), and the pixels that read within 3 % of the top
+// are averaged. (-1, -1) when no pixel reads as a bar colour. The scale's hues
+// run one way, from red to blue.
+QPointF ExtremeOnScreen(QImage const& shot, QRect const& map, QRect const& bar) {
+  std::vector<std::pair<QColor, double>> scale;
+  const int y = bar.center().y();
+  for (int x = bar.left() + 2; x < bar.right() - 2; ++x)
+    scale.emplace_back(shot.pixelColor(x, y), double(x - bar.left()) / bar.width());
+  // By hue, which the light on a 3-D head leaves as it is.
+  auto read = [&](QColor const& c) {
+    double best = 1e9, at = -1;
+    for (auto const& [colour, where] : scale) {
+      const int d = std::abs(c.hsvHue() - colour.hsvHue());
+      if (d < best) best = d, at = where;
+    }
+    return best <= 4 ? at : -1.0;
+  };
+  std::vector<std::pair<QPoint, double>> read_;
+  double top = -1;
+  for (int py = map.top(); py < map.bottom(); py += 2)
+    for (int px = map.left(); px < map.right(); px += 2) {
+      const QColor c = shot.pixelColor(px, py);
+      if (c.hsvSaturation() < 120 || c.value() < 60) continue;  // background, skin, lines and text
+      const double v = read(c);
+      if (v < 0) continue;
+      read_.emplace_back(QPoint(px, py), v);
+      top = std::max(top, v);
+    }
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (auto const& [p, v] : read_)
+    if (v >= top - 0.03) sx += p.x(), sy += p.y(), ++n;
+  return n ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
+}
+
+}  // namespace
+
+TEST_F(RecordingMapTest, TheLargestChannelShowsAtItsElectrode) {
+  const std::vector<ElectInfo> plane = qextest::MontageElectrodes("biosemi64");
+  auto index = [&](const char* name) {
+    for (size_t i = 0; i < plane.size(); ++i)
+      if (plane[i].name == name) return static_cast<int>(i);
+    return -1;
+  };
+  for (bool is3D : {false, true}) {
+    std::map<std::string, QPointF> found;
+    for (const char* name : {"T7", "T8", "Fpz", "Oz"}) {
+      SCOPED_TRACE(std::string(is3D ? "3-D " : "2-D ") + name);
+      const int big = index(name);
+      ASSERT_GE(big, 0);
+      auto rec = qextest::OpenMapped(64, [big](int i, long long k) {
+        return static_cast<float>(i == big ? 60.0 : 2.0 * std::sin(0.3 * i + 0.01 * static_cast<double>(k)));
+      });
+      TestMap* w = Open(*rec, is3D);
+      ASSERT_NE(w->GetMap(), nullptr);
+      const QImage shot = w->grab().toImage();
+      const QRect area = w->GetMapRect();
+      const QPointF at = ExtremeOnScreen(shot, area, w->GetPaletteRect());
+      ASSERT_GE(at.x(), 0) << "no pixel of the map reads as a colour of the bar";
+      found[name] = at;
+      if (!is3D) {
+        // The electrode's place in the picture, and the nearest electrode to the extreme.
+        auto* flat = dynamic_cast<Map2d*>(w->GetMap());
+        ASSERT_NE(flat, nullptr);
+        const double sx = double(area.width() - 2 * flat->GetMarginX()) / flat->GetGridWidth();
+        const double sy = double(area.height() - 2 * flat->GetMarginY()) / flat->GetGridHeight();
+        auto screen = [&](int k) {
+          const QPoint p = flat->GetElectrodePositions()[static_cast<size_t>(k)];
+          return QPointF(area.left() + flat->GetMarginX() + p.x() * sx,
+                         area.top() + flat->GetMarginY() + p.y() * sy);
+        };
+        int nearest = -1;
+        double best = 1e9;
+        for (int k = 0; k < 64; ++k) {
+          const QPointF d = screen(k) - at;
+          if (std::hypot(d.x(), d.y()) < best) best = std::hypot(d.x(), d.y()), nearest = k;
+        }
+        EXPECT_EQ(plane[static_cast<size_t>(nearest)].name, name) << at.x() << "," << at.y();
+        const QPointF d = screen(big) - at;
+        EXPECT_LT(std::hypot(d.x(), d.y()), 0.06 * area.width()) << at.x() << "," << at.y();
+      }
+      if (std::string(name) == "T8")
+        qextest::SaveShot(shot, is3D ? "mappa_extreme_t8_3d" : "mappa_extreme_t8_2d");
+      gw.ClearWinAndChilds();
+    }
+    // Seen from the top, nose up: left and right, front and back apart.
+    const double w = 1200 / 2.0;
+    EXPECT_LT(found["T7"].x() + 0.25 * w, found["T8"].x()) << is3D;
+    EXPECT_LT(found["Fpz"].y() + 0.25 * w, found["Oz"].y()) << is3D;
+  }
+}
+
+TEST_F(RecordingMapTest, ColourBarLabelsCanBeRead) {
+  auto rec = qextest::OpenMapped(32, Wave);
+  TestMap* w = Open(*rec, false);
+  w->PlaceCursor(30);
+  qextest::TextCapture screen(w->width(), w->height());
+  w->render(&screen);
+  const QRect bar = w->GetPaletteRect();
+  const QRectF band(0, bar.top() - 40, w->GetMapRect().width(), bar.height() + 80);
+  int numbers = 0;
+  for (auto const& t : screen.Within(band, true)) {
+    bool isNumber = false;
+    QString(t.text.c_str()).replace(',', '.').toDouble(&isNumber);
+    if (!isNumber) continue;
+    ++numbers;
+    EXPECT_GE(QFontMetricsF(t.font).height(), 12.0) << t.text;
+    EXPECT_TRUE(QRectF(0, 0, w->width(), w->height()).contains(t.box)) << t.text << " is off the window";
+  }
+  EXPECT_EQ(numbers, 2) << "both ends of the colour bar are written";
+}

@@ -11,13 +11,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRadioButton>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "../rawviewer/workbench_fixture.h"
 #include "freqstore/freqstore.h"
@@ -26,6 +29,7 @@
 #include "support/synthetic_recording.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
+#include "support/text_capture.h"
 #include "syscore/user.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/traceinfo.h"
@@ -336,7 +340,9 @@ TEST(SpectralMapOptions, LimitsBandSelectionAndRelativePower) {
         Shown{" -7.25 ", ".", true, -7.25}, Shown{"1.5x", ".", false, 0}, Shown{"", ".", false, 0}}) {
     double v = 0;
     EXPECT_EQ(psdkit::ParseShownNumber(c.text, v, c.mark), c.ok) << c.text;
-    if (c.ok) { EXPECT_DOUBLE_EQ(v, c.value) << c.text; }
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
   }
 
   // The stored band selection keeps any band, the eighth too.
@@ -372,4 +378,50 @@ TEST(SpectralMapOptions, DoubleClickOptionsApplyToAllMapsButKeepTheirBands) {
     EXPECT_FALSE(w.Map(i)->GetPlotSet().AutoScale);
     EXPECT_EQ(GW().GetUser()->GetInt(("PlotSheet_" + std::to_string(i)).c_str(), "SpectralMeas", 0), 1);
   }
+}
+
+TEST(SpectralMapWindow, UnnamedBandsAreTitledByTheirRange) {
+  SpectralMaps w(true, false, 1, 2);
+  std::snprintf(w.mgr->GetBand(0).name, sizeof w.mgr->GetBand(0).name, "%s", "noname");
+  w.mgr->GetBand(1).name[0] = '\0';
+  SPECT::PlotSet set = w.Map(1)->GetPlotSet();
+  set.Band = 1;
+  w.Map(1)->SetPlotSet(set, false);
+  w.window->FirstFill();
+  w.window->SetMapValues(true);
+  EXPECT_EQ(std::string(w.Map(0)->GetLabel()).rfind("Band: 8-12 Hz - Measure: ", 0), 0u)
+      << w.Map(0)->GetLabel();
+  EXPECT_EQ(std::string(w.Map(1)->GetLabel()).rfind("Band: 1-4 Hz - Measure: ", 0), 0u)
+      << w.Map(1)->GetLabel();
+  // The cartoon's title above the grid likewise.
+  w.window->SetCartoonMode(true);
+  EXPECT_EQ(std::string(w.window->GetTitle()).rfind("Band: 8-12 Hz ", 0), 0u) << w.window->GetTitle();
+  w.window->SetCartoonMode(false);
+}
+
+TEST(SpectralMapWindow, ColourBarEndsOfANarrowRangeReadApart) {
+  SpectralMaps w(true, false, 1, 2);
+  w.window->FirstFill();
+  SPECT::PlotSet set = w.Map(0)->GetPlotSet();
+  set.AutoScale = false;
+  set.ZeroMin = false;
+  set.LoScale = 0.167;
+  set.HiScale = 0.205;
+  w.Map(0)->SetPlotSet(set, false);
+  w.window->SetMapValues(true);
+  qextest::TextCapture screen(w.Map(0)->width(), w.Map(0)->height());
+  {
+    QPainter p(&screen);
+    w.Map(0)->PaintOn(p);
+  }
+  std::set<std::string> numbers;
+  for (auto const& t :
+       screen.Within(QRectF(w.Map(0)->PaletteRect()).normalized().adjusted(-200, -100, 200, 100), true)) {
+    std::string s = t.text;
+    std::replace(s.begin(), s.end(), ',', '.');
+    numbers.insert(s);
+  }
+  EXPECT_TRUE(numbers.count("0.167")) << ::testing::PrintToString(numbers);
+  EXPECT_TRUE(numbers.count("0.205")) << ::testing::PrintToString(numbers);
+  w.Shot("spectmap_narrow_range");
 }

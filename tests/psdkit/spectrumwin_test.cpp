@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPicture>
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -42,9 +44,10 @@
 #include "psdkit/spectrapages.h"
 #include "psdkit/spectrasave.h"
 #include "support/synthetic_recording.h"
-#include "support/test_shots.h"
 #include "support/test_modal.h"
+#include "support/test_shots.h"
 #include "support/test_support.h"
+#include "support/text_capture.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/traceinfo.h"
 #include "widgets/panekit/globalwindow.h"
@@ -195,7 +198,9 @@ TEST(SpectrumWindow, TenHertzPeakPagingAndFrequencyCommands) {
   w.window->EvCommand(Spectrum::CM_CSA);
   w.window->EvCommand(Spectrum::CM_ENTITY + static_cast<int>(SPECT::Entity::CoherMod));
   EXPECT_EQ(GetSpectrumDisplay().DataMode, SPECT::Data::Mean);
-  if (MontageType* ref = w.rec->GetMontageList().GetRefMtg()) { EXPECT_EQ(w.rec->GetTIT()->GetMtg(), ref); }
+  if (MontageType* ref = w.rec->GetMontageList().GetRefMtg()) {
+    EXPECT_EQ(w.rec->GetTIT()->GetMtg(), ref);
+  }
   w.window->EvCommand(Spectrum::CM_ENTITY + static_cast<int>(SPECT::Entity::Amplitude));
   EXPECT_EQ(w.mgr->GetMeasEntity(), SPECT::Entity::Amplitude);
 }
@@ -210,7 +215,8 @@ TEST(SpectrumWindow, ToolBarMontageListScalpRegionsAndTexts) {
   PComboBoxEx* combo = w.window->GetMontageCombo();
   ASSERT_NE(combo, nullptr);
   w.window->FillMontageCombo();
-  int const count = static_cast<int>(std::distance(w.rec->GetMontageList().begin(), w.rec->GetMontageList().end()));
+  int const count =
+      static_cast<int>(std::distance(w.rec->GetMontageList().begin(), w.rec->GetMontageList().end()));
   ASSERT_GE(count, 2);
   EXPECT_EQ(combo->count(), count);
   EXPECT_EQ(combo->currentIndex(), std::max(0, w.rec->GetMtgIndex()));
@@ -255,7 +261,9 @@ TEST(SpectrumWindow, ToolBarMontageListScalpRegionsAndTexts) {
     EXPECT_FALSE(r.isEmpty()) << name;
     EXPECT_TRUE(w.window->rect().contains(r)) << name;
     for (auto const& [other, q] : boxes)
-      if (other != name) { EXPECT_FALSE(r.intersects(q)) << name << " " << other; }
+      if (other != name) {
+        EXPECT_FALSE(r.intersects(q)) << name << " " << other;
+      }
   }
   // Sensor i sits at column i % 5, row i / 5 (the layout's y grows downwards).
   std::vector<QRect> byIndex;
@@ -649,4 +657,177 @@ TEST(BCIPage, RegressionEqualsScipyAndSavesItsFits) {
   EXPECT_EQ(qextest::ReadFile(path), "Sensor\tFreq\tA\tR\tObs\tK\n");
   EXPECT_FALSE(empty.SaveRegressions("/nonexistent-folder/x.txt"));
   SPECT::GetGlobals()->SetMeasEntity(SPECT::Entity::Amplitude);
+}
+
+namespace {
+// The item of the window's menu as the user sees it when the menu opens.
+QAction* Item(SpectrumWindow& w, int id) {
+  QMenu* menu = w.window->GetChildMenu();
+  emit menu->aboutToShow();
+  return widgetextras::FindCommand(menu, id);
+}
+// Chooses the item in the frame's menu bar.
+void Choose(SpectrumWindow& w, int id) {
+  QAction* a = widgetextras::FindCommand(w.wb.frame()->GetMenu(), id);
+  ASSERT_NE(a, nullptr) << id;
+  a->trigger();
+  QApplication::processEvents();
+}
+}  // namespace
+
+TEST(SpectrumWindow, MenuShowsCheckMarksAndDisabledItems) {
+  SpectrumWindow w;
+  w.window->SetGrid(4, 4);
+  struct Case {
+    int id;
+    bool enabled, checked;
+  };
+  auto expect = [&](std::vector<Case> const& cases, char const* when) {
+    for (Case const& c : cases) {
+      QAction* a = Item(w, c.id);
+      ASSERT_NE(a, nullptr) << c.id;
+      EXPECT_EQ(a->isEnabled(), c.enabled) << when << ": " << a->text().toStdString();
+      EXPECT_EQ(a->isCheckable() && a->isChecked(), c.checked) << when << ": " << a->text().toStdString();
+    }
+  };
+  expect({{Spectrum::CM_MEAN, true, true},
+          {Spectrum::CM_TIMEFREQ, false, false},
+          {Spectrum::CM_CSA, true, false},
+          {Spectrum::CM_GRID, true, true},
+          {Spectrum::CM_SCALP, true, false},
+          {Spectrum::CM_PREVIOUS, false, false},
+          {Spectrum::CM_NEXT, true, false},
+          {Spectrum::CM_NORM_NONE, true, true},
+          {Spectrum::CM_ENTITY + SPECT::Entity::CoherMod, true, false},
+          {Spectrum::CM_SAVE_LAUNCH, false, false},
+          {Spectrum::CM_COMMON, true, w.window->IsCommonScale()}},
+         "at start");
+  const bool points = GetSpectrumDisplay().ShowPoints;
+  EXPECT_EQ(Item(w, Spectrum::CM_SHOW_POINTS)->isChecked(), points);
+
+  Choose(w, Spectrum::CM_CSA);
+  Choose(w, Spectrum::CM_NEXT);
+  Choose(w, Spectrum::CM_NORM_DB);
+  Choose(w, Spectrum::CM_SHOW_POINTS);
+  expect({{Spectrum::CM_MEAN, true, false},
+          {Spectrum::CM_CSA, true, true},
+          {Spectrum::CM_PREVIOUS, true, false},
+          {Spectrum::CM_NORM_NONE, true, false},
+          {Spectrum::CM_NORM_DB, true, true},
+          {Spectrum::CM_ENTITY + SPECT::Entity::CoherMod, false, false},
+          {Spectrum::CM_ENTITY + SPECT::Entity::CoherPhase, false, false},
+          {Spectrum::CM_SHOW_POINTS, true, !points}},
+         "after CSA, Next, dB and Show Points");
+
+  Choose(w, Spectrum::CM_NORM_NONE);
+  Choose(w, Spectrum::CM_SCALP);
+  Choose(w, Spectrum::CM_ENTITY + SPECT::Entity::CoherMod);
+  expect({{Spectrum::CM_SCALP, true, true},
+          {Spectrum::CM_GRID, true, false},
+          {Spectrum::CM_TABLE, false, false},
+          {Spectrum::CM_ENTITY + SPECT::Entity::CoherMod, true, true},
+          {Spectrum::CM_ENTITY + SPECT::Entity::Amplitude, true, false},
+          {Spectrum::CM_NORM_F, false, false},
+          {Spectrum::CM_NORM_SQRTF, false, false}},
+         "after scalp view and coherence");
+  // The display settings are shared by every spectrum window: leave them as found.
+  Choose(w, Spectrum::CM_ENTITY + SPECT::Entity::Amplitude);
+  Choose(w, Spectrum::CM_SHOW_POINTS);
+  Choose(w, Spectrum::CM_MEAN);
+  Choose(w, Spectrum::CM_GRID);
+  if (w.window->IsCommonScale()) Choose(w, Spectrum::CM_COMMON);
+}
+
+TEST(SpectrumWindow, SaveSpectraSaysWhereTheFileWent) {
+  SpectrumWindow w;
+  std::string const dir = qextest::MakeTempDir("saywhere");
+  GW().GetPlatform()->WriteCfgString("Spectrum", "SaveDir", dir.c_str());
+  rawtest::Boxes boxes;
+  AnswerLater<QFileDialog>([&](QFileDialog* d) {
+    AnswerLater<SpectralCommentsDlg>([](SpectralCommentsDlg* c) {
+      c->Protocol(0)->setCurrentText("Sleep/Night");
+      c->accept();
+    });
+    static_cast<QDialog*>(d)->accept();
+  });
+  Choose(w, Spectrum::CM_SAVE);
+  std::string said;
+  for (auto const& box : boxes.boxes)
+    if (box.text.find("saved to") != std::string::npos) said = box.text;
+  ASSERT_FALSE(said.empty()) << "the save said nothing";
+  std::string const path = said.substr(said.find('\n') + 1);
+  EXPECT_NE(path.find("/Sleep_Night/"), std::string::npos) << path;
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(path))) << path;
+}
+
+TEST(SpectraMacroManager, DamagedMacroIsReportedAndShowsTheDefaults) {
+  rawtest::Workbench wb;
+  std::string const folder = qextest::MakeTempDir("damaged") + "/";
+  SpectraMacro good;
+  good.SetFFTSeconds(4.0);
+  good.SetDSPWindowStr("Hamming");
+  ASSERT_EQ(good.SaveAs((folder + "Good.smx").c_str()), 0);
+  qextest::WriteFile(folder + "Broken.smx", "<DOC><SpectraMacro fFFTSeconds=\"8\"");
+  SpectraMacro macro;
+  std::list<SensorType const*> sensors;
+  EventsManager events;
+  TFormMacroSpectra form(nullptr, &macro, &events, sensors, 1, folder);
+  form.show();
+  QApplication::processEvents();
+  ASSERT_EQ(form.ListBoxMacro->count(), 2);
+  auto click = [&](int row) {
+    QListWidgetItem* item = form.ListBoxMacro->item(row);
+    QTest::mouseClick(form.ListBoxMacro->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      form.ListBoxMacro->visualItemRect(item).center());
+    QApplication::processEvents();
+  };
+  rawtest::Boxes boxes;
+  click(1);  // Good
+  EXPECT_EQ(macro.GetFFTSeconds(), 4.0);
+  EXPECT_TRUE(boxes.boxes.empty());
+  click(0);  // Broken
+  EXPECT_TRUE(boxes.Saw("could not be read"));
+  EXPECT_EQ(macro.GetFFTSeconds(), 1.0);
+  EXPECT_EQ(macro.GetDSPWindowStr(), "Rectangular");
+  EXPECT_EQ(macro.GetFileName(), "");
+  EXPECT_EQ(form.windowTitle().toStdString(), "Spectra Manager (Default)");
+  std::ostringstream defaults;
+  macro.GetLongDescrStr(defaults);
+  EXPECT_EQ(form.Memo1->toPlainText().toStdString(), defaults.str());
+  qextest::SaveShot(&form, "spectra_manager_damaged_macro");
+  form.close();
+}
+
+TEST(SpectrumWindow, AxisLabelsAreNotCutByTheBoxToTheLeft) {
+  SpectrumWindow w;
+  ASSERT_TRUE(GetSpectrumDisplay().ShowAxesText);
+  for (unsigned n : {2u, 5u}) {
+    w.window->SetGrid(n, n);
+    // Down stretches the vertical range: the labels grow to hundreds.
+    for (int i = 0; i < 8; ++i) QTest::keyClick(w.window, Qt::Key_Down);
+    qextest::TextCapture screen(w.window->width(), w.window->height());
+    w.window->render(&screen);
+    int labels = 0;
+    for (SpectrumPlotBox const& box : w.window->Boxes()) {
+      if (!box.GetMain()) continue;
+      QRect const r = box.GetRect();
+      // The vertical axis' rows, near the box's left edge.
+      QRectF const near(r.left() - 0.5 * r.width(), r.top() + psdkit::kTop * r.height(), 0.8 * r.width(),
+                        (psdkit::kBottom - psdkit::kTop) * r.height());
+      for (auto const& t : screen.Within(near)) {
+        bool number = false;
+        QString::fromStdString(t.text).toDouble(&number);
+        // The axis labels end just left of the axis, or start just right of it.
+        double const end = r.left() + (psdkit::kLeft - 0.022) * r.width();
+        double const start = r.left() + (psdkit::kLeft + 0.01) * r.width();
+        if (!number || (std::abs(t.box.right() - end) > 3 && std::abs(t.box.left() - start) > 3)) continue;
+        ++labels;
+        EXPECT_GE(t.box.left(), r.left())
+            << n << "x" << n << ": " << t.text << " reaches into the box to the left";
+      }
+    }
+    EXPECT_GT(labels, 3 * static_cast<int>(n)) << n;
+    w.Shot(n == 5 ? "spectrum_axis_labels_5x5" : "spectrum_axis_labels_2x2");
+    for (int i = 0; i < 8; ++i) QTest::keyClick(w.window, Qt::Key_Up);
+  }
 }

@@ -1,10 +1,9 @@
 #include "scalpplot/map2d.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -134,7 +133,8 @@ TEST_F(Map2dTest, BitmapMaskFitsPositionsWithoutLeavingTheProfiles) {
     for (int y = 30; y < 40; ++y) bitmap.setPixel(x, y, qRgb(0, 0, 0));
   const std::string path = qextest::TestRoot() + "odd.bmp";
   ASSERT_TRUE(bitmap.save(QString::fromStdString(path), "BMP"));
-  Map2d map(nullptr, {ElectInfo("A", -0.99, 0.99, 0), ElectInfo("B", 0.9, -0.9, 0)}, 2, path.c_str(), "Odd", 2);
+  Map2d map(nullptr, {ElectInfo("A", -0.99, 0.99, 0), ElectInfo("B", 0.9, -0.9, 0)}, 2, path.c_str(), "Odd",
+            2);
   map.Setup(nullptr);
   map.Draw(nullptr, QRect(0, 0, 100, 100), {1.0, 2.0});
   EXPECT_EQ(map.GetWidth(), 120);
@@ -147,7 +147,8 @@ TEST_F(Map2dTest, BitmapMaskFitsPositionsWithoutLeavingTheProfiles) {
 TEST_F(Map2dTest, WeightsAreSharedOnlyByEqualPositionsAndSizes) {
   std::vector<ElectInfo> left = {ElectInfo("A", -0.5, 0, 0), ElectInfo("B", 0.5, 0, 0)};
   std::vector<ElectInfo> swapped = {ElectInfo("A", 0.5, 0, 0), ElectInfo("B", -0.5, 0, 0)};
-  Map2d a(nullptr, left, 1, "", "Share", 2), b(nullptr, left, 1, "", "Share", 2), c(nullptr, swapped, 1, "", "Share", 2);
+  Map2d a(nullptr, left, 1, "", "Share", 2), b(nullptr, left, 1, "", "Share", 2),
+      c(nullptr, swapped, 1, "", "Share", 2);
   for (Map2d* m : {&a, &b, &c}) {
     m->Setup(nullptr);
     m->Draw(nullptr, QRect(0, 0, 512, 512), {1.0, 2.0});
@@ -177,15 +178,24 @@ TEST_F(Map2dTest, PickingFindsElectrodesWithinFivePixels) {
   map.Setup(nullptr);
   map.Draw(nullptr, QRect(0, 0, 512, 512), {0.0, 1.0});  // picture and window of one size
   EXPECT_EQ(map.GetElectrodePositions()[0], QPoint(256, 256));
-  EXPECT_EQ(map.FindElectrode(QPoint(260, 256)), 0);
-  EXPECT_EQ(map.FindElectrode(QPoint(261, 256)), -20);
-  EXPECT_STREQ(map.FindElectrodeName(QPoint(256, 384 + 4)), "Pz");
-  EXPECT_STREQ(map.FindElectrodeName(QPoint(256, 384 + 5)), "");
-  EXPECT_EQ(map.GetCoords(QPoint(10, 20)), "(10, 20)");
-  // A window wider than the picture: equal side margins, none at the top.
+  // The head leaves room on every side for the nose and the ears.
+  const int m = map.GetMarginX();
+  EXPECT_EQ(map.GetMarginY(), m);
+  EXPECT_GT(m, 512 / 20);
+  const double scale = (512 - 2.0 * m) / 512;
+  auto at = [&](double px, double py) {
+    return QPoint(static_cast<int>(std::lround(m + px * scale)),
+                  static_cast<int>(std::lround(m + py * scale)));
+  };
+  EXPECT_EQ(map.FindElectrode(at(256 + 4.4, 256)), 0);
+  EXPECT_EQ(map.FindElectrode(at(256 + 5.6, 256)), -20);
+  EXPECT_STREQ(map.FindElectrodeName(at(256, 384 + 4.4)), "Pz");
+  EXPECT_STREQ(map.FindElectrodeName(at(256, 384 + 5.6)), "");
+  EXPECT_EQ(map.GetCoords(QPoint(m, m)), "(0, 0)");
+  // A window wider than the picture: equal side margins, the extra width all at the sides.
   map.Draw(nullptr, QRect(0, 0, 712, 512), {0.0, 1.0});
-  EXPECT_EQ(map.GetMarginX(), 100);
-  EXPECT_EQ(map.GetMarginY(), 0);
+  EXPECT_EQ(map.GetMarginX() - map.GetMarginY(), 100);
+  EXPECT_EQ(map.GetMarginY(), m);
   EXPECT_EQ(map.FindElectrode(QPoint(356, 256)), 0);
 }
 
@@ -212,11 +222,13 @@ TEST_F(Map2dTest, GradientPictureAndIsoLines) {
   // At each electrode the value is (almost) its own: palette entry of its value.
   for (int i : {0, 1, 3, 4}) {  // the line of the one band runs through E2
     const QPoint p = map.GetElectrodePositions()[i];
-    const double index = std::min(255.0, (values[i] - map.GetMin()) / ((map.GetMax() - map.GetMin()) / 256.0));
+    const double index =
+        std::min(255.0, (values[i] - map.GetMin()) / ((map.GetMax() - map.GetMin()) / 256.0));
     EXPECT_NEAR(map.GetColorIndex(p.x(), p.y()), index, 1.0) << i;
     EXPECT_EQ(picture.pixel(p), ColorAt(map, map.GetColorIndex(p.x(), p.y()))) << i;
   }
-  // Band 1 (the upper half of the table) starts at the middle electrode (value 20): a black line about two pixels wide there.
+  // Band 1 (the upper half of the table) starts at the middle electrode (value 20): a black line about two
+  // pixels wide there.
   int black = 0, firstBlack = -1;
   for (int x = 200; x < 312; ++x)
     if ((picture.pixel(x, 300) & 0xFFFFFF) == 0) {
@@ -258,8 +270,11 @@ TEST_F(Map2dTest, SmallWindowComputesOnASmallerGrid) {
   struct Case {
     QRect rect;
     int side;
-  } const cases[] = {{QRect(0, 0, 128, 64), 64}, {QRect(5, 5, 100, 300), 100}, {QRect(0, 0, 3, 3), 8},
-                     {QRect(0, 0, 712, 512), 512}, {QRect(0, 0, 90, 90), 90}};
+  } const cases[] = {{QRect(0, 0, 128, 64), 64},
+                     {QRect(5, 5, 100, 300), 100},
+                     {QRect(0, 0, 3, 3), 8},
+                     {QRect(0, 0, 712, 512), 512},
+                     {QRect(0, 0, 90, 90), 90}};
   for (Case const& c : cases) {
     map.Draw(nullptr, c.rect, values);
     ASSERT_EQ(map.GetWidth(), 512);
@@ -276,7 +291,8 @@ TEST_F(Map2dTest, SmallWindowComputesOnASmallerGrid) {
   for (int i = 0; i < 5; ++i) {
     const QPoint p = map.GetElectrodePositions()[i];
     ASSERT_TRUE(map.IsGridHeadPoint(p.x(), p.y())) << i;
-    const double index = std::min(255.0, (values[i] - map.GetMin()) / ((map.GetMax() - map.GetMin()) / 256.0));
+    const double index =
+        std::min(255.0, (values[i] - map.GetMin()) / ((map.GetMax() - map.GetMin()) / 256.0));
     EXPECT_NEAR(map.GetColorIndex(p.x(), p.y()), index, 1e-6) << i;
     EXPECT_EQ(picture.pixel(p), ColorAt(map, index)) << i;
   }
@@ -325,7 +341,8 @@ TEST_F(Map2dTest, ShippedMasksEqualTheDrawnHead) {
     if (size == 512) {
       drawn.InitVisual(nullptr, QRect());
       for (int x = 0; x < size; ++x)
-        for (int y = 0; y < size; ++y) ASSERT_EQ(fromFile.IsHeadPoint(x, y), drawn.IsHeadPoint(x, y)) << x << "," << y;
+        for (int y = 0; y < size; ++y)
+          ASSERT_EQ(fromFile.IsHeadPoint(x, y), drawn.IsHeadPoint(x, y)) << x << "," << y;
     }
   }
 }
@@ -354,7 +371,7 @@ TEST_F(Map2dTest, MapWithIsoLinesOnTheShippedMask) {
   map.Draw(&painter, QRect(0, 0, 640, 512), values);
   painter.end();
   SaveScreenshot(window, "map2d_isolines");
-  EXPECT_EQ(map.GetMarginX(), 64);
+  EXPECT_EQ(map.GetMarginX() - map.GetMarginY(), 64);
   // Inside the head some pixels are black (lines), most are coloured.
   int black = 0, coloured = 0;
   for (int x = 0; x < 512; ++x)
@@ -362,6 +379,36 @@ TEST_F(Map2dTest, MapWithIsoLinesOnTheShippedMask) {
       if (map.IsHeadPoint(x, y)) ((map.GetPicture().pixel(x, y) & 0xFFFFFF) == 0 ? black : coloured)++;
   EXPECT_GT(black, 1000);
   EXPECT_GT(coloured, 10 * black);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Map2dTest, HeadHasItsNoseUpAndItsEarsAtTheSides) {
+  Map2d map(nullptr, {ElectInfo("Fz", 0, -0.4, 0), ElectInfo("Pz", 0, 0.4, 0), ElectInfo("Cz", 0, 0, 0)}, 3,
+            "", "Nose", 2);
+  map.Setup(nullptr);
+  QImage window(400, 400, QImage::Format_RGB32);
+  window.fill(Qt::white);
+  QPainter painter(&window);
+  map.Draw(&painter, QRect(0, 0, 400, 400), {1.0, -1.0, 0.0});
+  painter.end();
+  SaveScreenshot(window, "map2d_nose_and_ears");
+  const int m = map.GetMarginY();
+  auto outline = [&](QRect const& zone) {
+    int n = 0;
+    for (int y = zone.top(); y <= zone.bottom(); ++y)
+      for (int x = zone.left(); x <= zone.right(); ++x) {
+        const QColor c = window.pixelColor(x, y);
+        n += c.value() < 140 && c.hsvSaturation() < 40;
+      }
+    return n;
+  };
+  EXPECT_GT(outline(QRect(180, 0, 40, m)), 10) << "no nose above the head";
+  EXPECT_GT(outline(QRect(0, 170, m, 60)), 10) << "no left ear";
+  EXPECT_GT(outline(QRect(400 - m, 170, m, 60)), 10) << "no right ear";
+  EXPECT_EQ(outline(QRect(180, 400 - m, 40, m)), 0) << "the back of the head has no nose";
 }
 
 }  // namespace

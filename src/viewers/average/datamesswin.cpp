@@ -1,9 +1,11 @@
 #include "viewers/average/datamesswin.h"
 
+#include <QCoreApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "formkit/processorsform.h"
 #include "formkit/montageselect.h"
+#include "formkit/processorsform.h"
 #include "syscore/window.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/filterprocessor.h"
@@ -55,9 +57,20 @@ bool DataMessWin::BringViewForward(int id) {
     TheChild* child = *it;
     if (!child || child->GetMenuID() != id) continue;
     if (QMdiSubWindow* host = m_GW.GetRelativeChild(child)) {
-      host->showMaximized();
+      // Made the active child, it comes in front of a maximised one and the
+      // frame sends it the menu's and toolbar's commands. A child shown for
+      // the first time sets itself up on the way (its side bar, its first
+      // paint), which can leave its frame restored and another child
+      // active: once that is done it is brought forward again.
+      auto forward = [host, child] {
+        host->showMaximized();
+        if (QMdiArea* area = host->mdiArea()) area->setActiveSubWindow(host);
+        child->setFocus();
+      };
+      forward();
+      QCoreApplication::processEvents();
+      if (host->mdiArea() && (host->mdiArea()->activeSubWindow() != host || !host->isMaximized())) forward();
       child->update();
-      child->setFocus();
     }
     return true;
   }

@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -183,8 +185,19 @@ bool DrawPalette(QPainter& dc, GenericPlatform* platform, int scale, const QRect
   if (labels && platform) {
     char text1[64] = "";
     char text2[64] = "";
-    platform->FloatToStrLoc(text1, sizeof text1, first, 1);
-    platform->FloatToStrLoc(text2, sizeof text2, second, 1);
+    // One decimal, or as many more as a narrow range needs for its two ends
+    // to read apart (0.167 to 0.205, not 0.2 to 0.2).
+    const double span = std::abs(second - first);
+    int decimals = 1;
+    if (span > 0 && std::isfinite(span))
+      decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(span))) + 1, 1, 6);
+    platform->FloatToStrLoc(text1, sizeof text1, first, decimals);
+    platform->FloatToStrLoc(text2, sizeof text2, second, decimals);
+    while (first != second && std::strcmp(text1, text2) == 0 && decimals < 9) {
+      ++decimals;
+      platform->FloatToStrLoc(text1, sizeof text1, first, decimals);
+      platform->FloatToStrLoc(text2, sizeof text2, second, decimals);
+    }
     const QString v1 = QString::fromUtf8(text1);
     const QString v2 = QString::fromUtf8(text2);
     const QString unitLabel = unit ? QStringLiteral("[%1]").arg(QString::fromUtf8(unit)) : QString();

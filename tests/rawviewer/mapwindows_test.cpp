@@ -1,0 +1,242 @@
+// The recording's scalp map and spectral maps as a user reaches them: the main
+// toolbar's buttons bring each window forward over the maximised one before,
+// the frame's menu and the windows' toolbars run their commands, a double click
+// on a spectral map opens its options with the mouse free, and a recording
+// shorter than the page still gives a map.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <set>
+
+#include "direct_open.h"
+#include "freqstore/freqstore.h"
+#include "plotpanes/mappa.h"
+#include "psdkit/spect3ddlg.h"
+#include "psdkit/spectrumwin.h"
+#include "scalpplot/map3d.h"
+#include "support/test_modal.h"
+#include "support/test_shots.h"
+#include "support/test_support.h"
+#include "syscore/platformobject.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/traceinfo.h"
+#include "viewers/raw/rawviewer_session.h"
+#include "viewers/raw/spectmapeeg.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/indicators.h"
+
+namespace {
+
+template <class W>
+W* Find() {
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
+    if (auto* w = dynamic_cast<W*>(*it)) return w;
+  return nullptr;
+}
+
+// The action of the command on a toolbar of the frame that shows.
+QAction* ToolbarAction(QWidget* frame, int id) {
+  for (QToolBar* bar : frame->findChildren<QToolBar*>())
+    if (bar->isVisible())
+      if (QAction* a = widgetextras::FindCommand(bar, id)) return a;
+  return nullptr;
+}
+
+// Clicks the command's toolbar button, or chooses its menu item in the frame's menu bar.
+void Click(rawtest::Workbench& wb, int id, bool toolbar) {
+  QAction* action =
+      toolbar ? ToolbarAction(wb.frame(), id) : widgetextras::FindCommand(wb.frame()->GetMenu(), id);
+  ASSERT_NE(action, nullptr) << id << (toolbar ? " on no toolbar" : " in no menu");
+  EXPECT_TRUE(action->isEnabled()) << action->text().toStdString() << " is disabled";
+  action->trigger();
+  QApplication::processEvents();
+}
+
+// How many of the sampled pixels of the rectangle differ between two pictures.
+int Changed(QImage const& a, QImage const& b, QRect const& r) {
+  int n = 0;
+  for (int y = r.top(); y < r.bottom(); y += 3)
+    for (int x = r.left(); x < r.right(); x += 3) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+// The number of distinct colours among the sampled pixels of the rectangle.
+int Colours(QImage const& image, QRect const& r) {
+  std::set<QRgb> seen;
+  for (int y = r.top(); y < r.bottom(); y += 3)
+    for (int x = r.left(); x < r.right(); x += 3) seen.insert(image.pixel(x, y));
+  return static_cast<int>(seen.size());
+}
+
+class MapWindowsOnARecording : public ::testing::Test {
+ protected:
+  void Open(bool is3D) {
+    GW().GetPlatform()->WriteCfgInt("Maps", "Map2d", is3D ? 0 : 1);
+    file = std::make_unique<rawtest::DirectVhdr>(dir, "EEG");
+    ASSERT_EQ(rawviewer::Session::Get().Open(GW().m_pClient.data(), &GW(), &file->type, &file->record,
+                                             &file->patient),
+              0);
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (GW().m_bDataOpen) rawviewer::Session::Get().Close(GW().m_pClient.data(), &GW());
+    GW().GetPlatform()->WriteCfgInt("Maps", "Map2d", 1);
+  }
+  // The main toolbar's button of the window; the window must then be the
+  // active, maximised child that the frame gives the commands to.
+  void BringForwardByToolbar(TheChild* window) {
+    Click(wb, window->GetMenuID(), true);
+    QMdiSubWindow* host = GW().GetRelativeChild(window);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(wb.client()->activeSubWindow(), host)
+        << window->GetName() << " is not the active child; "
+        << (wb.client()->activeSubWindow() ? wb.client()->activeSubWindow()->windowTitle().toStdString()
+                                           : "none")
+        << " is";
+    EXPECT_TRUE(host->isMaximized());
+    EXPECT_TRUE(window->isVisible());
+  }
+
+  // The scalp map's commands from the menu and the toolbars, on a 2-D map or a 3-D head.
+  void ScalpMapCommands(bool is3D);
+
+  std::string dir = qextest::MakeTempDir("mapwindows");
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  std::unique_ptr<rawtest::DirectVhdr> file;
+};
+
+void MapWindowsOnARecording::ScalpMapCommands(bool is3D) {
+  {
+    Open(is3D);
+    auto* map = Find<MappaEEG>();
+    ASSERT_NE(map, nullptr);
+    BringForwardByToolbar(map);
+    ASSERT_NE(map->GetMap(), nullptr);
+    const QRect area = map->GetMapRect();
+    QImage before = map->grab().toImage();
+
+    Click(wb, MappaEEG::CmElectrodes, true);
+    EXPECT_TRUE(map->GetMap()->GetShowElectrodes());
+    QImage after = map->grab().toImage();
+    EXPECT_GT(Changed(before, after, area), 0) << "the electrodes did not show";
+    Click(wb, MappaEEG::CmElectrodes, false);
+    EXPECT_FALSE(map->GetMap()->GetShowElectrodes());
+
+    QApplication::clipboard()->clear();
+    Click(wb, MappaEEG::CmCopyValues, false);
+    EXPECT_EQ(QApplication::clipboard()->text().left(10).toStdString(), "Name\tIsOn\t");
+
+    QString title;
+    qextest::AnswerLater<QDialog>([&](QDialog* d) {
+      title = d->windowTitle();
+      d->reject();
+    });
+    Click(wb, MappaEEG::CmConfigure, false);
+    EXPECT_EQ(title.toStdString(), "Map Setup");
+
+    if (is3D) {
+      Map3DX* head = map->Get3D();
+      before = map->grab().toImage();
+      Click(wb, MappaEEG::CmViewLeft, true);
+      EXPECT_FLOAT_EQ(head->GetSpinYaw(), 270.0f);
+      after = map->grab().toImage();
+      EXPECT_GT(Changed(before, after, area), 50) << "the head did not turn";
+      Click(wb, MappaEEG::CmViewFront, false);
+      EXPECT_FLOAT_EQ(head->GetSpinYaw(), 180.0f);
+      for (int id : {MappaEEG::CmViewTop, MappaEEG::CmViewRight, MappaEEG::CmViewBack}) Click(wb, id, false);
+      EXPECT_FLOAT_EQ(head->GetSpinYaw(), 0.0f);
+      EXPECT_FLOAT_EQ(head->GetSpinPitch(), 0.0f);
+    }
+    qextest::SaveShot(wb.frame(), is3D ? "mapwindows_scalp_3d" : "mapwindows_scalp_2d");
+  }
+}
+
+TEST_F(MapWindowsOnARecording, ScalpMapCommandsRunFromMenuAndToolbar2D) {
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  ScalpMapCommands(false);
+}
+
+TEST_F(MapWindowsOnARecording, ScalpMapCommandsRunFromMenuAndToolbar3D) {
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  ScalpMapCommands(true);
+}
+
+TEST_F(MapWindowsOnARecording, ShortRecordingGivesAMapInsideTheData) {
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  Open(false);
+  auto* map = Find<MappaEEG>();
+  ASSERT_NE(map, nullptr);
+  BringForwardByToolbar(map);
+  EEGTraceInfoType* tit = map->GetRecording()->GetTIT();
+  // The page is 20 s; the recording is shorter than 10 s.
+  ASSERT_GT(map->GetTrax()->GetScreenSmpl(), 2ull * tit->m_nLoadedSmpl);
+  EXPECT_GT(map->GetCurrentSample(), 0);
+  EXPECT_LT(map->GetCurrentSample(), static_cast<int>(tit->m_nLoadedSmpl));
+  const QImage shot = map->grab().toImage();
+  EXPECT_GT(Colours(shot, map->GetMapRect()), 8) << "the map is one flat colour";
+  qextest::SaveShot(shot, "mapwindows_short_recording");
+  // The arrow keys stop at the last sample that holds data.
+  for (int i = 0; i < 20; ++i) QTest::keyClick(map, Qt::Key_Right);
+  map->CmMapMean();
+  EXPECT_LT(map->GetRangeCursors()->GetSmpl(1), static_cast<int>(tit->m_nLoadedSmpl));
+}
+
+TEST_F(MapWindowsOnARecording, DoubleClickOnASpectralMapOpensItsOptionsWithTheMouseFree) {
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  Open(false);
+  rawtest::MakeAlphaSpectrum(rawviewer::Session::Get().GetSpectra(), 1.0, 13.0);
+  auto* maps = Find<SpectMapEEG>();
+  ASSERT_NE(maps, nullptr);
+  BringForwardByToolbar(maps);
+  maps->FirstFill();
+  QWidget* cell = maps->GetMapWindow(0);
+  ASSERT_NE(cell, nullptr);
+  QString title;
+  QWidget* grabber = cell;
+  qextest::AnswerLater<QDialog>([&](QDialog* d) {
+    title = d->windowTitle();
+    grabber = QWidget::mouseGrabber();
+    d->reject();
+  });
+  QTest::mouseDClick(cell, Qt::LeftButton, Qt::NoModifier, cell->rect().center());
+  QApplication::processEvents();
+  EXPECT_EQ(title.toStdString(), "3-D View Spectral Manager");
+  EXPECT_EQ(grabber, nullptr) << "the map window kept the mouse while the dialog was open";
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+}  // namespace
+TEST_F(MapWindowsOnARecording, ToolbarBringsEachWindowForwardOverMaximisedOnes) {
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  Open(false);
+  rawtest::MakeAlphaSpectrum(rawviewer::Session::Get().GetSpectra(), 1.0, 13.0);
+  auto* map = Find<MappaEEG>();
+  auto* maps = Find<SpectMapEEG>();
+  auto* spectrum = Find<Spectrum>();
+  ASSERT_TRUE(map && maps && spectrum);
+  BringForwardByToolbar(map);
+  BringForwardByToolbar(spectrum);
+  // The commands go to the window now in front.
+  const bool common = spectrum->IsCommonScale();
+  Click(wb, Spectrum::CM_COMMON, false);
+  EXPECT_NE(spectrum->IsCommonScale(), common);
+  Click(wb, Spectrum::CM_COMMON, false);
+  BringForwardByToolbar(maps);
+  ASSERT_NE(maps->GetMapWindow(0), nullptr);
+  const bool shown = maps->GetMapWindow(0)->GetMap()->GetShowElectrodes();
+  Click(wb, SpectMap::CM_ELECTRODES, true);
+  EXPECT_NE(maps->GetMapWindow(0)->GetMap()->GetShowElectrodes(), shown);
+  qextest::SaveShot(wb.frame(), "mapwindows_spectral_maps_forward");
+  BringForwardByToolbar(map);
+  QApplication::clipboard()->clear();
+  Click(wb, MappaEEG::CmCopyValues, false);
+  EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
+}
