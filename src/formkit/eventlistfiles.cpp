@@ -107,11 +107,11 @@ std::string CustomValue(int kind, size_t i, EventRows const& rows, TraceCursorTy
     case 5:
       return e->GetString(XTime::dtTimeMs);
     case 6:
-      return ElapsedText(b, start);
+      return b->GetStringFrom(start, XTime::dtTimeMs);
     case 7:
-      return ElapsedText(e, start);
+      return e->GetStringFrom(start, XTime::dtTimeMs);
     case 8:
-      return ElapsedText(e, b);
+      return e->GetStringFrom(b, XTime::dtTimeMs);
     case 9:
       return std::to_string(Smp(cursor, b, Sample::Real, rate));
     case 10:
