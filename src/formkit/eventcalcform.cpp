@@ -54,6 +54,11 @@ QTreeWidget* List(QString const& caption, bool multi, QStringList columns = {}) 
   lv->header()->setSectionsClickable(true);
   lv->header()->setStretchLastSection(false);
   lv->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  // The counts and times take what they need: the names get the rest.
+  for (int c = 1; c < columns.size(); ++c)
+    lv->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  // Type names as long as "Stimulus/S253" stay whole side by side.
+  lv->setMinimumWidth(lv->fontMetrics().horizontalAdvance(QStringLiteral("Stimulus/S255 0000")) + 24);
   return lv;
 }
 
@@ -205,7 +210,8 @@ void TInserterEventCalculatorForm::BuildPages() {
     ebSp2StDuration_ms = ReadOnly();
     FormRow(f, "Offset", udSp2StOffsetSmpl, new QLabel("Samples  ms"), ebSp2StOffset_ms);
     FormRow(f, "Duration", udSp2StDurationSmpl, new QLabel("Samples  ms"), ebSp2StDuration_ms);
-    g->addWidget(op, 1, 2);
+    // Below the two lists, which then share the page's width.
+    g->addWidget(op, 2, 0, 1, 2);
   }
   // Page 2
   {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -107,11 +108,11 @@ std::string CustomValue(int kind, size_t i, EventRows const& rows, TraceCursorTy
     case 5:
       return e->GetString(XTime::dtTimeMs);
     case 6:
-      return ElapsedText(b, start);
+      return b->GetStringFrom(start, XTime::dtTimeMs);
     case 7:
-      return ElapsedText(e, start);
+      return e->GetStringFrom(start, XTime::dtTimeMs);
     case 8:
-      return ElapsedText(e, b);
+      return e->GetStringFrom(b, XTime::dtTimeMs);
     case 9:
       return std::to_string(Smp(cursor, b, Sample::Real, rate));
     case 10:
@@ -194,7 +195,15 @@ std::string BrainVision(EventRows const& rows, EventsManager const& events, Trac
 class Importer {
  public:
   Importer(std::istream& in, EventsManager& events, TraceCursorType const& cursor, ImportReport& report)
-      : m_in(in), m_events(events), m_cursor(cursor), m_report(report) {}
+      : m_in(in), m_events(events), m_cursor(cursor), m_report(report) {
+    // The recording's end: the later of its interval's end and its length
+    // on the time line (pauses included), so that no doubt drops an event.
+    if (const unsigned n = cursor.GetNumSamples(Sample::Virtual, 0))
+      m_end.reset(cursor.CreateTime(Sample::Virtual, n, cursor.GetMemDataSR()));
+    const XTimeInterval recording = cursor.GetRecTimeInterval();
+    if (XTime const* end = recording.End(); end && m_end && end->IsGreaterThan(m_end.get()))
+      m_end.reset(end->Clone());
+  }
 
   // The next line without its line end; false at the end of the file.
   bool Line(std::string& line) {
@@ -240,6 +249,12 @@ class Importer {
     std::unique_ptr<XTime> tb(m_cursor.CreateTime(mode, static_cast<unsigned>(b), rate));
     std::unique_ptr<XTime> te(m_cursor.CreateTime(mode, static_cast<unsigned>(e), rate));
     if (!tb || !te) return false;
+    // A list made for another (longer) recording: what lies past this one's
+    // end would never be shown, nor reached.
+    if (m_end && tb->IsGreaterThan(m_end.get())) {
+      ++m_report.outside;
+      return true;
+    }
     XTimeInterval interval(tb.get(), te.get(), 0, 0);
     m_events.AddSingleEvent(type->CreateSingleEvent(interval, nullptr), nullptr);
     ++m_report.events;
@@ -254,6 +269,7 @@ class Importer {
   EventsManager& m_events;
   TraceCursorType const& m_cursor;
   ImportReport& m_report;
+  std::unique_ptr<XTime> m_end;  // null when the length is not known
   std::string m_current;
   size_t m_pos = 0;
   int m_line = 0;
@@ -467,8 +483,24 @@ int WriteEventList(int format, std::string const& path, EventRows const& rows, E
   return platform::WriteFileAtomic(EventListFileName(format, path), text) ? 0 : -10;
 }
 
-int ReadEventList(int format, std::istream& in, EventsManager& events, TraceCursorType const& cursor,
+bool LooksLikeText(std::string_view bytes) {
+  for (unsigned char c : bytes)
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') || c == 0x7F)
+      return false;
+  return true;
+}
+
+int ReadEventList(int format, std::istream& whole, EventsManager& events, TraceCursorType const& cursor,
                   ImportReport& report) {
+  // Event lists are small: the whole file is looked at before anything is added,
+  // so a binary file adds no event and no type.
+  std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  if (!LooksLikeText(bytes)) {
+    report.stoppedAtLine = 1;
+    report.problem = "the file is not a text file";
+    return -20;
+  }
+  std::istringstream in(std::move(bytes));
   Importer importer(in, events, cursor, report);
   switch (format) {
     case kImportSampleList:
@@ -491,6 +523,13 @@ int ImportEventList(int format, std::string const& path, EventsManager& events, 
   std::ifstream in(path, std::ios::binary);
   if (!in) return -10;
   return ReadEventList(format, in, events, cursor, report);
+}
+
+std::string ImportOutsideText(ImportReport const& report) {
+  if (report.outside == 0) return {};
+  return std::to_string(report.outside) + (report.outside == 1 ? " event begins" : " events begin") +
+         " after the end of the recording and " + (report.outside == 1 ? "was" : "were") + " left out; " +
+         std::to_string(report.events) + (report.events == 1 ? " event was" : " events were") + " added.";
 }
 
 std::string ImportStopText(ImportReport const& report) {

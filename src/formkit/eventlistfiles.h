@@ -13,6 +13,7 @@
 #include <array>
 #include <istream>
 #include <string>
+#include <string_view>
 
 #include "formkit/eventsearchform.h"
 
@@ -69,9 +70,14 @@ int WriteEventList(int format, std::string const& path, EventRows const& rows, E
 struct ImportReport {
   unsigned long long events = 0;
   unsigned long long types = 0;
+  // Events that would begin after the recording's end: left out.
+  unsigned long long outside = 0;
   int stoppedAtLine = 0;
   std::string problem;
 };
+// False for bytes that no text file holds (NUL and the other control
+// characters but tab, line and page ends): a binary file.
+bool LooksLikeText(std::string_view bytes);
 // Adds the file's events to the recording: 0 when the whole file was read, -20
 // when it stopped at damage (the report says where), -10 when it could not be
 // opened, -30 for an unknown format. The caller pauses the change flag.
@@ -81,5 +87,7 @@ int ImportEventList(int format, std::string const& path, EventsManager& events, 
                     ImportReport& report);
 // The message that tells the user how a damaged import ended.
 std::string ImportStopText(ImportReport const& report);
+// The message that tells the user which events were left out (empty when none).
+std::string ImportOutsideText(ImportReport const& report);
 
 }  // namespace formkit

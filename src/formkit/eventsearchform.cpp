@@ -20,10 +20,8 @@
 #include "formkit/eventremoval.h"
 #include "formkit/eventtypeforms.h"
 #include "formkit/formkit.h"
-#include "platform/os/muldiv.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
-#include "tracecore/timekeys.h"
 #include "tracecore/tracecursor.h"
 #include "widgets/widgetextras/pmodule.h"
 
@@ -57,43 +55,11 @@ int CompareNoCase(std::string const& a, std::string const& b) {
 
 namespace {
 
-void TwoDigits(std::string& out, long long v) {
-  out += static_cast<char>('0' + v / 10 % 10);
-  out += static_cast<char>('0' + v % 10);
-}
-
-// The text of a plain tick time (see XTime64::GetString), without a
-// formatted print: the event list makes four of them an event.
-std::string TicksText(long long ticks, unsigned res) {
-  if (ticks < 0 || res == 0) return XTime64(ticks, res).GetString(XTime::dtTimeMs);
-  const long long seconds = ticks / res;
-  const long long ms = platform::MulDiv64(ticks, 1000, res) % 1000;
-  std::string out;
-  out.reserve(16);
-  TwoDigits(out, seconds / 3600 % 24);
-  out += XTime64::sTimeSep;
-  TwoDigits(out, seconds / 60 % 60);
-  out += XTime64::sTimeSep;
-  TwoDigits(out, seconds % 60);
-  out += '.';
-  out += static_cast<char>('0' + ms / 100);
-  TwoDigits(out, ms % 100);
-  return out;
+std::string ElapsedText(XTime const* t, XTime const* from) {
+  return t ? t->GetStringFrom(from, XTime::dtTimeMs) : std::string();
 }
 
 }  // namespace
-
-std::string ElapsedText(XTime const* t, XTime const* from) {
-  if (!t) return {};
-  if (!from) return t->GetString(XTime::dtTimeMs);
-  const unsigned res = t->GetResolutionSR();
-  long long a = 0, b = 0;
-  if (from->GetResolutionSR() == res && tracecore::TickCount(t, a) && tracecore::TickCount(from, b))
-    return TicksText(a - b, res);
-  auto const* t64 = dynamic_cast<XTime64 const*>(t);
-  const long long ticks = t64 ? t64->GetSamplesFrom64(from, res) : t->GetSamplesFrom(from, res);
-  return TicksText(ticks, res);
-}
 
 EventRows MakeEventRows(std::list<XSingleEvent*> const& events, XTime const* start, bool timeOfDay) {
   EventRows rows;

@@ -41,11 +41,6 @@ struct EventRow {
 };
 using EventRows = std::vector<EventRow>;
 
-// The time from `from` to `t` as hh:mm:ss.mmm (t's own text without `from`).
-// Times of recordings that know their clock time add it to their text, so a
-// difference is never taken as a time's own text.
-std::string ElapsedText(XTime const* t, XTime const* from);
-
 // The rows of a list of events in begin-time order. `timeOfDay` shows From and
 // To as time of day, otherwise relative to the recording start.
 EventRows MakeEventRows(std::list<XSingleEvent*> const& events, XTime const* start, bool timeOfDay);

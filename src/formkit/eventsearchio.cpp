@@ -7,6 +7,7 @@
 #include "formkit/eventsearchform.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
+#include "widgets/widgetextras/exportfolder.h"
 
 namespace {
 
@@ -35,9 +36,10 @@ void TEventSearchForm::BitBtnExportListClick() {
                             "Brain Vision Analyzer (*.vmrk)"};
   QString chosen = filters[4];
   // The dialog asks before it overwrites a file.
-  const QString path =
-      QFileDialog::getSaveFileName(this, "Export List", "event_list.qev", filters.join(";;"), &chosen);
+  const QString path = QFileDialog::getSaveFileName(
+      this, "Export List", widgetextras::ExportPath("event_list.qev"), filters.join(";;"), &chosen);
   if (path.isEmpty()) return;
+  widgetextras::RememberExportFolder(path);
   ExportTo(IndexOf(filters, chosen), path.toStdString());
 }
 
@@ -46,8 +48,8 @@ void TEventSearchForm::BitBtnImportListClick() {
                             "Internal Qex Events Format (*.qev)", "Micromed Event List (*.asc *.txt)",
                             "CMP File Type (*.cmp)"};
   QString chosen = filters[1];
-  const QString path =
-      QFileDialog::getOpenFileName(this, "Import List", QString(), filters.join(";;"), &chosen);
+  const QString path = QFileDialog::getOpenFileName(this, "Import List", widgetextras::ExportFolder(),
+                                                    filters.join(";;"), &chosen);
   if (path.isEmpty()) return;
   ImportFrom(IndexOf(filters, chosen), path.toStdString());
 }
@@ -97,6 +99,9 @@ int TEventSearchForm::ImportFrom(int filterIndex, std::string const& path) {
     Refresh();
   }
   if (report.events > 0 || report.types > 0) AnnounceChange();
-  if (r == -20) Tell(this, formkit::ImportStopText(report), platform::BoxIcon::Warning);
+  if (r == -20)
+    Tell(this, formkit::ImportStopText(report), platform::BoxIcon::Warning);
+  else if (report.outside > 0)
+    Tell(this, formkit::ImportOutsideText(report), platform::BoxIcon::Warning);
   return r;
 }

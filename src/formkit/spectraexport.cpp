@@ -18,6 +18,7 @@
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "tracecore/sensors.h"
+#include "widgets/widgetextras/exportfolder.h"
 #include "widgets/widgetextras/pmodule.h"
 
 namespace {
@@ -88,12 +89,13 @@ TSpectraExportForm::TSpectraExportForm(QWidget* owner, SpectraMgr* spectra) : QD
   connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   chooseFile = [this](std::string& path) {
-    QFileDialog dialog(this);
+    QFileDialog dialog(this, QString(), widgetextras::ExportFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("txt");
     dialog.setNameFilter(QMsg("Text file") + " (*.txt)");
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    widgetextras::RememberExportFolder(dialog.selectedFiles().front());
     path = dialog.selectedFiles().front().toStdString();
     return true;
   };

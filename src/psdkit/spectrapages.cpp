@@ -42,6 +42,7 @@
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
 #include "widgets/widgetextras/colors.h"
+#include "widgets/widgetextras/exportfolder.h"
 
 namespace psdkit {
 double ParseThreshold(QString const& text) {
@@ -492,14 +493,16 @@ TFormBCIResults::TFormBCIResults(QWidget* owner, std::list<BCIReg>* fits,
   connect(lvBCIResults->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](QModelIndex const& now) { SelectRow(now.row()); });
   connect(BitBtnSave, &QPushButton::clicked, this, [this] {
-    QString path =
-        QFileDialog::getSaveFileName(this, "Save Regressions", "regressions.txt", "Text file (*.txt)");
+    QString path = QFileDialog::getSaveFileName(
+        this, "Save Regressions", widgetextras::ExportPath("regressions.txt"), "Text file (*.txt)");
+    widgetextras::RememberExportFolder(path);
     if (!path.isEmpty() && !SaveRegressions(path.toStdString()))
       QMessageBox::warning(this, "Error", "Unable to write the file:\n" + path);
   });
   connect(BitBtn2, &QPushButton::clicked, this, [this] {
-    QString path =
-        QFileDialog::getSaveFileName(this, "Save Full Spectra", "full_spectra.txt", "Text file (*.txt)");
+    QString path = QFileDialog::getSaveFileName(
+        this, "Save Full Spectra", widgetextras::ExportPath("full_spectra.txt"), "Text file (*.txt)");
+    widgetextras::RememberExportFolder(path);
     if (!path.isEmpty() && !SaveFullSpectra(path.toStdString()))
       QMessageBox::warning(this, "Error", "Unable to write the file:\n" + path);
   });

@@ -40,6 +40,7 @@
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/colors.h"
 #include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/exportfolder.h"
 #include "widgets/widgetextras/gadgets.h"
 #include "widgets/widgetextras/messageevent.h"
 #include "widgets/widgetextras/pmodule.h"
@@ -1157,7 +1158,9 @@ void Spectrum::Draw(QPainter& dc, bool erase, QRect& area) {
 
 std::string Spectrum::SaveDir() const {
   GenericPlatform* p = const_cast<Spectrum*>(this)->GW().GetPlatform();
-  return PrepareSaveDir(p ? p->ReadCfgStdString("Spectrum", "SaveDir", "") : std::string());
+  const std::string folder =
+      PrepareSaveDir(p ? p->ReadCfgStdString("Spectrum", "SaveDir", "") : std::string());
+  return folder.empty() ? widgetextras::ExportFolder().toStdString() + "/" : folder;
 }
 
 std::string Spectrum::FileName(bool withFolder) const {

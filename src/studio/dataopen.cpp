@@ -17,6 +17,7 @@
 #include "studio/theframe.h"
 #include "syscore/platform.h"
 #include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/exportfolder.h"
 #include "widgets/widgetextras/pmodule.h"
 
 namespace {
@@ -114,6 +115,7 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
   const std::string chosen = choice.path.toStdString();
   const FilePath path(chosen.c_str());
   if (UserType* user = GW().GetUser()) user->PutString("Viewer", "LastFolder", path.GetFolder());
+  widgetextras::SetDocumentFolder(path.GetFolder());
   m_DataRecord.SetDataType(viewerName);
   m_DataRecord.SetFilePath(path);
   GW().m_bNewTrace = false;

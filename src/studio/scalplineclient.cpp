@@ -151,10 +151,6 @@ void ScalplineMDIClient::LocaliseMenu() {
   const QList<QAction*> top = bar->actions();
   for (int i = 0; i < 3 && i < top.size(); ++i) SetItemText(painter, bar, top[i], text(kPopupKeys[i]));
 
-  if (QAction* emf = widgetextras::FindCommand(bar, studio::CM_FILESAVE_EMF)) {
-    if (QWidget* holder = HolderOf(bar, emf)) holder->removeAction(emf);
-    emf->deleteLater();
-  }
   for (const MenuText& entry : kMenuTexts) {
     QAction* action = widgetextras::FindCommand(bar, entry.id);
     if (!action) continue;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 class XTime {
  public:
@@ -41,7 +42,8 @@ class XTime {
 
   virtual XTime* Clone() const = 0;
   virtual std::string GetString(DTMode mode) const = 0;
-  // The text of this time minus `from` (the text of this time for a null `from`).
+  // The text of the span from `from` to this time, in the plain form of
+  // XTime64 whatever the time class (the text of this time for a null `from`).
   virtual std::string GetStringFrom(XTime const* from, DTMode mode) const = 0;
   virtual std::string GetStringOffsetBySamples(int n, unsigned int rate, DTMode mode) const = 0;
   virtual int SetString(std::string const& text, DTMode mode) = 0;
@@ -163,9 +165,24 @@ inline bool operator>(XTime64 const& a, XTime64 const& b) { return a.GetTicks() 
 
 template <typename T>
 std::string XTTime<T>::GetStringFrom(XTime const* from, DTMode mode) const {
+  if (!from) return GetString(mode);
+  if constexpr (std::is_convertible_v<T, long long>) {
+    // Event lists ask this for every row: times of one resolution need no copy.
+    auto* other = dynamic_cast<XTTime<T> const*>(from);
+    if (other && other->m_resolution == m_resolution)
+      return XTime64(static_cast<long long>(m_ticks - other->m_ticks), m_resolution).XTime64::GetString(mode);
+  }
   std::unique_ptr<XTime> copy(Clone());
-  if (auto* same = dynamic_cast<XTTime<T>*>(copy.get())) same->Subtract(from);
-  return copy->GetString(mode);
+  auto* same = dynamic_cast<XTTime<T>*>(copy.get());
+  if (!same) return copy->GetString(mode);
+  same->Subtract(from);
+  // The difference is a span of time, not a time of the recording: a driver's
+  // own GetString would add the recording's clock start back to it.
+  if constexpr (std::is_convertible_v<T, long long>)
+    return XTime64(static_cast<long long>(same->GetTicks()), same->GetResolutionSR())
+        .XTime64::GetString(mode);
+  else
+    return copy->GetString(mode);
 }
 
 template <typename T>

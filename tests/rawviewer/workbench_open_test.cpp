@@ -41,14 +41,11 @@ TEST(WorkbenchOpen, RecordingOpensWithToolsMenuAndClosesAgain) {
   EXPECT_NE(wb.frame()->windowTitle().toStdString().find("test_generator"), std::string::npos);
   QMenu* tools = wb.ToolsMenu();
   ASSERT_NE(tools, nullptr);
-  // Only the montage manager is carried yet: the other items stay disabled
-  // however often the frame refreshes its commands.
+  // The command window carries all three items: they stay enabled however
+  // often the frame refreshes its commands.
   wb.frame()->UpdateCommands();
   for (QAction* action : tools->actions())
-    if (!action->isSeparator()) {
-      EXPECT_EQ(action->isEnabled(), action->text().remove('&') == QStringLiteral("Montages..."))
-          << action->text().toStdString();
-    }
+    if (!action->isSeparator()) EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
   // The trace window is registered, shown maximised and has its own menu.
   ASSERT_EQ(GW().GetNumWindows(), 4);  // the trace window, the scalp map, the spectral maps, the spectrum
   TheChild* window = *GW().GetWinBegin();

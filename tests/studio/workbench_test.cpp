@@ -49,8 +49,9 @@ TEST(Workbench, MainWindowHasLocalisedMenusViewerItemsToolbarAndStatusBar) {
   EXPECT_EQ(file.back(), std::make_pair(17429, std::string("&Exit")));
   EXPECT_EQ(wb.client()->GetViewerMenu().size(), 2u);
 
-  // The metafile item is taken out; the painter draws the localised texts.
-  EXPECT_EQ(widgetextras::FindCommand(bar, 17412), nullptr);
+  // The metafile item saves a scalable drawing; the painter draws the localised texts.
+  ASSERT_NE(widgetextras::FindCommand(bar, 17412), nullptr);
+  EXPECT_EQ(widgetextras::FindCommand(bar, 17412)->text().toStdString(), "Save Current View to MetaFile");
   ASSERT_NE(widgetextras::FindCommand(bar, 17411), nullptr);
   TBmpMenuItem* record = frame->GetBmpMenu()->ItemOf(widgetextras::FindCommand(bar, 17411));
   ASSERT_NE(record, nullptr);

@@ -148,6 +148,30 @@ TEST(XTime64, OffsetSubtractAndRelativeTexts) {
   EXPECT_EQ(clone->GetResolutionSR(), 1000u);
 }
 
+// A driver's time reads as the clock time it stands for; the span between two
+// such times must not: 16:14:03.794 is the start, not a length.
+class ClockTime : public XTime64 {
+ public:
+  using XTime64::XTime64;
+  XTime* Clone() const override { return new ClockTime(*this); }
+  std::string GetString(DTMode mode) const override {
+    return XTime64(GetTicks() + kStartMs * GetResolutionSR() / 1000, GetResolutionSR()).GetString(mode);
+  }
+  static constexpr long long kStartMs = (16 * 3600 + 14 * 60 + 3) * 1000LL + 794;
+};
+
+TEST(XTime64, SpansBetweenClockTimesAreLengths) {
+  ClockTime start(0, 1000), spot(486, 1000), later(496, 1000), coarse(240, 500);
+  EXPECT_EQ(spot.GetString(XTime::dtTimeMs), "16:14:04.280");
+  EXPECT_EQ(spot.GetStringFrom(&start, XTime::dtTimeMs), "00:00:00.486");
+  EXPECT_EQ(spot.GetStringFrom(&spot, XTime::dtTimeMs), "00:00:00.000");
+  EXPECT_EQ(later.GetStringFrom(&spot, XTime::dtTime), "00:00:00");
+  EXPECT_EQ(later.GetStringFrom(&spot, XTime::dtDateTimeMs), "00:00:00.010");
+  EXPECT_EQ(later.GetStringFrom(&coarse, XTime::dtTimeMs), "00:00:00.016") << "another resolution";
+  EXPECT_EQ(spot.GetStringFrom(nullptr, XTime::dtTimeMs), "16:14:04.280") << "no origin: the time itself";
+  EXPECT_EQ(spot.GetTicks(), 486) << "the time is untouched";
+}
+
 TEST(XTime64, FixedAnswersOfTheCoreTime) {
   XTime64 t(5, 10);
   EXPECT_EQ(t.SetString("00:00:01", XTime::dtTime), -100);

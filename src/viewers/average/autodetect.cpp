@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "formkit/eventlistfiles.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/muldiv.h"
 
@@ -219,9 +221,19 @@ int ReadTemplateText(std::string const& path, Template& out) {
   return 0;
 }
 
-bool ReadListLines(std::string const& path, std::vector<std::string>& lines) {
-  std::ifstream in(path);
-  if (!in) return false;
+bool ReadListLines(std::string const& path, std::vector<std::string>& lines, std::string* problem) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    if (problem) *problem = "it cannot be opened";
+    return false;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // A binary file would give a list of nonsense names, and types named after them.
+  if (!formkit::LooksLikeText(bytes)) {
+    if (problem) *problem = "it is not a text file";
+    return false;
+  }
+  std::istringstream in(std::move(bytes));
   lines.clear();
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -70,8 +70,9 @@ int WriteTemplateXml(std::string const& path, unsigned rate, Template const& tmp
 int ReadTemplateText(std::string const& path, Template& out);
 
 // The non-empty lines of a list file, whole (any length), without the line
-// end; false when it cannot be read.
-bool ReadListLines(std::string const& path, std::vector<std::string>& lines);
+// end; false (the lines untouched, and why in `problem`) when it cannot be
+// read or is not a text file.
+bool ReadListLines(std::string const& path, std::vector<std::string>& lines, std::string* problem = nullptr);
 // The first white-space-delimited word; empty for a blank line.
 std::string FirstWord(std::string const& line);
 

@@ -6,9 +6,12 @@
 
 #include "formkit/montageselect.h"
 #include "formkit/processorsform.h"
+#include "plotpanes/traccebase.h"
+#include "syscore/platformobject.h"
 #include "syscore/window.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/filterprocessor.h"
+#include "widgets/panekit/bmputil.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/messageevent.h"
@@ -39,14 +42,11 @@ bool DataMessWin::EvCommand(int id) {
     case CM_FILTER_SETTINGS:
       return FilterSettings();
     case CM_LIB_EDIT_PROCESSORS:
-      ViewProcessors(this, m_pRecording);
-      return true;
+      return EditProcessors();
     case CM_LIB_EDIT_MONTAGE:
       return EditMontages();
-    // The graphic options are a dialog of their own library; until a viewer
-    // carries it this command is not taken.
     case CM_LIB_BITMAP_OPTIONS:
-      return false;
+      return GraphicOptions();
     default:
       return BringViewForward(id);
   }
@@ -77,6 +77,34 @@ bool DataMessWin::BringViewForward(int id) {
   return false;
 }
 
+bool DataMessWin::GraphicOptions() {
+  WinPlatform* platform = m_GW.GetPlatform();
+  if (!platform) return true;
+  BitmapDlg dialog(this, *platform);
+  dialog.exec();
+  return true;
+}
+
+bool DataMessWin::EditProcessors() {
+  if (!m_pRecording) return true;
+  QWidget* client = m_GW.m_pClient ? static_cast<QWidget*>(m_GW.m_pClient.data()) : this;
+  ViewProcessors(client, m_pRecording);
+  m_pRecording->LoadData();
+  RedrawTraces();
+  return true;
+}
+
+void DataMessWin::RedrawTraces() {
+  // The trace windows reprocess what they show; the maps and spectra compute
+  // again when the user asks them.
+  std::vector<TheChild*> windows(m_GW.GetWinBegin(), m_GW.GetWinEnd());
+  for (TheChild* child : windows) {
+    if (!dynamic_cast<TracceBase*>(child)) continue;
+    child->update();
+    widgetextras::SendWindowMessage(child, kCommandMessage, CM_FILTERS_CHANGED, 0);
+  }
+}
+
 bool DataMessWin::FilterSettings() {
   EEGTraceInfoType* trace = m_pRecording ? m_pRecording->GetTIT() : nullptr;
   if (!trace) return true;
@@ -88,13 +116,7 @@ bool DataMessWin::FilterSettings() {
   if (filter->Edit(trace, &window) != 1) return true;
   filter->Execute(trace);
   m_pRecording->LoadData();
-  // Every data window hears of it; the trace windows answer by reprocessing.
-  std::vector<TheChild*> windows(m_GW.GetWinBegin(), m_GW.GetWinEnd());
-  for (TheChild* child : windows) {
-    if (!child) continue;
-    child->update();
-    widgetextras::SendWindowMessage(child, kCommandMessage, CM_FILTERS_CHANGED, 0);
-  }
+  RedrawTraces();
   return true;
 }
 

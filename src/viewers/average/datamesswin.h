@@ -39,6 +39,11 @@ class DataMessWin : public QWidget {
  private:
   bool BringViewForward(int id);
   bool FilterSettings();
+  // "Graphic Options": the colour depth of copied and saved pictures.
+  bool GraphicOptions();
+  // The processors of the recording's trace; the windows draw what they now give.
+  bool EditProcessors();
+  void RedrawTraces();
   // The montage manager on the recording; the windows follow its changes.
   bool EditMontages();
 

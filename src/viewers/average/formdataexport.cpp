@@ -27,6 +27,7 @@
 #include "tracecore/averaging.h"
 #include "tracecore/distributions.h"
 #include "tracecore/sensors.h"
+#include "widgets/widgetextras/exportfolder.h"
 
 namespace {
 
@@ -164,17 +165,21 @@ TDataExportAndProcessForm::TDataExportAndProcessForm(QWidget* owner, std::string
 
   chooseDataFile = [this](std::string& path) {
     // New files are allowed: only the folder must exist.
-    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Export Data"), QString(),
-                                                        QStringLiteral("Text File (*.txt)"));
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export Data"), widgetextras::ExportFolder(),
+                                     QStringLiteral("Text File (*.txt)"));
     if (chosen.isEmpty()) return false;
+    widgetextras::RememberExportFolder(chosen);
     path = chosen.toStdString();
     if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += ".txt";
     return true;
   };
   choosePictureFile = [this](std::string& path) {
-    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save Graph"), QString(),
-                                                        QStringLiteral("Bitmaps (*.bmp);;PNG (*.png)"));
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Save Graph"), widgetextras::ExportFolder(),
+                                     QStringLiteral("Bitmaps (*.bmp);;PNG (*.png)"));
     if (chosen.isEmpty()) return false;
+    widgetextras::RememberExportFolder(chosen);
     path = chosen.toStdString();
     if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += ".bmp";
     return true;

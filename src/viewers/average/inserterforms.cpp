@@ -36,9 +36,10 @@
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/flags.h"
+#include "tracecore/processors.h"
 #include "tracecore/singleevent.h"
 #include "viewers/average/inserterbciform.h"
-
+#include "widgets/widgetextras/exportfolder.h"
 
 namespace {
 
@@ -228,6 +229,20 @@ void InserterFormBase::FillChannels(QListWidget* list) const {
     if (ChnType const* c = mtg->GetChn(i)) list->addItem(QString::fromStdString(c->GetLabel()));
 }
 
+QString InserterFormBase::SignalText() const {
+  EEGTraceInfoType const* trace = m_file ? m_file->GetTIT() : nullptr;
+  QStringList on;
+  if (trace)
+    for (ProcBase const* p : trace->GetProcessors()) {
+      if (!p || !p->GetEnable()) continue;
+      on << QString::fromUtf8(*p->GetDescr() ? p->GetDescr() : p->GetName());
+    }
+  if (on.isEmpty())
+    return "Detection runs on the stored samples of the montage's channels (no processor is on).";
+  return "Detection runs on the montage's channels as the traces show them, after the processors: " +
+         on.join(", ") + ".";
+}
+
 std::list<XEventType*> InserterFormBase::TypesOf(int cls) const {
   std::list<XEventType*> types;
   if (m_file && m_file->GetEvMgr())
@@ -270,6 +285,12 @@ TInserterThresholdForm::TInserterThresholdForm(QWidget* parent, UserType* user, 
   left->addWidget(new QLabel("Channel to inspect"));
   left->addWidget(lbChannels);
   grid->addLayout(left, 0, 0, 3, 1);
+  lblSignal = new QLabel;
+  lblSignal->setObjectName("lblSignal");
+  lblSignal->setWordWrap(true);
+  // Two lines: the processors' names must not be cut off.
+  lblSignal->setMinimumHeight(2 * lblSignal->fontMetrics().lineSpacing() + 6);
+  grid->addWidget(lblSignal, 2, 1, 1, 2);
 
   auto* interval = new QGroupBox("Time Interval to inspect");
   auto* il = new QVBoxLayout(interval);
@@ -381,6 +402,7 @@ void TInserterThresholdForm::FormActivate() {
   cbSpot->model()->sort(0);
   cbSpot->setEditText("New Spot");
   FillChannels(lbChannels);
+  lblSignal->setText(SignalText());
   UpdateEnabling();
 }
 
@@ -601,13 +623,15 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
     connect(b, &QCheckBox::toggled, this, [this] { UpdateControls(); });
   connect(BitBtnSaveTemplate, &QPushButton::clicked, this, [this] {
     if (platform::IsNonInteractive()) return;
-    const QString path = QFileDialog::getSaveFileName(this, QString(), "template.tmx", "Template File (*.tmx)");
+    const QString path = QFileDialog::getSaveFileName(
+        this, QString(), widgetextras::ExportPath("template.tmx"), "Template File (*.tmx)");
+    widgetextras::RememberExportFolder(path);
     if (!path.isEmpty() && SaveTemplate(path) != 0) Message(this, windowTitle(), "The template cannot be written.");
   });
   connect(BitBtnLoadTemplate, &QPushButton::clicked, this, [this] {
     if (platform::IsNonInteractive()) return;
-    const QString path =
-        QFileDialog::getOpenFileName(this, QString(), QString(), "Template File (*.tmx);;Text File (*.txt)");
+    const QString path = QFileDialog::getOpenFileName(this, QString(), widgetextras::ExportFolder(),
+                                                      "Template File (*.tmx);;Text File (*.txt)");
     if (!path.isEmpty() && LoadTemplate(path) != 0) Message(this, windowTitle(), "The template cannot be read.");
   });
   connect(BitBtnInsertEvents, &QPushButton::clicked, this, [this] {
@@ -1074,8 +1098,9 @@ QWidget* InserterListBase::BuildTriggerBox(int typeClass) {
   ProgressBar1 = new QProgressBar;
   connect(BitBtnLoadFile, &QPushButton::clicked, this, [this] {
     if (platform::IsNonInteractive()) return;
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), "Text File (*.txt)");
-    if (!path.isEmpty() && !LoadFile(path)) Message(this, windowTitle(), "The list file cannot be read.");
+    const QString path =
+        QFileDialog::getOpenFileName(this, QString(), widgetextras::ExportFolder(), "Text File (*.txt)");
+    if (!path.isEmpty()) LoadFileAndTell(path);
   });
   return box;
 }
@@ -1119,6 +1144,16 @@ std::vector<std::pair<std::unique_ptr<XTimeInterval>, bool>> InserterListBase::C
       out.emplace_back(std::make_unique<XTimeInterval>(*e->GetTimeInterval()), skip.count(e->GetType()) > 0);
   }
   return out;
+}
+
+bool InserterListBase::LoadFileAndTell(QString const& path) {
+  m_loadProblem.clear();
+  if (LoadFile(path)) return true;
+  Message(this, windowTitle(),
+          "The list file " + path + " cannot be read" +
+              (m_loadProblem.empty() ? QString() : ": " + QString::fromStdString(m_loadProblem)) +
+              ".\nNothing was loaded.");
+  return false;
 }
 
 void InserterListBase::ShowLines(std::vector<std::string> const& lines) {
@@ -1170,7 +1205,7 @@ void TInserterListSpotForm::UpdateEnabling() {
 bool TInserterListSpotForm::LoadFile(QString const& path) {
   std::vector<std::string> lines;
   // A file that cannot be read changes nothing.
-  if (!autodetect::ReadListLines(path.toStdString(), lines)) return false;
+  if (!autodetect::ReadListLines(path.toStdString(), lines, &m_loadProblem)) return false;
   BitBtnProcess->setEnabled(false);
   m_lines = lines;
   ShowLines(m_lines);
@@ -1334,7 +1369,8 @@ void TInserterListStateForm::UpdateEnabling() {
 
 bool TInserterListStateForm::LoadFile(QString const& path) {
   std::vector<std::string> lines;
-  if (!autodetect::ReadListLines(path.toStdString(), lines)) return false;
+  // A file that cannot be read changes nothing.
+  if (!autodetect::ReadListLines(path.toStdString(), lines, &m_loadProblem)) return false;
   BitBtnProcess->setEnabled(false);
   ShowLines(lines);
   UpdateEnabling();

@@ -105,6 +105,9 @@ class InserterFormBase : public QDialog {
   void FillChannels(QListWidget* list) const;
   // Editable types of a class, by label.
   std::list<XEventType*> TypesOf(int cls) const;
+  // On which signal the channels are inspected: the montage's channels as the
+  // traces show them, that is after the processors that are on.
+  QString SignalText() const;
   unsigned Rate() const;
   void NotifyParent() const;
   int Setting(char const* section, char const* key, int fallback) const;
@@ -140,6 +143,7 @@ class TInserterThresholdForm : public InserterFormBase {
   InserterChart* Chart1;
   QProgressBar *pgProgressChn, *pgProgressLoad;
   QLineEdit* ebEventsFound;
+  QLabel* lblSignal;
 
  private:
   std::list<XSingleEvent*> m_events;  // owned until inserted
@@ -229,6 +233,8 @@ class InserterListBase : public InserterFormBase {
   QProgressBar* ProgressBar1;
   // Loads a list file: false (nothing changed) when it cannot be read.
   virtual bool LoadFile(QString const& path) = 0;
+  // LoadFile, and a message saying why a file was refused.
+  bool LoadFileAndTell(QString const& path);
 
  protected:
   struct Trigger {
@@ -240,6 +246,7 @@ class InserterListBase : public InserterFormBase {
   // Trigger intervals in time order; the vector owns the intervals.
   std::vector<std::pair<std::unique_ptr<XTimeInterval>, bool>> CollectTriggers();
   void ShowLines(std::vector<std::string> const& lines);
+  std::string m_loadProblem;  // why the last file was refused
 };
 
 class TInserterListSpotForm : public InserterListBase {

@@ -52,14 +52,12 @@ void ToolsMenu::Build(GlobalWindow* gw, PModule* module) {
     tools->addAction(action);
     return action;
   };
+  // The command window carries all three.
   add("CM_LIB_BITMAP_OPTIONS", DataMessWin::CM_LIB_BITMAP_OPTIONS);
   tools->addSeparator();
-  QAction* montages = add("CM_LIB_EDIT_MONTAGE", DataMessWin::CM_LIB_EDIT_MONTAGE);
+  add("CM_LIB_EDIT_MONTAGE", DataMessWin::CM_LIB_EDIT_MONTAGE);
   tools->addSeparator();
   add("CM_LIB_EDIT_PROCESSORS", DataMessWin::CM_LIB_EDIT_PROCESSORS);
-  for (QAction* action : tools->actions()) action->setEnabled(false);
-  // The command window carries the montage manager.
-  montages->setEnabled(true);
   const QList<QAction*> items = bar->actions();
   const int index = gw->GetNumWindows() + 1;
   QAction* before = index < items.size() ? items.at(index) : nullptr;

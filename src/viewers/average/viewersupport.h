@@ -38,9 +38,9 @@ class OpenGuard {
   bool m_cursor = false;
 };
 
-// The "Tools" popup (bitmap options, montages, processors; their dialogs come
-// with their own libraries, so the items stay disabled) inserted after the
-// registered windows' items, and taken out again by its own action.
+// The "Tools" popup (graphic options, montages, processors, carried by the
+// viewer's command window) inserted after the registered windows' items, and
+// taken out again by its own action.
 class ToolsMenu {
  public:
   void Build(GlobalWindow* gw, PModule* module);

@@ -10,16 +10,17 @@
 #include "plotpanes/traxeeg.h"
 #include "syscore/platformobject.h"
 #include "tracecore/eegfileinfo.h"
-#include "viewers/average/viewersupport.h"
+#include "viewers/average/inserterforms.h"
 #include "viewers/average/measview.h"
+#include "viewers/average/viewersupport.h"
 #include "viewers/raw/measeeg.h"
 #include "viewers/raw/navigator.h"
-#include "widgets/widgetextras/indicators.h"
-#include "widgets/widgetextras/messageevent.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/gadgets.h"
+#include "widgets/widgetextras/indicators.h"
+#include "widgets/widgetextras/messageevent.h"
 #include "widgets/widgetextras/pmodule.h"
 
 namespace {
@@ -209,6 +210,16 @@ void TracceEEG::FillMenu(QMenu& menu, PModule* module) {
           {CM_TRX_EEG_MEASURES, "CM_TRX_EEG_MEASURES"},
           {CM_TRX_EEG_COPYCLPBRD, "CM_TRX_EEG_COPYCLPBRD"},
           {CM_TRX_EEG_TRACE_INFO, "CM_TRX_EEG_TRACE_INFO"},
+          {0, nullptr},
+          {CM_EVENTS_MANAGER, "CM_EVENTS_MANAGER"},
+          {CM_EVENTS_CALCULATOR, "CM_EVENTS_CALCULATOR"},
+          {0, nullptr},
+          {CM_INSERT_THRESHOLD, "CM_INSERT_THRESHOLD"},
+          {CM_INSERT_TEMPLATE, "CM_INSERT_TEMPLATE"},
+          {CM_INSERT_ARTIFACT, "CM_INSERT_ARTIFACT"},
+          {CM_INSERT_SPOT_LIST, "CM_INSERT_SPOT_LIST"},
+          {CM_INSERT_STATE_LIST, "CM_INSERT_STATE_LIST"},
+          {CM_INSERT_BCI, "CM_INSERT_BCI"},
       },
       {CM_TRX_EEG_SHOW_FRAME, CM_TRX_EEG_SHOW_EVENT, CM_TRX_EEG_SHOW_VERT_LINES, CM_TRX_EEG_SHOW_HSCROLLBAR});
 }
@@ -408,6 +419,27 @@ bool TracceEEG::EvCommand(int id) {
     case CM_EVENTS_MANAGER:
       CmEventsManager();
       return true;
+    case CM_INSERT_THRESHOLD:
+      InsertAuto(0);
+      return true;
+    case CM_INSERT_TEMPLATE:
+      InsertAuto(1);
+      return true;
+    case CM_INSERT_ARTIFACT:
+      InsertAuto(2);
+      return true;
+    case CM_INSERT_SPOT_LIST:
+      InsertAuto(3);
+      return true;
+    case CM_INSERT_STATE_LIST:
+      InsertAuto(4);
+      return true;
+    case CM_EVENTS_CALCULATOR:
+      InsertAuto(5);
+      return true;
+    case CM_INSERT_BCI:
+      InsertAuto(6);
+      return true;
     case CM_TRX_EEG_MEASURES:
       CmMeasure();
       return true;
@@ -448,6 +480,15 @@ void TracceEEG::EvCbMontage(int index, int second) {
 void TracceEEG::EvCbPageLength(int index) {
   EvCbPageTime(static_cast<unsigned long long>(std::max(0, index)));
   if (m_pTrax) WriteChildInt("PageLength", m_pTrax->GetPageView());
+}
+
+void TracceEEG::InsertAuto(int mode) {
+  if (s_dialogs.insertAuto)
+    s_dialogs.insertAuto(this, mode);
+  else if (GetRecording())
+    EventInsertAuto(this, GW().GetUser(), GetRecording(), mode);
+  UpdateNavigator();
+  update();
 }
 
 void TracceEEG::CmEventsManager() {

@@ -84,6 +84,13 @@ class TracceEEG : public TracceEx {
     CM_TRX_EEG_COL_EEG = 13641,
     CM_TRX_EEG_COL_POLY = 13642,
     CM_LIB_EDIT_PROCESSORS = 9540,
+    CM_INSERT_ARTIFACT = 13669,
+    CM_INSERT_TEMPLATE = 13670,
+    CM_INSERT_THRESHOLD = 13671,
+    CM_INSERT_SPOT_LIST = 13672,
+    CM_INSERT_STATE_LIST = 13673,
+    CM_INSERT_BCI = 13674,
+    CM_EVENTS_CALCULATOR = 13678,
     CM_EVENTS_MANAGER = 13679,
     WM_INSERT_FORM_DONE = 9222,
     WM_EVENTS_ADDED = 9237,
@@ -175,6 +182,9 @@ class TracceEEG : public TracceEx {
 
   // The page length chosen in the selector (stored as "PageLength").
   void EvCbPageLength(int index);
+  // An automatic event inserter by mode (see TraceEventDialogs::insertAuto);
+  // the navigator shows what it added.
+  void InsertAuto(int mode);
   // "Events Manager...": the recording's event list; the page is centred on
   // the event the user went to.
   void CmEventsManager();

@@ -410,13 +410,7 @@ void TracceEEG::StepSensitivity(int delta) {
 void TracceEEG::EvKeyDown(int key, Qt::KeyboardModifiers keys) {
   const bool ctrl = keys & Qt::ControlModifier;
   const bool shift = keys & Qt::ShiftModifier;
-  auto insertAuto = [this](int mode) {
-    if (s_dialogs.insertAuto)
-      s_dialogs.insertAuto(this, mode);
-    else if (GetRecording())
-      EventInsertAuto(this, GW().GetUser(), GetRecording(), mode);
-    UpdateNavigator();
-  };
+  auto insertAuto = [this](int mode) { InsertAuto(mode); };
   switch (key) {
     case Qt::Key_Pause:
     case Qt::Key_Escape:

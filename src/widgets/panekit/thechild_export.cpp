@@ -14,6 +14,7 @@
 #include "syscore/window.h"
 #include "widgets/panekit/bmputil.h"
 #include "widgets/panekit/thechild.h"
+#include "widgets/widgetextras/exportfolder.h"
 
 namespace {
 
@@ -28,7 +29,10 @@ QClipboard* Clipboard() {
 // A path chosen in a save dialog; empty on Cancel or where no one can answer.
 std::string AskSavePath(QWidget* owner, const char* filter) {
   if (!syscore::CanShowWindows()) return {};
-  return QFileDialog::getSaveFileName(owner, QString(), QString(), QString::fromLatin1(filter)).toStdString();
+  const QString path = QFileDialog::getSaveFileName(owner, QString(), widgetextras::ExportFolder(),
+                                                    QString::fromLatin1(filter));
+  widgetextras::RememberExportFolder(path);
+  return path.toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,475 @@
+// The recording viewer's menus and its event tools, driven as a user drives
+// them, on a recording whose clock starts at a time of day (test.vhdr starts
+// at 16:14:03.794, 1000 samples a second; S253 at sample 486, S255 at 496) and
+// with the viewer's default processors on.
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "formkit/eventcalcform.h"
+#include "formkit/eventsearchform.h"
+#include "formkit/processorsform.h"
+#include "platform/os/folders.h"
+#include "plotpanes/traccebase.h"
+#include "studio/studiocommands.h"
+#include "support/test_modal.h"
+#include "support/test_shots.h"
+#include "tracecore/eegfileinfo.h"
+#include "tracecore/eventsmanager.h"
+#include "tracecore/filecaps.h"
+#include "tracewindow_fixture.h"
+#include "viewers/average/inserterforms.h"
+#include "viewers/raw/tracceeeg.h"
+#include "widgets/panekit/bmputil.h"
+#include "widgets/widgetextras/commands.h"
+#include "workbench_fixture.h"
+
+namespace {
+
+// Dialogs of a loaded machine may take a while to come up.
+template <class D>
+void Later(std::function<void(D*)> answer) {
+  qextest::AnswerLater<D>(answer, 500);
+}
+
+// test.vhdr opened through File > "EEG Mode Open", its trace window in front.
+class ClockRecording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = rawtest::SharedFile("brainvision/test.vhdr");
+    if (path.empty() || !std::filesystem::exists(path)) {
+      if (qextest::InCI()) FAIL() << "missing shared recording " << path;
+      GTEST_SKIP() << "no shared data";
+    }
+    ASSERT_TRUE(wb.Open(path));
+    ASSERT_EQ(GW().GetNumWindows(), 4);
+    window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+    ASSERT_NE(window, nullptr);
+    recording = window->GetRecording();
+    ASSERT_NE(recording, nullptr);
+    GW().m_pCurrentChild = window;
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (wb.client()) wb.client()->CmFileClose();
+  }
+
+  EEGTraceInfoType* trace() const { return recording->GetTIT(); }
+  EventsManager& events() const { return *recording->GetEvMgr(); }
+  // The item of the trace window's own menu, opened as a user opens it.
+  QAction* Item(int id) const {
+    QMenu* menu = window->GetChildMenu();
+    if (!menu) return nullptr;
+    emit menu->aboutToShow();
+    return widgetextras::FindCommand(menu->actions(), id);
+  }
+  XEventType* Type(char const* part, Event::Class::enClass cls) const {
+    std::list<XEventType*> types;
+    events().GetEventTypesOfClass(types, cls, 0);
+    for (XEventType* t : types)
+      if (std::string(t->GetLabel()).find(part) != std::string::npos) return t;
+    return nullptr;
+  }
+  static QTreeWidgetItem* Row(QTreeWidget* list, QString const& label) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (list->topLevelItem(i)->text(0) == label) return list->topLevelItem(i);
+    return nullptr;
+  }
+  // Pictures of the window compare by their pixels.
+  QImage Picture() const {
+    window->repaint();
+    QApplication::processEvents();
+    return window->grab().toImage();
+  }
+
+  // Boxes answer themselves; a test that must see file dialogs lets them go.
+  std::optional<rawtest::Boxes> boxes{std::in_place};
+  rawtest::Workbench wb;
+  std::string path;
+  TracceEEG* window = nullptr;
+  EEGFileInfoType* recording = nullptr;
+};
+
+using ViewerMenus = ClockRecording;
+using EventTools = ClockRecording;
+
+TEST_F(ViewerMenus, ToolsItemsOpenGraphicOptionsAndTheProcessors) {
+  QMenu* tools = wb.ToolsMenu();
+  ASSERT_NE(tools, nullptr);
+  wb.frame()->UpdateCommands();
+  QAction *graphic = nullptr, *processors = nullptr;
+  for (QAction* a : tools->actions()) {
+    if (a->isSeparator()) continue;
+    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    if (a->text().remove('&') == "Bitmap Options...") graphic = a;
+    if (a->text().remove('&') == "Processors...") processors = a;
+  }
+  ASSERT_NE(graphic, nullptr);
+  ASSERT_NE(processors, nullptr);
+  tools->popup(QPoint(0, 0));
+  QApplication::processEvents();
+  qextest::SaveShot(tools, "tools-menu");
+  tools->hide();
+  for (QAction* top : wb.frame()->GetMenu()->actions())
+    if (top->menu() && top->text().remove('&') == "Window") {
+      top->menu()->popup(QPoint(0, 0));
+      QApplication::processEvents();
+      qextest::SaveShot(top->menu(), "window-menu");
+      top->menu()->hide();
+    }
+
+  // "Graphic Options" comes up over the traces.
+  QString title;
+  qextest::AnswerNextModal<BitmapDlg>([&](BitmapDlg* dialog) {
+    title = dialog->windowTitle();
+    qextest::SaveShot(dialog, "tools-graphic-options");
+    dialog->reject();
+  });
+  graphic->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(title, "Graphic Options");
+
+  // "Processors...": switching the mean remover off there changes the traces.
+  ProcBase* mean = nullptr;
+  for (ProcBase* p : trace()->GetProcessors())
+    if (std::string(p->GetDescr()) == "Cephalic Mean Remover") mean = p;
+  ASSERT_NE(mean, nullptr);
+  ASSERT_TRUE(mean->GetEnable());
+  const QImage before = Picture();
+  bool shown = false;
+  qextest::AnswerNextModal<TFormProcessors>([&](TFormProcessors* form) {
+    shown = true;
+    qextest::SaveShot(form, "tools-processors");
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < form->lvMonopolar->topLevelItemCount(); ++i)
+      if (form->lvMonopolar->topLevelItem(i)->text(0).contains("Mean") ||
+          form->lvMonopolar->topLevelItem(i)->text(2).contains("Mean"))
+        row = form->lvMonopolar->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    row->setCheckState(0, Qt::Unchecked);
+    form->BitBtn1->click();
+  });
+  processors->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(mean->GetEnable());
+  EXPECT_NE(Picture(), before) << "the traces are drawn from what the processors now give";
+}
+
+TEST_F(ViewerMenus, WindowMenuSavesTheViewAsADrawingAndExportsStartInTheRecordingsFolder) {
+  QAction* drawing = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILESAVE_EMF);
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_EQ(drawing->text().toStdString(), "Save Current View to MetaFile");
+  wb.frame()->UpdateCommands();
+  EXPECT_TRUE(drawing->isEnabled());
+
+  boxes.reset();
+  qextest::InteractiveScope interactive;
+  const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+  const std::string out = qextest::MakeTempDir("views") + "traces.svg";
+  QString startedIn;
+  Later<QFileDialog>([&](QFileDialog* dialog) {
+    startedIn = dialog->directory().absolutePath();
+    dialog->selectFile(QString::fromStdString(out));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  drawing->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(startedIn, folder) << "not the program folder";
+  std::ifstream svg(out);
+  std::stringstream text;
+  text << svg.rdbuf();
+  EXPECT_NE(text.str().find("<svg"), std::string::npos) << out;
+
+  // The next export starts where the last one went.
+  QAction* bitmap = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILESAVEBITMAP);
+  ASSERT_NE(bitmap, nullptr);
+  startedIn.clear();
+  Later<QFileDialog>([&](QFileDialog* dialog) {
+    startedIn = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  bitmap->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(startedIn.toStdString(), QFileInfo(QString::fromStdString(out)).absolutePath().toStdString());
+}
+
+TEST_F(ViewerMenus, TheTraceWindowsMenuNamesTheEventTools) {
+  struct Case {
+    int id;
+    char const* text;
+    char const* title;
+  };
+  const Case cases[] = {
+      {TracceEEG::CM_INSERT_THRESHOLD, "Threshold Spot Inserter...", "Threshold Spot Inserter"},
+      {TracceEEG::CM_INSERT_TEMPLATE, "Template Matching...", "Template Matching"},
+      {TracceEEG::CM_INSERT_ARTIFACT, "Artifact State Inserter...", "Artifact Inserter"},
+      {TracceEEG::CM_INSERT_SPOT_LIST, "Spot Inserter From List...",
+       "Events insertion from external file description"},
+      {TracceEEG::CM_INSERT_STATE_LIST, "State Inserter From List...", "Insert States from a list"},
+      {TracceEEG::CM_EVENTS_CALCULATOR, "Events Calculator...", "Events Calculator"},
+      {TracceEEG::CM_INSERT_BCI, "Event Inserter for BCI...", "BCI Events Inserter"},
+      {TracceEEG::CM_EVENTS_MANAGER, "Events Manager...", "Events Manager"},
+  };
+  if (QMenu* menu = window->GetChildMenu()) {
+    menu->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    qextest::SaveShot(menu, "trace-window-menu");
+    menu->hide();
+  }
+  qextest::InteractiveScope interactive;
+  for (Case const& c : cases) {
+    QAction* item = Item(c.id);
+    ASSERT_NE(item, nullptr) << c.text;
+    EXPECT_EQ(item->text().remove('&').toStdString(), c.text);
+    EXPECT_TRUE(item->isEnabled()) << c.text;
+    QString title;
+    Later<QDialog>([&](QDialog* dialog) {
+      title = dialog->windowTitle();
+      dialog->reject();
+    });
+    item->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(title.toStdString(), c.title) << c.text;
+  }
+}
+
+TEST_F(EventTools, TimesFromTheStartAndDurationsAreSpansNotClockTimes) {
+  ASSERT_EQ(trace()->GetStartRecTime()->GetString(XTime::dtTimeMs), "16:14:03.794");
+  XEventType* s253 = Type("S253", Event::Class::Spot);
+  XEventType* s255 = Type("S255", Event::Class::Spot);
+  ASSERT_NE(s253, nullptr);
+  ASSERT_NE(s255, nullptr);
+  const QString a = QString::fromUtf8(s253->GetLabel()), b = QString::fromUtf8(s255->GetLabel());
+
+  qextest::InteractiveScope interactive;
+  bool calculated = false;
+  qextest::AnswerNextModal<TInserterEventCalculatorForm>([&](TInserterEventCalculatorForm* form) {
+    calculated = true;
+    // Spot -> Spot, shift 0: copies of S253 in the preview.
+    form->pcSourceMode->setCurrentIndex(0);
+    ASSERT_NE(Row(form->lvSpot2Spot, a), nullptr);
+    Row(form->lvSpot2Spot, a)->setSelected(true);
+    form->rbCreateNewType->setChecked(true);
+    form->ebNewTypeName->setText("Copy");
+    form->BitBtnCreate->click();
+    ASSERT_GE(form->lvTemporary->topLevelItemCount(), 2);
+    QTreeWidgetItem* first = form->lvTemporary->topLevelItem(0);
+    EXPECT_TRUE(form->rbPreviewRelative->isChecked());
+    EXPECT_EQ(first->text(1).toStdString(), "00:00:00.486");
+    EXPECT_EQ(first->text(2).toStdString(), "00:00:00.486");
+    EXPECT_EQ(first->text(3).toStdString(), "00:00:00.000") << "a spot lasts nothing";
+    form->rbPreviewAbsolute->setChecked(true);
+    EXPECT_EQ(form->lvTemporary->topLevelItem(0)->text(1).toStdString(), "16:14:04.280");
+    EXPECT_EQ(form->lvTemporary->topLevelItem(0)->text(3).toStdString(), "00:00:00.000");
+    form->BitBtnClearTmp->click();
+
+    // Spot -> State, Sequence Mode: the two lists show whole type names.
+    form->pcSourceMode->setCurrentIndex(1);
+    form->rgSp2StSequence->setChecked(true);
+    QApplication::processEvents();
+    for (QTreeWidget* list : {form->lvSpot2StateBegin, form->lvSpot2StateEnd}) {
+      ASSERT_TRUE(list->isVisible());
+      ASSERT_GT(list->topLevelItemCount(), 1);
+      for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QString label = list->topLevelItem(i)->text(0);
+        EXPECT_GE(list->columnWidth(0), list->fontMetrics().horizontalAdvance(label) + 8)
+            << label.toStdString() << " is cut in a column " << list->columnWidth(0) << " wide";
+      }
+    }
+    qextest::SaveShot(form, "calculator-sequence-mode");
+    Row(form->lvSpot2StateBegin, a)->setSelected(true);
+    Row(form->lvSpot2StateEnd, b)->setSelected(true);
+    form->ebNewTypeName->setText("Pair");
+    form->BitBtnCreate->click();
+    ASSERT_GE(form->lvTemporary->topLevelItemCount(), 1);
+    form->rbPreviewRelative->setChecked(true);
+    EXPECT_EQ(form->lvTemporary->topLevelItem(0)->text(1).toStdString(), "00:00:00.486");
+    EXPECT_EQ(form->lvTemporary->topLevelItem(0)->text(2).toStdString(), "00:00:00.496");
+    EXPECT_EQ(form->lvTemporary->topLevelItem(0)->text(3).toStdString(), "00:00:00.010");
+    form->BitBtnAddTmp->click();
+    form->BitBtn1->click();
+  });
+  ASSERT_NE(Item(TracceEEG::CM_EVENTS_CALCULATOR), nullptr);
+  Item(TracceEEG::CM_EVENTS_CALCULATOR)->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(calculated);
+  XEventType* pair = Type("Pair", Event::Class::State);
+  ASSERT_NE(pair, nullptr);
+
+  // The template inserter lists the states with their lengths.
+  bool listed = false;
+  qextest::AnswerNextModal<TInserterCorrelationForm>([&](TInserterCorrelationForm* form) {
+    listed = true;
+    QTreeWidgetItem* type = Row(form->lvType, "Pair");
+    ASSERT_NE(type, nullptr);
+    type->setSelected(true);
+    ASSERT_GE(form->lvStates->topLevelItemCount(), 1);
+    QTreeWidgetItem* first = form->lvStates->topLevelItem(0);
+    EXPECT_EQ(first->text(1).toStdString(), "16:14:04.280");
+    EXPECT_EQ(first->text(3).toStdString(), "00:00:00.010");
+    qextest::SaveShot(form, "template-state-list");
+    form->reject();
+  });
+  Item(TracceEEG::CM_INSERT_TEMPLATE)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(listed);
+
+  // The Events Manager's list, from the recording's start.
+  bool managed = false;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    managed = true;
+    form->rbFromStart->setChecked(true);
+    QApplication::processEvents();
+    bool found = false;
+    std::string shown;
+    for (int r = 0; r < form->m_Model->rowCount(); ++r) {
+      auto text = [&](int c) {
+        return form->m_Model->data(form->m_Model->index(r, c), Qt::DisplayRole).toString();
+      };
+      shown += (text(1) + " " + text(3) + " " + text(4) + "; ").toStdString();
+      if (text(1) != "Pair") continue;
+      found = true;
+      EXPECT_EQ(text(3).toStdString(), "00:00:00.486");
+      EXPECT_EQ(text(4).toStdString(), "00:00:00.010");
+      break;
+    }
+    EXPECT_TRUE(found) << shown;
+    form->reject();
+  });
+  Item(TracceEEG::CM_EVENTS_MANAGER)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(managed);
+
+  // The events manager's text dump.
+  ASSERT_EQ(events().DumpEvents(trace()->GetStartRecTime()), 0);
+  std::ifstream log(platform::ConfigHome() + "QexStudio/events.log");
+  std::string line, pairLine;
+  while (std::getline(log, line))
+    if (line.find("Pair") != std::string::npos) {
+      pairLine = line;
+      break;
+    }
+  EXPECT_NE(pairLine.find("Start: Abs: 16:14:04.280\tRel: 00:00:00.486"), std::string::npos) << pairLine;
+  EXPECT_NE(pairLine.find("Duration: 00:00:00.010"), std::string::npos) << pairLine;
+}
+
+TEST_F(EventTools, ThresholdInserterSaysOnWhichSignalItDetects) {
+  qextest::InteractiveScope interactive;
+  QString said;
+  bool visible = false;
+  qextest::AnswerNextModal<TInserterThresholdForm>([&](TInserterThresholdForm* form) {
+    said = form->lblSignal->text();
+    visible = form->lblSignal->isVisible();
+    qextest::SaveShot(form, "threshold-inserter");
+    form->reject();
+  });
+  Item(TracceEEG::CM_INSERT_THRESHOLD)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(visible);
+  EXPECT_NE(said.indexOf("after the processors"), -1) << said.toStdString();
+  EXPECT_NE(said.indexOf("Cephalic Mean Remover"), -1) << said.toStdString();
+}
+
+// Recordings of the native format take imported events: a synthetic one of
+// 60 s at 256 Hz that allows editing stands in for it here.
+TEST(EventLists, ListsThatDoNotFitTheRecordingAreRefusedOrReported) {
+  rawtest::Boxes boxes;
+  rawtest::TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) {
+    s.caps = {Vx::File::InsertEvents, Vx::File::EditEventList};
+  });
+  auto item = [&](int id) {
+    QMenu* menu = tw.window->GetChildMenu();
+    emit menu->aboutToShow();
+    return widgetextras::FindCommand(menu->actions(), id);
+  };
+  const std::string dir = qextest::MakeTempDir("lists");
+  auto write = [&](char const* name, std::string const& bytes) {
+    std::ofstream(dir + name, std::ios::binary) << bytes;
+    return dir + name;
+  };
+  // "Text File (One type)": the rate, the name, the stored samples.
+  std::string late = "256 Late";
+  for (int i = 0; i < 154; ++i) late += " " + std::to_string(20000 + 100 * i);
+  std::string binary(
+      "\x7f"
+      "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0",
+      16);
+  for (int i = 0; i < 64; ++i) binary += std::string("Sym\n\0\x01\x02", 7);
+  const std::string latePath = write("late.txt", late),
+                    mixedPath = write("mixed.txt", "256 Early 100 30000\n"),
+                    binaryPath = write("binary.txt", binary);
+
+  qextest::InteractiveScope interactive;
+  EventsManager& events = *tw.rec->GetEvMgr();
+  const auto before = events.GetNumEvents();
+  // Events Manager... > "Import List..." with "Text File (One type)".
+  auto import = [&](std::string const& file) {
+    boxes.boxes.clear();
+    qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+      EXPECT_TRUE(form->BitBtnImportList->isEnabled());
+      Later<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->selectNameFilter(dialog->nameFilters().value(0));
+        dialog->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      form->BitBtnImportList->click();
+      form->reject();
+    });
+    item(TracceEEG::CM_EVENTS_MANAGER)->trigger();
+    QApplication::processEvents();
+  };
+  import(latePath);
+  EXPECT_EQ(events.GetNumEvents(), before) << "nothing lies within the recording";
+  EXPECT_TRUE(boxes.Saw("154 events begin after the end of the recording and were left out"));
+  import(mixedPath);
+  EXPECT_EQ(events.GetNumEvents(), before + 1);
+  EXPECT_TRUE(boxes.Saw("1 event begins after the end of the recording and was left out")) << [&] {
+    std::string all;
+    for (auto const& b : boxes.boxes) all += b.text + " | ";
+    return all;
+  }();
+  import(binaryPath);
+  EXPECT_EQ(events.GetNumEvents(), before + 1);
+  EXPECT_TRUE(boxes.Saw("not a text file"));
+
+  // The spot-list inserter refuses a binary file and keeps what it had.
+  std::string loaded;
+  bool processable = true;
+  qextest::AnswerNextModal<TInserterListSpotForm>([&](TInserterListSpotForm* form) {
+    boxes.boxes.clear();
+    Later<QFileDialog>([&](QFileDialog* dialog) {
+      dialog->selectFile(QString::fromStdString(binaryPath));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    form->BitBtnLoadFile->click();
+    QApplication::processEvents();
+    loaded = form->ebLoadedEvents->text().toStdString();
+    processable = form->BitBtnProcess->isEnabled();
+    form->reject();
+  });
+  item(TracceEEG::CM_INSERT_SPOT_LIST)->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(loaded, "0");
+  EXPECT_FALSE(processable);
+  EXPECT_TRUE(boxes.Saw("not a text file"));
+}
+
+}  // namespace
