@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QWidget>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -28,12 +27,14 @@ bool Map2d::Setup(QWidget* window) {
 }
 
 bool Map2d::IsGridHeadPoint(int x, int y) const {
-  return x >= 0 && y >= 0 && x < m_width && y < m_height && m_mask[static_cast<size_t>(x) * m_height + y] != 0;
+  return x >= 0 && y >= 0 && x < m_width && y < m_height &&
+         m_mask[static_cast<size_t>(x) * m_height + y] != 0;
 }
 
 bool Map2d::IsHeadPoint(int x, int y) const {
   if (m_headMask.empty()) return m_width == m_maskWidth && m_height == m_maskHeight && IsGridHeadPoint(x, y);
-  return x >= 0 && y >= 0 && x < m_maskWidth && y < m_maskHeight && m_headMask[static_cast<size_t>(x) * m_maskHeight + y];
+  return x >= 0 && y >= 0 && x < m_maskWidth && y < m_maskHeight &&
+         m_headMask[static_cast<size_t>(x) * m_maskHeight + y];
 }
 
 double Map2d::GetColorIndex(int x, int y) const {
@@ -78,7 +79,11 @@ void Map2d::MaskFromSettings() {
 }
 
 bool Map2d::MaskFromBitmap(QImage const& loaded) {
-  if (loaded.isNull() || loaded.width() < 2 || loaded.height() < 2) return false;
+  // The mask is interpolated pixel by pixel: a picture beyond the drawn
+  // head's largest size would take minutes and gigabytes, and is refused.
+  if (loaded.isNull() || loaded.width() < 2 || loaded.height() < 2 || loaded.width() > 4096 ||
+      loaded.height() > 4096)
+    return false;
   const QImage bitmap = loaded.convertToFormat(QImage::Format_RGB32);
   const int w = bitmap.width(), h = bitmap.height();
   m_width = w;
@@ -161,20 +166,24 @@ void Map2d::InitVisual(QPainter* painter, QRect const& rect) {
   m_bands.assign(static_cast<size_t>(m_width) * m_height, 0);
   m_colorIndex.assign(static_cast<size_t>(m_width) * m_height, 0.0);
   m_picture = QImage(m_width, m_height, QImage::Format_RGB32);
-  m_picture.fill(QColor(scalpplot::RedOf(m_backColor), scalpplot::GreenOf(m_backColor), scalpplot::BlueOf(m_backColor)));
+  m_picture.fill(
+      QColor(scalpplot::RedOf(m_backColor), scalpplot::GreenOf(m_backColor), scalpplot::BlueOf(m_backColor)));
   ComputeWeights();
   AbstractMap::InitVisual(painter, rect);
 }
 
 std::pair<int, int> Map2d::GridFor(QRect const& rect, int maskWidth, int maskHeight) {
-  if (rect.width() <= 0 || rect.height() <= 0 || maskWidth <= 0 || maskHeight <= 0) return {maskWidth, maskHeight};
+  if (rect.width() <= 0 || rect.height() <= 0 || maskWidth <= 0 || maskHeight <= 0)
+    return {maskWidth, maskHeight};
   // The head keeps its proportions inside the rectangle: the side that fills it decides the scale.
-  const double scale = std::min({1.0, static_cast<double>(rect.width()) / maskWidth,
-                                 static_cast<double>(rect.height()) / maskHeight});
+  const double scale = std::min(
+      {1.0, static_cast<double>(rect.width()) / maskWidth, static_cast<double>(rect.height()) / maskHeight});
   if (scale >= 1.0) return {maskWidth, maskHeight};
   constexpr int kSmallest = 8;
-  const int w = std::clamp(static_cast<int>(std::lround(maskWidth * scale)), std::min(kSmallest, maskWidth), maskWidth);
-  const int h = std::clamp(static_cast<int>(std::lround(maskHeight * scale)), std::min(kSmallest, maskHeight), maskHeight);
+  const int w =
+      std::clamp(static_cast<int>(std::lround(maskWidth * scale)), std::min(kSmallest, maskWidth), maskWidth);
+  const int h = std::clamp(static_cast<int>(std::lround(maskHeight * scale)), std::min(kSmallest, maskHeight),
+                           maskHeight);
   return {w, h};
 }
 
@@ -187,7 +196,8 @@ void Map2d::ShrinkToViewport(QRect const& rect) {
   std::vector<int> mask(static_cast<size_t>(w) * h, 0);
   for (int x = 0; x < w; ++x) {
     const size_t from = static_cast<size_t>(static_cast<long long>(x) * m_maskWidth / w) * m_maskHeight;
-    for (int y = 0; y < h; ++y) mask[static_cast<size_t>(x) * h + y] = m_mask[from + static_cast<long long>(y) * m_maskHeight / h];
+    for (int y = 0; y < h; ++y)
+      mask[static_cast<size_t>(x) * h + y] = m_mask[from + static_cast<long long>(y) * m_maskHeight / h];
   }
   m_mask = std::move(mask);
   for (QPoint& p : m_electPos)
@@ -235,7 +245,8 @@ void Map2d::ComputeWeights() {
         if (reach >= 0) {
           first = std::lower_bound(on.begin(), on.end(), x - reach,
                                    [](Candidate const& c, double v) { return c.x < v; });
-          last = std::upper_bound(first, on.end(), x + reach, [](double v, Candidate const& c) { return v < c.x; });
+          last = std::upper_bound(first, on.end(), x + reach,
+                                  [](double v, Candidate const& c) { return v < c.x; });
         }
         for (auto it = first; it != last; ++it) {
           const double dx = it->x - x, dy = it->y - y, d2 = dx * dx + dy * dy;
@@ -252,7 +263,9 @@ void Map2d::ComputeWeights() {
       weights.clear();
       double sum = 0.0;
       for (auto const& [d2, index] : nearest) {
-        const double d = algo == Interpolator::Linear ? std::sqrt(d2) : algo == Interpolator::Cubic ? d2 * std::sqrt(d2) : d2;
+        const double d = algo == Interpolator::Linear  ? std::sqrt(d2)
+                         : algo == Interpolator::Cubic ? d2 * std::sqrt(d2)
+                                                       : d2;
         const double w = 1.0 / (0.00001 + d);
         weights.emplace_back(index, w);
         sum += w;
@@ -293,9 +306,11 @@ void Map2d::RecomputeColors() {
                            scalpplot::BlueOf(m_rejectColor));
   std::vector<QRgb> colours(m_colors.size());
   for (size_t i = 0; i < m_colors.size(); ++i)
-    colours[i] = qRgb(scalpplot::RedOf(m_colors[i]), scalpplot::GreenOf(m_colors[i]), scalpplot::BlueOf(m_colors[i]));
+    colours[i] =
+        qRgb(scalpplot::RedOf(m_colors[i]), scalpplot::GreenOf(m_colors[i]), scalpplot::BlueOf(m_colors[i]));
   // Lines and marks of the last colouring go with it.
-  m_picture.fill(QColor(scalpplot::RedOf(m_backColor), scalpplot::GreenOf(m_backColor), scalpplot::BlueOf(m_backColor)));
+  m_picture.fill(
+      QColor(scalpplot::RedOf(m_backColor), scalpplot::GreenOf(m_backColor), scalpplot::BlueOf(m_backColor)));
   auto* bits = reinterpret_cast<QRgb*>(m_picture.bits());
   const qsizetype stride = m_picture.bytesPerLine() / 4;
   const double top = m_numColors - 1;
@@ -321,7 +336,8 @@ void Map2d::RecomputeColors() {
 
 bool Map2d::Draw(QPainter* painter, QRect const& r, std::vector<double> const& values) {
   // A picture made for another size of the window is made again at the size it is shown at.
-  if (m_visualReady && m_maskWidth > 0 && GridFor(r, m_maskWidth, m_maskHeight) != std::pair{m_width, m_height}) {
+  if (m_visualReady && m_maskWidth > 0 &&
+      GridFor(r, m_maskWidth, m_maskHeight) != std::pair{m_width, m_height}) {
     m_visualReady = false;
     m_headReady = false;
     m_colorsReady = false;
@@ -341,7 +357,8 @@ bool Map2d::Draw(QPainter* painter, QRect const& r, std::vector<double> const& v
   }
   if (m_showElectrodes && !m_picture.isNull()) {
     QPainter marks(&m_picture);
-    const QColor c(scalpplot::RedOf(m_electColor), scalpplot::GreenOf(m_electColor), scalpplot::BlueOf(m_electColor));
+    const QColor c(scalpplot::RedOf(m_electColor), scalpplot::GreenOf(m_electColor),
+                   scalpplot::BlueOf(m_electColor));
     marks.setPen(QPen(c, 1));
     marks.setBrush(c);
     const int s = std::max(m_maskWidth >= 100 ? 1 : 0, m_width / 100);  // a dot even on a small picture
@@ -350,9 +367,10 @@ bool Map2d::Draw(QPainter* painter, QRect const& r, std::vector<double> const& v
         marks.drawEllipse(QRect(m_electPos[i].x() - s, m_electPos[i].y() - s, 2 * s, 2 * s));
   }
   if (painter && !m_picture.isNull())
-    painter->drawImage(QRect(r.left() + m_marginX, r.top() + m_marginY, r.right() - r.left() - 2 * m_marginX + 1,
-                             r.bottom() - r.top() - 2 * m_marginY + 1),
-                       m_picture);
+    painter->drawImage(
+        QRect(r.left() + m_marginX, r.top() + m_marginY, r.right() - r.left() - 2 * m_marginX + 1,
+              r.bottom() - r.top() - 2 * m_marginY + 1),
+        m_picture);
   return true;
 }
 

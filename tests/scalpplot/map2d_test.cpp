@@ -134,20 +134,32 @@ TEST_F(Map2dTest, BitmapMaskFitsPositionsWithoutLeavingTheProfiles) {
     for (int y = 30; y < 40; ++y) bitmap.setPixel(x, y, qRgb(0, 0, 0));
   const std::string path = qextest::TestRoot() + "odd.bmp";
   ASSERT_TRUE(bitmap.save(QString::fromStdString(path), "BMP"));
-  Map2d map(nullptr, {ElectInfo("A", -0.99, 0.99, 0), ElectInfo("B", 0.9, -0.9, 0)}, 2, path.c_str(), "Odd", 2);
+  Map2d map(nullptr, {ElectInfo("A", -0.99, 0.99, 0), ElectInfo("B", 0.9, -0.9, 0)}, 2, path.c_str(), "Odd",
+            2);
   map.Setup(nullptr);
   map.Draw(nullptr, QRect(0, 0, 100, 100), {1.0, 2.0});
   EXPECT_EQ(map.GetWidth(), 120);
   EXPECT_TRUE(map.IsHeadPoint(5, 35));
   EXPECT_TRUE(map.IsHeadPoint(114, 35));  // mirrored
   EXPECT_FALSE(map.IsHeadPoint(60, 10));
+
+  // A picture wider than any drawn head is no mask: the head is drawn instead.
+  QImage wide(5000, 4, QImage::Format_RGB32);
+  wide.fill(Qt::black);
+  const std::string widePath = qextest::TestRoot() + "wide.bmp";
+  ASSERT_TRUE(wide.save(QString::fromStdString(widePath), "BMP"));
+  Map2d drawn(nullptr, {ElectInfo("A", 0, 0, 0)}, 1, widePath.c_str(), "Wide", 2);
+  drawn.Setup(nullptr);
+  drawn.Draw(nullptr, QRect(0, 0, 100, 100), {1.0});
+  EXPECT_EQ(drawn.GetWidth(), 512);
 }
 
 // Equal names with other positions must not share the weights.
 TEST_F(Map2dTest, WeightsAreSharedOnlyByEqualPositionsAndSizes) {
   std::vector<ElectInfo> left = {ElectInfo("A", -0.5, 0, 0), ElectInfo("B", 0.5, 0, 0)};
   std::vector<ElectInfo> swapped = {ElectInfo("A", 0.5, 0, 0), ElectInfo("B", -0.5, 0, 0)};
-  Map2d a(nullptr, left, 1, "", "Share", 2), b(nullptr, left, 1, "", "Share", 2), c(nullptr, swapped, 1, "", "Share", 2);
+  Map2d a(nullptr, left, 1, "", "Share", 2), b(nullptr, left, 1, "", "Share", 2),
+      c(nullptr, swapped, 1, "", "Share", 2);
   for (Map2d* m : {&a, &b, &c}) {
     m->Setup(nullptr);
     m->Draw(nullptr, QRect(0, 0, 512, 512), {1.0, 2.0});
@@ -212,11 +224,13 @@ TEST_F(Map2dTest, GradientPictureAndIsoLines) {
   // At each electrode the value is (almost) its own: palette entry of its value.
   for (int i : {0, 1, 3, 4}) {  // the line of the one band runs through E2
     const QPoint p = map.GetElectrodePositions()[i];
-    const double index = std::min(255.0, (values[i] - map.GetMin()) / ((map.GetMax() - map.GetMin()) / 256.0));
+    const double index =
+        std::min(255.0, (values[i] - map.GetMin()) / ((map.GetMax() - map.GetMin()) / 256.0));
     EXPECT_NEAR(map.GetColorIndex(p.x(), p.y()), index, 1.0) << i;
     EXPECT_EQ(picture.pixel(p), ColorAt(map, map.GetColorIndex(p.x(), p.y()))) << i;
   }
-  // Band 1 (the upper half of the table) starts at the middle electrode (value 20): a black line about two pixels wide there.
+  // Band 1 (the upper half of the table) starts at the middle electrode (value 20): a black line about two
+  // pixels wide there.
   int black = 0, firstBlack = -1;
   for (int x = 200; x < 312; ++x)
     if ((picture.pixel(x, 300) & 0xFFFFFF) == 0) {
@@ -258,8 +272,11 @@ TEST_F(Map2dTest, SmallWindowComputesOnASmallerGrid) {
   struct Case {
     QRect rect;
     int side;
-  } const cases[] = {{QRect(0, 0, 128, 64), 64}, {QRect(5, 5, 100, 300), 100}, {QRect(0, 0, 3, 3), 8},
-                     {QRect(0, 0, 712, 512), 512}, {QRect(0, 0, 90, 90), 90}};
+  } const cases[] = {{QRect(0, 0, 128, 64), 64},
+                     {QRect(5, 5, 100, 300), 100},
+                     {QRect(0, 0, 3, 3), 8},
+                     {QRect(0, 0, 712, 512), 512},
+                     {QRect(0, 0, 90, 90), 90}};
   for (Case const& c : cases) {
     map.Draw(nullptr, c.rect, values);
     ASSERT_EQ(map.GetWidth(), 512);
@@ -276,7 +293,8 @@ TEST_F(Map2dTest, SmallWindowComputesOnASmallerGrid) {
   for (int i = 0; i < 5; ++i) {
     const QPoint p = map.GetElectrodePositions()[i];
     ASSERT_TRUE(map.IsGridHeadPoint(p.x(), p.y())) << i;
-    const double index = std::min(255.0, (values[i] - map.GetMin()) / ((map.GetMax() - map.GetMin()) / 256.0));
+    const double index =
+        std::min(255.0, (values[i] - map.GetMin()) / ((map.GetMax() - map.GetMin()) / 256.0));
     EXPECT_NEAR(map.GetColorIndex(p.x(), p.y()), index, 1e-6) << i;
     EXPECT_EQ(picture.pixel(p), ColorAt(map, index)) << i;
   }
@@ -325,7 +343,8 @@ TEST_F(Map2dTest, ShippedMasksEqualTheDrawnHead) {
     if (size == 512) {
       drawn.InitVisual(nullptr, QRect());
       for (int x = 0; x < size; ++x)
-        for (int y = 0; y < size; ++y) ASSERT_EQ(fromFile.IsHeadPoint(x, y), drawn.IsHeadPoint(x, y)) << x << "," << y;
+        for (int y = 0; y < size; ++y)
+          ASSERT_EQ(fromFile.IsHeadPoint(x, y), drawn.IsHeadPoint(x, y)) << x << "," << y;
     }
   }
 }
