@@ -534,7 +534,12 @@ bool TraxBase::Val2PointX() {
   const int w = m_GridRect.width();
   m_ColumnEnds.clear();
   if (w < 3 || w > 40000 || m_ScreenSmpl == 0) return false;
-  m_Points.resize(static_cast<size_t>(m_ScreenSmpl));
+  // One point for each sample the page holds: a page longer than the
+  // recording (a damaged rate, a short file) takes no memory for samples
+  // that are not there.
+  unsigned long long held = m_ScreenSmpl;
+  if (m_pTC) held = std::min<unsigned long long>(held, std::max(1u, m_pTC->GetNumRealSamples(0)));
+  m_Points.resize(static_cast<size_t>(held));
   const double left = m_GridRect.left() + 1;
   if (m_ScreenSmpl == 1) {
     // One sample: one point at the grid's left edge.

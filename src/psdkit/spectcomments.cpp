@@ -41,16 +41,26 @@ std::string SpectralCommentsDlg::HistoryPath() {
   return std::string(QexUserFolder("").GetFolder()) + "spectra.xml";
 }
 
-void SpectralCommentsDlg::LoadHistory() {
+CommentHistory SpectralCommentsDlg::ReadHistory(std::string const& path) {
+  CommentHistory history;
   pugi::xml_document doc;
-  if (!doc.load_file(HistoryPath().c_str())) return;
+  if (!doc.load_file(path.c_str())) return history;
   pugi::xml_node root = doc.child("DOC");
   for (int i = 0; i < 3; ++i) {
     std::string name = "Protocol" + std::to_string(i + 1);
     pugi::xml_node node = root.child(name.c_str());
     for (pugi::xml_node item : node.children("Item"))
-      m_protocol[i]->addItem(QString::fromUtf8(item.attribute("Label").as_string()));
-    m_protocol[i]->setCurrentText(QString::fromUtf8(node.attribute("Last").as_string()));
+      history.items[i].push_back(item.attribute("Label").as_string());
+    history.last[i] = node.attribute("Last").as_string();
+  }
+  return history;
+}
+
+void SpectralCommentsDlg::LoadHistory() {
+  const CommentHistory history = ReadHistory(HistoryPath());
+  for (int i = 0; i < 3; ++i) {
+    for (std::string const& item : history.items[i]) m_protocol[i]->addItem(QString::fromUtf8(item.c_str()));
+    m_protocol[i]->setCurrentText(QString::fromUtf8(history.last[i].c_str()));
   }
 }
 

@@ -4,14 +4,24 @@
 // file in the user's configuration folder), three codes and a comment.
 #include <QDialog>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class SpectralComments;
 
+// What a history file holds for each of the three protocol names: the values
+// used before and the last one.
+struct CommentHistory {
+  std::vector<std::string> items[3];
+  std::string last[3];
+};
+
 class SpectralCommentsDlg : public QDialog {
  public:
+  // The history file's values; empty for a file that does not read.
+  static CommentHistory ReadHistory(std::string const& path);
   SpectralCommentsDlg(QWidget* parent, SpectralComments* comments);
   // The history file: "spectra.xml" in the user's configuration folder.
   static std::string HistoryPath();

@@ -79,7 +79,11 @@ void Map2d::MaskFromSettings() {
 }
 
 bool Map2d::MaskFromBitmap(QImage const& loaded) {
-  if (loaded.isNull() || loaded.width() < 2 || loaded.height() < 2) return false;
+  // The mask is interpolated pixel by pixel: a picture beyond the drawn
+  // head's largest size would take minutes and gigabytes, and is refused.
+  if (loaded.isNull() || loaded.width() < 2 || loaded.height() < 2 || loaded.width() > 4096 ||
+      loaded.height() > 4096)
+    return false;
   const QImage bitmap = loaded.convertToFormat(QImage::Format_RGB32);
   const int w = bitmap.width(), h = bitmap.height();
   m_width = w;

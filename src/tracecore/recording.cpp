@@ -7,6 +7,7 @@
 #include "tracecore/builders.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/nocase.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/progresscmd.h"
 #include "tracecore/sensors.h"
 #include "tracecore/spatialfilter.h"
@@ -34,6 +35,7 @@ MoreFileInfo* MoreFileInfo::Clone() const { return new MoreFileInfo(*this); }
 FileInfo::FileInfo() = default;
 
 FileInfo::~FileInfo() {
+  tracecore::ForgetOpenFailure(this);
   m_pTIT.reset();
   m_pSpareTIT.reset();
   m_pEvMgr.reset();
@@ -148,6 +150,7 @@ void FileInfo::SetMainFileName(std::string const& name) {
 std::list<std::string> FileInfo::GetFileNames() const { return {GetMainFileName()}; }
 
 int FileInfo::FileOpen(char const* name, int mode) {
+  tracecore::SetOpenFailure(this, {});
   SetFileMode(mode);
   SetMainFileName(name ? name : "");
 
@@ -157,6 +160,18 @@ int FileInfo::FileOpen(char const* name, int mode) {
     return r;
   }
   r = DoOpen(name);
+  if (r == 0) {
+    // A window sized for a rate no amplifier records would ask for absurd memory.
+    const TraceInfoType* trace = m_pTIT.get();
+    const unsigned int rate = std::max(m_nSR, trace ? trace->GetMemDataSR() : 0u);
+    if (rate > tracecore::kMaxSamplingRate) {
+      tracecore::SetOpenFailure(
+          this, "Its header claims a sampling rate of " + std::to_string(rate) +
+                    " Hz, above the 1 MHz that any amplifier records: the header is damaged.");
+      FileClose();
+      return tracecore::kErrSamplingRate;
+    }
+  }
   if (r != 0) {
     if (mode == kModeTolerant) {
       AfterOpen();

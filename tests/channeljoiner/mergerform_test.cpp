@@ -2,6 +2,7 @@
 // choice and the Merge button, and a merge of a real recording with itself
 // checked against MNE's reading of it.
 #include "concatenator/joinfixtures.h"
+#include "support/damaged_files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@
 
 namespace {
 
-qextest::SyntheticSpec Spec(unsigned rate, unsigned seconds, std::vector<qextest::SyntheticEvent> events = {}) {
+qextest::SyntheticSpec Spec(unsigned rate, unsigned seconds,
+                            std::vector<qextest::SyntheticEvent> events = {}) {
   qextest::SyntheticSpec s;
   s.rate = rate;
   s.seconds = seconds;
@@ -35,7 +37,8 @@ qextest::SyntheticSpec Spec(unsigned rate, unsigned seconds, std::vector<qextest
 void Load(TFileMergerForm& form, int n, std::string const& path, char const* pattern = "*.qex") {
   form.SetOpenChooser([=](std::vector<std::string> const& filters, std::string& chosen, int& index) {
     for (size_t i = 0; i < filters.size(); ++i)
-      if (QString::fromStdString(filters[i]).contains(pattern, Qt::CaseInsensitive)) index = static_cast<int>(i) + 1;
+      if (QString::fromStdString(filters[i]).contains(pattern, Qt::CaseInsensitive))
+        index = static_cast<int>(i) + 1;
     chosen = path;
     return index > 0;
   });
@@ -97,6 +100,21 @@ TEST(ChannelJoinerWindow, RateBoxSyncChoiceAndMergeButton) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/m.qex"));
 }
 
+TEST(ChannelJoinerWindow, DamagedFilesAreRefusedInWordsAndThePanelStaysEmpty) {
+  const std::string dir = qextest::MakeTempDir("damaged");
+  for (qextest::DamagedFile const& c : qextest::DamagedFiles()) {
+    const std::string path = qextest::MakeDamaged(c, dir);
+    TFileMergerForm form;
+    qextest::BoxRecorder boxes;
+    Load(form, 0, path);
+    EXPECT_EQ(form.PanelAt(0).recording, nullptr) << c.name;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes.boxes[0].text.rfind(path + "\n", 0), 0u) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_FALSE(form.MergeButton()->isEnabled()) << c.name;
+  }
+}
+
 TEST(ChannelJoinerWindow, RealRecordingMergedWithItselfEqualsMnesReading) {
   const std::string path = qextest::RealRecordingPath("brainvision/test.vhdr");
   if (path.empty() || !std::filesystem::exists(path)) {
@@ -112,7 +130,8 @@ TEST(ChannelJoinerWindow, RealRecordingMergedWithItselfEqualsMnesReading) {
 
   TFileMergerForm form;
   Load(form, 0, path, "*.vhdr");
-  Load(form, 1, path, "*.vhdr");
+  // Typed under the dialog's native entry: the file's name picks its reader.
+  Load(form, 1, path, "*.qex");
   ASSERT_TRUE(form.MergeButton()->isEnabled());
   const std::string dir = qextest::MakeTempDir("real");
   std::string offered;

@@ -2,6 +2,7 @@
 // tables, the Append button and a whole run through the window.
 // The native driver's header comes before Qt's keyword macros.
 #include "concatenator/joinfixtures.h"
+#include "support/damaged_files.h"
 
 #include <gtest/gtest.h>
 
@@ -26,24 +27,28 @@ qextest::SyntheticSpec Spec(unsigned rate, unsigned seconds, std::vector<qextest
 
 // Loads the paths through the window's "Load File..." with the native format.
 void Load(TFileAppenderForm& form, std::vector<std::string> const& paths) {
-  form.SetOpenChooser([paths](std::vector<std::string> const& filters, std::vector<std::string>& chosen, int& index) {
-    for (size_t i = 0; i < filters.size(); ++i)
-      if (QString::fromStdString(filters[i]).contains("*.qex", Qt::CaseInsensitive)) index = static_cast<int>(i) + 1;
-    chosen = paths;
-    return index > 0;
-  });
+  form.SetOpenChooser(
+      [paths](std::vector<std::string> const& filters, std::vector<std::string>& chosen, int& index) {
+        for (size_t i = 0; i < filters.size(); ++i)
+          if (QString::fromStdString(filters[i]).contains("*.qex", Qt::CaseInsensitive))
+            index = static_cast<int>(i) + 1;
+        chosen = paths;
+        return index > 0;
+      });
   form.BitBtnLoadClick();
 }
 
 std::vector<std::string> Column(QTreeWidget* view, int column) {
   std::vector<std::string> out;
-  for (int i = 0; i < view->topLevelItemCount(); ++i) out.push_back(view->topLevelItem(i)->text(column).toStdString());
+  for (int i = 0; i < view->topLevelItemCount(); ++i)
+    out.push_back(view->topLevelItem(i)->text(column).toStdString());
   return out;
 }
 
 std::vector<bool> Checks(QTreeWidget* view) {
   std::vector<bool> out;
-  for (int i = 0; i < view->topLevelItemCount(); ++i) out.push_back(view->topLevelItem(i)->checkState(0) == Qt::Checked);
+  for (int i = 0; i < view->topLevelItemCount(); ++i)
+    out.push_back(view->topLevelItem(i)->checkState(0) == Qt::Checked);
   return out;
 }
 
@@ -59,9 +64,11 @@ TEST(ConcatenatorWindow, ListsRatesDurationsAndSensorCounts) {
   qextest::BoxRecorder boxes;
   Load(form, {b, c, dir + "/notes.qex"});
   ASSERT_EQ(form.Inputs().size(), 3u);
-  // One box for the file the driver could not open: the driver's, which says why.
+  // One box for the file that could not be opened, naming it and saying why.
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes.back().text.find("notes"), std::string::npos) << boxes.boxes.back().text;
+  EXPECT_EQ(boxes.boxes.back().caption, "The following file was not opened");
+  EXPECT_EQ(boxes.boxes.back().text.rfind(dir + "/notes.qex
+", 0), 0u) << boxes.boxes.back().text;
   EXPECT_TRUE(form.AppendButton()->isEnabled());
   EXPECT_EQ(form.FilesCount()->text(), "3");
   EXPECT_EQ(Column(form.Files(), 1), (std::vector<std::string>{"256", "256", "512"}));
@@ -76,6 +83,21 @@ TEST(ConcatenatorWindow, ListsRatesDurationsAndSensorCounts) {
   form.BitBtnClearListClick();
   EXPECT_TRUE(form.Inputs().empty());
   EXPECT_FALSE(form.AppendButton()->isEnabled());
+}
+
+TEST(ConcatenatorWindow, DamagedFilesAreRefusedInWordsAndNeverListed) {
+  const std::string dir = qextest::MakeTempDir("damaged");
+  for (qextest::DamagedFile const& c : qextest::DamagedFiles()) {
+    const std::string path = qextest::MakeDamaged(c, dir);
+    TFileAppenderForm form;
+    qextest::BoxRecorder boxes;
+    Load(form, {path});
+    EXPECT_TRUE(form.Inputs().empty()) << c.name;
+    EXPECT_EQ(form.Files()->topLevelItemCount(), 0) << c.name;
+    ASSERT_FALSE(boxes.boxes.empty()) << c.name;
+    EXPECT_EQ(boxes.boxes.front().text.rfind(path + "\n", 0), 0u) << boxes.boxes.front().text;
+    EXPECT_NE(boxes.boxes.front().text.find(c.words), std::string::npos) << boxes.boxes.front().text;
+  }
 }
 
 TEST(ConcatenatorWindow, AppendOffersTheCommonPrefixAndWritesTheJoin) {

@@ -82,8 +82,8 @@ struct RunResult {
   std::vector<int> progress;
 };
 
-RunResult Insert(FileInfo& input, std::string const& path, TemplateTable const& table, int rows, bool subtract,
-           std::function<bool()> stop = {}) {
+RunResult Insert(FileInfo& input, std::string const& path, TemplateTable const& table, int rows,
+                 bool subtract, std::function<bool()> stop = {}) {
   QexFileInfoType output;
   output.SetMainFileName(path);
   output.CreateObjects();
@@ -192,7 +192,8 @@ TEST(ErpInsert, SubtractThenAddGivesTheInputBack) {
   qextest::NativeSpec spec;
   spec.seconds = 6;
   spec.value = [](int i, long long k) { return static_cast<float>(i * 3.5 + (k % 89) * 0.37); };
-  spec.events = {{"Stim", Event::Class::Spot, 10, 10}, {"Stim", Event::Class::Spot, 150, 150},
+  spec.events = {{"Stim", Event::Class::Spot, 10, 10},
+                 {"Stim", Event::Class::Spot, 150, 150},
                  {"Stim", Event::Class::Spot, 1400, 1400}};
   ASSERT_EQ(qextest::WriteNative(dir + "/rec.qex", spec), 0);
   int result = -1;
@@ -212,7 +213,8 @@ TEST(ErpInsert, SubtractThenAddGivesTheInputBack) {
   ASSERT_EQ(samples.size(), original.size());
   for (size_t i = 0; i < samples.size(); ++i) {
     ASSERT_EQ(samples[i].size(), 1536u);
-    for (size_t k = 0; k < samples[i].size(); ++k) ASSERT_NEAR(samples[i][k], original[i][k], 1e-4) << i << ":" << k;
+    for (size_t k = 0; k < samples[i].size(); ++k)
+      ASSERT_NEAR(samples[i][k], original[i][k], 1e-4) << i << ":" << k;
   }
 }
 
@@ -233,7 +235,8 @@ TEST(ErpInsert, RowsBeyondTheTemplateAndMissingColumnsAreNeverRead) {
   // No template, or fewer columns than sensors: refused, nothing written.
   TemplateTable none, narrow(10, std::vector<float>(3, 1.0f));
   EXPECT_NE(Insert(input, dir + "/none.qex", none, 300, false).message, "");
-  EXPECT_NE(Insert(input, dir + "/narrow.qex", narrow, 300, false).message.find("3 columns"), std::string::npos);
+  EXPECT_NE(Insert(input, dir + "/narrow.qex", narrow, 300, false).message.find("3 columns"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(dir + "/none.qex"));
   EXPECT_FALSE(fs::exists(dir + "/narrow.qex"));
 }
@@ -254,7 +257,8 @@ TEST(ErpInsert, FailedReadAndCancelLeaveNoOutput) {
   EXPECT_FALSE(fs::exists(dir + "/cancel.qex"));
   // A recording already at the output's place stays whole when the run fails.
   ASSERT_EQ(Insert(input, dir + "/kept.qex", table, 30, false).message, "");
-  const std::string header = qextest::ReadFile(dir + "/kept.qex"), samples = qextest::ReadFile(dir + "/kept.bin");
+  const std::string header = qextest::ReadFile(dir + "/kept.qex"),
+                    samples = qextest::ReadFile(dir + "/kept.bin");
   input.failDoLoadData = -7;
   EXPECT_NE(Insert(input, dir + "/kept.qex", table, 30, true).message, "");
   input.failDoLoadData = 0;
@@ -300,7 +304,8 @@ TEST(ErpCreatorForm, LoadsANativeRecordingAndCreatesTheOutput) {
   const std::string dir = qextest::MakeTempDir();
   qextest::NativeSpec spec;
   spec.seconds = 10;
-  spec.events = {{"Stim", Event::Class::Spot, 256, 256}, {"Stim", Event::Class::Spot, 1024, 1024},
+  spec.events = {{"Stim", Event::Class::Spot, 256, 256},
+                 {"Stim", Event::Class::Spot, 1024, 1024},
                  {"Rest", Event::Class::State, 10, 500}};
   const std::string rec = dir + "/rec1.qex";
   ASSERT_EQ(qextest::WriteNative(rec, spec), 0);
@@ -308,15 +313,17 @@ TEST(ErpCreatorForm, LoadsANativeRecordingAndCreatesTheOutput) {
 
   qextest::BoxRecorder boxes;
   TErpCreatorForm form;
-  form.Loader().SetChooser([&](std::vector<std::string> const& filters, auto const&, std::string& path, int& index) {
-    path = rec;
-    for (size_t i = 0; i < filters.size(); ++i)
-      if (filters[i].rfind("Native Qex File", 0) == 0) index = static_cast<int>(i) + 1;
-    return true;
-  });
+  form.Loader().SetChooser(
+      [&](std::vector<std::string> const& filters, auto const&, std::string& path, int& index) {
+        path = rec;
+        for (size_t i = 0; i < filters.size(); ++i)
+          if (filters[i].rfind("Native Qex File", 0) == 0) index = static_cast<int>(i) + 1;
+        return true;
+      });
   EXPECT_FALSE(form.BtnLoadERP->isEnabled());
   form.BitBtnLoad_1Click();
-  ASSERT_NE(form.Recording(), nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes[0].caption + boxes.boxes[0].text);
+  ASSERT_NE(form.Recording(), nullptr)
+      << (boxes.boxes.empty() ? "" : boxes.boxes[0].caption + boxes.boxes[0].text);
   EXPECT_EQ(form.lvSensors_1->topLevelItemCount(), 4);
   EXPECT_EQ(form.lvEventsType->topLevelItemCount(), 1);
   const QString memo = form.MemoFileIn_1->toPlainText();
@@ -333,10 +340,10 @@ TEST(ErpCreatorForm, LoadsANativeRecordingAndCreatesTheOutput) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find("template"), std::string::npos);
 
-  // The EDF entry explains where templates come from.
+  // An EDF file explains where templates come from, whatever entry it was typed under.
   form.SetTemplateChooser([&](std::string& path, int& index) {
-    path = tmpl;
-    index = 3;
+    path = dir + "/tmpl.edf";
+    index = 1;
     return true;
   });
   form.BtnLoadERPClick();
@@ -344,9 +351,10 @@ TEST(ErpCreatorForm, LoadsANativeRecordingAndCreatesTheOutput) {
   EXPECT_NE(boxes.boxes[1].text.find("ASCII"), std::string::npos);
   EXPECT_TRUE(form.Template().empty());
 
+  // An ASCII table typed under the average entry is read as the table it is.
   form.SetTemplateChooser([&](std::string& path, int& index) {
     path = tmpl;
-    index = 2;
+    index = 1;
     return true;
   });
   form.BtnLoadERPClick();
@@ -372,6 +380,25 @@ TEST(ErpCreatorForm, LoadsANativeRecordingAndCreatesTheOutput) {
   auto samples = AllSamples(*out);
   EXPECT_EQ(samples[1][256 + 3], static_cast<float>(1000 + 256 + 3 - form.Template()[3][1]));
   EXPECT_EQ(samples[1][600], 1000.0f + 600);
+
+  // Labels without rows are refused by name, and nothing of the old template stays.
+  const std::string labels = dir + "/labels.txt";
+  qextest::WriteFile(labels, "Fp1 Fp2 Cz Pz\n");
+  form.SetTemplateChooser([&](std::string& path, int& index) {
+    path = labels;
+    index = 2;
+    return true;
+  });
+  form.BtnLoadERPClick();
+  ASSERT_EQ(boxes.boxes.size(), 3u);
+  EXPECT_NE(boxes.boxes[2].text.find(labels + " names its sensors but holds no row"), std::string::npos)
+      << boxes.boxes[2].text;
+  EXPECT_TRUE(form.Template().empty());
+  for (int r = 0; r < form.StringGrid1->rowCount(); ++r)
+    for (int c = 0; c < form.StringGrid1->columnCount(); ++c) {
+      QTableWidgetItem* item = form.StringGrid1->item(r, c);
+      EXPECT_TRUE(!item || item->text().isEmpty()) << r << " " << c;
+    }
 }
 
 TEST(ErpCreatorForm, RealBrainVisionRecordingKeepsItsSamplesAwayFromTheEvents) {
@@ -386,7 +413,8 @@ TEST(ErpCreatorForm, RealBrainVisionRecordingKeepsItsSamplesAwayFromTheEvents) {
   fs::copy_file(fs::path(vhdr).replace_extension(".eeg"), dir + "/test.eeg");
   qextest::BoxRecorder boxes;
   TErpCreatorForm form;
-  form.Loader().SetChooser([&](std::vector<std::string> const& filters, auto const&, std::string& path, int& index) {
+  form.Loader().SetChooser([&](std::vector<std::string> const& filters, auto const&, std::string& path,
+                               int& index) {
     path = dir + "/test.vhdr";
     for (size_t i = 0; i < filters.size(); ++i)
       if (filters[i].find("*.vhdr") != std::string::npos || filters[i].find("*.VHDR") != std::string::npos)

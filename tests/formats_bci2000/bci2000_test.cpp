@@ -14,6 +14,7 @@
 #include "formats/bci2000/bci2kfileinfo.h"
 #include "support/driver_road.h"
 #include "support/test_support.h"
+#include "tracecore/openfailure.h"
 
 namespace {
 
@@ -232,6 +233,8 @@ TEST(Bci2000Reader, RefusedFiles) {
        with([](Dat& d) { d.firstLine = "HeaderLen= {len} SourceCh= -2 StatevectorLen= 1"; }), -70},
       {"shorter than the header", file.substr(0, file.find("[ Param")), -60},
       {"state past the vector", with([](Dat& d) { d.states = {"Big 4 0 0 6"}; }), -80},
+      // Read at 1 Hz every time would be wrong.
+      {"no sampling rate", with([](Dat& d) { d.params.clear(); }), -100},
       {"state beyond 32 bits", with([](Dat& d) {
          d.firstLine = "HeaderLen= {len} SourceCh= 2 StatevectorLen= 8";
          d.states = {"Big 33 0 0 0"};
@@ -241,6 +244,8 @@ TEST(Bci2000Reader, RefusedFiles) {
   for (Case const& c : cases) {
     BCI2KFileInfoType bci;
     EXPECT_EQ(Open(bci, WriteTemp("r.dat", c.bytes)), c.code) << c.what;
+    // Every refusal says why in words.
+    EXPECT_FALSE(tracecore::OpenFailure(&bci).empty()) << c.what;
   }
   BCI2KFileInfoType missing;
   EXPECT_EQ(Open(missing, qextest::MakeTempDir("none") + "/none.dat"), -10);

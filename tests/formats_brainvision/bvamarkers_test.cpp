@@ -22,7 +22,8 @@ using qextest::WriteRecording;
 constexpr int kSpot = Event::Class::Spot;
 constexpr int kState = Event::Class::State;
 
-std::vector<EventSeen> EventsFor(std::string const& markers, size_t* boxCount = nullptr) {
+std::vector<EventSeen> EventsFor(std::string const& markers, size_t* boxCount = nullptr,
+                                 std::string* lastBox = nullptr) {
   BoxRecorder boxes;
   HeaderSpec s;
   s.channels = {"A"};
@@ -30,6 +31,7 @@ std::vector<EventSeen> EventsFor(std::string const& markers, size_t* boxCount = 
   auto rec = OpenBva(WriteRecording(s, Int16Bytes(std::vector<int>(5000, 0)), markers), r);
   EXPECT_EQ(r, 0);
   if (boxCount) *boxCount = boxes.boxes.size();
+  if (lastBox && !boxes.boxes.empty()) *lastBox = boxes.boxes.back().caption + ": " + boxes.boxes.back().text;
   return r == 0 ? qextest::EventsOf(*rec) : std::vector<EventSeen>{};
 }
 
@@ -107,13 +109,16 @@ TEST(BvaMarkers, MarkersPastTheEndAreLeftOutOrCutAndLogged) {
   std::remove(log.c_str());
   // 5000 samples: the last is at position 5000, the data's end at 5001.
   // Markers beginning after the end are left out, those running past it cut
-  // at it; one at the end itself stays (a "recording ends" mark).
+  // at it; one at the end itself stays (a "recording ends" mark). Markers
+  // past the samples mean a sample file cut short: the user is told.
+  size_t shown = 0;
+  std::string box;
   const auto events = EventsFor(kMarkerHead +
                                 "Mk2=In,last,5000,1,0\r\n"
                                 "Mk3=Over,run,4991,20,0\r\n"
                                 "Mk4=End,at,5001,1,0\r\n"
                                 "Mk5=Past,far,5002,1,0\r\n"
-                                "Mk6=Past,farther,2000000000,3,0\r\n");
+                                "Mk6=Past,farther,2000000000,3,0\r\n", &shown, &box);
   const std::vector<EventSeen> expected = {{"In", kSpot, 4999, 4999},    {"last", kSpot, 4999, 4999},
                                            {"Over", kState, 4990, 5000}, {"run", kState, 4990, 5000},
                                            {"End", kSpot, 5000, 5000},   {"at", kSpot, 5000, 5000}};
@@ -122,6 +127,11 @@ TEST(BvaMarkers, MarkersPastTheEndAreLeftOutOrCutAndLogged) {
     EXPECT_NE(std::find(events.begin(), events.end(), e), events.end()) << e.name;
   EXPECT_NE(qextest::ReadFile(log).find("rec.vmrk: 4 event(s) after the end of the data left out"),
             std::string::npos);
+  EXPECT_EQ(shown, 1u);
+  EXPECT_EQ(box.rfind("Warning!: ", 0), 0u) << box;
+  EXPECT_NE(box.find("rec.eeg holds only"), std::string::npos) << box;
+  EXPECT_NE(box.find("events that the marker file places after its end"), std::string::npos) << box;
+  EXPECT_NE(box.find("cut short"), std::string::npos) << box;
 }
 
 TEST(BvaMarkers, SegmentDateIsTheRecordingStart) {

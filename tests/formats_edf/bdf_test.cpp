@@ -104,7 +104,25 @@ INSTANTIATE_TEST_SUITE_P(
                            0},
                     BadBdf{"NoSignals", [](FileSpec& s) { s.signals.clear(); }, FileInfo::kErrSensors},
                     BadBdf{"ZeroDuration", [](FileSpec& s) { s.duration = "0"; }, -40},
-                    BadBdf{"Truncated", [](FileSpec& s) { s.records = 0, s.cut = 300; }, -30}),
+                    BadBdf{"Truncated", [](FileSpec& s) { s.records = 0, s.cut = 300; }, -30},
+                    // A record of a nanosecond claims a rate of gigahertz: no window is sized for it.
+                    BadBdf{"NanosecondRecord",
+                           [](FileSpec& s) {
+                             s.signals.resize(1);
+                             s.signals[0].samples = 4;
+                             s.duration = "1e-9";
+                             s.records = 1;
+                           },
+                           -70},
+                    // Cut inside its first record: nothing whole to show.
+                    BadBdf{"CutInsideTheFirstRecord",
+                           [](FileSpec& s) {
+                             s.signals.resize(1);
+                             s.signals[0].samples = 4;
+                             s.records = 1;
+                             s.cut = 11;
+                           },
+                           -50}),
     [](testing::TestParamInfo<BadBdf> const& info) { return info.param.name; });
 
 }  // namespace
@@ -137,30 +155,6 @@ TEST(BdfReader, BdfPlusAnnotationsAreEventsNotChannels) {
             (std::vector<edftest::EventSpan>{{"Stim A", 2048, 3072}, {"Stim B", 4608, 4608}}));
   ASSERT_EQ(edftest::Load(bdf, 2000, 4144), 0);
   EXPECT_FLOAT_EQ(sensors[1]->Signal()[4143], static_cast<float>(1000 + 200 + 2047 % 100));
-}
-
-TEST(BdfReader, TinyRecordDurationAllocatesNoMoreThanTheFileHolds) {
-  // 513 bytes: a header of one signal whose 4 samples a record last 1 ns
-  // (a rate of billions) and one byte of data.
-  FileSpec spec = Bdf();
-  spec.signals.resize(1);
-  spec.signals[0].samples = 4;
-  spec.duration = "1e-9";
-  spec.records = 1;
-  spec.cut = 11;
-  const std::string bytes = edftest::MakeFile(spec);
-  ASSERT_EQ(bytes.size(), 513u);
-  BDFFileInfoType bdf;
-  ASSERT_EQ(edftest::Open(bdf, edftest::WriteTemp("tiny.bdf", bytes)), 0);
-  EXPECT_EQ(bdf.GetTIT()->m_nRecLenSmpl, 0u);
-  EXPECT_NE(edftest::Load(bdf, 0, 1000), 0);
-  // The same with a whole record present: one record of 4 samples is read.
-  spec.cut = 0;
-  BDFFileInfoType whole;
-  ASSERT_EQ(edftest::Open(whole, edftest::WriteTemp("tiny2.bdf", edftest::MakeFile(spec))), 0);
-  EXPECT_EQ(whole.GetTIT()->m_nRecLenSmpl, 4u);
-  ASSERT_EQ(edftest::Load(whole, 0, 4), 0);
-  EXPECT_EQ(whole.GetTIT()->m_nLoadedSmpl, 4u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "formats/gdf/gdffileinfo.h"
 #include "support/driver_road.h"
 #include "support/test_support.h"
+#include "tracecore/openfailure.h"
 
 namespace {
 
@@ -255,6 +256,7 @@ TEST(GdfReader, VersionsAndRefusals) {
       {"no samples a record", [](Spec& s) { s.channels[0].samples = 0; }, -40},
       // A type of unknown width would misplace every later channel.
       {"128-bit float type", [](Spec& s) { s.channels[0].type = 18; }, -40},
+      {"24-bit integer type", [](Spec& s) { s.channels[0].type = 279; }, -40},
       {"header shorter than its channels",
        [](Spec& s) {
          s.version = "GDF 1.25";
@@ -268,6 +270,14 @@ TEST(GdfReader, VersionsAndRefusals) {
     c.change(spec);
     GDFFileInfoType gdf;
     EXPECT_EQ(OpenSpec(gdf, spec), c.code);
+    // A refusal says why in words.
+    if (c.code != 0 && c.code != FileInfo::kErrSensors) {
+      EXPECT_FALSE(tracecore::OpenFailure(&gdf).empty());
+    }
+    if (std::string(c.what) == "24-bit integer type") {
+      EXPECT_EQ(tracecore::OpenFailure(&gdf),
+                "Channel 1 stores its samples as signed 24-bit integers, which this reader does not decode.");
+    }
   }
   GDFFileInfoType gdf;
   Spec spec;

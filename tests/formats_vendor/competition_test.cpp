@@ -5,6 +5,7 @@
 
 #include "formats/competition/cmpfileinfo.h"
 #include "formats/competition/cmpinputform.h"
+#include "tracecore/openfailure.h"
 #include "vendor_fixture.h"
 
 namespace {
@@ -30,7 +31,8 @@ std::vector<std::pair<std::string, std::pair<long long, long long>>> Seen(FileIn
 
 TEST(CompetitionReader, DealsLinesToSensorsPageByPage) {
   // 6 non-empty lines, page size 4 (the first line's count), 2 sensors.
-  auto rec = Prepared("0 1 2 3\n\n100 101 102 103 999\n4 5 6 7\n104 105 106 107\n8 9 10 11\n108 109 110 1.1e2\n\n");
+  auto rec =
+      Prepared("0 1 2 3\n\n100 101 102 103 999\n4 5 6 7\n104 105 106 107\n8 9 10 11\n108 109 110 1.1e2\n\n");
   TCMPInputForm form(rec.get());
   EXPECT_EQ(form.PageSize(), 4);
   form.udSensors->setValue(2);
@@ -53,10 +55,28 @@ TEST(CompetitionReader, DealsLinesToSensorsPageByPage) {
 TEST(CompetitionReader, RefusesWhatItCannotDeal) {
   auto none = Prepared("1 2 3\n");
   EXPECT_EQ(Open(*none), CMPFileInfoType::kErrNoSensors);
-  auto shortLine = Prepared("1 2 3\n4 5\n");
-  shortLine->SetSensInfo({CMPSensInfo{}, CMPSensInfo{}});
-  shortLine->SetPageSampleSize(3);
-  EXPECT_EQ(Open(*shortLine), CMPFileInfoType::kErrShortLine);
+  // Junk is refused with its line, never opened as zeros.
+  struct Junk {
+    std::string text;
+    int code;
+    char const* words;
+  } const junk[] = {
+      {"1 2 3\n4 5\n", CMPFileInfoType::kErrShortLine, "Line 2 holds 2 values where a page needs 3."},
+      {"", CMPFileInfoType::kErrNoData, "It holds no line of samples."},
+      {"\n\n  \n", CMPFileInfoType::kErrNoData, "It holds no line of samples."},
+      {"1 2 3\n\n4 5 six\n", CMPFileInfoType::kErrNumber, "Line 3 holds \"six\", which is not a number."},
+      {"\x7f"
+       "ELF\x02\x01\x01 \x03\x04 \x05\n",
+       CMPFileInfoType::kErrNumber, "Line 1 holds \"?ELF???\""},
+  };
+  for (Junk const& j : junk) {
+    auto rec = Prepared(j.text);
+    rec->SetSensInfo({CMPSensInfo{}, CMPSensInfo{}});
+    rec->SetPageSampleSize(3);
+    EXPECT_EQ(Open(*rec), j.code) << j.words;
+    EXPECT_NE(tracecore::OpenFailure(rec.get()).find(j.words), std::string::npos)
+        << tracecore::OpenFailure(rec.get());
+  }
   // A line count that is no multiple of the sensors keeps every value.
   auto odd = Prepared("1 2\n3 4\n5 6\n");
   odd->SetSensInfo({CMPSensInfo{}, CMPSensInfo{}});
@@ -108,8 +128,8 @@ TEST(CompetitionForm, StimulusTablesBecomeStateEvents) {
   form.BitBtnOkClick();
   ASSERT_EQ(Open(*rec), 0);
   using E = std::pair<std::string, std::pair<long long, long long>>;
-  const std::vector<E> want = {{"Code01", {0, 2}}, {"Code02", {4, 6}}, {"Code03", {10, 12}},
-                               {"Type05", {0, 2}}, {"Type07", {4, 6}}};
+  const std::vector<E> want = {
+      {"Code01", {0, 2}}, {"Code02", {4, 6}}, {"Code03", {10, 12}}, {"Type05", {0, 2}}, {"Type07", {4, 6}}};
   EXPECT_EQ(Seen(*rec), want);
   for (char const* name : {"Code00", "Code01", "Code02", "Code03", "Type00"})
     EXPECT_NE(rec->FindEventType(name, Event::Class::State, ""), nullptr) << name;

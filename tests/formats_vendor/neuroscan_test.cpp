@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/neuroscan/nscfileinfo.h"
+#include "tracecore/openfailure.h"
 #include "vendor_fixture.h"
 
 namespace {
@@ -14,7 +15,8 @@ struct Electrode {
 };
 
 // A setup header and electrode records; `tail` bytes follow (the sweeps).
-std::string Recording(int sweeps, int points, int rate, std::vector<Electrode> const& electrodes, std::string const& tail) {
+std::string Recording(int sweeps, int points, int rate, std::vector<Electrode> const& electrodes,
+                      std::string const& tail) {
   Bytes b(false);
   b.Text("Version 3.0", 20).Zeros(900 - 20);
   b.At(362, Bytes(false).I16(sweeps));
@@ -40,7 +42,8 @@ TEST(NeuroscanReader, LaysSweepsEndToEndScaled) {
   Bytes sweeps(false);
   for (int s = 0; s < 2; ++s) {
     sweeps.Zeros(13);
-    for (int p = 0; p < 3; ++p) sweeps.Int(static_cast<uint32_t>(1000 + 10 * s + p), 4).Int(static_cast<uint32_t>(65535 + p), 4);
+    for (int p = 0; p < 3; ++p)
+      sweeps.Int(static_cast<uint32_t>(1000 + 10 * s + p), 4).Int(static_cast<uint32_t>(65535 + p), 4);
   }
   const std::vector<Electrode> e = {{"FP1234567890", 0, 10.0f, 1.0f}, {"Cz", 65535, 2.048f, 100.0f}};
   int r = -1;
@@ -51,7 +54,7 @@ TEST(NeuroscanReader, LaysSweepsEndToEndScaled) {
   EXPECT_EQ(rec->GetTIT()->m_nRecLenSmpl, 6u);
   ASSERT_EQ(qextest::LoadPage(*rec, 0, 6), 0);
   auto sensors = qextest::Physical(*rec);
-  EXPECT_EQ(sensors[0]->GetName(), "FP1234567");  // nine characters at most
+  EXPECT_EQ(sensors[0]->GetName(), "FP1234567");         // nine characters at most
   EXPECT_FLOAT_EQ(sensors[0]->Signal()[0], 48.828125f);  // 1000 x 10 / 204.8
   EXPECT_FLOAT_EQ(sensors[0]->Signal()[4], 1011 * 0.048828125f);
   // Baseline 65535 (not -1): 65536 - 65535 = 1, times 2.048 x 100 / 204.8.
@@ -87,6 +90,10 @@ TEST(NeuroscanReader, RefusesWhatItCannotRead) {
   EXPECT_EQ(r, NSCFileInfoType::kErrCounts);
   Open(Recording(0, 0, 100, {{"A", 0, 1, 1}}, std::string(4000, '\1')), r);
   EXPECT_EQ(r, NSCFileInfoType::kErrContinuous);
+  // The user reads what kind of file it is, not the code.
+  auto continuous = Open(Recording(0, 0, 100, {{"A", 0, 1, 1}}, std::string(4000, '\1')), r);
+  EXPECT_NE(tracecore::OpenFailure(continuous.get()).find("continuous Neuroscan recording"),
+            std::string::npos);
   auto rec = Open(Recording(0, 100, 100, {{"A", 0, 1, 1}}, ""), r);
   EXPECT_EQ(r, 0);  // no sweeps: an empty recording
   EXPECT_EQ(rec->GetTIT()->m_nRecLenSmpl, 0u);

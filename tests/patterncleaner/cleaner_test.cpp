@@ -9,6 +9,7 @@
 
 #include "formats/qex/qexfileinfo.h"
 #include "qexformat/native_fixture.h"
+#include "support/damaged_files.h"
 #include "support/test_support.h"
 #include "tools/epochaverager/erpinsert.h"
 #include "tools/patterncleaner/cleanerengine.h"
@@ -43,7 +44,8 @@ std::string CleanerFixture(std::string const& dir) {
   spec.rate = kRate;
   spec.seconds = 10;
   spec.value = [](int i, long long k) { return Background(i, k); };
-  for (unsigned s : kStims) spec.events.push_back({"Stim", Event::Class::Spot, static_cast<int>(s), static_cast<int>(s)});
+  for (unsigned s : kStims)
+    spec.events.push_back({"Stim", Event::Class::Spot, static_cast<int>(s), static_cast<int>(s)});
   spec.events.push_back({"Rest", Event::Class::State, 50, 90});
   const std::string plain = dir + "/plain.qex";
   EXPECT_EQ(qextest::WriteNative(plain, spec), 0);
@@ -102,8 +104,8 @@ void LoadInto(LoadedRecording& rec, CleanerEngine& engine, std::string const& pa
 
 TEST(CleanerProposals, FromRateAndSpacing) {
   const Proposal r = ProposeFromRate(256);
-  EXPECT_EQ(std::vector<int>({r.templateFrom, r.templateDuration, r.erpRelBegin, r.erpRelEnd, r.chartFrom, r.chartTo,
-                              r.periodicity}),
+  EXPECT_EQ(std::vector<int>({r.templateFrom, r.templateDuration, r.erpRelBegin, r.erpRelEnd, r.chartFrom,
+                              r.chartTo, r.periodicity}),
             std::vector<int>({-128, 128, -128, 128, -512, 512, 256}));
   struct Case {
     std::vector<long long> spacings;
@@ -113,11 +115,12 @@ TEST(CleanerProposals, FromRateAndSpacing) {
     EXPECT_EQ(MedianSpacing(c.spacings).value_or(-1), c.P);
   EXPECT_FALSE(MedianSpacing({}).has_value());
   const Proposal p = ProposeFromSpacing(256);
-  EXPECT_EQ(std::vector<int>({p.templateFrom, p.templateDuration, p.erpRelBegin, p.erpRelEnd, p.chartFrom, p.chartTo,
-                              p.periodicity}),
+  EXPECT_EQ(std::vector<int>({p.templateFrom, p.templateDuration, p.erpRelBegin, p.erpRelEnd, p.chartFrom,
+                              p.chartTo, p.periodicity}),
             std::vector<int>({-25, 307, -128, 128, -384, 384, 256}));
   const Proposal q = ProposeFromSpacing(100);
-  EXPECT_EQ(std::vector<int>({q.templateFrom, q.templateDuration, q.erpRelBegin, q.erpRelEnd, q.chartFrom, q.chartTo}),
+  EXPECT_EQ(std::vector<int>(
+                {q.templateFrom, q.templateDuration, q.erpRelBegin, q.erpRelEnd, q.chartFrom, q.chartTo}),
             std::vector<int>({-10, 120, -50, 50, -150, 150}));
 }
 
@@ -127,7 +130,8 @@ TEST(CleanerProposals, SpotListFigures) {
     long long median;
     double mean;
   };
-  for (Case const& c : std::vector<Case>{{{100, 200}, 200, 150.0}, {{10, 20, 30, 40}, 30, 25.0}, {{300}, 0, 0.0}, {{}, 0, 0.0}}) {
+  for (Case const& c : std::vector<Case>{
+           {{100, 200}, 200, 150.0}, {{10, 20, 30, 40}, 30, 25.0}, {{300}, 0, 0.0}, {{}, 0, 0.0}}) {
     long long median = -1;
     double mean = -1;
     SpacingFigures(c.spacings, median, mean);
@@ -189,8 +193,7 @@ TEST(CleanerTemplate, TukeyWindowEnds) {
   EXPECT_EQ(rect, DoubleRow(11, 1.0));
   const DoubleRow hann = BuildTukeyWindow(10, 100);
   ASSERT_EQ(hann.size(), 11u);
-  for (int n = 0; n < 11; ++n)
-    EXPECT_NEAR(hann[n], 0.5 * (1 - std::cos(2 * M_PI * n / 10.0)), 1e-12) << n;
+  for (int n = 0; n < 11; ++n) EXPECT_NEAR(hann[n], 0.5 * (1 - std::cos(2 * M_PI * n / 10.0)), 1e-12) << n;
   const DoubleRow tukey = BuildTukeyWindow(100, 20);
   EXPECT_NEAR(tukey[0], 0.0, 1e-12);
   EXPECT_EQ(tukey[50], 1.0);
@@ -282,7 +285,8 @@ TEST(CleanerRecording, LoadsEverySampleAndListsSpotTypes) {
   EXPECT_EQ(rec.samples, 2560u);
   // The last seconds are copied too.
   for (int i = 0; i < 4; ++i)
-    for (long long k : {0LL, 2300LL, 2559LL}) EXPECT_FLOAT_EQ(rec.data[i][k], Background(i, k)) << i << " " << k;
+    for (long long k : {0LL, 2300LL, 2559LL})
+      EXPECT_FLOAT_EQ(rec.data[i][k], Background(i, k)) << i << " " << k;
   EXPECT_FLOAT_EQ(rec.data[2][905], Background(2, 905) + TemplateValue(2, 5));
   ASSERT_EQ(rec.spots.size(), 1u);  // the state type is not listed
   EXPECT_EQ(rec.spots[0].label, "Stim");
@@ -291,13 +295,20 @@ TEST(CleanerRecording, LoadsEverySampleAndListsSpotTypes) {
   EXPECT_DOUBLE_EQ(rec.spots[0].mean, 300.0);
 
   LoadedRecording missing;
-  EXPECT_EQ(LoadRecording(dir + "/none.qex", missing, caption, 0), dir + "/none.qex");
+  EXPECT_EQ(LoadRecording(dir + "/none.qex", missing, caption, 0),
+            dir + "/none.qex\nNo such file or directory");
   EXPECT_EQ(caption, "Unable to access the file:");
   EXPECT_FALSE(missing.file);
-  // A file the native reader cannot open.
-  qextest::WriteFile(dir + "/bad.qex", "<DOC><broken");
-  EXPECT_EQ(LoadRecording(dir + "/bad.qex", missing, caption, 0), dir + "/bad.qex");
-  EXPECT_EQ(caption, "The following file was not opened");
+  // Files the native reader refuses: the file and the reason.
+  for (qextest::DamagedFile const& c : qextest::DamagedFiles()) {
+    if (!c.native) continue;
+    const std::string damaged = qextest::MakeDamaged(c, dir);
+    const std::string text = LoadRecording(damaged, missing, caption, 0);
+    EXPECT_EQ(caption, "The following file was not opened") << c.name;
+    EXPECT_EQ(text.rfind(damaged + "\n", 0), 0u) << text;
+    EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    EXPECT_FALSE(missing.file) << c.name;
+  }
   // A recording that would not fit the memory left is refused.
   EXPECT_EQ(LoadRecording(path, missing, caption, 1000), kNoMemoryText);
   EXPECT_TRUE(missing.data.empty());

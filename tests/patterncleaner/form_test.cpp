@@ -32,14 +32,16 @@ namespace {
 
 // A 256 Hz recording with a damped burst after every "Blink" (spaced 256)
 // over a slow sine.
-std::string FormFixture(std::string const& dir, std::vector<std::string> sensors = {"Fp1", "Fp2", "Cz", "Pz"}) {
+std::string FormFixture(std::string const& dir,
+                        std::vector<std::string> sensors = {"Fp1", "Fp2", "Cz", "Pz"}) {
   qextest::NativeSpec spec;
   spec.rate = 256;
   spec.seconds = 12;
   spec.sensors = sensors;
   spec.value = [](int i, long long k) {
     const long long phase = (k - 256) % 256;
-    const double burst = k >= 256 && phase < 60 ? 30.0 * std::exp(-phase / 15.0) * std::sin(phase * 0.4) : 0.0;
+    const double burst =
+        k >= 256 && phase < 60 ? 30.0 * std::exp(-phase / 15.0) * std::sin(phase * 0.4) : 0.0;
     return static_cast<float>(burst * (i + 1) * 0.5 + 5 * std::sin(k * 0.013 + i));
   };
   for (int s = 256; s < 256 * 11; s += 256) spec.events.push_back({"Blink", Event::Class::Spot, s, s});
@@ -164,6 +166,26 @@ TEST(CleanerForm, TemplateFileInFromFileMode) {
   f.BitBtnCompute1Click();
   EXPECT_EQ(f.Engine().m_Template[3], DoubleRow({4, 4, 4}));
   EXPECT_FLOAT_EQ(f.Engine().RemovedData()[3][256 * 3 - 2], 4.0f);
+
+  // One value a sensor covers From .. From + 0: Duration 0, as the file says.
+  WriteTemplateFile(dir + "/one.txt", {{1}, {2}, {3}, {4}}, 5);
+  f.SetTemplateOpenChooser([&](std::string& p) {
+    p = dir + "/one.txt";
+    return true;
+  });
+  f.BitBtnLoadTemplateClick();
+  EXPECT_EQ(f.udTemplateFrom->value(), 5);
+  EXPECT_EQ(f.udTemplateDuration->value(), 0);
+  EXPECT_EQ(f.Engine().m_Template[3], DoubleRow({4}));
+}
+
+TEST(CleanerForm, WindowFitsAScreenOf1600By1000) {
+  TForm1 f;
+  f.show();
+  // Room for a title bar of 40 pixels above it.
+  EXPECT_LE(f.minimumSizeHint().height(), 960);
+  EXPECT_LE(f.height(), 960);
+  EXPECT_LE(f.width(), 1600);
 }
 
 TEST(CleanerForm, FailedLoadLeavesTheFormClean) {

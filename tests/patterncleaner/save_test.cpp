@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -82,7 +83,8 @@ std::vector<std::string> TopicChildren(std::string const& path) {
   pugi::xml_document doc;
   EXPECT_TRUE(doc.load_file(path.c_str()));
   std::vector<std::string> names;
-  for (pugi::xml_node n : doc.child("DOC").child("History").child("Topic").children()) names.push_back(n.name());
+  for (pugi::xml_node n : doc.child("DOC").child("History").child("Topic").children())
+    names.push_back(n.name());
   return names;
 }
 
@@ -140,8 +142,9 @@ TEST(CleanerSave, WritesCleanedAndRemovedRecordings) {
     for (size_t j = 0; j < N; ++j) ASSERT_NEAR(clean[i][j] + removed[i][j], raw[i][j], 1e-4) << i << " " << j;
     EXPECT_EQ(clean[i][0], 0.0f);  // the median's edge
   }
-  EXPECT_EQ(TopicChildren(dir + "/clean.qex"), std::vector<std::string>({"Earlier", "Info", "FromSmpl", "DurationSmpl",
-                                                                         "RollOff", "ErpFrom", "ErpDuration"}));
+  EXPECT_EQ(TopicChildren(dir + "/clean.qex"),
+            std::vector<std::string>(
+                {"Earlier", "Info", "FromSmpl", "DurationSmpl", "RollOff", "ErpFrom", "ErpDuration"}));
   EXPECT_EQ(TopicChildren(dir + "/rec_removed.qex"), std::vector<std::string>({"Earlier"}));
   pugi::xml_document doc;
   doc.load_file((dir + "/clean.qex").c_str());
@@ -268,6 +271,25 @@ TEST(CleanerSearchForm, SystematicSearchWritesItsResultsAndAppliesTheBest) {
   f.udMaxIter->setValue(2);
   f.BitBtnCompute2Click();
   EXPECT_LE(f.lePowerERPFinal->text().toDouble(), start + 1e-3);
+
+  // While a long random search runs, the progress box's bar and the window's
+  // own bar both move; Cancel in the box stops it.
+  {
+    f.rbRandom->setChecked(true);
+    f.udMaxIter->setValue(200000);
+    int boxValue = -1, formValue = -1;
+    QTimer::singleShot(1500, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QProgressDialog*>(w); box && box->isVisible()) {
+          boxValue = box->value() - box->minimum();
+          formValue = f.ProgressBar1->value() - f.ProgressBar1->minimum();
+          emit box->canceled();
+        }
+    });
+    f.BitBtnCompute2Click();
+    EXPECT_GT(boxValue, 0);
+    EXPECT_GT(formValue, 0);
+  }
 
   // With QEX_SHOT_DIR set, a longer random search is pictured while it runs.
   if (std::getenv("QEX_SHOT_DIR")) {

@@ -12,6 +12,7 @@
 #include "platform/os/folders.h"
 #include "platform/os/msgsink.h"
 #include "support/test_support.h"
+#include "tracecore/openfailure.h"
 
 using namespace qextest;
 namespace Data = Qex::Format::Data;
@@ -236,6 +237,7 @@ TEST(QexRecording, HeaderThatDoesNotParseIsNeverWrittenOver) {
 
   int result = 0;
   auto r = OpenNative(dir + "/rec.qex", result);
+  EXPECT_EQ(result, QexFileInfoType::kErrHeader);
   EXPECT_TRUE(r->HeaderLoadFailed());
   r->FileClose();
   r.reset();
@@ -243,7 +245,7 @@ TEST(QexRecording, HeaderThatDoesNotParseIsNeverWrittenOver) {
   EXPECT_FALSE(fs::exists(dir + "/rec.bak"));
 }
 
-TEST(QexRecording, MissingSampleFileShowsTheBoxAndFails) {
+TEST(QexRecording, MissingSampleFileFailsWithTheReasonAndNoBoxOfItsOwn) {
   const std::string dir = MakeTempDir();
   NativeSpec spec;
   spec.seconds = 1;
@@ -253,10 +255,10 @@ TEST(QexRecording, MissingSampleFileShowsTheBoxAndFails) {
   int result = 0;
   auto r = OpenNative(dir + "/rec.qex", result);
   EXPECT_EQ(result, QexFileInfoType::kErrSampleFile);
-  ASSERT_EQ(seen.boxes.size(), 1u);
-  EXPECT_EQ(seen.boxes[0].caption, "Missing File!");
-  EXPECT_EQ(seen.boxes[0].text, dir + "/rec.qex");
-  EXPECT_EQ(seen.boxes[0].icon, platform::BoxIcon::Warning);
+  // The program that opened it shows the reason once, with the file's name.
+  EXPECT_TRUE(seen.boxes.empty());
+  EXPECT_EQ(tracecore::OpenFailure(r.get()),
+            "Its sample file " + dir + "/rec.bin cannot be opened: No such file or directory.");
 }
 
 TEST(QexRecording, FailedSaveLeavesThePreviousRecordingWhole) {

@@ -107,13 +107,18 @@ TEST(QexSampleFile, LengthFromTheFileSizeWhenTheHeaderGivesNone) {
 TEST(QexSampleFile, NaNLoadsAsZeroAndShortFilesLoadWhatTheyHold) {
   const std::string dir = MakeTempDir();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  // Two sensors; the header promises 10 samples, the file holds 4 and a half.
+  // Two sensors; the header promises 10 samples. A file that short is refused
+  // at open; one cut while it is open holds 4 and a half.
   WriteFile(dir + "/s.qex", HeaderDoc(10, 10, 2));
-  WriteFile(dir + "/s.bin",
-            BinHeader(10, 0, {"S0", "S1"}) + Floats({1, nan, 2, 20, 3, 30, 4, 40}) + Floats({5}));
+  const std::string head = BinHeader(10, 0, {"S0", "S1"});
+  WriteFile(dir + "/s.bin", head + Floats({1, nan, 2, 20, 3, 30, 4, 40}) + Floats({5}));
   int result = -1;
+  auto refused = OpenNative(dir + "/s.qex", result);
+  EXPECT_EQ(result, QexFileInfoType::kErrCorruptSamples);
+  WriteFile(dir + "/s.bin", head + Floats({1, nan, 2, 20, 3, 30, 4, 40, 5, 50, 6, 60, 7, 70, 8, 80, 9, 90, 10, 100}));
   auto r = OpenNative(dir + "/s.qex", result);
   ASSERT_EQ(result, 0);
+  fs::resize_file(dir + "/s.bin", head.size() + 9 * sizeof(float));
   TraceInfoType* t = r->GetTIT();
   t->m_nViewStartSmpl = 0;
   t->m_nViewLenSmpl = 10;
@@ -222,10 +227,14 @@ TEST(QexSampleFile, LongWindowsReadWholeAndShortFilesStopWhereTheyEnd) {
     for (uint32_t k = 0; k < c.held; ++k)
       for (uint32_t i = 0; i < kSensors; ++i) samples[static_cast<size_t>(k) * kSensors + i] = value(i, k);
     WriteFile(dir + "/l.qex", HeaderDoc(1000, kPromised, kSensors));
-    WriteFile(dir + "/l.bin", BinHeader(1000, 0, {"S0", "S1", "S2", "S3"}) + Floats(samples) + Floats({7}));
+    // The file is whole when opened and cut (inside a sample) while it is open.
+    const std::string head = BinHeader(1000, 0, {"S0", "S1", "S2", "S3"});
+    samples.resize(static_cast<size_t>(kPromised) * kSensors, 7.0f);
+    WriteFile(dir + "/l.bin", head + Floats(samples));
     int result = -1;
     auto r = OpenNative(dir + "/l.qex", result);
     ASSERT_EQ(result, 0);
+    fs::resize_file(dir + "/l.bin", head.size() + (static_cast<size_t>(c.held) * kSensors + 1) * sizeof(float));
     TraceInfoType* t = r->GetTIT();
     t->m_nViewStartSmpl = c.start;
     t->m_nViewLenSmpl = c.length;

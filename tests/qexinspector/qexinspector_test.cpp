@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "qexformat/native_fixture.h"
+#include "support/damaged_files.h"
 #include "support/test_support.h"
 #include "tracecore/xmlside.h"
 
@@ -94,6 +95,45 @@ TEST(QexInspector, ShowsTheHeaderEventsAndSamplesFileState) {
   EXPECT_EQ(form.lvSensors->topLevelItemCount(), 4);
 }
 
+TEST(QexInspector, FailedOpenSaysWhyAndLeavesNothingOfThePreviousRecording) {
+  const std::string dir = qextest::MakeTempDir();
+  const std::string good = Recording(dir);
+  TQexInspectorForm form;
+  for (qextest::DamagedFile const& c : qextest::DamagedFiles()) {
+    if (!c.native) continue;
+    const std::string path = qextest::MakeDamaged(c, dir);
+    OpenIn(form, good);
+    ASSERT_EQ(form.leSamples->text(), "6000");
+    qextest::BoxRecorder boxes;
+    OpenIn(form, path);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes.boxes[0].text.rfind(path + "\n", 0), 0u) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_EQ(form.ebDataFileIn->text().toStdString(), path);
+    if (!form.Recording()) {
+      // A refused header: nothing to show, nothing to view or edit.
+      for (QLineEdit* e :
+           {form.leSR, form.leSamples, form.leChannels, form.leFirstName, form.leRecordingDuration})
+        EXPECT_TRUE(e->text().isEmpty()) << c.name << ": " << e->text().toStdString();
+      EXPECT_EQ(form.lvSensors->topLevelItemCount(), 0) << c.name;
+      EXPECT_EQ(form.lvEventsState->topLevelItemCount(), 0) << c.name;
+      EXPECT_FALSE(form.BtnViewEvents->isEnabled()) << c.name;
+      EXPECT_FALSE(form.BtnEditEvents->isEnabled()) << c.name;
+    } else {
+      // The header of the new file, at the length its samples hold (4 s at 256 Hz, or about half of it).
+      EXPECT_EQ(form.leSR->text(), "256") << c.name;
+      const int samples = form.leSamples->text().toInt();
+      if (c.name == "halfbin.qex") {
+        EXPECT_GT(samples, 500) << c.name;
+        EXPECT_LE(samples, 512) << c.name;
+      } else {
+        EXPECT_EQ(samples, 1024) << c.name;
+      }
+      EXPECT_FALSE(form.leFirstName->text() == "Ada") << c.name;
+    }
+  }
+}
+
 TEST(QexInspector, UpdateMergesDocChildrenAndOverwriteReplacesThem) {
   const std::string dir = qextest::MakeTempDir();
   const std::string path = Recording(dir);
@@ -138,10 +178,23 @@ TEST(QexInspector, UpdateMergesDocChildrenAndOverwriteReplacesThem) {
   EXPECT_EQ(count("Notes", nullptr), 1);
   EXPECT_EQ(count("Notes", "b"), 1);
   EXPECT_EQ(count("Site", nullptr), 1);
+
   // The broken file is named; the header reloaded with the merged children.
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_NE(boxes.boxes[1].text.find("broken.xml"), std::string::npos);
   ASSERT_NE(form.Recording(), nullptr);
   EXPECT_STREQ(form.Recording()->GetHelper()->GetXMLDocRoot().child("Notes").attribute("Text").value(), "b");
   EXPECT_EQ(form.leSamples->text(), "6000");
+  // The recording's own elements are never merged over: the header still
+  // describes its samples.
+  qextest::WriteFile(dir + "/own.xml",
+                     "<DOC><Recording BaseSR=\"1\" Samples=\"9\"/><Sensor Name=\"X\"/></DOC>");
+  form.BtnAdditionalInfoListClick();
+  next = dir + "/own.xml";
+  form.BtnAdditionalInfoClick();
+  form.BitBtnUpdateClick();
+  EXPECT_EQ(count("Recording", nullptr), 1);
+  EXPECT_EQ(form.leSR->text(), "1000");
+  EXPECT_EQ(form.leSamples->text(), "6000");
+  EXPECT_EQ(form.leChannels->text(), "4");
 }

@@ -1,4 +1,9 @@
 // Opening and closing recordings in the recording viewer through the workbench.
+// Before Qt: the native driver's names clash with Qt's keyword macros.
+// clang-format off
+#include "support/damaged_files.h"
+// clang-format on
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -81,30 +86,27 @@ TEST(WorkbenchOpen, RecordingOpensWithToolsMenuAndClosesAgain) {
 }
 
 TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    const char* expected;
-    int mode;
-  };
   const std::string dir = qextest::MakeTempDir("bad");
-  const std::vector<Case> cases = {
-      // A header that is not an EDF header: the driver refuses it.
-      {"broken.edf", std::string(300, 'x'), "File Open Error (Header) :", 0644},
-      // A file the user may not read.
-      {"locked.edf", std::string(300, 'x'), "The recording could not be opened.", 0000},
-  };
-  for (const Case& c : cases) {
-    if (c.mode == 0 && geteuid() == 0) continue;  // root reads everything
-    const std::string path = dir + "/" + c.name;
-    qextest::WriteFile(path, c.bytes);
-    chmod(path.c_str(), c.mode);
+  std::vector<qextest::DamagedFile> cases = qextest::DamagedFiles();
+  // A header that is not an EDF header: the driver refuses it.
+  cases.push_back({"broken.edf", [](std::string const& p) { qextest::WriteFile(p, std::string(300, 'x')); },
+                   "A number in its header cannot be read", false});
+  // A file the user may not read.
+  if (geteuid() != 0)  // root reads everything
+    cases.push_back({"locked.edf",
+                     [](std::string const& p) {
+                       qextest::WriteFile(p, std::string(300, 'x'));
+                       chmod(p.c_str(), 0000);
+                     },
+                     "The recording could not be opened.", false});
+  for (const qextest::DamagedFile& c : cases) {
+    const std::string path = qextest::MakeDamaged(c, dir);
     Boxes boxes;
     Workbench wb;
     char folder[4096];
     ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
     ASSERT_TRUE(wb.Open(path));
-    EXPECT_TRUE(boxes.Saw(c.expected)) << c.name << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    EXPECT_TRUE(boxes.Saw(c.words)) << c.name << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
     EXPECT_FALSE(GW().m_bDataOpen) << c.name;
     EXPECT_FALSE(wb.client()->IsModuleLoaded()) << c.name;
     EXPECT_EQ(wb.ToolsMenu(), nullptr) << c.name;
@@ -116,6 +118,24 @@ TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
     // Nothing is loaded: a close has nothing to do.
     EXPECT_EQ(rawviewer::Session::Get().Close(wb.client(), &GW()), -1);
   }
+}
+
+TEST(WorkbenchOpen, TraceBuffersHoldThePagesSamplesNotRateTimesPage) {
+  // 1 MHz, the highest rate taken, for a tenth of a millisecond: a page of
+  // seconds would be millions of points, the recording holds a hundred.
+  const std::string dir = qextest::MakeTempDir("fast");
+  const std::string path = dir + "/fast.bdf";
+  qextest::WriteFile(path, qextest::BdfHeader("0.0001", 1, 100) + std::string(300, '\0'));
+  Boxes boxes;
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  ASSERT_TRUE(GW().m_bDataOpen) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetRecording()->GetTIT()->GetMemDataSR(), 1000000u);
+  EXPECT_GE(window->GetTrax()->GetScreenSmpl(), 1000000u);
+  EXPECT_LE(window->GetTrax()->GetTracePoints().size(), 100u);
+  wb.client()->CmFileClose();
 }
 
 TEST(WorkbenchOpen, PathsLongerThanTheOldLimitOpen) {
@@ -157,7 +177,9 @@ TEST(WorkbenchOpen, SensorsGetPositionsAndTheDefaultChain) {
   EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.begin() + 2), head);
   // Every processor that can be edited has its editor.
   for (ProcBase* p : trace->GetProcessors())
-    if (std::string(p->GetFamilyName()) == "Filter") { EXPECT_TRUE(p->CanEdit()) << p->GetName(); }
+    if (std::string(p->GetFamilyName()) == "Filter") {
+      EXPECT_TRUE(p->CanEdit()) << p->GetName();
+    }
   EXPECT_FALSE(boxes.Saw("Unable to find"));
   wb.client()->CmFileClose();
 }

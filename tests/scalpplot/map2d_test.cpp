@@ -141,6 +141,16 @@ TEST_F(Map2dTest, BitmapMaskFitsPositionsWithoutLeavingTheProfiles) {
   EXPECT_TRUE(map.IsHeadPoint(5, 35));
   EXPECT_TRUE(map.IsHeadPoint(114, 35));  // mirrored
   EXPECT_FALSE(map.IsHeadPoint(60, 10));
+
+  // A picture wider than any drawn head is no mask: the head is drawn instead.
+  QImage wide(5000, 4, QImage::Format_RGB32);
+  wide.fill(Qt::black);
+  const std::string widePath = qextest::TestRoot() + "wide.bmp";
+  ASSERT_TRUE(wide.save(QString::fromStdString(widePath), "BMP"));
+  Map2d drawn(nullptr, {ElectInfo("A", 0, 0, 0)}, 1, widePath.c_str(), "Wide", 2);
+  drawn.Setup(nullptr);
+  drawn.Draw(nullptr, QRect(0, 0, 100, 100), {1.0});
+  EXPECT_EQ(drawn.GetWidth(), 512);
 }
 
 // Equal names with other positions must not share the weights.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+// Before Qt: the native driver's names clash with Qt's keyword macros.
+// clang-format off
+#include "support/damaged_files.h"
+// clang-format on
+
 #include <QApplication>
 #include <QProgressDialog>
 #include <QTimer>
@@ -46,7 +51,9 @@ TEST(VersionLabel, ShowsTheProgramVersionRightAligned) {
   EXPECT_TRUE(label->alignment() & Qt::AlignRight);
   EXPECT_EQ(label->text().toStdString(), toolkit::VersionText());
   const std::string v = toolkit::VersionText();
-  if (!v.empty()) { EXPECT_EQ(v.rfind("Version: ", 0), 0u); }
+  if (!v.empty()) {
+    EXPECT_EQ(v.rfind("Version: ", 0), 0u);
+  }
 }
 
 TEST(RecordingLoad, FilterListsReadableFormatsAndNumbersThem) {
@@ -64,20 +71,21 @@ TEST(RecordingLoad, FilterListsReadableFormatsAndNumbersThem) {
 }
 
 TEST(RecordingLoad, TypedNameUnderAnotherFormatsEntryFindsItsReader) {
-  const std::vector<std::string> filters{"Native (*.qex)", "BrainVision (*.vhdr *.ahdr)", "EDF (*.edf;*.rec)"};
+  const std::vector<std::string> filters{"Native (*.qex)", "BrainVision (*.vhdr *.ahdr)",
+                                         "EDF (*.edf;*.rec)"};
   struct Case {
     int chosen;
     const char* path;
     int expected;
   } cases[] = {
-      {1, "/data/rec.qex", 1},        // the entry shown takes the name
-      {1, "/data/rec.vhdr", 2},       // typed under the native entry
-      {1, "/data/REC.EDF", 3},        // any case, either separator
-      {3, "/data/night.rec", 3},
-      {2, "/data/notes.txt", 2},      // no entry takes it: the choice stands
-      {0, "/data/rec.ahdr", 2},       // no entry chosen at all
+      {1, "/data/rec.qex", 1},                               // the entry shown takes the name
+      {1, "/data/rec.vhdr", 2},                              // typed under the native entry
+      {1, "/data/REC.EDF", 3},                               // any case, either separator
+      {3, "/data/night.rec", 3}, {2, "/data/notes.txt", 2},  // no entry takes it: the choice stands
+      {0, "/data/rec.ahdr", 2},                              // no entry chosen at all
   };
-  for (auto const& c : cases) EXPECT_EQ(toolkit::MatchingFilter(filters, c.chosen, c.path), c.expected) << c.path;
+  for (auto const& c : cases)
+    EXPECT_EQ(toolkit::MatchingFilter(filters, c.chosen, c.path), c.expected) << c.path;
 }
 
 TEST(RecordingLoad, UnreadableFileIsReportedAndNoFormatsChangeNothing) {
@@ -100,8 +108,34 @@ TEST(RecordingLoad, UnreadableFileIsReportedAndNoFormatsChangeNothing) {
   EXPECT_EQ(loader.Load(), toolkit::RecordingLoader::Outcome::Unreadable);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "Unable to access the file:");
-  EXPECT_EQ(boxes.boxes[0].text, "/nonexistent/folder/x.aaa");
+  EXPECT_EQ(boxes.boxes[0].text, "/nonexistent/folder/x.aaa\nNo such file or directory");
   EXPECT_EQ(loader.Recording(), nullptr);
+}
+
+TEST(RecordingLoad, DamagedFilesAreRefusedWithTheFileAndTheReason) {
+  WinPlatform platform;
+  UserType user("", "", 40);
+  const std::string dir = qextest::MakeTempDir("damaged");
+  for (qextest::DamagedFile const& c : qextest::DamagedFiles()) {
+    const std::string path = qextest::MakeDamaged(c, dir);
+    toolkit::RecordingLoader loader(nullptr, &platform, &user);
+    // Typed under the dialog's first entry, the native one: the name picks the reader.
+    loader.SetChooser(
+        [&](std::vector<std::string> const& filters, auto const&, std::string& chosen, int& index) {
+          chosen = path;
+          index = 0;
+          for (size_t i = 0; i < filters.size() && index == 0; ++i)
+            if (QString::fromStdString(filters[i]).contains("*.qex", Qt::CaseInsensitive)) index = static_cast<int>(i) + 1;
+          return index > 0;
+        });
+    qextest::BoxRecorder boxes;
+    EXPECT_EQ(loader.Load(), toolkit::RecordingLoader::Outcome::NotOpened) << c.name;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes.boxes[0].caption, "The following file was not opened") << c.name;
+    EXPECT_EQ(boxes.boxes[0].text.rfind(path + "\n", 0), 0u) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_EQ(loader.Recording(), nullptr) << c.name;
+  }
 }
 
 TEST(RecordingLoad, RealEdfOpensWithGainAndOffsetLastAndOff) {

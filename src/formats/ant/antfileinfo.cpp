@@ -10,6 +10,7 @@
 #include "syscore/msgbox.h"
 #include "syscore/textconv.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/traceinfo.h"
 
 namespace {
@@ -39,8 +40,8 @@ void CivilDate(long long days, int& year, int& month, int& day) {
 }  // namespace
 
 ANTSensorType::ANTSensorType(eegchan_s const& record, unsigned int rate)
-    : qexdrv::RawSensorType<int32_t>(std::string(record.lab, strnlen(record.lab, sizeof record.lab)).c_str(), rate,
-                                     0x20001, true, Sensor::Physical),
+    : qexdrv::RawSensorType<int32_t>(std::string(record.lab, strnlen(record.lab, sizeof record.lab)).c_str(),
+                                     rate, 0x20001, true, Sensor::Physical),
       m_record(record),
       m_scale(record.iscale * record.rscale) {
   const std::string unit(record.runit, strnlen(record.runit, sizeof record.runit));
@@ -102,7 +103,8 @@ int ANTFileInfoType::LoadSensors() {
   TraceInfoType* trace = FileInfo::GetTIT();
   if (!trace) return -10;
   const unsigned int rate = trace->GetMemDataSR();
-  for (size_t i = 0; i < m_chans.size(); ++i) trace->AddSensor(static_cast<int>(i), new ANTSensorType(m_chans[i], rate));
+  for (size_t i = 0; i < m_chans.size(); ++i)
+    trace->AddSensor(static_cast<int>(i), new ANTSensorType(m_chans[i], rate));
   return 0;
 }
 
@@ -147,7 +149,8 @@ int ANTFileInfoType::DoLoadData() {
       return kErrBuffer;
     }
   }
-  const unsigned long long s = trace->m_nViewStartSmpl < 0 ? 0 : static_cast<unsigned long long>(trace->m_nViewStartSmpl);
+  const unsigned long long s =
+      trace->m_nViewStartSmpl < 0 ? 0 : static_cast<unsigned long long>(trace->m_nViewStartSmpl);
   const unsigned long long n = trace->m_nViewLenSmpl;
   AllocMemory(n);
   trace->m_nLoadedSmpl = static_cast<unsigned int>(n);
@@ -212,4 +215,29 @@ int ANTFileInfoType::DoLoadEvents() {
   }
   formats::DropEventsPastEnd(*events, trace->GetNumSamples(Sample::Real, 0), GetMainFileName().c_str());
   return 0;
+}
+
+int ANTFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string ANTFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened.";
+    case -20:
+      return "Its sample blocks cannot be held in memory.";
+    case -21:
+      return "A sample block cannot be reached: the file is cut short or damaged.";
+    case -22:
+      return "A sample block cannot be read: the file is cut short or damaged.";
+    case -30:
+      return "It is not an ANT recording this reader can read.";
+    case -31:
+      return "Its header gives a sampling rate of 0, no channels, or more samples than can be held.";
+    default:
+      return {};
+  }
 }

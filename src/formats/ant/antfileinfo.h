@@ -59,6 +59,10 @@ class ANTFileInfoType : public EEGFileInfoType {
   int LoadLength() override;
   void CreateRecordingTime() override;
   void CreateObjectsBuilder() override { SetObjBuilder(new ANTObjectsBuilder()); }
+  // The base's open; a failure the driver left without words gets the words of its code.
+  int FileOpen(char const* name, int mode) override;
+  // Its failure codes in words (empty for a code it does not know).
+  std::string DescribeOpenFailure(int code) const;
   int BeforeOpen(char const* path) override;
   int DoOpen(char const* path) override { return EEGFileInfoType::DoOpen(path); }
   int AfterOpen() override;

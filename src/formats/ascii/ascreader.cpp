@@ -13,6 +13,7 @@
 #include "platform/os/numconv.h"
 #include "syscore/msgbox.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 
 namespace qexdrv::ascii {
 
@@ -243,4 +244,23 @@ int ASCFileInfoType::FillMoreInfo(UserType*, GenericWindow const* window, int mo
   if (mode == 0) return qexdrv::ascii::ShowImportForm(*this, window);
   if (mode == 1) return qexdrv::ascii::ShowExportForm(*this, window);
   return 0;
+}
+
+int ASCFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string ASCFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened.";
+    case -20:
+      return "Its header lines cannot be read as the import form describes them.";
+    case -30:
+      return "A line holds a value that is not a number.";
+    default:
+      return {};
+  }
 }

@@ -21,6 +21,7 @@
 #include "formats/common/memorywindow.h"
 #include "syscore/warnbox.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr int kErrShort = -60;
 constexpr int kErrHeader = -70;
 constexpr int kErrState = -80;
 constexpr int kErrTooLarge = -90;
+constexpr int kErrNoRate = -100;
 constexpr size_t kFirstLineMax = 65536;
 // Channels and states a sample, times samples, held as floats.
 constexpr unsigned long long kMaxValues = 1ull << 31;
@@ -394,6 +396,11 @@ int BCI2KFileInfoType::BeforeOpen(char const* path) {
       std::fread(header.data(), 1, header.size(), file.get()) != header.size())
     return kErrShort;
   ReadSections(header);
+  // Without a rate every time and event would be read at 1 Hz.
+  if (GetSR() == 0) {
+    tracecore::SetOpenFailure(this, "Its header gives no sampling rate (no usable SamplingRate parameter).");
+    return kErrNoRate;
+  }
   for (BCI2KStateDef const& s : m_States) {
     const long long last = 8LL * s.byteLocation + s.bitLocation + s.length;
     if (s.length < 0 || s.length > 32 || s.byteLocation < 0 || s.bitLocation < 0 || s.bitLocation > 7 ||
@@ -668,4 +675,36 @@ int BCI2KFileInfoType::DoClose() {
   m_Signals.clear();
   m_Block.Release();
   return EEGFileInfoType::DoClose();
+}
+
+int BCI2KFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string BCI2KFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened.";
+    case -11:
+      return "The file cannot be read.";
+    case -20:
+      return "It holds no sensors.";
+    case -50:
+      return "It is not a BCI2000 file: its first line is not a BCI2000 header line.";
+    case -60:
+      return "It is shorter than the header its first line announces: the file is cut short and holds no "
+             "sample.";
+    case -70:
+      return "Its header cannot be read: a field is missing or damaged.";
+    case -80:
+      return "Its state definitions cannot be read.";
+    case -90:
+      return "Its samples would not fit in memory.";
+    case -100:
+      return "Its header gives no sampling rate.";
+    default:
+      return {};
+  }
 }

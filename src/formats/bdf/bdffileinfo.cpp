@@ -9,6 +9,7 @@
 #include "formats/common/edfannotations.h"
 #include "formats/common/edfrecording.h"
 #include "formats/common/edfrecords.h"
+#include "tracecore/openfailure.h"
 
 BDFSensorType::BDFSensorType(BDFSensInfo const& info, unsigned int rate)
     : BDFSensorType(info, qexdrv::edf::SignalNumbers(), rate) {}
@@ -128,4 +129,32 @@ int BDFFileInfoType::DoLoadEvents() {
 XSingleEvent* BDFFileInfoType::AddEvent(XEventType const* type, BDFTime const& start, BDFTime const& stop,
                                         Attributes* attributes) {
   return qexdrv::AddDriverEvent<BDFSingleEvent>(FileInfo::GetEvMgr(), "BDF", type, start, stop, attributes);
+}
+
+int BDFFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string BDFFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened.";
+    case -20:
+      return "It is not a BDF file: it lacks the BIOSEMI mark.";
+    case -30:
+      return "It ends inside its header: the file is cut short.";
+    case -40:
+      return "A number in its header cannot be read or is out of range: the header is damaged.";
+    case -50:
+      return "It holds no whole data record: the file is cut short.";
+    case -60:
+      return "A data record cannot be read: the file changed or is cut short.";
+    case -70:
+      return "Its header claims a sampling rate above 1 MHz, which no amplifier records: the header is "
+             "damaged.";
+    default:
+      return {};
+  }
 }

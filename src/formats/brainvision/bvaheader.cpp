@@ -9,6 +9,7 @@
 #include "platform/os/folders.h"
 #include "platform/os/numconv.h"
 #include "syscore/msgbox.h"
+#include "tracecore/openfailure.h"
 
 namespace {
 
@@ -227,4 +228,39 @@ int BVAFileInfoType::LoadSensors() {
     trace->AddSensor(static_cast<int>(i), sensor.release());
   }
   return 0;
+}
+
+int BVAFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string BVAFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The header or its data file cannot be opened.";
+    case -101:
+      return "Its \"DataFile\" entry is missing or names a file outside the header's folder.";
+    case -102:
+      return "Its \"MarkerFile\" entry names a file outside the header's folder.";
+    case -110:
+      return "Its data are not in the time domain (\"DataType\").";
+    case -120:
+      return "It holds an average (\"Averaged\"); this reader takes raw recordings only.";
+    case -130:
+      return "Its segmentation is neither NOTSEGMENTED nor MARKERBASED.";
+    case -140:
+      return "Its \"NumberOfChannels\" is missing or out of range.";
+    case -150:
+      return "Its \"SamplingInterval\" is not a positive number of microseconds: the header is damaged.";
+    case -160:
+      return "Its data format, binary format or orientation is not one this reader decodes.";
+    case -170:
+      return "An ASCII sample is not a number, or values are missing.";
+    case -180:
+      return "Its samples would not fit in memory.";
+    default:
+      return {};
+  }
 }

@@ -6,6 +6,8 @@
 #include "formats/brainvision/bvamarkers.h"
 #include "formats/common/eventbounds.h"
 #include "platform/os/folders.h"
+#include "platform/os/numconv.h"
+#include "syscore/warnbox.h"
 
 namespace {
 
@@ -57,7 +59,18 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
   }
   // Markers placed after the data's end would have a page load or a viewer
   // index past the recording: dropped (and logged) or cut at the end.
-  formats::DropEventsPastEnd(*events, m_vSamples.empty() ? 0 : static_cast<int64_t>(m_vSamples[0].size()),
-                             path);
+  const int64_t held = m_vSamples.empty() ? 0 : static_cast<int64_t>(m_vSamples[0].size());
+  const int dropped = formats::DropEventsPastEnd(*events, held, path);
+  if (dropped > 0) {
+    // Markers past the samples' end are the mark of a sample file cut short:
+    // the recording opens at the length it holds, and the user is told.
+    const unsigned int rate = events->GetEventsSR();
+    const std::string length = rate ? platform::FormatDouble(static_cast<double>(held) / rate, 6) + " s"
+                                    : std::to_string(held) + " samples";
+    syscore::ShowWarning("Warning!", "The sample file " + m_sDataFile + " holds only " + length + ": " +
+                                         std::to_string(dropped) +
+                                         " events that the marker file places after its end are left out. "
+                                         "The sample file may be cut short.");
+  }
   return 0;
 }

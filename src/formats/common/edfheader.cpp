@@ -8,6 +8,7 @@
 
 #include "formats/common/units.h"
 #include "platform/os/numconv.h"
+#include "tracecore/openfailure.h"
 
 namespace qexdrv::edf {
 
@@ -180,8 +181,13 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
   if (out.maxSamples == 0) out.maxSamples = allMax;
   out.recordBytes = offset;
 
+  if (out.dataSignals > 0 && static_cast<double>(out.maxSamples) / out.duration > tracecore::kMaxSamplingRate)
+    return kErrRate;
   const long long present = out.recordBytes > 0 ? (fileSize - out.headerBytes) / out.recordBytes : 0;
   out.records = out.declaredRecords < 0 ? present : std::min(out.declaredRecords, present);
+  // Records were promised (or left unknown) and not one is whole: opened, it
+  // would show an empty recording.
+  if (out.dataSignals > 0 && out.declaredRecords != 0 && out.records == 0) return kErrNoRecord;
   return 0;
 }
 

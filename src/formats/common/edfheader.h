@@ -40,6 +40,10 @@ namespace qexdrv::edf {
 
 constexpr int kErrTruncated = -30;
 constexpr int kErrNumbers = -40;
+// Data signals, but not one whole data record: a file cut inside its first record.
+constexpr int kErrNoRecord = -50;
+// A record so short that the rate exceeds any amplifier's (tracecore::kMaxSamplingRate).
+constexpr int kErrRate = -70;
 
 constexpr size_t kFixedHeaderBytes = 256;
 constexpr size_t kSignalHeaderBytes = 256;

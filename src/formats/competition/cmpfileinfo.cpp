@@ -8,6 +8,7 @@
 #include "formats/competition/cmpinputform.h"
 #include "platform/os/msgsink.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/traceinfo.h"
 
 namespace cmp {
@@ -68,9 +69,18 @@ int CMPFileInfoType::BeforeOpen(char const* path) {
   std::ifstream in(path ? path : "", std::ios::binary);
   if (!in) return -10;
   std::vector<std::string> lines;
+  std::vector<size_t> numbers;  // each kept line's number in the file, from 1
   std::string line;
-  while (std::getline(in, line))
-    if (!cmp::IsBlank(line)) lines.push_back(line);
+  for (size_t number = 1; std::getline(in, line); ++number)
+    if (!cmp::IsBlank(line)) {
+      lines.push_back(line);
+      numbers.push_back(number);
+    }
+  // Nothing to read is no recording: opened, it would show its sensors over no time.
+  if (lines.empty()) {
+    tracecore::SetOpenFailure(this, "It holds no line of samples.");
+    return kErrNoData;
+  }
   const size_t S = m_sensors.size(), P = m_pageSize;
   // Every value is kept: the sensors that get fewer pages end with zeros.
   const unsigned long long pages = (lines.size() + S - 1) / S;
@@ -85,13 +95,26 @@ int CMPFileInfoType::BeforeOpen(char const* path) {
     const auto tokens = cmp::Tokens(lines[k]);
     if (tokens.size() < P) {
       m_samples = {};
+      tracecore::SetOpenFailure(this, "Line " + std::to_string(numbers[k]) + " holds " +
+                                          std::to_string(tokens.size()) + " values where a page needs " +
+                                          std::to_string(P) + ".");
       return kErrShortLine;
     }
     float* out = m_samples.Channel(k % S) + (k / S) * P;
     for (size_t j = 0; j < P; ++j) {
       double v = 0;
       auto const* b = tokens[j].data();
-      if (std::from_chars(b + (*b == '+' ? 1 : 0), b + tokens[j].size(), v).ec != std::errc()) v = 0;
+      const auto read = std::from_chars(b + (*b == '+' ? 1 : 0), b + tokens[j].size(), v);
+      // A value that is not a number (a binary file, a damaged line) is no sample.
+      if (read.ec != std::errc() || read.ptr != b + tokens[j].size()) {
+        m_samples = {};
+        std::string shown(tokens[j].substr(0, 20));
+        for (char& c : shown)
+          if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+        tracecore::SetOpenFailure(
+            this, "Line " + std::to_string(numbers[k]) + " holds \"" + shown + "\", which is not a number.");
+        return kErrNumber;
+      }
       out[j] = static_cast<float>(v);
     }
   }
@@ -99,13 +122,14 @@ int CMPFileInfoType::BeforeOpen(char const* path) {
 }
 
 int CMPFileInfoType::LoadLength() {
-  if (TraceInfoType* trace = FileInfo::GetTIT()) trace->SetRecLenSmpl(static_cast<unsigned int>(m_samples.length), 0);
+  if (TraceInfoType* trace = FileInfo::GetTIT())
+    trace->SetRecLenSmpl(static_cast<unsigned int>(m_samples.length), 0);
   return 0;
 }
 
 int CMPFileInfoType::LoadSensors() {
-  return formats::AddTypedSensors(*this, m_sensors,
-                                  [](CMPSensInfo const& s, unsigned int rate) { return new CMPSensorType(s, rate); });
+  return formats::AddTypedSensors(
+      *this, m_sensors, [](CMPSensInfo const& s, unsigned int rate) { return new CMPSensorType(s, rate); });
 }
 
 void CMPFileInfoType::CreateRecordingTime() {
@@ -120,4 +144,29 @@ int CMPFileInfoType::DoLoadData() {
   const int r = EEGFileInfoType::DoLoadData();
   const int w = formats::LoadWindowFromMemory(*this, m_samples);
   return r != 0 ? r : w;
+}
+
+int CMPFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string CMPFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened.";
+    case -20:
+      return "No sensors were described: the import form was not filled in.";
+    case -30:
+      return "A line holds fewer values than a sample needs.";
+    case -40:
+      return "Its samples would not fit in memory.";
+    case -50:
+      return "It holds no line of samples.";
+    case -60:
+      return "A value is not a number.";
+    default:
+      return {};
+  }
 }

@@ -53,6 +53,8 @@ class CMPFileInfoType : public EEGFileInfoType {
   static constexpr int kErrNoSensors = -20;  // no sensor descriptions: the form was not filled
   static constexpr int kErrShortLine = -30;  // a line with fewer values than the page size
   static constexpr int kErrTooLarge = -40;   // the samples would not fit in memory
+  static constexpr int kErrNoData = -50;     // no line of samples at all
+  static constexpr int kErrNumber = -60;     // a value that is not a number
 
   CMPFileInfoType();
   ~CMPFileInfoType() override;
@@ -69,6 +71,10 @@ class CMPFileInfoType : public EEGFileInfoType {
   int LoadLength() override;
   void CreateRecordingTime() override;
   void CreateObjectsBuilder() override { SetObjBuilder(new CMPObjectsBuilder()); }
+  // The base's open; a failure the driver left without words gets the words of its code.
+  int FileOpen(char const* name, int mode) override;
+  // Its failure codes in words (empty for a code it does not know).
+  std::string DescribeOpenFailure(int code) const;
   int BeforeOpen(char const* path) override;
   int AfterOpen() override { return EEGFileInfoType::AfterOpen(); }
   int DoLoadData() override;

@@ -9,6 +9,7 @@
 #include "formats/common/eventbounds.h"
 #include "formats/common/sensorlist.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/traceinfo.h"
 
 namespace {
@@ -17,7 +18,8 @@ constexpr unsigned long long kMaxFileBytes = 16ull << 30;
 constexpr size_t kSensorRecordBytes = 1328;
 
 // "29-Apr-2013" and "09:36" or "09:36:05".
-bool ParseDate(std::string const& date, std::string const& time, int& d, int& mo, int& y, int& h, int& mi, int& s) {
+bool ParseDate(std::string const& date, std::string const& time, int& d, int& mo, int& y, int& h, int& mi,
+               int& s) {
   static char const* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char month[8] = {};
@@ -38,10 +40,14 @@ CtfSensorType::CtfSensorType(MYCtfSens const& record, unsigned int rate)
                                     Sensor::Physical) {
   const int t = record.type;
   const bool meg = t >= 4 && t <= 7;
-  if ((t >= 0 && t <= 3) || t == 8 || (t >= 10 && t <= 25)) SetType(0x800000);
-  else if (meg) SetType(0x20002);
-  else if (t == 9) SetType(0x20001);
-  else SetType(0x2000000);
+  if ((t >= 0 && t <= 3) || t == 8 || (t >= 10 && t <= 25))
+    SetType(0x800000);
+  else if (meg)
+    SetType(0x20002);
+  else if (t == 9)
+    SetType(0x20001);
+  else
+    SetType(0x2000000);
   if (meg && record.coils >= 1) {
     const double x = record.dewarPosition[0], y = record.dewarPosition[1], z = record.dewarPosition[2];
     const double r = std::sqrt(x * x + y * y);
@@ -69,7 +75,8 @@ int CtfFileInfoType::BeforeOpen(char const* path) {
   const size_t slash = p.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
   const size_t dot = p.find_last_of('.');
-  const std::string base = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? p : p.substr(0, dot);
+  const std::string base =
+      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? p : p.substr(0, dot);
   m_res4Path = base + ".res4";
   if (const int r = LoadRes4File(m_res4Path.c_str())) return r;
   m_meg4Path = base + ".meg4";
@@ -87,7 +94,8 @@ int CtfFileInfoType::BeforeOpen(char const* path) {
 int CtfFileInfoType::LoadRes4File(char const* path) {
   std::vector<char> bytes;
   if (!formats::ReadWholeFile(path, bytes, kMaxFileBytes)) return -10;
-  if (bytes.size() < 8 || (std::memcmp(bytes.data(), "MEG41RS", 8) != 0 && std::memcmp(bytes.data(), "MEG42RS", 8) != 0))
+  if (bytes.size() < 8 ||
+      (std::memcmp(bytes.data(), "MEG41RS", 8) != 0 && std::memcmp(bytes.data(), "MEG42RS", 8) != 0))
     return kErrMagic;
   formats::ByteReader in(bytes, formats::ByteOrder::Big);
   in.Seek(778);
@@ -179,7 +187,8 @@ int CtfFileInfoType::LoadMeg4File(char const* path) {
     for (size_t c = 0; c < channels; ++c) {
       double* out = m_samples.Channel(c) + t * perTrial;
       for (size_t s = 0; s < perTrial; ++s, p += 4) {
-        const int32_t v = static_cast<int32_t>(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+        const int32_t v =
+            static_cast<int32_t>(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
         out[s] = v * gain[c];
       }
     }
@@ -236,4 +245,25 @@ int CtfFileInfoType::DoLoadData() {
   const int r = EEGFileInfoType::DoLoadData();
   const int w = formats::LoadWindowFromMemory(*this, m_samples);
   return r != 0 ? r : w;
+}
+
+int CtfFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string CtfFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened.";
+    case -20:
+      return "It is not a CTF resources or samples file.";
+    case -30:
+      return "A file of the recording ends before what its header promises: it is cut short.";
+    case -40:
+      return "Its header names no channels, trials or samples, or a rate below 1 Hz.";
+    default:
+      return {};
+  }
 }

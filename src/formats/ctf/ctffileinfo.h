@@ -60,6 +60,10 @@ class CtfFileInfoType : public EEGFileInfoType {
   int LoadLength() override;
   void CreateRecordingTime() override;
   void CreateObjectsBuilder() override { SetObjBuilder(new CtfObjectsBuilder()); }
+  // The base's open; a failure the driver left without words gets the words of its code.
+  int FileOpen(char const* name, int mode) override;
+  // Its failure codes in words (empty for a code it does not know).
+  std::string DescribeOpenFailure(int code) const;
   int BeforeOpen(char const* path) override;
   int AfterOpen() override;
   int DoLoadData() override;

@@ -10,6 +10,7 @@
 #include "formats/common/edfannotations.h"
 #include "formats/common/edfrecords.h"
 #include "platform/os/numconv.h"
+#include "tracecore/openfailure.h"
 
 void EDFFileInfoType::CloseInput() {
   if (m_pFile) std::fclose(m_pFile);
@@ -123,4 +124,32 @@ int EDFFileInfoType::DoLoadEvents() {
 XSingleEvent* EDFFileInfoType::AddEvent(XEventType const* type, EDFTime const& start, EDFTime const& stop,
                                         Attributes* attributes) {
   return qexdrv::AddDriverEvent<EDFSingleEvent>(FileInfo::GetEvMgr(), "EDF", type, start, stop, attributes);
+}
+
+int EDFFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string EDFFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened.";
+    case -20:
+      return "It is not an EDF file.";
+    case -30:
+      return "It ends inside its header: the file is cut short.";
+    case -40:
+      return "A number in its header cannot be read or is out of range: the header is damaged.";
+    case -50:
+      return "It holds no whole data record: the file is cut short.";
+    case -60:
+      return "A data record cannot be read: the file changed or is cut short.";
+    case -70:
+      return "Its header claims a sampling rate above 1 MHz, which no amplifier records: the header is "
+             "damaged.";
+    default:
+      return {};
+  }
 }

@@ -50,6 +50,10 @@ class EDFFileInfoType : public EEGFileInfoType, public SampleSurvey, public Page
   int LoadLength() override;
   void CreateRecordingTime() override;
   void CreateObjectsBuilder() override;
+  // The base's open; a failure the driver left without words gets the words of its code.
+  int FileOpen(char const* name, int mode) override;
+  // Its failure codes in words (empty for a code it does not know).
+  std::string DescribeOpenFailure(int code) const;
   int BeforeOpen(char const* path) override;
   int DoLoadData() override;
   int DoClose() override;

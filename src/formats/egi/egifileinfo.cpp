@@ -7,6 +7,7 @@
 #include "formats/common/sensorlist.h"
 #include "syscore/textconv.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/traceinfo.h"
 
 namespace {
@@ -67,9 +68,12 @@ int EGIFileInfoType::BeforeOpen(char const* path) {
   for (size_t t = 0; t < n; ++t) {
     for (size_t s = 0; s < rows; ++s) {
       double v;
-      if (width == 8) v = in.F64();
-      else if (width == 4) v = in.F32();
-      else v = in.I16();
+      if (width == 8)
+        v = in.F64();
+      else if (width == 4)
+        v = in.F32();
+      else
+        v = in.I16();
       // Event channels hold codes: neither scaled nor de-meaned.
       m_memory.Channel(s)[t] = static_cast<float>(s < static_cast<size_t>(h.channels) ? scale * v : v);
     }
@@ -152,4 +156,27 @@ int EGIFileInfoType::DoLoadData() {
   const int r = EEGFileInfoType::DoLoadData();
   if (r != 0) return r;
   return formats::LoadWindowFromMemory(*this, m_memory);
+}
+
+int EGIFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string EGIFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened.";
+    case -20:
+      return "It is a segmented EGI file; this reader takes continuous recordings only.";
+    case -30:
+      return "Its header gives a sampling rate of 0 or below.";
+    case -40:
+      return "Its header names no channels, or negative counts.";
+    case -50:
+      return "It ends inside its header or event codes: the file is cut short.";
+    default:
+      return {};
+  }
 }

@@ -9,6 +9,7 @@
 #include "formats/common/units.h"
 #include "formats/gdf/gdffileinfo.h"
 #include "platform/os/muldiv.h"
+#include "tracecore/openfailure.h"
 
 namespace qexdrv::gdf {
 
@@ -36,6 +37,23 @@ unsigned int BytesPerSample(uint32_t dataType) {
 }  // namespace qexdrv::gdf
 
 namespace {
+
+// A GDF sample type in words.
+std::string SampleTypeName(uint32_t type) {
+  switch (type) {
+    case 18:
+      return "128-bit floating-point numbers";
+    case 279:
+      return "signed 24-bit integers";
+    case 535:
+      return "unsigned 24-bit integers";
+    default:
+      break;
+  }
+  if (type > 255 && type < 512) return "signed " + std::to_string(type - 255) + "-bit fields";
+  if (type > 511 && type < 768) return "unsigned " + std::to_string(type - 511) + "-bit fields";
+  return "type code " + std::to_string(type);
+}
 
 using qexdrv::gdf::kErrLayout;
 using qexdrv::gdf::kErrTruncated;
@@ -245,8 +263,18 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
     GDFSensInfo& info = m_SensInfo[i];
     const unsigned int width = qexdrv::gdf::BytesPerSample(info.dataType);
     // A channel of a type whose width is unknown would misplace every later one.
-    if (width == 0 || info.samplesPerRecord == 0 || info.samplesPerRecord > kMaxSamplesPerRecord)
+    if (width == 0) {
+      tracecore::SetOpenFailure(this, "Channel " + std::to_string(i + 1) + " stores its samples as " +
+                                          SampleTypeName(info.dataType) +
+                                          ", which this reader does not decode.");
       return kErrLayout;
+    }
+    if (info.samplesPerRecord == 0 || info.samplesPerRecord > kMaxSamplesPerRecord) {
+      tracecore::SetOpenFailure(this, "Channel " + std::to_string(i + 1) + " names " +
+                                          std::to_string(info.samplesPerRecord) +
+                                          " samples a data record: the header is damaged.");
+      return kErrLayout;
+    }
     // Voltages are shown in microvolts.
     const qexdrv::ShownUnit shown = qexdrv::ShownUnitOf(info.physDim);
     info.physDim = shown.unit;
@@ -361,4 +389,29 @@ int GDFFileInfoType::AfterOpen() {
   if (base != 0) return base;
   qexdrv::SetPlaceholderPatient(*this);
   return 0;
+}
+
+int GDFFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string GDFFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened.";
+    case -15:
+      return "It is not a GDF file of version 1 or 2.";
+    case -20:
+      return "It holds no channels.";
+    case -30:
+      return "It ends inside its header: the file is cut short.";
+    case -40:
+      return "Its header describes a layout this reader cannot use: the header is damaged.";
+    case -1000:
+      return "Its events cannot be read.";
+    default:
+      return {};
+  }
 }

@@ -9,6 +9,7 @@
 #include "platform/os/folders.h"
 #include "syscore/textconv.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/traceinfo.h"
 
 namespace {
@@ -158,9 +159,9 @@ int TRCFileInfoType::LoadLength() {
 }
 
 int TRCFileInfoType::LoadSensors() {
-  return formats::AddTypedSensors(*this, m_electrodes, [](Micromed_New_Electrode const& e, unsigned int rate) {
-    return new TRCSensorType(e, rate);
-  });
+  return formats::AddTypedSensors(
+      *this, m_electrodes,
+      [](Micromed_New_Electrode const& e, unsigned int rate) { return new TRCSensorType(e, rate); });
 }
 
 void TRCFileInfoType::CreateRecordingTime() {
@@ -222,7 +223,8 @@ int TRCFileInfoType::DoLoadEvents() {
   auto add = [&](XEventType* type, long long begin, long long length) {
     if (!type || begin < 0 || length < 0) return;
     TRCTime b(begin, rate), e(begin + length, rate);
-    if (XSingleEvent* ev = CreateNewSingleEvent(type, XTimeInterval(&b, &e), nullptr)) events->FastAddSingleEvent(ev);
+    if (XSingleEvent* ev = CreateNewSingleEvent(type, XTimeInterval(&b, &e), nullptr))
+      events->FastAddSingleEvent(ev);
   };
   const Event::BuildMode::enMode fixed = Event::BuildMode::NotErasable;
   for (Note const& note : m_notes) {
@@ -240,10 +242,28 @@ int TRCFileInfoType::DoLoadEvents() {
   for (Trigger const& t : m_triggers) {
     if (t.sample < 0) continue;
     char name[24];
-    std::snprintf(name, sizeof name, "TRG_%X", static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(t.value))));
+    std::snprintf(name, sizeof name, "TRG_%X",
+                  static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(t.value))));
     add(FindOrCreateEventType(name, Event::Class::Spot, fixed, ""), t.sample, 0);
   }
   // Notes, flags and triggers after the last sample are left out.
   formats::DropEventsPastEnd(*events, trace->GetNumSamples(Sample::Real, 0), GetMainFileName().c_str());
   return 0;
+}
+
+int TRCFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string TRCFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened, or it is not a Micromed file.";
+    case -2:
+      return "Its sample layout is not one this reader decodes.";
+    default:
+      return {};
+  }
 }

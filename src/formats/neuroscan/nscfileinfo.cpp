@@ -6,6 +6,7 @@
 #include "formats/common/sensorlist.h"
 #include "syscore/textconv.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/traceinfo.h"
 
 namespace {
@@ -58,7 +59,8 @@ int NSCFileInfoType::BeforeOpen(char const* path) {
   const unsigned long long values = static_cast<unsigned long long>(channels) * points * sweeps;
   const size_t width = values > size / 3 ? 2 : 4;
   const unsigned long long data = kSetupBytes + kElectrodeBytes * channels;
-  const unsigned long long sweepBytes = kSweepHeaderBytes + static_cast<unsigned long long>(points) * channels * width;
+  const unsigned long long sweepBytes =
+      kSweepHeaderBytes + static_cast<unsigned long long>(points) * channels * width;
   const unsigned long long needed = data + sweeps * sweepBytes;
   if (needed > size) return kErrCounts;
   if ((sweeps == 0 || points == 0) && size > data) return kErrContinuous;
@@ -76,7 +78,8 @@ int NSCFileInfoType::BeforeOpen(char const* path) {
     for (size_t p = 0; p < points; ++p)
       for (size_t c = 0; c < channels; ++c) {
         const double raw = width == 2 ? in.I16() : in.I32();
-        m_samples.Channel(c)[s * points + p] = static_cast<float>((raw - sensors[c].baseline) * sensors[c].scale);
+        m_samples.Channel(c)[s * points + p] =
+            static_cast<float>((raw - sensors[c].baseline) * sensors[c].scale);
       }
   }
   m_sensors = std::move(sensors);
@@ -92,8 +95,8 @@ int NSCFileInfoType::LoadLength() {
 }
 
 int NSCFileInfoType::LoadSensors() {
-  return formats::AddTypedSensors(*this, m_sensors,
-                                  [](NSCSensInfo const& s, unsigned int rate) { return new NSCSensorType(s, rate); });
+  return formats::AddTypedSensors(
+      *this, m_sensors, [](NSCSensInfo const& s, unsigned int rate) { return new NSCSensorType(s, rate); });
 }
 
 void NSCFileInfoType::CreateRecordingTime() {
@@ -115,4 +118,29 @@ int NSCFileInfoType::DoLoadData() {
   const int r = EEGFileInfoType::DoLoadData();
   const int w = formats::LoadWindowFromMemory(*this, m_samples);
   return r != 0 ? r : w;
+}
+
+int NSCFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string NSCFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened.";
+    case -20:
+      return "It is shorter than its own header and electrode records: the file is cut short or not a "
+             "Neuroscan file.";
+    case -30:
+      return "Its header names sweeps, points or channels that the file cannot hold: the header is damaged.";
+    case -31:
+      return "It is a continuous Neuroscan recording (samples but no sweeps); this reader takes averaged and "
+             "epoched files only.";
+    case -40:
+      return "Its header gives a sampling rate of 0.";
+    default:
+      return {};
+  }
 }

@@ -3,6 +3,7 @@
 #include "formats/qex/qexfileinfo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "platform/os/folders.h"
 #include "syscore/filepath.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
 
@@ -78,6 +80,35 @@ std::map<std::string, double> QexFileInfoType::GetImpedanceVect(int) const { ret
 // ---------------------------------------------------------------------------
 // Open
 
+namespace {
+
+// Why the header document was not taken, in words.
+std::string HeaderFailure(std::string const& path) {
+  const long long size = platform::FileSize(path);
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed = doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
+  if (size == 0) return "The file is empty.";
+  std::ifstream in(path, std::ios::binary);
+  char first = 0;
+  while (in.get(first) && std::isspace(static_cast<unsigned char>(first))) {
+  }
+  const std::string what = "It is not a native header (an XML document whose top element is DOC).";
+  if (!in || first != '<') return what;
+  if (parsed) return what;  // well-formed, but without the native top element
+  const std::string at = std::to_string(parsed.offset);
+  // A text that ends before its last tag closes (no '>' after the place the
+  // parser stopped at) was cut short, wherever inside the tag it stopped.
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(std::max<ptrdiff_t>(0, parsed.offset)));
+  const std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (rest.find('>') == std::string::npos)
+    return "Its header is cut short: the document ends at byte " + std::to_string(size) +
+           " before it closes.";
+  return "Its header is damaged at byte " + at + ": " + parsed.description() + ".";
+}
+
+}  // namespace
+
 void QexFileInfoType::ReadVersion() {
   QexHelper* h = GetHelper();
   pugi::xml_node info = h->GetXMLDocRoot().child("FileInfo");
@@ -93,10 +124,16 @@ int QexFileInfoType::BeforeOpen(char const* name) {
   CloseSampleFile(false);
   m_nSampleOpenFailure = 0;
 
-  // A header that does not parse reads as an empty one, but is never written
-  // back over its file.
+  // A header that does not parse is refused, and never written back over its
+  // file: read as an empty one it would give a recording without sensors.
   h->ResetDocument();
   m_docState = h->LoadXMLDoc(name ? name : "") ? DocState::Loaded : DocState::LoadFailed;
+  if (m_docState == DocState::LoadFailed || !h->GetXMLDocRoot().first_child()) {
+    tracecore::SetOpenFailure(this, HeaderFailure(name ? name : ""));
+    // The close that follows the refusal must leave the file as it is.
+    m_docState = DocState::LoadFailed;
+    return kErrHeader;
+  }
   ReadVersion();
 
   pugi::xml_node recording = h->GetXMLDocRoot().child("Recording");
@@ -113,7 +150,11 @@ int QexFileInfoType::BeforeOpen(char const* name) {
   if (rate != 0 && samples != 0 && GetTIT()) GetTIT()->SetRecLenSmpl(samples, rate);
 
   const int layout = ReadSampleLayout();
-  if (layout != 0) return layout;
+  if (layout != 0) {
+    tracecore::SetOpenFailure(
+        this, "Its header names a sample layout (DataMode, SortMode) this reader cannot decode.");
+    return layout;
+  }
   const int opened = OpenSampleFile(name);
   // The tolerant mode keeps the header when the samples cannot be opened; the
   // open still fails, with this code, once the header has been read.

@@ -50,6 +50,7 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   static constexpr int kErrNoHelper = -11;    // the recording has no header document
   static constexpr int kErrCorruptSamples = -12;  // the sample file's header is cut short or inconsistent
   static constexpr int kErrWriteFailed = -13;     // the sample file could not be written
+  static constexpr int kErrHeader = -14;  // the header document is empty, not native, or does not parse
   // The read position when it is not known.
   static constexpr unsigned long long kUnknownPos = ~0ull;
 
@@ -177,6 +178,10 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   // -2 when it names a layout the reader cannot decode.
   int ReadSampleLayout();
   int OpenSampleFile(char const* name);
+  // Refuses a sample file shorter than the length the headers name (its
+  // samples from `offset` on, `sensors` values a sample, the header
+  // document's sensors when 0): kErrCorruptSamples with the reason, else 0.
+  int CheckSampleFileLength(std::string const& path, unsigned long long offset, unsigned long long sensors);
   // The window [start, start + n) of every sensor's run in a channel-major file
   // whose runs hold `length` values each, through the read buffer; the number
   // of samples read for every sensor.

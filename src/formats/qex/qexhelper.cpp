@@ -95,6 +95,14 @@ bool SortModeFromText(char const* text, Sort::Mode& mode) {
   return false;
 }
 
+bool IsHeaderElement(char const* name) {
+  static char const* const kOwn[] = {"FileInfo", "Generator", "Format",        "Recording", "Sensor",
+                                     "Montage",  "Events",    "SpatialFilter", "Owner"};
+  for (char const* own : kOwn)
+    if (name && std::strcmp(name, own) == 0) return true;
+  return false;
+}
+
 }  // namespace qexformat
 
 // ---------------------------------------------------------------------------

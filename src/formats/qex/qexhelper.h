@@ -96,6 +96,12 @@ class QexHelper : public ZizoderezHelper {
 
 namespace qexformat {
 
+// True for the top elements that make a native recording header what it is
+// ("FileInfo", "Generator", "Format", "Recording", "Sensor", "Montage",
+// "Events", "SpatialFilter", "Owner"): information merged from other files
+// must not add to or replace them, or the header no longer describes its samples.
+bool IsHeaderElement(char const* name);
+
 // The program and author texts of the "Generator" element.
 constexpr char const* kGeneratorProgram = "QexFormat.dll";
 constexpr char const* kGeneratorAuthor = "Qex Suite developers";

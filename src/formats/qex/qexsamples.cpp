@@ -19,10 +19,12 @@
 #include "formats/qex/qexfileinfo.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/folders.h"
+#include "platform/os/numconv.h"
 #include "syscore/filepath.h"
 #include "syscore/msgbox.h"
 #include "syscore/textconv.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
 #include "tracecore/workers.h"
@@ -158,12 +160,9 @@ int QexFileInfoType::OpenSampleFile(char const* name) {
   const std::string path = SamplePath(name);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
-    platform::BoxRequest box;
-    box.caption = "Missing File!";
-    box.text = name ? name : "";
-    box.buttons = platform::BoxButtons::Ok;
-    box.icon = platform::BoxIcon::Warning;
-    syscore::ShowBox(box);
+    std::string why = platform::UnreadableReason(path);
+    if (why.empty()) why = std::strerror(errno);
+    tracecore::SetOpenFailure(this, "Its sample file " + path + " cannot be opened: " + why + ".");
     return kErrSampleFile;
   }
   m_readFile.reset(file);
@@ -177,10 +176,13 @@ int QexFileInfoType::OpenSampleFile(char const* name) {
     // No binary header: the samples begin at byte 0, and the length is the
     // one the header document gave.
     h->SetFormatModeFile(File::Headerless);
-    return 0;
+    return CheckSampleFileLength(path, 0, 0);
   }
   unsigned char head[20];
-  if (std::fread(head, 1, sizeof head, file) != sizeof head) return kErrCorruptSamples;
+  if (std::fread(head, 1, sizeof head, file) != sizeof head) {
+    tracecore::SetOpenFailure(this, "Its sample file " + path + " is cut short inside its own header.");
+    return kErrCorruptSamples;
+  }
   const uint32_t version = qexformat::LoadLE<uint32_t>(head);
   const uint32_t headerLength = qexformat::LoadLE<uint32_t>(head + 4);
   uint32_t rate = qexformat::LoadLE<uint32_t>(head + 8);
@@ -191,8 +193,12 @@ int QexFileInfoType::OpenSampleFile(char const* name) {
   const unsigned long long offset = static_cast<unsigned long long>(headerLength) + 16;
   // The header length covers at least its own fixed fields, and the samples
   // cannot begin past the end of the file.
-  if (headerLength < 16 || size < 0 || offset > static_cast<unsigned long long>(size))
+  if (headerLength < 16 || size < 0 || offset > static_cast<unsigned long long>(size)) {
+    tracecore::SetOpenFailure(this, "Its sample file " + path +
+                                        " has a damaged header: the samples would begin at byte " +
+                                        std::to_string(offset) + " of " + std::to_string(size) + ".");
     return kErrCorruptSamples;
+  }
   h->SetFormatVersion(version);
   m_nDataOffset = offset;
 
@@ -216,7 +222,34 @@ int QexFileInfoType::OpenSampleFile(char const* name) {
     samples = std::min<unsigned long long>(samples, std::numeric_limits<unsigned int>::max());
     trace->SetRecLenSmpl(static_cast<unsigned int>(samples), GetSR());
   }
-  return 0;
+  return CheckSampleFileLength(path, offset, sensors);
+}
+
+int QexFileInfoType::CheckSampleFileLength(std::string const& path, unsigned long long offset,
+                                           unsigned long long sensors) {
+  QexHelper* h = GetHelper();
+  TraceInfoType* trace = GetTIT();
+  if (!h || !trace) return 0;
+  if (sensors == 0)
+    for (pugi::xml_node s = h->GetXMLDocRoot().child("Sensor"); s; s = s.next_sibling("Sensor")) ++sensors;
+  const unsigned long long perSample = sensors * qexformat::SampleWidth(h->GetFormatModeData());
+  const long long size = platform::FileSize(path);
+  if (perSample == 0 || size < 0) return 0;
+  const unsigned long long held = (static_cast<unsigned long long>(size) - offset) / perSample;
+  const unsigned long long named = trace->GetNumSamples(Sample::Real, 0);
+  if (held >= named) return 0;
+  // A length the file does not hold would be listed and joined as if it were
+  // there. The tolerant open keeps the header for inspection: at the length
+  // the file holds.
+  const unsigned int rate = GetSR();
+  if (GetFileMode() == kModeTolerant) trace->SetRecLenSmpl(static_cast<unsigned int>(held), rate);
+  auto seconds = [rate](unsigned long long n) {
+    return rate ? " (" + platform::FormatDouble(static_cast<double>(n) / rate, 6) + " s)" : std::string();
+  };
+  tracecore::SetOpenFailure(this, "Its sample file " + path + " is cut short: it holds " +
+                                      std::to_string(held) + " samples" + seconds(held) + " of the " +
+                                      std::to_string(named) + seconds(named) + " its header names.");
+  return kErrCorruptSamples;
 }
 
 int QexFileInfoType::WriteHeaderBIN(char const* name, std::list<SensorType const*> const& sensors) {

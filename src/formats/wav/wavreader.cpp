@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "formats/wav/wavfileinfo.h"
+#include "tracecore/openfailure.h"
 
 namespace {
 
@@ -207,4 +208,23 @@ int WAVFileInfoType::DoLoadData() {
     done += want;
   }
   return base;
+}
+
+int WAVFileInfoType::FileOpen(char const* name, int mode) {
+  const int r = FileInfo::FileOpen(name, mode);
+  if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  return r;
+}
+
+std::string WAVFileInfoType::DescribeOpenFailure(int code) const {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened or is not a WAV file.";
+    case -20:
+      return "It holds no channels.";
+    case -60:
+      return "Its sample layout (bits, channels or block size) is not one this reader decodes.";
+    default:
+      return {};
+  }
 }

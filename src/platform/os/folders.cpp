@@ -1,12 +1,14 @@
 #include "platform/os/folders.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -117,5 +119,16 @@ long long FileSize(const std::string& path) {
 
 bool IsReadable(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
 bool IsWritable(const std::string& path) { return !path.empty() && access(path.c_str(), W_OK) == 0; }
+
+std::string UnreadableReason(const std::string& path) {
+  if (path.empty()) return std::strerror(ENOENT);
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return {};
+}
 
 }  // namespace platform

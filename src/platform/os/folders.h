@@ -34,5 +34,8 @@ bool IsDirectory(const std::string& path);
 long long FileSize(const std::string& path);  // -1 when missing
 bool IsReadable(const std::string& path);
 bool IsWritable(const std::string& path);
+// Why the file cannot be opened for reading, in the system's words ("No such
+// file or directory", "Permission denied", "Is a directory"); empty when it can.
+std::string UnreadableReason(const std::string& path);
 
 }  // namespace platform

@@ -31,6 +31,7 @@
 #include "tools/common/recordingload.h"
 #include "tools/common/versionlabel.h"
 #include "tools/transcodekit/transcode.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/recording.h"
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
@@ -124,7 +125,8 @@ TMultiConverterForm::TMultiConverterForm(QWidget* parent)
 
   auto* site = new QGroupBox("Site");
   auto* siteLayout = new QGridLayout(site);
-  const char* siteItems[][2] = {{"Hospital Name", "HOSPITAL"}, {"Technician Name", "TECHNICIAN"}, {"Equipment", "EQUIPMENT"}};
+  const char* siteItems[][2] = {
+      {"Hospital Name", "HOSPITAL"}, {"Technician Name", "TECHNICIAN"}, {"Equipment", "EQUIPMENT"}};
   for (int i = 0; i < 3; ++i) {
     siteLayout->addWidget(new QLabel(siteItems[i][0]), i, 0);
     auto* e = new QLineEdit(siteItems[i][1]);
@@ -157,8 +159,8 @@ TMultiConverterForm::TMultiConverterForm(QWidget* parent)
   connect(load, &QPushButton::clicked, this, &TMultiConverterForm::LoadFiles);
   connect(clear, &QPushButton::clicked, this, &TMultiConverterForm::ClearList);
   connect(addInfo, &QPushButton::clicked, this, [this] {
-    const QString f = QFileDialog::getOpenFileName(this, "Add Info", QString(),
-                                                   "XML File (*.xml);;BCI Encoder (*.enc)");
+    const QString f =
+        QFileDialog::getOpenFileName(this, "Add Info", QString(), "XML File (*.xml);;BCI Encoder (*.enc)");
     if (!f.isEmpty()) AddInfoFile(f.toStdString());
   });
   connect(clearInfo, &QPushButton::clicked, this, &TMultiConverterForm::ClearInfo);
@@ -204,10 +206,12 @@ void TMultiConverterForm::closeEvent(QCloseEvent* event) {
 
 FileInfo* TMultiConverterForm::OpenRecording(FileTypeDescr const* format, Entry& entry) {
   MSWindow window(this);
-  FileInfo* rec = CreateEEGFileInfo3(&window, m_user.get(), format, 1, &entry.batch.patient, &entry.batch.data);
+  FileInfo* rec =
+      CreateEEGFileInfo3(&window, m_user.get(), format, 1, &entry.batch.patient, &entry.batch.data);
   if (!rec) return nullptr;
-  if (rec->FileOpen(entry.batch.data.GetFileName(), 0) != 0) {
-    toolkit::ShowMessage(this, "File open ERROR: The following file was not opened", entry.batch.data.GetFileName(),
+  if (const int code = rec->FileOpen(entry.batch.data.GetFileName(), 0); code != 0) {
+    toolkit::ShowMessage(this, "File open ERROR: The following file was not opened",
+                         tracecore::OpenFailureText(entry.batch.data.GetFileName(), code, rec),
                          platform::BoxIcon::Warning);
     DeleteEEGFileInfo(&window, &rec);
     return nullptr;
@@ -265,7 +269,7 @@ void TMultiConverterForm::RefreshFileList() {
     QString duration = QString::number(seconds, 'f', 3);
     duration.replace('.', QLocale().decimalPoint());
     auto* row = new QTreeWidgetItem(m_files, {Q(rec->GetMainFileName()), QString::number(rate), duration,
-                                               QString::number(sensors.size())});
+                                              QString::number(sensors.size())});
     row->setCheckState(0, Qt::Checked);
   }
   m_count->setText(QString::number(m_entries.size()));
@@ -294,7 +298,9 @@ void TMultiConverterForm::ClearInfo() {
 
 void TMultiConverterForm::Memo(std::string const& line) { m_memo->appendPlainText(Q(line)); }
 
-QStringList TMultiConverterForm::MemoLines() const { return m_memo->toPlainText().split('\n', Qt::SkipEmptyParts); }
+QStringList TMultiConverterForm::MemoLines() const {
+  return m_memo->toPlainText().split('\n', Qt::SkipEmptyParts);
+}
 
 void TMultiConverterForm::StartConversion() {
   transcode::BatchOptions o;

@@ -20,6 +20,7 @@
 #include <map>
 
 #include "driverhub/driverhub.h"
+#include "platform/os/folders.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "tools/channeljoiner/merge.h"
@@ -30,6 +31,7 @@
 #include "tools/concatenator/nativeoutput.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/patient.h"
 #include "tracecore/recording.h"
 #include "tracecore/sensors.h"
@@ -187,9 +189,12 @@ void TFileMergerForm::BitBtnLoadClick(int n) {
   const std::string filter = toolkit::BuildOpenFilter(formats, numbered);
   std::string path;
   int index = 0;
-  if (m_open && m_open(toolkit::DialogFilters(filter), path, index)) {
+  const std::vector<std::string> filters = toolkit::DialogFilters(filter);
+  if (m_open && m_open(filters, path, index)) {
+    // The reader is the one the file's name asks for, whatever entry the dialog showed.
+    index = toolkit::MatchingFilter(filters, index, path);
     if (access(path.c_str(), R_OK) != 0) {
-      joiner::ShowBox(this, "Unable to access the file:", path);
+      joiner::ShowBox(this, "Unable to access the file:", path + "\n" + platform::UnreadableReason(path));
       return;
     }
     setWindowTitle(QString::fromStdString(path));
@@ -221,8 +226,9 @@ FileInfo* TFileMergerForm::OpenRecording(Panel& p, void const* descriptor, std::
   MSWindow window(this);
   FileInfo* rec = CreateEEGFileInfo3(&window, &m_user, format, 1, &patient, &data);
   if (!rec) return nullptr;
-  if (rec->FileOpen(path.c_str(), 0) != 0 || !rec->GetTIT()) {
-    joiner::ShowBox(this, "The following file was not opened", path, platform::BoxIcon::None);
+  if (const int code = rec->FileOpen(path.c_str(), 0); code != 0 || !rec->GetTIT()) {
+    joiner::ShowBox(this, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
+                    platform::BoxIcon::Warning);
     // A recording that did not open is not kept: the panel stays empty.
     DeleteEEGFileInfo(&window, &rec);
     return nullptr;
@@ -243,7 +249,8 @@ FileInfo* TFileMergerForm::OpenRecording(Panel& p, void const* descriptor, std::
   }
   QStringList memo;
   std::string subject;
-  if (auto* eeg = dynamic_cast<EEGFileInfoType*>(rec); eeg && eeg->GetPatientName()) subject = eeg->GetPatientName();
+  if (auto* eeg = dynamic_cast<EEGFileInfoType*>(rec); eeg && eeg->GetPatientName())
+    subject = eeg->GetPatientName();
   memo << QString::fromStdString(subject);
   memo << QString("SR: %1 Hz").arg(rate);
   memo << QString("Duration: %1 sec.").arg(rate ? trace->GetNumSamples(Sample::Real, rate) / rate : 0);
@@ -297,7 +304,8 @@ void TFileMergerForm::UpdateMergeButton() {
 bool TFileMergerForm::CanMerge() {
   if (!m_panels[0].recording || !m_panels[1].recording) return false;
   for (std::string const& q : joiner::MergeQuestions(m_panels[0].recording, m_panels[1].recording))
-    if (joiner::ShowBox(this, "Warning", q, platform::BoxIcon::Warning, platform::BoxButtons::YesNo) != platform::BoxAnswer::Yes)
+    if (joiner::ShowBox(this, "Warning", q, platform::BoxIcon::Warning, platform::BoxButtons::YesNo) !=
+        platform::BoxAnswer::Yes)
       return false;
   return true;
 }
@@ -338,10 +346,11 @@ void TFileMergerForm::BtnMergeClick() {
   joiner::JoinReport report;
   m_pgConvert->setValue(0);
   toolkit::RunJob(this, "Merge", [&](toolkit::JobContext& job) {
-    report = joiner::MergeRecordings(request, output, [&job](unsigned long long done, unsigned long long total) {
-      job.Progress(done, total);
-      return job.StopRequested();
-    });
+    report =
+        joiner::MergeRecordings(request, output, [&job](unsigned long long done, unsigned long long total) {
+          job.Progress(done, total);
+          return job.StopRequested();
+        });
     if (!report.ok) output.Discard();
     return report.ok ? 0 : 1;
   });

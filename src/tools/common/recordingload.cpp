@@ -11,12 +11,14 @@
 #include "formkit/filtereditor.h"
 #include "formkit/sensordialogs.h"
 #include "formkit/spatialfiltereditor.h"
+#include "platform/os/folders.h"
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
 #include "syscore/window.h"
 #include "tools/common/messages.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/filterprocessor.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/processors.h"
 #include "tracecore/recording.h"
 #include "tracecore/sensorprocessors.h"
@@ -126,9 +128,13 @@ RecordingLoader::Outcome RecordingLoader::Load() {
 
   std::string path;
   int index = 0;
-  if (!m_chooser || !m_chooser(DialogFilters(filter), m_folder, path, index)) return Outcome::Cancelled;
+  const std::vector<std::string> filters = DialogFilters(filter);
+  if (!m_chooser || !m_chooser(filters, m_folder, path, index)) return Outcome::Cancelled;
+  // The reader is the one the file's name asks for, whatever entry the dialog showed.
+  index = MatchingFilter(filters, index, path);
   if (access(path.c_str(), R_OK) != 0) {
-    ShowMessage(m_owner, "Unable to access the file:", path, platform::BoxIcon::Warning);
+    ShowMessage(m_owner, "Unable to access the file:", path + "\n" + platform::UnreadableReason(path),
+                platform::BoxIcon::Warning);
     return Outcome::Unreadable;
   }
   m_path = path;
@@ -157,8 +163,9 @@ FileInfo* RecordingLoader::OpenRecording(FileTypeDescr const* format, std::strin
   MSWindow window(m_owner);
   FileInfo* rec = CreateEEGFileInfo3(&window, m_user, format, 1, &m_patient, &m_data);
   if (!rec) return nullptr;
-  if (rec->FileOpen(path.c_str(), 0) != 0) {
-    ShowMessage(m_owner, "The following file was not opened", path);
+  if (const int code = rec->FileOpen(path.c_str(), 0); code != 0) {
+    ShowMessage(m_owner, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
+                platform::BoxIcon::Warning);
     DeleteEEGFileInfo(&window, &rec);
     return nullptr;
   }

@@ -39,6 +39,7 @@
 #include "tools/common/messages.h"
 #include "tools/common/numbertext.h"
 #include "tools/common/versionlabel.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
 
@@ -423,7 +424,8 @@ void TExportICAForm::OpenDataFile(std::string const& path) {
     m_recording = std::move(rec);
     leSamples->setText(QString::number(m_recording->GetTIT()->GetNumSamples(Sample::Real, 0)));
   } else {
-    toolkit::ShowMessage(this, "The following file was not opened", path, platform::BoxIcon::Warning);
+    toolkit::ShowMessage(this, "The following file was not opened",
+                         tracecore::OpenFailureText(path, rc, rec.get()), platform::BoxIcon::Warning);
   }
   UpdateControls();
 }

@@ -24,6 +24,7 @@
 #include "tools/concatenator/concatenation.h"
 #include "tools/concatenator/joinerui.h"
 #include "tools/concatenator/nativeoutput.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/patient.h"
 #include "tracecore/recording.h"
 #include "tracecore/sensors.h"
@@ -136,7 +137,10 @@ void TFileAppenderForm::BitBtnLoadClick() {
   const std::string filter = toolkit::BuildOpenFilter(formats, numbered);
   std::vector<std::string> paths;
   int index = 0;
-  if (!m_open || !m_open(toolkit::DialogFilters(filter), paths, index) || paths.empty()) return;
+  const std::vector<std::string> filters = toolkit::DialogFilters(filter);
+  if (!m_open || !m_open(filters, paths, index) || paths.empty()) return;
+  // The reader is the one the file's name asks for, whatever entry the dialog showed.
+  index = toolkit::MatchingFilter(filters, index, paths.front());
   setWindowTitle(QString::fromStdString(paths.front()));
   m_lastFile = paths.front();
   auto it = numbered.find(index - 1);
@@ -151,10 +155,11 @@ void TFileAppenderForm::BitBtnLoadClick() {
     FileInfo* rec = CreateEEGFileInfo3(&window, &m_user, format, 1, &patient, &data);
     if (!rec) continue;
     const unsigned long long boxes = syscore::BoxesShown();
-    if (rec->FileOpen(path.c_str(), 0) != 0) {
+    if (const int code = rec->FileOpen(path.c_str(), 0); code != 0) {
       // One box a file: the driver's, when it told the user why already.
       if (syscore::BoxesShown() == boxes)
-        joiner::ShowBox(this, "The following file was not opened", path, platform::BoxIcon::None);
+        joiner::ShowBox(this, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
+                        platform::BoxIcon::Warning);
       DeleteEEGFileInfo(&window, &rec);
       continue;
     }

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "driverhub/driverhub.h"
@@ -27,6 +28,7 @@
 #include "tools/common/jobrunner.h"
 #include "tools/common/messages.h"
 #include "tools/common/numbertext.h"
+#include "tools/common/recordingload.h"
 #include "tools/common/versionlabel.h"
 #include "tools/epochaverager/erpinsert.h"
 #include "tracecore/eegfileinfo.h"
@@ -40,6 +42,9 @@ Q_DECLARE_METATYPE(XEventType const*)
 namespace {
 
 constexpr int kTypeRole = Qt::UserRole + 1;
+// The template dialog's entries; a typed name picks its reader by these patterns.
+constexpr char const* kTemplateFilters[] = {"ERP Qex File (*.qav)", "ASCII File (*.asc *.txt)",
+                                            "EDF File (*.edf)"};
 
 QString Text(std::string const& s) { return QString::fromStdString(s); }
 
@@ -56,7 +61,9 @@ QSpinBox* MakeBox(QWidget* parent, int low, int high, int value) {
 }  // namespace
 
 TErpCreatorForm::TErpCreatorForm(QWidget* owner)
-    : QDialog(owner), m_platform(std::make_unique<WinPlatform>()), m_user(std::make_unique<UserType>("", "", 40)) {
+    : QDialog(owner),
+      m_platform(std::make_unique<WinPlatform>()),
+      m_user(std::make_unique<UserType>("", "", 40)) {
   setWindowTitle("EpochAverager");
   m_loader = std::make_unique<toolkit::RecordingLoader>(this, m_platform.get(), m_user.get());
 
@@ -163,7 +170,8 @@ void TErpCreatorForm::RefreshButtons() {
 
 void TErpCreatorForm::BitBtnLoad_1Click() {
   const auto outcome = m_loader->Load();
-  if (outcome == toolkit::RecordingLoader::Outcome::Loaded || outcome == toolkit::RecordingLoader::Outcome::NotOpened)
+  if (outcome == toolkit::RecordingLoader::Outcome::Loaded ||
+      outcome == toolkit::RecordingLoader::Outcome::NotOpened)
     FillFromRecording();
   RefreshButtons();
 }
@@ -237,6 +245,8 @@ void TErpCreatorForm::ShowTemplate(epochaverager::TemplateRead const& read, bool
     udSignals->setValue(std::max<int>(1, static_cast<int>(read.labels.size())));
     udSamples->setValue(std::max<int>(1, static_cast<int>(read.rows.size())));
   }
+  // The grid shows this read alone: nothing of an earlier template stays.
+  StringGrid1->clearContents();
   const int columns = static_cast<int>(read.labels.size()) + 1;
   if (StringGrid1->columnCount() < columns) StringGrid1->setColumnCount(columns);
   if (StringGrid1->rowCount() < static_cast<int>(read.rows.size()) + 1)
@@ -257,18 +267,24 @@ void TErpCreatorForm::BtnLoadERPClick() {
   if (m_templateChooser) {
     if (!m_templateChooser(path, filterIndex)) return;
   } else {
-    const QStringList filters{"ERP Qex File (*.qav)", "ASCII File (*.asc *.txt)", "EDF File (*.edf)"};
+    QStringList filters;
+    for (char const* f : kTemplateFilters) filters << f;
     QString selected = filters[0];
-    const QString chosen = QFileDialog::getOpenFileName(this, "Load ERP", QString(), filters.join(";;"), &selected);
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, "Load ERP", QString(), filters.join(";;"), &selected);
     if (chosen.isEmpty()) return;
     path = chosen.toStdString();
     filterIndex = static_cast<int>(filters.indexOf(selected)) + 1;
   }
+  // The reader is the one the file's name asks for, whatever entry the dialog showed.
+  filterIndex = toolkit::MatchingFilter(
+      std::vector<std::string>(std::begin(kTemplateFilters), std::end(kTemplateFilters)), filterIndex, path);
   epochaverager::TemplateRead read;
   if (filterIndex == 1) {
     read = epochaverager::ReadAverageTemplate(path);
     if (!read.complete) {
-      toolkit::ShowMessage(this, "Error", "The average " + path + " holds no sensor.", platform::BoxIcon::Warning);
+      toolkit::ShowMessage(this, "Error", "The average " + path + " holds no sensor.",
+                           platform::BoxIcon::Warning);
       return;
     }
   } else if (filterIndex == 2) {
@@ -284,6 +300,10 @@ void TErpCreatorForm::BtnLoadERPClick() {
   }
   ShowTemplate(read, filterIndex == 2);
   if (!read.complete) {
+    // A refused template leaves none: the grid and the template agree.
+    StringGrid1->clearContents();
+    m_template.clear();
+    m_templatePath.clear();
     toolkit::ShowMessage(this, "Error", read.message, platform::BoxIcon::Warning);
     return;
   }
@@ -304,7 +324,8 @@ void TErpCreatorForm::BtnCreateClick() {
   if (m_saveChooser) {
     if (!m_saveChooser(path)) return;
   } else {
-    const QString chosen = QFileDialog::getSaveFileName(this, "Create", Text(path), "Qex File Format (*.qex)");
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, "Create", Text(path), "Qex File Format (*.qex)");
     if (chosen.isEmpty()) return;
     path = chosen.toStdString();
   }

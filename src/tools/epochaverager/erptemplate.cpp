@@ -66,6 +66,11 @@ TemplateRead ReadAsciiTemplate(std::string const& path, std::vector<std::string>
     }
     read.rows.push_back(std::move(row));
   }
+  // The sensor line alone is no template: there is nothing to add.
+  if (read.rows.empty()) {
+    read.message = "The template " + path + " names its sensors but holds no row of values.";
+    return read;
+  }
   read.complete = true;
   return read;
 }

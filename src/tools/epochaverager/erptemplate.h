@@ -21,7 +21,8 @@ struct TemplateRead {
 
 // The ASCII table: the first line holds exactly `sensors` (same order, same
 // case), every further line as many numbers. "Invalid sensors number",
-// "Invalid sensors label" and "Invalid values columns" refuse it.
+// "Invalid sensors label" and "Invalid values columns" refuse it, and so does a
+// table of labels without rows.
 TemplateRead ReadAsciiTemplate(std::string const& path, std::vector<std::string> const& sensors);
 
 // The means of a native average: one column per sensor of the average, in its

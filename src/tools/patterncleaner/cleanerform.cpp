@@ -82,7 +82,8 @@ QString PowerText(double v, int digits) {
   return QString::fromStdString(FloatToStrF(v, NumberFormat::Fixed, 6, digits));
 }
 
-QLineSeries* MakeSeries(QChart* chart, char const* title, Qt::GlobalColor color, QValueAxis* x, QValueAxis* y) {
+QLineSeries* MakeSeries(QChart* chart, char const* title, Qt::GlobalColor color, QValueAxis* x,
+                        QValueAxis* y) {
   auto* s = new QLineSeries;
   s->setName(title);
   QPen pen(color);
@@ -164,7 +165,8 @@ void SetTitle(QChart* chart, char const* first, QString const& sensor) {
 QList<QPointF> Points(double x0, DoubleRow const& values, std::size_t count) {
   QList<QPointF> pts;
   pts.reserve(static_cast<int>(count));
-  for (std::size_t i = 0; i < count && i < values.size(); ++i) pts.append(QPointF(x0 + static_cast<double>(i), values[i]));
+  for (std::size_t i = 0; i < count && i < values.size(); ++i)
+    pts.append(QPointF(x0 + static_cast<double>(i), values[i]));
   return pts;
 }
 
@@ -181,7 +183,8 @@ QWidget* Labelled(char const* label, QWidget* w, char const* after = nullptr) {
 }
 
 // A caption and its widgets side by side in one grid row, from the column.
-void GridRow(QGridLayout* grid, int row, int column, char const* caption, std::initializer_list<QWidget*> widgets) {
+void GridRow(QGridLayout* grid, int row, int column, char const* caption,
+             std::initializer_list<QWidget*> widgets) {
   grid->addWidget(new QLabel(caption), row, column++);
   for (QWidget* w : widgets) grid->addWidget(w, row, column++);
 }
@@ -257,7 +260,8 @@ void TForm1::BuildControls() {
   gbFromEventType = new QGroupBox("Template Builder");
   auto* builder = new QGridLayout(gbFromEventType);
   udTemplateFrom = Spin(-kBig, kBig, 0);
-  udTemplateDuration = Spin(1, kBig, 128);
+  // 0 is a one-sample template (From .. From + 0), as a loaded file of one value gives.
+  udTemplateDuration = Spin(0, kBig, 128);
   ebTemplateFrom_ms = ReadOnly();
   ebTemplateDuration_ms = ReadOnly();
   leTemplateToSmpl = ReadOnly();
@@ -272,7 +276,8 @@ void TForm1::BuildControls() {
   rgWindow = new QGroupBox("Window");
   auto* windows = new QGridLayout(rgWindow);
   int wi = 0;
-  for (char const* w : {"Rectangular", "Trepezoidal", "Triangular", "Hamming", "Hanning", "Blackman", "Tuckey"}) {
+  for (char const* w :
+       {"Rectangular", "Trepezoidal", "Triangular", "Hamming", "Hanning", "Blackman", "Tuckey"}) {
     auto* rb = new QRadioButton(w);
     rb->setChecked(std::string(w) == "Tuckey");
     windows->addWidget(rb, wi / 4, wi % 4);
@@ -403,7 +408,8 @@ void TForm1::BuildControls() {
       "Identification panel ");
   rbAutomatic->setChecked(true);
   rbRandom = new QRadioButton("Random");
-  rbRandom->setToolTip("Randomize values within range [Max; min] as described in the Parameter Identification panel ");
+  rbRandom->setToolTip(
+      "Randomize values within range [Max; min] as described in the Parameter Identification panel ");
   cm->addWidget(rbSistematic);
   cm->addWidget(rbAutomatic);
   cm->addWidget(rbRandom);
@@ -456,8 +462,9 @@ void TForm1::BuildControls() {
   buttons->addWidget(BitBtn1);
   buttons->addWidget(lblVersion);
 
-  ChartERPTemplateView->setMinimumHeight(210);
-  ChartERPResidualView->setMinimumHeight(180);
+  // Low enough that the window, with its title bar, fits a screen 1000 pixels high.
+  ChartERPTemplateView->setMinimumHeight(150);
+  ChartERPResidualView->setMinimumHeight(130);
   for (QChart* c : {ChartERPTemplate, ChartERPResidual}) {
     c->setMargins(QMargins(2, 2, 2, 2));
     c->layout()->setContentsMargins(0, 0, 0, 0);
@@ -477,7 +484,7 @@ void TForm1::BuildControls() {
   root->addLayout(buttons, 1, 3);
   root->setColumnStretch(2, 1);
   root->setRowStretch(0, 1);
-  resize(1560, 960);
+  resize(1560, 930);
 
   connect(BitBtnLoadData, &QPushButton::clicked, this, [this] { BitBtnLoadDataClick(); });
   connect(lvSpots, &QTreeWidget::itemSelectionChanged, this, [this] { lvSpotsSelectItem(); });
@@ -495,8 +502,8 @@ void TForm1::BuildControls() {
     connect(r, &QRadioButton::toggled, this, [this](bool on) {
       if (on) RemoveModeClick();
     });
-  for (QSpinBox* s : {udTemplateFrom, udTemplateDuration, udChartFrom, udChartTo, udPeriodicity, udERPRelBegin,
-                      udERPRelEnd})
+  for (QSpinBox* s : {udTemplateFrom, udTemplateDuration, udChartFrom, udChartTo, udPeriodicity,
+                      udERPRelBegin, udERPRelEnd})
     connect(s, &QSpinBox::valueChanged, this, [this] { ShowMilliseconds(); });
   // The arrows of the searched From follow the chart's From display.
   connect(AutoFrom.value, &QSpinBox::valueChanged, this, [this] { ShowMilliseconds(); });
@@ -527,7 +534,9 @@ double TForm1::Ms(long long samples) const {
 }
 
 void TForm1::ShowMilliseconds() {
-  auto general = [](double v) { return QString::fromStdString(FloatToStrF(v, NumberFormat::General, 15, 0)); };
+  auto general = [](double v) {
+    return QString::fromStdString(FloatToStrF(v, NumberFormat::General, 15, 0));
+  };
   auto fixed = [](double v) { return QString::fromStdString(FloatToStrF(v, NumberFormat::Fixed, 5, 1)); };
   const long long from = udTemplateFrom->value();
   const long long to = from + udTemplateDuration->value();
@@ -611,8 +620,8 @@ void TForm1::ClearRecording() {
   m_engine.m_RawErp.clear();
   m_engine.m_CleanErp.clear();
   m_loaded = LoadedRecording();
-  for (QLineEdit* e : {leSamples, leSR, leChnCount, lePowerIn, leCleanedPower, leRemovedPower, lePowerSum,
-                       lePowerERPFinal})
+  for (QLineEdit* e :
+       {leSamples, leSR, leChnCount, lePowerIn, leCleanedPower, leRemovedPower, lePowerSum, lePowerERPFinal})
     e->clear();
   lbFileName->clear();
   m_loadedPath.clear();
@@ -650,13 +659,13 @@ bool TForm1::LoadDataFile(std::string const& path) {
   m_loaded = std::move(loaded);
   {
     QSignalBlocker b1(lvSensors), b2(lvSpots);
-    for (SensorType const* s : m_loaded.sensors) new QTreeWidgetItem(lvSensors, {QString::fromStdString(s->GetName())});
+    for (SensorType const* s : m_loaded.sensors)
+      new QTreeWidgetItem(lvSensors, {QString::fromStdString(s->GetName())});
     int index = 0;
     for (SpotStats const& st : m_loaded.spots) {
-      auto* item = new QTreeWidgetItem(lvSpots, {QString::fromStdString(st.label), QString::number(st.count),
-                                                 QString::number(st.median),
-                                                 QString::fromStdString(FloatToStrF(st.mean, NumberFormat::Fixed, 5, 1)),
-                                                 QString()});
+      auto* item = new QTreeWidgetItem(
+          lvSpots, {QString::fromStdString(st.label), QString::number(st.count), QString::number(st.median),
+                    QString::fromStdString(FloatToStrF(st.mean, NumberFormat::Fixed, 5, 1)), QString()});
       item->setData(0, Qt::UserRole, index++);
       for (int c = 1; c < 5; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -768,8 +777,8 @@ void TForm1::ShowView(SensorView const& v) {
     final->replace(Points(from, v.finalTemplate, v.finalTemplate.size()));
     const long long span = static_cast<long long>(udChartTo->value()) - udChartFrom->value() + 1;
     if (span > 0 && span <= kMaxChartPoints) {
-      DoubleRow values =
-          ChainValues(v.finalTemplate, from, udChartFrom->value(), udChartTo->value(), udPeriodicity->value());
+      DoubleRow values = ChainValues(v.finalTemplate, from, udChartFrom->value(), udChartTo->value(),
+                                     udPeriodicity->value());
       chain->replace(Points(udChartFrom->value(), values, values.size()));
     } else {
       chain->clear();
@@ -845,7 +854,8 @@ void TForm1::BitBtnLoadTemplateClick() {
       m_engine.SetTemplate(std::move(read.rows));
       QSignalBlocker b1(udTemplateFrom), b2(udTemplateDuration);
       udTemplateFrom->setValue(read.from);
-      udTemplateDuration->setValue(std::max(1, length - 1));
+      // The template covers From .. From + Duration: L values give L - 1.
+      udTemplateDuration->setValue(std::max(0, length - 1));
       ShowMilliseconds();
     }
   }
@@ -927,7 +937,8 @@ SearchSpec TForm1::Spec() const {
 int TForm1::CountIterations() {
   if (rbSistematic->isChecked()) {
     const long long n = patterncleaner::CountIterations(Spec());
-    udMaxIter->setValue(static_cast<int>(std::clamp<long long>(n, udMaxIter->minimum(), udMaxIter->maximum())));
+    udMaxIter->setValue(
+        static_cast<int>(std::clamp<long long>(n, udMaxIter->minimum(), udMaxIter->maximum())));
   }
   return udMaxIter->value();
 }
@@ -955,8 +966,8 @@ void TForm1::BtnEstimateClick() {
   const SearchMode mode = rbSistematic->isChecked() ? SearchMode::Systematic
                           : rbRandom->isChecked()   ? SearchMode::Random
                                                     : SearchMode::Automatic;
-  ebEstimation->setText(
-      QString::fromStdString(FloatToStrF(EstimateSeconds(n, seconds, Spec(), mode), NumberFormat::Fixed, 5, 2)));
+  ebEstimation->setText(QString::fromStdString(
+      FloatToStrF(EstimateSeconds(n, seconds, Spec(), mode), NumberFormat::Fixed, 5, 2)));
 }
 
 void TForm1::SetMainControls(Combination const& c, bool movingRange) {
@@ -1025,7 +1036,8 @@ void TForm1::BitBtnCompute2Click() {
   toolkit::RunJobAtNice(
       this, "Template search",
       [&](toolkit::JobContext& job) {
-        std::mt19937 random(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+        std::mt19937 random(
+            static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
         long long done = 0, total = 0;
         const bool systematic = mode == SearchMode::Systematic;
         SearchHooks hooks;
@@ -1048,7 +1060,8 @@ void TForm1::BitBtnCompute2Click() {
           Shown shown;
           shown.view = ViewOf(sensor);
           shown.view.sensor = sensorName;
-          const CleanerSettings tried = ApplyCombination(start, step.combination, spec.movingRange, systematic);
+          const CleanerSettings tried =
+              ApplyCombination(start, step.combination, spec.movingRange, systematic);
           shown.view.placed = true;
           shown.view.templateX0 = tried.templateFrom;
           shown.view.erpX0 = tried.templateFrom + tried.erpRelBegin;
@@ -1081,9 +1094,10 @@ void TForm1::BitBtnCompute2Click() {
   DrawTemplateChart();
   ProgressBar1->setValue(ProgressBar1->maximum());
   if (resultsFailed)
-    toolkit::ShowMessage(this, "Error",
-                         "The results could not be written to " + resultsPath + "; the search went on without them.",
-                         platform::BoxIcon::Warning);
+    toolkit::ShowMessage(
+        this, "Error",
+        "The results could not be written to " + resultsPath + "; the search went on without them.",
+        platform::BoxIcon::Warning);
   if (mode != SearchMode::Systematic) QApplication::beep();
   UpdateButtons();
 }

@@ -7,14 +7,17 @@
 #include <new>
 
 #include "formats/qex/qexfileinfo.h"
+#include "platform/os/folders.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/sensors.h"
 #include "tracecore/singleevent.h"
 #include "tracecore/traceinfo.h"
 
 namespace patterncleaner {
 
-char const* const kTooBigText = "The file size is too big. Try to reduce it (e.g. subsampling, removing sensors, etc...)";
+char const* const kTooBigText =
+    "The file size is too big. Try to reduce it (e.g. subsampling, removing sensors, etc...)";
 char const* const kNoMemoryText = "There is not enough free memory to process the file";
 
 LoadedRecording::LoadedRecording() = default;
@@ -39,7 +42,8 @@ LoadedRecording& LoadedRecording::operator=(LoadedRecording&& other) noexcept {
 SizeCheck CheckLoadSize(unsigned long long values, unsigned long long available) {
   const unsigned long long bytes = values * 8ULL;
   if (values > kMaxLoadBytes / 8ULL) return SizeCheck::TooBig;
-  if (available > 0 && static_cast<double>(bytes) > 0.8 * static_cast<double>(available)) return SizeCheck::NoMemory;
+  if (available > 0 && static_cast<double>(bytes) > 0.8 * static_cast<double>(available))
+    return SizeCheck::NoMemory;
   return SizeCheck::Fits;
 }
 
@@ -110,7 +114,8 @@ std::vector<SpotEvent> SpotEventsOf(FileInfo& recording, XEventType const* type)
   std::list<XSingleEvent*> events;
   recording.GetEvMgr()->GetEventsOfType(events, type, true);
   out.reserve(events.size());
-  for (XSingleEvent const* e : events) out.push_back({e, static_cast<long long>(recording.GetSample(e->GetBeginTime()))});
+  for (XSingleEvent const* e : events)
+    out.push_back({e, static_cast<long long>(recording.GetSample(e->GetBeginTime()))});
   return out;
 }
 
@@ -122,14 +127,14 @@ std::string LoadRecording(std::string const& path, LoadedRecording& out, std::st
     std::fclose(probe);
   } else {
     caption = "Unable to access the file:";
-    return path;
+    return path + "\n" + platform::UnreadableReason(path);
   }
   auto file = std::make_unique<QexFileInfoType>();
   file->SetMainFileName(path);
   file->CreateObjects();
-  if (file->FileOpen(path.c_str(), FileInfo::kModeRead) != 0) {
+  if (const int code = file->FileOpen(path.c_str(), FileInfo::kModeRead); code != 0) {
     caption = "The following file was not opened";
-    return path;
+    return tracecore::OpenFailureText(path, code, file.get());
   }
   TraceInfoType* trace = file->GetTIT();
   std::list<SensorType const*> physical;
@@ -173,14 +178,16 @@ std::string LoadRecording(std::string const& path, LoadedRecording& out, std::st
     trace->m_nViewLenSmpl = len;
     const int rc = file->LoadData();
     if (rc != 0 || trace->m_nLoadedSmpl < len) {
-      failure = path + "\nThe samples from " + std::to_string(p) + " could not be read (code " + std::to_string(rc) + ").";
+      failure = path + "\nThe samples from " + std::to_string(p) + " could not be read (code " +
+                std::to_string(rc) + ").";
       break;
     }
     std::size_t i = 0;
     for (SensorType const* s : physical) {
       std::valarray<float> const& v = *s->GetSignalPtr();
       const std::size_t have = std::min<std::size_t>(len, v.size());
-      for (std::size_t j = 0; j < have; ++j) r.data[i][p + j] = v[trace->GetCircSmpl(static_cast<unsigned int>(j))];
+      for (std::size_t j = 0; j < have; ++j)
+        r.data[i][p + j] = v[trace->GetCircSmpl(static_cast<unsigned int>(j))];
       ++i;
     }
   }

@@ -32,6 +32,7 @@
 #include "tools/common/versionlabel.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/recording.h"
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
@@ -58,7 +59,8 @@ constexpr Vx::File::Caps kEditEvents = static_cast<Vx::File::Caps>(0x0801);
 
 }  // namespace
 
-TQexInspectorForm::TQexInspectorForm(QWidget* owner) : QDialog(owner), m_User(std::make_unique<UserType>("", "", 40)) {
+TQexInspectorForm::TQexInspectorForm(QWidget* owner)
+    : QDialog(owner), m_User(std::make_unique<UserType>("", "", 40)) {
   setWindowTitle("QexInspector");
   auto* root = new QVBoxLayout(this);
   auto* fileRow = new QHBoxLayout;
@@ -203,21 +205,48 @@ void TQexInspectorForm::Button1Click() {
 
 void TQexInspectorForm::Open(std::string const& path) {
   CloseRecording();
+  // Nothing of the previous recording may stand under the new file's name.
+  ClearFigures();
+  RefreshButtons();
   m_DataRecord.Clear();
   m_PatientRecord.Clear();
   ebDataFileIn->setText(Text(path));
   m_DataRecord.SetFilePath(FilePath(path.c_str()));
   m_path = path;
   MSWindow window(this);
-  FileInfo* file = CreateEEGFileInfo2(&window, m_User.get(), "QexFormat.QXD", 1, &m_PatientRecord, &m_DataRecord);
+  FileInfo* file =
+      CreateEEGFileInfo2(&window, m_User.get(), "QexFormat.QXD", 1, &m_PatientRecord, &m_DataRecord);
   if (!file) return;
   // The tolerant mode keeps the header open even when the samples cannot be.
-  if (file->FileOpen(path.c_str(), FileInfo::kModeTolerant) != 0) {
-    m_File = file;
-    ShowBinState();
-  }
+  const int code = file->FileOpen(path.c_str(), FileInfo::kModeTolerant);
   m_File = file;
+  ShowBinState();
+  if (code != 0) {
+    toolkit::ShowMessage(this, "The following file was not opened",
+                         tracecore::OpenFailureText(path, code, file), platform::BoxIcon::Warning);
+    // A header that was refused leaves nothing to show or to edit.
+    std::list<SensorType const*> sensors;
+    if (TraceInfoType* trace = file->GetTIT()) trace->GetSensorsList(sensors, Sensor::Physical);
+    if (sensors.empty()) CloseRecording();
+  }
   ShowHeader();
+  RefreshButtons();
+}
+
+void TQexInspectorForm::ClearFigures() {
+  for (QLineEdit* e : {leSamples, leSR, leChannels, leFirstName, leLastName, leRecordingDate, leRecordingTime,
+                       leRecordingDuration})
+    e->clear();
+  cbICA->setChecked(false);
+  cbCSP->setChecked(false);
+  lvSensors->clear();
+  lvEventsState->clear();
+  lvEventsSpot->clear();
+  if (QAbstractButton* checked = rgBinInfo->checkedButton()) {
+    rgBinInfo->setExclusive(false);
+    checked->setChecked(false);
+    rgBinInfo->setExclusive(true);
+  }
 }
 
 void TQexInspectorForm::ShowBinState() {
@@ -235,9 +264,12 @@ void TQexInspectorForm::ShowBinState() {
     std::string name = m_File->GetMainFileName();
     if (name.size() > 4) name = name.substr(0, name.size() - 3) + "bin";
     const unsigned int mode = helper->GetFormatModeFile();
-    if (!std::filesystem::exists(name)) item = 3;
-    else if (mode < 3) item = 1;
-    else if (mode == 3) item = 2;
+    if (!std::filesystem::exists(name))
+      item = 3;
+    else if (mode < 3)
+      item = 1;
+    else if (mode == 3)
+      item = 2;
   }
   if (item >= 0) rgBinInfo->button(item)->setChecked(true);
 }
@@ -272,14 +304,17 @@ void TQexInspectorForm::ShowHeader() {
       s->GetCoords2D(xy);
       row << Coord(xy[0]) << Coord(xy[1]);
     } else {
-      row << "-" << "-";
+      row << "-"
+          << "-";
     }
     if (s->HasCoords3D()) {
       std::array<double, 3> xyz{};
       s->GetCoords3D(xyz);
       row << Coord(xyz[0]) << Coord(xyz[1]) << Coord(xyz[2]);
     } else {
-      row << "-" << "-" << "-";
+      row << "-"
+          << "-"
+          << "-";
     }
     new QTreeWidgetItem(lvSensors, row);
   }
@@ -301,13 +336,15 @@ void TQexInspectorForm::ShowHeader() {
     item->setText(2, QString::number(rate ? samples / rate : 0));
   }
   events->GetEventsCountMap(spots, Event::Class::Spot, false);
-  for (auto const& [type, count] : spots) new QTreeWidgetItem(lvEventsSpot, {type->GetLabel(), QString::number(count)});
+  for (auto const& [type, count] : spots)
+    new QTreeWidgetItem(lvEventsSpot, {type->GetLabel(), QString::number(count)});
 }
 
 void TQexInspectorForm::BtnEditEventsClick() {
   if (!m_File || !m_File->GetEvMgr() || !m_File->GetTIT()) return;
   UserType user("", "", 40);
-  EditEvent(nullptr, &user, *m_File->GetEvMgr(), *m_File->GetTIT(), nullptr, m_File->IsFileCapableOf(kEditEvents));
+  EditEvent(nullptr, &user, *m_File->GetEvMgr(), *m_File->GetTIT(), nullptr,
+            m_File->IsFileCapableOf(kEditEvents));
 }
 
 void TQexInspectorForm::BtnAdditionalInfoClick() {
@@ -329,6 +366,26 @@ void TQexInspectorForm::BtnAdditionalInfoListClick() {
   m_InfoFiles.clear();
 }
 
+namespace qexinspector {
+
+int AddInfoFile(ZizoderezHelper& header, std::string const& path, bool overwrite) {
+  pugi::xml_document doc;
+  pugi::xml_node docNode;
+  if (doc.load_file(path.c_str()))
+    docNode = doc.document_element().name() == std::string("DOC") ? doc.document_element()
+                                                                  : doc.document_element().child("DOC");
+  int added = 0;
+  for (pugi::xml_node child = docNode.first_child(); child; child = child.next_sibling()) {
+    // The recording's own elements stay as the recording wrote them.
+    if (child.type() == pugi::node_element && qexformat::IsHeaderElement(child.name())) continue;
+    header.AddMoreInfoFromRoot(child, overwrite);
+    ++added;
+  }
+  return added;
+}
+
+}  // namespace qexinspector
+
 void TQexInspectorForm::BitBtnUpdateClick() {
   if (m_InfoFiles.empty()) return;
   if (!m_File || !m_File->GetHelper()) {
@@ -337,19 +394,9 @@ void TQexInspectorForm::BitBtnUpdateClick() {
     return;
   }
   std::string nothing;
-  for (std::string const& path : m_InfoFiles) {
-    pugi::xml_document doc;
-    pugi::xml_node docNode;
-    if (doc.load_file(path.c_str())) docNode = doc.document_element().name() == std::string("DOC")
-                                                   ? doc.document_element()
-                                                   : doc.document_element().child("DOC");
-    int added = 0;
-    for (pugi::xml_node child = docNode.first_child(); child; child = child.next_sibling()) {
-      m_File->GetHelper()->AddMoreInfoFromRoot(child, CBOverwriteInfo->isChecked());
-      ++added;
-    }
-    if (added == 0) nothing += "\n" + path;
-  }
+  for (std::string const& path : m_InfoFiles)
+    if (qexinspector::AddInfoFile(*m_File->GetHelper(), path, CBOverwriteInfo->isChecked()) == 0)
+      nothing += "\n" + path;
   const int saved = m_File->SaveData();
   if (saved <= 0) {
     toolkit::ShowMessage(this, "QexInspector", "The header of " + m_path + " could not be saved.",
@@ -357,9 +404,10 @@ void TQexInspectorForm::BitBtnUpdateClick() {
     return;
   }
   if (!nothing.empty())
-    toolkit::ShowMessage(this, "QexInspector",
-                         "These files could not be read or hold no \"DOC\" element; they added nothing:" + nothing,
-                         platform::BoxIcon::Warning);
+    toolkit::ShowMessage(
+        this, "QexInspector",
+        "These files could not be read or hold no \"DOC\" element; they added nothing:" + nothing,
+        platform::BoxIcon::Warning);
   // The header as it now stands on disk.
   Open(m_path);
   RefreshButtons();

@@ -23,6 +23,17 @@ class QRadioButton;
 class QTreeWidget;
 class UserType;
 
+class ZizoderezHelper;
+
+namespace qexinspector {
+
+// "Update": the children of the file's "DOC" element (its top element, or a
+// "DOC" just below it) into the header document, replacing children of the
+// same name when asked. The number added; 0 for a file that does not read.
+int AddInfoFile(ZizoderezHelper& header, std::string const& path, bool overwrite);
+
+}  // namespace qexinspector
+
 class TQexInspectorForm : public QDialog {
   Q_OBJECT
  public:
@@ -45,8 +56,8 @@ class TQexInspectorForm : public QDialog {
   int BinInfoItem() const;
   std::list<std::string> const& InfoFiles() const { return m_InfoFiles; }
 
-  QPushButton *Button1, *BtnViewEvents, *BtnEditEvents, *BtnAdditionalInfo, *BtnAdditionalInfoList, *BitBtnUpdate,
-      *BitBtn1;
+  QPushButton *Button1, *BtnViewEvents, *BtnEditEvents, *BtnAdditionalInfo, *BtnAdditionalInfoList,
+      *BitBtnUpdate, *BitBtn1;
   QLineEdit *ebDataFileIn, *leSR, *leSamples, *leChannels, *leFirstName, *leLastName, *leRecordingDate,
       *leRecordingTime, *leRecordingDuration;
   QTreeWidget *lvSensors, *ListView1, *lvEventsState, *lvEventsSpot;
@@ -62,6 +73,7 @@ class TQexInspectorForm : public QDialog {
   void CloseRecording();
   void Open(std::string const& path);
   void ShowHeader();
+  void ClearFigures();
   void ShowBinState();
   void RefreshButtons();
 

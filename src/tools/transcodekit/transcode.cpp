@@ -351,6 +351,8 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
   return r;
 }
 
+}  // namespace
+
 void MergeInfo(FileInfo& out, Settings const& s) {
   auto* native = dynamic_cast<QexFileInfoType*>(&out);
   if (!native || !native->GetHelper()) return;
@@ -358,9 +360,13 @@ void MergeInfo(FileInfo& out, Settings const& s) {
     pugi::xml_document doc;
     if (!doc.load_file(file.c_str())) continue;
     for (pugi::xml_node child : doc.child("DOC").children())
-      if (child.type() == pugi::node_element) native->GetHelper()->AddMoreInfoFromRoot(child, s.infoReplace);
+      // The output's own header elements stay as the conversion wrote them.
+      if (child.type() == pugi::node_element && !qexformat::IsHeaderElement(child.name()))
+        native->GetHelper()->AddMoreInfoFromRoot(child, s.infoReplace);
   }
 }
+
+namespace {
 
 void WriteSubject(FileInfo& source, FileInfo& out, Settings const& s) {
   auto* o = dynamic_cast<EEGFileInfoType*>(&out);
@@ -438,7 +444,8 @@ int RangePass(FileInfo& source, XTimeList const& stretches, unsigned chunk,
                               }
                               // An output that cannot take the survey keeps the samples as usual.
                               if (pages && pages->SurveyPage(page, sensors) != 0) pages = nullptr;
-                              if (!beside && survey && survey->SurveyData(&source, sensors) != 0) survey = nullptr;
+                              if (!beside && survey && survey->SurveyData(&source, sensors) != 0)
+                                survey = nullptr;
                               return 0;
                             });
   if (r != 0) return r;
@@ -527,7 +534,9 @@ bool IsInputFile(FileInfo const& source, std::string const& path) {
 std::string SafeComponent(std::string const& text) {
   // Blanks around the name are no part of it.
   const auto first = text.find_first_not_of(" \t");
-  const std::string name = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  const std::string name = first == std::string::npos
+                               ? std::string()
+                               : text.substr(first, text.find_last_not_of(" \t") - first + 1);
   std::string out;
   for (unsigned char c : name) {
     if (out.size() >= 64) break;
@@ -632,8 +641,9 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   constexpr unsigned long long kPageSamples = 1ULL << 22;
   const unsigned long long loaded = std::max(1ULL, trace->GetNumSensors(Sensor::Physical));
   const unsigned chunk =
-      s.chunkSamples ? s.chunkSamples
-                     : static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem), kPageSamples / loaded));
+      s.chunkSamples
+          ? s.chunkSamples
+          : static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem), kPageSamples / loaded));
   Walk walk;
   walk.total = Samples(stretches, mem) * (s.rangePass ? 2 : 1);
 
@@ -671,11 +681,10 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   // An output that takes pages apart from the recording writes each on a
   // second thread while the next is read.
   auto* sink = dynamic_cast<PageSink*>(out.get());
-  code = ForEachPage(source, stretches, chunk, sensors, list, s, job, walk, sink != nullptr,
-                     [&](SamplePage const& page) {
-                       return sink ? sink->AppendPage(page, s.decimation)
-                                   : out->AppendData(&source, list, s.decimation);
-                     });
+  code = ForEachPage(
+      source, stretches, chunk, sensors, list, s, job, walk, sink != nullptr, [&](SamplePage const& page) {
+        return sink ? sink->AppendPage(page, s.decimation) : out->AppendData(&source, list, s.decimation);
+      });
   if (job && job->StopRequested()) {
     Result r = Fail("Operation aborted: " + path);
     r.cancelled = true;
@@ -685,7 +694,8 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   // The native writer answers 1 once its header is in place.
   const bool native = dynamic_cast<QexFileInfoType*>(out.get()) != nullptr;
   code = out.Close();
-  if (code < 0 || (native && code != 1)) return Fail("Unable to complete the file (code " + std::to_string(code) + ") " + path);
+  if (code < 0 || (native && code != 1))
+    return Fail("Unable to complete the file (code " + std::to_string(code) + ") " + path);
 
   if (native && !RecordFinalPaths(staging)) return Fail("Unable to complete the file " + path);
   Result result;
@@ -726,9 +736,9 @@ Result ConvertSplit(FileInfo& source, std::string const& path, unsigned seconds,
     }
     const unsigned length = static_cast<unsigned>(std::min<unsigned long long>(fileLen, total - start));
     ++k;
-    const std::string name =
-        (target.parent_path() / (target.stem().string() + "_" + std::to_string(k) + target.extension().string()))
-            .string();
+    const std::string name = (target.parent_path() / (target.stem().string() + "_" + std::to_string(k) +
+                                                      target.extension().string()))
+                                 .string();
     std::unique_ptr<XTimeInterval> stretch(
         trace->CreateTimeInterval(Sample::Real, static_cast<unsigned>(start), length, 0));
     if (!stretch) return Fail("The recording has no start time: " + path);
@@ -736,7 +746,8 @@ Result ConvertSplit(FileInfo& source, std::string const& path, unsigned seconds,
     EventsManager events(*source.GetEvMgr());
     events.RemoveEventsOutsideInterval(*stretch, nullptr);
     const int shift = -static_cast<int>(static_cast<unsigned long long>(start) * eventsRate / mem);
-    for (auto it = events.GetEventBegin(); it != events.GetEventEnd(); ++it) (*it)->AdjustRange(shift, shift, eventsRate);
+    for (auto it = events.GetEventBegin(); it != events.GetEventEnd(); ++it)
+      (*it)->AdjustRange(shift, shift, eventsRate);
     Settings s = settings;
     s.driver = "QexFormat.QXD";
     s.createMode = 1;

@@ -62,7 +62,7 @@ struct Settings {
   // 0: no range pass; 1: widen the declared ranges; 2: ranges of the written values only.
   int rangePass = 0;
   Subject subject;
-  bool copySubject = true;  // false: `subject` is written
+  bool copySubject = true;             // false: `subject` is written
   std::vector<std::string> infoFiles;  // XML files merged into a native header
   bool infoReplace = false;
   unsigned chunkSamples = 0;  // 0: one second at the memory rate
@@ -77,6 +77,11 @@ struct Settings {
   // The events the output gets in place of the source's (not owned).
   EventsManager* events = nullptr;
 };
+
+// Merges the children of "DOC" of each of the settings' information files into
+// a native output's header (replacing children of the same name when asked);
+// a file that does not read adds nothing, and other outputs take nothing.
+void MergeInfo(FileInfo& out, Settings const& s);
 
 struct Result {
   bool ok = false;
@@ -139,6 +144,5 @@ std::string FreeName(std::string path);
 
 // The output rates a recording rate offers: itself and its exact halvings, ascending.
 std::vector<unsigned> OutputRates(unsigned rate);
-
 
 }  // namespace transcode

@@ -35,7 +35,9 @@
 
 namespace {
 
-QString Fixed(double v) { return QString::fromStdString(toolkit::FloatToStrF(v, toolkit::NumberFormat::Fixed, 5, 5, '.')); }
+QString Fixed(double v) {
+  return QString::fromStdString(toolkit::FloatToStrF(v, toolkit::NumberFormat::Fixed, 5, 5, '.'));
+}
 
 double Number(QString text) { return text.replace(',', '.').toDouble(); }
 
@@ -153,7 +155,8 @@ TFormEditSensors::TFormEditSensors(QWidget* owner, std::list<SensorType const*> 
   right->addWidget(copy);
   connect(reset, &QPushButton::clicked, this, &TFormEditSensors::ResetCoordinates);
   connect(labels, &QPushButton::clicked, this, [this] {
-    const QString f = QFileDialog::getOpenFileName(this, "Load Labels", QString(), "Ascii file (*.txt *.asc)");
+    const QString f =
+        QFileDialog::getOpenFileName(this, "Load Labels", QString(), "Ascii file (*.txt *.asc)");
     if (!f.isEmpty()) LoadLabels(f);
   });
   connect(copy, &QPushButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(CopyText()); });
@@ -167,9 +170,11 @@ TFormEditSensors::TFormEditSensors(QWidget* owner, std::list<SensorType const*> 
   connect(setType, &QPushButton::clicked, this, [this] {
     if (auto* item = m_types->currentItem()) SetTypeOfSelected(item->text());
   });
-  connect(m_types, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { SetTypeOfSelected(item->text()); });
-  connect(m_rows, &QSpinBox::valueChanged, this,
-          [this](int rows) { m_cols->setText(QString::number(sensorlayout::Columns(static_cast<int>(m_placed.size()), rows))); });
+  connect(m_types, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { SetTypeOfSelected(item->text()); });
+  connect(m_rows, &QSpinBox::valueChanged, this, [this](int rows) {
+    m_cols->setText(QString::number(sensorlayout::Columns(static_cast<int>(m_placed.size()), rows)));
+  });
   connect(apply, &QPushButton::clicked, this, &TFormEditSensors::ApplyLayout);
   connect(rename, &QPushButton::clicked, this, &TFormEditSensors::AutoRename);
   connect(removeText, &QPushButton::clicked, this, [this, removeEdit] { RemoveText(removeEdit->text()); });
@@ -227,8 +232,9 @@ void TFormEditSensors::RefreshLists() {
   for (SensorType* c : m_sensors) {
     if (std::find(m_placed.begin(), m_placed.end(), c) != m_placed.end()) continue;
     auto caption = m_captions.find(c);
-    auto* row = new QTreeWidgetItem(m_list, {caption != m_captions.end() ? caption->second : QString::fromStdString(c->GetName()),
-                                             QString::fromStdString(SensorType::GetTypeStringFromCode(c->GetType()))});
+    auto* row = new QTreeWidgetItem(
+        m_list, {caption != m_captions.end() ? caption->second : QString::fromStdString(c->GetName()),
+                 QString::fromStdString(SensorType::GetTypeStringFromCode(c->GetType()))});
     row->setFlags(row->flags() | Qt::ItemIsEditable);
     row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(c)));
   }
@@ -333,16 +339,21 @@ void TFormEditSensors::StoreAndClose() {
   accept();
 }
 
-bool TFormEditSensors::LoadLabels(QString const& path) {
+QStringList ReadSensorLabels(QString const& path) {
   QFile file(path);
   QStringList lines;
   if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
     QTextStream in(&file);
     while (!in.atEnd()) {
       const QString line = in.readLine();
-      if (!line.trimmed().isEmpty()) lines << line;
+      if (!line.trimmed().isEmpty()) lines << line.trimmed();
     }
   }
+  return lines;
+}
+
+bool TFormEditSensors::LoadLabels(QString const& path) {
+  const QStringList lines = ReadSensorLabels(path);
   if (lines.size() != m_list->topLevelItemCount()) {
     toolkit::ShowMessage(this, "Error", "File size does not match with the numebr of sensors",
                          platform::BoxIcon::Warning);
@@ -370,7 +381,8 @@ QString TFormEditSensors::CopyText() const {
     c->GetCoords3D(xyz);
     text += QString::fromStdString(c->GetName());
     for (double v : {xy[0], xy[1], xyz[0], xyz[1], xyz[2]})
-      text += "\t" + QString::fromStdString(toolkit::FloatToStrF(v, toolkit::NumberFormat::General, 15, 0, '.'));
+      text +=
+          "\t" + QString::fromStdString(toolkit::FloatToStrF(v, toolkit::NumberFormat::General, 15, 0, '.'));
     text += "\n";
   }
   return text;

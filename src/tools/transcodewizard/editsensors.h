@@ -20,11 +20,16 @@ class QChart;
 class QGraphicsSimpleTextItem;
 class QScatterSeries;
 
+// The labels of a sensor-label file: each line that is not blank, trimmed,
+// in file order; none for a file that cannot be read.
+QStringList ReadSensorLabels(QString const& path);
+
 class TFormEditSensors : public QDialog {
   Q_OBJECT
 
  public:
-  TFormEditSensors(QWidget* owner, std::list<SensorType const*> const& sensors, GenericPlatform* platform = nullptr);
+  TFormEditSensors(QWidget* owner, std::list<SensorType const*> const& sensors,
+                   GenericPlatform* platform = nullptr);
 
   // The buttons, for the window and the tests.
   void AddSelected();

@@ -10,6 +10,7 @@
 #include "formkit/filtereditor.h"
 #include "formkit/montagefile.h"
 #include "formkit/spatialfiltereditor.h"
+#include "platform/os/folders.h"
 #include "syscore/errors.h"
 #include "syscore/msgbox.h"
 #include "syscore/platform.h"
@@ -17,6 +18,7 @@
 #include "syscore/window.h"
 #include "tracecore/descriptors.h"
 #include "tracecore/eegfileinfo.h"
+#include "tracecore/openfailure.h"
 #include "tracecore/processors.h"
 #include "tracecore/trialinfo.h"
 #include "viewers/average/viewersupport.h"
@@ -46,7 +48,8 @@ int OpenRecordingFile(QWidget* client, GlobalWindow* gw, FileTypeDescr const* ty
 
   const std::string path = data->GetFileName();
   if (path.empty() || access(path.c_str(), R_OK) != 0) {
-    NotifyError("", 3, 4, &clientWindow, "%s\n%s", module->GetMsg("OpenError").c_str(), path.c_str());
+    NotifyError("", 3, 4, &clientWindow, "%s\n%s\n%s", module->GetMsg("OpenError").c_str(), path.c_str(),
+                platform::UnreadableReason(path).c_str());
     forget();
     return -1;
   }
@@ -54,11 +57,10 @@ int OpenRecordingFile(QWidget* client, GlobalWindow* gw, FileTypeDescr const* ty
   NotifyError("_debug.txt", 1, 7, nullptr, "EEG->Open: prima di FileOpen (%s)", path.c_str());
   const int openMode = type && (type->m_nMode & FileTypeDescr::Write) ? 1 : 0;
   if (const int code = rec->FileOpen(path.c_str(), openMode); code != 0) {
-    char text[300];
-    std::snprintf(text, sizeof text, "%s :%d", module->GetMsg2("String", "3004").c_str(), code);
+    // The path and the reason in words; the code goes to the log.
     platform::BoxRequest box;
     box.caption = gw->GetErrorStr();
-    box.text = text;
+    box.text = tracecore::OpenFailureText(path, code, rec);
     box.icon = platform::BoxIcon::Critical;
     syscore::ShowBox(box, &clientWindow);
     forget();

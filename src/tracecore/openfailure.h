@@ -1,0 +1,34 @@
+#pragma once
+// The words of a refused open: every program shows the file's path and, on the
+// next line, why it was not opened; the driver's code goes to the log only.
+
+#include <string>
+
+class FileInfo;
+
+namespace tracecore {
+
+// No amplifier records faster (1 MHz): a header that claims more is damaged,
+// and the memory a window would take for it is absurd. FileOpen refuses such a
+// recording after DoOpen with kErrSamplingRate.
+constexpr unsigned int kMaxSamplingRate = 1000000;
+constexpr int kErrSamplingRate = -700;
+
+// Why the recording's last open failed, in words a user reads after the
+// file's name ("Its sample file rec.bin is missing."); empty when the driver
+// said nothing. FileOpen empties it when it starts; a driver sets it where it
+// returns its failure code, or from its codes once FileOpen has failed.
+void SetOpenFailure(FileInfo const* recording, std::string reason);
+std::string OpenFailure(FileInfo const* recording);
+// Drops what is kept for a recording that goes.
+void ForgetOpenFailure(FileInfo const* recording);
+
+// Why the file could not be opened: what the file system says of it first
+// (missing or unreadable in the system's words, a folder, an empty file), then
+// the driver's own reason, then a plain reading of the recording's codes.
+std::string OpenFailureReason(std::string const& path, int code, std::string const& driverReason);
+// The text of the refusal box: the path, a line feed and the reason. The code
+// is written to the log with them.
+std::string OpenFailureText(std::string const& path, int code, FileInfo const* recording);
+
+}  // namespace tracecore

@@ -1,0 +1,110 @@
+#pragma once
+// The damaged and mistaken files every program must refuse with the file's
+// name and the reason in words. One table, run through the shared recording
+// loader and through each program's own open. Include it before Qt's headers:
+// it writes native recordings through the native driver.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "qexformat/native_fixture.h"
+#include "support/test_support.h"
+
+namespace qextest {
+
+struct DamagedFile {
+  std::string name;                              // the file a user opens, in the case's folder
+  std::function<void(std::string const&)> make;  // writes it (and its companions) at that path
+  std::string words;                             // what the refusal must say
+  bool native = false;                           // a native recording: the native-only programs take it too
+};
+
+// A BDF header of one 24-bit signal: `samples` a record of `duration` seconds.
+inline std::string BdfHeader(std::string const& duration, int records, int samples) {
+  auto field = [](std::string text, size_t width) {
+    text.resize(width, ' ');
+    return text;
+  };
+  std::string h;
+  h += std::string("\xff") + "BIOSEMI";
+  h += field("X", 80) + field("Startdate 01-JAN-2021 X X X", 80) + "01.01.21" + "10.00.00";
+  h += field("512", 8) + field("24BIT", 44) + field(std::to_string(records), 8) + field(duration, 8) +
+       field("1", 4);
+  h += field("Fp1", 16) + field("AgAgCl electrode", 80) + field("uV", 8) + field("-1000", 8) +
+       field("1000", 8);
+  h += field("-8388608", 8) + field("8388607", 8) + field("", 80) + field(std::to_string(samples), 8) +
+       field("", 32);
+  return h;
+}
+
+// A good native recording of four seconds at the path.
+inline void GoodNative(std::string const& path) {
+  NativeSpec spec;
+  spec.rate = 256;
+  spec.seconds = 4;
+  ASSERT_EQ(WriteNative(path, spec), 0);
+}
+
+inline std::string Companion(std::string const& path, char const* ext) {
+  return std::filesystem::path(path).replace_extension(ext).string();
+}
+
+inline std::vector<DamagedFile> DamagedFiles() {
+  namespace fs = std::filesystem;
+  return {
+      {"empty.qex", [](std::string const& p) { WriteFile(p, ""); }, "The file is empty.", true},
+      {"notes.qex", [](std::string const& p) { WriteFile(p, "Shopping list: milk, bread\n"); },
+       "It is not a native header", true},
+      {"cut.qex",
+       [](std::string const& p) {
+         GoodNative(p);
+         std::string header = ReadFile(p);
+         header.resize(std::min<size_t>(2000, header.size() / 2));
+         WriteFile(p, header);
+       },
+       "Its header is cut short", true},
+      {"halfbin.qex",
+       [](std::string const& p) {
+         GoodNative(p);
+         const std::string bin = Companion(p, ".bin");
+         fs::resize_file(bin, fs::file_size(bin) / 2);
+       },
+       "is cut short: it holds", true},
+      {"nobin.qex",
+       [](std::string const& p) {
+         GoodNative(p);
+         fs::remove(Companion(p, ".bin"));
+       },
+       "cannot be opened: No such file or directory", true},
+      // A record of a nanosecond: a rate of a gigahertz.
+      {"fast.bdf", [](std::string const& p) { WriteFile(p, BdfHeader("1e-9", 1, 1) + std::string(1, '\0')); },
+       "above 1 MHz", false},
+      {"firstrecord.bdf",
+       [](std::string const& p) { WriteFile(p, BdfHeader("1", 2, 256) + std::string(100, '\0')); },
+       "no whole data record", false},
+      {"interval.vhdr",
+       [](std::string const& p) {
+         WriteFile(
+             p,
+             "Brain Vision Data Exchange Header File Version 1.0\n[Common Infos]\nDataFile=interval.eeg\n"
+             "DataFormat=BINARY\nDataOrientation=MULTIPLEXED\nNumberOfChannels=1\nSamplingInterval=abc\n"
+             "[Binary Infos]\nBinaryFormat=INT_16\n[Channel Infos]\nCh1=Fp1,,0.1,uV\n");
+         WriteFile(Companion(p, ".eeg"), std::string(64, '\0'));
+       },
+       "SamplingInterval", false},
+  };
+}
+
+// Writes the case into the folder and gives its path.
+inline std::string MakeDamaged(DamagedFile const& c, std::string const& dir) {
+  const std::string path = dir + "/" + c.name;
+  c.make(path);
+  return path;
+}
+
+}  // namespace qextest
