@@ -3,8 +3,8 @@
 // processors: every control changes what the user sees, at once.
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -245,7 +245,8 @@ TEST(ChannelsPage, FollowsTheSensitivityKeys) {
     auto* channel = static_cast<ChnType const*>(row->data(0, Qt::UserRole).value<void*>());
     ASSERT_TRUE(before.count(channel));
     changed += channel->GetSens() != before[channel];
-    EXPECT_EQ(row->text(2).toStdString(), Sens::szPageHeight[channel->GetSens()]) << row->text(0).toStdString();
+    EXPECT_EQ(row->text(2).toStdString(), Sens::szPageHeight[channel->GetSens()])
+        << row->text(0).toStdString();
   }
   EXPECT_GT(changed, 20) << "the keys changed the channels";
 }

@@ -63,7 +63,8 @@ void TComboBoxGadgetEx::hidePopup() {
   // this list first, and the choice would be lost.
   QPointer<TComboBoxGadgetEx> self(this);
   QMetaObject::invokeMethod(
-      this, [self] {
+      this,
+      [self] {
         if (self) self->GiveFocusBack();
       },
       Qt::QueuedConnection);
