@@ -138,12 +138,13 @@ void MappaBase::CreateMap() {
   const std::string file = plotpanes::ProgramDataFile(plotpanes::CutText(
       (platform ? platform->ReadCfgStdString("Maps", key, fallback) : std::string(fallback)).c_str(), 260));
   const std::list<SensorType const*> sensors = MappableSensors(m_pFile);
+  // The map windows are made with the trace window, whether the user looks at
+  // them or not: a recording without positions (any EDF) must open without a
+  // box, and the map window says why it stays empty when it is shown.
+  m_mapMissing.clear();
   if (static_cast<int>(sensors.size()) < minimum) {
-    platform::BoxRequest box;
-    box.caption = "Warning";
-    box.text = "Not enough electrodes to compute map";
-    box.icon = platform::BoxIcon::Warning;
-    syscore::ShowBox(box);
+    m_map.reset();
+    m_mapMissing = "Not enough electrodes to compute map";
     return;
   }
   std::vector<ElectInfo> electrodes;
@@ -192,6 +193,15 @@ void MappaBase::Draw(QPainter& dc, bool erase, QRect& rect) {
   TracceBase::Draw(dc, erase, rect);
   if (m_map) DrawMap(dc);
   if (m_map && m_showPalette) DrawPalette(dc);
+  if (!m_map && !m_mapMissing.empty()) {
+    const QRect area = m_mapRect.isEmpty() ? GetClientRect() : m_mapRect;
+    dc.save();
+    dc.setFont(panekit::ToQFont(GetChildFont()));
+    dc.setPen(QColor(0, 0, 0));
+    dc.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                QString::fromStdString(m_mapMissing));
+    dc.restore();
+  }
 }
 
 void MappaBase::DrawMap(QPainter& dc) {

@@ -69,6 +69,9 @@ class MappaBase : public TracceBase {
   std::string MapValuesText() const;
 
   AbstractMap* GetMap() const { return m_map.get(); }
+  // Why no map could be made ("Not enough electrodes to compute map"), shown
+  // in the window in place of the map; empty with a map.
+  std::string const& GetMapMissingText() const { return m_mapMissing; }
   Map3DX* Get3D() const;
   bool IsInstant() const { return m_instant; }
   bool Is3D() const { return m_is3D; }
@@ -112,6 +115,7 @@ class MappaBase : public TracceBase {
   std::unique_ptr<Indicator> m_timeCursor;
   std::unique_ptr<Indicator> m_rangeCursors;
   std::unique_ptr<AbstractMap> m_map;
+  std::string m_mapMissing;
   THSliderGadget* m_transparencySlider = nullptr;
   QRect m_mapRect;
   QRect m_paletteRect;

@@ -65,8 +65,9 @@ namespace {
 // The pixels of a 32-bit image a one-pixel solid pen writes straight into.
 class Raster {
  public:
-  // False when the painter does not allow it (see FastPolyline).
-  bool Open(QPainter& dc) {
+  // False when the painter does not allow it (see FastPolyline). Pixels
+  // outside `clip` (when valid) are left alone.
+  bool Open(QPainter& dc, const QRect& clip = QRect()) {
     QPaintDevice* device = dc.device();
     if (!device || device->devType() != QInternal::Image) return false;
     auto* image = static_cast<QImage*>(device);
@@ -81,19 +82,23 @@ class Raster {
         pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 || pen.widthF() > 1.0)
       return false;
     m_color = pen.color().rgb();
-    m_w = image->width();
-    m_h = image->height();
+    QRect bounds(0, 0, image->width(), image->height());
+    if (clip.isValid()) bounds &= clip;
+    m_x0 = bounds.left();
+    m_y0 = bounds.top();
+    m_x1 = bounds.isEmpty() ? m_x0 : bounds.right() + 1;
+    m_y1 = bounds.isEmpty() ? m_y0 : bounds.bottom() + 1;
     m_bits = image->bits();
     m_stride = image->bytesPerLine();
     return true;
   }
 
-  // Column x from y0 to y1, both included, clipped to the image.
+  // Column x from y0 to y1, both included, clipped.
   void Span(int x, int y0, int y1) const {
-    if (x < 0 || x >= m_w) return;
+    if (x < m_x0 || x >= m_x1) return;
     if (y0 > y1) std::swap(y0, y1);
-    y0 = std::max(y0, 0);
-    y1 = std::min(y1, m_h - 1);
+    y0 = std::max(y0, m_y0);
+    y1 = std::min(y1, m_y1 - 1);
     if (y0 > y1) return;
     uchar* at = m_bits + y0 * m_stride + x * static_cast<qsizetype>(sizeof(QRgb));
     const int last = y1 - y0;
@@ -112,13 +117,14 @@ class Raster {
 
   // A Bresenham line, both ends included.
   void Line(int x0, int y0, int x1, int y1) const {
-    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= m_w || std::max(y0, y1) < 0 || std::min(y0, y1) >= m_h)
+    if (std::max(x0, x1) < m_x0 || std::min(x0, x1) >= m_x1 || std::max(y0, y1) < m_y0 ||
+        std::min(y0, y1) >= m_y1)
       return;
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
     for (int guard = 0; guard <= dx - dy; ++guard) {
-      if (x0 >= 0 && x0 < m_w && y0 >= 0 && y0 < m_h)
+      if (x0 >= m_x0 && x0 < m_x1 && y0 >= m_y0 && y0 < m_y1)
         *reinterpret_cast<QRgb*>(m_bits + y0 * m_stride + x0 * static_cast<qsizetype>(sizeof(QRgb))) =
             m_color;
       if (x0 == x1 && y0 == y1) break;
@@ -142,8 +148,10 @@ class Raster {
 
   uchar* m_bits = nullptr;
   qsizetype m_stride = 0;
-  int m_w = 0;
-  int m_h = 0;
+  int m_x0 = 0;  // the drawable pixels: x0 <= x < x1, y0 <= y < y1
+  int m_y0 = 0;
+  int m_x1 = 0;
+  int m_y1 = 0;
   QRgb m_color = 0;
 };
 
@@ -224,9 +232,9 @@ inline void SampleRange(const float* values, size_t b, size_t m, float& low, flo
 
 }  // namespace
 
-bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points) {
+bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points, const QRect& clip) {
   Raster raster;
-  if (points.empty() || !raster.Open(dc)) return false;
+  if (points.empty() || !raster.Open(dc, clip)) return false;
   const QPoint* p = points.data();
   const size_t n = points.size();
   DrawRuns(
@@ -255,10 +263,10 @@ std::vector<size_t> ColumnEnds(const std::vector<QPoint>& points) {
 }
 
 bool FastTrace(QPainter& dc, const std::vector<QPoint>& points, const std::vector<size_t>& columnEnds,
-               const float* values, size_t count, double scale, int origin) {
+               const float* values, size_t count, double scale, int origin, const QRect& clip) {
   Raster raster;
   const size_t n = points.size();
-  if (n == 0 || columnEnds.empty() || columnEnds.back() != n || !raster.Open(dc)) return false;
+  if (n == 0 || columnEnds.empty() || columnEnds.back() != n || !raster.Open(dc, clip)) return false;
   for (size_t k = 0, begin = 0; k < columnEnds.size(); begin = columnEnds[k++])
     if (columnEnds[k] <= begin) return false;
   count = values ? std::min(count, n) : 0;
@@ -448,6 +456,7 @@ void TraxBase::SetStartDraw() {
     const int bw = MulDiv(size.width(), 13, 10);
     const int bh = MulDiv(size.height(), 11, 10);
     p.m_LabelBox = QRect(m_GridRect.left() + MulDiv(m_LongestLabel, -11, 10), y - bh / 2, bw, bh);
+    p.m_Index = static_cast<int>(k);
     m_LabelRegion += p.m_LabelBox;
     ++k;
   }
@@ -672,25 +681,63 @@ void TraxBase::WriteLowerText1(QPainter& dc, const char* text) { WriteLowerText(
 // The line below the first.
 void TraxBase::WriteLowerText2(QPainter& dc, const char* text) { WriteLowerText(dc, text, 15); }
 
+size_t TraxBase::SamplesOnPage(const std::valarray<float>* data) const {
+  size_t count = data ? data->size() : 0;
+  // A page reaching past the recording's end holds no samples there.
+  if (m_pTC) {
+    const long long left = static_cast<long long>(m_pTC->GetNumRealSamples(0)) - std::max(FirstSample(), 0);
+    count = std::min<size_t>(count, static_cast<size_t>(std::max(0LL, left)));
+  }
+  return count;
+}
+
+bool TraxBase::LabelShown(const ChnType* channel, int lineHeight) const {
+  const auto found = m_ChnParams.find(channel);
+  const size_t n = m_Displayed.size();
+  if (found == m_ChnParams.end() || m_VAlignMode == 2 || n == 0 || lineHeight <= 0) return true;
+  // Rows closer than a line of text: every k-th label, so that they stay legible.
+  const double pitch = static_cast<double>(m_GridRect.height()) / static_cast<double>(n + 1);
+  const int every = pitch >= lineHeight ? 1 : static_cast<int>(std::ceil(lineHeight / std::max(pitch, 1e-3)));
+  return found->second.m_Index % every == 0;
+}
+
 void TraxBase::DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen) {
   ChnDrawParams& p = Params(channel);
   const QString label = QString::fromStdString(channel->GetLabel());
   const int lh = QFontMetrics(dc.font(), dc.device()).height();
   p.m_LabelTop = p.m_Origin.y() - lh / 2;
   const int right = m_GridRect.right() + MulDiv(m_LongestLabel, 2, 10);
-  TextOut(dc, m_bLabelsOnRight ? right : p.m_LabelBox.left(), p.m_LabelTop, label, plotpanes::kLeft);
+  const bool labelled = LabelShown(channel, lh);
+  if (labelled)
+    TextOut(dc, m_bLabelsOnRight ? right : p.m_LabelBox.left(), p.m_LabelTop, label, plotpanes::kLeft);
   dc.save();
   dc.setPen(pen);
-  // On an image the samples go straight to pixels, column by column.
+  // The traces stay inside the grid's frame, however far a sample swings.
+  const QRect inside = m_GridRect.adjusted(1, 1, -1, -1);
   const std::valarray<float>* data = ChannelData(channel);
+  const size_t count = SamplesOnPage(data);
   const double scale = channel->GetPolarity() ? -p.m_PixPerUnit : p.m_PixPerUnit;
-  if (!plotpanes::FastTrace(dc, m_Points, m_ColumnEnds, data && data->size() ? &(*data)[0] : nullptr,
-                            data ? data->size() : 0, scale, p.m_Origin.y())) {
-    Val2PointY(channel);
-    MySafePolyline(dc, m_Points);
+  const float* values = count ? &(*data)[0] : nullptr;
+  if (count >= m_Points.size()) {
+    // On an image the samples go straight to pixels, column by column.
+    if (!plotpanes::FastTrace(dc, m_Points, m_ColumnEnds, values, count, scale, p.m_Origin.y(), inside)) {
+      Val2PointY(channel);
+      dc.setClipRect(inside, Qt::IntersectClip);
+      MySafePolyline(dc, m_Points);
+    }
+  } else if (count > 0) {
+    // The trace ends where the samples end.
+    std::vector<QPoint> points(m_Points.begin(), m_Points.begin() + static_cast<std::ptrdiff_t>(count));
+    if (!plotpanes::FastTrace(dc, points, plotpanes::ColumnEnds(points), values, count, scale, p.m_Origin.y(),
+                              inside)) {
+      Val2PointY(channel);
+      std::copy(m_Points.begin(), m_Points.begin() + static_cast<std::ptrdiff_t>(count), points.begin());
+      dc.setClipRect(inside, Qt::IntersectClip);
+      MySafePolyline(dc, points);
+    }
   }
   dc.restore();
-  if (!m_bLabelsOnRight && m_bShowSensitivity) {
+  if (labelled && !m_bLabelsOnRight && m_bShowSensitivity) {
     const int step = std::clamp(Sens::GetSensIndex(channel->GetSens()), 0, Sens::kStepCount - 1);
     TextOut(dc, right, p.m_LabelTop, QString::fromUtf8(Sens::szPageHeight[step]), plotpanes::kLeft);
   }
@@ -752,6 +799,15 @@ bool TraxBase::DrawEventsOf(QPainter& dc, Event::Class::enClass cls, double from
   const int yFrom = static_cast<int>(gh * from);
   const int n = static_cast<int>(m_Displayed.size());
   int row = 0;
+  // Names already written: a name that would cover one of them is left out
+  // (its marks stay), so that neighbouring events stay legible.
+  std::vector<QRect> written;
+  auto claim = [&written](const QRect& box) {
+    for (const QRect& w : written)
+      if (w.intersects(box)) return false;
+    written.push_back(box);
+    return true;
+  };
   for (XSingleEvent* e : events) {
     if (!m_EventTypesToDraw.count(e->GetType())) continue;
     int x0 = SampleToGridX(m_pTC->GetSample(e->GetBeginTime(), Sample::Real, 0));
@@ -760,11 +816,18 @@ bool TraxBase::DrawEventsOf(QPainter& dc, Event::Class::enClass cls, double from
     if (x0 == x1) {
       const int half = fm.horizontalAdvance(QLatin1Char('W')) / 2;
       if (!(half < x0 && half <= gw - x0)) continue;
+      const QRect column(gl + x0 - half, gt + yFrom, 2 * half + 1, static_cast<int>(name.size()) * lineH);
+      const bool named = !name.isEmpty() && claim(column);
       dc.setPen(solid);
-      for (qsizetype i = 0; i < name.size(); ++i)
-        TextOut(dc, gl + x0, gt + yFrom + static_cast<int>(i) * lineH, name.mid(i, 1), plotpanes::kCenter);
+      if (named)
+        for (qsizetype i = 0; i < name.size(); ++i)
+          TextOut(dc, gl + x0, gt + yFrom + static_cast<int>(i) * lineH, name.mid(i, 1), plotpanes::kCenter);
       dc.setPen(dotted);
       if (x0 >= 1 && gl + x0 < m_GridRect.right()) {
+        if (!named) {
+          dc.drawLine(gl + x0, gt + 1, gl + x0, m_GridRect.bottom() - 1);
+          continue;
+        }
         dc.drawLine(gl + x0, gt + 1, gl + x0, gt + yFrom);
         const int below = gt + yFrom + static_cast<int>(name.size()) * lineH;
         if (below < m_GridRect.bottom() - 1) dc.drawLine(gl + x0, below, gl + x0, m_GridRect.bottom() - 1);
@@ -789,7 +852,8 @@ bool TraxBase::DrawEventsOf(QPainter& dc, Event::Class::enClass cls, double from
     dc.drawLine(gl + x0, yy, gl + x1, yy);
     dc.drawLine(gl + x1, yy + 3, gl + x1, yy - 3);
     const int nameW = fm.horizontalAdvance(name);
-    if ((nameW + x0 + x1) / 2 < gw && x0 + x1 - nameW >= -1)
+    if ((nameW + x0 + x1) / 2 < gw && x0 + x1 - nameW >= -1 &&
+        claim(QRect(gl + (x0 + x1 - nameW) / 2, yy, nameW, lineH)))
       TextOut(dc, gl + (x0 + x1) / 2, yy, name, plotpanes::kCenter | plotpanes::kTop);
   }
   dc.restore();

@@ -47,6 +47,7 @@ struct ChnDrawParams {
   int m_LabelTop = 0;
   QPoint m_Origin;  // x: grid left + 1; y: the channel's zero line
   QRect m_LabelBox;
+  int m_Index = 0;  // the place among the displayed channels, from the top
 };
 
 namespace plotpanes {
@@ -78,7 +79,8 @@ bool IsRasterDisplay(const QPainter& dc);
 // anti-aliasing); false, drawing nothing, otherwise. Long traces are drawn
 // this way on screen: a step between neighbouring samples becomes a vertical
 // run of pixels split between the two columns.
-bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points);
+// Nothing is drawn outside `clip` (when valid) nor outside the image.
+bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points, const QRect& clip = QRect());
 // One past the last point of every run of points sharing one x.
 std::vector<size_t> ColumnEnds(const std::vector<QPoint>& points);
 // The pixels of FastPolyline on points at the given x whose y is
@@ -86,7 +88,7 @@ std::vector<size_t> ColumnEnds(const std::vector<QPoint>& points);
 // making the points: columnEnds are the points' ColumnEnds. False, drawing
 // nothing, where FastPolyline would refuse or columnEnds do not fit.
 bool FastTrace(QPainter& dc, const std::vector<QPoint>& points, const std::vector<size_t>& columnEnds,
-               const float* values, size_t count, double scale, int origin);
+               const float* values, size_t count, double scale, int origin, const QRect& clip = QRect());
 
 }  // namespace plotpanes
 
@@ -229,6 +231,11 @@ class TraxBase {
   const std::valarray<float>* ChannelData(const ChnType* channel) const;
   unsigned int MemRate() const;
   int FirstSample() const;
+  // The samples of a channel's page data that lie inside the recording.
+  size_t SamplesOnPage(const std::valarray<float>* data) const;
+  // Whether the channel's label is drawn: where the rows are closer than a
+  // line of text, only every so many labels are.
+  bool LabelShown(const ChnType* channel, int lineHeight) const;
   // Pixels x of a page sample from the grid's left edge.
   int SampleToGridX(long long sample) const;
   QSize FontExtent(const QFont& font, const QString& text) const;

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <climits>
 
@@ -230,8 +233,32 @@ PreviewWindow::PreviewWindow(QWidget* parent, QPrinter* printer, TheChild* windo
   GW().m_bBusy = true;
   if (m_printer) m_printer->setFromTo(1, 1);
   m_page = new PreviewPage(this, m_printout, m_pageSize, m_printer ? m_printer->resolution() : 96);
+  // The window has no frame of its own to leave it by: its buttons end it.
+  m_buttons = new QWidget(this);
+  m_buttons->setAutoFillBackground(true);
+  m_buttons->setBackgroundRole(QPalette::Button);
+  auto* row = new QHBoxLayout(m_buttons);
+  row->setContentsMargins(6, 4, 6, 4);
+  m_print = new QPushButton(QStringLiteral("&Print..."), m_buttons);
+  m_print->setObjectName(QStringLiteral("PreviewPrint"));
+  m_close = new QPushButton(QStringLiteral("&Close"), m_buttons);
+  m_close->setObjectName(QStringLiteral("PreviewClose"));
+  row->addWidget(m_print);
+  row->addWidget(m_close);
+  row->addStretch(1);
+  connect(m_print, &QPushButton::clicked, this, [this] {
+    m_printChosen = true;
+    close();
+  });
+  connect(m_close, &QPushButton::clicked, this, [this] { close(); });
+  m_close->setDefault(true);
   m_place = cover.topLeft();
   setGeometry(cover);
+}
+
+QRect PreviewWindow::PageArea() const {
+  const int top = m_buttons ? m_buttons->sizeHint().height() : 0;
+  return QRect(0, top, width(), std::max(0, height() - top));
 }
 
 PreviewWindow::~PreviewWindow() { GW().m_bBusy = false; }
@@ -244,7 +271,17 @@ PreviewWindow* PreviewWindow::Current() {
 
 void PreviewWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  m_page->setGeometry(PageLayout(m_pageSize, size()).rect);
+  if (m_buttons) m_buttons->setGeometry(0, 0, width(), m_buttons->sizeHint().height());
+  const QRect area = PageArea();
+  m_page->setGeometry(PageLayout(m_pageSize, area.size()).rect.translated(area.topLeft()));
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void PreviewWindow::moveEvent(QMoveEvent* event) {

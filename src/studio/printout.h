@@ -7,6 +7,7 @@
 #include <string>
 
 class QPainter;
+class QPushButton;
 class TheChild;
 
 // The print job of the current view: one page on which the view paints itself.
@@ -93,9 +94,18 @@ class PreviewWindow : public QWidget {
   LyrPrintOut& PrintOut() { return m_printout; }
   QWidget* Page() const { return m_page; }
   const QSize& PageSize() const { return m_pageSize; }
+  // The buttons over the page: "Print..." ends the preview asking for the
+  // print command, "Close" (and Escape) ends it.
+  QPushButton* PrintButton() const { return m_print; }
+  QPushButton* CloseButton() const { return m_close; }
+  // Where the page is laid out: the window below the buttons.
+  QRect PageArea() const;
+  // The preview ended with "Print...".
+  bool PrintChosen() const { return m_printChosen; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -104,5 +114,9 @@ class PreviewWindow : public QWidget {
   QSize m_pageSize;
   LyrPrintOut m_printout;
   QWidget* m_page = nullptr;
+  QWidget* m_buttons = nullptr;
+  QPushButton* m_print = nullptr;
+  QPushButton* m_close = nullptr;
   QPoint m_place;
+  bool m_printChosen = false;
 };

@@ -353,13 +353,19 @@ void ScalplineMDIClient::CmFilePrintPreview() {
   QWidget* area = viewport();
   const QRect cover(area->mapToGlobal(QPoint(-1, -1)), area->size() + QSize(2, 2));
   GW().m_bBusy = true;
+  bool print = false;
   {
     PreviewWindow preview(window(), printer, CurrentChild(), title.c_str(), cover);
     preview.show();
+    preview.activateWindow();
+    preview.setFocus(Qt::OtherFocusReason);
     // Modal: the preview takes the input until it is closed, which hides it.
     while (preview.isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    print = preview.PrintChosen();
   }
   GW().m_bBusy = false;
+  // "Print..." in the preview is File > Print once the preview is gone.
+  if (print) CmFilePrint();
 }
 
 void ScalplineMDIClient::RestoreMainToolbar() {
@@ -423,8 +429,11 @@ void ScalplineMDIClient::Paint(QPainter& dc) {
     dc.setPen(color);
     dc.drawText(box.translated(-2, y - 2), Qt::AlignHCenter | Qt::AlignTop, s);
   };
-  line(WorkbenchVersionLine(), h / 2 - 75, QColor(0, 192, 0));
-  line(ViewerVersionLine(), h / 2 - 50, QColor(255, 0, 0));
+  // The viewer's line goes a whole line of text below the workbench's: at a
+  // fixed 25 pixels the two 30-pixel lines were written over each other.
+  const int first = h / 2 - 75;
+  line(WorkbenchVersionLine(), first, QColor(0, 192, 0));
+  line(ViewerVersionLine(), first + dc.fontMetrics().lineSpacing(), QColor(255, 0, 0));
 
   if (m_bFirstPaint) {
     m_bFirstPaint = false;

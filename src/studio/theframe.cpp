@@ -96,10 +96,13 @@ void TheFrame::UpdateAction(QAction* action) {
 void TheFrame::UpdateCommands() {
   std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
     for (QAction* action : actions) {
-      if (QMenu* menu = action->menu())
-        walk(menu->actions());
-      else
+      if (QMenu* menu = action->menu()) {
+        // A data window's own menu (TheChild marks it) is the window's to
+        // keep up to date.
+        if (!menu->property("qexDataWindowMenu").toBool()) walk(menu->actions());
+      } else {
         UpdateAction(action);
+      }
     }
   };
   if (QMenuBar* bar = GetMenu()) walk(bar->actions());

@@ -33,6 +33,7 @@ FilterSignalBase::FilterSignalBase(FilterSignalBase const& other)
       m_notchFreq(other.m_notchFreq),
       m_notch(other.m_notch),
       m_enabled(other.m_enabled),
+      m_switchedOn(other.m_switchedOn),
       m_zeroPhase(other.m_zeroPhase) {}
 
 FilterSignalBase& FilterSignalBase::operator=(FilterSignalBase const& other) {
@@ -46,6 +47,7 @@ FilterSignalBase& FilterSignalBase::operator=(FilterSignalBase const& other) {
   m_notchFreq = other.m_notchFreq;
   m_notch = other.m_notch;
   m_enabled = other.m_enabled;
+  m_switchedOn = other.m_switchedOn;
   m_zeroPhase = other.m_zeroPhase;
   m_ready = false;
   return *this;
@@ -57,6 +59,7 @@ int FilterSignalBase::Init(unsigned int sampleRate) { return SetSR(sampleRate); 
 
 int FilterSignalBase::LoadConfig(pugi::xml_node const& node) {
   ReadBool(node, "Enabled", m_enabled);
+  m_switchedOn = m_enabled;
   ReadDouble(node, "HPFDef", m_hiPassFreq);
   ReadDouble(node, "LPFDef", m_loPassFreq);
   ReadBool(node, "NotchDef", m_notch);
@@ -82,11 +85,13 @@ int FilterSignalBase::SetChnParams(double hiPass, double loPass, bool notch, boo
   if (HasLoPass()) m_loPassFreq = loPass;
   if (HasNotch()) m_notch = notch;
   m_enabled = enable;
+  m_switchedOn = enable;
   return Flush();
 }
 
 int FilterSignalBase::SetEnable(bool enable) {
   m_enabled = enable;
+  m_switchedOn = enable;
   return Flush();
 }
 

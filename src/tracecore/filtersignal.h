@@ -116,6 +116,9 @@ class FilterSignalBase {
   double m_notchFreq = 0.0;   // Hz
   bool m_notch = false;
   bool m_enabled = false;
+  // The switch as its owner last set it (SetEnable, SetChnParams, a
+  // configuration's "Enabled"); `enabled` is the switch as the design leaves it.
+  bool m_switchedOn = false;
   bool m_zeroPhase = false;
   bool m_ready = false;
 };

@@ -215,9 +215,14 @@ int ChebyshevFilterIIRSignal::DoFlush() {
     DesignSection(Filter::HighPass, m_hiPassFreq, m_highA, m_highB, m_highPairs);
   else
     m_highA[0] = 1.0;
-  if (m_enabled)
+  // The design decides only for a filter its owner switched on; one that is
+  // off for want of a band comes back when it is given one (a filter of a
+  // sensor that is not filtered at all stays off).
+  if (m_switchedOn)
     m_enabled = (m_hiPassFreq < nyquist && m_loPassFreq != 0.0) || IsNotchInForce() ||
                 (m_hiPassFreq > 0.0 && m_hiPassFreq < nyquist);
+  else
+    m_enabled = false;
   return 0;
 }
 

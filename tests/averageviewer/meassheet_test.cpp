@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -91,6 +92,10 @@ TEST(MeasSheet, DrawsColumnsAtTheRightEdgeAndNothingWhenNarrow) {
     sheet.Size(dc, QFont("DejaVu Sans", 9), QRect(0, 0, 400, 200));
     sheet.SetVertPos(r.Positions());
     EXPECT_EQ(sheet.GetTotExtent(), sheet.GetColumnWidth() * 3);
+    // Short names: the column is still wider than its widest cell, so that
+    // neighbouring values keep a gap.
+    const QFontMetrics metrics(QFont("DejaVu Sans", 9), &image);
+    EXPECT_GT(sheet.GetColumnWidth(), metrics.horizontalAdvance("-1.00e+04"));
     sheet.Draw(dc);
   }
   qextest::SaveShot(image, "measure_sheet_cells");

@@ -58,7 +58,10 @@ TEST(ChnInfoDlg, ChosenRowsTakeTheComboSettingsAndOkWritesBack) {
   list->setCurrentItem(list->topLevelItem(3));
   list->setCurrentItem(list->topLevelItem(0));
   EXPECT_EQ(dialog.Combo(ChnInfoDlg::IDC_POLARITY)->currentIndex(), 1);
-  EXPECT_EQ(list->topLevelItem(0)->text(3), "Inverted");
+  // The words of the side bar's Channels page for the same setting.
+  EXPECT_EQ(list->topLevelItem(0)->text(3), "Pos. Up");
+  EXPECT_EQ(list->topLevelItem(2)->text(3), "Neg. Up");
+  EXPECT_EQ(dialog.Combo(ChnInfoDlg::IDC_POLARITY)->itemText(0), "Neg. Up");
 
   // Nothing reaches the caller before OK; hiding every channel still shows the first.
   list->selectAll();

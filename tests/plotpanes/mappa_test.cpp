@@ -163,16 +163,22 @@ TEST_F(RecordingMapTest, ButtonsWithoutPicturesShowTheirNames) {
   for (auto const& [id, name] : names) EXPECT_FALSE(name.empty()) << id;
 }
 
-TEST_F(RecordingMapTest, TooFewElectrodesLeaveTheTracesAlone) {
+TEST_F(RecordingMapTest, TooFewElectrodesAreSaidInTheWindowNotInABox) {
   auto rec = qextest::OpenMapped(5, Wave);
   TestMap* w = Open(*rec, false);
   EXPECT_EQ(w->GetMap(), nullptr);
-  ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back().text, "Not enough electrodes to compute map");
-  EXPECT_EQ(boxes.back().caption, "Warning");
+  EXPECT_TRUE(boxes.empty()) << "the map window is made with the recording: no box may stop the opening";
+  EXPECT_EQ(w->GetMapMissingText(), "Not enough electrodes to compute map");
   w->Key(Qt::Key_C);
   w->Key(Qt::Key_E);
-  w->grab();
+  // The reason is written where the map would be.
+  const QImage shot = w->grab().toImage();
+  const QRect area = w->GetMapRect();
+  int ink = 0;
+  for (int y = area.top(); y < area.bottom() && y < shot.height(); ++y)
+    for (int x = area.left(); x < area.right() && x < shot.width(); ++x)
+      ink += shot.pixelColor(x, y).value() < 128;
+  EXPECT_GT(ink, 10);
   ASSERT_NE(w->GetTrax(), nullptr);
 }
 

@@ -345,7 +345,7 @@ TEST(EventsPage, ClassFiltersRenamingAndGoingToAnEvent) {
   EXPECT_STREQ(page.Instances()->EventAt(0)->GetName(), "Sleep");
   page.lvEventInstanceColumnClick(1);
   EXPECT_EQ(page.Instances()->data(page.Instances()->index(2, 1), Qt::DisplayRole).toString(),
-            QString::fromStdString(page.Instances()->EventAt(2)->GetBeginTime()->GetString(XTime::dtTime)));
+            QString::fromStdString(page.Instances()->EventAt(2)->GetBeginTime()->GetString(XTime::dtTimeMs)));
 }
 
 TEST(EventsPage, EnableAllChecksAtOnceAndNewTypesRefillOnNotice) {

@@ -29,6 +29,7 @@ TEST(AboutBox, VersionSettingsFilesFoldersAndProcessor) {
   about.show();
   QApplication::processEvents();
   EXPECT_EQ(Item(&about, AboutDlg::kVersion).toStdString(), "Qex Studio 2023  -  Ver.: 7.0.9.0");
+  EXPECT_EQ(about.windowTitle().toStdString(), "About Qex Studio 2023") << "the caption of the message table";
   EXPECT_EQ(AboutDlg::VersionLine("Qex Studio 2023", ""), "Qex Studio 2023");
 
   const std::string info = static_cast<QPlainTextEdit*>(widgetextras::FindItem(&about, AboutDlg::kInfo))

@@ -2,6 +2,8 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -174,8 +176,14 @@ TEST(Printing, PrintAndPreviewCommandsWorkOnTheCurrentView) {
     const QRect client(wb.client()->viewport()->mapToGlobal(QPoint(-1, -1)),
                        wb.client()->viewport()->size() + QSize(2, 2));
     EXPECT_EQ(preview->geometry(), client);
+    const QRect area = preview->PageArea();
     EXPECT_EQ(preview->Page()->geometry(),
-              PreviewWindow::PageLayout(preview->PageSize(), preview->size()).rect);
+              PreviewWindow::PageLayout(preview->PageSize(), area.size()).rect.translated(area.topLeft()));
+    // The buttons lie above the page, not over it.
+    ASSERT_TRUE(preview->PrintButton() && preview->CloseButton());
+    EXPECT_TRUE(preview->CloseButton()->isVisible());
+    EXPECT_LE(preview->CloseButton()->mapTo(preview, QPoint(0, preview->CloseButton()->height())).y(),
+              preview->Page()->geometry().top());
     const QImage page = preview->Page()->grab().toImage();
     EXPECT_EQ(page.pixelColor(page.width() / 8, page.height() / 8), QColor(255, 0, 0));
     EXPECT_EQ(page.pixelColor(page.width() * 7 / 8, page.height() / 8), QColor(Qt::white));
@@ -190,6 +198,59 @@ TEST(Printing, PrintAndPreviewCommandsWorkOnTheCurrentView) {
   EXPECT_TRUE(seen);
   EXPECT_FALSE(GW().m_bBusy);
   EXPECT_EQ(view->size(), before);
+  GW().m_bDataOpen = false;
+  GW().ClearWinAndChilds();
+}
+
+TEST(Printing, PreviewEndsByItsButtonsAndEscape) {
+  Boxes boxes;
+  Workbench wb;
+  OpenView(wb);
+  GW().m_bDataOpen = true;
+  wb.frame()->UpdateCommands();
+  QTimer guard;
+  // Whatever a case does, the preview ends.
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (PreviewWindow* preview = PreviewWindow::Current()) preview->close();
+  });
+  guard.start(10000);
+  const std::string pdf = qextest::MakeTempDir("preview") + "view.pdf";
+  struct {
+    const char* how;
+    bool prints;
+  } cases[] = {{"escape", false}, {"close", false}, {"print", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    int dialogs = 0;
+    panekit::PrintDialogFn previous = panekit::SetPrintDialog([&](QPrinter& printer, QWidget*, int, int) {
+      ++dialogs;
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(pdf));
+      return true;
+    });
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      PreviewWindow* preview = PreviewWindow::Current();
+      ASSERT_TRUE(preview);
+      seen = true;
+      const std::string how = c.how;
+      if (how == "escape")
+        QTest::keyClick(preview, Qt::Key_Escape);
+      else if (how == "close")
+        QTest::mouseClick(preview->CloseButton(), Qt::LeftButton);
+      else
+        QTest::mouseClick(preview->PrintButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(wb.frame()->EvCommand(studio::CM_FILEPRINTPREVIEW));
+    panekit::SetPrintDialog(previous);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(PreviewWindow::Current(), nullptr);
+    EXPECT_FALSE(GW().m_bBusy);
+    EXPECT_EQ(dialogs, c.prints ? 1 : 0) << "Print... goes on to the print dialog";
+    if (c.prints) {
+      EXPECT_EQ(qextest::PdfPageCount(pdf), 1);
+    }
+  }
   GW().m_bDataOpen = false;
   GW().ClearWinAndChilds();
 }

@@ -64,20 +64,29 @@ TEST(ChebyshevFilterIIRSignal, UnsetBandIsTheIdentity) {
   EXPECT_FALSE(IsIdentity(f.GetHighA(), f.GetHighB()));
 }
 
-TEST(ChebyshevFilterIIRSignal, FlushSwitchesOffButNeverOn) {
+TEST(ChebyshevFilterIIRSignal, ADesignWithoutABandSwitchesOffUntilABandIsGiven) {
   ChebyshevFilterIIRSignal f(nullptr);
   f.Init(500);
   f.SetChnParams(250, 30, false, true, 500);
   EXPECT_FALSE(f.GetEnable()) << "high-pass at half the rate and no notch";
   EXPECT_EQ(f.GetInvalidPreSamples(), 0u);
+  // The switch is still on: a cut-off given later (a side bar, a toolbar)
+  // filters at once, as the processor's filters start without any band.
   f.SetHiPassFreq(1);
-  EXPECT_FALSE(f.GetEnable()) << "an off filter stays off";
-  const std::valarray<float> x = filtertest::RefBlock(500, 500);
-  EXPECT_TRUE(filtertest::Same(Filtered(f, x), x));
-  f.SetEnable(true);
   EXPECT_TRUE(f.GetEnable());
   EXPECT_EQ(f.GetInvalidPreSamples(), 1000u) << "two seconds at each end";
   EXPECT_EQ(f.GetInvalidPostSamples(), 1000u);
+  const std::valarray<float> x = filtertest::RefBlock(500, 500);
+  EXPECT_FALSE(filtertest::Same(Filtered(f, x), x));
+  // Switched off by its owner, it stays off whatever band it gets.
+  f.SetEnable(false);
+  f.SetLoPassFreq(20);
+  EXPECT_FALSE(f.GetEnable());
+  EXPECT_TRUE(filtertest::Same(Filtered(f, x), x));
+  // A copy carries the switch.
+  ChebyshevFilterIIRSignal copy(f);
+  copy.SetHiPassFreq(2);
+  EXPECT_FALSE(copy.GetEnable());
 }
 
 // scipy.signal.lfilter with the same coefficients, each pass from rest.

@@ -65,12 +65,13 @@ EventInstanceModel::Texts const& EventInstanceModel::TextsOf(int row) const {
   if (!texts.made) {
     XSingleEvent const* e = m_events[static_cast<size_t>(row)];
     XTime const* begin = e->GetBeginTime();
-    texts.begin = begin ? QString::fromStdString(begin->GetString(XTime::dtTime)) : QString();
+    // Milliseconds: events a few milliseconds apart must not look alike.
+    texts.begin = begin ? QString::fromStdString(begin->GetString(XTime::dtTimeMs)) : QString();
     XTime const* end = e->GetEndTime();
     // A spot's end is its begin.
     texts.end = e->GetClass() == Event::Class::Spot || !end
                     ? texts.begin
-                    : QString::fromStdString(end->GetString(XTime::dtTime));
+                    : QString::fromStdString(end->GetString(XTime::dtTimeMs));
     texts.made = true;
     ++m_made;
   }

@@ -76,10 +76,18 @@ void MeasView::SetFont(QFont const& font) { m_font = std::make_unique<QFont>(fon
 int MeasView::ComputeExtent(QPainter& dc) {
   if (m_font) dc.setFont(*m_font);
   const QFontMetrics metrics(dc.font());
+  const std::vector<MyMeasBase*> selected = Selected();
   int widest = 0;
-  for (MyMeasBase* m : Selected())
+  for (MyMeasBase* m : selected) {
     // One character more than the name, as the terminating null was measured.
     widest = std::max(widest, metrics.horizontalAdvance(Shown(m->GetShownName()) + QLatin1Char(' ')));
+    widest = std::max(widest, metrics.horizontalAdvance(Shown(m->GetShownUnit()) + QLatin1Char(' ')));
+  }
+  // A cell holds up to nine characters ("-1.00e+04"): a column narrower than
+  // that runs its values into the next column's.
+  if (!selected.empty())
+    for (char const* cell : {"-0000.00 ", "-0.00e+00 "})
+      widest = std::max(widest, metrics.horizontalAdvance(QLatin1String(cell)));
   m_columnWidth = widest + 1;
   return m_columnWidth;
 }

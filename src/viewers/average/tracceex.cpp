@@ -29,15 +29,59 @@
 #include "widgets/widgetextras/messageevent.h"
 #include "widgets/widgetextras/pmodule.h"
 
+namespace viewercore {
+
+int SelectorFill::Add(std::string const& text) {
+  m_entries.emplace_back(text, std::nullopt);
+  return static_cast<int>(m_entries.size()) - 1;
+}
+
+int SelectorFill::Add(std::string const& text, long long data) {
+  m_entries.emplace_back(text, data);
+  return static_cast<int>(m_entries.size()) - 1;
+}
+
+int SelectorFill::Add(std::string const& text, void const* data) {
+  return Add(text, static_cast<long long>(reinterpret_cast<quintptr>(data)));
+}
+
+void SelectorFill::Select(int index) {
+  if (!m_combo) return;
+  const QSignalBlocker block(m_combo);
+  bool same = m_combo->count() == static_cast<int>(m_entries.size());
+  for (int i = 0; same && i < m_combo->count(); ++i) {
+    auto const& [text, data] = m_entries[static_cast<size_t>(i)];
+    const QVariant held = m_combo->itemData(i);
+    same = m_combo->itemText(i) == QString::fromStdString(text) &&
+           (data ? held.isValid() && held.toLongLong() == *data : !held.isValid());
+  }
+  if (!same) {
+    m_combo->Prepare();
+    for (auto const& [text, data] : m_entries) {
+      if (data)
+        m_combo->AddStringAndData(text.c_str(), *data, 0);
+      else
+        m_combo->AddString(text);
+    }
+  }
+  m_combo->SetSelIndex(index);
+}
+
+}  // namespace viewercore
+
 void TracceExListener::PerformAction() {
   m_bPending = true;
   if (!m_window) return;
   // A montage that changed may have moved its channels: no chosen channel survives it.
   if (m_kind == Montage) m_window->ResetChnSelection();
-  if (m_kind == Filter)
+  if (m_kind == Filter) {
     m_window->FilterChanged(nullptr);
-  else
-    m_window->ChnChanged(nullptr);
+    return;
+  }
+  m_window->ChnChanged(nullptr);
+  // The selectors name the montages: a montage made, loaded or chosen
+  // elsewhere shows in them at once, not only when the window next gets the focus.
+  if (m_kind == Montage || m_kind == Montages) m_window->RefreshMontageSelectors();
 }
 
 TracceEx::TracceEx(GlobalWindow& gw, EEGFileInfoType* file, char const* title, PModule* module,
@@ -47,8 +91,8 @@ TracceEx::TracceEx(GlobalWindow& gw, EEGFileInfoType* file, char const* title, P
   EventsManager* events = file ? file->GetEvMgr() : nullptr;
   using L = TracceExListener;
   m_lEvents = std::make_unique<L>("Events", events ? &events->m_mfEvents : nullptr, this, L::Bar);
-  m_lMontageList =
-      std::make_unique<L>("MontageList", file ? &file->GetMontageList().m_mfUpdated : nullptr, this, L::Bar);
+  m_lMontageList = std::make_unique<L>("MontageList", file ? &file->GetMontageList().m_mfUpdated : nullptr,
+                                       this, L::Montages);
   m_lMontageUpdate = std::make_unique<L>(
       "MontageUpdate", file ? &file->GetMontageList().m_mfSelected : nullptr, this, L::Montage);
   m_lMontageSelect =
@@ -197,8 +241,9 @@ void TracceEx::Draw(QPainter& dc, bool erase, QRect& rect) {
 void TracceEx::EvLButtonDown(QPoint const& point, Qt::KeyboardModifiers) {
   if (m_pMeasCursor && m_pMeasCursor->MouseDown(*this, point)) return;
   if (!m_pTrax || m_pTrax->GetGridRect().contains(point)) return;
-  m_pTrax->MouseDown(*this, point, false);
-  if (ChnType const* picked = m_pTrax->GetChnSelected()) {
+  // Without catch mode the drawer only names the label under the point; it
+  // keeps no selection of its own.
+  if (ChnType const* picked = m_pTrax->MouseDown(*this, point, false)) {
     m_pSelChn = const_cast<ChnType*>(picked);
     FillChnCombo();
     UpdateChnInfoBar();
@@ -424,6 +469,7 @@ void TracceEx::EvCbSens(int index) {
     for (ChnType* c : list) SetChnSens(c, static_cast<unsigned>(index));
   }
   RefreshChnInfo();
+  NotifyChannelsChanged();
 }
 
 void TracceEx::EvCbMontage(int index, int second) {
@@ -443,36 +489,41 @@ void TracceEx::EvCbMontage(int index, int second) {
 
 void TracceEx::FillMontageCombo() {
   if (m_pCbMontage && m_pFile) {
-    const QSignalBlocker block(m_pCbMontage);
-    m_pCbMontage->Prepare();
-    for (MontageType& m : m_pFile->GetMontageList())
-      m_pCbMontage->AddStringAndData(m.GetName().c_str(), &m, 0);
-    m_pCbMontage->SetSelIndex(m_pFile->GetMtgIndex());
+    viewercore::SelectorFill fill(m_pCbMontage);
+    for (MontageType& m : m_pFile->GetMontageList()) fill.Add(m.GetName(), &m);
+    fill.Select(m_pFile->GetMtgIndex());
   }
   m_lMontageSelect->m_bPending = false;
+}
+
+void TracceEx::RefreshMontageSelectors() {
+  FillMontageCombo();
+  FillChnCombo();
+}
+
+void TracceEx::NotifyChannelsChanged() {
+  if (m_pFile) m_pFile->GetMontageList().m_mfUpdated.Set(m_lMontageList.get());
 }
 
 void TracceEx::FillChnCombo() {
   EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
   if (!m_pCbChannel || !trace) return;
-  const QSignalBlocker block(m_pCbChannel);
-  m_pCbChannel->Prepare();
-  m_pCbChannel->AddString("All Types");
+  viewercore::SelectorFill fill(m_pCbChannel);
+  fill.Add("All Types");
   int selected = 0;
   MontageType const* mtg = trace->GetMtg();
   if (mtg) {
     for (int type : mtg->GetChnTypeSet()) {
-      const int item =
-          m_pCbChannel->AddStringAndData(SensorType::GetTypeStringFromCode(type).c_str(), type, 0);
+      const int item = fill.Add(SensorType::GetTypeStringFromCode(type), static_cast<long long>(type));
       if (!m_pSelChn && type == m_nSelType) selected = item;
     }
     for (unsigned int i = 0; i < trace->GetNumTraces(); ++i) {
       ChnType* c = trace->GetChn(i);
-      const int item = m_pCbChannel->AddStringAndData(c->GetLabel().c_str(), c, 0);
+      const int item = fill.Add(c->GetLabel(), c);
       if (c == m_pSelChn) selected = item;
     }
   }
-  m_pCbChannel->SetSelIndex(selected);
+  fill.Select(selected);
 }
 
 void TracceEx::EvCbChannel(int item) {
@@ -492,15 +543,14 @@ void TracceEx::EvCbChannel(int item) {
 void TracceEx::FillProcFilterCombo() {
   EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
   if (!m_pCbFilter || !trace) return;
-  const QSignalBlocker block(m_pCbFilter);
-  m_pCbFilter->Prepare();
+  viewercore::SelectorFill fill(m_pCbFilter);
   int selected = -1;
   for (ProcBase* proc : trace->GetProcessors())
     if (auto* filter = dynamic_cast<ProcFilterSensorsList*>(proc)) {
-      const int item = m_pCbFilter->AddStringAndData(filter->GetDescr(), filter, 0);
+      const int item = fill.Add(filter->GetDescr(), filter);
       if (filter == m_pFilterProc) selected = item;
     }
-  m_pCbFilter->SetSelIndex(selected);
+  fill.Select(selected);
 }
 
 void TracceEx::EvCbFilter(int item) {
@@ -629,6 +679,7 @@ void TracceEx::EvMouseWheel(int keys, int delta) {
   } else if (keys & kKeyLButton) {
     StepChannelSens(delta > 0 ? -1 : 1);
     RefreshChnInfo();
+    NotifyChannelsChanged();
     return;
   } else {
     const long long eighth = trace->GetMemDataSR() / 8;

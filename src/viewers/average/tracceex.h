@@ -9,7 +9,10 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plotpanes/traccebase.h"
 #include "tracecore/flags.h"
@@ -24,16 +27,43 @@ class ProcFilterSensorsList;
 class QWheelEvent;
 class SensorType;
 class TracceEx;
+class TComboBoxGadgetEx;
 class TFormListenerChn;
 class TFormListenerEvents;
 class TFormListenerProc;
 class TFormListenerSensors;
 class TSideBarFormTrax;
 
+namespace viewercore {
+
+// The entries of a toolbar selector, collected, then put in by Select only
+// when they differ from what the selector holds (otherwise only the choice
+// is set). The window fills its selectors again whenever it gets the focus,
+// and it gets it back while the entry a user picked in a dropped-down list
+// is being taken: a list emptied then would lose that pick.
+class SelectorFill {
+ public:
+  explicit SelectorFill(TComboBoxGadgetEx* combo) : m_combo(combo) {}
+  // The entry's index.
+  int Add(std::string const& text);
+  int Add(std::string const& text, long long data);
+  int Add(std::string const& text, void const* data);
+  // Puts the entries in (signals blocked) and chooses the entry.
+  void Select(int index);
+
+ private:
+  TComboBoxGadgetEx* m_combo;
+  std::vector<std::pair<std::string, std::optional<long long>>> m_entries;
+};
+
+}  // namespace viewercore
+
 // Listeners that bring the window up to date when their flag is raised.
 class TracceExListener : public FlagListener {
  public:
-  enum Kind { Bar, Filter, Montage };
+  // Bar: refresh the bar and the traces; Filter: reprocess; Montages: the
+  // montage list changed; Montage: the montage shown changed.
+  enum Kind { Bar, Filter, Montages, Montage };
   TracceExListener(char const* name, ManagedFlag* flag, TracceEx* window, Kind kind)
       : FlagListener(name, flag), m_window(window), m_kind(kind) {}
   void PerformAction() override;
@@ -154,6 +184,12 @@ class TracceEx : public TracceBase {
   void FillChnCombo();
   void FillProcFilterCombo();
   void ResetChnSelection();
+  // The montage and channel selectors filled again from the recording's
+  // montages, the one shown selected.
+  void RefreshMontageSelectors();
+  // Channel settings changed here (sensitivity): the side bar and the
+  // recording's other views are told.
+  void NotifyChannelsChanged();
   // Kind 0 a low-pass, 1 a high-pass combo.
   void FillFilterCombo(PComboBoxEx* combo, int kind, double value);
 

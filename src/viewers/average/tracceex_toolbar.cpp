@@ -181,15 +181,14 @@ void TracceEx::ToggleNotch(bool reference) {
 
 void TracceEx::FillFilterCombo(PComboBoxEx* combo, int kind, double value) {
   if (!combo || !m_pFilterProc || !m_pFile) return;
-  const QSignalBlocker block(combo);
-  combo->Prepare();
-  combo->AddString(FilterText("Open"));
+  viewercore::SelectorFill fill(combo);
+  fill.Add(FilterText("Open"));
   const bool tc = kind == 1 && m_pFilterProc->GetUseTC();
   auto const& table = kind == 0 ? m_pFilterProc->GetLoPassChoices() : m_pFilterProc->GetHiPassChoices();
   auto const& labels = tc ? m_pFilterProc->GetHiPassTcChoices() : table;
   int selected = -1;
   for (size_t i = 0; i < table.size(); ++i) {
-    combo->AddString(i < labels.size() ? labels[i].first : table[i].first);
+    fill.Add(i < labels.size() ? labels[i].first : table[i].first);
     if (table[i].second == value) selected = static_cast<int>(i) + 1;
   }
   const double half = m_pFile->GetTIT()->GetMemDataSR() / 2.0;
@@ -199,16 +198,16 @@ void TracceEx::FillFilterCombo(PComboBoxEx* combo, int kind, double value) {
       // A cut-off of no entry of the table is shown as it stands.
       const QString shown = tc ? locale.toString(1.0 / (2.0 * std::numbers::pi * value), 'f', 2) + " s"
                                : locale.toString(value, 'f', 1) + " Hz";
-      combo->AddString(shown.toStdString());
+      fill.Add(shown.toStdString());
       selected = static_cast<int>(table.size()) + 1;
     } else if (value < 0) {
-      combo->AddString(kMixedText);
+      fill.Add(kMixedText);
       selected = static_cast<int>(table.size()) + 1;
     } else {
       selected = 0;
     }
   }
-  combo->SetSelIndex(selected);
+  fill.Select(selected);
 }
 
 void TracceEx::UpdateChnInfoBar() {
@@ -282,9 +281,8 @@ void TracceEx::UpdateChnInfoBar() {
           it->second->setVisible(second);
   }
   if (m_pCbSens) {
-    const QSignalBlocker block(m_pCbSens);
-    m_pCbSens->Prepare();
-    for (char const* label : Sens::szPageHeight) m_pCbSens->AddString(label);
+    viewercore::SelectorFill fill(m_pCbSens);
+    for (char const* label : Sens::szPageHeight) fill.Add(label);
     int index = -1;
     if (m_pSelChn) {
       index = m_pSelChn->GetSens();
@@ -298,10 +296,10 @@ void TracceEx::UpdateChnInfoBar() {
           index = -2;
       }
       if (index == -2) {
-        m_pCbSens->AddString(kMixedText);
+        fill.Add(kMixedText);
         index = Sens::kStepCount;
       }
     }
-    m_pCbSens->SetSelIndex(index);
+    fill.Select(index);
   }
 }

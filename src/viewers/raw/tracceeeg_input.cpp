@@ -403,6 +403,7 @@ void TracceEEG::StepSensitivity(int delta) {
     if (delta < 0 && step > 0) SetChnSens(c, static_cast<unsigned>(step - 1));
   }
   UpdateChnInfoBar();
+  NotifyChannelsChanged();
   update();
   setFocus();
 }

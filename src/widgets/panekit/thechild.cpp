@@ -192,6 +192,9 @@ void TheChild::SetupWindow() {
     m_ChildMenu = m_Module->LoadMenu(m_ResInfo.m_MenuId);
     if (m_ChildMenu) {
       m_ChildMenu->setTitle(QString::fromStdString(m_MenuText));
+      // The frame leaves the items of a data window's own menu in the state
+      // the window gives them (TheFrame::UpdateCommands).
+      m_ChildMenu->setProperty("qexDataWindowMenu", true);
       if (bar) {
         const QList<QAction*> top = bar->actions();
         bar->insertMenu(top.size() > 1 ? top[1] : nullptr, m_ChildMenu.get());

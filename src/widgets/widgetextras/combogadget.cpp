@@ -46,12 +46,28 @@ int TComboBoxGadgetEx::AddStringAndData(const char* text, void* data, int indent
 
 void TComboBoxGadgetEx::showPopup() {
   m_fromList = true;
+  m_popupOpen = true;
   QComboBox::showPopup();
 }
 
 void TComboBoxGadgetEx::hidePopup() {
+  const bool open = m_popupOpen;
+  m_popupOpen = false;
   QComboBox::hidePopup();
-  GiveFocusBack();
+  if (!open) {
+    GiveFocusBack();
+    return;
+  }
+  // The list closes before the entry picked in it is taken: a window that
+  // refills its selectors when it gets the focus back would otherwise empty
+  // this list first, and the choice would be lost.
+  QPointer<TComboBoxGadgetEx> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (self) self->GiveFocusBack();
+      },
+      Qt::QueuedConnection);
 }
 
 void TComboBoxGadgetEx::keyPressEvent(QKeyEvent* event) {

@@ -8,7 +8,7 @@
 // window message (widgetextras::MessageEvent) whose number is the control id
 // and whose first parameter is the chosen index; the keyboard focus goes back
 // to the notify window as soon as the list closes, so that the data window
-// keeps the keys. The wheel steps the choice one item and always sends it. A
+// keeps the keys (once the choice is taken). The wheel steps the choice one item and always sends it. A
 // choice made with the keys while the list is closed sends nothing.
 class TComboBoxGadgetEx : public QComboBox {
  public:
@@ -51,5 +51,6 @@ class TComboBoxGadgetEx : public QComboBox {
   QPointer<QWidget> m_notify;
   int m_id;
   bool m_fromList = false;
+  bool m_popupOpen = false;  // the list is dropped down
   QList<QIcon> m_images;
 };
