@@ -124,3 +124,29 @@ int LoadWindow(std::FILE* file, Header const& header, Window const& window,
 }
 
 }  // namespace qexdrv::edf
+
+namespace qexdrv::edf {
+
+std::string DescribeOpenFailure(int code, char const* notThisFormat) {
+  switch (code) {
+    case -10:
+      return "The file cannot be opened.";
+    case -20:
+      return notThisFormat;
+    case -30:
+      return "It ends inside its header: the file is cut short.";
+    case -40:
+      return "A number in its header cannot be read or is out of range: the header is damaged.";
+    case -50:
+      return "It holds no whole data record: the file is cut short.";
+    case -60:
+      return "A data record cannot be read: the file changed or is cut short.";
+    case -70:
+      return "Its header claims a sampling rate above 1 MHz, which no amplifier records: the header is "
+             "damaged.";
+    default:
+      return {};
+  }
+}
+
+}  // namespace qexdrv::edf

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <valarray>
 #include <vector>
 
@@ -105,5 +106,9 @@ int LoadEmptyWindow(Recording& recording, TraceInfoType& trace) {
   trace.m_nLoadedSmpl = static_cast<unsigned int>(length);
   return 0;
 }
+
+// Words for the codes the EDF and BDF readers fail an open with; `notThisFormat` says why a file
+// is none of the reader's.
+std::string DescribeOpenFailure(int code, char const* notThisFormat);
 
 }  // namespace qexdrv::edf

@@ -133,23 +133,5 @@ int EDFFileInfoType::FileOpen(char const* name, int mode) {
 }
 
 std::string EDFFileInfoType::DescribeOpenFailure(int code) const {
-  switch (code) {
-    case -10:
-      return "The file cannot be opened.";
-    case -20:
-      return "It is not an EDF file.";
-    case -30:
-      return "It ends inside its header: the file is cut short.";
-    case -40:
-      return "A number in its header cannot be read or is out of range: the header is damaged.";
-    case -50:
-      return "It holds no whole data record: the file is cut short.";
-    case -60:
-      return "A data record cannot be read: the file changed or is cut short.";
-    case -70:
-      return "Its header claims a sampling rate above 1 MHz, which no amplifier records: the header is "
-             "damaged.";
-    default:
-      return {};
-  }
+  return qexdrv::edf::DescribeOpenFailure(code, "It is not an EDF file.");
 }
