@@ -67,8 +67,7 @@ TEST(ConcatenatorWindow, ListsRatesDurationsAndSensorCounts) {
   // One box for the file that could not be opened, naming it and saying why.
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes.back().caption, "The following file was not opened");
-  EXPECT_EQ(boxes.boxes.back().text.rfind(dir + "/notes.qex
-", 0), 0u) << boxes.boxes.back().text;
+  EXPECT_EQ(boxes.boxes.back().text.rfind(dir + "/notes.qex\n", 0), 0u) << boxes.boxes.back().text;
   EXPECT_TRUE(form.AppendButton()->isEnabled());
   EXPECT_EQ(form.FilesCount()->text(), "3");
   EXPECT_EQ(Column(form.Files(), 1), (std::vector<std::string>{"256", "256", "512"}));
