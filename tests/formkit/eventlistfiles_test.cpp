@@ -243,6 +243,9 @@ TEST_F(FilesTest, DamagedFilesStopAndSayWhere) {
       {formkit::kImportMicromed, "h\nh\n00:00:01.000 only\n", 3, 0},
       {formkit::kImportMicromed, "h\nh\n99999999999:00:00.000 x 00:00:00.000 A\n", 3, 0},
   };
+  // A recording from 10:00 on, so that the clock times above lie inside it.
+  DayTime b(0, 1000, 10, 0), e(100000000, 1000, 10, 0);
+  cursor.SetRecTimeInterval(XTimeInterval(&b, &e));
   for (Case const& c : cases) {
     EventsManager fresh;
     fresh.SetEventsSR(1000);

@@ -877,7 +877,7 @@ TInserterArtifactForm::TInserterArtifactForm(QWidget* parent, UserType* user, EE
   udPostTime_ms = Spin(-1000000, 1000000, 250);
   udSilentTime = Spin(0, 1000000, 250);
   cbStateEvent = TypeCombo({}, "Artifact");
-  cbCompactEvents = new QCheckBox("Compact Events");
+  cbCompactEvents = new QCheckBox("Compact Events", this);  // kept hidden: never in a layout
   cbCompactEvents->setChecked(true);
   cbCompactEvents->hide();
   int row = 0;
