@@ -103,6 +103,20 @@ bool IsHeaderElement(char const* name) {
   return false;
 }
 
+int MergeInfoFile(ZizoderezHelper& header, std::string const& path, bool replace) {
+  pugi::xml_document doc;
+  if (!doc.load_file(path.c_str())) return 0;
+  const pugi::xml_node root = doc.document_element();
+  const pugi::xml_node docNode = std::string(root.name()) == "DOC" ? root : root.child("DOC");
+  int merged = 0;
+  for (pugi::xml_node child : docNode.children()) {
+    if (child.type() != pugi::node_element || IsHeaderElement(child.name())) continue;
+    header.AddMoreInfoFromRoot(child, replace);
+    ++merged;
+  }
+  return merged;
+}
+
 }  // namespace qexformat
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <list>
+#include <string>
 #include <pugixml.hpp>
 
 #include "formats/qex/qexmodes.h"
@@ -101,6 +102,13 @@ namespace qexformat {
 // "Events", "SpatialFilter", "Owner"): information merged from other files
 // must not add to or replace them, or the header no longer describes its samples.
 bool IsHeaderElement(char const* name);
+
+// Merges the elements under the "DOC" element of an XML file of additional
+// information (the root, or a child of the root) into a recording's header,
+// kept beside or replacing what is there; the header's own elements are left
+// out. The number of elements merged: 0 for a file that cannot be read or holds
+// no "DOC" element.
+int MergeInfoFile(ZizoderezHelper& header, std::string const& path, bool replace);
 
 // The program and author texts of the "Generator" element.
 constexpr char const* kGeneratorProgram = "QexFormat.dll";

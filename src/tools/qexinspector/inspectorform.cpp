@@ -8,8 +8,8 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -369,19 +369,8 @@ void TQexInspectorForm::BtnAdditionalInfoListClick() {
 namespace qexinspector {
 
 int AddInfoFile(ZizoderezHelper& header, std::string const& path, bool overwrite) {
-  pugi::xml_document doc;
-  pugi::xml_node docNode;
-  if (doc.load_file(path.c_str()))
-    docNode = doc.document_element().name() == std::string("DOC") ? doc.document_element()
-                                                                  : doc.document_element().child("DOC");
-  int added = 0;
-  for (pugi::xml_node child = docNode.first_child(); child; child = child.next_sibling()) {
-    // The recording's own elements stay as the recording wrote them.
-    if (child.type() == pugi::node_element && qexformat::IsHeaderElement(child.name())) continue;
-    header.AddMoreInfoFromRoot(child, overwrite);
-    ++added;
-  }
-  return added;
+  // The recording's own elements stay as the recording wrote them.
+  return qexformat::MergeInfoFile(header, path, overwrite);
 }
 
 }  // namespace qexinspector

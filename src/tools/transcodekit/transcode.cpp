@@ -356,14 +356,9 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
 void MergeInfo(FileInfo& out, Settings const& s) {
   auto* native = dynamic_cast<QexFileInfoType*>(&out);
   if (!native || !native->GetHelper()) return;
-  for (std::string const& file : s.infoFiles) {
-    pugi::xml_document doc;
-    if (!doc.load_file(file.c_str())) continue;
-    for (pugi::xml_node child : doc.child("DOC").children())
-      // The output's own header elements stay as the conversion wrote them.
-      if (child.type() == pugi::node_element && !qexformat::IsHeaderElement(child.name()))
-        native->GetHelper()->AddMoreInfoFromRoot(child, s.infoReplace);
-  }
+  // The output's own header elements stay as the conversion wrote them.
+  for (std::string const& file : s.infoFiles)
+    qexformat::MergeInfoFile(*native->GetHelper(), file, s.infoReplace);
 }
 
 namespace {
