@@ -1,10 +1,12 @@
 # The two commands of the README, and a few more for developers.
 #   make run    installs what is missing, builds, starts the workbench on a sample recording
 #               (make run PROGRAM=Name starts that program of the program folder instead)
-#   make test   installs what is missing, builds, runs every test and a short fuzz session
-#   make bench  optimised build of the benchmarks, then runs them and their numpy/scipy peers
+#   make test   installs what is missing, builds, runs a short fuzz session and every test, and
+#               says how long the build, the fuzz run and the tests took
+#   make bench  optimised gcc build of the benchmarks, then runs them and their numpy/scipy peers
+# The tests, the fuzz targets and the programs share one build: clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, so every source is compiled once; make bench keeps gcc honest.
 BUILD      ?= build
-FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 PROGRAM    ?=
@@ -13,6 +15,8 @@ FUZZ_SECONDS ?= 15
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 5G
+# Precompiled headers are cached too when ccache may ignore their time stamps.
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: setup configure build test unit fuzz run bench clean
 
@@ -20,7 +24,7 @@ setup:
 	@bash scripts/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEX_SANITIZE=ON \
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEX_SANITIZE=ON -DQEX_FUZZ=ON \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
 
 build: configure
@@ -29,15 +33,12 @@ build: configure
 unit: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-fuzz: setup
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEX_FUZZ=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
-	@bash scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+fuzz: build
+	@bash scripts/run-fuzzers.sh $(BUILD) $(FUZZ_SECONDS)
 
-# The unit tests run last so that their summary closes the output.
-test: build fuzz
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+# The unit tests run last so that their summary (and their time) closes the output.
+test: setup
+	@bash scripts/test.sh $(BUILD) $(JOBS) $(FUZZ_SECONDS)
 
 run: build
 	@bash scripts/run-program.sh $(BUILD) $(PROGRAM)
@@ -52,4 +53,4 @@ bench: setup
 	  [ -x "$$b" ] && /usr/bin/python3 "$$p" "$$b" || true; done
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD)
