@@ -24,8 +24,7 @@ setup:
 	@bash scripts/setup.sh
 
 configure: setup
-	@CC=clang CXX=clang++ cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEX_SANITIZE=ON -DQEX_FUZZ=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
+	@bash scripts/configure.sh $(BUILD)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

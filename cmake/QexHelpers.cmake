@@ -89,11 +89,8 @@ function(qex_tests name)
   add_executable(${exe} ${srcs})
   target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${exe} PRIVATE qex_test_main ${A_LINKS})
-  target_compile_definitions(${exe} PRIVATE
-    QEX_SHARED_DATA_DIR="${QEX_SHARED_DATA_DIR}"
-    QEX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    QEX_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests/${name}"
-    QEX_PROGRAM_DIR="${QEX_BIN_DIR}")
+  # Its folders come from support/test_paths.h at run time: no path of the checkout here.
+  target_compile_definitions(${exe} PRIVATE QEX_TEST_NAME="${name}")
   # Tests stay out of the program folder: only deliverables live there.
   set_target_properties(${exe} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
@@ -204,9 +201,8 @@ function(qex_precompile_headers)
       continue()
     endif()
     set(headers ${_qex_pch_std})
-    # Qt's widget headers only where the target asks for them: forced into every unit they
-    # would turn the many "signals" of the recording code into Qt's keyword.
-    get_target_property(qt_pch ${t} QEX_PCH_QT)
+    # Qt's widget headers where the target sees them.
+    _qex_uses_widgets(${t} qt_pch)
     if(qt_pch)
       list(APPEND headers ${_qex_pch_qt})
     endif()

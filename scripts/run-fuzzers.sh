@@ -4,7 +4,7 @@
 # Targets run side by side, one a processor (FUZZ_JOBS), so the session's length
 # grows with the number of targets divided by the processors.
 set -euo pipefail
-build=${1:-build-fuzz}
+build=${1:-build}
 seconds=${2:-15}
 jobs=${FUZZ_JOBS:-$(nproc)}
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -9,8 +9,7 @@ fuzz_seconds=${3:-15}
 cd "$(dirname "$0")/.."
 
 start=$(date +%s)
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEX_SANITIZE=ON -DQEX_FUZZ=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
+bash scripts/configure.sh "$build"
 cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 bash scripts/run-fuzzers.sh "$build" "$fuzz_seconds"

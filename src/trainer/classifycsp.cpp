@@ -344,7 +344,7 @@ void TFormClassifyCSP::FillLists() {
       item->setSelected(!s->IsVirtual() && s->GetType() == 0x20001);
     }
   }
-  emit lvChannels->itemSelectionChanged();
+  Q_EMIT lvChannels->itemSelectionChanged();
   EventsManager::CountMap counts;
   if (EventsManager* events = m_Recording->GetEvMgr())
     events->GetEventsCountMap(counts, Event::Class::State, false);

@@ -27,7 +27,7 @@ struct Groups {
 
 Groups ReadReference() {
   Groups g;
-  std::ifstream in(QEX_TEST_SOURCE_DIR "/comparison_reference.txt");
+  std::ifstream in(QEX_TEST_SOURCE_DIR + "/comparison_reference.txt");
   EXPECT_TRUE(in.good());
   std::string line;
   while (std::getline(in, line)) {

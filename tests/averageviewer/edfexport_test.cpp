@@ -112,7 +112,7 @@ TEST(AverageEdfExport, HeaderRecordAndScaling) {
   EXPECT_EQ(Digital(b, header + 1024 + 2 * 499), 32767);
 
   // The stored file that MNE read back holds the same bytes.
-  EXPECT_EQ(b, ReadAll(QEX_TEST_SOURCE_DIR "/edfexport_reference.edf"));
+  EXPECT_EQ(b, ReadAll(QEX_TEST_SOURCE_DIR + "/edfexport_reference.edf"));
 }
 
 // Half a digital step: the physical range over 65534 steps, halved.
@@ -120,7 +120,7 @@ double HalfStep(size_t sensor) { return (sensor == 0 ? 10000.0 : 100.0) / 65534.
 
 TEST(AverageEdfExport, MneReadsTheValuesBackWithinHalfAStep) {
   EdfFixture f;
-  std::ifstream in(QEX_TEST_SOURCE_DIR "/edfexport_mne.txt");
+  std::ifstream in(QEX_TEST_SOURCE_DIR + "/edfexport_mne.txt");
   ASSERT_TRUE(in.good());
   std::string line;
   size_t s = 0;

@@ -75,7 +75,7 @@ TEST(AverageManager, RemovingASuperMacroAndDeletingAMacroAskFirst) {
 
   // A double click chooses automatic averaging of the selection.
   form.ListBoxMacro->item(0)->setSelected(true);
-  emit form.ListBoxMacro->itemDoubleClicked(form.ListBoxMacro->item(0));
+  Q_EMIT form.ListBoxMacro->itemDoubleClicked(form.ListBoxMacro->item(0));
   EXPECT_EQ(form.GetChoice(), averageviewer::ChoiceAutomatic);
   ASSERT_EQ(chosen.size(), 1u);
 }

@@ -24,7 +24,7 @@ struct Reference {
 
 Reference ReadReference() {
   Reference r;
-  std::ifstream in(QEX_TEST_SOURCE_DIR "/measures_reference.txt");
+  std::ifstream in(QEX_TEST_SOURCE_DIR + "/measures_reference.txt");
   EXPECT_TRUE(in) << "measures_reference.txt";
   std::string line;
   while (std::getline(in, line)) {

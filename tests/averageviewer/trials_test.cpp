@@ -23,7 +23,7 @@ Reference ReadReference() {
   Reference r;
   r.trials.assign(10, std::vector<std::vector<float>>(3));
   r.mean.resize(3);
-  std::ifstream in(QEX_TEST_SOURCE_DIR "/trialsums_reference.txt");
+  std::ifstream in(QEX_TEST_SOURCE_DIR + "/trialsums_reference.txt");
   EXPECT_TRUE(in.good());
   std::string line;
   while (std::getline(in, line)) {

@@ -121,7 +121,7 @@ struct MneAverages {
   std::map<std::string, size_t> trials;
   std::map<std::string, std::map<std::string, std::map<int, double>>> values;
   MneAverages() {
-    std::ifstream in(QEX_TEST_SOURCE_DIR "/vhdr_s255_mne.txt");
+    std::ifstream in(QEX_TEST_SOURCE_DIR + "/vhdr_s255_mne.txt");
     EXPECT_TRUE(in.good());
     std::string line;
     while (std::getline(in, line)) {
@@ -179,8 +179,9 @@ void ExpectMne(std::map<std::string, std::vector<double>> const& columns, MneAve
                std::string const& set) {
   size_t compared = 0;
   for (auto const& [channel, samples] : mne.values.at(set)) {
+    const std::string wanted = Lower(channel);
     auto found = std::find_if(columns.begin(), columns.end(),
-                              [&](auto const& c) { return Lower(c.first) == Lower(channel); });
+                              [&](auto const& c) { return Lower(c.first) == wanted; });
     ASSERT_NE(found, columns.end()) << channel;
     for (auto const& [sample, value] : samples) {
       ASSERT_LT(static_cast<size_t>(sample), found->second.size());
@@ -317,7 +318,7 @@ TEST(ErpWorkbench, AutomaticAverageAgreesWithMne) {
   ASSERT_EQ(opener.Open(path), 0);
   AverageTypeBase* avg = averageviewer::Session::Get().GetAverages().GetMainAvg();
   ASSERT_NE(avg, nullptr);
-  std::ifstream ref(QEX_TEST_SOURCE_DIR "/vhdr_average_mne.txt");
+  std::ifstream ref(QEX_TEST_SOURCE_DIR + "/vhdr_average_mne.txt");
   std::string word;
   size_t trials = 0;
   ref >> word >> trials;

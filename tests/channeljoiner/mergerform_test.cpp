@@ -121,7 +121,7 @@ TEST(ChannelJoinerWindow, RealRecordingMergedWithItselfEqualsMnesReading) {
     if (qextest::InCI()) FAIL() << "missing brainvision/test.vhdr";
     GTEST_SKIP() << "no shared recording";
   }
-  QFile file(QEX_TEST_SOURCE_DIR "/test_vhdr_reference.json");
+  QFile file(QString::fromStdString(QEX_TEST_SOURCE_DIR + "/test_vhdr_reference.json"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QJsonObject ref = QJsonDocument::fromJson(file.readAll()).object();
   const QJsonArray channels = ref["channels"].toArray();

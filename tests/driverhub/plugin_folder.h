@@ -27,7 +27,7 @@ class PluginFolder {
       else if (target[0] == '/')
         std::filesystem::create_symlink(target, dir + name);
       else
-        std::filesystem::create_symlink(std::string(QEX_FAKE_PLUGIN_DIR) + "/" + target + ".so", dir + name);
+        std::filesystem::create_symlink(qextest::BuildRoot() + "/" QEX_FAKE_PLUGIN_SUBDIR + "/" + target + ".so", dir + name);
     }
     m_previous = platform::ProgramFolder();
     platform::SetProgramFolder(dir);

@@ -56,7 +56,7 @@ MneView ReadWithMne(std::string const& path, std::vector<long long> const& index
   std::string list;
   for (long long i : indexes) list += (list.empty() ? "" : ",") + std::to_string(i);
   MneView v;
-  v.text = RunCommand("/usr/bin/python3 " QEX_TEST_SOURCE_DIR "/mne_dump.py '" + path + "' '" + list + "'");
+  v.text = RunCommand("/usr/bin/python3 " + QEX_TEST_SOURCE_DIR + "/mne_dump.py '" + path + "' '" + list + "'");
   std::istringstream in(v.text);
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> f;

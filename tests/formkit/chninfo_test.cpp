@@ -25,7 +25,7 @@ MontageType Bipolar(Sensors const& s) {
 
 void Choose(QComboBox* combo, int index) {
   combo->setCurrentIndex(index);
-  emit combo->activated(index);
+  Q_EMIT combo->activated(index);
 }
 
 TEST(ChnInfoDlg, ChosenRowsTakeTheComboSettingsAndOkWritesBack) {

@@ -146,9 +146,9 @@ TEST_F(CalcFormTest, CountsAndHeaderSorting) {
   EXPECT_EQ(Column(form.lvSpot2Spot, 1), (QStringList{"5", "3", "4"})) << "source lists count every event";
   EXPECT_EQ(Column(form.lvEventTypes, 1), (QStringList{"4", "2", "5"}))
       << "destinations count within the recording";
-  emit form.lvSpot2Spot->header()->sectionClicked(1);
+  Q_EMIT form.lvSpot2Spot->header()->sectionClicked(1);
   EXPECT_EQ(Column(form.lvSpot2Spot, 0), (QStringList{"resp", "Stim", "alpha"})) << "ascending counts";
-  emit form.lvEventTypes->header()->sectionClicked(0);
+  Q_EMIT form.lvEventTypes->header()->sectionClicked(0);
   EXPECT_EQ(Column(form.lvEventTypes, 0), (QStringList{"alpha", "resp", "Stim"}));
 }
 

@@ -85,7 +85,7 @@ TEST(FilterSettings, TimeConstantHalfASecondIsAbout0318Hz) {
     const QString half = QString("0") + QChar(mark) + "50 s";
     const int index = dlg.LowCut()->findText(half);
     ASSERT_GT(index, 0) << half.toStdString();
-    emit dlg.LowCut()->activated(index);
+    Q_EMIT dlg.LowCut()->activated(index);
     EXPECT_NEAR(s.F(dlg.Sensors()[0])->GetHiPassFreq(), 1.0 / std::numbers::pi, 1e-9) << mark;
     EXPECT_NEAR(s.F(dlg.Sensors()[0])->GetHiPassFreq(), 0.318, 5e-4);
     EXPECT_EQ(dlg.List()->topLevelItem(0)->text(2), QString("0") + QChar(mark) + "50");
@@ -106,17 +106,17 @@ TEST(FilterSettings, LeavingAMixedComboChangesNothingUntilTheUserTypes) {
   EXPECT_EQ(s.F(dlg.Sensors()[1])->GetLoPassFreq(), 40);
 
   dlg.HighCut()->lineEdit()->setText("35");
-  emit dlg.HighCut()->lineEdit()->textEdited("35");
+  Q_EMIT dlg.HighCut()->lineEdit()->textEdited("35");
   Leave(dlg.HighCut());
   EXPECT_EQ(s.F(dlg.Sensors()[0])->GetLoPassFreq(), 35);
   EXPECT_EQ(s.F(dlg.Sensors()[1])->GetLoPassFreq(), 35);
   EXPECT_EQ(dlg.List()->topLevelItem(1)->text(3), "35.0");
 
   // A chosen "Open" lifts the low-pass to half the rate; a typed one to 0.
-  emit dlg.HighCut()->activated(0);
+  Q_EMIT dlg.HighCut()->activated(0);
   EXPECT_EQ(s.F(dlg.Sensors()[0])->GetLoPassFreq(), 128);
   dlg.HighCut()->lineEdit()->setText("Open");
-  emit dlg.HighCut()->lineEdit()->textEdited("Open");
+  Q_EMIT dlg.HighCut()->lineEdit()->textEdited("Open");
   Leave(dlg.HighCut());
   EXPECT_EQ(s.F(dlg.Sensors()[1])->GetLoPassFreq(), 0);
 }

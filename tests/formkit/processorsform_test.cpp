@@ -84,7 +84,7 @@ TEST(ProcessorsForm, OneProcessorCannotMoveAndOnlyEditableOnesEdit) {
   EXPECT_FALSE(form.BtnMonoDown->isEnabled());
   EXPECT_FALSE(form.BtnMonoEdit->isEnabled());
   // A double click on a processor without an editor opens nothing.
-  emit form.lvMonopolar->itemDoubleClicked(form.lvMonopolar->topLevelItem(0), 0);
+  Q_EMIT form.lvMonopolar->itemDoubleClicked(form.lvMonopolar->topLevelItem(0), 0);
   EXPECT_EQ(editor.edits, 0);
 
   chain.procs[0]->SetEditor(&editor);
@@ -92,7 +92,7 @@ TEST(ProcessorsForm, OneProcessorCannotMoveAndOnlyEditableOnesEdit) {
   Select(form, 0);
   EXPECT_TRUE(form.BtnMonoEdit->isEnabled());
   form.BtnMonoEdit->click();
-  emit form.lvMonopolar->itemDoubleClicked(form.lvMonopolar->topLevelItem(0), 0);
+  Q_EMIT form.lvMonopolar->itemDoubleClicked(form.lvMonopolar->topLevelItem(0), 0);
   EXPECT_EQ(editor.edits, 2);
 }
 

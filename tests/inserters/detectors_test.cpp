@@ -106,7 +106,7 @@ TEST(CorrelateTemplate, ACutTemplateMatchesItselfAndItsNegative) {
 }
 
 TEST(CorrelateTemplate, AgreesWithNumpysSlidingPearson) {
-  std::ifstream in(QEX_TEST_SOURCE_DIR "/correlation_reference.txt");
+  std::ifstream in(QEX_TEST_SOURCE_DIR + "/correlation_reference.txt");
   ASSERT_TRUE(in) << "correlation_reference.txt";
   std::size_t L = 0, T = 0;
   in >> L >> T;

@@ -28,7 +28,7 @@ TEST(ThresholdInserterOnEdf, TypeAStatesAreTheSegments) {
     if (qextest::InCI()) FAIL() << "no " << path;
     GTEST_SKIP() << "no " << path;
   }
-  std::ifstream in(QEX_TEST_SOURCE_DIR "/edf_threshold_reference.txt");
+  std::ifstream in(QEX_TEST_SOURCE_DIR + "/edf_threshold_reference.txt");
   const std::vector<long long> expected{std::istream_iterator<long long>(in), {}};
   ASSERT_FALSE(expected.empty());
 

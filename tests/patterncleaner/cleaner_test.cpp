@@ -150,7 +150,7 @@ TEST(CleanerLoad, SizeLimitCountsEightBytesAValue) {
 }
 
 TEST(CleanerFilters, MatchScipyAwayFromTheEdges) {
-  std::ifstream in(QEX_TEST_SOURCE_DIR "/moving_filters_scipy.txt");
+  std::ifstream in(QEX_TEST_SOURCE_DIR + "/moving_filters_scipy.txt");
   ASSERT_TRUE(in) << "moving_filters_scipy.txt is missing";
   std::string line, word;
   std::getline(in, line);

@@ -283,7 +283,7 @@ TEST(CleanerSearchForm, SystematicSearchWritesItsResultsAndAppliesTheBest) {
         if (auto* box = qobject_cast<QProgressDialog*>(w); box && box->isVisible()) {
           boxValue = box->value() - box->minimum();
           formValue = f.ProgressBar1->value() - f.ProgressBar1->minimum();
-          emit box->canceled();
+          Q_EMIT box->canceled();
         }
     });
     f.BitBtnCompute2Click();

@@ -663,7 +663,7 @@ namespace {
 // The item of the window's menu as the user sees it when the menu opens.
 QAction* Item(SpectrumWindow& w, int id) {
   QMenu* menu = w.window->GetChildMenu();
-  emit menu->aboutToShow();
+  Q_EMIT menu->aboutToShow();
   return widgetextras::FindCommand(menu, id);
 }
 // Chooses the item in the frame's menu bar.

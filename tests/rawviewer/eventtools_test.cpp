@@ -77,7 +77,7 @@ class ClockRecording : public ::testing::Test {
   QAction* Item(int id) const {
     QMenu* menu = window->GetChildMenu();
     if (!menu) return nullptr;
-    emit menu->aboutToShow();
+    Q_EMIT menu->aboutToShow();
     return widgetextras::FindCommand(menu->actions(), id);
   }
   XEventType* Type(char const* part, Event::Class::enClass cls) const {
@@ -397,7 +397,7 @@ TEST(EventLists, ListsThatDoNotFitTheRecordingAreRefusedOrReported) {
   });
   auto item = [&](int id) {
     QMenu* menu = tw.window->GetChildMenu();
-    emit menu->aboutToShow();
+    Q_EMIT menu->aboutToShow();
     return widgetextras::FindCommand(menu->actions(), id);
   };
   const std::string dir = qextest::MakeTempDir("lists");

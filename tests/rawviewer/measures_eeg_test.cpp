@@ -74,7 +74,7 @@ TEST(EEGMeasures, TenMeasuresInOrderWithOnlyAmplitudeSelectedAndUtf8Units) {
 }
 
 TEST(EEGMeasures, BandPeaksAndIntervalMeasuresMatchNumpy) {
-  std::ifstream in(QEX_TEST_SOURCE_DIR "/measures_eeg_numpy.txt");
+  std::ifstream in(QEX_TEST_SOURCE_DIR + "/measures_eeg_numpy.txt");
   ASSERT_TRUE(in) << "measures_eeg_numpy.txt";
   std::string line;
   int cases = 0;

@@ -312,7 +312,7 @@ TEST(TraceWindow, TraceSettingsChangeTheShownMontageAtOkOnly) {
       d->List()->selectAll();
       QComboBox* sens = d->Combo(ChnInfoDlg::IDC_SENS);
       sens->setCurrentIndex(Sens::mV1);
-      emit sens->activated(Sens::mV1);
+      Q_EMIT sens->activated(Sens::mV1);
       ok ? d->accept() : d->reject();
     });
     EXPECT_TRUE(tw.window->EvCommand(TracceEEG::CM_TRX_EEG_TRACE_INFO));

@@ -33,10 +33,10 @@ class ProgramFolder {
  public:
   ProgramFolder() {
     namespace fs = std::filesystem;
-    dir = std::string(QEX_STUDIO_PROGRAM_DIR) + "/p" + std::to_string(getpid()) + "/";
+    dir = qextest::BuildRoot() + "/" QEX_STUDIO_PROGRAM_SUBDIR + "/p" + std::to_string(getpid()) + "/";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string plugins = std::string(QEX_STUDIO_PLUGIN_DIR) + "/";
+    const std::string plugins = qextest::BuildRoot() + "/" QEX_STUDIO_PLUGIN_SUBDIR + "/";
     fs::create_symlink(plugins + "studio_viewer_eeg.so", dir + "EEG64.qxv");
     // The second spelling of a viewer's library, in another letter case.
     fs::create_symlink(plugins + "studio_viewer_erp_noclose.so", dir + "erpR64.QXV");

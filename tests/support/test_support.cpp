@@ -11,6 +11,11 @@
 
 namespace qextest {
 
+std::string SourceRoot() { return QEX_SOURCE_ROOT; }
+std::string BuildRoot() { return QEX_BUILD_ROOT; }
+std::string ProgramDir() { return QEX_BIN_ROOT; }
+std::string ConfiguredSharedDataDir() { return QEX_SHARED_ROOT; }
+
 std::string TestRoot() {
   const char* root = std::getenv("QEX_TEST_ROOT");
   return root ? std::string(root) : std::string("/tmp/");

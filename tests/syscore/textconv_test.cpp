@@ -66,7 +66,7 @@ TEST(TextConv, UpperCaseTouchesOnlyAsciiLetters) {
 }
 
 TEST(TextConv, Cp1252MatchesPythonsCodecAndRoundTrips) {
-  std::ifstream in(QEX_TEST_SOURCE_DIR "/cp1252_reference.txt");
+  std::ifstream in(QEX_TEST_SOURCE_DIR + "/cp1252_reference.txt");
   ASSERT_TRUE(in) << "cp1252_reference.txt (made by cp1252_reference.py) is missing";
   unsigned byte = 0, code = 0;
   int rows = 0;

@@ -192,7 +192,7 @@ TEST(JobRunner, LinesArriveInOrderOnTheUserThreadAndStopIsPolled) {
   // Cancel in the progress window stops a job that would otherwise run on.
   QTimer::singleShot(200, [] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) emit p->canceled();
+      if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) Q_EMIT p->canceled();
   });
   const int stopped = toolkit::RunJob(nullptr, "Long job", [](toolkit::JobContext& job) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

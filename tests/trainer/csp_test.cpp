@@ -64,7 +64,7 @@ struct Reference {
 
 Reference ReadReference() {
   Reference ref;
-  std::ifstream in(QEX_TEST_SOURCE_DIR "/csp_reference.txt");
+  std::ifstream in(QEX_TEST_SOURCE_DIR + "/csp_reference.txt");
   EXPECT_TRUE(in) << "csp_reference.txt";
   std::map<int, std::vector<std::vector<double>>> rows;
   std::map<int, double> labels;

@@ -64,7 +64,7 @@ TEST(BmpFrame, ChildrenFindThePainterThroughTheirParents) {
   EXPECT_EQ(fileItem->kind, TBmpMenuItem::kMenuBarItem);
 
   // The child's system menu is converted when it opens.
-  emit child->systemMenu()->aboutToShow();
+  Q_EMIT child->systemMenu()->aboutToShow();
   EXPECT_TRUE(frame.GetBmpMenu()->ItemOf(child->systemMenu()->actions().front()));
 
   // A child of a plain MDI area has no painter and unconverted menus.
@@ -73,7 +73,7 @@ TEST(BmpFrame, ChildrenFindThePainterThroughTheirParents) {
   auto* lone = new TBmpMenuMDIChild(orphan, "Lone", new QLabel("x"), true, nullptr);
   EXPECT_EQ(orphan.GetBmpMenu(), nullptr);
   EXPECT_EQ(lone->GetBmpMenu(), nullptr);
-  emit lone->systemMenu()->aboutToShow();
+  Q_EMIT lone->systemMenu()->aboutToShow();
   EXPECT_EQ(lone->systemMenu()->style(), QApplication::style());
 }
 
@@ -90,7 +90,7 @@ TEST(BmpFrame, NewMenusAndItemsAreConverted) {
   EXPECT_TRUE(painter->ItemOf(child.menuAction()));
   EXPECT_TRUE(painter->ItemOf(zoom));
   QAction* later = child.addAction("&Later");
-  emit child.aboutToShow();
+  Q_EMIT child.aboutToShow();
   EXPECT_TRUE(painter->ItemOf(later));
 
   // A new menu bar replaces the old; the old bar's records go at the next

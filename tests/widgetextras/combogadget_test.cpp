@@ -54,15 +54,15 @@ TEST(ComboGadget, OnlyChoicesFromTheOpenListAreSent) {
   TComboBoxGadgetEx combo(&window, 7, 0, 0, 120, 22);
   combo.AddString("a");
   combo.AddString("b");
-  emit combo.activated(1);  // a key press on the closed list
+  Q_EMIT combo.activated(1);  // a key press on the closed list
   EXPECT_TRUE(window.messages.empty());
   combo.showPopup();
-  emit combo.activated(1);
+  Q_EMIT combo.activated(1);
   ASSERT_EQ(window.messages.size(), 1u);
   EXPECT_EQ(window.messages[0].second, 1u);
   combo.SetNotifyWindow(nullptr);
   combo.showPopup();
-  emit combo.activated(0);
+  Q_EMIT combo.activated(0);
   Wheel(combo, 120);
   EXPECT_EQ(window.messages.size(), 1u);
   combo.Prepare();

@@ -102,7 +102,7 @@ class TExportICAForm : public QDialog {
   std::string ParamText() const { return m_paramText; }
   componentsplitter::Selection const& GetSelectedSensors() const { return m_selection; }
 
- public slots:
+ public Q_SLOTS:
   void BitBtnOpenFileClick();
   void BitBtnProcessClick();
 
