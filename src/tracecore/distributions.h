@@ -29,7 +29,8 @@ double ComputeUnpairedTTestT(const MeanAndVar& A, const MeanAndVar& B);
 double ComputeUnpairedTTestP(const MeanAndVar& A, const MeanAndVar& B);
 
 // Every value but OneTail counts as two tails.
-enum Tails { OneTail = 0, TwoTails = 1 };
+// Any value but OneTail counts as two tails, so the type holds every int.
+enum Tails : int { OneTail = 0, TwoTails = 1 };
 
 // Two tails: the probability of |Z| < |z|; one tail: that of Z < z, for the
 // standard normal Z (a rectangle sum of 20000 steps, good to about 1e-4).

@@ -109,19 +109,19 @@ std::string Make(Spec const& spec) {
             Append(f, static_cast<int8_t>(v));
             break;
           case 2:
-            Append(f, static_cast<uint8_t>(v));
+            Append(f, static_cast<uint8_t>(static_cast<int64_t>(v)));  // wraps as the file would
             break;
           case 3:
             Append(f, static_cast<int16_t>(v));
             break;
           case 4:
-            Append(f, static_cast<uint16_t>(v));
+            Append(f, static_cast<uint16_t>(static_cast<int64_t>(v)));  // wraps as the file would
             break;
           case 5:
             Append(f, static_cast<int32_t>(v));
             break;
           case 6:
-            Append(f, static_cast<uint32_t>(v));
+            Append(f, static_cast<uint32_t>(static_cast<int64_t>(v)));  // wraps as the file would
             break;
           case 16:
             Append(f, static_cast<float>(v));

@@ -262,6 +262,8 @@ namespace {
 
 // The block a closed recording left, kept for the next open.
 struct SpareBlock {
+  // Given back when the driver is unloaded, not only when the process ends.
+  ~SpareBlock() { std::free(data); }
   std::mutex lock;
   void* data = nullptr;
   size_t bytes = 0;
