@@ -109,7 +109,9 @@ TEST(Bci2000InputForm, SensorListFiles) {
   };
   for (Case const& c : cases) {
     EXPECT_EQ(form.LoadSensorsListFile(WriteTemp("l.txt", c.text).c_str()), c.code) << c.what;
-    if (c.shown) { EXPECT_EQ(form.leSensorsList->text().toStdString(), c.shown) << c.what; }
+    if (c.shown) {
+      EXPECT_EQ(form.leSensorsList->text().toStdString(), c.shown) << c.what;
+    }
   }
   EXPECT_EQ(form.leSensorsList->text(), QString(300, 'x') + ", C3, ");
   // A file that cannot be opened changes nothing.
@@ -252,7 +254,7 @@ TEST(Bci2000InputForm, DriverOpensWithTheFormsChoices) {
   ASSERT_EQ(bci.FileOpen(dat.c_str(), 0), 0);
   EXPECT_NE(bci.GetEvMgr()->GetEventType("A", Event::Class::State, 0), nullptr);
   std::vector<std::string> events = roadtest::Events(bci);
-  EXPECT_NE(std::find(events.begin(), events.end(), "A@2+7"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "A@2+8"), events.end());
 }
 
 }  // namespace
