@@ -54,10 +54,10 @@ void TComboBoxGadgetEx::hidePopup() {
   const bool open = m_popupOpen;
   m_popupOpen = false;
   QComboBox::hidePopup();
-  if (!open) {
-    GiveFocusBack();
-    return;
-  }
+  // The control also passes here when it is hidden with its toolbar, as
+  // another window takes the focus: no list closed, and taking the focus back
+  // then would pull it from that window (which hides this toolbar again).
+  if (!open) return;
   // The list closes before the entry picked in it is taken: a window that
   // refills its selectors when it gets the focus back would otherwise empty
   // this list first, and the choice would be lost.
