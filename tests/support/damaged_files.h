@@ -110,6 +110,13 @@ inline std::vector<DamagedFile> DamagedFiles() {
        "SamplingInterval", false},
       // A picture under the name of each reader of text.
       {"picture.txt", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "not a text file", false},
+      // A program's start: no line end at all.
+      {"program.asc",
+       [](std::string const& p) {
+         WriteFile(p, std::string(1, '\x7f') + "ELF\x02\x01\x01" + std::string(9, '\0') +
+                          std::string("\x03\0>\0\x01", 5) + std::string(40, '\x90'));
+       },
+       "not a text file", false},
       {"picture.dat", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "Its header cannot be read",
        false},
       {"picture.cmp", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "which is not a number",

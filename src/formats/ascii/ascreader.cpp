@@ -83,7 +83,6 @@ int ASCFileInfoType::BeforeOpen(char const* path) {
   m_Lines.clear();
   m_Samples.clear();
   m_BadLines = 0;
-  if (m_NumSignalColumns <= 0 || GetSR() == 0) return -30;
   std::ifstream in(path ? path : "", std::ios::binary);
   if (!in) return -10;
   const qexdrv::ascii::Leading leading = qexdrv::ascii::LeadingColumns(options.m_InColumnsMode);
@@ -93,6 +92,7 @@ int ASCFileInfoType::BeforeOpen(char const* path) {
   all << in.rdbuf();
   const std::string text = all.str();
   if (formats::HoldsBinaryBytes(text)) return -40;
+  if (m_NumSignalColumns <= 0 || GetSR() == 0) return -30;
   if (m_HasEOL) {
     // Lines end at a line feed; a carriage return before it is not part of
     // the line, and nothing after a final line feed is a line.
