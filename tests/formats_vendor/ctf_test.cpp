@@ -69,7 +69,7 @@ TEST(CtfReader, ScalesTrialsEndToEndAndTakesOffTheMedian) {
   EXPECT_EQ(sensors[2]->GetType(), 0x800000);
   EXPECT_EQ(sensors[2]->GetMU(), "T");
   EXPECT_EQ(sensors[3]->GetType(), 0x2000000);
-  EXPECT_EQ(sensors[3]->GetMU(), "");
+  EXPECT_EQ(sensors[3]->GetMU(), "n/a");
   // Values 1..200, median 101 (the upper middle value); the MEG channel in fT.
   auto const& x = rec->GetSamples();
   EXPECT_DOUBLE_EQ(x.Channel(0)[150], (151 - 101) * 5e8);
@@ -81,8 +81,8 @@ TEST(CtfReader, ScalesTrialsEndToEndAndTakesOffTheMedian) {
 }
 
 // Each kind of channel in the unit the viewer shows: every voltage in µV, a
-// stimulus code or a fit error as the bare count, clocks in s, coil positions
-// in m. Sample 2 of 0, 1, 2 (median 1) is one count over the channel's gains.
+// stimulus code or a fit error as the bare count ("n/a"), clocks in s, coil
+// positions in m. Sample 2 of 0, 1, 2 (median 1) is one count over the gains.
 TEST(CtfReader, ShowsEachKindOfChannelInItsUnit) {
   struct Kind {
     int type;
@@ -97,11 +97,11 @@ TEST(CtfReader, ShowsEachKindOfChannelInItsUnit) {
       {14, "\xC2\xB5V", 0.25e6},  // DAC
       {5, "fT", 0.25e15},         // gradiometer
       {1, "T", 0.25},             // reference gradiometer
-      {11, "", 0.25},             // stimulus
-      {20, "", 0.25},             // digital stimulus
+      {11, "n/a", 0.25},          // stimulus
+      {20, "n/a", 0.25},          // digital stimulus
       {17, "s", 0.25},            // system clock
       {13, "m", 0.25},            // head-coil position
-      {28, "", 0.25},             // fit error
+      {28, "n/a", 0.25},          // fit error
   };
   std::vector<Channel> channels;
   for (Kind const& k : kinds) channels.push_back({"C" + std::to_string(k.type), k.type, 2, 2});

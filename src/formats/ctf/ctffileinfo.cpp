@@ -61,8 +61,8 @@ qexdrv::ShownUnit CtfShownUnit(int16_t type) {
       return {"s", 1.0};
     case 13:  // head-localisation coil positions: the gains give metres
       return {"m", 1.0};
-    default:  // stimulus codes, fit errors and other counts: no unit
-      return {"", 1.0};
+    default:  // stimulus codes, fit errors and other counts: no unit applies
+      return {"n/a", 1.0};
   }
 }
 

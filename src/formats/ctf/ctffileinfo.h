@@ -31,7 +31,8 @@ struct MYCtfSens {
 // The unit a channel of the given sensor type is shown in, and the factor from
 // the file's value (count / (proper gain x q gain), SI units) to it. Every
 // voltage (EEG, ADC, DAC) in microvolts; stimulus codes and other counts
-// without a unit, never as volts.
+// "n/a" (as BrainVision and BIDS write "no unit"), never volts, so that a
+// converter gives them none of the voltages' units either.
 qexdrv::ShownUnit CtfShownUnit(int16_t type);
 
 class CtfSensorType : public qexdrv::RawSensorType<double> {
