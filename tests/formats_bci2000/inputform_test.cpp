@@ -102,6 +102,9 @@ TEST(Bci2000InputForm, SensorListFiles) {
   };
   const Case cases[] = {
       {"trailing blanks and an empty line", "Fz\nCz  \n\nPz\n", 0, "Fz, Cz, Pz, "},
+      // A picture picked by mistake names no channel with its bytes.
+      {"a binary file changes nothing", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\nFz\n", 20), -12,
+       "Fz, Cz, Pz, "},
       {"CR LF lines", "O1\r\nO2 \r\n", 0, "O1, O2, "},
       {"a line of one blank is a name", "A\n \nB", 0, "A,  , B, "},
       {"no names", "\n\n", -11, ""},
