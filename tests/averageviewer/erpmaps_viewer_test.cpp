@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QToolBar>
 
 #include "../rawviewer/direct_open.h"
 #include "freqstore/freqstore.h"
@@ -18,6 +19,7 @@
 #include "viewers/average/averageviewer_session.h"
 #include "viewers/average/erpmaps.h"
 #include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/commands.h"
 
 TEST(ErpMapWindows, OpenOnARealRecordingIn2DAnd3D) {
   if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
@@ -69,5 +71,52 @@ TEST(ErpMapWindows, OpenOnARealRecordingIn2DAnd3D) {
     EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
   }
   GW().GetPlatform()->WriteCfgInt("Maps", "Map2d", 1);
+  averageviewer::Session::SetCreateAverages({});
+}
+
+// The main toolbar's Scalp Map, Spectral Maps, Spectrum and Map Sequence
+// buttons bring their window forward over the maximised traces, as the
+// recording viewer's do, and the frame gives that window the commands.
+TEST(ErpMapWindows, MainToolbarBringsEachWindowForward) {
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  const std::string dir = qextest::MakeTempDir("erpforward");
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  averageviewer::Session::SetCreateAverages([](QWidget*, EEGFileInfoType* rec, ListAvg& list) {
+    ErpMacroType macro;
+    macro.m_Name = "Stimuli";
+    std::list<XEventType*> types;
+    rec->GetEvMgr()->GetEventTypesOfClass(types, Event::Class::Spot, Event::BuildMode::enMode(0));
+    for (XEventType* t : types) macro.m_Triggers.insert(t->GetLabel());
+    macro.m_PreMS = -100;
+    macro.m_DurationMS = 500;
+    macro.m_ArtRejectMode = 0;
+    list.push_back(new AverageTypeBase(macro, rec, AveragingMode::AllTrials, 6, nullptr), nullptr);
+    return 0;
+  });
+  auto& session = averageviewer::Session::Get();
+  rawtest::DirectVhdr file(dir, "ERP");
+  ASSERT_EQ(session.Open(GW().m_pClient.data(), &GW(), &file.type, &file.record, &file.patient), 0);
+  rawtest::MakeAlphaSpectrum(session.GetSpectra(), 0.25, 16.0);
+  QApplication::processEvents();
+  for (auto it = std::next(GW().GetWinBegin()); it != GW().GetWinEnd(); ++it) {
+    TheChild* window = *it;
+    QAction* button = nullptr;
+    for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
+      if (!button && bar->isVisible()) button = widgetextras::FindCommand(bar, window->GetMenuID());
+    ASSERT_NE(button, nullptr) << window->GetName() << " has no button on a toolbar that shows";
+    button->trigger();
+    QApplication::processEvents();
+    QMdiSubWindow* host = GW().GetRelativeChild(window);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(wb.client()->activeSubWindow(), host)
+        << window->GetName() << " did not come forward; "
+        << (wb.client()->activeSubWindow() ? wb.client()->activeSubWindow()->windowTitle().toStdString()
+                                           : "none")
+        << " is in front";
+    EXPECT_TRUE(host->isMaximized()) << window->GetName();
+    EXPECT_EQ(GW().m_pCurrentChild, window) << window->GetName() << " does not get the commands";
+  }
+  EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
   averageviewer::Session::SetCreateAverages({});
 }
