@@ -54,10 +54,13 @@ void TComboBoxGadgetEx::hidePopup() {
   const bool open = m_popupOpen;
   m_popupOpen = false;
   QComboBox::hidePopup();
-  // The control also passes here when it is hidden with its toolbar, as
-  // another window takes the focus: no list closed, and taking the focus back
-  // then would pull it from that window (which hides this toolbar again).
-  if (!open) return;
+  if (!open) {
+    // A list hidden with its toolbar (another window took the focus and
+    // showed its own) gives nothing back: the focus would return to this
+    // list's window, which hides the other's toolbar in turn, without end.
+    if (isVisible()) GiveFocusBack();
+    return;
+  }
   // The list closes before the entry picked in it is taken: a window that
   // refills its selectors when it gets the focus back would otherwise empty
   // this list first, and the choice would be lost.
