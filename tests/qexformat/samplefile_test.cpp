@@ -294,3 +294,50 @@ TEST(QexSampleFile, LongWindowsOfManySensorsLoadEveryValueInPlace) {
     }
   }
 }
+
+// Pages of many sensors go to the file sample by sample, every value as its
+// float bits (NaN and negative zero too), an array shorter than the page
+// completed with zeros, whatever the page length.
+TEST(QexSampleFile, PagesOfManySensorsAreStoredSampleBySample) {
+  const std::string dir = MakeTempDir();
+  NativeSpec spec;
+  spec.rate = 100;
+  spec.seconds = 1;
+  spec.sensors.clear();
+  for (int k = 0; k < 9; ++k) spec.sensors.push_back("S" + std::to_string(k));
+  auto value = [](int k, size_t j) {
+    if ((j * 9 + static_cast<size_t>(k)) % 29 == 0) return std::numeric_limits<float>::quiet_NaN();
+    if ((j * 9 + static_cast<size_t>(k)) % 31 == 0) return -0.0f;
+    return static_cast<float>(j) * 0.5f - static_cast<float>(k);
+  };
+  auto source = NativeSource(spec);
+  QexFileInfoType w;
+  const std::string path = dir + "/p.qex";
+  PrepareWriter(w, path, spec, *source);
+  std::list<SensorType const*> sensors = PhysicalSensors(*source);
+  ASSERT_EQ(w.FileSave(path.c_str(), sensors, nullptr), 0);
+  std::vector<float> expected;
+  size_t done = 0;
+  for (size_t length : {37u, 37u, 26u}) {
+    std::vector<std::valarray<float>> arrays(9);
+    SamplePage page;
+    page.length = length;
+    page.rate = spec.rate;
+    for (int k = 0; k < 9; ++k) {
+      // Sensor 6's array ends before the page does.
+      arrays[static_cast<size_t>(k)].resize(k == 6 ? length - 11 : length);
+      for (size_t j = 0; j < arrays[static_cast<size_t>(k)].size(); ++j)
+        arrays[static_cast<size_t>(k)][j] = value(k, done + j);
+      page.data.push_back(&arrays[static_cast<size_t>(k)]);
+    }
+    for (size_t j = 0; j < length; ++j)
+      for (int k = 0; k < 9; ++k) expected.push_back(k == 6 && j >= length - 11 ? 0.0f : value(k, done + j));
+    ASSERT_EQ(w.AppendPage(page, Signal::Decimation::First), 0);
+    done += length;
+  }
+  ASSERT_EQ(w.FileClose(), 1);
+  const std::string bytes = ReadFile(dir + "/p.bin");
+  const size_t offset = 32 + 16 * 9;
+  ASSERT_EQ(bytes.size(), offset + expected.size() * sizeof(float));
+  EXPECT_EQ(std::memcmp(bytes.data() + offset, expected.data(), expected.size() * sizeof(float)), 0);
+}
