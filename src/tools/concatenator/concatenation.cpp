@@ -76,11 +76,12 @@ std::unique_ptr<XTimeInterval> Span(TraceInfoType const* trace, XTime* start, un
   return std::make_unique<XTimeInterval>(b.get(), e.get());
 }
 
-// Writes the joined pages on a thread of its own, so that the next page of
-// an input is read (and run through its processing chain) while the one
-// before goes to the output: the pages reach the output in the order given,
-// each as it was when handed over. Two copies of a page take turns, so the
-// memory stays two pages whatever the recordings' length.
+// Writes the joined pages on a thread of its own, so that the next pages of
+// an input are read (and run through their processing chain) while those
+// before go to the output: the pages reach the output in the order given,
+// each as it was when handed over. A few copies of a page take turns, so
+// that neither side waits for the other at every page, and the memory stays
+// a few pages whatever the recordings' length.
 class PageWriter {
  public:
   PageWriter(NativeOutput& output, unsigned rate) : m_output(output), m_rate(rate) {}
@@ -92,9 +93,12 @@ class PageWriter {
   // that gives zeros, as WritePage does) to the writer; false once a write
   // has failed.
   bool Put(std::vector<std::valarray<float> const*> const& arrays, size_t length) {
-    // The page filled now was handed over two pages ago, and its write ended
-    // before the last page was handed over.
-    Page& page = m_pages[m_next];
+    std::unique_lock lock(m_mutex);
+    // The page at the head is free once fewer than all wait for their write.
+    m_ready.wait(lock, [&] { return m_queued < kPages || m_failed; });
+    if (m_failed) return false;
+    lock.unlock();
+    Page& page = m_pages[m_head];
     page.data.resize(arrays.size());
     page.views.resize(arrays.size());
     for (size_t k = 0; k < arrays.size(); ++k) {
@@ -105,9 +109,7 @@ class PageWriter {
       page.views[k] = &page.data[k];
     }
     page.length = length;
-    std::unique_lock lock(m_mutex);
-    m_ready.wait(lock, [&] { return !m_pending || m_failed; });
-    if (m_failed) return false;
+    lock.lock();
     if (!m_thread.joinable()) {
       try {
         m_thread = std::thread([this] { Run(); });
@@ -117,8 +119,8 @@ class PageWriter {
         return m_output.WritePage(page.views, page.length, m_rate) || Fail();
       }
     }
-    m_pending = true;
-    m_next ^= 1;
+    m_head = (m_head + 1) % kPages;
+    ++m_queued;
     m_wake.notify_one();
     return true;
   }
@@ -126,7 +128,7 @@ class PageWriter {
   // Waits until every page handed over is written; false when a write failed.
   bool Stop() {
     std::unique_lock lock(m_mutex);
-    m_ready.wait(lock, [&] { return !m_pending || m_failed; });
+    m_ready.wait(lock, [&] { return m_queued == 0 || m_failed; });
     m_stop = true;
     m_wake.notify_one();
     lock.unlock();
@@ -135,6 +137,7 @@ class PageWriter {
   }
 
  private:
+  static constexpr size_t kPages = 8;
   struct Page {
     std::vector<std::valarray<float>> data;
     std::vector<std::valarray<float> const*> views;
@@ -150,13 +153,15 @@ class PageWriter {
   void Run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-      m_wake.wait(lock, [&] { return m_pending || m_stop; });
-      if (!m_pending) return;
-      Page const& page = m_pages[m_next ^ 1];
+      m_wake.wait(lock, [&] { return m_queued > 0 || m_stop; });
+      if (m_queued == 0) return;
+      // The oldest page waiting; it stays counted until it is written, so
+      // that Put does not fill it meanwhile.
+      Page const& page = m_pages[(m_head + kPages - m_queued) % kPages];
       lock.unlock();
       const bool written = m_output.WritePage(page.views, page.length, m_rate);
       lock.lock();
-      m_pending = false;
+      --m_queued;
       if (!written) m_failed = true;
       m_ready.notify_one();
       if (m_failed) return;
@@ -165,9 +170,9 @@ class PageWriter {
 
   NativeOutput& m_output;
   const unsigned m_rate;
-  Page m_pages[2];
-  int m_next = 0;          // the page the next Put fills
-  bool m_pending = false;  // the other page waits for (or is in) its write
+  Page m_pages[kPages];
+  size_t m_head = 0;    // the page the next Put fills
+  size_t m_queued = 0;  // pages before the head waiting for (or in) their write
   bool m_failed = false;
   bool m_stop = false;
   std::mutex m_mutex;
