@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "tracecore/workers.h"
 
@@ -39,6 +40,27 @@ void Place(Raw const* raw, long long n, long long A, long long from, double gain
       const double v = (1.0 - f) * raw[j] + f * raw[k];
       dest[t - from] = static_cast<float>(v * gain + offset);
     }
+  }
+}
+
+// A 16-bit signal at the record's full rate, of the file's own sample type,
+// placed straight from the record's bytes (the same values as decoding into
+// the raw buffer first, without the second pass); false for any other.
+template <typename Raw>
+bool PlaceDirect(Slot<Raw> const& slot, unsigned char const* record, long long A, long long from,
+                 float* dest) {
+  if constexpr (!std::is_same_v<Raw, int16_t>) {
+    return false;
+  } else {
+    SignalNumbers const& n = *slot.numbers;
+    if (slot.decode || n.samples != A) return false;
+    unsigned char const* bytes = record + n.byteOffset;
+    const double gain = n.gain, offset = n.offset;
+    for (long long t = from; t < A; ++t) {
+      const int16_t v = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * t] | (bytes[2 * t + 1] << 8)));
+      dest[t - from] = static_cast<float>(v * gain + offset);
+    }
+    return true;
   }
 }
 
@@ -167,6 +189,8 @@ int Load(std::FILE* file, Header const& header, Window const& window, std::vecto
       const long long base = k * A - e;  // signal position of record position 0
       for (Slot<Raw>& slot : slots) {
         SignalNumbers const& n = *slot.numbers;
+        if (slot.out && PlaceDirect(slot, record, A, from, &(*slot.out)[static_cast<size_t>(base + from)]))
+          continue;
         Raw* raw = slot.raw->data();
         if (slot.decode)
           slot.decode(record + n.byteOffset, n.samples, raw);
@@ -199,6 +223,7 @@ bool PlaceRecords(int fd, Header const& header, long long k0, long long e, long 
         // A signal that is not placed (annotations) needs no decoding here.
         if (!slot.out) continue;
         SignalNumbers const& n = *slot.numbers;
+        if (PlaceDirect(slot, record, A, first, &(*slot.out)[static_cast<size_t>(base + first)])) continue;
         Raw* raw = raws[i].data();
         if (slot.decode)
           slot.decode(record + n.byteOffset, n.samples, raw);
