@@ -47,13 +47,18 @@ void Place(Raw const* raw, long long n, long long A, long long from, double gain
 // placed straight from the record's bytes (the same values as decoding into
 // the raw buffer first, without the second pass); false for any other.
 template <typename Raw>
+bool Direct(Slot<Raw> const& slot, long long A) {
+  return std::is_same_v<Raw, int16_t> && !slot.decode && slot.numbers->samples == A;
+}
+
+template <typename Raw>
 bool PlaceDirect(Slot<Raw> const& slot, unsigned char const* record, long long A, long long from,
                  float* dest) {
   if constexpr (!std::is_same_v<Raw, int16_t>) {
     return false;
   } else {
+    if (!Direct(slot, A)) return false;
     SignalNumbers const& n = *slot.numbers;
-    if (slot.decode || n.samples != A) return false;
     unsigned char const* bytes = record + n.byteOffset;
     const double gain = n.gain, offset = n.offset;
     for (long long t = from; t < A; ++t) {
@@ -146,7 +151,8 @@ int Load(std::FILE* file, Header const& header, Window const& window, std::vecto
   const unsigned workers = tracecore::WorkerCount(placed * static_cast<size_t>(available * A),
                                                   kThreadedSamples, static_cast<size_t>(pieces));
   // Each thread reads into a buffer of its own and decodes into scratch of
-  // its own, all made here on the calling thread.
+  // its own (none for a signal placed straight from the bytes), all made
+  // here on the calling thread.
   Scratch<Raw>& kept = ThreadScratch<Raw>();
   Scratch<Raw> dropped;
   Scratch<Raw>& scratch = bufferBytes <= kKeptBufferBytes ? kept : dropped;
@@ -161,7 +167,8 @@ int Load(std::FILE* file, Header const& header, Window const& window, std::vecto
       std::vector<std::vector<Raw>>& own = scratch.raws[w];
       if (own.size() < slots.size()) own.resize(slots.size());
       for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].out && own[i].size() < static_cast<size_t>(slots[i].numbers->samples))
+        if (slots[i].out && !Direct(slots[i], A) &&
+            own[i].size() < static_cast<size_t>(slots[i].numbers->samples))
           own[i].resize(static_cast<size_t>(slots[i].numbers->samples));
     }
     const int fd = fileno(file);
