@@ -1,10 +1,12 @@
 // links: RecordingJoin QexFormat DriverHub TraceCore SysCore qex_synthetic_recording
 // Joining two native recordings of 5 minutes, 64 sensors at 512 Hz, with every
 // sensor kept: read one second of each recording at a time and write it out
-// sample by sample. The peer moves the same bytes with plain fread / fwrite
+// a page at a time. The peer moves the same bytes with plain fread / fwrite
 // (both sample files copied into one): the limit of the disk and the C
-// library. MB/s counts the bytes of the joined sample file. The files go to
-// $QEX_BENCH_DIR (default /tmp) and are removed afterwards.
+// library; a second peer syncs its copy to the disk before renaming it into
+// place, as the join does with its output. MB/s counts the bytes of the
+// joined sample file. The files go to $QEX_BENCH_DIR (default /tmp) and are
+// removed afterwards.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -121,6 +123,32 @@ void BM_PeerCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same copy made as safe as the join's output: written beside the target,
+// synced to the disk, then renamed over it (the join never leaves a
+// half-written file in place, so it waits for the disk at the end).
+void BM_PeerCopySynced(benchmark::State& state) {
+  Native("a");
+  Native("b");
+  const std::string out = Folder() + "/peer_synced.bin";
+  const std::string temp = out + ".tmp";
+  std::vector<char> buffer(kRate * kSensors * 4);
+  for (auto _ : state) {
+    std::FILE* w = std::fopen(temp.c_str(), "wb");
+    for (char const* name : {"/a.bin", "/b.bin"}) {
+      std::FILE* r = std::fopen((Folder() + name).c_str(), "rb");
+      size_t n;
+      while ((n = std::fread(buffer.data(), 1, buffer.size(), r)) > 0) std::fwrite(buffer.data(), 1, n, w);
+      std::fclose(r);
+    }
+    std::fflush(w);
+    fsync(fileno(w));
+    std::fclose(w);
+    std::rename(temp.c_str(), out.c_str());
+  }
+  state.counters["MB/s"] = benchmark::Counter(kBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PeerCopySynced)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +157,8 @@ int main(int argc, char** argv) {
   qexbench::RatioReporter reporter;
   const bool ok = qexbench::RunInterleaved(argc, argv, reporter);
   reporter.PrintRatio("Joining two recordings", "BM_Append", "BM_PeerCopy");
+  reporter.PrintRatio("Joining two recordings against a copy synced to the disk", "BM_Append",
+                      "BM_PeerCopySynced");
   std::error_code ec;
   fs::remove_all(Folder(), ec);
   return ok ? 0 : 1;

@@ -2,7 +2,9 @@
 // Reading a 1 h, 64-channel, 512 Hz EDF (about 236 MB, made here once)
 // through the EDF driver page by page (10 s pages: memory bounded by the
 // page) and whole, and with edflib (Debian libedf-dev) reading every sample of
-// the same file as physical values, in the same run; the ratios are printed.
+// the same file as physical values, in the same run, page by page and each
+// signal whole (edflib_whole, the peer of the whole load); the ratios are
+// printed.
 // Every side opens the file inside the timed loop. The whole load also reports
 // its peak memory (the rise of the resident set's high-water mark, which the
 // loop resets before each load), in MB of 10^6 bytes.
@@ -221,12 +223,37 @@ void Edflib(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2LL * kChannels * kRate * kSeconds);
 }
 
+// A whole-recording read with edflib: every signal read in full, as physical
+// values, into one buffer of a whole signal reused from signal to signal (the
+// least memory a full read with edflib takes).
+void EdflibWhole(benchmark::State& state) {
+  std::vector<double> buffer;
+  for (auto _ : state) {
+    edf_hdr_struct hdr;
+    if (edfopen_file_readonly(File().c_str(), &hdr, EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
+      state.SkipWithError("edflib cannot open the file");
+      return;
+    }
+    double sum = 0;
+    for (int c = 0; c < hdr.edfsignals; ++c) {
+      const long long n = hdr.signalparam[c].smp_in_file;
+      buffer.resize(static_cast<size_t>(n));
+      edfread_physical_samples(hdr.handle, c, static_cast<int>(n), buffer.data());
+      sum += buffer[0];
+    }
+    edfclose_file(hdr.handle);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(state.iterations() * 2LL * kChannels * kRate * kSeconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("edf/read_1h_64ch/ours_by_page", OursByPage)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/read_1h_64ch/ours_whole", OursWhole)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/read_1h_64ch/edflib", Edflib)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("edf/read_1h_64ch/edflib_whole", EdflibWhole)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/write_1h_64ch/ours_pages_of_seconds", OursWrite)
       ->Arg(1)
       ->Arg(10)
@@ -241,6 +268,8 @@ int main(int argc, char** argv) {
   const bool ok = qexbench::RunInterleaved(argc, argv, reporter);
   for (char const* ours : {"edf/read_1h_64ch/ours_by_page", "edf/read_1h_64ch/ours_whole"})
     reporter.PrintRatio(std::string(ours) + " (ms) against edflib", ours, "edf/read_1h_64ch/edflib");
+  reporter.PrintRatio("edf/read_1h_64ch/ours_whole (ms) against edflib's full read of every signal",
+                      "edf/read_1h_64ch/ours_whole", "edf/read_1h_64ch/edflib_whole");
   if (auto page = reporter.times.find("edf/page_chebyshev"); page != reporter.times.end())
     std::printf("page with the Chebyshev filter: median %.2f ms a page, worst page %.2f ms\n", page->second,
                 g_worstPage);

@@ -79,7 +79,7 @@ void EdflibOpen(benchmark::State& state) {
   }
 }
 
-double g_worstPage = 0, g_peakMB = 0;
+double g_worstPage = 0, g_firstPage = 0, g_peakMB = 0;
 
 void OursPages(benchmark::State& state) {
   for (auto _ : state) {
@@ -108,6 +108,7 @@ void OursPages(benchmark::State& state) {
         for (SensorType const* s : sensors) sum += s->Signal()[kPage - 1];
         const double ms = MsSince(begin);
         worst = std::max(worst, ms);
+        if (p == 0) g_firstPage = std::max(g_firstPage, ms);
         total += ms;
       }
       benchmark::DoNotOptimize(sum);
@@ -118,6 +119,7 @@ void OursPages(benchmark::State& state) {
     g_worstPage = std::max(g_worstPage, worst);
   }
   state.counters["worst_page_ms"] = g_worstPage;
+  state.counters["first_page_ms"] = g_firstPage;
   state.counters["peak_MB"] = g_peakMB;
   state.counters["page_MB"] = 4.0 * kChannels * kPage / 1e6;
 }
@@ -146,8 +148,9 @@ int main(int argc, char** argv) {
                       "edf/open_24h_256ch/edflib");
   if (auto open = reporter.times.find("edf/open_24h_256ch/ours"); open != reporter.times.end())
     std::printf(
-        "open %.2f ms (target 50); worst page %.2f ms (target 16); peak %.1f MB over a page of %.2f MB\n",
-        open->second, g_worstPage, g_peakMB, 4.0 * kChannels * kPage / 1e6);
+        "open %.2f ms (target 50); worst page %.2f ms, worst first page after the open %.2f ms (target 16); "
+        "peak %.1f MB over a page of %.2f MB\n",
+        open->second, g_worstPage, g_firstPage, g_peakMB, 4.0 * kChannels * kPage / 1e6);
   std::remove(File().c_str());
   return ok ? 0 : 1;
 }

@@ -8,6 +8,10 @@
 # are shown it saves a screenshot to screenshots/workbench.png and ends the
 # workbench again. A recording given as the second argument is opened in place
 # of the sample (any format a driver reads): run-workbench.sh build rec.gdf
+# QEX_SHOT names the screenshot in place of screenshots/workbench.png;
+# QEX_START_SHOT, when set, names a screenshot of the empty workbench taken
+# before the recording is opened (the logo and the version lines); QEX_SETTLE
+# the seconds given to the first paint once the recording is open (2).
 set -euo pipefail
 build=${1:-build}
 bin="$build/bin"
@@ -38,7 +42,7 @@ if [ ! -f "$sample" ]; then
   exit 1
 fi
 mkdir -p screenshots
-shot="$(pwd)/screenshots/workbench.png"
+shot="${QEX_SHOT:-$(pwd)/screenshots/workbench.png}"
 rm -f "$shot"
 # The file dialog must show, so this run is interactive: nothing else asks.
 # The workbench's settings stay in a folder of their own. Leaks of the X and
@@ -60,6 +64,7 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   }
   frame=$(wait_for "Qex Studio" 60) || { echo "The workbench did not show its window." >&2; kill $pid; exit 1; }
   sleep 1
+  [ -z "${QEX_START_SHOT:-}" ] || import -window root "$QEX_START_SHOT"
   xdotool mousemove --window "$frame" 200 200 windowfocus --sync "$frame" 2>/dev/null || true
   # File menu, then its first item: the viewer of continuous recordings.
   xdotool key --clearmodifiers alt+f
@@ -75,7 +80,7 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   fi
   # The open ends by naming the recording in the frame title; then the traces paint.
   name=$(basename "$QEX_SAMPLE"); wait_for "${name%.*}" 40 >/dev/null || echo "The recording did not open." >&2
-  sleep 2
+  sleep "${QEX_SETTLE:-2}"
   import -window root "$QEX_SCREENSHOT"
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true

@@ -1201,9 +1201,13 @@ std::string Spectrum::SaveSpectraFile() {
     MyMsg("Error", "Unable to write the spectra file:\n%s", path.c_str());
     return {};
   }
+  return WrittenPath(path, comments);
+}
+
+std::string Spectrum::WrittenPath(std::string const& chosen, SpectralComments const& comments) {
   // The writer puts the file in the sub-folder named after the first protocol,
   // its separators and control characters made '_'.
-  QFileInfo info(QString::fromStdString(path));
+  QFileInfo info(QString::fromStdString(chosen));
   std::string sub = comments.Protocol1.empty() ? "-" : comments.Protocol1;
   for (char& c : sub)
     if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';

@@ -19,6 +19,7 @@ class EEGFileInfoType;
 class GlobalWindow;
 class PModule;
 class SpectraMgr;
+class SpectralComments;
 class TFormListenerSpectra1;
 class TFormListenerSpectraBCI;
 class TSideBarFormBase;
@@ -140,6 +141,12 @@ class Spectrum : public TheChild {
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  // The folder the save dialogs start in: the "SaveDir" setting, else the
+  // folder of the last export or of the recording.
+  std::string SaveDir() const;
+  // Where the spectra writer put a file the user saved as `chosen`: in the
+  // sub-folder named after the first protocol.
+  static std::string WrittenPath(std::string const& chosen, SpectralComments const& comments);
 
  private:
   void SetBipolarList();
@@ -161,7 +168,6 @@ class Spectrum : public TheChild {
   // A text of the window's section of the message table; the fallback when
   // the table has none.
   std::string Message(char const* key, char const* fallback) const;
-  std::string SaveDir() const;
   // The statistics program of the settings.
   std::string StatProgram() const;
   std::string FileName(bool withFolder) const;

@@ -152,7 +152,9 @@ QImage DrawIcon(int size) {
 
 // The background logo of the empty client: a panel of quiet EEG traces.
 QImage DrawLogo() {
-  const int w = 560, h = 340;
+  // Wide enough for a viewer's product name and version in the 30-pixel bold
+  // lines drawn over it.
+  const int w = 720, h = 380;
   QImage image(w, h, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter p(&image);
@@ -163,15 +165,17 @@ QImage DrawLogo() {
   p.setPen(QPen(QColor(90, 130, 180), 2));
   p.setBrush(face);
   p.drawRoundedRect(QRectF(1, 1, w - 2, h - 2), 18, 18);
-  // The traces keep clear of the upper band, where the version lines go.
+  // The traces keep clear of the upper band, where the version lines go: the
+  // workbench's from 77 pixels above the middle, the viewer's a line below it,
+  // ending a few pixels above the middle.
   const int traces = 6;
   for (int t = 0; t < traces; ++t) {
-    const double base = 165 + t * 30.0;
+    const double base = h / 2 + 18 + t * 28.0;
     QPainterPath path;
     for (int x = 24; x <= w - 24; x += 2) {
       const double u = x / 37.0;
       const double y = base + 6 * std::sin(u * (1.3 + 0.11 * t) + t) + 3 * std::sin(u * 4.7 + 2 * t) +
-                       (t == 3 && x > 300 && x < 330 ? -18 * std::sin((x - 300) / 30.0 * M_PI) : 0);
+                       (t == 3 && x > 380 && x < 410 ? -18 * std::sin((x - 380) / 30.0 * M_PI) : 0);
       if (x == 24)
         path.moveTo(x, y);
       else

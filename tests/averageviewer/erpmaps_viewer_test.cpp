@@ -4,11 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QToolBar>
 
 #include "../rawviewer/direct_open.h"
+#include "../rawviewer/graphic_options.h"
 #include "freqstore/freqstore.h"
+#include "psdkit/spectcomments.h"
+#include "psdkit/spectrumwin.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "syscore/platformobject.h"
@@ -18,24 +27,32 @@
 #include "viewers/average/averageviewer_session.h"
 #include "viewers/average/erpmaps.h"
 #include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/commands.h"
+
+namespace {
+
+// The averages of every stimulus, as the averaging form would make them.
+int StimulusAverages(QWidget*, EEGFileInfoType* rec, ListAvg& list) {
+  ErpMacroType macro;
+  macro.m_Name = "Stimuli";
+  std::list<XEventType*> types;
+  rec->GetEvMgr()->GetEventTypesOfClass(types, Event::Class::Spot, Event::BuildMode::enMode(0));
+  for (XEventType* t : types) macro.m_Triggers.insert(t->GetLabel());
+  macro.m_PreMS = -100;
+  macro.m_DurationMS = 500;
+  macro.m_ArtRejectMode = 0;
+  list.push_back(new AverageTypeBase(macro, rec, AveragingMode::AllTrials, 6, nullptr), nullptr);
+  return 0;
+}
+
+}  // namespace
 
 TEST(ErpMapWindows, OpenOnARealRecordingIn2DAnd3D) {
   if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
   const std::string dir = qextest::MakeTempDir("erpmaps");
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  averageviewer::Session::SetCreateAverages([](QWidget*, EEGFileInfoType* rec, ListAvg& list) {
-    ErpMacroType macro;
-    macro.m_Name = "Stimuli";
-    std::list<XEventType*> types;
-    rec->GetEvMgr()->GetEventTypesOfClass(types, Event::Class::Spot, Event::BuildMode::enMode(0));
-    for (XEventType* t : types) macro.m_Triggers.insert(t->GetLabel());
-    macro.m_PreMS = -100;
-    macro.m_DurationMS = 500;
-    macro.m_ArtRejectMode = 0;
-    list.push_back(new AverageTypeBase(macro, rec, AveragingMode::AllTrials, 6, nullptr), nullptr);
-    return 0;
-  });
+  averageviewer::Session::SetCreateAverages(StimulusAverages);
   auto& session = averageviewer::Session::Get();
   for (bool is3D : {false, true}) {
     GW().GetPlatform()->WriteCfgInt("Maps", "Map2d", is3D ? 0 : 1);
@@ -69,5 +86,151 @@ TEST(ErpMapWindows, OpenOnARealRecordingIn2DAnd3D) {
     EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
   }
   GW().GetPlatform()->WriteCfgInt("Maps", "Map2d", 1);
+  averageviewer::Session::SetCreateAverages({});
+}
+
+// Tools > "Bitmap Options..." with the averages' traces and each map window in
+// front: the dialog comes up over that window, OK stores its choice, and the
+// next copy of that window to the clipboard has the chosen depth.
+TEST(ErpMapWindows, GraphicOptionsOpenFromEachWindowAndApply) {
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  const std::string dir = qextest::MakeTempDir("erpgraphic");
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  averageviewer::Session::SetCreateAverages(StimulusAverages);
+  auto& session = averageviewer::Session::Get();
+  rawtest::DirectVhdr file(dir, "ERP");
+  ASSERT_EQ(session.Open(GW().m_pClient.data(), &GW(), &file.type, &file.record, &file.patient), 0);
+  ASSERT_EQ(GW().GetNumWindows(), 5);
+  rawtest::MakeAlphaSpectrum(session.GetSpectra(), 0.25, 16.0);
+  // Clipboard codes and the bits a pixel they give, one window after the other.
+  const int clips[] = {0, 1, 2, 0, 1};
+  const int bits[] = {1, 4, 8, 1, 4};
+  int i = 0;
+  std::vector<TheChild*> windows(GW().GetWinBegin(), GW().GetWinEnd());
+  for (TheChild* window : windows) {
+    ASSERT_NE(rawtest::BringForward(window), nullptr) << window->GetName();
+    if (auto* maps = dynamic_cast<SpectMap*>(window)) maps->FirstFill();
+    EXPECT_EQ(rawtest::GraphicOptionsThenCopy(wb.frame(), wb.client(), window, clips[i], 3 - clips[i]),
+              bits[i])
+        << window->GetName();
+    ++i;
+  }
+  EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
+  averageviewer::Session::SetCreateAverages({});
+  panekit::SetNumColorsClip(panekit::kNumColorsDefault);
+  panekit::SetNumColorsFile(panekit::kNumColorsDefault);
+}
+
+// The main toolbar's Scalp Map, Spectral Maps, Spectrum and Map Sequence
+// buttons bring their window forward over the maximised traces, as the
+// recording viewer's do, and the frame gives that window the commands.
+TEST(ErpMapWindows, MainToolbarBringsEachWindowForward) {
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  const std::string dir = qextest::MakeTempDir("erpforward");
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  averageviewer::Session::SetCreateAverages([](QWidget*, EEGFileInfoType* rec, ListAvg& list) {
+    ErpMacroType macro;
+    macro.m_Name = "Stimuli";
+    std::list<XEventType*> types;
+    rec->GetEvMgr()->GetEventTypesOfClass(types, Event::Class::Spot, Event::BuildMode::enMode(0));
+    for (XEventType* t : types) macro.m_Triggers.insert(t->GetLabel());
+    macro.m_PreMS = -100;
+    macro.m_DurationMS = 500;
+    macro.m_ArtRejectMode = 0;
+    list.push_back(new AverageTypeBase(macro, rec, AveragingMode::AllTrials, 6, nullptr), nullptr);
+    return 0;
+  });
+  auto& session = averageviewer::Session::Get();
+  rawtest::DirectVhdr file(dir, "ERP");
+  ASSERT_EQ(session.Open(GW().m_pClient.data(), &GW(), &file.type, &file.record, &file.patient), 0);
+  rawtest::MakeAlphaSpectrum(session.GetSpectra(), 0.25, 16.0);
+  QApplication::processEvents();
+  for (auto it = std::next(GW().GetWinBegin()); it != GW().GetWinEnd(); ++it) {
+    TheChild* window = *it;
+    QAction* button = nullptr;
+    for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
+      if (!button && bar->isVisible()) button = widgetextras::FindCommand(bar, window->GetMenuID());
+    ASSERT_NE(button, nullptr) << window->GetName() << " has no button on a toolbar that shows";
+    button->trigger();
+    QApplication::processEvents();
+    QMdiSubWindow* host = GW().GetRelativeChild(window);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(wb.client()->activeSubWindow(), host)
+        << window->GetName() << " did not come forward; "
+        << (wb.client()->activeSubWindow() ? wb.client()->activeSubWindow()->windowTitle().toStdString()
+                                           : "none")
+        << " is in front";
+    EXPECT_TRUE(host->isMaximized()) << window->GetName();
+    EXPECT_EQ(GW().m_pCurrentChild, window) << window->GetName() << " does not get the commands";
+  }
+  EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
+  averageviewer::Session::SetCreateAverages({});
+}
+
+// Save Spectra of the average viewer's spectrum, chosen in the frame's menu
+// with no save folder set: the dialog starts where the recording viewer's
+// does (never in the working folder), and the box names the file the writer
+// made, in the sub-folder named after the first protocol.
+TEST(ErpMapWindows, SaveSpectraStartsOutsideTheWorkingFolderAndSaysWhere) {
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  const std::string dir = qextest::MakeTempDir("erpsave");
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  averageviewer::Session::SetCreateAverages([](QWidget*, EEGFileInfoType* rec, ListAvg& list) {
+    ErpMacroType macro;
+    macro.m_Name = "Stimuli";
+    std::list<XEventType*> types;
+    rec->GetEvMgr()->GetEventTypesOfClass(types, Event::Class::Spot, Event::BuildMode::enMode(0));
+    for (XEventType* t : types) macro.m_Triggers.insert(t->GetLabel());
+    macro.m_PreMS = -100;
+    macro.m_DurationMS = 500;
+    macro.m_ArtRejectMode = 0;
+    list.push_back(new AverageTypeBase(macro, rec, AveragingMode::AllTrials, 6, nullptr), nullptr);
+    return 0;
+  });
+  GW().GetPlatform()->WriteCfgString("Spectrum", "SaveDir", "");
+  auto& session = averageviewer::Session::Get();
+  rawtest::DirectVhdr file(dir, "ERP");
+  ASSERT_EQ(session.Open(GW().m_pClient.data(), &GW(), &file.type, &file.record, &file.patient), 0);
+  rawtest::MakeAlphaSpectrum(session.GetSpectra(), 0.25, 16.0);
+  QApplication::processEvents();
+  Spectrum* spectrum = nullptr;
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd() && !spectrum; ++it)
+    spectrum = dynamic_cast<Spectrum*>(*it);
+  ASSERT_NE(spectrum, nullptr);
+  QAction* button = nullptr;
+  for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
+    if (!button && bar->isVisible()) button = widgetextras::FindCommand(bar, spectrum->GetMenuID());
+  ASSERT_NE(button, nullptr);
+  button->trigger();
+  QApplication::processEvents();
+
+  QString started;
+  const std::string chosen = qextest::MakeTempDir("erpsaved") + "/spectra.xml";
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* d) {
+    started = d->directory().absolutePath();
+    qextest::AnswerLater<SpectralCommentsDlg>([](SpectralCommentsDlg* c) {
+      c->Protocol(0)->setCurrentText("Sleep/Night");
+      c->accept();
+    });
+    d->selectFile(QString::fromStdString(chosen));
+    static_cast<QDialog*>(d)->accept();
+  });
+  QAction* save = widgetextras::FindCommand(wb.frame()->GetMenu(), Spectrum::CM_SAVE);
+  ASSERT_NE(save, nullptr);
+  save->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(started.isEmpty()) << "no file dialog";
+  EXPECT_NE(QDir(started).canonicalPath(), QDir::current().canonicalPath()) << started.toStdString();
+  std::string said;
+  for (auto const& box : boxes.boxes)
+    if (box.text.find("saved to") != std::string::npos) said = box.text;
+  ASSERT_FALSE(said.empty()) << "the save said nothing";
+  const std::string path = said.substr(said.find('\n') + 1);
+  EXPECT_NE(path.find("/Sleep_Night/"), std::string::npos) << path;
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(path))) << path;
+  EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
   averageviewer::Session::SetCreateAverages({});
 }

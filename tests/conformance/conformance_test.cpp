@@ -57,7 +57,7 @@ void PrintTo(Case const& c, std::ostream* os) { *os << c.relative; }
 struct Twin {
   char const* recording;
   char const* reference;
-  double steps = 0.51;  // the values' tolerance, in steps of the resolution
+  double steps = 0.51;    // the values' tolerance, in steps of the resolution
   bool exported = false;  // the reference is of the twin's BrainVision export
 };
 constexpr Twin kTwins[] = {
@@ -99,9 +99,6 @@ const std::vector<KnownGap> kKnownGaps = {
      "the CTF driver cuts names at '-' and removes each channel's median (tests/formats_vendor)"},
     {"ctf/testdata_ctf_short_discontinuous.ds", "MegDsImport.QXD", "statistics",
      "the CTF driver cuts names at '-' and removes each channel's median (tests/formats_vendor)"},
-    {"ctf/testdata_ctf_short_discontinuous.ds", "MegDsImport.QXD", "units",
-     "the CTF driver shows EEG in µV but keeps the ADC, stimulus and head-coil channels in the file's units "
-     "(tests/formats_vendor)"},
 };
 
 std::string Sanitized(std::string const& text) {
@@ -154,7 +151,8 @@ std::vector<Case> FindCases() {
         if (r != relative && root != shared && !fs::exists(root + "/" + r)) continue;
         // A copy in tests/data/peer stands for the shared file.
         if (!seen.insert(r).second) continue;
-        cases.push_back({Sanitized(r), r, OpenedFile(root + "/" + r), reference.string(), twin.exported, twin.steps});
+        cases.push_back(
+            {Sanitized(r), r, OpenedFile(root + "/" + r), reference.string(), twin.exported, twin.steps});
       }
     }
   }
@@ -218,8 +216,10 @@ bool StartsWith(std::string const& text, std::string const& prefix) { return tex
 
 // The factor from what the viewer shows to what MNE reports for the channel.
 // The viewer takes every voltage in microvolts: a voltage channel of another
-// unit is a fault (`shown` then names it). Magnetic channels are compared in
-// teslas, µS as siemens, other units as stored.
+// unit is a fault (`shown` then names it). MNE gives "V" to channels it does
+// not scale too (stimulus codes, clocks, coil positions): one the driver shows
+// in a unit that is no voltage, or in none, is compared as stored. Magnetic
+// channels are compared in teslas, µS as siemens, other units as stored.
 double ToReference(std::string const& ours, std::string const& reference, std::string& shown) {
   static const std::map<std::string, double> kPrefix = {{"", 1.0},          {"m", 1e-3},        {"u", 1e-6},
                                                         {"\xC2\xB5", 1e-6}, {"\xCE\xBC", 1e-6}, {"n", 1e-9},
@@ -228,7 +228,8 @@ double ToReference(std::string const& ours, std::string const& reference, std::s
   const bool teslas = StartsWith(reference, "112 ");
   shown.clear();
   if (volts) {
-    if (!ours.empty() && ours != "uV" && ours != "\xC2\xB5V") shown = ours;
+    if (ours.empty() || ours.back() != 'V') return 1.0;
+    if (ours != "uV" && ours != "\xC2\xB5V") shown = ours;
     return 1e-6;
   }
   for (auto const& [prefix, factor] : kPrefix) {
@@ -284,6 +285,13 @@ std::valarray<float> const& TriggerBits(std::valarray<float> const& x, size_t n)
   return bits;
 }
 
+// A channel of the reference by its name, or by the name without the
+// system's suffix after a '-' that a driver leaves out (MLC11 for MLC11-4304).
+bool SameChannel(std::string const& ours, std::string const& theirs) {
+  return ours == theirs || (!ours.empty() && theirs.size() > ours.size() + 1 && StartsWith(theirs, ours) &&
+                            theirs[ours.size()] == '-');
+}
+
 std::string Text(double v) {
   std::ostringstream s;
   s.precision(9);
@@ -291,7 +299,8 @@ std::string Text(double v) {
   return s.str();
 }
 
-void CheckChannels(FileInfo& rec, Json const& ref, std::string const& ext, bool twin, double steps, Report& report) {
+void CheckChannels(FileInfo& rec, Json const& ref, std::string const& ext, bool twin, double steps,
+                   Report& report) {
   const unsigned int rate = static_cast<unsigned int>(std::lround(ref.value("sfreq", 0.0)));
   const unsigned int samples = ref.value("n_samples", 0u);
   report.Ran("channels");
@@ -324,7 +333,7 @@ void CheckChannels(FileInfo& rec, Json const& ref, std::string const& ext, bool 
   for (size_t i = 0; i < sensors.size() && i < channels.size(); ++i) {
     SensorType const& s = *sensors[i];
     Json const& c = channels[i];
-    if (s.GetName() != c.value("name", "")) continue;
+    if (!SameChannel(s.GetName(), c.value("name", ""))) continue;
     std::string shown;
     const double scale = ToReference(s.GetMU(), c.value("unit", ""), shown);
     if (!shown.empty()) report.Add("units", s.GetName() + ": a voltage shown in " + shown + ", not in µV");

@@ -102,6 +102,9 @@ TEST(Bci2000InputForm, SensorListFiles) {
   };
   const Case cases[] = {
       {"trailing blanks and an empty line", "Fz\nCz  \n\nPz\n", 0, "Fz, Cz, Pz, "},
+      // A picture picked by mistake names no channel with its bytes.
+      {"a binary file changes nothing", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\nFz\n", 20), -12,
+       "Fz, Cz, Pz, "},
       {"CR LF lines", "O1\r\nO2 \r\n", 0, "O1, O2, "},
       {"a line of one blank is a name", "A\n \nB", 0, "A,  , B, "},
       {"no names", "\n\n", -11, ""},
@@ -109,7 +112,9 @@ TEST(Bci2000InputForm, SensorListFiles) {
   };
   for (Case const& c : cases) {
     EXPECT_EQ(form.LoadSensorsListFile(WriteTemp("l.txt", c.text).c_str()), c.code) << c.what;
-    if (c.shown) { EXPECT_EQ(form.leSensorsList->text().toStdString(), c.shown) << c.what; }
+    if (c.shown) {
+      EXPECT_EQ(form.leSensorsList->text().toStdString(), c.shown) << c.what;
+    }
   }
   EXPECT_EQ(form.leSensorsList->text(), QString(300, 'x') + ", C3, ");
   // A file that cannot be opened changes nothing.
@@ -252,7 +257,7 @@ TEST(Bci2000InputForm, DriverOpensWithTheFormsChoices) {
   ASSERT_EQ(bci.FileOpen(dat.c_str(), 0), 0);
   EXPECT_NE(bci.GetEvMgr()->GetEventType("A", Event::Class::State, 0), nullptr);
   std::vector<std::string> events = roadtest::Events(bci);
-  EXPECT_NE(std::find(events.begin(), events.end(), "A@2+7"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "A@2+8"), events.end());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #pragma once
-// BCI2000 files with a P300 speller's states, written by the tests: one int16
-// channel (its value the sample number), the states packed one after the
-// other from bit 0 of the state vector, and the speller's parameters.
+// BCI2000 files with a P300 speller's states, written by the tests: int16
+// channels (by default one, its value the sample number), the states packed
+// one after the other from bit 0 of the state vector, and the speller's
+// parameters.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,21 @@ struct State {
   int bits;
 };
 
-// A recording: the states and, a sample, the value of each state.
+// A recording: the states and, a sample, the value of each state; the
+// channels, and each channel's value at a sample (unset: the sample number).
 struct Recording {
   std::vector<State> states;
   std::vector<std::vector<int>> samples;
+  int channels = 1;
+  std::function<int16_t(int channel, size_t sample)> value;
 };
+
+// A parameter's list of n equal values: "n v v ... v".
+inline std::string ListOf(int n, char const* v) {
+  std::string out = std::to_string(n);
+  for (int i = 0; i < n; ++i) out += std::string(" ") + v;
+  return out;
+}
 
 inline std::string Dat(Recording const& r) {
   int bit = 0;
@@ -33,15 +45,18 @@ inline std::string Dat(Recording const& r) {
   const int vectorBytes = std::max(1, (bit + 7) / 8);
   body += "[ Parameter Definition ]\r\n";
   body += "Source:Signal%20Properties:DataIOFilter int SamplingRate= 240Hz 256Hz 1 % // rate\r\n";
-  body += "Source:Signal%20Properties:DataIOFilter floatlist SourceChGain= 1 1 % % // gain\r\n";
-  body += "Source:Signal%20Properties:DataIOFilter floatlist SourceChOffset= 1 0 % % // offset\r\n";
+  body += "Source:Signal%20Properties:DataIOFilter floatlist SourceChGain= " + ListOf(r.channels, "1") +
+          " % % // gain\r\n";
+  body += "Source:Signal%20Properties:DataIOFilter floatlist SourceChOffset= " + ListOf(r.channels, "0") +
+          " % % // offset\r\n";
   body += "Storage:Documentation string StorageTime= 2024-05-06T07:08:09 // start\r\n";
   body += "Application:Speller%20Targets:P3SpellerTask int NumMatrixRows= 2 6 0 6 // rows\r\n";
   body += "Application:Sequencing:StimulusTask int NumberOfSequences= 3 15 1 % // repetitions\r\n";
   std::string first;
   for (size_t width = 1; width < 8; ++width) {
     first = "BCI2000V= 1.1 HeaderLen= " + std::string(width, '#') +
-            " SourceCh= 1 StatevectorLen= " + std::to_string(vectorBytes) + " DataFormat= int16\r\n";
+            " SourceCh= " + std::to_string(r.channels) + " StatevectorLen= " + std::to_string(vectorBytes) +
+            " DataFormat= int16\r\n";
     const std::string total = std::to_string(first.size() + body.size());
     if (total.size() == width) {
       first.replace(first.find('#'), width, total);
@@ -50,8 +65,10 @@ inline std::string Dat(Recording const& r) {
   }
   std::string frames;
   for (size_t s = 0; s < r.samples.size(); ++s) {
-    const int16_t sample = static_cast<int16_t>(s);
-    frames.append(reinterpret_cast<char const*>(&sample), 2);
+    for (int c = 0; c < r.channels; ++c) {
+      const int16_t sample = r.value ? r.value(c, s) : static_cast<int16_t>(s);
+      frames.append(reinterpret_cast<char const*>(&sample), 2);
+    }
     std::vector<unsigned char> vector(static_cast<size_t>(vectorBytes), 0);
     int at = 0;
     for (size_t k = 0; k < r.states.size(); ++k) {

@@ -69,7 +69,8 @@ TEST(Bci2000Speller, EventsAgreeWithNeoAndSymbolsSpellTheText) {
   ASSERT_EQ(bci.GetTIT()->m_nRecLenSmpl, samples);
   EXPECT_EQ(Physical(bci)[2]->GetName(), "Pz");
 
-  // Every event by its name: spots from every neo change, runs between two.
+  // Every event by its name: spots from every neo change, runs from one
+  // change to the next, each as long as the state held its value.
   std::vector<std::string> expected;
   for (char const* state : {"StimulusCode", "StimulusType"})
     for (auto const& [at, value] : neo.at(state))
@@ -78,7 +79,7 @@ TEST(Bci2000Speller, EventsAgreeWithNeoAndSymbolsSpellTheText) {
     auto const& changes = neo.at(state);
     for (size_t k = 0; k + 1 < changes.size(); ++k)
       expected.push_back(Name(state, changes[k].second) + "@" + std::to_string(changes[k].first) + "+" +
-                         std::to_string(changes[k + 1].first - 1 - changes[k].first));
+                         std::to_string(changes[k + 1].first - changes[k].first));
   }
   std::vector<std::string> symbols;
   std::vector<std::string> events = Events(bci);

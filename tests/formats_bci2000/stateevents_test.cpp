@@ -53,16 +53,17 @@ TEST(Bci2000StateEvents, StateSequencesAndTheirEvents) {
        {0, 1, 0, 1},
        {"StimulusTypeRes_00@0+0", "StimulusTypeRes_01@1+0", "StimulusTypeRes_00@2+0",
         "StimulusTypeRes_01@3+0"}},
-      // Runs end one sample before the next value; the run the file cuts gives none.
-      {"PhaseInSequence", {1, 1, 2, 2, 2, 3}, {"PhaseInSequence_01@0+1", "PhaseInSequence_02@2+2"}},
-      {"PhaseInSequence", {0, 1, 1, 2, 2}, {"PhaseInSequence_00@0+0", "PhaseInSequence_01@1+1"}},
+      // A run lasts as many samples as the state keeps its value, up to the
+      // next value; the run the file cuts gives none.
+      {"PhaseInSequence", {1, 1, 2, 2, 2, 3}, {"PhaseInSequence_01@0+2", "PhaseInSequence_02@2+3"}},
+      {"PhaseInSequence", {0, 1, 1, 2, 2}, {"PhaseInSequence_00@0+1", "PhaseInSequence_01@1+2"}},
       {"PhaseInSequence", {2, 2, 2}, {}},
-      {"SelectedRow", {0, 4, 4, 0}, {"SelectedRow_00@0+0", "SelectedRow_04@1+1"}},
-      {"SelectedColumn", {6, 0}, {"SelectedColumn_06@0+0"}},
+      {"SelectedRow", {0, 4, 4, 0}, {"SelectedRow_00@0+1", "SelectedRow_04@1+2"}},
+      {"SelectedColumn", {6, 0}, {"SelectedColumn_06@0+1"}},
       // Two digits at least.
       {"SelectedTarget",
        {7, 12, 123, 0},
-       {"SelectedTarget_07@0+0", "SelectedTarget_12@1+0", "SelectedTarget_123@2+0"}},
+       {"SelectedTarget_07@0+1", "SelectedTarget_12@1+1", "SelectedTarget_123@2+1"}},
       // Other states stay signals only.
       {"StimulusBegin", {0, 1, 0}, {}},
   };
@@ -89,8 +90,8 @@ TEST(Bci2000StateEvents, TypesOfEveryValueInStateOrder) {
   }
   EXPECT_EQ(Events(bci),
             (V{"StimulusCode_00@0+0", "StimulusCode_09@1+0", "StimulusCode_00@2+0", "StimulusType_00@0+0",
-               "StimulusType_01@1+0", "StimulusType_00@2+0", "PhaseInSequence_01@0+0",
-               "PhaseInSequence_02@1+1", "SelectedTarget_00@0+0", "SelectedTarget_03@1+1"}));
+               "StimulusType_01@1+0", "StimulusType_00@2+0", "PhaseInSequence_01@0+1",
+               "PhaseInSequence_02@1+2", "SelectedTarget_00@0+1", "SelectedTarget_03@1+2"}));
 }
 
 // A 2 x 2 speller: codes 1 and 2 the columns, 3 and 4 the rows; each
@@ -125,7 +126,7 @@ TEST(Bci2000StateEvents, SymbolOfEverySequence) {
   // of phase 1 and before two of phase 3 and the next sequence.
   const Recording r =
       spellertest::Speller({{{1, 2, 3, 4, 3, 1}, {3, 1}}, {{4, 1, 2, 3}, {2, 4}}, {{3, 4, 1, 2}, {4, 1}}});
-  EXPECT_EQ(SymbolsOf(r, grid).events, (V{"A@2+11", "D@18+7", "C@30+7"}));
+  EXPECT_EQ(SymbolsOf(r, grid).events, (V{"A@2+12", "D@18+8", "C@30+8"}));
 
   // Without the user's request, or with an encoder that cannot encode, no
   // symbol types and no symbol events.
@@ -148,8 +149,21 @@ TEST(Bci2000StateEvents, SequencesThatDecodeToNoSymbol) {
       {{1, 2, 3, 4}, {2, 4}},     // D, so that the sequences are seen at all
   });
   const Symbols s = SymbolsOf(r, grid);
-  EXPECT_EQ(s.events, (V{"D@50+7"}));
+  EXPECT_EQ(s.events, (V{"D@50+8"}));
   EXPECT_TRUE(s.symbolTypes);
+}
+
+TEST(Bci2000StateEvents, SequenceHoldsTheStimuliOfItsOwnSamples) {
+  const std::string grid = spellertest::EncoderXml(4, kGrid);
+  // A target flash on the sequence's last sample counts ...
+  Recording last = spellertest::Speller({{{1, 2}, {1}}});
+  last.samples[5] = {1, 3, 1, 2};
+  EXPECT_EQ(SymbolsOf(last, grid).events, (V{"A@2+4"}));
+  // ... one on the first sample of the next phase does not: with it the
+  // sequence would hold three target codes and spell nothing.
+  Recording next = spellertest::Speller({{{1, 3}, {1, 3}}});
+  next.samples[6] = {1, 2, 1, 3};
+  EXPECT_EQ(SymbolsOf(next, grid).events, (V{"A@2+4"}));
 }
 
 TEST(Bci2000StateEvents, CodesDecodedInEitherOrder) {
@@ -158,7 +172,7 @@ TEST(Bci2000StateEvents, CodesDecodedInEitherOrder) {
   const std::string encoder =
       spellertest::EncoderXml(8, {{'A', {7, 3}}, {'B', {7, 1}}, {'C', {8, 3}}, {'D', {8, 1}}});
   const Recording r = spellertest::Speller({{{3, 7, 1, 8}, {3, 7}}});
-  EXPECT_EQ(SymbolsOf(r, encoder).events, (V{"A@2+7"}));
+  EXPECT_EQ(SymbolsOf(r, encoder).events, (V{"A@2+8"}));
 }
 
 TEST(Bci2000StateEvents, CodesTheEncoderDoesNotKnow) {

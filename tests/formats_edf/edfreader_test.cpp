@@ -79,6 +79,32 @@ TEST(EdfReader, SignalsOfSeveralRates) {
   EXPECT_TRUE(edftest::InTime(sensors[2]->Signal(), spec, 2, 256, 3, 509, 1e-3));
 }
 
+TEST(EdfReader, LongWindowOfManySignalsIsLoadedInTime) {
+  // Long enough (over a million samples in all) to be read by several
+  // threads: every record lands in its place, from inside a record on, at
+  // every rate, beside an annotation signal.
+  FileSpec spec;
+  spec.reserved = "EDF+C";
+  spec.records = 700;
+  spec.signals.assign(8, SignalSpec{});
+  for (size_t s = 0; s < spec.signals.size(); ++s) spec.signals[s].label = "S" + std::to_string(s);
+  spec.signals[6].samples = 128;
+  spec.signals[7].samples = 96;
+  for (SignalSpec& s : spec.signals) s.physMin = "-32768", s.physMax = "32767";
+  spec.signals.push_back(SignalSpec{"EDF Annotations", "", "-1", "1", "-32768", "32767", 30, ""});
+  spec.text[{8, 0}] = std::string("+0\x14\x14\0", 5);
+  spec.value = [](int s, long long r, long long i) { return (r * 7 + i * 3 + s * 11) % 2000 - 1000; };
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("long.edf", edftest::MakeFile(spec))), 0);
+  auto sensors = edftest::Physical(edf);
+  ASSERT_EQ(sensors.size(), 8u);
+  const long long length = 700 * 256 - 5;
+  ASSERT_EQ(edftest::Load(edf, 5, static_cast<unsigned>(length)), 0);
+  EXPECT_EQ(edf.GetTIT()->m_nLoadedSmpl, static_cast<unsigned>(length));
+  for (int s = 0; s < 8; ++s)
+    EXPECT_TRUE(edftest::InTime(sensors[static_cast<size_t>(s)]->Signal(), spec, s, 256, 5, length, 1e-3));
+}
+
 TEST(EdfReader, RecordOfNonIntegerDurationKeepsEverySample) {
   // 63 samples in 0.7 s: 90 Hz, and all 63 samples of every record are read.
   FileSpec spec;

@@ -135,6 +135,31 @@ TEST(CompetitionForm, StimulusTablesBecomeStateEvents) {
     EXPECT_NE(rec->FindEventType(name, Event::Class::State, ""), nullptr) << name;
 }
 
+// A stimulus file that is not a table of numbers is refused in words, naming
+// the line, and leaves the table as it was: never codes of 0.
+TEST(CompetitionForm, StimulusTablesOfJunkAreRefused) {
+  const std::string dir = qextest::MakeTempDir("junk");
+  struct Case {
+    char const* what;
+    std::string bytes;
+    char const* words;
+  };
+  const Case cases[] = {
+      {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n1 2\n", 21), "not a text file"},
+      {"a word", "1 2\n\n3 x4\n", "Line 3 holds \"x4\""},
+      {"a fraction of a number", "1 2\n3 4abc\n", "Line 2 holds \"4abc\""},
+      {"beyond 32 bits", "1 2\n3 5e9\n", "Line 2 holds \"5e9\""},
+  };
+  for (Case const& c : cases) {
+    qextest::WriteFile(dir + "/codes.txt", c.bytes);
+    TCMPInputForm::Table table = {{7}};
+    std::string problem;
+    EXPECT_FALSE(TCMPInputForm::ReadTable(dir + "/codes.txt", table, &problem)) << c.what;
+    EXPECT_NE(problem.find(c.words), std::string::npos) << c.what << ": " << problem;
+    EXPECT_EQ(table, (TCMPInputForm::Table{{7}})) << c.what;
+  }
+}
+
 TEST(CompetitionForm, WithoutAnyoneToAnswerTakesTheSettings) {
   auto rec = Prepared("1 2\n");
   EXPECT_EQ(rec->FillMoreInfo(nullptr, nullptr, 0), 0);  // tests run non-interactive

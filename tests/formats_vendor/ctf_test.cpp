@@ -51,7 +51,8 @@ TEST(CtfReader, ScalesTrialsEndToEndAndTakesOffTheMedian) {
   const std::vector<Channel> channels = {
       {"MLC11-2805", 5, 2, 1e6}, {"EEG001", 9, 2, 1e6}, {"BG1-2805", 0, 1, 1}, {"ODD", 30, 1, 1}};
   // Trial t, sample s: 100 t + s + 1 (so channel values 1 .. 200 run end to end).
-  const std::string dir = WriteDataSet(channels, 2, 100, 1199.9, [](int t, int, int s) { return 100 * t + s + 1; });
+  const std::string dir =
+      WriteDataSet(channels, 2, 100, 1199.9, [](int t, int, int s) { return 100 * t + s + 1; });
   int r = -1;
   auto rec = Open(dir, r);
   ASSERT_EQ(r, 0);
@@ -68,6 +69,7 @@ TEST(CtfReader, ScalesTrialsEndToEndAndTakesOffTheMedian) {
   EXPECT_EQ(sensors[2]->GetType(), 0x800000);
   EXPECT_EQ(sensors[2]->GetMU(), "T");
   EXPECT_EQ(sensors[3]->GetType(), 0x2000000);
+  EXPECT_EQ(sensors[3]->GetMU(), "n/a");
   // Values 1..200, median 101 (the upper middle value); the MEG channel in fT.
   auto const& x = rec->GetSamples();
   EXPECT_DOUBLE_EQ(x.Channel(0)[150], (151 - 101) * 5e8);
@@ -78,9 +80,47 @@ TEST(CtfReader, ScalesTrialsEndToEndAndTakesOffTheMedian) {
   EXPECT_EQ(rec->GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "05/03/2023 10:30:00");
 }
 
+// Each kind of channel in the unit the viewer shows: every voltage in µV, a
+// stimulus code or a fit error as the bare count ("n/a"), clocks in s, coil
+// positions in m. Sample 2 of 0, 1, 2 (median 1) is one count over the gains.
+TEST(CtfReader, ShowsEachKindOfChannelInItsUnit) {
+  struct Kind {
+    int type;
+    char const* unit;
+    double oneCount;  // shown value of one count with both gains 2
+  };
+  const Kind kinds[] = {
+      {9, "\xC2\xB5V", 0.25e6},   // EEG
+      {8, "\xC2\xB5V", 0.25e6},   // EEG reference
+      {10, "\xC2\xB5V", 0.25e6},  // ADC
+      {18, "\xC2\xB5V", 0.25e6},  // ADC in volts
+      {14, "\xC2\xB5V", 0.25e6},  // DAC
+      {5, "fT", 0.25e15},         // gradiometer
+      {1, "T", 0.25},             // reference gradiometer
+      {11, "n/a", 0.25},          // stimulus
+      {20, "n/a", 0.25},          // digital stimulus
+      {17, "s", 0.25},            // system clock
+      {13, "m", 0.25},            // head-coil position
+      {28, "n/a", 0.25},          // fit error
+  };
+  std::vector<Channel> channels;
+  for (Kind const& k : kinds) channels.push_back({"C" + std::to_string(k.type), k.type, 2, 2});
+  const std::string dir = WriteDataSet(channels, 1, 3, 100, [](int, int, int s) { return s; });
+  int r = -1;
+  auto rec = Open(dir, r);
+  ASSERT_EQ(r, 0);
+  ASSERT_EQ(qextest::LoadPage(*rec, 0, 3), 0);
+  auto sensors = qextest::Physical(*rec);
+  ASSERT_EQ(sensors.size(), std::size(kinds));
+  for (size_t i = 0; i < sensors.size(); ++i) {
+    EXPECT_EQ(sensors[i]->GetMU(), kinds[i].unit) << "type " << kinds[i].type;
+    EXPECT_FLOAT_EQ(sensors[i]->Signal()[2], static_cast<float>(kinds[i].oneCount))
+        << "type " << kinds[i].type;
+  }
+}
+
 TEST(CtfReader, MarkersAndHeadCoils) {
-  const std::string dir =
-      WriteDataSet({{"A", 9, 1, 1}}, 3, 1000, 600, [](int, int, int) { return 0; });
+  const std::string dir = WriteDataSet({{"A", 9, 1, 1}}, 3, 1000, 600, [](int, int, int) { return 0; });
   std::string mrk = "PATH OF DATASET:\nset.ds\n\n\nNUMBER OF MARKERS:\n2\n\n\n";
   auto block = [](std::string const& name, std::vector<std::string> const& samples, int count) {
     std::string b = "NAME:\n" + name + "\n";
@@ -95,11 +135,12 @@ TEST(CtfReader, MarkersAndHeadCoils) {
   mrk += block("short", {"+0 +0.5"}, 50);  // promises more lines than there are
   qextest::WriteFile(dir + "/MarkerFile.mrk", mrk);
   std::string hc;
-  const char* heads[] = {"standard nasion", "standard left", "standard right", "measured nasion", "measured left",
-                         "measured right", "head nasion", "head left", "head right"};
+  const char* heads[] = {"standard nasion", "standard left", "standard right",
+                         "measured nasion", "measured left", "measured right",
+                         "head nasion",     "head left",     "head right"};
   for (int b = 0; b < 9; ++b)
-    hc += std::string(heads[b]) + " coil position (cm):\n\tx = " + std::to_string(b + 0.5) + "\n\ty = 0\n\tz = -" +
-          std::to_string(b) + "\n";
+    hc += std::string(heads[b]) + " coil position (cm):\n\tx = " + std::to_string(b + 0.5) +
+          "\n\ty = 0\n\tz = -" + std::to_string(b) + "\n";
   qextest::WriteFile(dir + "/set.hc", hc);
   int r = -1;
   auto rec = Open(dir, r);
@@ -119,7 +160,9 @@ TEST(CtfReader, MarkersAndHeadCoils) {
 
 TEST(CtfReader, RefusesBadFiles) {
   int r = 0;
-  Open(WriteDataSet({{"A", 9, 1, 1}}, 1, 10, 100, [](int, int, int) { return 0; }, "MEG43RS"), r);
+  Open(WriteDataSet(
+           {{"A", 9, 1, 1}}, 1, 10, 100, [](int, int, int) { return 0; }, "MEG43RS"),
+       r);
   EXPECT_EQ(r, CtfFileInfoType::kErrMagic);
   const std::string dir = WriteDataSet({{"A", 9, 1, 1}}, 2, 10, 100, [](int, int, int) { return 0; });
   const std::string meg = qextest::ReadFile(dir + "/set.meg4");
@@ -139,7 +182,8 @@ TEST(CtfReader, RefusesBadFiles) {
 // tesla for every magnetic channel and keeps the medians.
 TEST(CtfReader, MatchesMneUpToTheMedians) {
   std::string ds;
-  if (!qextest::SharedFile("ctf/testdata_ctf_short_discontinuous.ds", ds)) GTEST_SKIP() << "no shared data set";
+  if (!qextest::SharedFile("ctf/testdata_ctf_short_discontinuous.ds", ds))
+    GTEST_SKIP() << "no shared data set";
   const auto ref = qextest::ReadJson(ds + ".mne.json");
   int r = -1;
   auto rec = qextest::OpenRecording<CtfFileInfoType>(ds + "/testdata_ctf_short_discontinuous.meg4", r);

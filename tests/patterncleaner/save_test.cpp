@@ -3,14 +3,15 @@
 // searches and the save driven through the window.
 #include <gtest/gtest.h>
 
-#include <pugixml.hpp>
-
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <filesystem>
 #include <fstream>
+#include <pugixml.hpp>
+#include <sstream>
+#include <thread>
 
 #include "formats/qex/qexfileinfo.h"
 #include "qexformat/native_fixture.h"
@@ -20,18 +21,18 @@
 
 // Qt last: its keyword macros clash with the native driver's names.
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTimer>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "support/test_shots.h"
@@ -186,6 +187,50 @@ TEST(CleanerSave, RefusesAndFailsWithoutLeavingFiles) {
   for (auto const& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, std::vector<std::string>({"rec.bin", "rec.qex"}));
+}
+
+// Stands in for charts that take longer to draw than an evaluation takes (a
+// long recording, a slow machine): each view the search hands to the window
+// holds the window thread for a while, the first one longest. It notes the job
+// box's bar at each view; at the last one it presses the box's Cancel and
+// stops holding.
+class SlowViews : public QObject {
+ public:
+  static constexpr size_t kViews = 6;
+  std::vector<int> boxValues;
+
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::MetaCall || boxValues.size() >= kViews) return false;
+    QProgressDialog* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) box = d;
+    boxValues.push_back(box ? box->value() : -2);
+    if (boxValues.size() == kViews) {
+      if (box) emit box->canceled();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(boxValues.size() == 1 ? 1200 : 400));
+    return false;
+  }
+};
+
+TEST(CleanerSearchForm, JobBoxBarMovesBetweenSlowViews) {
+  const std::string dir = qextest::MakeTempDir("cleaner_slow_views");
+  Loaded l(SaveFixture(dir, false));
+  TForm1& f = l.form;
+  f.show();
+  f.rbRandom->setChecked(true);
+  f.udMaxIter->setValue(200000);
+  SlowViews slow;
+  f.installEventFilter(&slow);
+  f.BitBtnCompute2Click();
+  f.removeEventFilter(&slow);
+  ASSERT_EQ(slow.boxValues.size(), SlowViews::kViews);
+  // The box was served between every two views: views queued faster than
+  // they were drawn would be drawn one after the other with the box's bar
+  // standing still.
+  for (size_t i = 1; i < slow.boxValues.size(); ++i)
+    EXPECT_GT(slow.boxValues[i], slow.boxValues[i - 1]) << "view " << i;
 }
 
 TEST(CleanerSearchForm, PanelFollowsTheModes) {

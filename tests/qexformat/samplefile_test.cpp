@@ -115,7 +115,8 @@ TEST(QexSampleFile, NaNLoadsAsZeroAndShortFilesLoadWhatTheyHold) {
   int result = -1;
   auto refused = OpenNative(dir + "/s.qex", result);
   EXPECT_EQ(result, QexFileInfoType::kErrCorruptSamples);
-  WriteFile(dir + "/s.bin", head + Floats({1, nan, 2, 20, 3, 30, 4, 40, 5, 50, 6, 60, 7, 70, 8, 80, 9, 90, 10, 100}));
+  WriteFile(dir + "/s.bin",
+            head + Floats({1, nan, 2, 20, 3, 30, 4, 40, 5, 50, 6, 60, 7, 70, 8, 80, 9, 90, 10, 100}));
   auto r = OpenNative(dir + "/s.qex", result);
   ASSERT_EQ(result, 0);
   fs::resize_file(dir + "/s.bin", head.size() + 9 * sizeof(float));
@@ -213,13 +214,14 @@ TEST(QexSampleFile, LongWindowsReadWholeAndShortFilesStopWhereTheyEnd) {
   constexpr uint32_t kPromised = 1'500'000;
   auto value = [](uint32_t i, uint32_t k) { return static_cast<float>(k % 100'000) + 0.25f * i; };
   struct Case {
-    uint32_t held;    // samples the file holds
-    int start;        // window
+    uint32_t held;  // samples the file holds
+    int start;      // window
     uint32_t length;
     uint32_t loaded;  // samples the window gets from the file
   };
-  for (Case const c : {Case{kPromised, 0, kPromised, kPromised}, Case{kPromised, 123'457, 1'300'000, 1'300'000},
-                       Case{1'234'567, 0, kPromised, 1'234'567}, Case{1'234'567, 10, 1'400'000, 1'234'557}}) {
+  for (Case const c :
+       {Case{kPromised, 0, kPromised, kPromised}, Case{kPromised, 123'457, 1'300'000, 1'300'000},
+        Case{1'234'567, 0, kPromised, 1'234'567}, Case{1'234'567, 10, 1'400'000, 1'234'557}}) {
     SCOPED_TRACE(c.held);
     SCOPED_TRACE(c.start);
     const std::string dir = MakeTempDir();
@@ -234,7 +236,8 @@ TEST(QexSampleFile, LongWindowsReadWholeAndShortFilesStopWhereTheyEnd) {
     int result = -1;
     auto r = OpenNative(dir + "/l.qex", result);
     ASSERT_EQ(result, 0);
-    fs::resize_file(dir + "/l.bin", head.size() + (static_cast<size_t>(c.held) * kSensors + 1) * sizeof(float));
+    fs::resize_file(dir + "/l.bin",
+                    head.size() + (static_cast<size_t>(c.held) * kSensors + 1) * sizeof(float));
     TraceInfoType* t = r->GetTIT();
     t->m_nViewStartSmpl = c.start;
     t->m_nViewLenSmpl = c.length;
@@ -249,4 +252,92 @@ TEST(QexSampleFile, LongWindowsReadWholeAndShortFilesStopWhereTheyEnd) {
       EXPECT_EQ(wrong, 0u) << "sensor " << i;
     }
   }
+}
+
+// Windows long enough to be read in blocks of rows, of more sensors than a
+// block takes at once: every value lands on its sensor and sample, NaN as 0,
+// negative zero kept, at any start.
+TEST(QexSampleFile, LongWindowsOfManySensorsLoadEveryValueInPlace) {
+  const std::string dir = MakeTempDir();
+  constexpr int kSensors = 7;
+  constexpr unsigned kRows = 300;
+  auto value = [](unsigned j, int k) {
+    if ((j * kSensors + k) % 53 == 0) return std::numeric_limits<float>::quiet_NaN();
+    if ((j * kSensors + k) % 41 == 0) return -0.0f;
+    return static_cast<float>(j) * 10.0f + static_cast<float>(k) - 0.25f;
+  };
+  std::vector<float> samples;
+  std::vector<std::string> names;
+  for (int k = 0; k < kSensors; ++k) names.push_back("S" + std::to_string(k));
+  for (unsigned j = 0; j < kRows; ++j)
+    for (int k = 0; k < kSensors; ++k) samples.push_back(value(j, k));
+  WriteFile(dir + "/m.qex", HeaderDoc(100, kRows, kSensors));
+  WriteFile(dir + "/m.bin", BinHeader(100, 0, names) + Floats(samples));
+  int result = -1;
+  auto r = OpenNative(dir + "/m.qex", result);
+  ASSERT_EQ(result, 0);
+  TraceInfoType* t = r->GetTIT();
+  for (unsigned start : {0u, 3u, 100u}) {
+    SCOPED_TRACE(start);
+    t->m_nViewStartSmpl = static_cast<int>(start);
+    t->m_nViewLenSmpl = kRows - start;
+    ASSERT_EQ(r->LoadData(), 0);
+    ASSERT_EQ(t->m_nLoadedSmpl, kRows - start);
+    for (int k = 0; k < kSensors; ++k) {
+      std::valarray<float> const& x = SamplesOf(*r, k);
+      ASSERT_GE(x.size(), kRows - start);
+      for (unsigned j = start; j < kRows; ++j) {
+        const float want = std::isnan(value(j, k)) ? 0.0f : value(j, k);
+        const float got = x[j - start];
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "sensor " << k << " sample " << j;
+      }
+    }
+  }
+}
+
+// Pages of many sensors go to the file sample by sample, every value as its
+// float bits (NaN and negative zero too), an array shorter than the page
+// completed with zeros, whatever the page length.
+TEST(QexSampleFile, PagesOfManySensorsAreStoredSampleBySample) {
+  const std::string dir = MakeTempDir();
+  NativeSpec spec;
+  spec.rate = 100;
+  spec.seconds = 1;
+  spec.sensors.clear();
+  for (int k = 0; k < 9; ++k) spec.sensors.push_back("S" + std::to_string(k));
+  auto value = [](int k, size_t j) {
+    if ((j * 9 + static_cast<size_t>(k)) % 29 == 0) return std::numeric_limits<float>::quiet_NaN();
+    if ((j * 9 + static_cast<size_t>(k)) % 31 == 0) return -0.0f;
+    return static_cast<float>(j) * 0.5f - static_cast<float>(k);
+  };
+  auto source = NativeSource(spec);
+  QexFileInfoType w;
+  const std::string path = dir + "/p.qex";
+  PrepareWriter(w, path, spec, *source);
+  std::list<SensorType const*> sensors = PhysicalSensors(*source);
+  ASSERT_EQ(w.FileSave(path.c_str(), sensors, nullptr), 0);
+  std::vector<float> expected;
+  size_t done = 0;
+  for (size_t length : {37u, 37u, 26u}) {
+    std::vector<std::valarray<float>> arrays(9);
+    SamplePage page;
+    page.length = length;
+    page.rate = spec.rate;
+    for (int k = 0; k < 9; ++k) {
+      // Sensor 6's array ends before the page does.
+      arrays[static_cast<size_t>(k)].resize(k == 6 ? length - 11 : length);
+      for (size_t j = 0; j < arrays[static_cast<size_t>(k)].size(); ++j)
+        arrays[static_cast<size_t>(k)][j] = value(k, done + j);
+      page.data.push_back(&arrays[static_cast<size_t>(k)]);
+    }
+    for (size_t j = 0; j < length; ++j)
+      for (int k = 0; k < 9; ++k) expected.push_back(k == 6 && j >= length - 11 ? 0.0f : value(k, done + j));
+    ASSERT_EQ(w.AppendPage(page, Signal::Decimation::First), 0);
+    done += length;
+  }
+  ASSERT_EQ(w.FileClose(), 1);
+  const std::string bytes = ReadFile(dir + "/p.bin");
+  const size_t offset = 32 + 16 * 9;
+  ASSERT_EQ(bytes.size(), offset + expected.size() * sizeof(float));
+  EXPECT_EQ(std::memcmp(bytes.data() + offset, expected.data(), expected.size() * sizeof(float)), 0);
 }

@@ -11,9 +11,9 @@
 #include "tracecore/xmlside.h"
 
 // Qt last: its keyword macros clash with the native driver's names.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QCheckBox>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -197,4 +197,59 @@ TEST(QexInspector, UpdateMergesDocChildrenAndOverwriteReplacesThem) {
   EXPECT_EQ(form.leSR->text(), "1000");
   EXPECT_EQ(form.leSamples->text(), "6000");
   EXPECT_EQ(form.leChannels->text(), "4");
+}
+
+// The header is written in ISO-8859-1: a merged name that is not UTF-8 of
+// Latin-1 characters would be written as '?' or dropped and leave a header that
+// no longer parses. Such names stay out, the rest of the information goes in,
+// and the recording opens again, kept beside or replacing.
+TEST(QexInspector, UpdateLeavesOutNamesTheHeaderCannotHoldAndTheRecordingReopens) {
+  struct Case {
+    char const* name;
+    std::string xml;
+    char const* kept;     // a top element that must be in the header after it, or null
+    char const* keptOut;  // a name anywhere in the header that must not be, or null
+  } const cases[] = {
+      {"a name of one byte that is not UTF-8", "<DOC><\x9b/></DOC>", nullptr, nullptr},
+      {"a name outside Latin-1", "<DOC><\xc4\x80/><Notes Text=\"n\"/></DOC>", "Notes", "\xc4\x80"},
+      {"nested names", "<DOC><Site Name=\"Lab\"><\xc4\x80 A=\"1\"/><Room \x9b=\"1\" No=\"2\"/></Site></DOC>",
+       "Site", "\xc4\x80"},
+      {"a Latin-1 name", "<DOC><Caf\xc3\xa9 Name=\"x\"/></DOC>", "Caf\xc3\xa9", nullptr},
+  };
+  for (Case const& c : cases) {
+    for (bool overwrite : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (overwrite ? ", overwriting" : ", kept beside"));
+      const std::string dir = qextest::MakeTempDir();
+      const std::string path = Recording(dir);
+      qextest::WriteFile(dir + "/info.xml", c.xml);
+      qextest::BoxRecorder boxes;
+      TQexInspectorForm form;
+      form.SetInfoChooser([&](std::string& chosen) {
+        chosen = dir + "/info.xml";
+        return true;
+      });
+      OpenIn(form, path);
+      form.BtnAdditionalInfoClick();
+      form.CBOverwriteInfo->setChecked(overwrite);
+      form.BitBtnUpdateClick();
+
+      int opened = -1;
+      auto again = qextest::OpenNative(path, opened);
+      ASSERT_EQ(opened, 0);
+      EXPECT_EQ(form.leSamples->text(), "6000");
+      pugi::xml_document doc;
+      ASSERT_TRUE(doc.load_file(path.c_str()));
+      const pugi::xml_node root = doc.child("DOC");
+      if (c.kept) {
+        EXPECT_TRUE(root.child(c.kept));
+      }
+      if (c.keptOut) {
+        EXPECT_FALSE(root.find_node([&](pugi::xml_node n) { return std::string(n.name()) == c.keptOut; }));
+      }
+      if (std::string(c.name) == "nested names") {
+        EXPECT_STREQ(root.child("Site").child("Room").attribute("No").value(), "2");
+        EXPECT_EQ(root.child("Site").child("Room").first_attribute().next_attribute(), pugi::xml_attribute());
+      }
+    }
+  }
 }

@@ -16,6 +16,7 @@
 
 #include "direct_open.h"
 #include "freqstore/freqstore.h"
+#include "graphic_options.h"
 #include "plotpanes/mappa.h"
 #include "psdkit/spect3ddlg.h"
 #include "psdkit/spectrumwin.h"
@@ -28,6 +29,8 @@
 #include "tracecore/traceinfo.h"
 #include "viewers/raw/rawviewer_session.h"
 #include "viewers/raw/spectmapeeg.h"
+#include "viewers/raw/tracceeeg.h"
+#include "widgets/panekit/bmputil.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/indicators.h"
@@ -239,4 +242,32 @@ TEST_F(MapWindowsOnARecording, ToolbarBringsEachWindowForwardOverMaximisedOnes) 
   QApplication::clipboard()->clear();
   Click(wb, MappaEEG::CmCopyValues, false);
   EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
+}
+
+// Tools > "Bitmap Options..." with each window of the viewer in front: the
+// dialog comes up over that window, OK stores its choice, and the next copy of
+// that window to the clipboard has the chosen depth.
+TEST_F(MapWindowsOnARecording, GraphicOptionsOpenFromEachWindowAndApply) {
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  Open(false);
+  rawtest::MakeAlphaSpectrum(rawviewer::Session::Get().GetSpectra(), 1.0, 13.0);
+  struct Case {
+    TheChild* window;
+    int clip;  // the depth code chosen for the clipboard
+    int file;  // and for files
+    int bits;  // bits a pixel of the copied bitmap
+  };
+  const Case cases[] = {{Find<TracceEEG>(), 0, 3, 1},
+                        {Find<MappaEEG>(), 1, 0, 4},
+                        {Find<SpectMapEEG>(), 2, 1, 8},
+                        {Find<Spectrum>(), 0, 2, 1}};
+  for (Case const& c : cases) {
+    ASSERT_NE(c.window, nullptr);
+    BringForwardByToolbar(c.window);
+    if (auto* maps = dynamic_cast<SpectMapEEG*>(c.window)) maps->FirstFill();
+    EXPECT_EQ(rawtest::GraphicOptionsThenCopy(wb.frame(), wb.client(), c.window, c.clip, c.file), c.bits)
+        << c.window->GetName();
+  }
+  panekit::SetNumColorsClip(panekit::kNumColorsDefault);
+  panekit::SetNumColorsFile(panekit::kNumColorsDefault);
 }

@@ -12,22 +12,22 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "formkit/evententry.h"
+#include "formkit/eventinsertform.h"
+#include "formkit/eventsearchform.h"
 #include "plotpanes/traxbase.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "syscore/user.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/filecaps.h"
+#include "tracewindow_fixture.h"
 #include "viewers/average/measuresdlg.h"
 #include "viewers/average/measview.h"
 #include "viewers/raw/navigator.h"
-#include "formkit/evententry.h"
-#include "formkit/eventinsertform.h"
-#include "formkit/eventsearchform.h"
-#include "support/test_modal.h"
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/indicators.h"
 #include "widgets/widgetextras/messageevent.h"
-#include "tracewindow_fixture.h"
 
 using rawtest::TraceWindow;
 
@@ -186,7 +186,9 @@ TEST(TraceInput, CtrlClicksInsertThroughTheFormOnlyWhereTheFormatCanStoreEvents)
   TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) { s.caps = {Vx::File::InsertEvents}; });
   TracceEEG* w = tw.window;
   std::vector<long long> shownAt;
-  TracceEEG::s_dialogs.insertShow = [&](QWidget*, QPoint const&, long long sample) { shownAt.push_back(sample); };
+  TracceEEG::s_dialogs.insertShow = [&](QWidget*, QPoint const&, long long sample) {
+    shownAt.push_back(sample);
+  };
   int closes = 0;
   TracceEEG::s_dialogs.insertClose = [&] { ++closes; };
   w->GoTo(2560);
@@ -197,7 +199,9 @@ TEST(TraceInput, CtrlClicksInsertThroughTheFormOnlyWhereTheFormatCanStoreEvents)
   w->EvLButtonUp(at, Qt::ControlModifier);
   ASSERT_EQ(shownAt.size(), 1u);
   EXPECT_EQ(shownAt[0], w->SampleAt(at));
-  EXPECT_NEAR(static_cast<double>(shownAt[0]), 2560 + tw.screen() / 2.0, 2.0);
+  // A click is resolved to its pixel: within one pixel's samples of the middle.
+  const double perPixel = static_cast<double>(tw.screen()) / w->GetTrax()->GetGridRect().width();
+  EXPECT_NEAR(static_cast<double>(shownAt[0]), 2560 + tw.screen() / 2.0, std::max(2.0, perPixel + 1));
   // A navigation command asks first; No leaves page and selection.
   platform::SetBoxSink([](platform::BoxRequest const&) { return platform::BoxAnswer::No; });
   w->CmTrxNextPage();
@@ -256,7 +260,8 @@ TEST(TraceInput, MeasuresWithTheNavigatorOnScreen) {
   TraceWindow tw(900, 4, [](qextest::SyntheticSpec& s) {
     for (unsigned k = 1; k < 90; ++k)
       s.events.push_back({k % 3 ? "Stim" : "Resp", Event::Class::Spot, 256 * 10 * k, 0});
-    for (unsigned k = 0; k < 8; ++k) s.events.push_back({"Artifact", Event::Class::State, 256 * (100 * k + 30), 256 * 20});
+    for (unsigned k = 0; k < 8; ++k)
+      s.events.push_back({"Artifact", Event::Class::State, 256 * (100 * k + 30), 256 * 20});
     s.value = [](int sensor, long long k) {
       return static_cast<float>(40 * std::sin(2 * M_PI * 10 * k / 256.0 + sensor) + 10 * std::sin(k / 300.0));
     };
@@ -349,7 +354,8 @@ TEST(TraceInput, TheQuickFormInsertsASpotAndTheEventListEditsOnDoubleClick) {
     list->reject();
   });
   const QRect g = w->GetTrax()->GetGridRect();
-  w->EvLButtonDblClk(QPoint(g.left() + static_cast<int>(64LL * g.width() / tw.screen()), g.top() + g.height() * 3 / 4), {});
+  w->EvLButtonDblClk(
+      QPoint(g.left() + static_cast<int>(64LL * g.width() / tw.screen()), g.top() + g.height() * 3 / 4), {});
   EXPECT_FALSE(shown.empty());
   EXPECT_EQ(w->GetFirstSample(), 256 * 10);
 }

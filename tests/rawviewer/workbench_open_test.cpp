@@ -6,12 +6,15 @@
 
 #include <sys/stat.h>
 
+#include <QImage>
+#include <QMdiSubWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 
 #include "plotpanes/mappa.h"
 #include "plotpanes/traccebase.h"
+#include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tracecore/eegfileinfo.h"
 #include "viewers/raw/rawviewer_session.h"
@@ -205,4 +208,60 @@ TEST(WorkbenchOpen, OpeningAnotherRecordingReplacesTheFirstAndQuitClosesIt) {
     // The workbench ends with the recording open.
   }
   EXPECT_FALSE(boxes.Saw("Error"));
+}
+
+// With a recording open and its windows minimised, the workbench shows its
+// logo with two version lines, the workbench's (green) and the viewer's (red):
+// both lie on the logo, and none of the logo's traces runs through them.
+TEST(WorkbenchOpen, VersionLinesStayOnTheLogoClearOfItsTraces) {
+  const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
+  if (!RequireShared(path)) GTEST_SKIP() << "no shared data";
+  Boxes boxes;
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  ASSERT_TRUE(wb.client()->IsModuleLoaded());
+  for (QMdiSubWindow* host : wb.client()->subWindowList()) host->showMinimized();
+  QApplication::processEvents();
+  QWidget* area = wb.client()->viewport();
+  const QImage shot = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  qextest::SaveShot(shot, "workbench_version_lines");
+
+  // The box of the pixels whose colour the test gives.
+  auto box = [&shot](auto is) {
+    QRect r;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (is(QColor(shot.pixel(x, y)))) r |= QRect(x, y, 1, 1);
+    return r;
+  };
+  const QRect green = box([](QColor c) { return c.red() < 60 && c.green() > 150 && c.blue() < 60; });
+  const QRect red = box([](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
+  ASSERT_FALSE(red.isEmpty()) << "no viewer version line";
+  // The workbench's line needs a version of the running program, which a test
+  // program does not carry; the viewer's goes a line below where it would be.
+  if (!green.isEmpty()) EXPECT_LT(green.bottom(), red.top()) << "the two lines are written over each other";
+  const QRect lines = green | red;
+
+  // The logo, on a row just above the text: where it differs from the background.
+  const int row = lines.top() - 4;
+  const QRgb background = shot.pixel(0, row);
+  int left = -1, right = -1;
+  for (int x = 0; x < shot.width(); ++x)
+    if (shot.pixel(x, row) != background) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  ASSERT_GE(left, 0) << "no logo above the version lines";
+  EXPECT_GT(lines.left(), left) << "a version line runs off the logo";
+  EXPECT_LT(lines.right(), right) << "a version line runs off the logo";
+
+  // The logo's traces are light cyan to blue; the face is dark blue.
+  int crossed = 0;
+  const QRect text = lines.adjusted(-2, -2, 2, 2);
+  for (int y = text.top(); y <= text.bottom(); ++y)
+    for (int x = text.left(); x <= text.right(); ++x) {
+      const QColor c(shot.pixel(x, y));
+      crossed += c.red() > 90 && c.green() > 150 && c.blue() > 150;
+    }
+  EXPECT_EQ(crossed, 0) << "a trace of the logo runs through the version lines";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -179,4 +180,42 @@ TEST(SpellerReplay, AReportThatCannotBeWrittenIsReported) {
   platform::SetBoxSink(previous);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("report"), std::string::npos);
+}
+
+// The report's "ESC" columns count per selection (other tools count per
+// semantic symbol): the form says so, and what it says holds for the figures
+// of a report: ESC x the mean code word length is the inverse of the efficiency.
+TEST(SpellerReplay, SaysWhatTheReportsESCCounts) {
+  Folder folder;
+  spellerreplay::TMainForm form(nullptr, folder.dir);
+  form.show();
+  form.FormActivate();
+  form.SetInputFile(folder.text);
+  form.lvEncoders->topLevelItem(0)->setSelected(true);
+  form.lvConfusionMat->topLevelItem(0)->setSelected(true);
+  ASSERT_NE(form.lblESC, nullptr);
+  EXPECT_TRUE(form.lblESC->isVisible());
+  const std::string said = form.lblESC->text().toStdString();
+  for (const char* words : {"PreESC", "PostESC", "per selection", "ESC x PreLCW"})
+    EXPECT_NE(said.find(words), std::string::npos) << words;
+  qextest::SaveShot(&form, "spellerreplay_esc");
+
+  const std::string report = folder.dir + "/report.txt";
+  ASSERT_TRUE(form.Simulate(report));
+  std::ifstream in(report);
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto lines = Lines(text.str());
+  ASSERT_EQ(lines.size(), 2u);
+  const auto header = Fields(lines[0]);
+  const auto values = Fields(lines[1]);
+  ASSERT_EQ(header.size(), values.size());
+  auto value = [&](const char* name) {
+    const auto at = std::find(header.begin(), header.end(), name);
+    EXPECT_NE(at, header.end()) << name;
+    return at == header.end() ? 0.0 : std::stod(values[at - header.begin()]);
+  };
+  const double esc = value("PreESC"), lcw = value("PreLCW"), efficiency = value("PreEfficiency");
+  ASSERT_GT(lcw, 1.0);  // a code longer than one selection tells the two counts apart
+  EXPECT_NEAR(esc * lcw, 1.0 / efficiency, 1e-4 * esc * lcw);
 }

@@ -50,6 +50,17 @@ inline void GoodNative(std::string const& path) {
   ASSERT_EQ(WriteNative(path, spec), 0);
 }
 
+// A picture's bytes: a PNG signature and header chunk, then every byte value
+// (zeros, line feeds and bytes above 127 among them), as a user who picked the
+// wrong file gives a reader of text.
+inline std::string PictureBytes() {
+  static const char kHead[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\0\0\0\x01\0\x08\x02\0\0\0";
+  std::string bytes(kHead, sizeof kHead - 1);
+  for (int round = 0; round < 16; ++round)
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>((b * 7 + round) & 0xFF));
+  return bytes;
+}
+
 inline std::string Companion(std::string const& path, char const* ext) {
   return std::filesystem::path(path).replace_extension(ext).string();
 }
@@ -97,6 +108,36 @@ inline std::vector<DamagedFile> DamagedFiles() {
          WriteFile(Companion(p, ".eeg"), std::string(64, '\0'));
        },
        "SamplingInterval", false},
+      // A picture under the name of each reader of text.
+      {"picture.txt", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "not a text file", false},
+      // A program's start: no line end at all.
+      {"program.asc",
+       [](std::string const& p) {
+         WriteFile(p, std::string(1, '\x7f') + "ELF\x02\x01\x01" + std::string(9, '\0') +
+                          std::string("\x03\0>\0\x01", 5) + std::string(40, '\x90'));
+       },
+       "not a text file", false},
+      {"picture.dat", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "Its header cannot be read",
+       false},
+      {"picture.cmp", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "which is not a number",
+       false},
+      {"picture.vhdr", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "not a text file", false},
+      {"picture.edf", [](std::string const& p) { WriteFile(p, PictureBytes()); },
+       "A number in its header cannot be read", false},
+      {"picture.qex", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "It is not a native header",
+       true},
+      {"markers.vhdr",
+       [](std::string const& p) {
+         WriteFile(
+             p,
+             "Brain Vision Data Exchange Header File Version 1.0\n[Common Infos]\nDataFile=markers.eeg\n"
+             "MarkerFile=markers.vmrk\nDataFormat=BINARY\nDataOrientation=MULTIPLEXED\n"
+             "NumberOfChannels=1\nSamplingInterval=4000\n[Binary Infos]\nBinaryFormat=INT_16\n"
+             "[Channel Infos]\nCh1=Fp1,,0.1,uV\n");
+         WriteFile(Companion(p, ".eeg"), std::string(64, '\0'));
+         WriteFile(Companion(p, ".vmrk"), PictureBytes());
+       },
+       "not a text file", false},
   };
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidget>
 #include <vector>
@@ -67,6 +69,35 @@ TEST(ComboGadget, OnlyChoicesFromTheOpenListAreSent) {
   EXPECT_EQ(window.messages.size(), 1u);
   combo.Prepare();
   EXPECT_EQ(combo.count(), 0);
+}
+
+// The list closing gives the focus back to the window it serves; the control
+// hidden with its toolbar, when another window takes the focus, leaves the
+// focus where it went.
+TEST(ComboGadget, FocusGoesBackOnlyWhenTheListCloses) {
+  QWidget top;
+  auto* layout = new QVBoxLayout(&top);
+  auto* owner = new Receiver;
+  owner->setFocusPolicy(Qt::StrongFocus);
+  auto* other = new QLineEdit;
+  auto* bar = new QWidget;
+  auto* combo = new TComboBoxGadgetEx(owner, 7, 0, 0, 120, 22);
+  combo->setParent(bar);
+  combo->AddString("a");
+  for (QWidget* w : {static_cast<QWidget*>(owner), static_cast<QWidget*>(other), bar}) layout->addWidget(w);
+  top.show();
+  QApplication::processEvents();
+
+  other->setFocus();
+  bar->hide();
+  QApplication::processEvents();
+  EXPECT_EQ(top.focusWidget(), other) << "hiding the toolbar took the focus";
+
+  bar->show();
+  combo->showPopup();
+  combo->hidePopup();
+  QApplication::processEvents();
+  EXPECT_EQ(top.focusWidget(), owner);
 }
 
 }  // namespace

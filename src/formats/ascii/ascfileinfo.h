@@ -16,7 +16,7 @@
 // file replaces its target only when closed whole.
 //
 // Codes of BeforeOpen: -10 the file cannot be opened; -20 no options record;
-// -30 no signal column or a rate of 0. WriteHeader: -10 the file cannot be
+// -30 no signal column or a rate of 0; -40 a binary file, not text. WriteHeader: -10 the file cannot be
 // created. AppendData: -10 no file; -30 rates that cannot be stepped (a
 // memory rate below the file's, or 0). FileClose: -10 the file could not be
 // completed.

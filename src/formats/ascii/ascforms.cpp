@@ -18,7 +18,10 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <fstream>
 
+#include "formats/common/textbytes.h"
 #include "platform/os/msgsink.h"
 #include "syscore/window.h"
 
@@ -295,7 +298,12 @@ class ExportDialog : public QDialog {
 int ShowImportForm(ASCFileInfoType& recording, GenericWindow const* window) {
   ImportLayout layout;
   layout.Open(recording.GetMainFileName());
-  if (platform::IsNonInteractive()) {
+  // A binary file gets no form of junk columns: the open refuses it in words.
+  std::ifstream in(recording.GetMainFileName(), std::ios::binary);
+  std::string start(65536, '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  if (platform::IsNonInteractive() || formats::HoldsBinaryBytes(start)) {
     layout.Apply(recording);
     return 0;
   }

@@ -10,6 +10,7 @@
 #include "formats/ascii/ascfileinfo.h"
 #include "formats/ascii/ascforms.h"
 #include "formats/common/memorywindow.h"
+#include "formats/common/textbytes.h"
 #include "platform/os/numconv.h"
 #include "syscore/msgbox.h"
 #include "tracecore/eventsmanager.h"
@@ -82,7 +83,6 @@ int ASCFileInfoType::BeforeOpen(char const* path) {
   m_Lines.clear();
   m_Samples.clear();
   m_BadLines = 0;
-  if (m_NumSignalColumns <= 0 || GetSR() == 0) return -30;
   std::ifstream in(path ? path : "", std::ios::binary);
   if (!in) return -10;
   const qexdrv::ascii::Leading leading = qexdrv::ascii::LeadingColumns(options.m_InColumnsMode);
@@ -91,6 +91,8 @@ int ASCFileInfoType::BeforeOpen(char const* path) {
   std::ostringstream all;
   all << in.rdbuf();
   const std::string text = all.str();
+  if (formats::HoldsBinaryBytes(text)) return -40;
+  if (m_NumSignalColumns <= 0 || GetSR() == 0) return -30;
   if (m_HasEOL) {
     // Lines end at a line feed; a carriage return before it is not part of
     // the line, and nothing after a final line feed is a line.
@@ -260,6 +262,8 @@ std::string ASCFileInfoType::DescribeOpenFailure(int code) const {
       return "Its header lines cannot be read as the import form describes them.";
     case -30:
       return "A line holds a value that is not a number.";
+    case -40:
+      return formats::kNotTextWords;
     default:
       return {};
   }

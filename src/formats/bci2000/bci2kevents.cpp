@@ -85,11 +85,13 @@ void BCI2KFileInfoType::InsertStatesFromSignals(int index, char const* name, std
   for (size_t s = 1; s < signal->size(); ++s) {
     const int v = StateValueOf((*signal)[s]);
     if (v == value) continue;
-    // The run [run, s - 1] has ended; the run still open at the end of the
+    // The run of samples run .. s - 1 has ended: its event lasts s - run
+    // samples, so that whoever loads the event's interval gets every sample
+    // the state held its value. The run still open at the end of the
     // recording gives no event.
     const auto type = types.find(value);
     if (type != types.end())
-      AddSampleEvent(type->second, static_cast<long long>(run), static_cast<long long>(s) - 1);
+      AddSampleEvent(type->second, static_cast<long long>(run), static_cast<long long>(s));
     run = s;
     value = v;
   }
@@ -147,7 +149,9 @@ void BCI2KFileInfoType::InsertSemanticSymbols() {
 
   for (XSingleEvent* sequence : sequences) {
     const long long b = sequence->GetBeginTime()->GetSamplesFrom(origin, rate);
-    const long long e = sequence->GetEndTime()->GetSamplesFrom(origin, rate);
+    // The sequence's end is the first sample of the next phase: a stimulus
+    // there belongs to what follows.
+    const long long e = std::max<long long>(b, sequence->GetEndTime()->GetSamplesFrom(origin, rate) - 1);
     // The stimulus codes flashed with each target stimulus of the sequence.
     std::vector<XEventType*> codes;
     meeting(b, e, [&](XSingleEvent* stimulus) {

@@ -13,10 +13,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "formats/bci2000/bci2kfileinfo.h"
+#include "formats/common/textbytes.h"
 #include "formkit/codingform.h"
 #include "platform/os/msgsink.h"
 #include "platform/vxengine/encoder.h"
@@ -170,13 +172,22 @@ void TBCI2KInputForm::FormActivate(bool ask) {
   }
 }
 
-bool TBCI2KInputForm::ReadSensorsList(char const* path, std::vector<std::string>& names) {
+bool TBCI2KInputForm::ReadSensorsList(char const* path, std::vector<std::string>& names, bool* binary) {
   names.clear();
+  if (binary) *binary = false;
   if (!path || !*path) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  // A picture or a program picked by mistake would name the channels with junk.
+  if (formats::HoldsBinaryBytes(all.str())) {
+    if (binary) *binary = true;
+    return false;
+  }
+  std::istringstream text(all.str());
   std::string line;
-  while (std::getline(in, line)) {
+  while (std::getline(text, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     // Trailing blanks go, down to one character: a line of one blank is a name.
     while (line.size() > 1 && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
@@ -187,7 +198,9 @@ bool TBCI2KInputForm::ReadSensorsList(char const* path, std::vector<std::string>
 
 int TBCI2KInputForm::LoadSensorsListFile(char const* path) {
   std::vector<std::string> names;
-  if (!m_recording || !ReadSensorsList(path, names)) return -10;
+  bool binary = false;
+  if (!m_recording) return -10;
+  if (!ReadSensorsList(path, names, &binary)) return binary ? -12 : -10;
   m_recording->SetSensorsListNames(names);
   QString shown;
   for (std::string const& name : names) shown += QString::fromLocal8Bit(name.c_str()) + ", ";
@@ -232,8 +245,13 @@ void TBCI2KInputForm::ExecuteDialog(QDialog* dialog) {
 void TBCI2KInputForm::BitBtnSensorsLoadClick() {
   const QString file = ExecuteOpenDialog(odSensorList, m_sensorListFile);
   if (file.isEmpty()) return;
+  if (LoadSensorsListFile(file.toLocal8Bit().constData()) == -12) {
+    Warn("The sensor list file \"" + file.toStdString() +
+         "\" is not a text file: it holds zero bytes, as "
+         "pictures, programs and sample files do.\nThe sensor names are left as they were.");
+    return;
+  }
   m_sensorListFile = file;
-  LoadSensorsListFile(file.toLocal8Bit().constData());
 }
 
 void TBCI2KInputForm::BitBtnEncoderLoadClick() {

@@ -38,13 +38,14 @@ class TBCI2KInputForm : public QDialog {
   // The profile's file names, then both loads; a load that fails opens its
   // file dialog when `ask` is set. Runs once, when the form is first shown.
   void FormActivate(bool ask = true);
-  // Reads the names file: 0, -10 when it cannot be opened (nothing changes)
-  // or -11 when it holds no names (the names list is then empty).
+  // Reads the names file: 0, -10 when it cannot be opened or -12 when it is a
+  // binary file (nothing changes), or -11 when it holds no names (the names
+  // list is then empty).
   int LoadSensorsListFile(char const* path);
   // The names of a names file, one a line, trailing blanks removed down to
   // one character, empty lines skipped (a line of any length is read whole).
-  // False when the file cannot be opened.
-  static bool ReadSensorsList(char const* path, std::vector<std::string>& names);
+  // False when the file cannot be opened or is a binary file (`binary` then set).
+  static bool ReadSensorsList(char const* path, std::vector<std::string>& names, bool* binary = nullptr);
   // Reads the encoder from the encoder file name: 0, or -11 when the file is
   // not a readable encoder (nothing changes).
   int LoadEncoderFile();

@@ -33,6 +33,8 @@ class BVAFileInfoType : public EEGFileInfoType {
   static constexpr int kErrLayout = -160;          // data format, binary format or orientation unknown
   static constexpr int kErrAsciiData = -170;       // an ASCII sample that is no number, or missing values
   static constexpr int kErrTooLarge = -180;        // the samples would not fit in memory
+  static constexpr int kErrBinaryHeader = -190;    // the header is a binary file, not text
+  static constexpr int kErrBinaryMarkers = -191;   // the marker file is a binary file, not text
   static constexpr long kMaxChannels = 65536;
 
   // Data-format, orientation and binary-format codes.

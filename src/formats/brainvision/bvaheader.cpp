@@ -6,6 +6,7 @@
 #include "formats/brainvision/bvafileinfo.h"
 #include "formats/brainvision/bvaini.h"
 #include "formats/brainvision/bvamarkers.h"
+#include "formats/common/textbytes.h"
 #include "platform/os/folders.h"
 #include "platform/os/numconv.h"
 #include "syscore/msgbox.h"
@@ -192,6 +193,7 @@ int BVAFileInfoType::BeforeOpen(char const* path) {
     ShowMessage("ERROR!", "Unable to access the file: " + header);
     return -10;
   }
+  if (formats::HoldsBinaryBytes(text)) return kErrBinaryHeader;
   r = ReadHeader(text, header);
   if (r != 0) return r;
 
@@ -260,6 +262,11 @@ std::string BVAFileInfoType::DescribeOpenFailure(int code) const {
       return "An ASCII sample is not a number, or values are missing.";
     case -180:
       return "Its samples would not fit in memory.";
+    case -190:
+      return formats::kNotTextWords;
+    case -191:
+      return "Its marker file " + m_sMarkerFile +
+             " is not a text file: it holds zero bytes, as pictures, programs and sample files do.";
     default:
       return {};
   }

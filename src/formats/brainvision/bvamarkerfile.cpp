@@ -5,6 +5,7 @@
 #include "formats/brainvision/bvafileinfo.h"
 #include "formats/brainvision/bvamarkers.h"
 #include "formats/common/eventbounds.h"
+#include "formats/common/textbytes.h"
 #include "platform/os/folders.h"
 #include "platform/os/numconv.h"
 #include "syscore/warnbox.h"
@@ -25,6 +26,8 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
   if (!in) return -10;
   std::ostringstream ss;
   ss << in.rdbuf();
+  // Junk read as markers would open the recording with its events lost.
+  if (formats::HoldsBinaryBytes(ss.str())) return kErrBinaryMarkers;
   m_vMarkerLines = bva::KeptMarkerLines(ss.str());
 
   int segments = 0;

@@ -10,7 +10,7 @@
 // count (unless its slot asks to interpolate), else linear interpolation
 // between its neighbours (the last sample of a record is held, never read
 // past). Records are read a chunk at a time, so memory stays bounded by the
-// window, not the file.
+// window, not the file; a long window's chunks are shared among a few threads.
 
 #include <algorithm>
 #include <cstdint>

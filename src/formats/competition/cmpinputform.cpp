@@ -14,8 +14,11 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
+#include "formats/common/textbytes.h"
 #include "formats/competition/cmpfileinfo.h"
+#include "syscore/warnbox.h"
 #include "tracecore/eventsmanager.h"
 
 TCMPInputForm::TCMPInputForm(CMPFileInfoType* recording, QWidget* parent)
@@ -85,44 +88,65 @@ void TCMPInputForm::ebSensorsChange() {
   sgHeader->setColumnCount(udSensors->value());
   for (int c = 0; c < sgHeader->columnCount(); ++c) {
     QTableWidgetItem* item = sgHeader->item(0, c);
-    if (!item || item->text().isEmpty()) sgHeader->setItem(0, c, new QTableWidgetItem(QString("Ch%1").arg(c)));
+    if (!item || item->text().isEmpty())
+      sgHeader->setItem(0, c, new QTableWidgetItem(QString("Ch%1").arg(c)));
   }
 }
 
-bool TCMPInputForm::ReadTable(std::string const& path, Table& out) {
+bool TCMPInputForm::ReadTable(std::string const& path, Table& out, std::string* problem) {
+  auto refuse = [&](std::string const& why) {
+    if (problem) *problem = why;
+    return false;
+  };
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) return refuse("It cannot be opened.");
+  std::ostringstream all;
+  all << in.rdbuf();
+  // Junk read as codes would become a table of zeros and mark events nowhere.
+  if (formats::HoldsBinaryBytes(all.str())) return refuse(formats::kNotTextWords);
+  std::istringstream text(all.str());
   std::vector<std::string> lines;
+  std::vector<size_t> numbers;  // each kept line's number in the file, from 1
   std::string line;
-  while (std::getline(in, line))
-    if (!cmp::IsBlank(line)) lines.push_back(line);
-  out.clear();
-  if (lines.empty()) return true;
-  const size_t columns = cmp::Tokens(lines[0]).size();
-  for (std::string const& l : lines) {
-    const auto tokens = cmp::Tokens(l);
+  for (size_t number = 1; std::getline(text, line); ++number)
+    if (!cmp::IsBlank(line)) {
+      lines.push_back(line);
+      numbers.push_back(number);
+    }
+  Table table;
+  const size_t columns = lines.empty() ? 0 : cmp::Tokens(lines[0]).size();
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const auto tokens = cmp::Tokens(lines[k]);
     std::vector<int32_t> row(columns, 0);
     for (size_t c = 0; c < columns && c < tokens.size(); ++c) {
       auto const* b = tokens[c].data();
       double v = 0;
-      if (std::from_chars(b + (*b == '+' ? 1 : 0), b + tokens[c].size(), v).ec == std::errc() &&
-          v > -2147483648.0 && v < 2147483648.0)
-        row[c] = static_cast<int32_t>(v);
+      const auto read = std::from_chars(b + (*b == '+' ? 1 : 0), b + tokens[c].size(), v);
+      if (read.ec != std::errc() || read.ptr != b + tokens[c].size() ||
+          !(v > -2147483648.0 && v < 2147483648.0))
+        return refuse("Line " + std::to_string(numbers[k]) + " holds \"" +
+                      std::string(tokens[c].substr(0, 20)) +
+                      "\", which is not a whole number a code can be.");
+      row[c] = static_cast<int32_t>(v);
     }
-    out.push_back(std::move(row));
+    table.push_back(std::move(row));
   }
+  out = std::move(table);
   return true;
 }
 
-void TCMPInputForm::ButtonCodesClick() {
+void TCMPInputForm::LoadTable(Table& table) {
   const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), "Text Files (*.txt)");
-  if (!file.isEmpty()) ReadTable(file.toStdString(), m_codes);
+  if (file.isEmpty()) return;
+  std::string problem;
+  if (!ReadTable(file.toStdString(), table, &problem))
+    syscore::ShowWarning("BCI Competition",
+                         "The stimulus file " + file.toStdString() + " is not read.\n" + problem);
 }
 
-void TCMPInputForm::ButtonTypesClick() {
-  const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), "Text Files (*.txt)");
-  if (!file.isEmpty()) ReadTable(file.toStdString(), m_types);
-}
+void TCMPInputForm::ButtonCodesClick() { LoadTable(m_codes); }
+
+void TCMPInputForm::ButtonTypesClick() { LoadTable(m_types); }
 
 void TCMPInputForm::BitBtnOkClick() {
   if (!m_recording) return;
@@ -175,7 +199,8 @@ void TCMPInputForm::MakeEvents(Table const& table, char const* pattern) {
         XEventType* type = types[previous];
         XTime64 b(static_cast<long long>(start), rate), e(static_cast<long long>(i), rate);
         if (type && events)
-          if (XSingleEvent* ev = type->CreateSingleEvent(XTimeInterval(&b, &e), nullptr)) events->FastAddSingleEvent(ev);
+          if (XSingleEvent* ev = type->CreateSingleEvent(XTimeInterval(&b, &e), nullptr))
+            events->FastAddSingleEvent(ev);
       }
       previous = v;
     }

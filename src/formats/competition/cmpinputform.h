@@ -33,8 +33,9 @@ class TCMPInputForm : public QDialog {
   void BitBtnOkClick();
 
   // A stimulus file's table: its non-empty lines, each as many integers as
-  // the first has (missing ones 0). False when the file cannot be read.
-  static bool ReadTable(std::string const& path, Table& out);
+  // the first has (missing ones 0). False, with `problem` in words, when the
+  // file cannot be read, is a binary file or holds a value that is not a number.
+  static bool ReadTable(std::string const& path, Table& out, std::string* problem = nullptr);
   void SetCodeTable(Table t) { m_codes = std::move(t); }
   void SetTypeTable(Table t) { m_types = std::move(t); }
   int PageSize() const { return m_pageSize; }
@@ -50,6 +51,9 @@ class TCMPInputForm : public QDialog {
   QPushButton* BitBtn2 = nullptr;
 
  private:
+  // Asks for a stimulus file and reads it into the table; a file refused is
+  // said, and the table stays as it was.
+  void LoadTable(Table& table);
   void MakeEvents(Table const& table, char const* pattern);
 
   CMPFileInfoType* m_recording;

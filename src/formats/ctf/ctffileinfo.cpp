@@ -8,6 +8,7 @@
 #include "formats/common/bytereader.h"
 #include "formats/common/eventbounds.h"
 #include "formats/common/sensorlist.h"
+#include "formats/common/units.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/openfailure.h"
 #include "tracecore/traceinfo.h"
@@ -35,6 +36,36 @@ bool ParseDate(std::string const& date, std::string const& time, int& d, int& mo
 
 }  // namespace
 
+qexdrv::ShownUnit CtfShownUnit(int16_t type) {
+  switch (type) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:  // reference magnetometers and gradiometers
+      return {"T", 1.0};
+    case 4:
+    case 5:
+    case 6:
+    case 7:  // the helmet's magnetic sensors, in the femtotesla range
+      return {"fT", 1e15};
+    case 8:   // EEG reference
+    case 9:   // EEG
+    case 10:  // ADC
+    case 14:  // DAC
+    case 18:  // ADC in volts
+    case 19:  // analog stimulus input
+    case 21:  // bipolar EEG
+      return qexdrv::ShownUnitOf("V");
+    case 12:
+    case 17:  // clocks: the gains give seconds
+      return {"s", 1.0};
+    case 13:  // head-localisation coil positions: the gains give metres
+      return {"m", 1.0};
+    default:  // stimulus codes, fit errors and other counts: no unit applies
+      return {"n/a", 1.0};
+  }
+}
+
 CtfSensorType::CtfSensorType(MYCtfSens const& record, unsigned int rate)
     : qexdrv::RawSensorType<double>(record.name.substr(0, record.name.find('-')).c_str(), rate, 0x20002, true,
                                     Sensor::Physical) {
@@ -56,10 +87,7 @@ CtfSensorType::CtfSensorType(MYCtfSens const& record, unsigned int rate)
     const double r2 = z + 45 != 0 ? r * 45 / (z + 45) : 0.0;
     SetCoords2D({-r2 * std::sin(theta) / 30, -r2 * std::cos(theta) / 30});
   }
-  // Magnetic sensors in femtotesla, the reference magnetometers and
-  // gradiometers in tesla, EEG in microvolts as every EEG is shown; the
-  // other channels (ADC, stimulus, clock ...) in the file's volts.
-  SetMU(meg ? "fT" : (t >= 0 && t <= 3) ? "T" : t == 9 ? "\xC2\xB5V" : "V");
+  SetMU(CtfShownUnit(record.type).unit.c_str());
   m_raw.assign(rate, 0.0);
 }
 
@@ -178,9 +206,7 @@ int CtfFileInfoType::LoadMeg4File(char const* path) {
   std::vector<double> gain(channels);
   for (size_t c = 0; c < channels; ++c) {
     MYCtfSens const& r = m_channels[c];
-    gain[c] = 1.0 / (r.properGain * r.qGain);
-    if (r.type >= 4 && r.type <= 7) gain[c] *= 1e15;
-    if (r.type == 9) gain[c] *= 1e6;  // EEG in microvolts
+    gain[c] = CtfShownUnit(r.type).factor / (r.properGain * r.qGain);
   }
   auto const* p = reinterpret_cast<unsigned char const*>(bytes.data()) + 8;
   for (size_t t = 0; t < trials; ++t)

@@ -15,6 +15,7 @@
 #include "formats/common/datedtime.h"
 #include "formats/common/driverfamily.h"
 #include "formats/common/memorywindow.h"
+#include "formats/common/units.h"
 #include "tracecore/fileinfo.h"
 
 // A channel of the resources file: its name and the parts of its sensor
@@ -26,6 +27,13 @@ struct MYCtfSens {
   int16_t coils = 0;
   std::array<double, 3> dewarPosition{};  // coil 0, cm
 };
+
+// The unit a channel of the given sensor type is shown in, and the factor from
+// the file's value (count / (proper gain x q gain), SI units) to it. Every
+// voltage (EEG, ADC, DAC) in microvolts; stimulus codes and other counts
+// "n/a" (as BrainVision and BIDS write "no unit"), never volts, so that a
+// converter gives them none of the voltages' units either.
+qexdrv::ShownUnit CtfShownUnit(int16_t type);
 
 class CtfSensorType : public qexdrv::RawSensorType<double> {
  public:

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "formats/qex/qexcodec.h"
 
@@ -102,7 +107,8 @@ bool WriteDecimatedSamples(std::FILE* file, std::vector<std::valarray<float> con
     // stream in one write.
     const size_t frame = signals.size() * sizeof(T);
     const size_t per = std::max<size_t>(1, (size_t(256) << 10) / frame);
-    std::vector<unsigned char> block(std::min(per, n) * frame);
+    // Every byte of a block's rows is written below before the block goes out.
+    auto block = std::make_unique_for_overwrite<unsigned char[]>(std::min(per, n) * frame);
     // Within a block, rows are spread a few at a time, so that the rows being
     // filled stay in the nearest cache while every sensor adds its values.
     const size_t rows = std::max<size_t>(1, (size_t(16) << 10) / frame);
@@ -110,22 +116,58 @@ bool WriteDecimatedSamples(std::FILE* file, std::vector<std::valarray<float> con
       const size_t m = std::min(per, n - j0);
       for (size_t r0 = 0; r0 < m; r0 += rows) {
         const size_t r1 = std::min(m, r0 + rows);
-        for (size_t c = 0; c < signals.size(); ++c) {
+        // Rows [from, r1) of sensor c.
+        auto one = [&](size_t c, size_t from) {
           std::valarray<float> const& x = *signals[c];
           const size_t have = x.size() > j0 ? std::min(m, x.size() - j0) : 0;
-          const size_t end = std::min(r1, std::max(have, r0));
+          const size_t end = std::min(r1, std::max(have, from));
           float const* in = have ? &x[0] + j0 : nullptr;
-          unsigned char* o = block.data() + r0 * frame + c * sizeof(T);
-          size_t j = r0;
+          unsigned char* o = block.get() + from * frame + c * sizeof(T);
+          size_t j = from;
           // A float sample is stored as it is (its conversion is the identity).
           if constexpr (std::is_same_v<T, float>)
             for (; j < end; ++j, o += frame) qexformat::StoreLE(o, in[j]);
           else
             for (; j < end; ++j, o += frame) qexformat::StoreLE(o, qexformat::Convert<T>(in[j]));
           for (; j < r1; ++j, o += frame) qexformat::StoreLE(o, T());
+        };
+        size_t c = 0;
+#if defined(__SSE2__)
+        // Floats of four sensors that hold every row, four rows at a time by
+        // a 4 x 4 transposition: the same bytes, a row's four values in one store.
+        if constexpr (std::is_same_v<T, float>) {
+          const size_t quads = r0 + (r1 - r0) / 4 * 4;
+          for (; c + 4 <= signals.size(); c += 4) {
+            float const* in[4];
+            bool whole = true;
+            for (size_t l = 0; l < 4; ++l) {
+              std::valarray<float> const& x = *signals[c + l];
+              whole = whole && x.size() >= j0 + r1;
+              in[l] = whole ? &x[0] + j0 : nullptr;
+            }
+            if (!whole) {
+              for (size_t l = 0; l < 4; ++l) one(c + l, r0);
+              continue;
+            }
+            unsigned char* o = block.get() + c * sizeof(T);
+            for (size_t j = r0; j < quads; j += 4) {
+              __m128 a = _mm_loadu_ps(in[0] + j);
+              __m128 b = _mm_loadu_ps(in[1] + j);
+              __m128 d = _mm_loadu_ps(in[2] + j);
+              __m128 e = _mm_loadu_ps(in[3] + j);
+              _MM_TRANSPOSE4_PS(a, b, d, e);
+              _mm_storeu_ps(reinterpret_cast<float*>(o + j * frame), a);
+              _mm_storeu_ps(reinterpret_cast<float*>(o + (j + 1) * frame), b);
+              _mm_storeu_ps(reinterpret_cast<float*>(o + (j + 2) * frame), d);
+              _mm_storeu_ps(reinterpret_cast<float*>(o + (j + 3) * frame), e);
+            }
+            for (size_t l = 0; l < 4; ++l) one(c + l, quads);
+          }
         }
+#endif
+        for (; c < signals.size(); ++c) one(c, r0);
       }
-      if (std::fwrite(block.data(), frame, m, file) != m) return false;
+      if (std::fwrite(block.get(), frame, m, file) != m) return false;
     }
     return true;
   }
@@ -171,18 +213,18 @@ template bool WriteDecimatedSamples<double>(std::FILE*, TraceCursorType const&,
                                             std::list<SensorType const*> const&, Signal::Decimation::Mode,
                                             unsigned int);
 
-template bool WriteDecimatedSamples<int16_t>(std::FILE*, std::vector<std::valarray<float> const*> const&, size_t,
-                                             Signal::Decimation::Mode, unsigned int);
-template bool WriteDecimatedSamples<int32_t>(std::FILE*, std::vector<std::valarray<float> const*> const&, size_t,
-                                             Signal::Decimation::Mode, unsigned int);
-template bool WriteDecimatedSamples<uint16_t>(std::FILE*, std::vector<std::valarray<float> const*> const&, size_t,
-                                             Signal::Decimation::Mode, unsigned int);
-template bool WriteDecimatedSamples<uint32_t>(std::FILE*, std::vector<std::valarray<float> const*> const&, size_t,
-                                             Signal::Decimation::Mode, unsigned int);
-template bool WriteDecimatedSamples<float>(std::FILE*, std::vector<std::valarray<float> const*> const&, size_t,
-                                             Signal::Decimation::Mode, unsigned int);
-template bool WriteDecimatedSamples<double>(std::FILE*, std::vector<std::valarray<float> const*> const&, size_t,
-                                             Signal::Decimation::Mode, unsigned int);
+template bool WriteDecimatedSamples<int16_t>(std::FILE*, std::vector<std::valarray<float> const*> const&,
+                                             size_t, Signal::Decimation::Mode, unsigned int);
+template bool WriteDecimatedSamples<int32_t>(std::FILE*, std::vector<std::valarray<float> const*> const&,
+                                             size_t, Signal::Decimation::Mode, unsigned int);
+template bool WriteDecimatedSamples<uint16_t>(std::FILE*, std::vector<std::valarray<float> const*> const&,
+                                              size_t, Signal::Decimation::Mode, unsigned int);
+template bool WriteDecimatedSamples<uint32_t>(std::FILE*, std::vector<std::valarray<float> const*> const&,
+                                              size_t, Signal::Decimation::Mode, unsigned int);
+template bool WriteDecimatedSamples<float>(std::FILE*, std::vector<std::valarray<float> const*> const&,
+                                           size_t, Signal::Decimation::Mode, unsigned int);
+template bool WriteDecimatedSamples<double>(std::FILE*, std::vector<std::valarray<float> const*> const&,
+                                            size_t, Signal::Decimation::Mode, unsigned int);
 
 namespace qexformat {
 

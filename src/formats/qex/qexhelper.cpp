@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "formats/qex/qexcodec.h"
@@ -103,6 +104,60 @@ bool IsHeaderElement(char const* name) {
   return false;
 }
 
+namespace {
+
+// The header is written in ISO-8859-1, and pugixml writes a character outside
+// it as '?' and drops bytes that are not UTF-8. In a text or an attribute value
+// that only changes the value; in a name it leaves markup that no longer
+// parses. A name cannot be escaped, so it must be valid UTF-8 of Latin-1
+// characters to go into the header at all.
+bool FitsHeaderName(char const* name) {
+  if (!name || !*name) return false;
+  for (auto const* p = reinterpret_cast<unsigned char const*>(name); *p;) {
+    if (*p < 0x80) {
+      ++p;
+    } else if ((p[0] == 0xC2 || p[0] == 0xC3) && (p[1] & 0xC0) == 0x80) {
+      p += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Leaves out, below the merged copy, the attributes and elements whose names
+// the header cannot hold; the rest of the information is kept.
+void LeaveOutUnwritableNames(pugi::xml_node node) {
+  for (pugi::xml_attribute a = node.first_attribute(); a;) {
+    pugi::xml_attribute next = a.next_attribute();
+    if (!FitsHeaderName(a.name())) node.remove_attribute(a);
+    a = next;
+  }
+  for (pugi::xml_node c = node.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    if (c.type() == pugi::node_element && !FitsHeaderName(c.name()))
+      node.remove_child(c);
+    else if (c.type() == pugi::node_element)
+      LeaveOutUnwritableNames(c);
+    c = next;
+  }
+}
+
+// The element written as the header writes it reads back: the last guard
+// before it goes into a header that must open again.
+bool ReadsBack(pugi::xml_node const& node) {
+  pugi::xml_document probe;
+  probe.append_child("DOC").append_copy(node);
+  std::ostringstream text;
+  probe.save(text, "\t", pugi::format_indent, pugi::encoding_latin1);
+  const std::string written = text.str();
+  pugi::xml_document back;
+  return back.load_buffer(written.data(), written.size(), pugi::parse_default, pugi::encoding_auto) &&
+         back.child("DOC").first_child();
+}
+
+}  // namespace
+
 int MergeInfoFile(ZizoderezHelper& header, std::string const& path, bool replace) {
   pugi::xml_document doc;
   if (!doc.load_file(path.c_str())) return 0;
@@ -110,7 +165,10 @@ int MergeInfoFile(ZizoderezHelper& header, std::string const& path, bool replace
   const pugi::xml_node docNode = std::string(root.name()) == "DOC" ? root : root.child("DOC");
   int merged = 0;
   for (pugi::xml_node child : docNode.children()) {
-    if (child.type() != pugi::node_element || IsHeaderElement(child.name())) continue;
+    if (child.type() != pugi::node_element || IsHeaderElement(child.name()) || !FitsHeaderName(child.name()))
+      continue;
+    LeaveOutUnwritableNames(child);
+    if (!ReadsBack(child)) continue;
     header.AddMoreInfoFromRoot(child, replace);
     ++merged;
   }

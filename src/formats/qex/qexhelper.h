@@ -11,8 +11,8 @@
 
 #include <cstdio>
 #include <list>
-#include <string>
 #include <pugixml.hpp>
+#include <string>
 
 #include "formats/qex/qexmodes.h"
 #include "tracecore/xmlside.h"
@@ -106,8 +106,9 @@ bool IsHeaderElement(char const* name);
 // Merges the elements under the "DOC" element of an XML file of additional
 // information (the root, or a child of the root) into a recording's header,
 // kept beside or replacing what is there; the header's own elements are left
-// out. The number of elements merged: 0 for a file that cannot be read or holds
-// no "DOC" element.
+// out, and so are elements and attributes whose names the header's ISO-8859-1
+// text cannot hold. The number of elements merged: 0 for a file that cannot be
+// read or holds no "DOC" element.
 int MergeInfoFile(ZizoderezHelper& header, std::string const& path, bool replace);
 
 // The program and author texts of the "Generator" element.

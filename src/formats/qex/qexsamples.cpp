@@ -14,6 +14,10 @@
 #include <valarray>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "formats/qex/decimatedwriter.h"
 #include "formats/qex/qexcodec.h"
 #include "formats/qex/qexfileinfo.h"
@@ -89,10 +93,39 @@ void DecodeAs(unsigned char const* p, size_t count, std::vector<std::valarray<fl
     return std::isnan(v) ? 0.0f : v;
   };
   constexpr size_t kRows = 64;
+  // Four sensors of four rows at a time by a 4 x 4 transposition, where the
+  // stored floats need no conversion; NaN is masked to 0 as `value` does.
+  size_t vectored = 0;
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<T, float>) vectored = s & ~size_t(3);
+#endif
   size_t j0 = 0;
   for (; j0 + kRows <= count; j0 += kRows) {
     unsigned char const* row = p + j0 * stride;
-    for (size_t k = 0; k < s; ++k) {
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<T, float>) {
+      auto clean = [](__m128 v) { return _mm_and_ps(v, _mm_cmpord_ps(v, v)); };
+      for (size_t k = 0; k < vectored; k += 4) {
+        float* o0 = out[k] + j0;
+        float* o1 = out[k + 1] + j0;
+        float* o2 = out[k + 2] + j0;
+        float* o3 = out[k + 3] + j0;
+        unsigned char const* q = row + k * sizeof(T);
+        for (size_t j = 0; j < kRows; j += 4) {
+          __m128 a = _mm_loadu_ps(reinterpret_cast<float const*>(q + j * stride));
+          __m128 b = _mm_loadu_ps(reinterpret_cast<float const*>(q + (j + 1) * stride));
+          __m128 c = _mm_loadu_ps(reinterpret_cast<float const*>(q + (j + 2) * stride));
+          __m128 d = _mm_loadu_ps(reinterpret_cast<float const*>(q + (j + 3) * stride));
+          _MM_TRANSPOSE4_PS(a, b, c, d);
+          _mm_storeu_ps(o0 + j, clean(a));
+          _mm_storeu_ps(o1 + j, clean(b));
+          _mm_storeu_ps(o2 + j, clean(c));
+          _mm_storeu_ps(o3 + j, clean(d));
+        }
+      }
+    }
+#endif
+    for (size_t k = vectored; k < s; ++k) {
       float* o = out[k] + j0;
       unsigned char const* q = row + k * sizeof(T);
       for (size_t j = 0; j < kRows; ++j) o[j] = value(q + j * stride);

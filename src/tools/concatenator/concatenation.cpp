@@ -1,10 +1,15 @@
 #include "tools/concatenator/concatenation.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <valarray>
 
 #include "tools/concatenator/nativeoutput.h"
 #include "tracecore/eegfileinfo.h"
@@ -70,6 +75,110 @@ std::unique_ptr<XTimeInterval> Span(TraceInfoType const* trace, XTime* start, un
   if (!b || !e) return nullptr;
   return std::make_unique<XTimeInterval>(b.get(), e.get());
 }
+
+// Writes the joined pages on a thread of its own, so that the next pages of
+// an input are read (and run through their processing chain) while those
+// before go to the output: the pages reach the output in the order given,
+// each as it was when handed over. A few copies of a page take turns, so
+// that neither side waits for the other at every page, and the memory stays
+// a few pages whatever the recordings' length.
+class PageWriter {
+ public:
+  PageWriter(NativeOutput& output, unsigned rate) : m_output(output), m_rate(rate) {}
+  ~PageWriter() { Stop(); }
+  PageWriter(PageWriter const&) = delete;
+  PageWriter& operator=(PageWriter const&) = delete;
+
+  // Hands the first `length` samples of the arrays (an array shorter than
+  // that gives zeros, as WritePage does) to the writer; false once a write
+  // has failed.
+  bool Put(std::vector<std::valarray<float> const*> const& arrays, size_t length) {
+    std::unique_lock lock(m_mutex);
+    // The page at the head is free once fewer than all wait for their write.
+    m_ready.wait(lock, [&] { return m_queued < kPages || m_failed; });
+    if (m_failed) return false;
+    lock.unlock();
+    Page& page = m_pages[m_head];
+    page.data.resize(arrays.size());
+    page.views.resize(arrays.size());
+    for (size_t k = 0; k < arrays.size(); ++k) {
+      std::valarray<float> const& x = *arrays[k];
+      const size_t n = std::min(length, x.size());
+      if (page.data[k].size() != n) page.data[k].resize(n);
+      std::copy(std::begin(x), std::begin(x) + static_cast<std::ptrdiff_t>(n), std::begin(page.data[k]));
+      page.views[k] = &page.data[k];
+    }
+    page.length = length;
+    lock.lock();
+    if (!m_thread.joinable()) {
+      try {
+        m_thread = std::thread([this] { Run(); });
+      } catch (std::system_error const&) {
+        // No thread to be had: the page is written here and now.
+        lock.unlock();
+        return m_output.WritePage(page.views, page.length, m_rate) || Fail();
+      }
+    }
+    m_head = (m_head + 1) % kPages;
+    ++m_queued;
+    m_wake.notify_one();
+    return true;
+  }
+
+  // Waits until every page handed over is written; false when a write failed.
+  bool Stop() {
+    std::unique_lock lock(m_mutex);
+    m_ready.wait(lock, [&] { return m_queued == 0 || m_failed; });
+    m_stop = true;
+    m_wake.notify_one();
+    lock.unlock();
+    if (m_thread.joinable()) m_thread.join();
+    return !m_failed;
+  }
+
+ private:
+  static constexpr size_t kPages = 8;
+  struct Page {
+    std::vector<std::valarray<float>> data;
+    std::vector<std::valarray<float> const*> views;
+    size_t length = 0;
+  };
+
+  bool Fail() {
+    std::lock_guard lock(m_mutex);
+    m_failed = true;
+    return false;
+  }
+
+  void Run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [&] { return m_queued > 0 || m_stop; });
+      if (m_queued == 0) return;
+      // The oldest page waiting; it stays counted until it is written, so
+      // that Put does not fill it meanwhile.
+      Page const& page = m_pages[(m_head + kPages - m_queued) % kPages];
+      lock.unlock();
+      const bool written = m_output.WritePage(page.views, page.length, m_rate);
+      lock.lock();
+      --m_queued;
+      if (!written) m_failed = true;
+      m_ready.notify_one();
+      if (m_failed) return;
+    }
+  }
+
+  NativeOutput& m_output;
+  const unsigned m_rate;
+  Page m_pages[kPages];
+  size_t m_head = 0;    // the page the next Put fills
+  size_t m_queued = 0;  // pages before the head waiting for (or in) their write
+  bool m_failed = false;
+  bool m_stop = false;
+  std::mutex m_mutex;
+  std::condition_variable m_wake, m_ready;
+  std::thread m_thread;
+};
 
 JoinReport Refusal(std::string caption, std::string text) {
   JoinReport r;
@@ -224,6 +333,7 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
     return Refusal("ERROR", "The header of " + outputPath + " could not be written.");
 
   unsigned long long done = 0;
+  PageWriter writer(output, rate);
   for (size_t r = 0; r < inputs.size(); ++r) {
     FileInfo* in = inputs[r];
     TraceInfoType* trace = in->GetTIT();
@@ -242,7 +352,7 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
         trace->m_nViewLenSmpl = chunk;
         if (in->LoadData() != 0 || trace->m_nLoadedSmpl < chunk)
           return Refusal("ERROR", "The samples of " + in->GetMainFileName() + " could not be read.");
-        if (!output.WritePage(page, chunk, rate))
+        if (!writer.Put(page, chunk))
           return Refusal("ERROR", "The samples of " + outputPath + " could not be written.");
         position += chunk;
         remaining -= chunk;
@@ -250,6 +360,7 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
       }
     }
   }
+  if (!writer.Stop()) return Refusal("ERROR", "The samples of " + outputPath + " could not be written.");
   if (progress) progress(done, totalRecorded);
   if (!output.Finish()) return Refusal("ERROR", outputPath + " could not be written.");
   JoinReport ok;

@@ -3,6 +3,7 @@
 #include "tools/patterncleaner/cleanerform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1016,20 +1017,37 @@ void TForm1::BitBtnCompute2Click() {
     bool movingRange = false;
     long long done = 0, total = 0;
   };
-  auto lastPost = std::make_shared<std::chrono::steady_clock::time_point>();
-  auto post = [this](Shown shown) {
+  // One view at a time, the next a quarter second after the last was drawn:
+  // on a long recording drawing the charts takes longer than an evaluation,
+  // and views queued faster than they are drawn keep the event loop in its
+  // queue, so the job box's bar and its Cancel would never be served.
+  struct Posting {
+    std::atomic<bool> pending{false};
+    std::atomic<std::chrono::steady_clock::rep> drawnAt{0};
+  };
+  auto posting = std::make_shared<Posting>();
+  auto post = [this, posting](Shown shown) {
+    posting->pending = true;
     QMetaObject::invokeMethod(
         this,
-        [this, shown] {
+        [this, shown, posting] {
           ProgressBar1->setMaximum(static_cast<int>(std::min<long long>(shown.total, 1 << 30)));
           ProgressBar1->setValue(static_cast<int>(std::min<long long>(shown.done, 1 << 30)));
-          if (!shown.view.hasTemplate) return;
-          // The main controls show the combination being tried.
-          SetMainControls(shown.combination, shown.movingRange);
-          ShowView(shown.view);
-          ShowPowers(shown.powers);
+          if (shown.view.hasTemplate) {
+            // The main controls show the combination being tried.
+            SetMainControls(shown.combination, shown.movingRange);
+            ShowView(shown.view);
+            ShowPowers(shown.powers);
+          }
+          posting->drawnAt = std::chrono::steady_clock::now().time_since_epoch().count();
+          posting->pending = false;
         },
         Qt::QueuedConnection);
+  };
+  auto readyToPost = [posting] {
+    if (posting->pending) return false;
+    const std::chrono::steady_clock::time_point drawn{std::chrono::steady_clock::duration(posting->drawnAt)};
+    return std::chrono::steady_clock::now() - drawn >= std::chrono::milliseconds(250);
   };
 
   SearchOutcome outcome;
@@ -1054,9 +1072,7 @@ void TForm1::BitBtnCompute2Click() {
             if (!f || std::fputs(line.c_str(), f) < 0) resultsFailed = true;
             if (f && std::fclose(f) != 0) resultsFailed = true;
           }
-          const auto now = std::chrono::steady_clock::now();
-          if (now - *lastPost < std::chrono::milliseconds(250)) return;
-          *lastPost = now;
+          if (!readyToPost()) return;
           Shown shown;
           shown.view = ViewOf(sensor);
           shown.view.sensor = sensorName;

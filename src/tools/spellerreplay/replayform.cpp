@@ -126,6 +126,14 @@ TMainForm::TMainForm(QWidget* parent, std::string folder) : ToolForm(parent), m_
     g->addLayout(checks, 1, 2);
     BitBtnSimulate = speller::MakeButton(GroupBox1, "BitBtnSimulate", "Simulate!");
     g->addWidget(BitBtnSimulate, 1, 3, Qt::AlignBottom);
+    lblESC = new QLabel(
+        "PreESC and PostESC in the report: Estimated Selection Cost (ESC) per selection, the selections "
+        "that enter one logical symbol with errors undone and abstentions repeated. Per semantic symbol it "
+        "is ESC x PreLCW (the mean code word length).",
+        GroupBox1);
+    lblESC->setObjectName("lblESC");
+    lblESC->setWordWrap(true);
+    g->addWidget(lblESC, 2, 0, 1, 4);
   }
   layout->addWidget(GroupBox1);
 

@@ -55,6 +55,10 @@ class TMainForm : public speller::ToolForm {
   QSpinBox *udSequenceLength = nullptr, *udIterations = nullptr;
   QButtonGroup* rgErrorCorrection = nullptr;
   QLabel* lblVersion = nullptr;
+  // What the report's "PreESC" and "PostESC" count: the names stay, since
+  // other programs read the report, but other tools' "ESC" counts per
+  // semantic symbol.
+  QLabel* lblESC = nullptr;
 
  private:
   std::vector<const Vx::TEncoder*> SelectedEncoders() const;

@@ -135,8 +135,9 @@ void SpectrumEP::DrawStatusBar() {
 
 std::string SpectrumEP::SaveSpectraFile() {
   GenericPlatform* platform = GW().GetPlatform();
-  const std::string folder =
-      psdkit::PrepareSaveDir(platform ? platform->ReadCfgStdString("Spectrum", "SaveDir", "") : "");
+  // Never the working folder, which is the program folder when the workbench
+  // was started from a desktop.
+  const std::string folder = SaveDir();
   AverageTypeBase* avg = m_averages.GetMainAvg();
   EEGFileInfoType* recording = GetRecording();
   const std::string proposal = averageviewer::SpectraFileProposal(
@@ -161,10 +162,7 @@ std::string SpectrumEP::SaveSpectraFile() {
       MyMsg("Error", "Unable to write the spectra file:\n%s", path.c_str());
       return {};
     }
-    // The writer puts the file in the sub-folder named after the first protocol.
-    const QFileInfo info(QString::fromStdString(path));
-    const std::string sub = comments.Protocol1.empty() ? "-" : comments.Protocol1;
-    return (info.absolutePath() + "/" + QString::fromStdString(sub) + "/" + info.fileName()).toStdString();
+    return WrittenPath(path, comments);
   } catch (std::exception const& e) {
     MyMsg("", "%s", e.what());
     return {};

@@ -267,6 +267,9 @@ void TDataExportAndProcessForm::UpdateChart(AverageTypeBase const* a1, AverageTy
     }
     return right;
   };
+  // Each series takes its points in one replace: appended one by one, a line
+  // already in the chart is stroked again at every point, and a few thousand
+  // points keep the chart empty for seconds.
   auto add = [&](QString const& title, QColor colour, Qt::PenStyle style, int width, QValueAxis* yAxis) {
     auto* s = new QLineSeries;
     s->setName(title);
@@ -286,11 +289,14 @@ void TDataExportAndProcessForm::UpdateChart(AverageTypeBase const* a1, AverageTy
                       QColor colour) {
     auto* plus = add(C + "+SD(" + A + ")", colour, Qt::DotLine, 1, y);
     auto* minus = add(C + "-SD(" + A + ")", colour, Qt::DotLine, 1, y);
+    QList<QPointF> up, down;
     for (size_t j = 0; j < st.var.size(); ++j)
       if (st.var[j] > 0) {
-        plus->append(TimeOf(a, j), std::sqrt(st.var[j]));
-        minus->append(TimeOf(a, j), -std::sqrt(st.var[j]));
+        up.append({TimeOf(a, j), std::sqrt(st.var[j])});
+        down.append({TimeOf(a, j), -std::sqrt(st.var[j])});
       }
+    plus->replace(up);
+    minus->replace(down);
   };
   for (QListWidgetItem* item : lvChannel->selectedItems()) {
     auto const* sensor = static_cast<SensorType const*>(item->data(Qt::UserRole).value<void*>());
@@ -300,11 +306,17 @@ void TDataExportAndProcessForm::UpdateChart(AverageTypeBase const* a1, AverageTy
     const SampleStats s1 = StatsOf(a1->GetBuffer(sensor));
     if (cbMean->isChecked()) {
       auto* s = add(C + " (" + A1 + ")", QColor(255, 0, 0), Qt::SolidLine, 1, y);
-      for (size_t j = 0; j < s1.mean.size(); ++j) s->append(TimeOf(*a1, j), s1.mean[j]);
+      QList<QPointF> points;
+      for (size_t j = 0; j < s1.mean.size(); ++j)
+        points.append({TimeOf(*a1, j), static_cast<double>(s1.mean[j])});
+      s->replace(points);
     }
     if (cbN->isChecked() && page == 0) {
       auto* s = add(C + " (" + A1 + ")", QColor(255, 0, 0), Qt::SolidLine, 1, rightAxis());
-      for (size_t j = 0; j < s1.count.size(); ++j) s->append(TimeOf(*a1, j), s1.count[j]);
+      QList<QPointF> points;
+      for (size_t j = 0; j < s1.count.size(); ++j)
+        points.append({TimeOf(*a1, j), static_cast<double>(s1.count[j])});
+      s->replace(points);
     }
     if (cbSD->isChecked() && n1 > 1) sdSeries(s1, *a1, C, A1, QColor(255, 0, 0));
     SampleStats s2;
@@ -312,7 +324,10 @@ void TDataExportAndProcessForm::UpdateChart(AverageTypeBase const* a1, AverageTy
       s2 = StatsOf(a2->GetBuffer(sensor));
       if (cbMean->isChecked()) {
         auto* s = add(C + " (" + A2 + ")", QColor(0, 128, 0), Qt::SolidLine, 1, y);
-        for (size_t j = 0; j < s2.mean.size(); ++j) s->append(TimeOf(*a2, j), s2.mean[j]);
+        QList<QPointF> points;
+        for (size_t j = 0; j < s2.mean.size(); ++j)
+          points.append({TimeOf(*a2, j), static_cast<double>(s2.mean[j])});
+        s->replace(points);
       }
       if (cbSD->isChecked() && n2 > 1) sdSeries(s2, *a2, C, A2, QColor(0, 128, 0));
     }
@@ -324,7 +339,10 @@ void TDataExportAndProcessForm::UpdateChart(AverageTypeBase const* a1, AverageTy
       const size_t common = std::min(s1.mean.size(), s2.mean.size());
       if (cbDifference->isChecked()) {
         auto* s = add("Diff(" + C + ")", Qt::black, Qt::SolidLine, 2, y);
-        for (size_t j = 0; j < common; ++j) s->append(TimeOf(*a1, j), s1.mean[j] - s2.mean[j]);
+        QList<QPointF> points;
+        for (size_t j = 0; j < common; ++j)
+          points.append({TimeOf(*a1, j), static_cast<double>(s1.mean[j] - s2.mean[j])});
+        s->replace(points);
       }
       if (cbPValue->isChecked()) {
         QValueAxis* r = rightAxis();
@@ -336,7 +354,9 @@ void TDataExportAndProcessForm::UpdateChart(AverageTypeBase const* a1, AverageTy
         }
         auto* s = add(C + " p-value", QColor(0, 0, 255), Qt::SolidLine, 1, r);
         const std::vector<double> p = UnpairedPValues(s1, s2);
-        for (size_t j = 0; j < p.size(); ++j) s->append(TimeOf(*a1, j), p[j]);
+        QList<QPointF> points;
+        for (size_t j = 0; j < p.size(); ++j) points.append({TimeOf(*a1, j), static_cast<double>(p[j])});
+        s->replace(points);
       }
     }
   }

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPaintDevice>
+#include <QPainter>
 #include <algorithm>
 #include <cstdio>
 
 #include "formkit/evententry.h"
 #include "formkit/eventnotifier.h"
+#include "plotpanes/printpages.h"
 #include "plotpanes/traxeeg.h"
 #include "syscore/platformobject.h"
 #include "tracecore/eegfileinfo.h"
@@ -64,7 +67,9 @@ void TracceEEG::CreateObjects() {
   });
   m_pNavigator = new Navigator(this, GW().GetUser(), m_pFile);
   m_pNavigator->SetModule(GetModule());
-  Navigator::s_insertFormOpen = [] { return GetInsertEventHWND() != nullptr || (s_dialogs.insertOpen && s_dialogs.insertOpen()); };
+  Navigator::s_insertFormOpen = [] {
+    return GetInsertEventHWND() != nullptr || (s_dialogs.insertOpen && s_dialogs.insertOpen());
+  };
   Navigator::s_editEvent = [](QWidget* owner, XSingleEvent* e) {
     auto* window = dynamic_cast<TracceEEG*>(owner);
     return window ? window->EditEventDialog(e) : nullptr;
@@ -102,6 +107,58 @@ int TracceEEG::UpdateNavigator() {
   return 0;
 }
 
+void TracceEEG::Draw(QPainter& dc, bool erase, QRect& rect) {
+  QPaintDevice* device = dc.device();
+  EEGTraceInfoType* tit = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!device || device->devType() != QInternal::Printer || !tit || !m_pTrax) {
+    TracceEx::Draw(dc, erase, rect);
+    return;
+  }
+  GenericPlatform* platform = GW().GetPlatform();
+  auto setting = [platform](char const* key, int fallback) {
+    return platform ? platform->ReadCfgInt("OfflinePrint", key, fallback) : fallback;
+  };
+  auto font = [&](char const* nameKey, char const* sizeKey) {
+    panekit::LogFont f;
+    f.faceName = platform ? platform->ReadCfgStdString("OfflinePrint", nameKey, "Arial") : "Arial";
+    if (f.faceName.size() > 64) f.faceName.resize(64);
+    // The sizes are printer dots at 600 dpi: the text keeps its size on a
+    // printer of another resolution.
+    f.height = std::max(1, setting(sizeKey, 48) * device->logicalDpiY() / 600);
+    f.weight = 400;
+    return f;
+  };
+  PrintOpt options;
+  options.pageView = static_cast<std::uint32_t>(std::max(0, m_pTrax->GetPageView()));
+  options.firstSample = static_cast<std::uint32_t>(std::max(0, tit->m_nViewStartSmpl));
+  options.montageIndex = static_cast<std::uint32_t>(std::max(0, m_pFile->GetMtgIndex()));
+  options.grid = setting("Grid", 1) != 0;
+  options.verticalLines = setting("Seconds", 1) != 0;
+  options.events = setting("Events", 1) != 0;
+  options.lowerText = true;
+  options.sensitivity = setting("Sens", 1) != 0;
+  options.labelFont = font("FontLabelName", "FontLabelSize");
+  options.axisFont = font("FontAxisName", "FontAxisSize");
+  options.eventsFont = font("FontEventName", "FontEventSize");
+  options.freeFont = font("FontFreeName", "FontFreeSize");
+  char const* patient = m_pFile->GetPatientName();
+  options.title = std::string(patient ? patient : "") + " - " + m_pFile->GetFileRecordDate();
+  if (options.title.size() > 259) options.title.resize(259);
+  // The printer page moves the trace cursor over its own length: the screen
+  // page is taken back afterwards.
+  const int viewStart = tit->m_nViewStartSmpl;
+  const unsigned int viewLength = tit->m_nViewLenSmpl;
+  dc.save();
+  dc.resetTransform();
+  dc.setClipping(false);
+  dc.fillRect(QRect(0, 0, device->width(), device->height()), Qt::white);
+  PrintSinglePage(this, platform, dc, m_pFile, options);
+  dc.restore();
+  tit->m_nViewStartSmpl = viewStart;
+  tit->m_nViewLenSmpl = viewLength;
+  m_pFile->LoadData();
+}
+
 void TracceEEG::SetWholeRect() {
   if (!m_pTrax) return;
   const QRect client = m_ClientRect;
@@ -109,13 +166,15 @@ void TracceEEG::SetWholeRect() {
                         ? static_cast<int>(m_pNavigator->GetHeightPerM() * client.height() / 1000 + 2)
                         : 0;
   const int sheet = MeasureBorder(strip);
-  const QRect area(QPoint(client.left(), client.top() + strip), QPoint(client.right() - sheet, client.bottom()));
+  const QRect area(QPoint(client.left(), client.top() + strip),
+                   QPoint(client.right() - sheet, client.bottom()));
   m_pTrax->Resize(nullptr, area);
   if (m_pNavigator && m_bShowNavigator) {
     const QRect grid = m_pTrax->GetGridRect();
     m_rcNavigator = QRect(QPoint(client.left() + 10, client.top()), QPoint(grid.right() - 10, area.top() - 1))
                         .adjusted(2, 2, -2, -2);
-    if (m_rcNavigator.isValid() && (m_rcNavigator != m_pNavigator->geometry() || m_pNavigator->GetImage().isNull()))
+    if (m_rcNavigator.isValid() &&
+        (m_rcNavigator != m_pNavigator->geometry() || m_pNavigator->GetImage().isNull()))
       m_pNavigator->SetPosition(m_rcNavigator, true);
   } else {
     m_rcNavigator = QRect();

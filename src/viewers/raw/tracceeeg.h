@@ -42,13 +42,22 @@ struct TraceEventDialogs {
 // The dialog of the automatic page display's interval.
 class AutoDlg : public PDialog {
  public:
-  enum : int { kTemplate = 1125, IDC_EDIT = 201, IDC_UPDOWN = 101, IDC_ST1 = 301, IDC_ST2 = 302, IDC_ST3 = 303 };
+  enum : int {
+    kTemplate = 1125,
+    IDC_EDIT = 201,
+    IDC_UPDOWN = 101,
+    IDC_ST1 = 301,
+    IDC_ST2 = 302,
+    IDC_ST3 = 303
+  };
   AutoDlg(QWidget* parent, UserType* user, PModule* module);
   void SetupWindow() override;
   // OK (1) stores a value below 2500 and closes; a larger one is refused
   // with "OutOfRange" and the dialog stays. Other codes close with the code.
   void Destroy(int code);
-  class QLineEdit* Edit() const { return m_edit; }
+  class QLineEdit* Edit() const {
+    return m_edit;
+  }
 
  private:
   UserType* m_user;
@@ -123,6 +132,9 @@ class TracceEEG : public TracceEx {
   std::unique_ptr<MeasManager> CreateMeasureEngine(EEGTraceInfoType* trace) override;
   void CreateObjects() override;
   void SetWholeRect() override;
+  // On a printer the page of the recording is printed as a printer page (white,
+  // black text, begin and end times under the traces), not as the screen shows it.
+  void Draw(QPainter& dc, bool erase, QRect& rect) override;
   void Destroy(int retVal = 0) override;
   void CmMeasure() override;
   void CmTrxNextPage() override;
@@ -215,7 +227,7 @@ class TracceEEG : public TracceEx {
   int m_nDragSmpl = 0;
   QRect m_rcNavigator;
   QPoint m_ptDrag;
-  Navigator* m_pNavigator = nullptr;  // a child widget of this window
+  Navigator* m_pNavigator = nullptr;              // a child widget of this window
   formkit::EventNotifier* m_pNotifier = nullptr;  // a child of this window
   std::unique_ptr<Indicator> m_pSelection;
   bool m_bDragging = false;

@@ -121,7 +121,11 @@ bool RunPrintDialog(QPrinter& printer, QWidget* owner, int minPage, int maxPage)
   if (g_printDialog) return g_printDialog(printer, owner, minPage, maxPage);
   if (!syscore::CanShowWindows()) return false;
   QPrintDialog dialog(&printer, owner);
-  QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintCollateCopies;
+  // Printing to a PDF file stays offered: without it a machine with no printer
+  // installed cannot print at all.
+  QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintCollateCopies |
+                                                     QAbstractPrintDialog::PrintToFile |
+                                                     QAbstractPrintDialog::PrintShowPageSize;
   if (minPage > 0) {
     options |= QAbstractPrintDialog::PrintPageRange;
     dialog.setMinMax(minPage, maxPage);

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QSvgGenerator>
 #include <QThread>
+#include <algorithm>
 
 #include "platform/os/atomicfile.h"
 #include "syscore/msgbox.h"
@@ -165,7 +166,11 @@ void TheChild::PageGDICalls(QPainter& dc, int width, int height) {
   if (picture.isNull()) return;
   dc.save();
   dc.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  dc.drawImage(QRect(0, 0, width - 1, height - 1), picture);
+  // The window keeps its proportions on the page: stretched to the page's
+  // shape a round head prints as an egg and the text is squeezed.
+  const QSize fitted =
+      picture.size().scaled(std::max(1, width - 1), std::max(1, height - 1), Qt::KeepAspectRatio);
+  dc.drawImage(QRect(QPoint(0, 0), fitted), picture);
   dc.restore();
 }
 

@@ -55,7 +55,10 @@ void TComboBoxGadgetEx::hidePopup() {
   m_popupOpen = false;
   QComboBox::hidePopup();
   if (!open) {
-    GiveFocusBack();
+    // A list hidden with its toolbar (another window took the focus and
+    // showed its own) gives nothing back: the focus would return to this
+    // list's window, which hides the other's toolbar in turn, without end.
+    if (isVisible()) GiveFocusBack();
     return;
   }
   // The list closes before the entry picked in it is taken: a window that

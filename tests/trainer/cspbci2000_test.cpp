@@ -1,0 +1,180 @@
+// The CSP form on a BCI2000 recording, reached as a user reaches it: the
+// Classifier Manager's "Load File..." on the file, the BCI2000 input form
+// confirmed with OK, then "EEG (CSP) Classifiers" and "Learn...". Each trial
+// holds every sample of the state event it comes from.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats_bci2000/speller_fixture.h"
+#include "platform/os/folders.h"
+#include "support/test_modal.h"
+#include "support/test_support.h"
+#include "tracecore/recording.h"
+#include "trainer/classifierpanel.h"
+#include "trainer/classifierselect.h"
+#include "trainer/classifycsp.h"
+#include "trainer/dataloader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// SelectedTarget 1 and 2 in turn, each held for 750 samples, with 250
+// samples of 0 before, between and after; channel 1 is three times louder
+// while the target is 1, channel 2 while it is 2.
+constexpr int kRun = 750, kRest = 250, kRuns = 8;
+
+int TargetAt(size_t s) {
+  const size_t into = s % (kRest + kRun);
+  if (s >= static_cast<size_t>(kRuns * (kRest + kRun)) || into < kRest) return 0;
+  return 1 + static_cast<int>(s / (kRest + kRun)) % 2;
+}
+
+int16_t ValueAt(int channel, size_t s) {
+  std::uint64_t z = static_cast<std::uint64_t>(channel) * 1000003 + s + 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
+  const int noise = static_cast<int>(z % 201) - 100;
+  const int t = TargetAt(s);
+  const bool loud = (channel == 0 && t == 1) || (channel == 1 && t == 2);
+  return static_cast<int16_t>(noise * (loud ? 3 : 1));
+}
+
+std::string ImageryFile() {
+  spellertest::Recording r;
+  r.states = {{"Running", 1}, {"SelectedTarget", 2}};
+  r.channels = 3;
+  r.value = ValueAt;
+  for (size_t s = 0; s < static_cast<size_t>(kRuns * (kRest + kRun) + kRest); ++s)
+    r.samples.push_back({1, TargetAt(s)});
+  const std::string path = qextest::MakeTempDir("cspbci") + "/imagery.dat";
+  qextest::WriteFile(path, spellertest::Dat(r));
+  return path;
+}
+
+void SelectRows(QTreeWidget* list, std::vector<QString> const& captions) {
+  list->clearSelection();
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list->topLevelItem(i);
+    item->setSelected(std::find(captions.begin(), captions.end(), item->text(0)) != captions.end());
+  }
+}
+
+// One SWLDA classifier, from the program folder's plug-in.
+void AddSwlda(TFormClassifyCSP& form) {
+  std::list<Vx::ClassifierBuilder*>& builders = form.panel->m_ClassifierBuilders;
+  auto swlda = [&] {
+    for (Vx::ClassifierBuilder* b : builders)
+      if (b->GetShortName() == "SWLDA") return b;
+    return static_cast<Vx::ClassifierBuilder*>(nullptr);
+  };
+  if (!swlda()) {
+    const std::string dir = qextest::MakeTempDir("cspbciplugins");
+    fs::copy_file(fs::path(platform::ProgramFolder()) / "StepDiscriminant.vxc",
+                  fs::path(dir) / "StepDiscriminant.vxc", fs::copy_options::overwrite_existing);
+    LoadClassifierBuilders(nullptr, builders, dir);
+  }
+  ASSERT_NE(swlda(), nullptr);
+  form.panel->AddClassifier(swlda()->CreateInstance());
+  form.panel->lvClassifiers->setCurrentItem(form.panel->lvClassifiers->topLevelItem(0));
+  form.UpdateControls();
+}
+
+}  // namespace
+
+TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
+  const std::string path = ImageryFile();
+  qextest::BoxRecorder boxes;
+  RegisterCspForm();
+  TFormDataLoader loader;
+  loader.Loader().SetChooser(
+      [&](std::vector<std::string> const& filters, auto const&, std::string& chosen, int& index) {
+        chosen = path;
+        for (size_t i = 0; i < filters.size(); ++i)
+          if (filters[i].rfind("BCI 2000", 0) == 0) index = static_cast<int>(i) + 1;
+        return true;
+      });
+  {
+    // The driver's input form asks on showing for the sensor list (the
+    // user's file) and the encoder (none: CSP needs no symbols); then OK.
+    const std::string sensors = qextest::MakeTempDir("cspbcisensors") + "/sensors.txt";
+    qextest::WriteFile(sensors, "C3\nCz\nC4\n");
+    qextest::InteractiveScope interactive;
+    bool asked = false;
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* list) {
+      list->selectFile(QString::fromStdString(sensors));
+      static_cast<QDialog*>(list)->accept();
+      qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
+        static_cast<QDialog*>(encoder)->reject();
+        qextest::AnswerLater<QDialog>([&](QDialog* d) {
+          asked = d->windowTitle() == "BCI2K Input";
+          if (QPushButton* ok = d->findChild<QPushButton*>("BitBtnOk"))
+            ok->click();
+          else
+            d->reject();
+        });
+      });
+    });
+    loader.Button1Click();
+    EXPECT_TRUE(asked);
+  }
+  ASSERT_NE(loader.Recording(), nullptr);
+  const unsigned rate = loader.Recording()->GetSR();
+  ASSERT_EQ(rate, 240u);
+
+  std::vector<int> widths;
+  std::vector<double> firsts, lasts;
+  bool shown = false;
+  qextest::AnswerNextModal<QDialog>([&](QDialog* d) {
+    auto* form = dynamic_cast<TFormClassifyCSP*>(d);
+    shown = form != nullptr;
+    if (!form) return d->reject();
+    AddSwlda(*form);
+    SelectRows(form->lvChannels, {"C3", "Cz", "C4"});
+    SelectRows(form->lvState1, {"SelectedTarget_01"});
+    SelectRows(form->lvState2, {"SelectedTarget_02"});
+    form->BitBtnManualTrain->click();
+    for (NEWMAT::Matrix const& trial : form->m_TrainingSet.m_Trials) {
+      widths.push_back(trial.Ncols());
+      if (trial.Ncols() > 0) {
+        firsts.push_back(trial.element(0, 0));
+        lasts.push_back(trial.element(0, trial.Ncols() - 1));
+      }
+    }
+    d->reject();
+  });
+  loader.BCIButton->click();
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+
+  // State 1 trials first, then State 2, each in time order.
+  ASSERT_EQ(widths.size(), static_cast<size_t>(kRuns));
+  EXPECT_EQ(widths, std::vector<int>(kRuns, kRun));
+  // Their first and last columns are the run's first and last samples, as
+  // the form's default scaling maps them (min-max of the trials to [-1, 1]).
+  ASSERT_EQ(lasts.size(), static_cast<size_t>(kRuns));
+  auto beginOf = [](int j) {  // trial j's run
+    const int k = j < kRuns / 2 ? 2 * j : 2 * (j - kRuns / 2) + 1;
+    return static_cast<size_t>(k * (kRest + kRun) + kRest);
+  };
+  double lo = 1e9, hi = -1e9;
+  for (int j = 0; j < kRuns; ++j)
+    for (size_t s = beginOf(j); s < beginOf(j) + kRun; ++s) {
+      lo = std::min<double>(lo, ValueAt(0, s));
+      hi = std::max<double>(hi, ValueAt(0, s));
+    }
+  auto scaled = [&](size_t s) { return (ValueAt(0, s) - lo) * 2.0 / (hi - lo) - 1.0; };
+  for (int j = 0; j < kRuns; ++j) {
+    EXPECT_DOUBLE_EQ(firsts[static_cast<size_t>(j)], scaled(beginOf(j))) << "trial " << j;
+    EXPECT_DOUBLE_EQ(lasts[static_cast<size_t>(j)], scaled(beginOf(j) + kRun - 1)) << "trial " << j;
+  }
+}
