@@ -183,13 +183,14 @@ TEST(TraceInput, CtrlClicksInsertThroughTheFormOnlyWhereTheFormatCanStoreEvents)
     EXPECT_TRUE(boxes.Saw("cannot store"));
   }
   boxes.boxes.clear();
+  // Before the window: closing it at the end still reports to them.
+  std::vector<long long> shownAt;
+  int closes = 0;
   TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) { s.caps = {Vx::File::InsertEvents}; });
   TracceEEG* w = tw.window;
-  std::vector<long long> shownAt;
   TracceEEG::s_dialogs.insertShow = [&](QWidget*, QPoint const&, long long sample) {
     shownAt.push_back(sample);
   };
-  int closes = 0;
   TracceEEG::s_dialogs.insertClose = [&] { ++closes; };
   w->GoTo(2560);
   const QPoint at = InGrid(w, 0.5, 0.5);
