@@ -206,7 +206,7 @@ class SlowViews : public QObject {
       if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) box = d;
     boxValues.push_back(box ? box->value() : -2);
     if (boxValues.size() == kViews) {
-      if (box) emit box->canceled();
+      if (box) Q_EMIT box->canceled();
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(boxValues.size() == 1 ? 1200 : 400));
