@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "formats/qex/floatrows.h"
 #include "formats/qex/qexcodec.h"
 
 namespace {
@@ -106,8 +107,19 @@ bool WriteDecimatedSamples(std::FILE* file, std::vector<std::valarray<float> con
     // Within a block, rows are spread a few at a time, so that the rows being
     // filled stay in the nearest cache while every sensor adds its values.
     const size_t rows = std::max<size_t>(1, (size_t(16) << 10) / frame);
+    // Floats of sensors that hold the whole page change places only.
+    bool whole = std::is_same_v<T, float>;
+    for (std::valarray<float> const* x : signals) whole = whole && x->size() >= n;
+    std::vector<float const*> from(whole ? signals.size() : 0);
     for (size_t j0 = 0; j0 < n; j0 += per) {
       const size_t m = std::min(per, n - j0);
+      if (whole) {
+        for (size_t c = 0; c < signals.size(); ++c) from[c] = &(*signals[c])[0] + j0;
+        if (qexformat::SensorsToRows(from.data(), m, signals.size(), block.data(), frame)) {
+          if (std::fwrite(block.data(), frame, m, file) != m) return false;
+          continue;
+        }
+      }
       for (size_t r0 = 0; r0 < m; r0 += rows) {
         const size_t r1 = std::min(m, r0 + rows);
         for (size_t c = 0; c < signals.size(); ++c) {
