@@ -18,8 +18,9 @@ namespace tracecore {
 namespace {
 
 // Four channels side by side; the arithmetic is element by element, so each
-// lane gets the numbers of the scalar recursion. A lone channel runs on plain
-// doubles: the same numbers without the three idle lanes' work and scratch.
+// lane gets the numbers of the scalar recursion. A lone channel keeps plain
+// doubles (no idle lanes in its scratch) and puts its sections in the lanes
+// instead (BlockPipe).
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long V4i __attribute__((vector_size(32)));
 
