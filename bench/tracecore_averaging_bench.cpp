@@ -1,7 +1,7 @@
 // links: TraceCore
 // The averaging run and the comparison statistics of two averages.
 //
-// average_run: a recording of 64 EEG sensors at 512 Hz with 300 triggers is
+// average_run: a recording of 64 EEG sensors at 512 Hz with 2000 triggers is
 // segmented, checked for artifacts (whole trials, by amplitude), baseline
 // corrected (the 200 ms before each trigger) and averaged over windows of
 // 1 s (513 samples), through the recording object as a viewer does it. Its
@@ -9,34 +9,39 @@
 // every sensor the average keeps (the 64 EEG sensors and the recording's
 // computed ones: reference, time marker, average reference, field power) and
 // every channel of the unipolar montage (each of them against the reference),
-// with the computed sensors' samples ready in memory.
+// with the computed sensors' samples ready in memory. numpy_run: numpy, in the
+// same run and on the same samples (written to a file beside the benchmark),
+// given the epochs ready cut out and timed warm (the best of repeated calls),
+// rejects, corrects and averages them as the plain loops do.
 // ttest_pair: the p value of every sample of every sensor and channel (64 +
 // 64, 513 samples) between the averages of the odd and the even triggers.
-// tracecore_averaging_numpy.py beside this file times numpy and scipy on the
-// same sizes and prints the ratios.
+// tracecore_averaging_numpy.py beside this file times scipy on the t tests
+// and prints the ratio.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/os/random.h"
+#include "support/python_peer.h"
+#include "support/ratio_reporter.h"
 #include "tracecore/averaging.h"
 #include "tracecore/fileinfo.h"
-
-#include "support/ratio_reporter.h"
 
 namespace {
 
 constexpr unsigned int kRate = 512;
 constexpr size_t kSensors = 64;
-constexpr unsigned int kTrials = 300;
+constexpr unsigned int kTrials = 2000;
 constexpr unsigned int kSpacing = 640;  // 1.25 s from trigger to trigger
 constexpr unsigned int kFirst = 512;
 constexpr unsigned int kLength = kFirst + kTrials * kSpacing + 2 * kRate;
@@ -232,6 +237,78 @@ void PlainRun(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTrials * static_cast<long long>(kSensors) * kN);
 }
 
+std::string g_peerMade;  // the peer's folder, once made
+
+// The samples of PlainRun's sensors, sensor after sensor, and the triggers,
+// in a folder of their own for the numpy peer; empty when they cannot be
+// written.
+std::string const& PeerFolder() {
+  static std::string const folder = []() -> std::string {
+    char const* d = std::getenv("QEX_BENCH_DIR");
+    const std::string dir =
+        std::string(d && *d ? d : "/tmp") + "/averaging_bench_" + std::to_string(getpid()) + "/";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    g_peerMade = dir;
+    std::ofstream x(dir + "x.f32", std::ios::binary);
+    for (auto const& s : Recording().x)
+      x.write(reinterpret_cast<char const*>(s.data()),
+              static_cast<std::streamsize>(s.size() * sizeof(float)));
+    for (auto const& s : Computed())
+      x.write(reinterpret_cast<char const*>(s.data()),
+              static_cast<std::streamsize>(s.size() * sizeof(float)));
+    std::vector<long long> triggers(Recording().triggers.begin(), Recording().triggers.end());
+    std::ofstream t(dir + "t.i64", std::ios::binary);
+    t.write(reinterpret_cast<char const*>(triggers.data()),
+            static_cast<std::streamsize>(triggers.size() * sizeof(long long)));
+    return x && t ? dir : std::string();
+  }();
+  return folder;
+}
+
+// numpy on the same samples: the epochs cut out beforehand (untimed), then
+// the rejection, the baseline correction and the means and deviations of
+// every sensor and every channel against the reference, as PlainRun does.
+void NumpyRun(benchmark::State& state) {
+  if (PeerFolder().empty()) return state.SkipWithError("cannot write the samples for numpy");
+  const std::string script =
+      "import time\nimport numpy as np\n"
+      "SENSORS, PRE, N = " +
+      std::to_string(kSensors) + ", " + std::to_string(kPre) + ", " + std::to_string(kN) +
+      "\n"
+      "x = np.fromfile('" +
+      PeerFolder() + "x.f32', dtype=np.float32).reshape(" + std::to_string(kSensors + 4) +
+      ", -1)\n"
+      "triggers = np.fromfile('" +
+      PeerFolder() + R"(t.i64', dtype=np.int64)
+index = (triggers + PRE)[:, None] + np.arange(N)[None, :]
+ready = np.ascontiguousarray(x[:, index].transpose(1, 0, 2))  # trials, sensors, samples
+del x, index
+def average(epochs):
+    keep = np.abs(epochs).max(axis=(1, 2)) <= 200.0
+    e = epochs[keep].astype(np.float64)
+    e -= e[:, :, :1 - PRE].mean(axis=2, keepdims=True)
+    e = e.astype(np.float32).astype(np.float64)
+    channels = np.delete(e, SENSORS, axis=1) - e[:, SENSORS:SENSORS + 1]
+    both = np.concatenate([e, channels], axis=1)
+    return both.mean(axis=0), both.std(axis=0, ddof=1), len(e)
+average(ready)
+best = None
+for _ in range(3):
+    t0 = time.perf_counter()
+    average(ready)
+    t = time.perf_counter() - t0
+    best = t if best is None else min(best, t)
+print(best)
+)";
+  // numpy is timed warm: glibc keeps freed memory for the next call.
+  setenv("MALLOC_MMAP_THRESHOLD_", std::to_string(32 << 20).c_str(), 1);
+  setenv("MALLOC_TRIM_THRESHOLD_", std::to_string(1ULL << 40).c_str(), 1);
+  qexbench::TimePythonPeer(state, script);
+  unsetenv("MALLOC_MMAP_THRESHOLD_");
+  unsetenv("MALLOC_TRIM_THRESHOLD_");
+}
+
 void TTestPair(benchmark::State& state) {
   MemoryRecording rec(Recording());
   if (rec.Open() != 0) {
@@ -266,11 +343,17 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("average_run", AverageRun)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("plain_run", PlainRun)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("numpy_run", NumpyRun)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(1);
   benchmark::RegisterBenchmark("ttest_pair", TTestPair)->Unit(benchmark::kMillisecond);
   qexbench::RatioReporter reporter;
   const bool ok = qexbench::RunInterleaved(argc, argv, reporter);
   reporter.PrintRatio("averaging run (ms) against plain loops", "average_run", "plain_run");
+  reporter.PrintRatio("averaging run (ms) against numpy on ready epochs", "average_run", "numpy_run");
   std::error_code ec;
+  if (!g_peerMade.empty()) std::filesystem::remove_all(g_peerMade, ec);
   if (ownFolder) std::filesystem::remove_all(folder, ec);
   return ok ? 0 : 1;
 }

@@ -1,21 +1,23 @@
 #!/usr/bin/python3
-"""Times numpy and scipy on the work of tracecore_averaging_bench and prints
-the ratios.
+"""Times scipy on the t tests of tracecore_averaging_bench and prints the
+ratio (numpy's peer of the averaging run runs inside the benchmark program,
+on the same samples).
 
 Usage (Debian's python3 with python3-numpy and python3-scipy):
   /usr/bin/python3 bench/tracecore_averaging_numpy.py [build/bench/tracecore_averaging_bench]
 
-average_run: 64 sensors at 512 Hz, 300 triggers, and the recording's computed
-sensors (reference, time marker, average reference, field power); numpy gets
-the 1 s epochs (513 samples, from 200 ms before the trigger) ready cut out,
-checks them against +-200 uV, corrects them by the mean of the 103 samples up
-to the trigger, and averages (mean and standard deviation, ddof=1) every
-sensor and every unipolar channel (each sensor minus the reference). ttest_pair: scipy.stats.ttest_ind_from_stats on
+The averages compared: 64 sensors at 512 Hz, 300 triggers, and the
+recording's computed sensors (reference, time marker, average reference,
+field power); the 1 s epochs (513 samples, from 200 ms before the trigger)
+checked against +-200 uV, corrected by the mean of the 103 samples up to the
+trigger, and averaged (mean and standard deviation, ddof=1) for every sensor
+and every unipolar channel (each sensor minus the reference).
+ttest_pair: scipy.stats.ttest_ind_from_stats on
 the per-sample means, deviations and counts of two such averages (the odd and
 the even triggers), one row a trace, as many traces as the benchmark reports.
-Without the benchmark program only the numpy figures are printed. With it,
-the program and numpy take turns, three rounds, medians reported; a ratio
-above 1 means the C++ code is faster. numpy is timed warm: best of repeated
+Without the benchmark program only the scipy figure is printed. With it,
+the program and scipy take turns, three rounds, medians reported; a ratio
+above 1 means the C++ code is faster. scipy is timed warm: best of repeated
 calls, with glibc told to keep freed memory for reuse (the script restarts
 itself with MALLOC_MMAP_THRESHOLD_ and MALLOC_TRIM_THRESHOLD_ set).
 """
@@ -77,7 +79,7 @@ def measure(program):
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "out.json")
         subprocess.run([program, "--benchmark_out=" + path, "--benchmark_out_format=json",
-                        "--benchmark_repetitions=1"], check=True, capture_output=True)
+                        "--benchmark_repetitions=1", "--benchmark_filter=ttest_pair"], check=True, capture_output=True)
         with open(path) as f:
             return json.load(f)["benchmarks"]
 
@@ -87,10 +89,9 @@ def main():
         env = dict(os.environ, MALLOC_MMAP_THRESHOLD_=str(32 << 20), MALLOC_TRIM_THRESHOLD_=str(1 << 40))
         os.execve(sys.executable, [sys.executable] + sys.argv, env)
     x, triggers = recording()
-    ready = epochs_of(with_computed(x), triggers)
     traces = 135
     program = sys.argv[1] if len(sys.argv) > 1 else None
-    measured, runs = {}, []
+    measured = {}
     for _ in range(3):
         if program:
             for b in measure(program):
@@ -98,9 +99,6 @@ def main():
                 measured.setdefault(b["name"], []).append(b["real_time"] * unit)
                 if b["name"] == "ttest_pair" and "traces" in b:
                     traces = int(b["traces"])
-        average(ready)  # warm
-        runs.append(best(lambda: average(ready)))
-    run = sorted(runs)[1]
     measured = {name: sorted(v)[len(v) // 2] for name, v in measured.items()}
     ma, sa, na = average(epochs_of(with_computed(x), triggers[0::2]))
     mb, sb, nb = average(epochs_of(with_computed(x), triggers[1::2]))
@@ -109,11 +107,10 @@ def main():
     mb, sb = np.tile(mb, (rows, 1))[:traces], np.tile(sb, (rows, 1))[:traces]
     ttest = best(lambda: stats.ttest_ind_from_stats(ma, sa, na, mb, sb, nb))
 
-    print("numpy average_run: %.2f ms" % (run * 1e3))
     print("scipy ttest_pair (%d traces): %.2f ms" % (traces, ttest * 1e3))
-    for name, peer in (("average_run", run), ("ttest_pair", ttest)):
-        if name in measured:
-            print("%s: C++ %.2f ms, ratio numpy / C++ = %.2f" % (name, measured[name] * 1e3, peer / measured[name]))
+    if "ttest_pair" in measured:
+        print("ttest_pair: C++ %.2f ms, ratio scipy / C++ = %.2f" % (measured["ttest_pair"] * 1e3,
+                                                                    ttest / measured["ttest_pair"]))
 
 
 if __name__ == "__main__":

@@ -107,12 +107,16 @@ int AverageTypeBase::ArtifactReject(EEGFileInfoType* recording, GenericProgress*
       if (!m_macro->ArtUseSensor(sensor)) continue;
       std::valarray<float> const& x = sensor->Signal();
       const size_t valid = Loaded(*trace, sensor);
-      for (size_t k = 0; k < valid; ++k)
-        if (x[k] > hi || x[k] < lo) {
-          trial.SetDiscard(tracecore::kDiscardArtifact, true);
-          marked = true;
-          break;
-        }
+      float const* v = valid ? &x[0] : nullptr;
+      // A stretch at a time without a branch a sample (a NaN is no artifact).
+      constexpr size_t kStretch = 256;
+      for (size_t k0 = 0; k0 < valid && !marked; k0 += kStretch) {
+        const size_t k1 = std::min(valid, k0 + kStretch);
+        int outside = 0;
+        for (size_t k = k0; k < k1; ++k) outside |= static_cast<int>(v[k] > hi) | static_cast<int>(v[k] < lo);
+        marked = outside != 0;
+      }
+      if (marked) trial.SetDiscard(tracecore::kDiscardArtifact, true);
     }
   }
   if (unreadable)
@@ -264,13 +268,61 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
   // whether it goes into its accumulator (a sensor a row of m).
   std::vector<float> values;
   std::vector<char> present;
+  // Whole trials wait in a group and enter the accumulators sensor by sensor,
+  // every trial of the group in turn: a sensor's accumulators then stay in
+  // the nearest cache while the group's trials are added, in trial order as
+  // before. A group: each trial's values (a sensor a row of M) and each
+  // sensor's count of valid samples; at most 8 trials and about 4 MB.
+  const size_t kGroup =
+      std::clamp<size_t>((size_t(4) << 20) / std::max<size_t>(1, sensors.size() * M * sizeof(float)), 1, 8);
+  std::vector<float> grouped;
+  std::vector<size_t> groupValid;
+  size_t waiting = 0;
+  auto flush = [&] {
+    const size_t S = sensors.size();
+    float const* v[8];
+    float const* w[8];
+    // Each accumulator takes the group's values one after the other, held
+    // in registers meanwhile: first the samples every trial of the group
+    // holds, then the rest trial by trial.
+    auto add = [&](MeanAndVar* acc, auto const& count, auto const& value) {
+      size_t common = M;
+      for (size_t g = 0; g < waiting; ++g) common = std::min(common, count(g));
+      for (size_t k = 0; k < common; ++k) {
+        MeanAndVar& a = acc[k];
+        for (size_t g = 0; g < waiting; ++g) a.Add(value(g, k));
+      }
+      for (size_t k = common; k < M; ++k)
+        for (size_t g = 0; g < waiting; ++g)
+          if (k < count(g)) acc[k].Add(value(g, k));
+    };
+    for (size_t s = 0; s < S; ++s) {
+      for (size_t g = 0; g < waiting; ++g) v[g] = grouped.data() + (g * S + s) * M;
+      add(
+          M ? &(*buffers[s])[0] : nullptr, [&](size_t g) { return groupValid[g * S + s]; },
+          [&](size_t g, size_t k) { return static_cast<double>(v[g][k]); });
+    }
+    for (Pair const& pair : pairs) {
+      for (size_t g = 0; g < waiting; ++g) {
+        v[g] = grouped.data() + (g * S + pair.pos) * M;
+        w[g] = grouped.data() + (g * S + pair.neg) * M;
+      }
+      add(
+          M ? &(*pair.buffer)[0] : nullptr,
+          [&](size_t g) { return std::min(groupValid[g * S + pair.pos], groupValid[g * S + pair.neg]); },
+          [&](size_t g, size_t k) { return static_cast<double>(v[g][k]) - static_cast<double>(w[g][k]); });
+    }
+    waiting = 0;
+  };
   std::vector<char> keep;
   std::vector<size_t> at;
-  std::vector<size_t> valid;
   const unsigned int memRate = trace->GetMemDataSR();
 
   for (size_t i = 0; i < m_trials.size(); ++i) {
-    if (Report(progress, i, m_trials.size())) return -10000 - static_cast<int>(i);
+    if (Report(progress, i, m_trials.size())) {
+      flush();  // the trials before it count, as they always did
+      return -10000 - static_cast<int>(i);
+    }
     TrialInfo const& trial = *m_trials[i];
     if (trial.GetDiscard() != 0) {
       ++m_trialCount;
@@ -307,23 +359,32 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
     for (size_t k = 0; k < m && inOrder; ++k) inOrder = at[k] == k;
     const bool partial = !inOrder || rejectMode == ErpMacroType::kRejectByEvent ||
                          rejectMode == ErpMacroType::kRejectByThreshold;
+    if (!partial) {
+      if (grouped.empty()) {
+        grouped.resize(kGroup * sensors.size() * M);
+        groupValid.resize(kGroup * sensors.size());
+      }
+      for (size_t s = 0; s < sensors.size(); ++s) {
+        std::valarray<float> const& x = sensors[s]->Signal();
+        float* v = grouped.data() + (waiting * sensors.size() + s) * M;
+        const double offset = offsets[s];
+        const size_t n = groupValid[waiting * sensors.size() + s] = std::min(m, x.size());
+        float const* in = n ? &x[0] : nullptr;
+        for (size_t k = 0; k < n; ++k) v[k] = static_cast<float>(in[k] - offset);
+      }
+      if (++waiting == kGroup) flush();
+      ++m_trialCount;
+      continue;
+    }
+    // A trial taken apart enters after the trials waiting before it.
+    flush();
     values.resize(sensors.size() * m);
-    present.resize(partial ? sensors.size() * m : 0);
-    valid.resize(sensors.size());
+    present.resize(sensors.size() * m);
     for (size_t s = 0; s < sensors.size(); ++s) {
       std::valarray<float> const& x = sensors[s]->Signal();
       float* v = values.data() + s * m;
       MeanAndVar* acc = m ? &(*buffers[s])[0] : nullptr;
       const double offset = offsets[s];
-      if (!partial) {
-        const size_t n = valid[s] = std::min(m, x.size());
-        float const* in = n ? &x[0] : nullptr;
-        for (size_t k = 0; k < n; ++k) {
-          v[k] = static_cast<float>(in[k] - offset);
-          acc[k].Add(v[k]);
-        }
-        continue;
-      }
       char* ok = present.data() + s * m;
       const bool limited = rejectMode == ErpMacroType::kRejectByThreshold && use[s];
       for (size_t k = 0; k < m; ++k) {
@@ -338,11 +399,6 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
       float const* vp = values.data() + pair.pos * m;
       float const* vq = values.data() + pair.neg * m;
       MeanAndVar* acc = m ? &(*pair.buffer)[0] : nullptr;
-      if (!partial) {
-        const size_t n = std::min(valid[pair.pos], valid[pair.neg]);
-        for (size_t k = 0; k < n; ++k) acc[k].Add(static_cast<double>(vp[k]) - static_cast<double>(vq[k]));
-        continue;
-      }
       char const* okp = present.data() + pair.pos * m;
       char const* okq = present.data() + pair.neg * m;
       for (size_t k = 0; k < m; ++k)
@@ -353,6 +409,7 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
         artifacts.pop_front();
     ++m_trialCount;
   }
+  flush();
   if (m_loadFailures)
     NotifyError(kLog, 1, 7, nullptr, "Averaging: %d trial(s) could not be read and were left out",
                 m_loadFailures);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "tracecore/workers.h"
 
@@ -16,9 +18,11 @@ namespace tracecore {
 namespace {
 
 // Four channels side by side; the arithmetic is element by element, so each
-// lane gets the numbers of the scalar recursion. A lone channel runs on plain
-// doubles: the same numbers without the three idle lanes' work and scratch.
+// lane gets the numbers of the scalar recursion. A lone channel keeps plain
+// doubles (no idle lanes in its scratch) and puts its sections in the lanes
+// instead (BlockPipe).
 typedef double V4 __attribute__((vector_size(32)));
+typedef long long V4i __attribute__((vector_size(32)));
 
 // Blocks below this many channel samples are filtered on the calling thread;
 // a viewer's page of many channels (10 s of 64 at 512 Hz: 327 680) is shared
@@ -186,6 +190,123 @@ template <size_t N, class T, class In, class Out>
   }
 }
 
+// A lone channel in blocks, its sections side by side in the lanes of
+// vectors: the sections are skewed by whole blocks (in one turn section s
+// works on the block that section s-1 finished in the turn before), so that
+// in a turn the lanes are independent and one vector step takes a sample
+// through every section. Section s's input is lane s-1 of the outputs kept
+// from the turn before, so only each section's own feedback waits on the
+// step before. Each output is (((a0 x + a1 x1) + a2 x2) + b1 y1) + b2 y2 as
+// Through sums it, element by element, so the numbers are those of Pipe.
+// The turns at either end, where some sections have no block, run section by
+// section on plain doubles.
+constexpr size_t kBlock = 256;
+
+template <size_t N, class In, class Out>
+[[gnu::always_inline]] inline void BlockPipe(Group const& g, double* h, size_t m, In in, Out out) {
+  constexpr size_t S = N, W = (N + 3) / 4, L = 4 * W;
+  Biquad const* c = g.sections;
+  // Lane s: section s. Lanes past the sections have zero coefficients and
+  // stay 0. ybuf[i] holds every section's output at step i of its block.
+  alignas(kV4Align) double a0[L] = {}, a1[L] = {}, a2[L] = {}, b1[L] = {}, b2[L] = {};
+  alignas(kV4Align) double x1[L] = {}, x2[L] = {}, y1[L] = {}, y2[L] = {};
+  alignas(kV4Align) double ybuf[kBlock][L] = {};
+  for (size_t s = 0; s < S; ++s) {
+    a0[s] = c[s].a0;
+    a1[s] = c[s].a1;
+    a2[s] = c[s].a2;
+    b1[s] = c[s].b1;
+    b2[s] = c[s].b2;
+    y1[s] = h[2 + 2 * s];
+    y2[s] = h[3 + 2 * s];
+    x1[s] = s == 0 ? h[0] : h[2 * s];
+    x2[s] = s == 0 ? h[1] : h[1 + 2 * s];
+  }
+  const size_t blocks = (m + kBlock - 1) / kBlock;
+  auto length = [&](size_t b) { return std::min(kBlock, m - b * kBlock); };
+  for (size_t turn = 0; turn + 1 < blocks + S; ++turn) {
+    const size_t begin = turn * kBlock;
+    if (turn >= S - 1 && turn + 1 < blocks) {
+      // Every section has a whole block (only the last block can be short).
+      V4 A0[W], A1[W], A2[W], B1[W], B2[W], X1[W], X2[W], Y1[W], Y2[W];
+      for (size_t w = 0; w < W; ++w) {
+        std::memcpy(&A0[w], a0 + 4 * w, sizeof(V4));
+        std::memcpy(&A1[w], a1 + 4 * w, sizeof(V4));
+        std::memcpy(&A2[w], a2 + 4 * w, sizeof(V4));
+        std::memcpy(&B1[w], b1 + 4 * w, sizeof(V4));
+        std::memcpy(&B2[w], b2 + 4 * w, sizeof(V4));
+        std::memcpy(&X1[w], x1 + 4 * w, sizeof(V4));
+        std::memcpy(&X2[w], x2 + 4 * w, sizeof(V4));
+        std::memcpy(&Y1[w], y1 + 4 * w, sizeof(V4));
+        std::memcpy(&Y2[w], y2 + 4 * w, sizeof(V4));
+      }
+      const size_t outBegin = (turn - (S - 1)) * kBlock;
+#pragma GCC unroll 2
+      for (size_t i = 0; i < kBlock; ++i) {
+        V4 prev[W], x[W];
+        for (size_t w = 0; w < W; ++w) std::memcpy(&prev[w], ybuf[i] + 4 * w, sizeof(V4));
+        const double v = in(begin + i);
+        x[0] = __builtin_shuffle(prev[0], V4{v, v, v, v}, V4i{4, 0, 1, 2});
+        for (size_t w = 1; w < W; ++w) x[w] = __builtin_shuffle(prev[w], prev[w - 1], V4i{7, 0, 1, 2});
+        for (size_t w = 0; w < W; ++w) {
+          const V4 y = A0[w] * x[w] + A1[w] * X1[w] + A2[w] * X2[w] + B1[w] * Y1[w] + B2[w] * Y2[w];
+          X2[w] = X1[w];
+          X1[w] = x[w];
+          Y2[w] = Y1[w];
+          Y1[w] = y;
+          std::memcpy(ybuf[i] + 4 * w, &y, sizeof(V4));
+        }
+        out(outBegin + i, Y1[(S - 1) / 4][(S - 1) % 4]);
+      }
+      for (size_t w = 0; w < W; ++w) {
+        std::memcpy(x1 + 4 * w, &X1[w], sizeof(V4));
+        std::memcpy(x2 + 4 * w, &X2[w], sizeof(V4));
+        std::memcpy(y1 + 4 * w, &Y1[w], sizeof(V4));
+        std::memcpy(y2 + 4 * w, &Y2[w], sizeof(V4));
+      }
+      continue;
+    }
+    // Section by section, from the last, so that each reads the outputs of
+    // the section before it from the turn before, before they are replaced.
+    const size_t first = turn >= blocks ? turn - blocks + 1 : 0, last = std::min(turn, S - 1);
+    for (size_t s = last + 1; s-- > first;) {
+      const size_t len = length(turn - s);
+      double u1 = x1[s], u2 = x2[s], v1 = y1[s], v2 = y2[s];
+      for (size_t i = 0; i < len; ++i) {
+        const double v = s == 0 ? static_cast<double>(in(begin + i)) : ybuf[i][s - 1];
+        const double y = a0[s] * v + a1[s] * u1 + a2[s] * u2 + b1[s] * v1 + b2[s] * v2;
+        u2 = u1;
+        u1 = v;
+        v2 = v1;
+        v1 = y;
+        ybuf[i][s] = y;
+      }
+      x1[s] = u1;
+      x2[s] = u2;
+      y1[s] = v1;
+      y2[s] = v2;
+    }
+    if (turn >= S - 1) {
+      const size_t b = turn - (S - 1), len = length(b);
+      for (size_t i = 0; i < len; ++i) out(b * kBlock + i, ybuf[i][S - 1]);
+    }
+  }
+  h[0] = x1[0];
+  h[1] = x2[0];
+  for (size_t s = 0; s < S; ++s) {
+    h[2 + 2 * s] = y1[s];
+    h[3 + 2 * s] = y2[s];
+  }
+}
+
+// Pipe, or BlockPipe for a lone channel long enough to fill a few blocks.
+template <size_t N, class T, class In, class Out>
+[[gnu::always_inline]] inline void Stream(Group const& g, T* h, size_t m, In in, Out out) {
+  if constexpr (N > 0 && std::is_same_v<T, double>)
+    if (m >= 4 * kBlock) return BlockPipe<N>(g, h, m, in, out);
+  Pipe<N>(g, h, m, in, out);
+}
+
 template <size_t N, class T>
 [[gnu::always_inline]] inline void RunGroup(Group const& g) {
   const size_t length = HistoryLength(N > 0 ? N : g.count);
@@ -194,7 +315,7 @@ template <size_t N, class T>
   const size_t n = g.n;
   T* const lane = nullptr;  // picks the lane type's Load
   if (!g.zeroPhase) {
-    Pipe<N>(
+    Stream<N>(
         g, h, n, [&](size_t k) __attribute__((always_inline)) { return Load(g, k, lane); },
         [&](size_t k, T v) __attribute__((always_inline)) { Store(g, k, v); });
     return;
@@ -206,7 +327,7 @@ template <size_t N, class T>
   for (size_t k = 0; k + 1 < chunks; ++k) {
     std::copy(h, h + length, marks + k * length);
     const size_t begin = k * chunk;
-    Pipe<N>(
+    Stream<N>(
         g, h, chunk, [&](size_t i) __attribute__((always_inline)) { return Load(g, begin + i, lane); },
         [](size_t, T) __attribute__((always_inline)){});
   }
@@ -218,10 +339,10 @@ template <size_t N, class T>
   for (size_t k = chunks; k-- > 0;) {
     const size_t begin = k * chunk, end = std::min(n, begin + chunk);
     std::copy(marks + k * length, marks + (k + 1) * length, h);
-    Pipe<N>(
+    Stream<N>(
         g, h, end - begin, [&](size_t i) __attribute__((always_inline)) { return Load(g, begin + i, lane); },
         [&](size_t i, T v) __attribute__((always_inline)) { result[i] = v; });
-    Pipe<N>(
+    Stream<N>(
         g, b,
         end - begin, [&](size_t i) __attribute__((always_inline)) { return result[end - begin - 1 - i]; },
         [&](size_t i, T v) __attribute__((always_inline)) { Store(g, end - 1 - i, v); });

@@ -10,8 +10,9 @@
 //
 // Channels with the same cascade are filtered four at a time, one channel a
 // lane of a vector, so every channel gets exactly the numbers it would get
-// alone; a lone channel runs on plain doubles; long blocks of many channels
-// are shared among a few threads. Zero phase needs the forward pass of a
+// alone; a lone channel keeps one double a value, its sections side by side
+// in the lanes of a vector (skewed by whole blocks, so they do not wait for
+// each other); long blocks of many channels are shared among a few threads. Zero phase needs the forward pass of a
 // block in double before the backward pass: that scratch is bounded (long
 // blocks are taken in chunks from the end, each chunk's forward pass made
 // again from the state noted at its start) and kept from call to call,

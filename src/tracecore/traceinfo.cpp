@@ -197,12 +197,25 @@ void TraceInfoType::ComputeTimeMarker() {
   const long long k = MulDiv(2, static_cast<int>(m_nMemDataSR), 128);
   const long long rate = m_nMemDataSR;
   const long long first = GetDataLag();
+  const long long size = m_nMemSizeSmpl;
+  // The memory position and the phase within the second step along with the
+  // sample (no division a sample); the phase starts again where the memory
+  // wraps.
+  auto phaseAt = [&](long long q) {
+    const long long phase = (q + m_nViewStartSmpl) % rate;
+    return phase < 0 ? phase + rate : phase;
+  };
+  long long q = first % size;
+  long long phase = phaseAt(q);
+  const auto length = static_cast<long long>(marker.size());
   for (long long p = first; p < first + m_nLoadedSmpl; ++p) {
-    const long long q = p % m_nMemSizeSmpl;
-    if (q >= static_cast<long long>(marker.size())) continue;
-    long long phase = (q + m_nViewStartSmpl) % rate;
-    if (phase < 0) phase += rate;
-    marker[static_cast<size_t>(q)] = phase < k ? -50.0f : 0.0f;
+    if (q < length) marker[static_cast<size_t>(q)] = phase < k ? -50.0f : 0.0f;
+    if (++q == size) {
+      q = 0;
+      phase = phaseAt(0);
+    } else if (++phase == rate) {
+      phase = 0;
+    }
   }
 }
 

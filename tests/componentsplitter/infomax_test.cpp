@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "componentsplitter/mixture.h"
+#include "platform/os/random.h"
 #include "support/test_support.h"
 #include "tools/componentsplitter/exporticaform.h"
 #include "tools/componentsplitter/icaresults.h"
@@ -169,6 +171,49 @@ TEST(InfomaxProgramTest, RecoversKnownSourcesAsMneDoes) {
   EXPECT_EQ(componentsplitter::RunInfomaxProgram(
                 program, dir + "/long.sc", dir, [&polls] { return ++polls > 2; }, output),
             -3);
+}
+
+// Forty channels are enough work for the long sweeps (covariance, sphering,
+// the kurtosis of the components, their signs) to be shared among threads:
+// the data come out white, and two runs give the very same numbers.
+TEST(InfomaxProgramTest, SweepsSharedAmongThreadsGiveTheSameNumbersEveryRun) {
+  constexpr size_t n = 40, frames = 6000;
+  platform::Random rnd(7);
+  auto uniform = [&rnd] { return (rnd.Next() + 0.5) / 32768.0; };
+  std::vector<double> sources(n * frames), mix(n * n), data(n * frames, 0.0);
+  for (size_t c = 0; c < n; ++c)
+    for (size_t t = 0; t < frames; ++t) {
+      const double u = uniform();
+      sources[c * frames + t] = c % 2 ? (u < 0.5 ? std::log(2 * u) : -std::log(2 * (1 - u))) : 2 * u - 1;
+    }
+  for (size_t k = 0; k < n * n; ++k) mix[k] = uniform() - 0.5 + (k % (n + 1) == 0 ? 2.0 : 0.0);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j)
+      for (size_t t = 0; t < frames; ++t) data[i * frames + t] += mix[i * n + j] * sources[j * frames + t];
+  infomax::Script script;
+  script.chans = n;
+  script.frames = frames;
+  script.extended = 10;
+  script.maxsteps = 1;
+  script.verbose = false;
+  std::vector<double> first = data, second = data;
+  infomax::Result a, b;
+  ASSERT_EQ(infomax::Run(script, first, nullptr, a, nullptr), 0);
+  ASSERT_EQ(infomax::Run(script, second, nullptr, b, nullptr), 0);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(a.weights, b.weights);
+  EXPECT_EQ(a.sphere, b.sphere);
+  EXPECT_EQ(a.bias, b.bias);
+  EXPECT_EQ(a.signs, b.signs);
+  // The sphere is twice the inverse square root of the covariance.
+  double worst = 0;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j <= i; ++j) {
+      double c = 0;
+      for (size_t t = 0; t < frames; ++t) c += first[i * frames + t] * first[j * frames + t];
+      worst = std::max(worst, std::fabs(c / (frames - 1) - (i == j ? 4.0 : 0.0)));
+    }
+  EXPECT_LT(worst, 1e-9);
 }
 
 }  // namespace

@@ -414,6 +414,54 @@ TEST(AverageRun, CancelStopsBeforeTheTrial) {
   EXPECT_EQ(avg.ArtifactReject(rec.get(), &seventh), -10006);
 }
 
+TEST(AverageRun, SumsTakeEveryTrialInTurnBitForBit) {
+  // More trials than the run adds at once, the last one cut short by the
+  // recording's end: every sensor's and channel's sums are the trials' values
+  // added one after the other in trial order, in doubles.
+  std::vector<unsigned int> triggers;
+  for (unsigned int i = 0; i < 19; ++i) triggers.push_back(500 + i * 500);
+  triggers.back() = 9900;  // its window reaches 100 samples past the end
+  auto value = [](int sensor, long long k) {
+    return static_cast<float>(std::sin(0.37 * static_cast<double>(k) + sensor) * 10.0 + 1.0 / 3.0);
+  };
+  auto rec = Open(Spots("S1", triggers), value);
+  MontageType bipolar("bipolar");
+  ChnType chnE1E2(rec->Sensor(0), rec->Sensor(1));
+  bipolar.AppendChannel(chnE1E2);
+  rec->GetMontageList().AppendUserMontage(bipolar);
+  ASSERT_EQ(rec->ChangeMntg(0, false, nullptr), 0);
+  AverageTypeBase avg(Macro(), rec.get(), AveragingMode::AllTrials, 0, nullptr);
+  ASSERT_EQ(avg.GetNumTrials(), triggers.size());
+  AvgBuffer const& e1 = *avg.GetBuffer(Sensor(*rec, 0));
+  AvgBuffer const& e2 = *avg.GetBuffer(Sensor(*rec, 1));
+  AvgBuffer const& chn = avg.GetChnBuffers().begin()->second;
+  for (size_t k = 0; k < e1.size(); ++k) {
+    double s1 = 0, q1 = 0, s2 = 0, q2 = 0, sc = 0, qc = 0;
+    unsigned long long n = 0;
+    for (unsigned int t : triggers) {
+      const long long at = static_cast<long long>(t) - 100 + static_cast<long long>(k);
+      if (at >= 10000) continue;
+      const double a = value(0, at), b = value(1, at);
+      s1 += a;
+      q1 += a * a;
+      s2 += b;
+      q2 += b * b;
+      sc += a - b;
+      qc += (a - b) * (a - b);
+      ++n;
+    }
+    ASSERT_EQ(e1[k].Count(), n) << "sample " << k;
+    ASSERT_EQ(e1[k].GetSum(), s1) << "sample " << k;
+    ASSERT_EQ(e1[k].GetSSX(), q1) << "sample " << k;
+    ASSERT_EQ(e2[k].GetSum(), s2) << "sample " << k;
+    ASSERT_EQ(e2[k].GetSSX(), q2) << "sample " << k;
+    ASSERT_EQ(chn[k].Count(), n) << "sample " << k;
+    ASSERT_EQ(chn[k].GetSum(), sc) << "sample " << k;
+    ASSERT_EQ(chn[k].GetSSX(), qc) << "sample " << k;
+  }
+  EXPECT_EQ(e1[250].Count(), triggers.size() - 1);
+}
+
 TEST(AverageRun, ChannelStatisticsComeFromTheTrials) {
   // E1 and E2 share a large trial-to-trial swing; their difference varies little.
   auto rec = Open(Spots("S1", {1000, 2000, 3000, 4000, 5000}), [](int sensor, long long k) {

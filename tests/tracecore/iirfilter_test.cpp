@@ -199,6 +199,39 @@ TEST(SectionCascade, LongZeroPhaseBlocksAsOnePass) {
   }
 }
 
+// A lone channel gives the numbers of the plain recursion, one pass or zero
+// phase, for any number of sections and any length (blocks cut short, too
+// short for blocks, a single sample).
+TEST(SectionCascade, LoneChannelAsThePlainRecursion) {
+  const double pi = std::numbers::pi;
+  for (size_t count : {1, 2, 3, 4, 5, 6, 7})
+    for (size_t n : {1, 2, 300, 511, 512, 513, 128 * 9 + 5, 100000})
+      for (bool zeroPhase : {false, true}) {
+        tracecore::SectionCascade cascade;
+        cascade.zeroPhase = zeroPhase;
+        for (size_t s = 0; s < count; ++s) {
+          const double r = 0.9 + 0.012 * static_cast<double>(s),
+                       w = pi * (0.05 + 0.1 * static_cast<double>(s));
+          cascade.sections.push_back({0.3 + 0.1 * static_cast<double>(s), -0.2, 0.05 * static_cast<double>(s),
+                                      2 * r * std::cos(w), -r * r});
+        }
+        const std::valarray<float> block = filtertest::RefBlock(n, 500);
+        std::vector<double> x(std::begin(block), std::end(block));
+        cascade.Pass(x.data(), x.data(), n);
+        if (zeroPhase) {
+          std::reverse(x.begin(), x.end());
+          cascade.Pass(x.data(), x.data(), n);
+          std::reverse(x.begin(), x.end());
+        }
+        std::valarray<float> want(n), got = block;
+        for (size_t i = 0; i < n; ++i) want[i] = static_cast<float>(x[i]);
+        float* one = &got[0];
+        cascade.Run(&one, 1, n);
+        EXPECT_TRUE(filtertest::Same(got, want))
+            << count << " sections, " << n << " samples, zero phase " << zeroPhase;
+      }
+}
+
 // ------------------------------------------------------------------ notch section
 
 TEST(NotchSection, DesignAtFiftyHertz) {

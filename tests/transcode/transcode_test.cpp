@@ -229,6 +229,38 @@ TEST(Transcode, EdfAfterARangePassEqualsEdfWithout) {
   }
 }
 
+// A native output is written from short pages where that keeps its file:
+// the same bytes as from the long pages of 4 Mi samples, at the recording's
+// rate and decimated by blocks that divide the short pages (4) or not (3).
+TEST(Transcode, NativeFileIsTheSameWhateverThePages) {
+  qextest::SyntheticSpec spec;
+  spec.rate = 1000;
+  spec.seconds = 70;  // two long pages of 64 sensors, the second short
+  spec.sensors = qextest::EEGSensors(64);
+  spec.value = [](int sensor, long long k) -> float {
+    return k % 997 == 11 ? std::nanf("") : static_cast<float>(std::sin(0.37 * k + sensor) * 50.0 + k % 13);
+  };
+  qextest::SyntheticRecording src(spec);
+  ASSERT_EQ(src.Open(), 0);
+  src.SetSR(spec.rate, false);
+  for (unsigned rate : {1000u, 333u, 250u}) {
+    std::string bytes[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      const std::string out = qextest::MakeTempDir("pages") + "/r.qex";
+      transcode::Settings s = For("QexFormat.QXD");
+      s.fileRate = rate;
+      s.decimation = Signal::Decimation::Mean;
+      if (pass == 1) s.chunkSamples = (1u << 22) / 64;
+      const transcode::Result r = transcode::Convert(src, out, s);
+      ASSERT_TRUE(r.ok) << rate << " " << pass << ": " << r.error;
+      std::ifstream f(out.substr(0, out.size() - 4) + ".bin", std::ios::binary);
+      bytes[pass].assign(std::istreambuf_iterator<char>(f), {});
+    }
+    ASSERT_GT(bytes[0].size(), 64u * 4u * 16000u) << rate;
+    EXPECT_TRUE(bytes[0] == bytes[1]) << rate;
+  }
+}
+
 TEST(Transcode, RatesAreExactHalvings) {
   EXPECT_EQ(transcode::OutputRates(1000), (std::vector<unsigned>{125, 250, 500, 1000}));
   EXPECT_EQ(transcode::OutputRates(256), (std::vector<unsigned>{1, 2, 4, 8, 16, 32, 64, 128, 256}));

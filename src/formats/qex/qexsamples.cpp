@@ -19,6 +19,7 @@
 #endif
 
 #include "formats/qex/decimatedwriter.h"
+#include "formats/qex/floatrows.h"
 #include "formats/qex/qexcodec.h"
 #include "formats/qex/qexfileinfo.h"
 #include "platform/os/atomicfile.h"
@@ -83,6 +84,8 @@ void DecodeAs(unsigned char const* p, size_t count, std::vector<std::valarray<fl
   if (s == 0 || count == 0) return;
   std::vector<float*> out(s);
   for (size_t k = 0; k < s; ++k) out[k] = &(*signals[k])[0] + at;
+  if constexpr (std::is_same_v<T, float>)
+    if (qexformat::RowsToSensors(p, count, s, out.data(), 0)) return;
   const size_t stride = s * sizeof(T);
   auto value = [](unsigned char const* q) {
     float v;

@@ -10,6 +10,8 @@
 #include <map>
 #include <numeric>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
@@ -203,15 +205,216 @@ int ReadDataFile(std::string const& path, size_t chans, size_t frames, std::vect
 
 namespace {
 
-// Symmetric inverse square root of the covariance of the rows (centred data).
-bool InverseSqrtCov(std::vector<double> const& data, size_t n, size_t frames, std::vector<double>& out) {
+// The long sweeps over the data (covariance, sphering, the signs of the
+// components) are shared among a few threads. Every sum runs over the samples
+// in their order whatever the split (the threads take whole rows of the
+// result), so the numbers do not depend on the thread count.
+constexpr size_t kThreadedWork = size_t{1} << 22;  // multiply-adds
+
+unsigned SweepThreads(size_t work, size_t rows) {
+  if (work < kThreadedWork || rows < 2) return 1;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<size_t>({cores, 4, rows}));
+}
+
+// f(k, threads) for k = 0 .. threads-1, k = 0 on the calling thread. When a
+// thread cannot be started its share runs on the calling thread.
+template <class F>
+void Share(unsigned threads, F const& f) {
+  std::vector<std::thread> started;
+  std::vector<unsigned> left;
+  for (unsigned k = 1; k < threads; ++k) {
+    try {
+      started.emplace_back([&f, k, threads] { f(k, threads); });
+    } catch (...) {
+      left.push_back(k);
+    }
+  }
+  f(0, threads);
+  for (unsigned k : left) f(k, threads);
+  for (std::thread& t : started) t.join();
+}
+
+// The contiguous share [begin, end) of `rows` rows for thread k of `threads`.
+std::pair<size_t, size_t> ShareOf(size_t rows, unsigned k, unsigned threads) {
+  return {rows * k / threads, rows * (k + 1) / threads};
+}
+
+// The kernels below come in two builds, for processors with AVX2 and without;
+// they differ only in the width of their vector instructions (no fused
+// multiply-add), not in their numbers.
+#define QEX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+// Rows k, k + step, ... of the lower triangle of sum over t of x_t x_t^T.
+QEX_VECTOR_CLONES void CovarianceRows(double const* xs, size_t n, size_t frames, size_t k, size_t step,
+                                      double* acc) {
+  for (size_t t = 0; t < frames; ++t) {
+    double const* x = xs + t * n;
+    for (size_t i = k; i < n; i += step) {
+      double* a = acc + i * n;
+      const double xi = x[i];
+      for (size_t j = 0; j <= i; ++j) a[j] += xi * x[j];
+    }
+  }
+}
+
+// x_t <- m x_t (mT: m transposed) for samples begin .. end-1, also into
+// data (n x frames).
+QEX_VECTOR_CLONES void TransformSamples(double* xs, double* data, double const* mT, size_t n, size_t frames,
+                                        size_t begin, size_t end) {
+  std::vector<double> v(n);
+  for (size_t t = begin; t < end; ++t) {
+    double* x = xs + t * n;
+    std::fill(v.begin(), v.end(), 0.0);
+    for (size_t j = 0; j < n; ++j) {
+      const double xj = x[j];
+      double const* c = mT + j * n;
+      for (size_t i = 0; i < n; ++i) v[i] += c[i] * xj;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      x[i] = v[i];
+      data[i * frames + t] = v[i];
+    }
+  }
+}
+
+// Components i0 .. i1-1 of Engine::ComponentSums.
+QEX_VECTOR_CLONES void ProjectedSums(double const* xs, size_t n, double const* WT, size_t const* samples,
+                                     size_t count, size_t i0, size_t i1, bool moments, double* sums) {
+  const size_t width = i1 - i0;
+  std::vector<double> v(width);
+  double* s1 = sums + i0;
+  double* s4 = sums + n + i0;
+  for (size_t t = 0; t < count; ++t) {
+    double const* x = xs + (samples ? samples[t] : t) * n;
+    std::fill(v.begin(), v.end(), 0.0);
+    for (size_t j = 0; j < n; ++j) {
+      const double xj = x[j];
+      double const* w = WT + j * n + i0;
+      for (size_t i = 0; i < width; ++i) v[i] += w[i] * xj;
+    }
+    if (moments)
+      for (size_t i = 0; i < width; ++i) {
+        s1[i] += v[i] * v[i];
+        s4[i] += v[i] * v[i] * v[i] * v[i];
+      }
+    else
+      for (size_t i = 0; i < width; ++i) s1[i] += v[i];
+  }
+}
+
+// One block of training: the block's samples (rows of xs picked by
+// `samples`) update W (and WT), the momentum step and the bias.
+struct Block {
+  size_t n, block;
+  bool bias, extended;
+  double lrate, momentum;
+  double const* xs;
+  size_t const* samples;
+  double const* signs;
+  double *u, *y, *th, *grad, *acc, *bsum, *W, *WT, *prevStep, *biasv;
+};
+
+QEX_VECTOR_CLONES void TrainBlock(Block const& b) {
+  const size_t n = b.n, block = b.block;
+  double *u = b.u, *y = b.y, *th = b.th, *grad = b.grad, *acc = b.acc, *W = b.W, *WT = b.WT;
+  // u = W x + bias for each sample of the block.
+  for (size_t t = 0; t < block; ++t) {
+    double const* x = b.xs + b.samples[t] * n;
+    double* ut = u + t * n;
+    for (size_t i = 0; i < n; ++i) ut[i] = b.bias ? b.biasv[i] : 0.0;
+    for (size_t j = 0; j < n; ++j) {
+      const double xj = x[j];
+      double const* w = WT + j * n;
+      for (size_t i = 0; i < n; ++i) ut[i] += w[i] * xj;
+    }
+  }
+  // grad = block * I + phi(u) u^T, phi = 1 - 2 logistic(u), or -sign tanh(u) - u (extended)
+  for (size_t k = 0; k < n * block; ++k) {
+    const double v = u[k];
+    if (b.extended) {
+      th[k] = std::tanh(v);
+      y[k] = -b.signs[k % n] * th[k] - v;
+    } else {
+      y[k] = 1.0 - 2.0 / (1.0 + std::exp(-v));
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    double* g = grad + i * n;
+    for (size_t j = 0; j < n; ++j) g[j] = i == j ? static_cast<double>(block) : 0.0;
+    for (size_t t = 0; t < block; ++t) {
+      const double yi = y[t * n + i];
+      double const* ut = u + t * n;
+      for (size_t j = 0; j < n; ++j) g[j] += yi * ut[j];
+    }
+  }
+  // W += lrate grad W + momentum (the step before), row by row. The rows of
+  // W are needed as they were until the last row: the new rows wait in grad,
+  // whose row i is not read again once row i is made.
+  for (size_t i = 0; i < n; ++i) {
+    std::fill(acc, acc + n, 0.0);
+    double const* g = grad + i * n;
+    for (size_t k = 0; k < n; ++k) {
+      const double gk = g[k];
+      double const* w = W + k * n;
+      for (size_t j = 0; j < n; ++j) acc[j] += gk * w[j];
+    }
+    double* next = grad + i * n;
+    double* prev = b.prevStep + i * n;
+    for (size_t j = 0; j < n; ++j) {
+      next[j] = b.lrate * acc[j] + b.momentum * prev[j];
+      prev[j] = next[j];
+    }
+  }
+  for (size_t k = 0; k < n * n; ++k) W[k] += grad[k];
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) WT[j * n + i] = W[i * n + j];
+  if (b.bias) {
+    double* bsum = b.bsum;
+    std::fill(bsum, bsum + n, 0.0);
+    if (b.extended)
+      for (size_t t = 0; t < block; ++t)
+        for (size_t i = 0; i < n; ++i) bsum[i] += -2.0 * th[t * n + i];
+    else
+      for (size_t t = 0; t < block; ++t)
+        for (size_t i = 0; i < n; ++i) bsum[i] += y[t * n + i];
+    for (size_t i = 0; i < n; ++i) b.biasv[i] += b.lrate * bsum[i];
+  }
+}
+
+// The work of a training run, on the data held sample after sample (the
+// values of one sample side by side), so that a block of shuffled samples is
+// a few rows and every inner loop runs over components or channels, where
+// the compiler uses vector instructions. Each value is summed in the order of
+// the plain loops (samples, then channels, in turn), so the results are
+// theirs to the last bit.
+struct Engine {
+  size_t n = 0, frames = 0;
+  std::vector<double> xs;  // frames x n
+
+  // Symmetric inverse square root of the covariance of the channels (centred
+  // data). False for a rank-deficient covariance.
+  bool InverseSqrtCov(std::vector<double>& out) const;
+  // x <- m x for every sample (m row-major n x n), also into data (n x frames).
+  void Transform(std::vector<double> const& m, std::vector<double>& data);
+  // Over the samples t (in order; samples[0 .. count-1], or all when null)
+  // and v = W x_t: sums[i] = sum of v_i, or with `moments` sums[i] = sum of
+  // v_i^2 and sums[n + i] = sum of v_i^4.
+  void ComponentSums(std::vector<double> const& WT, size_t const* samples, size_t count, bool moments,
+                     std::vector<double>& sums) const;
+};
+
+bool Engine::InverseSqrtCov(std::vector<double>& out) const {
+  std::vector<double> acc(n * n, 0.0);
+  // Rows dealt out in turn, as their lengths grow with the row.
+  const unsigned threads = SweepThreads(n * n * frames / 2, n);
+  Share(threads,
+        [&](unsigned k, unsigned count) { CovarianceRows(xs.data(), n, frames, k, count, acc.data()); });
   NEWMAT::SymmetricMatrix cov(static_cast<int>(n));
   for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j <= i; ++j) {
-      double s = 0;
-      for (size_t t = 0; t < frames; ++t) s += data[i * frames + t] * data[j * frames + t];
-      cov(static_cast<int>(i) + 1, static_cast<int>(j) + 1) = s / static_cast<double>(frames - 1);
-    }
+    for (size_t j = 0; j <= i; ++j)
+      cov(static_cast<int>(i) + 1, static_cast<int>(j) + 1) =
+          acc[i * n + j] / static_cast<double>(frames - 1);
   NEWMAT::DiagonalMatrix d;
   NEWMAT::Matrix v;
   try {
@@ -236,6 +439,33 @@ bool InverseSqrtCov(std::vector<double> const& data, size_t n, size_t frames, st
   return true;
 }
 
+void Engine::Transform(std::vector<double> const& m, std::vector<double>& data) {
+  std::vector<double> mT(n * n);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) mT[j * n + i] = m[i * n + j];
+  // Samples are independent: the threads take runs of them.
+  Share(SweepThreads(n * n * frames, frames), [&](unsigned k, unsigned count) {
+    const auto [begin, end] = ShareOf(frames, k, count);
+    TransformSamples(xs.data(), data.data(), mT.data(), n, frames, begin, end);
+  });
+}
+
+void Engine::ComponentSums(std::vector<double> const& WT, size_t const* samples, size_t count, bool moments,
+                           std::vector<double>& sums) const {
+  // The threads take runs of components, each over all the samples.
+  Share(SweepThreads(n * n * count, n / 4), [&](unsigned k, unsigned threads) {
+    const auto [begin, end] = ShareOf(n / 4, k, threads);
+    const size_t i0 = 4 * begin, i1 = end == n / 4 ? n : 4 * end;
+    ProjectedSums(xs.data(), n, WT.data(), samples, count, i0, i1, moments, sums.data());
+  });
+}
+
+void Transpose(std::vector<double> const& m, size_t n, std::vector<double>& mT) {
+  mT.resize(n * n);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) mT[j * n + i] = m[i * n + j];
+}
+
 void Say(std::string* log, LineSink const& lines, std::string const& text) {
   if (log) *log += text + "\n";
   if (lines) lines(text);
@@ -250,25 +480,24 @@ int Run(Script const& s, std::vector<double>& data, std::vector<double> const* i
   if (n == 0 || frames <= n || data.size() != n * frames) return -1;
   if (initialWeights && initialWeights->size() != n * n) return -1;
 
+  Engine e;
+  e.n = n;
+  e.frames = frames;
+  e.xs.resize(n * frames);
   for (size_t i = 0; i < n; ++i) {
     double* x = data.data() + i * frames;
     const double mean = std::accumulate(x, x + frames, 0.0) / static_cast<double>(frames);
-    for (size_t t = 0; t < frames; ++t) x[t] -= mean;
+    for (size_t t = 0; t < frames; ++t) {
+      x[t] -= mean;
+      e.xs[t * n + i] = x[t];
+    }
   }
   std::vector<double> sphere(n * n, 0.0);
   std::vector<double> isc;
-  if (!InverseSqrtCov(data, n, frames, isc)) return -3;
+  if (!e.InverseSqrtCov(isc)) return -3;
   if (s.sphering) {
     for (size_t k = 0; k < n * n; ++k) sphere[k] = 2.0 * isc[k];
-    std::vector<double> x(n);
-    for (size_t t = 0; t < frames; ++t) {
-      for (size_t i = 0; i < n; ++i) x[i] = data[i * frames + t];
-      for (size_t i = 0; i < n; ++i) {
-        double v = 0;
-        for (size_t j = 0; j < n; ++j) v += sphere[i * n + j] * x[j];
-        data[i * frames + t] = v;
-      }
-    }
+    e.Transform(sphere, data);
   } else {
     for (size_t i = 0; i < n; ++i) sphere[i * n + i] = 1.0;
   }
@@ -290,14 +519,16 @@ int Run(Script const& s, std::vector<double>& data, std::vector<double> const* i
     for (size_t i = 0; i < n; ++i) startW[i * n + i] = 1.0;
 
   platform::Random random(5489);
-  std::vector<double> W, bias, signs, oldW, oldDelta, prevStep;
+  std::vector<double> W, WT, bias, signs, oldW, oldDelta, prevStep;
   std::vector<size_t> order(frames);
-  std::vector<double> u(n * block), y(n * block), grad(n * n), next(n * n);
+  // u, y and th (the tanh of u, extended) hold a block sample after sample.
+  std::vector<double> u(n * block), y(n * block), th(extended ? n * block : 0), grad(n * n), acc(n), bsum(n);
   int step = 0;
   bool restart = true;
   while (restart) {
     restart = false;
     W = startW;
+    Transpose(W, n, WT);
     bias.assign(n, 0.0);
     signs.assign(n, 1.0);
     for (size_t i = 0; i < fixedSub && i < n; ++i) signs[i] = -1.0;
@@ -311,58 +542,18 @@ int Run(Script const& s, std::vector<double>& data, std::vector<double> const* i
       std::iota(order.begin(), order.end(), size_t{0});
       random.Shuffle(order.begin(), order.end());
       for (size_t b0 = 0; b0 + block <= frames; b0 += block) {
-        for (size_t i = 0; i < n; ++i)
-          for (size_t t = 0; t < block; ++t) {
-            double v = s.bias ? bias[i] : 0.0;
-            const size_t col = order[b0 + t];
-            for (size_t j = 0; j < n; ++j) v += W[i * n + j] * data[j * frames + col];
-            u[i * block + t] = v;
-          }
-        // grad = block * I + phi(u) u^T, phi = 1 - 2 logistic(u), or -sign tanh(u) - u (extended)
-        for (size_t i = 0; i < n; ++i)
-          for (size_t t = 0; t < block; ++t) {
-            const double v = u[i * block + t];
-            y[i * block + t] = extended ? -signs[i] * std::tanh(v) - v : 1.0 - 2.0 / (1.0 + std::exp(-v));
-          }
-        for (size_t i = 0; i < n; ++i)
-          for (size_t j = 0; j < n; ++j) {
-            double g = i == j ? static_cast<double>(block) : 0.0;
-            for (size_t t = 0; t < block; ++t) g += y[i * block + t] * u[j * block + t];
-            grad[i * n + j] = g;
-          }
-        for (size_t i = 0; i < n; ++i)
-          for (size_t j = 0; j < n; ++j) {
-            double v = 0;
-            for (size_t k = 0; k < n; ++k) v += grad[i * n + k] * W[k * n + j];
-            next[i * n + j] = lrate * v + s.momentum * prevStep[i * n + j];
-          }
-        for (size_t k = 0; k < n * n; ++k) {
-          W[k] += next[k];
-          prevStep[k] = next[k];
-        }
-        if (s.bias)
-          for (size_t i = 0; i < n; ++i) {
-            double sum = 0;
-            for (size_t t = 0; t < block; ++t) {
-              const double v = u[i * block + t];
-              sum += extended ? -2.0 * std::tanh(v) : 1.0 - 2.0 / (1.0 + std::exp(-v));
-            }
-            bias[i] += lrate * sum;
-          }
+        TrainBlock(Block{n, block, s.bias, extended, lrate, s.momentum, e.xs.data(), order.data() + b0,
+                         signs.data(), u.data(), y.data(), th.data(), grad.data(), acc.data(), bsum.data(),
+                         W.data(), WT.data(), prevStep.data(), bias.data()});
         ++blockno;
         if (extended && extblocks > 0 && blockno % extblocks == 0) {
           // Kurtosis of each component over a stretch of the data picks its sign.
           const size_t m = std::min<size_t>(frames, 6000);
+          std::vector<double> moments(2 * n, 0.0);  // m2, then m4
+          e.ComponentSums(WT, order.data(), m, true, moments);
           for (size_t i = 0; i < n; ++i) {
-            double m2 = 0, m4 = 0;
-            for (size_t t = 0; t < m; ++t) {
-              double v = 0;
-              for (size_t j = 0; j < n; ++j) v += W[i * n + j] * data[j * frames + order[t]];
-              m2 += v * v;
-              m4 += v * v * v * v;
-            }
-            m2 /= static_cast<double>(m);
-            m4 /= static_cast<double>(m);
+            const double m2 = moments[i] / static_cast<double>(m),
+                         m4 = moments[n + i] / static_cast<double>(m);
             signs[i] = m2 > 0 && m4 / (m2 * m2) - 3.0 < 0 ? -1.0 : 1.0;
           }
         }
@@ -406,16 +597,11 @@ int Run(Script const& s, std::vector<double>& data, std::vector<double> const* i
 
   if (s.posact) {
     // Each component's activation made net-positive.
-    for (size_t i = 0; i < n; ++i) {
-      double sum = 0;
-      for (size_t t = 0; t < frames; ++t) {
-        double v = 0;
-        for (size_t j = 0; j < n; ++j) v += W[i * n + j] * data[j * frames + t];
-        sum += v;
-      }
-      if (sum < 0)
+    std::vector<double> sums(n, 0.0);
+    e.ComponentSums(WT, nullptr, frames, false, sums);
+    for (size_t i = 0; i < n; ++i)
+      if (sums[i] < 0)
         for (size_t j = 0; j < n; ++j) W[i * n + j] = -W[i * n + j];
-    }
   }
   result.weights = W;
   result.sphere = sphere;

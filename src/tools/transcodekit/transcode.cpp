@@ -635,10 +635,23 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   // second, so that a recording of many fast sensors is not read in slivers.
   constexpr unsigned long long kPageSamples = 1ULL << 22;
   const unsigned long long loaded = std::max(1ULL, trace->GetNumSensors(Sensor::Physical));
-  const unsigned chunk =
+  unsigned chunk =
       s.chunkSamples
           ? s.chunkSamples
           : static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem), kPageSamples / loaded));
+  // A native output goes faster from pages of about a megabyte, read on one
+  // thread: a page is then still in the caches when the second thread writes
+  // it. Its file stays the same as long as no block of a decimation
+  // straddles two pages: the short pages divide the long ones, and the
+  // decimation divides the short ones.
+  const unsigned outRate = s.fileRate ? s.fileRate : source.GetSR();
+  if (!s.chunkSamples && outRate != 0 && dynamic_cast<QexFileInfoType*>(out.get())) {
+    constexpr unsigned long long kNativePageSamples = 1ULL << 18;
+    const auto small =
+        static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem), kNativePageSamples / loaded));
+    const unsigned factor = std::max(1u, mem / outRate);
+    if (chunk % small == 0 && small % factor == 0) chunk = small;
+  }
   Walk walk;
   walk.total = Samples(stretches, mem) * (s.rangePass ? 2 : 1);
 

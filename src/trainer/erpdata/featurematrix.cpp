@@ -1,13 +1,29 @@
 #include "trainer/erpdata/featurematrix.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "tracecore/workers.h"
 
 void FeatureBlock::Resize(int n, int m) {
   rows = n;
   cols = m;
-  data.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(m), 0.0);
+  const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(m);
+  // A block of megabytes is made anew, in large pages where the system gives
+  // them: zeroing it then costs a fault every 2 MB rather than every 4 KB.
+  constexpr std::size_t kLarge = std::size_t{2} << 20;
+  if (count * sizeof(double) >= kLarge && data.capacity() != count) {
+    std::vector<double>().swap(data);
+    data.reserve(count);
+#if defined(MADV_HUGEPAGE)
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data.data()) + kLarge - 1) / kLarge * kLarge;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data.data() + count)) / kLarge * kLarge;
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+  }
+  data.assign(count, 0.0);
   data.shrink_to_fit();
 }
 

@@ -1,0 +1,143 @@
+// links: qex_infomax qex_platform_os newmat
+// One training step of the Infomax program on 32 channels x 100,000 samples
+// (32 independent sources, half Laplacian and half uniform, under a fixed
+// random mixing, stored as the 32-bit floats the program reads): centring,
+// sphering, one pass over the data in shuffled blocks and the sign of each
+// component. Its peer is MNE's infomax with the same settings (logistic, the
+// same learning rate and block size, one step, bias on) after the same
+// centring and sphering in numpy, on the same data in the same run; the
+// ratios are printed at the end. The block sizes are the component tool's
+// default (20) and MNE's own for this length (floor(sqrt(n / 3)) = 182).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/infomax/infomax.h"
+#include "platform/os/random.h"
+#include "support/python_peer.h"
+#include "support/ratio_reporter.h"
+
+namespace {
+
+constexpr size_t kChannels = 32;
+constexpr size_t kSamples = 100000;
+
+struct Data {
+  std::vector<double> x;  // channels x samples, as the program holds them
+  std::string file;       // float32, sample after sample
+};
+
+Data const& TheData() {
+  static const Data d = [] {
+    Data data;
+    platform::Random rnd(11);
+    auto uniform = [&rnd] { return (rnd.Next() + 0.5) / 32768.0; };
+    std::vector<double> s(kChannels * kSamples), a(kChannels * kChannels);
+    for (size_t c = 0; c < kChannels; ++c)
+      for (size_t t = 0; t < kSamples; ++t) {
+        const double u = uniform();
+        s[c * kSamples + t] = c % 2 ? (u < 0.5 ? std::log(2 * u) : -std::log(2 * (1 - u))) : 2 * u - 1;
+      }
+    for (double& v : a) v = uniform() - 0.5;
+    for (size_t c = 0; c < kChannels; ++c) a[c * kChannels + c] += 2.0;
+    std::vector<float> frames(kChannels * kSamples);
+    for (size_t t = 0; t < kSamples; ++t)
+      for (size_t c = 0; c < kChannels; ++c) {
+        double v = 0;
+        for (size_t j = 0; j < kChannels; ++j) v += a[c * kChannels + j] * s[j * kSamples + t];
+        frames[t * kChannels + c] = static_cast<float>(v);
+      }
+    char const* tmp = std::getenv("TMPDIR");
+    data.file = std::string(tmp && *tmp ? tmp : "/tmp") + "/qex_infomax_bench.f32";
+    std::FILE* f = std::fopen(data.file.c_str(), "wb");
+    if (f) {
+      std::fwrite(frames.data(), sizeof(float), frames.size(), f);
+      std::fclose(f);
+    }
+    if (infomax::ReadDataFile(data.file, kChannels, kSamples, data.x) != 0) data.x.clear();
+    return data;
+  }();
+  return d;
+}
+
+infomax::Script StepScript(long block) {
+  infomax::Script s;
+  s.chans = static_cast<long>(kChannels);
+  s.frames = static_cast<long>(kSamples);
+  s.lrate = 1e-4;
+  s.blocksize = block;
+  s.maxsteps = 1;
+  s.verbose = false;
+  return s;
+}
+
+void Ours(benchmark::State& state, long block) {
+  Data const& d = TheData();
+  if (d.x.empty()) {
+    state.SkipWithError("the data file could not be made");
+    return;
+  }
+  const infomax::Script script = StepScript(block);
+  std::vector<double> x;
+  for (auto _ : state) {
+    state.PauseTiming();
+    x = d.x;
+    state.ResumeTiming();
+    infomax::Result result;
+    if (infomax::Run(script, x, nullptr, result, nullptr) != 0) {
+      state.SkipWithError("Infomax failed");
+      return;
+    }
+    benchmark::DoNotOptimize(result.weights.data());
+  }
+}
+
+void Mne(benchmark::State& state, long block) {
+  Data const& d = TheData();
+  qexbench::TimePythonPeer(state,
+                           "import time\nimport numpy as np\nimport mne\n"
+                           "x = np.fromfile('" +
+                               d.file + "', dtype=np.float32).reshape(" + std::to_string(kSamples) + ", " +
+                               std::to_string(kChannels) +
+                               ").T.astype(np.float64)\n"
+                               "t = time.perf_counter()\n"
+                               "c = x - x.mean(axis=1, keepdims=True)\n"
+                               "ev, evec = np.linalg.eigh(np.cov(c))\n"
+                               "sphere = 2.0 * (evec @ np.diag(ev ** -0.5) @ evec.T)\n"
+                               "white = sphere @ c\n"
+                               "mne.preprocessing.infomax(white.T, l_rate=1e-4, block=" +
+                               std::to_string(block) +
+                               ", extended=False, max_iter=1,\n"
+                               "                          random_state=0, verbose=False)\n"
+                               "print(time.perf_counter() - t)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long blocks[] = {20, 182};
+  for (long block : blocks) {
+    const std::string name = "infomax_step/block" + std::to_string(block);
+    benchmark::RegisterBenchmark((name + "/ours").c_str(), Ours, block)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/mne").c_str(), Mne, block)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseManualTime();
+  }
+  qexbench::RatioReporter reporter;
+  const bool ok = qexbench::RunInterleaved(argc, argv, reporter);
+  for (long block : blocks) {
+    const std::string name = "infomax_step/block" + std::to_string(block);
+    reporter.PrintRatio("Infomax, one step of 32 x 100,000 samples in blocks of " + std::to_string(block) +
+                            " (ms), ours against MNE",
+                        name + "/ours", name + "/mne");
+  }
+  std::remove(TheData().file.c_str());
+  return ok ? 0 : 1;
+}
