@@ -23,6 +23,13 @@ namespace {
 // instead (BlockPipe).
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long V4i __attribute__((vector_size(32)));
+// Lanes of two vectors picked by constant indices (0-3 the first, 4-7 the second), in the
+// spelling of the compiler at hand.
+#if defined(__clang__)
+#define Shuffle4(a, b, i0, i1, i2, i3) __builtin_shufflevector(a, b, i0, i1, i2, i3)
+#else
+#define Shuffle4(a, b, i0, i1, i2, i3) __builtin_shuffle(a, b, V4i{i0, i1, i2, i3})
+#endif
 
 // Blocks below this many channel samples are filtered on the calling thread;
 // a viewer's page of many channels (10 s of 64 at 512 Hz: 327 680) is shared
@@ -246,8 +253,9 @@ template <size_t N, class In, class Out>
         V4 prev[W], x[W];
         for (size_t w = 0; w < W; ++w) std::memcpy(&prev[w], ybuf[i] + 4 * w, sizeof(V4));
         const double v = in(begin + i);
-        x[0] = __builtin_shuffle(prev[0], V4{v, v, v, v}, V4i{4, 0, 1, 2});
-        for (size_t w = 1; w < W; ++w) x[w] = __builtin_shuffle(prev[w], prev[w - 1], V4i{7, 0, 1, 2});
+        const V4 vs = {v, v, v, v};
+        x[0] = Shuffle4(prev[0], vs, 4, 0, 1, 2);
+        for (size_t w = 1; w < W; ++w) x[w] = Shuffle4(prev[w], prev[w - 1], 7, 0, 1, 2);
         for (size_t w = 0; w < W; ++w) {
           const V4 y = A0[w] * x[w] + A1[w] * X1[w] + A2[w] * X2[w] + B1[w] * Y1[w] + B2[w] * Y2[w];
           X2[w] = X1[w];
