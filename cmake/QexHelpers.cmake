@@ -135,7 +135,10 @@ endmacro()
 # Precompiled headers for the clang build (make test): the standard and Qt widget headers that
 # most units include are parsed once a target rather than once a unit. The gcc build (make bench)
 # compiles every unit on its own, so an include a unit forgets still shows there.
-option(QEX_PCH "Precompile the common standard and Qt headers in clang builds" ON)
+# Off by default: a precompiled header names its build folder inside, so no unit compiled with it
+# is found in the compiler cache by another checkout (a fresh clone, CI), which costs more than the
+# header saves. -DQEX_PCH=ON for a single checkout's cold build.
+option(QEX_PCH "Precompile the common standard and Qt headers in clang builds" OFF)
 set(_qex_pch_std algorithm cmath cstdio cstring filesystem fstream functional list map memory sstream
     string vector)
 set(_qex_pch_qt QApplication QCheckBox QComboBox QDialog QGridLayout QGroupBox QHBoxLayout QHeaderView
