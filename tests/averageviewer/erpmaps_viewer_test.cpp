@@ -130,18 +130,7 @@ TEST(ErpMapWindows, MainToolbarBringsEachWindowForward) {
   const std::string dir = qextest::MakeTempDir("erpforward");
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  averageviewer::Session::SetCreateAverages([](QWidget*, EEGFileInfoType* rec, ListAvg& list) {
-    ErpMacroType macro;
-    macro.m_Name = "Stimuli";
-    std::list<XEventType*> types;
-    rec->GetEvMgr()->GetEventTypesOfClass(types, Event::Class::Spot, Event::BuildMode::enMode(0));
-    for (XEventType* t : types) macro.m_Triggers.insert(t->GetLabel());
-    macro.m_PreMS = -100;
-    macro.m_DurationMS = 500;
-    macro.m_ArtRejectMode = 0;
-    list.push_back(new AverageTypeBase(macro, rec, AveragingMode::AllTrials, 6, nullptr), nullptr);
-    return 0;
-  });
+  averageviewer::Session::SetCreateAverages(StimulusAverages);
   auto& session = averageviewer::Session::Get();
   rawtest::DirectVhdr file(dir, "ERP");
   ASSERT_EQ(session.Open(GW().m_pClient.data(), &GW(), &file.type, &file.record, &file.patient), 0);
@@ -178,18 +167,7 @@ TEST(ErpMapWindows, SaveSpectraStartsOutsideTheWorkingFolderAndSaysWhere) {
   const std::string dir = qextest::MakeTempDir("erpsave");
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  averageviewer::Session::SetCreateAverages([](QWidget*, EEGFileInfoType* rec, ListAvg& list) {
-    ErpMacroType macro;
-    macro.m_Name = "Stimuli";
-    std::list<XEventType*> types;
-    rec->GetEvMgr()->GetEventTypesOfClass(types, Event::Class::Spot, Event::BuildMode::enMode(0));
-    for (XEventType* t : types) macro.m_Triggers.insert(t->GetLabel());
-    macro.m_PreMS = -100;
-    macro.m_DurationMS = 500;
-    macro.m_ArtRejectMode = 0;
-    list.push_back(new AverageTypeBase(macro, rec, AveragingMode::AllTrials, 6, nullptr), nullptr);
-    return 0;
-  });
+  averageviewer::Session::SetCreateAverages(StimulusAverages);
   GW().GetPlatform()->WriteCfgString("Spectrum", "SaveDir", "");
   auto& session = averageviewer::Session::Get();
   rawtest::DirectVhdr file(dir, "ERP");

@@ -104,10 +104,7 @@ TEST(SpellerReplay, LinesInIterationMatrixEncoderOrder) {
   form.cbSaveInputSeq->setChecked(true);
   const std::string report = folder.dir + "/report.txt";
   ASSERT_TRUE(form.Simulate(report));
-  std::ifstream in(report);
-  std::stringstream text;
-  text << in.rdbuf();
-  const auto lines = Lines(text.str());
+  const auto lines = Lines(qextest::ReadFile(report));
   ASSERT_EQ(lines.size(), 13u);
   const auto header = Fields(lines[0]);
   EXPECT_EQ(header[0], "SS_IN");
@@ -202,10 +199,7 @@ TEST(SpellerReplay, SaysWhatTheReportsESCCounts) {
 
   const std::string report = folder.dir + "/report.txt";
   ASSERT_TRUE(form.Simulate(report));
-  std::ifstream in(report);
-  std::stringstream text;
-  text << in.rdbuf();
-  const auto lines = Lines(text.str());
+  const auto lines = Lines(qextest::ReadFile(report));
   ASSERT_EQ(lines.size(), 2u);
   const auto header = Fields(lines[0]);
   const auto values = Fields(lines[1]);
