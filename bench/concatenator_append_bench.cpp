@@ -104,6 +104,16 @@ void BM_Append(benchmark::State& state) {
 }
 BENCHMARK(BM_Append)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The plain copy both peers make: the two inputs' bytes, one after the other.
+void CopyInputs(std::FILE* w, std::vector<char>& buffer) {
+  for (char const* name : {"/a.bin", "/b.bin"}) {
+    std::FILE* r = std::fopen((Folder() + name).c_str(), "rb");
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), r)) > 0) std::fwrite(buffer.data(), 1, n, w);
+    std::fclose(r);
+  }
+}
+
 void BM_PeerCopy(benchmark::State& state) {
   Native("a");
   Native("b");
@@ -111,12 +121,7 @@ void BM_PeerCopy(benchmark::State& state) {
   std::vector<char> buffer(kRate * kSensors * 4);
   for (auto _ : state) {
     std::FILE* w = std::fopen(out.c_str(), "wb");
-    for (char const* name : {"/a.bin", "/b.bin"}) {
-      std::FILE* r = std::fopen((Folder() + name).c_str(), "rb");
-      size_t n;
-      while ((n = std::fread(buffer.data(), 1, buffer.size(), r)) > 0) std::fwrite(buffer.data(), 1, n, w);
-      std::fclose(r);
-    }
+    CopyInputs(w, buffer);
     std::fclose(w);
   }
   state.counters["MB/s"] = benchmark::Counter(kBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
@@ -134,12 +139,7 @@ void BM_PeerCopySynced(benchmark::State& state) {
   std::vector<char> buffer(kRate * kSensors * 4);
   for (auto _ : state) {
     std::FILE* w = std::fopen(temp.c_str(), "wb");
-    for (char const* name : {"/a.bin", "/b.bin"}) {
-      std::FILE* r = std::fopen((Folder() + name).c_str(), "rb");
-      size_t n;
-      while ((n = std::fread(buffer.data(), 1, buffer.size(), r)) > 0) std::fwrite(buffer.data(), 1, n, w);
-      std::fclose(r);
-    }
+    CopyInputs(w, buffer);
     std::fflush(w);
     fsync(fileno(w));
     std::fclose(w);

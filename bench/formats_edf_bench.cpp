@@ -34,11 +34,10 @@
 
 #include "formats/edf/edffileinfo.h"
 #include "platform/os/folders.h"
-#include "tracecore/filterprocessor.h"
-
 #include "support/ratio_reporter.h"
 #include "support/resident_peak.h"
 #include "support/synthetic_edf.h"
+#include "tracecore/filterprocessor.h"
 
 namespace {
 
@@ -201,14 +200,18 @@ void OursWrite(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2LL * kChannels * kRate * kSeconds);
 }
 
+// The bench's file opened by edflib, without its annotations.
+bool OpenWithEdflib(benchmark::State& state, edf_hdr_struct& hdr) {
+  if (edfopen_file_readonly(File().c_str(), &hdr, EDFLIB_DO_NOT_READ_ANNOTATIONS) == 0) return true;
+  state.SkipWithError("edflib cannot open the file");
+  return false;
+}
+
 void Edflib(benchmark::State& state) {
   std::vector<double> buffer(kPage);
   for (auto _ : state) {
     edf_hdr_struct hdr;
-    if (edfopen_file_readonly(File().c_str(), &hdr, EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
-      state.SkipWithError("edflib cannot open the file");
-      return;
-    }
+    if (!OpenWithEdflib(state, hdr)) return;
     double sum = 0;
     // Page by page as a viewer would: every signal of one page, then the next.
     for (long long at = 0; at < static_cast<long long>(kSeconds) * kRate; at += kPage)
@@ -230,10 +233,7 @@ void EdflibWhole(benchmark::State& state) {
   std::vector<double> buffer;
   for (auto _ : state) {
     edf_hdr_struct hdr;
-    if (edfopen_file_readonly(File().c_str(), &hdr, EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
-      state.SkipWithError("edflib cannot open the file");
-      return;
-    }
+    if (!OpenWithEdflib(state, hdr)) return;
     double sum = 0;
     for (int c = 0; c < hdr.edfsignals; ++c) {
       const long long n = hdr.signalparam[c].smp_in_file;

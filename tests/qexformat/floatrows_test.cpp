@@ -1,4 +1,4 @@
-// Float rows of the sample file to and from one array a sensor, for every
+// Float rows of the sample file into one array a sensor, for every
 // count of sensors and rows around the four-by-four blocks: each value lands
 // where the one-at-a-time definition puts it, bit for bit, a NaN read as 0.
 #include "formats/qex/floatrows.h"
@@ -57,26 +57,6 @@ TEST(FloatRows, EachValueLandsInItsSensorAndRow) {
           const float want = std::isnan(v) ? 0.0f : v;
           ASSERT_EQ(Bits(arrays[k][at + j]), Bits(want)) << "sensor " << k << ", row " << j;
         }
-      }
-
-      // And back: the rows written hold every value as it is (NaN too),
-      // each row padded to a wider stride that is left alone.
-      const size_t stride = sensors * 4 + 8;
-      std::vector<unsigned char> rowsOut(rows * stride, 0xAB);
-      std::vector<std::vector<float>> in(sensors, std::vector<float>(rows));
-      std::vector<float const*> from;
-      for (size_t k = 0; k < sensors; ++k) {
-        for (size_t j = 0; j < rows; ++j) in[k][j] = ValueAt(j, k);
-        from.push_back(in[k].data());
-      }
-      ASSERT_TRUE(qexformat::SensorsToRows(from.data(), rows, sensors, rowsOut.data(), stride));
-      for (size_t j = 0; j < rows; ++j) {
-        for (size_t k = 0; k < sensors; ++k) {
-          float v;
-          std::memcpy(&v, &rowsOut[j * stride + k * 4], 4);
-          ASSERT_EQ(Bits(v), Bits(ValueAt(j, k))) << "sensor " << k << ", row " << j;
-        }
-        for (size_t b = sensors * 4; b < stride; ++b) ASSERT_EQ(rowsOut[j * stride + b], 0xAB);
       }
     }
 }

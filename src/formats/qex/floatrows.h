@@ -1,5 +1,5 @@
 #pragma once
-// Sample-major rows of 32-bit floats (the sample file's layout) to and from
+// Sample-major rows of 32-bit floats (the sample file's layout) into
 // one array a sensor, four sensors by four samples at a time where the
 // processor has the vector registers for it. On a little-endian machine a
 // stored float is its own bytes, so the values only change places; a NaN
@@ -55,45 +55,6 @@ inline bool RowsToSensors(unsigned char const* p, size_t rows, size_t sensors, f
         _mm_storeu_ps(o1 + j, _mm_and_ps(r1, _mm_cmpord_ps(r1, r1)));
         _mm_storeu_ps(o2 + j, _mm_and_ps(r2, _mm_cmpord_ps(r2, r2)));
         _mm_storeu_ps(o3 + j, _mm_and_ps(r3, _mm_cmpord_ps(r3, r3)));
-      }
-      for (; j < j1; ++j)
-        for (size_t i = 0; i < 4; ++i) scalar(j, k + i);
-    }
-#endif
-    for (; k < sensors; ++k)
-      for (size_t j = j0; j < j1; ++j) scalar(j, k);
-  }
-  return true;
-}
-
-// in[k][0, rows) of `sensors` arrays into rows x sensors floats at o (row
-// after row, a row `stride` bytes apart, sensor k at byte 4k of its row).
-// Returns false (nothing done) where the values would need their bytes
-// turned.
-inline bool SensorsToRows(float const* const* in, size_t rows, size_t sensors, unsigned char* o,
-                          size_t stride) {
-  if constexpr (!kFloatRowsAsStored) return false;
-  auto scalar = [&](size_t j, size_t k) { std::memcpy(o + j * stride + k * sizeof(float), in[k] + j, 4); };
-  // Blocks of rows short enough to stay in the nearest cache while every
-  // sensor adds its values.
-  const size_t block = stride >= (size_t(16) << 10) ? 4 : ((size_t(16) << 10) / stride + 3) / 4 * 4;
-  for (size_t j0 = 0; j0 < rows; j0 += block) {
-    const size_t j1 = j0 + block < rows ? j0 + block : rows;
-    size_t k = 0;
-#if defined(__SSE2__)
-    for (; k + 4 <= sensors; k += 4) {
-      size_t j = j0;
-      for (; j + 4 <= j1; j += 4) {
-        __m128 r0 = _mm_loadu_ps(in[k] + j);
-        __m128 r1 = _mm_loadu_ps(in[k + 1] + j);
-        __m128 r2 = _mm_loadu_ps(in[k + 2] + j);
-        __m128 r3 = _mm_loadu_ps(in[k + 3] + j);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        unsigned char* row = o + j * stride + k * sizeof(float);
-        _mm_storeu_ps(reinterpret_cast<float*>(row), r0);
-        _mm_storeu_ps(reinterpret_cast<float*>(row + stride), r1);
-        _mm_storeu_ps(reinterpret_cast<float*>(row + 2 * stride), r2);
-        _mm_storeu_ps(reinterpret_cast<float*>(row + 3 * stride), r3);
       }
       for (; j < j1; ++j)
         for (size_t i = 0; i < 4; ++i) scalar(j, k + i);
