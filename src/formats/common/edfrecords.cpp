@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -228,36 +229,48 @@ int Load(std::FILE* file, Header const& header, Window const& window, std::vecto
   const long long chunk = workers > 1 ? piece : std::max(1LL, (1LL << 20) / header.recordBytes);
   const size_t bufferBytes = static_cast<size_t>(std::min(chunk, available) * header.recordBytes);
   // Each thread reads into a buffer of its own and decodes into scratch of
-  // its own (none for a signal placed straight from the bytes), all made
-  // here on the calling thread.
+  // its own (none for a signal placed straight from the bytes). A thread
+  // makes its own when it takes its first piece: the first page of a session
+  // then does not wait for the calling thread to write the memory of helpers
+  // that may never get a core.
   Scratch<Raw>& kept = ThreadScratch<Raw>();
   Scratch<Raw> dropped;
   Scratch<Raw>& scratch = bufferBytes <= kKeptBufferBytes ? kept : dropped;
   if (scratch.buffers.size() < workers) scratch.buffers.resize(workers);
-  for (unsigned w = 0; w < workers; ++w)
-    if (scratch.buffers[w].size() < bufferBytes) scratch.buffers[w].resize(bufferBytes);
   if (scratch.raws.size() < workers) scratch.raws.resize(workers);
-  for (unsigned w = 0; w < workers; ++w) {
-    std::vector<std::vector<Raw>>& own = scratch.raws[w];
-    if (own.size() < slots.size()) own.resize(slots.size());
+  auto own = [&](unsigned w) {
+    if (scratch.buffers[w].size() < bufferBytes) scratch.buffers[w].resize(bufferBytes);
+    std::vector<std::vector<Raw>>& raws = scratch.raws[w];
+    if (raws.size() < slots.size()) raws.resize(slots.size());
     for (size_t i = 0; i < slots.size(); ++i)
       if (slots[i].out && !Direct(slots[i], A) &&
-          own[i].size() < static_cast<size_t>(slots[i].numbers->samples))
-        own[i].resize(static_cast<size_t>(slots[i].numbers->samples));
-  }
-  if (workers == 1)
+          raws[i].size() < static_cast<size_t>(slots[i].numbers->samples))
+        raws[i].resize(static_cast<size_t>(slots[i].numbers->samples));
+  };
+  if (workers == 1) {
+    own(0);
     return PlaceRecords(source, header, k0, e, 0, available, chunk, scratch.buffers[0], scratch.raws[0],
                         slots)
                ? 0
                : kErrRead;
-  std::atomic<bool> failed{false};
+  }
+  std::atomic<bool> failed{false}, outOfMemory{false};
   tracecore::ShareItems(workers, static_cast<size_t>(pieces), [&](unsigned w, size_t p) {
     if (failed) return;
+    try {
+      own(w);
+    } catch (std::bad_alloc const&) {
+      // Raised again on the calling thread, as when it made all the scratch.
+      outOfMemory = true;
+      failed = true;
+      return;
+    }
     const long long from = static_cast<long long>(p) * piece;
     const long long to = std::min(available, from + piece);
     if (!PlaceRecords(source, header, k0, e, from, to, chunk, scratch.buffers[w], scratch.raws[w], slots))
       failed = true;
   });
+  if (outOfMemory) throw std::bad_alloc();
   return failed ? kErrRead : 0;
 }
 
