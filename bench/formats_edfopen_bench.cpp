@@ -12,15 +12,21 @@
 // printed. pages: the file opened, then 40 pages spread over the day each
 // loaded on its own, the worst page reported (worst_page_ms) and the rise of
 // the resident set's high-water mark over the open and the pages (peak_MB).
+// pages_of_holes reads pages of the hole (zeros the reader need not read);
+// pages_of_data reads 40 other pages, halfway between those, whose records
+// were written (a sawtooth, about 225 MB of disk in all) and so come from the
+// page cache as a recording read before does.
 // The file goes to $TMPDIR (default /tmp) and is removed afterwards.
 #include <benchmark/benchmark.h>
 #include <edflib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "formats/edf/edffileinfo.h"
 #include "support/ratio_reporter.h"
@@ -34,12 +40,39 @@ constexpr int kRate = 1000;
 constexpr int kSeconds = 24 * 3600;
 constexpr unsigned kPage = 10 * kRate;
 constexpr int kPages = 40;
+// Pages spread over the day, none next to the one before.
+constexpr long long kStride = (static_cast<long long>(kSeconds) * kRate - kPage) / (kPages - 1);
+
+// The first sample of page p of the holes (data = false) or of the written records.
+long long PageStart(int p, bool data) { return p * kStride + (data ? kStride / 2 : 0); }
+
+// Writes the records of the data pages into the sparse file.
+bool WriteDataPages(std::string const& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (!f) return false;
+  const long long header =
+      static_cast<long long>(qexbench::SyntheticEdfHeader(kChannels, kRate, kSeconds).size());
+  std::vector<int16_t> record(static_cast<size_t>(kChannels) * kRate);
+  bool ok = true;
+  for (int p = 0; p < kPages && ok; ++p) {
+    const long long first = PageStart(p, true) / kRate, last = (PageStart(p, true) + kPage - 1) / kRate;
+    for (long long r = first; r <= last && ok; ++r) {
+      for (size_t i = 0; i < record.size(); ++i)
+        record[i] = static_cast<int16_t>((r * 31 + static_cast<long long>(i) * 13) % 4001 - 2000);
+      ok = fseeko(f, header + r * 2LL * static_cast<long long>(record.size()), SEEK_SET) == 0 &&
+           std::fwrite(record.data(), 2, record.size(), f) == record.size();
+    }
+  }
+  return std::fclose(f) == 0 && ok;
+}
 
 std::string const& File() {
   static const std::string path = [] {
     char const* tmp = std::getenv("TMPDIR");
     std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/qex_formats_edfopen_bench.edf";
-    return qexbench::WriteSparseSyntheticEdf(p, kChannels, kRate, kSeconds) ? p : std::string();
+    return qexbench::WriteSparseSyntheticEdf(p, kChannels, kRate, kSeconds) && WriteDataPages(p)
+               ? p
+               : std::string();
   }();
   return path;
 }
@@ -79,9 +112,11 @@ void EdflibOpen(benchmark::State& state) {
   }
 }
 
-double g_worstPage = 0, g_firstPage = 0, g_peakMB = 0;
+// By kind of page: holes, data.
+double g_worstPage[2] = {0, 0}, g_firstPage[2] = {0, 0}, g_peakMB[2] = {0, 0};
 
 void OursPages(benchmark::State& state) {
+  const bool data = state.range(0) != 0;
   for (auto _ : state) {
     qexbench::ResetPeak();
     const long long before = qexbench::StatusKB("VmRSS");
@@ -95,12 +130,10 @@ void OursPages(benchmark::State& state) {
         break;
       }
       TraceInfoType* trace = edf.GetTIT();
-      // Pages spread over the day, none next to the one before.
-      const long long stride = (static_cast<long long>(kSeconds) * kRate - kPage) / (kPages - 1);
       double sum = 0;
       for (int p = 0; p < kPages; ++p) {
         const auto begin = Clock::now();
-        trace->m_nViewStartSmpl = static_cast<int>(p * stride);
+        trace->m_nViewStartSmpl = static_cast<int>(PageStart(p, data));
         trace->m_nViewLenSmpl = kPage;
         edf.LoadData();
         std::list<SensorType const*> sensors;
@@ -108,19 +141,20 @@ void OursPages(benchmark::State& state) {
         for (SensorType const* s : sensors) sum += s->Signal()[kPage - 1];
         const double ms = MsSince(begin);
         worst = std::max(worst, ms);
-        if (p == 0) g_firstPage = std::max(g_firstPage, ms);
+        if (p == 0) g_firstPage[data] = std::max(g_firstPage[data], ms);
         total += ms;
       }
       benchmark::DoNotOptimize(sum);
-      g_peakMB = std::max(g_peakMB, static_cast<double>(qexbench::StatusKB("VmHWM") - before) * 1024.0 / 1e6);
+      g_peakMB[data] =
+          std::max(g_peakMB[data], static_cast<double>(qexbench::StatusKB("VmHWM") - before) * 1024.0 / 1e6);
       edf.FileClose();
     }
     state.SetIterationTime(total / kPages / 1e3);
-    g_worstPage = std::max(g_worstPage, worst);
+    g_worstPage[data] = std::max(g_worstPage[data], worst);
   }
-  state.counters["worst_page_ms"] = g_worstPage;
-  state.counters["first_page_ms"] = g_firstPage;
-  state.counters["peak_MB"] = g_peakMB;
+  state.counters["worst_page_ms"] = g_worstPage[data];
+  state.counters["first_page_ms"] = g_firstPage[data];
+  state.counters["peak_MB"] = g_peakMB[data];
   state.counters["page_MB"] = 4.0 * kChannels * kPage / 1e6;
 }
 
@@ -134,7 +168,13 @@ int main(int argc, char** argv) {
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   // One iteration: the open and 40 pages; the time is the mean page's.
-  benchmark::RegisterBenchmark("edf/open_24h_256ch/ours_pages", OursPages)
+  benchmark::RegisterBenchmark("edf/open_24h_256ch/ours_pages_of_holes", OursPages)
+      ->Arg(0)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("edf/open_24h_256ch/ours_pages_of_data", OursPages)
+      ->Arg(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
@@ -147,10 +187,13 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("open of 24 h x 256 ch at 1 kHz (ms) against edflib", "edf/open_24h_256ch/ours",
                       "edf/open_24h_256ch/edflib");
   if (auto open = reporter.times.find("edf/open_24h_256ch/ours"); open != reporter.times.end())
+    std::printf("open %.2f ms (target 50)\n", open->second);
+  for (int data : {0, 1})
     std::printf(
-        "open %.2f ms (target 50); worst page %.2f ms, worst first page after the open %.2f ms (target 16); "
+        "pages of %s: worst page %.2f ms, worst first page after the open %.2f ms (target 16); "
         "peak %.1f MB over a page of %.2f MB\n",
-        open->second, g_worstPage, g_firstPage, g_peakMB, 4.0 * kChannels * kPage / 1e6);
+        data ? "data" : "holes", g_worstPage[data], g_firstPage[data], g_peakMB[data],
+        4.0 * kChannels * kPage / 1e6);
   std::remove(File().c_str());
   return ok ? 0 : 1;
 }

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -232,6 +234,66 @@ TEST(EdfReader, PageOfTheSameSizeKeepsNothingOfTheOneBefore) {
     }
     x = 7.0f;  // as a processor of the chain changes the page in place
   }
+}
+
+// A long recording of 8 signals whose records 100 .. 599 are a hole of the
+// file (never written, as a sparse copy leaves a run of zeros): 4 KB records,
+// so that the hole covers whole blocks of the file system.
+FileSpec SparseSpec() {
+  FileSpec spec;
+  spec.records = 700;
+  spec.signals.assign(8, SignalSpec{});
+  for (SignalSpec& s : spec.signals) s.physMin = "-32768", s.physMax = "32767";
+  spec.value = [](int s, long long r, long long i) {
+    return r >= 100 && r < 600 ? 0 : (r * 7 + i * 3 + s * 11) % 2000 - 1000;
+  };
+  return spec;
+}
+
+std::string WriteSparse(FileSpec const& spec) {
+  const std::string bytes = edftest::MakeFile(spec);
+  const size_t record = 8 * 256 * 2, header = 256 * 9;
+  const std::string path = edftest::WriteTemp("sparse.edf", bytes.substr(0, header + 100 * record));
+  const int fd = open(path.c_str(), O_WRONLY);
+  if (fd < 0) return {};
+  const size_t tail = header + 600 * record;
+  const bool ok = pwrite(fd, bytes.data() + tail, bytes.size() - tail, static_cast<off_t>(tail)) ==
+                  static_cast<ssize_t>(bytes.size() - tail);
+  return close(fd) == 0 && ok ? path : std::string();
+}
+
+TEST(EdfReader, HolesOfASparseFileReadAsZeros) {
+  const FileSpec spec = SparseSpec();
+  const std::string path = WriteSparse(spec);
+  ASSERT_FALSE(path.empty());
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, path), 0);
+  auto sensors = edftest::Physical(edf);
+  ASSERT_EQ(sensors.size(), 8u);
+  // Whole windows (shared among threads) and short ones, each across an edge
+  // of the hole or inside it.
+  for (auto [first, length] : {std::pair<long long, long long>{5, 700 * 256 - 5},
+                               {90 * 256 + 3, 20 * 256},
+                               {595 * 256 + 7, 10 * 256},
+                               {300 * 256, 256}}) {
+    ASSERT_EQ(edftest::Load(edf, static_cast<int>(first), static_cast<unsigned>(length)), 0) << first;
+    for (int s = 0; s < 8; ++s)
+      EXPECT_TRUE(edftest::InTime(sensors[static_cast<size_t>(s)]->Signal(), spec, s, 256, first, length, 0))
+          << first << " " << s;
+  }
+}
+
+TEST(EdfReader, FileCutAfterTheOpenFailsTheLoadAndGivesNoZeros) {
+  // Records past the new end are neither data nor a hole: the load fails, in
+  // a long window and in a short one.
+  const FileSpec spec = SparseSpec();
+  const std::string path = WriteSparse(spec);
+  ASSERT_FALSE(path.empty());
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, path), 0);
+  ASSERT_EQ(truncate(path.c_str(), 256 * 9 + 50 * 8 * 256 * 2), 0);
+  EXPECT_EQ(edftest::Load(edf, 0, 700 * 256), -60);
+  EXPECT_EQ(edftest::Load(edf, 650 * 256, 256), -60);
 }
 
 TEST(EdfReader, MissingFileIsMinus10) {

@@ -1,5 +1,6 @@
 #include "formats/common/edfrecords.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,9 +8,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <type_traits>
+#include <utility>
 
 #include "tracecore/workers.h"
+#include "tracecore/workpool.h"
 
 namespace qexdrv::edf {
 
@@ -93,12 +97,78 @@ Scratch<Raw>& ThreadScratch() {
   return scratch;
 }
 
-// Up to `bytes` bytes from `pos` on; false when fewer could be read.
-bool ReadAt(int fd, unsigned char* out, size_t bytes, long long pos) {
+// Where a stretch of the file holds data. A hole (a stretch never written, as
+// a sparse copy leaves for a run of zeros) reads as zeros, and reading it
+// makes the kernel set up and clear a page of cache for every 4 KB of it:
+// a window of a hole is cheaper made of zeros here.
+class DataMap {
+ public:
+  // Maps [begin, end) of the file; nothing is known (all taken as data) when
+  // the system cannot tell or the stretch is broken into many pieces. The
+  // descriptor's position, which a stream over it relies on, is kept.
+  DataMap(int fd, long long begin, long long end) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return;
+    end = std::min(end, static_cast<long long>(st.st_size));
+    const off_t kept = lseek(fd, 0, SEEK_CUR);
+    if (kept < 0) return;
+    bool known = true;
+    for (long long p = begin; p < end;) {
+      const off_t data = lseek(fd, static_cast<off_t>(p), SEEK_DATA);
+      if (data < 0) {
+        known = errno == ENXIO;  // no data from p to the end of the file
+        break;
+      }
+      if (data >= end) break;
+      const off_t hole = lseek(fd, data, SEEK_HOLE);
+      if (hole < 0 || m_data.size() == kMostStretches) {
+        known = false;
+        break;
+      }
+      m_data.emplace_back(data, hole);
+      p = hole;
+    }
+    if (lseek(fd, kept, SEEK_SET) != kept) known = false;
+    if (known) m_end = end;
+  }
+
+  // True when [pos, pos + bytes) is known to hold no data. A stretch past
+  // the file's end is not a hole: reading it must fail.
+  bool Hole(long long pos, size_t bytes) const {
+    const long long end = pos + static_cast<long long>(bytes);
+    if (end > m_end) return false;
+    for (auto const& [from, to] : m_data)
+      if (from < end && to > pos) return false;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMostStretches = 64;
+  std::vector<std::pair<long long, long long>> m_data;
+  long long m_end = -1;  // the end of what is known; nothing when below 0
+};
+
+// The file read from: by position through its descriptor, which threads can
+// share, or through the stream alone when it has none (a stream over memory).
+struct Source {
+  std::FILE* file = nullptr;
+  int fd = -1;
+  DataMap const* map = nullptr;
+};
+
+// `bytes` bytes from `pos` on; false when fewer could be read.
+bool ReadAt(Source const& source, unsigned char* out, size_t bytes, long long pos) {
+  if (source.fd < 0)
+    return fseeko(source.file, static_cast<off_t>(pos), SEEK_SET) == 0 &&
+           std::fread(out, 1, bytes, source.file) == bytes;
+  if (source.map && source.map->Hole(pos, bytes)) {
+    std::memset(out, 0, bytes);
+    return true;
+  }
   size_t done = 0;
   while (done < bytes) {
     const ssize_t r =
-        pread(fd, out + done, bytes - done, static_cast<off_t>(pos + static_cast<long long>(done)));
+        pread(source.fd, out + done, bytes - done, static_cast<off_t>(pos + static_cast<long long>(done)));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
     done += static_cast<size_t>(r);
@@ -110,9 +180,9 @@ bool ReadAt(int fd, unsigned char* out, size_t bytes, long long pos) {
 // the file by position into `buffer` (chunk records at a time), with `raws`
 // as the slots' scratch.
 template <typename Raw>
-bool PlaceRecords(int fd, Header const& header, long long k0, long long e, long long from, long long to,
-                  long long chunk, std::vector<unsigned char>& buffer, std::vector<std::vector<Raw>>& raws,
-                  std::vector<Slot<Raw>>& slots);
+bool PlaceRecords(Source const& source, Header const& header, long long k0, long long e, long long from,
+                  long long to, long long chunk, std::vector<unsigned char>& buffer,
+                  std::vector<std::vector<Raw>>& raws, std::vector<Slot<Raw>>& slots);
 
 template <typename Raw>
 int Load(std::FILE* file, Header const& header, Window const& window, std::vector<Slot<Raw>>& slots) {
@@ -140,87 +210,80 @@ int Load(std::FILE* file, Header const& header, Window const& window, std::vecto
   // decide what is allocated.
   for (Slot<Raw>& slot : slots) slot.raw->resize(static_cast<size_t>(slot.numbers->samples));
 
-  // About a megabyte a read, at least one record.
-  const long long chunk = std::max(1LL, (1LL << 20) / header.recordBytes);
-  const size_t bufferBytes = static_cast<size_t>(std::min(chunk, available) * header.recordBytes);
-
   size_t placed = 0;
   for (Slot<Raw> const& slot : slots)
     if (slot.out) ++placed;
-  const long long pieces = (available + chunk - 1) / chunk;
-  const unsigned workers = tracecore::WorkerCount(placed * static_cast<size_t>(available * A),
-                                                  kThreadedSamples, static_cast<size_t>(pieces));
+  // Threads share the window in pieces of about a quarter megabyte (at least
+  // a record), so that a helper that loses its core for a while holds up
+  // little of it; one thread alone reads about a megabyte at a time.
+  const long long piece = std::max(1LL, (1LL << 18) / header.recordBytes);
+  const long long pieces = (available + piece - 1) / piece;
+  const int fd = fileno(file);
+  const long long begin = header.headerBytes + k0 * header.recordBytes;
+  const DataMap map(fd, begin, begin + available * header.recordBytes);
+  const Source source{file, fd, &map};
+  const unsigned workers = source.fd < 0
+                               ? 1u
+                               : tracecore::WorkerCount(placed * static_cast<size_t>(available * A),
+                                                        kThreadedSamples, static_cast<size_t>(pieces));
+  const long long chunk = workers > 1 ? piece : std::max(1LL, (1LL << 20) / header.recordBytes);
+  const size_t bufferBytes = static_cast<size_t>(std::min(chunk, available) * header.recordBytes);
   // Each thread reads into a buffer of its own and decodes into scratch of
-  // its own (none for a signal placed straight from the bytes), all made
-  // here on the calling thread.
+  // its own (none for a signal placed straight from the bytes). A thread
+  // makes its own when it takes its first piece: the first page of a session
+  // then does not wait for the calling thread to write the memory of helpers
+  // that may never get a core.
   Scratch<Raw>& kept = ThreadScratch<Raw>();
   Scratch<Raw> dropped;
   Scratch<Raw>& scratch = bufferBytes <= kKeptBufferBytes ? kept : dropped;
   if (scratch.buffers.size() < workers) scratch.buffers.resize(workers);
-  for (unsigned w = 0; w < workers; ++w)
+  if (scratch.raws.size() < workers) scratch.raws.resize(workers);
+  auto own = [&](unsigned w) {
     if (scratch.buffers[w].size() < bufferBytes) scratch.buffers[w].resize(bufferBytes);
-  std::vector<std::vector<unsigned char>>& buffer = scratch.buffers;
-
-  if (workers > 1) {
-    if (scratch.raws.size() < workers) scratch.raws.resize(workers);
-    for (unsigned w = 0; w < workers; ++w) {
-      std::vector<std::vector<Raw>>& own = scratch.raws[w];
-      if (own.size() < slots.size()) own.resize(slots.size());
-      for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].out && !Direct(slots[i], A) &&
-            own[i].size() < static_cast<size_t>(slots[i].numbers->samples))
-          own[i].resize(static_cast<size_t>(slots[i].numbers->samples));
-    }
-    const int fd = fileno(file);
-    std::atomic<long long> next{0};
-    std::atomic<bool> failed{false};
-    tracecore::RunWorkers(workers, [&](unsigned w) {
-      for (long long piece = next++; piece < pieces && !failed; piece = next++) {
-        const long long from = piece * chunk;
-        const long long to = std::min(available, from + chunk);
-        if (!PlaceRecords(fd, header, k0, e, from, to, chunk, buffer[w], scratch.raws[w], slots))
-          failed = true;
-      }
-    });
-    return failed ? kErrRead : 0;
+    std::vector<std::vector<Raw>>& raws = scratch.raws[w];
+    if (raws.size() < slots.size()) raws.resize(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i)
+      if (slots[i].out && !Direct(slots[i], A) &&
+          raws[i].size() < static_cast<size_t>(slots[i].numbers->samples))
+        raws[i].resize(static_cast<size_t>(slots[i].numbers->samples));
+  };
+  if (workers == 1) {
+    own(0);
+    return PlaceRecords(source, header, k0, e, 0, available, chunk, scratch.buffers[0], scratch.raws[0],
+                        slots)
+               ? 0
+               : kErrRead;
   }
-
-  if (fseeko(file, header.headerBytes + k0 * header.recordBytes, SEEK_SET) != 0) return kErrRead;
-  for (long long k = 0; k < available;) {
-    const long long count = std::min(chunk, available - k);
-    const size_t bytes = static_cast<size_t>(count * header.recordBytes);
-    if (std::fread(buffer[0].data(), 1, bytes, file) != bytes) return kErrRead;
-    for (long long r = 0; r < count; ++r, ++k) {
-      unsigned char const* record = buffer[0].data() + r * header.recordBytes;
-      const long long from = k == 0 ? e : 0;
-      const long long base = k * A - e;  // signal position of record position 0
-      for (Slot<Raw>& slot : slots) {
-        SignalNumbers const& n = *slot.numbers;
-        if (slot.out && PlaceDirect(slot, record, A, from, &(*slot.out)[static_cast<size_t>(base + from)]))
-          continue;
-        Raw* raw = slot.raw->data();
-        if (slot.decode)
-          slot.decode(record + n.byteOffset, n.samples, raw);
-        else
-          Decode(record + n.byteOffset, n.samples, raw);
-        if (slot.out)
-          Place(raw, n.samples, A, from, n.gain, n.offset, slot.interpolate,
-                &(*slot.out)[static_cast<size_t>(base + from)]);
-      }
+  std::atomic<bool> failed{false}, outOfMemory{false};
+  tracecore::ShareItems(workers, static_cast<size_t>(pieces), [&](unsigned w, size_t p) {
+    if (failed) return;
+    try {
+      own(w);
+    } catch (std::bad_alloc const&) {
+      // Raised again on the calling thread, as when it made all the scratch.
+      outOfMemory = true;
+      failed = true;
+      return;
     }
-  }
-  return 0;
+    const long long from = static_cast<long long>(p) * piece;
+    const long long to = std::min(available, from + piece);
+    if (!PlaceRecords(source, header, k0, e, from, to, chunk, scratch.buffers[w], scratch.raws[w], slots))
+      failed = true;
+  });
+  if (outOfMemory) throw std::bad_alloc();
+  return failed ? kErrRead : 0;
 }
 
 template <typename Raw>
-bool PlaceRecords(int fd, Header const& header, long long k0, long long e, long long from, long long to,
-                  long long chunk, std::vector<unsigned char>& buffer, std::vector<std::vector<Raw>>& raws,
-                  std::vector<Slot<Raw>>& slots) {
+bool PlaceRecords(Source const& source, Header const& header, long long k0, long long e, long long from,
+                  long long to, long long chunk, std::vector<unsigned char>& buffer,
+                  std::vector<std::vector<Raw>>& raws, std::vector<Slot<Raw>>& slots) {
   const long long A = header.maxSamples;
   for (long long k = from; k < to;) {
     const long long count = std::min(chunk, to - k);
     const size_t bytes = static_cast<size_t>(count * header.recordBytes);
-    if (!ReadAt(fd, buffer.data(), bytes, header.headerBytes + (k0 + k) * header.recordBytes)) return false;
+    if (!ReadAt(source, buffer.data(), bytes, header.headerBytes + (k0 + k) * header.recordBytes))
+      return false;
     for (long long r = 0; r < count; ++r, ++k) {
       unsigned char const* record = buffer.data() + r * header.recordBytes;
       const long long first = k == 0 ? e : 0;

@@ -11,6 +11,8 @@
 // between its neighbours (the last sample of a record is held, never read
 // past). Records are read a chunk at a time, so memory stays bounded by the
 // window, not the file; a long window's chunks are shared among a few threads.
+// A stretch of records that is a hole of a sparse file is taken as zeros
+// without reading it.
 
 #include <algorithm>
 #include <cstdint>
@@ -32,8 +34,9 @@ struct Window {
   long long length = 0;  // P
 };
 
-// One signal to load. `out` null: the signal is read (its raw buffer filled)
-// but not placed, as for annotation signals. `decode` turns the signal's
+// One signal to load. `out` null: the signal is not placed, as for
+// annotation signals. `raw` is sized to a record's samples of the signal
+// when the window holds a record. `decode` turns the signal's
 // bytes of one record into raw samples; null takes the file's own sample
 // type (16-bit for int16_t, 24-bit for int32_t), formats whose signals each
 // have their own type (GDF) give one a signal.
