@@ -48,11 +48,19 @@ unsigned Seconds() {
   return s && std::atoi(s) > 0 ? static_cast<unsigned>(std::atoi(s)) : 3600;
 }
 
+// The folder, made at the first call: the benchmarks run in a random order,
+// and the plain write may come before anything else made it. (A repetition
+// that fails where the others succeed would crash the library's statistics.)
 std::string Dir() {
-  char const* d = std::getenv("QEX_BENCH_DIR");
-  std::error_code ec;
-  const std::string base = d && *d ? d : fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
-  return base + "/transcoder_bench_" + std::to_string(getpid()) + "/";
+  static std::string const dir = [] {
+    char const* d = std::getenv("QEX_BENCH_DIR");
+    std::error_code ec;
+    const std::string base = d && *d ? d : fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+    const std::string made = base + "/transcoder_bench_" + std::to_string(getpid()) + "/";
+    fs::create_directories(made, ec);
+    return made;
+  }();
+  return dir;
 }
 
 struct Deleter {
@@ -66,7 +74,6 @@ using Recording = std::unique_ptr<FileInfo, Deleter>;
 // The input file, written once.
 std::string const& Input() {
   static std::string const path = [] {
-    fs::create_directories(Dir());
     qextest::SyntheticSpec spec;
     spec.rate = kRate;
     spec.seconds = Seconds();

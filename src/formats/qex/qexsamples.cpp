@@ -392,17 +392,29 @@ size_t QexFileInfoType::ReadFrames(unsigned long long first, size_t count, unsig
   if (!h || !file || frame == 0 || count == 0 || h->GetFormatModeSort() != Sort::BySample) return 0;
   if constexpr (!qexformat::kFloatRowsAsStored) return 0;
   const size_t got = ReadAt(fileno(file), out, count * frame, m_nDataOffset + first * frame) / frame;
-  // The loads read a NaN as 0 (all bits clear); so does the copy.
+  // The loads read a NaN as 0 (all bits clear); so does the copy. A run of
+  // values is only read until one holds a NaN: most files hold none, and
+  // their bytes are then left as they were read.
   auto clean = [&](auto bits) {
     using U = decltype(bits);
     constexpr U kMagnitude = static_cast<U>(~U(0) >> 1);
     constexpr U kInfinity = sizeof(U) == 4 ? U(0x7f800000u) : U(0x7ff0000000000000ull);
-    const size_t values = got * frame / sizeof(U);
-    for (size_t i = 0; i < values; ++i) {
+    auto at = [&](size_t i) {
       U v;
       std::memcpy(&v, out + i * sizeof(U), sizeof v);
-      v = (v & kMagnitude) > kInfinity ? U(0) : v;
-      std::memcpy(out + i * sizeof(U), &v, sizeof v);
+      return v;
+    };
+    constexpr size_t kRun = 1024;
+    const size_t values = got * frame / sizeof(U);
+    for (size_t i = 0; i < values; i += kRun) {
+      const size_t end = std::min(values, i + kRun);
+      U nan = 0;
+      for (size_t k = i; k < end; ++k) nan |= (at(k) & kMagnitude) > kInfinity ? U(1) : U(0);
+      if (!nan) continue;
+      for (size_t k = i; k < end; ++k) {
+        const U v = (at(k) & kMagnitude) > kInfinity ? U(0) : at(k);
+        std::memcpy(out + k * sizeof(U), &v, sizeof v);
+      }
     }
   };
   if (h->GetFormatModeData() == Data::Real4) clean(uint32_t());
