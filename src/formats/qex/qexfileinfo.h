@@ -167,8 +167,10 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   // Whole stored samples without decoding, for copying samples between
   // native files of one layout: `count` samples from sample `first` on, each
   // every physical sensor's value in the sample file's order and machine
-  // type (FrameBytes bytes), as a load gives them: a NaN of a floating type
-  // becomes 0. The number of samples read: fewer where the file ends, 0 for a
+  // type (FrameBytes bytes), as stored, except that a NaN of a floating type
+  // becomes 0 (all bits clear), as a load makes it. For 32-bit floats these
+  // are the bytes that loading and writing them again give. The number of
+  // samples read: fewer where the file ends, 0 for a
   // file sorted by channel, a machine that stores other bytes than the file,
   // or no open sample file. The read position of the loads is left alone.
   size_t ReadFrames(unsigned long long first, size_t count, unsigned char* out);
