@@ -1,12 +1,15 @@
 // links: RecordingJoin QexFormat DriverHub TraceCore SysCore qex_synthetic_recording
 // Joining two native recordings of 5 minutes, 64 sensors at 512 Hz, with every
 // sensor kept: read one second of each recording at a time and write it out
-// a page at a time. The peer moves the same bytes with plain fread / fwrite
-// (both sample files copied into one): the limit of the disk and the C
-// library; a second peer syncs its copy to the disk before renaming it into
-// place, as the join does with its output. MB/s counts the bytes of the
-// joined sample file. The files go to $QEX_BENCH_DIR (default /tmp) and are
-// removed afterwards.
+// a page at a time. The peers move the same bytes with plain fread / fwrite
+// (both sample files copied into one). The join never leaves a half-written
+// file in place of a good one: it syncs its output to the disk before
+// renaming it over the target. The peer that does the same (synced, then
+// renamed) does the same work, and its ratio is the one that counts; the
+// peer that leaves its copy in the cache is printed beside it, to show what
+// waiting for the disk costs. MB/s counts the bytes of the joined sample
+// file. The files go to $QEX_BENCH_DIR (default /tmp) and are removed
+// afterwards.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -156,9 +159,10 @@ int main(int argc, char** argv) {
   platform::SetProgramFolder(QEX_PROGRAM_DIR);
   qexbench::RatioReporter reporter;
   const bool ok = qexbench::RunInterleaved(argc, argv, reporter);
-  reporter.PrintRatio("Joining two recordings", "BM_Append", "BM_PeerCopy");
-  reporter.PrintRatio("Joining two recordings against a copy synced to the disk", "BM_Append",
-                      "BM_PeerCopySynced");
+  reporter.PrintRatio("Joining two recordings against a copy as durable (synced to the disk, then renamed)",
+                      "BM_Append", "BM_PeerCopySynced");
+  reporter.PrintRatio("(for comparison: against a copy left in the cache, which the join would not do)",
+                      "BM_Append", "BM_PeerCopy");
   std::error_code ec;
   fs::remove_all(Folder(), ec);
   return ok ? 0 : 1;

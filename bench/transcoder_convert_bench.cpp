@@ -12,6 +12,11 @@
 // the disk's. A plain write of the output's bytes in the same folder, with
 // the same flush, is timed beside them: the floor of any conversion there.
 //
+// A native input of the output's layout is copied as its stored bytes; the
+// same conversion with a processor on the input (one that changes nothing)
+// decodes and encodes every page, as a conversion from another format does,
+// and is timed beside it.
+//
 // QEX_BENCH_SECONDS shortens the recording (default 3600); the files go to
 // $QEX_BENCH_DIR (default /dev/shm, else /tmp) and are removed afterwards.
 #include <benchmark/benchmark.h>
@@ -33,6 +38,7 @@
 #include "support/synthetic_recording.h"
 #include "tools/transcodekit/transcode.h"
 #include "tracecore/patient.h"
+#include "tracecore/processors.h"
 #include "tracecore/recording.h"
 #include "tracecore/traceinfo.h"
 #include "tracecore/trialinfo.h"
@@ -48,11 +54,19 @@ unsigned Seconds() {
   return s && std::atoi(s) > 0 ? static_cast<unsigned>(std::atoi(s)) : 3600;
 }
 
+// The folder, made at the first call: the benchmarks run in a random order,
+// and the plain write may come before anything else made it. (A repetition
+// that fails where the others succeed would crash the library's statistics.)
 std::string Dir() {
-  char const* d = std::getenv("QEX_BENCH_DIR");
-  std::error_code ec;
-  const std::string base = d && *d ? d : fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
-  return base + "/transcoder_bench_" + std::to_string(getpid()) + "/";
+  static std::string const dir = [] {
+    char const* d = std::getenv("QEX_BENCH_DIR");
+    std::error_code ec;
+    const std::string base = d && *d ? d : fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+    const std::string made = base + "/transcoder_bench_" + std::to_string(getpid()) + "/";
+    fs::create_directories(made, ec);
+    return made;
+  }();
+  return dir;
 }
 
 struct Deleter {
@@ -66,7 +80,6 @@ using Recording = std::unique_ptr<FileInfo, Deleter>;
 // The input file, written once.
 std::string const& Input() {
   static std::string const path = [] {
-    fs::create_directories(Dir());
     qextest::SyntheticSpec spec;
     spec.rate = kRate;
     spec.seconds = Seconds();
@@ -141,9 +154,11 @@ void BM_PlainWrite(benchmark::State& state) {
   }
 }
 
-void Convert(benchmark::State& state, char const* driver, char const* ext) {
+void Convert(benchmark::State& state, char const* driver, char const* ext, bool decoded = false) {
   Recording in = OpenInput();
   if (!in) return state.SkipWithError("no input");
+  if (decoded)
+    in->GetTIT()->GetProcessors().AppendProcessor(new ProcBase("Unchanged", "Bench", "", 1, 0, true));
   const std::string out = Dir() + "out" + ext;
   long long peak = 0;
   for (auto _ : state) {
@@ -164,11 +179,13 @@ void Convert(benchmark::State& state, char const* driver, char const* ext) {
 }
 
 void BM_ConvertToNative(benchmark::State& state) { Convert(state, "QexFormat.QXD", ".qex"); }
+void BM_ConvertToNativeDecoded(benchmark::State& state) { Convert(state, "QexFormat.QXD", ".qex", true); }
 void BM_ConvertToEdf(benchmark::State& state) { Convert(state, "EuroDataImport.QXD", ".edf"); }
 
 BENCHMARK(BM_NativeRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ConvertToNative)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ConvertToNativeDecoded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ConvertToEdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
@@ -184,6 +201,8 @@ int main(int argc, char** argv) {
                       "BM_ConvertToEdf", "BM_NativeRead");
   reporter.PrintRatio("Conversion to native (ms) against a plain write of its sample bytes in the same folder",
                       "BM_ConvertToNative", "BM_PlainWrite");
+  reporter.PrintRatio("Conversion to native, every page decoded (ms), against the same plain write",
+                      "BM_ConvertToNativeDecoded", "BM_PlainWrite");
   std::error_code ec;
   fs::remove_all(Dir(), ec);
   return ok ? 0 : 1;

@@ -68,14 +68,17 @@ inline std::unique_ptr<QexFileInfoType> Made(std::string const& header) {
   return r;
 }
 
-// Reads the first and last windows of at most 64 samples.
+// Reads the first and last windows of at most 64 samples, loaded and as
+// stored bytes (one window reaching past the end).
 inline void Windows(QexFileInfoType& r) {
   TraceInfoType* t = r.GetTIT();
   const unsigned int n = t->GetNumSamples(Sample::Real, 0);
+  std::vector<unsigned char> stored(65 * r.FrameBytes());
   for (unsigned int start : {0u, n > 64 ? n - 64 : 0u}) {
     t->m_nViewStartSmpl = static_cast<int>(std::min<unsigned int>(start, 0x7FFFFFFF));
     t->m_nViewLenSmpl = 64;
     r.LoadData();
+    if (!stored.empty()) r.ReadFrames(start, start ? 65 : 64, stored.data());
   }
 }
 

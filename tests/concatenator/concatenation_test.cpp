@@ -2,8 +2,11 @@
 // subjects and names, and the refusals that must leave no file behind.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 
 #include "concatenator/joinfixtures.h"
 #include "support/test_support.h"
@@ -11,6 +14,7 @@
 #include "syscore/user.h"
 #include "tools/concatenator/concatenation.h"
 #include "tools/concatenator/nativeoutput.h"
+#include "tracecore/processors.h"
 
 namespace {
 
@@ -61,6 +65,90 @@ TEST(Concatenation, JoinsSamplesEventsPausesAndStateEvents) {
   // The mark where the first recording begins coincides with the time line's
   // begin, which holds no pause; the second recording's mark stays.
   EXPECT_EQ(c.pauses, (std::vector<std::pair<long long, long long>>{{1000, 1000}}));
+}
+
+std::string Bytes(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Recordings stored as the output stores them are copied as stored bytes;
+// the sample file must be the one that decoding every page and encoding it
+// again gives (forced here by a processor that changes nothing), also for
+// the values a load reads differently from how they are stored (a NaN reads
+// as 0) and where one input's sensors are in another order.
+TEST(Concatenation, StoredSamplesAreCopiedToTheBytesThatDecodedPagesGive) {
+  const std::string dir = qextest::MakeTempDir("catbytes");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  auto odd = [=](float base) {
+    return [=](int i, long long k) -> float {
+      switch (k % 7) {
+        case 1:
+          return nan;
+        case 2:
+          return -0.0f;
+        case 3:
+          return i % 2 ? inf : -inf;
+        case 4:
+          return std::numeric_limits<float>::denorm_min();
+        default:
+          return base + static_cast<float>(i * 1000 + k) + 0.25f;
+      }
+    };
+  };
+  // Long enough for several stored blocks, and not a whole number of them.
+  auto spec1 = Spec(512, 23, {{"Fp1"}, {"Cz"}, {"Pz"}, {"O1"}, {"O2"}});
+  spec1.value = odd(0);
+  auto spec2 = Spec(512, 9, {{"Fp1"}, {"Cz"}, {"Pz"}, {"O1"}, {"O2"}});
+  spec2.value = odd(50000);
+  auto reordered = Spec(512, 4, {{"Pz"}, {"Fp1"}, {"O2"}, {"Cz"}, {"O1"}});
+  reordered.value = odd(90000);
+  const std::string p1 = MakeNative(dir, "a", spec1);
+  const std::string p2 = MakeNative(dir, "b", spec2);
+  const std::string p3 = MakeNative(dir, "c", reordered);
+  const std::vector<std::string> all{"Fp1", "Cz", "Pz", "O1", "O2"};
+  struct Case {
+    char const* name;
+    std::vector<std::string> inputs;
+    std::vector<std::string> checked;
+  } cases[] = {
+      {"some sensors", {p1, p2}, {"Cz", "O2"}},
+      {"one input in another order", {p1, p3, p2}, all},
+      {"all sensors, same order", {p1, p2}, all},
+  };
+  for (Case const& c : cases) {
+    std::string bins[2];
+    for (int decoded = 0; decoded < 2; ++decoded) {
+      std::vector<std::unique_ptr<QexFileInfoType>> open;
+      std::vector<QexFileInfoType*> inputs;
+      for (std::string const& p : c.inputs) {
+        open.push_back(OpenNative(p));
+        ASSERT_TRUE(open.back()) << p;
+        if (decoded)
+          open.back()->GetTIT()->GetProcessors().AppendProcessor(
+              new ProcBase("Unchanged", "Test", "", 1, 0, true));
+        inputs.push_back(open.back().get());
+      }
+      const std::string out = dir + "/" + std::to_string(decoded) + ".qex";
+      Outcome r = Append(inputs, c.checked, out);
+      ASSERT_TRUE(r.report.ok) << c.name << ": " << r.report.text;
+      bins[decoded] = Bytes(dir + "/" + std::to_string(decoded) + ".bin");
+      for (auto& f : open) f->FileClose();
+    }
+    ASSERT_GT(bins[0].size(), 1000u) << c.name;
+    EXPECT_TRUE(bins[0] == bins[1]) << c.name;
+  }
+  // The last join's values as a load reads them.
+  jointest::Contents joined = jointest::ReadAll(dir + "/0.qex");
+  ASSERT_EQ(joined.rows.size(), 5u);
+  ASSERT_EQ(joined.rows[1].size(), 32u * 512);
+  EXPECT_EQ(joined.rows[0][1], 0.0f);
+  EXPECT_FALSE(std::signbit(joined.rows[0][1]));
+  EXPECT_TRUE(std::signbit(joined.rows[0][2]));
+  EXPECT_EQ(joined.rows[1][3], inf);
+  EXPECT_EQ(joined.rows[1][5], spec1.value(1, 5));
+  EXPECT_EQ(joined.rows[1][23 * 512 + 5], spec2.value(1, 5));
 }
 
 TEST(Concatenation, ProposedNameIsTheCommonPrefix) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include "tools/transcodekit/transcode.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/processors.h"
 #include "transcode/transcode_fixture.h"
 
 namespace fs = std::filesystem;
@@ -259,6 +261,80 @@ TEST(Transcode, NativeFileIsTheSameWhateverThePages) {
     ASSERT_GT(bytes[0].size(), 64u * 4u * 16000u) << rate;
     EXPECT_TRUE(bytes[0] == bytes[1]) << rate;
   }
+}
+
+// A native recording converted to native with nothing that changes a loaded
+// page is copied as its stored bytes; the sample file must be the one that
+// decoding every page and encoding it again gives (forced here by a processor
+// that changes nothing): also for the values a load reads differently from
+// how they are stored (a NaN reads as 0), for chosen stretches, and where
+// the sensors, the rate or the gain differ and the pages are decoded anyway.
+TEST(Transcode, NativeCopiedAsStoredIsTheFileDecodedPagesGive) {
+  qextest::SyntheticSpec spec;
+  spec.rate = 512;
+  spec.seconds = 70;  // two blocks of stored bytes, the second short
+  spec.sensors = qextest::EEGSensors(8);
+  spec.value = [](int sensor, long long k) -> float {
+    switch (k % 11) {
+      case 3:
+        return std::nanf("");
+      case 5:
+        return -0.0f;
+      case 7:
+        return sensor % 2 ? INFINITY : -INFINITY;
+      default:
+        return static_cast<float>(std::sin(0.37 * k + sensor) * 50.0);
+    }
+  };
+  qextest::SyntheticRecording synthetic(spec);
+  ASSERT_EQ(synthetic.Open(), 0);
+  synthetic.SetSR(spec.rate, false);
+  const std::string dir = qextest::MakeTempDir("stored");
+  ASSERT_TRUE(transcode::Convert(synthetic, dir + "/in.qex", For("QexFormat.QXD")).ok);
+  Recording src = Open("QexFormat.QXD", dir + "/in.qex");
+  ASSERT_TRUE(src);
+  TraceInfoType* trace = src->GetTIT();
+  std::vector<SensorType*> all = Sensors(*src);
+  ASSERT_EQ(all.size(), 8u);
+
+  struct Case {
+    char const* name;
+    std::function<void(transcode::Settings&)> set;
+  } cases[] = {
+      {"two stretches",
+       [&](transcode::Settings& s) {
+         for (auto [begin, length] : {std::pair{1000u, 20000u}, std::pair{30000u, 5000u}}) {
+           std::unique_ptr<XTimeInterval> iv(trace->CreateTimeInterval(Sample::Real, begin, length, 0));
+           s.intervals.Append(*iv);
+         }
+       }},
+      {"sensors in another order", [&](transcode::Settings& s) { s.sensors = {all[3], all[0], all[7]}; }},
+      {"half the rate", [](transcode::Settings& s) { s.fileRate = 256; }},
+      {"a gain", [](transcode::Settings& s) { s.gain = 2.0; }},
+      {"everything", [](transcode::Settings&) {}},
+  };
+  for (Case const& c : cases) {
+    std::string bytes[2];
+    for (int decoded = 0; decoded < 2; ++decoded) {
+      auto unchanged = std::make_unique<ProcBase>("Unchanged", "Test", "", 1, 0, true);
+      if (decoded) trace->GetProcessors().AppendProcessor(unchanged.get());
+      const std::string out = dir + "/" + std::to_string(decoded) + ".qex";
+      transcode::Settings s = For("QexFormat.QXD");
+      s.overwrite = true;
+      c.set(s);
+      const transcode::Result r = transcode::Convert(*src, out, s);
+      trace->GetProcessors().RemoveProcessor(unchanged.get());
+      ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+      std::ifstream f(dir + "/" + std::to_string(decoded) + ".bin", std::ios::binary);
+      bytes[decoded].assign(std::istreambuf_iterator<char>(f), {});
+    }
+    ASSERT_GT(bytes[0].size(), 3000u) << c.name;
+    EXPECT_TRUE(bytes[0] == bytes[1]) << c.name;
+  }
+  // The last copy as stored reads back as the source reads.
+  Recording back = Open("QexFormat.QXD", dir + "/0.qex");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(Samples(*back), Samples(*src));
 }
 
 TEST(Transcode, RatesAreExactHalvings) {

@@ -164,6 +164,23 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   // The current record length into the document. 0; -1 without helper.
   int UpdateSamplesXML();
 
+  // Whole stored samples without decoding, for copying samples between
+  // native files of one layout: `count` samples from sample `first` on, each
+  // every physical sensor's value in the sample file's order and machine
+  // type (FrameBytes bytes), as stored, except that a NaN of a floating type
+  // becomes 0 (all bits clear), as a load makes it. For 32-bit floats these
+  // are the bytes that loading and writing them again give. The number of
+  // samples read: fewer where the file ends, 0 for a
+  // file sorted by channel, a machine that stores other bytes than the file,
+  // or no open sample file. The read position of the loads is left alone.
+  size_t ReadFrames(unsigned long long first, size_t count, unsigned char* out);
+  // Bytes of one stored sample of every physical sensor; 0 without helper.
+  size_t FrameBytes() const;
+  // Appends bytes of whole samples in this recording's data mode, as they
+  // stand, to the sample file being written. 0; -11 without helper; -10
+  // without an open sample file; -13 when the write failed.
+  int AppendFrames(unsigned char const* bytes, size_t size);
+
   // The header file's path (the main name with the extension "qex").
   std::string const& GetHeaderPath() const { return m_sHeaderPath; }
   // Byte offset of the first sample in the sample file.

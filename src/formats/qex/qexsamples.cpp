@@ -376,6 +376,63 @@ int QexFileInfoType::AppendPage(SamplePage const& page, Signal::Decimation::Mode
   return 0;
 }
 
+size_t QexFileInfoType::FrameBytes() const {
+  QexHelper const* h = GetHelper();
+  TraceInfoType const* trace = GetTIT();
+  if (!h || !trace) return 0;
+  std::list<SensorType const*> list;
+  trace->GetSensorsList(list, Sensor::Physical);
+  return list.size() * qexformat::SampleWidth(h->GetFormatModeData());
+}
+
+size_t QexFileInfoType::ReadFrames(unsigned long long first, size_t count, unsigned char* out) {
+  QexHelper* h = GetHelper();
+  std::FILE* file = m_readFile.get();
+  const size_t frame = FrameBytes();
+  if (!h || !file || frame == 0 || count == 0 || h->GetFormatModeSort() != Sort::BySample) return 0;
+  if constexpr (!qexformat::kFloatRowsAsStored) return 0;
+  const size_t got = ReadAt(fileno(file), out, count * frame, m_nDataOffset + first * frame) / frame;
+  // The loads read a NaN as 0 (all bits clear); so does the copy. A run of
+  // values is only read until one holds a NaN: most files hold none, and
+  // their bytes are then left as they were read.
+  auto clean = [&](auto bits) {
+    using U = decltype(bits);
+    constexpr U kMagnitude = static_cast<U>(~U(0) >> 1);
+    constexpr U kInfinity = sizeof(U) == 4 ? U(0x7f800000u) : U(0x7ff0000000000000ull);
+    auto at = [&](size_t i) {
+      U v;
+      std::memcpy(&v, out + i * sizeof(U), sizeof v);
+      return v;
+    };
+    constexpr size_t kRun = 1024;
+    const size_t values = got * frame / sizeof(U);
+    for (size_t i = 0; i < values; i += kRun) {
+      const size_t end = std::min(values, i + kRun);
+      U nan = 0;
+      for (size_t k = i; k < end; ++k) nan |= (at(k) & kMagnitude) > kInfinity ? U(1) : U(0);
+      if (!nan) continue;
+      for (size_t k = i; k < end; ++k) {
+        const U v = (at(k) & kMagnitude) > kInfinity ? U(0) : at(k);
+        std::memcpy(out + k * sizeof(U), &v, sizeof v);
+      }
+    }
+  };
+  if (h->GetFormatModeData() == Data::Real4) clean(uint32_t());
+  if (h->GetFormatModeData() == Data::Real8) clean(uint64_t());
+  return got;
+}
+
+int QexFileInfoType::AppendFrames(unsigned char const* bytes, size_t size) {
+  if (!GetHelper()) return kErrNoHelper;
+  if (!m_writeFile || !m_pBinFile) return kErrSampleFile;
+  if (size && std::fwrite(bytes, 1, size, m_pBinFile) != size) {
+    m_bWriteFailed = true;
+    return kErrWriteFailed;
+  }
+  m_writeFile->StartWriteBack();
+  return 0;
+}
+
 int QexFileInfoType::DoLoadData() {
   FileInfo::DoLoadData();
   QexHelper* h = GetHelper();

@@ -1,8 +1,10 @@
 #include "tools/concatenator/concatenation.h"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -11,11 +13,14 @@
 #include <thread>
 #include <valarray>
 
+#include "formats/qex/qexfileinfo.h"
+#include "formats/qex/qexhelper.h"
 #include "tools/concatenator/nativeoutput.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/montage.h"
 #include "tracecore/nocase.h"
+#include "tracecore/processors.h"
 #include "tracecore/sensors.h"
 #include "tracecore/singleevent.h"
 #include "tracecore/traceinfo.h"
@@ -81,7 +86,8 @@ std::unique_ptr<XTimeInterval> Span(TraceInfoType const* trace, XTime* start, un
 // before go to the output: the pages reach the output in the order given,
 // each as it was when handed over. A few copies of a page take turns, so
 // that neither side waits for the other at every page, and the memory stays
-// a few pages whatever the recordings' length.
+// a few pages whatever the recordings' length. A page is either one array a
+// sensor, or the bytes of whole stored samples copied as they stand.
 class PageWriter {
  public:
   PageWriter(NativeOutput& output, unsigned rate) : m_output(output), m_rate(rate) {}
@@ -93,36 +99,33 @@ class PageWriter {
   // that gives zeros, as WritePage does) to the writer; false once a write
   // has failed.
   bool Put(std::vector<std::valarray<float> const*> const& arrays, size_t length) {
-    std::unique_lock lock(m_mutex);
-    // The page at the head is free once fewer than all wait for their write.
-    m_ready.wait(lock, [&] { return m_queued < kPages || m_failed; });
-    if (m_failed) return false;
-    lock.unlock();
-    Page& page = m_pages[m_head];
-    page.data.resize(arrays.size());
-    page.views.resize(arrays.size());
+    Page* page = Acquire();
+    if (!page) return false;
+    page->data.resize(arrays.size());
+    page->views.resize(arrays.size());
     for (size_t k = 0; k < arrays.size(); ++k) {
       std::valarray<float> const& x = *arrays[k];
       const size_t n = std::min(length, x.size());
-      if (page.data[k].size() != n) page.data[k].resize(n);
-      std::copy(std::begin(x), std::begin(x) + static_cast<std::ptrdiff_t>(n), std::begin(page.data[k]));
-      page.views[k] = &page.data[k];
+      if (page->data[k].size() != n) page->data[k].resize(n);
+      std::copy(std::begin(x), std::begin(x) + static_cast<std::ptrdiff_t>(n), std::begin(page->data[k]));
+      page->views[k] = &page->data[k];
     }
-    page.length = length;
-    lock.lock();
-    if (!m_thread.joinable()) {
-      try {
-        m_thread = std::thread([this] { Run(); });
-      } catch (std::system_error const&) {
-        // No thread to be had: the page is written here and now.
-        lock.unlock();
-        return m_output.WritePage(page.views, page.length, m_rate) || Fail();
-      }
-    }
-    m_head = (m_head + 1) % kPages;
-    ++m_queued;
-    m_wake.notify_one();
-    return true;
+    page->length = length;
+    page->bytes.clear();
+    return Queue(*page);
+  }
+
+  // Hands `size` bytes of whole stored samples to the writer, put straight
+  // into the page by `fill` (false: nothing is handed over); false once a
+  // write has failed or when `fill` failed.
+  bool PutBytes(size_t size, std::function<bool(unsigned char*)> const& fill) {
+    Page* page = Acquire();
+    if (!page) return false;
+    // Every byte is filled before the page goes out.
+    if (page->bytes.size() != size) page->bytes = std::vector<unsigned char>(size);
+    if (!fill(page->bytes.data())) return false;
+    page->length = 0;
+    return Queue(*page);
   }
 
   // Waits until every page handed over is written; false when a write failed.
@@ -142,7 +145,39 @@ class PageWriter {
     std::vector<std::valarray<float>> data;
     std::vector<std::valarray<float> const*> views;
     size_t length = 0;
+    std::vector<unsigned char> bytes;  // stored samples, when not empty
   };
+
+  // The page at the head once it is free; null once a write has failed.
+  Page* Acquire() {
+    std::unique_lock lock(m_mutex);
+    // The page at the head is free once fewer than all wait for their write.
+    m_ready.wait(lock, [&] { return m_queued < kPages || m_failed; });
+    if (m_failed) return nullptr;
+    return &m_pages[m_head];
+  }
+
+  bool Write(Page const& page) {
+    return page.bytes.empty() ? m_output.WritePage(page.views, page.length, m_rate)
+                              : m_output.WriteStored(page.bytes.data(), page.bytes.size());
+  }
+
+  // Queues the page at the head (written here and now when no thread can be had).
+  bool Queue(Page const& page) {
+    std::unique_lock lock(m_mutex);
+    if (!m_thread.joinable()) {
+      try {
+        m_thread = std::thread([this] { Run(); });
+      } catch (std::system_error const&) {
+        lock.unlock();
+        return Write(page) || Fail();
+      }
+    }
+    m_head = (m_head + 1) % kPages;
+    ++m_queued;
+    m_wake.notify_one();
+    return true;
+  }
 
   bool Fail() {
     std::lock_guard lock(m_mutex);
@@ -159,7 +194,7 @@ class PageWriter {
       // that Put does not fill it meanwhile.
       Page const& page = m_pages[(m_head + kPages - m_queued) % kPages];
       lock.unlock();
-      const bool written = m_output.WritePage(page.views, page.length, m_rate);
+      const bool written = Write(page);
       lock.lock();
       --m_queued;
       if (!written) m_failed = true;
@@ -179,6 +214,27 @@ class PageWriter {
   std::condition_variable m_wake, m_ready;
   std::thread m_thread;
 };
+
+// Whether the recording's stored samples are, byte for byte, what the output
+// stores for the sensors: a native file of 32-bit floats by sample holding
+// exactly those sensors in that order, with nothing in its processing chain
+// that would change a loaded page. Its samples are then copied as they stand.
+bool StoredAsOutput(FileInfo* in, std::vector<SensorType const*> const& sensors, NativeOutput const& output) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  auto* native = dynamic_cast<QexFileInfoType*>(in);
+  QexHelper const* h = native ? native->GetHelper() : nullptr;
+  if (!h || !output.StoresFloatsBySample()) return false;
+  if (h->GetFormatModeData() != Qex::Format::Data::Real4 ||
+      h->GetFormatModeSort() != Qex::Format::Sort::BySample)
+    return false;
+  TraceInfoType* trace = in->GetTIT();
+  for (ProcBase const* p : trace->GetProcessors())
+    if (p && p->GetEnable()) return false;
+  std::list<SensorType const*> stored;
+  trace->GetSensorsList(stored, Sensor::Physical);
+  return std::equal(stored.begin(), stored.end(), sensors.begin(), sensors.end()) &&
+         native->FrameBytes() == sensors.size() * sizeof(float);
+}
 
 JoinReport Refusal(std::string caption, std::string text) {
   JoinReport r;
@@ -341,6 +397,10 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
     std::vector<std::valarray<float> const*> page;
     for (SensorType const* s : matched[r]) page.push_back(&s->Signal());
     trace->ProcessingInit(nullptr);
+    // A recording stored as the output stores it goes in blocks of its
+    // stored bytes: no sample is decoded and encoded again.
+    auto* stored = StoredAsOutput(in, matched[r], output) ? dynamic_cast<QexFileInfoType*>(in) : nullptr;
+    const size_t frame = matched[r].size() * sizeof(float);
     for (XTimeInterval const& piece : trace->GetRecTimeListInterval()) {
       long long position = trace->GetSample(piece.Begin(), Sample::Real, rate);
       unsigned long long remaining = piece.GetDuration(rate);
@@ -348,12 +408,22 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
         if (progress && progress(done, totalRecorded))
           return Refusal("Cancelled", "The recordings were not appended.");
         const unsigned int chunk = static_cast<unsigned int>(std::min<unsigned long long>(rate, remaining));
-        trace->m_nViewStartSmpl = static_cast<int>(position);
-        trace->m_nViewLenSmpl = chunk;
-        if (in->LoadData() != 0 || trace->m_nLoadedSmpl < chunk)
-          return Refusal("ERROR", "The samples of " + in->GetMainFileName() + " could not be read.");
-        if (!writer.Put(page, chunk))
-          return Refusal("ERROR", "The samples of " + outputPath + " could not be written.");
+        bool read = true;
+        bool written;
+        if (stored) {
+          written = writer.PutBytes(chunk * frame, [&](unsigned char* bytes) {
+            read = position >= 0 &&
+                   stored->ReadFrames(static_cast<unsigned long long>(position), chunk, bytes) == chunk;
+            return read;
+          });
+        } else {
+          trace->m_nViewStartSmpl = static_cast<int>(position);
+          trace->m_nViewLenSmpl = chunk;
+          read = in->LoadData() == 0 && trace->m_nLoadedSmpl >= chunk;
+          written = read && writer.Put(page, chunk);
+        }
+        if (!read) return Refusal("ERROR", "The samples of " + in->GetMainFileName() + " could not be read.");
+        if (!written) return Refusal("ERROR", "The samples of " + outputPath + " could not be written.");
         position += chunk;
         remaining -= chunk;
         done += chunk;

@@ -99,6 +99,18 @@ bool NativeOutput::WritePage(std::vector<std::valarray<float> const*> const& arr
   return true;
 }
 
+bool NativeOutput::StoresFloatsBySample() const {
+  auto const* native = dynamic_cast<QexFileInfoType const*>(m_out);
+  QexHelper const* h = native ? native->GetHelper() : nullptr;
+  return h && h->GetFormatModeData() == Qex::Format::Data::Real4 &&
+         h->GetFormatModeSort() == Qex::Format::Sort::BySample;
+}
+
+bool NativeOutput::WriteStored(unsigned char const* bytes, size_t size) {
+  auto* native = dynamic_cast<QexFileInfoType*>(m_out);
+  return native && native->AppendFrames(bytes, size) == 0;
+}
+
 bool NativeOutput::Finish() {
   if (!m_out) return false;
   // Lent objects go back to their owners before the close empties them.

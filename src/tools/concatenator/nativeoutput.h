@@ -45,6 +45,11 @@ class NativeOutput {
   // a sensor (an array shorter than the page gives zeros), as Write would
   // store them a sample at a time; false when the write failed.
   bool WritePage(std::vector<std::valarray<float> const*> const& arrays, size_t length, unsigned rate);
+  // Whether the output stores 32-bit floats by sample (the bytes WriteStored takes).
+  bool StoresFloatsBySample() const;
+  // Bytes of whole samples as the output stores them, written as they stand;
+  // false when the write failed.
+  bool WriteStored(unsigned char const* bytes, size_t size);
   // Closes the output, which puts the sample file and the header in place;
   // false when either could not be written.
   bool Finish();

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cfloat>
 #include <condition_variable>
@@ -26,6 +27,7 @@
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/pagesink.h"
+#include "tracecore/processors.h"
 #include "tracecore/recording.h"
 #include "tracecore/samplesurvey.h"
 #include "tracecore/sensorcodes.h"
@@ -349,6 +351,121 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
   }
   if (moved) exchange();
   return r;
+}
+
+// The source when its stored samples are, byte for byte, what the output
+// stores for the header's sensors: both native, 32-bit floats by sample, the
+// source holding exactly those sensors in that order, at the output's rate,
+// with nothing that changes a loaded page (a processor, a reference, a gain).
+// Null otherwise.
+QexFileInfoType* StoredAsOutput(FileInfo& source, FileInfo& output,
+                                std::list<SensorType const*> const& sensors, Settings const& s) {
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
+  if (s.reference != Reference::Keep || s.gain != 1.0) return nullptr;
+  auto* in = dynamic_cast<QexFileInfoType*>(&source);
+  auto* out = dynamic_cast<QexFileInfoType*>(&output);
+  QexHelper const* hi = in ? in->GetHelper() : nullptr;
+  QexHelper const* ho = out ? out->GetHelper() : nullptr;
+  if (!hi || !ho) return nullptr;
+  for (QexHelper const* h : {hi, ho})
+    if (h->GetFormatModeData() != Qex::Format::Data::Real4 ||
+        h->GetFormatModeSort() != Qex::Format::Sort::BySample)
+      return nullptr;
+  TraceInfoType* trace = source.GetTIT();
+  if (!trace || out->GetSR() != trace->GetMemDataSR()) return nullptr;
+  for (ProcBase const* p : trace->GetProcessors())
+    if (p && p->GetEnable()) return nullptr;
+  std::list<SensorType const*> stored;
+  trace->GetSensorsList(stored, Sensor::Physical);
+  if (stored != sensors || in->FrameBytes() != sensors.size() * sizeof(float)) return nullptr;
+  return in;
+}
+
+// Copies the stretches' stored samples to the output in blocks of about a
+// megabyte, as they stand (a NaN becomes 0, as a load reads it; samples the
+// file does not hold are 0, as in a page read short). A second thread writes
+// the blocks read while the next are read; a few blocks take turns, so that
+// neither thread waits for the other at every block.
+int CopyStored(QexFileInfoType& in, QexFileInfoType& out, XTimeList const& stretches,
+               toolkit::JobContext* job, Walk& walk) {
+  TraceInfoType* trace = in.GetTIT();
+  const size_t frame = in.FrameBytes();
+  const size_t per = std::max<size_t>(1, (size_t(1) << 20) / frame);
+  constexpr size_t kBlocks = 4;
+  std::unique_ptr<unsigned char[]> blocks[kBlocks];
+  for (auto& b : blocks) b = std::make_unique_for_overwrite<unsigned char[]>(per * frame);
+  size_t sizes[kBlocks] = {};
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t head = 0, queued = 0;  // the block the next read fills; blocks waiting for their write
+  bool stop = false;
+  int result = 0;
+  auto writeLoop = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return queued > 0 || stop; });
+      if (queued == 0) return;
+      const size_t k = (head + kBlocks - queued) % kBlocks;
+      const bool failed = result != 0;
+      lock.unlock();
+      const int r = failed ? 0 : out.AppendFrames(blocks[k].get(), sizes[k]);
+      lock.lock();
+      if (result == 0) result = r;
+      --queued;  // counted until written, so that the reader does not refill it
+      changed.notify_all();
+    }
+  };
+  std::thread writer;
+  try {
+    writer = std::thread(writeLoop);
+  } catch (std::system_error const&) {
+    // No thread to be had: every block is written as soon as it is read.
+  }
+
+  int r = 0;
+  for (auto iv = stretches.begin(); r == 0 && iv != stretches.end(); ++iv) {
+    unsigned long long start = trace->GetSample(iv->Begin(), Sample::Real, 0);
+    unsigned long long remaining = iv->GetDuration(trace->GetMemDataSR());
+    while (remaining > 0) {
+      if (job && job->StopRequested()) {
+        r = 1;
+        break;
+      }
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return queued < kBlocks || result != 0; });
+        if ((r = result) != 0) break;
+      }
+      const size_t n = static_cast<size_t>(std::min<unsigned long long>(per, remaining));
+      unsigned char* block = blocks[head].get();
+      const size_t got = in.ReadFrames(start, n, block);
+      std::fill(block + got * frame, block + n * frame, 0);
+      sizes[head] = n * frame;
+      if (writer.joinable()) {
+        std::lock_guard<std::mutex> lock(mutex);
+        head = (head + 1) % kBlocks;
+        ++queued;
+        changed.notify_all();
+      } else if ((r = out.AppendFrames(block, n * frame)) != 0) {
+        break;
+      }
+      walk.done += n;
+      if (job) job->Progress(static_cast<unsigned long>(walk.done), static_cast<unsigned long>(walk.total));
+      start += n;
+      remaining -= n;
+    }
+  }
+  if (writer.joinable()) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return queued == 0; });
+      stop = true;
+      changed.notify_all();
+    }
+    writer.join();
+  }
+  return r != 0 ? r : result;
 }
 
 }  // namespace
@@ -689,10 +806,13 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   // An output that takes pages apart from the recording writes each on a
   // second thread while the next is read.
   auto* sink = dynamic_cast<PageSink*>(out.get());
-  code = ForEachPage(
-      source, stretches, chunk, sensors, list, s, job, walk, sink != nullptr, [&](SamplePage const& page) {
-        return sink ? sink->AppendPage(page, s.decimation) : out->AppendData(&source, list, s.decimation);
-      });
+  if (QexFileInfoType* stored = StoredAsOutput(source, *out.get(), list, s))
+    code = CopyStored(*stored, *dynamic_cast<QexFileInfoType*>(out.get()), stretches, job, walk);
+  else
+    code = ForEachPage(
+        source, stretches, chunk, sensors, list, s, job, walk, sink != nullptr, [&](SamplePage const& page) {
+          return sink ? sink->AppendPage(page, s.decimation) : out->AppendData(&source, list, s.decimation);
+        });
   if (job && job->StopRequested()) {
     Result r = Fail("Operation aborted: " + path);
     r.cancelled = true;
