@@ -181,10 +181,25 @@ function(_qex_targets_below dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Called once every target exists. Two headers: Qt's widgets, and Qt's widgets with GoogleTest for
-# the tests. They are made with the flags every unit gets and only the definitions every unit that
-# uses them has too (a unit may define more, never fewer).
-function(qex_precompile_headers)
+# Called once every target exists.
+# The units of the test programs (those that link GoogleTest) are compiled without optimisation in
+# the sanitizer build: they are compiled far more often than they run, and half of a test unit's
+# time went on optimising GoogleTest's expansions; the libraries under test keep theirs.
+# Two precompiled headers: Qt's widgets for the libraries and programs, and Qt's widgets with
+# GoogleTest, unoptimised, for the tests. They are made with the flags every unit gets and only the
+# definitions every unit that uses them has too (a unit may define more, never fewer).
+function(qex_finish_targets)
+  _qex_targets_below("${PROJECT_SOURCE_DIR}" targets)
+  set(test_opt "")
+  if(QEX_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(test_opt -O0)
+    foreach(t ${targets})
+      _qex_links(${t} GTest::gtest gtest)
+      if(gtest)
+        target_compile_options(${t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O0>)
+      endif()
+    endforeach()
+  endif()
   if(NOT QEX_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
@@ -215,13 +230,12 @@ function(qex_precompile_headers)
     DEPENDS ${QEX_QTWIDGETS_HEADER} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" COMMAND_EXPAND_LISTS
     COMMENT "Precompiling Qt's widget headers" VERBATIM)
   add_custom_command(OUTPUT ${tests}
-    COMMAND ${cxx} -DGTEST_HAS_PTHREAD=1 -include ${QEX_QTWIDGETS_HEADER}
+    COMMAND ${cxx} ${test_opt} -DGTEST_HAS_PTHREAD=1 -include ${QEX_QTWIDGETS_HEADER}
             -x c++-header ${QEX_GTEST_INCLUDE}/gtest/gtest.h -o ${tests}
     DEPENDS ${QEX_QTWIDGETS_HEADER} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" COMMAND_EXPAND_LISTS
     COMMENT "Precompiling Qt's widget headers with GoogleTest" VERBATIM)
   add_custom_target(qex_pch DEPENDS ${widgets} ${tests})
 
-  _qex_targets_below("${PROJECT_SOURCE_DIR}" targets)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
@@ -237,15 +251,17 @@ function(qex_precompile_headers)
       continue()
     endif()
     _qex_links(${t} GTest::gtest gtest)
-    if(NOT gtest)
-      _qex_links(${t} GTest::gtest_main gtest)
-    endif()
     if(gtest)
       set(pch ${tests})
     else()
       set(pch ${widgets})
     endif()
     add_dependencies(${t} qex_pch)
+    # A unit's own dependency list does not name the precompiled header: a header rebuilt after
+    # a Qt update must rebuild its units too.
+    get_target_property(dir ${t} SOURCE_DIR)
+    list(TRANSFORM srcs PREPEND "${dir}/" REGEX "^[^/]")
+    set_property(SOURCE ${srcs} TARGET_DIRECTORY ${t} APPEND PROPERTY OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/${pch}")
     target_compile_options(${t} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -include-pch -Xclang ${pch}>")
   endforeach()
 endfunction()
