@@ -141,11 +141,17 @@ endmacro()
 # checkout (a fresh clone, CI).
 option(QEX_PCH "Precompile Qt's widget headers and GoogleTest in clang builds" ON)
 
-# Whether a target links LIB, directly or through a library of ours.
+# Whether a target gets LIB's usage requirements (its definitions, flags and include folders):
+# it links LIB itself, or a library of ours passes LIB on to it.
 function(_qex_links target lib out)
   set(seen ${ARGN})
+  if(seen)
+    set(props INTERFACE_LINK_LIBRARIES)
+  else()
+    set(props LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+  endif()
   set(result OFF)
-  foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+  foreach(prop ${props})
     get_target_property(libs ${target} ${prop})
     if(NOT libs)
       continue()
@@ -155,7 +161,7 @@ function(_qex_links target lib out)
         set(result ON)
       elseif(TARGET ${l} AND NOT l IN_LIST seen AND NOT l MATCHES "::")
         list(APPEND seen ${l})
-        _qex_links(${l} ${lib} sub ${seen})
+        _qex_links(${l} ${lib} sub ${seen} ${target})
         if(sub)
           set(result ON)
         endif()
