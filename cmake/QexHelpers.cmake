@@ -132,34 +132,36 @@ macro(qex_test_folder name)
   endif()
 endmacro()
 
-# Precompiled headers for the clang build (make test): the standard and Qt widget headers that
-# most units include are parsed once a target rather than once a unit. The gcc build (make bench)
-# compiles every unit on its own, so an include a unit forgets still shows there.
-# Off by default: a precompiled header names its build folder inside, so no unit compiled with it
-# is found in the compiler cache by another checkout (a fresh clone, CI), which costs more than the
-# header saves. -DQEX_PCH=ON for a single checkout's cold build.
-option(QEX_PCH "Precompile the common standard and Qt headers in clang builds" OFF)
-set(_qex_pch_std algorithm cmath cstdio cstring filesystem fstream functional list map memory sstream
-    string vector)
-set(_qex_pch_qt QApplication QCheckBox QComboBox QDialog QGridLayout QGroupBox QHBoxLayout QHeaderView
-    QLabel QLineEdit QListWidget QMenu QPainter QPushButton QRadioButton QSpinBox QTreeWidget QVBoxLayout
-    QWidget)
+# Precompiled headers for the clang build (make test): Qt's widget headers, the standard headers
+# they pull in and GoogleTest are parsed once a build rather than once a unit. The gcc build (make
+# bench) compiles every unit on its own, so an include a unit forgets still shows there.
+# Each header is precompiled from a system header itself, never from a file of the build folder,
+# and named to the compiler by a path relative to the build folder: the precompiled header then
+# names no checkout, so the compiler cache serves it and every unit using it to any other
+# checkout (a fresh clone, CI).
+option(QEX_PCH "Precompile Qt's widget headers and GoogleTest in clang builds" ON)
 
-# Whether a target sees Qt's widget headers: it links Qt6::Widgets, directly or through a library.
-function(_qex_uses_widgets target out)
+# Whether a target gets LIB's usage requirements (its definitions, flags and include folders):
+# it links LIB itself, or a library of ours passes LIB on to it.
+function(_qex_links target lib out)
   set(seen ${ARGN})
+  if(seen)
+    set(props INTERFACE_LINK_LIBRARIES)
+  else()
+    set(props LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+  endif()
   set(result OFF)
-  foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+  foreach(prop ${props})
     get_target_property(libs ${target} ${prop})
     if(NOT libs)
       continue()
     endif()
-    foreach(lib ${libs})
-      if(lib STREQUAL "Qt6::Widgets" OR lib STREQUAL "Qt::Widgets")
+    foreach(l ${libs})
+      if(l STREQUAL lib)
         set(result ON)
-      elseif(TARGET ${lib} AND NOT lib IN_LIST seen AND NOT lib MATCHES "::")
-        list(APPEND seen ${lib})
-        _qex_uses_widgets(${lib} sub ${seen})
+      elseif(TARGET ${l} AND NOT l IN_LIST seen AND NOT l MATCHES "::")
+        list(APPEND seen ${l})
+        _qex_links(${l} ${lib} sub ${seen} ${target})
         if(sub)
           set(result ON)
         endif()
@@ -185,13 +187,61 @@ function(_qex_targets_below dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Called once every target exists: each target of three or more C++ units gets its own header
-# (their compile definitions differ, so targets cannot share one).
-function(qex_precompile_headers)
+# Called once every target exists.
+# The units of the test programs (those that link GoogleTest) are compiled without optimisation in
+# the sanitizer build: they are compiled far more often than they run, and half of a test unit's
+# time went on optimising GoogleTest's expansions; the libraries under test keep theirs.
+# Two precompiled headers: Qt's widgets for the libraries and programs, and Qt's widgets with
+# GoogleTest, unoptimised, for the tests. They are made with the flags every unit gets and only the
+# definitions every unit that uses them has too (a unit may define more, never fewer).
+function(qex_finish_targets)
+  _qex_targets_below("${PROJECT_SOURCE_DIR}" targets)
+  set(test_opt "")
+  if(QEX_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(test_opt -O0)
+    foreach(t ${targets})
+      _qex_links(${t} GTest::gtest gtest)
+      if(gtest)
+        target_compile_options(${t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O0>)
+      endif()
+    endforeach()
+  endif()
   if(NOT QEX_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
-  _qex_targets_below("${PROJECT_SOURCE_DIR}" targets)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" cfg)
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${cfg}}")
+  get_directory_property(opts DIRECTORY "${PROJECT_SOURCE_DIR}" COMPILE_OPTIONS)
+  get_directory_property(defs DIRECTORY "${PROJECT_SOURCE_DIR}" COMPILE_DEFINITIONS)
+  list(TRANSFORM defs PREPEND -D)
+  set(qt_defs -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB)
+  set(qt_dirs "")
+  foreach(m Core Gui Widgets)
+    get_target_property(d Qt6::${m} INTERFACE_INCLUDE_DIRECTORIES)
+    list(APPEND qt_dirs ${d})
+  endforeach()
+  list(REMOVE_DUPLICATES qt_dirs)
+  list(TRANSFORM qt_dirs PREPEND -isystem)
+  find_file(QEX_QTWIDGETS_HEADER QtWidgets PATHS ${Qt6Widgets_INCLUDE_DIRS} PATH_SUFFIXES QtWidgets
+            NO_DEFAULT_PATH REQUIRED)
+  find_path(QEX_GTEST_INCLUDE gtest/gtest.h REQUIRED)
+  set(cxx ${CMAKE_CXX_COMPILER_LAUNCHER} ${CMAKE_CXX_COMPILER} ${flags} ${opts} ${defs} ${qt_defs}
+      ${qt_dirs} -fPIC -std=c++${CMAKE_CXX_STANDARD} "SHELL:-Xclang -fno-pch-timestamp"
+      -fpch-instantiate-templates)
+  list(TRANSFORM cxx REPLACE "^SHELL:-Xclang (.*)" "-Xclang;\\1")
+  set(widgets pch/widgets.pch)
+  set(tests pch/widgets-gtest.pch)
+  add_custom_command(OUTPUT ${widgets}
+    COMMAND ${cxx} -x c++-header ${QEX_QTWIDGETS_HEADER} -o ${widgets}
+    DEPENDS ${QEX_QTWIDGETS_HEADER} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" COMMAND_EXPAND_LISTS
+    COMMENT "Precompiling Qt's widget headers" VERBATIM)
+  add_custom_command(OUTPUT ${tests}
+    COMMAND ${cxx} ${test_opt} -DGTEST_HAS_PTHREAD=1 -include ${QEX_QTWIDGETS_HEADER}
+            -x c++-header ${QEX_GTEST_INCLUDE}/gtest/gtest.h -o ${tests}
+    DEPENDS ${QEX_QTWIDGETS_HEADER} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" COMMAND_EXPAND_LISTS
+    COMMENT "Precompiling Qt's widget headers with GoogleTest" VERBATIM)
+  add_custom_target(qex_pch DEPENDS ${widgets} ${tests})
+
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
@@ -199,25 +249,25 @@ function(qex_precompile_headers)
     endif()
     get_target_property(srcs ${t} SOURCES)
     list(FILTER srcs INCLUDE REGEX "\\.cpp$")
-    list(LENGTH srcs units)
-    if(units LESS 3)
+    if(NOT srcs)
       continue()
     endif()
-    set(headers ${_qex_pch_std})
-    # Qt's widget headers where the target sees them.
-    _qex_uses_widgets(${t} qt_pch)
-    if(qt_pch)
-      list(APPEND headers ${_qex_pch_qt})
+    _qex_links(${t} Qt6::Widgets qt)
+    if(NOT qt)
+      continue()
     endif()
-    if(t MATCHES "^test_")
-      list(APPEND headers gtest/gtest.h)
+    _qex_links(${t} GTest::gtest gtest)
+    if(gtest)
+      set(pch ${tests})
+    else()
+      set(pch ${widgets})
     endif()
-    set(entries "")
-    foreach(h ${headers})
-      list(APPEND entries "$<$<COMPILE_LANGUAGE:CXX>:<${h}>>")
-    endforeach()
-    target_precompile_headers(${t} PRIVATE ${entries})
-    # A header cached by ccache must not carry the time stamps of a checkout it was made in.
-    target_compile_options(${t} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    add_dependencies(${t} qex_pch)
+    # A unit's own dependency list does not name the precompiled header: a header rebuilt after
+    # a Qt update must rebuild its units too.
+    get_target_property(dir ${t} SOURCE_DIR)
+    list(TRANSFORM srcs PREPEND "${dir}/" REGEX "^[^/]")
+    set_property(SOURCE ${srcs} TARGET_DIRECTORY ${t} APPEND PROPERTY OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/${pch}")
+    target_compile_options(${t} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -include-pch -Xclang ${pch}>")
   endforeach()
 endfunction()
