@@ -344,7 +344,7 @@ void TracceEP::Draw(QPainter& dc, bool erase, QRect& rect) {
     main->Mount(*m_pFile->GetTIT()->GetMtg());
   if (!m_pTrax) return;
   if (rect.width() * rect.height() != 0) SetWholeRect();
-  const bool printing = dc.device() && dc.device()->devType() == QInternal::Printer;
+  const bool printing = panekit::IsPrintPage(dc);
   if (printing) {
     m_pTrax->ShowSensitivity(true);
     m_pTrax->ShowProcessing(true);
