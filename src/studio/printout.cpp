@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <climits>
+#include <memory>
 
 #include "platform/os/muldiv.h"
 #include "studio/studioapp.h"
@@ -123,6 +124,14 @@ void LyrPrintOut::PrintPage(int page, QRect& rect, unsigned) {
   const int savedFrom = m_printer ? m_printer->fromPage() : 0;
   const int savedTo = m_printer ? m_printer->toPage() : 0;
   if (m_printer) m_printer->setFromTo(page, page);
+  if (m_window->PrintsOwnPage()) {
+    // Such a window prints its picture itself: the page shows that.
+    m_dc->save();
+    m_window->PageGDICalls(*m_dc, rect.width(), rect.height());
+    m_dc->restore();
+    if (m_printer && savedFrom > 0) m_printer->setFromTo(savedFrom, savedTo);
+    return;
+  }
   m_dc->save();
   QRect area = rect;
   if (m_scale) {
@@ -246,7 +255,14 @@ PreviewWindow::PreviewWindow(QWidget* parent, QPrinter* printer, TheChild* windo
   GW().m_bBusy = true;
   GW().m_bPrintPreview = true;
   if (m_printer) m_printer->setFromTo(1, 1);
-  m_page = new PreviewPage(this, m_printout, m_pageSize, m_printer ? m_printer->resolution() : 96);
+  int dpi = m_printer ? m_printer->resolution() : 96;
+  if (window && window->PrintsOwnPage()) {
+    // Its print command prints on the page its own print dialog starts from.
+    const std::unique_ptr<QPrinter> own = TheChild::NewPagePrinter();
+    m_pageSize = PrinterPage(*own);
+    dpi = own->resolution();
+  }
+  m_page = new PreviewPage(this, m_printout, m_pageSize, dpi);
   // The window has no frame of its own to leave it by: its buttons end it.
   m_buttons = new QWidget(this);
   m_buttons->setAutoFillBackground(true);

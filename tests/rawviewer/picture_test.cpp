@@ -288,4 +288,68 @@ TEST(TracePicture, PrintPreviewShowsThePagePrintGives) {
   wb.client()->CmFileClose();
 }
 
+// The box around what is drawn on a page picture, leaving out its outer 2
+// pixels (a frame around it).
+QRect InkBox(QImage const& page) {
+  QRect ink;
+  for (int y = 2; y < page.height() - 2; ++y)
+    for (int x = 2; x < page.width() - 2; ++x)
+      if (qGray(page.pixel(x, y)) < 235) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+// The scalp map prints its own picture on the print dialog's page: the
+// preview shows that page, not the workbench's landscape print-out.
+TEST(TracePicture, ScalpMapPreviewShowsThePageItsPrintGives) {
+  const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
+  if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  MappaEEG* map = nullptr;
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd() && !map; ++it) map = dynamic_cast<MappaEEG*>(*it);
+  ASSERT_NE(map, nullptr);
+  QAction* show = nullptr;
+  for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
+    if (!show && bar->isVisible()) show = widgetextras::FindCommand(bar, map->GetMenuID());
+  ASSERT_NE(show, nullptr);
+  show->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(GW().m_pCurrentChild, map);
+
+  const std::string pdf = qextest::MakeTempDir("previewmap") + "map.pdf";
+  ASSERT_TRUE(PrintToPdf(wb, pdf));
+  qextest::CommandOutput("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + pdf + "'");
+  const QImage printed(QString::fromStdString(pdf + ".png"));
+  ASSERT_FALSE(printed.isNull());
+
+  QImage shown;
+  QTimer::singleShot(0, [&] {
+    if (PreviewWindow* preview = PreviewWindow::Current()) {
+      shown = preview->Page()->grab().toImage();
+      preview->close();
+    }
+  });
+  QTimer::singleShot(10000, [] {
+    if (PreviewWindow* preview = PreviewWindow::Current()) preview->close();
+  });
+  QAction* item = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILEPRINTPREVIEW);
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  ASSERT_FALSE(shown.isNull()) << "no preview";
+  qextest::SaveShot(shown, "print-preview-map");
+
+  // The same page shape, with the window's picture as wide on it and at its top.
+  auto aspect = [](QSize const& s) { return static_cast<double>(s.width()) / s.height(); };
+  EXPECT_NEAR(aspect(shown.size()), aspect(printed.size()), 0.05);
+  const QRect onPage = InkBox(printed);
+  const QRect inPreview = InkBox(shown);
+  ASSERT_FALSE(onPage.isEmpty());
+  ASSERT_FALSE(inPreview.isEmpty());
+  EXPECT_NEAR(aspect(inPreview.size()), aspect(onPage.size()), 0.05);
+  EXPECT_NEAR(static_cast<double>(inPreview.width()) / shown.width(),
+              static_cast<double>(onPage.width()) / printed.width(), 0.08);
+  EXPECT_LT(inPreview.bottom(), shown.height() * 2 / 3);
+  wb.client()->CmFileClose();
+}
+
 }  // namespace
