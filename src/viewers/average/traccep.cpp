@@ -348,7 +348,12 @@ void TracceEP::Draw(QPainter& dc, bool erase, QRect& rect) {
   if (printing) {
     m_pTrax->ShowSensitivity(true);
     m_pTrax->ShowProcessing(true);
+    // The drawer lays the page out in the device's own pixels.
+    dc.save();
+    dc.resetTransform();
+    dc.setClipping(false);
     GetTraxEP()->Print(dc, "", "", "", "");
+    dc.restore();
     m_pTrax->ShowSensitivity(false);
     m_pTrax->ShowProcessing(false);
     // Sized on the area drawn into: a page scaled to screen pixels would
