@@ -236,6 +236,9 @@ class TheChild : public QWidget {
   // True when the window's print command prints the window's picture itself
   // (PrintSomePages) in place of the workbench's print-out.
   virtual bool PrintsOwnPage() const { return false; }
+  // False for a window that the workbench's Print and Print Preview do not
+  // serve: they are disabled while it is the current window.
+  virtual bool OffersPrint() const { return true; }
   // The window's picture stretched onto a page of that size.
   void PageGDICalls(QPainter& dc, int width, int height);
   // Prints the window on one page; true when cancelled or failed.
