@@ -162,6 +162,8 @@ class MappaEEG : public MappaBase {
 
   void SetupWindow() override;
   void Draw(QPainter& dc, bool erase, QRect& rect) override;
+  // A 2-D map answers the workbench's print command with its own page.
+  bool PrintsOwnPage() const override { return CanPrint(); }
   void CreateGadgets() override;
   std::unique_ptr<TraxBase> CreateTrax(QPaintDevice* device, EEGFileInfoType* recording, double pxCmX,
                                        double pxCmY) override;

@@ -102,6 +102,9 @@ class MultiMapWin : public TheChild {
   void CmBack();
   void Posiziona(scalpplot::Vec3 const& spin, scalpplot::Vec3 const& extra);
   void CmPrint() { PrintSomePages(); }
+  // The maps are windows of their own, which a page drawn by this window
+  // would leave out.
+  bool OffersPrint() const override { return false; }
 
   int GetNumRows() const { return m_numRows; }
   int GetNumCols() const { return m_numCols; }

@@ -24,6 +24,7 @@
 #include "tracecore/montage.h"
 #include "tracecore/singleevent.h"
 #include "tracecore/traceinfo.h"
+#include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/palette.h"
 #include "widgets/widgetextras/colors.h"
 
@@ -56,8 +57,11 @@ QSize TextExtent(const QPainter& dc, const QString& text) {
 
 bool IsRasterDisplay(const QPainter& dc) {
   const QPaintDevice* device = dc.device();
-  return device && (device->devType() == QInternal::Image || device->devType() == QInternal::Widget ||
-                    device->devType() == QInternal::Pixmap);
+  // The print preview's page is an image that shows the printer's page.
+  return device &&
+         (device->devType() == QInternal::Image || device->devType() == QInternal::Widget ||
+          device->devType() == QInternal::Pixmap) &&
+         !panekit::IsPrintPage(dc);
 }
 
 namespace {

@@ -72,7 +72,8 @@ inline int ClampPixel(double v) {
 }
 // Size of a text in the painter's font.
 QSize TextExtent(const QPainter& dc, const QString& text);
-// True for a screen or an image: the device shows what it gets at once.
+// True for a screen or an image: the device shows what it gets at once. The
+// print preview's page is a printed page, not a display.
 bool IsRasterDisplay(const QPainter& dc);
 // Draws a one-pixel solid polyline straight into the painter's image when the
 // painter allows it (a 32-bit image, no transform, clip, blending or

@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <climits>
+#include <memory>
 
 #include "platform/os/muldiv.h"
 #include "studio/studioapp.h"
@@ -35,7 +37,11 @@ QSize PrinterPage(const QPrinter& printer) {
   return printer.pageLayout().paintRectPixels(printer.resolution()).size();
 }
 
-// The preview's page: white, with the print-out drawn scaled into it.
+// The preview's page. The print-out is drawn as for the printer onto a
+// picture of the page's shape whose resolution is the printer's scaled down to
+// the page's size on screen: what the windows size by the device's resolution
+// (the printed traces' fonts and lines) keeps its share of the page, and the
+// windows that print otherwise than they show draw their printed page here.
 class PreviewPage : public QWidget {
  public:
   PreviewPage(QWidget* parent, LyrPrintOut& printout, QSize pageSize, int dpi)
@@ -43,17 +49,25 @@ class PreviewPage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const QSize size = (QSizeF(this->size()) * devicePixelRatioF()).toSize();
+    QImage picture(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    if (!m_pageSize.isEmpty() && !size.isEmpty()) {
+      const double dpiX = m_dpi * static_cast<double>(size.width()) / m_pageSize.width();
+      const double dpiY = m_dpi * static_cast<double>(size.height()) / m_pageSize.height();
+      constexpr double kInchesPerMetre = 1 / 0.0254;
+      picture.setDotsPerMeterX(std::max(1, static_cast<int>(dpiX * kInchesPerMetre + 0.5)));
+      picture.setDotsPerMeterY(std::max(1, static_cast<int>(dpiY * kInchesPerMetre + 0.5)));
+      const panekit::PreviewPageScope page(&picture);
+      QPainter dc(&picture);
+      m_printout.SetPrintParams(&dc, size, static_cast<int>(dpiX + 0.5), static_cast<int>(dpiY + 0.5));
+      m_printout.BeginPrinting();
+      QRect area(QPoint(0, 0), size);
+      if (m_printout.HasPage(1)) m_printout.PrintPage(1, area, 3);
+      m_printout.SetPrintParams(nullptr, m_pageSize, m_dpi, m_dpi);
+    }
     QPainter dc(this);
-    dc.fillRect(rect(), Qt::white);
-    if (m_pageSize.isEmpty()) return;
-    dc.save();
-    dc.scale(static_cast<double>(width()) / m_pageSize.width(),
-             static_cast<double>(height()) / m_pageSize.height());
-    m_printout.SetPrintParams(&dc, m_pageSize, m_dpi, m_dpi);
-    m_printout.BeginPrinting();
-    QRect page(QPoint(0, 0), m_pageSize);
-    if (m_printout.HasPage(1)) m_printout.PrintPage(1, page, 3);
-    dc.restore();
+    dc.drawImage(rect(), picture);
     dc.setPen(Qt::black);
     dc.drawRect(rect().adjusted(0, 0, -1, -1));
   }
@@ -110,6 +124,14 @@ void LyrPrintOut::PrintPage(int page, QRect& rect, unsigned) {
   const int savedFrom = m_printer ? m_printer->fromPage() : 0;
   const int savedTo = m_printer ? m_printer->toPage() : 0;
   if (m_printer) m_printer->setFromTo(page, page);
+  if (m_window->PrintsOwnPage()) {
+    // Such a window prints its picture itself: the page shows that.
+    m_dc->save();
+    m_window->PageGDICalls(*m_dc, rect.width(), rect.height());
+    m_dc->restore();
+    if (m_printer && savedFrom > 0) m_printer->setFromTo(savedFrom, savedTo);
+    return;
+  }
   m_dc->save();
   QRect area = rect;
   if (m_scale) {
@@ -231,8 +253,16 @@ PreviewWindow::PreviewWindow(QWidget* parent, QPrinter* printer, TheChild* windo
   workspace.setColor(QPalette::Window, palette().color(QPalette::Dark));
   setPalette(workspace);
   GW().m_bBusy = true;
+  GW().m_bPrintPreview = true;
   if (m_printer) m_printer->setFromTo(1, 1);
-  m_page = new PreviewPage(this, m_printout, m_pageSize, m_printer ? m_printer->resolution() : 96);
+  int dpi = m_printer ? m_printer->resolution() : 96;
+  if (window && window->PrintsOwnPage()) {
+    // Its print command prints on the page its own print dialog starts from.
+    const std::unique_ptr<QPrinter> own = TheChild::NewPagePrinter();
+    m_pageSize = PrinterPage(*own);
+    dpi = own->resolution();
+  }
+  m_page = new PreviewPage(this, m_printout, m_pageSize, dpi);
   // The window has no frame of its own to leave it by: its buttons end it.
   m_buttons = new QWidget(this);
   m_buttons->setAutoFillBackground(true);
@@ -261,7 +291,10 @@ QRect PreviewWindow::PageArea() const {
   return QRect(0, top, width(), std::max(0, height() - top));
 }
 
-PreviewWindow::~PreviewWindow() { GW().m_bBusy = false; }
+PreviewWindow::~PreviewWindow() {
+  GW().m_bBusy = false;
+  GW().m_bPrintPreview = false;
+}
 
 PreviewWindow* PreviewWindow::Current() {
   for (QWidget* w : QApplication::topLevelWidgets())

@@ -275,7 +275,9 @@ bool ScalplineMDIClient::EvCommandEnable(int id, bool& enabled, bool& checked) c
     case studio::CM_FILEPRINT:
     case studio::CM_FILEPRINTPREVIEW: {
       QPrinter* printer = GW().GetPrinterA();
-      enabled = childActive && GW().m_bDataOpen && !GW().m_bBusy && printer && printer->isValid();
+      const TheChild* child = CurrentChild();
+      enabled = childActive && GW().m_bDataOpen && !GW().m_bBusy && printer && printer->isValid() &&
+                (!child || child->OffersPrint());
       return true;
     }
     case studio::CM_FILEPRINTSETUP:
@@ -331,7 +333,7 @@ TheChild* ScalplineMDIClient::CurrentChild() {
 
 void ScalplineMDIClient::CmFilePrint() {
   TheChild* child = CurrentChild();
-  if (!child || GW().m_bBusy) return;
+  if (!child || !child->OffersPrint() || GW().m_bBusy) return;
   MyPrinter printer;
   // Scaled to the page as the preview shows it: the view's fonts and lines are
   // given in screen pixels.
@@ -347,6 +349,7 @@ void ScalplineMDIClient::CmFilePrint() {
 void ScalplineMDIClient::CmFilePrintPreview() {
   QPrinter* printer = GW().GetPrinterA();
   if (!printer || GW().m_bBusy) return;
+  if (TheChild* child = CurrentChild(); child && !child->OffersPrint()) return;
   printer->setPageOrientation(QPageLayout::Landscape);
   PModule* module = ScalplineApp::Current() ? ScalplineApp::Current()->GetModule() : nullptr;
   const std::string title = module ? module->GetMsg("PrintPreview") : std::string("PrintPreview");

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 
@@ -20,6 +21,7 @@
 #include "platform/os/msgsink.h"
 #include "plotpanes/traxep.h"
 #include "studio/printout.h"
+#include "studio/studiocommands.h"
 #include "support/synthetic_recording.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -178,6 +180,58 @@ TEST(AverageWindow, PrintsOnePdfPageWithTheHeader) {
   const std::string text = qextest::CommandOutput("pdftotext '" + pdf + "' -");
   EXPECT_NE(text.find("File Name: "), std::string::npos) << text;
   EXPECT_NE(text.find("Target Trials: 8 / 8"), std::string::npos) << text;
+}
+
+// File > Print puts the whole drawing of the averages on the page, and
+// File > Print Preview shows that page.
+TEST(AverageWindow, PrintPreviewShowsThePrintedPage) {
+  AverageWindow w(4);
+  GW().m_pCurrentChild = w.window;
+  const std::string pdf = qextest::MakeTempDir("avgpreview") + "average.pdf";
+  {
+    MyPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    LyrPrintOut printout("-", w.window, &printer, true);
+    ASSERT_TRUE(printer.Print(w.wb.frame(), printout, false));
+  }
+  // The whole time axis, to its last label, is on the page.
+  const std::string text = qextest::CommandOutput("pdftotext '" + pdf + "' -");
+  EXPECT_NE(text.find("200"), std::string::npos) << text;
+  qextest::CommandOutput("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + pdf + "'");
+  const QImage printed(QString::fromStdString(pdf + ".png"));
+  ASSERT_FALSE(printed.isNull());
+  QImage shown;
+  QTimer::singleShot(0, [&] {
+    if (PreviewWindow* preview = PreviewWindow::Current()) {
+      shown = preview->Page()->grab().toImage();
+      preview->close();
+    }
+  });
+  QTimer::singleShot(10000, [] {
+    if (PreviewWindow* preview = PreviewWindow::Current()) preview->close();
+  });
+  EXPECT_TRUE(w.wb.frame()->EvCommand(studio::CM_FILEPRINTPREVIEW));
+  ASSERT_FALSE(shown.isNull()) << "no preview";
+  qextest::SaveShot(shown, "average-preview");
+  // The traces' frame lies on the page at the same place in both: inside it,
+  // over most of its width and height.
+  auto box = [](QImage const& page) {
+    QRectF ink;
+    for (int y = 2; y < page.height() - 2; ++y)
+      for (int x = 2; x < page.width() - 2; ++x)
+        if (qGray(page.pixel(x, y)) < 100) ink |= QRectF(x, y, 1, 1);
+    return QRectF(ink.left() / page.width(), ink.top() / page.height(), ink.width() / page.width(),
+                  ink.height() / page.height());
+  };
+  const QRectF onPage = box(printed);
+  const QRectF inPreview = box(shown);
+  EXPECT_GT(onPage.width(), 0.8);
+  EXPECT_LT(onPage.right(), 1.0);
+  EXPECT_GT(onPage.height(), 0.8);
+  EXPECT_LT(onPage.bottom(), 1.0);
+  EXPECT_NEAR(inPreview.width(), onPage.width(), 0.05);
+  EXPECT_NEAR(inPreview.height(), onPage.height(), 0.05);
 }
 
 TEST(AverageWindow, MeasureSheetOverTheArrayOfTraces) {

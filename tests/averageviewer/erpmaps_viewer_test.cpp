@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QToolBar>
 
 #include "../rawviewer/direct_open.h"
@@ -17,6 +18,8 @@
 #include "freqstore/freqstore.h"
 #include "psdkit/spectcomments.h"
 #include "psdkit/spectrumwin.h"
+#include "studio/printout.h"
+#include "studio/studiocommands.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -209,6 +212,50 @@ TEST(ErpMapWindows, SaveSpectraStartsOutsideTheWorkingFolderAndSaysWhere) {
   const std::string path = said.substr(said.find('\n') + 1);
   EXPECT_NE(path.find("/Sleep_Night/"), std::string::npos) << path;
   EXPECT_TRUE(QFile::exists(QString::fromStdString(path))) << path;
+  EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
+  averageviewer::Session::SetCreateAverages({});
+}
+
+// File > Print and Print Preview serve the scalp map and the spectrum, whose
+// page shows them; the grids of maps, whose maps a page would leave blank, do
+// not offer them.
+TEST(ErpMapWindows, PrintIsOfferedWhereThePageShowsTheWindow) {
+  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  const std::string dir = qextest::MakeTempDir("erpprint");
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  averageviewer::Session::SetCreateAverages(StimulusAverages);
+  auto& session = averageviewer::Session::Get();
+  rawtest::DirectVhdr file(dir, "ERP");
+  ASSERT_EQ(session.Open(GW().m_pClient.data(), &GW(), &file.type, &file.record, &file.patient), 0);
+  rawtest::MakeAlphaSpectrum(session.GetSpectra(), 0.25, 16.0);
+  std::vector<TheChild*> windows(GW().GetWinBegin(), GW().GetWinEnd());
+  for (TheChild* window : windows) {
+    ASSERT_NE(rawtest::BringForward(window), nullptr) << window->GetName();
+    if (auto* maps = dynamic_cast<SpectMap*>(window)) maps->FirstFill();
+    QApplication::processEvents();
+    wb.frame()->UpdateCommands();
+    const std::string name = window->GetName();
+    const bool grid = name == "SpectMap" || name == "CartoonERP";
+    for (int id : {studio::CM_FILEPRINT, studio::CM_FILEPRINTPREVIEW}) {
+      QAction* item = widgetextras::FindCommand(wb.frame()->GetMenu(), id);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->isEnabled(), !grid) << name << " " << id;
+    }
+  }
+  // Sent without the menu, the commands do nothing for a grid of maps.
+  ASSERT_NE(rawtest::BringForward(windows.back()), nullptr);
+  ASSERT_STREQ(windows.back()->GetName(), "CartoonERP");
+  bool previewed = false;
+  QTimer::singleShot(0, [&] {
+    if (PreviewWindow* preview = PreviewWindow::Current()) {
+      previewed = true;
+      preview->close();
+    }
+  });
+  wb.frame()->EvCommand(studio::CM_FILEPRINTPREVIEW);
+  QApplication::processEvents();
+  EXPECT_FALSE(previewed);
   EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
   averageviewer::Session::SetCreateAverages({});
 }

@@ -9,8 +9,11 @@
 #include <QPrinter>
 #include <QTimer>
 #include <QToolBar>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "plotpanes/mappa.h"
 #include "plotpanes/traccebase.h"
@@ -181,6 +184,171 @@ TEST(TracePicture, TracePagePrintedThroughThePrintDialogIsAPrinterPage) {
   EXPECT_EQ(page.pixelColor(page.width() / 2, 2), QColor(Qt::white)) << "the page is not white";
   // The window shows the page it showed before.
   EXPECT_EQ(tit->m_nViewStartSmpl, start);
+  wb.client()->CmFileClose();
+}
+
+// The rows of a page picture reduced to the bands of ink that lie between
+// blank rows, each by its centre as a share of the height of what is drawn
+// (so that the paper's margins around the printed area do not count). The
+// picture's outer 2 pixels (a frame around it) are left out, and only the
+// right part is read: the traces there, not their labels.
+std::vector<double> InkBands(QImage const& page) {
+  const QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
+  const int left = gray.width() * 3 / 10;
+  const int right = gray.width() * 95 / 100;
+  std::vector<int> ink(static_cast<size_t>(gray.height()), 0);
+  int top = -1, bottom = -1;
+  for (int y = 2; y < gray.height() - 2; ++y) {
+    const uchar* row = gray.constScanLine(y);
+    for (int x = std::max(2, left); x < right; ++x) ink[static_cast<size_t>(y)] += row[x] < 160 ? 1 : 0;
+    if (ink[static_cast<size_t>(y)] == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  std::vector<double> bands;
+  if (top < 0 || bottom <= top) return bands;
+  int first = -1;
+  for (int y = top; y <= bottom + 1; ++y) {
+    const bool inked = ink[static_cast<size_t>(y)] > (right - left) / 50;
+    if (inked && first < 0) first = y;
+    if (!inked && first >= 0) {
+      bands.push_back(((first + y - 1) / 2.0 - top) / (bottom - top));
+      first = -1;
+    }
+  }
+  return bands;
+}
+
+// File > Print Preview shows the page File > Print gives: the same traces at
+// the same places, not the picture of the window on screen.
+TEST(TracePicture, PrintPreviewShowsThePagePrintGives) {
+  const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
+  if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  auto* traces = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+  ASSERT_NE(traces, nullptr);
+  ASSERT_EQ(GW().m_pCurrentChild, traces);
+  const std::string pdf = qextest::MakeTempDir("previewtraces") + "traces.pdf";
+  ASSERT_TRUE(PrintToPdf(wb, pdf));
+  ASSERT_EQ(qextest::PdfPageCount(pdf), 1);
+  qextest::CommandOutput("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + pdf + "'");
+  const QImage printed(QString::fromStdString(pdf + ".png"));
+  ASSERT_FALSE(printed.isNull());
+
+  QImage shown;
+  bool previewFlag = false;
+  QTimer::singleShot(0, [&] {
+    if (PreviewWindow* preview = PreviewWindow::Current()) {
+      shown = preview->Page()->grab().toImage();
+      previewFlag = GW().m_bPrintPreview;
+      preview->close();
+    }
+  });
+  QTimer::singleShot(10000, [] {
+    if (PreviewWindow* preview = PreviewWindow::Current()) preview->close();
+  });
+  QAction* item = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILEPRINTPREVIEW);
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  ASSERT_FALSE(shown.isNull()) << "no preview";
+  qextest::SaveShot(shown, "print-preview-page");
+  qextest::SaveShot(printed, "print-page");
+  // Set while the preview is open, and cleared with it.
+  EXPECT_TRUE(previewFlag);
+  EXPECT_FALSE(GW().m_bPrintPreview);
+
+  // The same bands of traces at the same heights of the page.
+  const std::vector<double> onPage = InkBands(printed);
+  const std::vector<double> inPreview = InkBands(shown);
+  ASSERT_GE(onPage.size(), 5u);
+  auto text = [](std::vector<double> const& bands) {
+    std::string out;
+    for (double b : bands) out += std::to_string(b).substr(0, 5) + " ";
+    return out;
+  };
+  // Each band has its match on the other picture; at these sizes two lines a
+  // pixel apart may merge into one band, so one band in ten may go unmatched.
+  auto matched = [](std::vector<double> const& from, std::vector<double> const& to) {
+    size_t n = 0;
+    for (double b : from)
+      for (double c : to)
+        if (std::abs(b - c) < 0.006) {
+          ++n;
+          break;
+        }
+    return n;
+  };
+  EXPECT_GE(matched(onPage, inPreview) * 10, onPage.size() * 9)
+      << "page: " << text(onPage) << "\npreview: " << text(inPreview);
+  EXPECT_GE(matched(inPreview, onPage) * 10, inPreview.size() * 9)
+      << "page: " << text(onPage) << "\npreview: " << text(inPreview);
+  // The preview is white where the page is: the screen's background is not on it.
+  EXPECT_EQ(shown.pixelColor(shown.width() / 2, 3), QColor(Qt::white));
+  wb.client()->CmFileClose();
+}
+
+// The box around what is drawn on a page picture, leaving out its outer 2
+// pixels (a frame around it).
+QRect InkBox(QImage const& page) {
+  QRect ink;
+  for (int y = 2; y < page.height() - 2; ++y)
+    for (int x = 2; x < page.width() - 2; ++x)
+      if (qGray(page.pixel(x, y)) < 235) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+// The scalp map prints its own picture on the print dialog's page: the
+// preview shows that page, not the workbench's landscape print-out.
+TEST(TracePicture, ScalpMapPreviewShowsThePageItsPrintGives) {
+  const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
+  if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  MappaEEG* map = nullptr;
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd() && !map; ++it) map = dynamic_cast<MappaEEG*>(*it);
+  ASSERT_NE(map, nullptr);
+  QAction* show = nullptr;
+  for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
+    if (!show && bar->isVisible()) show = widgetextras::FindCommand(bar, map->GetMenuID());
+  ASSERT_NE(show, nullptr);
+  show->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(GW().m_pCurrentChild, map);
+
+  const std::string pdf = qextest::MakeTempDir("previewmap") + "map.pdf";
+  ASSERT_TRUE(PrintToPdf(wb, pdf));
+  qextest::CommandOutput("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + pdf + "'");
+  const QImage printed(QString::fromStdString(pdf + ".png"));
+  ASSERT_FALSE(printed.isNull());
+
+  QImage shown;
+  QTimer::singleShot(0, [&] {
+    if (PreviewWindow* preview = PreviewWindow::Current()) {
+      shown = preview->Page()->grab().toImage();
+      preview->close();
+    }
+  });
+  QTimer::singleShot(10000, [] {
+    if (PreviewWindow* preview = PreviewWindow::Current()) preview->close();
+  });
+  QAction* item = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILEPRINTPREVIEW);
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  ASSERT_FALSE(shown.isNull()) << "no preview";
+  qextest::SaveShot(shown, "print-preview-map");
+
+  // The same page shape, with the window's picture as wide on it and at its top.
+  auto aspect = [](QSize const& s) { return static_cast<double>(s.width()) / s.height(); };
+  EXPECT_NEAR(aspect(shown.size()), aspect(printed.size()), 0.05);
+  const QRect onPage = InkBox(printed);
+  const QRect inPreview = InkBox(shown);
+  ASSERT_FALSE(onPage.isEmpty());
+  ASSERT_FALSE(inPreview.isEmpty());
+  EXPECT_NEAR(aspect(inPreview.size()), aspect(onPage.size()), 0.05);
+  EXPECT_NEAR(static_cast<double>(inPreview.width()) / shown.width(),
+              static_cast<double>(onPage.width()) / printed.width(), 0.08);
+  EXPECT_LT(inPreview.bottom(), shown.height() * 2 / 3);
   wb.client()->CmFileClose();
 }
 

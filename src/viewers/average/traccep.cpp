@@ -344,11 +344,16 @@ void TracceEP::Draw(QPainter& dc, bool erase, QRect& rect) {
     main->Mount(*m_pFile->GetTIT()->GetMtg());
   if (!m_pTrax) return;
   if (rect.width() * rect.height() != 0) SetWholeRect();
-  const bool printing = dc.device() && dc.device()->devType() == QInternal::Printer;
+  const bool printing = panekit::IsPrintPage(dc);
   if (printing) {
     m_pTrax->ShowSensitivity(true);
     m_pTrax->ShowProcessing(true);
+    // The drawer lays the page out in the device's own pixels.
+    dc.save();
+    dc.resetTransform();
+    dc.setClipping(false);
     GetTraxEP()->Print(dc, "", "", "", "");
+    dc.restore();
     m_pTrax->ShowSensitivity(false);
     m_pTrax->ShowProcessing(false);
     // Sized on the area drawn into: a page scaled to screen pixels would

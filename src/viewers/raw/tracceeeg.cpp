@@ -110,7 +110,7 @@ int TracceEEG::UpdateNavigator() {
 void TracceEEG::Draw(QPainter& dc, bool erase, QRect& rect) {
   QPaintDevice* device = dc.device();
   EEGTraceInfoType* tit = m_pFile ? m_pFile->GetTIT() : nullptr;
-  if (!device || device->devType() != QInternal::Printer || !tit || !m_pTrax) {
+  if (!device || !panekit::IsPrintPage(dc) || !tit || !m_pTrax) {
     TracceEx::Draw(dc, erase, rect);
     return;
   }

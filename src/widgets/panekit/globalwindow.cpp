@@ -26,6 +26,8 @@ namespace {
 constexpr size_t kMaxPath = 259;
 constexpr int kUserLevel = 40;
 
+const QPaintDevice* g_previewPage = nullptr;
+
 }  // namespace
 
 GlobalWindow::GlobalWindow() = default;
@@ -226,3 +228,19 @@ bool MyAlphaBlend(QPainter* destination, int x, int y, int width, int height, co
   destination->restore();
   return true;
 }
+
+namespace panekit {
+
+bool IsPrintPage(const QPainter& dc) {
+  const QPaintDevice* device = dc.device();
+  if (!device) return false;
+  return device->devType() == QInternal::Printer || (g_previewPage && device == g_previewPage);
+}
+
+PreviewPageScope::PreviewPageScope(const QPaintDevice* page) : m_previous(g_previewPage) {
+  g_previewPage = page;
+}
+
+PreviewPageScope::~PreviewPageScope() { g_previewPage = m_previous; }
+
+}  // namespace panekit

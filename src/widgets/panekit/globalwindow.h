@@ -18,6 +18,7 @@ class PModule;
 class QAction;
 class QImage;
 class QMainWindow;
+class QPaintDevice;
 class QPainter;
 class QPrinter;
 class QRect;
@@ -181,3 +182,24 @@ struct BLENDFUNCTION {
 // asked). False without a painter or image.
 bool MyAlphaBlend(QPainter* destination, int x, int y, int width, int height, const QImage& source, int sx,
                   int sy, int sw, int sh, const BLENDFUNCTION& blend);
+
+namespace panekit {
+
+// True when the painter draws a printed page: on a printer, or on the page of
+// the print preview, which the windows draw exactly as they draw for the
+// printer so that the preview shows what will come out.
+bool IsPrintPage(const QPainter& dc);
+
+// Marks `page` as the print preview's page while the scope lasts.
+class PreviewPageScope {
+ public:
+  explicit PreviewPageScope(const QPaintDevice* page);
+  ~PreviewPageScope();
+  PreviewPageScope(const PreviewPageScope&) = delete;
+  PreviewPageScope& operator=(const PreviewPageScope&) = delete;
+
+ private:
+  const QPaintDevice* m_previous;
+};
+
+}  // namespace panekit

@@ -230,6 +230,15 @@ class TheChild : public QWidget {
   int CopyStringToClipboard(const std::string& text) const;
   // The printer the user chose in the print dialog, or null.
   std::unique_ptr<QPrinter> GetPrinterDC();
+  // The printer that dialog starts from: its page is the one PrintSomePages
+  // prints on unless the user changes it.
+  static std::unique_ptr<QPrinter> NewPagePrinter();
+  // True when the window's print command prints the window's picture itself
+  // (PrintSomePages) in place of the workbench's print-out.
+  virtual bool PrintsOwnPage() const { return false; }
+  // False for a window that the workbench's Print and Print Preview do not
+  // serve: they are disabled while it is the current window.
+  virtual bool OffersPrint() const { return true; }
   // The window's picture stretched onto a page of that size.
   void PageGDICalls(QPainter& dc, int width, int height);
   // Prints the window on one page; true when cancelled or failed.

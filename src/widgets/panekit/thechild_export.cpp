@@ -155,8 +155,12 @@ int TheChild::CopyStringToClipboard(const std::string& text) const {
   return 0;
 }
 
+std::unique_ptr<QPrinter> TheChild::NewPagePrinter() {
+  return std::make_unique<QPrinter>(QPrinter::HighResolution);
+}
+
 std::unique_ptr<QPrinter> TheChild::GetPrinterDC() {
-  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  std::unique_ptr<QPrinter> printer = NewPagePrinter();
   if (!panekit::RunPrintDialog(*printer, this)) return nullptr;
   return printer;
 }
