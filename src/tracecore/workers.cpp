@@ -19,6 +19,7 @@ constexpr unsigned kMaxWorkers = 4;
 // stack: helpers touch it only under the pool's lock, and the caller returns
 // only once it is out of the queue and every helper that joined is done.
 struct Job {
+  Job(std::function<void(unsigned)> const& w, unsigned helpers) : work(&w), wanted(helpers) {}
   std::function<void(unsigned)> const* work;
   unsigned wanted;  // helpers that may join (workers - 1)
   unsigned joined = 0, finished = 0;
@@ -40,7 +41,7 @@ class Pool {
   }
 
   void Run(unsigned workers, std::function<void(unsigned)> const& work) {
-    Job job{&work, workers - 1};
+    Job job(work, workers - 1);
     bool offered = false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);

@@ -32,12 +32,20 @@ TEST(Workers, CallerFinishesAloneWhileEveryHelperIsBusy) {
   std::atomic<bool> release{false};
   std::thread busy([&] {
     tracecore::RunWorkers(4, [&](unsigned w) {
-      if (w == 0) return;
+      // The call stays open until every helper has joined it.
+      if (w == 0) {
+        WaitFor([&] { return held == helpers; });
+        return;
+      }
       ++held;
       while (!release) std::this_thread::sleep_for(1ms);
     });
   });
-  ASSERT_TRUE(WaitFor([&] { return held == helpers; }));
+  if (!WaitFor([&] { return held == helpers; })) {
+    release = true;
+    busy.join();
+    FAIL() << "the helpers did not all join a call";
+  }
 
   constexpr size_t kItems = 64;
   std::vector<std::atomic<int>> doneBy(kItems);
