@@ -228,6 +228,7 @@ void Peer(benchmark::State& state) {
 struct PageTimes {
   double median = 0, worst = 0;
   unsigned worstPage = 0;
+  double news = 0;  // heap allocations a page
 };
 
 // Every page of the recording in turn, each timed on its own (ms); part as Ours.
@@ -238,6 +239,7 @@ PageTimes TimeEveryPage(std::string const& path, int part) {
   if (!viewer.ok) return t;
   viewer.Page(0);
   std::vector<double> ms;
+  const long long news = qexbench::g_news.load();
   for (unsigned at = 0; at + kPage <= viewer.Samples(); at += kPage) {
     const auto start = std::chrono::steady_clock::now();
     if (part != 2) viewer.Load(at);
@@ -250,7 +252,10 @@ PageTimes TimeEveryPage(std::string const& path, int part) {
   }
   std::vector<double> sorted = ms;
   std::sort(sorted.begin(), sorted.end());
-  if (!sorted.empty()) t.median = sorted[sorted.size() / 2];
+  if (!sorted.empty()) {
+    t.median = sorted[sorted.size() / 2];
+    t.news = static_cast<double>(qexbench::g_news.load() - news) / static_cast<double>(sorted.size());
+  }
   return t;
 }
 
@@ -298,9 +303,10 @@ int main(int argc, char** argv) {
     const PageTimes whole = TimeEveryPage<EDFFileInfoType>(Made().edfHour, 0);
     const PageTimes load = TimeEveryPage<EDFFileInfoType>(Made().edfHour, 1);
     std::printf(
-        "every page of the hour (EDF), round %d: whole page median %.2f ms, worst %.2f ms (page %u); "
-        "load and chain median %.2f ms, worst %.2f ms (page %u): %s\n",
-        round + 1, whole.median, whole.worst, whole.worstPage, load.median, load.worst, load.worstPage,
+        "every page of the hour (EDF), round %d: whole page median %.2f ms, worst %.2f ms (page %u), "
+        "%.0f allocations; load and chain median %.2f ms, worst %.2f ms (page %u), %.0f allocations: %s\n",
+        round + 1, whole.median, whole.worst, whole.worstPage, whole.news, load.median, load.worst,
+        load.worstPage, load.news,
         whole.worst < 16 ? "every page under 16 ms" : "NOT every page under 16 ms");
   }
   const long long ten = PeakWhilePaging(Made().edfTen);
