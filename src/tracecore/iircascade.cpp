@@ -381,11 +381,13 @@ template <class T>
 }
 
 // The AVX builds differ only in their instructions (three operands, no
-// fused multiply-add), not in their numbers.
-__attribute__((target("avx2"))) void RunAvx2(Group const& g) { RunAny<V4>(g); }
-void RunBase(Group const& g) { RunAny<V4>(g); }
-__attribute__((target("avx2"))) void RunOneAvx2(Group const& g) { RunAny<double>(g); }
-void RunOneBase(Group const& g) { RunAny<double>(g); }
+// fused multiply-add), not in their numbers. Each starts on a cache line, so
+// that the placement of its loops, to which their speed is sensitive, does
+// not move with whatever else the library holds.
+__attribute__((target("avx2"), aligned(64))) void RunAvx2(Group const& g) { RunAny<V4>(g); }
+__attribute__((aligned(64))) void RunBase(Group const& g) { RunAny<V4>(g); }
+__attribute__((target("avx2"), aligned(64))) void RunOneAvx2(Group const& g) { RunAny<double>(g); }
+__attribute__((aligned(64))) void RunOneBase(Group const& g) { RunAny<double>(g); }
 
 void Run(Group const& g) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
