@@ -1,7 +1,8 @@
 // links: RawViewerCore QexFormat qex_edf_driver edf
 // Paging through a 1 h, 64-channel, 512 Hz recording (EDF and native, made
 // here) in 10 s pages as the recording viewer does: load the page, run the
-// default processor chain (mean remover, trace filter), draw the page with the
+// default processor chain (mean remover, the trace filter given a 0.5 to
+// 30 Hz band), draw the page with the
 // trace renderer into a 1600 x 1000 image. The peer on the same EDF file:
 // edflib reads the page and a bare QPainter polyline draws its samples into an
 // image of the same size. Time is per page; the ratio peer / ours is printed.
@@ -10,6 +11,11 @@
 // paged, for 10 min and for 1 h of recording: both stay within a page's size
 // of each other (never a whole-file load). The files go to $QEX_BENCH_DIR
 // (default /tmp) and are removed afterwards.
+//
+// Outliers: every one of the 360 pages of the hour is shown once in turn and
+// timed on its own, a few rounds; the median and the worst page are printed,
+// as a user paging through a whole recording sees them (target: every page
+// under 16 ms, on a machine busy with other work too).
 
 // The EDF header has a member named "signals".
 #define QT_NO_KEYWORDS
@@ -21,7 +27,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +47,7 @@
 #include "support/ratio_reporter.h"
 #include "support/synthetic_edf.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/filters.h"
 #include "viewers/raw/rawviewer.h"
 
 using qexbench::g_live;
@@ -128,6 +137,11 @@ class Viewer {
     rec.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
     for (SensorType const* sensor : sensors) const_cast<SensorType*>(sensor)->SetType(0x20001);
     rawviewer::InstallDefaultProcessors(&rec, nullptr, {}, {});
+    // The trace filter that is on by default (Chebyshev with notch) given a
+    // 0.5 to 30 Hz band, as a user sets it on the filter page.
+    for (ProcBase* proc : rec.GetTIT()->GetProcessors())
+      if (auto* filter = dynamic_cast<ProcFilterSensorsList*>(proc); filter && filter->GetEnable())
+        filter->SetFilterAll(-1, 0.5, 30, false, true, kRate);
     trax = std::make_unique<TraxEEG>(&image, nullptr, *rec.GetEvMgr(), rec.GetTIT(), 40.0, 40.0, nullptr);
     trax->SetMontage(rec.GetTIT()->GetMtg(), true);
     QPainter dc(&image);
@@ -211,6 +225,40 @@ void Peer(benchmark::State& state) {
   benchmark::DoNotOptimize(image.bits());
 }
 
+struct PageTimes {
+  double median = 0, worst = 0;
+  unsigned worstPage = 0;
+  double news = 0;  // heap allocations a page
+};
+
+// Every page of the recording in turn, each timed on its own (ms); part as Ours.
+template <class Recording>
+PageTimes TimeEveryPage(std::string const& path, int part) {
+  Viewer<Recording> viewer(path);
+  PageTimes t;
+  if (!viewer.ok) return t;
+  viewer.Page(0);
+  std::vector<double> ms;
+  const long long news = qexbench::g_news.load();
+  for (unsigned at = 0; at + kPage <= viewer.Samples(); at += kPage) {
+    const auto start = std::chrono::steady_clock::now();
+    if (part != 2) viewer.Load(at);
+    if (part != 1) viewer.Draw();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (ms.back() > t.worst) {
+      t.worst = ms.back();
+      t.worstPage = static_cast<unsigned>(ms.size() - 1);
+    }
+  }
+  std::vector<double> sorted = ms;
+  std::sort(sorted.begin(), sorted.end());
+  if (!sorted.empty()) {
+    t.median = sorted[sorted.size() / 2];
+    t.news = static_cast<double>(qexbench::g_news.load() - news) / static_cast<double>(sorted.size());
+  }
+  return t;
+}
+
 // The largest growth of live heap bytes while every page of the file is shown.
 long long PeakWhilePaging(std::string const& path) {
   Viewer<EDFFileInfoType> viewer(path);
@@ -250,6 +298,16 @@ int main(int argc, char** argv) {
     if (found != reporter.times.end() && peer != reporter.times.end() && found->second > 0)
       std::printf("%s: %.2f ms a page (target 16); edflib+QPainter time / our time = %.2f\n", ours,
                   found->second, peer->second / found->second);
+  }
+  for (int round = 0; round < 3; ++round) {
+    const PageTimes whole = TimeEveryPage<EDFFileInfoType>(Made().edfHour, 0);
+    const PageTimes load = TimeEveryPage<EDFFileInfoType>(Made().edfHour, 1);
+    std::printf(
+        "every page of the hour (EDF), round %d: whole page median %.2f ms, worst %.2f ms (page %u), "
+        "%.0f allocations; load and chain median %.2f ms, worst %.2f ms (page %u), %.0f allocations: %s\n",
+        round + 1, whole.median, whole.worst, whole.worstPage, whole.news, load.median, load.worst,
+        load.worstPage, load.news,
+        whole.worst < 16 ? "every page under 16 ms" : "NOT every page under 16 ms");
   }
   const long long ten = PeakWhilePaging(Made().edfTen);
   const long long hour = PeakWhilePaging(Made().edfHour);

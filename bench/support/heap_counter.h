@@ -9,11 +9,13 @@
 namespace qexbench {
 inline std::atomic<long long> g_live{0};
 inline std::atomic<long long> g_peak{0};
+inline std::atomic<long long> g_news{0};  // calls of operator new
 }  // namespace qexbench
 
 void* operator new(size_t size) {
   void* p = std::malloc(size + 16);
   if (!p) throw std::bad_alloc();
+  qexbench::g_news.fetch_add(1, std::memory_order_relaxed);
   *static_cast<size_t*>(p) = size;
   const long long now =
       qexbench::g_live.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -212,16 +213,28 @@ int FilterFIRSignal::FilterBlocks(float* const* blocks, size_t count, size_t n) 
   const unsigned workers = tracecore::WorkerCount(count * n, kThreadedSamples, chunks);
 
   // Each worker's copies in double: the blocks and their full convolutions.
-  // The calling thread keeps its copies of pages for the next call.
+  // Every thread keeps its copies of pages for the next call (the helpers
+  // live as long as the process), so that a page neither allocates nor
+  // touches fresh memory. The caller's are made here, so that a failing
+  // allocation reaches the caller; a helper that cannot make its own leaves
+  // its items to the others.
   const size_t need = chunk * (n + total);
   thread_local std::vector<double> kept;
-  std::vector<std::vector<double>> scratch(workers - 1);
   if (kept.size() < need) kept.resize(need);
-  for (auto& s : scratch) s.resize(need);
+  auto release = [] {
+    if (kept.size() * sizeof(double) > kKeptScratchBytes) std::vector<double>().swap(kept);
+  };
 
   std::atomic<size_t> next{0};
   auto work = [&](unsigned w) {
-    double* base = w == 0 ? kept.data() : scratch[w - 1].data();
+    if (w != 0) {
+      try {
+        if (kept.size() < need) kept.resize(need);
+      } catch (std::bad_alloc const&) {
+        return;
+      }
+    }
+    double* base = kept.data();
     std::vector<double const*> in(chunk);
     std::vector<double*> out(chunk);
     for (size_t c = 0; c < chunk; ++c) {
@@ -252,8 +265,9 @@ int FilterFIRSignal::FilterBlocks(float* const* blocks, size_t count, size_t n) 
           for (size_t i = 0; i < n; ++i) blocks[first + c][i] = static_cast<float>(out[c][h + i]);
       }
     }
+    if (w != 0) release();
   };
   tracecore::RunWorkers(workers, work);
-  if (kept.size() * sizeof(double) > kKeptScratchBytes) std::vector<double>().swap(kept);
+  release();
   return 0;
 }

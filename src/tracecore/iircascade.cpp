@@ -31,10 +31,13 @@ typedef long long V4i __attribute__((vector_size(32)));
 #define Shuffle4(a, b, i0, i1, i2, i3) __builtin_shuffle(a, b, V4i{i0, i1, i2, i3})
 #endif
 
-// Blocks below this many channel samples are filtered on the calling thread;
-// a viewer's page of many channels (10 s of 64 at 512 Hz: 327 680) is shared
-// among threads, so that a page stays well within a frame.
-constexpr size_t kThreadedSamples = size_t{1} << 17;
+// Blocks below this many channel samples are filtered on the calling thread.
+// A viewer's page (10 s of 64 channels at 512 Hz: 327 680, a few
+// milliseconds) is among them: shared among threads it would wait for the
+// slowest of them, and on a machine busy with other work a helper that loses
+// its processor halfway through its channels holds the page up for longer
+// than the whole page takes on one thread. Longer blocks are shared.
+constexpr size_t kThreadedSamples = size_t{1} << 20;
 // Zero phase runs the backward pass over the forward pass's result, kept in
 // double. A block is taken in chunks of at most this many bytes of that
 // result, so the scratch stays bounded (and is kept from call to call)
@@ -378,11 +381,13 @@ template <class T>
 }
 
 // The AVX builds differ only in their instructions (three operands, no
-// fused multiply-add), not in their numbers.
-__attribute__((target("avx2"))) void RunAvx2(Group const& g) { RunAny<V4>(g); }
-void RunBase(Group const& g) { RunAny<V4>(g); }
-__attribute__((target("avx2"))) void RunOneAvx2(Group const& g) { RunAny<double>(g); }
-void RunOneBase(Group const& g) { RunAny<double>(g); }
+// fused multiply-add), not in their numbers. Each starts on a cache line, so
+// that the placement of its loops, to which their speed is sensitive, does
+// not move with whatever else the library holds.
+__attribute__((target("avx2"), aligned(64))) void RunAvx2(Group const& g) { RunAny<V4>(g); }
+__attribute__((aligned(64))) void RunBase(Group const& g) { RunAny<V4>(g); }
+__attribute__((target("avx2"), aligned(64))) void RunOneAvx2(Group const& g) { RunAny<double>(g); }
+__attribute__((aligned(64))) void RunOneBase(Group const& g) { RunAny<double>(g); }
 
 void Run(Group const& g) {
   static const bool avx2 = __builtin_cpu_supports("avx2");

@@ -1,7 +1,8 @@
 #pragma once
 // Long filtering work (whole recordings, pages of many channels) shared among
-// a few threads: the calling thread takes part, the others are started for
-// the call and joined before it returns.
+// a few threads: the calling thread takes part, helped by threads kept for
+// the life of the process. A call never waits for a helper that has not
+// started on it: on a busy machine the caller does the work itself.
 
 #include <cstddef>
 #include <functional>
@@ -13,14 +14,16 @@ namespace tracecore {
 // else as many as the machine has cores, at most four and at most `items`.
 unsigned WorkerCount(size_t samples, size_t threaded, size_t items);
 
-// Runs work(w) for w = 0 .. workers-1 at once, work(0) on the calling thread.
-// When a thread cannot be started the workers already running share the
-// items among themselves (work takes its items from a shared counter).
+// Runs work(0) on the calling thread and work(w), 0 < w < workers, on each
+// helper that is free to join before work(0) returns; returns once every
+// work(w) that started is done. A w may never run, so work must take its
+// items from a shared counter (each w at most once, never two at a time).
 void RunWorkers(unsigned workers, std::function<void(unsigned)> const& work);
 
 // Runs work(k) for k = 0 .. items-1, the items taken from a shared counter
 // by WorkerCount(items * samplesEach, threaded, items) threads. Items must
 // not depend on each other.
-void ForEachShared(size_t items, size_t samplesEach, size_t threaded, std::function<void(size_t)> const& work);
+void ForEachShared(size_t items, size_t samplesEach, size_t threaded,
+                   std::function<void(size_t)> const& work);
 
 }  // namespace tracecore
