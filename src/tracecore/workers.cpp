@@ -134,4 +134,12 @@ void ForEachShared(size_t items, size_t samplesEach, size_t threaded,
   });
 }
 
+void ShareItems(unsigned workers, size_t items, std::function<void(unsigned, size_t)> const& work) {
+  std::atomic<size_t> next{0};
+  const auto most = static_cast<unsigned>(std::min<size_t>(items, kMaxWorkers));
+  RunWorkers(std::min(workers, most), [&](unsigned w) {
+    for (size_t k = next++; k < items; k = next++) work(w, k);
+  });
+}
+
 }  // namespace tracecore

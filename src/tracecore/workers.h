@@ -26,4 +26,11 @@ void RunWorkers(unsigned workers, std::function<void(unsigned)> const& work);
 void ForEachShared(size_t items, size_t samplesEach, size_t threaded,
                    std::function<void(size_t)> const& work);
 
+// Runs work(w, k) for k = 0 .. items-1, each item once, by the calling thread
+// (w = 0) and helpers (w = 1 .. workers-1, one thread a w for the whole call,
+// so w may pick scratch of its own), at most four in all. Work that must end
+// within a frame (a page shown while the user pages) uses it: a helper that
+// gets no core leaves its items to the others. An item must not throw.
+void ShareItems(unsigned workers, size_t items, std::function<void(unsigned, size_t)> const& work);
+
 }  // namespace tracecore

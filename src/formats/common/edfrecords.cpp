@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "tracecore/workers.h"
-#include "tracecore/workpool.h"
 
 namespace qexdrv::edf {
 

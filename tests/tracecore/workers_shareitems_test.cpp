@@ -1,4 +1,4 @@
-#include "tracecore/workpool.h"
+#include "tracecore/workers.h"
 
 #include <gtest/gtest.h>
 
