@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../tests/support/synthetic_recording.h"
+#include "freqstore/spectramacro.h"
 #include "freqstore/spectramgr.h"
 #include "platform/os/folders.h"
 #include "psdkit/psdkit.h"
