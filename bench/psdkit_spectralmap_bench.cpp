@@ -25,6 +25,7 @@
 #include "../tests/support/synthetic_recording.h"
 #include "freqstore/spectramacro.h"
 #include "freqstore/spectramgr.h"
+#include "freqstore/spectresult.h"
 #include "platform/os/folders.h"
 #include "psdkit/psdkit.h"
 #include "psdkit/spectmap.h"
