@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "../tests/support/synthetic_recording.h"
+#include "freqstore/spectramacro.h"
 #include "freqstore/spectramgr.h"
+#include "freqstore/spectresult.h"
 #include "platform/os/folders.h"
 #include "syscore/platformobject.h"
 #include "tracecore/fft.h"

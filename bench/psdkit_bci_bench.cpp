@@ -16,7 +16,9 @@
 #include <set>
 
 #include "../tests/support/synthetic_recording.h"
+#include "freqstore/spectramacro.h"
 #include "freqstore/spectramgr.h"
+#include "freqstore/spectresult.h"
 #include "psdkit/spectrapages.h"
 #include "support/ratio_reporter.h"
 #include "tracecore/eegfileinfo.h"

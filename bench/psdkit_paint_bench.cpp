@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "../tests/support/synthetic_recording.h"
+#include "formats/qex/qexmodes.h"
+#include "freqstore/spectramacro.h"
 #include "freqstore/spectramgr.h"
+#include "freqstore/spectresult.h"
 #include "psdkit/spectrumbox.h"
 #include "support/bare_polyline.h"
 #include "support/ratio_reporter.h"

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "../tests/support/synthetic_recording.h"
+#include "freqstore/spectramacro.h"
 #include "freqstore/spectramgr.h"
+#include "freqstore/spectresult.h"
 #include "platform/os/folders.h"
 #include "psdkit/psdkit.h"
 #include "psdkit/spectmap.h"

@@ -9,6 +9,7 @@
 #include "syscore/filepath.h"
 #include "syscore/msgbox.h"
 #include "syscore/platformobject.h"
+#include "syscore/window.h"
 #include "tracecore/nocase.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "scalpplot/map2d.h"
 #include "syscore/intl.h"
 #include "syscore/platformobject.h"
+#include "syscore/window.h"
 #include "tracecore/cspfilter.h"
 #include "tracecore/icafilter.h"
 #include "tracecore/sensors.h"

@@ -18,6 +18,7 @@
 #include "formkit/listrows.h"
 #include "platform/os/numconv.h"
 #include "syscore/platformobject.h"
+#include "syscore/window.h"
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"
 #include "widgets/widgetextras/pmodule.h"

@@ -14,6 +14,8 @@
 
 #include "formkit/formkit.h"
 #include "freqstore/spectramgr.h"
+#include "freqstore/spectresult.h"
+#include "freqstore/spectrum.h"
 #include "platform/os/atomicfile.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"

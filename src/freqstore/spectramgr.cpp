@@ -5,6 +5,9 @@
 
 #include <newmat/newmat.h>
 
+#include "freqstore/spectramacro.h"
+#include "freqstore/spectresult.h"
+#include "freqstore/spectrum.h"
 #include "tracecore/distributions.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/fft.h"

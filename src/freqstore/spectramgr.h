@@ -12,10 +12,16 @@
 #include <valarray>
 
 #include "freqstore/spectglobals.h"
-#include "freqstore/spectresult.h"
 
+class ChnType;
+class EEGFileInfoType;
 class GenericPlatform;
 class GenericProgress;
+class MontageType;
+class SensorType;
+class SpectMacroResult;
+class SpectraMacro;
+class XTimeList;
 
 // One fitted line of the BCI regression.
 class BCIReg {

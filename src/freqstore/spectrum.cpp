@@ -5,6 +5,7 @@
 
 #include "syscore/platformobject.h"
 #include "tracecore/channels.h"
+#include "tracecore/montage.h"
 #include "tracecore/sensors.h"
 
 void SpectSample::Zero() {

@@ -24,6 +24,7 @@
 #include "psdkit/spect3ddlg.h"
 #include "psdkit/spectdialogs.h"
 #include "syscore/platformobject.h"
+#include "syscore/progress.h"
 #include "syscore/user.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/sensors.h"

@@ -33,6 +33,7 @@
 #include "psdkit/spectrasave.h"
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
+#include "syscore/progress.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/tracecursor.h"

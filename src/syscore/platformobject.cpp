@@ -14,6 +14,8 @@
 #include "platform/os/msgsink.h"
 #include "platform/os/sysinfo.h"
 #include "syscore/msgbox.h"
+#include "syscore/progress.h"
+#include "syscore/window.h"
 
 namespace {
 

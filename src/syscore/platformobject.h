@@ -7,9 +7,9 @@
 
 #include "syscore/config.h"
 #include "syscore/localefmt.h"
-#include "syscore/progress.h"
-#include "syscore/window.h"
 
+class GenericProgress;
+class GenericWindow;
 class QWidget;
 
 // The platform object: the system's one handle on the operating system and the

@@ -4,6 +4,7 @@
 
 #include "syscore/config.h"
 #include "syscore/filepath.h"
+#include "tracecore/montage.h"
 #include "tracecore/nocase.h"
 #include "tracecore/sensors.h"
 

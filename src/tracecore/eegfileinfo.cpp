@@ -7,6 +7,7 @@
 
 #include "platform/os/muldiv.h"
 #include "syscore/platformobject.h"
+#include "syscore/window.h"
 #include "tracecore/defaultsensors.h"
 #include "tracecore/progresscmd.h"
 #include "tracecore/sensors.h"

@@ -4,6 +4,7 @@
 
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
+#include "syscore/window.h"
 #include "tracecore/builders.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/nocase.h"

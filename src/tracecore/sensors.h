@@ -15,9 +15,7 @@
 #include <string>
 #include <valarray>
 
-#include "tracecore/channels.h"
 #include "tracecore/decimation.h"
-#include "tracecore/montage.h"
 #include "tracecore/sensorcodes.h"
 
 class SpatialFilter;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/os/muldiv.h"
+#include "tracecore/channels.h"
+#include "tracecore/montage.h"
 #include "tracecore/nocase.h"
 #include "tracecore/workers.h"
 

@@ -21,7 +21,9 @@
 #include "tracecore/sensors.h"
 #include "tracecore/tracecursor.h"
 
+class ChnType;
 class GenericPlatform;
+class MontageType;
 
 namespace tracecore {
 constexpr int kSensorIndexRF = -1;

@@ -36,6 +36,7 @@
 #include "tracecore/eventsmanager.h"
 #include "tracecore/eventtypes.h"
 #include "tracecore/intervals.h"
+#include "tracecore/montage.h"
 #include "tracecore/recording.h"
 #include "tracecore/sensors.h"
 #include "tracecore/singleevent.h"

@@ -12,6 +12,7 @@
 #include "syscore/filepath.h"
 #include "tools/common/messages.h"
 #include "tracecore/combinations.h"
+#include "tracecore/montage.h"
 #include "tracecore/sensors.h"
 #include "tracecore/singleevent.h"
 

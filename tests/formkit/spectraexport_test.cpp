@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "formkit/spectraexport.h"
+#include "freqstore/spectramacro.h"
 #include "freqstore/spectramgr.h"
+#include "freqstore/spectresult.h"
 #include "support/synthetic_recording.h"
 #include "support/test_support.h"
 #include "syscore/platformobject.h"

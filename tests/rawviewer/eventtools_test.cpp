@@ -26,6 +26,7 @@
 #include "formkit/eventcalcform.h"
 #include "formkit/eventsearchform.h"
 #include "formkit/processorsform.h"
+#include "freqstore/spectresult.h"
 #include "platform/os/folders.h"
 #include "plotpanes/traccebase.h"
 #include "studio/studiocommands.h"

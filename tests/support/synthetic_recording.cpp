@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "syscore/progress.h"
+
 namespace qextest {
 
 std::vector<SyntheticSensor> EEGSensors(int n, char const* prefix) {

@@ -15,6 +15,7 @@
 #include "platform/os/msgsink.h"
 #include "support/quiet_regex.h"
 #include "support/test_support.h"
+#include "syscore/window.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "syscore/platformobject.h"
+#include "syscore/window.h"
 
 namespace {
 

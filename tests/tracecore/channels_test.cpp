@@ -8,6 +8,7 @@
 
 #include "support/test_support.h"
 #include "syscore/config.h"
+#include "tracecore/montage.h"
 #include "tracecore/sensors.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tracecore/montage.h"
 #include "tracecore/montageprocessor.h"
 #include "tracecore/sensors.h"
 #include "tracecore/traceinfo.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/test_support.h"
+#include "tracecore/montage.h"
 
 namespace {
 

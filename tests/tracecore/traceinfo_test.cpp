@@ -8,6 +8,8 @@
 
 #include "platform/os/folders.h"
 #include "reference/refdata.h"
+#include "tracecore/channels.h"
+#include "tracecore/montage.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/vxengine/encoder.h"
 #include "support/test_support.h"
 #include "tracecore/eventsmanager.h"
+#include "tracecore/montage.h"
 #include "tracecore/sensors.h"
 #include "trainer/erpdata/erpdatasetinfo.h"
 

@@ -7,6 +7,7 @@
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
 #include "syscore/platformobject.h"
+#include "syscore/window.h"
 #include "tracecore/pagesink.h"
 #include "tracecore/patient.h"
 #include "tracecore/recording.h"
