@@ -42,7 +42,7 @@ cp "$(dirname "$recording")/$stem".* "$work/"
 mkdir -p screenshots
 shot="${QEX_SHOT:-$(pwd)/screenshots/AverageViewer.png}"
 rm -f "$shot"
-export QEX_SCREENSHOT="$shot" QEX_BIN="$bin" QEX_RECORDING="$work/$(basename "$recording")" QEX_HOME="$work/home"
+export QEX_SCRIPTS="$(cd "$(dirname "$0")" && pwd)" QEX_SCREENSHOT="$shot" QEX_BIN="$bin" QEX_RECORDING="$work/$(basename "$recording")" QEX_HOME="$work/home"
 export QEX_TRIGGER="$trigger" QEX_GAIN_STEPS="${QEX_GAIN_STEPS:-3}" ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   macros="$QEX_HOME/data/QexStudio/MACRO"
@@ -68,14 +68,7 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
 MACRO
   XDG_CONFIG_HOME="$QEX_HOME/config" XDG_DATA_HOME="$QEX_HOME/data" "$QEX_BIN/QexStudio" &
   pid=$!
-  wait_for() {
-    for _ in $(seq 1 "$2"); do
-      id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-      if [ -n "$id" ]; then echo "$id"; return 0; fi
-      sleep 0.5
-    done
-    return 1
-  }
+  . "$QEX_SCRIPTS/xwait.sh"
   stop() { kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; }
   frame=$(wait_for "Qex Studio" 60) || { echo "The workbench did not show its window." >&2; stop; exit 1; }
   sleep 1

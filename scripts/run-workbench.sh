@@ -47,21 +47,13 @@ rm -f "$shot"
 # The file dialog must show, so this run is interactive: nothing else asks.
 # The workbench's settings stay in a folder of their own. Leaks of the X and
 # D-Bus client libraries at exit are not ours to report.
-export QEX_SCREENSHOT="$shot" QEX_BIN="$bin" QEX_SAMPLE="$(cd "$(dirname "$sample")" && pwd)/$(basename "$sample")"
+export QEX_SCRIPTS="$(cd "$(dirname "$0")" && pwd)" QEX_SCREENSHOT="$shot" QEX_BIN="$bin" QEX_SAMPLE="$(cd "$(dirname "$sample")" && pwd)/$(basename "$sample")"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   home=$(mktemp -d)
   XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" "$QEX_BIN/QexStudio" &
   pid=$!
-  # Waits until a window whose title matches appears; its id, or nothing.
-  wait_for() {
-    for _ in $(seq 1 "$2"); do
-      id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-      if [ -n "$id" ]; then echo "$id"; return 0; fi
-      sleep 0.5
-    done
-    return 1
-  }
+  . "$QEX_SCRIPTS/xwait.sh"
   frame=$(wait_for "Qex Studio" 60) || { echo "The workbench did not show its window." >&2; kill $pid; exit 1; }
   sleep 1
   [ -z "${QEX_START_SHOT:-}" ] || import -window root "$QEX_START_SHOT"
