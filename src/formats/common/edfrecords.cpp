@@ -47,11 +47,11 @@ void Place(Raw const* raw, long long n, long long A, long long from, double gain
   }
 }
 
-// count little-endian 16-bit samples scaled to float: v x gain + offset in
-// double, then rounded once to float. Wider vectors give the same values: each
-// step is an exact conversion or one IEEE rounding, and no multiply-add is
-// fused (the wider set is chosen without FMA).
-// Inlined into each variant below, so that it is compiled for that variant's set.
+// `count` little-endian 16-bit samples from `bytes` as floats: v x gain +
+// offset in double, rounded once to float. The AVX2 form gives the same values
+// as the plain one: each step is an exact conversion or one IEEE rounding, and
+// AVX2 brings no fused multiply-add that could merge two roundings. Always
+// inlined, so that each form below compiles it for its own instruction set.
 [[gnu::always_inline]] inline void ScaleInt16Loop(unsigned char const* bytes, long long count, double gain,
                                                   double offset, float* dest) {
   for (long long t = 0; t < count; ++t) {
@@ -72,7 +72,8 @@ __attribute__((target("avx2"))) void ScaleInt16Avx2(unsigned char const* bytes, 
 }
 #endif
 
-// A page of many channels spends most of its time here.
+// A page of many channels spends most of its time here: four samples a step
+// where the processor has AVX2, two otherwise.
 void ScaleInt16(unsigned char const* bytes, long long count, double gain, double offset, float* dest) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   static const bool avx2 = __builtin_cpu_supports("avx2");
