@@ -10,8 +10,10 @@
 // open: the driver's open (header, sensors, events) against edflib's
 // edfopen_file_readonly of the same file in the same run; the ratio is
 // printed. pages: the file opened, then 40 pages spread over the day each
-// loaded on its own, the worst page reported (worst_page_ms) and the rise of
-// the resident set's high-water mark over the open and the pages (peak_MB).
+// loaded on its own, the worst page reported (worst_page_ms; first_page_ms of
+// the first after the open, which also makes the page's memory, later_page_ms
+// of the others) and the rise of the resident set's high-water mark over the
+// open and the pages (peak_MB).
 // pages_of_holes reads pages of the hole (zeros the reader need not read);
 // pages_of_data reads 40 other pages, halfway between those, whose records
 // were written (a sawtooth, about 225 MB of disk in all) and so come from the
@@ -113,7 +115,7 @@ void EdflibOpen(benchmark::State& state) {
 }
 
 // By kind of page: holes, data.
-double g_worstPage[2] = {0, 0}, g_firstPage[2] = {0, 0}, g_peakMB[2] = {0, 0};
+double g_worstPage[2] = {0, 0}, g_firstPage[2] = {0, 0}, g_laterPage[2] = {0, 0}, g_peakMB[2] = {0, 0};
 
 void OursPages(benchmark::State& state) {
   const bool data = state.range(0) != 0;
@@ -141,7 +143,10 @@ void OursPages(benchmark::State& state) {
         for (SensorType const* s : sensors) sum += s->Signal()[kPage - 1];
         const double ms = MsSince(begin);
         worst = std::max(worst, ms);
-        if (p == 0) g_firstPage[data] = std::max(g_firstPage[data], ms);
+        if (p == 0)
+          g_firstPage[data] = std::max(g_firstPage[data], ms);
+        else
+          g_laterPage[data] = std::max(g_laterPage[data], ms);
         total += ms;
       }
       benchmark::DoNotOptimize(sum);
@@ -154,6 +159,7 @@ void OursPages(benchmark::State& state) {
   }
   state.counters["worst_page_ms"] = g_worstPage[data];
   state.counters["first_page_ms"] = g_firstPage[data];
+  state.counters["later_page_ms"] = g_laterPage[data];
   state.counters["peak_MB"] = g_peakMB[data];
   state.counters["page_MB"] = 4.0 * kChannels * kPage / 1e6;
 }
@@ -190,9 +196,9 @@ int main(int argc, char** argv) {
     std::printf("open %.2f ms (target 50)\n", open->second);
   for (int data : {0, 1})
     std::printf(
-        "pages of %s: worst page %.2f ms, worst first page after the open %.2f ms (target 16); "
-        "peak %.1f MB over a page of %.2f MB\n",
-        data ? "data" : "holes", g_worstPage[data], g_firstPage[data], g_peakMB[data],
+        "pages of %s: worst page %.2f ms, worst first page after the open %.2f ms, worst later page "
+        "%.2f ms (target 16); peak %.1f MB over a page of %.2f MB\n",
+        data ? "data" : "holes", g_worstPage[data], g_firstPage[data], g_laterPage[data], g_peakMB[data],
         4.0 * kChannels * kPage / 1e6);
   std::remove(File().c_str());
   return ok ? 0 : 1;

@@ -82,9 +82,8 @@ TEST(EdfReader, SignalsOfSeveralRates) {
 }
 
 TEST(EdfReader, LongWindowOfManySignalsIsLoadedInTime) {
-  // Long enough (over a million samples in all) to be read by several
-  // threads: every record lands in its place, from inside a record on, at
-  // every rate, beside an annotation signal.
+  // A long window of many signals: every record lands in its place, from
+  // inside a record on, at every rate, beside an annotation signal.
   FileSpec spec;
   spec.reserved = "EDF+C";
   spec.records = 700;
@@ -270,8 +269,8 @@ TEST(EdfReader, HolesOfASparseFileReadAsZeros) {
   ASSERT_EQ(edftest::Open(edf, path), 0);
   auto sensors = edftest::Physical(edf);
   ASSERT_EQ(sensors.size(), 8u);
-  // Whole windows (shared among threads) and short ones, each across an edge
-  // of the hole or inside it.
+  // A whole window and short ones, each across an edge of the hole or inside
+  // it.
   for (auto [first, length] : {std::pair<long long, long long>{5, 700 * 256 - 5},
                                {90 * 256 + 3, 20 * 256},
                                {595 * 256 + 7, 10 * 256},

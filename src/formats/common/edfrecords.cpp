@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -46,6 +47,41 @@ void Place(Raw const* raw, long long n, long long A, long long from, double gain
   }
 }
 
+// `count` little-endian 16-bit samples from `bytes` as floats: v x gain +
+// offset in double, rounded once to float. The AVX2 form gives the same values
+// as the plain one: each step is an exact conversion or one IEEE rounding, and
+// AVX2 brings no fused multiply-add that could merge two roundings. Always
+// inlined, so that each form below compiles it for its own instruction set.
+[[gnu::always_inline]] inline void ScaleInt16Loop(unsigned char const* bytes, long long count, double gain,
+                                                  double offset, float* dest) {
+  for (long long t = 0; t < count; ++t) {
+    int16_t v;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&v, bytes + 2 * t, 2);
+    } else {
+      v = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * t] | (bytes[2 * t + 1] << 8)));
+    }
+    dest[t] = static_cast<float>(v * gain + offset);
+  }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void ScaleInt16Avx2(unsigned char const* bytes, long long count, double gain,
+                                                    double offset, float* dest) {
+  ScaleInt16Loop(bytes, count, gain, offset, dest);
+}
+#endif
+
+// A page of many channels spends most of its time here: four samples a step
+// where the processor has AVX2, two otherwise.
+void ScaleInt16(unsigned char const* bytes, long long count, double gain, double offset, float* dest) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return ScaleInt16Avx2(bytes, count, gain, offset, dest);
+#endif
+  ScaleInt16Loop(bytes, count, gain, offset, dest);
+}
+
 // A 16-bit signal at the record's full rate, of the file's own sample type,
 // placed straight from the record's bytes (the same values as decoding into
 // the raw buffer first, without the second pass); false for any other.
@@ -62,21 +98,18 @@ bool PlaceDirect(Slot<Raw> const& slot, unsigned char const* record, long long A
   } else {
     if (!Direct(slot, A)) return false;
     SignalNumbers const& n = *slot.numbers;
-    unsigned char const* bytes = record + n.byteOffset;
-    const double gain = n.gain, offset = n.offset;
-    for (long long t = from; t < A; ++t) {
-      const int16_t v = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * t] | (bytes[2 * t + 1] << 8)));
-      dest[t - from] = static_cast<float>(v * gain + offset);
-    }
+    ScaleInt16(record + n.byteOffset + 2 * from, A - from, n.gain, n.offset, dest);
     return true;
   }
 }
 
 // Windows of at least this many samples (over all placed signals) are read
 // by a few threads at once, each reading and placing whole records of its
-// own: a page of many channels then costs a fraction of one thread's time,
-// and so does the first writing of memory just made for it.
-constexpr size_t kThreadedSamples = size_t(1) << 20;
+// own. Below it (about 8 ms of one thread; a page of hundreds of channels)
+// the calling thread reads alone: on a busy machine the threads cost a page
+// more than they save, as the caller waits for a helper that lost its core
+// in the middle of a record, or loses its own core to the helpers it woke.
+constexpr size_t kThreadedSamples = size_t(1) << 23;
 
 // The read buffers and decoding scratch of the calling thread and of the
 // threads that help it, kept from one window to the next when they are
@@ -86,15 +119,26 @@ constexpr size_t kKeptBufferBytes = size_t(2) << 20;
 
 template <typename Raw>
 struct Scratch {
-  std::vector<std::vector<unsigned char>> buffers;  // a thread's
-  std::vector<std::vector<std::vector<Raw>>> raws;  // a thread's, a slot's
+  std::vector<std::vector<unsigned char>>* buffers;  // a thread's
+  std::vector<std::vector<std::vector<Raw>>> raws;   // a thread's, a slot's
 };
+
+// The read buffers are bytes whatever the sample type, so one set serves
+// every reader of the thread.
+std::vector<std::vector<unsigned char>>& ThreadBuffers() {
+  thread_local std::vector<std::vector<unsigned char>> buffers;
+  return buffers;
+}
 
 template <typename Raw>
 Scratch<Raw>& ThreadScratch() {
-  thread_local Scratch<Raw> scratch;
+  thread_local Scratch<Raw> scratch{&ThreadBuffers(), {}};
   return scratch;
 }
+
+// Records a thread reads at once when it reads a window alone: about a
+// megabyte, at least a record.
+long long SingleChunk(Header const& header) { return std::max(1LL, (1LL << 20) / header.recordBytes); }
 
 // Where a stretch of the file holds data. A hole (a stretch never written, as
 // a sparse copy leaves for a run of zeros) reads as zeros, and reading it
@@ -225,7 +269,7 @@ int Load(std::FILE* file, Header const& header, Window const& window, std::vecto
                                ? 1u
                                : tracecore::WorkerCount(placed * static_cast<size_t>(available * A),
                                                         kThreadedSamples, static_cast<size_t>(pieces));
-  const long long chunk = workers > 1 ? piece : std::max(1LL, (1LL << 20) / header.recordBytes);
+  const long long chunk = workers > 1 ? piece : SingleChunk(header);
   const size_t bufferBytes = static_cast<size_t>(std::min(chunk, available) * header.recordBytes);
   // Each thread reads into a buffer of its own and decodes into scratch of
   // its own (none for a signal placed straight from the bytes). A thread
@@ -233,12 +277,14 @@ int Load(std::FILE* file, Header const& header, Window const& window, std::vecto
   // then does not wait for the calling thread to write the memory of helpers
   // that may never get a core.
   Scratch<Raw>& kept = ThreadScratch<Raw>();
-  Scratch<Raw> dropped;
+  std::vector<std::vector<unsigned char>> droppedBuffers;
+  Scratch<Raw> dropped{&droppedBuffers, {}};
   Scratch<Raw>& scratch = bufferBytes <= kKeptBufferBytes ? kept : dropped;
-  if (scratch.buffers.size() < workers) scratch.buffers.resize(workers);
+  std::vector<std::vector<unsigned char>>& buffers = *scratch.buffers;
+  if (buffers.size() < workers) buffers.resize(workers);
   if (scratch.raws.size() < workers) scratch.raws.resize(workers);
   auto own = [&](unsigned w) {
-    if (scratch.buffers[w].size() < bufferBytes) scratch.buffers[w].resize(bufferBytes);
+    if (buffers[w].size() < bufferBytes) buffers[w].resize(bufferBytes);
     std::vector<std::vector<Raw>>& raws = scratch.raws[w];
     if (raws.size() < slots.size()) raws.resize(slots.size());
     for (size_t i = 0; i < slots.size(); ++i)
@@ -248,8 +294,7 @@ int Load(std::FILE* file, Header const& header, Window const& window, std::vecto
   };
   if (workers == 1) {
     own(0);
-    return PlaceRecords(source, header, k0, e, 0, available, chunk, scratch.buffers[0], scratch.raws[0],
-                        slots)
+    return PlaceRecords(source, header, k0, e, 0, available, chunk, buffers[0], scratch.raws[0], slots)
                ? 0
                : kErrRead;
   }
@@ -266,7 +311,7 @@ int Load(std::FILE* file, Header const& header, Window const& window, std::vecto
     }
     const long long from = static_cast<long long>(p) * piece;
     const long long to = std::min(available, from + piece);
-    if (!PlaceRecords(source, header, k0, e, from, to, chunk, scratch.buffers[w], scratch.raws[w], slots))
+    if (!PlaceRecords(source, header, k0, e, from, to, chunk, buffers[w], scratch.raws[w], slots))
       failed = true;
   });
   if (outOfMemory) throw std::bad_alloc();
@@ -315,6 +360,17 @@ void DecodeInt16(unsigned char const* bytes, long long count, int16_t* out) {
 
 void DecodeInt24(unsigned char const* bytes, long long count, int32_t* out) {
   for (long long i = 0; i < count; ++i) out[i] = Int24(bytes + 3 * i);
+}
+
+void PrepareReading(Header const& header) {
+  if (header.recordBytes <= 0 || header.records <= 0) return;
+  const long long bytes = std::min(SingleChunk(header), header.records) * header.recordBytes;
+  if (bytes > static_cast<long long>(kKeptBufferBytes)) return;
+  std::vector<std::vector<unsigned char>>& buffers = ThreadBuffers();
+  if (buffers.empty()) buffers.resize(1);
+  // Growing writes every new byte: the pages are touched here, not while the
+  // first window is read.
+  if (buffers[0].size() < static_cast<size_t>(bytes)) buffers[0].resize(static_cast<size_t>(bytes));
 }
 
 long long WindowCapacity(Header const& header, Window const& window) {

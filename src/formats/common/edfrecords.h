@@ -60,6 +60,12 @@ inline int32_t Int24(unsigned char const* b) {
   return (v & 0x800000) ? v - 0x1000000 : v;
 }
 
+// Makes the calling thread's buffer for reading windows of the file ready at
+// its open, so that the first page shown does not wait for fresh memory. At
+// most the buffer a window is read through alone (about a megabyte, a record
+// when one is longer, nothing past two megabytes), kept for later windows.
+void PrepareReading(Header const& header);
+
 // The number of full-rate samples every `out` is sized for: whole records
 // covering the window (K x A).
 long long WindowCapacity(Header const& header, Window const& window);

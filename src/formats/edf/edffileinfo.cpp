@@ -66,6 +66,7 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
   m_nSignals = h.signals;
   m_nRecordSize = h.recordBytes;
   m_vSensInfo = h.infos;
+  if (h.dataSignals > 0) qexdrv::edf::PrepareReading(h);
   return 0;
 }
 
