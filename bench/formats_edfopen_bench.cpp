@@ -15,12 +15,16 @@
 // of the others) and the rise of the resident set's high-water mark over the
 // open and the pages (peak_MB).
 // pages_of_holes reads pages of the hole (zeros the reader need not read);
-// pages_of_data reads 40 other pages, halfway between those, whose records
-// were written (a sawtooth, about 225 MB of disk in all) and so come from the
-// page cache as a recording read before does.
+// pages_of_data reads 40 other pages, each halfway between one of those and
+// the next (the last before the day's end), whose records were written (a
+// sawtooth, about 225 MB of disk in all) and so come from the page cache as a
+// recording read before does. Those records are written in place: the file
+// stays exactly header + 86400 records, as EDF asks and edflib checks (one
+// byte more and edflib refuses the file as having format errors).
 // The file goes to $TMPDIR (default /tmp) and is removed afterwards.
 #include <benchmark/benchmark.h>
 #include <edflib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,8 +46,11 @@ constexpr int kRate = 1000;
 constexpr int kSeconds = 24 * 3600;
 constexpr unsigned kPage = 10 * kRate;
 constexpr int kPages = 40;
-// Pages spread over the day, none next to the one before.
-constexpr long long kStride = (static_cast<long long>(kSeconds) * kRate - kPage) / (kPages - 1);
+constexpr long long kSamples = static_cast<long long>(kSeconds) * kRate;
+// Pages spread over the day, none next to the one before, with room after
+// the last for a data page halfway to the next.
+constexpr long long kStride = (kSamples - kPage) / kPages;
+static_assert((kPages - 1) * kStride + kStride / 2 + kPage <= kSamples, "a data page past the day's end");
 
 // The first sample of page p of the holes (data = false) or of the written records.
 long long PageStart(int p, bool data) { return p * kStride + (data ? kStride / 2 : 0); }
@@ -61,18 +68,29 @@ bool WriteDataPages(std::string const& path) {
     for (long long r = first; r <= last && ok; ++r) {
       for (size_t i = 0; i < record.size(); ++i)
         record[i] = static_cast<int16_t>((r * 31 + static_cast<long long>(i) * 13) % 4001 - 2000);
-      ok = fseeko(f, header + r * 2LL * static_cast<long long>(record.size()), SEEK_SET) == 0 &&
+      ok = r < kSeconds &&
+           fseeko(f, header + r * 2LL * static_cast<long long>(record.size()), SEEK_SET) == 0 &&
            std::fwrite(record.data(), 2, record.size(), f) == record.size();
     }
   }
   return std::fclose(f) == 0 && ok;
 }
 
+// True when the file holds exactly the header and the records it declares.
+bool WholeRecordsOnly(std::string const& path) {
+  struct stat st;
+  const long long expected =
+      static_cast<long long>(qexbench::SyntheticEdfHeader(kChannels, kRate, kSeconds).size()) +
+      2LL * kChannels * kRate * kSeconds;
+  return stat(path.c_str(), &st) == 0 && static_cast<long long>(st.st_size) == expected;
+}
+
 std::string const& File() {
   static const std::string path = [] {
     char const* tmp = std::getenv("TMPDIR");
     std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/qex_formats_edfopen_bench.edf";
-    return qexbench::WriteSparseSyntheticEdf(p, kChannels, kRate, kSeconds) && WriteDataPages(p)
+    return qexbench::WriteSparseSyntheticEdf(p, kChannels, kRate, kSeconds) && WriteDataPages(p) &&
+                   WholeRecordsOnly(p)
                ? p
                : std::string();
   }();
@@ -107,7 +125,9 @@ void EdflibOpen(benchmark::State& state) {
     const int r = edfopen_file_readonly(File().c_str(), &hdr, EDFLIB_DO_NOT_READ_ANNOTATIONS);
     state.SetIterationTime(MsSince(begin) / 1e3);
     if (r != 0) {
-      state.SkipWithError("edflib cannot open the file");
+      // filetype holds edflib's reason (EDFLIB_FILE_CONTAINS_FORMAT_ERRORS, ...).
+      const std::string why = "edflib cannot open the file (error " + std::to_string(hdr.filetype) + ")";
+      state.SkipWithError(why.c_str());
       break;
     }
     edfclose_file(hdr.handle);
@@ -185,7 +205,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   if (File().empty()) {
-    std::fprintf(stderr, "the sparse EDF file cannot be written\n");
+    std::fprintf(stderr, "the sparse EDF file cannot be written, or is not header + records exactly\n");
     return 1;
   }
   qexbench::RatioReporter reporter;

@@ -216,6 +216,25 @@ TEST(EdfReader, DataShorterThanTheHeaderSaysReadsTheWholeRecords) {
   EXPECT_FLOAT_EQ(edftest::Physical(edf)[0]->Signal()[511], 100.0f + 255 % 100);
 }
 
+// Bytes after the records the header declares (a writer that stopped
+// counting, a copy padded at its end) are tolerated but are no data: the
+// recording keeps its declared length and a page reaching past it ends there,
+// never showing the bytes that follow.
+TEST(EdfReader, DataLongerThanTheHeaderSaysShowsOnlyTheDeclaredRecords) {
+  FileSpec spec;
+  spec.records = 3;
+  spec.recordsText = "2";
+  spec.signals[0].physMin = "-32768", spec.signals[0].physMax = "32767";
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("long.edf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(edf.GetHeader().records, 2);
+  EXPECT_EQ(edf.GetTIT()->m_nRecLenSmpl, 512u);
+  ASSERT_EQ(edftest::Load(edf, 256, 512), 0);
+  std::valarray<float> const& x = edftest::Physical(edf)[0]->Signal();
+  ASSERT_EQ(x.size(), 256u);
+  for (int p = 0; p < 256; ++p) ASSERT_FLOAT_EQ(x[p], 100.0f + p % 100) << p;
+}
+
 // A page of the same size as the one before reuses its memory: whatever the
 // chain left in it is overwritten by the file's samples.
 TEST(EdfReader, PageOfTheSameSizeKeepsNothingOfTheOneBefore) {
