@@ -619,6 +619,18 @@ void TracceEx::focusInEvent(QFocusEvent* event) {
   } else {
     FillChnCombo();
   }
+  if (m_bShown) PlaceSideBar();
+}
+
+void TracceEx::showEvent(QShowEvent* event) {
+  TracceBase::showEvent(event);
+  m_bShown = true;
+  // The host hands the window the focus as it first shows, before the window
+  // is set up and has its drawer: the side bar left out then is made now.
+  if (hasFocus()) PlaceSideBar();
+}
+
+void TracceEx::PlaceSideBar() {
   // The side bar goes beside the traces once the window sits in its splitter.
   auto* host = qobject_cast<QSplitter*>(parentWidget());
   if (!m_pSideBar && GetPaneSplitter() && host && host->indexOf(this) >= 0) CreateSideBar();
