@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +27,8 @@
 #include "support/test_support.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/traceinfo.h"
+#include "viewers/average/formlistenerevents.h"
+#include "viewers/average/tracceex.h"
 #include "widgets/panekit/bmputil.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/commands.h"
@@ -326,26 +329,18 @@ double SecondsOfDay(std::string const& text) {
   return std::stoi(m[1]) * 3600.0 + std::stoi(m[2]) * 60.0 + std::stod(m[3]);
 }
 
-// File > Print draws the event names the window shows, at their times: a
-// point event's name written down a column at its time, an interval's name
-// across the middle of its interval. The page's first and last times, written
-// under the grid's left and right edges, place the times on the page.
-TEST(TracePicture, PrintedPageNamesTheEventsTheWindowShowsAtTheirTimes) {
-  const std::string path = rawtest::SharedFile("edf/test.edf");
-  if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
-  Workbench wb;
-  ASSERT_TRUE(wb.Open(path));
-  auto* traces = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
-  ASSERT_NE(traces, nullptr);
-  ASSERT_EQ(GW().m_pCurrentChild, traces);
-  // The window draws the recording's event types as it opens, without the
-  // side bar's Events page ever being looked at.
-  ASSERT_NE(traces->GetTrax(), nullptr);
-  EXPECT_EQ(traces->GetTrax()->GetEventTypesToDraw().size(), 3u) << "the window draws no event type";
-  EXPECT_TRUE(traces->GetTrax()->GetShowEvents());
+// What a printed trace page of edf/test.edf names: the letters written down
+// the column of the point event at 2 s, top down, and whether "type A" is
+// written across the middle of its interval from 0.3904 s to 1.3904 s. The
+// page's first and last times, written under the grid's left and right edges,
+// place the times on the page.
+struct PrintedNames {
+  std::string column;
+  bool across = false;
+};
 
-  const std::string pdf = qextest::MakeTempDir("printevents") + "traces.pdf";
-  ASSERT_TRUE(PrintToPdf(wb, pdf));
+PrintedNames NamesOnPage(std::string const& pdf) {
+  PrintedNames out;
   const std::vector<PdfWord> words = PdfWords(pdf);
   PdfWord const* first = nullptr;
   PdfWord const* last = nullptr;
@@ -354,26 +349,63 @@ TEST(TracePicture, PrintedPageNamesTheEventsTheWindowShowsAtTheirTimes) {
       if (!first || w.left < first->left) first = &w;
       if (!last || w.right > last->right) last = &w;
     }
-  ASSERT_TRUE(first && last && first != last) << "no page times on the page";
+  if (!first || !last || first == last) {
+    ADD_FAILURE() << "no page times on the page";
+    return out;
+  }
   const double seconds = SecondsOfDay(last->text) - SecondsOfDay(first->text);
-  ASSERT_GT(seconds, 2.5);
+  EXPECT_GT(seconds, 2.5);
   auto xAt = [&](double t) { return first->left + t / seconds * (last->right - first->left); };
   const double tolerance = (last->right - first->left) / seconds * 0.05;  // 50 ms
-
-  // The point event "type B" at 2 s: its letters, top down, at its time.
-  std::string column;
   std::vector<PdfWord> letters;
   for (PdfWord const& w : words)
     if (w.text.size() == 1 && std::abs(w.Centre() - xAt(2.0)) < tolerance) letters.push_back(w);
   std::sort(letters.begin(), letters.end(), [](PdfWord const& a, PdfWord const& b) { return a.top < b.top; });
-  for (PdfWord const& w : letters) column += w.text;
-  EXPECT_EQ(column, "typeB");
-  // The interval "type A" from 0.3904 s to 1.3904 s: its name across its middle.
-  bool across = false;
+  for (PdfWord const& w : letters) out.column += w.text;
   for (size_t i = 0; i + 1 < words.size(); ++i)
     if (words[i].text == "type" && words[i + 1].text == "A")
-      across = across || std::abs((words[i].left + words[i + 1].right) / 2 - xAt(0.8904)) < tolerance;
-  EXPECT_TRUE(across) << "no \"type A\" across 0.39-1.39 s";
+      out.across = out.across || std::abs((words[i].left + words[i + 1].right) / 2 - xAt(0.8904)) < tolerance;
+  return out;
+}
+
+// File > Print draws the event names the window shows, at their times: a
+// point event's name down a column at its time, an interval's name across the
+// middle of its interval; a type the user unchecks on the side bar's Events
+// page leaves the window and the page alike.
+TEST(TracePicture, PrintedPageNamesTheEventsTheWindowShowsAtTheirTimes) {
+  const std::string path = rawtest::SharedFile("edf/test.edf");
+  if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  auto* traces = dynamic_cast<TracceEx*>(*GW().GetWinBegin());
+  ASSERT_NE(traces, nullptr);
+  ASSERT_EQ(GW().m_pCurrentChild, traces);
+  // The window draws the recording's event types as it opens, without the
+  // side bar's Events page ever being looked at.
+  ASSERT_NE(traces->GetTrax(), nullptr);
+  EXPECT_EQ(traces->GetTrax()->GetEventTypesToDraw().size(), 3u) << "the window draws no event type";
+  EXPECT_TRUE(traces->GetTrax()->GetShowEvents());
+
+  const std::string dir = qextest::MakeTempDir("printevents");
+  ASSERT_TRUE(PrintToPdf(wb, dir + "all.pdf"));
+  const PrintedNames all = NamesOnPage(dir + "all.pdf");
+  EXPECT_EQ(all.column, "typeB");
+  EXPECT_TRUE(all.across) << "no \"type A\" across 0.39-1.39 s";
+
+  TFormListenerEvents* events = traces->GetEventsPage();
+  ASSERT_NE(events, nullptr);
+  QTreeWidgetItem* typeB = nullptr;
+  for (int i = 0; i < events->lvEventType->topLevelItemCount(); ++i)
+    if (events->lvEventType->topLevelItem(i)->text(0) == "type B")
+      typeB = events->lvEventType->topLevelItem(i);
+  ASSERT_NE(typeB, nullptr);
+  typeB->setCheckState(0, Qt::Unchecked);
+  QApplication::processEvents();
+  EXPECT_EQ(traces->GetTrax()->GetEventTypesToDraw().size(), 2u);
+  ASSERT_TRUE(PrintToPdf(wb, dir + "without-b.pdf"));
+  const PrintedNames withoutB = NamesOnPage(dir + "without-b.pdf");
+  EXPECT_EQ(withoutB.column, "");
+  EXPECT_TRUE(withoutB.across);
   wb.client()->CmFileClose();
 }
 
