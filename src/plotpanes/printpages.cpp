@@ -48,6 +48,7 @@ unsigned int PrintPage(GenericPlatform* platform, QPainter& dc, EEGFileInfoType*
     trax.ShowVerticalLines(options.verticalLines);
     trax.ShowGrid(options.grid);
     trax.ShowEvents(options.events);
+    trax.SetEventTypesToDraw(options.eventTypes);
     trax.SetLabelFont(panekit::ToQFont(options.labelFont), Qt::black);
     trax.SetEventsFont(panekit::ToQFont(options.eventsFont), Qt::black);
     trax.SetAxisFont(panekit::ToQFont(options.axisFont), Qt::black);

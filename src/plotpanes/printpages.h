@@ -3,6 +3,7 @@
 // temporary trace renderer: one page from a given sample, or the next page of
 // a longer selection so that the caller loops until the selection is done.
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "widgets/panekit/thechild.h"
@@ -11,6 +12,7 @@ class EEGFileInfoType;
 class GenericPlatform;
 class QPainter;
 class QWidget;
+class XEventType;
 
 // The print options the recording viewer's print dialog fills.
 struct PrintOpt {
@@ -31,7 +33,8 @@ struct PrintOpt {
   panekit::LogFont axisFont;
   panekit::LogFont eventsFont;
   panekit::LogFont freeFont;
-  std::string title;  // at most 259 bytes
+  std::string title;                       // at most 259 bytes
+  std::set<const XEventType*> eventTypes;  // the event types drawn: those the window shows
 };
 
 // Prints the page from options.firstSample with the recording's current

@@ -165,6 +165,7 @@ class TraxBase {
   void SetBkGndColor(const QColor& color);
   QColor GetBkGndColor() const { return m_BkColor; }
   void SetEventTypesToDraw(const std::set<const XEventType*>& types) { m_EventTypesToDraw = types; }
+  const std::set<const XEventType*>& GetEventTypesToDraw() const { return m_EventTypesToDraw; }
 
   // --- geometry ---
   QRect GetGridRect() const { return m_GridRect; }

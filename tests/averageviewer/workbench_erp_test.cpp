@@ -28,6 +28,7 @@
 #include "viewers/average/averagebuild.h"
 #include "viewers/average/averageviewer_session.h"
 #include "viewers/average/formmacro.h"
+#include "viewers/average/sidebartrax.h"
 #include "viewers/average/traccep.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/widgetextras/toolbar.h"
@@ -180,8 +181,8 @@ void ExpectMne(std::map<std::string, std::vector<double>> const& columns, MneAve
   size_t compared = 0;
   for (auto const& [channel, samples] : mne.values.at(set)) {
     const std::string wanted = Lower(channel);
-    auto found = std::find_if(columns.begin(), columns.end(),
-                              [&](auto const& c) { return Lower(c.first) == wanted; });
+    auto found =
+        std::find_if(columns.begin(), columns.end(), [&](auto const& c) { return Lower(c.first) == wanted; });
     ASSERT_NE(found, columns.end()) << channel;
     for (auto const& [sample, value] : samples) {
       ASSERT_LT(static_cast<size_t>(sample), found->second.size());
@@ -266,6 +267,10 @@ TEST(ErpWorkbench, NewAverageIsSavedAtCloseAndFoundAtTheNextOpen) {
     }
   }
   qextest::SaveShot(wb.frame(), "erp_workbench_1600");
+  // The side bar beside them leaves the traces two thirds of the width.
+  ASSERT_NE(window->GetSideBar(), nullptr);
+  const int bar = window->GetSideBar()->width();
+  EXPECT_LE(bar * 3, (bar + window->width()) * 1.02) << "side bar " << bar << ", traces " << window->width();
 
   EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
   EXPECT_TRUE(boxes.Saw("The Average \"Target\" has been modified"));

@@ -9,9 +9,12 @@
 #include <QPrinter>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,8 @@
 #include "support/test_support.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/traceinfo.h"
+#include "viewers/average/formlistenerevents.h"
+#include "viewers/average/tracceex.h"
 #include "widgets/panekit/bmputil.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/commands.h"
@@ -191,16 +196,27 @@ TEST(TracePicture, TracePagePrintedThroughThePrintDialogIsAPrinterPage) {
 // blank rows, each by its centre as a share of the height of what is drawn
 // (so that the paper's margins around the printed area do not count). The
 // picture's outer 2 pixels (a frame around it) are left out, and only the
-// right part is read: the traces there, not their labels.
+// right part is read: the traces there, not their labels. Only ink in runs
+// along a row counts: the upright marks of events crossing every trace leave
+// the rows between the traces blank.
 std::vector<double> InkBands(QImage const& page) {
   const QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
   const int left = gray.width() * 3 / 10;
   const int right = gray.width() * 95 / 100;
+  constexpr int kRun = 4;
   std::vector<int> ink(static_cast<size_t>(gray.height()), 0);
   int top = -1, bottom = -1;
   for (int y = 2; y < gray.height() - 2; ++y) {
     const uchar* row = gray.constScanLine(y);
-    for (int x = std::max(2, left); x < right; ++x) ink[static_cast<size_t>(y)] += row[x] < 160 ? 1 : 0;
+    int run = 0;
+    for (int x = std::max(2, left); x <= right; ++x) {
+      if (x < right && row[x] < 160) {
+        ++run;
+        continue;
+      }
+      if (run >= kRun) ink[static_cast<size_t>(y)] += run;
+      run = 0;
+    }
     if (ink[static_cast<size_t>(y)] == 0) continue;
     if (top < 0) top = y;
     bottom = y;
@@ -285,6 +301,111 @@ TEST(TracePicture, PrintPreviewShowsThePagePrintGives) {
       << "page: " << text(onPage) << "\npreview: " << text(inPreview);
   // The preview is white where the page is: the screen's background is not on it.
   EXPECT_EQ(shown.pixelColor(shown.width() / 2, 3), QColor(Qt::white));
+  wb.client()->CmFileClose();
+}
+
+// A word of a PDF page and its box, in points (pdftotext -bbox).
+struct PdfWord {
+  double left, top, right, bottom;
+  std::string text;
+  double Centre() const { return (left + right) / 2; }
+};
+
+std::vector<PdfWord> PdfWords(std::string const& pdf) {
+  const std::string html = qextest::CommandOutput("pdftotext -bbox '" + pdf + "' -");
+  const std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  std::vector<PdfWord> words;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back(
+        {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5].str()});
+  return words;
+}
+
+// Seconds of the day of a "hh:mm:ss.mmm" text, or -1.
+double SecondsOfDay(std::string const& text) {
+  std::smatch m;
+  if (!std::regex_match(text, m, std::regex(R"((\d\d):(\d\d):(\d\d\.\d\d\d))"))) return -1;
+  return std::stoi(m[1]) * 3600.0 + std::stoi(m[2]) * 60.0 + std::stod(m[3]);
+}
+
+// What a printed trace page of edf/test.edf names: the letters written down
+// the column of the point event at 2 s, top down, and whether "type A" is
+// written across the middle of its interval from 0.3904 s to 1.3904 s. The
+// page's first and last times, written under the grid's left and right edges,
+// place the times on the page.
+struct PrintedNames {
+  std::string column;
+  bool across = false;
+};
+
+PrintedNames NamesOnPage(std::string const& pdf) {
+  PrintedNames out;
+  const std::vector<PdfWord> words = PdfWords(pdf);
+  PdfWord const* first = nullptr;
+  PdfWord const* last = nullptr;
+  for (PdfWord const& w : words)
+    if (SecondsOfDay(w.text) >= 0) {
+      if (!first || w.left < first->left) first = &w;
+      if (!last || w.right > last->right) last = &w;
+    }
+  if (!first || !last || first == last) {
+    ADD_FAILURE() << "no page times on the page";
+    return out;
+  }
+  const double seconds = SecondsOfDay(last->text) - SecondsOfDay(first->text);
+  EXPECT_GT(seconds, 2.5);
+  auto xAt = [&](double t) { return first->left + t / seconds * (last->right - first->left); };
+  const double tolerance = (last->right - first->left) / seconds * 0.05;  // 50 ms
+  std::vector<PdfWord> letters;
+  for (PdfWord const& w : words)
+    if (w.text.size() == 1 && std::abs(w.Centre() - xAt(2.0)) < tolerance) letters.push_back(w);
+  std::sort(letters.begin(), letters.end(), [](PdfWord const& a, PdfWord const& b) { return a.top < b.top; });
+  for (PdfWord const& w : letters) out.column += w.text;
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i].text == "type" && words[i + 1].text == "A")
+      out.across = out.across || std::abs((words[i].left + words[i + 1].right) / 2 - xAt(0.8904)) < tolerance;
+  return out;
+}
+
+// File > Print draws the event names the window shows, at their times: a
+// point event's name down a column at its time, an interval's name across the
+// middle of its interval; a type the user unchecks on the side bar's Events
+// page leaves the window and the page alike.
+TEST(TracePicture, PrintedPageNamesTheEventsTheWindowShowsAtTheirTimes) {
+  const std::string path = rawtest::SharedFile("edf/test.edf");
+  if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  auto* traces = dynamic_cast<TracceEx*>(*GW().GetWinBegin());
+  ASSERT_NE(traces, nullptr);
+  ASSERT_EQ(GW().m_pCurrentChild, traces);
+  // The window draws the recording's event types as it opens, without the
+  // side bar's Events page ever being looked at.
+  ASSERT_NE(traces->GetTrax(), nullptr);
+  EXPECT_EQ(traces->GetTrax()->GetEventTypesToDraw().size(), 3u) << "the window draws no event type";
+  EXPECT_TRUE(traces->GetTrax()->GetShowEvents());
+
+  const std::string dir = qextest::MakeTempDir("printevents");
+  ASSERT_TRUE(PrintToPdf(wb, dir + "all.pdf"));
+  const PrintedNames all = NamesOnPage(dir + "all.pdf");
+  EXPECT_EQ(all.column, "typeB");
+  EXPECT_TRUE(all.across) << "no \"type A\" across 0.39-1.39 s";
+
+  TFormListenerEvents* events = traces->GetEventsPage();
+  ASSERT_NE(events, nullptr);
+  QTreeWidgetItem* typeB = nullptr;
+  for (int i = 0; i < events->lvEventType->topLevelItemCount(); ++i)
+    if (events->lvEventType->topLevelItem(i)->text(0) == "type B")
+      typeB = events->lvEventType->topLevelItem(i);
+  ASSERT_NE(typeB, nullptr);
+  typeB->setCheckState(0, Qt::Unchecked);
+  QApplication::processEvents();
+  EXPECT_EQ(traces->GetTrax()->GetEventTypesToDraw().size(), 2u);
+  ASSERT_TRUE(PrintToPdf(wb, dir + "without-b.pdf"));
+  const PrintedNames withoutB = NamesOnPage(dir + "without-b.pdf");
+  EXPECT_EQ(withoutB.column, "");
+  EXPECT_TRUE(withoutB.across);
   wb.client()->CmFileClose();
 }
 

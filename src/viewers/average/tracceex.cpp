@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <list>
@@ -295,6 +296,7 @@ void TracceEx::OnFirstFocus(QWidget* lostFocus) {
 
 void TracceEx::CreateSideBar() {
   setEnabled(false);
+  const bool made = !m_pSideBar;
   if (!m_pSideBar) {
     try {
       m_pSideBar = new TSideBarFormTrax(this);
@@ -346,7 +348,9 @@ void TracceEx::CreateSideBar() {
       const int total = sizes[bar] + sizes[traces];
       const int tabs = m_pSideBar->pgSideBar->tabBar()->sizeHint().width() + 8;
       const int want = std::min(std::max(tabs, m_pSideBar->width()), total / 3);
-      if (sizes[bar] < want) {
+      // A window not laid out yet (a minimised host) gives the new pane far
+      // more than its share: it is brought back to a third.
+      if (sizes[bar] < want || (made && sizes[bar] > total / 3)) {
         sizes[traces] = total - want;
         sizes[bar] = want;
         host->setSizes(sizes);
@@ -619,6 +623,19 @@ void TracceEx::focusInEvent(QFocusEvent* event) {
   } else {
     FillChnCombo();
   }
+  if (m_bShown) PlaceSideBar();
+}
+
+void TracceEx::showEvent(QShowEvent* event) {
+  TracceBase::showEvent(event);
+  m_bShown = true;
+  // The host hands the window the focus as it first shows, before the window
+  // is set up and has its drawer: the side bar left out then is made once the
+  // open has laid the window out, so that the pane gets its share of a real width.
+  if (hasFocus()) QTimer::singleShot(0, this, [this] { PlaceSideBar(); });
+}
+
+void TracceEx::PlaceSideBar() {
   // The side bar goes beside the traces once the window sits in its splitter.
   auto* host = qobject_cast<QSplitter*>(parentWidget());
   if (!m_pSideBar && GetPaneSplitter() && host && host->indexOf(this) >= 0) CreateSideBar();

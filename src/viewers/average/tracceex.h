@@ -229,6 +229,7 @@ class TracceEx : public TracceBase {
   // The frame's title names the patient and the file; montages changed
   // elsewhere refill the selectors.
   void focusInEvent(QFocusEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -247,6 +248,10 @@ class TracceEx : public TracceBase {
   void BindProcessorListeners();
   // Frees the pages, each on its own, then the side bar.
   void DestroySideBar();
+  // Makes the side bar when there is none and the window sits in its splitter.
+  // Only once the window has been shown (set up): the pages keep the drawer
+  // they are made with.
+  void PlaceSideBar();
   std::string FilterText(char const* key) const;
 
   ProcFilterSensorsList* m_pFilterProc = nullptr;  // the trace's
@@ -254,6 +259,7 @@ class TracceEx : public TracceBase {
   std::unique_ptr<MeasCursor> m_pMeasCursor;
   bool m_bHScroll = false;
   bool m_bFirstMontage = false;
+  bool m_bShown = false;  // shown at least once: set up, with its drawer
   QColor m_GridBckgColor = QColor(0xF5, 0xFF, 0xF5);
   QColor m_HighLightColor = QColor(0, 0, 0xFF);
   ChnType* m_pSelChn = nullptr;

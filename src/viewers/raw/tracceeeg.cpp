@@ -135,6 +135,7 @@ void TracceEEG::Draw(QPainter& dc, bool erase, QRect& rect) {
   options.grid = setting("Grid", 1) != 0;
   options.verticalLines = setting("Seconds", 1) != 0;
   options.events = setting("Events", 1) != 0;
+  options.eventTypes = m_pTrax->GetEventTypesToDraw();
   options.lowerText = true;
   options.sensitivity = setting("Sens", 1) != 0;
   options.labelFont = font("FontLabelName", "FontLabelSize");
