@@ -23,6 +23,7 @@
 #include "studio/printout.h"
 #include "studio/studiocommands.h"
 #include "support/synthetic_recording.h"
+#include "support/test_pages.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tracecore/averaging.h"
@@ -198,29 +199,16 @@ TEST(AverageWindow, PrintPreviewShowsThePrintedPage) {
   // The whole time axis, to its last label, is on the page.
   const std::string text = qextest::CommandOutput("pdftotext '" + pdf + "' -");
   EXPECT_NE(text.find("200"), std::string::npos) << text;
-  qextest::CommandOutput("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + pdf + "'");
-  const QImage printed(QString::fromStdString(pdf + ".png"));
+  const QImage printed = qextest::PdfPicture(pdf, 60);
   ASSERT_FALSE(printed.isNull());
-  QImage shown;
-  QTimer::singleShot(0, [&] {
-    if (PreviewWindow* preview = PreviewWindow::Current()) {
-      shown = preview->Page()->grab().toImage();
-      preview->close();
-    }
-  });
-  QTimer::singleShot(10000, [] {
-    if (PreviewWindow* preview = PreviewWindow::Current()) preview->close();
-  });
-  EXPECT_TRUE(w.wb.frame()->EvCommand(studio::CM_FILEPRINTPREVIEW));
+  const QImage shown =
+      qextest::PreviewPicture([&] { EXPECT_TRUE(w.wb.frame()->EvCommand(studio::CM_FILEPRINTPREVIEW)); });
   ASSERT_FALSE(shown.isNull()) << "no preview";
   qextest::SaveShot(shown, "average-preview");
   // The traces' frame lies on the page at the same place in both: inside it,
   // over most of its width and height.
   auto box = [](QImage const& page) {
-    QRectF ink;
-    for (int y = 2; y < page.height() - 2; ++y)
-      for (int x = 2; x < page.width() - 2; ++x)
-        if (qGray(page.pixel(x, y)) < 100) ink |= QRectF(x, y, 1, 1);
+    const QRectF ink = qextest::InkBox(page, 100);
     return QRectF(ink.left() / page.width(), ink.top() / page.height(), ink.width() / page.width(),
                   ink.height() / page.height());
   };

@@ -21,6 +21,7 @@
 #include "studio/printout.h"
 #include "studio/studiocommands.h"
 #include "support/test_modal.h"
+#include "support/test_pages.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "syscore/platformobject.h"
@@ -246,16 +247,7 @@ TEST(ErpMapWindows, PrintIsOfferedWhereThePageShowsTheWindow) {
   // Sent without the menu, the commands do nothing for a grid of maps.
   ASSERT_NE(rawtest::BringForward(windows.back()), nullptr);
   ASSERT_STREQ(windows.back()->GetName(), "CartoonERP");
-  bool previewed = false;
-  QTimer::singleShot(0, [&] {
-    if (PreviewWindow* preview = PreviewWindow::Current()) {
-      previewed = true;
-      preview->close();
-    }
-  });
-  wb.frame()->EvCommand(studio::CM_FILEPRINTPREVIEW);
-  QApplication::processEvents();
-  EXPECT_FALSE(previewed);
+  EXPECT_TRUE(qextest::PreviewPicture([&] { wb.frame()->EvCommand(studio::CM_FILEPRINTPREVIEW); }).isNull());
   EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
   averageviewer::Session::SetCreateAverages({});
 }

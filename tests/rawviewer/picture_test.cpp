@@ -23,6 +23,7 @@
 #include "studio/printout.h"
 #include "studio/studiocommands.h"
 #include "support/test_modal.h"
+#include "support/test_pages.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tracecore/eegfileinfo.h"
@@ -78,26 +79,16 @@ TEST(TracePicture, CopyPrintAndPreviewOfTheTraceWindow) {
   EXPECT_EQ(qextest::PdfPageCount(pdf), 1);
 
   // File > Print Preview shows the traces on the page.
-  bool seen = false;
-  QTimer::singleShot(0, [&] {
-    PreviewWindow* preview = PreviewWindow::Current();
-    ASSERT_TRUE(preview);
-    seen = true;
-    const QImage page = preview->Page()->grab().toImage();
-    // Something besides the white page is drawn.
-    int ink = 0;
-    for (int y = 0; y < page.height(); y += 3)
-      for (int x = 0; x < page.width(); x += 3)
-        if (page.pixelColor(x, y) != QColor(Qt::white)) ++ink;
-    EXPECT_GT(ink, 100);
-    qextest::SaveShot(preview, "print-preview-traces");
-    preview->close();
-  });
-  QTimer::singleShot(10000, [] {
-    if (PreviewWindow* preview = PreviewWindow::Current()) preview->close();
-  });
-  EXPECT_TRUE(wb.frame()->EvCommand(studio::CM_FILEPRINTPREVIEW));
-  EXPECT_TRUE(seen);
+  const QImage page = qextest::PreviewPicture(
+      [&] { EXPECT_TRUE(wb.frame()->EvCommand(studio::CM_FILEPRINTPREVIEW)); },
+      [](PreviewWindow& preview) { qextest::SaveShot(&preview, "print-preview-traces"); });
+  ASSERT_FALSE(page.isNull()) << "no preview";
+  // Something besides the white page is drawn.
+  int ink = 0;
+  for (int y = 0; y < page.height(); y += 3)
+    for (int x = 0; x < page.width(); x += 3)
+      if (page.pixelColor(x, y) != QColor(Qt::white)) ++ink;
+  EXPECT_GT(ink, 100);
   EXPECT_EQ(window->size(), before);
   EXPECT_FALSE(boxes.Saw("Error"));
   wb.client()->CmFileClose();
@@ -125,21 +116,29 @@ bool PrintToPdf(Workbench& wb, std::string const& pdf) {
   return offered;
 }
 
+// The recording's scalp map brought forward by its button on the main
+// toolbar; null when there is none.
+MappaEEG* ShowScalpMap(Workbench& wb) {
+  MappaEEG* map = nullptr;
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd() && !map; ++it) map = dynamic_cast<MappaEEG*>(*it);
+  if (!map) return nullptr;
+  QAction* show = nullptr;
+  for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
+    if (!show && bar->isVisible()) show = widgetextras::FindCommand(bar, map->GetMenuID());
+  if (!show) return nullptr;
+  show->trigger();
+  QApplication::processEvents();
+  return map;
+}
+
 // File > Print on the scalp map, to a PDF file.
 TEST(TracePicture, MapPagePrintedToAPdfFileThroughThePrintDialog) {
   const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
   if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));
-  MappaEEG* map = nullptr;
-  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd() && !map; ++it) map = dynamic_cast<MappaEEG*>(*it);
+  MappaEEG* map = ShowScalpMap(wb);
   ASSERT_NE(map, nullptr);
-  QAction* show = nullptr;
-  for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
-    if (!show && bar->isVisible()) show = widgetextras::FindCommand(bar, map->GetMenuID());
-  ASSERT_NE(show, nullptr);
-  show->trigger();
-  QApplication::processEvents();
   ASSERT_EQ(GW().m_pCurrentChild, map);
 
   const std::string pdf = qextest::MakeTempDir("printmap") + "map.pdf";
@@ -148,13 +147,9 @@ TEST(TracePicture, MapPagePrintedToAPdfFileThroughThePrintDialog) {
 
   // The printed window keeps its shape: what is drawn on the page has the
   // window's width to height (the head stays round).
-  qextest::CommandOutput("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + pdf + "'");
-  const QImage page(QString::fromStdString(pdf + ".png"));
+  const QImage page = qextest::PdfPicture(pdf, 50);
   ASSERT_FALSE(page.isNull()) << "pdftoppm gave no picture";
-  QRect ink;
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x)
-      if (qGray(page.pixel(x, y)) < 235) ink |= QRect(x, y, 1, 1);
+  const QRect ink = qextest::InkBox(page, 235, 0);
   const QSize window = map->size();
   ASSERT_FALSE(ink.isEmpty());
   EXPECT_NEAR(static_cast<double>(ink.width()) / ink.height(),
@@ -183,8 +178,7 @@ TEST(TracePicture, TracePagePrintedThroughThePrintDialogIsAPrinterPage) {
   // The recording starts at 16:14:03.794; the page shows 5 s of it.
   EXPECT_NE(text.find("16:14:03.794"), std::string::npos) << text.substr(0, 400);
   EXPECT_NE(text.find("16:14:08.794"), std::string::npos) << text.substr(0, 400);
-  qextest::CommandOutput("pdftoppm -r 30 -png -singlefile '" + pdf + "' '" + pdf + "'");
-  const QImage page(QString::fromStdString(pdf + ".png"));
+  const QImage page = qextest::PdfPicture(pdf, 30);
   ASSERT_FALSE(page.isNull());
   EXPECT_EQ(page.pixelColor(page.width() / 2, 2), QColor(Qt::white)) << "the page is not white";
   // The window shows the page it showed before.
@@ -248,25 +242,14 @@ TEST(TracePicture, PrintPreviewShowsThePagePrintGives) {
   const std::string pdf = qextest::MakeTempDir("previewtraces") + "traces.pdf";
   ASSERT_TRUE(PrintToPdf(wb, pdf));
   ASSERT_EQ(qextest::PdfPageCount(pdf), 1);
-  qextest::CommandOutput("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + pdf + "'");
-  const QImage printed(QString::fromStdString(pdf + ".png"));
+  const QImage printed = qextest::PdfPicture(pdf, 60);
   ASSERT_FALSE(printed.isNull());
 
-  QImage shown;
   bool previewFlag = false;
-  QTimer::singleShot(0, [&] {
-    if (PreviewWindow* preview = PreviewWindow::Current()) {
-      shown = preview->Page()->grab().toImage();
-      previewFlag = GW().m_bPrintPreview;
-      preview->close();
-    }
-  });
-  QTimer::singleShot(10000, [] {
-    if (PreviewWindow* preview = PreviewWindow::Current()) preview->close();
-  });
   QAction* item = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILEPRINTPREVIEW);
   ASSERT_NE(item, nullptr);
-  item->trigger();
+  const QImage shown = qextest::PreviewPicture([item] { item->trigger(); },
+                                               [&](PreviewWindow&) { previewFlag = GW().m_bPrintPreview; });
   ASSERT_FALSE(shown.isNull()) << "no preview";
   qextest::SaveShot(shown, "print-preview-page");
   qextest::SaveShot(printed, "print-page");
@@ -409,16 +392,6 @@ TEST(TracePicture, PrintedPageNamesTheEventsTheWindowShowsAtTheirTimes) {
   wb.client()->CmFileClose();
 }
 
-// The box around what is drawn on a page picture, leaving out its outer 2
-// pixels (a frame around it).
-QRect InkBox(QImage const& page) {
-  QRect ink;
-  for (int y = 2; y < page.height() - 2; ++y)
-    for (int x = 2; x < page.width() - 2; ++x)
-      if (qGray(page.pixel(x, y)) < 235) ink |= QRect(x, y, 1, 1);
-  return ink;
-}
-
 // The scalp map prints its own picture on the print dialog's page: the
 // preview shows that page, not the workbench's landscape print-out.
 TEST(TracePicture, ScalpMapPreviewShowsThePageItsPrintGives) {
@@ -426,44 +399,26 @@ TEST(TracePicture, ScalpMapPreviewShowsThePageItsPrintGives) {
   if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));
-  MappaEEG* map = nullptr;
-  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd() && !map; ++it) map = dynamic_cast<MappaEEG*>(*it);
+  MappaEEG* map = ShowScalpMap(wb);
   ASSERT_NE(map, nullptr);
-  QAction* show = nullptr;
-  for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
-    if (!show && bar->isVisible()) show = widgetextras::FindCommand(bar, map->GetMenuID());
-  ASSERT_NE(show, nullptr);
-  show->trigger();
-  QApplication::processEvents();
   ASSERT_EQ(GW().m_pCurrentChild, map);
 
   const std::string pdf = qextest::MakeTempDir("previewmap") + "map.pdf";
   ASSERT_TRUE(PrintToPdf(wb, pdf));
-  qextest::CommandOutput("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + pdf + "'");
-  const QImage printed(QString::fromStdString(pdf + ".png"));
+  const QImage printed = qextest::PdfPicture(pdf, 50);
   ASSERT_FALSE(printed.isNull());
 
-  QImage shown;
-  QTimer::singleShot(0, [&] {
-    if (PreviewWindow* preview = PreviewWindow::Current()) {
-      shown = preview->Page()->grab().toImage();
-      preview->close();
-    }
-  });
-  QTimer::singleShot(10000, [] {
-    if (PreviewWindow* preview = PreviewWindow::Current()) preview->close();
-  });
   QAction* item = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILEPRINTPREVIEW);
   ASSERT_NE(item, nullptr);
-  item->trigger();
+  const QImage shown = qextest::PreviewPicture([item] { item->trigger(); });
   ASSERT_FALSE(shown.isNull()) << "no preview";
   qextest::SaveShot(shown, "print-preview-map");
 
   // The same page shape, with the window's picture as wide on it and at its top.
   auto aspect = [](QSize const& s) { return static_cast<double>(s.width()) / s.height(); };
   EXPECT_NEAR(aspect(shown.size()), aspect(printed.size()), 0.05);
-  const QRect onPage = InkBox(printed);
-  const QRect inPreview = InkBox(shown);
+  const QRect onPage = qextest::InkBox(printed);
+  const QRect inPreview = qextest::InkBox(shown);
   ASSERT_FALSE(onPage.isEmpty());
   ASSERT_FALSE(inPreview.isEmpty());
   EXPECT_NEAR(aspect(inPreview.size()), aspect(onPage.size()), 0.05);
