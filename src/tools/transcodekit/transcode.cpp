@@ -20,6 +20,7 @@
 
 #include "driverhub/driverhub.h"
 #include "formats/common/edffields.h"
+#include "formats/qex/floatrows.h"
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
 #include "syscore/filepath.h"
@@ -29,6 +30,7 @@
 #include "tracecore/pagesink.h"
 #include "tracecore/processors.h"
 #include "tracecore/recording.h"
+#include "tracecore/rowsource.h"
 #include "tracecore/samplesurvey.h"
 #include "tracecore/sensorcodes.h"
 #include "tracecore/sensors.h"
@@ -381,15 +383,15 @@ QexFileInfoType* StoredAsOutput(FileInfo& source, FileInfo& output,
   return in;
 }
 
-// Copies the stretches' stored samples to the output in blocks of about a
-// megabyte, as they stand (a NaN becomes 0, as a load reads it; samples the
-// file does not hold are 0, as in a page read short). A second thread writes
-// the blocks read while the next are read; a few blocks take turns, so that
-// neither thread waits for the other at every block.
-int CopyStored(QexFileInfoType& in, QexFileInfoType& out, XTimeList const& stretches,
-               toolkit::JobContext* job, Walk& walk) {
-  TraceInfoType* trace = in.GetTIT();
-  const size_t frame = in.FrameBytes();
+// Hands the stretches to the output in blocks of about a megabyte of whole
+// samples of `frame` bytes: fill(first, n, block) makes samples [first,
+// first + n) of the block (0, or a code that stops), and a second thread
+// writes the blocks made while the next are made; a few blocks take turns,
+// so that neither thread waits for the other at every block. The blocks are
+// made once for the whole conversion.
+int Pipe(TraceInfoType* trace, XTimeList const& stretches, size_t frame, QexFileInfoType& out,
+         std::function<int(unsigned long long, size_t, unsigned char*)> const& fill, toolkit::JobContext* job,
+         Walk& walk) {
   const size_t per = std::max<size_t>(1, (size_t(1) << 20) / frame);
   constexpr size_t kBlocks = 4;
   std::unique_ptr<unsigned char[]> blocks[kBlocks];
@@ -439,8 +441,7 @@ int CopyStored(QexFileInfoType& in, QexFileInfoType& out, XTimeList const& stret
       }
       const size_t n = static_cast<size_t>(std::min<unsigned long long>(per, remaining));
       unsigned char* block = blocks[head].get();
-      const size_t got = in.ReadFrames(start, n, block);
-      std::fill(block + got * frame, block + n * frame, 0);
+      if ((r = fill(start, n, block)) != 0) break;
       sizes[head] = n * frame;
       if (writer.joinable()) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -466,6 +467,56 @@ int CopyStored(QexFileInfoType& in, QexFileInfoType& out, XTimeList const& stret
     writer.join();
   }
   return r != 0 ? r : result;
+}
+
+// Copies the stretches' stored samples to the output as they stand (a NaN
+// becomes 0, as a load reads it; samples the file does not hold are 0, as in
+// a page read short).
+int CopyStored(QexFileInfoType& in, QexFileInfoType& out, XTimeList const& stretches,
+               toolkit::JobContext* job, Walk& walk) {
+  const size_t frame = in.FrameBytes();
+  return Pipe(
+      in.GetTIT(), stretches, frame, out,
+      [&](unsigned long long first, size_t n, unsigned char* block) {
+        const size_t got = in.ReadFrames(first, n, block);
+        std::fill(block + got * frame, block + n * frame, 0);
+        return 0;
+      },
+      job, walk);
+}
+
+// The source's row reader when it gives, for the header's sensors, the
+// floats the output stores: a native output of 32-bit floats by sample at
+// the source's memory rate, with nothing that changes a loaded page (a
+// processor, a reference, a gain). Null otherwise.
+RowSource* RowsAsOutput(FileInfo& source, FileInfo& output, std::list<SensorType const*> const& sensors,
+                        Settings const& s) {
+  if constexpr (!qexformat::kFloatRowsAsStored) return nullptr;
+  if (s.reference != Reference::Keep || s.gain != 1.0) return nullptr;
+  auto* rows = dynamic_cast<RowSource*>(&source);
+  auto* out = dynamic_cast<QexFileInfoType*>(&output);
+  QexHelper const* ho = out ? out->GetHelper() : nullptr;
+  if (!rows || !ho || ho->GetFormatModeData() != Qex::Format::Data::Real4 ||
+      ho->GetFormatModeSort() != Qex::Format::Sort::BySample)
+    return nullptr;
+  TraceInfoType* trace = source.GetTIT();
+  if (!trace || out->GetSR() != trace->GetMemDataSR()) return nullptr;
+  for (ProcBase const* p : trace->GetProcessors())
+    if (p && p->GetEnable()) return nullptr;
+  return rows->CanReadRows(sensors) ? rows : nullptr;
+}
+
+// Writes the stretches' rows as the source decodes them straight from its
+// file, a block at a time, while the blocks decoded before are written.
+int DecodeRows(FileInfo& source, RowSource& rows, QexFileInfoType& out,
+               std::list<SensorType const*> const& sensors, XTimeList const& stretches,
+               toolkit::JobContext* job, Walk& walk) {
+  return Pipe(
+      source.GetTIT(), stretches, sensors.size() * sizeof(float), out,
+      [&](unsigned long long first, size_t n, unsigned char* block) {
+        return rows.ReadRows(sensors, first, n, reinterpret_cast<float*>(block));
+      },
+      job, walk);
 }
 
 }  // namespace
@@ -808,6 +859,8 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   auto* sink = dynamic_cast<PageSink*>(out.get());
   if (QexFileInfoType* stored = StoredAsOutput(source, *out.get(), list, s))
     code = CopyStored(*stored, *dynamic_cast<QexFileInfoType*>(out.get()), stretches, job, walk);
+  else if (RowSource* rows = RowsAsOutput(source, *out.get(), list, s))
+    code = DecodeRows(source, *rows, *dynamic_cast<QexFileInfoType*>(out.get()), list, stretches, job, walk);
   else
     code = ForEachPage(
         source, stretches, chunk, sensors, list, s, job, walk, sink != nullptr, [&](SamplePage const& page) {
