@@ -331,55 +331,18 @@ void PlaceRowsOneByOne(unsigned char const* record, std::vector<SignalNumbers co
 }
 
 // Samples [t0, t1) of one record of the signals as rows from `out` on (a row
-// a sample, one value a signal). Four samples of four signals at a time: each
-// signal's four values are made in double lanes (the same arithmetic,
-// rounded the same way, as one at a time) and a 4 x 4 transposition gives the
-// four rows' values.
+// a sample, one value a signal).
 void PlaceRows(unsigned char const* record, std::vector<SignalNumbers const*> const& signals, long long t0,
                long long t1, float* out) {
-  const size_t s = signals.size();
-  for (long long r0 = t0; r0 < t1; r0 += kTileRows) {
-    const long long r1 = std::min(t1, r0 + kTileRows);
-    size_t c = 0;
-#if defined(__SSE2__)
-    for (; c + 4 <= s; c += 4) {
-      unsigned char const* b[4];
-      __m128d gain[4], offset[4];
-      for (size_t l = 0; l < 4; ++l) {
-        b[l] = record + signals[c + l]->byteOffset;
-        gain[l] = _mm_set1_pd(signals[c + l]->gain);
-        offset[l] = _mm_set1_pd(signals[c + l]->offset);
-      }
-      long long t = r0;
-      for (; t + 4 <= r1; t += 4) {
-        __m128 v[4];
-        for (size_t l = 0; l < 4; ++l) {
-          const __m128i raw = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(b[l] + 2 * t));
-          const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
-          const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(wide), gain[l]), offset[l]);
-          const __m128d hi =
-              _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(wide, wide)), gain[l]), offset[l]);
-          v[l] = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
-        }
-        _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
-        float* row = out + static_cast<size_t>(t - t0) * s + c;
-        _mm_storeu_ps(row, v[0]);
-        _mm_storeu_ps(row + s, v[1]);
-        _mm_storeu_ps(row + 2 * s, v[2]);
-        _mm_storeu_ps(row + 3 * s, v[3]);
-      }
-      for (; t < r1; ++t)
-        for (size_t l = 0; l < 4; ++l)
-          out[static_cast<size_t>(t - t0) * s + c + l] = RowValue(record, *signals[c + l], t);
-    }
-#endif
-    PlaceRowsOneByOne(record, signals, c, t0, r0, r1, out);
-  }
+  for (long long r0 = t0; r0 < t1; r0 += kTileRows)
+    PlaceRowsOneByOne(record, signals, 0, t0, r0, std::min(t1, r0 + kTileRows), out);
 }
 
 #if defined(__x86_64__)
-// The same with four double lanes at once. No fused multiply-add: each
-// product is rounded before the offset is added, as one at a time.
+// The same four samples of four signals at a time: each signal's four values
+// are made in double lanes (the same arithmetic, rounded the same way, as one
+// at a time: no fused multiply-add, each product is rounded before the offset
+// is added) and a 4 x 4 transposition gives the four rows' values.
 __attribute__((target("avx2"))) void PlaceRowsAvx2(unsigned char const* record,
                                                    std::vector<SignalNumbers const*> const& signals,
                                                    long long t0, long long t1, float* out) {
