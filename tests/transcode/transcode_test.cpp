@@ -460,6 +460,15 @@ TEST(Transcode, NativeFromEdfDecodedStraightIsTheFileDecodedPagesGive) {
   Recording back = Open("QexFormat.QXD", dir + "/all.qex");
   ASSERT_TRUE(back);
   EXPECT_EQ(Samples(*back), Samples(*src));
+
+  // A file cut short after it was opened fails the conversion, which leaves
+  // no output, rather than writing zeros for the records that are gone.
+  fs::resize_file(dir + "/in.edf", fs::file_size(dir + "/in.edf") / 2);
+  const transcode::Result cut = transcode::Convert(*src, dir + "/cut.qex", For("QexFormat.QXD"));
+  EXPECT_FALSE(cut.ok);
+  EXPECT_NE(cut.error.find("code -60"), std::string::npos) << cut.error;
+  EXPECT_FALSE(fs::exists(dir + "/cut.qex"));
+  EXPECT_FALSE(fs::exists(dir + "/cut.bin"));
 }
 
 TEST(Transcode, RatesAreExactHalvings) {
