@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -429,12 +430,14 @@ TEST(Transcode, NativeFromEdfDecodedStraightIsTheFileDecodedPagesGive) {
     const std::vector<SensorType*> all = Sensors(*src);
     ASSERT_EQ(all.size(), 5u) << c.name;
     std::string bytes[2];
+    std::vector<std::pair<double, double>> ranges[2];
     for (int decoded = 0; decoded < 2; ++decoded) {
       auto unchanged = std::make_unique<ProcBase>("Unchanged", "Test", "", 1, 0, true);
       if (decoded) trace->GetProcessors().AppendProcessor(unchanged.get());
       const std::string out = dir + "/" + std::to_string(decoded) + ".qex";
       transcode::Settings s = For("QexFormat.QXD");
       s.overwrite = true;
+      s.rangePass = 2;  // as the conversion window asks
       c.set(s, *trace, all);
       if (!decoded) {
         // The case takes the road it is about.
@@ -449,9 +452,18 @@ TEST(Transcode, NativeFromEdfDecodedStraightIsTheFileDecodedPagesGive) {
       ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
       std::ifstream f(dir + "/" + std::to_string(decoded) + ".bin", std::ios::binary);
       bytes[decoded].assign(std::istreambuf_iterator<char>(f), {});
+      for (SensorType const* sensor : all)
+        ranges[decoded].emplace_back(sensor->GetMinDynamics(), sensor->GetMaxDynamics());
     }
     ASSERT_GT(bytes[0].size(), 200u) << c.name;
     EXPECT_TRUE(bytes[0] == bytes[1]) << c.name;
+    // The ranges the header declares, to the bit.
+    for (size_t k = 0; k < all.size(); ++k) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(ranges[0][k].first), std::bit_cast<uint64_t>(ranges[1][k].first))
+          << c.name << " sensor " << k;
+      EXPECT_EQ(std::bit_cast<uint64_t>(ranges[0][k].second), std::bit_cast<uint64_t>(ranges[1][k].second))
+          << c.name << " sensor " << k;
+    }
   }
   // The whole recording converted reads back as the EDF reads.
   Recording src = Open("EuroDataImport.QXD", dir + "/in.edf");
