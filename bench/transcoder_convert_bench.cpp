@@ -16,7 +16,9 @@
 // same conversion with a processor on the input (one that changes nothing)
 // decodes and encodes every page, as a conversion from another format does,
 // and is timed beside it. So is the conversion of the same recording stored
-// as EDF (16-bit integers of one-second records) to native.
+// as EDF (16-bit integers of one-second records) to native, once as the
+// batch converter makes it and once in two passes, as the conversion window
+// makes it.
 //
 // QEX_BENCH_SECONDS shortens the recording (default 3600); the files go to
 // $QEX_BENCH_DIR (default /dev/shm, else /tmp) and are removed afterwards.
@@ -172,7 +174,7 @@ void BM_PlainWrite(benchmark::State& state) {
 }
 
 void Convert(benchmark::State& state, char const* driver, char const* ext, bool decoded = false,
-             bool edf = false) {
+             bool edf = false, bool twoPasses = false) {
   Recording in = edf ? Open(EdfInput(), "EuroDataImport.QXD") : OpenInput();
   if (!in) return state.SkipWithError("no input");
   if (decoded)
@@ -183,7 +185,7 @@ void Convert(benchmark::State& state, char const* driver, char const* ext, bool 
     transcode::Settings s;
     s.driver = driver;
     s.overwrite = true;
-    s.rangePass = std::string(ext) == ".edf" ? 2 : 0;
+    s.rangePass = std::string(ext) == ".edf" || twoPasses ? 2 : 0;
     const long long before = qexbench::g_live.load();
     qexbench::g_peak = before;
     const transcode::Result r = transcode::Convert(*in, out, s);
@@ -200,6 +202,11 @@ void BM_ConvertToNative(benchmark::State& state) { Convert(state, "QexFormat.QXD
 void BM_ConvertToNativeDecoded(benchmark::State& state) { Convert(state, "QexFormat.QXD", ".qex", true); }
 void BM_ConvertToEdf(benchmark::State& state) { Convert(state, "EuroDataImport.QXD", ".edf"); }
 void BM_ConvertEdfToNative(benchmark::State& state) { Convert(state, "QexFormat.QXD", ".qex", false, true); }
+// As the conversion window makes it: a pass for the value ranges the header
+// declares, then the write.
+void BM_ConvertEdfToNativeTwoPasses(benchmark::State& state) {
+  Convert(state, "QexFormat.QXD", ".qex", false, true, true);
+}
 
 BENCHMARK(BM_NativeRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -207,6 +214,7 @@ BENCHMARK(BM_ConvertToNative)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_ConvertToNativeDecoded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ConvertToEdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ConvertEdfToNative)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ConvertEdfToNativeTwoPasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
