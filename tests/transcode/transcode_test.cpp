@@ -343,10 +343,12 @@ TEST(Transcode, NativeCopiedAsStoredIsTheFileDecodedPagesGive) {
 // An EDF recording converted to native with nothing that changes a loaded
 // page has its records decoded straight into the rows written; the sample
 // file must be the one that loading every page and encoding it again gives
-// (forced here by a processor that changes nothing). The file has an odd
-// record length, an annotation signal between the data signals, scalings that
-// round, a signal count that is no multiple of four, and more records than a
-// block holds, not a whole number of blocks. A signal slower than the record's
+// (forced here by a processor that changes nothing), and so must the value
+// ranges its header declares, taken from the same rows in the first of the
+// conversion window's two passes. The file has an odd record length, an
+// annotation signal between the data signals, scalings that round, a signal
+// count that is no multiple of four, and more records than a block holds,
+// not a whole number of blocks. A signal slower than the record's
 // full count is brought to the full rate by a load: a conversion that writes
 // it takes the pages.
 TEST(Transcode, NativeFromEdfDecodedStraightIsTheFileDecodedPagesGive) {
