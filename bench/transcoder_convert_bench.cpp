@@ -235,6 +235,10 @@ int main(int argc, char** argv) {
   reporter.PrintRatio(
       "Conversion of the EDF copy to native (ms), every record decoded, against the same plain write",
       "BM_ConvertEdfToNative", "BM_PlainWrite");
+  reporter.PrintRatio(
+      "Conversion of the EDF copy to native in two passes (ms), ranges then the write, against the same "
+      "plain write",
+      "BM_ConvertEdfToNativeTwoPasses", "BM_PlainWrite");
   std::error_code ec;
   fs::remove_all(Dir(), ec);
   return ok ? 0 : 1;
