@@ -15,7 +15,10 @@
 // A native input of the output's layout is copied as its stored bytes; the
 // same conversion with a processor on the input (one that changes nothing)
 // decodes and encodes every page, as a conversion from another format does,
-// and is timed beside it.
+// and is timed beside it. So is the conversion of the same recording stored
+// as EDF (16-bit integers of one-second records) to native, once as the
+// batch converter makes it and once in two passes, as the conversion window
+// makes it.
 //
 // QEX_BENCH_SECONDS shortens the recording (default 3600); the files go to
 // $QEX_BENCH_DIR (default /dev/shm, else /tmp) and are removed afterwards.
@@ -97,18 +100,34 @@ std::string const& Input() {
   return path;
 }
 
-Recording OpenInput() {
+Recording Open(std::string const& path, char const* driver) {
   DataRecord data;
-  data.SetFilePath(FilePath(Input().c_str()));
+  data.SetFilePath(FilePath(path.c_str()));
   PatientRecord patient;
-  FileInfo* f = CreateEEGFileInfo2(nullptr, nullptr, "QexFormat.QXD", 1, &patient, &data);
+  FileInfo* f = CreateEEGFileInfo2(nullptr, nullptr, driver, 1, &patient, &data);
   if (!f) return nullptr;
-  if (f->FileOpen(Input().c_str(), 0) != 0) {
+  if (f->FileOpen(path.c_str(), 0) != 0) {
     DeleteEEGFileInfo(nullptr, &f);
     return nullptr;
   }
   f->SetSR(f->GetTIT()->GetMemDataSR(), false);
   return Recording(f);
+}
+
+Recording OpenInput() { return Open(Input(), "QexFormat.QXD"); }
+
+// The same recording as EDF, written once from the native input.
+std::string const& EdfInput() {
+  static std::string const path = [] {
+    const std::string p = Dir() + "input.edf";
+    Recording in = OpenInput();
+    transcode::Settings s;
+    s.driver = "EuroDataImport.QXD";
+    s.rangePass = 2;
+    if (!in || !transcode::Convert(*in, p, s).ok) std::fprintf(stderr, "could not write the EDF input\n");
+    return p;
+  }();
+  return path;
 }
 
 void BM_NativeRead(benchmark::State& state) {
@@ -154,8 +173,9 @@ void BM_PlainWrite(benchmark::State& state) {
   }
 }
 
-void Convert(benchmark::State& state, char const* driver, char const* ext, bool decoded = false) {
-  Recording in = OpenInput();
+void Convert(benchmark::State& state, char const* driver, char const* ext, bool decoded = false,
+             bool edf = false, bool twoPasses = false) {
+  Recording in = edf ? Open(EdfInput(), "EuroDataImport.QXD") : OpenInput();
   if (!in) return state.SkipWithError("no input");
   if (decoded)
     in->GetTIT()->GetProcessors().AppendProcessor(new ProcBase("Unchanged", "Bench", "", 1, 0, true));
@@ -165,7 +185,7 @@ void Convert(benchmark::State& state, char const* driver, char const* ext, bool 
     transcode::Settings s;
     s.driver = driver;
     s.overwrite = true;
-    s.rangePass = std::string(ext) == ".edf" ? 2 : 0;
+    s.rangePass = std::string(ext) == ".edf" || twoPasses ? 2 : 0;
     const long long before = qexbench::g_live.load();
     qexbench::g_peak = before;
     const transcode::Result r = transcode::Convert(*in, out, s);
@@ -181,12 +201,20 @@ void Convert(benchmark::State& state, char const* driver, char const* ext, bool 
 void BM_ConvertToNative(benchmark::State& state) { Convert(state, "QexFormat.QXD", ".qex"); }
 void BM_ConvertToNativeDecoded(benchmark::State& state) { Convert(state, "QexFormat.QXD", ".qex", true); }
 void BM_ConvertToEdf(benchmark::State& state) { Convert(state, "EuroDataImport.QXD", ".edf"); }
+void BM_ConvertEdfToNative(benchmark::State& state) { Convert(state, "QexFormat.QXD", ".qex", false, true); }
+// As the conversion window makes it: a pass for the value ranges the header
+// declares, then the write.
+void BM_ConvertEdfToNativeTwoPasses(benchmark::State& state) {
+  Convert(state, "QexFormat.QXD", ".qex", false, true, true);
+}
 
 BENCHMARK(BM_NativeRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ConvertToNative)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ConvertToNativeDecoded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ConvertToEdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ConvertEdfToNative)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ConvertEdfToNativeTwoPasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
@@ -195,14 +223,22 @@ int main(int argc, char** argv) {
   platform::SetProgramFolder((fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string());
   qexbench::RatioReporter reporter;
   const bool ok = qexbench::RunInterleaved(argc, argv, reporter);
-  reporter.PrintRatio("Conversion to native (ms) against the native read of the same file", "BM_ConvertToNative",
-                      "BM_NativeRead");
+  reporter.PrintRatio("Conversion to native (ms) against the native read of the same file",
+                      "BM_ConvertToNative", "BM_NativeRead");
   reporter.PrintRatio("Conversion to EDF, two passes (ms) against the native read of the same file",
                       "BM_ConvertToEdf", "BM_NativeRead");
-  reporter.PrintRatio("Conversion to native (ms) against a plain write of its sample bytes in the same folder",
-                      "BM_ConvertToNative", "BM_PlainWrite");
+  reporter.PrintRatio(
+      "Conversion to native (ms) against a plain write of its sample bytes in the same folder",
+      "BM_ConvertToNative", "BM_PlainWrite");
   reporter.PrintRatio("Conversion to native, every page decoded (ms), against the same plain write",
                       "BM_ConvertToNativeDecoded", "BM_PlainWrite");
+  reporter.PrintRatio(
+      "Conversion of the EDF copy to native (ms), every record decoded, against the same plain write",
+      "BM_ConvertEdfToNative", "BM_PlainWrite");
+  reporter.PrintRatio(
+      "Conversion of the EDF copy to native in two passes (ms), ranges then the write, against the same "
+      "plain write",
+      "BM_ConvertEdfToNativeTwoPasses", "BM_PlainWrite");
   std::error_code ec;
   fs::remove_all(Dir(), ec);
   return ok ? 0 : 1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
+#include "formats_edf/edf_fixture.h"
 #include "support/driver_road.h"
 #include "support/synthetic_recording.h"
 #include "tools/transcodekit/batch.h"
@@ -21,6 +23,7 @@
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
 #include "tracecore/processors.h"
+#include "tracecore/rowsource.h"
 #include "transcode/transcode_fixture.h"
 
 namespace fs = std::filesystem;
@@ -335,6 +338,151 @@ TEST(Transcode, NativeCopiedAsStoredIsTheFileDecodedPagesGive) {
   Recording back = Open("QexFormat.QXD", dir + "/0.qex");
   ASSERT_TRUE(back);
   EXPECT_EQ(Samples(*back), Samples(*src));
+}
+
+// An EDF recording converted to native with nothing that changes a loaded
+// page has its records decoded straight into the rows written; the sample
+// file must be the one that loading every page and encoding it again gives
+// (forced here by a processor that changes nothing), and so must the value
+// ranges its header declares, taken from the same rows in the first of the
+// conversion window's two passes. The file has an odd record length, an
+// annotation signal between the data signals, scalings that round, a signal
+// count that is no multiple of four, and more records than a block holds,
+// not a whole number of blocks. A signal slower than the record's
+// full count is brought to the full rate by a load: a conversion that writes
+// it takes the pages.
+TEST(Transcode, NativeFromEdfDecodedStraightIsTheFileDecodedPagesGive) {
+  using edftest::SignalSpec;
+  constexpr long long kA = 203;  // samples a record
+  edftest::FileSpec spec;
+  spec.reserved = "EDF+C";
+  spec.records = 1400;
+  spec.signals = {
+      SignalSpec{"Fp1", "uV", "-3276.8", "3276.7", "-32768", "32767", kA, ""},
+      SignalSpec{"EDF Annotations", "", "-1", "1", "-32768", "32767", 30, ""},
+      SignalSpec{"Fp2", "uV", "-200.5", "350.25", "-2048", "2047", kA, ""},
+      SignalSpec{"Cz", "mV", "-1", "1", "-32767", "32767", kA, ""},
+      SignalSpec{"O1", "uV", "0.1", "0.3", "-32768", "32767", kA, ""},
+      SignalSpec{"O2", "uV", "-1e3", "1e3", "-1000", "1000", kA, ""},
+  };
+  spec.value = [](int s, long long r, long long i) -> long long {
+    const long long k = r * kA + i;
+    switch (s) {
+      case 0:
+        return k % 7 == 0 ? (k % 2 ? 32767 : -32768) : (k * 7919) % 65536 - 32768;
+      case 2:
+        return (k * 31) % 4096 - 2048;
+      case 4:
+        return (k * 104729) % 65536 - 32768;
+      default:
+        return (k * 13 + s) % 2001 - 1000;
+    }
+  };
+  for (long long r = 0; r < spec.records; ++r)
+    spec.text[{1, r}] = "+" + std::to_string(r) + "\x14\x14" + std::string(1, '\0');
+  const std::string dir = qextest::MakeTempDir("edfrows");
+  qextest::WriteFile(dir + "/in.edf", edftest::MakeFile(spec));
+
+  edftest::FileSpec slow = spec;
+  slow.records = 9;
+  slow.text.clear();
+  for (long long r = 0; r < slow.records; ++r)
+    slow.text[{1, r}] = "+" + std::to_string(r) + "\x14\x14" + std::string(1, '\0');
+  slow.signals[3].samples = 70;  // interpolated to the full count
+  slow.signals[5].samples = 29;  // repeated seven times
+  qextest::WriteFile(dir + "/slow.edf", edftest::MakeFile(slow));
+
+  struct Case {
+    char const* name;
+    char const* file;
+    bool rows;  // the records are decoded straight into the rows
+    std::function<void(transcode::Settings&, TraceInfoType&, std::vector<SensorType*> const&)> set;
+  } cases[] = {
+      {"everything", "in", true,
+       [](transcode::Settings&, TraceInfoType&, std::vector<SensorType*> const&) {}},
+      {"one sensor, many blocks", "in", true,
+       [](transcode::Settings& s, TraceInfoType&, std::vector<SensorType*> const& all) {
+         s.sensors = {all[2]};
+       }},
+      {"sensors in another order", "in", true,
+       [](transcode::Settings& s, TraceInfoType&, std::vector<SensorType*> const& all) {
+         s.sensors = {all[4], all[0], all[3]};
+       }},
+      {"stretches from inside records", "in", true,
+       [](transcode::Settings& s, TraceInfoType& trace, std::vector<SensorType*> const&) {
+         for (auto [begin, length] :
+              {std::pair{101u, 60000u}, std::pair{70001u, 7u}, std::pair{200000u, 5u}}) {
+           std::unique_ptr<XTimeInterval> iv(trace.CreateTimeInterval(Sample::Real, begin, length, 0));
+           s.intervals.Append(*iv);
+         }
+       }},
+      {"a gain", "in", false,
+       [](transcode::Settings& s, TraceInfoType&, std::vector<SensorType*> const&) { s.gain = 2.0; }},
+      {"slower signals", "slow", false,
+       [](transcode::Settings&, TraceInfoType&, std::vector<SensorType*> const&) {}},
+      {"only the full-rate signals of a file of two rates", "slow", true,
+       [](transcode::Settings& s, TraceInfoType&, std::vector<SensorType*> const& all) {
+         s.sensors = {all[1], all[0]};
+       }},
+  };
+  for (Case const& c : cases) {
+    Recording src = Open("EuroDataImport.QXD", dir + "/" + c.file + ".edf");
+    ASSERT_TRUE(src) << c.name;
+    TraceInfoType* trace = src->GetTIT();
+    const std::vector<SensorType*> all = Sensors(*src);
+    ASSERT_EQ(all.size(), 5u) << c.name;
+    std::string bytes[2];
+    std::vector<std::pair<double, double>> ranges[2];
+    for (int decoded = 0; decoded < 2; ++decoded) {
+      auto unchanged = std::make_unique<ProcBase>("Unchanged", "Test", "", 1, 0, true);
+      if (decoded) trace->GetProcessors().AppendProcessor(unchanged.get());
+      const std::string out = dir + "/" + std::to_string(decoded) + ".qex";
+      transcode::Settings s = For("QexFormat.QXD");
+      s.overwrite = true;
+      s.rangePass = 2;  // as the conversion window asks
+      c.set(s, *trace, all);
+      if (!decoded) {
+        // The case takes the road it is about.
+        std::list<SensorType const*> list = s.sensors;
+        if (list.empty()) trace->GetSignalsList(list, Sensor::Physical);
+        auto* rows = dynamic_cast<RowSource*>(src.get());
+        ASSERT_TRUE(rows) << c.name;
+        EXPECT_EQ(rows->CanReadRows(list) && s.gain == 1.0, c.rows) << c.name;
+      }
+      const transcode::Result r = transcode::Convert(*src, out, s);
+      trace->GetProcessors().RemoveProcessor(unchanged.get());
+      ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+      std::ifstream f(dir + "/" + std::to_string(decoded) + ".bin", std::ios::binary);
+      bytes[decoded].assign(std::istreambuf_iterator<char>(f), {});
+      for (SensorType const* sensor : all)
+        ranges[decoded].emplace_back(sensor->GetMinDynamics(), sensor->GetMaxDynamics());
+    }
+    ASSERT_GT(bytes[0].size(), 200u) << c.name;
+    EXPECT_TRUE(bytes[0] == bytes[1]) << c.name;
+    // The ranges the header declares, to the bit.
+    for (size_t k = 0; k < all.size(); ++k) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(ranges[0][k].first), std::bit_cast<uint64_t>(ranges[1][k].first))
+          << c.name << " sensor " << k;
+      EXPECT_EQ(std::bit_cast<uint64_t>(ranges[0][k].second), std::bit_cast<uint64_t>(ranges[1][k].second))
+          << c.name << " sensor " << k;
+    }
+  }
+  // The whole recording converted reads back as the EDF reads.
+  Recording src = Open("EuroDataImport.QXD", dir + "/in.edf");
+  ASSERT_TRUE(src);
+  ASSERT_TRUE(transcode::Convert(*src, dir + "/all.qex", For("QexFormat.QXD")).ok);
+  Recording back = Open("QexFormat.QXD", dir + "/all.qex");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(Samples(*back), Samples(*src));
+
+  // A file cut short after it was opened fails the conversion, which leaves
+  // no output, rather than writing zeros for the records that are gone.
+  fs::resize_file(dir + "/in.edf", fs::file_size(dir + "/in.edf") / 2);
+  const transcode::Result cut = transcode::Convert(*src, dir + "/cut.qex", For("QexFormat.QXD"));
+  EXPECT_FALSE(cut.ok);
+  EXPECT_NE(cut.error.find("code -60"), std::string::npos) << cut.error;
+  EXPECT_FALSE(fs::exists(dir + "/cut.qex"));
+  EXPECT_FALSE(fs::exists(dir + "/cut.bin"));
 }
 
 TEST(Transcode, RatesAreExactHalvings) {

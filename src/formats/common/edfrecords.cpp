@@ -15,6 +15,10 @@
 
 #include "tracecore/workers.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace qexdrv::edf {
 
 namespace {
@@ -351,7 +355,130 @@ bool PlaceRecords(Source const& source, Header const& header, long long k0, long
   return true;
 }
 
+// One value as a window load places it: raw x gain + offset, made a float.
+inline float RowValue(unsigned char const* record, SignalNumbers const& n, long long t) {
+  unsigned char const* b = record + n.byteOffset + 2 * t;
+  const int16_t v = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+  return static_cast<float>(v * n.gain + n.offset);
+}
+
+// Rows are filled a few at a time, so that the rows being filled stay in the
+// nearest cache while every signal adds its values.
+constexpr long long kTileRows = 32;
+
+// Samples [r0, r1) of signals [c, s) one at a time, row t at out[(t - t0) x s].
+void PlaceRowsOneByOne(unsigned char const* record, std::vector<SignalNumbers const*> const& signals,
+                       size_t c, long long t0, long long r0, long long r1, float* out) {
+  const size_t s = signals.size();
+  for (; c < s; ++c)
+    for (long long t = r0; t < r1; ++t)
+      out[static_cast<size_t>(t - t0) * s + c] = RowValue(record, *signals[c], t);
+}
+
+// Samples [t0, t1) of one record of the signals as rows from `out` on (a row
+// a sample, one value a signal).
+void PlaceRows(unsigned char const* record, std::vector<SignalNumbers const*> const& signals, long long t0,
+               long long t1, float* out) {
+  for (long long r0 = t0; r0 < t1; r0 += kTileRows)
+    PlaceRowsOneByOne(record, signals, 0, t0, r0, std::min(t1, r0 + kTileRows), out);
+}
+
+#if defined(__x86_64__)
+// The same four samples of four signals at a time: each signal's four values
+// are made in double lanes (the same arithmetic, rounded the same way, as one
+// at a time: no fused multiply-add, each product is rounded before the offset
+// is added) and a 4 x 4 transposition gives the four rows' values.
+__attribute__((target("avx2"))) void PlaceRowsAvx2(unsigned char const* record,
+                                                   std::vector<SignalNumbers const*> const& signals,
+                                                   long long t0, long long t1, float* out) {
+  const size_t s = signals.size();
+  for (long long r0 = t0; r0 < t1; r0 += kTileRows) {
+    const long long r1 = std::min(t1, r0 + kTileRows);
+    size_t c = 0;
+    for (; c + 4 <= s; c += 4) {
+      unsigned char const* b[4];
+      __m256d gain[4], offset[4];
+      for (size_t l = 0; l < 4; ++l) {
+        b[l] = record + signals[c + l]->byteOffset;
+        gain[l] = _mm256_set1_pd(signals[c + l]->gain);
+        offset[l] = _mm256_set1_pd(signals[c + l]->offset);
+      }
+      long long t = r0;
+      for (; t + 4 <= r1; t += 4) {
+        __m128 v[4];
+        for (size_t l = 0; l < 4; ++l) {
+          const __m128i raw = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(b[l] + 2 * t));
+          const __m256d d = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(raw));
+          v[l] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(d, gain[l]), offset[l]));
+        }
+        _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+        float* row = out + static_cast<size_t>(t - t0) * s + c;
+        _mm_storeu_ps(row, v[0]);
+        _mm_storeu_ps(row + s, v[1]);
+        _mm_storeu_ps(row + 2 * s, v[2]);
+        _mm_storeu_ps(row + 3 * s, v[3]);
+      }
+      for (; t < r1; ++t)
+        for (size_t l = 0; l < 4; ++l)
+          out[static_cast<size_t>(t - t0) * s + c + l] = RowValue(record, *signals[c + l], t);
+    }
+    PlaceRowsOneByOne(record, signals, c, t0, r0, r1, out);
+  }
+}
+#endif
+
+using PlaceRowsFn = void (*)(unsigned char const*, std::vector<SignalNumbers const*> const&, long long,
+                             long long, float*);
+
+PlaceRowsFn RowPlacer() {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return PlaceRowsAvx2;
+#endif
+  return PlaceRows;
+}
+
 }  // namespace
+
+int LoadRows(std::FILE* file, Header const& header, std::vector<size_t> const& signals, long long first,
+             long long count, float* out, std::vector<unsigned char>& buffer) {
+  const long long A = header.maxSamples;
+  const size_t s = signals.size();
+  if (A <= 0 || count <= 0 || s == 0) return 0;
+  std::vector<SignalNumbers const*> numbers;
+  numbers.reserve(s);
+  for (size_t i : signals) {
+    // Only 16-bit signals of a record's full count are placed as they stand.
+    if (i >= header.numbers.size() || header.numbers[i].samples != A) return kErrRead;
+    numbers.push_back(&header.numbers[i]);
+  }
+  first = std::max(0LL, first);
+  const long long end = first + count;
+  const long long k0 = first / A;
+  const long long k1 = std::min(header.records, (end + A - 1) / A);
+  const long long filled = std::clamp(k1 * A - first, 0LL, count);
+  std::fill(out + static_cast<size_t>(filled) * s, out + static_cast<size_t>(count) * s, 0.0f);
+  if (k1 <= k0) return 0;
+  // About a megabyte of records at a time (at least one).
+  const long long chunk = std::min(k1 - k0, std::max(1LL, (1LL << 20) / header.recordBytes));
+  const size_t bytes = static_cast<size_t>(chunk * header.recordBytes);
+  if (buffer.size() < bytes) buffer.resize(bytes);
+  const Source source{file, fileno(file), nullptr};
+  const PlaceRowsFn place = RowPlacer();
+  for (long long k = k0; k < k1;) {
+    const long long n = std::min(chunk, k1 - k);
+    if (!ReadAt(source, buffer.data(), static_cast<size_t>(n * header.recordBytes),
+                header.headerBytes + k * header.recordBytes))
+      return kErrRead;
+    for (long long r = 0; r < n; ++r, ++k) {
+      const long long t0 = k == k0 ? first - k0 * A : 0;
+      const long long t1 = std::min(A, end - k * A);
+      place(buffer.data() + r * header.recordBytes, numbers, t0, t1,
+            out + static_cast<size_t>(k * A + t0 - first) * s);
+    }
+  }
+  return 0;
+}
 
 void DecodeInt16(unsigned char const* bytes, long long count, int16_t* out) {
   for (long long i = 0; i < count; ++i)

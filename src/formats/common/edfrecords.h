@@ -80,6 +80,17 @@ int LoadWindow(std::FILE* file, Header const& header, Window const& window,
 // Every slot gives its decoder; a slot without one is left at 0.
 int LoadWindow(std::FILE* file, Header const& header, Window const& window, std::vector<Slot<double>>& slots);
 
+// Rows [first, first + count) of full-rate samples of 16-bit signals of
+// header.maxSamples samples a record, as 32-bit floats: row j holds one value
+// of each of `signals` (indices into header.numbers), in that order, from
+// out[j * signals.size()] on. Each value is the one a window load places
+// (raw x gain + offset, made a float); rows past the file's last record are 0.
+// The records are read by position (the stream's own position is kept when
+// it has a descriptor) into `buffer`, kept by the caller from one call to the
+// next. 0 or kErrRead.
+int LoadRows(std::FILE* file, Header const& header, std::vector<size_t> const& signals, long long first,
+             long long count, float* out, std::vector<unsigned char>& buffer);
+
 // The body every EDF-family driver's DoLoadData shares: the trace's view window,
 // clamped to the recording, is loaded into the slots that slotOf(i) gives for
 // the count sensors, after alloc(capacity) has sized the sensors' memory.

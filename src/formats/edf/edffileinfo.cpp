@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -102,6 +103,35 @@ int EDFFileInfoType::DoLoadData() {
         return qexdrv::edf::Slot<int16_t>{&m_Header.numbers[i], s->IsAnnotation() ? nullptr : &s->Signal(),
                                           &s->RawBuffer()};
       });
+}
+
+bool EDFFileInfoType::RowSignals(std::list<SensorType const*> const& sensors,
+                                 std::vector<size_t>& signals) const {
+  signals.clear();
+  if (!m_pFile || m_Header.dataSignals == 0 || m_Header.maxSamples <= 0 ||
+      m_vSensors.size() > m_Header.numbers.size())
+    return false;
+  for (SensorType const* c : sensors) {
+    const auto at = std::find(m_vSensors.begin(), m_vSensors.end(), c);
+    if (at == m_vSensors.end() || (*at)->IsAnnotation()) return false;
+    const auto i = static_cast<size_t>(at - m_vSensors.begin());
+    if (m_Header.numbers[i].samples != m_Header.maxSamples) return false;
+    signals.push_back(i);
+  }
+  return !signals.empty();
+}
+
+bool EDFFileInfoType::CanReadRows(std::list<SensorType const*> const& sensors) const {
+  std::vector<size_t> signals;
+  return RowSignals(sensors, signals);
+}
+
+int EDFFileInfoType::ReadRows(std::list<SensorType const*> const& sensors, unsigned long long first,
+                              size_t count, float* out) {
+  std::vector<size_t> signals;
+  if (!RowSignals(sensors, signals)) return -10;
+  return qexdrv::edf::LoadRows(m_pFile, m_Header, signals, static_cast<long long>(first),
+                               static_cast<long long>(count), out, m_vRowBuffer);
 }
 
 int EDFFileInfoType::DoClose() {

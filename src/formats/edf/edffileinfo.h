@@ -28,13 +28,18 @@
 #include "formats/edf/edffamily.h"
 #include "tracecore/fileinfo.h"
 #include "tracecore/pagesink.h"
+#include "tracecore/rowsource.h"
 #include "tracecore/samplesurvey.h"
 
 namespace platform {
 class AtomicFile;
 }
 
-class EDFFileInfoType : public EEGFileInfoType, public SampleSurvey, public PageSink, public PageSurvey {
+class EDFFileInfoType : public EEGFileInfoType,
+                        public SampleSurvey,
+                        public PageSink,
+                        public PageSurvey,
+                        public RowSource {
  public:
   enum enType { etEDF = 0, etEDFPlusC = 1, etEDFPlusD = 2 };
 
@@ -99,12 +104,21 @@ class EDFFileInfoType : public EEGFileInfoType, public SampleSurvey, public Page
   int SurveyData(FileInfo const* source, std::list<SensorType const*> const& sensors) override;
   int SurveyPage(SamplePage const& page, std::list<SensorType const*> const& sensors) override;
 
+  // Data signals of the open file at a record's full count of samples (a
+  // slower signal is brought to the full rate by a load, and is refused).
+  bool CanReadRows(std::list<SensorType const*> const& sensors) const override;
+  // 0, -10 without an open file, -60 when a read failed.
+  int ReadRows(std::list<SensorType const*> const& sensors, unsigned long long first, size_t count,
+               float* out) override;
+
  private:
   struct Writer;
   struct Survey;
 
   void CloseInput();
   int FinishWrite();
+  // The file's signal of each sensor when all are rows ReadRows can give.
+  bool RowSignals(std::list<SensorType const*> const& sensors, std::vector<size_t>& signals) const;
 
   std::vector<EDFSensInfo> m_vSensInfo;
   std::string m_sLocalPatientID;
@@ -125,4 +139,5 @@ class EDFFileInfoType : public EEGFileInfoType, public SampleSurvey, public Page
   std::unique_ptr<Writer> m_pWriter;
   std::unique_ptr<Survey> m_pSurvey;
   std::vector<std::string> m_vDropped;
+  std::vector<unsigned char> m_vRowBuffer;  // records read for ReadRows, kept between calls
 };

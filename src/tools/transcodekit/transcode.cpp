@@ -20,6 +20,7 @@
 
 #include "driverhub/driverhub.h"
 #include "formats/common/edffields.h"
+#include "formats/qex/floatrows.h"
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
 #include "syscore/filepath.h"
@@ -29,6 +30,7 @@
 #include "tracecore/pagesink.h"
 #include "tracecore/processors.h"
 #include "tracecore/recording.h"
+#include "tracecore/rowsource.h"
 #include "tracecore/samplesurvey.h"
 #include "tracecore/sensorcodes.h"
 #include "tracecore/sensors.h"
@@ -381,15 +383,15 @@ QexFileInfoType* StoredAsOutput(FileInfo& source, FileInfo& output,
   return in;
 }
 
-// Copies the stretches' stored samples to the output in blocks of about a
-// megabyte, as they stand (a NaN becomes 0, as a load reads it; samples the
-// file does not hold are 0, as in a page read short). A second thread writes
-// the blocks read while the next are read; a few blocks take turns, so that
-// neither thread waits for the other at every block.
-int CopyStored(QexFileInfoType& in, QexFileInfoType& out, XTimeList const& stretches,
-               toolkit::JobContext* job, Walk& walk) {
-  TraceInfoType* trace = in.GetTIT();
-  const size_t frame = in.FrameBytes();
+// Hands the stretches to the output in blocks of about a megabyte of whole
+// samples of `frame` bytes: fill(first, n, block) makes samples [first,
+// first + n) of the block (0, or a code that stops), and a second thread
+// writes the blocks made while the next are made; a few blocks take turns,
+// so that neither thread waits for the other at every block. The blocks are
+// made once for the whole conversion.
+int Pipe(TraceInfoType* trace, XTimeList const& stretches, size_t frame, QexFileInfoType& out,
+         std::function<int(unsigned long long, size_t, unsigned char*)> const& fill, toolkit::JobContext* job,
+         Walk& walk) {
   const size_t per = std::max<size_t>(1, (size_t(1) << 20) / frame);
   constexpr size_t kBlocks = 4;
   std::unique_ptr<unsigned char[]> blocks[kBlocks];
@@ -439,8 +441,7 @@ int CopyStored(QexFileInfoType& in, QexFileInfoType& out, XTimeList const& stret
       }
       const size_t n = static_cast<size_t>(std::min<unsigned long long>(per, remaining));
       unsigned char* block = blocks[head].get();
-      const size_t got = in.ReadFrames(start, n, block);
-      std::fill(block + got * frame, block + n * frame, 0);
+      if ((r = fill(start, n, block)) != 0) break;
       sizes[head] = n * frame;
       if (writer.joinable()) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -466,6 +467,65 @@ int CopyStored(QexFileInfoType& in, QexFileInfoType& out, XTimeList const& stret
     writer.join();
   }
   return r != 0 ? r : result;
+}
+
+// Copies the stretches' stored samples to the output as they stand (a NaN
+// becomes 0, as a load reads it; samples the file does not hold are 0, as in
+// a page read short).
+int CopyStored(QexFileInfoType& in, QexFileInfoType& out, XTimeList const& stretches,
+               toolkit::JobContext* job, Walk& walk) {
+  const size_t frame = in.FrameBytes();
+  return Pipe(
+      in.GetTIT(), stretches, frame, out,
+      [&](unsigned long long first, size_t n, unsigned char* block) {
+        const size_t got = in.ReadFrames(first, n, block);
+        std::fill(block + got * frame, block + n * frame, 0);
+        return 0;
+      },
+      job, walk);
+}
+
+// The source's row reader when its rows of the sensors hold the values of
+// the pages a conversion loads: nothing changes a loaded page (a processor,
+// a reference, a gain). Null otherwise.
+RowSource* RowsOfPages(FileInfo& source, std::list<SensorType const*> const& sensors, Settings const& s) {
+  if (s.reference != Reference::Keep || s.gain != 1.0) return nullptr;
+  auto* rows = dynamic_cast<RowSource*>(&source);
+  TraceInfoType* trace = source.GetTIT();
+  if (!rows || !trace) return nullptr;
+  for (ProcBase const* p : trace->GetProcessors())
+    if (p && p->GetEnable()) return nullptr;
+  return rows->CanReadRows(sensors) ? rows : nullptr;
+}
+
+// The source's row reader when it gives, for the header's sensors, the
+// floats the output stores: a native output of 32-bit floats by sample at
+// the source's memory rate, with nothing that changes a loaded page (a
+// processor, a reference, a gain). Null otherwise.
+RowSource* RowsAsOutput(FileInfo& source, FileInfo& output, std::list<SensorType const*> const& sensors,
+                        Settings const& s) {
+  if constexpr (!qexformat::kFloatRowsAsStored) return nullptr;
+  auto* out = dynamic_cast<QexFileInfoType*>(&output);
+  QexHelper const* ho = out ? out->GetHelper() : nullptr;
+  if (!ho || ho->GetFormatModeData() != Qex::Format::Data::Real4 ||
+      ho->GetFormatModeSort() != Qex::Format::Sort::BySample)
+    return nullptr;
+  TraceInfoType* trace = source.GetTIT();
+  if (!trace || out->GetSR() != trace->GetMemDataSR()) return nullptr;
+  return RowsOfPages(source, sensors, s);
+}
+
+// Writes the stretches' rows as the source decodes them straight from its
+// file, a block at a time, while the blocks decoded before are written.
+int DecodeRows(FileInfo& source, RowSource& rows, QexFileInfoType& out,
+               std::list<SensorType const*> const& sensors, XTimeList const& stretches,
+               toolkit::JobContext* job, Walk& walk) {
+  return Pipe(
+      source.GetTIT(), stretches, sensors.size() * sizeof(float), out,
+      [&](unsigned long long first, size_t n, unsigned char* block) {
+        return rows.ReadRows(sensors, first, n, reinterpret_cast<float*>(block));
+      },
+      job, walk);
 }
 
 }  // namespace
@@ -533,6 +593,59 @@ void Widen(float const* x, size_t n, std::pair<double, double>& lr) {
   }
 }
 
+// The ranges of the pages of `chunk` samples as Widen takes them from each
+// page's arrays (the same running pairs, in the same order, so that even the
+// sign of a zero comes out the same), from rows the source decodes straight
+// from its file a block at a time.
+int RangeRows(FileInfo& source, RowSource& rows, XTimeList const& stretches, unsigned chunk,
+              std::list<SensorType const*> const& sensors, toolkit::JobContext* job, Walk& walk,
+              std::vector<std::pair<double, double>>& range) {
+  TraceInfoType* trace = source.GetTIT();
+  const size_t s = sensors.size();
+  const size_t per = std::max<size_t>(1, (size_t(1) << 20) / (s * sizeof(float)));
+  std::vector<float> block(std::min<size_t>(per, chunk) * s);
+  // Running pair k of sensor c at [k * s + c].
+  std::vector<float> lo(4 * s), hi(4 * s);
+  for (auto iv = stretches.begin(); iv != stretches.end(); ++iv) {
+    unsigned long long start = trace->GetSample(iv->Begin(), Sample::Real, 0);
+    unsigned long long remaining = iv->GetDuration(trace->GetMemDataSR());
+    while (remaining > 0) {
+      if (job && job->StopRequested()) return 1;
+      const size_t length = static_cast<size_t>(std::min<unsigned long long>(chunk, remaining));
+      const size_t quads = length / 4 * 4;
+      std::fill(lo.begin(), lo.end(), std::numeric_limits<float>::infinity());
+      std::fill(hi.begin(), hi.end(), -std::numeric_limits<float>::infinity());
+      for (size_t done = 0; done < length;) {
+        const size_t n = std::min(per, length - done);
+        if (const int r = rows.ReadRows(sensors, start + done, n, block.data()); r != 0) return r;
+        for (size_t j = 0; j < n; ++j) {
+          // Sample i of the page runs in pair i mod 4, the last ones past
+          // whole fours in pair 0.
+          const size_t i = done + j;
+          float* l = &lo[(i < quads ? i % 4 : 0) * s];
+          float* h = &hi[(i < quads ? i % 4 : 0) * s];
+          float const* x = &block[j * s];
+          for (size_t c = 0; c < s; ++c) {
+            l[c] = x[c] < l[c] ? x[c] : l[c];
+            h[c] = h[c] < x[c] ? x[c] : h[c];
+          }
+        }
+        done += n;
+      }
+      for (size_t c = 0; c < s; ++c)
+        for (size_t k = 0; k < 4; ++k) {
+          range[c].first = std::min<double>(range[c].first, lo[k * s + c]);
+          range[c].second = std::max<double>(range[c].second, hi[k * s + c]);
+        }
+      walk.done += length;
+      if (job) job->Progress(static_cast<unsigned long>(walk.done), static_cast<unsigned long>(walk.total));
+      start += length;
+      remaining -= length;
+    }
+  }
+  return 0;
+}
+
 // The value ranges of the written samples, stored into the sensors. An
 // output that can survey the samples is shown each page on the way, so that
 // it need not keep them all until its end.
@@ -547,19 +660,24 @@ int RangePass(FileInfo& source, XTimeList const& stretches, unsigned chunk,
   auto* pages = dynamic_cast<PageSurvey*>(output);
   // The ranges and the survey are taken on a second thread while the next
   // page is read, unless the output surveys only the recording's own page.
+  // An output that surveys nothing takes the ranges of rows decoded
+  // straight from the file where they are the pages' values.
   const bool beside = !survey || pages;
-  const int r = ForEachPage(source, stretches, chunk, sensors, sensors, s, job, walk, beside,
-                            [&](SamplePage const& page) {
-                              for (size_t k = 0; k < page.data.size(); ++k) {
-                                auto const& d = *page.data[k];
-                                Widen(d.size() ? &d[0] : nullptr, std::min(page.length, d.size()), range[k]);
-                              }
-                              // An output that cannot take the survey keeps the samples as usual.
-                              if (pages && pages->SurveyPage(page, sensors) != 0) pages = nullptr;
-                              if (!beside && survey && survey->SurveyData(&source, sensors) != 0)
-                                survey = nullptr;
-                              return 0;
-                            });
+  RowSource* rows = !survey && !pages ? RowsOfPages(source, sensors, s) : nullptr;
+  const int r =
+      rows ? RangeRows(source, *rows, stretches, chunk, sensors, job, walk, range)
+           : ForEachPage(source, stretches, chunk, sensors, sensors, s, job, walk, beside,
+                         [&](SamplePage const& page) {
+                           for (size_t k = 0; k < page.data.size(); ++k) {
+                             auto const& d = *page.data[k];
+                             Widen(d.size() ? &d[0] : nullptr, std::min(page.length, d.size()), range[k]);
+                           }
+                           // An output that cannot take the survey keeps the samples as usual.
+                           if (pages && pages->SurveyPage(page, sensors) != 0) pages = nullptr;
+                           if (!beside && survey && survey->SurveyData(&source, sensors) != 0)
+                             survey = nullptr;
+                           return 0;
+                         });
   if (r != 0) return r;
   // A sensor listed twice takes the range of both.
   std::map<SensorType const*, std::pair<double, double>> merged;
@@ -808,6 +926,8 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   auto* sink = dynamic_cast<PageSink*>(out.get());
   if (QexFileInfoType* stored = StoredAsOutput(source, *out.get(), list, s))
     code = CopyStored(*stored, *dynamic_cast<QexFileInfoType*>(out.get()), stretches, job, walk);
+  else if (RowSource* rows = RowsAsOutput(source, *out.get(), list, s))
+    code = DecodeRows(source, *rows, *dynamic_cast<QexFileInfoType*>(out.get()), list, stretches, job, walk);
   else
     code = ForEachPage(
         source, stretches, chunk, sensors, list, s, job, walk, sink != nullptr, [&](SamplePage const& page) {
