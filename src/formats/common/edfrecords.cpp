@@ -156,6 +156,10 @@ class DataMap {
   DataMap(int fd, long long begin, long long end) {
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) return;
+    // A file whose blocks cover its size has no hole to find. Asking would
+    // cost a walk over the rest of the file on some file systems (tmpfs walks
+    // its pages to the next hole, the file's end), at every page.
+    if (static_cast<long long>(st.st_blocks) * 512 >= static_cast<long long>(st.st_size)) return;
     end = std::min(end, static_cast<long long>(st.st_size));
     const off_t kept = lseek(fd, 0, SEEK_CUR);
     if (kept < 0) return;
