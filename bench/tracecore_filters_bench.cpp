@@ -13,7 +13,9 @@
 // samples in double, a channel at a time, are its peers in the same run. The
 // hour's entries run five times each, interleaved with the peers, and the
 // ratios of the medians are printed at the end with the range of each side,
-// so that one run that lost its processor does not decide a ratio.
+// so that one run that lost its processor does not decide a ratio. Each hour
+// entry also shows the heap its filtering took beyond what was held before
+// (fresh_MB): scratch kept from the run before counts nothing there.
 //
 // The FIR filter of a page carries five seconds of taps (2501; 5001 with the
 // notch on top of the band). Its peer is the same filter made to convolve
@@ -23,6 +25,7 @@
 // this file times scipy on the same work.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "platform/os/random.h"
+#include "support/heap_counter.h"
 #include "support/python_peer.h"
 #include "support/ratio_reporter.h"
 #include "tracecore/filters.h"
@@ -125,20 +129,28 @@ void FilterHour(benchmark::State& state, Filter::enType kind, bool zeroPhase, un
   if (hand == Hand::OwnDesigns)
     for (size_t c = 0; c < t.sensors.size(); ++c)
       t.proc->GetFilter(t.sensors[c])->SetHiPassFreq(0.5 + 0.001 * static_cast<double>(c));
+  long long fresh = 0;
   for (auto _ : state) {
     state.PauseTiming();
     for (size_t c = 0; c < t.sensors.size(); ++c) {
       std::valarray<float>& x = t.sensors[c]->Signal();
       for (size_t i = 0; i < kHour; ++i) x[i] = HourSample(c, i);
     }
+    const long long held = qexbench::g_live.load();
+    qexbench::g_peak = held;
     state.ResumeTiming();
     if (hand == Hand::CallEachFilter)
       for (SensorType* sensor : t.sensors) t.proc->GetFilter(sensor)->Execute(&t.trace, &sensor->Signal());
     else
       t.proc->Execute(&t.trace);
     benchmark::DoNotOptimize(t.sensors.back()->Signal()[kHour - 1]);
+    fresh = std::max(fresh, qexbench::g_peak.load() - held);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kChannels * kHour);
+  // The most heap the filtering took at once beyond what was held before it:
+  // scratch allocated (and first touched) anew rather than kept from the
+  // previous run shows here.
+  state.counters["fresh_MB"] = static_cast<double>(fresh) / 1e6;
 }
 
 // scipy on the same hour, a channel at a time as float64 like ours, the four
