@@ -3,11 +3,19 @@
 // of 64 channels at 500 Hz through a filter processor of each kind, as the
 // viewers filter, in samples per second; and a whole hour of 64 channels at
 // 512 Hz through the Chebyshev band-pass and two FIR band-passes (513 taps,
-// and the default five seconds, 2561 taps). The Chebyshev hour runs both as
-// the processor runs it (channels with the same cascade side by side) and a
-// filter object a channel on its own; scipy's sosfilt and sosfiltfilt on the
-// same samples, a channel at a time, are its peers in the same run, and the
-// ratios are printed at the end.
+// and the default five seconds, 2561 taps). The Chebyshev hour runs three
+// ways: through the processor with one design for every sensor; through the
+// processor with a filter object of its own design a sensor (each high-pass
+// a thousandth of a hertz from the next, as the filter editor lets a user
+// set sensor by sensor: the same sections and the same work a sample, but no
+// two sensors alike); and as a caller that filters one sensor a call, each
+// through its own filter object. scipy's sosfilt and sosfiltfilt on the same
+// samples in double, a channel at a time, are its peers in the same run. The
+// hour's entries run five times each, interleaved with the peers, and the
+// ratios of the medians are printed at the end with the range of each side,
+// so that one run that lost its processor does not decide a ratio. Each hour
+// entry also shows the heap its filtering took beyond what was held before
+// (fresh_MB): scratch kept from the run before counts nothing there.
 //
 // The FIR filter of a page carries five seconds of taps (2501; 5001 with the
 // notch on top of the band). Its peer is the same filter made to convolve
@@ -17,6 +25,7 @@
 // this file times scipy on the same work.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -25,6 +34,7 @@
 #include <vector>
 
 #include "platform/os/random.h"
+#include "support/heap_counter.h"
 #include "support/python_peer.h"
 #include "support/ratio_reporter.h"
 #include "tracecore/filters.h"
@@ -105,24 +115,42 @@ float HourSample(size_t c, size_t i) {
   return static_cast<float>((i * 7919 + c * 104729) % 2048) / 16.0f - 64.0f;
 }
 
+// How the hour's sensors are handed to their filters.
+enum class Hand {
+  Together,       // the processor, one design for all
+  OwnDesigns,     // the processor, each sensor's filter designed on its own
+  CallEachFilter  // each sensor's filter called on its own samples in turn
+};
+
 void FilterHour(benchmark::State& state, Filter::enType kind, bool zeroPhase, unsigned long long firLength,
-                bool perChannel) {
+                Hand hand) {
   FilteredTrace t(kind, kHourRate, kHour, false, firLength);
   t.proc->SetZeroPhase(zeroPhase);
+  if (hand == Hand::OwnDesigns)
+    for (size_t c = 0; c < t.sensors.size(); ++c)
+      t.proc->GetFilter(t.sensors[c])->SetHiPassFreq(0.5 + 0.001 * static_cast<double>(c));
+  long long fresh = 0;
   for (auto _ : state) {
     state.PauseTiming();
     for (size_t c = 0; c < t.sensors.size(); ++c) {
       std::valarray<float>& x = t.sensors[c]->Signal();
       for (size_t i = 0; i < kHour; ++i) x[i] = HourSample(c, i);
     }
+    const long long held = qexbench::g_live.load();
+    qexbench::g_peak = held;
     state.ResumeTiming();
-    if (perChannel)
+    if (hand == Hand::CallEachFilter)
       for (SensorType* sensor : t.sensors) t.proc->GetFilter(sensor)->Execute(&t.trace, &sensor->Signal());
     else
       t.proc->Execute(&t.trace);
     benchmark::DoNotOptimize(t.sensors.back()->Signal()[kHour - 1]);
+    fresh = std::max(fresh, qexbench::g_peak.load() - held);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kChannels * kHour);
+  // The most heap the filtering took at once beyond what was held before it:
+  // scratch allocated (and first touched) anew rather than kept from the
+  // previous run shows here.
+  state.counters["fresh_MB"] = static_cast<double>(fresh) / 1e6;
 }
 
 // scipy on the same hour, a channel at a time as float64 like ours, the four
@@ -180,34 +208,56 @@ int main(int argc, char** argv) {
     Filter::enType kind;
     bool zeroPhase;
     unsigned long long firLength;
-    bool perChannel;
+    Hand hand;
   };
-  for (Hour const& h : {Hour{"hour/chebyshev_band_one_pass", Filter::Chebyshev, false, 0, false},
-                        Hour{"hour/chebyshev_band_one_pass_per_channel", Filter::Chebyshev, false, 0, true},
-                        Hour{"hour/chebyshev_band_zero_phase", Filter::Chebyshev, true, 0, false},
-                        Hour{"hour/chebyshev_band_zero_phase_per_channel", Filter::Chebyshev, true, 0, true},
-                        Hour{"hour/fir_513", Filter::FIR, false, 512, false},
-                        Hour{"hour/fir_band", Filter::FIR, false, 0, false}})
-    benchmark::RegisterBenchmark(h.name, FilterHour, h.kind, h.zeroPhase, h.firLength, h.perChannel)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+  constexpr int kHourRepetitions = 5;
+  for (Hour const& h :
+       {Hour{"hour/chebyshev_band_one_pass", Filter::Chebyshev, false, 0, Hand::Together},
+        Hour{"hour/chebyshev_band_one_pass_per_channel", Filter::Chebyshev, false, 0, Hand::OwnDesigns},
+        Hour{"hour/chebyshev_band_one_pass_call_each", Filter::Chebyshev, false, 0, Hand::CallEachFilter},
+        Hour{"hour/chebyshev_band_zero_phase", Filter::Chebyshev, true, 0, Hand::Together},
+        Hour{"hour/chebyshev_band_zero_phase_per_channel", Filter::Chebyshev, true, 0, Hand::OwnDesigns},
+        Hour{"hour/chebyshev_band_zero_phase_call_each", Filter::Chebyshev, true, 0, Hand::CallEachFilter},
+        Hour{"hour/fir_513", Filter::FIR, false, 512, Hand::Together},
+        Hour{"hour/fir_band", Filter::FIR, false, 0, Hand::Together}}) {
+    auto* b = benchmark::RegisterBenchmark(h.name, FilterHour, h.kind, h.zeroPhase, h.firLength, h.hand);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (h.kind == Filter::Chebyshev) b->Repetitions(kHourRepetitions);
+  }
   for (char const* f : {"sosfilt", "sosfiltfilt"})
     benchmark::RegisterBenchmark((std::string("hour/scipy_") + f).c_str(), ScipyHour, f)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
+        ->Iterations(1)
+        ->Repetitions(kHourRepetitions);
   // Another output format (the scipy script asks for JSON) goes without the ratio.
   qexbench::RatioReporter reporter;
   if (!qexbench::RunInterleaved(argc, argv, reporter)) return 1;
   reporter.PrintRatio("FIR page with notch (ms), transforms against direct", "fir_band_notch",
                       "fir_band_notch_direct");
-  reporter.PrintRatio("Chebyshev hour one pass (ms), ours against scipy sosfilt",
-                      "hour/chebyshev_band_one_pass", "hour/scipy_sosfilt");
-  reporter.PrintRatio("Chebyshev hour one pass, a filter a channel (ms), ours against scipy sosfilt",
-                      "hour/chebyshev_band_one_pass_per_channel", "hour/scipy_sosfilt");
-  reporter.PrintRatio("Chebyshev hour zero phase (ms), ours against scipy sosfiltfilt",
-                      "hour/chebyshev_band_zero_phase", "hour/scipy_sosfiltfilt");
-  reporter.PrintRatio("Chebyshev hour zero phase, a filter a channel (ms), ours against scipy sosfiltfilt",
-                      "hour/chebyshev_band_zero_phase_per_channel", "hour/scipy_sosfiltfilt");
+  struct Ratio {
+    char const* what;
+    char const* ours;
+    char const* peer;
+  };
+  for (Ratio const& r :
+       {Ratio{"Chebyshev hour one pass (ms), ours against scipy sosfilt", "hour/chebyshev_band_one_pass",
+              "hour/scipy_sosfilt"},
+        Ratio{
+            "Chebyshev hour one pass, a filter of its own design a channel (ms), ours against scipy sosfilt",
+            "hour/chebyshev_band_one_pass_per_channel", "hour/scipy_sosfilt"},
+        Ratio{"Chebyshev hour one pass, one channel a call (ms), ours against scipy sosfilt",
+              "hour/chebyshev_band_one_pass_call_each", "hour/scipy_sosfilt"},
+        Ratio{"Chebyshev hour zero phase (ms), ours against scipy sosfiltfilt",
+              "hour/chebyshev_band_zero_phase", "hour/scipy_sosfiltfilt"},
+        Ratio{"Chebyshev hour zero phase, a filter of its own design a channel (ms), ours against scipy "
+              "sosfiltfilt",
+              "hour/chebyshev_band_zero_phase_per_channel", "hour/scipy_sosfiltfilt"},
+        Ratio{"Chebyshev hour zero phase, one channel a call (ms), ours against scipy sosfiltfilt",
+              "hour/chebyshev_band_zero_phase_call_each", "hour/scipy_sosfiltfilt"}}) {
+    reporter.PrintRatio(r.what, r.ours, r.peer);
+    reporter.PrintRange(r.ours);
+    reporter.PrintRange(r.peer);
+  }
   return 0;
 }

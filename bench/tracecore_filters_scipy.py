@@ -172,12 +172,12 @@ def scipy_rates():
 def our_rates(program):
     out = subprocess.run([program, "--benchmark_format=json", "--benchmark_repetitions=1"], check=True,
                          capture_output=True, text=True).stdout
-    rates = {}
+    runs = {}
     for b in json.loads(out)["benchmarks"]:
-        if "items_per_second" in b:
-            name = re.sub(r"(/iterations:\d+)?(/real_time)?$", "", b["name"])
-            rates[name] = b["items_per_second"]
-    return rates
+        if "items_per_second" in b and b.get("run_type") != "aggregate":
+            name = re.sub(r"(/iterations:\d+)?(/repeats:\d+)?(/real_time)?$", "", b["name"])
+            runs.setdefault(name, []).append(b["items_per_second"])
+    return {name: median(rates) for name, rates in runs.items()}
 
 
 def median(values):

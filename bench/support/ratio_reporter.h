@@ -1,9 +1,9 @@
 #pragma once
 // A console reporter that keeps the real time of every benchmark, so a
 // benchmark program can print the ratio to its peer (edflib, numpy, a plain
-// loop) after the run. Names are kept without the "/iterations:N" and
-// "/real_time" suffixes that Iterations and UseRealTime add; with repetitions
-// the median of the repeated runs is kept.
+// loop) after the run. Names are kept without the "/iterations:N",
+// "/repeats:N" and "/real_time" suffixes that Iterations, Repetitions and
+// UseRealTime add; with repetitions the median of the repeated runs is kept.
 //
 // RunInterleaved runs the registered benchmarks with three repetitions in a
 // random interleaved order (unless the command line says otherwise), so that
@@ -29,9 +29,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         if (name.size() > suffix.size() &&
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
           name.erase(name.size() - suffix.size());
-      const size_t fixed = name.rfind("/iterations:");
-      if (fixed != std::string::npos && name.find_first_not_of("0123456789", fixed + 12) == std::string::npos)
-        name.erase(fixed);
+      for (std::string const count : {"/repeats:", "/iterations:"}) {
+        const size_t fixed = name.rfind(count);
+        if (fixed != std::string::npos &&
+            name.find_first_not_of("0123456789", fixed + count.size()) == std::string::npos)
+          name.erase(fixed);
+      }
       std::vector<double>& all = m_all[name];
       all.push_back(run.GetAdjustedRealTime());
       std::vector<double> sorted = all;
@@ -51,6 +54,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (o == times.end() || p == times.end() || p->second <= 0) return;
     std::printf("%s: ours %.3f, peer %.3f, ours / peer = %.2f\n", what.c_str(), o->second, p->second,
                 o->second / p->second);
+  }
+
+  // Prints "  name: N runs, shortest to longest, median M" when it ran, to
+  // show how far the machine's load moved a benchmark's repeated runs.
+  void PrintRange(std::string const& name) const {
+    const auto r = m_all.find(name);
+    if (r == m_all.end()) return;
+    std::vector<double> t = r->second;
+    std::sort(t.begin(), t.end());
+    std::printf("  %s: %zu runs, %.0f to %.0f, median %.0f\n", name.c_str(), t.size(), t.front(), t.back(),
+                t[t.size() / 2]);
   }
 
  private:

@@ -214,16 +214,14 @@ int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
     live.erase(eeg->GetSensorAR());
     live.erase(eeg->GetSensorGFP());
   }
-  // Recursive filters with the same cascade over blocks of the same length
-  // run side by side; every other filter runs on its own.
-  struct Batch {
-    tracecore::SectionCascade cascade;
-    size_t n;
-    std::vector<float*> channels;
-  };
-  std::vector<Batch> batches;
+  // Recursive filters run in one call, so that sensors with designs of their
+  // own share vectors and threads as sensors of one design do; every other
+  // filter runs on its own.
+  std::vector<tracecore::SectionCascade> cascades;
+  cascades.reserve(m_filters.size());  // the channels below point into it
+  std::vector<tracecore::CascadeChannel> recursive;
   // FIR filters designed alike over blocks of the same length are convolved
-  // together too.
+  // together.
   struct FirBatch {
     FilterFIRSignal* filter;
     size_t n;
@@ -251,12 +249,10 @@ int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
       continue;
     }
     if (n == 0) continue;
-    auto batch = std::find_if(batches.begin(), batches.end(),
-                              [&](Batch const& b) { return b.n == n && b.cascade == cascade; });
-    if (batch == batches.end()) batch = batches.insert(batches.end(), Batch{cascade, n, {}});
-    batch->channels.push_back(&(*samples)[0]);
+    cascades.push_back(cascade);
+    recursive.push_back(tracecore::CascadeChannel{&cascades.back(), &(*samples)[0], n});
   }
-  for (Batch const& b : batches) b.cascade.Run(b.channels.data(), b.channels.size(), b.n);
+  tracecore::RunCascades(recursive.data(), recursive.size());
   for (FirBatch const& b : firBatches) b.filter->FilterBlocks(b.channels.data(), b.channels.size(), b.n);
   return 0;
 }

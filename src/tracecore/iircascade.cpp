@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <type_traits>
 
 #include "tracecore/workers.h"
@@ -55,11 +56,20 @@ constexpr size_t kKeptScratchBytes = size_t{20} << 20;
 // holds a V4 is put at a 32-byte boundary explicitly.
 constexpr size_t kV4Align = 32;
 
-// Up to four channels of one cascade. Lanes past `live` repeat lane 0 and are
-// never written back.
+// A section's coefficients for four channels, one a lane; applied element by
+// element, so each lane gets the numbers of its own channel's section (and
+// four equal lanes those of the one section).
+struct LaneBiquad {
+  V4 a0, a1, a2, b1, b2;
+};
+
+// Up to four channels whose cascades have as many sections. Lanes past
+// `live` repeat lane 0 (its samples and coefficients) and are never written
+// back.
 struct Group {
-  Biquad const* sections;
-  size_t count;  // sections
+  Biquad const* sections;          // a lone channel's
+  LaneBiquad const* laneSections;  // four lanes', at a 32-byte boundary
+  size_t count;                    // sections
   float* lanes[4];
   int live;
   size_t n;
@@ -85,6 +95,15 @@ struct Group {
   g.lanes[0][i] = static_cast<float>(v);
 }
 
+// The coefficients the lane type is multiplied by.
+template <class T>
+[[gnu::always_inline]] inline auto Sections(Group const& g) {
+  if constexpr (std::is_same_v<T, double>)
+    return g.sections;
+  else
+    return g.laneSections;
+}
+
 // The history of a cascade: its input's last two values, then each
 // section's last two outputs (which are the next section's last two inputs).
 constexpr size_t HistoryLength(size_t sections) { return 2 + 2 * sections; }
@@ -98,7 +117,7 @@ template <size_t N, class T>
   h[1] = h[0];
   h[0] = v;
   for (size_t s = 0; s < count; ++s) {
-    Biquad const& c = g.sections[s];
+    auto const& c = Sections<T>(g)[s];
     T& y1 = h[2 + 2 * s];
     T& y2 = h[3 + 2 * s];
     const T y = c.a0 * v + c.a1 * x1 + c.a2 * x2 + c.b1 * y1 + c.b2 * y2;
@@ -143,7 +162,7 @@ template <size_t N, class T, class In, class Out>
     return;
   }
   constexpr size_t S = N > 0 ? N : 1;
-  Biquad const* c = g.sections;
+  auto const* c = Sections<T>(g);
   // Section s's last two outputs, and (from the second section) the input
   // before its last two: those two are the previous section's last outputs
   // while it has not taken the step's sample yet.
@@ -453,25 +472,82 @@ ScratchPool& Pool() {
 
 void SectionCascade::Run(float* const* channels, size_t count, size_t n) const {
   if (!channels || count == 0 || n == 0 || sections.empty()) return;
-  const size_t groups = (count + 3) / 4;
-  const unsigned workers = WorkerCount(count * n, kThreadedSamples, groups);
+  std::vector<CascadeChannel> each(count);
+  for (size_t c = 0; c < count; ++c) each[c] = CascadeChannel{this, channels[c], n};
+  RunCascades(each.data(), count);
+}
+
+void RunCascades(CascadeChannel const* channels, size_t count) {
+  if (!channels || count == 0) return;
+  std::vector<CascadeChannel const*> todo;
+  for (size_t c = 0; c < count; ++c) {
+    CascadeChannel const& ch = channels[c];
+    if (ch.cascade && ch.samples && ch.n > 0 && !ch.cascade->sections.empty()) todo.push_back(&ch);
+  }
+  // Channels that can share vectors next to each other, the longest work
+  // first so that the threads finish together; the callers' order otherwise.
+  auto key = [](CascadeChannel const* ch) {
+    return std::tuple(ch->n * ch->cascade->sections.size(), ch->n, ch->cascade->sections.size(),
+                      ch->cascade->zeroPhase);
+  };
+  std::stable_sort(todo.begin(), todo.end(),
+                   [&](CascadeChannel const* a, CascadeChannel const* b) { return key(a) > key(b); });
+  struct Lanes {
+    CascadeChannel const* lane[4];
+    int live;
+  };
+  std::vector<Lanes> groups;
+  size_t samples = 0, mostSections = 0, scratchDoubles = 0;
+  for (CascadeChannel const* ch : todo) {
+    if (groups.empty() || groups.back().live == 4 || key(groups.back().lane[0]) != key(ch))
+      groups.push_back(Lanes{{ch, ch, ch, ch}, 0});
+    groups.back().lane[groups.back().live++] = ch;
+    samples += ch->n;
+    mostSections = std::max(mostSections, ch->cascade->sections.size());
+  }
+  if (groups.empty()) return;
   // A lone channel needs values of one double, groups of four of a V4.
-  const size_t bytes = count == 1 ? sizeof(double) : sizeof(V4);
+  for (Lanes const& l : groups)
+    if (l.lane[0]->cascade->zeroPhase)
+      scratchDoubles =
+          std::max(scratchDoubles, ScratchDoubles(l.lane[0]->n, l.live == 1 ? sizeof(double) : sizeof(V4),
+                                                  l.lane[0]->cascade->sections.size()));
+  const unsigned workers = WorkerCount(samples, kThreadedSamples, groups.size());
   // The scratch is taken here, so that a failing allocation reaches the caller.
-  std::vector<std::unique_ptr<Scratch>> scratch(zeroPhase ? workers : 0);
-  for (auto& b : scratch) b = Pool().Take(ScratchDoubles(n, bytes, sections.size()));
+  std::vector<std::unique_ptr<Scratch>> scratch(scratchDoubles > 0 ? workers : 0);
+  for (auto& b : scratch) b = Pool().Take(scratchDoubles);
+  std::vector<Scratch> coefficients(
+      workers, Scratch(mostSections * sizeof(LaneBiquad) / sizeof(double) + kV4Align / sizeof(double)));
   std::atomic<size_t> next{0};
   auto work = [&](unsigned w) {
-    for (size_t g = next++; g < groups; g = next++) {
-      Group group{sections.data(), sections.size(), {}, 0, n, zeroPhase, nullptr, 0, count == 1};
-      for (size_t l = 0; l < 4; ++l) {
-        const size_t c = 4 * g + l;
-        group.lanes[l] = c < count ? channels[c] : channels[4 * g];
-        if (c < count) group.live = static_cast<int>(l) + 1;
-      }
-      if (zeroPhase) {
+    auto* lanes = static_cast<LaneBiquad*>(Aligned(coefficients[w]));
+    for (size_t k = next++; k < groups.size(); k = next++) {
+      Lanes const& l = groups[k];
+      SectionCascade const& first = *l.lane[0]->cascade;
+      const size_t n = l.lane[0]->n;
+      const bool single = l.live == 1;
+      Group group{};
+      group.sections = first.sections.data();
+      group.laneSections = lanes;
+      group.count = first.sections.size();
+      group.live = l.live;
+      group.n = n;
+      group.zeroPhase = first.zeroPhase;
+      group.single = single;
+      for (size_t i = 0; i < 4; ++i) group.lanes[i] = l.lane[i]->samples;
+      if (!single)
+        for (size_t s = 0; s < group.count; ++s)
+          for (int i = 0; i < 4; ++i) {
+            Biquad const& b = l.lane[i]->cascade->sections[s];
+            lanes[s].a0[i] = b.a0;
+            lanes[s].a1[i] = b.a1;
+            lanes[s].a2[i] = b.a2;
+            lanes[s].b1[i] = b.b1;
+            lanes[s].b2[i] = b.b2;
+          }
+      if (group.zeroPhase) {
         group.scratch = Aligned(*scratch[w]);
-        group.chunk = ChunkLength(n, bytes);
+        group.chunk = ChunkLength(n, single ? sizeof(double) : sizeof(V4));
       }
       tracecore::Run(group);
     }

@@ -8,15 +8,18 @@
 // that order, terms before the first sample being 0. A first-order section
 // has a2 = b2 = 0 and gives the same numbers as its own two-term recursion.
 //
-// Channels with the same cascade are filtered four at a time, one channel a
-// lane of a vector, so every channel gets exactly the numbers it would get
+// Channels are filtered four at a time, one channel a lane of a vector, each
+// lane with its own cascade's coefficients (channels of different cascades
+// share a vector when their cascades have as many sections and their blocks
+// the same length), so every channel gets exactly the numbers it would get
 // alone; a lone channel keeps one double a value, its sections side by side
 // in the lanes of a vector (skewed by whole blocks, so they do not wait for
-// each other); long blocks of many channels are shared among a few threads. Zero phase needs the forward pass of a
-// block in double before the backward pass: that scratch is bounded (long
-// blocks are taken in chunks from the end, each chunk's forward pass made
-// again from the state noted at its start) and kept from call to call,
-// instead of being allocated anew for every sensor of every call.
+// each other); long work of many channels is shared among a few threads.
+// Zero phase needs the forward pass of a block in double before the backward
+// pass: that scratch is bounded (long blocks are taken in chunks from the
+// end, each chunk's forward pass made again from the state noted at its
+// start) and kept from call to call, instead of being allocated anew for
+// every sensor of every call.
 
 #include <cstddef>
 #include <vector>
@@ -38,5 +41,18 @@ struct SectionCascade {
   // One pass from rest over doubles (in and out may be the same array).
   void Pass(double const* in, double* out, size_t n) const;
 };
+
+// One channel's block, samples[0 .. n-1], to filter in place through a cascade.
+struct CascadeChannel {
+  SectionCascade const* cascade;
+  float* samples;
+  size_t n;
+};
+
+// Filters every channel as its cascade's Run would filter it alone, in one
+// call: channels of many filters (a filter processor whose sensors each have
+// their own design) share vectors and threads as the channels of one cascade
+// do. No channel may appear twice.
+void RunCascades(CascadeChannel const* channels, size_t count);
 
 }  // namespace tracecore

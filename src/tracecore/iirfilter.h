@@ -33,9 +33,9 @@ class FilterIIRBaseSignal : public FilterSignalBase {
 
   // Designs when not ready, then gives the cascade of sections an Execute
   // runs now (the zero-phase flag and the notch as they stand): false when
-  // the filter is off or its kind filters through Filter() instead. Filters
-  // with equal cascades may then be run together (SectionCascade::Run),
-  // giving each sensor the samples its own Execute would give.
+  // the filter is off or its kind filters through Filter() instead. The
+  // cascades of many filters may then be run together (RunCascades), giving
+  // each sensor the samples its own Execute would give.
   bool GetCascade(tracecore::SectionCascade& cascade);
 
  protected:

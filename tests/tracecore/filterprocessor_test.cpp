@@ -385,11 +385,13 @@ TEST(ProcFilterSensorsList, ExecuteFiltersEachSensorInTheChain) {
 
 // Filters the five sensors of t, each scaled differently, through a new
 // processor of the kind with a 1 to 30 Hz band and the notch (the ECG's
-// low-pass at 20 Hz), after `adjust` has seen every filter. Returns what each
-// sensor's own filter gives it alone (a copy of it run on the sensor by
+// low-pass at 20 Hz), after `adjust` has seen every filter (and `own` the
+// filter of each sensor, with its place, after the band is set). Returns what
+// each sensor's own filter gives it alone (a copy of it run on the sensor by
 // itself), in the order of the sensors.
-std::vector<std::valarray<float>> FilterTogether(Trace& t, Filter::enType kind, bool zeroPhase,
-                                                 std::function<void(FilterSignalBase&)> const& adjust = {}) {
+std::vector<std::valarray<float>> FilterTogether(
+    Trace& t, Filter::enType kind, bool zeroPhase, std::function<void(FilterSignalBase&)> const& adjust = {},
+    std::function<void(size_t, FilterSignalBase&)> const& own = {}) {
   float scale = 1.0f;
   for (SensorType* s : t.All()) {
     s->Signal() *= scale;
@@ -402,6 +404,8 @@ std::vector<std::valarray<float>> FilterTogether(Trace& t, Filter::enType kind, 
     for (auto const& [sensor, filter] : proc->GetFilters()) adjust(*filter);
   proc->SetFilterAll(-1, 1, 30, true, true, 250);
   proc->GetFilter(t.ecg)->SetLoPassFreq(20);
+  if (own)
+    for (size_t k = 0; k < t.All().size(); ++k) own(k, *proc->GetFilter(t.All()[k]));
   proc->SetZeroPhase(zeroPhase);
   std::vector<std::valarray<float>> want;
   for (SensorType* s : t.All()) {
@@ -421,6 +425,24 @@ TEST(ProcFilterSensorsList, RecursiveFiltersTogetherGiveWhatEachGivesAlone) {
       SCOPED_TRACE(std::to_string(kind) + (zeroPhase ? " zero phase" : " one pass"));
       Trace t(250, 900);
       const std::vector<std::valarray<float>> want = FilterTogether(t, kind, zeroPhase);
+      size_t i = 0;
+      for (SensorType* s : t.All()) EXPECT_TRUE(filtertest::Same(s->Signal(), want[i++])) << s->GetName();
+    }
+  }
+}
+
+// Sensors whose filters each have a design of their own still share vectors
+// (and, over long blocks, threads): each gets exactly what its own filter
+// gives it alone.
+TEST(ProcFilterSensorsList, RecursiveFiltersOfTheirOwnDesignsGiveWhatEachGivesAlone) {
+  for (Filter::enType kind : {Filter::ChebyshevNotch, Filter::Recursive}) {
+    for (size_t n : {size_t{900}, size_t{250000}}) {
+      SCOPED_TRACE(std::to_string(kind) + ", " + std::to_string(n) + " samples");
+      Trace t(250, n);
+      const std::vector<std::valarray<float>> want =
+          FilterTogether(t, kind, true, {}, [](size_t k, FilterSignalBase& filter) {
+            filter.SetHiPassFreq(0.5 + 0.25 * static_cast<double>(k));
+          });
       size_t i = 0;
       for (SensorType* s : t.All()) EXPECT_TRUE(filtertest::Same(s->Signal(), want[i++])) << s->GetName();
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <valarray>
@@ -230,6 +231,59 @@ TEST(SectionCascade, LoneChannelAsThePlainRecursion) {
         EXPECT_TRUE(filtertest::Same(got, want))
             << count << " sections, " << n << " samples, zero phase " << zeroPhase;
       }
+}
+
+// Channels of many cascades in one call (sections counts from one to seven,
+// equal counts with different coefficients sharing vectors, one pass next to
+// zero phase, blocks of different lengths, long enough in all to share the
+// work among threads) each get the numbers of the plain recursion through
+// their own cascade; a channel with nothing to do is left as it is.
+TEST(SectionCascade, ChannelsOfManyCascadesAsEachAlone) {
+  const double pi = std::numbers::pi;
+  auto make = [&](size_t count, double shift, bool zeroPhase) {
+    tracecore::SectionCascade cascade;
+    cascade.zeroPhase = zeroPhase;
+    for (size_t s = 0; s < count; ++s) {
+      const double k = static_cast<double>(s) + shift;
+      const double r = 0.9 + 0.012 * k, w = pi * (0.05 + 0.1 * k);
+      cascade.sections.push_back({0.3 + 0.1 * k, -0.2, 0.05 * k, 2 * r * std::cos(w), -r * r});
+    }
+    return cascade;
+  };
+  const std::vector<tracecore::SectionCascade> cascades = {
+      make(4, 0.0, true), make(4, 0.3, true),  make(4, 0.6, true), make(4, 0.0, false),
+      make(7, 0.1, true), make(1, 0.2, false), make(2, 0.4, true), tracecore::SectionCascade{}};
+  struct Case {
+    size_t cascade, n;
+  };
+  const Case cases[] = {{0, 200000}, {1, 200000}, {0, 200000}, {2, 200000}, {1, 200000}, {0, 200000},
+                        {3, 200000}, {0, 200000}, {3, 200000}, {4, 150001}, {5, 99999},  {6, 4097},
+                        {0, 4097},   {1, 4097},   {7, 5000},   {0, 1}};
+  std::vector<std::valarray<float>> got, want;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    Case const& c = cases[k];
+    tracecore::SectionCascade const& cascade = cascades[c.cascade];
+    const std::valarray<float> block = filtertest::RefBlock(c.n, 500) * static_cast<float>(k + 1);
+    std::vector<double> x(std::begin(block), std::end(block));
+    if (!cascade.sections.empty()) {
+      cascade.Pass(x.data(), x.data(), c.n);
+      if (cascade.zeroPhase) {
+        std::reverse(x.begin(), x.end());
+        cascade.Pass(x.data(), x.data(), c.n);
+        std::reverse(x.begin(), x.end());
+      }
+    }
+    want.emplace_back(c.n);
+    for (size_t i = 0; i < c.n; ++i) want.back()[i] = static_cast<float>(x[i]);
+    got.push_back(block);
+  }
+  std::vector<tracecore::CascadeChannel> channels;
+  for (size_t k = 0; k < std::size(cases); ++k)
+    channels.push_back({&cascades[cases[k].cascade], &got[k][0], cases[k].n});
+  tracecore::RunCascades(channels.data(), channels.size());
+  for (size_t k = 0; k < std::size(cases); ++k)
+    EXPECT_TRUE(filtertest::Same(got[k], want[k]))
+        << "channel " << k << ": cascade " << cases[k].cascade << ", " << cases[k].n << " samples";
 }
 
 // ------------------------------------------------------------------ notch section
