@@ -167,6 +167,10 @@ unsigned long long ProcessorsListType::GetInvalidPostSamples() const {
   return n;
 }
 
+bool ProcessorsListType::AnyEnabled() const {
+  return std::any_of(m_procs.begin(), m_procs.end(), [](ProcBase const* p) { return p && p->GetEnable(); });
+}
+
 int ProcessorsListType::AppendProcessor(ProcBase* proc) {
   if (!proc) return -20;
   m_procs.push_back(proc);

@@ -147,6 +147,8 @@ class ProcessorsListType {
   // The largest count that an enabled processor reports (not the sum).
   virtual unsigned long long GetInvalidPreSamples() const;
   virtual unsigned long long GetInvalidPostSamples() const;
+  // Whether Execute would call any processor (a loaded page would change).
+  bool AnyEnabled() const;
 
   // -20 for null; else appended at the end (the chain owns it): 0.
   int AppendProcessor(ProcBase* proc);

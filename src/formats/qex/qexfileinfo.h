@@ -174,6 +174,9 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   // file sorted by channel, a machine that stores other bytes than the file,
   // or no open sample file. The read position of the loads is left alone.
   size_t ReadFrames(unsigned long long first, size_t count, unsigned char* out);
+  // Whether the sample file holds 32-bit floats by sample as this machine
+  // holds them, so that a row of floats is its stored bytes.
+  bool StoresFloatRows() const;
   // Bytes of one stored sample of every physical sensor; 0 without helper.
   size_t FrameBytes() const;
   // Appends bytes of whole samples in this recording's data mode, as they

@@ -376,6 +376,12 @@ int QexFileInfoType::AppendPage(SamplePage const& page, Signal::Decimation::Mode
   return 0;
 }
 
+bool QexFileInfoType::StoresFloatRows() const {
+  QexHelper const* h = GetHelper();
+  return qexformat::kFloatRowsAsStored && h && h->GetFormatModeData() == Data::Real4 &&
+         h->GetFormatModeSort() == Sort::BySample;
+}
+
 size_t QexFileInfoType::FrameBytes() const {
   QexHelper const* h = GetHelper();
   TraceInfoType const* trace = GetTIT();

@@ -1,7 +1,6 @@
 #include "tools/concatenator/concatenation.h"
 
 #include <algorithm>
-#include <bit>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -14,7 +13,6 @@
 #include <valarray>
 
 #include "formats/qex/qexfileinfo.h"
-#include "formats/qex/qexhelper.h"
 #include "tools/concatenator/nativeoutput.h"
 #include "tracecore/eegfileinfo.h"
 #include "tracecore/eventsmanager.h"
@@ -220,16 +218,10 @@ class PageWriter {
 // exactly those sensors in that order, with nothing in its processing chain
 // that would change a loaded page. Its samples are then copied as they stand.
 bool StoredAsOutput(FileInfo* in, std::vector<SensorType const*> const& sensors, NativeOutput const& output) {
-  if constexpr (std::endian::native != std::endian::little) return false;
   auto* native = dynamic_cast<QexFileInfoType*>(in);
-  QexHelper const* h = native ? native->GetHelper() : nullptr;
-  if (!h || !output.StoresFloatsBySample()) return false;
-  if (h->GetFormatModeData() != Qex::Format::Data::Real4 ||
-      h->GetFormatModeSort() != Qex::Format::Sort::BySample)
-    return false;
+  if (!native || !native->StoresFloatRows() || !output.StoresFloatsBySample()) return false;
   TraceInfoType* trace = in->GetTIT();
-  for (ProcBase const* p : trace->GetProcessors())
-    if (p && p->GetEnable()) return false;
+  if (trace->GetProcessors().AnyEnabled()) return false;
   std::list<SensorType const*> stored;
   trace->GetSensorsList(stored, Sensor::Physical);
   return std::equal(stored.begin(), stored.end(), sensors.begin(), sensors.end()) &&

@@ -102,9 +102,7 @@ bool NativeOutput::WritePage(std::vector<std::valarray<float> const*> const& arr
 
 bool NativeOutput::StoresFloatsBySample() const {
   auto const* native = dynamic_cast<QexFileInfoType const*>(m_out);
-  QexHelper const* h = native ? native->GetHelper() : nullptr;
-  return h && h->GetFormatModeData() == Qex::Format::Data::Real4 &&
-         h->GetFormatModeSort() == Qex::Format::Sort::BySample;
+  return native && native->StoresFloatRows();
 }
 
 bool NativeOutput::WriteStored(unsigned char const* bytes, size_t size) {

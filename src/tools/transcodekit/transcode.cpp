@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cfloat>
 #include <condition_variable>
@@ -355,6 +354,21 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
   return r;
 }
 
+// Whether a loaded page holds the source's samples as they are: nothing
+// changes it (a processor, a reference, a gain).
+bool PagesAsRead(FileInfo& source, Settings const& s) {
+  TraceInfoType const* trace = source.GetTIT();
+  return trace && s.reference == Reference::Keep && s.gain == 1.0 && !trace->GetProcessors().AnyEnabled();
+}
+
+// Whether the output is native, storing 32-bit floats by sample at the
+// source's memory rate.
+bool FloatRowsAtSourceRate(FileInfo& source, FileInfo& output) {
+  auto* out = dynamic_cast<QexFileInfoType*>(&output);
+  TraceInfoType const* trace = source.GetTIT();
+  return out && trace && out->StoresFloatRows() && out->GetSR() == trace->GetMemDataSR();
+}
+
 // The source when its stored samples are, byte for byte, what the output
 // stores for the header's sensors: both native, 32-bit floats by sample, the
 // source holding exactly those sensors in that order, at the output's rate,
@@ -362,21 +376,10 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
 // Null otherwise.
 QexFileInfoType* StoredAsOutput(FileInfo& source, FileInfo& output,
                                 std::list<SensorType const*> const& sensors, Settings const& s) {
-  if constexpr (std::endian::native != std::endian::little) return nullptr;
-  if (s.reference != Reference::Keep || s.gain != 1.0) return nullptr;
   auto* in = dynamic_cast<QexFileInfoType*>(&source);
-  auto* out = dynamic_cast<QexFileInfoType*>(&output);
-  QexHelper const* hi = in ? in->GetHelper() : nullptr;
-  QexHelper const* ho = out ? out->GetHelper() : nullptr;
-  if (!hi || !ho) return nullptr;
-  for (QexHelper const* h : {hi, ho})
-    if (h->GetFormatModeData() != Qex::Format::Data::Real4 ||
-        h->GetFormatModeSort() != Qex::Format::Sort::BySample)
-      return nullptr;
+  if (!in || !in->StoresFloatRows() || !PagesAsRead(source, s) || !FloatRowsAtSourceRate(source, output))
+    return nullptr;
   TraceInfoType* trace = source.GetTIT();
-  if (!trace || out->GetSR() != trace->GetMemDataSR()) return nullptr;
-  for (ProcBase const* p : trace->GetProcessors())
-    if (p && p->GetEnable()) return nullptr;
   std::list<SensorType const*> stored;
   trace->GetSensorsList(stored, Sensor::Physical);
   if (stored != sensors || in->FrameBytes() != sensors.size() * sizeof(float)) return nullptr;
@@ -489,13 +492,8 @@ int CopyStored(QexFileInfoType& in, QexFileInfoType& out, XTimeList const& stret
 // the pages a conversion loads: nothing changes a loaded page (a processor,
 // a reference, a gain). Null otherwise.
 RowSource* RowsOfPages(FileInfo& source, std::list<SensorType const*> const& sensors, Settings const& s) {
-  if (s.reference != Reference::Keep || s.gain != 1.0) return nullptr;
   auto* rows = dynamic_cast<RowSource*>(&source);
-  TraceInfoType* trace = source.GetTIT();
-  if (!rows || !trace) return nullptr;
-  for (ProcBase const* p : trace->GetProcessors())
-    if (p && p->GetEnable()) return nullptr;
-  return rows->CanReadRows(sensors) ? rows : nullptr;
+  return rows && PagesAsRead(source, s) && rows->CanReadRows(sensors) ? rows : nullptr;
 }
 
 // The source's row reader when it gives, for the header's sensors, the
@@ -504,15 +502,7 @@ RowSource* RowsOfPages(FileInfo& source, std::list<SensorType const*> const& sen
 // processor, a reference, a gain). Null otherwise.
 RowSource* RowsAsOutput(FileInfo& source, FileInfo& output, std::list<SensorType const*> const& sensors,
                         Settings const& s) {
-  if constexpr (!qexformat::kFloatRowsAsStored) return nullptr;
-  auto* out = dynamic_cast<QexFileInfoType*>(&output);
-  QexHelper const* ho = out ? out->GetHelper() : nullptr;
-  if (!ho || ho->GetFormatModeData() != Qex::Format::Data::Real4 ||
-      ho->GetFormatModeSort() != Qex::Format::Sort::BySample)
-    return nullptr;
-  TraceInfoType* trace = source.GetTIT();
-  if (!trace || out->GetSR() != trace->GetMemDataSR()) return nullptr;
-  return RowsOfPages(source, sensors, s);
+  return FloatRowsAtSourceRate(source, output) ? RowsOfPages(source, sensors, s) : nullptr;
 }
 
 // Writes the stretches' rows as the source decodes them straight from its
