@@ -16,7 +16,10 @@
 
 namespace tracecore {
 
-namespace {
+// A named namespace, kept out of the library's exports: the kernels are
+// compiled in several units (see the end of this file), which call one another.
+#pragma GCC visibility push(hidden)
+namespace cascade {
 
 // Four channels side by side; the arithmetic is element by element, so each
 // lane gets the numbers of the scalar recursion. A lone channel keeps plain
@@ -379,41 +382,87 @@ template <size_t N, class T>
   }
 }
 
-template <class T>
-[[gnu::always_inline]] inline void RunAny(Group const& g) {
-  switch (g.count) {
-    case 1:
-      return RunGroup<1, T>(g);
-    case 2:
-      return RunGroup<2, T>(g);
-    case 3:
-      return RunGroup<3, T>(g);
-    case 4:
-      return RunGroup<4, T>(g);
-    case 5:
-      return RunGroup<5, T>(g);
-    case 6:
-      return RunGroup<6, T>(g);
-    default:
-      return RunGroup<0, T>(g);
-  }
-}
-
 // The AVX builds differ only in their instructions (three operands, no
 // fused multiply-add), not in their numbers. Each starts on a cache line, so
 // that the placement of its loops, to which their speed is sensitive, does
 // not move with whatever else the library holds.
-__attribute__((target("avx2"), aligned(64))) void RunAvx2(Group const& g) { RunAny<V4>(g); }
-__attribute__((aligned(64))) void RunBase(Group const& g) { RunAny<V4>(g); }
-__attribute__((target("avx2"), aligned(64))) void RunOneAvx2(Group const& g) { RunAny<double>(g); }
-__attribute__((aligned(64))) void RunOneBase(Group const& g) { RunAny<double>(g); }
+template <size_t N, class T>
+__attribute__((target("avx2"), aligned(64))) void RunAvx2(Group const& g) {
+  RunGroup<N, T>(g);
+}
+template <size_t N, class T>
+__attribute__((aligned(64))) void RunBase(Group const& g) {
+  RunGroup<N, T>(g);
+}
+
+// The builds for one count of sections (0: any other count), one lane type
+// (V4 for groups of channels, double for a lone channel) and one instruction
+// set. The build of the library compiles this file once more for each, with
+// TRACECORE_CASCADE_SECTIONS set to the count, TRACECORE_CASCADE_LANES to 4
+// or 1 and TRACECORE_CASCADE_AVX2 to 1 or 0, and that unit holds that build
+// alone (src/tracecore/CMakeLists.txt lists them); compiled without them, the
+// file holds the rest. The always-inline kernels make every build long to
+// compile, most of all with the sanitizers' instrumentation: in one unit they
+// held up the library's build for minutes, in units of their own they are
+// compiled side by side.
+#define TRACECORE_CASCADE_BUILDS(EXTERN, N, T)      \
+  EXTERN template void RunAvx2<N, T>(Group const&); \
+  EXTERN template void RunBase<N, T>(Group const&);
+
+#if defined(TRACECORE_CASCADE_SECTIONS)
+
+#if TRACECORE_CASCADE_LANES == 4
+using PartLanes = V4;
+#elif TRACECORE_CASCADE_LANES == 1
+using PartLanes = double;
+#else
+#error "TRACECORE_CASCADE_LANES is 4 or 1"
+#endif
+#if TRACECORE_CASCADE_AVX2
+template void RunAvx2<TRACECORE_CASCADE_SECTIONS, PartLanes>(Group const&);
+#else
+template void RunBase<TRACECORE_CASCADE_SECTIONS, PartLanes>(Group const&);
+#endif
+
+#else
+
+#define TRACECORE_CASCADE_EXTERN(N)       \
+  TRACECORE_CASCADE_BUILDS(extern, N, V4) \
+  TRACECORE_CASCADE_BUILDS(extern, N, double)
+TRACECORE_CASCADE_EXTERN(1)
+TRACECORE_CASCADE_EXTERN(2)
+TRACECORE_CASCADE_EXTERN(3)
+TRACECORE_CASCADE_EXTERN(4)
+TRACECORE_CASCADE_EXTERN(5)
+TRACECORE_CASCADE_EXTERN(6)
+TRACECORE_CASCADE_EXTERN(0)
+
+template <size_t N>
+void RunSections(Group const& g, bool avx2) {
+  if (g.single)
+    avx2 ? RunAvx2<N, double>(g) : RunBase<N, double>(g);
+  else
+    avx2 ? RunAvx2<N, V4>(g) : RunBase<N, V4>(g);
+}
 
 void Run(Group const& g) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (g.single)
-    avx2 ? RunOneAvx2(g) : RunOneBase(g);
-  else
-    avx2 ? RunAvx2(g) : RunBase(g);
+  switch (g.count) {
+    case 1:
+      return RunSections<1>(g, avx2);
+    case 2:
+      return RunSections<2>(g, avx2);
+    case 3:
+      return RunSections<3>(g, avx2);
+    case 4:
+      return RunSections<4>(g, avx2);
+    case 5:
+      return RunSections<5>(g, avx2);
+    case 6:
+      return RunSections<6>(g, avx2);
+    default:
+      return RunSections<0>(g, avx2);
+  }
 }
 
 // The chunk length (samples) for a block of n samples whose values take
@@ -468,9 +517,15 @@ ScratchPool& Pool() {
   return pool;
 }
 
-}  // namespace
+#endif  // TRACECORE_CASCADE_SECTIONS
+
+}  // namespace cascade
+#pragma GCC visibility pop
+
+#if !defined(TRACECORE_CASCADE_SECTIONS)
 
 void SectionCascade::Run(float* const* channels, size_t count, size_t n) const {
+  using namespace cascade;
   if (!channels || count == 0 || n == 0 || sections.empty()) return;
   std::vector<CascadeChannel> each(count);
   for (size_t c = 0; c < count; ++c) each[c] = CascadeChannel{this, channels[c], n};
@@ -478,6 +533,7 @@ void SectionCascade::Run(float* const* channels, size_t count, size_t n) const {
 }
 
 void RunCascades(CascadeChannel const* channels, size_t count) {
+  using namespace cascade;
   if (!channels || count == 0) return;
   std::vector<CascadeChannel const*> todo;
   for (size_t c = 0; c < count; ++c) {
@@ -549,7 +605,7 @@ void RunCascades(CascadeChannel const* channels, size_t count) {
         group.scratch = Aligned(*scratch[w]);
         group.chunk = ChunkLength(n, single ? sizeof(double) : sizeof(V4));
       }
-      tracecore::Run(group);
+      cascade::Run(group);
     }
   };
   RunWorkers(workers, work);
@@ -572,5 +628,7 @@ void SectionCascade::Pass(double const* in, double* out, size_t n) const {
     out[i] = v;
   }
 }
+
+#endif  // TRACECORE_CASCADE_SECTIONS
 
 }  // namespace tracecore

@@ -286,6 +286,49 @@ TEST(SectionCascade, ChannelsOfManyCascadesAsEachAlone) {
         << "channel " << k << ": cascade " << cases[k].cascade << ", " << cases[k].n << " samples";
 }
 
+// Channels run together, four a vector, give each channel the numbers of the
+// plain recursion for any number of sections, one pass or zero phase: five
+// channels make a full group and a group of one whose idle lanes are never
+// written back.
+TEST(SectionCascade, ChannelsTogetherAsThePlainRecursionForAnyCount) {
+  const double pi = std::numbers::pi;
+  const size_t channelCount = 5;
+  for (size_t count : {1, 2, 3, 4, 5, 6, 7, 9})
+    for (size_t n : {1, 3, 700})
+      for (bool zeroPhase : {false, true}) {
+        tracecore::SectionCascade cascade;
+        cascade.zeroPhase = zeroPhase;
+        for (size_t s = 0; s < count; ++s) {
+          const double r = 0.88 + 0.01 * static_cast<double>(s),
+                       w = pi * (0.07 + 0.09 * static_cast<double>(s));
+          cascade.sections.push_back({0.25 + 0.1 * static_cast<double>(s), 0.15,
+                                      -0.04 * static_cast<double>(s), 2 * r * std::cos(w), -r * r});
+        }
+        const std::valarray<float> block = filtertest::RefBlock(n, 500);
+        std::vector<std::valarray<float>> got(channelCount, block);
+        std::vector<float*> pointers;
+        for (size_t c = 0; c < channelCount; ++c) {
+          got[c] *= static_cast<float>(1.0 - 0.3 * static_cast<double>(c));
+          pointers.push_back(&got[c][0]);
+        }
+        std::vector<std::valarray<float>> want(got);
+        for (auto& w : want) {
+          std::vector<double> x(std::begin(w), std::end(w));
+          cascade.Pass(x.data(), x.data(), n);
+          if (zeroPhase) {
+            std::reverse(x.begin(), x.end());
+            cascade.Pass(x.data(), x.data(), n);
+            std::reverse(x.begin(), x.end());
+          }
+          for (size_t i = 0; i < n; ++i) w[i] = static_cast<float>(x[i]);
+        }
+        cascade.Run(pointers.data(), channelCount, n);
+        for (size_t c = 0; c < channelCount; ++c)
+          EXPECT_TRUE(filtertest::Same(got[c], want[c]))
+              << count << " sections, " << n << " samples, zero phase " << zeroPhase << ", channel " << c;
+      }
+}
+
 // ------------------------------------------------------------------ notch section
 
 TEST(NotchSection, DesignAtFiftyHertz) {
