@@ -40,9 +40,17 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string SharedDataDir() {
+namespace {
+// The shared folder asked for, whether or not it is there.
+std::string WantedSharedDataDir() {
   std::string dir = QEX_SHARED_DATA_DIR;
   if (const char* env = std::getenv("QEX_SHARED_DATA_DIR"); env && *env) dir = env;
+  return dir;
+}
+}  // namespace
+
+std::string SharedDataDir() {
+  std::string dir = WantedSharedDataDir();
   if (!platform::IsDirectory(dir)) return {};
   if (dir.back() != '/') dir.push_back('/');
   return dir;
@@ -60,6 +68,17 @@ std::string RealRecordingPath(std::string const& relative) {
 bool InCI() {
   const char* ci = std::getenv("CI");
   return ci && std::string_view(ci) == "true";
+}
+
+std::string MissingRealFileText(std::string const& path) {
+  if (path.empty()) return "missing real recordings: no shared folder " + WantedSharedDataDir();
+  return "missing real recording " + path;
+}
+
+bool HaveRealFile(std::string const& path) {
+  if (platform::FileExists(path)) return true;
+  if (InCI()) ADD_FAILURE() << MissingRealFileText(path);
+  return false;
 }
 
 CommaLocale::CommaLocale() {
