@@ -119,6 +119,19 @@ TEST(RealRecordings, MissingFileSkipsHereAndFailsInCiNamingIt) {
   }
 }
 
+TEST(RealRecordings, ShippedCopyWinsAndWithoutTheFolderTheFileIsStillNamed) {
+  EmptySharedFolder shared;
+  const std::string gone = shared.dir + "gone";
+  setenv("QEX_SHARED_DATA_DIR", gone.c_str(), 1);
+  EXPECT_EQ(qextest::RealRecordingPath("brainvision/test.vhdr"),
+            qextest::TestDataDir() + "peer/brainvision/test.vhdr");
+  EXPECT_EQ(qextest::RealRecordingPath("ctf/x.ds"), gone + "/ctf/x.ds");
+  CiSetting ci("true");
+  const Outcome out = RunWith(qextest::RealRecordingPath("ctf/x.ds"));
+  EXPECT_EQ(out.failures, 1);
+  EXPECT_NE(out.text.find(gone + "/ctf/x.ds"), std::string::npos) << out.text;
+}
+
 TEST(RealRecordings, HaveRealFileReportsOnlyInCi) {
   EmptySharedFolder shared;
   const std::string missing = shared.dir + "ant/none.cnt";

@@ -61,8 +61,10 @@ std::string TestDataDir() { return std::string(QEX_TEST_DATA_DIR) + "/"; }
 std::string RealRecordingPath(std::string const& relative) {
   const std::string peer = TestDataDir() + "peer/" + relative;
   if (platform::FileExists(peer) || platform::IsDirectory(peer)) return peer;
-  const std::string shared = SharedDataDir();
-  return shared.empty() ? std::string() : shared + relative;
+  // Without the shared folder the path still names the file a test misses.
+  std::string shared = WantedSharedDataDir();
+  if (!shared.empty() && shared.back() != '/') shared.push_back('/');
+  return shared + relative;
 }
 
 bool InCI() {

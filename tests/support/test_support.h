@@ -23,7 +23,7 @@ std::string SharedDataDir();
 std::string TestDataDir();
 // A recording of another program by its path under ../shared/data
 // ("edf/test.edf"): the copy shipped in tests/data/peer when there is one,
-// else the shared file (which need not exist; empty without the shared folder).
+// else the shared file (which need not exist, nor its folder).
 std::string RealRecordingPath(std::string const& relative);
 // True when CI=true: a missing real recording is then a failure, not a skip.
 bool InCI();
