@@ -52,7 +52,7 @@ int StimulusAverages(QWidget*, EEGFileInfoType* rec, ListAvg& list) {
 }  // namespace
 
 TEST(ErpMapWindows, OpenOnARealRecordingIn2DAnd3D) {
-  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
   const std::string dir = qextest::MakeTempDir("erpmaps");
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
@@ -97,7 +97,7 @@ TEST(ErpMapWindows, OpenOnARealRecordingIn2DAnd3D) {
 // front: the dialog comes up over that window, OK stores its choice, and the
 // next copy of that window to the clipboard has the chosen depth.
 TEST(ErpMapWindows, GraphicOptionsOpenFromEachWindowAndApply) {
-  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
   const std::string dir = qextest::MakeTempDir("erpgraphic");
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
@@ -130,7 +130,7 @@ TEST(ErpMapWindows, GraphicOptionsOpenFromEachWindowAndApply) {
 // buttons bring their window forward over the maximised traces, as the
 // recording viewer's do, and the frame gives that window the commands.
 TEST(ErpMapWindows, MainToolbarBringsEachWindowForward) {
-  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
   const std::string dir = qextest::MakeTempDir("erpforward");
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
@@ -167,7 +167,7 @@ TEST(ErpMapWindows, MainToolbarBringsEachWindowForward) {
 // does (never in the working folder), and the box names the file the writer
 // made, in the sub-folder named after the first protocol.
 TEST(ErpMapWindows, SaveSpectraStartsOutsideTheWorkingFolderAndSaysWhere) {
-  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
   const std::string dir = qextest::MakeTempDir("erpsave");
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
@@ -221,7 +221,7 @@ TEST(ErpMapWindows, SaveSpectraStartsOutsideTheWorkingFolderAndSaysWhere) {
 // page shows them; the grids of maps, whose maps a page would leave blank, do
 // not offer them.
 TEST(ErpMapWindows, PrintIsOfferedWhereThePageShowsTheWindow) {
-  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
   const std::string dir = qextest::MakeTempDir("erpprint");
   rawtest::Boxes boxes;
   rawtest::Workbench wb;

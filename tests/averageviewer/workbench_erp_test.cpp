@@ -198,10 +198,7 @@ void ExpectMne(std::map<std::string, std::vector<double>> const& columns, MneAve
 
 TEST(ErpWorkbench, NewAverageIsSavedAtCloseAndFoundAtTheNextOpen) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
-  if (shared.empty() || !fs::exists(shared)) {
-    if (qextest::InCI()) FAIL() << "missing " << shared;
-    GTEST_SKIP() << "no shared data";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
   const std::string dir = qextest::MakeTempDir("erpopen");
   const std::string path = CopyRecording(dir);
   std::ofstream(dir + "/test-broken.qav") << "<DOC><ERP";  // not well-formed
@@ -290,10 +287,7 @@ TEST(ErpWorkbench, NewAverageIsSavedAtCloseAndFoundAtTheNextOpen) {
 // baseline up to the trigger, against MNE (vhdr_average_mne.py beside this file).
 TEST(ErpWorkbench, AutomaticAverageAgreesWithMne) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
-  if (shared.empty() || !fs::exists(shared)) {
-    if (qextest::InCI()) FAIL() << "missing " << shared;
-    GTEST_SKIP() << "no shared data";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
   const std::string path = CopyRecording(qextest::MakeTempDir("erpmne"));
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
@@ -348,10 +342,7 @@ TEST(ErpWorkbench, AutomaticAverageAgreesWithMne) {
 
 TEST(ErpWorkbench, GivingUpTheNewAveragesLeavesNothingOpen) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
-  if (shared.empty() || !fs::exists(shared)) {
-    if (qextest::InCI()) FAIL() << "missing " << shared;
-    GTEST_SKIP() << "no shared data";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
   const std::string path = CopyRecording(qextest::MakeTempDir("erpnone"));
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
@@ -365,10 +356,7 @@ TEST(ErpWorkbench, GivingUpTheNewAveragesLeavesNothingOpen) {
 
 TEST(ErpWorkbench, RetryAfterGivingUpTheManagerShowsItAgain) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
-  if (shared.empty() || !fs::exists(shared)) {
-    if (qextest::InCI()) FAIL() << "missing " << shared;
-    GTEST_SKIP() << "no shared data";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
   const std::string path = CopyRecording(qextest::MakeTempDir("erpretry"));
   rawtest::Workbench wb;
   averageviewer::Session::SetCreateAverages({});
@@ -404,10 +392,7 @@ TEST(ErpWorkbench, RetryAfterGivingUpTheManagerShowsItAgain) {
 // then "Export Average": MNE's baseline-corrected average of the same trials.
 TEST(ErpWorkbench, AverageWithTheDefaultProcessorsAgreesWithMne) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
-  if (shared.empty() || !fs::exists(shared)) {
-    if (qextest::InCI()) FAIL() << "missing " << shared;
-    GTEST_SKIP() << "no shared data";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
   const std::string dir = qextest::MakeTempDir("erpdefaults");
   const std::string path = CopyRecording(dir);
   rawtest::Boxes boxes;
@@ -438,10 +423,7 @@ TEST(ErpWorkbench, AverageWithTheDefaultProcessorsAgreesWithMne) {
 // accepting the trial again gives back the average of all five.
 TEST(ErpWorkbench, RejectingATrialEqualsAveragingTheOthersAgain) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
-  if (shared.empty() || !fs::exists(shared)) {
-    if (qextest::InCI()) FAIL() << "missing " << shared;
-    GTEST_SKIP() << "no shared data";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
   const std::string dir = qextest::MakeTempDir("erpreject");
   const std::string path = CopyRecording(dir);
   rawtest::Boxes boxes;

@@ -117,10 +117,7 @@ TEST(ChannelJoinerWindow, DamagedFilesAreRefusedInWordsAndThePanelStaysEmpty) {
 
 TEST(ChannelJoinerWindow, RealRecordingMergedWithItselfEqualsMnesReading) {
   const std::string path = qextest::RealRecordingPath("brainvision/test.vhdr");
-  if (path.empty() || !std::filesystem::exists(path)) {
-    if (qextest::InCI()) FAIL() << "missing brainvision/test.vhdr";
-    GTEST_SKIP() << "no shared recording";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   QFile file(QString::fromStdString(QEX_TEST_SOURCE_DIR + "/test_vhdr_reference.json"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QJsonObject ref = QJsonDocument::fromJson(file.readAll()).object();

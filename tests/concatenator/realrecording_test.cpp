@@ -41,10 +41,7 @@ std::string NativeCopy(std::string const& source, std::string const& dir, std::s
 
 TEST(ConcatenationOfARealRecording, EqualsMnesReadingTwice) {
   const std::string source = qextest::RealRecordingPath("brainvision/test.vhdr");
-  if (source.empty() || !std::filesystem::exists(source)) {
-    if (qextest::InCI()) FAIL() << "missing brainvision/test.vhdr";
-    GTEST_SKIP() << "no shared recording";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(source);
   QFile file(QString::fromStdString(QEX_TEST_SOURCE_DIR + "/../channeljoiner/test_vhdr_reference.json"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QJsonObject ref = QJsonDocument::fromJson(file.readAll()).object();

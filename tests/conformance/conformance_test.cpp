@@ -456,10 +456,7 @@ class Conformance : public testing::TestWithParam<Case> {};
 
 TEST_P(Conformance, MatchesTheReference) {
   Case const& c = GetParam();
-  if (!fs::exists(c.path)) {
-    if (qextest::InCI()) FAIL() << c.path << " is missing";
-    GTEST_SKIP() << c.path << " is missing";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(c.path);
   const Json ref = Json::parse(qextest::ReadFile(c.reference));
   const std::string file = fs::path(c.path).filename().string();
   const size_t dot = file.find_last_of('.');
@@ -479,9 +476,8 @@ INSTANTIATE_TEST_SUITE_P(Files, Conformance, testing::ValuesIn(FindCases()),
                          [](testing::TestParamInfo<Case> const& info) { return info.param.name; });
 
 TEST(ConformanceData, SharedRecordingsArePresent) {
-  if (!qextest::SharedDataDir().empty()) return;
-  if (qextest::InCI()) FAIL() << "no " << QEX_SHARED_DATA_DIR << ": the shared recordings are missing";
-  GTEST_SKIP() << "no " << QEX_SHARED_DATA_DIR << ": only the shipped recordings are checked";
+  // Without it only the shipped recordings are checked.
+  QEX_SKIP_OR_FAIL_WITHOUT(qextest::SharedDataDir());
 }
 
 }  // namespace

@@ -403,10 +403,7 @@ TEST(ErpCreatorForm, LoadsANativeRecordingAndCreatesTheOutput) {
 
 TEST(ErpCreatorForm, RealBrainVisionRecordingKeepsItsSamplesAwayFromTheEvents) {
   const std::string vhdr = qextest::RealRecordingPath("brainvision/test.vhdr");
-  if (vhdr.empty() || !fs::exists(vhdr)) {
-    if (qextest::InCI()) FAIL() << "missing brainvision/test.vhdr";
-    GTEST_SKIP() << "no shared recording";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
   const std::string dir = qextest::MakeTempDir();
   fs::copy_file(vhdr, dir + "/test.vhdr");
   fs::copy_file(fs::path(vhdr).replace_extension(".vmrk"), dir + "/test.vmrk");

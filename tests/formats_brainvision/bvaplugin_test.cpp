@@ -22,9 +22,8 @@ TEST(BvaPlugin, IsListedWithItsDescriptor) {
 }
 
 TEST(BvaPlugin, OpensTheRealFileThroughThePluginManager) {
-  const std::string shared = qextest::SharedDataDir();
-  if (shared.empty()) GTEST_SKIP() << "no shared recordings";
-  const std::string path = shared + "/brainvision/test.vhdr";
+  const std::string path = qextest::RealRecordingPath("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   PatientRecord patient;
   DataRecord data;
   data.SetFilePath(FilePath(path.c_str()));

@@ -130,16 +130,6 @@ using roadtest::Load;
 using roadtest::Open;
 using roadtest::WriteTemp;
 
-// A recording of ../shared/data: skipped when it is missing, a failure in CI.
-#define QEX_REQUIRE_SHARED_FILE(path)                                      \
-  do {                                                                     \
-    if (!platform::FileExists(path)) {                                     \
-      char const* ci = std::getenv("CI");                                  \
-      if (ci && std::string(ci) == "true") FAIL() << "missing " << (path); \
-      GTEST_SKIP() << "no " << (path);                                     \
-    }                                                                      \
-  } while (0)
-
 // The begin and end of every event in samples from the recording start at
 // the events' rate, by label, in begin order.
 struct EventSpan {

@@ -177,8 +177,8 @@ TEST(EdfTal, AnnotationOnlyFileOfZeroDurationOpensWithItsEvents) {
 
 // The sleep hypnogram of the shared data, against what MNE reads from it.
 TEST(EdfTal, RealHypnogramMatchesAnIndependentReader) {
-  const std::string path = qextest::SharedDataDir() + "/edf/SC4001EC-Hypnogram.edf";
-  QEX_REQUIRE_SHARED_FILE(path);
+  const std::string path = qextest::RealRecordingPath("edf/SC4001EC-Hypnogram.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   std::ifstream in(std::string(QEX_TEST_SOURCE_DIR) + "/edf_reference.txt");
   std::vector<edftest::EventSpan> expected;
   bool inFile = false;

@@ -172,8 +172,8 @@ struct Given {
 
 TEST(EdfMne, BrainVisionSourceWrittenAsEdfPlusReadsTheSameInMne) {
   if (!HaveMne()) GTEST_SKIP() << "python3-mne is not installed";
-  const std::string vhdr = qextest::SharedDataDir() + "/brainvision/test.vhdr";
-  QEX_REQUIRE_SHARED_FILE(vhdr);
+  const std::string vhdr = qextest::RealRecordingPath("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
   FileInfo* source = CreateEEGFileInfo2(nullptr, nullptr, "VhdrImport.QXD", 1, nullptr, nullptr);
   ASSERT_NE(source, nullptr);
   Given given{source};

@@ -87,7 +87,7 @@ class RealRecording : public testing::TestWithParam<RealFile> {};
 
 TEST_P(RealRecording, MatchesAnIndependentReader) {
   const std::string path = qextest::RealRecordingPath(GetParam().path);
-  if (!platform::FileExists(path)) GTEST_SKIP() << "no " << path;
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   auto refs = LoadReferences();
   ASSERT_TRUE(refs.count(GetParam().path));
   Reference const& ref = refs[GetParam().path];
@@ -149,7 +149,7 @@ TEST(RealRecording, BdfOfSeveralRatesOpensAtTheFastestRate) {
   // Data signals of 1000, 800, 500, 975 and 999 samples a one-second record
   // and a BDF Annotations signal.
   const std::string path = qextest::RealRecordingPath("bdf/test_generator.bdf");
-  if (!platform::FileExists(path)) GTEST_SKIP() << "no " << path;
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, "BiosemiImport.QXD", 1, nullptr, nullptr);
   ASSERT_NE(rec, nullptr);
   Given given{rec};

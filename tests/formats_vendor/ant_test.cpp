@@ -143,9 +143,10 @@ TEST(AntReader, RefusesWhatTheLibraryCannotRead) {
 // The real recording against the maker's BrainVision export of it (32-bit
 // floats in microvolts, read by our BrainVision driver).
 TEST(AntReader, MatchesTheMakersExport) {
-  std::string cnt, vhdr;
-  if (!qextest::SharedFile("ant/test_CA_208.cnt", cnt) || !qextest::SharedFile("ant/test_CA_208.vhdr", vhdr))
-    GTEST_SKIP() << "no shared recording";
+  const std::string cnt = qextest::RealRecordingPath("ant/test_CA_208.cnt");
+  const std::string vhdr = qextest::RealRecordingPath("ant/test_CA_208.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(cnt);
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
   int r = -1;
   auto ant = qextest::OpenRecording<ANTFileInfoType>(cnt, r);
   ASSERT_EQ(r, 0);

@@ -181,9 +181,8 @@ TEST(CtfReader, RefusesBadFiles) {
 // The real data set against MNE's reading: MNE keeps the full names, gives
 // tesla for every magnetic channel and keeps the medians.
 TEST(CtfReader, MatchesMneUpToTheMedians) {
-  std::string ds;
-  if (!qextest::SharedFile("ctf/testdata_ctf_short_discontinuous.ds", ds))
-    GTEST_SKIP() << "no shared data set";
+  const std::string ds = qextest::RealRecordingPath("ctf/testdata_ctf_short_discontinuous.ds");
+  QEX_SKIP_OR_FAIL_WITHOUT(ds);
   const auto ref = qextest::ReadJson(ds + ".mne.json");
   int r = -1;
   auto rec = qextest::OpenRecording<CtfFileInfoType>(ds + "/testdata_ctf_short_discontinuous.meg4", r);

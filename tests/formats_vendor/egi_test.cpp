@@ -102,9 +102,9 @@ TEST(EgiReader, DoubleSamplesOfVersion6) {
 // The real recording against MNE's reading of it: MNE names the channels
 // E1.. and the event channels by their codes and keeps each channel's mean.
 TEST(EgiReader, MatchesMneAfterMeanRemoval) {
-  std::string path;
-  if (!qextest::SharedFile("egi/test_egi.raw", path)) GTEST_SKIP() << "no shared recording";
-  const auto ref = qextest::ReadJson(qextest::SharedDataDir() + "egi/test_egi.mne.json");
+  const std::string path = qextest::RealRecordingPath("egi/test_egi.raw");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  const auto ref = qextest::ReadJson(qextest::RealRecordingPath("egi/test_egi.mne.json"));
   int r = -1;
   auto rec = qextest::OpenRecording<EGIFileInfoType>(path, r);
   ASSERT_EQ(r, 0);

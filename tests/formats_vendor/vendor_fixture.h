@@ -93,14 +93,6 @@ class Bytes {
   bool m_big;
 };
 
-// A shared recording's path; skips the test (fails it in CI) when it is missing.
-inline bool SharedFile(std::string const& relative, std::string& path) {
-  path = SharedDataDir().empty() ? std::string() : SharedDataDir() + relative;
-  if (!path.empty() && std::filesystem::exists(path)) return true;
-  if (InCI()) ADD_FAILURE() << relative << " is missing from the shared recordings";
-  return false;
-}
-
 inline nlohmann::json ReadJson(std::string const& path) { return nlohmann::json::parse(ReadFile(path)); }
 
 }  // namespace qextest

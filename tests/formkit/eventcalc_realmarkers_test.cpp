@@ -17,10 +17,7 @@ using Samples = std::vector<std::pair<int, int>>;
 
 TEST(EventCalcRealMarkers, RelativePositionAndPatternMatchNumpy) {
   const std::string path = qextest::RealRecordingPath("brainvision/test.vhdr");
-  if (path.empty() || !std::ifstream(path)) {
-    if (qextest::InCI()) FAIL() << "brainvision/test.vhdr is missing";
-    GTEST_SKIP() << "brainvision/test.vhdr is not here";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   Samples after, pattern;
   std::ifstream in(std::string(QEX_TEST_SOURCE_DIR) + "/eventcalc_markers_reference.txt");
   for (std::string line; std::getline(in, line);) {

@@ -26,10 +26,7 @@ std::string Slurp(std::string const& path) {
 
 TEST(EventListRealMarkers, CountsExportsAndImportsAgreeWithMne) {
   const std::string path = qextest::RealRecordingPath("brainvision/test.vhdr");
-  if (path.empty() || !std::ifstream(path)) {
-    if (qextest::InCI()) FAIL() << "brainvision/test.vhdr is missing";
-    GTEST_SKIP() << "brainvision/test.vhdr is not here";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   // The annotations MNE reads ("group/label"): the driver makes an event of the
   // group's type and one of the label's for each marker.
   std::map<std::string, int> mneCounts;

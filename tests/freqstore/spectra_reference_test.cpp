@@ -101,10 +101,7 @@ namespace {
 // scipy's welch on MNE's reading (make_edf_spectra_reference.py).
 TEST(SpectraReferenceEdf, SensorSpectraOfARealRecording) {
   std::string const path = qextest::RealRecordingPath("edf/test_generator.edf");
-  if (!platform::FileExists(path)) {
-    if (qextest::InCI()) FAIL() << "no " << path;
-    GTEST_SKIP() << "no " << path;
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   std::map<std::string, std::map<int, double>> ref;
   {
     std::ifstream in(fstest::SourceFile("edf_spectra_reference.txt"));

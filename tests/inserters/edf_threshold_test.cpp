@@ -24,10 +24,7 @@ namespace {
 
 TEST(ThresholdInserterOnEdf, TypeAStatesAreTheSegments) {
   const std::string path = qextest::RealRecordingPath("edf/test.edf");
-  if (!platform::FileExists(path)) {
-    if (qextest::InCI()) FAIL() << "no " << path;
-    GTEST_SKIP() << "no " << path;
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   std::ifstream in(QEX_TEST_SOURCE_DIR + "/edf_threshold_reference.txt");
   const std::vector<long long> expected{std::istream_iterator<long long>(in), {}};
   ASSERT_FALSE(expected.empty());

@@ -57,12 +57,8 @@ class RecordingTraces : public TracceBase {
 using Screenshots = qextest::StudioTest;
 
 TEST_F(Screenshots, BrainVisionPageInATraceWindow) {
-  const std::string shared = qextest::SharedDataDir();
-  if (shared.empty()) {
-    if (std::getenv("CI")) FAIL() << "the shared recordings are missing";
-    GTEST_SKIP() << "no shared recordings";
-  }
-  const std::string path = shared + "brainvision/test.vhdr";
+  const std::string path = qextest::RealRecordingPath("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   PatientRecord patient;
   DataRecord data;
   data.SetFilePath(FilePath(path.c_str()));

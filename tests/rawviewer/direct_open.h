@@ -31,13 +31,8 @@ struct DirectVhdr {
     record.SetDataType(viewer);
     record.SetFilePath(FilePath((dir + "/test.vhdr").c_str()));
   }
-  // False, after a failure in CI or a skip message, without the shared data.
-  static bool Available() {
-    const std::string shared = SharedFile("brainvision/test.vhdr");
-    if (!shared.empty() && std::filesystem::exists(shared)) return true;
-    if (qextest::InCI()) ADD_FAILURE() << "missing " << shared;
-    return false;
-  }
+  // The recording copied (QEX_SKIP_OR_FAIL_WITHOUT before the copy).
+  static std::string Source() { return SharedFile("brainvision/test.vhdr"); }
 
   DataRecord record;
   PatientRecord patient;

@@ -55,10 +55,7 @@ class ClockRecording : public ::testing::Test {
  protected:
   void SetUp() override {
     path = rawtest::SharedFile("brainvision/test.vhdr");
-    if (path.empty() || !std::filesystem::exists(path)) {
-      if (qextest::InCI()) FAIL() << "missing shared recording " << path;
-      GTEST_SKIP() << "no shared data";
-    }
+    QEX_SKIP_OR_FAIL_WITHOUT(path);
     ASSERT_TRUE(wb.Open(path));
     ASSERT_EQ(GW().GetNumWindows(), 4);
     window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());

@@ -37,11 +37,7 @@ TEST(FirstPage, EqualsTheIndependentReaderInMicrovolts) {
   };
   for (const Case& c : cases) {
     const std::string path = rawtest::SharedFile(c.file);
-    if (path.empty() || !std::filesystem::exists(path)) {
-      const char* ci = std::getenv("CI");
-      if (ci && std::string(ci) == "true") ADD_FAILURE() << "missing shared recording " << c.file;
-      continue;
-    }
+    if (!qextest::HaveRealFile(path)) continue;
     SCOPED_TRACE(c.file);
     rawtest::Boxes boxes;
     rawtest::Workbench wb;

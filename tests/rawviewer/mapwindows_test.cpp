@@ -163,17 +163,17 @@ void MapWindowsOnARecording::ScalpMapCommands(bool is3D) {
 }
 
 TEST_F(MapWindowsOnARecording, ScalpMapCommandsRunFromMenuAndToolbar2D) {
-  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
   ScalpMapCommands(false);
 }
 
 TEST_F(MapWindowsOnARecording, ScalpMapCommandsRunFromMenuAndToolbar3D) {
-  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
   ScalpMapCommands(true);
 }
 
 TEST_F(MapWindowsOnARecording, ShortRecordingGivesAMapInsideTheData) {
-  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
   Open(false);
   auto* map = Find<MappaEEG>();
   ASSERT_NE(map, nullptr);
@@ -193,7 +193,7 @@ TEST_F(MapWindowsOnARecording, ShortRecordingGivesAMapInsideTheData) {
 }
 
 TEST_F(MapWindowsOnARecording, DoubleClickOnASpectralMapOpensItsOptionsWithTheMouseFree) {
-  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
   Open(false);
   rawtest::MakeAlphaSpectrum(rawviewer::Session::Get().GetSpectra(), 1.0, 13.0);
   auto* maps = Find<SpectMapEEG>();
@@ -218,7 +218,7 @@ TEST_F(MapWindowsOnARecording, DoubleClickOnASpectralMapOpensItsOptionsWithTheMo
 
 }  // namespace
 TEST_F(MapWindowsOnARecording, ToolbarBringsEachWindowForwardOverMaximisedOnes) {
-  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
   Open(false);
   rawtest::MakeAlphaSpectrum(rawviewer::Session::Get().GetSpectra(), 1.0, 13.0);
   auto* map = Find<MappaEEG>();
@@ -248,7 +248,7 @@ TEST_F(MapWindowsOnARecording, ToolbarBringsEachWindowForwardOverMaximisedOnes) 
 // dialog comes up over that window, OK stores its choice, and the next copy of
 // that window to the clipboard has the chosen depth.
 TEST_F(MapWindowsOnARecording, GraphicOptionsOpenFromEachWindowAndApply) {
-  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
   Open(false);
   rawtest::MakeAlphaSpectrum(rawviewer::Session::Get().GetSpectra(), 1.0, 13.0);
   struct Case {

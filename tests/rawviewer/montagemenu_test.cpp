@@ -27,10 +27,7 @@ void Shot(QWidget* widget, char const* name) {
 
 TEST(MontageMenu, ToolsMenuOpensTheManagerAndANewMontageReachesTheWindow) {
   const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
-  if (path.empty() || !std::filesystem::exists(path)) {
-    if (qextest::InCI()) FAIL() << "missing shared recording " << path;
-    GTEST_SKIP() << "no shared data";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
   ASSERT_TRUE(wb.Open(path));

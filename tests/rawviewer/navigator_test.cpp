@@ -226,11 +226,8 @@ TEST(NavigatorBars, FileBarOnlyPastSixHundredSecondsInTheSecondAndFifthSixths) {
 TEST(NavigatorBars, SharedRecordingsLengthsAndStateTips) {
   const std::string generator = rawtest::SharedFile("edf/test_generator.edf");
   const std::string states = rawtest::SharedFile("edf/test.edf");
-  if (!std::filesystem::exists(generator) || !std::filesystem::exists(states)) {
-    const char* ci = std::getenv("CI");
-    if (ci && std::string(ci) == "true") ADD_FAILURE() << "missing shared recordings";
-    GTEST_SKIP() << "no shared data";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(generator);
+  QEX_SKIP_OR_FAIL_WITHOUT(states);
   rawtest::Boxes boxes;
   const std::string dir = qextest::MakeTempDir("navshared");
   {

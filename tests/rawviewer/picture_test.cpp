@@ -43,11 +43,7 @@ namespace {
 
 TEST(TracePicture, CopyPrintAndPreviewOfTheTraceWindow) {
   const std::string path = rawtest::SharedFile("edf/test_generator.edf");
-  if (path.empty() || !std::filesystem::exists(path)) {
-    const char* ci = std::getenv("CI");
-    if (ci && std::string(ci) == "true") ADD_FAILURE() << "missing shared recording " << path;
-    GTEST_SKIP() << "no shared data";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   Boxes boxes;
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));
@@ -134,7 +130,7 @@ MappaEEG* ShowScalpMap(Workbench& wb) {
 // File > Print on the scalp map, to a PDF file.
 TEST(TracePicture, MapPagePrintedToAPdfFileThroughThePrintDialog) {
   const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
-  if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));
   MappaEEG* map = ShowScalpMap(wb);
@@ -163,7 +159,7 @@ TEST(TracePicture, MapPagePrintedToAPdfFileThroughThePrintDialog) {
 // times of the page's first and last sample under the traces.
 TEST(TracePicture, TracePagePrintedThroughThePrintDialogIsAPrinterPage) {
   const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
-  if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));
   auto* traces = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
@@ -233,7 +229,7 @@ std::vector<double> InkBands(QImage const& page) {
 // the same places, not the picture of the window on screen.
 TEST(TracePicture, PrintPreviewShowsThePagePrintGives) {
   const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
-  if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));
   auto* traces = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
@@ -357,7 +353,7 @@ PrintedNames NamesOnPage(std::string const& pdf) {
 // page leaves the window and the page alike.
 TEST(TracePicture, PrintedPageNamesTheEventsTheWindowShowsAtTheirTimes) {
   const std::string path = rawtest::SharedFile("edf/test.edf");
-  if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));
   auto* traces = dynamic_cast<TracceEx*>(*GW().GetWinBegin());
@@ -396,7 +392,7 @@ TEST(TracePicture, PrintedPageNamesTheEventsTheWindowShowsAtTheirTimes) {
 // preview shows that page, not the workbench's landscape print-out.
 TEST(TracePicture, ScalpMapPreviewShowsThePageItsPrintGives) {
   const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
-  if (path.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));
   MappaEEG* map = ShowScalpMap(wb);

@@ -21,15 +21,8 @@
 
 namespace {
 
-// The trace window of the recording, or null when the file is missing (a
-// failure in CI).
-TracceEx* OpenTraceWindow(rawtest::Workbench& wb, char const* name) {
-  const std::string path = rawtest::SharedFile(name);
-  if (path.empty() || !std::filesystem::exists(path)) {
-    const char* ci = std::getenv("CI");
-    if (ci && std::string(ci) == "true") ADD_FAILURE() << "missing shared recording " << name;
-    return nullptr;
-  }
+// The trace window of the recording at path, or null.
+TracceEx* OpenTraceWindow(rawtest::Workbench& wb, std::string const& path) {
   EXPECT_TRUE(wb.Open(path));
   if (GW().GetNumWindows() < 1) return nullptr;
   auto* window = dynamic_cast<TracceEx*>(*GW().GetWinBegin());
@@ -52,8 +45,10 @@ std::vector<std::string> Rows(QTreeWidget* list) {
 TEST(SideBarRealFiles, EdfAnnotationsListTheirTypesAndEveryTabIsShown) {
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  TracceEx* window = OpenTraceWindow(wb, "edf/test.edf");
-  if (!window) return;
+  const std::string path = rawtest::SharedFile("edf/test.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  TracceEx* window = OpenTraceWindow(wb, path);
+  ASSERT_NE(window, nullptr);
   TSideBarFormTrax* bar = window->GetSideBar();
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(bar->GetPageCount(), 4);
@@ -93,8 +88,10 @@ TEST(SideBarRealFiles, EdfAnnotationsListTheirTypesAndEveryTabIsShown) {
 TEST(SideBarRealFiles, BdfSensorsAreCountedAndListed) {
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  TracceEx* window = OpenTraceWindow(wb, "bdf/test.bdf");
-  if (!window) return;
+  const std::string path = rawtest::SharedFile("bdf/test.bdf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  TracceEx* window = OpenTraceWindow(wb, path);
+  ASSERT_NE(window, nullptr);
   TFormListenerSensors* sensors = window->GetSensorsPage();
   ASSERT_NE(sensors, nullptr);
   EXPECT_EQ(sensors->ebRealSensors->text(), "73");

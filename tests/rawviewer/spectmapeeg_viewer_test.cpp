@@ -17,7 +17,7 @@
 #include "widgets/panekit/globalwindow.h"
 
 TEST(RecordingMapWindows, OpenOnARealRecordingIn2DAnd3D) {
-  if (!rawtest::DirectVhdr::Available()) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
   const std::string dir = qextest::MakeTempDir("eegmaps");
   rawtest::Boxes boxes;
   rawtest::Workbench wb;

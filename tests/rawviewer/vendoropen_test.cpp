@@ -15,10 +15,7 @@ using rawtest::Workbench;
 
 TEST(WorkbenchOpen, AntRecordingShowsItsTraces) {
   const std::string path = rawtest::SharedFile("ant/test_CA_208.cnt");
-  if (path.empty() || !std::filesystem::exists(path)) {
-    if (qextest::InCI()) FAIL() << "missing shared recording " << path;
-    GTEST_SKIP() << "no shared data";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   Boxes boxes;
   Workbench wb;
   wb.frame()->resize(1400, 900);

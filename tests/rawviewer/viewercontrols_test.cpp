@@ -39,14 +39,10 @@
 namespace {
 
 // A recording of ../shared/data opened as a user opens it; the trace window
-// with its side bar, or null (the test is then skipped).
+// with its side bar, or null (a missing file is for QEX_SKIP_OR_FAIL_WITHOUT on path).
 struct Opened {
-  explicit Opened(const std::string& name) {
-    const std::string path = rawtest::SharedFile(name);
-    if (path.empty() || !std::filesystem::exists(path)) {
-      if (qextest::InCI()) ADD_FAILURE() << "missing shared recording " << name;
-      return;
-    }
+  explicit Opened(const std::string& name) : path(rawtest::SharedFile(name)) {
+    if (path.empty() || !std::filesystem::exists(path)) return;
     EXPECT_TRUE(wb.Open(path));
     if (GW().GetNumWindows() < 1) return;
     window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
@@ -78,6 +74,7 @@ struct Opened {
     return window->grab().toImage();
   }
 
+  std::string path;
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
   TracceEEG* window = nullptr;
@@ -138,7 +135,8 @@ int Differing(QImage const& a, QImage const& b) {
 
 TEST(ViewerFilters, SideBarToolbarAndSwitchChangeTheDrawnPageAsScipyFilters) {
   Opened o("brainvision/test.vhdr");
-  if (!o.window) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(o.path);
+  ASSERT_NE(o.window, nullptr);
   PageReference ref;
   ASSERT_TRUE(ref.Load());
   ChnType* fp1 = o.Channel("FP1-RF");
@@ -203,7 +201,8 @@ TEST(ViewerFilters, SideBarToolbarAndSwitchChangeTheDrawnPageAsScipyFilters) {
 
 TEST(ChannelLabel, AClickSelectsTheChannelAndTheSensitivityKeysChangeOnlyIt) {
   Opened o("brainvision/test.vhdr");
-  if (!o.window) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(o.path);
+  ASSERT_NE(o.window, nullptr);
   ChnType* cz = o.Channel("Cz-RF");
   ASSERT_NE(cz, nullptr);
   std::map<ChnType const*, int> sens;
@@ -229,7 +228,8 @@ TEST(ChannelLabel, AClickSelectsTheChannelAndTheSensitivityKeysChangeOnlyIt) {
 
 TEST(ChannelsPage, FollowsTheSensitivityKeys) {
   Opened o("brainvision/test.vhdr");
-  if (!o.window) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(o.path);
+  ASSERT_NE(o.window, nullptr);
   TFormListenerChn* page = o.window->GetChnPage();
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->lvChannels->topLevelItemCount(), static_cast<int>(o.trace()->GetNumTraces()));
@@ -253,7 +253,8 @@ TEST(ChannelsPage, FollowsTheSensitivityKeys) {
 
 TEST(MontageSelector, FollowsTheMontageManager) {
   Opened o("brainvision/test.vhdr");
-  if (!o.window) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(o.path);
+  ASSERT_NE(o.window, nullptr);
   PComboBoxEx* selector = o.window->GetControl(TracceEEG::IDC_CB_MONTAGE);
   ASSERT_NE(selector, nullptr);
   QAction* montages = nullptr;
@@ -302,7 +303,8 @@ TEST(OpeningWithoutPositions, NoBoxStopsItAndTheMapWindowSaysWhy) {
   for (char const* name : {"edf/test_generator.edf", "gdf/test_1ch.gdf"}) {
     SCOPED_TRACE(name);
     Opened o(name);
-    if (!o.window) continue;
+    if (!qextest::HaveRealFile(o.path)) continue;
+    ASSERT_NE(o.window, nullptr);
     EXPECT_FALSE(o.boxes.Saw("electrodes")) << "the recording opens without a box";
     MappaBase* map = nullptr;
     for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
@@ -315,7 +317,8 @@ TEST(OpeningWithoutPositions, NoBoxStopsItAndTheMapWindowSaysWhy) {
 
 TEST(EventsPage, TimesShowMillisecondsOfTheTimeOfDay) {
   Opened o("brainvision/test.vhdr");
-  if (!o.window) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(o.path);
+  ASSERT_NE(o.window, nullptr);
   TFormListenerEvents* events = o.window->GetEventsPage();
   ASSERT_NE(events, nullptr);
   events->BtnEventEnableAllClick();
@@ -334,7 +337,8 @@ TEST(EventsPage, TimesShowMillisecondsOfTheTimeOfDay) {
 
 TEST(MeasureMenu, CopyIsOfferedOnlyWithMeasures) {
   Opened o("brainvision/test.vhdr");
-  if (!o.window) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(o.path);
+  ASSERT_NE(o.window, nullptr);
   QAction* copy = widgetextras::FindCommand(o.wb.frame()->GetMenu(), TracceEEG::CM_TRX_EEG_COPYCLPBRD);
   ASSERT_NE(copy, nullptr);
   EXPECT_FALSE(copy->isEnabled());

@@ -103,10 +103,8 @@ class Workbench {
   std::unique_ptr<ScalplineApp> app;
 };
 
-// A recording of ../shared/data; in CI a missing file fails the test.
-inline std::string SharedFile(const std::string& name) {
-  const std::string dir = qextest::SharedDataDir();
-  return dir.empty() ? std::string() : dir + "/" + name;
-}
+// A recording of ../shared/data by its path there: the copy shipped with the
+// tests when there is one (QEX_SKIP_OR_FAIL_WITHOUT for a missing file).
+inline std::string SharedFile(const std::string& name) { return qextest::RealRecordingPath(name); }
 
 }  // namespace rawtest

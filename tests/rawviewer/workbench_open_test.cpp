@@ -25,20 +25,9 @@
 using rawtest::Boxes;
 using rawtest::Workbench;
 
-namespace {
-
-bool RequireShared(const std::string& path) {
-  if (!path.empty() && std::filesystem::exists(path)) return true;
-  const char* ci = std::getenv("CI");
-  if (ci && std::string(ci) == "true") ADD_FAILURE() << "missing shared recording " << path;
-  return false;
-}
-
-}  // namespace
-
 TEST(WorkbenchOpen, RecordingOpensWithToolsMenuAndClosesAgain) {
   const std::string path = rawtest::SharedFile("edf/test_generator.edf");
-  if (!RequireShared(path)) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   Boxes boxes;
   Workbench wb;
   ASSERT_NE(wb.OpenItem(), nullptr);
@@ -143,7 +132,7 @@ TEST(WorkbenchOpen, TraceBuffersHoldThePagesSamplesNotRateTimesPage) {
 
 TEST(WorkbenchOpen, PathsLongerThanTheOldLimitOpen) {
   const std::string source = rawtest::SharedFile("edf/test_generator.edf");
-  if (!RequireShared(source)) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(source);
   std::string dir = qextest::MakeTempDir("long");
   while (dir.size() < 300) dir += "/a_rather_long_folder_name_for_a_recording";
   std::filesystem::create_directories(dir);
@@ -159,7 +148,7 @@ TEST(WorkbenchOpen, PathsLongerThanTheOldLimitOpen) {
 
 TEST(WorkbenchOpen, SensorsGetPositionsAndTheDefaultChain) {
   const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
-  if (!RequireShared(path)) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   Boxes boxes;
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));
@@ -190,7 +179,8 @@ TEST(WorkbenchOpen, SensorsGetPositionsAndTheDefaultChain) {
 TEST(WorkbenchOpen, OpeningAnotherRecordingReplacesTheFirstAndQuitClosesIt) {
   const std::string first = rawtest::SharedFile("edf/test_generator.edf");
   const std::string second = rawtest::SharedFile("bdf/test.bdf");
-  if (!RequireShared(first) || !RequireShared(second)) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(first);
+  QEX_SKIP_OR_FAIL_WITHOUT(second);
   Boxes boxes;
   {
     Workbench wb;
@@ -215,7 +205,7 @@ TEST(WorkbenchOpen, OpeningAnotherRecordingReplacesTheFirstAndQuitClosesIt) {
 // both lie on the logo, and none of the logo's traces runs through them.
 TEST(WorkbenchOpen, VersionLinesStayOnTheLogoClearOfItsTraces) {
   const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
-  if (!RequireShared(path)) GTEST_SKIP() << "no shared data";
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   Boxes boxes;
   Workbench wb;
   ASSERT_TRUE(wb.Open(path));

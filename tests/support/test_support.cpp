@@ -40,9 +40,17 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string SharedDataDir() {
+namespace {
+// The shared folder asked for, whether or not it is there.
+std::string WantedSharedDataDir() {
   std::string dir = QEX_SHARED_DATA_DIR;
   if (const char* env = std::getenv("QEX_SHARED_DATA_DIR"); env && *env) dir = env;
+  return dir;
+}
+}  // namespace
+
+std::string SharedDataDir() {
+  std::string dir = WantedSharedDataDir();
   if (!platform::IsDirectory(dir)) return {};
   if (dir.back() != '/') dir.push_back('/');
   return dir;
@@ -53,13 +61,26 @@ std::string TestDataDir() { return std::string(QEX_TEST_DATA_DIR) + "/"; }
 std::string RealRecordingPath(std::string const& relative) {
   const std::string peer = TestDataDir() + "peer/" + relative;
   if (platform::FileExists(peer) || platform::IsDirectory(peer)) return peer;
-  const std::string shared = SharedDataDir();
-  return shared.empty() ? std::string() : shared + relative;
+  // Without the shared folder the path still names the file a test misses.
+  std::string shared = WantedSharedDataDir();
+  if (!shared.empty() && shared.back() != '/') shared.push_back('/');
+  return shared + relative;
 }
 
 bool InCI() {
   const char* ci = std::getenv("CI");
   return ci && std::string_view(ci) == "true";
+}
+
+std::string MissingRealFileText(std::string const& path) {
+  if (path.empty()) return "missing real recordings: no shared folder " + WantedSharedDataDir();
+  return "missing real recording " + path;
+}
+
+bool HaveRealFile(std::string const& path) {
+  if (platform::FileExists(path)) return true;
+  if (InCI()) ADD_FAILURE() << MissingRealFileText(path);
+  return false;
 }
 
 CommaLocale::CommaLocale() {

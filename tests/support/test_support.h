@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +23,17 @@ std::string SharedDataDir();
 std::string TestDataDir();
 // A recording of another program by its path under ../shared/data
 // ("edf/test.edf"): the copy shipped in tests/data/peer when there is one,
-// else the shared file (which need not exist; empty without the shared folder).
+// else the shared file (which need not exist, nor its folder).
 std::string RealRecordingPath(std::string const& relative);
 // True when CI=true: a missing real recording is then a failure, not a skip.
 bool InCI();
+// True when the real recording (a file or folder) at path is there. Otherwise
+// false, after failing the running test in CI with the missing file's name: on
+// a developer's machine the caller may skip, but CI must not pass without it.
+// An empty path (no shared folder) is reported as the missing shared folder.
+bool HaveRealFile(std::string const& path);
+// What HaveRealFile reports missing for path.
+std::string MissingRealFileText(std::string const& path);
 
 // Makes a locale with a decimal comma the process's numeric locale for the
 // scope (de_DE.UTF-8 or another comma locale found on the machine); Available()
@@ -70,3 +79,10 @@ std::string CommandOutput(const std::string& command);
 int PdfPageCount(const std::string& path);
 
 }  // namespace qextest
+
+// The one way a test does without a real recording: skips the test when the
+// file at path is missing, or fails it naming the file in CI.
+#define QEX_SKIP_OR_FAIL_WITHOUT(path) \
+  if (::qextest::HaveRealFile(path)) { \
+  } else                               \
+    GTEST_SKIP() << ::qextest::MissingRealFileText(path)

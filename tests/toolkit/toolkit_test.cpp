@@ -140,10 +140,7 @@ TEST(RecordingLoad, DamagedFilesAreRefusedWithTheFileAndTheReason) {
 
 TEST(RecordingLoad, RealEdfOpensWithGainAndOffsetLastAndOff) {
   const std::string path = qextest::RealRecordingPath("edf/test_generator.edf");
-  if (path.empty() || access(path.c_str(), R_OK) != 0) {
-    if (qextest::InCI()) FAIL() << "missing edf/test_generator.edf";
-    GTEST_SKIP() << "no shared recording";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   WinPlatform platform;
   UserType user("", "", 40);
   toolkit::RecordingLoader loader(nullptr, &platform, &user);

@@ -315,10 +315,7 @@ TEST(MainForm, StartsWithoutRecordingAndCancelLeavesNone) {
 
 TEST(MainForm, RealRecordingLoadsAndItsWindowsOpen) {
   const std::string path = qextest::RealRecordingPath("edf/test_generator.edf");
-  if (path.empty() || !fs::exists(path)) {
-    if (qextest::InCI()) FAIL() << "missing edf/test_generator.edf";
-    GTEST_SKIP() << "no shared recording";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
   TFormDataLoader form;
   form.Loader().SetChooser(
       [&](std::vector<std::string> const& filters, auto const&, std::string& chosen, int& index) {

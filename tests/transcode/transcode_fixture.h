@@ -66,12 +66,9 @@ inline std::vector<std::vector<float>> Samples(FileInfo& f) {
 }
 
 // The real recording's path; a missing file fails in CI and skips elsewhere.
-#define TRANSCODE_REAL_FILE(var, rel)                                   \
-  const std::string var = qextest::RealRecordingPath(rel);            \
-  if (!std::filesystem::exists(var)) {                                 \
-    if (qextest::InCI()) FAIL() << "missing " << rel;                  \
-    GTEST_SKIP() << "missing " << rel;                                 \
-  }
+#define TRANSCODE_REAL_FILE(var, rel)                      \
+  const std::string var = qextest::RealRecordingPath(rel); \
+  QEX_SKIP_OR_FAIL_WITHOUT(var)
 
 inline std::vector<std::string> FilesIn(std::string const& dir) {
   std::vector<std::string> names;

@@ -200,10 +200,7 @@ TEST(QexOutputOptions, DefaultsAndRawMode) {
 
 TEST(TranscodeWizardWindow, LoadsOffersRatesAndConverts) {
   const std::string vhdr = RealVhdr();
-  if (!fs::exists(vhdr)) {
-    if (qextest::InCI()) FAIL() << "missing brainvision/test.vhdr";
-    GTEST_SKIP();
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
   TFileConverterForm form;
   ASSERT_TRUE(LoadInto(form, vhdr, "*.VHDR"));
   QStringList rates;
@@ -386,10 +383,7 @@ TEST(TranscodeWizardWindow, WritesSelectedEventStretches) {
 // "Skip" mode writes every fourth input sample unchanged.
 TEST(TranscodeWizardWindow, AntiAliasFiltersReducedOutput) {
   const std::string vhdr = RealVhdr();
-  if (!fs::exists(vhdr)) {
-    if (qextest::InCI()) FAIL() << "missing brainvision/test.vhdr";
-    GTEST_SKIP();
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
   TFileConverterForm form;
   ASSERT_TRUE(LoadInto(form, vhdr, "*.VHDR"));
   form.SetNativeOptions([](FileInfo&) { return true; });
