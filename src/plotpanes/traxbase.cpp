@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -66,33 +68,62 @@ bool IsRasterDisplay(const QPainter& dc) {
 
 namespace {
 
-// The pixels of a 32-bit image a one-pixel solid pen writes straight into.
+// The pixels of a 32-bit image a one-pixel solid pen writes straight into:
+// an image painted on, or the image behind a window or pixmap that the
+// raster engine paints (a window's backing store, at the window's offset in
+// it, inside the part of it being painted).
 class Raster {
  public:
   // False when the painter does not allow it (see FastPolyline). Pixels
   // outside `clip` (when valid) are left alone.
   bool Open(QPainter& dc, const QRect& clip = QRect()) {
     QPaintDevice* device = dc.device();
-    if (!device || device->devType() != QInternal::Image) return false;
-    auto* image = static_cast<QImage*>(device);
+    QPaintEngine* engine = dc.paintEngine();
+    if (!device || !engine) return false;
+    QPaintDevice* target = device;
+    if (device->devType() != QInternal::Image) {
+      if (device->devType() != QInternal::Widget && device->devType() != QInternal::Pixmap) return false;
+      if (engine->type() != QPaintEngine::Raster) return false;
+      target = engine->paintDevice();
+      if (!target || target->devType() != QInternal::Image) return false;
+    }
+    auto* image = static_cast<QImage*>(target);
     const QImage::Format format = image->format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
         format != QImage::Format_ARGB32_Premultiplied)
       return false;
     const QPen pen = dc.pen();
-    if (!dc.worldTransform().isIdentity() || dc.hasClipping() || image->devicePixelRatio() != 1.0 ||
-        dc.compositionMode() != QPainter::CompositionMode_SourceOver ||
+    // The device transform holds the window's place in its backing store
+    // (and a scale on a high-density screen, which is refused).
+    const QTransform place = dc.deviceTransform();
+    if (!dc.worldTransform().isIdentity() || place.type() > QTransform::TxTranslate ||
+        place.dx() != std::floor(place.dx()) || place.dy() != std::floor(place.dy()) || dc.hasClipping() ||
+        image->devicePixelRatio() != 1.0 || dc.compositionMode() != QPainter::CompositionMode_SourceOver ||
         dc.testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine ||
         pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 || pen.widthF() > 1.0)
       return false;
+    m_dx = static_cast<int>(place.dx());
+    m_dy = static_cast<int>(place.dy());
     m_color = pen.color().rgb();
     QRect bounds(0, 0, image->width(), image->height());
-    if (clip.isValid()) bounds &= clip;
+    if (clip.isValid()) bounds &= clip.translated(m_dx, m_dy);
+    // Only the part being painted is ours: the rest of a backing store
+    // belongs to other windows. A part that is not one rectangle where the
+    // pixels would go is left to the painter.
+    const QRegion painted = engine->systemClip();
+    if (!painted.isEmpty()) {
+      const QRegion inside = painted & bounds;
+      if (inside.rectCount() > 1) return false;
+      bounds = inside.boundingRect();
+    }
+    bounds.translate(-m_dx, -m_dy);
     m_x0 = bounds.left();
     m_y0 = bounds.top();
     m_x1 = bounds.isEmpty() ? m_x0 : bounds.right() + 1;
     m_y1 = bounds.isEmpty() ? m_y0 : bounds.bottom() + 1;
-    m_bits = image->bits();
+    // The engine writes where the image's data is now, so this does too
+    // (bits() could copy it away from the engine).
+    m_bits = const_cast<uchar*>(std::as_const(*image).constBits());
     m_stride = image->bytesPerLine();
     return true;
   }
@@ -104,7 +135,7 @@ class Raster {
     y0 = std::max(y0, m_y0);
     y1 = std::min(y1, m_y1 - 1);
     if (y0 > y1) return;
-    uchar* at = m_bits + y0 * m_stride + x * static_cast<qsizetype>(sizeof(QRgb));
+    uchar* at = Pixel(x, y0);
     const int last = y1 - y0;
     // A short run is a fixed number of writes (its last pixel again and
     // again): no loop whose end the processor has to guess.
@@ -129,8 +160,7 @@ class Raster {
     int err = dx + dy;
     for (int guard = 0; guard <= dx - dy; ++guard) {
       if (x0 >= m_x0 && x0 < m_x1 && y0 >= m_y0 && y0 < m_y1)
-        *reinterpret_cast<QRgb*>(m_bits + y0 * m_stride + x0 * static_cast<qsizetype>(sizeof(QRgb))) =
-            m_color;
+        *reinterpret_cast<QRgb*>(Pixel(x0, y0)) = m_color;
       if (x0 == x1 && y0 == y1) break;
       const int e2 = 2 * err;
       if (e2 >= dy) {
@@ -145,6 +175,12 @@ class Raster {
   }
 
  private:
+  // The pixel of a point inside the drawable pixels.
+  uchar* Pixel(int x, int y) const {
+    return m_bits + static_cast<qsizetype>(y + m_dy) * m_stride +
+           static_cast<qsizetype>(x + m_dx) * static_cast<qsizetype>(sizeof(QRgb));
+  }
+
   template <int kWrites>
   void Fixed(uchar* at, int last) const {
     for (int k = 0; k < kWrites; ++k) *reinterpret_cast<QRgb*>(at + std::min(k, last) * m_stride) = m_color;
@@ -152,6 +188,8 @@ class Raster {
 
   uchar* m_bits = nullptr;
   qsizetype m_stride = 0;
+  int m_dx = 0;  // the painter's point (x, y) is the image's (x + dx, y + dy)
+  int m_dy = 0;
   int m_x0 = 0;  // the drawable pixels: x0 <= x < x1, y0 <= y < y1
   int m_y0 = 0;
   int m_x1 = 0;
