@@ -13,12 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <utility>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "platform/os/muldiv.h"
 #include "syscore/platformobject.h"
@@ -238,40 +235,6 @@ void DrawRuns(const Raster& raster, const QPoint* p, size_t n, RunEnd runEnd, Y 
   }
 }
 
-// Widens low..high to the samples b..m-1 that are numbers; nan tells
-// whether one is not.
-inline void SampleRange(const float* values, size_t b, size_t m, float& low, float& high, bool& nan) {
-  size_t k = b;
-#ifdef __SSE2__
-  if (m >= b + 4) {
-    // Four at a time; the last four may overlap the ones before.
-    __m128 l = _mm_set1_ps(low), h = _mm_set1_ps(high), odd = _mm_setzero_ps();
-    for (;; k += 4) {
-      if (k + 4 > m) k = m - 4;
-      const __m128 v = _mm_loadu_ps(values + k);
-      l = _mm_min_ps(v, l);  // a not-a-number v keeps l
-      h = _mm_max_ps(v, h);
-      odd = _mm_or_ps(odd, _mm_cmpunord_ps(v, v));
-      if (k + 4 == m) break;
-    }
-    l = _mm_min_ps(l, _mm_movehl_ps(l, l));
-    l = _mm_min_ss(l, _mm_shuffle_ps(l, l, 1));
-    h = _mm_max_ps(h, _mm_movehl_ps(h, h));
-    h = _mm_max_ss(h, _mm_shuffle_ps(h, h, 1));
-    low = _mm_cvtss_f32(l);
-    high = _mm_cvtss_f32(h);
-    nan = nan || _mm_movemask_ps(odd) != 0;
-    return;
-  }
-#endif
-  for (; k < m; ++k) {
-    const float v = values[k];
-    low = v < low ? v : low;
-    high = v > high ? v : high;
-    nan |= v != v;
-  }
-}
-
 }  // namespace
 
 bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points, const QRect& clip) {
@@ -314,51 +277,54 @@ bool FastTrace(QPainter& dc, const std::vector<QPoint>& points, const std::vecto
   count = values ? std::min(count, n) : 0;
   size_t run = 0;
   auto runEnd = [&](size_t) { return columnEnds[run++]; };
-  if (std::isfinite(scale) && scale != 0.0) {
-    // Rows rise or fall with the samples (not-a-number goes a million pixels
-    // up): a column's lowest and highest samples give its span, so only four
-    // samples a column are turned into rows.
-    const int nanRow = ClampPixel(std::numeric_limits<double>::quiet_NaN()) + origin;
-    DrawRuns(
-        raster, points.data(), n, runEnd,
-        [&](size_t i) { return i < count ? ClampPixel(values[i] * scale) + origin : origin; },
-        [&](size_t b, size_t e, int& lo, int& hi) {
-          const size_t m = std::min(e, count);
-          float low = std::numeric_limits<float>::infinity();
-          float high = -low;
-          bool nan = false;
-          SampleRange(values, b, m, low, high, nan);
-          if (low <= high) {
-            const int r0 = ClampPixel(low * scale) + origin;
-            const int r1 = ClampPixel(high * scale) + origin;
-            lo = std::min({lo, r0, r1});
-            hi = std::max({hi, r0, r1});
-          }
-          if (nan) lo = std::min(lo, nanRow);  // the lowest row there is
-          if (e > m && e > b) {
-            lo = std::min(lo, origin);
-            hi = std::max(hi, origin);
-          }
-        });
-    return true;
-  }
   // The pixel rows first, in one pass that vectorises; then column by column.
   static thread_local std::vector<int> rows;
   rows.resize(n);
   int* y = rows.data();
   for (size_t i = 0; i < count; ++i) y[i] = ClampPixel(values[i] * scale) + origin;
   std::fill(y + count, y + n, origin);
-  DrawRuns(
-      raster, points.data(), n, runEnd, [&](size_t i) { return y[i]; },
-      [&](size_t b, size_t e, int& lo, int& hi) {
-        int l = lo, h = hi;
-        for (size_t k = b; k < e; ++k) {
-          l = std::min(l, y[k]);
-          h = std::max(h, y[k]);
-        }
-        lo = l;
-        hi = h;
-      });
+  size_t longest = 0;
+  for (size_t k = 0, begin = 0; k < columnEnds.size(); begin = columnEnds[k++])
+    longest = std::max(longest, columnEnds[k] - begin);
+  auto draw = [&](auto widen) {
+    DrawRuns(
+        raster, points.data(), n, runEnd, [&](size_t i) { return y[i]; }, widen);
+  };
+  // Where a column holds at most K samples, every column takes K of them (the
+  // last one again where it holds fewer): a loop of one length throughout,
+  // without a branch on each column's count that the processor would guess
+  // wrong half the time where the columns hold 3 and 4 samples in turn.
+  auto fixed = [&](auto k) {
+    constexpr size_t K = decltype(k)::value;
+    draw([&](size_t b, size_t e, int& lo, int& hi) {
+      int l = lo, h = hi;
+      // b is the column's second sample: its first is in lo and hi already.
+      const size_t last = e - 1;
+      for (size_t t = 0; t + 1 < K; ++t) {
+        const int v = y[std::min(b + t, last)];
+        l = std::min(l, v);
+        h = std::max(h, v);
+      }
+      lo = l;
+      hi = h;
+    });
+  };
+  if (longest <= 2)
+    fixed(std::integral_constant<size_t, 2>());
+  else if (longest <= 4)
+    fixed(std::integral_constant<size_t, 4>());
+  else if (longest <= 8)
+    fixed(std::integral_constant<size_t, 8>());
+  else
+    draw([&](size_t b, size_t e, int& lo, int& hi) {
+      int l = lo, h = hi;
+      for (size_t k = b; k < e; ++k) {
+        l = std::min(l, y[k]);
+        h = std::max(h, y[k]);
+      }
+      lo = l;
+      hi = h;
+    });
   return true;
 }
 
