@@ -128,26 +128,33 @@ Files& Made() {
   return files;
 }
 
+// Opens the recording as the viewer holds it: the default chain installed,
+// with the trace filter that is on by default (Chebyshev with notch) given a
+// 0.5 to 30 Hz band, as a user sets it on the filter page. The channels
+// "E1" ... are made EEG channels, so that the chain works on every one.
+template <class Recording>
+bool OpenWithDefaultChain(Recording& rec, std::string const& path) {
+  rec.SetMainFileName(path);
+  rec.CreateObjects();
+  if (rec.FileOpen(path.c_str(), 0) != 0) return false;
+  std::list<SensorType const*> sensors;
+  rec.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
+  for (SensorType const* sensor : sensors) const_cast<SensorType*>(sensor)->SetType(0x20001);
+  rawviewer::InstallDefaultProcessors(&rec, nullptr, {}, {});
+  for (ProcBase* proc : rec.GetTIT()->GetProcessors())
+    if (auto* filter = dynamic_cast<ProcFilterSensorsList*>(proc); filter && filter->GetEnable())
+      filter->SetFilterAll(-1, 0.5, 30, false, true, kRate);
+  return true;
+}
+
 // A recording as the viewer holds it: open, the default chain installed, the
 // renderer laid out over the image.
 template <class Recording>
 class Viewer {
  public:
   explicit Viewer(std::string const& path) : image(kWidth, kHeight, QImage::Format_RGB32) {
-    rec.SetMainFileName(path);
-    rec.CreateObjects();
-    ok = rec.FileOpen(path.c_str(), 0) == 0;
+    ok = OpenWithDefaultChain(rec, path);
     if (!ok) return;
-    // The channels "E1" ... are EEG channels, so that the chain works on every one.
-    std::list<SensorType const*> sensors;
-    rec.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
-    for (SensorType const* sensor : sensors) const_cast<SensorType*>(sensor)->SetType(0x20001);
-    rawviewer::InstallDefaultProcessors(&rec, nullptr, {}, {});
-    // The trace filter that is on by default (Chebyshev with notch) given a
-    // 0.5 to 30 Hz band, as a user sets it on the filter page.
-    for (ProcBase* proc : rec.GetTIT()->GetProcessors())
-      if (auto* filter = dynamic_cast<ProcFilterSensorsList*>(proc); filter && filter->GetEnable())
-        filter->SetFilterAll(-1, 0.5, 30, false, true, kRate);
     trax = std::make_unique<TraxEEG>(&image, nullptr, *rec.GetEvMgr(), rec.GetTIT(), 40.0, 40.0, nullptr);
     trax->SetMontage(rec.GetTIT()->GetMtg(), true);
     QPainter dc(&image);
@@ -275,17 +282,8 @@ class Window {
   explicit Window(std::string const& path) : module("RawViewer") {
     gw.Init("bench", nullptr);
     rawviewer::Session::AddResources(&module);
-    rec.SetMainFileName(path);
-    rec.CreateObjects();
-    ok = rec.FileOpen(path.c_str(), 0) == 0;
+    ok = OpenWithDefaultChain(rec, path);
     if (!ok) return;
-    std::list<SensorType const*> sensors;
-    rec.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
-    for (SensorType const* sensor : sensors) const_cast<SensorType*>(sensor)->SetType(0x20001);
-    rawviewer::InstallDefaultProcessors(&rec, nullptr, {}, {});
-    for (ProcBase* proc : rec.GetTIT()->GetProcessors())
-      if (auto* filter = dynamic_cast<ProcFilterSensorsList*>(proc); filter && filter->GetEnable())
-        filter->SetFilterAll(-1, 0.5, 30, false, true, kRate);
     window = std::make_unique<TracceEEG>(gw, &rec, &module);
     gw.AddWin(window.get());
     // The window's pane splitter is what a frame hosts.
