@@ -15,7 +15,9 @@
 // Outliers: every one of the 360 pages of the hour is shown once in turn and
 // timed on its own, a few rounds; the median and the worst page are printed,
 // as a user paging through a whole recording sees them (target: every page
-// under 16 ms, on a machine busy with other work too).
+// under 16 ms, on a machine busy with other work too). The same for the
+// recording viewer's trace window, paged by its own command and painting
+// itself, as a user sees it.
 
 // The EDF header has a member named "signals".
 #define QT_NO_KEYWORDS
@@ -49,6 +51,10 @@
 #include "tracecore/eventsmanager.h"
 #include "tracecore/filters.h"
 #include "viewers/raw/rawviewer.h"
+#include "viewers/raw/rawviewer_session.h"
+#include "viewers/raw/tracceeeg.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/pmodule.h"
 
 using qexbench::g_live;
 using qexbench::g_peak;
@@ -122,26 +128,33 @@ Files& Made() {
   return files;
 }
 
+// Opens the recording as the viewer holds it: the default chain installed,
+// with the trace filter that is on by default (Chebyshev with notch) given a
+// 0.5 to 30 Hz band, as a user sets it on the filter page. The channels
+// "E1" ... are made EEG channels, so that the chain works on every one.
+template <class Recording>
+bool OpenWithDefaultChain(Recording& rec, std::string const& path) {
+  rec.SetMainFileName(path);
+  rec.CreateObjects();
+  if (rec.FileOpen(path.c_str(), 0) != 0) return false;
+  std::list<SensorType const*> sensors;
+  rec.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
+  for (SensorType const* sensor : sensors) const_cast<SensorType*>(sensor)->SetType(0x20001);
+  rawviewer::InstallDefaultProcessors(&rec, nullptr, {}, {});
+  for (ProcBase* proc : rec.GetTIT()->GetProcessors())
+    if (auto* filter = dynamic_cast<ProcFilterSensorsList*>(proc); filter && filter->GetEnable())
+      filter->SetFilterAll(-1, 0.5, 30, false, true, kRate);
+  return true;
+}
+
 // A recording as the viewer holds it: open, the default chain installed, the
 // renderer laid out over the image.
 template <class Recording>
 class Viewer {
  public:
   explicit Viewer(std::string const& path) : image(kWidth, kHeight, QImage::Format_RGB32) {
-    rec.SetMainFileName(path);
-    rec.CreateObjects();
-    ok = rec.FileOpen(path.c_str(), 0) == 0;
+    ok = OpenWithDefaultChain(rec, path);
     if (!ok) return;
-    // The channels "E1" ... are EEG channels, so that the chain works on every one.
-    std::list<SensorType const*> sensors;
-    rec.GetTIT()->GetSensorsList(sensors, Sensor::Physical);
-    for (SensorType const* sensor : sensors) const_cast<SensorType*>(sensor)->SetType(0x20001);
-    rawviewer::InstallDefaultProcessors(&rec, nullptr, {}, {});
-    // The trace filter that is on by default (Chebyshev with notch) given a
-    // 0.5 to 30 Hz band, as a user sets it on the filter page.
-    for (ProcBase* proc : rec.GetTIT()->GetProcessors())
-      if (auto* filter = dynamic_cast<ProcFilterSensorsList*>(proc); filter && filter->GetEnable())
-        filter->SetFilterAll(-1, 0.5, 30, false, true, kRate);
     trax = std::make_unique<TraxEEG>(&image, nullptr, *rec.GetEvMgr(), rec.GetTIT(), 40.0, 40.0, nullptr);
     trax->SetMontage(rec.GetTIT()->GetMtg(), true);
     QPainter dc(&image);
@@ -259,6 +272,90 @@ PageTimes TimeEveryPage(std::string const& path, int part) {
   return t;
 }
 
+// The recording viewer's trace window over the recording, as a user pages it:
+// the window's own "next page" command, then the window painting itself on
+// the window system's surface (not an image). The window is asked for the
+// size of the renderer's image above (the screen may give it less) and
+// shows 10 s a page.
+class Window {
+ public:
+  explicit Window(std::string const& path) : module("RawViewer") {
+    gw.Init("bench", nullptr);
+    rawviewer::Session::AddResources(&module);
+    ok = OpenWithDefaultChain(rec, path);
+    if (!ok) return;
+    window = std::make_unique<TracceEEG>(gw, &rec, &module);
+    gw.AddWin(window.get());
+    // The window's pane splitter is what a frame hosts.
+    window->GetPaneSplitter()->resize(kWidth, kHeight);
+    window->GetPaneSplitter()->show();
+    window->Create();
+    QApplication::processEvents();
+    window->OnFirstFocus(nullptr);
+    window->EvCbPageTime(3);  // 10 s a page
+    QApplication::processEvents();
+  }
+  ~Window() {
+    window.reset();
+    rec.FileClose();
+  }
+  unsigned Samples() const { return rec.GetTIT()->GetNumRealSamples(0); }
+  // The next page, the first after the last.
+  void NextPage() {
+    if (static_cast<unsigned>(rec.GetTIT()->m_nViewStartSmpl) + 2 * kPage > Samples())
+      window->CmTrxChgBegin();
+    else
+      window->CmTrxNextPage();
+  }
+  void Paint() { window->repaint(); }
+
+  GlobalWindow gw;
+  PModule module;
+  EDFFileInfoType rec;
+  std::unique_ptr<TracceEEG> window;
+  bool ok = false;
+};
+
+void OursEdfWindow(benchmark::State& state) {
+  Window viewer(Made().edfHour);
+  if (!viewer.ok) {
+    state.SkipWithError("cannot open the recording");
+    return;
+  }
+  for (auto _ : state) {
+    viewer.NextPage();
+    viewer.Paint();
+  }
+}
+
+// Every page of the hour in the trace window, each timed on its own (ms).
+PageTimes TimeEveryWindowPage(std::string const& path) {
+  Window viewer(path);
+  PageTimes t;
+  if (!viewer.ok) return t;
+  viewer.window->CmTrxChgBegin();
+  viewer.Paint();
+  std::vector<double> ms;
+  const long long news = qexbench::g_news.load();
+  for (unsigned at = kPage; at + kPage <= viewer.Samples(); at += kPage) {
+    const auto start = std::chrono::steady_clock::now();
+    viewer.NextPage();
+    viewer.Paint();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (ms.back() > t.worst) {
+      t.worst = ms.back();
+      t.worstPage = static_cast<unsigned>(ms.size());
+    }
+  }
+  std::vector<double> sorted = ms;
+  std::sort(sorted.begin(), sorted.end());
+  if (!sorted.empty()) {
+    t.median = sorted[sorted.size() / 2];
+    t.news = static_cast<double>(qexbench::g_news.load() - news) / static_cast<double>(sorted.size());
+  }
+  return t;
+}
+
 // The largest growth of live heap bytes while every page of the file is shown.
 long long PeakWhilePaging(std::string const& path) {
   Viewer<EDFFileInfoType> viewer(path);
@@ -282,6 +379,8 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/ours_edf_draw", OursEdfDraw)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/ours_edf_window", OursEdfWindow)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("rawviewer/page_10s_64ch/edflib_qpainter", Peer)
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
@@ -293,7 +392,8 @@ int main(int argc, char** argv) {
   qexbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto peer = reporter.times.find("rawviewer/page_10s_64ch/edflib_qpainter");
-  for (char const* ours : {"rawviewer/page_10s_64ch/ours_edf", "rawviewer/page_10s_64ch/ours_native"}) {
+  for (char const* ours : {"rawviewer/page_10s_64ch/ours_edf", "rawviewer/page_10s_64ch/ours_native",
+                           "rawviewer/page_10s_64ch/ours_edf_window"}) {
     auto found = reporter.times.find(ours);
     if (found != reporter.times.end() && peer != reporter.times.end() && found->second > 0)
       std::printf("%s: %.2f ms a page (target 16); edflib+QPainter time / our time = %.2f\n", ours,
@@ -308,6 +408,12 @@ int main(int argc, char** argv) {
         round + 1, whole.median, whole.worst, whole.worstPage, whole.news, load.median, load.worst,
         load.worstPage, load.news,
         whole.worst < 16 ? "every page under 16 ms" : "NOT every page under 16 ms");
+    const PageTimes window = TimeEveryWindowPage(Made().edfHour);
+    std::printf(
+        "every page of the hour in the trace window, round %d: median %.2f ms, worst %.2f ms (page %u), "
+        "%.0f allocations: %s\n",
+        round + 1, window.median, window.worst, window.worstPage, window.news,
+        window.worst < 16 ? "every page under 16 ms" : "NOT every page under 16 ms");
   }
   const long long ten = PeakWhilePaging(Made().edfTen);
   const long long hour = PeakWhilePaging(Made().edfHour);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -12,11 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "platform/os/muldiv.h"
 #include "syscore/platformobject.h"
@@ -66,33 +65,62 @@ bool IsRasterDisplay(const QPainter& dc) {
 
 namespace {
 
-// The pixels of a 32-bit image a one-pixel solid pen writes straight into.
+// The pixels of a 32-bit image a one-pixel solid pen writes straight into:
+// an image painted on, or the image behind a window or pixmap that the
+// raster engine paints (a window's backing store, at the window's offset in
+// it, inside the part of it being painted).
 class Raster {
  public:
   // False when the painter does not allow it (see FastPolyline). Pixels
   // outside `clip` (when valid) are left alone.
   bool Open(QPainter& dc, const QRect& clip = QRect()) {
     QPaintDevice* device = dc.device();
-    if (!device || device->devType() != QInternal::Image) return false;
-    auto* image = static_cast<QImage*>(device);
+    QPaintEngine* engine = dc.paintEngine();
+    if (!device || !engine) return false;
+    QPaintDevice* target = device;
+    if (device->devType() != QInternal::Image) {
+      if (device->devType() != QInternal::Widget && device->devType() != QInternal::Pixmap) return false;
+      if (engine->type() != QPaintEngine::Raster) return false;
+      target = engine->paintDevice();
+      if (!target || target->devType() != QInternal::Image) return false;
+    }
+    auto* image = static_cast<QImage*>(target);
     const QImage::Format format = image->format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
         format != QImage::Format_ARGB32_Premultiplied)
       return false;
     const QPen pen = dc.pen();
-    if (!dc.worldTransform().isIdentity() || dc.hasClipping() || image->devicePixelRatio() != 1.0 ||
-        dc.compositionMode() != QPainter::CompositionMode_SourceOver ||
+    // The device transform holds the window's place in its backing store
+    // (and a scale on a high-density screen, which is refused).
+    const QTransform place = dc.deviceTransform();
+    if (!dc.worldTransform().isIdentity() || place.type() > QTransform::TxTranslate ||
+        place.dx() != std::floor(place.dx()) || place.dy() != std::floor(place.dy()) || dc.hasClipping() ||
+        image->devicePixelRatio() != 1.0 || dc.compositionMode() != QPainter::CompositionMode_SourceOver ||
         dc.testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine ||
         pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 || pen.widthF() > 1.0)
       return false;
+    m_dx = static_cast<int>(place.dx());
+    m_dy = static_cast<int>(place.dy());
     m_color = pen.color().rgb();
     QRect bounds(0, 0, image->width(), image->height());
-    if (clip.isValid()) bounds &= clip;
+    if (clip.isValid()) bounds &= clip.translated(m_dx, m_dy);
+    // Only the part being painted is ours: the rest of a backing store
+    // belongs to other windows. A part that is not one rectangle where the
+    // pixels would go is left to the painter.
+    const QRegion painted = engine->systemClip();
+    if (!painted.isEmpty()) {
+      const QRegion inside = painted & bounds;
+      if (inside.rectCount() > 1) return false;
+      bounds = inside.boundingRect();
+    }
+    bounds.translate(-m_dx, -m_dy);
     m_x0 = bounds.left();
     m_y0 = bounds.top();
     m_x1 = bounds.isEmpty() ? m_x0 : bounds.right() + 1;
     m_y1 = bounds.isEmpty() ? m_y0 : bounds.bottom() + 1;
-    m_bits = image->bits();
+    // The engine writes where the image's data is now, so this does too
+    // (bits() could copy it away from the engine).
+    m_bits = const_cast<uchar*>(std::as_const(*image).constBits());
     m_stride = image->bytesPerLine();
     return true;
   }
@@ -104,7 +132,7 @@ class Raster {
     y0 = std::max(y0, m_y0);
     y1 = std::min(y1, m_y1 - 1);
     if (y0 > y1) return;
-    uchar* at = m_bits + y0 * m_stride + x * static_cast<qsizetype>(sizeof(QRgb));
+    uchar* at = Pixel(x, y0);
     const int last = y1 - y0;
     // A short run is a fixed number of writes (its last pixel again and
     // again): no loop whose end the processor has to guess.
@@ -129,8 +157,7 @@ class Raster {
     int err = dx + dy;
     for (int guard = 0; guard <= dx - dy; ++guard) {
       if (x0 >= m_x0 && x0 < m_x1 && y0 >= m_y0 && y0 < m_y1)
-        *reinterpret_cast<QRgb*>(m_bits + y0 * m_stride + x0 * static_cast<qsizetype>(sizeof(QRgb))) =
-            m_color;
+        *reinterpret_cast<QRgb*>(Pixel(x0, y0)) = m_color;
       if (x0 == x1 && y0 == y1) break;
       const int e2 = 2 * err;
       if (e2 >= dy) {
@@ -145,6 +172,12 @@ class Raster {
   }
 
  private:
+  // The pixel of a point inside the drawable pixels.
+  uchar* Pixel(int x, int y) const {
+    return m_bits + static_cast<qsizetype>(y + m_dy) * m_stride +
+           static_cast<qsizetype>(x + m_dx) * static_cast<qsizetype>(sizeof(QRgb));
+  }
+
   template <int kWrites>
   void Fixed(uchar* at, int last) const {
     for (int k = 0; k < kWrites; ++k) *reinterpret_cast<QRgb*>(at + std::min(k, last) * m_stride) = m_color;
@@ -152,6 +185,8 @@ class Raster {
 
   uchar* m_bits = nullptr;
   qsizetype m_stride = 0;
+  int m_dx = 0;  // the painter's point (x, y) is the image's (x + dx, y + dy)
+  int m_dy = 0;
   int m_x0 = 0;  // the drawable pixels: x0 <= x < x1, y0 <= y < y1
   int m_y0 = 0;
   int m_x1 = 0;
@@ -200,40 +235,6 @@ void DrawRuns(const Raster& raster, const QPoint* p, size_t n, RunEnd runEnd, Y 
   }
 }
 
-// Widens low..high to the samples b..m-1 that are numbers; nan tells
-// whether one is not.
-inline void SampleRange(const float* values, size_t b, size_t m, float& low, float& high, bool& nan) {
-  size_t k = b;
-#ifdef __SSE2__
-  if (m >= b + 4) {
-    // Four at a time; the last four may overlap the ones before.
-    __m128 l = _mm_set1_ps(low), h = _mm_set1_ps(high), odd = _mm_setzero_ps();
-    for (;; k += 4) {
-      if (k + 4 > m) k = m - 4;
-      const __m128 v = _mm_loadu_ps(values + k);
-      l = _mm_min_ps(v, l);  // a not-a-number v keeps l
-      h = _mm_max_ps(v, h);
-      odd = _mm_or_ps(odd, _mm_cmpunord_ps(v, v));
-      if (k + 4 == m) break;
-    }
-    l = _mm_min_ps(l, _mm_movehl_ps(l, l));
-    l = _mm_min_ss(l, _mm_shuffle_ps(l, l, 1));
-    h = _mm_max_ps(h, _mm_movehl_ps(h, h));
-    h = _mm_max_ss(h, _mm_shuffle_ps(h, h, 1));
-    low = _mm_cvtss_f32(l);
-    high = _mm_cvtss_f32(h);
-    nan = nan || _mm_movemask_ps(odd) != 0;
-    return;
-  }
-#endif
-  for (; k < m; ++k) {
-    const float v = values[k];
-    low = v < low ? v : low;
-    high = v > high ? v : high;
-    nan |= v != v;
-  }
-}
-
 }  // namespace
 
 bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points, const QRect& clip) {
@@ -276,51 +277,54 @@ bool FastTrace(QPainter& dc, const std::vector<QPoint>& points, const std::vecto
   count = values ? std::min(count, n) : 0;
   size_t run = 0;
   auto runEnd = [&](size_t) { return columnEnds[run++]; };
-  if (std::isfinite(scale) && scale != 0.0) {
-    // Rows rise or fall with the samples (not-a-number goes a million pixels
-    // up): a column's lowest and highest samples give its span, so only four
-    // samples a column are turned into rows.
-    const int nanRow = ClampPixel(std::numeric_limits<double>::quiet_NaN()) + origin;
-    DrawRuns(
-        raster, points.data(), n, runEnd,
-        [&](size_t i) { return i < count ? ClampPixel(values[i] * scale) + origin : origin; },
-        [&](size_t b, size_t e, int& lo, int& hi) {
-          const size_t m = std::min(e, count);
-          float low = std::numeric_limits<float>::infinity();
-          float high = -low;
-          bool nan = false;
-          SampleRange(values, b, m, low, high, nan);
-          if (low <= high) {
-            const int r0 = ClampPixel(low * scale) + origin;
-            const int r1 = ClampPixel(high * scale) + origin;
-            lo = std::min({lo, r0, r1});
-            hi = std::max({hi, r0, r1});
-          }
-          if (nan) lo = std::min(lo, nanRow);  // the lowest row there is
-          if (e > m && e > b) {
-            lo = std::min(lo, origin);
-            hi = std::max(hi, origin);
-          }
-        });
-    return true;
-  }
   // The pixel rows first, in one pass that vectorises; then column by column.
   static thread_local std::vector<int> rows;
   rows.resize(n);
   int* y = rows.data();
   for (size_t i = 0; i < count; ++i) y[i] = ClampPixel(values[i] * scale) + origin;
   std::fill(y + count, y + n, origin);
-  DrawRuns(
-      raster, points.data(), n, runEnd, [&](size_t i) { return y[i]; },
-      [&](size_t b, size_t e, int& lo, int& hi) {
-        int l = lo, h = hi;
-        for (size_t k = b; k < e; ++k) {
-          l = std::min(l, y[k]);
-          h = std::max(h, y[k]);
-        }
-        lo = l;
-        hi = h;
-      });
+  size_t longest = 0;
+  for (size_t k = 0, begin = 0; k < columnEnds.size(); begin = columnEnds[k++])
+    longest = std::max(longest, columnEnds[k] - begin);
+  auto draw = [&](auto widen) {
+    DrawRuns(
+        raster, points.data(), n, runEnd, [&](size_t i) { return y[i]; }, widen);
+  };
+  // Where a column holds at most K samples, every column takes K of them (the
+  // last one again where it holds fewer): a loop of one length throughout,
+  // without a branch on each column's count that the processor would guess
+  // wrong half the time where the columns hold 3 and 4 samples in turn.
+  auto fixed = [&](auto k) {
+    constexpr size_t K = decltype(k)::value;
+    draw([&](size_t b, size_t e, int& lo, int& hi) {
+      int l = lo, h = hi;
+      // b is the column's second sample: its first is in lo and hi already.
+      const size_t last = e - 1;
+      for (size_t t = 0; t + 1 < K; ++t) {
+        const int v = y[std::min(b + t, last)];
+        l = std::min(l, v);
+        h = std::max(h, v);
+      }
+      lo = l;
+      hi = h;
+    });
+  };
+  if (longest <= 2)
+    fixed(std::integral_constant<size_t, 2>());
+  else if (longest <= 4)
+    fixed(std::integral_constant<size_t, 4>());
+  else if (longest <= 8)
+    fixed(std::integral_constant<size_t, 8>());
+  else
+    draw([&](size_t b, size_t e, int& lo, int& hi) {
+      int l = lo, h = hi;
+      for (size_t k = b; k < e; ++k) {
+        l = std::min(l, y[k]);
+        h = std::max(h, y[k]);
+      }
+      lo = l;
+      hi = h;
+    });
   return true;
 }
 

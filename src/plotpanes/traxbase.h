@@ -76,7 +76,8 @@ QSize TextExtent(const QPainter& dc, const QString& text);
 // print preview's page is a printed page, not a display.
 bool IsRasterDisplay(const QPainter& dc);
 // Draws a one-pixel solid polyline straight into the painter's image when the
-// painter allows it (a 32-bit image, no transform, clip, blending or
+// painter allows it (a 32-bit image, or a window or pixmap that the raster
+// engine paints into one at one pixel a point; no transform, clip, blending or
 // anti-aliasing); false, drawing nothing, otherwise. Long traces are drawn
 // this way on screen: a step between neighbouring samples becomes a vertical
 // run of pixels split between the two columns.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QTest>
 #include <QWidget>
 #include <cmath>
 #include <cstring>
@@ -211,6 +213,92 @@ TEST(TraxBase, TracesStraightToPixelsMatchThePointByPointTrace) {
   const float v[] = {0, 0};
   EXPECT_FALSE(plotpanes::FastTrace(painter, two, {1}, v, 2, 1.0, 0));
   EXPECT_FALSE(plotpanes::FastTrace(painter, two, {2, 2}, v, 2, 1.0, 0));
+}
+
+// A window painting a trace: the raster engine paints it into its backing
+// store at the window's place there, only inside the part being painted.
+class TraceWidget : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::vector<QPoint> points;
+  std::vector<float> values;
+  double scale = 1.0;
+  int origin = 0;
+  std::vector<bool> fast;  // what each paint's straight drawing answered
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setPen(QPen(QColor(0, 0, 160), 0));
+    const QRect inside = rect().adjusted(1, 1, -1, -1);
+    fast.push_back(plotpanes::FastTrace(painter, points, plotpanes::ColumnEnds(points), values.data(),
+                                        values.size(), scale, origin, inside));
+    if (fast.back()) return;
+    // As the renderer does where the pixels cannot be reached.
+    std::vector<QPoint> traced = points;
+    for (size_t i = 0; i < traced.size(); ++i)
+      traced[i].setY(plotpanes::ClampPixel(values[i] * scale) + origin);
+    painter.setClipRect(inside);
+    painter.drawPolyline(traced.data(), static_cast<int>(traced.size()));
+  }
+};
+
+// On a window the traces go straight to its pixels too, with the pixels of
+// the trace drawn point by point, inside the window (at its offset in its
+// top window); a child window over the trace keeps its own pixels.
+TEST(TraxBase, TracesOnAWindowGoStraightToItsPixels) {
+  const QSize size(160, 90);
+  QWidget top;
+  top.resize(260, 170);
+  auto* w = new TraceWidget(&top);
+  w->setGeometry(37, 23, size.width(), size.height());
+  std::mt19937 rng(62);
+  for (int i = 0; i < 500; ++i) {
+    w->points.push_back(QPoint(1 + i * (size.width() - 3) / 499, 0));
+    // One-sample spikes now and then, the rest a slow wave.
+    w->values.push_back(i % 97 == 40 ? 60.0f : static_cast<float>(10 * std::sin(i * 0.05) + rng() % 5));
+  }
+  w->scale = -0.6;
+  w->origin = size.height() / 2;
+  top.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+  w->fast.clear();
+  w->repaint();
+  ASSERT_FALSE(w->fast.empty());
+  EXPECT_TRUE(w->fast.back());
+
+  std::vector<QPoint> traced = w->points;
+  for (size_t i = 0; i < traced.size(); ++i)
+    traced[i].setY(plotpanes::ClampPixel(w->values[i] * w->scale) + w->origin);
+  // The trace point by point, inside the frame.
+  QImage expected = PointByPoint(size, traced);
+  {
+    QPainter frame(&expected);
+    frame.setPen(Qt::white);
+    frame.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
+  }
+  auto shown = [&] { return top.grab(w->geometry()).toImage().convertToFormat(QImage::Format_RGB32); };
+  const QImage picture = shown();
+  ASSERT_EQ(picture.size(), size);
+  EXPECT_EQ(picture, expected);
+  for (size_t i = 40; i < traced.size(); i += 97) EXPECT_EQ(picture.pixel(traced[i]), qRgb(0, 0, 160)) << i;
+
+  auto* cover = new QWidget(w);
+  cover->setAutoFillBackground(true);
+  QPalette palette = cover->palette();
+  palette.setColor(QPalette::Window, QColor(0, 200, 0));
+  cover->setPalette(palette);
+  cover->setGeometry(traced[234].x() - 15, 10, 30, size.height() - 20);  // over a spike
+  cover->show();
+  w->repaint();
+  const QImage under = shown();
+  int green = 0;
+  for (int y = cover->y(); y <= cover->geometry().bottom(); ++y)
+    for (int x = cover->x(); x <= cover->geometry().right(); ++x)
+      green += under.pixel(x, y) == qRgb(0, 200, 0);
+  EXPECT_EQ(green, cover->width() * cover->height());
+  for (size_t i = 40; i < traced.size(); i += 97)
+    if (!cover->geometry().contains(traced[i])) EXPECT_EQ(under.pixel(traced[i]), qRgb(0, 0, 160)) << i;
 }
 
 TEST(TraxBase, OneSamplePageHasOnePointAtTheLeftEdge) {
