@@ -26,9 +26,9 @@
 
 #include "support/ratio_reporter.h"
 #include "tracecore/averaging.h"
+#include "tracecore/recording/xtime.h"
 #include "tracecore/sensors.h"
-#include "tracecore/xtime.h"
-#include "viewers/average/formdataexport.h"
+#include "viewers/average/export/formdataexport.h"
 
 namespace {
 

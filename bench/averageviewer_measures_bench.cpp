@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "support/synthetic_average.h"
-#include "tracecore/eegfileinfo.h"
-#include "viewers/average/measerp.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "viewers/average/measures/measerp.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "support/bare_polyline.h"
 #include "support/ratio_reporter.h"
 #include "support/synthetic_average.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 
 namespace {
 

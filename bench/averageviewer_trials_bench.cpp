@@ -10,10 +10,10 @@
 #include <cmath>
 #include <memory>
 
-#include "tracecore/average.h"
+#include "tracecore/averaging/average.h"
+#include "tracecore/recording/xtime.h"
 #include "tracecore/sensors.h"
-#include "tracecore/xtime.h"
-#include "viewers/average/trialsums.h"
+#include "viewers/average/building/trialsums.h"
 
 namespace {
 

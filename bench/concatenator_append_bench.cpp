@@ -28,7 +28,7 @@
 #include "syscore/user.h"
 #include "tools/concatenator/concatenation.h"
 #include "tools/concatenator/nativeoutput.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

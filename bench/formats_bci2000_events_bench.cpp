@@ -19,7 +19,7 @@
 #include "formats/bci2000/bci2kfileinfo.h"
 #include "support/python_peer.h"
 #include "support/ratio_reporter.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "support/ratio_reporter.h"
 #include "support/resident_peak.h"
 #include "support/synthetic_edf.h"
-#include "tracecore/filterprocessor.h"
+#include "tracecore/filters/filterprocessor.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "platform/eep/eep.h"
 #include "platform/os/folders.h"
 #include "support/ratio_reporter.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

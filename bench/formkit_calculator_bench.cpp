@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "formkit/eventcalc.h"
+#include "formkit/events/eventcalc.h"
 #include "platform/os/random.h"
 
 namespace {

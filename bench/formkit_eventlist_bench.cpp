@@ -13,11 +13,11 @@
 #include <sstream>
 #include <string>
 
-#include "formkit/eventlistfiles.h"
-#include "formkit/eventremoval.h"
-#include "formkit/eventsearchform.h"
+#include "formkit/events/eventlistfiles.h"
+#include "formkit/events/eventremoval.h"
+#include "formkit/events/eventsearchform.h"
 #include "platform/os/random.h"
-#include "tracecore/tracecursor.h"
+#include "tracecore/recording/tracecursor.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <string>
 
-#include "formkit/filterforms.h"
-#include "tracecore/recording.h"
+#include "formkit/filters/filterforms.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "freqstore/spectresult.h"
 #include "platform/os/folders.h"
 #include "syscore/platformobject.h"
-#include "tracecore/fft.h"
+#include "tracecore/processing/fft.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "support/ratio_reporter.h"
 #include "support/resident_peak.h"
 #include "tools/patterncleaner/cleanerengine.h"
-#include "tracecore/eventtypes.h"
+#include "tracecore/events/eventtypes.h"
 
 using namespace patterncleaner;
 

@@ -23,11 +23,11 @@
 #include "plotpanes/traxeeg.h"
 #include "support/bare_polyline.h"
 #include "support/ratio_reporter.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/montage.h"
-#include "tracecore/singleevent.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/xtime.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/singleevent.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/recording/xtime.h"
 
 namespace {
 

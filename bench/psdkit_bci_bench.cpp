@@ -21,7 +21,7 @@
 #include "freqstore/spectresult.h"
 #include "psdkit/spectrapages.h"
 #include "support/ratio_reporter.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 
 namespace {
 

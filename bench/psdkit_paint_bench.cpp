@@ -26,7 +26,7 @@
 #include "psdkit/spectrumbox.h"
 #include "support/bare_polyline.h"
 #include "support/ratio_reporter.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 
 namespace {
 

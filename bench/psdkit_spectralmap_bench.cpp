@@ -31,8 +31,8 @@
 #include "psdkit/spectmap.h"
 #include "support/ratio_reporter.h"
 #include "syscore/user.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
 #include "widgets/panekit/globalwindow.h"
 
 namespace {

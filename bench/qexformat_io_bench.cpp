@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "formats/qex/qexfileinfo.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 // Live heap bytes, for the peak of a page read.
 #include "support/heap_counter.h"

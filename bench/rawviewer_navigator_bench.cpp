@@ -25,11 +25,11 @@
 
 #include "support/ratio_reporter.h"
 #include "support/synthetic_recording.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/traceinfo.h"
-#include "viewers/average/measview.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/traceinfo.h"
 #include "viewers/raw/measeeg.h"
 #include "viewers/raw/navigator.h"
+#include "viewers/shared/measures/measview.h"
 
 namespace {
 

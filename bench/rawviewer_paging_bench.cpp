@@ -48,7 +48,7 @@
 #include "support/heap_counter.h"
 #include "support/ratio_reporter.h"
 #include "support/synthetic_edf.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 #include "tracecore/filters.h"
 #include "viewers/raw/rawviewer.h"
 #include "viewers/raw/rawviewer_session.h"

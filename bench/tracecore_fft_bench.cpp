@@ -12,7 +12,7 @@
 
 #include "platform/os/folders.h"
 #include "platform/os/random.h"
-#include "tracecore/fft.h"
+#include "tracecore/processing/fft.h"
 
 namespace {
 

@@ -38,8 +38,8 @@
 #include "support/python_peer.h"
 #include "support/ratio_reporter.h"
 #include "tracecore/filters.h"
-#include "tracecore/tracecursor.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/tracecursor.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "platform/os/random.h"
-#include "tracecore/intervals.h"
-
 #include "support/ratio_reporter.h"
+#include "tracecore/recording/intervals.h"
 
 namespace {
 

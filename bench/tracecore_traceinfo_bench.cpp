@@ -18,9 +18,8 @@
 #include <vector>
 
 #include "platform/os/random.h"
-#include "tracecore/traceinfo.h"
-
 #include "support/ratio_reporter.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include "support/python_peer.h"
 #include "support/ratio_reporter.h"
 #include "support/row_column_speller.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/traceinfo.h"
 #include "trainer/erpdata/erpdatasetinfo.h"
 
 // Live heap bytes, for the peak of a load.

@@ -40,11 +40,11 @@
 #include "support/ratio_reporter.h"
 #include "support/synthetic_recording.h"
 #include "tools/transcodekit/transcode.h"
-#include "tracecore/patient.h"
+#include "tracecore/averaging/trialinfo.h"
 #include "tracecore/processors.h"
-#include "tracecore/recording.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/trialinfo.h"
+#include "tracecore/recording/patient.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 #include "platform/os/random.h"
 #include "support/python_peer.h"
 #include "support/ratio_reporter.h"
-#include "viewers/average/autodetect.h"
+#include "viewers/shared/inserters/autodetect.h"
 
 namespace {
 

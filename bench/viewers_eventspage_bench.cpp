@@ -18,9 +18,9 @@
 
 #include "support/ratio_reporter.h"
 #include "support/synthetic_recording.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "viewers/average/formlistenerevents.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "viewers/shared/sidebar/formlistenerevents.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tracecore/bids.h"
+#include "tracecore/recording/bids.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "qexfuzz_common.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string header = qexfuzz::Recording("rec");

@@ -23,8 +23,8 @@
 #include "formats/edf/edffileinfo.h"
 #include "fuzz_recording.h"
 #include "platform/os/msgsink.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

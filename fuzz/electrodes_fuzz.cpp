@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "formkit/electrodes.h"
+#include "formkit/sensors/electrodes.h"
 #include "platform/os/folders.h"
 #include "platform/os/msgsink.h"
 #include "syscore/config.h"

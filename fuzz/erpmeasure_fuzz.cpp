@@ -14,8 +14,8 @@
 
 #include "fuzz_files.h"
 #include "tracecore/averaging.h"
-#include "tracecore/macrofile.h"
-#include "tracecore/montage.h"
+#include "tracecore/averaging/macrofile.h"
+#include "tracecore/recording/montage.h"
 #include "tracecore/sensors.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "formkit/eventlistfiles.h"
-#include "tracecore/tracecursor.h"
+#include "formkit/events/eventlistfiles.h"
+#include "tracecore/recording/tracecursor.h"
 
 namespace eventlistfuzz {
 

@@ -12,9 +12,9 @@
 #include <valarray>
 
 #include "fuzz_files.h"
-#include "tracecore/filterprocessor.h"
+#include "tracecore/filters/filterprocessor.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 namespace {
 

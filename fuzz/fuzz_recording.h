@@ -8,9 +8,9 @@
 #include <string>
 
 #include "fuzz_files.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 #include "tracecore/fileinfo.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace fuzzfiles {
 

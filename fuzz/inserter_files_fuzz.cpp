@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_files.h"
-#include "viewers/average/autodetect.h"
+#include "viewers/shared/inserters/autodetect.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   const std::string path = fuzzfiles::Folder() + "input";

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <list>
 
-#include "formkit/montagefile.h"
-#include "tracecore/montage.h"
-#include "tracecore/traceinfo.h"
+#include "formkit/montages/montagefile.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TraceInfoType* trace = [] {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 #include "viewers/raw/navigatorsettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

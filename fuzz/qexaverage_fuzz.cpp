@@ -12,9 +12,9 @@
 #include "formats/qex/qexaverage.h"
 #include "formats/qex/qextime.h"
 #include "fuzz_files.h"
-#include "tracecore/avgexport.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/montage.h"
+#include "tracecore/averaging/avgexport.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/montage.h"
 #include "tracecore/sensors.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "formats/qex/qexfileinfo.h"
 #include "fuzz_files.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace qexfuzz {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "qexfuzz_common.h"
-#include "tracecore/decomposingfilter.h"
+#include "tracecore/spatialfilters/decomposingfilter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string header = qexfuzz::Recording("sf");

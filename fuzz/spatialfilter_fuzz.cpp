@@ -11,8 +11,8 @@
 #include <pugixml.hpp>
 #include <valarray>
 
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/spatialfilters.h"
-#include "tracecore/traceinfo.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "formats/brainvision/bvaini.h"
 #include "formats/brainvision/bvamarkers.h"
 #include "platform/os/msgsink.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

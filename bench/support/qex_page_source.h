@@ -8,7 +8,7 @@
 #include <valarray>
 
 #include "formats/qex/qexfileinfo.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace qexbench {
 

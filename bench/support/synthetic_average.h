@@ -6,9 +6,9 @@
 
 #include "support/synthetic_recording.h"
 #include "tracecore/averaging.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/montage.h"
-#include "tracecore/xtime.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/xtime.h"
 
 namespace qexbench {
 

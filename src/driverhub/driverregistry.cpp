@@ -10,7 +10,7 @@
 #include "syscore/msgbox.h"
 #include "syscore/platformobject.h"
 #include "syscore/window.h"
-#include "tracecore/nocase.h"
+#include "tracecore/recording/nocase.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "driverhub/plugincontracts.h"
 #include "platform/os/modulehandle.h"
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 
 class UserType;
 

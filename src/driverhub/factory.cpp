@@ -4,9 +4,9 @@
 #include "driverhub/driverhub.h"
 #include "syscore/filepath.h"
 #include "syscore/msgbox.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/patient.h"
-#include "tracecore/trialinfo.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/patient.h"
 
 FileInfo* DriverRegistry::CreateFileInfo(GenericWindow const* window, UserType* user,
                                          std::string const& mainFileName, FileTypeDescr const& format,

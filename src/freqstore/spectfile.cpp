@@ -6,9 +6,9 @@
 #include "syscore/intl.h"
 #include "syscore/platformobject.h"
 #include "syscore/xmlfile.h"
-#include "tracecore/channels.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/fft.h"
+#include "tracecore/processing/fft.h"
+#include "tracecore/recording/channels.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/sensors.h"
 
 namespace {

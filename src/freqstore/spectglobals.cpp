@@ -5,7 +5,7 @@
 
 #include "syscore/intl.h"
 #include "syscore/platformobject.h"
-#include "tracecore/fft.h"
+#include "tracecore/processing/fft.h"
 
 namespace SPECT {
 

@@ -1,16 +1,16 @@
 #include "freqstore/spectramgr.h"
 
+#include <newmat/newmat.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <newmat/newmat.h>
 
 #include "freqstore/spectramacro.h"
 #include "freqstore/spectresult.h"
 #include "freqstore/spectrum.h"
-#include "tracecore/distributions.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/fft.h"
+#include "tracecore/processing/fft.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/statistics/distributions.h"
 
 namespace freqstore {
 

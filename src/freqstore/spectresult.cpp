@@ -10,8 +10,8 @@
 #include "platform/os/folders.h"
 #include "syscore/platformobject.h"
 #include "syscore/progress.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/fft.h"
+#include "tracecore/processing/fft.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/sensors.h"
 
 namespace freqstore {

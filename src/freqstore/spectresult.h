@@ -11,19 +11,18 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <pugixml.hpp>
 #include <set>
 #include <sstream>
 #include <string>
 #include <valarray>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "formats/qex/qexhelper.h"
 #include "freqstore/spectramacro.h"
 #include "freqstore/spectrum.h"
-#include "tracecore/intervals.h"
-#include "tracecore/montage.h"
+#include "tracecore/recording/intervals.h"
+#include "tracecore/recording/montage.h"
 
 class EEGFileInfoType;
 class GenericGUI;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "syscore/platformobject.h"
-#include "tracecore/channels.h"
-#include "tracecore/montage.h"
+#include "tracecore/recording/channels.h"
+#include "tracecore/recording/montage.h"
 #include "tracecore/sensors.h"
 
 void SpectSample::Zero() {

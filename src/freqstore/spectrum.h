@@ -7,14 +7,13 @@
 // never accumulated.
 
 #include <complex>
+#include <pugixml.hpp>
 #include <string>
 #include <valarray>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "freqstore/spectglobals.h"
-#include "tracecore/meanvar.h"
+#include "tracecore/statistics/meanvar.h"
 
 class ChnType;
 class GenericPlatform;

@@ -5,10 +5,10 @@
 #include "freqstore/spectresult.h"
 #include "platform/os/muldiv.h"
 #include "syscore/platformobject.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/eventtypes.h"
-#include "tracecore/selection.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/eventtypes.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/selection.h"
 
 void SpectMacroResult::GetEventList(EEGFileInfoType* file, XTimeList& out, GenericGUI const* gui) const {
   out.clear();

@@ -7,10 +7,10 @@
 #include "platform/os/muldiv.h"
 #include "plotpanes/traxeeg.h"
 #include "syscore/platformobject.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/xtime.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/recording/xtime.h"
 
 namespace {
 

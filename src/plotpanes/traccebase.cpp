@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "syscore/platformobject.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/colors.h"
 #include "widgets/widgetextras/combogadget.h"

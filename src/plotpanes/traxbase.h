@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "tracecore/channels.h"
-#include "tracecore/eventtypes.h"
+#include "tracecore/events/eventtypes.h"
+#include "tracecore/recording/channels.h"
 
 class ChnType;
 class EEGTraceInfoType;

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/os/muldiv.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 #include "widgets/panekit/palette.h"
 #include "widgets/widgetextras/colors.h"
 

@@ -9,10 +9,10 @@
 
 #include "platform/os/muldiv.h"
 #include "syscore/platformobject.h"
-#include "tracecore/average.h"
-#include "tracecore/erpmacro.h"
-#include "tracecore/montage.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/averaging/average.h"
+#include "tracecore/averaging/erpmacro.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
 #include "widgets/panekit/palette.h"
 #include "widgets/widgetextras/colors.h"
 

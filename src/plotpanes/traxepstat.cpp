@@ -8,10 +8,10 @@
 
 #include "platform/os/muldiv.h"
 #include "plotpanes/traxep.h"
-#include "tracecore/average.h"
-#include "tracecore/erpmacro.h"
-#include "tracecore/erpmeasures.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/averaging/average.h"
+#include "tracecore/averaging/erpmacro.h"
+#include "tracecore/averaging/erpmeasures.h"
+#include "tracecore/recording/traceinfo.h"
 #include "widgets/panekit/palette.h"
 
 namespace plotpanes {

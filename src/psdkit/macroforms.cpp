@@ -26,8 +26,8 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "formkit/formlistener.h"
-#include "formkit/macrofilename.h"
+#include "formkit/helpers/formlistener.h"
+#include "formkit/helpers/macrofilename.h"
 #include "freqstore/spectramacro.h"
 #include "freqstore/spectramgr.h"
 #include "freqstore/spectresult.h"
@@ -37,10 +37,10 @@
 #include "syscore/platformobject.h"
 #include "syscore/warnbox.h"
 #include "syscore/window.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/intervals.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/intervals.h"
+#include "tracecore/recording/traceinfo.h"
 #include "widgets/widgetextras/colors.h"
 
 namespace psdkit {

@@ -4,7 +4,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "formkit/formlistener.h"
+#include "formkit/helpers/formlistener.h"
 
 TSideBarFormBase::TSideBarFormBase(QWidget* parent) : QWidget(parent), m_parentWindow(parent) {
   setObjectName(QStringLiteral("SideBarFormBase"));

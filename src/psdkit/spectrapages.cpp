@@ -32,15 +32,15 @@
 #include <sstream>
 #include <vector>
 
-#include "formkit/spectraexport.h"
+#include "formkit/spectra/spectraexport.h"
 #include "freqstore/spectramgr.h"
 #include "freqstore/spectresult.h"
 #include "platform/os/atomicfile.h"
 #include "psdkit/macroforms.h"
 #include "syscore/platformobject.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 #include "widgets/widgetextras/colors.h"
 #include "widgets/widgetextras/exportfolder.h"
 

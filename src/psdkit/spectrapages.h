@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <list>
 
-#include "formkit/formlistener.h"
+#include "formkit/helpers/formlistener.h"
 
 class BCIReg;
 class EEGFileInfoType;

@@ -8,9 +8,9 @@
 
 #include "driverhub/plugincontracts.h"
 #include "platform/os/modulehandle.h"
-#include "tracecore/descriptors.h"
-#include "tracecore/patient.h"
-#include "tracecore/trialinfo.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/descriptors.h"
+#include "tracecore/recording/patient.h"
 #include "widgets/widgetextras/bmpframe.h"
 
 class GlobalWindow;

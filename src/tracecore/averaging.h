@@ -3,9 +3,9 @@
 // macro, the average object with its segmentation, averaging run, text export
 // and measure evaluation, and the list of averages with its comparison
 // statistics.
-#include "tracecore/average.h"
-#include "tracecore/avgexport.h"
-#include "tracecore/avglist.h"
-#include "tracecore/erpmacro.h"
-#include "tracecore/erpmeasures.h"
-#include "tracecore/trialinfo.h"
+#include "tracecore/averaging/average.h"
+#include "tracecore/averaging/avgexport.h"
+#include "tracecore/averaging/avglist.h"
+#include "tracecore/averaging/erpmacro.h"
+#include "tracecore/averaging/erpmeasures.h"
+#include "tracecore/averaging/trialinfo.h"

@@ -1,9 +1,9 @@
 #pragma once
 // Events of a recording: times and intervals, event types, single events and
 // their attributes, the events manager with its change flag.
-#include "tracecore/eventsmanager.h"
-#include "tracecore/eventtypes.h"
-#include "tracecore/flags.h"
-#include "tracecore/intervals.h"
-#include "tracecore/singleevent.h"
-#include "tracecore/xtime.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/eventtypes.h"
+#include "tracecore/events/singleevent.h"
+#include "tracecore/recording/flags.h"
+#include "tracecore/recording/intervals.h"
+#include "tracecore/recording/xtime.h"

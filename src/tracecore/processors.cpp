@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "tracecore/flags.h"
+#include "tracecore/recording/flags.h"
 
 class GenericPlatform;
 class GenericWindow;

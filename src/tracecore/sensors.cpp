@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/os/numconv.h"
-#include "tracecore/nocase.h"
-#include "tracecore/xmlside.h"
+#include "tracecore/recording/nocase.h"
+#include "tracecore/recording/xmlside.h"
 
 std::map<int, std::string> SensorType::s_mapCode2Str;
 std::map<std::string, int> SensorType::s_mapStr2Code;

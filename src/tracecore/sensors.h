@@ -15,8 +15,8 @@
 #include <string>
 #include <valarray>
 
-#include "tracecore/decimation.h"
-#include "tracecore/sensorcodes.h"
+#include "tracecore/recording/decimation.h"
+#include "tracecore/recording/sensorcodes.h"
 
 class SpatialFilter;
 

@@ -2,5 +2,5 @@
 // Statistics of TraceCore: running mean and variance, distribution functions
 // and t tests.
 
-#include "tracecore/distributions.h"
-#include "tracecore/meanvar.h"
+#include "tracecore/statistics/distributions.h"
+#include "tracecore/statistics/meanvar.h"

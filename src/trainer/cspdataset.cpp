@@ -5,13 +5,13 @@
 #include <sstream>
 
 #include "platform/os/atomicfile.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/eventtypes.h"
-#include "tracecore/intervals.h"
-#include "tracecore/recording.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/eventtypes.h"
+#include "tracecore/events/singleevent.h"
+#include "tracecore/recording/intervals.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/singleevent.h"
-#include "tracecore/traceinfo.h"
 
 namespace trainer {
 

@@ -9,7 +9,7 @@
 
 #include "platform/os/random.h"
 #include "platform/vxengine/classifier.h"
-#include "tracecore/meanvar.h"
+#include "tracecore/statistics/meanvar.h"
 #include "trainer/cspdataset.h"
 
 namespace trainer {

@@ -11,14 +11,14 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "formkit/evententry.h"
-#include "formkit/processorsform.h"
+#include "formkit/events/evententry.h"
+#include "formkit/filters/processorsform.h"
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
 #include "tools/common/versionlabel.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/recording.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 #include "trainer/classifierpanel.h"
 
 namespace {

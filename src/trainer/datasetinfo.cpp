@@ -10,8 +10,8 @@
 
 #include "platform/os/atomicfile.h"
 #include "syscore/filepath.h"
+#include "tracecore/events/singleevent.h"
 #include "tracecore/sensors.h"
-#include "tracecore/singleevent.h"
 
 namespace {
 

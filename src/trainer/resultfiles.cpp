@@ -11,10 +11,10 @@
 #include "platform/vxengine/metrics.h"
 #include "syscore/filepath.h"
 #include "tools/common/messages.h"
-#include "tracecore/combinations.h"
-#include "tracecore/montage.h"
+#include "tracecore/events/singleevent.h"
+#include "tracecore/recording/montage.h"
 #include "tracecore/sensors.h"
-#include "tracecore/singleevent.h"
+#include "tracecore/statistics/combinations.h"
 
 void SanitizeFileName(std::string& name) {
   for (size_t i = 3; i < name.size(); ++i)

@@ -1,13 +1,13 @@
 // Building new averages from the chosen macros: automatic and manual, a
 // manual macro without trials, and the manager given up.
-#include "viewers/average/averagebuild.h"
+#include "viewers/average/building/averagebuild.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "support/synthetic_recording.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tracecore/averaging.h"
+#include "tracecore/recording/xtime.h"
 #include "tracecore/sensors.h"
-#include "tracecore/xtime.h"
-#include "viewers/average/formdataexport.h"
+#include "viewers/average/export/formdataexport.h"
 
 namespace {
 

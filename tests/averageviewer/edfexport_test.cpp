@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "tracecore/average.h"
+#include "tracecore/averaging/average.h"
 #include "tracecore/sensors.h"
-#include "viewers/average/avgedfexport.h"
+#include "viewers/average/export/avgedfexport.h"
 
 namespace {
 

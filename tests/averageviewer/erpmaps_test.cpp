@@ -1,7 +1,7 @@
 // The maps and spectra of averages: the map sequence over a time span (its
 // samples, titles and values against numpy, the difference of comparable
 // averages), and the epochs and status of the spectral windows.
-#include "viewers/average/erpmaps.h"
+#include "viewers/average/maps/erpmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,13 @@
 #include "support/synthetic_recording.h"
 #include "support/test_shots.h"
 #include "syscore/user.h"
-#include "tracecore/average.h"
-#include "tracecore/avglist.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/erpmacro.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/averaging/average.h"
+#include "tracecore/averaging/avglist.h"
+#include "tracecore/averaging/erpmacro.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
 #include "viewers/average/averageviewer_session.h"
-#include "viewers/average/mappaep.h"
+#include "viewers/average/maps/mappaep.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/bmpframe.h"
 #include "widgets/widgetextras/combogadget.h"

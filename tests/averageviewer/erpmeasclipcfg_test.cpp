@@ -1,6 +1,6 @@
 // The measure clipboard options: their file in the user's configuration
 // folder, the options form, and the table text they shape.
-#include "viewers/average/erpmeasclipcfg.h"
+#include "viewers/average/sidebar/erpmeasclipcfg.h"
 
 #include <gtest/gtest.h>
 

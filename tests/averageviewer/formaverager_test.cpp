@@ -2,7 +2,7 @@
 // amplitude threshold, a save that keeps every field (conditions, artifact
 // events and channels, colour and the settings without controls), the event
 // lists' counts, times and sorting, Escape, and a save that fails.
-#include "viewers/average/formaverager.h"
+#include "viewers/average/building/formaverager.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "formkit/sensors/sensordialogs.h"
 #include "support/synthetic_recording.h"
 #include "support/test_support.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/erpmacro.h"
-#include "tracecore/erpmeasures.h"
+#include "tracecore/averaging/erpmacro.h"
+#include "tracecore/averaging/erpmeasures.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/sensors.h"
-#include "viewers/average/formerpmeasures.h"
-#include "formkit/sensordialogs.h"
+#include "viewers/average/building/formerpmeasures.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The "Measure Macro" form: the consistency rules between time points,
 // sensors and measure type, what OK stores and Cancel keeps, and the export
 // into the macro folder (names refused, overwrite, a failed write).
-#include "viewers/average/formerpmeasures.h"
+#include "viewers/average/building/formerpmeasures.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -20,8 +20,8 @@
 
 #include "platform/os/folders.h"
 #include "support/test_support.h"
-#include "tracecore/erpmacro.h"
-#include "tracecore/erpmeasures.h"
+#include "tracecore/averaging/erpmacro.h"
+#include "tracecore/averaging/erpmeasures.h"
 #include "tracecore/sensors.h"
 
 namespace {

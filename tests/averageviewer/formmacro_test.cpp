@@ -1,7 +1,7 @@
 // The Average Manager over a macro folder: a super macro selects its macros,
 // the buttons follow the selection, and "Automatic" hands back the loaded
 // macros.
-#include "viewers/average/formmacro.h"
+#include "viewers/average/building/formmacro.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "support/test_support.h"
-#include "viewers/average/macrofolder.h"
+#include "viewers/average/building/macrofolder.h"
 
 TEST(AverageManager, SuperMacroSelectionAndAutomaticChoice) {
   const std::string folder = qextest::MakeTempDir("manager") + "/";

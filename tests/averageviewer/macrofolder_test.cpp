@@ -1,7 +1,7 @@
 // The macro folder of the Average Manager: macros listed by name, super
 // macros written and read back, in any case, without deleted macros or
 // lines that are paths.
-#include "viewers/average/macrofolder.h"
+#include "viewers/average/building/macrofolder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <QTreeWidget>
 
 #include "support/test_shots.h"
-#include "tracecore/average.h"
-#include "tracecore/erpmeasures.h"
+#include "tracecore/averaging/average.h"
+#include "tracecore/averaging/erpmeasures.h"
 #include "tracecore/sensors.h"
-#include "viewers/average/formerpmeasadjust.h"
+#include "viewers/average/measures/formerpmeasadjust.h"
 
 namespace {
 

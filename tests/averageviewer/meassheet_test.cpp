@@ -14,10 +14,10 @@
 #include "support/synthetic_recording.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tracecore/montage.h"
-#include "tracecore/traceinfo.h"
-#include "viewers/average/measuresdlg.h"
-#include "viewers/average/measview.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
+#include "viewers/shared/measures/measuresdlg.h"
+#include "viewers/shared/measures/measview.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <QTreeWidget>
 
 #include "support/test_shots.h"
-#include "tracecore/average.h"
-#include "tracecore/xtime.h"
-#include "viewers/average/formerpexportoptions.h"
-#include "viewers/average/formselecttrials.h"
+#include "tracecore/averaging/average.h"
+#include "tracecore/recording/xtime.h"
+#include "viewers/average/building/formselecttrials.h"
+#include "viewers/average/export/formerpexportoptions.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "formkit/filterforms.h"
+#include "formkit/filters/filterforms.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
-#include "viewers/average/formlistenerproc.h"
+#include "viewers/shared/sidebar/formlistenerproc.h"
 
 TEST(SideBarProcessors, FilterProcessorsGetTheLivePageOfTheirKind) {
   SensorType::BuildTypeStrings();

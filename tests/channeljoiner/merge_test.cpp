@@ -1,16 +1,16 @@
 // Merging two recordings side by side: names, File Begin and Sync Event
 // alignment, the questions and the refusals that must leave no file behind.
-#include "concatenator/joinfixtures.h"
+#include "tools/channeljoiner/merge.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "concatenator/joinfixtures.h"
 #include "support/test_support.h"
 #include "syscore/user.h"
-#include "tools/channeljoiner/merge.h"
 #include "tools/concatenator/nativeoutput.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "componentsplitter/mixture.h"
 #include "support/test_support.h"
 #include "tools/componentsplitter/icaresults.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "formats/qex/qexfileinfo.h"
 #include "support/driver_road.h"
-#include "tracecore/eventsmanager.h"
 #include "support/synthetic_recording.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 namespace jointest {
 

@@ -1,7 +1,5 @@
 // A real recording written twice as a native recording and joined: every
 // channel equals MNE's reading of the recording, once and then again.
-#include "concatenator/joinfixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -10,13 +8,14 @@
 #include <QJsonObject>
 #include <filesystem>
 
+#include "concatenator/joinfixtures.h"
 #include "driverhub/driverhub.h"
 #include "support/test_support.h"
 #include "syscore/user.h"
 #include "tools/concatenator/concatenation.h"
 #include "tools/concatenator/nativeoutput.h"
-#include "tracecore/patient.h"
-#include "tracecore/trialinfo.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/patient.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "driverhub/driverhub.h"
 #include "platform/os/folders.h"
 #include "support/test_support.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 #include "tracecore/fileinfo.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

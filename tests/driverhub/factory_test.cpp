@@ -9,8 +9,8 @@
 #include "driverhub/driverhub.h"
 #include "formats/qex/qexfileinfo.h"
 #include "plugin_folder.h"
-#include "tracecore/patient.h"
-#include "tracecore/trialinfo.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/patient.h"
 
 using namespace qextest;
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include "driverhub/driverhub.h"
 #include "plugin_folder.h"
-#include "tracecore/recording.h"
+#include "tracecore/recording/recording.h"
 
 using namespace qextest;
 

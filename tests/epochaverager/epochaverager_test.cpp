@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "formats/qex/qexaverage.h"
@@ -17,10 +17,10 @@
 #include "tools/epochaverager/erpcreatorform.h"
 #include "tools/epochaverager/erpinsert.h"
 #include "tools/epochaverager/erptemplate.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/singleevent.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/singleevent.h"
-#include "tracecore/traceinfo.h"
 
 // Qt last: its keyword macros clash with the native driver's names.
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "formats/bci2000/bci2kfileinfo.h"
 #include "support/driver_road.h"
 #include "support/test_support.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace {
 

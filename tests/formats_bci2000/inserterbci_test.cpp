@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "formats/bci2000/bci2kfileinfo.h"
+#include "formkit/events/inserterbciform.h"
 #include "platform/vxengine/encoder.h"
 #include "speller_fixture.h"
 #include "support/driver_road.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/xmlside.h"
-#include "viewers/average/inserterbciform.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/xmlside.h"
 // The native recording names a member "signals", Qt's keyword.
 #pragma push_macro("signals")
 #undef signals

@@ -10,7 +10,7 @@
 #include "speller_fixture.h"
 #include "support/driver_road.h"
 #include "support/test_support.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 
 namespace {
 

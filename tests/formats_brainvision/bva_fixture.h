@@ -10,8 +10,8 @@
 #include "formats/brainvision/bvafileinfo.h"
 #include "platform/os/msgsink.h"
 #include "support/test_support.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace qextest {
 

@@ -6,9 +6,9 @@
 #include "driverhub/driverregistry.h"
 #include "support/test_support.h"
 #include "syscore/filepath.h"
-#include "tracecore/descriptors.h"
-#include "tracecore/patient.h"
-#include "tracecore/trialinfo.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/descriptors.h"
+#include "tracecore/recording/patient.h"
 
 namespace {
 

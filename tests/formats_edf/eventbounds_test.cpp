@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/edf/edffamily.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 
 namespace {
 

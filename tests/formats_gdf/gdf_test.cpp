@@ -14,7 +14,7 @@
 #include "formats/gdf/gdffileinfo.h"
 #include "support/driver_road.h"
 #include "support/test_support.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "formats/competition/cmpfileinfo.h"
 #include "formats/competition/cmpinputform.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/recording/openfailure.h"
 #include "vendor_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/neuroscan/nscfileinfo.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/recording/openfailure.h"
 #include "vendor_fixture.h"
 
 namespace {

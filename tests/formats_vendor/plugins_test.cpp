@@ -10,7 +10,7 @@
 #include "formats/egi/egifileinfo.h"
 #include "formats/micromed/trcfileinfo.h"
 #include "support/driver_plugin.h"
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 
 namespace {
 

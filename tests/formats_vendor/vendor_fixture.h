@@ -15,9 +15,9 @@
 
 #include "support/driver_road.h"
 #include "support/test_support.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 #include "tracecore/fileinfo.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace qextest {
 

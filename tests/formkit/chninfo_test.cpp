@@ -1,6 +1,6 @@
 // The "Trace Settings" dialog: settings of chosen rows, common values, groups,
 // and what reaches the caller's montage.
-#include "formkit/chninfo.h"
+#include "formkit/montages/chninfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The encoder's code table, over the kernel stand-in's encoder.
-#include "formkit/codingform.h"
+#include "formkit/speller/codingform.h"
 
 #include <gtest/gtest.h>
 

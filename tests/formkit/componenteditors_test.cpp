@@ -2,7 +2,7 @@
 // computes (component_reference.txt, made by make_component_reference.py),
 // Cancel and OK, the source map of the mappable inputs, the clipboard text,
 // the ICA grids and what "View All..." hands to "CSP Filters".
-#include "formkit/componenteditors.h"
+#include "formkit/filters/componenteditors.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <map>
 #include <sstream>
 
-#include "formkit/cspmaps.h"
-#include "formkit/gridcells.h"
-#include "formkit/numbertext.h"
+#include "formkit/filters/cspmaps.h"
+#include "formkit/helpers/gridcells.h"
+#include "formkit/helpers/numbertext.h"
 #include "formkit_fixture.h"
 #include "scalpplot/map2d.h"
 #include "tracecore/spatialfilters_fixture.h"

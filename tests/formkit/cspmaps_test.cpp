@@ -1,7 +1,7 @@
 // "CSP Filters": which component a map cell shows, the colour ranges of the
 // three scalings, the number tables, the score labels and matrices smaller
 // than the sensor list.
-#include "formkit/cspmaps.h"
+#include "formkit/filters/cspmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formkit/gridcells.h"
-#include "formkit/numbertext.h"
+#include "formkit/helpers/gridcells.h"
+#include "formkit/helpers/numbertext.h"
 #include "formkit_fixture.h"
 #include "scalpplot/map2d.h"
 #include "tracecore/sensors.h"

@@ -1,4 +1,4 @@
-#include "formkit/electrodes.h"
+#include "formkit/sensors/electrodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Counter types "label_01"... and pattern sequences.
-#include "formkit/eventcalc.h"
 #include "formkit/eventcalc_fixture.h"
+#include "formkit/events/eventcalc.h"
 
 namespace formkittest {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "formkit/eventcalc.h"
+#include "formkit/events/eventcalc.h"
 
 namespace formkittest {
 

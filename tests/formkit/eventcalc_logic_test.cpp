@@ -1,7 +1,7 @@
 // AND, OR, XOR and NOT of event groups, and the first event of one type after
 // or before each event of another.
-#include "formkit/eventcalc.h"
 #include "formkit/eventcalc_fixture.h"
+#include "formkit/events/eventcalc.h"
 
 namespace formkittest {
 namespace {

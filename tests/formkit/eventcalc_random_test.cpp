@@ -1,8 +1,8 @@
 // Packets of spots, random spots and random clones.
 #include <set>
 
-#include "formkit/eventcalc.h"
 #include "formkit/eventcalc_fixture.h"
+#include "formkit/events/eventcalc.h"
 
 namespace formkittest {
 namespace {

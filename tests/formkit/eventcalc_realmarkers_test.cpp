@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats_brainvision/bva_fixture.h"
-#include "formkit/eventcalc.h"
+#include "formkit/events/eventcalc.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Spots and states moved, thinned, repeated, resized and split.
-#include "formkit/eventcalc.h"
 #include "formkit/eventcalc_fixture.h"
+#include "formkit/events/eventcalc.h"
 
 namespace formkittest {
 namespace {

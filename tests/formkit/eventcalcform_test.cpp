@@ -1,6 +1,6 @@
 // The event calculator form offscreen: control states, the preview and the
 // hand-over of its events, sorting, settings, and a picture.
-#include "formkit/eventcalcform.h"
+#include "formkit/events/eventcalcform.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,7 +15,7 @@
 #include "formkit/eventcalc_fixture.h"
 #include "support/test_shots.h"
 #include "syscore/user.h"
-#include "tracecore/tracecursor.h"
+#include "tracecore/recording/tracecursor.h"
 
 namespace formkittest {
 namespace {

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "formkit/evententry.h"
-#include "formkit/eventinsertform.h"
 #include "formkit/eventlist_fixture.h"
-#include "formkit/eventtypeforms.h"
+#include "formkit/events/evententry.h"
+#include "formkit/events/eventinsertform.h"
+#include "formkit/events/eventtypeforms.h"
 #include "support/test_shots.h"
 #include "syscore/user.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "formkit/eventnotifier.h"
+#include "formkit/events/eventnotifier.h"
 #include "platform/os/msgsink.h"
 #include "tracecore/events.h"
-#include "tracecore/tracecursor.h"
+#include "tracecore/recording/tracecursor.h"
 
 namespace formkittest {
 

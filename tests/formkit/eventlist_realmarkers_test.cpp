@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "formats_brainvision/bva_fixture.h"
-#include "formkit/eventlistfiles.h"
-#include "formkit/eventsearchform.h"
+#include "formkit/events/eventlistfiles.h"
+#include "formkit/events/eventsearchform.h"
 #include "support/test_shots.h"
 
 namespace {

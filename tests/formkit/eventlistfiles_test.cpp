@@ -1,6 +1,6 @@
 // Event-list files byte for byte, the import formats, damaged files and
 // unwritable exports.
-#include "formkit/eventlistfiles.h"
+#include "formkit/events/eventlistfiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "formkit/eventcalc_fixture.h"
-#include "formkit/eventexportform.h"
 #include "formkit/eventlist_fixture.h"
-#include "formkit/eventsearchform.h"
+#include "formkit/events/eventexportform.h"
+#include "formkit/events/eventsearchform.h"
 #include "support/test_shots.h"
 #include "syscore/user.h"
 

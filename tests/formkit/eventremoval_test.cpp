@@ -1,5 +1,5 @@
 // Removing events by type, by criteria and in pauses, and compacting them.
-#include "formkit/eventremoval.h"
+#include "formkit/events/eventremoval.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 // The "Events Manager": what it lists, sorting, going to events, removing,
 // copying and editing, and the notices its viewer hears.
-#include "formkit/eventsearchform.h"
+#include "formkit/events/eventsearchform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,10 +12,10 @@
 #include <QTreeWidget>
 
 #include "formkit/eventcalc_fixture.h"
-#include "formkit/evententry.h"
 #include "formkit/eventlist_fixture.h"
-#include "formkit/eventremoval.h"
-#include "formkit/eventtypeforms.h"
+#include "formkit/events/evententry.h"
+#include "formkit/events/eventremoval.h"
+#include "formkit/events/eventtypeforms.h"
 #include "support/test_shots.h"
 
 namespace formkittest {

@@ -1,6 +1,6 @@
 // The file-name check of the dialogs: forbidden characters, dot-only names,
 // reserved device names and the length limit.
-#include "formkit/filename.h"
+#include "formkit/helpers/filename.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <QTreeWidget>
 #include <numbers>
 
-#include "formkit/filtereditor.h"
+#include "formkit/filters/filtereditor.h"
 #include "formkit_fixture.h"
-#include "tracecore/spatialfilter.h"
+#include "tracecore/spatialfilters/spatialfilter.h"
 
 using formkittest::SmallTrace;
 using formkittest::TestPlatform;

@@ -1,6 +1,6 @@
 // The live filter pages: rows, group choice, cut-off and notch changes on the
 // selection with one notification a batch, and the FIR length choice.
-#include "formkit/filterforms.h"
+#include "formkit/filters/filterforms.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
-#include "formkit/numbertext.h"
+#include "formkit/helpers/numbertext.h"
 #include "formkit_fixture.h"
 #include "support/test_support.h"
-#include "tracecore/firfilter.h"
-#include "tracecore/recording.h"
+#include "tracecore/filters/firfilter.h"
+#include "tracecore/recording/recording.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "support/test_support.h"
 #include "syscore/config.h"
 #include "syscore/platformobject.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 namespace formkittest {
 

@@ -1,6 +1,6 @@
 // The page protocol of the side-bar pages: who is told of a change, when and
 // how often.
-#include "formkit/formlistener.h"
+#include "formkit/helpers/formlistener.h"
 
 #include <gtest/gtest.h>
 

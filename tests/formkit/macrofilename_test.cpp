@@ -1,6 +1,6 @@
 // The macro file-name prompt: the path it builds, the names it refuses, the
 // two overwrite questions and a cancelled box.
-#include "formkit/macrofilename.h"
+#include "formkit/helpers/macrofilename.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

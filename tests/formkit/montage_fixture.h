@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/test_modal.h"
-#include "tracecore/montage.h"
+#include "tracecore/recording/montage.h"
 #include "tracecore/sensors.h"
 
 namespace montagetest {

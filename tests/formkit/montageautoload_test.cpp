@@ -1,12 +1,12 @@
 // The auto-load list: which montage files are ticked, and what OK stores.
-#include "formkit/montageautoload.h"
+#include "formkit/montages/montageautoload.h"
 
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "formkit/montagefile.h"
+#include "formkit/montages/montagefile.h"
 #include "montage_fixture.h"
 #include "support/test_support.h"
 #include "syscore/user.h"

@@ -1,7 +1,7 @@
 // The montage editor: channels made by clicking sensors and by the bulk
 // buttons, deleting, the links on the head, the average-reference list, and
 // what MontageEdit tells its caller.
-#include "formkit/montageedit.h"
+#include "formkit/montages/montageedit.h"
 
 #include <gtest/gtest.h>
 

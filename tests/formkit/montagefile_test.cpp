@@ -1,4 +1,4 @@
-#include "formkit/montagefile.h"
+#include "formkit/montages/montagefile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "support/synthetic_recording.h"
 #include "support/test_support.h"
 #include "syscore/user.h"
-#include "tracecore/montage.h"
+#include "tracecore/recording/montage.h"
 
 using formkittest::SmallTrace;
 

@@ -1,20 +1,20 @@
 // The montage manager on a recording: which rows may be edited, new, delete,
 // select, load and save (with their failures), and MontageSelect's result.
-#include "formkit/montageselect.h"
+#include "formkit/montages/montageselect.h"
 
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "formkit/montageautoload.h"
-#include "formkit/montagefile.h"
+#include "formkit/montages/montageautoload.h"
+#include "formkit/montages/montagefile.h"
 #include "montage_fixture.h"
 #include "support/synthetic_recording.h"
 #include "support/test_support.h"
 #include "syscore/user.h"
-#include "tracecore/montage.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

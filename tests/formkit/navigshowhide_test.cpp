@@ -1,5 +1,7 @@
 // The event-type display dialog: editing the selected rows, the class filter,
 // the shared values shown for a selection, OK and Cancel.
+#include "formkit/events/navigshowhide.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -7,9 +9,8 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
-#include "formkit/navigshowhide.h"
 #include "support/test_shots.h"
-#include "tracecore/eventtypes.h"
+#include "tracecore/events/eventtypes.h"
 
 namespace {
 

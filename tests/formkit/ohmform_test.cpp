@@ -1,11 +1,11 @@
 // The impedance grid and the open-mode chooser: small dialogs with what they show.
-#include "formkit/ohmform.h"
+#include "formkit/sensors/ohmform.h"
 
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
 
-#include "formkit/openmode.h"
+#include "formkit/helpers/openmode.h"
 #include "montage_fixture.h"
 #include "widgets/widgetextras/grid.h"
 

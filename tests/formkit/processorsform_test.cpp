@@ -1,6 +1,6 @@
 // The processors dialog: order moves take effect at once, check marks only
 // through "&Close".
-#include "formkit/processorsform.h"
+#include "formkit/filters/processorsform.h"
 
 #include <gtest/gtest.h>
 

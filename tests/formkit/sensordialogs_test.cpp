@@ -1,5 +1,5 @@
 // The gain and offset grid and "Reject On Channels".
-#include "formkit/sensordialogs.h"
+#include "formkit/sensors/sensordialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "formkit_fixture.h"
 #include "support/test_support.h"
-#include "tracecore/sensorprocessors.h"
+#include "tracecore/processing/sensorprocessors.h"
 #include "widgets/widgetextras/grid.h"
 
 using formkittest::SmallTrace;

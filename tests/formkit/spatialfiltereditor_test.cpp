@@ -1,4 +1,4 @@
-#include "formkit/spatialfiltereditor.h"
+#include "formkit/filters/spatialfiltereditor.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "formkit_fixture.h"
-#include "tracecore/filterprocessor.h"
-#include "tracecore/laplacian.h"
+#include "tracecore/filters/filterprocessor.h"
+#include "tracecore/spatialfilters/laplacian.h"
 
 using formkittest::SmallTrace;
 using formkittest::TestPlatform;

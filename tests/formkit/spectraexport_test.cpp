@@ -1,3 +1,5 @@
+#include "formkit/spectra/spectraexport.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -7,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "formkit/spectraexport.h"
 #include "freqstore/spectramacro.h"
 #include "freqstore/spectramgr.h"
 #include "freqstore/spectresult.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "freqstore/freqstore.h"
-#include "syscore/platformobject.h"
 #include "support/synthetic_recording.h"
-#include "tracecore/eegfileinfo.h"
+#include "syscore/platformobject.h"
+#include "tracecore/recording/eegfileinfo.h"
 
 namespace fstest {
 

@@ -7,7 +7,7 @@
 #include "freqstore_fixture.h"
 #include "platform/os/folders.h"
 #include "support/test_support.h"
-#include "tracecore/fft.h"
+#include "tracecore/processing/fft.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "viewers/average/autodetect.h"
+#include "viewers/shared/inserters/autodetect.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // (edf_threshold_reference.py).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
-#include <QRadioButton>
-#include <QCheckBox>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -15,10 +15,10 @@
 #include "driverhub/driverhub.h"
 #include "platform/os/folders.h"
 #include "support/test_support.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/singleevent.h"
-#include "viewers/average/inserterforms.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/singleevent.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "viewers/shared/inserters/inserterforms.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "support/synthetic_recording.h"
-#include "syscore/user.h"
 #include "support/test_shots.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/singleevent.h"
-#include "tracecore/xtime.h"
-#include "viewers/average/inserterforms.h"
+#include "syscore/user.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/singleevent.h"
+#include "tracecore/recording/xtime.h"
+#include "viewers/shared/inserters/inserterforms.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "tools/patterncleaner/cleanerengine.h"
 #include "tools/patterncleaner/cleanerload.h"
 #include "tools/patterncleaner/templatefile.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 using namespace patterncleaner;
 

@@ -10,9 +10,9 @@
 
 #include "plotpanes/traxep.h"
 #include "support/synthetic_recording.h"
-#include "tracecore/average.h"
-#include "tracecore/erpmacro.h"
-#include "tracecore/erpmeasures.h"
+#include "tracecore/averaging/average.h"
+#include "tracecore/averaging/erpmacro.h"
+#include "tracecore/averaging/erpmeasures.h"
 
 namespace qextest {
 

@@ -33,7 +33,7 @@ inline std::string MaskFile() { return std::string(QEX_PROGRAM_DIR) + "/mask200.
 
 #include "support/quiet_regex.h"
 #include "support/synthetic_recording.h"
-#include "tracecore/sensorcodes.h"
+#include "tracecore/recording/sensorcodes.h"
 #include "tracecore/sensors.h"
 
 namespace qextest {

@@ -16,8 +16,8 @@
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "syscore/platformobject.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/montage.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/montage.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "plotpanes/traxeeg.h"
 #include "plotpanes/window_fixture.h"
 #include "syscore/filepath.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
 
 namespace {
 

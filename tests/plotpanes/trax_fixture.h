@@ -11,9 +11,9 @@
 
 #include "plotpanes/traxeeg.h"
 #include "support/synthetic_recording.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace qextest {
 

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "plotpanes/trax_fixture.h"
-#include "tracecore/montage.h"
+#include "tracecore/recording/montage.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "platform/os/muldiv.h"
 #include "plotpanes/trax_fixture.h"
-#include "tracecore/intervals.h"
-#include "tracecore/xtime.h"
+#include "tracecore/recording/intervals.h"
+#include "tracecore/recording/xtime.h"
 #include "widgets/widgetextras/colors.h"
 
 namespace {

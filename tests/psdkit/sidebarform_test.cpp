@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QTabWidget>
 
-#include "formkit/formlistener.h"
+#include "formkit/helpers/formlistener.h"
 
 namespace {
 TFormListener* Page(char const* title) {

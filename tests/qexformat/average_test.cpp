@@ -10,8 +10,8 @@
 #include "formats/qex/qexaverage.h"
 #include "formats/qex/qextime.h"
 #include "support/test_support.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/montage.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/montage.h"
 #include "tracecore/sensors.h"
 
 using namespace qextest;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "formats/qex/decimatedwriter.h"
+#include "tracecore/recording/tracecursor.h"
 #include "tracecore/sensors.h"
-#include "tracecore/tracecursor.h"
 
 using Mode = Signal::Decimation::Mode;
 

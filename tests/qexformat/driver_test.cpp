@@ -3,7 +3,7 @@
 
 #include "formats/qex/qexdriver.h"
 #include "formats/qex/qexfileinfo.h"
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 
 TEST(QexDriver, DescriptorReplacesEveryField) {
   FileTypeDescr d;

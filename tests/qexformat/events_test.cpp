@@ -9,8 +9,8 @@
 #include "formats/qex/spatialfiltermakers.h"
 #include "native_fixture.h"
 #include "support/test_support.h"
-#include "tracecore/spatialfilter.h"
 #include "tracecore/spatialfilters.h"
+#include "tracecore/spatialfilters/spatialfilter.h"
 
 using namespace qextest;
 

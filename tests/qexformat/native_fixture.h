@@ -14,9 +14,9 @@
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qextime.h"
 #include "support/synthetic_recording.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/montage.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace qextest {
 

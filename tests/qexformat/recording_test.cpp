@@ -12,7 +12,7 @@
 #include "platform/os/folders.h"
 #include "platform/os/msgsink.h"
 #include "support/test_support.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/recording/openfailure.h"
 
 using namespace qextest;
 namespace Data = Qex::Format::Data;

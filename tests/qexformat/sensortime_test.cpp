@@ -8,8 +8,8 @@
 #include "formats/qex/qexbuilder.h"
 #include "formats/qex/qexsensor.h"
 #include "formats/qex/qextime.h"
-#include "tracecore/channels.h"
-#include "tracecore/eventtypes.h"
+#include "tracecore/events/eventtypes.h"
+#include "tracecore/recording/channels.h"
 
 TEST(QexTimeWithOffset, ClockFromTheOffsetDateFromTheCalendar) {
   QexTimeWithOffset t(2021, 3, 2, 14, 35, 10, 250, 0, 512);

@@ -8,7 +8,7 @@
 #include "qexformat/native_fixture.h"
 #include "support/damaged_files.h"
 #include "support/test_support.h"
-#include "tracecore/xmlside.h"
+#include "tracecore/recording/xmlside.h"
 
 // Qt last: its keyword macros clash with the native driver's names.
 #include <QCheckBox>

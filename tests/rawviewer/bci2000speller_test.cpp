@@ -11,8 +11,8 @@
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "syscore/user.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "workbench_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "driverhub/driverhub.h"
 #include "freqstore/freqstore.h"
 #include "syscore/filepath.h"
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 #include "widgets/panekit/thechild.h"
 #include "workbench_fixture.h"
 

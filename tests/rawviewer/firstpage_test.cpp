@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "plotpanes/traccebase.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "workbench_fixture.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "syscore/platformobject.h"
-#include "viewers/average/datamesswin.h"
+#include "viewers/shared/plugin/datamesswin.h"
 #include "widgets/panekit/bmputil.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/thechild.h"

@@ -1,11 +1,10 @@
 // The shipped 3-D electrode positions as the recording viewer hands them to a
 // 3-D scalp map: every electrode of a recording with 10-20 names sits on the
 // map's built-in head, on its own side.
-#include <QImage>
-#include <QPainter>
-
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -13,19 +12,18 @@
 #include <limits>
 #include <list>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
-
-#include "formkit/electrodes.h"
+#include "formkit/sensors/electrodes.h"
 #include "platform/os/folders.h"
 #include "scalpplot/headmesh.h"
 #include "scalpplot/map3d.h"
 #include "scalpplot/screenshot_util.h"
 #include "support/synthetic_recording.h"
 #include "syscore/platformobject.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "viewers/raw/rawviewer.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The live forms of the processors page: ICA and CSP components, the mean and
 // trend removers' sensors, and when the trace window is told.
-#include "viewers/average/liveforms.h"
+#include "viewers/shared/sidebar/liveforms.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 
 #include "sidebar_fixture.h"
-#include "tracecore/sensorprocessors.h"
+#include "tracecore/processing/sensorprocessors.h"
 #include "tracecore/spatialfilters_fixture.h"
 
 using sidebartest::CountingListener;

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "support/synthetic_recording.h"
-#include "tracecore/montage.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
 #include "viewers/raw/measeeg.h"
 
 namespace {

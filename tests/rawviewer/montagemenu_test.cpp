@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "formkit/montageedit.h"
-#include "formkit/montageselect.h"
+#include "formkit/montages/montageedit.h"
+#include "formkit/montages/montageselect.h"
 #include "plotpanes/traccebase.h"
 #include "support/test_modal.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "workbench_fixture.h"
 
 namespace {

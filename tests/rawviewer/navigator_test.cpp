@@ -1,6 +1,8 @@
 // The navigator: its settings file, the file and trace bars (layout, marks,
 // hits and tips, the 600-second window), the double click, stepping through
 // the events of a type, and what happens to the current event when events go.
+#include "viewers/raw/navigator.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,12 +11,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "plotpanes/traccebase.h"
 #include "support/synthetic_recording.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tracecore/eventsmanager.h"
-#include "viewers/raw/navigator.h"
-#include "plotpanes/traccebase.h"
+#include "tracecore/events/eventsmanager.h"
 #include "widgets/panekit/globalwindow.h"
 #include "workbench_fixture.h"
 

@@ -8,7 +8,7 @@
 #include "plotpanes/traccebase.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "widgets/panekit/thechild.h"
 #include "workbench_fixture.h"
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "formkit/montagefile.h"
+#include "formkit/montages/montagefile.h"
 #include "support/synthetic_recording.h"
 #include "support/test_support.h"
 #include "syscore/user.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/filterprocessor.h"
+#include "tracecore/filters/filterprocessor.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "viewers/raw/rawviewer.h"
 
 namespace {

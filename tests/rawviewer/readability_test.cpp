@@ -11,7 +11,7 @@
 
 #include "plotpanes/traxbase.h"
 #include "support/test_shots.h"
-#include "tracecore/montage.h"
+#include "tracecore/recording/montage.h"
 #include "tracewindow_fixture.h"
 #include "widgets/widgetextras/colors.h"
 

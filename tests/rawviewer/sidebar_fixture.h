@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/synthetic_recording.h"
-#include "tracecore/flags.h"
+#include "tracecore/recording/flags.h"
 #include "widgets/widgetextras/messageevent.h"
 
 namespace sidebartest {

@@ -12,11 +12,11 @@
 
 #include "plotpanes/traccebase.h"
 #include "support/test_shots.h"
-#include "viewers/average/formlistenerevents.h"
-#include "viewers/average/formlistenerproc.h"
-#include "viewers/average/formlistenersensors.h"
-#include "viewers/average/sidebartrax.h"
-#include "viewers/average/tracceex.h"
+#include "viewers/shared/sidebar/formlistenerevents.h"
+#include "viewers/shared/sidebar/formlistenerproc.h"
+#include "viewers/shared/sidebar/formlistenersensors.h"
+#include "viewers/shared/sidebar/sidebartrax.h"
+#include "viewers/shared/tracewindow/tracceex.h"
 #include "workbench_fixture.h"
 
 namespace {

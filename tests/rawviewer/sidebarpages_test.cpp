@@ -14,20 +14,20 @@
 #include <fstream>
 #include <sstream>
 
-#include "formkit/eventsearchform.h"
+#include "formkit/events/eventsearchform.h"
 #include "sidebar_fixture.h"
 #include "support/test_modal.h"
 #include "support/test_support.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/montage.h"
-#include "tracecore/filterprocessor.h"
-#include "tracecore/sensorprocessors.h"
-#include "viewers/average/formlistenerchn.h"
-#include "viewers/average/formlistenerevents.h"
-#include "viewers/average/formlistenerproc.h"
-#include "viewers/average/formlistenersensors.h"
-#include "viewers/average/sidebartrax.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/filters/filterprocessor.h"
+#include "tracecore/processing/sensorprocessors.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/montage.h"
+#include "viewers/shared/sidebar/formlistenerchn.h"
+#include "viewers/shared/sidebar/formlistenerevents.h"
+#include "viewers/shared/sidebar/formlistenerproc.h"
+#include "viewers/shared/sidebar/formlistenersensors.h"
+#include "viewers/shared/sidebar/sidebartrax.h"
 
 using sidebartest::CountingListener;
 using sidebartest::Recording;

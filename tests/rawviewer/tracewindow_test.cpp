@@ -7,23 +7,23 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "formkit/eventsearchform.h"
-#include "formkit/chninfo.h"
-#include "formkit/filtereditor.h"
-#include "formkit/montageselect.h"
-#include "formkit/processorsform.h"
+#include "formkit/events/eventsearchform.h"
+#include "formkit/filters/filtereditor.h"
+#include "formkit/filters/processorsform.h"
+#include "formkit/montages/chninfo.h"
+#include "formkit/montages/montageselect.h"
 #include "support/synthetic_recording.h"
 #include "support/test_modal.h"
-#include "tracecore/filterprocessor.h"
-#include "viewers/average/datamesswin.h"
+#include "tracecore/filters/filterprocessor.h"
+#include "tracewindow_fixture.h"
 #include "viewers/raw/rawviewer.h"
 #include "viewers/raw/rawviewer_session.h"
 #include "viewers/raw/tracceeeg.h"
+#include "viewers/shared/plugin/datamesswin.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/widgetextras/bmpframe.h"
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/pmodule.h"
-#include "tracewindow_fixture.h"
 
 using rawtest::TraceWindow;
 #include "workbench_fixture.h"

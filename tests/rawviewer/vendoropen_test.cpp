@@ -6,7 +6,7 @@
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tracecore/fileinfo.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 #include "widgets/panekit/thechild.h"
 #include "workbench_fixture.h"
 

@@ -16,7 +16,7 @@
 #include "plotpanes/traccebase.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "viewers/raw/rawviewer_session.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/commands.h"

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <set>
 
-#include "formkit/codingform.h"
+#include "formkit/speller/codingform.h"
 #include "platform/os/msgsink.h"
 #include "platform/vxengine/controlinterface.h"
 #include "speller/encoder_fixture.h"

@@ -5,7 +5,7 @@
 
 #include "platform/os/dynlib.h"
 #include "platform/os/folders.h"
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 
 class FileInfo;
 class GenericWindow;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 #include "tracecore/fileinfo.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace roadtest {
 

@@ -19,8 +19,8 @@
 #include "tools/common/recordingload.h"
 #include "tools/common/versionlabel.h"
 #include "tracecore/processors.h"
-#include "tracecore/recording.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 
 using toolkit::NumberFormat;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tracecore/averaging.h"
-#include "tracecore/channels.h"
+#include "tracecore/recording/channels.h"
 #include "tracecore/sensors.h"
 #include "tracecore/statistics.h"
 

@@ -11,7 +11,7 @@
 #include "platform/os/random.h"
 #include "support/synthetic_recording.h"
 #include "tracecore/averaging.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/reference/refdata.h"
 
 namespace {

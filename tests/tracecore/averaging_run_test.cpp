@@ -11,7 +11,7 @@
 #include "support/synthetic_recording.h"
 #include "syscore/progress.h"
 #include "tracecore/averaging.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 
 namespace {
 

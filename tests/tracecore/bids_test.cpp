@@ -1,4 +1,4 @@
-#include "tracecore/bids.h"
+#include "tracecore/recording/bids.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tracecore/channels.h"
+#include "tracecore/recording/channels.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/test_support.h"
 #include "syscore/config.h"
-#include "tracecore/montage.h"
+#include "tracecore/recording/montage.h"
 #include "tracecore/sensors.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tracecore/combinations.h"
+#include "tracecore/statistics/combinations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "tracecore/builders.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/patient.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/builders.h"
+#include "tracecore/recording/patient.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/recording/xmlside.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/xmlside.h"
 
 namespace {
 

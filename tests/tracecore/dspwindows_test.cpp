@@ -1,4 +1,4 @@
-#include "tracecore/dspwindows.h"
+#include "tracecore/processing/dspwindows.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "support/synthetic_recording.h"
-#include "tracecore/eegfileinfo.h"
 #include "tracecore/fileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 
 namespace {
 

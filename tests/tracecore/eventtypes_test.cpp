@@ -1,10 +1,10 @@
-#include "tracecore/eventtypes.h"
+#include "tracecore/events/eventtypes.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "tracecore/singleevent.h"
+#include "tracecore/events/singleevent.h"
 
 namespace {
 

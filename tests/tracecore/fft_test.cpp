@@ -1,4 +1,4 @@
-#include "tracecore/fft.h"
+#include "tracecore/processing/fft.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tracecore/filterprocessor.h"
+#include "tracecore/filters/filterprocessor.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include "support/test_support.h"
 #include "syscore/config.h"
 #include "syscore/platformobject.h"
-#include "tracecore/fftfilter.h"
-#include "tracecore/firfilter.h"
-#include "tracecore/iirfilter.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/filters/fftfilter.h"
+#include "tracecore/filters/firfilter.h"
+#include "tracecore/filters/iirfilter.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

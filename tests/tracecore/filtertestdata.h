@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "reference/refdata.h"
-#include "tracecore/filtersignal.h"
-#include "tracecore/tracecursor.h"
+#include "tracecore/filters/filtersignal.h"
+#include "tracecore/recording/tracecursor.h"
 
 namespace filtertest {
 

@@ -1,4 +1,4 @@
-#include "tracecore/flags.h"
+#include "tracecore/recording/flags.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tracecore/iirfilter.h"
+#include "tracecore/filters/iirfilter.h"
 
 #include <gtest/gtest.h>
 

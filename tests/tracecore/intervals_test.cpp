@@ -1,4 +1,4 @@
-#include "tracecore/intervals.h"
+#include "tracecore/recording/intervals.h"
 
 #include <gtest/gtest.h>
 

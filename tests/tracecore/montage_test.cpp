@@ -1,4 +1,4 @@
-#include "tracecore/montage.h"
+#include "tracecore/recording/montage.h"
 
 #include <gtest/gtest.h>
 

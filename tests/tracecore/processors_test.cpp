@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

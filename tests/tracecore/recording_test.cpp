@@ -1,4 +1,4 @@
-#include "tracecore/recording.h"
+#include "tracecore/recording/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "support/synthetic_recording.h"
 #include "tracecore/fileinfo.h"
+#include "tracecore/recording/xmlside.h"
 #include "tracecore/spatialfilters.h"
-#include "tracecore/xmlside.h"
 
 namespace {
 

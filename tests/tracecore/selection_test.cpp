@@ -1,4 +1,4 @@
-#include "tracecore/selection.h"
+#include "tracecore/recording/selection.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tracecore/tracecursor.h"
+#include "tracecore/recording/tracecursor.h"
 
 namespace {
 

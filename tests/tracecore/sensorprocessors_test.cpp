@@ -1,13 +1,13 @@
-#include "tracecore/sensorprocessors.h"
+#include "tracecore/processing/sensorprocessors.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tracecore/montage.h"
-#include "tracecore/montageprocessor.h"
+#include "tracecore/processing/montageprocessor.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/test_support.h"
-#include "tracecore/montage.h"
+#include "tracecore/recording/montage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tracecore/singleevent.h"
+#include "tracecore/events/singleevent.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <memory>
 
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
 #include "tracecore/spatialfilters.h"
-#include "tracecore/traceinfo.h"
 
 namespace {
 

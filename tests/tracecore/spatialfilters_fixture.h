@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/os/numconv.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
 #include "tracecore/spatialfilters.h"
-#include "tracecore/traceinfo.h"
 
 namespace qextest {
 

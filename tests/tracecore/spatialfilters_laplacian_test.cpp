@@ -4,9 +4,9 @@
 #include <list>
 #include <vector>
 
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
 #include "tracecore/spatialfilters.h"
-#include "tracecore/traceinfo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tracecore/tracecursor.h"
+#include "tracecore/recording/tracecursor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "platform/os/folders.h"
 #include "reference/refdata.h"
-#include "tracecore/channels.h"
-#include "tracecore/montage.h"
+#include "tracecore/recording/channels.h"
+#include "tracecore/recording/montage.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "tracecore/workers.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include "tracecore/processing/workers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tracecore/workers.h"
+#include "tracecore/processing/workers.h"
 
 #include <gtest/gtest.h>
 

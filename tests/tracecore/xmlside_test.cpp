@@ -1,4 +1,4 @@
-#include "tracecore/xmlside.h"
+#include "tracecore/recording/xmlside.h"
 
 #include <gtest/gtest.h>
 

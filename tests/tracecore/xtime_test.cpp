@@ -1,4 +1,4 @@
-#include "tracecore/xtime.h"
+#include "tracecore/recording/xtime.h"
 
 #include <gtest/gtest.h>
 

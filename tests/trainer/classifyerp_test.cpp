@@ -25,7 +25,7 @@
 #include "support/test_support.h"
 #include "syscore/filepath.h"
 #include "syscore/user.h"
-#include "tracecore/xmlside.h"
+#include "tracecore/recording/xmlside.h"
 #include "trainer/classifierpanel.h"
 
 using namespace erpfixture;

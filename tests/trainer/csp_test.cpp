@@ -18,16 +18,16 @@
 #include <map>
 #include <sstream>
 
-#include "formkit/cspmaps.h"
+#include "formkit/filters/cspmaps.h"
 #include "platform/os/folders.h"
 #include "platform/os/random.h"
 #include "support/synthetic_recording.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/eventtypes.h"
-#include "tracecore/singleevent.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/eventtypes.h"
+#include "tracecore/events/singleevent.h"
 #include "trainer/classifierpanel.h"
 #include "trainer/classifierselect.h"
 #include "trainer/classifycsp.h"

@@ -17,7 +17,7 @@
 #include "platform/os/folders.h"
 #include "support/test_modal.h"
 #include "support/test_support.h"
-#include "tracecore/recording.h"
+#include "tracecore/recording/recording.h"
 #include "trainer/classifierpanel.h"
 #include "trainer/classifierselect.h"
 #include "trainer/classifycsp.h"

@@ -11,7 +11,7 @@
 #include "platform/vxengine/encoder.h"
 #include "support/row_column_speller.h"
 #include "support/synthetic_recording.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 #include "tracecore/sensors.h"
 #include "trainer/erpdata/askedtrglist.h"
 

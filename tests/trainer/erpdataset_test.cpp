@@ -13,8 +13,8 @@
 #include "platform/os/folders.h"
 #include "platform/vxengine/encoder.h"
 #include "support/test_support.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/montage.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/montage.h"
 #include "tracecore/sensors.h"
 #include "trainer/erpdata/erpdatasetinfo.h"
 

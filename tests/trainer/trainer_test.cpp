@@ -20,7 +20,7 @@
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
 #include "tools/common/recordingload.h"
-#include "tracecore/montage.h"
+#include "tracecore/recording/montage.h"
 #include "tracecore/sensors.h"
 #include "trainer/classifierpanel.h"
 #include "trainer/classifierselect.h"

@@ -1,11 +1,12 @@
+#include "tools/transcodekit/batch.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "support/synthetic_recording.h"
-#include "tools/transcodekit/batch.h"
 #include "tools/transcodekit/transcode.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "transcode/transcode_fixture.h"
 
 namespace fs = std::filesystem;

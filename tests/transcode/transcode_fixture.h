@@ -10,11 +10,11 @@
 #include "driverhub/driverhub.h"
 #include "support/test_support.h"
 #include "syscore/filepath.h"
-#include "tracecore/patient.h"
-#include "tracecore/recording.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/patient.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/trialinfo.h"
 
 namespace transcodetest {
 

@@ -1,4 +1,8 @@
+#include "tools/transcodekit/transcode.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <bit>
@@ -9,21 +13,17 @@
 #include <functional>
 #include <iterator>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
 #include "formats_edf/edf_fixture.h"
 #include "support/driver_road.h"
 #include "support/synthetic_recording.h"
-#include "tools/transcodekit/batch.h"
 #include "tools/common/jobrunner.h"
-#include "tools/transcodekit/transcode.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
+#include "tools/transcodekit/batch.h"
+#include "tracecore/events/eventsmanager.h"
 #include "tracecore/processors.h"
-#include "tracecore/rowsource.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/rowsource.h"
 #include "transcode/transcode_fixture.h"
 
 namespace fs = std::filesystem;

@@ -19,7 +19,7 @@
 #include <filesystem>
 
 #include "driverhub/driverhub.h"
-#include "formkit/eventsearchform.h"
+#include "formkit/events/eventsearchform.h"
 #include "support/synthetic_recording.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -30,13 +30,13 @@
 #include "tools/transcodewizard/fileconverter.h"
 #include "tools/transcodewizard/outqex.h"
 #include "tools/transcodewizard/sensorlayout.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/patient.h"
-#include "tracecore/recording.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/patient.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/recording/xtime.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/trialinfo.h"
-#include "tracecore/xtime.h"
 
 namespace fs = std::filesystem;
 

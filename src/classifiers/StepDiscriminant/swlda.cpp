@@ -7,7 +7,7 @@
 
 #include "classifiers/StepDiscriminant/formswlda.h"
 #include "platform/vxengine/xmlnum.h"
-#include "tracecore/distributions.h"
+#include "tracecore/statistics/distributions.h"
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -9,9 +9,9 @@
 #include "formats/common/units.h"
 #include "syscore/msgbox.h"
 #include "syscore/textconv.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/openfailure.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

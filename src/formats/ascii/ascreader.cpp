@@ -13,8 +13,8 @@
 #include "formats/common/textbytes.h"
 #include "platform/os/numconv.h"
 #include "syscore/msgbox.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace qexdrv::ascii {
 

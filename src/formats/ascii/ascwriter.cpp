@@ -4,7 +4,7 @@
 
 #include "formats/ascii/ascfileinfo.h"
 #include "platform/os/numconv.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 
 namespace {
 

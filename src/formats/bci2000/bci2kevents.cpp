@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "formats/bci2000/bci2kfileinfo.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 
 namespace {
 

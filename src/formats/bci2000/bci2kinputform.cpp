@@ -19,13 +19,13 @@
 
 #include "formats/bci2000/bci2kfileinfo.h"
 #include "formats/common/textbytes.h"
-#include "formkit/codingform.h"
+#include "formkit/events/inserterbciform.h"
+#include "formkit/speller/codingform.h"
 #include "platform/os/msgsink.h"
 #include "platform/vxengine/encoder.h"
 #include "syscore/user.h"
 #include "syscore/warnbox.h"
 #include "syscore/window.h"
-#include "viewers/average/inserterbciform.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "formats/bci2000/bci2kfileinfo.h"
 #include "formats/common/memorywindow.h"
 #include "syscore/warnbox.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The entry points of "BiosemiImport" (BioSemi BDF, read only).
 #include "formats/bdf/bdffileinfo.h"
 #include "formats/common/driverentry.h"
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 
 namespace {
 

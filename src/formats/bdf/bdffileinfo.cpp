@@ -9,7 +9,7 @@
 #include "formats/common/edfannotations.h"
 #include "formats/common/edfrecording.h"
 #include "formats/common/edfrecords.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/recording/openfailure.h"
 
 BDFSensorType::BDFSensorType(BDFSensInfo const& info, unsigned int rate)
     : BDFSensorType(info, qexdrv::edf::SignalNumbers(), rate) {}

@@ -10,7 +10,7 @@
 #include "platform/os/folders.h"
 #include "platform/os/numconv.h"
 #include "syscore/msgbox.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace {
 

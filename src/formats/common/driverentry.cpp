@@ -1,7 +1,7 @@
 #include "formats/common/driverentry.h"
 
-#include "tracecore/descriptors.h"
 #include "tracecore/fileinfo.h"
+#include "tracecore/recording/descriptors.h"
 
 namespace qexdrv {
 

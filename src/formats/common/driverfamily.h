@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "tracecore/eegfileinfo.h"
 #include "tracecore/fileinfo.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace qexdrv {
 

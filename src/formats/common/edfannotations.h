@@ -19,8 +19,8 @@
 #include "formats/common/edftal.h"
 #include "formats/common/eventbounds.h"
 #include "syscore/errors.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace qexdrv::edf {
 

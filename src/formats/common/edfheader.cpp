@@ -8,7 +8,7 @@
 
 #include "formats/common/units.h"
 #include "platform/os/numconv.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace qexdrv::edf {
 

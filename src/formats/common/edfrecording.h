@@ -17,7 +17,7 @@
 
 #include "formats/common/driverfamily.h"
 #include "formats/common/edfheader.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace qexdrv::edf {
 

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "tracecore/workers.h"
+#include "tracecore/processing/workers.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

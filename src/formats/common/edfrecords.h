@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "formats/common/edfheader.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace qexdrv::edf {
 

@@ -4,7 +4,7 @@
 
 #include "platform/os/muldiv.h"
 #include "syscore/errors.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 
 namespace formats {
 

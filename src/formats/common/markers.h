@@ -8,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "tracecore/singleevent.h"
+#include "tracecore/events/singleevent.h"
 
 namespace qexdrv {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tracecore/fileinfo.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace qexdrv {
 

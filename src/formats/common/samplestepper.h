@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <list>
 
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace qexdrv {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Steps of the open that several drivers share.
 
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 #include "tracecore/fileinfo.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace formats {
 

@@ -7,9 +7,9 @@
 #include "formats/common/sensorlist.h"
 #include "formats/competition/cmpinputform.h"
 #include "platform/os/msgsink.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/openfailure.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace cmp {
 

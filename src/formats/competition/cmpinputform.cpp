@@ -19,7 +19,7 @@
 #include "formats/common/textbytes.h"
 #include "formats/competition/cmpfileinfo.h"
 #include "syscore/warnbox.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 
 TCMPInputForm::TCMPInputForm(CMPFileInfoType* recording, QWidget* parent)
     : QDialog(parent), m_recording(recording) {

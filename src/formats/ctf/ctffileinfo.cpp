@@ -9,9 +9,9 @@
 #include "formats/common/eventbounds.h"
 #include "formats/common/sensorlist.h"
 #include "formats/common/units.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/openfailure.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

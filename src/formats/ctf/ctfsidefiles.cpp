@@ -5,8 +5,8 @@
 
 #include "formats/ctf/ctffileinfo.h"
 #include "platform/os/numconv.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

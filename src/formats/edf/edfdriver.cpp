@@ -3,7 +3,7 @@
 // format a new recording object writes.
 #include "formats/common/driverentry.h"
 #include "formats/edf/edffileinfo.h"
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 
 namespace {
 

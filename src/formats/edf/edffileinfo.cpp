@@ -11,7 +11,7 @@
 #include "formats/common/edfannotations.h"
 #include "formats/common/edfrecords.h"
 #include "platform/os/numconv.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/recording/openfailure.h"
 
 void EDFFileInfoType::CloseInput() {
   if (m_pFile) std::fclose(m_pFile);

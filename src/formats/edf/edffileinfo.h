@@ -27,9 +27,9 @@
 #include "formats/common/edfheader.h"
 #include "formats/edf/edffamily.h"
 #include "tracecore/fileinfo.h"
-#include "tracecore/pagesink.h"
-#include "tracecore/rowsource.h"
-#include "tracecore/samplesurvey.h"
+#include "tracecore/recording/pagesink.h"
+#include "tracecore/recording/rowsource.h"
+#include "tracecore/recording/samplesurvey.h"
 
 namespace platform {
 class AtomicFile;

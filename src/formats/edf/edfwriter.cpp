@@ -40,7 +40,7 @@
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
 #include "syscore/errors.h"
-#include "tracecore/workers.h"
+#include "tracecore/processing/workers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The entry points the plug-in manager calls by these plain names.
 #include "formats/common/driverentry.h"
 #include "formats/gdf/gdffileinfo.h"
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 
 namespace {
 

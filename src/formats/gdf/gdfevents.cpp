@@ -6,7 +6,7 @@
 
 #include "formats/common/eventbounds.h"
 #include "formats/gdf/gdffileinfo.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 
 namespace {
 

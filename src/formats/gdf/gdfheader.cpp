@@ -9,7 +9,7 @@
 #include "formats/common/units.h"
 #include "formats/gdf/gdffileinfo.h"
 #include "platform/os/muldiv.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace qexdrv::gdf {
 

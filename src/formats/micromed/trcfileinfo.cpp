@@ -8,9 +8,9 @@
 #include "formats/common/sensorlist.h"
 #include "platform/os/folders.h"
 #include "syscore/textconv.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/openfailure.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

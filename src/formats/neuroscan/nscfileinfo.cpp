@@ -5,9 +5,9 @@
 #include "formats/common/bytereader.h"
 #include "formats/common/sensorlist.h"
 #include "syscore/textconv.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/openfailure.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

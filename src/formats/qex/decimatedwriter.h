@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "formats/qex/qexmodes.h"
-#include "tracecore/decimation.h"
+#include "tracecore/recording/decimation.h"
+#include "tracecore/recording/tracecursor.h"
 #include "tracecore/sensors.h"
-#include "tracecore/tracecursor.h"
 
 // T is one of int16_t, int32_t, uint16_t, uint32_t, float, double. A factor of
 // 0 writes nothing. False when the stream refused a write.

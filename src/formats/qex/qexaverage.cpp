@@ -9,10 +9,10 @@
 #include "formats/qex/qexxml.h"
 #include "platform/os/folders.h"
 #include "platform/os/numconv.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/nocase.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/nocase.h"
+#include "tracecore/recording/traceinfo.h"
 
 using namespace Qex::Format;
 using qexformat::AttrInt;

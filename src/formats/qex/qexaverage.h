@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "formats/qex/qexhelper.h"
-#include "tracecore/average.h"
+#include "tracecore/averaging/average.h"
 
 class EEGFileInfoType;
 class EventsManager;

@@ -1,8 +1,8 @@
 #include "formats/qex/qexbuilder.h"
 
 #include "formats/qex/qexhelper.h"
-#include "tracecore/channels.h"
-#include "tracecore/eventtypes.h"
+#include "tracecore/events/eventtypes.h"
+#include "tracecore/recording/channels.h"
 
 QexObjectsBuilder::~QexObjectsBuilder() = default;
 

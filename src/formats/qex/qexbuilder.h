@@ -2,7 +2,7 @@
 // The objects builder of native recordings: it hands out the native helper,
 // plain event types and plain channels.
 
-#include "tracecore/builders.h"
+#include "tracecore/recording/builders.h"
 
 class QexObjectsBuilder : public EEGObjectsBuilder {
  public:

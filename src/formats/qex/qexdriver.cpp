@@ -3,7 +3,7 @@
 #include <new>
 
 #include "formats/qex/qexfileinfo.h"
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 
 extern "C" {
 

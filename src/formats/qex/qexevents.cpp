@@ -7,12 +7,12 @@
 #include "formats/qex/qexxml.h"
 #include "formats/qex/spatialfiltermakers.h"
 #include "syscore/errors.h"
-#include "tracecore/channels.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/montage.h"
-#include "tracecore/spatialfilter.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/xtime.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/channels.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/recording/xtime.h"
+#include "tracecore/spatialfilters/spatialfilter.h"
 
 using qexformat::AttrInt;
 using qexformat::AttrText;

@@ -15,10 +15,10 @@
 #include "platform/os/atomicfile.h"
 #include "platform/os/folders.h"
 #include "syscore/filepath.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 using qexformat::AttrDouble;
 using qexformat::AttrInt;

@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "formats/qex/qexhelper.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/pagesink.h"
-#include "tracecore/singleevent.h"
+#include "tracecore/events/singleevent.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/pagesink.h"
 
 namespace platform {
 class AtomicFile;

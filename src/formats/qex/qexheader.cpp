@@ -3,8 +3,8 @@
 
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexxml.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/xtime.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/recording/xtime.h"
 
 using qexformat::SetAttr;
 using qexformat::SetChildText;

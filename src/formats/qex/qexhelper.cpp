@@ -12,8 +12,8 @@
 #include "platform/os/numconv.h"
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
+#include "tracecore/recording/xtime.h"
 #include "tracecore/sensors.h"
-#include "tracecore/xtime.h"
 
 using namespace Qex::Format;
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "formats/qex/qexmodes.h"
-#include "tracecore/xmlside.h"
+#include "tracecore/recording/xmlside.h"
 
 class GenericPlatform;
 class SensorType;

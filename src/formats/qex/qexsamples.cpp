@@ -28,11 +28,11 @@
 #include "syscore/filepath.h"
 #include "syscore/msgbox.h"
 #include "syscore/textconv.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/processing/workers.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/workers.h"
 
 using namespace Qex::Format;
 

@@ -4,7 +4,7 @@
 #include <pugixml.hpp>
 #include <vector>
 
-#include "tracecore/decimation.h"
+#include "tracecore/recording/decimation.h"
 #include "tracecore/sensors.h"
 
 // A sensor read from a header's "Sensor" element. Its XML form is exactly the

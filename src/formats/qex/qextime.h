@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tracecore/xtime.h"
+#include "tracecore/recording/xtime.h"
 
 class QexTimeWithOffset : public XTime64 {
  public:

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "platform/os/numconv.h"
-#include "tracecore/xmlside.h"
+#include "tracecore/recording/xmlside.h"
 
 namespace qexformat {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "formats/wav/wavfileinfo.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/os/atomicfile.h"
 #include "platform/vxengine/xmlnum.h"
-#include "tracecore/xmlside.h"
+#include "tracecore/recording/xmlside.h"
 
 namespace Vx {
 

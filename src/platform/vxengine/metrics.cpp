@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/vxengine/corrector.h"
-#include "tracecore/distributions.h"
+#include "tracecore/statistics/distributions.h"
 
 namespace Vx {
 

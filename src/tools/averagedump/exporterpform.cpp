@@ -24,8 +24,8 @@
 #include <set>
 #include <type_traits>
 
-#include "formkit/codingform.h"
-#include "formkit/processorsform.h"
+#include "formkit/filters/processorsform.h"
+#include "formkit/speller/codingform.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/msgsink.h"
 #include "platform/os/muldiv.h"
@@ -36,12 +36,12 @@
 #include "syscore/user.h"
 #include "tools/common/messages.h"
 #include "tools/common/versionlabel.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/recording.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/recording/xmlside.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/xmlside.h"
 #include "trainer/erpforms/selectedevents.h"
 #include "trainer/resultfiles.h"
 

@@ -31,10 +31,10 @@
 #include "tools/common/recordingload.h"
 #include "tools/common/versionlabel.h"
 #include "tools/transcodekit/transcode.h"
-#include "tracecore/openfailure.h"
-#include "tracecore/recording.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 namespace {
 constexpr char const* kSection = "TMultiConverterForm";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/transcodekit/batch.h"
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 
 class QButtonGroup;
 class QCheckBox;

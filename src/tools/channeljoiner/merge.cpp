@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "tools/concatenator/nativeoutput.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/singleevent.h"
 #include "tracecore/processors.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/singleevent.h"
-#include "tracecore/traceinfo.h"
 
 namespace joiner {
 

@@ -29,15 +29,15 @@
 #include "tools/common/versionlabel.h"
 #include "tools/concatenator/joinerui.h"
 #include "tools/concatenator/nativeoutput.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/openfailure.h"
-#include "tracecore/patient.h"
-#include "tracecore/recording.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/singleevent.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/patient.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/singleevent.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/trialinfo.h"
 
 Q_DECLARE_METATYPE(SensorType const*)
 Q_DECLARE_METATYPE(XSingleEvent const*)

@@ -8,21 +8,21 @@
 #include <QWidget>
 
 #include "driverhub/driverhub.h"
-#include "formkit/filtereditor.h"
-#include "formkit/sensordialogs.h"
-#include "formkit/spatialfiltereditor.h"
+#include "formkit/filters/filtereditor.h"
+#include "formkit/filters/spatialfiltereditor.h"
+#include "formkit/sensors/sensordialogs.h"
 #include "platform/os/folders.h"
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
 #include "syscore/window.h"
 #include "tools/common/messages.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/filterprocessor.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/filters/filterprocessor.h"
+#include "tracecore/processing/sensorprocessors.h"
 #include "tracecore/processors.h"
-#include "tracecore/recording.h"
-#include "tracecore/sensorprocessors.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace toolkit {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tracecore/descriptors.h"
-#include "tracecore/patient.h"
-#include "tracecore/trialinfo.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/descriptors.h"
+#include "tracecore/recording/patient.h"
 
 class FileInfo;
 class ProcEditorBase;

@@ -39,9 +39,9 @@
 #include "tools/common/messages.h"
 #include "tools/common/numbertext.h"
 #include "tools/common/versionlabel.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 using componentsplitter::Matrix;
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "tracecore/decomposingfilter.h"
+#include "tracecore/spatialfilters/decomposingfilter.h"
 
 namespace componentsplitter {
 

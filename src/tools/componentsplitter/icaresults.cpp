@@ -9,10 +9,10 @@
 
 #include "formats/qex/qexfileinfo.h"
 #include "platform/os/numconv.h"
-#include "tracecore/decomposingfilter.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/spatialfilters/decomposingfilter.h"
 
 namespace componentsplitter {
 

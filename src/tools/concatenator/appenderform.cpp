@@ -24,12 +24,12 @@
 #include "tools/concatenator/concatenation.h"
 #include "tools/concatenator/joinerui.h"
 #include "tools/concatenator/nativeoutput.h"
-#include "tracecore/openfailure.h"
-#include "tracecore/patient.h"
-#include "tracecore/recording.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/patient.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/trialinfo.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 
 #include "formats/qex/qexfileinfo.h"
 #include "tools/concatenator/nativeoutput.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/montage.h"
-#include "tracecore/nocase.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/singleevent.h"
 #include "tracecore/processors.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/nocase.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/singleevent.h"
-#include "tracecore/traceinfo.h"
 
 namespace joiner {
 

@@ -8,11 +8,11 @@
 #include "formats/qex/qexhelper.h"
 #include "syscore/platformobject.h"
 #include "syscore/window.h"
-#include "tracecore/pagesink.h"
-#include "tracecore/patient.h"
-#include "tracecore/recording.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/pagesink.h"
+#include "tracecore/recording/patient.h"
+#include "tracecore/recording/recording.h"
 #include "tracecore/sensors.h"
-#include "tracecore/trialinfo.h"
 
 namespace joiner {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "driverhub/driverhub.h"
-#include "formkit/evententry.h"
+#include "formkit/events/evententry.h"
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
@@ -31,11 +31,11 @@
 #include "tools/common/recordingload.h"
 #include "tools/common/versionlabel.h"
 #include "tools/epochaverager/erpinsert.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/recording.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 Q_DECLARE_METATYPE(XEventType const*)
 

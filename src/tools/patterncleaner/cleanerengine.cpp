@@ -5,8 +5,8 @@
 #include <list>
 #include <memory>
 
-#include "tracecore/eventsmanager.h"
-#include "tracecore/singleevent.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/singleevent.h"
 
 namespace patterncleaner {
 

@@ -1,5 +1,4 @@
 // The recording's headers first: Qt's keyword macros clash with their names.
-#include "formats/qex/qexfileinfo.h"
 #include "tools/patterncleaner/cleanerform.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "formats/qex/qexfileinfo.h"
 #include "platform/os/sysinfo.h"
 #include "tools/common/jobrunner.h"
 #include "tools/common/messages.h"
@@ -17,7 +17,7 @@
 #include "tools/common/versionlabel.h"
 #include "tools/patterncleaner/cleanersave.h"
 #include "tools/patterncleaner/templatefile.h"
-#include "tracecore/eventtypes.h"
+#include "tracecore/events/eventtypes.h"
 #include "tracecore/sensors.h"
 
 // Qt last: its keyword macros clash with the recording's names.

@@ -8,11 +8,11 @@
 
 #include "formats/qex/qexfileinfo.h"
 #include "platform/os/folders.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/openfailure.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/singleevent.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/singleevent.h"
-#include "tracecore/traceinfo.h"
 
 namespace patterncleaner {
 

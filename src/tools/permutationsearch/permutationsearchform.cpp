@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "formkit/codingform.h"
+#include "formkit/speller/codingform.h"
 #include "tools/common/jobrunner.h"
 #include "tools/common/numbertext.h"
 #include "tools/common/versionlabel.h"

@@ -23,19 +23,19 @@
 
 #include "driverhub/driverhub.h"
 #include "formats/qex/qexhelper.h"
-#include "formkit/evententry.h"
+#include "formkit/events/evententry.h"
 #include "syscore/filepath.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
 #include "tools/common/messages.h"
 #include "tools/common/numbertext.h"
 #include "tools/common/versionlabel.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/openfailure.h"
-#include "tracecore/recording.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 namespace {
 

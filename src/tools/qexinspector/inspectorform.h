@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "tracecore/patient.h"
-#include "tracecore/trialinfo.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/patient.h"
 
 class FileInfo;
 class QButtonGroup;

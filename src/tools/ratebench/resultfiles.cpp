@@ -8,7 +8,7 @@
 #include "platform/os/numconv.h"
 #include "platform/vxengine/metrics.h"
 #include "platform/vxengine/xmlnum.h"
-#include "tracecore/distributions.h"
+#include "tracecore/statistics/distributions.h"
 
 namespace ratebench {
 

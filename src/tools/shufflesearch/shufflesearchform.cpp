@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formkit/codingform.h"
+#include "formkit/speller/codingform.h"
 #include "platform/os/random.h"
 #include "tools/common/jobrunner.h"
 #include "tools/common/messages.h"

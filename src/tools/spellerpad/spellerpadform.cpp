@@ -12,7 +12,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "formkit/codingform.h"
+#include "formkit/speller/codingform.h"
 #include "tools/common/versionlabel.h"
 #include "tools/speller/codingtexts.h"
 #include "tools/speller/confusionmatform.h"

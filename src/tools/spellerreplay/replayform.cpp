@@ -16,7 +16,7 @@
 #include <fstream>
 #include <limits>
 
-#include "formkit/codingform.h"
+#include "formkit/speller/codingform.h"
 #include "platform/os/atomicfile.h"
 #include "tools/common/messages.h"
 #include "tools/common/numbertext.h"

@@ -1,11 +1,12 @@
 #include "tools/targetttest/ttest.h"
 
-#include <cmath>
 #include <strings.h>
 
-#include "tracecore/average.h"
-#include "tracecore/distributions.h"
+#include <cmath>
+
+#include "tracecore/averaging/average.h"
 #include "tracecore/sensors.h"
+#include "tracecore/statistics/distributions.h"
 
 namespace targetttest {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tracecore/meanvar.h"
+#include "tracecore/statistics/meanvar.h"
 
 class AverageTypeBase;
 class SensorType;

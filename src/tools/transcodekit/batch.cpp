@@ -5,10 +5,10 @@
 #include <system_error>
 
 #include "tools/transcodekit/transcode.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/recording.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tools/transcodekit/transcode.h"
-#include "tracecore/patient.h"
-#include "tracecore/trialinfo.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/patient.h"
 
 class FileInfo;
 class GenericWindow;

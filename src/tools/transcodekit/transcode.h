@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tracecore/decimation.h"
-#include "tracecore/intervals.h"
+#include "tracecore/recording/decimation.h"
+#include "tracecore/recording/intervals.h"
 
 class FileInfo;
 class SensorType;

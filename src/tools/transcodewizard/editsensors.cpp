@@ -2,13 +2,13 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
-#include <QTextStream>
-#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGraphicsSimpleTextItem>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -17,17 +17,17 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTextStream>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
-#include <QGraphicsSimpleTextItem>
 #include <algorithm>
 #include <map>
 
-#include "formkit/electrodes.h"
+#include "formkit/sensors/electrodes.h"
 #include "tools/common/messages.h"
 #include "tools/common/numbertext.h"
 #include "tools/transcodewizard/sensorlayout.h"

@@ -23,9 +23,9 @@
 #include <fstream>
 #include <set>
 
-#include "formkit/electrodes.h"
-#include "formkit/evententry.h"
-#include "formkit/processorsform.h"
+#include "formkit/events/evententry.h"
+#include "formkit/filters/processorsform.h"
+#include "formkit/sensors/electrodes.h"
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
@@ -37,14 +37,14 @@
 #include "tools/transcodekit/transcode.h"
 #include "tools/transcodewizard/editsensors.h"
 #include "tools/transcodewizard/outqex.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/eventtypes.h"
-#include "tracecore/filterprocessor.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/eventtypes.h"
+#include "tracecore/filters/filterprocessor.h"
 #include "tracecore/processors.h"
-#include "tracecore/recording.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
 
 namespace fs = std::filesystem;
 

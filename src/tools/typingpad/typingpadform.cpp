@@ -11,7 +11,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "formkit/codingform.h"
+#include "formkit/speller/codingform.h"
 #include "tools/common/versionlabel.h"
 #include "tools/speller/codingtexts.h"
 #include "tools/speller/toolwidgets.h"

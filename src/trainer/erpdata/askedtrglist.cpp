@@ -4,7 +4,7 @@
 #include <climits>
 #include <set>
 
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "platform/os/atomicfile.h"
 #include "platform/vxengine/encoder.h"
 #include "syscore/filepath.h"
+#include "tracecore/events/singleevent.h"
 #include "tracecore/sensors.h"
-#include "tracecore/singleevent.h"
 #include "trainer/erpdata/erpdatasetinfo.h"
 
 namespace {

@@ -1,16 +1,16 @@
 #include "trainer/erpdata/erpdatasetinfo.h"
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "platform/vxengine/encoder.h"
+#include "tracecore/events/singleevent.h"
 #include "tracecore/fileinfo.h"
+#include "tracecore/processing/workers.h"
+#include "tracecore/recording/tracecursor.h"
 #include "tracecore/sensors.h"
-#include "tracecore/singleevent.h"
-#include "tracecore/tracecursor.h"
-#include "tracecore/workers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "tracecore/workers.h"
+#include "tracecore/processing/workers.h"
 
 void FeatureBlock::Resize(int n, int m) {
   rows = n;

@@ -24,7 +24,7 @@
 #include <map>
 #include <sstream>
 
-#include "formkit/codingform.h"
+#include "formkit/speller/codingform.h"
 #include "platform/os/muldiv.h"
 #include "platform/os/random.h"
 #include "platform/vxengine/corrector.h"
@@ -33,11 +33,11 @@
 #include "syscore/user.h"
 #include "tools/common/jobrunner.h"
 #include "tools/common/messages.h"
-#include "tracecore/eventsmanager.h"
+#include "tracecore/events/eventsmanager.h"
 #include "tracecore/fileinfo.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/recording/xmlside.h"
 #include "tracecore/sensors.h"
-#include "tracecore/traceinfo.h"
-#include "tracecore/xmlside.h"
 #include "trainer/classifierpanel.h"
 #include "trainer/erpforms/selectedevents.h"
 #include "trainer/resultfiles.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/os/atomicfile.h"
-#include "tracecore/singleevent.h"
+#include "tracecore/events/singleevent.h"
 #include "trainer/erpdata/askedtrglist.h"
 #include "trainer/resultfiles.h"
 

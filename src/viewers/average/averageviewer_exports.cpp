@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "syscore/errors.h"
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 #include "viewers/average/averageviewer.h"
 #include "viewers/average/averageviewer_session.h"
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "freqstore/spectramgr.h"
-#include "tracecore/avglist.h"
-#include "viewers/average/viewersupport.h"
+#include "tracecore/averaging/avglist.h"
 #include "viewers/raw/rawviewer.h"
+#include "viewers/shared/plugin/viewersupport.h"
 
 class DataMessWin;
 class DataRecord;

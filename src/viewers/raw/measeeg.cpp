@@ -5,9 +5,9 @@
 #include <cstring>
 #include <limits>
 
-#include "tracecore/fft.h"
-#include "tracecore/montage.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/processing/fft.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
 
 namespace {
 

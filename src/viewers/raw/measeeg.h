@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "viewers/average/measmanager.h"
+#include "viewers/shared/measures/measmanager.h"
 
 class EEGTraceInfoType;
 class FFTEngine;

@@ -8,9 +8,9 @@
 #include <QToolTip>
 #include <cstdio>
 
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/tracecursor.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/tracecursor.h"
 #include "widgets/widgetextras/pmodule.h"
 
 std::function<bool()> Navigator::s_insertFormOpen;

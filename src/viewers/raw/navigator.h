@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "tracecore/flags.h"
-#include "tracecore/intervals.h"
+#include "tracecore/recording/flags.h"
+#include "tracecore/recording/intervals.h"
 #include "viewers/raw/navigatorsettings.h"
 
 class EEGFileInfoType;

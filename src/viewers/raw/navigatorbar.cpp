@@ -1,13 +1,13 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdint>
-#include <typeinfo>
 #include <set>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "platform/os/muldiv.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/tracecursor.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/tracecursor.h"
 #include "viewers/raw/navigator.h"
 #include "widgets/widgetextras/colors.h"
 

@@ -8,9 +8,9 @@
 
 #include "platform/os/atomicfile.h"
 #include "syscore/filepath.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/eventtypes.h"
-#include "tracecore/xmlside.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/eventtypes.h"
+#include "tracecore/recording/xmlside.h"
 
 std::string NavigatorSettings::DefaultPath() {
   QexUserFolder path("");

@@ -11,7 +11,7 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "formkit/navigshowhide.h"
+#include "formkit/events/navigshowhide.h"
 
 class EventsManager;
 class XEventType;

@@ -3,10 +3,10 @@
 #include <exception>
 
 #include "syscore/errors.h"
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
+#include "viewers/raw/navigator.h"
 #include "viewers/raw/rawviewer.h"
 #include "viewers/raw/rawviewer_session.h"
-#include "viewers/raw/navigator.h"
 
 #define QEX_EXPORT __attribute__((visibility("default")))
 

@@ -1,9 +1,9 @@
 
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/filterprocessor.h"
-#include "tracecore/laplacian.h"
-#include "tracecore/sensorprocessors.h"
-#include "tracecore/spatialfilter.h"
+#include "tracecore/filters/filterprocessor.h"
+#include "tracecore/processing/sensorprocessors.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/spatialfilters/laplacian.h"
+#include "tracecore/spatialfilters/spatialfilter.h"
 #include "viewers/raw/rawviewer.h"
 
 namespace rawviewer {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "freqstore/spectramgr.h"
-#include "viewers/average/viewersupport.h"
 #include "viewers/raw/rawviewer.h"
+#include "viewers/shared/plugin/viewersupport.h"
 
 class DataMessWin;
 class DataRecord;

@@ -7,8 +7,8 @@
 #include "freqstore/spectresult.h"
 #include "psdkit/psdkit.h"
 #include "syscore/platformobject.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/pmodule.h"
 

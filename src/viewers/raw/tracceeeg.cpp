@@ -7,17 +7,17 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "formkit/evententry.h"
-#include "formkit/eventnotifier.h"
+#include "formkit/events/evententry.h"
+#include "formkit/events/eventnotifier.h"
 #include "plotpanes/printpages.h"
 #include "plotpanes/traxeeg.h"
 #include "syscore/platformobject.h"
-#include "tracecore/eegfileinfo.h"
-#include "viewers/average/inserterforms.h"
-#include "viewers/average/measview.h"
-#include "viewers/average/viewersupport.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "viewers/raw/measeeg.h"
 #include "viewers/raw/navigator.h"
+#include "viewers/shared/inserters/inserterforms.h"
+#include "viewers/shared/measures/measview.h"
+#include "viewers/shared/plugin/viewersupport.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/commands.h"

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "viewers/average/tracceex.h"
+#include "viewers/shared/tracewindow/tracceex.h"
 #include "widgets/widgetextras/pdialog.h"
 
 class Indicator;

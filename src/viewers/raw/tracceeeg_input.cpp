@@ -3,27 +3,27 @@
 // the mouse, and the keys.
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "formkit/events/evententry.h"
 #include "plotpanes/traxbase.h"
 #include "syscore/msgbox.h"
 #include "syscore/user.h"
-#include "tracecore/eegfileinfo.h"
-#include "tracecore/eventsmanager.h"
-#include "tracecore/filecaps.h"
-#include "formkit/evententry.h"
-#include "viewers/average/inserterforms.h"
-#include "viewers/average/measview.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/filecaps.h"
 #include "viewers/raw/navigator.h"
 #include "viewers/raw/tracceeeg.h"
+#include "viewers/shared/inserters/inserterforms.h"
+#include "viewers/shared/measures/measview.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/gadgets.h"
 #include "widgets/widgetextras/indicators.h"

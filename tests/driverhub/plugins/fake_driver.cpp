@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "tracecore/descriptors.h"
-#include "tracecore/eegfileinfo.h"
+#include "tracecore/recording/descriptors.h"
+#include "tracecore/recording/eegfileinfo.h"
 
 namespace {
 

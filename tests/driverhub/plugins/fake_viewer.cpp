@@ -1,7 +1,7 @@
 // A viewer plug-in for the plug-in manager's tests.
 #include <cstdio>
 
-#include "tracecore/descriptors.h"
+#include "tracecore/recording/descriptors.h"
 
 extern "C" {
 

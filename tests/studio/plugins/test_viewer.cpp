@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tracecore/descriptors.h"
-#include "tracecore/trialinfo.h"
+#include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/descriptors.h"
 
 class GlobalWindow;
 class PatientRecord;

@@ -1,1 +1,0 @@
-#include "formkit/eventnotifier.h"

@@ -1,0 +1,540 @@
+#include "formkit/events/eventlistfiles.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "platform/os/atomicfile.h"
+#include "platform/os/numconv.h"
+#include "tracecore/recording/tracecursor.h"
+
+namespace formkit {
+namespace {
+
+constexpr char kEol[] = "\r\n";
+
+// Tabs and line breaks in a label would cut its line or column on reading back.
+std::string Flat(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+std::string Replace(std::string const& text, char what, std::string const& with) {
+  std::string out;
+  for (char c : text) {
+    if (c == what)
+      out += with;
+    else
+      out += c;
+  }
+  return out;
+}
+
+unsigned Smp(TraceCursorType const& cursor, XTime const* t, Sample::Mode mode, unsigned rate) {
+  return cursor.GetSample(t, mode, rate);
+}
+
+constexpr std::array<char const*, 18> kHeaders{
+    "AbsInd",      "RelInd",        "Name",          "Class",         "AbsTimeBeg",    "AbsTimeEnd",
+    "RelTimeBeg",  "RelTimeEnd",    "Duration",      "RealSmplBeg",   "RealSmplEnd",   "VirtSmplBeg",
+    "VirtSmplEnd", "AbsTimeBeg_ms", "AbsTimeEnd_ms", "RelTimeBeg_ms", "RelTimeEnd_ms", "DiffPrev"};
+
+std::string PlainTable(EventRows const& rows, TraceCursorType const& cursor) {
+  std::string out = "Event\tVirtualSampleBegin\tVirtualSampleEnd\tRealSampleBegin\tRealSampleEnd";
+  auto const& captions = EventListModel::Captions();
+  for (int c = 1; c < captions.size(); ++c) out += "\t" + captions[c].toStdString();
+  out += kEol;
+  for (EventRow const& r : rows) {
+    XTime const* b = r.event->GetBeginTime();
+    XTime const* e = r.event->GetEndTime();
+    out += std::to_string(r.absIndex) + "\t";
+    out += std::to_string(Smp(cursor, b, Sample::Virtual, 0)) + "\t" +
+           std::to_string(Smp(cursor, e, Sample::Virtual, 0)) + "\t";
+    out += std::to_string(Smp(cursor, b, Sample::Real, 0)) + "\t" +
+           std::to_string(Smp(cursor, e, Sample::Real, 0)) + "\t";
+    for (std::string const& t : r.texts) out += Flat(t) + "\t";
+    out += kEol;
+  }
+  return out;
+}
+
+std::string Cartool(EventRows const& rows, TraceCursorType const& cursor) {
+  std::string out = std::string("TL02") + kEol;
+  for (EventRow const& r : rows) {
+    out += "\t" + std::to_string(Smp(cursor, r.event->GetBeginTime(), Sample::Real, 0)) + "\t" +
+           std::to_string(Smp(cursor, r.event->GetEndTime(), Sample::Real, 0)) + "\t\"" +
+           Flat(r.event->GetName()) + "\"" + kEol;
+  }
+  return out;
+}
+
+std::string Eeglab(EventRows const& rows, TraceCursorType const& cursor) {
+  std::string out = "type\tlatency(ms)\tduration(ms)\t";
+  const double rate = cursor.GetMemDataSR() ? cursor.GetMemDataSR() : 1;
+  for (EventRow const& r : rows) {
+    const unsigned b = Smp(cursor, r.event->GetBeginTime(), Sample::Real, 0);
+    const unsigned e = Smp(cursor, r.event->GetEndTime(), Sample::Real, 0);
+    out += kEol;
+    out += Replace(Flat(r.event->GetName()), ' ', "_") + "\t";
+    out += platform::FormatDouble(b * 1000.0 / rate, 12) + "\t";
+    out += e > b ? platform::FormatDouble((e - b) * 1000.0 / rate, 12) : std::string("0");
+  }
+  return out;
+}
+
+std::string CustomValue(int kind, size_t i, EventRows const& rows, TraceCursorType const& cursor,
+                        unsigned rate) {
+  XSingleEvent const* ev = rows[i].event;
+  XTime const* b = ev->GetBeginTime();
+  XTime const* e = ev->GetEndTime();
+  XTime const* start = cursor.GetStartRecTime();
+  switch (kind) {
+    case 0:
+      return std::to_string(i);
+    case 1:
+      return rows[i].texts[1];
+    case 2:
+      return Flat(ev->GetName());
+    case 3:
+      return std::to_string(ev->GetClass());
+    case 4:
+      return b->GetString(XTime::dtTimeMs);
+    case 5:
+      return e->GetString(XTime::dtTimeMs);
+    case 6:
+      return b->GetStringFrom(start, XTime::dtTimeMs);
+    case 7:
+      return e->GetStringFrom(start, XTime::dtTimeMs);
+    case 8:
+      return e->GetStringFrom(b, XTime::dtTimeMs);
+    case 9:
+      return std::to_string(Smp(cursor, b, Sample::Real, rate));
+    case 10:
+      return std::to_string(Smp(cursor, e, Sample::Real, rate));
+    case 11:
+      return std::to_string(Smp(cursor, b, Sample::Virtual, rate));
+    case 12:
+      return std::to_string(Smp(cursor, e, Sample::Virtual, rate));
+    case 13:
+    case 15:
+      return std::to_string(Smp(cursor, b, Sample::Real, 1000));
+    case 14:
+    case 16:
+      return std::to_string(Smp(cursor, e, Sample::Real, 1000));
+    case 17: {
+      if (i == 0) return "0";
+      const long long now = Smp(cursor, b, Sample::Real, rate);
+      const long long before = Smp(cursor, rows[i - 1].event->GetBeginTime(), Sample::Real, rate);
+      return std::to_string(now - before);
+    }
+    default:
+      return {};
+  }
+}
+
+std::string Custom(EventRows const& rows, TraceCursorType const& cursor, CustomColumns const& layout) {
+  std::string out;
+  auto line = [&](auto value) {
+    bool first = true;
+    for (int kind : layout.columns) {
+      if (kind < 0) continue;
+      if (!first) out += layout.separator;
+      first = false;
+      out += value(kind);
+    }
+    out += kEol;
+  };
+  if (layout.header) line([](int kind) { return std::string(CustomColumnHeader(kind)); });
+  for (size_t i = layout.skipFirst ? 1 : 0; i < rows.size(); ++i)
+    line([&](int kind) { return CustomValue(kind, i, rows, cursor, layout.rate); });
+  return out;
+}
+
+std::string Internal(EventRows const& rows, EventsManager const& events, TraceCursorType const& cursor) {
+  const unsigned sr = events.GetEventsSR();
+  std::string out = std::to_string(sr) + kEol;
+  for (EventRow const& r : rows) {
+    out += Flat(r.event->GetName()) + kEol;
+    out += std::to_string(r.event->GetClass()) + " " +
+           std::to_string(Smp(cursor, r.event->GetBeginTime(), Sample::Virtual, sr)) + " " +
+           std::to_string(Smp(cursor, r.event->GetEndTime(), Sample::Virtual, sr)) + kEol;
+  }
+  return out;
+}
+
+std::string BrainVision(EventRows const& rows, EventsManager const& events, TraceCursorType const& cursor) {
+  std::string out;
+  for (char const* l : {"Brain Vision Data Exchange Marker File, Version 1.0", "", "[Common Infos]",
+                        "Codepage=UTF-8", "DataFile=", "", "[Marker Infos]",
+                        "; Each entry: Mk<Marker number>=<Type>,<Description>,<Position in data points>,",
+                        "; <Size in data points>, <Channel number (0 = marker is related to all channels)>",
+                        "; Fields are delimited by commas, some fields might be omitted (empty).",
+                        "; Commas in type or description text are coded as \"\\1\"."})
+    out += std::string(l) + kEol;
+  const unsigned sr = events.GetEventsSR();
+  int n = 0;
+  for (EventRow const& r : rows) {
+    const long long b = Smp(cursor, r.event->GetBeginTime(), Sample::Real, sr);
+    const long long e = Smp(cursor, r.event->GetEndTime(), Sample::Real, sr);
+    // The labels are UTF-8, as the header says; a comma would split the field.
+    out += "Mk" + std::to_string(++n) + "=Stimulus," + Replace(Flat(r.event->GetName()), ',', "\\1") + "," +
+           std::to_string(b + 1) + "," + std::to_string(e - b + 1) + ",0" + kEol;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+class Importer {
+ public:
+  Importer(std::istream& in, EventsManager& events, TraceCursorType const& cursor, ImportReport& report)
+      : m_in(in), m_events(events), m_cursor(cursor), m_report(report) {
+    // The recording's end: the later of its interval's end and its length
+    // on the time line (pauses included), so that no doubt drops an event.
+    if (const unsigned n = cursor.GetNumSamples(Sample::Virtual, 0))
+      m_end.reset(cursor.CreateTime(Sample::Virtual, n, cursor.GetMemDataSR()));
+    const XTimeInterval recording = cursor.GetRecTimeInterval();
+    if (XTime const* end = recording.End(); end && m_end && end->IsGreaterThan(m_end.get()))
+      m_end.reset(end->Clone());
+  }
+
+  // The next line without its line end; false at the end of the file.
+  bool Line(std::string& line) {
+    if (!std::getline(m_in, line)) return false;
+    ++m_line;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+  // The next whitespace-separated token, across lines.
+  bool Token(std::string& token) {
+    for (;;) {
+      while (m_pos < m_current.size() && std::isspace(static_cast<unsigned char>(m_current[m_pos]))) ++m_pos;
+      if (m_pos < m_current.size()) {
+        size_t end = m_pos;
+        while (end < m_current.size() && !std::isspace(static_cast<unsigned char>(m_current[end]))) ++end;
+        token = m_current.substr(m_pos, end - m_pos);
+        m_pos = end;
+        return true;
+      }
+      if (!Line(m_current)) return false;
+      m_pos = 0;
+    }
+  }
+  int Stop(std::string problem) {
+    m_report.stoppedAtLine = m_line;
+    m_report.problem = std::move(problem);
+    return -20;
+  }
+  int Line() const { return m_line; }
+
+  XEventType* Type(std::string const& label, Event::Class::enClass cls, Event::BuildMode::enMode lookup,
+                   bool always) {
+    if (!always)
+      if (XEventType* t = m_events.GetEventType(label.c_str(), cls, lookup)) return t;
+    auto* t = new XEventType(label.c_str(), cls, Event::BuildMode::Editable, "");
+    m_events.AddEventType(t, nullptr);
+    ++m_report.types;
+    return t;
+  }
+  // False when the recording cannot place the times (it has no start).
+  bool Add(XEventType const* type, Sample::Mode mode, unsigned long long b, unsigned long long e,
+           unsigned rate) {
+    std::unique_ptr<XTime> tb(m_cursor.CreateTime(mode, static_cast<unsigned>(b), rate));
+    std::unique_ptr<XTime> te(m_cursor.CreateTime(mode, static_cast<unsigned>(e), rate));
+    if (!tb || !te) return false;
+    // A list made for another (longer) recording: what lies past this one's
+    // end would never be shown, nor reached.
+    if (m_end && tb->IsGreaterThan(m_end.get())) {
+      ++m_report.outside;
+      return true;
+    }
+    XTimeInterval interval(tb.get(), te.get(), 0, 0);
+    m_events.AddSingleEvent(type->CreateSingleEvent(interval, nullptr), nullptr);
+    ++m_report.events;
+    return true;
+  }
+
+  TraceCursorType const& Cursor() const { return m_cursor; }
+  EventsManager& Events() { return m_events; }
+
+ private:
+  std::istream& m_in;
+  EventsManager& m_events;
+  TraceCursorType const& m_cursor;
+  ImportReport& m_report;
+  std::unique_ptr<XTime> m_end;  // null when the length is not known
+  std::string m_current;
+  size_t m_pos = 0;
+  int m_line = 0;
+};
+
+constexpr unsigned long long kMaxSample = std::numeric_limits<unsigned>::max() - 1;
+constexpr char kNoStart[] = "the recording has no start time";
+
+bool WholeUnsigned(std::string const& token, unsigned long long& value) {
+  if (token.empty() || token.size() > 19) return false;
+  value = 0;
+  for (char c : token) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return true;
+}
+
+std::string TooLong(size_t limit) {
+  return "the line is longer than " + std::to_string(limit) + " characters";
+}
+
+int SampleList(Importer& in) {
+  std::string token;
+  unsigned long long rate = 0;
+  if (!in.Token(token)) return 0;
+  if (!WholeUnsigned(token, rate) || rate == 0 || rate > 0xFFFFFFFFull)
+    return in.Stop("\"" + token + "\" is not a sampling rate");
+  std::string name;
+  if (!in.Token(name)) return 0;
+  XEventType* type = in.Type(name, Event::Class::Spot, 0, true);
+  while (in.Token(token)) {
+    double v = 0;
+    size_t used = 0;
+    if (!platform::ParseDouble(token, v, &used) || used != token.size())
+      return in.Stop("\"" + token + "\" is not a sample number");
+    if (!(v >= 0) || v > static_cast<double>(kMaxSample)) continue;
+    const auto s = static_cast<unsigned long long>(v);
+    if (!in.Add(type, Sample::Real, s, s, static_cast<unsigned>(rate))) return in.Stop(kNoStart);
+  }
+  return 0;
+}
+
+int SampleNames(Importer& in) {
+  std::string line;
+  const unsigned sr = in.Events().GetEventsSR();
+  while (in.Line(line)) {
+    if (line.size() > 1022) return in.Stop(TooLong(1022));
+    std::istringstream ss(line);
+    std::string number, name;
+    if (!(ss >> number)) continue;  // an empty line
+    unsigned long long s = 0;
+    if (!WholeUnsigned(number, s) || s > kMaxSample)
+      return in.Stop("\"" + number + "\" is not a sample number");
+    if (!(ss >> name)) return in.Stop("the line has no event name");
+    XEventType* type = in.Type(name, Event::Class::Spot, Event::BuildMode::Editable, false);
+    if (!in.Add(type, Sample::Real, s, s, sr)) return in.Stop(kNoStart);
+  }
+  return 0;
+}
+
+int Internal(Importer& in) {
+  std::string line;
+  if (!in.Line(line)) return 0;
+  if (line.size() > 254) return in.Stop(TooLong(254));
+  long long rate = 0;
+  size_t used = 0;
+  if (!platform::ParseInt(line, rate, &used) || rate <= 0 || rate > 0xFFFFFFFFll)
+    return in.Stop("the first line holds no sampling rate");
+  struct Pair {
+    std::string name;
+    long long cls, b, e;
+  };
+  std::vector<Pair> pairs;
+  int result = 0;
+  std::string name, values;
+  while (in.Line(name)) {
+    if (name.size() > 254) {
+      result = in.Stop(TooLong(254));
+      break;
+    }
+    if (!in.Line(values)) break;
+    if (values.size() > 254) {
+      result = in.Stop(TooLong(254));
+      break;
+    }
+    if (name.empty() || values.empty()) continue;
+    std::istringstream ss(values);
+    Pair p{name, 0, 0, 0};
+    if (!(ss >> p.cls >> p.b >> p.e)) {
+      result = in.Stop("the line does not hold a class, a begin and an end");
+      break;
+    }
+    pairs.push_back(std::move(p));
+  }
+  for (Pair const& p : pairs) {
+    const auto cls = static_cast<Event::Class::enClass>(p.cls);
+    XEventType* type = in.Type(p.name, cls, 0, false);
+    if (p.b < 0 || p.b > p.e || static_cast<unsigned long long>(p.e) > kMaxSample) continue;
+    if (!in.Add(type, Sample::Virtual, static_cast<unsigned long long>(p.b),
+                static_cast<unsigned long long>(p.e), static_cast<unsigned>(rate)))
+      return in.Stop(kNoStart);
+  }
+  return result;
+}
+
+// hh:mm:ss.mmm (any of ':' ',' '.' between the four numbers) in milliseconds.
+bool MicromedTime(std::string token, long long& ms, std::array<long long, 4>& parts) {
+  for (char& c : token)
+    if (c == ':' || c == ',' || c == '.') c = ' ';
+  std::istringstream ss(token);
+  // No field of a time of day or a duration runs into millions.
+  for (long long& p : parts)
+    if (!(ss >> p) || p < 0 || p > 9999999) return false;
+  ms = parts[0] * 3600000 + parts[1] * 60000 + parts[2] * 1000 + parts[3];
+  return true;
+}
+
+int Micromed(Importer& in) {
+  std::string line;
+  for (int skip = 0; skip < 2; ++skip)
+    if (!in.Line(line)) return 0;
+  XTime const* start = in.Cursor().GetStartRecTime();
+  if (!start) return in.Stop(kNoStart);
+  const long long startMs = static_cast<long long>(start->GetHour()) * 3600000 +
+                            start->GetMinute() * 60000LL + start->GetSecond() * 1000LL +
+                            start->GetMillisecond();
+  while (in.Line(line)) {
+    if (line.size() > 254) return in.Stop(TooLong(254));
+    if (line.size() < 2) continue;
+    std::istringstream ss(line);
+    std::string begin, end, duration, name;
+    if (!(ss >> begin >> end >> duration >> name))
+      return in.Stop("the line does not hold two times, a duration and a name");
+    long long b = 0, d = 0;
+    std::array<long long, 4> parts{};
+    if (!MicromedTime(begin, b, parts)) return in.Stop("\"" + begin + "\" is not a time of day");
+    if (!MicromedTime(duration, d, parts)) return in.Stop("\"" + duration + "\" is not a duration");
+    long long offset = b - startMs;
+    // A recording that runs past midnight: the time belongs to the next day.
+    if (offset < 0) offset += 24LL * 3600000;
+    if (d < 0 || offset + d > static_cast<long long>(kMaxSample))
+      return in.Stop("the time lies outside the recording");
+    XEventType* type = in.Type(name, d > 0 ? Event::Class::State : Event::Class::Spot, 0, false);
+    if (!in.Add(type, Sample::Virtual, static_cast<unsigned long long>(offset),
+                static_cast<unsigned long long>(offset + d), 1000))
+      return in.Stop(kNoStart);
+  }
+  return 0;
+}
+
+int Cmp(Importer& in) {
+  std::string word;
+  while (in.Token(word)) {
+    XEventType* type = in.Type(word, Event::Class::Spot, Event::BuildMode::Editable, false);
+    if (!in.Add(type, Sample::Real, 0, 0, in.Cursor().GetMemDataSR())) return in.Stop(kNoStart);
+  }
+  return 0;
+}
+
+}  // namespace
+
+char const* CustomColumnHeader(int kind) {
+  return kind >= 0 && kind < static_cast<int>(kHeaders.size()) ? kHeaders[static_cast<size_t>(kind)] : "";
+}
+
+bool OnlyDiffColumn(CustomColumns const& layout) {
+  int n = 0, last = -1;
+  for (int kind : layout.columns)
+    if (kind >= 0) {
+      ++n;
+      last = kind;
+    }
+  return n == 1 && last == 17;
+}
+
+std::string EventListText(int format, EventRows const& rows, EventsManager const& events,
+                          TraceCursorType const& cursor, CustomColumns const& layout) {
+  switch (format) {
+    case kExportPlain:
+      return PlainTable(rows, cursor);
+    case kExportCartool:
+      return Cartool(rows, cursor);
+    case kExportEeglab:
+      return Eeglab(rows, cursor);
+    case kExportCustom:
+      return Custom(rows, cursor, layout);
+    case kExportInternal:
+      return Internal(rows, events, cursor);
+    case kExportBrainVision:
+      return BrainVision(rows, events, cursor);
+    default:
+      return {};
+  }
+}
+
+std::string EventListFileName(int format, std::string const& chosen) {
+  if (format != kExportCartool) return chosen;
+  const bool has = chosen.size() >= 4 && [&] {
+    std::string ext = chosen.substr(chosen.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".mrk";
+  }();
+  return has ? chosen : chosen + ".mrk";
+}
+
+int WriteEventList(int format, std::string const& path, EventRows const& rows, EventsManager const& events,
+                   TraceCursorType const& cursor, CustomColumns const& layout) {
+  if (format < kExportPlain || format > kExportBrainVision) return -30;
+  const std::string text = EventListText(format, rows, events, cursor, layout);
+  return platform::WriteFileAtomic(EventListFileName(format, path), text) ? 0 : -10;
+}
+
+bool LooksLikeText(std::string_view bytes) {
+  for (unsigned char c : bytes)
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') || c == 0x7F)
+      return false;
+  return true;
+}
+
+int ReadEventList(int format, std::istream& whole, EventsManager& events, TraceCursorType const& cursor,
+                  ImportReport& report) {
+  // Event lists are small: the whole file is looked at before anything is added,
+  // so a binary file adds no event and no type.
+  std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  if (!LooksLikeText(bytes)) {
+    report.stoppedAtLine = 1;
+    report.problem = "the file is not a text file";
+    return -20;
+  }
+  std::istringstream in(std::move(bytes));
+  Importer importer(in, events, cursor, report);
+  switch (format) {
+    case kImportSampleList:
+      return SampleList(importer);
+    case kImportSampleNames:
+      return SampleNames(importer);
+    case kImportInternal:
+      return Internal(importer);
+    case kImportMicromed:
+      return Micromed(importer);
+    case kImportCmp:
+      return Cmp(importer);
+    default:
+      return -30;
+  }
+}
+
+int ImportEventList(int format, std::string const& path, EventsManager& events, TraceCursorType const& cursor,
+                    ImportReport& report) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return -10;
+  return ReadEventList(format, in, events, cursor, report);
+}
+
+std::string ImportOutsideText(ImportReport const& report) {
+  if (report.outside == 0) return {};
+  return std::to_string(report.outside) + (report.outside == 1 ? " event begins" : " events begin") +
+         " after the end of the recording and " + (report.outside == 1 ? "was" : "were") + " left out; " +
+         std::to_string(report.events) + (report.events == 1 ? " event was" : " events were") + " added.";
+}
+
+std::string ImportStopText(ImportReport const& report) {
+  return "The import stopped at line " + std::to_string(report.stoppedAtLine) + ": " + report.problem +
+         ".\n" + std::to_string(report.events) + " events read before it were added.";
+}
+
+}  // namespace formkit

@@ -1,0 +1,1 @@
+#include "formkit/events/eventnotifier.h"

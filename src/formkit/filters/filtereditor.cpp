@@ -1,0 +1,363 @@
+#include "formkit/filters/filtereditor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <numbers>
+#include <set>
+
+#include "formkit/formkit.h"
+#include "formkit/helpers/listrows.h"
+#include "platform/os/numconv.h"
+#include "syscore/platformobject.h"
+#include "syscore/window.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/sensors.h"
+#include "widgets/widgetextras/pmodule.h"
+
+namespace {
+
+constexpr int kTextLimit = 31;
+
+QString Q(std::string const& s) { return QString::fromStdString(s); }
+
+template <class W>
+W* Item(W* widget, int id) {
+  widgetextras::SetItemId(widget, id);
+  return widget;
+}
+
+double TimeConstant(double hz) { return 1.0 / (2.0 * std::numbers::pi * hz); }
+
+}  // namespace
+
+bool FilterEditor::Edit(ProcBase* proc, TraceInfoType* trace, GenericWindow*) const {
+  auto* filters = dynamic_cast<ProcFilterSensorsList*>(proc);
+  if (!filters) return false;
+  // The chain hears of the changes once, when the dialog has closed.
+  PauseManagedFlag pause(filters->m_mfProcBaseFlag, nullptr);
+  TFilterDlgClient dialog(m_parent, m_platform, filters, trace ? static_cast<int>(trace->GetMemDataSR()) : 0);
+  dialog.exec();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+TFilterDlgClient::TFilterDlgClient(QWidget* parent, GenericPlatform* platform, ProcFilterSensorsList* proc,
+                                   int rate)
+    : PDialog(parent, kTemplateId, FormKitModule()),
+      m_platform(platform),
+      m_proc(proc),
+      m_backup(proc ? std::make_unique<ProcFilterSensorsList>(*proc) : nullptr),
+      m_rate(rate) {
+  setWindowTitle("Filter Settings");
+
+  auto* params = Item(new QGroupBox("Parameters", this), IDC_PARAMS_GROUP);
+  m_highCut = Item(new QComboBox(params), IDC_HIGH_CUT);
+  m_lowCut = Item(new QComboBox(params), IDC_LOW_CUT);
+  m_notch = Item(new QComboBox(params), IDC_NOTCH);
+  for (QComboBox* combo : {m_highCut, m_lowCut}) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->lineEdit()->setMaxLength(kTextLimit);
+    combo->installEventFilter(this);
+    combo->lineEdit()->installEventFilter(this);
+    combo->setMinimumWidth(110);
+  }
+  auto* grid = new QGridLayout(params);
+  grid->addWidget(Item(new QLabel("High Freq.", params), IDC_HIGH_LABEL), 0, 0);
+  grid->addWidget(m_highCut, 0, 1);
+  grid->addWidget(new QLabel("Hz", params), 0, 2);
+  grid->addWidget(Item(new QLabel("Time Constant", params), IDC_LOW_LABEL), 1, 0);
+  grid->addWidget(m_lowCut, 1, 1);
+  grid->addWidget(Item(new QLabel("ms", params), IDC_LOW_UNIT), 1, 2);
+  grid->addWidget(Item(new QLabel("Notch", params), IDC_NOTCH_LABEL), 2, 0);
+  grid->addWidget(m_notch, 2, 1);
+
+  auto* groups = Item(new QGroupBox("Channel's Group Selection", this), IDC_GROUP_BOX);
+  m_eeg = Item(new QCheckBox("EEG", groups), IDC_EEG);
+  m_poly = Item(new QCheckBox("Polygraphic", groups), IDC_POLYGRAPHIC);
+  m_others = Item(new QCheckBox("Other groups", groups), IDC_OTHERS);
+  auto* groupLayout = new QVBoxLayout(groups);
+  groupLayout->addWidget(m_eeg);
+  groupLayout->addWidget(m_poly);
+  groupLayout->addWidget(m_others);
+
+  m_list = Item(new QTreeWidget(this), IDC_LIST);
+  m_list->setRootIsDecorated(false);
+  m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_list->setColumnCount(5);
+  m_list->setMinimumSize(380, 300);
+
+  formkit::LayOutListDialog(this, m_list, {params, groups});
+  connect(m_lowCut, &QComboBox::activated, this, [this](int index) {
+    if (m_busy) return;
+    m_lowEdited = false;
+    ApplyLowCut(m_lowCut->itemText(index), true);
+  });
+  connect(m_highCut, &QComboBox::activated, this, [this](int index) {
+    if (m_busy) return;
+    m_highEdited = false;
+    ApplyHighCut(m_highCut->itemText(index), true);
+  });
+  connect(m_lowCut->lineEdit(), &QLineEdit::textEdited, this, [this] { m_lowEdited = true; });
+  connect(m_highCut->lineEdit(), &QLineEdit::textEdited, this, [this] { m_highEdited = true; });
+  connect(m_notch, &QComboBox::activated, this, [this] {
+    if (!m_busy) ApplyNotch();
+  });
+  connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { ShowCommonValues(); });
+  connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { ShowCommonValues(); });
+  for (QCheckBox* box : {m_eeg, m_poly, m_others})
+    connect(box, &QCheckBox::clicked, this, [this] {
+      if (!m_busy) SelectGroups();
+    });
+
+  if (m_proc)
+    for (SensorType const* s : *m_proc) m_sensors.push_back(s);
+}
+
+TFilterDlgClient::~TFilterDlgClient() = default;
+
+std::string TFilterDlgClient::Msg(char const* key) const { return GetModule()->GetMsg(key); }
+std::string TFilterDlgClient::Msg2(char const* section, char const* key) const {
+  return GetModule()->GetMsg2(section, key);
+}
+
+void TFilterDlgClient::SetupWindow() {
+  PDialog::SetupWindow();
+  SetDlgItemMsg("IDFLT_CB_OTHERS", IDC_OTHERS);
+  SetDlgItemMsg("IDFLT_CB_POLYGRAPHIC", IDC_POLYGRAPHIC);
+  SetDlgItemMsg("IDFLT_CB_CEPHALIC", IDC_EEG);
+  SetDlgItemMsg("IDFLT_RG_SELECTION", IDC_GROUP_BOX);
+  SetDlgItemMsg("IDFLT_ST_NOTCH", IDC_NOTCH_LABEL);
+  SetDlgItemMsg("IDFLT_TE_CUT_HIGH", IDC_LOW_LABEL);
+  SetDlgItemMsg("IDFLT_TE_CUT_LOW", IDC_HIGH_LABEL);
+  SetDlgItemMsg("IDFLT_RG_PARAMS", IDC_PARAMS_GROUP);
+
+  const bool useTC = m_proc && m_proc->GetUseTC();
+  m_titles = {Msg("Electrode"), Msg("Type"), Msg2("Filter", useTC ? "TC" : "LF"), Msg2("Filter", "HF"),
+              Msg2("Filter", "Notch")};
+  for (auto& t : m_titles)
+    if (t.size() > kTextLimit) t.resize(kTextLimit);
+
+  m_list->setAlternatingRowColors(false);
+  // The selection stays visible while a combo box has the focus.
+  formkit::PrepareReportList(m_list);
+
+  m_busy = true;
+  const QString open = Q(Msg("Open"));
+  m_lowCut->clear();
+  m_lowCut->addItem(open);
+  if (m_proc)
+    for (auto const& choice : useTC ? m_proc->GetHiPassTcChoices() : m_proc->GetHiPassChoices())
+      m_lowCut->addItem(Q(choice.first));
+  auto* unit = findChild<QLabel*>(QString::number(IDC_LOW_UNIT));
+  auto* label = findChild<QLabel*>(QString::number(IDC_LOW_LABEL));
+  if (useTC) {
+    unit->setText(Q(Msg("TimeVar")));
+    label->setText(Q(Msg("TimeConstant")));
+  } else {
+    unit->setText("Hz");
+    label->setText(Q(Msg2("Filter", "LowFreq")));
+  }
+  m_highCut->clear();
+  m_highCut->addItem(open);
+  if (m_proc)
+    for (auto const& choice : m_proc->GetLoPassChoices()) m_highCut->addItem(Q(choice.first));
+  m_notch->clear();
+  m_notch->addItem(Q(Msg("Off")));
+  m_notch->addItem(Q(Msg("ON")));
+  m_lowCut->setEditText(open);
+  m_highCut->setEditText(open);
+  m_notch->setCurrentIndex(0);
+
+  static constexpr char const* kSamples[5] = {"FP12", "Auxiliary", "128.0", "128.0", "OFF"};
+  const QFontMetrics metrics(m_list->font());
+  QStringList headers;
+  for (int i = 0; i < 5; ++i) {
+    headers << Q(m_titles[i]);
+    m_minWidths[i] = metrics.horizontalAdvance(kSamples[i]);
+  }
+  m_list->setHeaderLabels(headers);
+  int total = 0;
+  for (int i = 0; i < 5; ++i) {
+    const int title = metrics.horizontalAdvance(headers[i]);
+    const int width = static_cast<int>(std::max(title, m_minWidths[i]) * 1.1 + 15);
+    m_list->setColumnWidth(i, width);
+    total += width;
+    m_list->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  m_list->setMinimumWidth(total + 2 * m_list->frameWidth() + 4);
+  adjustSize();
+
+  m_list->clear();
+  for (size_t i = 0; i < m_sensors.size(); ++i) {
+    auto* item = new QTreeWidgetItem(m_list);
+    for (int c = 0; c < 5; ++c) item->setText(c, RowText(static_cast<int>(i), c));
+  }
+  m_busy = false;
+}
+
+QString TFilterDlgClient::RowText(int row, int column) const {
+  SensorType const* sensor = m_sensors[row];
+  FilterSignalBase const* filter = m_proc->GetFilter(sensor);
+  const double half = m_rate * 0.5;
+  auto number = [this](double v, unsigned decimals) {
+    return Q(m_platform ? m_platform->FloatToStrLoc(v, decimals) : platform::FormatFixed(v, decimals));
+  };
+  switch (column) {
+    case 0:
+      return Q(sensor->GetName());
+    case 1:
+      return Q(sensor->GetTypeString());
+    case 2: {
+      const double f = filter ? filter->GetHiPassFreq() : 0.0;
+      if (f > 0 && f < half) return m_proc->GetUseTC() ? number(TimeConstant(f), 2) : number(f, 1);
+      return Q(Msg("Open"));
+    }
+    case 3: {
+      const double f = filter ? filter->GetLoPassFreq() : 0.0;
+      if (f > 0 && f < half) return number(f, 1);
+      return Q(Msg("Open"));
+    }
+    default:
+      return Q(Msg(filter && filter->GetNotch() ? "ON" : "Off"));
+  }
+}
+
+void TFilterDlgClient::RefreshRows() {
+  m_busy = true;
+  for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = m_list->topLevelItem(i);
+    for (int c = 0; c < 5; ++c) item->setText(c, RowText(i, c));
+  }
+  m_busy = false;
+  m_list->viewport()->repaint();
+}
+
+std::vector<int> TFilterDlgClient::SelectedRows() const { return formkit::ChosenRows(m_list); }
+
+double TFilterDlgClient::LeadingNumber(QString const& text) const {
+  std::string s = text.trimmed().toStdString();
+  const char mark = m_platform ? m_platform->GetDecimalChar() : '.';
+  // The choices and the rows are written with the user's mark.
+  if (mark != '.')
+    for (char& c : s)
+      if (c == mark) c = '.';
+  return platform::ToDouble(s);
+}
+
+void TFilterDlgClient::ApplyLowCut(QString const& text, bool) {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  const double x = LeadingNumber(text);
+  const double hz = x > 0 ? (m_proc->GetUseTC() ? TimeConstant(x) : x) : 0.0;
+  for (int row : rows)
+    if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) f->SetHiPassFreq(hz);
+  RefreshRows();
+}
+
+void TFilterDlgClient::ApplyHighCut(QString const& text, bool onSelection) {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  const double x = LeadingNumber(text);
+  const double hz = x > 0 ? x : (onSelection ? m_rate * 0.5 : 0.0);
+  for (int row : rows)
+    if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) f->SetLoPassFreq(hz);
+  RefreshRows();
+}
+
+void TFilterDlgClient::ApplyNotch() {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  const bool on = m_notch->currentIndex() > 0;
+  for (int row : rows)
+    if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) f->SetNotch(on);
+  RefreshRows();
+}
+
+void TFilterDlgClient::LowCutLeft() {
+  if (m_busy || !m_lowEdited) return;
+  m_lowEdited = false;
+  ApplyLowCut(m_lowCut->currentText(), false);
+}
+
+void TFilterDlgClient::HighCutLeft() {
+  if (m_busy || !m_highEdited) return;
+  m_highEdited = false;
+  ApplyHighCut(m_highCut->currentText(), false);
+}
+
+bool TFilterDlgClient::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut) {
+    if (watched == m_lowCut || watched == m_lowCut->lineEdit()) LowCutLeft();
+    if (watched == m_highCut || watched == m_highCut->lineEdit()) HighCutLeft();
+  }
+  return PDialog::eventFilter(watched, event);
+}
+
+void TFilterDlgClient::SetComboText(QComboBox* combo, QString const& text) {
+  for (int i = 0; i < combo->count(); ++i) {
+    if (combo->itemText(i).startsWith(text)) {
+      combo->setCurrentIndex(i);
+      return;
+    }
+  }
+  if (combo->isEditable())
+    combo->setEditText(text);
+  else
+    combo->setCurrentIndex(-1);
+}
+
+void TFilterDlgClient::ShowCommonValues() {
+  if (m_busy) return;
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  std::set<double> lowPass, highPass;
+  std::set<bool> notch;
+  for (int row : rows) {
+    FilterSignalBase const* f = m_proc->GetFilter(m_sensors[row]);
+    lowPass.insert(f ? f->GetLoPassFreq() : 0.0);
+    highPass.insert(f ? f->GetHiPassFreq() : 0.0);
+    notch.insert(f && f->GetNotch());
+  }
+  const double half = m_rate * 0.5;
+  // Two decimals in the user's notation, so that the text reads back as shown.
+  auto value = [&](double v) {
+    return (v > 0 && v < half) ? Q(m_platform ? m_platform->FloatToStrLoc(v, 2) : platform::FormatFixed(v, 2))
+                               : Q(Msg("Open"));
+  };
+  m_busy = true;
+  SetComboText(m_highCut, lowPass.size() == 1 ? value(*lowPass.begin()) : QString("***"));
+  QString low = "***";
+  if (highPass.size() == 1) {
+    const double f = *highPass.begin();
+    low = value(f);
+    if (f > 0 && f < half && m_proc->GetUseTC())
+      low = Q(m_platform ? m_platform->FloatToStrLoc(TimeConstant(f), 2)
+                         : platform::FormatFixed(TimeConstant(f), 2));
+  }
+  SetComboText(m_lowCut, low);
+  SetComboText(m_notch, notch.size() == 1 ? Q(Msg(*notch.begin() ? "ON" : "Off")) : QString("***"));
+  m_lowEdited = m_highEdited = false;
+  m_busy = false;
+}
+
+void TFilterDlgClient::SelectGroups() {
+  std::vector<int> types;
+  for (SensorType const* s : m_sensors) types.push_back(s->GetType());
+  formkit::SelectRowsOfGroups(m_list, types, m_eeg->isChecked(), m_poly->isChecked(), m_others->isChecked());
+}
+
+void TFilterDlgClient::done(int result) {
+  if (result != QDialog::Accepted && m_proc && m_backup) *m_proc = *m_backup;
+  PDialog::done(result);
+}

@@ -1,0 +1,135 @@
+#include "formkit/sensors/electrodes.h"
+
+#include <array>
+#include <pugixml.hpp>
+
+#include "platform/os/numconv.h"
+#include "syscore/filepath.h"
+#include "syscore/msgbox.h"
+#include "syscore/platformobject.h"
+#include "syscore/textconv.h"
+#include "tracecore/filters/filterprocessor.h"
+#include "tracecore/sensors.h"
+
+namespace {
+
+constexpr double kUnsetMarker = -9876543210.0;
+constexpr double kMissingMarker = -1001.0;
+constexpr char kDefault2d[] = "eeg_pos_2d.xml";
+constexpr char kDefault3d[] = "eeg_pos_3d.xml";
+
+// A coordinate as strtod reads the attribute's text (a text that starts with
+// no number reads 0 and counts as present); the marker when it is missing.
+double ReadCoord(pugi::xml_node element, char const* key, double marker) {
+  pugi::xml_attribute attr = element.attribute(key);
+  if (!attr) return marker;
+  return platform::ToDouble(attr.value());
+}
+
+bool LoadFile(std::string const& path, pugi::xml_document& doc) {
+  return static_cast<bool>(doc.load_file(path.c_str()));
+}
+
+// The element named exactly as asked, else the first whose name differs only in
+// the case of ASCII letters: "FP1" of a recording finds "Fp1" of the 3-D file,
+// as it finds "FP1" of the 2-D one.
+pugi::xml_node Electrode(pugi::xml_document const& doc, std::string const& name) {
+  if (name.empty()) return {};
+  pugi::xml_node root = doc.child("DOC");
+  if (pugi::xml_node exact = root.child(name.c_str())) return exact;
+  const std::string upper = ToUpperStr(name);
+  for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling())
+    if (e.type() == pugi::node_element && ToUpperStr(e.name()) == upper) return e;
+  return {};
+}
+
+void Report(GenericPlatform* platform, char const* text) { platform->MsgBoxOk(nullptr, text, "Error"); }
+
+}  // namespace
+
+namespace formkit {
+
+std::string ElectrodeFilePath(GenericPlatform const& platform, bool twoD) {
+  char const* fallback = twoD ? kDefault2d : kDefault3d;
+  std::string name = platform.ReadCfgStdString("Maps", twoD ? "Electrodes2d" : "Electrodes3d", fallback);
+  // The files lie in the program folder: a setting that names another place is
+  // not followed.
+  if (!tracecore::IsBareFileName(name) || name.size() > 258) name = fallback;
+  return std::string(ModuleFilePath().GetFolder()) + name;
+}
+
+}  // namespace formkit
+
+int LoadElectrodesPositions(GenericPlatform* platform, std::list<SensorType*> const& sensors) {
+  if (!platform) return -10;
+  pugi::xml_document doc2;
+  if (LoadFile(formkit::ElectrodeFilePath(*platform, true), doc2)) {
+    for (SensorType* sensor : sensors) {
+      if (!sensor) continue;
+      std::string name = sensor->GetName();
+      ToUpperVoid(name);
+      pugi::xml_node e = Electrode(doc2, name);
+      const std::array<double, 2> xy{ReadCoord(e, "X", kUnsetMarker), ReadCoord(e, "Y", kUnsetMarker)};
+      if (xy[0] != kUnsetMarker && xy[1] != kUnsetMarker) sensor->SetCoords2D(xy);
+    }
+  } else {
+    Report(platform, "Unable to find 2-D electrodes coordinate file");
+  }
+  pugi::xml_document doc3;
+  if (LoadFile(formkit::ElectrodeFilePath(*platform, false), doc3)) {
+    for (SensorType* sensor : sensors) {
+      if (!sensor) continue;
+      pugi::xml_node e = Electrode(doc3, sensor->GetName());
+      const std::array<double, 3> xyz{ReadCoord(e, "X", kUnsetMarker), ReadCoord(e, "Y", kUnsetMarker),
+                                      ReadCoord(e, "Z", kUnsetMarker)};
+      if (xyz[0] != kUnsetMarker && xyz[1] != kUnsetMarker && xyz[2] != kUnsetMarker)
+        sensor->SetCoords3D(xyz);
+    }
+  } else {
+    Report(platform, "Unable to find 3-D electrodes coordinate file");
+  }
+  return 0;
+}
+
+namespace {
+
+// Steps of one file for the single-name readers: 0, -30 or -50.
+int ReadOne(GenericPlatform* platform, char const* name, bool twoD, std::vector<double>& out) {
+  out.clear();
+  pugi::xml_document doc;
+  if (!LoadFile(formkit::ElectrodeFilePath(*platform, twoD), doc)) return -30;
+  pugi::xml_node e = Electrode(doc, name ? name : "");
+  static constexpr char const* kKeys[3] = {"X", "Y", "Z"};
+  const int count = twoD ? 2 : 3;
+  out.assign(count, 0.0);
+  for (int i = 0; i < count; ++i) {
+    out[i] = ReadCoord(e, kKeys[i], kMissingMarker);
+    if (out[i] == kMissingMarker) {
+      out.clear();
+      return -50;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int GetElectrodePositions(GenericPlatform* platform, char const* name, std::vector<double>& xy,
+                          std::vector<double>& xyz) {
+  if (!platform) return -10;
+  const int r2 = ReadOne(platform, name, true, xy);
+  if (r2 == -30) return -30;
+  const int r3 = ReadOne(platform, name, false, xyz);
+  if (r3 == -30) return -30;
+  return (xy.empty() || xyz.empty()) ? -50 : 0;
+}
+
+int GetElectrodePosition2D(GenericPlatform* platform, char const* name, std::vector<double>& xy) {
+  if (!platform) return -10;
+  return ReadOne(platform, name, true, xy);
+}
+
+int GetElectrodePosition3D(GenericPlatform* platform, char const* name, std::vector<double>& xyz) {
+  if (!platform) return -10;
+  return ReadOne(platform, name, false, xyz);
+}

@@ -1,0 +1,220 @@
+#include "tracecore/recording/channels.h"
+
+#include <cstring>
+
+#include "syscore/config.h"
+#include "syscore/filepath.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/nocase.h"
+#include "tracecore/sensors.h"
+
+namespace Sens {
+
+char const* const szPageHeight[kStepCount] = {
+    "1 nV/mm",   "2 nV/mm",   "5 nV/mm",   "7 nV/mm",   "10 nV/mm",  "14 nV/mm",  "20 nV/mm",
+    "50 nV/mm",  "70 nV/mm",  "0.1 µV/mm", "0.2 µV/mm", "0.5 µV/mm", "0.7 µV/mm", "1.0 µV/mm",
+    "1.4 µV/mm", "2.0 µV/mm", "5.0 µV/mm", "7.0 µV/mm", "10 µV/mm",  "14 µV/mm",  "20 µV/mm",
+    "50 µV/mm",  "70 µV/mm",  "100 µV/mm", "140 µV/mm", "200 µV/mm", "0.5 mV/mm", "0.7 mV/mm",
+    "1.0 mV/mm", "2.0 mV/mm", "5 mV/mm",   "10 mV/mm",  "50 mV/mm",  "100 mV/mm", "500 mV/mm",
+};
+
+double const fSensVal[kStepCount] = {
+    0.001, 0.002, 0.005, 0.007, 0.01, 0.014, 0.02, 0.05,  0.07,  0.1,    0.2,    0.5,
+    0.7,   1.0,   1.4,   2.0,   5.0,  7.0,   10,   14,    20,    50,     70,     100,
+    140,   200,   500,   700,   1000, 2000,  5000, 10000, 50000, 100000, 500000,
+};
+
+}  // namespace Sens
+
+std::map<std::string, unsigned long> ChnType::s_mapStrType2Color;
+
+namespace {
+// The colour table as the user's file holds it (last loaded or saved).
+std::map<std::string, unsigned long>& StoredColors() {
+  static std::map<std::string, unsigned long> stored;
+  return stored;
+}
+}  // namespace
+
+namespace {
+
+constexpr unsigned long Rgb(unsigned r, unsigned g, unsigned b) { return r + 256ul * g + 65536ul * b; }
+
+}  // namespace
+
+ChnType::ChnType() = default;
+
+ChnType::ChnType(SensorType const* active, SensorType const* reference) {
+  m_sr = active ? active->GetAcqSR() : 0;
+  ChnType::SetSensors(active, reference, Sens::TypeDefault, "");
+  ComputeType();
+  ComputeColor();
+}
+
+ChnType::ChnType(ChnType const& other) { CopyFrom(other); }
+
+ChnType& ChnType::operator=(ChnType const& other) {
+  if (this != &other) CopyFrom(other);
+  return *this;
+}
+
+ChnType::~ChnType() = default;
+
+void ChnType::CopyFrom(ChnType const& other) {
+  m_pos = other.m_pos;
+  m_neg = other.m_neg;
+  m_label = other.m_label;
+  m_polarity = other.m_polarity;
+  m_rectify = other.m_rectify;
+  m_show = other.m_show;
+  m_sens = other.m_sens;
+  m_type = other.m_type;
+  m_mu = other.m_mu;
+  m_muExp = other.m_muExp;
+  m_offset = other.m_offset;
+  m_color = other.m_color;
+  m_sr = other.m_sr;
+  m_user = other.m_user;
+}
+
+bool ChnType::Copy(ChnType const* other) {
+  if (!other || other == this) return false;
+  CopyFrom(*other);
+  return true;
+}
+
+bool ChnType::operator==(ChnType const& o) const {
+  return m_polarity == o.m_polarity && m_rectify == o.m_rectify && m_show == o.m_show &&
+         m_muExp == o.m_muExp && m_offset == o.m_offset && m_sens == o.m_sens && m_color == o.m_color &&
+         m_sr == o.m_sr && m_type == o.m_type && m_pos == o.m_pos && m_neg == o.m_neg &&
+         m_label == o.m_label && m_mu == o.m_mu && m_user == o.m_user;
+}
+
+bool ChnType::IsEqualTo(ChnType const* other) const { return other && *this == *other; }
+
+void ChnType::SetSensors(SensorType const* active, SensorType const* reference, Sens::ep_height step,
+                         char const* label) {
+  m_pos = active;
+  m_neg = reference;
+  if (label && *label) {
+    m_label = label;
+  } else {
+    // Without a reference sensor the channel is the active sensor alone.
+    m_label = GetLabelPos();
+    if (m_neg) m_label += "-" + m_neg->GetName();
+  }
+  ComputeType();
+  ComputeColor();
+  if (step == Sens::TypeDefault)
+    m_sens = m_type == tracecore::TypeCode::EEG ? Sens::uV20 : Sens::uV100;
+  else
+    m_sens = step;
+}
+
+void ChnType::SetSensorsByLabel(std::list<SensorType const*> const& sensors, SensorType const* fallback,
+                                char const* activeName, char const* referenceName, Sens::ep_height step,
+                                char const* label) {
+  auto lastNamed = [&](char const* name) {
+    SensorType const* found = fallback;
+    if (!name) return found;
+    for (SensorType const* s : sensors)
+      if (s && tracecore::EqualsNoCase(s->GetName(), name)) found = s;
+    return found;
+  };
+  SetSensors(lastNamed(activeName), lastNamed(referenceName), step, label);
+}
+
+void ChnType::SetSensorRef(SensorType const* sensor) {
+  m_ref = sensor;
+  SetSensors(m_pos, sensor, m_sens, "");
+}
+
+int ChnType::ComputeType() {
+  const int r = m_neg ? m_neg->GetType() : -1;
+  // A missing active sensor counts as the reference placeholder.
+  const int t = m_pos ? m_pos->GetType() : tracecore::TypeCode::Reference;
+  if (t == tracecore::TypeCode::Reference)
+    m_type = r;
+  else if (t != r && !tracecore::TypeCode::IsReferenceType(r))
+    m_type = tracecore::TypeCode::Mixed;
+  else
+    m_type = t;
+  return m_type;
+}
+
+void ChnType::ComputeColor() {
+  auto it = s_mapStrType2Color.find(GetTypeString());
+  m_color = it == s_mapStrType2Color.end() ? 0 : static_cast<std::uint32_t>(it->second);
+}
+
+bool ChnType::IsMappable() const {
+  if (!(m_type & tracecore::TypeCode::Mappable)) return false;
+  if (m_pos && m_pos->IsVirtual()) return false;
+  if (m_neg && !tracecore::TypeCode::IsReferenceType(m_neg->GetType()) && m_neg->IsVirtual()) return false;
+  return true;
+}
+
+bool ChnType::IsBipolar() const {
+  return m_pos && m_neg && !tracecore::TypeCode::IsReferenceType(m_pos->GetType()) &&
+         !tracecore::TypeCode::IsReferenceType(m_neg->GetType());
+}
+
+bool ChnType::HasSensor(char const* name) const {
+  if (!name) return false;
+  return (m_pos && tracecore::EqualsNoCase(m_pos->GetName(), name)) ||
+         (m_neg && tracecore::EqualsNoCase(m_neg->GetName(), name));
+}
+
+std::string ChnType::GetLabelPos() const { return m_pos ? m_pos->GetName() : std::string(); }
+std::string ChnType::GetLabelNeg() const { return m_neg ? m_neg->GetName() : std::string(); }
+std::string ChnType::GetTypeString() const { return SensorType::GetTypeStringFromCode(m_type); }
+
+// ---------------------------------------------------------------------------
+// The colour table
+
+std::string ChnType::ColorFilePath() {
+  QexUserFolder path("");
+  path.SetFileDotExt("TraceColors.xml");
+  return path.GetFullPath();
+}
+
+int ChnType::LoadChnColors() {
+  XMLConfigParams store;
+  store.Load(ColorFilePath().c_str(), false);
+
+  static const std::pair<char const*, unsigned long> kDefaults[] = {
+      {"Accel", Rgb(32, 192, 32)},     {"Auxiliary", Rgb(32, 192, 32)}, {"CSP", Rgb(128, 128, 0)},
+      {"EEG", Rgb(0, 0, 255)},         {"EKG", Rgb(192, 32, 32)},       {"EMG", Rgb(128, 192, 0)},
+      {"EOG", Rgb(192, 192, 0)},       {"EventNum", Rgb(64, 64, 64)},   {"Force", Rgb(96, 96, 96)},
+      {"ICA", Rgb(128, 128, 64)},      {"MEG", Rgb(32, 32, 192)},       {"Mixed", Rgb(96, 96, 0)},
+      {"NIRS", Rgb(255, 32, 32)},      {"Number", Rgb(32, 32, 32)},     {"PPG", Rgb(64, 192, 192)},
+      {"Percentage", Rgb(64, 64, 64)}, {"Poly", Rgb(128, 32, 128)},     {"Service", Rgb(192, 96, 0)},
+      {"SpO2", Rgb(64, 64, 192)},      {"Speed", Rgb(64, 255, 64)},     {"Unknown", Rgb(0, 0, 0)},
+  };
+  for (auto const& [name, color] : kDefaults) s_mapStrType2Color[name] = color;
+
+  SensorType::BuildTypeStrings();
+  for (unsigned long long i = 0; i < SensorType::GetTypesCount(); ++i) {
+    const std::string name = SensorType::GetTypeStringFromIndex(i);
+    unsigned long& entry = s_mapStrType2Color[name];
+    const int r = store.ReadInt(name.c_str(), "R", static_cast<int>(entry & 0xFF)) & 0xFF;
+    const int g = store.ReadInt(name.c_str(), "G", static_cast<int>((entry >> 8) & 0xFF)) & 0xFF;
+    const int b = store.ReadInt(name.c_str(), "B", static_cast<int>((entry >> 16) & 0xFF)) & 0xFF;
+    entry = Rgb(r, g, b);
+  }
+  StoredColors() = s_mapStrType2Color;
+  return 0;
+}
+
+int ChnType::SaveChnColors() {
+  if (s_mapStrType2Color == StoredColors()) return 0;
+  XMLConfigParams store;
+  for (auto const& [name, color] : s_mapStrType2Color) {
+    store.WriteInt(name.c_str(), "R", static_cast<int>(color & 0xFF));
+    store.WriteInt(name.c_str(), "G", static_cast<int>((color >> 8) & 0xFF));
+    store.WriteInt(name.c_str(), "B", static_cast<int>((color >> 16) & 0xFF));
+  }
+  if (store.SaveAs(ColorFilePath().c_str()) != 0) return -1;
+  StoredColors() = s_mapStrType2Color;
+  return 0;
+}

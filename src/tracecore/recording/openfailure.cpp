@@ -1,0 +1,75 @@
+#include "tracecore/recording/openfailure.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/os/folders.h"
+#include "syscore/errors.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/recording.h"
+
+namespace tracecore {
+
+namespace {
+
+// The reasons live beside the recordings: every driver and program shares
+// the recording class, whose layout stays as it is.
+// Never destroyed: recordings may go at exit after every static object.
+std::mutex& ReasonsLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+std::map<FileInfo const*, std::string>& Reasons() {
+  static auto* reasons = new std::map<FileInfo const*, std::string>;
+  return *reasons;
+}
+
+}  // namespace
+
+void SetOpenFailure(FileInfo const* recording, std::string reason) {
+  std::lock_guard<std::mutex> hold(ReasonsLock());
+  if (reason.empty())
+    Reasons().erase(recording);
+  else
+    Reasons()[recording] = std::move(reason);
+}
+
+std::string OpenFailure(FileInfo const* recording) {
+  std::lock_guard<std::mutex> hold(ReasonsLock());
+  auto it = Reasons().find(recording);
+  return it == Reasons().end() ? std::string() : it->second;
+}
+
+void ForgetOpenFailure(FileInfo const* recording) { SetOpenFailure(recording, {}); }
+
+std::string OpenFailureReason(std::string const& path, int code, std::string const& driverReason) {
+  if (const std::string why = platform::UnreadableReason(path); !why.empty())
+    return "The file cannot be read: " + why + ".";
+  if (platform::FileSize(path) == 0) return "The file is empty.";
+  if (!driverReason.empty()) return driverReason;
+  switch (code) {
+    case FileInfo::kErrSensorTypes:
+    case FileInfo::kErrSensors:
+    case FileInfo::kErrVirtualSensors:
+      return "Its sensors could not be read.";
+    case EEGFileInfoType::kErrMontages:
+    case EEGFileInfoType::kErrBuiltInMontages:
+      return "Its montages could not be read.";
+    case FileInfo::kErrEvents:
+      return "Its events could not be read.";
+    default:
+      break;
+  }
+  return "The reader of this format could not make sense of it: it may be damaged or of another format.";
+}
+
+std::string OpenFailureText(std::string const& path, int code, FileInfo const* recording) {
+  const std::string reason =
+      OpenFailureReason(path, code, recording ? OpenFailure(recording) : std::string());
+  LogMessage("_debug.txt", nullptr, "Open refused (code %d): %s: %s", code, path.c_str(), reason.c_str());
+  return path + "\n" + reason;
+}
+
+}  // namespace tracecore

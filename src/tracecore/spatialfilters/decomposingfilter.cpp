@@ -1,0 +1,244 @@
+#include "tracecore/spatialfilters/decomposingfilter.h"
+
+#include <algorithm>
+
+#include "platform/os/numconv.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/recording/xmlside.h"
+#include "tracecore/sensors.h"
+
+namespace {
+
+// The recording's own virtual sensors sit at -1 to -5; components start below -6.
+constexpr int kFirstComponentIndex = -7;
+
+size_t CountChildren(pugi::xml_node const& node, char const* name) {
+  size_t n = 0;
+  for (pugi::xml_node c = node.child(name); c; c = c.next_sibling(name)) ++n;
+  return n;
+}
+
+}  // namespace
+
+namespace tracecore {
+
+DenseMatrix ToMatrix(std::vector<VectorSensPair> const& table) {
+  if (table.empty()) return DenseMatrix();
+  DenseMatrix m(table.size(), table.front().weights.size());
+  for (size_t r = 0; r < m.rows; ++r) {
+    std::vector<SensAndDouble> const& row = table[r].weights;
+    const size_t n = std::min(m.cols, row.size());
+    for (size_t c = 0; c < n; ++c) m.at(r, c) = row[c].value;
+  }
+  return m;
+}
+
+bool Multiply(DenseMatrix const& a, DenseMatrix const& b, DenseMatrix& c) {
+  if (a.cols != b.rows) return false;
+  DenseMatrix p(a.rows, b.cols);
+  for (size_t i = 0; i < a.rows; ++i)
+    for (size_t m = 0; m < a.cols; ++m) {
+      const double f = a.at(i, m);
+      for (size_t j = 0; j < b.cols; ++j) p.at(i, j) += f * b.at(m, j);
+    }
+  c = std::move(p);
+  return true;
+}
+
+}  // namespace tracecore
+
+DecomposingFilter::DecomposingFilter(char const* name, char const* family,
+                                     std::list<SensorType const*> const& sensorsIn, char const* description,
+                                     bool enable)
+    : SpatialFilter(name, family, sensorsIn, description, enable) {}
+
+DecomposingFilter::DecomposingFilter(DecomposingFilter const& other) = default;
+
+DecomposingFilter& DecomposingFilter::operator=(DecomposingFilter const& other) = default;
+
+DecomposingFilter::~DecomposingFilter() = default;
+
+int DecomposingFilter::Init(GenericPlatform const* platform, TraceInfoType* trace) {
+  SpatialFilter::Init(platform, trace);
+  return UpdateWeights();
+}
+
+int DecomposingFilter::Execute(TraceInfoType*) { return 0; }
+
+int DecomposingFilter::Write(TraceInfoType*, pugi::xml_node&) { return 0; }
+
+std::string DecomposingFilter::DefaultName(size_t position) const {
+  return GetName() + std::string(":") + std::to_string(position + 1);
+}
+
+int DecomposingFilter::Read(TraceInfoType* trace, pugi::xml_node const& node) {
+  SpatialFilter::Read(trace, node);
+  pugi::xml_node method = tracecore::GetChild(node, "Method");
+  m_method = tracecore::GetAttribute(method, "Name").as_string();
+  m_version = tracecore::GetAttribute(method, "Version").as_string();
+  // Components are sensors of a trace: without one there is nothing to read into.
+  if (!trace) return -1;
+
+  m_names.clear();
+  // Positions and states of an earlier read describe another layout.
+  m_enabled.clear();
+  m_positions.clear();
+  std::list<SensorType const*> virtuals;
+  trace->GetSensorsList(virtuals, Sensor::Virtual);
+  int existing = 0;
+  for (SensorType const* s : virtuals)
+    if (dynamic_cast<ComponentType const*>(s)) ++existing;
+
+  pugi::xml_node comps = tracecore::GetChild(node, "Components");
+  size_t count = CountChildren(comps, "Comp");
+  m_components.assign(count, nullptr);
+  m_componentIndexes.assign(count, 0);
+
+  // The component of position k goes to top - (count - 1) + k: one filter on a
+  // trace gives k - 6 - count. Identifiers the trace already uses (other
+  // filters' components) are stepped over, so no sensor is ever replaced.
+  int top = kFirstComponentIndex - existing;
+  for (size_t k = 0; k < count;) {
+    const int index = top - static_cast<int>(count - 1 - k);
+    if (trace->TODO_REMOVE_GetSensorByIndex(index)) {
+      // Move the whole block below the identifier in use and check it again.
+      top = index - 1;
+      k = 0;
+      continue;
+    }
+    ++k;
+  }
+
+  size_t k = 0;
+  for (pugi::xml_node c = comps.child("Comp"); c; c = c.next_sibling("Comp"), ++k) {
+    const std::string defaultName = DefaultName(k);
+    pugi::xml_attribute a = tracecore::GetAttribute(c, "Name");
+    const std::string name = a ? a.as_string() : defaultName;
+    a = tracecore::GetAttribute(c, "Alias");
+    const std::string alias = a ? a.as_string() : defaultName;
+    const bool enabled = tracecore::GetAttribute(c, "Enabled").as_bool(true);
+
+    ComponentType* component = CreateComponent(defaultName.c_str(), trace->GetMemDataSR());
+    if (!component) continue;
+    component->SetAliasName(alias.c_str());
+    component->SetOriginalName(name.c_str());
+    const int index = top - static_cast<int>(count - 1 - k);
+    trace->AddSensor(index, component);
+    m_componentIndexes[k] = index;
+    m_names[name] = component;
+    m_enabled[component] = enabled;
+    m_positions[component] = static_cast<int>(k);
+    m_components[k] = component;
+  }
+
+  pugi::xml_node weights = tracecore::GetChild(node, "Weights");
+  if (count == 0) count = CountChildren(weights, "Comp");
+  m_W.clear();
+  m_components.resize(count, nullptr);
+  m_componentIndexes.resize(count, 0);
+  if (!ReadMatrix(trace, weights, count, true, m_W)) return -100;
+  if (!ReadMatrix(trace, tracecore::GetChild(node, "InvertedWeights"), count, true, m_invW)) return -120;
+  return 0;
+}
+
+bool DecomposingFilter::ReadMatrix(TraceInfoType* trace, pugi::xml_node const& element, size_t columns,
+                                   bool withFallbacks, std::vector<VectorSensPair>& matrix) const {
+  matrix.clear();
+  size_t r = 0;
+  for (pugi::xml_node row = element.child("Comp"); row; row = row.next_sibling("Comp"), ++r) {
+    VectorSensPair pair;
+    std::string name = DefaultName(r);
+    if (withFallbacks) {
+      pugi::xml_attribute a = tracecore::GetAttribute(row, "Name");
+      if (a) name = a.as_string();
+    }
+    auto it = m_names.find(name);
+    if (it == m_names.end() && withFallbacks) it = m_names.find("IC_" + std::to_string(r + 1));
+    if (it != m_names.end()) pair.sensor = it->second;
+
+    if (CountChildren(row, "Sensor") != columns) {
+      matrix.clear();
+      return false;
+    }
+    pair.weights.reserve(columns);
+    for (pugi::xml_node s = row.child("Sensor"); s; s = s.next_sibling("Sensor")) {
+      SensAndDouble w;
+      w.sensor = trace ? trace->GetSensorByName(tracecore::GetAttribute(s, "Label").as_string()) : nullptr;
+      pugi::xml_attribute value = tracecore::GetAttribute(s, "Value");
+      // A value that is not a number reads as 0, as a missing one does.
+      if (value && !platform::ParseDouble(value.value(), w.value)) w.value = 0.0;
+      pair.weights.push_back(w);
+    }
+    matrix.push_back(std::move(pair));
+  }
+  return true;
+}
+
+bool DecomposingFilter::GetComponentStatus(ComponentType const* component) {
+  auto it = m_enabled.find(component);
+  if (it == m_enabled.end()) {
+    m_enabled[component] = false;
+    return false;
+  }
+  return it->second;
+}
+
+int DecomposingFilter::SetComponentStatus(ComponentType const* component, bool enabled) {
+  auto it = m_enabled.find(component);
+  if (it != m_enabled.end() && it->second == enabled) return enabled ? 1 : 0;
+  m_enabled[component] = enabled;
+  return UpdateWeights();
+}
+
+int DecomposingFilter::GetConstW(std::vector<VectorSensPair>& w) const {
+  w = m_W;
+  return 0;
+}
+
+int DecomposingFilter::GetConstInvW(std::vector<VectorSensPair>& invW) const {
+  invW = m_invW;
+  return 0;
+}
+
+std::vector<double> DecomposingFilter::GetWeightsForComponent(ComponentType const* component) const {
+  std::vector<double> values(m_invW.size(), 0.0);
+  SensorType const* sensor = component;
+  for (VectorSensPair const& row : m_invW) {
+    if (!component || row.sensor != sensor) continue;
+    const size_t n = std::min(values.size(), row.weights.size());
+    for (size_t i = 0; i < n; ++i) values[i] = row.weights[i].value;
+    break;
+  }
+  return values;
+}
+
+int DecomposingFilter::GetComponentIndex(size_t position) const {
+  return position < m_componentIndexes.size() ? m_componentIndexes[position] : 0;
+}
+
+SensorType* DecomposingFilter::FindComponent(TraceInfoType* trace, size_t position) const {
+  if (!trace || position >= m_componentIndexes.size() || m_componentIndexes[position] == 0) return nullptr;
+  SensorType* s = trace->TODO_REMOVE_GetSensorByIndex(m_componentIndexes[position]);
+  // Only the sensor this filter registered there is written to.
+  if (!s || s != m_components[position]) return nullptr;
+  return s;
+}
+
+void DecomposingFilter::ComputeComponents(TraceInfoType* trace, std::vector<VectorSensPair> const& matrix) {
+  std::vector<SensorType const*> inputs(m_sensorsIn.begin(), m_sensorsIn.end());
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    SensorType* component = FindComponent(trace, k);
+    if (!component || k >= matrix.size()) continue;
+    std::valarray<float>& out = component->Signal();
+    out = 0.0f;
+    std::vector<SensAndDouble> const& row = matrix[k].weights;
+    const size_t n = std::min(inputs.size(), row.size());
+    for (size_t i = 0; i < n; ++i) {
+      if (!inputs[i]) continue;
+      std::valarray<float> const& x = inputs[i]->Signal();
+      const size_t m = std::min(out.size(), x.size());
+      const float f = static_cast<float>(row[i].value);
+      for (size_t j = 0; j < m; ++j) out[j] += x[j] * f;
+    }
+  }
+}

@@ -1,0 +1,269 @@
+#include "viewers/shared/measures/measview.h"
+
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QWidget>
+#include <cmath>
+#include <cstdio>
+
+#include "syscore/msgbox.h"
+#include "tracecore/recording/channels.h"
+#include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
+
+namespace {
+
+// Units and names are UTF-8; older tables hold single-byte texts (0xB5 for
+// the micro sign), shown as Latin-1.
+QString Shown(std::string const& text) {
+  const QString utf8 = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (!utf8.contains(QChar::ReplacementCharacter)) return utf8;
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The separator between hours, minutes and seconds of the user's locale.
+std::string TimeSeparator() {
+  const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+  bool afterHours = false;
+  for (QChar c : format) {
+    if (c == 'h' || c == 'H') {
+      afterHours = true;
+    } else if (afterHours && !c.isLetter()) {
+      return QString(c).toStdString();
+    }
+  }
+  return ":";
+}
+
+std::string CursorTime(char const* label, long long sample, unsigned rate, std::string const& timeSep,
+                       std::string const& decSep) {
+  // Whole milliseconds in integers: 3723.004 s in double would read .003.
+  const long long totalMs = rate ? sample * 1000 / static_cast<long long>(rate) : 0;
+  const long long whole = totalMs / 1000;
+  const int hours = static_cast<int>(whole / 3600);
+  const int minutes = static_cast<int>(whole / 60) - hours * 60;
+  const int seconds = static_cast<int>(whole - hours * 3600LL - minutes * 60LL);
+  const int ms = static_cast<int>(std::llabs(totalMs % 1000));
+  char text[128];
+  std::snprintf(text, sizeof text, "%s%02d%s%02d%s%02d%s%.03d", label, hours, timeSep.c_str(), minutes,
+                timeSep.c_str(), seconds, decSep.c_str(), ms);
+  return text;
+}
+
+}  // namespace
+
+MeasView::MeasView(QWidget* parent, MeasManager* manager) : m_parent(parent), m_manager(manager) {}
+
+std::vector<MyMeasBase*> MeasView::Selected() const {
+  std::vector<MyMeasBase*> out;
+  if (m_manager) m_manager->GetSelected(out);
+  if (out.size() > kMaxColumns) out.resize(kMaxColumns);
+  return out;
+}
+
+void MeasView::Size(QPainter& dc, QFont const& font, QRect const& rect) {
+  SetFont(font);
+  m_rect = rect;
+  ComputeExtent(dc);
+  SetStartPoint(dc);
+}
+
+void MeasView::SetFont(QFont const& font) { m_font = std::make_unique<QFont>(font); }
+
+int MeasView::ComputeExtent(QPainter& dc) {
+  if (m_font) dc.setFont(*m_font);
+  const QFontMetrics metrics(dc.font());
+  const std::vector<MyMeasBase*> selected = Selected();
+  int widest = 0;
+  for (MyMeasBase* m : selected) {
+    // One character more than the name, as the terminating null was measured.
+    widest = std::max(widest, metrics.horizontalAdvance(Shown(m->GetShownName()) + QLatin1Char(' ')));
+    widest = std::max(widest, metrics.horizontalAdvance(Shown(m->GetShownUnit()) + QLatin1Char(' ')));
+  }
+  // A cell holds up to nine characters ("-1.00e+04"): a column narrower than
+  // that runs its values into the next column's.
+  if (!selected.empty())
+    for (char const* cell : {"-0000.00 ", "-0.00e+00 "})
+      widest = std::max(widest, metrics.horizontalAdvance(QLatin1String(cell)));
+  m_columnWidth = widest + 1;
+  return m_columnWidth;
+}
+
+void MeasView::SetStartPoint(QPainter& dc) {
+  if (m_font) dc.setFont(*m_font);
+  const QFontMetrics metrics(dc.font());
+  const std::vector<MyMeasBase*> selected = Selected();
+  for (size_t i = 0; i < selected.size(); ++i) {
+    const int x = m_rect.right() + 1 - static_cast<int>(i) * m_columnWidth - 5;
+    for (Row& row : m_rows) row.anchor[i].setX(x);
+    m_header[i] = QPoint(x, 0);
+    const int y = m_topOffset != 0 ? m_topOffset / 2 : metrics.height();
+    m_header[kMaxColumns + i] = QPoint(x, y);
+  }
+}
+
+int MeasView::GetTotExtent() const {
+  if (m_rect.width() < 201) return kNarrowExtent;
+  return m_columnWidth * static_cast<int>(Selected().size());
+}
+
+void MeasView::FormatValue(double value, std::array<char, kCellText>& text) {
+  if (value == MyMeasBase::kNoValue) {
+    std::snprintf(text.data(), text.size(), "****");
+  } else {
+    // snprintf cuts a longer text to the cell.
+    std::snprintf(text.data(), text.size(), std::fabs(value) > 9999.0 ? "%8.2e" : "%8.2f", value);
+  }
+}
+
+void MeasView::DrawRight(QPainter& dc, QPoint const& at, std::string const& text) const {
+  const QString shown = Shown(text);
+  const QFontMetrics metrics(dc.font());
+  const int width = metrics.horizontalAdvance(shown);
+  const QRect box(at.x() - width, at.y(), width, metrics.height());
+  if (dc.backgroundMode() == Qt::OpaqueMode) dc.fillRect(box, dc.background());
+  dc.drawText(box, Qt::AlignRight | Qt::AlignTop, shown);
+}
+
+void MeasView::Draw(QPainter& dc) {
+  if (GetTotExtent() == kNarrowExtent) return;
+  dc.save();
+  dc.setBackgroundMode(Qt::OpaqueMode);
+  dc.setBackground(QBrush(m_backColor));
+  if (m_font) dc.setFont(*m_font);
+  if (m_drawingEnabled) {
+    dc.setPen(QColor(0, 0, 0));
+    SetStartPoint(dc);
+    const std::vector<MyMeasBase*> selected = Selected();
+    for (size_t i = 0; i < selected.size(); ++i) {
+      MyMeasBase* m = selected[i];
+      DrawRight(dc, m_header[kMaxColumns + i], m->GetShownUnit());
+      DrawRight(dc, m_header[i], m->GetShownName());
+      const MyMeasBase::Values values = m->GetValues(m_manager);
+      for (Row& row : m_rows) {
+        auto found = values.find(row.channel);
+        const double v = found == values.end() ? 0.0 : found->second;
+        row.value[i] = v;
+        FormatValue(v, row.text[i]);
+        DrawRight(dc, row.anchor[i], row.text[i].data());
+      }
+    }
+  }
+  m_drawingEnabled = true;
+  dc.restore();
+}
+
+void MeasView::ClearSheet(QPainter& dc) {
+  if (GetTotExtent() == kNarrowExtent) return;
+  dc.save();
+  dc.setBackgroundMode(Qt::TransparentMode);
+  if (m_font) dc.setFont(*m_font);
+  dc.setPen(m_backColor);
+  const std::vector<MyMeasBase*> selected = Selected();
+  for (size_t i = 0; i < selected.size(); ++i) {
+    for (Row& row : m_rows) {
+      DrawRight(dc, row.anchor[i], row.text[i].data());
+      row.text[i][0] = '\0';
+    }
+    DrawRight(dc, m_header[i], selected[i]->GetShownName());
+    DrawRight(dc, m_header[kMaxColumns + i], selected[i]->GetShownUnit());
+  }
+  m_drawingEnabled = false;
+  dc.restore();
+}
+
+void MeasView::SetCursors(int a, int b) {
+  if (m_manager) m_manager->SetCursors(a, b);
+}
+
+void MeasView::UpdateMeasure(QPainter& dc, int a, int b) {
+  SetCursors(a, b);
+  Draw(dc);
+}
+
+void MeasView::SetVertPos(std::map<ChnType const*, int> const& positions) {
+  m_rows.clear();
+  const size_t count = Selected().size();
+  if (count == 0) return;
+  auto add = [&](ChnType const* channel, int y) {
+    Row row;
+    row.channel = channel;
+    for (size_t i = 0; i < count; ++i) row.anchor[i] = QPoint(0, y);
+    m_rows.push_back(row);
+  };
+  // Montage order where the manager's trace has one; any channel left follows.
+  std::map<ChnType const*, int> left = positions;
+  EEGTraceInfoType const* trace = m_manager ? m_manager->GetBipTrace() : nullptr;
+  if (MontageType const* mtg = trace ? trace->GetMtg() : nullptr)
+    for (auto it = mtg->BeginChn(); it != mtg->EndChn(); ++it)
+      if (auto found = left.find(&*it); found != left.end()) {
+        add(found->first, found->second);
+        left.erase(found);
+      }
+  for (auto const& [channel, y] : left) add(channel, y);
+}
+
+std::string MeasView::GetClipboardText() const {
+  const std::vector<MyMeasBase*> selected = Selected();
+  std::string text;
+  for (MyMeasBase* m : selected) text += "\t" + m->GetShownName();
+  text += "\r\n";
+  for (Row const& row : m_rows) {
+    text += row.channel ? row.channel->GetLabel() : std::string();
+    for (size_t i = 0; i < selected.size(); ++i) text += std::string("\t") + row.text[i].data();
+    text += "\r\n";
+  }
+  EEGTraceInfoType const* trace = m_manager ? m_manager->GetBipTrace() : nullptr;
+  const long long start = trace ? trace->m_nViewStartSmpl : 0;
+  const unsigned rate = trace ? trace->GetMemDataSR() : 0;
+  const std::string timeSep = TimeSeparator();
+  const std::string decSep = QString(QLocale::system().decimalPoint()).toStdString();
+  const int left = m_manager ? m_manager->GetLeftCursor() : 0;
+  const int right = m_manager ? m_manager->GetRightCursor() : 0;
+  text += CursorTime("Left:", left + start, rate, timeSep, decSep);
+  text += "\t" + CursorTime("Right:", right + start, rate, timeSep, decSep) + "\r\n";
+  return text;
+}
+
+void MeasView::CopyToClipboard() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) {
+    platform::BoxRequest box;
+    box.text = "Unable to Copy into the Clipboard";
+    syscore::ShowBox(box);
+    return;
+  }
+  clipboard->setText(QString::fromStdString(GetClipboardText()));
+}
+
+// --- the measure cursor ---------------------------------------------------------
+
+MeasCursor::MeasCursor(QWidget* window, MeasManager* manager, int first, int pageLength, QRect const& grid,
+                       int rate, int viewStart, QStatusBar* statusBar)
+    : Cursors2(first, pageLength, grid, rate, viewStart, statusBar), m_view(window, manager) {
+  m_view.SetCursors(GetSmpl(0), GetSmpl(1));
+}
+
+MeasCursor::~MeasCursor() = default;
+
+void MeasCursor::ReDraw(QPainter& dc) {
+  m_view.Draw(dc);
+  Paint(dc);
+}
+
+bool MeasCursor::LeftMouseMove(QWidget& window, QPoint const& point) {
+  MouseMove(window, point);
+  if (!IsCatched()) return false;
+  // The window paints the sheet again with the new cursors.
+  m_view.SetCursors(GetSmpl(0), GetSmpl(1));
+  window.update();
+  return true;
+}
+
+int MeasCursor::SetBorder(int top) {
+  m_view.SetTopOffset(top);
+  return m_view.GetTotExtent();
+}
