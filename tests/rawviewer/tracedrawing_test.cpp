@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "plotpanes/traxbase.h"
-#include "tracecore/channels.h"
-#include "tracecore/traceinfo.h"
+#include "tracecore/recording/channels.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracewindow_fixture.h"
 #include "widgets/widgetextras/colors.h"
 
