@@ -19,8 +19,6 @@
 // recording viewer's trace window, paged by its own command and painting
 // itself, as a user sees it.
 
-// The EDF header has a member named "signals".
-#define QT_NO_KEYWORDS
 #include <benchmark/benchmark.h>
 #include <edflib.h>
 #include <unistd.h>
@@ -244,32 +242,41 @@ struct PageTimes {
   double news = 0;  // heap allocations a page
 };
 
+// Times show(at) for each page start `at` from `first` on, a page of kPage
+// samples while one fits in `samples` (ms): the median, the worst with its
+// page number (at / kPage), and the heap allocations a page.
+template <class Show>
+PageTimes TimePages(unsigned first, unsigned samples, Show show) {
+  PageTimes t;
+  std::vector<double> ms;
+  const long long news = qexbench::g_news.load();
+  for (unsigned at = first; at + kPage <= samples; at += kPage) {
+    const auto start = std::chrono::steady_clock::now();
+    show(at);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (ms.back() > t.worst) {
+      t.worst = ms.back();
+      t.worstPage = at / kPage;
+    }
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    t.median = ms[ms.size() / 2];
+    t.news = static_cast<double>(qexbench::g_news.load() - news) / static_cast<double>(ms.size());
+  }
+  return t;
+}
+
 // Every page of the recording in turn, each timed on its own (ms); part as Ours.
 template <class Recording>
 PageTimes TimeEveryPage(std::string const& path, int part) {
   Viewer<Recording> viewer(path);
-  PageTimes t;
-  if (!viewer.ok) return t;
+  if (!viewer.ok) return {};
   viewer.Page(0);
-  std::vector<double> ms;
-  const long long news = qexbench::g_news.load();
-  for (unsigned at = 0; at + kPage <= viewer.Samples(); at += kPage) {
-    const auto start = std::chrono::steady_clock::now();
+  return TimePages(0, viewer.Samples(), [&](unsigned at) {
     if (part != 2) viewer.Load(at);
     if (part != 1) viewer.Draw();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    if (ms.back() > t.worst) {
-      t.worst = ms.back();
-      t.worstPage = static_cast<unsigned>(ms.size() - 1);
-    }
-  }
-  std::vector<double> sorted = ms;
-  std::sort(sorted.begin(), sorted.end());
-  if (!sorted.empty()) {
-    t.median = sorted[sorted.size() / 2];
-    t.news = static_cast<double>(qexbench::g_news.load() - news) / static_cast<double>(sorted.size());
-  }
-  return t;
+  });
 }
 
 // The recording viewer's trace window over the recording, as a user pages it:
@@ -331,29 +338,13 @@ void OursEdfWindow(benchmark::State& state) {
 // Every page of the hour in the trace window, each timed on its own (ms).
 PageTimes TimeEveryWindowPage(std::string const& path) {
   Window viewer(path);
-  PageTimes t;
-  if (!viewer.ok) return t;
+  if (!viewer.ok) return {};
   viewer.window->CmTrxChgBegin();
   viewer.Paint();
-  std::vector<double> ms;
-  const long long news = qexbench::g_news.load();
-  for (unsigned at = kPage; at + kPage <= viewer.Samples(); at += kPage) {
-    const auto start = std::chrono::steady_clock::now();
+  return TimePages(kPage, viewer.Samples(), [&](unsigned) {
     viewer.NextPage();
     viewer.Paint();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    if (ms.back() > t.worst) {
-      t.worst = ms.back();
-      t.worstPage = static_cast<unsigned>(ms.size());
-    }
-  }
-  std::vector<double> sorted = ms;
-  std::sort(sorted.begin(), sorted.end());
-  if (!sorted.empty()) {
-    t.median = sorted[sorted.size() / 2];
-    t.news = static_cast<double>(qexbench::g_news.load() - news) / static_cast<double>(sorted.size());
-  }
-  return t;
+  });
 }
 
 // The largest growth of live heap bytes while every page of the file is shown.
