@@ -480,4 +480,41 @@ TEST(ConformanceData, SharedRecordingsArePresent) {
   QEX_SKIP_OR_FAIL_WITHOUT(qextest::SharedDataDir());
 }
 
+// The cases come from the references found, so a partly filled data folder
+// would give fewer cases rather than failures: every recording known to have
+// a reference must be among them, with its file there.
+TEST(ConformanceData, EveryRecordingWithAReferenceIsChecked) {
+  const std::string shared = qextest::SharedDataDir();
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
+  static constexpr char const* kKnown[] = {
+      "ant/test-na-271.vhdr",
+      "ant/test-na-271.cnt",
+      "ant/test_CA_208.vhdr",
+      "ant/test_CA_208.cnt",
+      "bdf/test.bdf",
+      "bdf/test_generator.bdf",
+      "brainvision/test.vhdr",
+      "ctf/testdata_ctf_short_discontinuous.ds",
+      "edf/SC4001EC-Hypnogram.edf",
+      "edf/test.edf",
+      "edf/test_generator.edf",
+      "edf/test_utf8_annotations.edf",
+      "egi/test_egi.raw",
+      "gdf/test_1ch.gdf",
+      "gdf/test_generator.gdf",
+  };
+  const std::vector<Case> cases = FindCases();
+  for (char const* known : kKnown) {
+    SCOPED_TRACE(known);
+    auto found = std::find_if(cases.begin(), cases.end(), [&](Case const& c) { return c.relative == known; });
+    if (found == cases.end()) {
+      // Missing from both folders, or its reference is: name what is missing.
+      if (qextest::HaveRealFile((fs::path(shared) / known).string()))
+        ADD_FAILURE() << "no reference names " << known;
+      continue;
+    }
+    qextest::HaveRealFile(found->path);
+  }
+}
+
 }  // namespace
