@@ -51,22 +51,28 @@ void Place(Raw const* raw, long long n, long long A, long long from, double gain
   }
 }
 
-// `count` little-endian 16-bit samples from `bytes` as floats: v x gain +
-// offset in double, rounded once to float. The AVX2 form gives the same values
-// as the plain one: each step is an exact conversion or one IEEE rounding, and
-// AVX2 brings no fused multiply-add that could merge two roundings. Always
-// inlined, so that each form below compiles it for its own instruction set.
+// One little-endian 16-bit sample as every load places it: v x gain + offset
+// in double, rounded once to float. The pages and the rows of the file both
+// take their values from here, so that they hold the same floats. Each step is
+// an exact conversion or one IEEE rounding; the file is built without
+// contraction, so no fused multiply-add merges the product's rounding into the
+// sum's on a processor that has one. Always inlined, so that each form below
+// compiles it for its own instruction set.
+[[gnu::always_inline]] inline float ScaledInt16(unsigned char const* bytes, double gain, double offset) {
+  int16_t v;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, bytes, 2);
+  } else {
+    v = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+  }
+  return static_cast<float>(v * gain + offset);
+}
+
+// `count` samples from `bytes` on, the same floats whichever instruction set
+// compiles it.
 [[gnu::always_inline]] inline void ScaleInt16Loop(unsigned char const* bytes, long long count, double gain,
                                                   double offset, float* dest) {
-  for (long long t = 0; t < count; ++t) {
-    int16_t v;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&v, bytes + 2 * t, 2);
-    } else {
-      v = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * t] | (bytes[2 * t + 1] << 8)));
-    }
-    dest[t] = static_cast<float>(v * gain + offset);
-  }
+  for (long long t = 0; t < count; ++t) dest[t] = ScaledInt16(bytes + 2 * t, gain, offset);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -359,11 +365,9 @@ bool PlaceRecords(Source const& source, Header const& header, long long k0, long
   return true;
 }
 
-// One value as a window load places it: raw x gain + offset, made a float.
+// Sample t of a signal of a record, as a window load places it.
 inline float RowValue(unsigned char const* record, SignalNumbers const& n, long long t) {
-  unsigned char const* b = record + n.byteOffset + 2 * t;
-  const int16_t v = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
-  return static_cast<float>(v * n.gain + n.offset);
+  return ScaledInt16(record + n.byteOffset + 2 * t, n.gain, n.offset);
 }
 
 // Rows are filled a few at a time, so that the rows being filled stay in the
