@@ -416,6 +416,10 @@ TEST(Transcode, NativeFromEdfDecodedStraightIsTheFileDecodedPagesGive) {
            s.intervals.Append(*iv);
          }
        }},
+      {"pages of several blocks, not whole fours", "in", true,
+       [](transcode::Settings& s, TraceInfoType&, std::vector<SensorType*> const&) {
+         s.chunkSamples = 150001;
+       }},
       {"a gain", "in", false,
        [](transcode::Settings& s, TraceInfoType&, std::vector<SensorType*> const&) { s.gain = 2.0; }},
       {"slower signals", "slow", false,

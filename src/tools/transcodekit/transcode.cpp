@@ -26,6 +26,7 @@
 #include "tools/common/jobrunner.h"
 #include "tracecore/averaging/trialinfo.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/processing/workers.h"
 #include "tracecore/processors.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/pagesink.h"
@@ -53,6 +54,8 @@ std::array<OutputFormat, 7> const kBatchFormats = {{
 namespace {
 
 constexpr int kEegType = 0x20001;
+// Pages of fewer samples (of all sensors) have their ranges taken on one thread.
+constexpr size_t kThreadedRangeSamples = size_t(1) << 18;
 
 bool SameFile(fs::path const& a, fs::path const& b) {
   std::error_code ec;
@@ -586,52 +589,90 @@ void Widen(float const* x, size_t n, std::pair<double, double>& lr) {
 // The ranges of the pages of `chunk` samples as Widen takes them from each
 // page's arrays (the same running pairs, in the same order, so that even the
 // sign of a zero comes out the same), from rows the source decodes straight
-// from its file a block at a time.
+// from its file. The pages are cut into blocks of about a megabyte, a few
+// threads decoding and looking through the blocks of several pages at once;
+// each block keeps running pairs of its own, merged in page order
+// afterwards: the first of equal values stays, as in one pass.
 int RangeRows(FileInfo& source, RowSource& rows, XTimeList const& stretches, unsigned chunk,
               std::list<SensorType const*> const& sensors, toolkit::JobContext* job, Walk& walk,
               std::vector<std::pair<double, double>>& range) {
   TraceInfoType* trace = source.GetTIT();
   const size_t s = sensors.size();
   const size_t per = std::max<size_t>(1, (size_t(1) << 20) / (s * sizeof(float)));
-  std::vector<float> block(std::min<size_t>(per, chunk) * s);
-  // Running pair k of sensor c at [k * s + c].
-  std::vector<float> lo(4 * s), hi(4 * s);
+  // A block: rows [first, first + n), `at` rows into a page of `length`.
+  struct Block {
+    unsigned long long first;
+    size_t at, n, length;
+  };
+  std::vector<Block> all;
   for (auto iv = stretches.begin(); iv != stretches.end(); ++iv) {
-    unsigned long long start = trace->GetSample(iv->Begin(), Sample::Real, 0);
-    unsigned long long remaining = iv->GetDuration(trace->GetMemDataSR());
-    while (remaining > 0) {
-      if (job && job->StopRequested()) return 1;
-      const size_t length = static_cast<size_t>(std::min<unsigned long long>(chunk, remaining));
-      const size_t quads = length / 4 * 4;
-      std::fill(lo.begin(), lo.end(), std::numeric_limits<float>::infinity());
-      std::fill(hi.begin(), hi.end(), -std::numeric_limits<float>::infinity());
-      for (size_t done = 0; done < length;) {
-        const size_t n = std::min(per, length - done);
-        if (const int r = rows.ReadRows(sensors, start + done, n, block.data()); r != 0) return r;
-        for (size_t j = 0; j < n; ++j) {
-          // Sample i of the page runs in pair i mod 4, the last ones past
-          // whole fours in pair 0.
-          const size_t i = done + j;
-          float* l = &lo[(i < quads ? i % 4 : 0) * s];
-          float* h = &hi[(i < quads ? i % 4 : 0) * s];
-          float const* x = &block[j * s];
-          for (size_t c = 0; c < s; ++c) {
-            l[c] = x[c] < l[c] ? x[c] : l[c];
-            h[c] = h[c] < x[c] ? x[c] : h[c];
-          }
+    const unsigned long long start = trace->GetSample(iv->Begin(), Sample::Real, 0);
+    const unsigned long long duration = iv->GetDuration(trace->GetMemDataSR());
+    for (unsigned long long p = 0; p < duration; p += chunk) {
+      const size_t length = static_cast<size_t>(std::min<unsigned long long>(chunk, duration - p));
+      for (size_t at = 0; at < length; at += per)
+        all.push_back({start + p + at, at, std::min(per, length - at), length});
+    }
+  }
+  // About 16 MB of rows a round, in whole pages.
+  constexpr size_t kRoundBlocks = 16;
+  const unsigned workers = tracecore::WorkerCount(std::min(all.size(), kRoundBlocks) * per * s,
+                                                  kThreadedRangeSamples, std::min(all.size(), kRoundBlocks));
+  std::vector<std::vector<float>> scratch(workers);
+  for (auto& b : scratch) b.resize(std::min<size_t>(per, chunk) * s);
+  // Running pair k of sensor c of the round's block b at [(b * 4 + k) * s + c].
+  std::vector<float> lo, hi;
+  std::vector<int> codes;
+  for (size_t first = 0; first < all.size();) {
+    if (job && job->StopRequested()) return 1;
+    size_t last = first + 1;  // the round is blocks [first, last)
+    while (last < all.size() && (all[last].at != 0 || last - first + all[last].length / per < kRoundBlocks))
+      ++last;
+    const size_t count = last - first;
+    lo.assign(count * 4 * s, std::numeric_limits<float>::infinity());
+    hi.assign(count * 4 * s, -std::numeric_limits<float>::infinity());
+    codes.assign(count, 0);
+    tracecore::ShareItems(workers, count, [&](unsigned w, size_t b) {
+      Block const& block = all[first + b];
+      float* x = scratch[w].data();
+      if ((codes[b] = rows.ReadRows(sensors, block.first, block.n, x)) != 0) return;
+      const size_t quads = block.length / 4 * 4;
+      for (size_t j = 0; j < block.n; ++j, x += s) {
+        // Sample i of the page runs in pair i mod 4, the last ones past
+        // whole fours in pair 0.
+        const size_t i = block.at + j;
+        const size_t k = i < quads ? i % 4 : 0;
+        float* l = &lo[(b * 4 + k) * s];
+        float* h = &hi[(b * 4 + k) * s];
+        for (size_t c = 0; c < s; ++c) {
+          l[c] = x[c] < l[c] ? x[c] : l[c];
+          h[c] = h[c] < x[c] ? x[c] : h[c];
         }
-        done += n;
       }
+    });
+    for (size_t b = 0; b < count; ++b)
+      if (codes[b] != 0) return codes[b];
+    for (size_t p = 0; p < count;) {
+      // The page's blocks merged into its first, in order.
+      size_t b = p + 1;
+      for (; b < count && all[first + b].at != 0; ++b)
+        for (size_t v = 0; v < 4 * s; ++v) {
+          const float x = lo[b * 4 * s + v], y = hi[b * 4 * s + v];
+          float& l = lo[p * 4 * s + v];
+          float& h = hi[p * 4 * s + v];
+          l = x < l ? x : l;
+          h = h < y ? y : h;
+        }
       for (size_t c = 0; c < s; ++c)
         for (size_t k = 0; k < 4; ++k) {
-          range[c].first = std::min<double>(range[c].first, lo[k * s + c]);
-          range[c].second = std::max<double>(range[c].second, hi[k * s + c]);
+          range[c].first = std::min<double>(range[c].first, lo[(p * 4 + k) * s + c]);
+          range[c].second = std::max<double>(range[c].second, hi[(p * 4 + k) * s + c]);
         }
-      walk.done += length;
+      walk.done += all[first + p].length;
       if (job) job->Progress(static_cast<unsigned long>(walk.done), static_cast<unsigned long>(walk.total));
-      start += length;
-      remaining -= length;
+      p = b;
     }
+    first = last;
   }
   return 0;
 }
