@@ -287,6 +287,45 @@ class PageWorker {
   std::thread m_thread;
 };
 
+// Whether a conversion uses the average reference or the global field power
+// of its pages: it writes or subtracts one of them.
+bool AverageWanted(TraceInfoType& trace, std::list<SensorType const*> const& sensors,
+                   std::list<SensorType const*> const& paged, Settings const& s) {
+  auto* eeg = dynamic_cast<EEGTraceInfoType*>(&trace);
+  if (!eeg || s.reference == Reference::RemoveAR) return true;
+  for (SensorType const* c : {eeg->GetSensorAR(), eeg->GetSensorGFP()}) {
+    if (!c) continue;
+    if (s.reference == Reference::RemoveSensor && s.referenceSensor == c) return true;
+    if (std::find(sensors.begin(), sensors.end(), c) != sensors.end() ||
+        std::find(paged.begin(), paged.end(), c) != paged.end())
+      return true;
+  }
+  return false;
+}
+
+// Lets the loads of a conversion that does not use them skip the average
+// reference and the global field power, but for the last page; put back on
+// every path.
+class AverageKeep {
+ public:
+  AverageKeep(TraceInfoType* trace, bool wanted)
+      : m_eeg(dynamic_cast<EEGTraceInfoType*>(trace)),
+        m_computed(m_eeg && m_eeg->IsAverageComputed()),
+        m_wanted(wanted) {}
+  ~AverageKeep() {
+    if (m_eeg) m_eeg->SetAverageComputed(m_computed);
+  }
+  AverageKeep(AverageKeep const&) = delete;
+  AverageKeep& operator=(AverageKeep const&) = delete;
+  void LastPage(bool last) {
+    if (m_eeg) m_eeg->SetAverageComputed(m_computed && (m_wanted || last));
+  }
+
+ private:
+  EEGTraceInfoType* m_eeg;
+  bool m_computed, m_wanted;
+};
+
 // Reads every stretch in chunks and hands each page to `work`; non-zero
 // stops. The page holds the sensors of `paged` (those the output's header was
 // written with). `beside`: each page is moved out of the sensors and worked
@@ -322,6 +361,9 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
   } catch (std::system_error const&) {
     worker.reset();  // the pages are worked on here
   }
+  AverageKeep average(trace, AverageWanted(*trace, sensors, paged, s));
+  unsigned long long left = 0;  // samples not loaded yet
+  for (auto const& iv : stretches) left += iv.GetDuration(trace->GetMemDataSR());
   bool moved = false;  // the last page read is in the spare buffers
   int r = 0;
   for (auto iv = stretches.begin(); r == 0 && iv != stretches.end(); ++iv) {
@@ -333,6 +375,9 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
         break;
       }
       const unsigned length = std::min(chunk, remaining);
+      // The recording is left with the last page loaded as a load leaves it.
+      average.LastPage(length == left);
+      left -= length;
       if ((r = LoadChunk(source, start, length, sensors, s)) != 0) break;
       moved = false;
       if (worker && (r = worker->Wait()) != 0) break;
