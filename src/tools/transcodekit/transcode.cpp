@@ -24,6 +24,7 @@
 #include "formats/qex/qexhelper.h"
 #include "syscore/filepath.h"
 #include "tools/common/jobrunner.h"
+#include "tools/common/writerthread.h"
 #include "tracecore/averaging/trialinfo.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/processing/workers.h"
@@ -448,33 +449,8 @@ int Pipe(TraceInfoType* trace, XTimeList const& stretches, size_t frame, QexFile
   std::unique_ptr<unsigned char[]> blocks[kBlocks];
   for (auto& b : blocks) b = std::make_unique_for_overwrite<unsigned char[]>(per * frame);
   size_t sizes[kBlocks] = {};
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t head = 0, queued = 0;  // the block the next read fills; blocks waiting for their write
-  bool stop = false;
-  int result = 0;
-  auto writeLoop = [&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return queued > 0 || stop; });
-      if (queued == 0) return;
-      const size_t k = (head + kBlocks - queued) % kBlocks;
-      const bool failed = result != 0;
-      lock.unlock();
-      const int r = failed ? 0 : out.AppendFrames(blocks[k].get(), sizes[k]);
-      lock.lock();
-      if (result == 0) result = r;
-      --queued;  // counted until written, so that the reader does not refill it
-      changed.notify_all();
-    }
-  };
-  std::thread writer;
-  try {
-    writer = std::thread(writeLoop);
-  } catch (std::system_error const&) {
-    // No thread to be had: every block is written as soon as it is read.
-  }
+  toolkit::WriterThread writer(kBlocks,
+                               [&](size_t k) { return out.AppendFrames(blocks[k].get(), sizes[k]); });
 
   int r = 0;
   for (auto iv = stretches.begin(); r == 0 && iv != stretches.end(); ++iv) {
@@ -485,39 +461,20 @@ int Pipe(TraceInfoType* trace, XTimeList const& stretches, size_t frame, QexFile
         r = 1;
         break;
       }
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return queued < kBlocks || result != 0; });
-        if ((r = result) != 0) break;
-      }
+      size_t k = 0;
+      if ((r = writer.Acquire(k)) != 0) break;
       const size_t n = static_cast<size_t>(std::min<unsigned long long>(per, remaining));
-      unsigned char* block = blocks[head].get();
-      if ((r = fill(start, n, block)) != 0) break;
-      sizes[head] = n * frame;
-      if (writer.joinable()) {
-        std::lock_guard<std::mutex> lock(mutex);
-        head = (head + 1) % kBlocks;
-        ++queued;
-        changed.notify_all();
-      } else if ((r = out.AppendFrames(block, n * frame)) != 0) {
-        break;
-      }
+      if ((r = fill(start, n, blocks[k].get())) != 0) break;
+      sizes[k] = n * frame;
+      if ((r = writer.Queue()) != 0) break;
       walk.done += n;
       if (job) job->Progress(static_cast<unsigned long>(walk.done), static_cast<unsigned long>(walk.total));
       start += n;
       remaining -= n;
     }
   }
-  if (writer.joinable()) {
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return queued == 0; });
-      stop = true;
-      changed.notify_all();
-    }
-    writer.join();
-  }
-  return r != 0 ? r : result;
+  const int written = writer.Finish();
+  return r != 0 ? r : written;
 }
 
 // Copies the stretches' stored samples to the output as they stand (a NaN
