@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <pugixml.hpp>
-#include <system_error>
-#include <thread>
 
 #include "driverhub/driverhub.h"
 #include "formats/common/edffields.h"
@@ -230,64 +227,6 @@ struct Walk {
   unsigned long long done = 0, total = 0;
 };
 
-// A second thread that works on one page while the calling thread reads the
-// next. The first failure is kept and given by every later Wait.
-class PageWorker {
- public:
-  explicit PageWorker(std::function<int(SamplePage const&)> work) : m_work(std::move(work)) {
-    m_thread = std::thread([this] { Run(); });
-  }
-  ~PageWorker() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_quit = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
-  }
-  PageWorker(PageWorker const&) = delete;
-  PageWorker& operator=(PageWorker const&) = delete;
-
-  // Waits until the page given last is done.
-  int Wait() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_busy; });
-    return m_result;
-  }
-  // Gives the next page (after Wait).
-  void Start(SamplePage const& page) {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_page = page;
-      m_busy = true;
-    }
-    m_changed.notify_all();
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      m_changed.wait(lock, [this] { return m_busy || m_quit; });
-      if (!m_busy) return;
-      const SamplePage page = m_page;
-      lock.unlock();
-      const int r = m_result == 0 ? m_work(page) : 0;
-      lock.lock();
-      if (m_result == 0) m_result = r;
-      m_busy = false;
-      m_changed.notify_all();
-    }
-  }
-  std::function<int(SamplePage const&)> m_work;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  SamplePage m_page;
-  bool m_busy = false, m_quit = false;
-  int m_result = 0;
-  std::thread m_thread;
-};
-
 // Whether a conversion uses the average reference or the global field power
 // of its pages: it writes or subtracts one of them.
 bool AverageWanted(TraceInfoType& trace, std::list<SensorType const*> const& sensors,
@@ -350,22 +289,26 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
     if (added) held.push_back(const_cast<SensorType*>(c));
     order.push_back(it->second);
   }
-  std::vector<std::valarray<float>> spare(beside ? held.size() : 0);
-  for (size_t i : order) page.data.push_back(beside ? &spare[i] : &held[i]->Signal());
-  auto exchange = [&] {
-    for (size_t i = 0; i < spare.size(); ++i) held[i]->Signal().swap(spare[i]);
+  // A page of about a megabyte or less has a few spare sets taking turns, so
+  // that a thread held up for a moment does not hold the other up at once
+  // (the memory stays a few megabytes); a longer page has one.
+  const size_t pageBytes = std::max<size_t>(1, size_t(chunk) * held.size() * sizeof(float));
+  const size_t sets = beside ? std::clamp<size_t>((size_t(4) << 20) / pageBytes, 1, 4) : 0;
+  std::vector<std::vector<std::valarray<float>>> spare(sets, std::vector<std::valarray<float>>(held.size()));
+  std::vector<SamplePage> pages(std::max<size_t>(1, sets), page);
+  for (size_t j = 0; j < pages.size(); ++j)
+    for (size_t i : order) pages[j].data.push_back(beside ? &spare[j][i] : &held[i]->Signal());
+  auto exchange = [&](size_t j) {
+    for (size_t i = 0; i < held.size(); ++i) held[i]->Signal().swap(spare[j][i]);
   };
+  std::unique_ptr<toolkit::WriterThread> worker;
+  if (beside)
+    worker = std::make_unique<toolkit::WriterThread>(sets, [&](size_t j) { return work(pages[j]); });
 
-  std::unique_ptr<PageWorker> worker;
-  try {
-    if (beside) worker = std::make_unique<PageWorker>(work);
-  } catch (std::system_error const&) {
-    worker.reset();  // the pages are worked on here
-  }
   AverageKeep average(trace, AverageWanted(*trace, sensors, paged, s));
   unsigned long long left = 0;  // samples not loaded yet
   for (auto const& iv : stretches) left += iv.GetDuration(trace->GetMemDataSR());
-  bool moved = false;  // the last page read is in the spare buffers
+  std::optional<size_t> moved;  // the spare set that holds the last page read
   int r = 0;
   for (auto iv = stretches.begin(); r == 0 && iv != stretches.end(); ++iv) {
     int start = static_cast<int>(trace->GetSample(iv->Begin(), Sample::Real, 0));
@@ -380,15 +323,18 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
       average.LastPage(length == left);
       left -= length;
       if ((r = LoadChunk(source, start, length, sensors, s)) != 0) break;
-      moved = false;
-      if (worker && (r = worker->Wait()) != 0) break;
-      exchange();
-      moved = true;
-      page.length = length;
-      if (worker)
-        worker->Start(page);
-      else if ((r = work(page)) != 0)
-        break;
+      moved.reset();
+      if (worker) {
+        size_t j = 0;
+        if ((r = worker->Acquire(j)) != 0) break;
+        exchange(j);
+        moved = j;
+        pages[j].length = length;
+        if ((r = worker->Queue()) != 0) break;
+      } else {
+        pages[0].length = length;
+        if ((r = work(pages[0])) != 0) break;
+      }
       walk.done += length;
       if (job) job->Progress(static_cast<unsigned long>(walk.done), static_cast<unsigned long>(walk.total));
       start += static_cast<int>(length);
@@ -396,10 +342,10 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
     }
   }
   if (worker) {
-    const int w = worker->Wait();
+    const int w = worker->Finish();
     if (r == 0) r = w;
   }
-  if (moved) exchange();
+  if (moved) exchange(*moved);
   return r;
 }
 
@@ -616,8 +562,10 @@ int RangeRows(FileInfo& source, RowSource& rows, XTimeList const& stretches, uns
         all.push_back({start + p + at, at, std::min(per, length - at), length});
     }
   }
-  // About 16 MB of rows a round, in whole pages.
-  constexpr size_t kRoundBlocks = 16;
+  // About 256 MB of rows a round, in whole pages: the threads wait for each
+  // other only at the end of a round, and on a busy machine a helper that
+  // lost its processor in the middle of a block holds the round up.
+  constexpr size_t kRoundBlocks = 256;
   const unsigned workers = tracecore::WorkerCount(std::min(all.size(), kRoundBlocks) * per * s,
                                                   kThreadedRangeSamples, std::min(all.size(), kRoundBlocks));
   std::vector<std::vector<float>> scratch(workers);
