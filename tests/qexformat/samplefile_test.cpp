@@ -138,6 +138,19 @@ TEST(QexSampleFile, NaNLoadsAsZeroAndShortFilesLoadWhatTheyHold) {
   ASSERT_EQ(r->LoadData(), 0);
   EXPECT_EQ(t->m_nLoadedSmpl, 0u);
   EXPECT_EQ(SamplesOf(*r, 0)[0], 0.0f);
+
+  // A window as long as the one loaded before and running past the end:
+  // what the file does not hold is 0, not what the window held before.
+  t->m_nViewStartSmpl = 0;
+  t->m_nViewLenSmpl = 4;
+  ASSERT_EQ(r->LoadData(), 0);
+  t->m_nViewStartSmpl = 2;
+  t->m_nViewLenSmpl = 4;
+  ASSERT_EQ(r->LoadData(), 0);
+  EXPECT_EQ(t->m_nLoadedSmpl, 2u);
+  EXPECT_EQ(SamplesOf(*r, 0)[1], 4.0f);
+  EXPECT_EQ(SamplesOf(*r, 0)[2], 0.0f);
+  EXPECT_EQ(SamplesOf(*r, 1)[3], 0.0f);
 }
 
 TEST(QexSampleFile, DamagedBinaryHeadersAreRefused) {

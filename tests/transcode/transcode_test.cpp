@@ -416,6 +416,10 @@ TEST(Transcode, NativeFromEdfDecodedStraightIsTheFileDecodedPagesGive) {
            s.intervals.Append(*iv);
          }
        }},
+      {"pages of several blocks, not whole fours", "in", true,
+       [](transcode::Settings& s, TraceInfoType&, std::vector<SensorType*> const&) {
+         s.chunkSamples = 150001;
+       }},
       {"a gain", "in", false,
        [](transcode::Settings& s, TraceInfoType&, std::vector<SensorType*> const&) { s.gain = 2.0; }},
       {"slower signals", "slow", false,
@@ -628,6 +632,50 @@ TEST(Transcode, ExistingOutputsGetAFreeName) {
 // holds every page in order with the reference and gain applied, the
 // recording's sensors hold the last page read afterwards, and a write that
 // fails on that thread, or a Cancel, is reported with nothing left behind.
+// The average reference is taken from every page a conversion subtracts it
+// from; one that only writes the sensors leaves the recording with the last
+// page and its average, as a load of that page does.
+TEST(Transcode, AverageReferenceOfEveryPageWhereItIsUsed) {
+  qextest::SyntheticSpec spec;
+  spec.rate = 256;
+  spec.seconds = 2;
+  spec.extraSamples = 3;
+  spec.sensors = qextest::EEGSensors(4);
+  spec.value = [](int sensor, long long k) { return static_cast<float>(sensor * 1000 + k * (sensor + 1)); };
+  const unsigned total = 2 * 256 + 3;
+  const unsigned last = total / 37 * 37;
+  auto mean = [](long long k) { return (0 + 1000 + 2000 + 3000 + k * (1 + 2 + 3 + 4)) / 4.0; };
+  for (auto reference : {transcode::Reference::RemoveAR, transcode::Reference::Keep}) {
+    SCOPED_TRACE(static_cast<int>(reference));
+    qextest::SyntheticRecording src(spec);
+    ASSERT_EQ(src.Open(), 0);
+    src.SetSR(256, false);
+    auto* trace = dynamic_cast<EEGTraceInfoType*>(src.GetTIT());
+    ASSERT_TRUE(trace && trace->GetSensorAR());
+    const std::string dir = qextest::MakeTempDir("average");
+    transcode::Settings s = For("QexFormat.QXD");
+    s.chunkSamples = 37;  // many pages, the last one short
+    s.reference = reference;
+    const transcode::Result r = transcode::Convert(src, dir + "/a.qex", s);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::valarray<float> const& ar = trace->GetSensorAR()->Signal();
+    ASSERT_EQ(ar.size(), total - last);
+    for (unsigned i = 0; i < total - last; ++i) ASSERT_FLOAT_EQ(ar[i], mean(last + i)) << i;
+    Recording back = Open("QexFormat.QXD", dir + "/a.qex");
+    ASSERT_TRUE(back);
+    auto x = Samples(*back);
+    ASSERT_EQ(x.size(), 4u);
+    for (int c = 0; c < 4; ++c) {
+      ASSERT_EQ(x[c].size(), total);
+      for (unsigned i = 0; i < total; ++i) {
+        const double v = c * 1000 + double(i) * (c + 1);
+        ASSERT_NEAR(x[c][i], reference == transcode::Reference::RemoveAR ? v - mean(i) : v, 5e-3)
+            << c << " @" << i;
+      }
+    }
+  }
+}
+
 TEST(Transcode, PagesWrittenBesideTheReadingKeepOrderAndFailures) {
   qextest::SyntheticSpec spec;
   spec.rate = 256;

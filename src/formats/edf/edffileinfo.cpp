@@ -130,8 +130,11 @@ int EDFFileInfoType::ReadRows(std::list<SensorType const*> const& sensors, unsig
                               size_t count, float* out) {
   std::vector<size_t> signals;
   if (!RowSignals(sensors, signals)) return -10;
+  // Records are read by position into a buffer of the calling thread's own,
+  // so that several threads may read rows of the file at once.
+  thread_local std::vector<unsigned char> buffer;
   return qexdrv::edf::LoadRows(m_pFile, m_Header, signals, static_cast<long long>(first),
-                               static_cast<long long>(count), out, m_vRowBuffer);
+                               static_cast<long long>(count), out, buffer);
 }
 
 int EDFFileInfoType::DoClose() {

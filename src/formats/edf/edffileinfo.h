@@ -139,5 +139,4 @@ class EDFFileInfoType : public EEGFileInfoType,
   std::unique_ptr<Writer> m_pWriter;
   std::unique_ptr<Survey> m_pSurvey;
   std::vector<std::string> m_vDropped;
-  std::vector<unsigned char> m_vRowBuffer;  // records read for ReadRows, kept between calls
 };

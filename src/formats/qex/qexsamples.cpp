@@ -455,7 +455,14 @@ int QexFileInfoType::DoLoadData() {
           ? 0
           : static_cast<size_t>(std::min<unsigned long long>(trace->m_nViewLenSmpl, length - start));
   trace->m_nLoadedSmpl = static_cast<unsigned int>(n);
-  AllocMemory(n);
+  std::FILE* file = m_readFile.get();
+  // A window of samples stored by sample is decoded whole (what the file
+  // does not hold is cleared below): its buffers need no clearing first.
+  const bool bySample = h->GetFormatModeSort() != Sort::ByChannel;
+  if (bySample && file)
+    trace->AllocMemoryForOverwrite(n);
+  else
+    AllocMemory(n);
 
   std::list<SensorType const*> list;
   trace->GetSensorsList(list, Sensor::Physical);
@@ -464,11 +471,14 @@ int QexFileInfoType::DoLoadData() {
   for (SensorType const* s : list) signals.push_back(&const_cast<SensorType*>(s)->Signal());
   const size_t s = signals.size();
   if (n == 0 || s == 0) return 0;
-  std::FILE* file = m_readFile.get();
   if (!file) {
     trace->m_nLoadedSmpl = 0;
     return kErrSampleFile;
   }
+  // The samples the file does not hold read as 0.
+  auto clearFrom = [&](size_t at) {
+    for (std::valarray<float>* x : signals) std::fill(&(*x)[0] + at, &(*x)[0] + n, 0.0f);
+  };
 
   const size_t sampleBytes = s * width;
   size_t chunk = std::clamp<size_t>(kMaxChunkBytes / sampleBytes, 1, n);
@@ -479,7 +489,7 @@ int QexFileInfoType::DoLoadData() {
     m_vBuffer.resize(chunk * sampleBytes);
   }
 
-  if (h->GetFormatModeSort() == Sort::ByChannel) {
+  if (!bySample) {
     trace->m_nLoadedSmpl = static_cast<unsigned int>(ReadByChannel(signals, start, n, length));
     return 0;
   }
@@ -488,6 +498,7 @@ int QexFileInfoType::DoLoadData() {
   if (pos != m_nFilePos && !Seek(file, pos)) {
     m_nFilePos = kUnknownPos;
     trace->m_nLoadedSmpl = 0;
+    clearFrom(0);
     return 0;
   }
   m_nFilePos = pos;
@@ -525,9 +536,9 @@ int QexFileInfoType::DoLoadData() {
     });
     m_nFilePos = kUnknownPos;  // the stream's own position was not moved
     if (end.load() < n) {
-      // The file ends early: the rest of the window stays 0 and is not
+      // The file ends early: the rest of the window is 0 and is not
       // counted as loaded.
-      for (std::valarray<float>* x : signals) std::fill(&(*x)[0] + end.load(), &(*x)[0] + n, 0.0f);
+      clearFrom(end.load());
       trace->m_nLoadedSmpl = static_cast<unsigned int>(end.load());
     }
     return 0;
@@ -541,8 +552,9 @@ int QexFileInfoType::DoLoadData() {
     done += got;
     m_nFilePos += got * sampleBytes;
     if (got < want) {
-      // The file ends early: the rest of the window stays 0 and is not
+      // The file ends early: the rest of the window is 0 and is not
       // counted as loaded.
+      clearFrom(done);
       trace->m_nLoadedSmpl = static_cast<unsigned int>(done);
       m_nFilePos = kUnknownPos;
       break;

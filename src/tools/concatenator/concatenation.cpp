@@ -1,18 +1,15 @@
 #include "tools/concatenator/concatenation.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <valarray>
 
 #include "formats/qex/qexfileinfo.h"
+#include "tools/common/writerthread.h"
 #include "tools/concatenator/nativeoutput.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/events/singleevent.h"
@@ -82,14 +79,15 @@ std::unique_ptr<XTimeInterval> Span(TraceInfoType const* trace, XTime* start, un
 // Writes the joined pages on a thread of its own, so that the next pages of
 // an input are read (and run through their processing chain) while those
 // before go to the output: the pages reach the output in the order given,
-// each as it was when handed over. A few copies of a page take turns, so
-// that neither side waits for the other at every page, and the memory stays
-// a few pages whatever the recordings' length. A page is either one array a
-// sensor, or the bytes of whole stored samples copied as they stand.
+// each as it was when handed over. A few copies of a page take turns. A page
+// is either one array a sensor, or the bytes of whole stored samples copied
+// as they stand.
 class PageWriter {
  public:
-  PageWriter(NativeOutput& output, unsigned rate) : m_output(output), m_rate(rate) {}
-  ~PageWriter() { Stop(); }
+  PageWriter(NativeOutput& output, unsigned rate)
+      : m_output(output),
+        m_rate(rate),
+        m_writer(kPages, [this](size_t k) { return Write(m_pages[k]) ? 0 : 1; }) {}
   PageWriter(PageWriter const&) = delete;
   PageWriter& operator=(PageWriter const&) = delete;
 
@@ -97,45 +95,39 @@ class PageWriter {
   // that gives zeros, as WritePage does) to the writer; false once a write
   // has failed.
   bool Put(std::vector<std::valarray<float> const*> const& arrays, size_t length) {
-    Page* page = Acquire();
-    if (!page) return false;
-    page->data.resize(arrays.size());
-    page->views.resize(arrays.size());
-    for (size_t k = 0; k < arrays.size(); ++k) {
-      std::valarray<float> const& x = *arrays[k];
+    size_t k = 0;
+    if (m_writer.Acquire(k) != 0) return false;
+    Page& page = m_pages[k];
+    page.data.resize(arrays.size());
+    page.views.resize(arrays.size());
+    for (size_t i = 0; i < arrays.size(); ++i) {
+      std::valarray<float> const& x = *arrays[i];
       const size_t n = std::min(length, x.size());
-      if (page->data[k].size() != n) page->data[k].resize(n);
-      std::copy(std::begin(x), std::begin(x) + static_cast<std::ptrdiff_t>(n), std::begin(page->data[k]));
-      page->views[k] = &page->data[k];
+      if (page.data[i].size() != n) page.data[i].resize(n);
+      std::copy(std::begin(x), std::begin(x) + static_cast<std::ptrdiff_t>(n), std::begin(page.data[i]));
+      page.views[i] = &page.data[i];
     }
-    page->length = length;
-    page->bytes.clear();
-    return Queue(*page);
+    page.length = length;
+    page.bytes.clear();
+    return m_writer.Queue() == 0;
   }
 
   // Hands `size` bytes of whole stored samples to the writer, put straight
   // into the page by `fill` (false: nothing is handed over); false once a
   // write has failed or when `fill` failed.
   bool PutBytes(size_t size, std::function<bool(unsigned char*)> const& fill) {
-    Page* page = Acquire();
-    if (!page) return false;
+    size_t k = 0;
+    if (m_writer.Acquire(k) != 0) return false;
+    Page& page = m_pages[k];
     // Every byte is filled before the page goes out.
-    if (page->bytes.size() != size) page->bytes = std::vector<unsigned char>(size);
-    if (!fill(page->bytes.data())) return false;
-    page->length = 0;
-    return Queue(*page);
+    if (page.bytes.size() != size) page.bytes = std::vector<unsigned char>(size);
+    if (!fill(page.bytes.data())) return false;
+    page.length = 0;
+    return m_writer.Queue() == 0;
   }
 
   // Waits until every page handed over is written; false when a write failed.
-  bool Stop() {
-    std::unique_lock lock(m_mutex);
-    m_ready.wait(lock, [&] { return m_queued == 0 || m_failed; });
-    m_stop = true;
-    m_wake.notify_one();
-    lock.unlock();
-    if (m_thread.joinable()) m_thread.join();
-    return !m_failed;
-  }
+  bool Stop() { return m_writer.Finish() == 0; }
 
  private:
   static constexpr size_t kPages = 8;
@@ -146,71 +138,16 @@ class PageWriter {
     std::vector<unsigned char> bytes;  // stored samples, when not empty
   };
 
-  // The page at the head once it is free; null once a write has failed.
-  Page* Acquire() {
-    std::unique_lock lock(m_mutex);
-    // The page at the head is free once fewer than all wait for their write.
-    m_ready.wait(lock, [&] { return m_queued < kPages || m_failed; });
-    if (m_failed) return nullptr;
-    return &m_pages[m_head];
-  }
-
   bool Write(Page const& page) {
     return page.bytes.empty() ? m_output.WritePage(page.views, page.length, m_rate)
                               : m_output.WriteStored(page.bytes.data(), page.bytes.size());
   }
 
-  // Queues the page at the head (written here and now when no thread can be had).
-  bool Queue(Page const& page) {
-    std::unique_lock lock(m_mutex);
-    if (!m_thread.joinable()) {
-      try {
-        m_thread = std::thread([this] { Run(); });
-      } catch (std::system_error const&) {
-        lock.unlock();
-        return Write(page) || Fail();
-      }
-    }
-    m_head = (m_head + 1) % kPages;
-    ++m_queued;
-    m_wake.notify_one();
-    return true;
-  }
-
-  bool Fail() {
-    std::lock_guard lock(m_mutex);
-    m_failed = true;
-    return false;
-  }
-
-  void Run() {
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-      m_wake.wait(lock, [&] { return m_queued > 0 || m_stop; });
-      if (m_queued == 0) return;
-      // The oldest page waiting; it stays counted until it is written, so
-      // that Put does not fill it meanwhile.
-      Page const& page = m_pages[(m_head + kPages - m_queued) % kPages];
-      lock.unlock();
-      const bool written = Write(page);
-      lock.lock();
-      --m_queued;
-      if (!written) m_failed = true;
-      m_ready.notify_one();
-      if (m_failed) return;
-    }
-  }
-
   NativeOutput& m_output;
   const unsigned m_rate;
   Page m_pages[kPages];
-  size_t m_head = 0;    // the page the next Put fills
-  size_t m_queued = 0;  // pages before the head waiting for (or in) their write
-  bool m_failed = false;
-  bool m_stop = false;
-  std::mutex m_mutex;
-  std::condition_variable m_wake, m_ready;
-  std::thread m_thread;
+  // Last: its thread, which writes the pages, ends before they go.
+  toolkit::WriterThread m_writer;
 };
 
 // Whether the recording's stored samples are, byte for byte, what the output

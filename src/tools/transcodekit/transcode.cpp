@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <pugixml.hpp>
-#include <system_error>
-#include <thread>
 
 #include "driverhub/driverhub.h"
 #include "formats/common/edffields.h"
@@ -24,8 +21,10 @@
 #include "formats/qex/qexhelper.h"
 #include "syscore/filepath.h"
 #include "tools/common/jobrunner.h"
+#include "tools/common/writerthread.h"
 #include "tracecore/averaging/trialinfo.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/processing/workers.h"
 #include "tracecore/processors.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/pagesink.h"
@@ -53,6 +52,8 @@ std::array<OutputFormat, 7> const kBatchFormats = {{
 namespace {
 
 constexpr int kEegType = 0x20001;
+// Pages of fewer samples (of all sensors) have their ranges taken on one thread.
+constexpr size_t kThreadedRangeSamples = size_t(1) << 18;
 
 bool SameFile(fs::path const& a, fs::path const& b) {
   std::error_code ec;
@@ -226,62 +227,43 @@ struct Walk {
   unsigned long long done = 0, total = 0;
 };
 
-// A second thread that works on one page while the calling thread reads the
-// next. The first failure is kept and given by every later Wait.
-class PageWorker {
- public:
-  explicit PageWorker(std::function<int(SamplePage const&)> work) : m_work(std::move(work)) {
-    m_thread = std::thread([this] { Run(); });
+// Whether a conversion uses the average reference or the global field power
+// of its pages: it writes or subtracts one of them.
+bool AverageWanted(TraceInfoType& trace, std::list<SensorType const*> const& sensors,
+                   std::list<SensorType const*> const& paged, Settings const& s) {
+  auto* eeg = dynamic_cast<EEGTraceInfoType*>(&trace);
+  if (!eeg || s.reference == Reference::RemoveAR) return true;
+  for (SensorType const* c : {eeg->GetSensorAR(), eeg->GetSensorGFP()}) {
+    if (!c) continue;
+    if (s.reference == Reference::RemoveSensor && s.referenceSensor == c) return true;
+    if (std::find(sensors.begin(), sensors.end(), c) != sensors.end() ||
+        std::find(paged.begin(), paged.end(), c) != paged.end())
+      return true;
   }
-  ~PageWorker() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_quit = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
-  }
-  PageWorker(PageWorker const&) = delete;
-  PageWorker& operator=(PageWorker const&) = delete;
+  return false;
+}
 
-  // Waits until the page given last is done.
-  int Wait() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_busy; });
-    return m_result;
+// Lets the loads of a conversion that does not use them skip the average
+// reference and the global field power, but for the last page; put back on
+// every path.
+class AverageKeep {
+ public:
+  AverageKeep(TraceInfoType* trace, bool wanted)
+      : m_eeg(dynamic_cast<EEGTraceInfoType*>(trace)),
+        m_computed(m_eeg && m_eeg->IsAverageComputed()),
+        m_wanted(wanted) {}
+  ~AverageKeep() {
+    if (m_eeg) m_eeg->SetAverageComputed(m_computed);
   }
-  // Gives the next page (after Wait).
-  void Start(SamplePage const& page) {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_page = page;
-      m_busy = true;
-    }
-    m_changed.notify_all();
+  AverageKeep(AverageKeep const&) = delete;
+  AverageKeep& operator=(AverageKeep const&) = delete;
+  void LastPage(bool last) {
+    if (m_eeg) m_eeg->SetAverageComputed(m_computed && (m_wanted || last));
   }
 
  private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      m_changed.wait(lock, [this] { return m_busy || m_quit; });
-      if (!m_busy) return;
-      const SamplePage page = m_page;
-      lock.unlock();
-      const int r = m_result == 0 ? m_work(page) : 0;
-      lock.lock();
-      if (m_result == 0) m_result = r;
-      m_busy = false;
-      m_changed.notify_all();
-    }
-  }
-  std::function<int(SamplePage const&)> m_work;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  SamplePage m_page;
-  bool m_busy = false, m_quit = false;
-  int m_result = 0;
-  std::thread m_thread;
+  EEGTraceInfoType* m_eeg;
+  bool m_computed, m_wanted;
 };
 
 // Reads every stretch in chunks and hands each page to `work`; non-zero
@@ -307,19 +289,26 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
     if (added) held.push_back(const_cast<SensorType*>(c));
     order.push_back(it->second);
   }
-  std::vector<std::valarray<float>> spare(beside ? held.size() : 0);
-  for (size_t i : order) page.data.push_back(beside ? &spare[i] : &held[i]->Signal());
-  auto exchange = [&] {
-    for (size_t i = 0; i < spare.size(); ++i) held[i]->Signal().swap(spare[i]);
+  // A page of about a megabyte or less has a few spare sets taking turns, so
+  // that a thread held up for a moment does not hold the other up at once
+  // (the memory stays a few megabytes); a longer page has one.
+  const size_t pageBytes = std::max<size_t>(1, size_t(chunk) * held.size() * sizeof(float));
+  const size_t sets = beside ? std::clamp<size_t>((size_t(4) << 20) / pageBytes, 1, 4) : 0;
+  std::vector<std::vector<std::valarray<float>>> spare(sets, std::vector<std::valarray<float>>(held.size()));
+  std::vector<SamplePage> pages(std::max<size_t>(1, sets), page);
+  for (size_t j = 0; j < pages.size(); ++j)
+    for (size_t i : order) pages[j].data.push_back(beside ? &spare[j][i] : &held[i]->Signal());
+  auto exchange = [&](size_t j) {
+    for (size_t i = 0; i < held.size(); ++i) held[i]->Signal().swap(spare[j][i]);
   };
+  std::unique_ptr<toolkit::WriterThread> worker;
+  if (beside)
+    worker = std::make_unique<toolkit::WriterThread>(sets, [&](size_t j) { return work(pages[j]); });
 
-  std::unique_ptr<PageWorker> worker;
-  try {
-    if (beside) worker = std::make_unique<PageWorker>(work);
-  } catch (std::system_error const&) {
-    worker.reset();  // the pages are worked on here
-  }
-  bool moved = false;  // the last page read is in the spare buffers
+  AverageKeep average(trace, AverageWanted(*trace, sensors, paged, s));
+  unsigned long long left = 0;  // samples not loaded yet
+  for (auto const& iv : stretches) left += iv.GetDuration(trace->GetMemDataSR());
+  std::optional<size_t> moved;  // the spare set that holds the last page read
   int r = 0;
   for (auto iv = stretches.begin(); r == 0 && iv != stretches.end(); ++iv) {
     int start = static_cast<int>(trace->GetSample(iv->Begin(), Sample::Real, 0));
@@ -330,16 +319,22 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
         break;
       }
       const unsigned length = std::min(chunk, remaining);
+      // The recording is left with the last page loaded as a load leaves it.
+      average.LastPage(length == left);
+      left -= length;
       if ((r = LoadChunk(source, start, length, sensors, s)) != 0) break;
-      moved = false;
-      if (worker && (r = worker->Wait()) != 0) break;
-      exchange();
-      moved = true;
-      page.length = length;
-      if (worker)
-        worker->Start(page);
-      else if ((r = work(page)) != 0)
-        break;
+      moved.reset();
+      if (worker) {
+        size_t j = 0;
+        if ((r = worker->Acquire(j)) != 0) break;
+        exchange(j);
+        moved = j;
+        pages[j].length = length;
+        if ((r = worker->Queue()) != 0) break;
+      } else {
+        pages[0].length = length;
+        if ((r = work(pages[0])) != 0) break;
+      }
       walk.done += length;
       if (job) job->Progress(static_cast<unsigned long>(walk.done), static_cast<unsigned long>(walk.total));
       start += static_cast<int>(length);
@@ -347,10 +342,10 @@ int ForEachPage(FileInfo& source, XTimeList const& stretches, unsigned chunk,
     }
   }
   if (worker) {
-    const int w = worker->Wait();
+    const int w = worker->Finish();
     if (r == 0) r = w;
   }
-  if (moved) exchange();
+  if (moved) exchange(*moved);
   return r;
 }
 
@@ -400,33 +395,8 @@ int Pipe(TraceInfoType* trace, XTimeList const& stretches, size_t frame, QexFile
   std::unique_ptr<unsigned char[]> blocks[kBlocks];
   for (auto& b : blocks) b = std::make_unique_for_overwrite<unsigned char[]>(per * frame);
   size_t sizes[kBlocks] = {};
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t head = 0, queued = 0;  // the block the next read fills; blocks waiting for their write
-  bool stop = false;
-  int result = 0;
-  auto writeLoop = [&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return queued > 0 || stop; });
-      if (queued == 0) return;
-      const size_t k = (head + kBlocks - queued) % kBlocks;
-      const bool failed = result != 0;
-      lock.unlock();
-      const int r = failed ? 0 : out.AppendFrames(blocks[k].get(), sizes[k]);
-      lock.lock();
-      if (result == 0) result = r;
-      --queued;  // counted until written, so that the reader does not refill it
-      changed.notify_all();
-    }
-  };
-  std::thread writer;
-  try {
-    writer = std::thread(writeLoop);
-  } catch (std::system_error const&) {
-    // No thread to be had: every block is written as soon as it is read.
-  }
+  toolkit::WriterThread writer(kBlocks,
+                               [&](size_t k) { return out.AppendFrames(blocks[k].get(), sizes[k]); });
 
   int r = 0;
   for (auto iv = stretches.begin(); r == 0 && iv != stretches.end(); ++iv) {
@@ -437,39 +407,20 @@ int Pipe(TraceInfoType* trace, XTimeList const& stretches, size_t frame, QexFile
         r = 1;
         break;
       }
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return queued < kBlocks || result != 0; });
-        if ((r = result) != 0) break;
-      }
+      size_t k = 0;
+      if ((r = writer.Acquire(k)) != 0) break;
       const size_t n = static_cast<size_t>(std::min<unsigned long long>(per, remaining));
-      unsigned char* block = blocks[head].get();
-      if ((r = fill(start, n, block)) != 0) break;
-      sizes[head] = n * frame;
-      if (writer.joinable()) {
-        std::lock_guard<std::mutex> lock(mutex);
-        head = (head + 1) % kBlocks;
-        ++queued;
-        changed.notify_all();
-      } else if ((r = out.AppendFrames(block, n * frame)) != 0) {
-        break;
-      }
+      if ((r = fill(start, n, blocks[k].get())) != 0) break;
+      sizes[k] = n * frame;
+      if ((r = writer.Queue()) != 0) break;
       walk.done += n;
       if (job) job->Progress(static_cast<unsigned long>(walk.done), static_cast<unsigned long>(walk.total));
       start += n;
       remaining -= n;
     }
   }
-  if (writer.joinable()) {
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return queued == 0; });
-      stop = true;
-      changed.notify_all();
-    }
-    writer.join();
-  }
-  return r != 0 ? r : result;
+  const int written = writer.Finish();
+  return r != 0 ? r : written;
 }
 
 // Copies the stretches' stored samples to the output as they stand (a NaN
@@ -586,52 +537,92 @@ void Widen(float const* x, size_t n, std::pair<double, double>& lr) {
 // The ranges of the pages of `chunk` samples as Widen takes them from each
 // page's arrays (the same running pairs, in the same order, so that even the
 // sign of a zero comes out the same), from rows the source decodes straight
-// from its file a block at a time.
+// from its file. The pages are cut into blocks of about a megabyte, a few
+// threads decoding and looking through the blocks of several pages at once;
+// each block keeps running pairs of its own, merged in page order
+// afterwards: the first of equal values stays, as in one pass.
 int RangeRows(FileInfo& source, RowSource& rows, XTimeList const& stretches, unsigned chunk,
               std::list<SensorType const*> const& sensors, toolkit::JobContext* job, Walk& walk,
               std::vector<std::pair<double, double>>& range) {
   TraceInfoType* trace = source.GetTIT();
   const size_t s = sensors.size();
   const size_t per = std::max<size_t>(1, (size_t(1) << 20) / (s * sizeof(float)));
-  std::vector<float> block(std::min<size_t>(per, chunk) * s);
-  // Running pair k of sensor c at [k * s + c].
-  std::vector<float> lo(4 * s), hi(4 * s);
+  // A block: rows [first, first + n), `at` rows into a page of `length`.
+  struct Block {
+    unsigned long long first;
+    size_t at, n, length;
+  };
+  std::vector<Block> all;
   for (auto iv = stretches.begin(); iv != stretches.end(); ++iv) {
-    unsigned long long start = trace->GetSample(iv->Begin(), Sample::Real, 0);
-    unsigned long long remaining = iv->GetDuration(trace->GetMemDataSR());
-    while (remaining > 0) {
-      if (job && job->StopRequested()) return 1;
-      const size_t length = static_cast<size_t>(std::min<unsigned long long>(chunk, remaining));
-      const size_t quads = length / 4 * 4;
-      std::fill(lo.begin(), lo.end(), std::numeric_limits<float>::infinity());
-      std::fill(hi.begin(), hi.end(), -std::numeric_limits<float>::infinity());
-      for (size_t done = 0; done < length;) {
-        const size_t n = std::min(per, length - done);
-        if (const int r = rows.ReadRows(sensors, start + done, n, block.data()); r != 0) return r;
-        for (size_t j = 0; j < n; ++j) {
-          // Sample i of the page runs in pair i mod 4, the last ones past
-          // whole fours in pair 0.
-          const size_t i = done + j;
-          float* l = &lo[(i < quads ? i % 4 : 0) * s];
-          float* h = &hi[(i < quads ? i % 4 : 0) * s];
-          float const* x = &block[j * s];
-          for (size_t c = 0; c < s; ++c) {
-            l[c] = x[c] < l[c] ? x[c] : l[c];
-            h[c] = h[c] < x[c] ? x[c] : h[c];
-          }
+    const unsigned long long start = trace->GetSample(iv->Begin(), Sample::Real, 0);
+    const unsigned long long duration = iv->GetDuration(trace->GetMemDataSR());
+    for (unsigned long long p = 0; p < duration; p += chunk) {
+      const size_t length = static_cast<size_t>(std::min<unsigned long long>(chunk, duration - p));
+      for (size_t at = 0; at < length; at += per)
+        all.push_back({start + p + at, at, std::min(per, length - at), length});
+    }
+  }
+  // About 256 MB of rows a round, in whole pages: the threads wait for each
+  // other only at the end of a round, and on a busy machine a helper that
+  // lost its processor in the middle of a block holds the round up.
+  constexpr size_t kRoundBlocks = 256;
+  const unsigned workers = tracecore::WorkerCount(std::min(all.size(), kRoundBlocks) * per * s,
+                                                  kThreadedRangeSamples, std::min(all.size(), kRoundBlocks));
+  std::vector<std::vector<float>> scratch(workers);
+  for (auto& b : scratch) b.resize(std::min<size_t>(per, chunk) * s);
+  // Running pair k of sensor c of the round's block b at [(b * 4 + k) * s + c].
+  std::vector<float> lo, hi;
+  std::vector<int> codes;
+  for (size_t first = 0; first < all.size();) {
+    if (job && job->StopRequested()) return 1;
+    size_t last = first + 1;  // the round is blocks [first, last)
+    while (last < all.size() && (all[last].at != 0 || last - first + all[last].length / per < kRoundBlocks))
+      ++last;
+    const size_t count = last - first;
+    lo.assign(count * 4 * s, std::numeric_limits<float>::infinity());
+    hi.assign(count * 4 * s, -std::numeric_limits<float>::infinity());
+    codes.assign(count, 0);
+    tracecore::ShareItems(workers, count, [&](unsigned w, size_t b) {
+      Block const& block = all[first + b];
+      float* x = scratch[w].data();
+      if ((codes[b] = rows.ReadRows(sensors, block.first, block.n, x)) != 0) return;
+      const size_t quads = block.length / 4 * 4;
+      for (size_t j = 0; j < block.n; ++j, x += s) {
+        // Sample i of the page runs in pair i mod 4, the last ones past
+        // whole fours in pair 0.
+        const size_t i = block.at + j;
+        const size_t k = i < quads ? i % 4 : 0;
+        float* l = &lo[(b * 4 + k) * s];
+        float* h = &hi[(b * 4 + k) * s];
+        for (size_t c = 0; c < s; ++c) {
+          l[c] = x[c] < l[c] ? x[c] : l[c];
+          h[c] = h[c] < x[c] ? x[c] : h[c];
         }
-        done += n;
       }
+    });
+    for (size_t b = 0; b < count; ++b)
+      if (codes[b] != 0) return codes[b];
+    for (size_t p = 0; p < count;) {
+      // The page's blocks merged into its first, in order.
+      size_t b = p + 1;
+      for (; b < count && all[first + b].at != 0; ++b)
+        for (size_t v = 0; v < 4 * s; ++v) {
+          const float x = lo[b * 4 * s + v], y = hi[b * 4 * s + v];
+          float& l = lo[p * 4 * s + v];
+          float& h = hi[p * 4 * s + v];
+          l = x < l ? x : l;
+          h = h < y ? y : h;
+        }
       for (size_t c = 0; c < s; ++c)
         for (size_t k = 0; k < 4; ++k) {
-          range[c].first = std::min<double>(range[c].first, lo[k * s + c]);
-          range[c].second = std::max<double>(range[c].second, hi[k * s + c]);
+          range[c].first = std::min<double>(range[c].first, lo[(p * 4 + k) * s + c]);
+          range[c].second = std::max<double>(range[c].second, hi[(p * 4 + k) * s + c]);
         }
-      walk.done += length;
+      walk.done += all[first + p].length;
       if (job) job->Progress(static_cast<unsigned long>(walk.done), static_cast<unsigned long>(walk.total));
-      start += length;
-      remaining -= length;
+      p = b;
     }
+    first = last;
   }
   return 0;
 }

@@ -20,8 +20,9 @@ class RowSource {
   virtual bool CanReadRows(std::list<SensorType const*> const& sensors) const = 0;
   // Rows [first, first + count) at the memory rate into `out` (count x
   // sensors.size() floats), for sensors CanReadRows accepted. 0, or the code
-  // a load of the same window fails with. One thread at a time, and no load
-  // meanwhile; the recording's loaded window and read position are left alone.
+  // a load of the same window fails with. Several threads may read at once,
+  // each into its own `out`, but no load meanwhile; the recording's loaded
+  // window and read position are left alone.
   virtual int ReadRows(std::list<SensorType const*> const& sensors, unsigned long long first, size_t count,
                        float* out) = 0;
 };

@@ -160,10 +160,20 @@ int TraceInfoType::AllocMemory(unsigned long long n) {
   std::vector<SensorType*> sensors;
   sensors.reserve(m_sensors.size());
   for (auto& entry : m_sensors) sensors.push_back(entry.second.get());
-  tracecore::ForEachShared(sensors.size(), static_cast<size_t>(n), kThreadedAllocation,
-                           [&](size_t k) { sensors[k]->ReSize(n); });
+  tracecore::ForEachShared(sensors.size(), static_cast<size_t>(n), kThreadedAllocation, [&](size_t k) {
+    SensorType* s = sensors[k];
+    if (m_physicalOverwritten && !s->IsVirtual() && s->Signal().size() == n) return;
+    s->ReSize(n);
+  });
   m_nMemSizeSmpl = static_cast<unsigned int>(n);
   return 0;
+}
+
+int TraceInfoType::AllocMemoryForOverwrite(unsigned long long n) {
+  m_physicalOverwritten = true;
+  const int r = AllocMemory(n);
+  m_physicalOverwritten = false;
+  return r;
 }
 
 int TraceInfoType::FreeMemory() {
@@ -381,7 +391,7 @@ SensorType const* EEGTraceInfoType::GetSharedSensor(ChnType const* channel) cons
 
 int EEGTraceInfoType::ProcessingExecute() {
   TraceInfoType::ProcessingExecute();
-  ComputeAverageReference();
+  if (m_averageComputed) ComputeAverageReference();
   return 0;
 }
 

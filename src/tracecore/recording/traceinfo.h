@@ -90,6 +90,10 @@ class TraceInfoType : public TraceCursorType {
 
   // Every sensor's buffer becomes n zeros; the memory size n. 0.
   virtual int AllocMemory(unsigned long long n);
+  // As AllocMemory, but a physical sensor's buffer that holds n samples
+  // already keeps them: for a reader that then writes every sample of every
+  // physical sensor, which need not be cleared first.
+  int AllocMemoryForOverwrite(unsigned long long n);
   // The buffers keep their samples; memory size and view start 0. 0.
   virtual int FreeMemory();
   // Passed to every sensor that is not virtual; true.
@@ -112,6 +116,7 @@ class TraceInfoType : public TraceCursorType {
  private:
   ProcessorsListType m_processors;
   std::map<int, std::unique_ptr<SensorType>> m_sensors;
+  bool m_physicalOverwritten = false;  // during AllocMemoryForOverwrite
 };
 
 class EEGTraceInfoType : public TraceInfoType {
@@ -180,6 +185,10 @@ class EEGTraceInfoType : public TraceInfoType {
   // field power ("GFP") of the current montage's averaged sensors (all
   // physical EEG sensors without montage): their mean and root mean square.
   int ProcessingExecute() override;
+  // Whether ProcessingExecute computes "AR" and "GFP" (by default it does):
+  // a reader that uses neither saves the work.
+  void SetAverageComputed(bool computed) { m_averageComputed = computed; }
+  bool IsAverageComputed() const { return m_averageComputed; }
 
   ManagedFlag m_mfMtgSelChange;
 
@@ -194,4 +203,5 @@ class EEGTraceInfoType : public TraceInfoType {
   // as absolute values (rectified channels); no entry in m_chnMemory either.
   mutable std::map<ChnType const*, unsigned int> m_chnOnDemand;
   MontageType const* m_pMtg = nullptr;  // a montage of the recording's list
+  bool m_averageComputed = true;
 };
