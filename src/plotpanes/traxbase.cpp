@@ -759,6 +759,14 @@ void TraxBase::Paint(QPainter& dc, const char* text1, const char* text2, bool us
   m_bRedraw = false;
 }
 
+QRect TraxBase::OpaqueArea() {
+  // As Paint decides whether it paints at all.
+  if (!FillsGrid() || m_AreaColor.alpha() != 255 || m_WholeRect.width() * m_WholeRect.height() <= 99 ||
+      !Val2PointX())
+    return QRect();
+  return m_GridRect;
+}
+
 void TraxBase::DrawGrid(QPainter& dc, QPainter& dc2, const char* text1, const char*, const char* textLeft,
                         const char* textRight, bool fill) {
   if (fill) dc2.fillRect(m_GridRect, m_AreaColor);

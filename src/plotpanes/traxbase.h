@@ -113,6 +113,10 @@ class TraxBase {
                      const char* rightText) {}
   // Lays the surface out; false when the page cannot be drawn.
   virtual bool Resize(QPainter* dc, const QRect& rect);
+  // The part of the surface that Paint on a display (without the back
+  // buffer) covers first of all with opaque paint, whatever is under it;
+  // empty when there is none.
+  QRect OpaqueArea();
   // Copies the back buffer into the rectangle.
   virtual void RedrawBmp(QPainter& dc, const QRect& rect);
   virtual void DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen);
@@ -125,6 +129,8 @@ class TraxBase {
   virtual bool PointToValue(const QPoint& point, char* valueText, int valueSize, char* labelText,
                             int labelSize);
   virtual void PaintMore(QPainter& dc, const char* text1, const char* text2) {}
+  // Whether PaintMore starts by filling the grid with the area colour.
+  virtual bool FillsGrid() const { return false; }
   virtual void DrawGrid(QPainter& dc, QPainter& dc2, const char* text1, const char* text2,
                         const char* textLeft, const char* textRight, bool fill);
   virtual bool Val2PointX();
