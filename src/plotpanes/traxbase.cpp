@@ -558,6 +558,20 @@ int TraxBase::SetVAlignMode(int mode) {
   return old;
 }
 
+QSize TraxBase::LabelSize(const std::string& label) {
+  // Measuring a text shapes it, and every page lays the labels out again:
+  // their sizes are kept while the font and the device's resolution stay.
+  const QPoint dpi = m_pDevice ? QPoint(m_pDevice->logicalDpiX(), m_pDevice->logicalDpiY()) : QPoint();
+  if (!(m_LabelSizesFont == m_LabelFont) || m_LabelSizesDpi != dpi) {
+    m_LabelSizes.clear();
+    m_LabelSizesFont = m_LabelFont;
+    m_LabelSizesDpi = dpi;
+  }
+  const auto [at, added] = m_LabelSizes.try_emplace(label);
+  if (added) at->second = FontExtent(m_LabelFont, QString::fromStdString(label));
+  return at->second;
+}
+
 void TraxBase::SetStartDraw() {
   m_LabelRegion = QRegion();
   const int h = m_GridRect.height();
@@ -568,7 +582,7 @@ void TraxBase::SetStartDraw() {
     const int y = m_VAlignMode == 2 ? m_GridRect.top() + h / 2
                                     : m_GridRect.top() + static_cast<int>((k + 1) * h / (n + 1));
     p.m_Origin = QPoint(m_GridRect.left() + 1, y);
-    const QSize size = FontExtent(m_LabelFont, QString::fromStdString(c->GetLabel()));
+    const QSize size = LabelSize(c->GetLabel());
     const int bw = MulDiv(size.width(), 13, 10);
     const int bh = MulDiv(size.height(), 11, 10);
     p.m_LabelBox = QRect(m_GridRect.left() + MulDiv(m_LongestLabel, -11, 10), y - bh / 2, bw, bh);

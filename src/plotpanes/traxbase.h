@@ -23,6 +23,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tracecore/events/eventtypes.h"
@@ -248,6 +249,8 @@ class TraxBase {
   // Pixels x of a page sample from the grid's left edge.
   int SampleToGridX(long long sample) const;
   QSize FontExtent(const QFont& font, const QString& text) const;
+  // FontExtent of a label in the label font.
+  QSize LabelSize(const std::string& label);
   void RedrawChannel(QWidget& window, const ChnType* channel);
 
   bool m_bRedraw = true;
@@ -275,6 +278,9 @@ class TraxBase {
   std::vector<QPoint> m_Points;
   std::vector<size_t> m_ColumnEnds;  // ColumnEnds of m_Points
   QRegion m_LabelRegion;
+  std::unordered_map<std::string, QSize> m_LabelSizes;  // LabelSize's, for the font and resolution
+  QFont m_LabelSizesFont;
+  QPoint m_LabelSizesDpi;
   GenericPlatform* m_pPlatform;
   int m_VAlignMode = 0;
   unsigned long long m_ScreenSmpl = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/os/muldiv.h"
 #include "plotpanes/trax_fixture.h"
 #include "tracecore/recording/montage.h"
 
@@ -86,6 +87,30 @@ TEST(TraxBase, ChannelsSpreadOverTheGridOrShareItsMiddle) {
   for (unsigned int i = 0; i < tit->GetNumTraces(); ++i) tit->GetChn(i)->SetShow(false);
   EXPECT_EQ(trax->ResetDisplayed(), 1);
   EXPECT_EQ(trax->GetDisplayed().front(), tit->GetChn(0));
+}
+
+// The label boxes are the labels' sizes in the label font, page after page
+// and after the font changes (and changes back).
+TEST(TraxBase, LabelBoxesFollowTheLabelFont) {
+  auto rec = OpenFlat(4);
+  auto trax = MakeTrax(*rec);
+  QFont small, large;
+  small.setPixelSize(9);
+  large.setPixelSize(23);
+  for (const QFont& font : {small, large, small, large}) {
+    trax->SetLabelFont(font, QColor(0, 0, 0));
+    for (int page = 0; page < 2; ++page) {
+      Render(*trax);
+      const QFontMetrics fm(font);
+      for (const ChnType* c : trax->GetDisplayed()) {
+        const QRect box = trax->GetChnToDrawParamsMap()[c].m_LabelBox;
+        const QString label = QString::fromStdString(c->GetLabel());
+        EXPECT_EQ(box.width(), MulDiv(fm.horizontalAdvance(label), 13, 10))
+            << c->GetLabel() << " " << font.pixelSize();
+        EXPECT_EQ(box.height(), MulDiv(fm.height(), 11, 10)) << c->GetLabel() << " " << font.pixelSize();
+      }
+    }
+  }
 }
 
 TEST(TraxBase, DegenerateSurfacesDrawNothing) {
