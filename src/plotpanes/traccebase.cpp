@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
@@ -186,6 +187,21 @@ void TracceBase::Draw(QPainter& dc, bool, QRect& rect) {
   m_pTrax->Paint(dc, "", "", false);
   dc.setBackgroundMode(Qt::OpaqueMode);
   if (GW().m_pStatusBar) GW().m_pStatusBar->clearMessage();
+}
+
+void TracceBase::FillBackground(QPainter& dc, const QRect& rect) {
+  // The renderer's grid is painted over whole at the start of Draw: filled
+  // here too, a page's largest area would be painted twice.
+  QRect grid;
+  if (m_pTrax && plotpanes::IsRasterDisplay(dc)) {
+    if (rect.width() * rect.height() != 0) SetWholeRect();
+    grid = m_pTrax->OpaqueArea() & rect;
+  }
+  if (grid.isEmpty()) {
+    TheChild::FillBackground(dc, rect);
+    return;
+  }
+  for (const QRect& part : QRegion(rect).subtracted(grid)) dc.fillRect(part, m_BkColor);
 }
 
 EventsManager& TracceBase::EventsOf(EEGFileInfoType* recording) {

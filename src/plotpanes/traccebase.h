@@ -40,6 +40,7 @@ class TracceBase : public TheChild {
   void SetupWindow() override;
   void Destroy(int retVal = 0) override;
   void Draw(QPainter& dc, bool erase, QRect& rect) override;
+  void FillBackground(QPainter& dc, const QRect& rect) override;
   void CreateObjects() override;
   void OnFirstFocus(QWidget* lostFocus) override;
   void LoadUserSettings() override;

@@ -171,6 +171,21 @@ class Raster {
     }
   }
 
+  // True when column x can be written (see Column).
+  bool HasColumn(int x) const { return x >= m_x0 && x < m_x1; }
+
+  // Span of a column that HasColumn, with lo <= hi: the same pixels, without
+  // the checks a single span needs.
+  void Column(int x, int lo, int hi) const {
+    lo = lo > m_y0 ? lo : m_y0;
+    hi = hi < m_y1 - 1 ? hi : m_y1 - 1;
+    if (lo > hi) return;
+    uchar* at = Pixel(x, lo);
+    const int last = hi - lo;
+    Fixed<4>(at, last < 3 ? last : 3);
+    for (int y = 4; y <= last; ++y) *reinterpret_cast<QRgb*>(at + y * m_stride) = m_color;
+  }
+
  private:
   // The pixel of a point inside the drawable pixels.
   uchar* Pixel(int x, int y) const {
@@ -235,6 +250,68 @@ void DrawRuns(const Raster& raster, const QPoint* p, size_t n, RunEnd runEnd, Y 
   }
 }
 
+// y[i] = ClampPixel(values[i] * scale) + origin for i < count.
+void PixelRowsPlain(const float* values, size_t count, double scale, int origin, int* y) {
+  for (size_t i = 0; i < count; ++i) y[i] = ClampPixel(values[i] * scale) + origin;
+}
+
+__attribute__((target("avx2"))) void PixelRowsAvx2(const float* values, size_t count, double scale,
+                                                   int origin, int* y) {
+  for (size_t i = 0; i < count; ++i) y[i] = ClampPixel(values[i] * scale) + origin;
+}
+
+void PixelRows(const float* values, size_t count, double scale, int origin, int* y) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    PixelRowsAvx2(values, count, scale, origin, y);
+  else
+    PixelRowsPlain(values, count, scale, origin, y);
+}
+
+inline int Min(int a, int b) { return a < b ? a : b; }
+inline int Max(int a, int b) { return a > b ? a : b; }
+
+// DrawRuns where every column is one pixel right of the one before, the
+// first at x: each column spans its lowest and highest sample and the
+// middles of its steps in and out. Where a column holds at most K samples,
+// every column takes K of them (the last one again where it holds fewer): a
+// loop of one length throughout, without a branch on each column's count
+// that the processor would guess wrong where the columns hold 4 and 5
+// samples in turn. K 0: any number.
+template <size_t K>
+void AdjacentColumns(const Raster& raster, int x, const std::vector<size_t>& columnEnds, const int* y) {
+  const size_t columns = columnEnds.size();
+  const size_t* ends = columnEnds.data();
+  int entry = 0;  // the middle of the step into the column
+  for (size_t c = 0, b = 0; c < columns; b = ends[c++], ++x) {
+    const size_t e = ends[c];
+    int lo = y[b], hi = y[b];
+    if constexpr (K == 0) {
+      for (size_t i = b + 1; i < e; ++i) {
+        lo = Min(lo, y[i]);
+        hi = Max(hi, y[i]);
+      }
+    } else {
+      const size_t last = e - 1;
+      for (size_t t = 1; t < K; ++t) {
+        const size_t i = b + t < last ? b + t : last;
+        lo = Min(lo, y[i]);
+        hi = Max(hi, y[i]);
+      }
+    }
+    if (c > 0) {
+      lo = Min(lo, entry);
+      hi = Max(hi, entry);
+    }
+    if (c + 1 < columns) {
+      entry = (y[e - 1] + y[e]) / 2;
+      lo = Min(lo, entry);
+      hi = Max(hi, entry);
+    }
+    if (raster.HasColumn(x)) raster.Column(x, lo, hi);
+  }
+}
+
 }  // namespace
 
 bool FastPolyline(QPainter& dc, const std::vector<QPoint>& points, const QRect& clip) {
@@ -272,20 +349,51 @@ bool FastTrace(QPainter& dc, const std::vector<QPoint>& points, const std::vecto
   Raster raster;
   const size_t n = points.size();
   if (n == 0 || columnEnds.empty() || columnEnds.back() != n || !raster.Open(dc, clip)) return false;
-  for (size_t k = 0, begin = 0; k < columnEnds.size(); begin = columnEnds[k++])
-    if (columnEnds[k] <= begin) return false;
+  // One pass over the columns: that they fit, the most samples a column
+  // holds, and whether each column is one pixel right of the one before.
+  const QPoint* p = points.data();
+  size_t longest = 0;
+  bool adjacent = true;
+  for (size_t k = 0, begin = 0; k < columnEnds.size(); begin = columnEnds[k++]) {
+    const size_t end = columnEnds[k];
+    if (end <= begin) return false;
+    longest = std::max(longest, end - begin);
+    adjacent &= end == n || p[end].x() == p[begin].x() + 1;
+  }
   count = values ? std::min(count, n) : 0;
-  size_t run = 0;
-  auto runEnd = [&](size_t) { return columnEnds[run++]; };
   // The pixel rows first, in one pass that vectorises; then column by column.
   static thread_local std::vector<int> rows;
   rows.resize(n);
   int* y = rows.data();
-  for (size_t i = 0; i < count; ++i) y[i] = ClampPixel(values[i] * scale) + origin;
+  PixelRows(values, count, scale, origin, y);
   std::fill(y + count, y + n, origin);
-  size_t longest = 0;
-  for (size_t k = 0, begin = 0; k < columnEnds.size(); begin = columnEnds[k++])
-    longest = std::max(longest, columnEnds[k] - begin);
+  if (adjacent) {
+    // Every column one pixel right of the one before (as on a page holding
+    // more samples than pixels): every step is split between its two
+    // columns, so each column is one span, found without a branch on the
+    // data that the processor would guess wrong.
+    auto columns = [&](auto k) {
+      constexpr size_t K = decltype(k)::value;
+      AdjacentColumns<K>(raster, points.front().x(), columnEnds, y);
+    };
+    if (longest <= 2)
+      columns(std::integral_constant<size_t, 2>());
+    else if (longest <= 3)
+      columns(std::integral_constant<size_t, 3>());
+    else if (longest <= 4)
+      columns(std::integral_constant<size_t, 4>());
+    else if (longest <= 5)
+      columns(std::integral_constant<size_t, 5>());
+    else if (longest <= 6)
+      columns(std::integral_constant<size_t, 6>());
+    else if (longest <= 8)
+      columns(std::integral_constant<size_t, 8>());
+    else
+      columns(std::integral_constant<size_t, 0>());
+    return true;
+  }
+  size_t run = 0;
+  auto runEnd = [&](size_t) { return columnEnds[run++]; };
   auto draw = [&](auto widen) {
     DrawRuns(
         raster, points.data(), n, runEnd, [&](size_t i) { return y[i]; }, widen);
@@ -450,6 +558,20 @@ int TraxBase::SetVAlignMode(int mode) {
   return old;
 }
 
+QSize TraxBase::LabelSize(const std::string& label) {
+  // Measuring a text shapes it, and every page lays the labels out again:
+  // their sizes are kept while the font and the device's resolution stay.
+  const QPoint dpi = m_pDevice ? QPoint(m_pDevice->logicalDpiX(), m_pDevice->logicalDpiY()) : QPoint();
+  if (!(m_LabelSizesFont == m_LabelFont) || m_LabelSizesDpi != dpi) {
+    m_LabelSizes.clear();
+    m_LabelSizesFont = m_LabelFont;
+    m_LabelSizesDpi = dpi;
+  }
+  const auto [at, added] = m_LabelSizes.try_emplace(label);
+  if (added) at->second = FontExtent(m_LabelFont, QString::fromStdString(label));
+  return at->second;
+}
+
 void TraxBase::SetStartDraw() {
   m_LabelRegion = QRegion();
   const int h = m_GridRect.height();
@@ -460,7 +582,7 @@ void TraxBase::SetStartDraw() {
     const int y = m_VAlignMode == 2 ? m_GridRect.top() + h / 2
                                     : m_GridRect.top() + static_cast<int>((k + 1) * h / (n + 1));
     p.m_Origin = QPoint(m_GridRect.left() + 1, y);
-    const QSize size = FontExtent(m_LabelFont, QString::fromStdString(c->GetLabel()));
+    const QSize size = LabelSize(c->GetLabel());
     const int bw = MulDiv(size.width(), 13, 10);
     const int bh = MulDiv(size.height(), 11, 10);
     p.m_LabelBox = QRect(m_GridRect.left() + MulDiv(m_LongestLabel, -11, 10), y - bh / 2, bw, bh);
@@ -649,6 +771,14 @@ void TraxBase::Paint(QPainter& dc, const char* text1, const char* text2, bool us
     dc.restore();
   }
   m_bRedraw = false;
+}
+
+QRect TraxBase::OpaqueArea() {
+  // As Paint decides whether it paints at all.
+  if (!FillsGrid() || m_AreaColor.alpha() != 255 || m_WholeRect.width() * m_WholeRect.height() <= 99 ||
+      !Val2PointX())
+    return QRect();
+  return m_GridRect;
 }
 
 void TraxBase::DrawGrid(QPainter& dc, QPainter& dc2, const char* text1, const char*, const char* textLeft,

@@ -23,6 +23,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tracecore/events/eventtypes.h"
@@ -113,6 +114,10 @@ class TraxBase {
                      const char* rightText) {}
   // Lays the surface out; false when the page cannot be drawn.
   virtual bool Resize(QPainter* dc, const QRect& rect);
+  // The part of the surface that Paint on a display (without the back
+  // buffer) covers first of all with opaque paint, whatever is under it;
+  // empty when there is none.
+  QRect OpaqueArea();
   // Copies the back buffer into the rectangle.
   virtual void RedrawBmp(QPainter& dc, const QRect& rect);
   virtual void DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen);
@@ -125,6 +130,8 @@ class TraxBase {
   virtual bool PointToValue(const QPoint& point, char* valueText, int valueSize, char* labelText,
                             int labelSize);
   virtual void PaintMore(QPainter& dc, const char* text1, const char* text2) {}
+  // Whether PaintMore starts by filling the grid with the area colour.
+  virtual bool FillsGrid() const { return false; }
   virtual void DrawGrid(QPainter& dc, QPainter& dc2, const char* text1, const char* text2,
                         const char* textLeft, const char* textRight, bool fill);
   virtual bool Val2PointX();
@@ -242,6 +249,8 @@ class TraxBase {
   // Pixels x of a page sample from the grid's left edge.
   int SampleToGridX(long long sample) const;
   QSize FontExtent(const QFont& font, const QString& text) const;
+  // FontExtent of a label in the label font.
+  QSize LabelSize(const std::string& label);
   void RedrawChannel(QWidget& window, const ChnType* channel);
 
   bool m_bRedraw = true;
@@ -269,6 +278,9 @@ class TraxBase {
   std::vector<QPoint> m_Points;
   std::vector<size_t> m_ColumnEnds;  // ColumnEnds of m_Points
   QRegion m_LabelRegion;
+  std::unordered_map<std::string, QSize> m_LabelSizes;  // LabelSize's, for the font and resolution
+  QFont m_LabelSizesFont;
+  QPoint m_LabelSizesDpi;
   GenericPlatform* m_pPlatform;
   int m_VAlignMode = 0;
   unsigned long long m_ScreenSmpl = 0;

@@ -20,6 +20,7 @@ class TraxEEG : public TraxBase {
   // a page above 4 min becomes 60 s.
   unsigned long long ComputeScreenSamples(int choice) override;
   void PaintMore(QPainter& dc, const char* text1, const char* text2) override;
+  bool FillsGrid() const override { return true; }
   void DrawGrid(QPainter& dc, QPainter& dc2, const char* text1, const char* text2, const char* textLeft,
                 const char* textRight, bool fill) override;
   void Print(QPainter& dc, const char* text1, const char* text2, const char* leftText,

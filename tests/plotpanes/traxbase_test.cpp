@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/os/muldiv.h"
 #include "plotpanes/trax_fixture.h"
 #include "tracecore/recording/montage.h"
 
@@ -86,6 +87,30 @@ TEST(TraxBase, ChannelsSpreadOverTheGridOrShareItsMiddle) {
   for (unsigned int i = 0; i < tit->GetNumTraces(); ++i) tit->GetChn(i)->SetShow(false);
   EXPECT_EQ(trax->ResetDisplayed(), 1);
   EXPECT_EQ(trax->GetDisplayed().front(), tit->GetChn(0));
+}
+
+// The label boxes are the labels' sizes in the label font, page after page
+// and after the font changes (and changes back).
+TEST(TraxBase, LabelBoxesFollowTheLabelFont) {
+  auto rec = OpenFlat(4);
+  auto trax = MakeTrax(*rec);
+  QFont small, large;
+  small.setPixelSize(9);
+  large.setPixelSize(23);
+  for (const QFont& font : {small, large, small, large}) {
+    trax->SetLabelFont(font, QColor(0, 0, 0));
+    for (int page = 0; page < 2; ++page) {
+      Render(*trax);
+      const QFontMetrics fm(font);
+      for (const ChnType* c : trax->GetDisplayed()) {
+        const QRect box = trax->GetChnToDrawParamsMap()[c].m_LabelBox;
+        const QString label = QString::fromStdString(c->GetLabel());
+        EXPECT_EQ(box.width(), MulDiv(fm.horizontalAdvance(label), 13, 10))
+            << c->GetLabel() << " " << font.pixelSize();
+        EXPECT_EQ(box.height(), MulDiv(fm.height(), 11, 10)) << c->GetLabel() << " " << font.pixelSize();
+      }
+    }
+  }
 }
 
 TEST(TraxBase, DegenerateSurfacesDrawNothing) {
@@ -213,6 +238,48 @@ TEST(TraxBase, TracesStraightToPixelsMatchThePointByPointTrace) {
   const float v[] = {0, 0};
   EXPECT_FALSE(plotpanes::FastTrace(painter, two, {1}, v, 2, 1.0, 0));
   EXPECT_FALSE(plotpanes::FastTrace(painter, two, {2, 2}, v, 2, 1.0, 0));
+}
+
+// Pages as the renderer lays them out, each column one pixel right of the
+// one before and holding 1 to 12 samples (a count that alternates, as 5120
+// samples over 1238 pixels give 4 and 5 in turn), with one-sample spikes,
+// far-off and not-a-number samples, traces leaving the image at the top and
+// bottom and at the sides, fewer samples than points, inverted polarity: the
+// pixels are exactly those of the trace drawn point by point.
+TEST(TraxBase, DensePagesTraceExactlyThePointByPointPixels) {
+  const QSize size(150, 80);
+  std::mt19937 rng(5120);
+  const double perColumn[] = {1.0, 1.5, 2.0, 3.0, 3.3, 4.0, 4.13, 5.0, 5.6, 6.0, 7.5, 8.0, 11.7};
+  int round = 0;
+  for (double each : perColumn)
+    for (int variant = 0; variant < 12; ++variant, ++round) {
+      const int first = variant % 4 == 3 ? -7 : 1 + variant;  // 3: starts left of the image
+      const int columns = variant % 4 == 2 ? size.width() + 9 : 60 + variant * 7;  // 2: ends right of it
+      std::vector<QPoint> points(static_cast<size_t>(columns * each));
+      for (size_t i = 0; i < points.size(); ++i) points[i] = QPoint(first + static_cast<int>(i / each), 0);
+      std::vector<float> values(variant == 5 ? points.size() / 2 : points.size());
+      const double amplitude = variant % 3 == 0 ? 2.0 : variant % 3 == 1 ? 15.0 : 70.0;
+      for (size_t i = 0; i < values.size(); ++i) {
+        const int r = static_cast<int>(rng() % 200);
+        values[i] = r == 0   ? NAN
+                    : r == 1 ? -1e30f
+                    : r < 6  ? static_cast<float>(amplitude * 3)  // a spike of one sample
+                             : static_cast<float>(amplitude * std::sin(i * 0.05 / each) + rng() % 3);
+      }
+      const double scale = variant % 2 ? -0.9 : 1.0;
+      const int origin = variant == 7 ? -5 : variant == 8 ? size.height() + 4 : size.height() / 2;
+      std::vector<QPoint> traced = points;
+      for (size_t i = 0; i < traced.size(); ++i)
+        traced[i].setY(i < values.size() ? plotpanes::ClampPixel(values[i] * scale) + origin : origin);
+      QImage image(size, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      painter.setPen(QPen(QColor(0, 0, 160), 0));
+      ASSERT_TRUE(plotpanes::FastTrace(painter, points, plotpanes::ColumnEnds(points), values.data(),
+                                       values.size(), scale, origin));
+      painter.end();
+      ASSERT_EQ(image, PointByPoint(size, traced)) << each << " samples a column, variant " << variant;
+    }
 }
 
 // A window painting a trace: the raster engine paints it into its backing

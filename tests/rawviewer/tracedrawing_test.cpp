@@ -121,4 +121,27 @@ TEST(TraceDrawing, WindowKeepsEveryColumnOfThePolylinesAndOneSampleSpikes) {
   EXPECT_GT(spikes, 16);
 }
 
+// The window paints every pixel of its area, the grid's by the grid's own
+// fill and the rest with the background: a page comes out the same over
+// whatever its surface held before, at the window's size and at others
+// (down to the smallest it paints at all).
+TEST(TraceDrawing, PageCoversWhateverTheSurfaceHeld) {
+  rawtest::TraceWindow w(60, 4, [](qextest::SyntheticSpec& spec) { spec.value = Value; });
+  for (const QSize size : {w.window->size(), QSize(523, 311), QSize(90, 40), QSize(12, 9)}) {
+    QImage magenta(size, QImage::Format_RGB32), green(size, QImage::Format_RGB32);
+    magenta.fill(qRgb(255, 0, 255));
+    green.fill(qRgb(0, 255, 0));
+    for (QImage* image : {&magenta, &green}) {
+      QPainter dc(image);
+      QRect area(QPoint(0, 0), size);
+      w.window->PaintInto(dc, area, true);
+    }
+    EXPECT_EQ(magenta, green) << size.width() << " x " << size.height();
+  }
+  TraxBase* trax = w.window->GetTrax();
+  ASSERT_TRUE(trax);
+  w.window->repaint();
+  EXPECT_EQ(trax->OpaqueArea(), trax->GetGridRect()) << "the grid is filled once, by the renderer";
+}
+
 }  // namespace

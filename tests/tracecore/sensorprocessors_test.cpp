@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "tracecore/processing/montageprocessor.h"
@@ -180,6 +183,44 @@ TEST_F(SensorProcessorsTest, ReplacedSensorsAreLeftAlone) {
   for (ProcBase* p : procs) p->Execute(&m_trace);
   ExpectSamples(X("Cz"), {0, 0, 0, 0}, "the new sensor after Init");
   EXPECT_DOUBLE_EQ(trend.m_mapSensors.at(m_trace.GetSensorByName("Cz")).GetSlope(), 4.0);
+}
+
+// A page of many sensors (more than are summed side by side, in runs of one
+// length broken by other lengths, an empty one and ones the remover leaves
+// alone): every mean, and every sample after it, is exactly that of the
+// remover on one sensor at a time, where the order of a float sum shows.
+TEST(SensorSettings, MeanRemoverOnManySensorsMatchesOneAtATime) {
+  TraceInfoType trace;
+  const size_t lengths[] = {5120, 5120, 5120, 777,  5120, 5120, 0,    5120, 5120, 5120, 5120, 5120,
+                            5120, 5120, 5120, 5120, 5120, 5120, 5120, 3,    3,    5120, 5120, 1};
+  std::vector<std::valarray<float>> expected;
+  std::vector<double> offsets;
+  std::vector<SensorType*> sensors;
+  for (size_t s = 0; s < std::size(lengths); ++s) {
+    const int type = s % 7 == 4 ? 0x1000002 : 0x20001;  // now and then a trigger, left alone
+    auto* sensor = new SensorType(("E" + std::to_string(s)).c_str(), 512, type, true, Sensor::Physical);
+    std::valarray<float> x(lengths[s]);
+    for (size_t i = 0; i < x.size(); ++i)
+      x[i] = static_cast<float>(1000.0 * std::sin(0.002 * i * (s + 1)) + 0.37 * s + 4.1e4 * (i % 3 == 0));
+    sensor->SetSignal(x);
+    trace.AddSensor(static_cast<int>(s), sensor);
+    sensors.push_back(sensor);
+    SensorDeOffset alone;
+    alone.SetEnable(type == 0x20001);
+    alone.Execute(nullptr, &x);
+    expected.push_back(x);
+    offsets.push_back(alone.GetOffset());
+  }
+  ProcDeOffsetSensorsList mean("", true);
+  mean.Init(nullptr, &trace);
+  EXPECT_EQ(mean.Execute(&trace), 0);
+  for (size_t s = 0; s < sensors.size(); ++s) {
+    std::valarray<float> const& x = sensors[s]->Signal();
+    ASSERT_EQ(x.size(), expected[s].size());
+    if (!x.size()) continue;
+    EXPECT_EQ(std::memcmp(&x[0], &expected[s][0], x.size() * sizeof(float)), 0) << "sensor " << s;
+    EXPECT_EQ(mean.m_mapSensors.at(sensors[s]).GetOffset(), offsets[s]) << "sensor " << s;
+  }
 }
 
 TEST(MontageProcessors, ListActsOnMontageProcessorsOnly) {

@@ -59,10 +59,14 @@ int SensorDeOffset::Execute(TraceInfoType*, std::valarray<float>* samples) {
   std::valarray<float>& x = *samples;
   float sum = 0.0f;
   for (size_t i = 0; i < x.size(); ++i) sum += x[i];
+  RemoveMean(x, sum);
+  return 0;
+}
+
+void SensorDeOffset::RemoveMean(std::valarray<float>& x, float sum) {
   const float mean = sum / static_cast<float>(x.size());
   m_offset = mean;
   for (size_t i = 0; i < x.size(); ++i) x[i] -= mean;
-  return 0;
 }
 
 int SensorDeTrend::Reset() {
@@ -173,7 +177,41 @@ int ProcDeOffsetSensorsList::Reset(TraceInfoType*) {
 }
 
 int ProcDeOffsetSensorsList::Execute(TraceInfoType* trace) {
-  ExecuteHeld(trace, m_mapSensors, HeldSignals(trace));
+  // A sum of floats added one after the other waits on each addition. Eight
+  // sensors of one length are summed side by side instead, each in its own
+  // order: the same means as one sensor at a time, in an eighth of the time.
+  constexpr size_t kSide = 8;
+  SensorDeOffset* entries[kSide];
+  std::valarray<float>* buffers[kSide];
+  size_t side = 0;
+  auto flush = [&] {
+    if (side == kSide) {
+      float const* x[kSide];
+      for (size_t k = 0; k < kSide; ++k) x[k] = &(*buffers[k])[0];
+      float sum[kSide] = {};
+      const size_t n = buffers[0]->size();
+      for (size_t i = 0; i < n; ++i)
+        for (size_t k = 0; k < kSide; ++k) sum[k] += x[k][i];
+      for (size_t k = 0; k < kSide; ++k) entries[k]->RemoveMean(*buffers[k], sum[k]);
+    } else {
+      for (size_t k = 0; k < side; ++k) entries[k]->Execute(trace, buffers[k]);
+    }
+    side = 0;
+  };
+  const std::set<SensorType const*> held = HeldSignals(trace);
+  for (auto& [sensor, entry] : m_mapSensors) {
+    if (!held.count(sensor)) continue;
+    std::valarray<float>* x = Samples(sensor);
+    if (!entry.GetEnable() || !x || x->size() == 0) {
+      entry.Execute(trace, x);  // refuses, leaving the samples alone
+      continue;
+    }
+    if (side > 0 && x->size() != buffers[0]->size()) flush();
+    entries[side] = &entry;
+    buffers[side++] = x;
+    if (side == kSide) flush();
+  }
+  flush();
   return 0;
 }
 

@@ -52,6 +52,9 @@ class SensorDeOffset {
   // Removes the buffer's mean and keeps it as the offset: 0; -10 when off, -20
   // for an empty buffer (the buffer is left alone).
   int Execute(TraceInfoType* trace, std::valarray<float>* samples);
+  // Execute on a buffer that is not empty, its sum (its samples added in
+  // their order) given.
+  void RemoveMean(std::valarray<float>& samples, float sum);
 
  private:
   double m_offset = 0.0;  // the mean removed last

@@ -1,6 +1,7 @@
 #include "tracecore/recording/recording.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
@@ -424,7 +425,7 @@ int FileInfo::AfterLoadData() {
       std::valarray<float>& x = Mutable(s)->Signal();
       const size_t available = x.size() > pre ? static_cast<size_t>(x.size() - pre) : 0;
       const size_t n = std::min(length, available);
-      for (size_t i = 0; i < n; ++i) x[i] = x[i + pre];
+      if (n > 0) std::memmove(&x[0], &x[pre], n * sizeof(float));
     }
   }
   return r;

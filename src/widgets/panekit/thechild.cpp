@@ -291,7 +291,7 @@ void TheChild::EvSize(bool minimised, const QSize& size) {
 void TheChild::Paint(QPainter& dc, bool erase, QRect& rect) {
   if (IsMinimised() || m_ClientRect.width() * m_ClientRect.height() < 100) return;
   dc.save();
-  dc.fillRect(rect, m_BkColor);
+  FillBackground(dc, rect);
   dc.setBackground(m_BkColor);
   dc.setBackgroundMode(Qt::TransparentMode);
   dc.setPen(m_FontColor);
@@ -309,6 +309,8 @@ void TheChild::Paint(QPainter& dc, bool erase, QRect& rect) {
   dc.restore();
   m_bFirstPaint = false;
 }
+
+void TheChild::FillBackground(QPainter& dc, const QRect& rect) { dc.fillRect(rect, m_BkColor); }
 
 void TheChild::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -132,6 +132,9 @@ class TheChild : public QWidget {
 
   // Hooks of derived windows.
   virtual void Draw(QPainter& dc, bool erase, QRect& rect);
+  // Paints the background colour over the rectangle before Draw; a window
+  // whose Draw covers part of it with opaque paint first leaves that part.
+  virtual void FillBackground(QPainter& dc, const QRect& rect);
   virtual const char* GetChildName() const { return m_Caption.c_str(); }
   virtual void LoadPreferences();
   virtual void CreateObjects() {}
