@@ -45,3 +45,42 @@ void* operator new(size_t size, std::nothrow_t const&) noexcept {
 }
 
 void operator delete(void* p, std::nothrow_t const&) noexcept { operator delete(p); }
+
+// Over-aligned blocks (large-page aligned feature rows, vector lanes) are
+// counted the same way. The size is kept in the alignment's worth of bytes
+// before the block; of that head only its first page is ever touched.
+void* operator new(size_t size, std::align_val_t align) {
+  const size_t a = static_cast<size_t>(align) < 16 ? 16 : static_cast<size_t>(align);
+  void* base = std::aligned_alloc(a, (size + a + a - 1) / a * a);
+  if (!base) throw std::bad_alloc();
+  qexbench::g_news.fetch_add(1, std::memory_order_relaxed);
+  *static_cast<size_t*>(base) = size;
+  const long long now =
+      qexbench::g_live.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
+  long long peak = qexbench::g_peak.load();
+  while (now > peak && !qexbench::g_peak.compare_exchange_weak(peak, now)) {
+  }
+  return static_cast<char*>(base) + a;
+}
+
+void operator delete(void* p, std::align_val_t align) noexcept {
+  if (!p) return;
+  const size_t a = static_cast<size_t>(align) < 16 ? 16 : static_cast<size_t>(align);
+  char* base = static_cast<char*>(p) - a;
+  qexbench::g_live.fetch_sub(static_cast<long long>(*reinterpret_cast<size_t*>(base)));
+  std::free(base);
+}
+
+void operator delete(void* p, size_t, std::align_val_t align) noexcept { operator delete(p, align); }
+
+void* operator new(size_t size, std::align_val_t align, std::nothrow_t const&) noexcept {
+  try {
+    return operator new(size, align);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void operator delete(void* p, std::align_val_t align, std::nothrow_t const&) noexcept {
+  operator delete(p, align);
+}

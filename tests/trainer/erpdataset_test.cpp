@@ -3,7 +3,9 @@
 // data-set files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -312,6 +314,25 @@ TEST(ErpDataSet, BadWindowsUnknownSymbolsAndSharedFlashes) {
   AskedTrgList nothing;
   set.SetAskedTrgList(nothing);
   EXPECT_EQ(set.Load(&rec.file, enc.get(), {}, nullptr), -50);
+}
+
+// A data set's feature rows run to megabytes a sensor; such a block starts on
+// a 2 MB boundary so that large pages can hold it, and still holds zeros.
+TEST(FeatureMatrix, BlocksOfMegabytesStartOnA2MBBoundaryAndHoldZeros) {
+  SensorType a("Cz", 256, 0x20001, true, Sensor::Physical), b("Pz", 256, 0x20001, true, Sensor::Physical);
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  FeatureMatrix m;
+  for (int rows : {15000, 20000, 3}) {
+    ASSERT_EQ(m.Allocate(rows, 20, {&a, &b}), 0);
+    for (SensorType const* s : {&a, &b}) {
+      FeatureBlock const* block = m.Block(s);
+      ASSERT_NE(block, nullptr);
+      ASSERT_EQ(block->data.size(), static_cast<size_t>(rows) * 20);
+      if (rows * 20 * sizeof(double) >= kLarge)
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block->data.data()) % kLarge, 0u) << rows;
+      EXPECT_TRUE(std::all_of(block->data.begin(), block->data.end(), [](double v) { return v == 0.0; }));
+    }
+  }
 }
 
 TEST(FeatScaler, ByFeatureMapsColumnsOntoPlusMinusOne) {

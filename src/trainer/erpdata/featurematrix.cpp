@@ -13,9 +13,9 @@ void FeatureBlock::Resize(int n, int m) {
   const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(m);
   // A block of megabytes is made anew, in large pages where the system gives
   // them: zeroing it then costs a fault every 2 MB rather than every 4 KB.
-  constexpr std::size_t kLarge = std::size_t{2} << 20;
+  constexpr std::size_t kLarge = LargeBlockAllocator<double>::kLarge;
   if (count * sizeof(double) >= kLarge && data.capacity() != count) {
-    std::vector<double>().swap(data);
+    decltype(data)().swap(data);
     data.reserve(count);
 #if defined(MADV_HUGEPAGE)
     const auto begin = (reinterpret_cast<std::uintptr_t>(data.data()) + kLarge - 1) / kLarge * kLarge;

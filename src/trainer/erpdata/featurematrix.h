@@ -2,9 +2,11 @@
 // The rows of an evoked-response data set: one record a flash or an average,
 // and for every sensor one contiguous block of doubles, a row per record and a
 // column per sample or feature of the sensor.
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
+#include <new>
 #include <vector>
 
 class SensorType;
@@ -19,11 +21,39 @@ struct FlashRecord {
   XSingleEvent* trigger = nullptr;
 };
 
+// Storage of a block: a block of megabytes starts on a 2 MB boundary, so
+// that the large pages asked for it cover all but its tail wherever malloc
+// happens to place it (a page-aligned block of 2.4 MB rarely holds a whole
+// aligned 2 MB stretch). Aligning costs address space, not resident memory.
+template <class T>
+struct LargeBlockAllocator {
+  using value_type = T;
+  static constexpr std::size_t kLarge = std::size_t{2} << 20;
+  LargeBlockAllocator() = default;
+  template <class U>
+  LargeBlockAllocator(LargeBlockAllocator<U> const&) noexcept {}
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    return static_cast<T*>(bytes >= kLarge ? ::operator new (bytes, std::align_val_t{kLarge})
+                                           : ::operator new(bytes));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n * sizeof(T) >= kLarge)
+      ::operator delete (p, std::align_val_t{kLarge});
+    else
+      ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(LargeBlockAllocator<U> const&) const noexcept {
+    return true;
+  }
+};
+
 // One sensor's rows, stored row after row.
 struct FeatureBlock {
   int rows = 0;
   int cols = 0;
-  std::vector<double> data;
+  std::vector<double, LargeBlockAllocator<double>> data;
 
   double* Row(int r) { return data.data() + static_cast<std::size_t>(r) * cols; }
   double const* Row(int r) const { return data.data() + static_cast<std::size_t>(r) * cols; }
