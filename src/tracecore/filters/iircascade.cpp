@@ -27,10 +27,11 @@ namespace cascade {
 // instead (BlockPipe).
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long V4i __attribute__((vector_size(32)));
-// Lanes of two vectors picked by constant indices (0-3 the first, 4-7 the second), in the
-// spelling of the compiler at hand.
+// Four samples of one channel, as stored.
 typedef float F4 __attribute__((vector_size(16)));
 typedef int F4i __attribute__((vector_size(16)));
+// Lanes of two vectors picked by constant indices (0-3 the first, 4-7 the second), in the
+// spelling of the compiler at hand.
 #if defined(__clang__)
 #define Shuffle4(a, b, i0, i1, i2, i3) __builtin_shufflevector(a, b, i0, i1, i2, i3)
 #define Shuffle4f(a, b, i0, i1, i2, i3) __builtin_shufflevector(a, b, i0, i1, i2, i3)
@@ -388,7 +389,7 @@ template <size_t N, class T, class In, class Out>
   Pipe<N>(g, h, m, in, out);
 }
 
-// Two groups of four lanes, zero phase, section by section over a chunk kept
+// Two groups of four lanes, zero phase, section by section over a block kept
 // lane-major in the scratch (two vectors a sample, the group's then its
 // partner's). Pipe's skewed sections need every section's coefficients at
 // each step, more vectors than the processor has registers, so they are
@@ -397,7 +398,7 @@ template <size_t N, class T, class In, class Out>
 // multipliers waiting, runs beside the other group's, which is independent.
 // Each lane gets the operations of Through in the same order (a section's
 // outputs depend on its inputs alone, so taking the sections one after the
-// other over a chunk changes no number).
+// other over a block changes no number).
 
 // Samples a piece (a multiple of four): two groups' values of a piece take
 // 16 KB.
