@@ -286,47 +286,85 @@ TEST(SectionCascade, ChannelsOfManyCascadesAsEachAlone) {
         << "channel " << k << ": cascade " << cases[k].cascade << ", " << cases[k].n << " samples";
 }
 
+// A page's channels, each through a zero-phase filter of its own design with
+// as many sections (so that they share vectors, on one thread), get the
+// numbers of the plain recursion through their own cascade, whether the
+// groups of four go two at a time or one is left over, and over blocks that
+// end inside a run of four samples.
+TEST(SectionCascade, PageOfChannelsOfTheirOwnDesignsAsEachAlone) {
+  const double pi = std::numbers::pi;
+  for (size_t channelCount : {6, 8, 12})
+    for (size_t n : {5, 1029}) {
+      std::vector<tracecore::SectionCascade> cascades(channelCount);
+      std::vector<std::valarray<float>> got, want;
+      for (size_t c = 0; c < channelCount; ++c) {
+        cascades[c].zeroPhase = true;
+        for (size_t s = 0; s < 4; ++s) {
+          const double k = static_cast<double>(s) + 0.07 * static_cast<double>(c);
+          const double r = 0.9 + 0.012 * k, w = pi * (0.05 + 0.1 * k);
+          cascades[c].sections.push_back({0.3 + 0.1 * k, -0.2, 0.05 * k, 2 * r * std::cos(w), -r * r});
+        }
+        got.push_back(std::valarray<float>(filtertest::RefBlock(n, 500) * static_cast<float>(c + 1)));
+        std::vector<double> x(std::begin(got.back()), std::end(got.back()));
+        cascades[c].Pass(x.data(), x.data(), n);
+        std::reverse(x.begin(), x.end());
+        cascades[c].Pass(x.data(), x.data(), n);
+        std::reverse(x.begin(), x.end());
+        want.emplace_back(n);
+        for (size_t i = 0; i < n; ++i) want.back()[i] = static_cast<float>(x[i]);
+      }
+      std::vector<tracecore::CascadeChannel> channels;
+      for (size_t c = 0; c < channelCount; ++c) channels.push_back({&cascades[c], &got[c][0], n});
+      tracecore::RunCascades(channels.data(), channels.size());
+      for (size_t c = 0; c < channelCount; ++c)
+        EXPECT_TRUE(filtertest::Same(got[c], want[c]))
+            << channelCount << " channels, " << n << " samples, channel " << c;
+    }
+}
+
 // Channels run together, four a vector, give each channel the numbers of the
 // plain recursion for any number of sections, one pass or zero phase: five
 // channels make a full group and a group of one whose idle lanes are never
-// written back.
+// written back; seven make a full group and a group of three, which zero
+// phase filters together.
 TEST(SectionCascade, ChannelsTogetherAsThePlainRecursionForAnyCount) {
   const double pi = std::numbers::pi;
-  const size_t channelCount = 5;
-  for (size_t count : {1, 2, 3, 4, 5, 6, 7, 9})
-    for (size_t n : {1, 3, 700})
-      for (bool zeroPhase : {false, true}) {
-        tracecore::SectionCascade cascade;
-        cascade.zeroPhase = zeroPhase;
-        for (size_t s = 0; s < count; ++s) {
-          const double r = 0.88 + 0.01 * static_cast<double>(s),
-                       w = pi * (0.07 + 0.09 * static_cast<double>(s));
-          cascade.sections.push_back({0.25 + 0.1 * static_cast<double>(s), 0.15,
-                                      -0.04 * static_cast<double>(s), 2 * r * std::cos(w), -r * r});
-        }
-        const std::valarray<float> block = filtertest::RefBlock(n, 500);
-        std::vector<std::valarray<float>> got(channelCount, block);
-        std::vector<float*> pointers;
-        for (size_t c = 0; c < channelCount; ++c) {
-          got[c] *= static_cast<float>(1.0 - 0.3 * static_cast<double>(c));
-          pointers.push_back(&got[c][0]);
-        }
-        std::vector<std::valarray<float>> want(got);
-        for (auto& w : want) {
-          std::vector<double> x(std::begin(w), std::end(w));
-          cascade.Pass(x.data(), x.data(), n);
-          if (zeroPhase) {
-            std::reverse(x.begin(), x.end());
-            cascade.Pass(x.data(), x.data(), n);
-            std::reverse(x.begin(), x.end());
+  for (size_t channelCount : {5, 7})
+    for (size_t count : {1, 2, 3, 4, 5, 6, 7, 9})
+      for (size_t n : {1, 3, 700})
+        for (bool zeroPhase : {false, true}) {
+          tracecore::SectionCascade cascade;
+          cascade.zeroPhase = zeroPhase;
+          for (size_t s = 0; s < count; ++s) {
+            const double r = 0.88 + 0.01 * static_cast<double>(s),
+                         w = pi * (0.07 + 0.09 * static_cast<double>(s));
+            cascade.sections.push_back({0.25 + 0.1 * static_cast<double>(s), 0.15,
+                                        -0.04 * static_cast<double>(s), 2 * r * std::cos(w), -r * r});
           }
-          for (size_t i = 0; i < n; ++i) w[i] = static_cast<float>(x[i]);
+          const std::valarray<float> block = filtertest::RefBlock(n, 500);
+          std::vector<std::valarray<float>> got(channelCount, block);
+          std::vector<float*> pointers;
+          for (size_t c = 0; c < channelCount; ++c) {
+            got[c] *= static_cast<float>(1.0 - 0.3 * static_cast<double>(c));
+            pointers.push_back(&got[c][0]);
+          }
+          std::vector<std::valarray<float>> want(got);
+          for (auto& w : want) {
+            std::vector<double> x(std::begin(w), std::end(w));
+            cascade.Pass(x.data(), x.data(), n);
+            if (zeroPhase) {
+              std::reverse(x.begin(), x.end());
+              cascade.Pass(x.data(), x.data(), n);
+              std::reverse(x.begin(), x.end());
+            }
+            for (size_t i = 0; i < n; ++i) w[i] = static_cast<float>(x[i]);
+          }
+          cascade.Run(pointers.data(), channelCount, n);
+          for (size_t c = 0; c < channelCount; ++c)
+            EXPECT_TRUE(filtertest::Same(got[c], want[c]))
+                << channelCount << " channels, " << count << " sections, " << n << " samples, zero phase "
+                << zeroPhase << ", channel " << c;
         }
-        cascade.Run(pointers.data(), channelCount, n);
-        for (size_t c = 0; c < channelCount; ++c)
-          EXPECT_TRUE(filtertest::Same(got[c], want[c]))
-              << count << " sections, " << n << " samples, zero phase " << zeroPhase << ", channel " << c;
-      }
 }
 
 // ------------------------------------------------------------------ notch section

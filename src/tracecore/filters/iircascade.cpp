@@ -27,12 +27,17 @@ namespace cascade {
 // instead (BlockPipe).
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long V4i __attribute__((vector_size(32)));
+// Four samples of one channel, as stored.
+typedef float F4 __attribute__((vector_size(16)));
+typedef int F4i __attribute__((vector_size(16)));
 // Lanes of two vectors picked by constant indices (0-3 the first, 4-7 the second), in the
 // spelling of the compiler at hand.
 #if defined(__clang__)
 #define Shuffle4(a, b, i0, i1, i2, i3) __builtin_shufflevector(a, b, i0, i1, i2, i3)
+#define Shuffle4f(a, b, i0, i1, i2, i3) __builtin_shufflevector(a, b, i0, i1, i2, i3)
 #else
 #define Shuffle4(a, b, i0, i1, i2, i3) __builtin_shuffle(a, b, V4i{i0, i1, i2, i3})
+#define Shuffle4f(a, b, i0, i1, i2, i3) __builtin_shuffle(a, b, F4i{i0, i1, i2, i3})
 #endif
 
 // Blocks below this many channel samples are filtered on the calling thread.
@@ -82,6 +87,10 @@ struct Group {
   void* scratch;
   size_t chunk;
   bool single;  // one channel in all, run on doubles
+  // Zero phase only: a second group of four lanes with as many sections and
+  // samples, filtered together with this one (RunPair) over a block that
+  // fits one chunk of this group's scratch (the partner's is not used).
+  Group const* partner;
 };
 
 [[gnu::always_inline]] inline V4 Load(Group const& g, size_t i, V4*) {
@@ -90,6 +99,46 @@ struct Group {
 
 [[gnu::always_inline]] inline void Store(Group const& g, size_t i, V4 v) {
   for (int l = 0; l < g.live; ++l) g.lanes[l][i] = static_cast<float>(v[l]);
+}
+
+// Four samples of each of four lanes turned round: rows of one lane's
+// samples become rows of one sample's lanes (and back), so that a block of a
+// group is read or written four samples of a channel at a time rather than a
+// value at a time.
+[[gnu::always_inline]] inline void Turn(F4& r0, F4& r1, F4& r2, F4& r3) {
+  const F4 t0 = Shuffle4f(r0, r1, 0, 4, 1, 5), t1 = Shuffle4f(r2, r3, 0, 4, 1, 5);
+  const F4 t2 = Shuffle4f(r0, r1, 2, 6, 3, 7), t3 = Shuffle4f(r2, r3, 2, 6, 3, 7);
+  r0 = Shuffle4f(t0, t1, 0, 1, 4, 5);
+  r1 = Shuffle4f(t0, t1, 2, 3, 6, 7);
+  r2 = Shuffle4f(t2, t3, 0, 1, 4, 5);
+  r3 = Shuffle4f(t2, t3, 2, 3, 6, 7);
+}
+
+// Samples begin .. begin+m-1 of the group's lanes into to[0], to[stride],
+// ..., in double as Load gives them.
+[[gnu::always_inline]] inline void LoadBlock(Group const& g, size_t begin, size_t m, V4* to, size_t stride) {
+  size_t i = 0;
+  for (; i + 4 <= m; i += 4) {
+    F4 r[4];
+    for (int l = 0; l < 4; ++l) std::memcpy(&r[l], g.lanes[l] + begin + i, sizeof(F4));
+    Turn(r[0], r[1], r[2], r[3]);
+    for (size_t k = 0; k < 4; ++k) to[(i + k) * stride] = __builtin_convertvector(r[k], V4);
+  }
+  for (; i < m; ++i) to[i * stride] = Load(g, begin + i, to);
+}
+
+// from[0], from[stride], ... back into samples begin .. begin+m-1 of the
+// live lanes, rounded to float as Store rounds them.
+[[gnu::always_inline]] inline void StoreBlock(Group const& g, size_t begin, size_t m, V4 const* from,
+                                              size_t stride) {
+  size_t i = 0;
+  for (; i + 4 <= m; i += 4) {
+    F4 r[4];
+    for (size_t k = 0; k < 4; ++k) r[k] = __builtin_convertvector(from[(i + k) * stride], F4);
+    Turn(r[0], r[1], r[2], r[3]);
+    for (int l = 0; l < g.live; ++l) std::memcpy(g.lanes[l] + begin + i, &r[l], sizeof(F4));
+  }
+  for (; i < m; ++i) Store(g, begin + i, from[i * stride]);
 }
 
 [[gnu::always_inline]] inline double Load(Group const& g, size_t i, double*) { return g.lanes[0][i]; }
@@ -340,8 +389,126 @@ template <size_t N, class T, class In, class Out>
   Pipe<N>(g, h, m, in, out);
 }
 
+// Two groups of four lanes, zero phase, section by section over a block kept
+// lane-major in the scratch (two vectors a sample, the group's then its
+// partner's). Pipe's skewed sections need every section's coefficients at
+// each step, more vectors than the processor has registers, so they are
+// fetched again for every sample; one section at a time needs five, and its
+// recursion, one chain of dependent multiply-adds that alone would leave the
+// multipliers waiting, runs beside the other group's, which is independent.
+// Each lane gets the operations of Through in the same order (a section's
+// outputs depend on its inputs alone, so taking the sections one after the
+// other over a block changes no number).
+
+// Samples a piece (a multiple of four): two groups' values of a piece take
+// 16 KB.
+constexpr size_t kPairPiece = 256;
+
+// Every section of both groups over buf (2 m vectors) in place, forwards or
+// from the end, the histories carried in ha and hb as Through carries them.
+template <bool Backwards>
+[[gnu::always_inline]] inline void PairSections(Group const& g, V4* ha, V4* hb, V4* buf, size_t m) {
+  LaneBiquad const* const sa = g.laneSections;
+  LaneBiquad const* const sb = g.partner->laneSections;
+  // The section's last two inputs: the history's input values, then for each
+  // further section the section before it's last two outputs, taken before
+  // that section replaces them.
+  V4 ax1 = ha[0], ax2 = ha[1], bx1 = hb[0], bx2 = hb[1];
+  for (size_t s = 0; s < g.count; ++s) {
+    const LaneBiquad c = sa[s], d = sb[s];
+    V4 ay1 = ha[2 + 2 * s], ay2 = ha[3 + 2 * s], by1 = hb[2 + 2 * s], by2 = hb[3 + 2 * s];
+    const V4 nextA1 = ay1, nextA2 = ay2, nextB1 = by1, nextB2 = by2;
+    // Two samples a turn, the second taking the first's values as its
+    // history: the history changes places by name rather than by copies
+    // between registers.
+    size_t i = 0;
+    for (; i + 2 <= m; i += 2) {
+      const size_t k0 = Backwards ? m - 1 - i : i, k1 = Backwards ? m - 2 - i : i + 1;
+      const V4 v0 = buf[2 * k0], w0 = buf[2 * k0 + 1];
+      const V4 y0 = c.a0 * v0 + c.a1 * ax1 + c.a2 * ax2 + c.b1 * ay1 + c.b2 * ay2;
+      const V4 z0 = d.a0 * w0 + d.a1 * bx1 + d.a2 * bx2 + d.b1 * by1 + d.b2 * by2;
+      buf[2 * k0] = y0;
+      buf[2 * k0 + 1] = z0;
+      const V4 v1 = buf[2 * k1], w1 = buf[2 * k1 + 1];
+      const V4 y1 = c.a0 * v1 + c.a1 * v0 + c.a2 * ax1 + c.b1 * y0 + c.b2 * ay1;
+      const V4 z1 = d.a0 * w1 + d.a1 * w0 + d.a2 * bx1 + d.b1 * z0 + d.b2 * by1;
+      buf[2 * k1] = y1;
+      buf[2 * k1 + 1] = z1;
+      ax2 = v0;
+      ax1 = v1;
+      ay2 = y0;
+      ay1 = y1;
+      bx2 = w0;
+      bx1 = w1;
+      by2 = z0;
+      by1 = z1;
+    }
+    if (i < m) {
+      const size_t k = Backwards ? 0 : i;
+      const V4 v = buf[2 * k], w = buf[2 * k + 1];
+      const V4 y = c.a0 * v + c.a1 * ax1 + c.a2 * ax2 + c.b1 * ay1 + c.b2 * ay2;
+      const V4 z = d.a0 * w + d.a1 * bx1 + d.a2 * bx2 + d.b1 * by1 + d.b2 * by2;
+      ax2 = ax1;
+      ax1 = v;
+      ay2 = ay1;
+      ay1 = y;
+      bx2 = bx1;
+      bx1 = w;
+      by2 = by1;
+      by1 = z;
+      buf[2 * k] = y;
+      buf[2 * k + 1] = z;
+    }
+    if (s == 0) {
+      ha[0] = ax1;
+      ha[1] = ax2;
+      hb[0] = bx1;
+      hb[1] = bx2;
+    }
+    ha[2 + 2 * s] = ay1;
+    ha[3 + 2 * s] = ay2;
+    hb[2 + 2 * s] = by1;
+    hb[3 + 2 * s] = by2;
+    ax1 = nextA1;
+    ax2 = nextA2;
+    bx1 = nextB1;
+    bx2 = nextB2;
+  }
+}
+
+// Zero phase of a group and its partner over a block that fits the scratch
+// whole (2 n vectors): the forward pass leaves its result there, the
+// backward pass runs over it from the end. Every section runs over a piece
+// of kPairPiece samples before the next piece is taken (the histories
+// carried from piece to piece), so that the piece stays in the first-level
+// cache through the sections rather than the whole block going through
+// memory once a section.
+template <size_t N>
+[[gnu::always_inline]] inline void RunPair(Group const& g) {
+  Group const& p = *g.partner;
+  const size_t length = HistoryLength(N > 0 ? N : g.count);
+  History<N, V4> forwardA(length), forwardB(length), backwardA(length), backwardB(length);
+  const size_t n = g.n;
+  V4* const buf = static_cast<V4*>(g.scratch);
+  for (size_t o = 0; o < n; o += kPairPiece) {
+    const size_t len = std::min(kPairPiece, n - o);
+    LoadBlock(g, o, len, buf + 2 * o, 2);
+    LoadBlock(p, o, len, buf + 2 * o + 1, 2);
+    PairSections<false>(g, forwardA.h, forwardB.h, buf + 2 * o, len);
+  }
+  for (size_t o = (n - 1) / kPairPiece * kPairPiece;; o -= kPairPiece) {
+    const size_t len = std::min(kPairPiece, n - o);
+    PairSections<true>(g, backwardA.h, backwardB.h, buf + 2 * o, len);
+    StoreBlock(g, o, len, buf + 2 * o, 2);
+    StoreBlock(p, o, len, buf + 2 * o + 1, 2);
+    if (o == 0) break;
+  }
+}
+
 template <size_t N, class T>
 [[gnu::always_inline]] inline void RunGroup(Group const& g) {
+  if constexpr (std::is_same_v<T, V4>)
+    if (g.partner) return RunPair<N>(g);
   const size_t length = HistoryLength(N > 0 ? N : g.count);
   History<N, T> forward(length);
   T* h = forward.h;
@@ -562,48 +729,78 @@ void RunCascades(CascadeChannel const* channels, size_t count) {
     mostSections = std::max(mostSections, ch->cascade->sections.size());
   }
   if (groups.empty()) return;
-  // A lone channel needs values of one double, groups of four of a V4.
-  for (Lanes const& l : groups)
-    if (l.lane[0]->cascade->zeroPhase)
-      scratchDoubles =
-          std::max(scratchDoubles, ScratchDoubles(l.lane[0]->n, l.live == 1 ? sizeof(double) : sizeof(V4),
-                                                  l.lane[0]->cascade->sections.size()));
   const unsigned workers = WorkerCount(samples, kThreadedSamples, groups.size());
+  // On one thread (a viewer's page) zero-phase groups of four lanes go two by
+  // two where their blocks and section counts agree and the block fits one
+  // chunk (RunPair); the rest one by one. Shared among threads, the finer
+  // items of single groups keep the threads even. An item is the index of
+  // its first group and whether the next one goes with it.
+  struct Item {
+    size_t group;
+    bool pair;
+  };
+  std::vector<Item> items;
+  items.reserve(groups.size());
+  for (size_t k = 0; k < groups.size(); ++k) {
+    Lanes const& l = groups[k];
+    const size_t n = l.lane[0]->n;
+    const bool pair = workers == 1 && k + 1 < groups.size() && l.live > 1 && groups[k + 1].live > 1 &&
+                      l.lane[0]->cascade->zeroPhase && key(l.lane[0]) == key(groups[k + 1].lane[0]) &&
+                      ChunkLength(n, 2 * sizeof(V4)) == n;
+    items.push_back(Item{k, pair});
+    if (pair) ++k;
+  }
+  // A lone channel needs values of one double, groups of four of a V4, pairs of two.
+  auto valueBytes = [&](Item const& item) {
+    return groups[item.group].live == 1 ? sizeof(double) : item.pair ? 2 * sizeof(V4) : sizeof(V4);
+  };
+  for (Item const& item : items) {
+    CascadeChannel const& first = *groups[item.group].lane[0];
+    if (first.cascade->zeroPhase)
+      scratchDoubles =
+          std::max(scratchDoubles, ScratchDoubles(first.n, valueBytes(item), first.cascade->sections.size()));
+  }
   // The scratch is taken here, so that a failing allocation reaches the caller.
   std::vector<std::unique_ptr<Scratch>> scratch(scratchDoubles > 0 ? workers : 0);
   for (auto& b : scratch) b = Pool().Take(scratchDoubles);
+  // Room for the lane coefficients of two groups.
   std::vector<Scratch> coefficients(
-      workers, Scratch(mostSections * sizeof(LaneBiquad) / sizeof(double) + kV4Align / sizeof(double)));
+      workers, Scratch(2 * mostSections * sizeof(LaneBiquad) / sizeof(double) + kV4Align / sizeof(double)));
   std::atomic<size_t> next{0};
   auto work = [&](unsigned w) {
     auto* lanes = static_cast<LaneBiquad*>(Aligned(coefficients[w]));
-    for (size_t k = next++; k < groups.size(); k = next++) {
-      Lanes const& l = groups[k];
+    auto fill = [&](Lanes const& l, LaneBiquad* to, Group& group) {
       SectionCascade const& first = *l.lane[0]->cascade;
-      const size_t n = l.lane[0]->n;
-      const bool single = l.live == 1;
-      Group group{};
       group.sections = first.sections.data();
-      group.laneSections = lanes;
+      group.laneSections = to;
       group.count = first.sections.size();
       group.live = l.live;
-      group.n = n;
+      group.n = l.lane[0]->n;
       group.zeroPhase = first.zeroPhase;
-      group.single = single;
+      group.single = l.live == 1;
       for (size_t i = 0; i < 4; ++i) group.lanes[i] = l.lane[i]->samples;
-      if (!single)
+      if (!group.single)
         for (size_t s = 0; s < group.count; ++s)
           for (int i = 0; i < 4; ++i) {
             Biquad const& b = l.lane[i]->cascade->sections[s];
-            lanes[s].a0[i] = b.a0;
-            lanes[s].a1[i] = b.a1;
-            lanes[s].a2[i] = b.a2;
-            lanes[s].b1[i] = b.b1;
-            lanes[s].b2[i] = b.b2;
+            to[s].a0[i] = b.a0;
+            to[s].a1[i] = b.a1;
+            to[s].a2[i] = b.a2;
+            to[s].b1[i] = b.b1;
+            to[s].b2[i] = b.b2;
           }
+    };
+    for (size_t k = next++; k < items.size(); k = next++) {
+      Item const& item = items[k];
+      Group group{}, partner{};
+      fill(groups[item.group], lanes, group);
+      if (item.pair) {
+        fill(groups[item.group + 1], lanes + mostSections, partner);
+        group.partner = &partner;
+      }
       if (group.zeroPhase) {
         group.scratch = Aligned(*scratch[w]);
-        group.chunk = ChunkLength(n, single ? sizeof(double) : sizeof(V4));
+        group.chunk = ChunkLength(group.n, valueBytes(item));
       }
       cascade::Run(group);
     }

@@ -14,7 +14,10 @@
 // the same length), so every channel gets exactly the numbers it would get
 // alone; a lone channel keeps one double a value, its sections side by side
 // in the lanes of a vector (skewed by whole blocks, so they do not wait for
-// each other); long work of many channels is shared among a few threads.
+// each other); zero phase on one thread (a page) takes two groups of four at
+// a time, section by section over the block, so that two independent
+// recursions share the processor; long work of many channels is shared among
+// a few threads.
 // Zero phase needs the forward pass of a block in double before the backward
 // pass: that scratch is bounded (long blocks are taken in chunks from the
 // end, each chunk's forward pass made again from the state noted at its
