@@ -10,18 +10,22 @@ namespace qexbench {
 inline std::atomic<long long> g_live{0};
 inline std::atomic<long long> g_peak{0};
 inline std::atomic<long long> g_news{0};  // calls of operator new
+
+// Notes a new block of size bytes: one more allocation, the live bytes and their peak.
+inline void CountNew(size_t size) {
+  g_news.fetch_add(1, std::memory_order_relaxed);
+  const long long now = g_live.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
+  long long peak = g_peak.load();
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+  }
+}
 }  // namespace qexbench
 
 void* operator new(size_t size) {
   void* p = std::malloc(size + 16);
   if (!p) throw std::bad_alloc();
-  qexbench::g_news.fetch_add(1, std::memory_order_relaxed);
   *static_cast<size_t*>(p) = size;
-  const long long now =
-      qexbench::g_live.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
-  long long peak = qexbench::g_peak.load();
-  while (now > peak && !qexbench::g_peak.compare_exchange_weak(peak, now)) {
-  }
+  qexbench::CountNew(size);
   return static_cast<char*>(p) + 16;
 }
 
@@ -53,13 +57,8 @@ void* operator new(size_t size, std::align_val_t align) {
   const size_t a = static_cast<size_t>(align) < 16 ? 16 : static_cast<size_t>(align);
   void* base = std::aligned_alloc(a, (size + a + a - 1) / a * a);
   if (!base) throw std::bad_alloc();
-  qexbench::g_news.fetch_add(1, std::memory_order_relaxed);
   *static_cast<size_t*>(base) = size;
-  const long long now =
-      qexbench::g_live.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
-  long long peak = qexbench::g_peak.load();
-  while (now > peak && !qexbench::g_peak.compare_exchange_weak(peak, now)) {
-  }
+  qexbench::CountNew(size);
   return static_cast<char*>(base) + a;
 }
 

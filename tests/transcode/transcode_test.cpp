@@ -114,8 +114,9 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
   } outputs[] = {{"QexFormat.QXD", ".qex", false, false},
                  {"EuroAnnotImport.QXD", ".EDF", true, true},
                  {"VhdrImport.QXD", ".vhdr", false, true}};
-  const bool haveMne = qextest::CommandOutput("/usr/bin/python3 -c 'import mne; print(1)' 2>/dev/null").find('1') !=
-                       std::string::npos;
+  const bool haveMne =
+      qextest::CommandOutput("/usr/bin/python3 -c 'import mne; print(1)' 2>/dev/null").find('1') !=
+      std::string::npos;
   if (!haveMne && qextest::InCI()) FAIL() << "MNE is missing";
   for (Input const& in : inputs) {
     TRANSCODE_REAL_FILE(path, in.rel);
@@ -207,9 +208,12 @@ TEST(Transcode, EdfAfterARangePassEqualsEdfWithout) {
   spec.extraSamples = 100;
   spec.value = [](int sensor, long long k) -> float {
     switch (sensor) {
-      case 0: return static_cast<float>(std::sin(0.05 * k) * 80.0);
-      case 1: return static_cast<float>(k % 200 - 100);
-      case 2: return 0.0f;
+      case 0:
+        return static_cast<float>(std::sin(0.05 * k) * 80.0);
+      case 1:
+        return static_cast<float>(k % 200 - 100);
+      case 2:
+        return 0.0f;
       default:
         return k % 97 == 5 ? std::nanf("") : static_cast<float>(std::cos(0.02 * k) * 3.0 + 1.0);
     }
@@ -311,7 +315,10 @@ TEST(Transcode, NativeCopiedAsStoredIsTheFileDecodedPagesGive) {
            s.intervals.Append(*iv);
          }
        }},
-      {"sensors in another order", [&](transcode::Settings& s) { s.sensors = {all[3], all[0], all[7]}; }},
+      {"sensors in another order",
+       [&](transcode::Settings& s) {
+         s.sensors = {all[3], all[0], all[7]};
+       }},
       {"half the rate", [](transcode::Settings& s) { s.fileRate = 256; }},
       {"a gain", [](transcode::Settings& s) { s.gain = 2.0; }},
       {"everything", [](transcode::Settings&) {}},
@@ -508,13 +515,23 @@ TEST(Transcode, ResamplingModesReduceGroupsOfFour) {
   src.SetSR(1000, false);
   auto reduce = [](std::vector<float> g, int mode) -> float {
     switch (mode) {
-      case 0: return g[0];
-      case 1: return (g[0] + g[1] + g[2] + g[3]) / 4.0f;
-      case 2: std::sort(g.begin(), g.end()); return g[2];
-      case 3: return *std::min_element(g.begin(), g.end());
-      case 4: return *std::max_element(g.begin(), g.end());
-      case 5: return *std::min_element(g.begin(), g.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); });
-      default: return *std::max_element(g.begin(), g.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+      case 0:
+        return g[0];
+      case 1:
+        return (g[0] + g[1] + g[2] + g[3]) / 4.0f;
+      case 2:
+        std::sort(g.begin(), g.end());
+        return g[2];
+      case 3:
+        return *std::min_element(g.begin(), g.end());
+      case 4:
+        return *std::max_element(g.begin(), g.end());
+      case 5:
+        return *std::min_element(g.begin(), g.end(),
+                                 [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+      default:
+        return *std::max_element(g.begin(), g.end(),
+                                 [](float a, float b) { return std::fabs(a) < std::fabs(b); });
     }
   };
   for (int mode = 0; mode <= 6; ++mode) {
@@ -543,7 +560,8 @@ TEST(Transcode, SplitWritesStretchesWithTheirEvents) {
   qextest::SyntheticSpec spec;
   spec.rate = 100;
   spec.seconds = 300;
-  spec.events = {{"A", Event::Class::State, 500, 100}, {"B", Event::Class::State, 13000, 200},
+  spec.events = {{"A", Event::Class::State, 500, 100},
+                 {"B", Event::Class::State, 13000, 200},
                  {"C", Event::Class::State, 29000, 300}};
   qextest::SyntheticRecording src(spec);
   ASSERT_EQ(src.Open(), 0);
@@ -572,7 +590,8 @@ TEST(Transcode, SplitWritesStretchesWithTheirEvents) {
 TEST(Transcode, RefusesInputFilesAndLeavesNoPartialOutput) {
   TRANSCODE_REAL_FILE(path, "brainvision/test.vhdr");
   const std::string dir = qextest::MakeTempDir("same");
-  for (const char* f : {"test.eeg", "test.vmrk"}) fs::copy_file(fs::path(path).parent_path() / f, fs::path(dir) / f);
+  for (const char* f : {"test.eeg", "test.vmrk"})
+    fs::copy_file(fs::path(path).parent_path() / f, fs::path(dir) / f);
   // other.vhdr reads test.eeg and test.vmrk.
   fs::copy_file(path, dir + "/other.vhdr");
   fs::create_symlink(dir + "/other.vhdr", dir + "/link.vhdr");
@@ -612,7 +631,8 @@ TEST(Transcode, SubjectNamesBecomeOneSafeComponent) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"A B'C", "A_B_C"}, {"", "XXXYYY"}, {" Ann Lee ", "Ann_Lee"}, {"  ", "XXXYYY"}, {"..", "XXXYYY"}, {".", "XXXYYY"},
+  } cases[] = {{"A B'C", "A_B_C"},         {"", "XXXYYY"},      {" Ann Lee ", "Ann_Lee"},
+               {"  ", "XXXYYY"},           {"..", "XXXYYY"},    {".", "XXXYYY"},
                {"../../etc", ".._.._etc"}, {"a/b\\c", "a_b_c"}, {"Müller", "M__ller"}};
   for (Case const& c : cases) EXPECT_EQ(transcode::SafeComponent(c.in), c.out) << c.in;
   EXPECT_EQ(transcode::SafeComponent(std::string(300, 'a')).size(), 64u);
@@ -628,20 +648,23 @@ TEST(Transcode, ExistingOutputsGetAFreeName) {
   EXPECT_EQ(name(), "a_(X)_(X).qex");
 }
 
-// Pages go to the output on a second thread while the next is read: the file
-// holds every page in order with the reference and gain applied, the
-// recording's sensors hold the last page read afterwards, and a write that
-// fails on that thread, or a Cancel, is reported with nothing left behind.
-// The average reference is taken from every page a conversion subtracts it
-// from; one that only writes the sensors leaves the recording with the last
-// page and its average, as a load of that page does.
-TEST(Transcode, AverageReferenceOfEveryPageWhereItIsUsed) {
+// Four EEG sensors, 2 s and 3 samples at 256 Hz.
+qextest::SyntheticSpec FourSensors(std::function<float(int, long long)> value) {
   qextest::SyntheticSpec spec;
   spec.rate = 256;
   spec.seconds = 2;
   spec.extraSamples = 3;
   spec.sensors = qextest::EEGSensors(4);
-  spec.value = [](int sensor, long long k) { return static_cast<float>(sensor * 1000 + k * (sensor + 1)); };
+  spec.value = std::move(value);
+  return spec;
+}
+
+// The average reference is taken from every page a conversion subtracts it
+// from; one that only writes the sensors leaves the recording with the last
+// page and its average, as a load of that page does.
+TEST(Transcode, AverageReferenceOfEveryPageWhereItIsUsed) {
+  const qextest::SyntheticSpec spec = FourSensors(
+      [](int sensor, long long k) { return static_cast<float>(sensor * 1000 + k * (sensor + 1)); });
   const unsigned total = 2 * 256 + 3;
   const unsigned last = total / 37 * 37;
   auto mean = [](long long k) { return (0 + 1000 + 2000 + 3000 + k * (1 + 2 + 3 + 4)) / 4.0; };
@@ -676,13 +699,13 @@ TEST(Transcode, AverageReferenceOfEveryPageWhereItIsUsed) {
   }
 }
 
+// Pages go to the output on a second thread while the next is read: the file
+// holds every page in order with the reference and gain applied, the
+// recording's sensors hold the last page read afterwards, and a write that
+// fails on that thread, or a Cancel, is reported with nothing left behind.
 TEST(Transcode, PagesWrittenBesideTheReadingKeepOrderAndFailures) {
-  qextest::SyntheticSpec spec;
-  spec.rate = 256;
-  spec.seconds = 2;
-  spec.extraSamples = 3;
-  spec.sensors = qextest::EEGSensors(4);
-  spec.value = [](int sensor, long long k) { return static_cast<float>(sensor * 1000 + k); };
+  const qextest::SyntheticSpec spec =
+      FourSensors([](int sensor, long long k) { return static_cast<float>(sensor * 1000 + k); });
   const unsigned total = 2 * 256 + 3;
   {
     qextest::SyntheticRecording src(spec);
@@ -710,7 +733,8 @@ TEST(Transcode, PagesWrittenBesideTheReadingKeepOrderAndFailures) {
       const int sensor = k == 0 ? 2 : 0;
       ASSERT_EQ(x[k].size(), total);
       for (unsigned i = 0; i < total; ++i)
-        ASSERT_FLOAT_EQ(x[k][i], 2.0f * ((sensor * 1000 + float(i)) - (3000 + float(i)))) << sensor << " @" << i;
+        ASSERT_FLOAT_EQ(x[k][i], 2.0f * ((sensor * 1000 + float(i)) - (3000 + float(i))))
+            << sensor << " @" << i;
     }
   }
   {
