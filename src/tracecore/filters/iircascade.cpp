@@ -156,6 +156,14 @@ template <class T>
     return g.laneSections;
 }
 
+// One section's output for input x0 after x1, x2 and outputs y1, y2: the
+// five products summed left to right, the one order every form of the
+// recursion keeps, so that all forms give the same numbers to the bit.
+template <class C, class T>
+[[gnu::always_inline]] inline T SectionOutput(C const& c, T x0, T x1, T x2, T y1, T y2) {
+  return c.a0 * x0 + c.a1 * x1 + c.a2 * x2 + c.b1 * y1 + c.b2 * y2;
+}
+
 // The history of a cascade: its input's last two values, then each
 // section's last two outputs (which are the next section's last two inputs).
 constexpr size_t HistoryLength(size_t sections) { return 2 + 2 * sections; }
@@ -172,7 +180,7 @@ template <size_t N, class T>
     auto const& c = Sections<T>(g)[s];
     T& y1 = h[2 + 2 * s];
     T& y2 = h[3 + 2 * s];
-    const T y = c.a0 * v + c.a1 * x1 + c.a2 * x2 + c.b1 * y1 + c.b2 * y2;
+    const T y = SectionOutput(c, v, x1, x2, y1, y2);
     x1 = y1;
     x2 = y2;
     y2 = y1;
@@ -229,14 +237,14 @@ template <size_t N, class T, class In, class Out>
   // Section s >= 1 takes the sample section s-1 finished last.
   auto later = [&](size_t s) __attribute__((always_inline)) {
     const T v = y1[s - 1], v1 = y2[s - 1], v2 = x2[s];
-    const T y = c[s].a0 * v + c[s].a1 * v1 + c[s].a2 * v2 + c[s].b1 * y1[s] + c[s].b2 * y2[s];
+    const T y = SectionOutput(c[s], v, v1, v2, y1[s], y2[s]);
     x2[s] = v1;
     y2[s] = y1[s];
     y1[s] = y;
     if (s == S - 1) out(done++, y);
   };
   auto first = [&](T v) __attribute__((always_inline)) {
-    const T y = c[0].a0 * v + c[0].a1 * u1 + c[0].a2 * u2 + c[0].b1 * y1[0] + c[0].b2 * y2[0];
+    const T y = SectionOutput(c[0], v, u1, u2, y1[0], y2[0]);
     u2 = u1;
     u1 = v;
     y2[0] = y1[0];
@@ -425,13 +433,13 @@ template <bool Backwards>
     for (; i + 2 <= m; i += 2) {
       const size_t k0 = Backwards ? m - 1 - i : i, k1 = Backwards ? m - 2 - i : i + 1;
       const V4 v0 = buf[2 * k0], w0 = buf[2 * k0 + 1];
-      const V4 y0 = c.a0 * v0 + c.a1 * ax1 + c.a2 * ax2 + c.b1 * ay1 + c.b2 * ay2;
-      const V4 z0 = d.a0 * w0 + d.a1 * bx1 + d.a2 * bx2 + d.b1 * by1 + d.b2 * by2;
+      const V4 y0 = SectionOutput(c, v0, ax1, ax2, ay1, ay2);
+      const V4 z0 = SectionOutput(d, w0, bx1, bx2, by1, by2);
       buf[2 * k0] = y0;
       buf[2 * k0 + 1] = z0;
       const V4 v1 = buf[2 * k1], w1 = buf[2 * k1 + 1];
-      const V4 y1 = c.a0 * v1 + c.a1 * v0 + c.a2 * ax1 + c.b1 * y0 + c.b2 * ay1;
-      const V4 z1 = d.a0 * w1 + d.a1 * w0 + d.a2 * bx1 + d.b1 * z0 + d.b2 * by1;
+      const V4 y1 = SectionOutput(c, v1, v0, ax1, y0, ay1);
+      const V4 z1 = SectionOutput(d, w1, w0, bx1, z0, by1);
       buf[2 * k1] = y1;
       buf[2 * k1 + 1] = z1;
       ax2 = v0;
@@ -446,8 +454,8 @@ template <bool Backwards>
     if (i < m) {
       const size_t k = Backwards ? 0 : i;
       const V4 v = buf[2 * k], w = buf[2 * k + 1];
-      const V4 y = c.a0 * v + c.a1 * ax1 + c.a2 * ax2 + c.b1 * ay1 + c.b2 * ay2;
-      const V4 z = d.a0 * w + d.a1 * bx1 + d.a2 * bx2 + d.b1 * by1 + d.b2 * by2;
+      const V4 y = SectionOutput(c, v, ax1, ax2, ay1, ay2);
+      const V4 z = SectionOutput(d, w, bx1, bx2, by1, by2);
       ax2 = ax1;
       ax1 = v;
       ay2 = ay1;
@@ -815,7 +823,7 @@ void SectionCascade::Pass(double const* in, double* out, size_t n) const {
   for (size_t i = 0; i < n; ++i) {
     double v = in[i];
     for (size_t k = 0; k < s.size(); ++k) {
-      const double y = s[k].a0 * v + s[k].a1 * x1[k] + s[k].a2 * x2[k] + s[k].b1 * y1[k] + s[k].b2 * y2[k];
+      const double y = cascade::SectionOutput(s[k], v, x1[k], x2[k], y1[k], y2[k]);
       x2[k] = x1[k];
       x1[k] = v;
       y2[k] = y1[k];
