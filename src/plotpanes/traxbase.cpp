@@ -746,8 +746,10 @@ double TraxBase::ComputeTicks(double range) {
 
 // --- painting -----------------------------------------------------------------------
 
+bool TraxBase::CanPaint() { return m_WholeRect.width() * m_WholeRect.height() > 99 && Val2PointX(); }
+
 void TraxBase::Paint(QPainter& dc, const char* text1, const char* text2, bool useMemory) {
-  if (m_WholeRect.width() * m_WholeRect.height() <= 99 || !Val2PointX()) return;
+  if (!CanPaint()) return;
   ResetDisplayed();
   if (useMemory) {
     const QSize size(m_WholeRect.right() + 1, m_WholeRect.bottom() + 1);
@@ -774,10 +776,7 @@ void TraxBase::Paint(QPainter& dc, const char* text1, const char* text2, bool us
 }
 
 QRect TraxBase::OpaqueArea() {
-  // As Paint decides whether it paints at all.
-  if (!FillsGrid() || m_AreaColor.alpha() != 255 || m_WholeRect.width() * m_WholeRect.height() <= 99 ||
-      !Val2PointX())
-    return QRect();
+  if (!FillsGrid() || m_AreaColor.alpha() != 255 || !CanPaint()) return QRect();
   return m_GridRect;
 }
 

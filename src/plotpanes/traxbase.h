@@ -118,6 +118,8 @@ class TraxBase {
   // buffer) covers first of all with opaque paint, whatever is under it;
   // empty when there is none.
   QRect OpaqueArea();
+  // Whether Paint paints at all: a surface of some size, and a page to show.
+  bool CanPaint();
   // Copies the back buffer into the rectangle.
   virtual void RedrawBmp(QPainter& dc, const QRect& rect);
   virtual void DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen);

@@ -155,25 +155,22 @@ int TraceInfoType::BuildSensorsTypeMap() {
   return 0;
 }
 
-int TraceInfoType::AllocMemory(unsigned long long n) {
+int TraceInfoType::AllocMemory(unsigned long long n) { return Resize(n, false); }
+
+int TraceInfoType::AllocMemoryForOverwrite(unsigned long long n) { return Resize(n, true); }
+
+int TraceInfoType::Resize(unsigned long long n, bool keepPhysical) {
   // Long buffers are made (and zeroed) by a few threads at once.
   std::vector<SensorType*> sensors;
   sensors.reserve(m_sensors.size());
   for (auto& entry : m_sensors) sensors.push_back(entry.second.get());
   tracecore::ForEachShared(sensors.size(), static_cast<size_t>(n), kThreadedAllocation, [&](size_t k) {
     SensorType* s = sensors[k];
-    if (m_physicalOverwritten && !s->IsVirtual() && s->Signal().size() == n) return;
+    if (keepPhysical && !s->IsVirtual() && s->Signal().size() == n) return;
     s->ReSize(n);
   });
   m_nMemSizeSmpl = static_cast<unsigned int>(n);
   return 0;
-}
-
-int TraceInfoType::AllocMemoryForOverwrite(unsigned long long n) {
-  m_physicalOverwritten = true;
-  const int r = AllocMemory(n);
-  m_physicalOverwritten = false;
-  return r;
 }
 
 int TraceInfoType::FreeMemory() {

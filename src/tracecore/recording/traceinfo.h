@@ -116,7 +116,8 @@ class TraceInfoType : public TraceCursorType {
  private:
   ProcessorsListType m_processors;
   std::map<int, std::unique_ptr<SensorType>> m_sensors;
-  bool m_physicalOverwritten = false;  // during AllocMemoryForOverwrite
+  // AllocMemory; keepPhysical: AllocMemoryForOverwrite.
+  int Resize(unsigned long long n, bool keepPhysical);
 };
 
 class EEGTraceInfoType : public TraceInfoType {
