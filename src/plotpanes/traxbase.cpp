@@ -876,7 +876,9 @@ void TraxBase::DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen) {
   dc.restore();
   if (labelled && !m_bLabelsOnRight && m_bShowSensitivity) {
     const int step = std::clamp(Sens::GetSensIndex(channel->GetSens()), 0, Sens::kStepCount - 1);
-    TextOut(dc, right, p.m_LabelTop, QString::fromUtf8(Sens::szPageHeight[step]), plotpanes::kLeft);
+    TextOut(dc, right, p.m_LabelTop,
+            QString::fromStdString(Sens::PageHeightText(step, Sens::ChannelUnit(*channel))),
+            plotpanes::kLeft);
   }
 }
 

@@ -47,6 +47,25 @@ TEST(EdfReader, HeaderFieldsSensorsAndScaling) {
   EXPECT_EQ(start->GetString(XTime::dtDateTime), "4/4/2011, 12:57:02");
 }
 
+TEST(EdfReader, SignalTypeWordOfTheLabelTypesTheSensor) {
+  // Labels as sleep and clinical EDF+ files write them: the type, a blank, the
+  // sensor's own name. A name of the electrode table wins over the word.
+  const std::pair<char const*, int> cases[] = {
+      {"EEG Fpz-Cz", 0x20001},     {"EEG Fz", 0x20001},        {"EOG horizontal", 0x40002},
+      {"ECG I", 0x40004},          {"EMG submental", 0x40003}, {"Resp oro-nasal", 0x40008},
+      {"Temp rectal", 0x40009},    {"SaO2", 0x40005},          {"squarewave", 0x2000000},
+      {"Event marker", 0x2000000}, {"EEGx", 0x2000000},        {"Cz", 0x20001}};
+  FileSpec spec;
+  spec.signals.clear();
+  for (auto const& c : cases) spec.signals.push_back(SignalSpec{c.first});
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("types.edf", edftest::MakeFile(spec))), 0);
+  auto sensors = edftest::Physical(edf);
+  ASSERT_EQ(sensors.size(), std::size(cases));
+  for (size_t i = 0; i < sensors.size(); ++i)
+    EXPECT_EQ(sensors[i]->GetType(), cases[i].second) << cases[i].first;
+}
+
 TEST(EdfReader, WindowInsideARecordSkipsItsBeginning) {
   FileSpec spec;
   spec.records = 3;

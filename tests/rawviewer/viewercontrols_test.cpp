@@ -7,9 +7,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -19,6 +23,7 @@
 #include <sstream>
 
 #include "formkit/filters/filterforms.h"
+#include "formkit/filters/processorsform.h"
 #include "formkit/montages/montageedit.h"
 #include "formkit/montages/montageselect.h"
 #include "plotpanes/mappa.h"
@@ -34,6 +39,8 @@
 #include "viewers/shared/sidebar/sidebartrax.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/gadgets.h"
+#include "widgets/widgetextras/toolbar.h"
 #include "workbench_fixture.h"
 
 namespace {
@@ -342,4 +349,288 @@ TEST(MeasureMenu, CopyIsOfferedOnlyWithMeasures) {
   QAction* copy = widgetextras::FindCommand(o.wb.frame()->GetMenu(), TracceEEG::CM_TRX_EEG_COPYCLPBRD);
   ASSERT_NE(copy, nullptr);
   EXPECT_FALSE(copy->isEnabled());
+}
+
+namespace {
+
+// The row of a side-bar list whose first column reads `text`, or null.
+QTreeWidgetItem* RowNamed(QTreeWidget* list, QString const& text) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (list->topLevelItem(i)->text(0) == text) return list->topLevelItem(i);
+  return nullptr;
+}
+
+// The filter processor's live page on the side bar's "Processors" page.
+TFormFilter* FilterPage(Opened& o) {
+  TFormListenerProc* procs = o.window->GetProcPage();
+  ProcFilterSensorsList* filter = o.window->GetFilterProcessor();
+  if (!procs || !filter) return nullptr;
+  for (int i = 0; i < procs->lvProcessors->topLevelItemCount(); ++i)
+    if (procs->lvProcessors->topLevelItem(i)->data(0, Qt::UserRole).value<void*>() == filter)
+      procs->lvProcessors->setCurrentItem(procs->lvProcessors->topLevelItem(i));
+  return dynamic_cast<TFormFilter*>(procs->GetLiveForm());
+}
+
+// The titles of the columns of a list that show a text of theirs cut (their
+// rows' or their own title).
+std::vector<std::string> CutColumns(QTreeView* list) {
+  std::vector<std::string> cut;
+  QHeaderView* header = list->header();
+  for (int c = 0; c < header->count(); ++c) {
+    if (list->isColumnHidden(c)) continue;
+    if (list->sizeHintForColumn(c) > header->sectionSize(c) ||
+        header->sectionSizeHint(c) > header->sectionSize(c))
+      cut.push_back(list->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+  }
+  return cut;
+}
+
+}  // namespace
+
+// The filter processor filters brain and polygraphic sensors only: channels
+// of other kinds (HL, HR, Vb and ReRef of test.vhdr are "Unknown") show no
+// band anywhere, and the controls offer none while such a channel is chosen.
+TEST(ViewerFilters, NoControlShowsABandOnChannelsItDoesNotFilter) {
+  Opened o("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(o.path);
+  ASSERT_NE(o.window, nullptr);
+  ChnType* hl = o.Channel("HL-RF");
+  ASSERT_NE(hl, nullptr);
+  ASSERT_EQ(hl->GetType(), 0x2000000);
+  const std::vector<double> hlBefore = o.Drawn(hl, 500);
+
+  // "All Types" chosen, the toolbar's HF: 15 Hz.
+  PComboBoxEx* hfCombo = o.window->GetControl(TracceEx::CM_LOPASS1);
+  ASSERT_NE(hfCombo, nullptr);
+  const int fifteen = hfCombo->findText(QStringLiteral("15.0 Hz"));
+  ASSERT_GT(fifteen, 0);
+  ChooseFromList(hfCombo, fifteen);
+  EXPECT_EQ(o.Drawn(hl, 500), hlBefore) << "the processor leaves an Unknown channel alone";
+
+  TFormFilter* form = FilterPage(o);
+  ASSERT_NE(form, nullptr);
+  QTreeWidget* rows = form->FrameFilter1->lvFilterSensors;
+  QTreeWidgetItem* fp1 = RowNamed(rows, "FP1");
+  ASSERT_NE(fp1, nullptr);
+  EXPECT_EQ(fp1->text(TFrameFilter::kHF).trimmed().toStdString(), "15.0");
+  for (char const* name : {"HL", "HR", "Vb", "ReRef"}) {
+    QTreeWidgetItem* row = RowNamed(rows, name);
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_EQ(row->text(TFrameFilter::kHF).toStdString(), "Off") << name;
+    EXPECT_EQ(row->text(TFrameFilter::kLF).toStdString(), "Off") << name;
+  }
+  // The side bar's group box on "Unknown": nothing to set there.
+  QComboBox* group = form->FrameFilter1->cbFilterSensorGroupType;
+  const int unknown = group->findText(QStringLiteral("Unknown"));
+  ASSERT_GT(unknown, 0);
+  ChooseFromList(group, unknown);
+  EXPECT_FALSE(form->FrameFilter1->cbFilterLowPassFreq->isEnabled());
+  EXPECT_FALSE(form->FrameFilter1->cbFilterHighPassFreq->isEnabled());
+
+  // The toolbar's channel box on HL: its band boxes say "Open" and are greyed.
+  PComboBoxEx* channel = o.window->GetControl(TracceEx::IDC_CB_CHANNEL);
+  ASSERT_NE(channel, nullptr);
+  const int hlEntry = channel->findText(QStringLiteral("HL-RF"));
+  ASSERT_GT(hlEntry, 0);
+  ChooseFromList(channel, hlEntry);
+  ASSERT_EQ(o.window->GetSelectedChannel(), hl);
+  EXPECT_EQ(hfCombo->currentText().toStdString(), "Open");
+  EXPECT_FALSE(hfCombo->isEnabled());
+  EXPECT_FALSE(o.window->GetControl(TracceEx::CM_HIPASS1)->isEnabled());
+  qextest::SaveShot(o.wb.frame(), "viewer_filter_unknown_channel");
+  // FP1 again: the boxes offer its band.
+  ChooseFromList(channel, channel->findText(QStringLiteral("FP1-RF")));
+  EXPECT_TRUE(hfCombo->isEnabled());
+  EXPECT_EQ(hfCombo->currentText().toStdString(), "15.0 Hz");
+}
+
+// Switches and bands changed elsewhere show on the side bar's "Processors"
+// page at once: Tools > "Processors..." ticking the trend remover, the
+// toolbar setting the band.
+TEST(ProcessorsPage, FollowsTheProcessorsDialogAndTheToolbar) {
+  Opened o("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(o.path);
+  ASSERT_NE(o.window, nullptr);
+  TFormListenerProc* procs = o.window->GetProcPage();
+  ASSERT_NE(procs, nullptr);
+  QTreeWidgetItem* trend = RowNamed(procs->lvProcessors, "Trend Remover");
+  ASSERT_NE(trend, nullptr);
+  auto* remover = static_cast<ProcBase*>(trend->data(0, Qt::UserRole).value<void*>());
+  ASSERT_FALSE(remover->GetEnable());
+  ASSERT_EQ(trend->checkState(0), Qt::Unchecked);
+
+  QAction* item = nullptr;
+  for (QAction* a : o.wb.ToolsMenu()->actions())
+    if (a->text().remove('&') == "Processors...") item = a;
+  ASSERT_NE(item, nullptr);
+  qextest::InteractiveScope interactive;
+  qextest::AnswerNextModal<TFormProcessors>([](TFormProcessors* dialog) {
+    QTreeWidgetItem* row = RowNamed(dialog->lvMonopolar, "Trend Remover");
+    ASSERT_NE(row, nullptr);
+    row->setCheckState(0, Qt::Checked);
+    dialog->BitBtn1->click();
+  });
+  item->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(remover->GetEnable());
+  EXPECT_EQ(trend->checkState(0), Qt::Checked) << "the page shows the switch the dialog set";
+
+  // The filter's page: HF 5 typed there, then the toolbar's 15 Hz.
+  TFormFilter* form = FilterPage(o);
+  ASSERT_NE(form, nullptr);
+  QLineEdit* hf = form->FrameFilter1->cbFilterLowPassFreq->lineEdit();
+  hf->setText("5");
+  QTest::keyClick(hf, Qt::Key_Return);
+  QApplication::processEvents();
+  PComboBoxEx* hfCombo = o.window->GetControl(TracceEx::CM_LOPASS1);
+  ASSERT_NE(hfCombo, nullptr);
+  ChooseFromList(hfCombo, hfCombo->findText(QStringLiteral("15.0 Hz")));
+  EXPECT_EQ(form->FrameFilter1->cbFilterLowPassFreq->currentText().toStdString(), "15.00");
+  qextest::SaveShot(o.wb.frame(), "viewer_processors_page_follows");
+}
+
+// The side bar's lists show every text whole: the Events page's times, the
+// Channels page's sensitivities and polarities, the Processors page's names.
+TEST(SideBarLists, ShowTheirTextsWhole) {
+  Opened o("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(o.path);
+  ASSERT_NE(o.window, nullptr);
+  TFormListenerEvents* events = o.window->GetEventsPage();
+  ASSERT_NE(events, nullptr);
+  events->BtnEventEnableAllClick();
+  TSideBarFormTrax* bar = o.window->GetSideBar();
+  ASSERT_NE(bar, nullptr);
+  o.wb.frame()->resize(1280, 900);
+  QApplication::processEvents();
+  std::vector<std::pair<char const*, QTreeView*>> lists = {
+      {"events", events->lvEventInstance},
+      {"event types", events->lvEventType},
+      {"processors", o.window->GetProcPage()->lvProcessors}};
+  for (auto const& [what, list] : lists) {
+    ASSERT_GT(list->model()->rowCount(), 0) << what;
+    EXPECT_EQ(CutColumns(list), std::vector<std::string>()) << what;
+  }
+  // The Channels page, under each of its tabs.
+  TFormListenerChn* channels = o.window->GetChnPage();
+  for (int tab = 0; tab < channels->tcChnTab->count(); ++tab) {
+    channels->tcChnTab->setCurrentIndex(tab);
+    QApplication::processEvents();
+    EXPECT_EQ(CutColumns(channels->lvChannels), std::vector<std::string>()) << "tab " << tab;
+  }
+  qextest::SaveShot(o.wb.frame(), "viewer_sidebar_lists");
+}
+
+// Moving a page keeps the date on the status line, and a maximised trace
+// window restored takes most of the workspace, not the size of an empty frame.
+TEST(TraceWindowFrame, StatusKeepsTheDateAndRestoringKeepsAUsableSize) {
+  Opened o("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(o.path);
+  ASSERT_NE(o.window, nullptr);
+  QAction* next = widgetextras::FindCommand(o.window->GetToolbar(1), TracceEEG::CM_TRX_EEG_CHG_FOR);
+  ASSERT_NE(next, nullptr);
+  next->trigger();
+  QApplication::processEvents();
+  ASSERT_GT(o.window->GetFirstSample(), 0);
+  ASSERT_NE(GW().m_pStatusBar, nullptr);
+  QString status = GW().m_pStatusText ? QString::fromStdString(GW().m_pStatusText->GetText())
+                                      : GW().m_pStatusBar->currentMessage();
+  EXPECT_TRUE(status.startsWith("13/11/2013, 16:14:0")) << status.toStdString();
+
+  QMdiSubWindow* host = GW().GetRelativeChild(o.window);
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(host->isMaximized());
+  const QSize area = host->mdiArea()->viewport()->size();
+  host->showNormal();
+  QApplication::processEvents();
+  EXPECT_GE(host->width(), area.width() / 2) << host->width() << " x " << host->height();
+  EXPECT_GE(host->height(), area.height() / 2) << host->width() << " x " << host->height();
+  qextest::SaveShot(o.wb.frame(), "viewer_trace_window_restored");
+  host->showMaximized();
+}
+
+// Recordings of many channels open with traces that keep to their rows: as
+// many channels as the window can show apart (brain signals first), each
+// type at a sensitivity its page fits, in its own unit (fT for MEG).
+TEST(CrowdedRecordings, OpenWithTracesThatKeepToTheirRows) {
+  struct Case {
+    char const* file;
+    char const* unit;  // of the first shown channel's sensitivity
+  };
+  for (Case const& c :
+       {Case{"ctf/testdata_ctf_short_discontinuous.ds/testdata_ctf_short_discontinuous.meg4", "fT/mm"},
+        Case{"egi/test_egi.raw", "V/mm"}, Case{"ant/test_CA_208.cnt", "V/mm"},
+        Case{"ant/test-na-271.cnt", "V/mm"}}) {
+    SCOPED_TRACE(c.file);
+    Opened o(c.file);
+    if (!qextest::HaveRealFile(o.path)) continue;
+    ASSERT_NE(o.window, nullptr);
+    o.Picture();
+    TraxBase* trax = o.window->GetTrax();
+    const QRect grid = trax->GetGridRect();
+    std::vector<ChnType*> shown;
+    for (unsigned i = 0; i < o.trace()->GetNumTraces(); ++i)
+      if (o.trace()->GetChn(i)->GetShow()) shown.push_back(o.trace()->GetChn(i));
+    ASSERT_GT(shown.size(), 8u);
+    const double lane = static_cast<double>(grid.height()) / static_cast<double>(shown.size() + 1);
+    EXPECT_GE(lane, 8.0) << shown.size() << " rows in " << grid.height() << " pixels";
+    EXPECT_TRUE(shown.front()->GetType() & 0x20000) << "brain signals come first";
+    // Nine in ten rows keep 96 % of their page inside their own row.
+    const auto params = trax->GetChnToDrawParamsMap();
+    int within = 0;
+    for (ChnType* chn : shown) {
+      std::vector<double> values = o.Drawn(chn, trax->GetScreenSmpl());
+      ASSERT_FALSE(values.empty());
+      std::sort(values.begin(), values.end());
+      const double spread = values[values.size() * 98 / 100] - values[values.size() * 2 / 100];
+      within += spread * params.at(chn).m_PixPerUnit <= lane;
+    }
+    EXPECT_GE(within * 10, static_cast<int>(shown.size()) * 9) << within << " of " << shown.size();
+    QTreeWidgetItem* first =
+        RowNamed(o.window->GetChnPage()->lvChannels, QString::fromStdString(shown.front()->GetLabel()));
+    ASSERT_NE(first, nullptr);
+    const std::string label = first->text(2).toStdString();
+    EXPECT_NE(label.find(c.unit), std::string::npos) << label;
+    std::string shot = std::string("viewer_crowded_") + c.file;
+    std::replace(shot.begin(), shot.end(), '/', '_');
+    qextest::SaveShot(o.Picture(), shot.c_str());
+  }
+}
+
+// A desktop whose text is larger (a scaled screen, a larger font chosen for a
+// dense one) gets trace labels as large as its own text, and toolbar captions
+// that are never cut: bars that do not fit side by side take a line each.
+TEST(ScaledDesktop, TraceTextFollowsTheDesktopAndToolbarsKeepTheirCaptions) {
+  const QFont desktop = QApplication::font();
+  QFont large = desktop;
+  large.setPixelSize(18);
+  QApplication::setFont(large);
+  {
+    Opened o("brainvision/test.vhdr");
+    QEX_SKIP_OR_FAIL_WITHOUT(o.path);
+    ASSERT_NE(o.window, nullptr);
+    o.wb.frame()->resize(1000, 700);
+    QApplication::processEvents();
+    o.Picture();
+    ChnType* fp1 = o.Channel("FP1-RF");
+    ASSERT_NE(fp1, nullptr);
+    EXPECT_GE(o.window->GetTrax()->GetChnToDrawParamsMap()[fp1].m_LabelBox.height(),
+              QFontMetrics(large).height())
+        << "the label font follows the desktop's";
+    // Refreshing the bars as the window does when it takes the focus.
+    o.window->RemoveSpeedAndStatus();
+    o.window->RedrawSpeedAndStatus();
+    QApplication::processEvents();
+    PToolbar* first = o.window->GetToolbar(1);
+    PToolbar* second = o.window->GetToolbar(2);
+    ASSERT_TRUE(first && second);
+    if (first->sizeHint().width() + second->sizeHint().width() > o.wb.frame()->width())
+      EXPECT_TRUE(o.wb.frame()->toolBarBreak(second)) << "the second bar goes on a line of its own";
+    for (QAction* action : second->actions())
+      if (auto* caption = qobject_cast<QLabel*>(second->widgetForAction(action));
+          caption && caption->isVisible())
+        EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
+            << caption->text().toStdString() << " is cut";
+    qextest::SaveShot(o.wb.frame(), "viewer_large_desktop_font");
+  }
+  QApplication::setFont(desktop);
 }

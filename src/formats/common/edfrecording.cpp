@@ -19,6 +19,23 @@ void StripReferenceSuffix(char* label) {
   if (n > 3 && strcasecmp(label + n - 3, "-RF") == 0) label[n - 3] = 0;
 }
 
+int SignalTypeOfLabel(std::string const& label) {
+  // The signal types of the EDF+ convention that name a sensor type, and the
+  // spellings of them that files use.
+  static constexpr struct {
+    char const* word;
+    int type;
+  } kTypes[] = {{"EEG", 0x20001}, {"MEG", 0x20002},  {"EOG", 0x40002},  {"EMG", 0x40003},  {"ECG", 0x40004},
+                {"EKG", 0x40004}, {"SaO2", 0x40005}, {"SpO2", 0x40005}, {"Resp", 0x40008}, {"Temp", 0x40009}};
+  const size_t start = label.find_first_not_of(' ');
+  if (start == std::string::npos) return tracecore::TypeCode::Unknown;
+  // The type stands alone or before a blank and the sensor's own name.
+  const std::string word = label.substr(start, label.find(' ', start) - start);
+  for (auto const& t : kTypes)
+    if (strcasecmp(word.c_str(), t.word) == 0) return t.type;
+  return tracecore::TypeCode::Unknown;
+}
+
 std::string DatedTime::GetString(DTMode mode) const {
   const long long res = m_resolution ? m_resolution : 1;
   long long whole = m_ticks / res;
@@ -62,8 +79,7 @@ void DatedTime::SetDate(unsigned int day, unsigned int month, int year) {
   m_nYear = year;
 }
 
-void DatedTime::SetTime(unsigned int hour, unsigned int minute, unsigned int second,
-                                unsigned int ms) {
+void DatedTime::SetTime(unsigned int hour, unsigned int minute, unsigned int second, unsigned int ms) {
   m_nHour = static_cast<int>(hour);
   m_nMinute = static_cast<int>(minute);
   m_nSecond = static_cast<int>(second);

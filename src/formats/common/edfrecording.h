@@ -17,6 +17,7 @@
 
 #include "formats/common/driverfamily.h"
 #include "formats/common/edfheader.h"
+#include "tracecore/recording/sensorcodes.h"
 #include "tracecore/recording/traceinfo.h"
 
 namespace qexdrv::edf {
@@ -29,6 +30,11 @@ unsigned int SignalRate(long long samples, double duration);
 // A label of more than three characters ending in "-RF" names the electrode
 // against the reference: the suffix is removed.
 void StripReferenceSuffix(char* label);
+
+// The type an EDF+ label names by its first word, the signal type of the
+// EDF+ convention ("EEG Fpz-Cz", "EOG horizontal", "Resp oro-nasal"); Unknown
+// (0x2000000) for a label without one.
+int SignalTypeOfLabel(std::string const& label);
 
 // A time that carries the calendar date and time of the recording start,
 // shown as "day/month/year, hh:mm:ss" (the sample offset added to the time).
@@ -73,7 +79,10 @@ int LoadSignalSensors(Recording& recording, Header const& header, std::vector<ED
     StripReferenceSuffix(info.label);
     SignalNumbers const& numbers = header.numbers[static_cast<size_t>(i)];
     auto sensor = std::make_unique<Sensor>(info, numbers, SignalRate(numbers.samples, header.duration));
-    sensor->SetType(recording.GetDefaultSensorType(sensor->GetName().c_str()));
+    int type = recording.GetDefaultSensorType(sensor->GetName().c_str());
+    // The label as the file gives it: the sensor's name has lost an "EEG" prefix.
+    if (type == tracecore::TypeCode::Unknown) type = SignalTypeOfLabel(info.label);
+    sensor->SetType(type);
     // A file that holds no whole record has nothing to read into the buffer.
     if (header.records < 1) std::vector<typename Sensor::RawSample>().swap(sensor->RawBuffer());
     sensors.push_back(sensor.get());

@@ -20,6 +20,7 @@
 #include <set>
 #include <tuple>
 
+#include "formkit/helpers/formlistener.h"
 #include "syscore/user.h"
 #include "tracecore/recording/tracecursor.h"
 
@@ -52,11 +53,7 @@ QTreeWidget* List(QString const& caption, bool multi, QStringList columns = {}) 
   lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lv->setAllColumnsShowFocus(true);
   lv->header()->setSectionsClickable(true);
-  lv->header()->setStretchLastSection(false);
-  lv->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-  // The counts and times take what they need: the names get the rest.
-  for (int c = 1; c < columns.size(); ++c)
-    lv->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  formkit::FitColumnsToText(lv);
   // Type names as long as "Stimulus/S253" stay whole side by side.
   lv->setMinimumWidth(lv->fontMetrics().horizontalAdvance(QStringLiteral("Stimulus/S255 0000")) + 24);
   return lv;

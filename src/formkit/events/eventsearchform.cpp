@@ -20,6 +20,7 @@
 #include "formkit/events/eventremoval.h"
 #include "formkit/events/eventtypeforms.h"
 #include "formkit/formkit.h"
+#include "formkit/helpers/formlistener.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "tracecore/recording/tracecursor.h"
@@ -261,11 +262,9 @@ void TEventSearchForm::Build() {
   lvEvents->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   lvEvents->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   lvEvents->horizontalHeader()->setSectionsClickable(true);
-  lvEvents->horizontalHeader()->setStretchLastSection(true);
-  lvEvents->setColumnWidth(0, 70);
-  lvEvents->setColumnWidth(1, 130);
-  lvEvents->setColumnWidth(2, 60);
-  for (int c = 3; c < 7; ++c) lvEvents->setColumnWidth(c, 100);
+  // Each column as wide as its widest time or name, its title included.
+  lvEvents->horizontalHeader()->setStretchLastSection(false);
+  lvEvents->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
   auto* timeMode = new QGroupBox("Display Time Mode");
   rbFromStart = new QRadioButton("From recording start");
@@ -293,9 +292,7 @@ void TEventSearchForm::Build() {
   lvEventTypes->setRootIsDecorated(false);
   lvEventTypes->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   lvEventTypes->header()->setSectionsClickable(true);
-  lvEventTypes->setColumnWidth(0, 110);
-  lvEventTypes->setColumnWidth(1, 45);
-  lvEventTypes->setColumnWidth(2, 50);
+  formkit::FitColumnsToText(lvEventTypes);
 
   auto* filter = new QGroupBox("Class Filter");
   SpotCheck = new QCheckBox("Spot");

@@ -206,9 +206,17 @@ void TFilterDlgClient::SetupWindow() {
   m_busy = false;
 }
 
+namespace {
+// The filter of a sensor whose kind the processor filters; a switched-off
+// filter changes nothing, whatever band it holds, and shows none.
+FilterSignalBase const* Acting(FilterSignalBase const* filter) {
+  return filter && filter->GetEnable() ? filter : nullptr;
+}
+}  // namespace
+
 QString TFilterDlgClient::RowText(int row, int column) const {
   SensorType const* sensor = m_sensors[row];
-  FilterSignalBase const* filter = m_proc->GetFilter(sensor);
+  FilterSignalBase const* filter = Acting(m_proc->GetFilter(sensor));
   const double half = m_rate * 0.5;
   auto number = [this](double v, unsigned decimals) {
     return Q(m_platform ? m_platform->FloatToStrLoc(v, decimals) : platform::FormatFixed(v, decimals));
@@ -324,7 +332,7 @@ void TFilterDlgClient::ShowCommonValues() {
   std::set<double> lowPass, highPass;
   std::set<bool> notch;
   for (int row : rows) {
-    FilterSignalBase const* f = m_proc->GetFilter(m_sensors[row]);
+    FilterSignalBase const* f = Acting(m_proc->GetFilter(m_sensors[row]));
     lowPass.insert(f ? f->GetLoPassFreq() : 0.0);
     highPass.insert(f ? f->GetHiPassFreq() : 0.0);
     notch.insert(f && f->GetNotch());

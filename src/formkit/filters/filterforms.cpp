@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <list>
 #include <map>
 #include <optional>
@@ -39,15 +40,47 @@ QString ColumnNumber(double hz) { return formkit::FixedText(hz, 5, 1); }
 
 QVariant SensorData(SensorType const* s) { return QVariant::fromValue(reinterpret_cast<quintptr>(s)); }
 
+// The cut-offs a filter applies: none when it is switched off (the processor
+// filters brain and polygraphic sensors only), whatever band it holds; a
+// low-pass at or above half the rate filters nothing.
+struct Band {
+  double hi = 0.0, lo = 0.0;
+  bool notch = false;
+};
+Band ActingBand(FilterSignalBase const& filter) {
+  if (!filter.GetEnable()) return {};
+  const double lo = filter.GetLoPassFreq();
+  return {std::max(filter.GetHiPassFreq(), 0.0), lo > 0 && lo < filter.GetSR() / 2.0 ? lo : 0.0,
+          filter.GetNotch()};
+}
+
 // A row's LF, HF and notch texts and on/off state from its filter.
 void ShowFilterRow(QTreeWidgetItem* item, FilterSignalBase const& filter) {
-  const double hi = filter.GetHiPassFreq();
-  const double lo = filter.GetLoPassFreq();
-  item->setText(TFrameFilter::kLF, hi > 0 ? ColumnNumber(hi) : OffText());
-  // A low-pass at or above half the rate filters nothing.
-  item->setText(TFrameFilter::kHF, lo > 0 && lo < filter.GetSR() / 2.0 ? ColumnNumber(lo) : OffText());
-  item->setText(TFrameFilter::kNotch, filter.GetNotch() ? "Y" : "N");
+  const Band band = ActingBand(filter);
+  item->setText(TFrameFilter::kLF, band.hi > 0 ? ColumnNumber(band.hi) : OffText());
+  item->setText(TFrameFilter::kHF, band.lo > 0 ? ColumnNumber(band.lo) : OffText());
+  item->setText(TFrameFilter::kNotch, band.notch ? "Y" : "N");
   item->setData(TFrameFilter::kSensor, TFrameFilter::kEnabledRole, filter.GetEnable());
+}
+
+// Shows the cut-off the chosen filters share: its entry, or its number typed
+// in; empty when they differ. The combo is greyed when none of them filters.
+void ShowCutOff(QComboBox* combo, std::set<double> const& values, bool acting) {
+  const QSignalBlocker block(combo);
+  combo->setEnabled(acting);
+  if (values.size() != 1) {
+    combo->setCurrentIndex(-1);
+    combo->setEditText(QString());
+    return;
+  }
+  const double value = *values.begin();
+  const int entry = value > 0 ? combo->findText(ComboNumber(value)) : 0;
+  if (entry >= 0) {
+    combo->setCurrentIndex(entry);
+  } else {
+    combo->setCurrentIndex(-1);
+    combo->setEditText(ComboNumber(value));
+  }
 }
 
 FilterFIRSignal* FirstFIR(ProcFilterSensorsList const* filters) {
@@ -116,11 +149,7 @@ TFrameFilter::TFrameFilter(QWidget* owner) : QFrame(owner) {
   lvFilterSensors->headerItem()->setTextAlignment(kLF, Qt::AlignRight);
   lvFilterSensors->headerItem()->setTextAlignment(kHF, Qt::AlignRight);
   lvFilterSensors->headerItem()->setTextAlignment(kNotch, Qt::AlignHCenter);
-  lvFilterSensors->setColumnWidth(kSensor, 56);
-  lvFilterSensors->setColumnWidth(kType, 48);
-  lvFilterSensors->setColumnWidth(kLF, 40);
-  lvFilterSensors->setColumnWidth(kHF, 40);
-  lvFilterSensors->setColumnWidth(kNotch, 36);
+  formkit::FitColumnsToText(lvFilterSensors);
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 4, 4, 4);
@@ -336,7 +365,8 @@ void TFrameFilter::ApplyCutOff(double value, bool highPass) {
   HoldFlag hold(m_filters);
   for (SensorType const* s : SelectedSensors()) {
     FilterSignalBase* filter = m_filters->GetFilter(s);
-    if (!filter) continue;
+    // A switched-off filter keeps no band that it would never apply.
+    if (!filter || !filter->GetEnable()) continue;
     if (highPass)
       filter->SetHiPassFreq(value);
     else
@@ -373,7 +403,8 @@ void TFrameFilter::cbNotchClick() {
   if (!m_filters) return;
   HoldFlag hold(m_filters);
   for (SensorType const* s : SelectedSensors())
-    if (FilterSignalBase* filter = m_filters->GetFilter(s)) filter->SetNotch(on);
+    if (FilterSignalBase* filter = m_filters->GetFilter(s); filter && filter->GetEnable())
+      filter->SetNotch(on);
   UpdateFilterValues();
 }
 
@@ -426,11 +457,22 @@ void TFormFilter::Populate() { FrameFilter1->Populate(m_recording, m_filters); }
 
 void TFormFilter::UpdateSensorControls() {
   std::set<bool> notches;
+  std::set<double> highs, lows;
   if (m_filters)
     for (SensorType const* s : FrameFilter1->SelectedSensors())
-      if (FilterSignalBase* filter = m_filters->GetFilter(s)) notches.insert(filter->GetNotch());
+      if (FilterSignalBase* filter = m_filters->GetFilter(s); filter && filter->GetEnable()) {
+        const Band band = ActingBand(*filter);
+        notches.insert(band.notch);
+        highs.insert(band.hi);
+        lows.insert(band.lo);
+      }
+  // Only filters that act are shown and changed from here.
+  const bool acting = !highs.empty();
+  ShowCutOff(FrameFilter1->cbFilterHighPassFreq, highs, acting);
+  ShowCutOff(FrameFilter1->cbFilterLowPassFreq, lows, acting);
   QCheckBox* box = FrameFilter1->cbNotch;
   const QSignalBlocker block(box);
+  box->setEnabled(acting);
   if (notches.size() == 1) {
     box->setTristate(false);
     box->setChecked(*notches.begin());
@@ -448,6 +490,8 @@ void TFormFilter::UpdateFilterValues() {
     FilterSignalBase* filter = m_filters ? m_filters->GetFilter(TFrameFilter::RowSensor(item)) : nullptr;
     if (filter) ShowFilterRow(item, *filter);
   }
+  // The boxes above the list follow a change made elsewhere (the toolbar).
+  TFormFilter::UpdateSensorControls();
 }
 
 TFormFilterFFT::TFormFilterFFT(QWidget* parent, FileInfo* recording, ProcFilterSensorsList* filters)

@@ -1,5 +1,6 @@
 #include "formkit/helpers/formlistener.h"
 
+#include <QHeaderView>
 #include <QTreeWidget>
 
 namespace {
@@ -56,6 +57,14 @@ QTreeWidget* MakeReportList(QWidget* parent, char const* name, QStringList const
   list->setHeaderLabels(columns);
   int column = 0;
   for (int width : widths) list->setColumnWidth(column++, width);
+  FitColumnsToText(list);
   return list;
+}
+
+void FitColumnsToText(QTreeView* list) {
+  QHeaderView* header = list->header();
+  // A stretched last column would take only the room left and cut its text.
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 }  // namespace formkit

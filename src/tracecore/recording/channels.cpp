@@ -1,5 +1,6 @@
 #include "tracecore/recording/channels.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "syscore/config.h"
@@ -23,6 +24,29 @@ double const fSensVal[kStepCount] = {
     0.7,   1.0,   1.4,   2.0,   5.0,  7.0,   10,   14,    20,    50,     70,     100,
     140,   200,   500,   700,   1000, 2000,  5000, 10000, 50000, 100000, 500000,
 };
+
+std::string PageHeightText(int step, std::string const& unit) {
+  if (step < 0 || step >= kStepCount) return {};
+  const std::string label = szPageHeight[step];
+  if (unit.empty() || unit == "\xC2\xB5V" || unit == "uV") return label;
+  if (unit == "fT") {
+    // A femtotesla is to a tesla what a microvolt is to a volt: the steps keep
+    // their numbers, a thousand times apart on either side.
+    const size_t at = label.find(' ');
+    const std::string prefix = label.substr(at + 1, label.size() - at - 1 - 3);
+    const char* scaled = prefix == "nV" ? "aT" : prefix == "mV" ? "pT" : "fT";
+    return label.substr(0, at + 1) + scaled + "/mm";
+  }
+  char number[32];
+  std::snprintf(number, sizeof number, "%g", fSensVal[step]);
+  return std::string(number) + " " + unit + "/mm";
+}
+
+std::string ChannelUnit(ChnType const& channel) {
+  if (SensorType const* s = channel.GetSensorPos()) return s->GetMU();
+  if (SensorType const* s = channel.GetSensorNeg()) return s->GetMU();
+  return {};
+}
 
 }  // namespace Sens
 

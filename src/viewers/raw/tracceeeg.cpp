@@ -1,11 +1,18 @@
 #include "viewers/raw/tracceeeg.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "formkit/events/evententry.h"
 #include "formkit/events/eventnotifier.h"
@@ -170,6 +177,7 @@ void TracceEEG::SetWholeRect() {
   const QRect area(QPoint(client.left(), client.top() + strip),
                    QPoint(client.right() - sheet, client.bottom()));
   m_pTrax->Resize(nullptr, area);
+  FitCrowdedRecording();
   if (m_pNavigator && m_bShowNavigator) {
     const QRect grid = m_pTrax->GetGridRect();
     m_rcNavigator = QRect(QPoint(client.left() + 10, client.top()), QPoint(grid.right() - 10, area.top() - 1))
@@ -180,6 +188,105 @@ void TracceEEG::SetWholeRect() {
   } else {
     m_rcNavigator = QRect();
   }
+}
+
+namespace {
+
+// The spread of a channel's page: from its 2nd to its 98th percentile, so
+// that a few spikes do not shrink the whole trace; 0 without samples.
+double PageSpread(std::valarray<float> const* data, size_t count) {
+  if (!data || count < 2) return 0.0;
+  std::vector<float> values;
+  values.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    if (std::isfinite((*data)[i])) values.push_back((*data)[i]);
+  if (values.size() < 2) return 0.0;
+  const size_t lo = values.size() / 50, hi = values.size() - 1 - values.size() / 50;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(lo), values.end());
+  const float low = values[lo];
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(hi), values.end());
+  return static_cast<double>(values[hi]) - low;
+}
+
+// Brain signals first, then polygraphic ones, then the rest.
+int ShowRank(int type) { return (type & 0x20000) ? 0 : (type & 0x40000) ? 1 : 2; }
+
+}  // namespace
+
+void TracceEEG::FitCrowdedRecording() {
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (m_bCrowdFitted || !m_bShown || !m_pTrax || !trace || trace->m_nLoadedSmpl == 0) return;
+  const QRect grid = m_pTrax->GetGridRect();
+  // A window still being laid out (minimised, not yet sized) waits.
+  if (grid.height() < 150 || grid.width() < 150) return;
+  m_bCrowdFitted = true;
+  const unsigned long long total = trace->GetNumTraces();
+  std::vector<ChnType*> shown;
+  for (unsigned i = 0; i < total; ++i)
+    if (ChnType* c = trace->GetChn(i); c && c->GetShow()) shown.push_back(c);
+  if (shown.empty()) return;
+
+  // Rows of at least three quarters of a line of text.
+  const int pitch = std::max(6, QFontMetrics(font()).height() * 3 / 4);
+  const size_t room = static_cast<size_t>(std::max(8, grid.height() / pitch - 1));
+  bool hidden = false;
+  if (shown.size() > room) {
+    std::vector<ChnType*> order = shown;
+    std::stable_sort(order.begin(), order.end(),
+                     [](ChnType* a, ChnType* b) { return ShowRank(a->GetType()) < ShowRank(b->GetType()); });
+    for (size_t i = room; i < order.size(); ++i) order[i]->SetShow(false);
+    shown.erase(std::remove_if(shown.begin(), shown.end(), [](ChnType* c) { return !c->GetShow(); }),
+                shown.end());
+    hidden = true;
+  }
+
+  // The sensitivity of each type and unit from the median spread of its shown
+  // channels, never more sensitive than the type's default.
+  const double lane = static_cast<double>(grid.height()) / static_cast<double>(shown.size() + 1);
+  const auto params = m_pTrax->GetChnToDrawParamsMap();
+  const long long available =
+      static_cast<long long>(trace->GetNumRealSamples(0)) - std::max(0, trace->m_nViewStartSmpl);
+  std::map<std::pair<int, std::string>, std::vector<double>> spreads;
+  std::map<std::pair<int, std::string>, double> pixPerCm;
+  for (ChnType* c : shown) {
+    std::valarray<float> const* data = trace->GetChnData(c);
+    const size_t count =
+        data ? static_cast<size_t>(std::clamp<long long>(available, 0, static_cast<long long>(data->size())))
+             : 0;
+    const double spread = PageSpread(data, count);
+    const auto key = std::make_pair(c->GetType(), Sens::ChannelUnit(*c));
+    if (spread > 0 && std::isfinite(spread)) spreads[key].push_back(spread);
+    if (auto p = params.find(c); p != params.end())
+      pixPerCm[key] = p->second.m_PixPerUnit * p->second.m_UnitPerCm;
+  }
+  bool changed = hidden;
+  for (auto& [key, values] : spreads) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                     values.end());
+    const double spread = values[values.size() / 2];
+    const double perCm = pixPerCm[key];
+    if (perCm <= 0) continue;
+    // The step whose trace of that spread takes at most 80 % of a row.
+    const double wanted = spread * perCm / (0.8 * lane * 10.0);
+    int step = Sens::kStepCount - 1;
+    for (int s = 0; s < Sens::kStepCount; ++s)
+      if (Sens::fSensVal[s] >= wanted) {
+        step = s;
+        break;
+      }
+    for (unsigned i = 0; i < total; ++i) {
+      ChnType* c = trace->GetChn(i);
+      if (!c || c->GetType() != key.first || Sens::ChannelUnit(*c) != key.second) continue;
+      if (step <= Sens::GetSensIndex(c->GetSens())) continue;
+      SetChnSens(c, static_cast<unsigned>(step));
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  m_pTrax->SetMontage(trace->GetMtg(), true);
+  UpdateChnInfoBar();
+  // The side bar's pages hear of it once this paint is over.
+  QTimer::singleShot(0, this, [this] { NotifyChannelsChanged(); });
 }
 
 void TracceEEG::CmMeasure() {
@@ -386,7 +493,7 @@ void TracceEEG::focusInEvent(QFocusEvent* event) {
   TracceEx::focusInEvent(event);
   if (m_pCbMontage && m_pFile) m_pCbMontage->SetSelIndex(m_pFile->GetMtgIndex());
   UpdateChnInfoBar();
-  SetStatus(StatusText(XTime::dtDateTimeMs).c_str());
+  SetStatus(StatusText().c_str());
   if (m_bAutoDisp) {
     PressToolBtn(AutoButton(), true);
     m_autoDispTimer.start(std::max(kMinTimerMs, m_nAutoDispMs));

@@ -201,9 +201,10 @@ class TracceEEG : public TracceEx {
   // the event the user went to.
   void CmEventsManager();
   // The status-bar text of the first displayed sample: its time (in the
-  // given form: with the date when the window takes the focus), the
-  // recording's length and the time from the recording's start.
-  std::string StatusText(int timeMode = 1) const;
+  // given form; with the date, so that a page of a recording that runs past
+  // midnight tells its day), the recording's length and the time from the
+  // recording's start.
+  std::string StatusText(int timeMode = XTime::dtDateTimeMs) const;
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
@@ -213,6 +214,13 @@ class TracceEEG : public TracceEx {
   bool event(QEvent* event) override;
 
  private:
+  // Once, when the first page is laid out at the window's size: a recording
+  // of more channels than the traces' area can show apart shows as many as
+  // it can (brain signals first; the Channels page shows the others), and
+  // channels whose page swings further than their row at the default
+  // sensitivity of their type get a less sensitive step, one for each type
+  // and unit, so that every trace keeps to its own row.
+  void FitCrowdedRecording();
   void StepSensitivity(int delta);
   void CentreOnEvent(XSingleEvent const* event);
   QAction* AutoButton() const;
@@ -231,6 +239,7 @@ class TracceEEG : public TracceEx {
   formkit::EventNotifier* m_pNotifier = nullptr;  // a child of this window
   std::unique_ptr<Indicator> m_pSelection;
   bool m_bDragging = false;
+  bool m_bCrowdFitted = false;
   QTimer m_autoDispTimer;
   QTimer m_autoScrollTimer;
 };

@@ -396,10 +396,17 @@ void TheChild::RedrawSpeedAndStatus() {
   if (harbor) {
     // The window's bars go on a line of their own below the main toolbar.
     bool first = true;
+    int width = 0;
     for (int index : {1, 2}) {
       PToolbar* bar = m_Toolbars[static_cast<size_t>(index)];
       if (!bar || bar->actions().isEmpty()) continue;
       if (first) harbor->addToolBarBreak(Qt::TopToolBarArea);
+      // Bars wider together than the frame (a scaled screen, a narrow
+      // window) take a line each: squeezed, a bar hides its controls.
+      width += bar->sizeHint().width();
+      if (!first && width > harbor->width() && !harbor->toolBarBreak(bar)) {
+        harbor->addToolBarBreak(Qt::TopToolBarArea);
+      }
       harbor->addToolBar(Qt::TopToolBarArea, bar);
       bar->show();
       first = false;

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/glyphlessbuttons.h"
@@ -83,6 +84,10 @@ PTextGadget::PTextGadget(int id, TBorderStyle border, TAlign align, unsigned int
                                            : Qt::AlignRight) |
                         Qt::AlignVCenter);
   const QFontMetrics metrics(m_label->font());
+  m_chars = numChars;
+  // A caption (no border, as on toolbars) keeps its whole text; a framed
+  // status field keeps the width asked for.
+  m_wholeText = border == None;
   m_label->setMinimumWidth(metrics.averageCharWidth() * static_cast<int>(numChars) +
                            2 * m_label->frameWidth() + 4);
   m_label->setContentsMargins(2, 0, 2, 0);
@@ -97,7 +102,16 @@ int PTextGadget::GetId() const { return widgetextras::CommandId(this); }
 void PTextGadget::SetText(const char* text) {
   const QString value = QString::fromUtf8(text ? text : "");
   setText(value);
-  if (m_label) m_label->setText(value);
+  if (!m_label) return;
+  m_label->setText(value);
+  if (!m_wholeText) return;
+  // A crowded toolbar squeezes its widgets to their least width: a label is
+  // never squeezed past its text, in the font the desktop's scale gives it.
+  const QFontMetrics metrics(m_label->font());
+  const int frame = 2 * m_label->frameWidth() + 4;
+  m_label->setMinimumWidth(
+      std::max(metrics.averageCharWidth() * static_cast<int>(m_chars), metrics.horizontalAdvance(value)) +
+      frame);
 }
 
 void PTextGadget::AddToStatusBar(QStatusBar* bar, int stretch) {

@@ -31,6 +31,7 @@
 
 #include "formkit/events/eventcalcform.h"
 #include "formkit/events/inserterbciform.h"
+#include "formkit/helpers/formlistener.h"
 #include "platform/os/msgsink.h"
 #include "platform/os/muldiv.h"
 #include "syscore/user.h"
@@ -60,6 +61,7 @@ QTreeWidget* Report(QStringList const& columns, bool multi) {
   t->setHeaderLabels(columns);
   t->setRootIsDecorated(false);
   if (multi) t->setSelectionMode(QAbstractItemView::MultiSelection);
+  formkit::FitColumnsToText(t);
   return t;
 }
 

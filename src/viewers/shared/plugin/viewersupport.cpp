@@ -86,6 +86,11 @@ void HostChildren(QWidget* client, GlobalWindow* gw) {
     if (gw->GetRelativeChild(child)) continue;
     auto* host = new TBmpMenuMDIChild(*mdi, child->GetChildName(), child->GetPaneSplitter(), false, nullptr);
     gw->AddChild(child, host);
+    // The size the window takes when the user restores it from maximised or
+    // minimised: most of the workspace, not the few pixels of an empty frame.
+    const QSize area = mdi->viewport()->size();
+    const QSize normal = area.width() > 200 && area.height() > 150 ? area * 3 / 4 : QSize(800, 560);
+    host->resize(normal.expandedTo(host->minimumSizeHint()));
     host->showMinimized();
   }
 }

@@ -14,6 +14,8 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <list>
+#include <set>
+#include <string>
 
 #include "plotpanes/traxbase.h"
 #include "syscore/msgbox.h"
@@ -216,10 +218,8 @@ void TFormListenerChn::UpdateListChannels() {
     QTreeWidgetItem* row = lvChannels->topLevelItem(i);
     ChnType const* chn = RowChannel(row);
     if (!chn) continue;
-    const int sens = Sens::GetSensIndex(chn->GetSens());
-    row->setText(kColumnSens, sens >= 0 && sens < Sens::kStepCount
-                                  ? QString::fromUtf8(Sens::szPageHeight[sens])
-                                  : QString());
+    row->setText(kColumnSens, QString::fromStdString(Sens::PageHeightText(Sens::GetSensIndex(chn->GetSens()),
+                                                                          Sens::ChannelUnit(*chn))));
     row->setBackground(kColumnColor, widgetextras::FromColorRef(chn->GetColor()));
     row->setText(kColumnPolarity, chn->GetPolarity() ? QStringLiteral("Pos. Up") : QStringLiteral("Neg. Up"));
     row->setText(kColumnRectify, chn->GetRectify() ? QStringLiteral("Yes") : QStringLiteral("No"));
@@ -275,7 +275,9 @@ void TFormListenerChn::UpdateChnControls() {
   std::set<unsigned long> colours;
   std::set<int> sens;
   std::set<bool> polarities, rectify;
+  std::set<std::string> units;
   for (ChnType const* chn : SelectedChannels()) {
+    units.insert(Sens::ChannelUnit(*chn));
     colours.insert(chn->GetColor());
     sens.insert(Sens::GetSensIndex(chn->GetSens()));
     polarities.insert(chn->GetPolarity());
@@ -291,6 +293,10 @@ void TFormListenerChn::UpdateChnControls() {
     PaintSwatch(true, m_dialogColor);
   }
   const QSignalBlocker block(cbChnSens);
+  // The steps in the unit of the chosen channels (fT for MEG channels).
+  const std::string unit = units.size() == 1 ? *units.begin() : std::string();
+  for (int i = 0; i < cbChnSens->count() && i < Sens::kStepCount; ++i)
+    cbChnSens->setItemText(i, QString::fromStdString(Sens::PageHeightText(i, unit)));
   cbChnSens->setCurrentIndex(sens.size() == 1 ? *sens.begin() : -1);
 }
 

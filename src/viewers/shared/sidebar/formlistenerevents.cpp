@@ -172,9 +172,7 @@ TFormListenerEvents::TFormListenerEvents(QWidget* traceWindow, UserType* user, E
   lvEventInstance->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvEventInstance->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvEventInstance->setModel(m_model);
-  lvEventInstance->setColumnWidth(0, 95);
-  lvEventInstance->setColumnWidth(1, 70);
-  lvEventInstance->setColumnWidth(2, 70);
+  formkit::FitColumnsToText(lvEventInstance);
   lvEventInstance->header()->setSectionsClickable(true);
   layout->addWidget(lvEventInstance, 3, 0, 1, 2);
   layout->setRowStretch(2, 1);

@@ -207,6 +207,12 @@ void TFormListenerProc::ScrollProcResize() {
   m_liveForm->resize(ScrollProc->viewport()->width(), std::max(height, 1));
 }
 
+void TFormListenerProc::showEvent(QShowEvent* event) {
+  TFormListener::showEvent(event);
+  // What changed while the page was hidden shows when the user comes back.
+  UpdateProcInfo();
+}
+
 bool TFormListenerProc::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ScrollProc->viewport() && event->type() == QEvent::Resize) ScrollProcResize();
   return TFormListener::eventFilter(watched, event);

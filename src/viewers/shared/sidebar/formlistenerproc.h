@@ -49,6 +49,7 @@ class TFormListenerProc : public TFormListener {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   static ProcBase* RowProc(QTreeWidgetItem const* row);

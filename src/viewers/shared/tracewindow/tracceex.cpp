@@ -75,6 +75,9 @@ void TracceExListener::PerformAction() {
   if (!m_window) return;
   // A montage that changed may have moved its channels: no chosen channel survives it.
   if (m_kind == Montage) m_window->ResetChnSelection();
+  // A processor switched or changed elsewhere (the processors dialog, the
+  // toolbar) shows so at once on the side bar's page.
+  if (m_kind == Filter || m_kind == Processor) m_window->RefreshProcPage();
   if (m_kind == Filter) {
     m_window->FilterChanged(nullptr);
     return;
@@ -128,9 +131,11 @@ void TracceEx::BindProcessorListeners() {
       m_lProcessors.push_back(
           std::make_unique<L>("ProcessorsFilter", &proc->m_mfProcBaseFlag, this, L::Filter));
     } else if (dynamic_cast<SpatialFilter*>(proc)) {
-      m_lProcessors.push_back(std::make_unique<L>("SpatialFilter", &proc->m_mfProcBaseFlag, this, L::Bar));
+      m_lProcessors.push_back(
+          std::make_unique<L>("SpatialFilter", &proc->m_mfProcBaseFlag, this, L::Processor));
     } else {
-      m_lProcessors.push_back(std::make_unique<L>("ProcessorsList", &proc->m_mfProcBaseFlag, this, L::Bar));
+      m_lProcessors.push_back(
+          std::make_unique<L>("ProcessorsList", &proc->m_mfProcBaseFlag, this, L::Processor));
     }
   }
 }
@@ -365,6 +370,10 @@ TFormListenerChn* TracceEx::GetChnPage() const { return m_pChnPage; }
 TFormListenerSensors* TracceEx::GetSensorsPage() const { return m_pSensorsPage; }
 TFormListenerEvents* TracceEx::GetEventsPage() const { return m_pEventsPage; }
 TFormListenerProc* TracceEx::GetProcPage() const { return m_pProcPage; }
+
+void TracceEx::RefreshProcPage() {
+  if (m_pProcPage) m_pProcPage->UpdateProcInfo();
+}
 
 void TracceEx::DestroySideBar() {
   if (!m_pSideBar) return;

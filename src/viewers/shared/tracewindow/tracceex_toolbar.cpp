@@ -5,6 +5,8 @@
 #include <cmath>
 #include <list>
 #include <numbers>
+#include <set>
+#include <string>
 
 #include "syscore/platformobject.h"
 #include "tracecore/filters/filterprocessor.h"
@@ -23,6 +25,12 @@ constexpr int kBmpNotch = 2254;
 // Marks a value that differs between the channels a control stands for.
 constexpr double kMixed = -1.0;
 constexpr char kMixedText[] = "****";
+
+// The filter of a sensor the processor filters (brain and polygraphic kinds);
+// null for a switched-off one, which changes nothing whatever band it holds.
+FilterSignalBase* Acting(FilterSignalBase* filter) {
+  return filter && filter->GetEnable() ? filter : nullptr;
+}
 
 }  // namespace
 
@@ -131,7 +139,7 @@ int TracceEx::SetCutOff(bool highPass, bool reference, int index) {
   const double open = highPass ? 0.0 : rate / 2.0;
   const double value = index == 0 ? open : table[static_cast<size_t>(index - 1)].second;
   auto apply = [&](SensorType const* sensor) {
-    if (FilterSignalBase* f = m_pFilterProc->GetFilter(sensor)) {
+    if (FilterSignalBase* f = Acting(m_pFilterProc->GetFilter(sensor))) {
       if (highPass)
         f->SetHiPassFreq(value);
       else
@@ -168,13 +176,13 @@ void TracceEx::ToggleNotch(bool reference) {
     ListTargetSensors(sensors);
   FilterSignalBase* first = nullptr;
   for (SensorType const* s : sensors)
-    if ((first = m_pFilterProc->GetFilter(s))) break;
+    if ((first = Acting(m_pFilterProc->GetFilter(s)))) break;
   if (!first) return;
   const bool notch = !first->GetNotch();
   {
     PauseManagedFlag pause(m_pFilterProc->m_mfProcBaseFlag, nullptr);
     for (SensorType const* s : sensors)
-      if (FilterSignalBase* f = m_pFilterProc->GetFilter(s)) f->SetNotch(notch);
+      if (FilterSignalBase* f = Acting(m_pFilterProc->GetFilter(s))) f->SetNotch(notch);
   }
   AfterFilterChange();
 }
@@ -217,17 +225,20 @@ void TracceEx::UpdateChnInfoBar() {
   if (m_pTrax && m_pFilterProc) {
     double hi1 = kMixed, lo1 = kMixed, hi2 = 0, lo2 = 0;
     int notch1 = -1, notch2 = -1;
-    auto read = [this](SensorType const* s, double& hi, double& lo, int& notch) {
-      FilterSignalBase* f = s ? m_pFilterProc->GetFilter(s) : nullptr;
+    // Whether the first and the second group stand for a filter that acts.
+    bool acting1 = false, acting2 = false;
+    auto read = [this](SensorType const* s, double& hi, double& lo, int& notch, bool& acting) {
+      FilterSignalBase* f = s ? Acting(m_pFilterProc->GetFilter(s)) : nullptr;
+      acting = f != nullptr;
       hi = f ? f->GetHiPassFreq() : 0.0;
       lo = f ? f->GetLoPassFreq() : 0.0;
-      notch = f ? (f->GetNotch() ? 1 : 0) : -1;
+      notch = f ? (f->GetNotch() ? 1 : 0) : 0;
     };
     if (m_pSelChn) {
-      read(m_pSelChn->GetSensorPos(), hi1, lo1, notch1);
+      read(m_pSelChn->GetSensorPos(), hi1, lo1, notch1, acting1);
       m_pTrax->SetChnSelected(m_pSelChn);
       if (m_pSelChn->IsBipolar()) {
-        read(m_pSelChn->GetSensorNeg(), hi2, lo2, notch2);
+        read(m_pSelChn->GetSensorNeg(), hi2, lo2, notch2, acting2);
         m_nBarMode = 2;
       } else {
         m_nBarMode = 1;
@@ -239,8 +250,9 @@ void TracceEx::UpdateChnInfoBar() {
       ListTargetSensors(sensors);
       bool first = true;
       for (SensorType const* s : sensors) {
-        FilterSignalBase* f = m_pFilterProc->GetFilter(s);
+        FilterSignalBase* f = Acting(m_pFilterProc->GetFilter(s));
         if (!f) continue;
+        acting1 = true;
         const int n = f->GetNotch() ? 1 : 0;
         if (first) {
           hi1 = f->GetHiPassFreq();
@@ -254,8 +266,13 @@ void TracceEx::UpdateChnInfoBar() {
         if (notch1 != n) notch1 = -1;
       }
     }
+    if (!acting1) hi1 = lo1 = 0.0, notch1 = 0;
     FillFilterCombo(m_pCbLoPass1, 0, lo1);
     FillFilterCombo(m_pCbHiPass1, 1, hi1);
+    // No control offers a band to channels the processor does not filter.
+    for (QWidget* control : std::initializer_list<QWidget*>{m_pCbLoPass1, m_pCbHiPass1})
+      if (control) control->setEnabled(acting1);
+    if (m_pBtnNotch1) m_pBtnNotch1->setEnabled(acting1);
     if (m_pBtnNotch1)
       m_pBtnNotch1->SetButtonState(notch1 == 1   ? PButtonGadget::Down
                                    : notch1 == 0 ? PButtonGadget::Up
@@ -270,6 +287,9 @@ void TracceEx::UpdateChnInfoBar() {
       m_pTxtLo2->SetText(FilterText("HF2").c_str());
       FillFilterCombo(m_pCbLoPass2, 0, lo2);
       FillFilterCombo(m_pCbHiPass2, 1, hi2);
+      for (QWidget* control : std::initializer_list<QWidget*>{m_pCbLoPass2, m_pCbHiPass2})
+        control->setEnabled(acting2);
+      m_pBtnNotch2->setEnabled(acting2);
       m_pBtnNotch2->SetButtonState(notch2 == 1 ? PButtonGadget::Down : PButtonGadget::Up);
     } else if (m_pTxtHi2) {
       m_pTxtHi2->SetText("");
@@ -281,14 +301,21 @@ void TracceEx::UpdateChnInfoBar() {
           it->second->setVisible(second);
   }
   if (m_pCbSens) {
+    std::list<ChnType*> channels;
+    if (m_pSelChn)
+      channels.push_back(m_pSelChn);
+    else
+      GetChannelsOfType(channels);
+    // The steps in the unit of the channels the selector stands for.
+    std::set<std::string> units;
+    for (ChnType* c : channels) units.insert(Sens::ChannelUnit(*c));
+    const std::string unit = units.size() == 1 ? *units.begin() : std::string();
     viewercore::SelectorFill fill(m_pCbSens);
-    for (char const* label : Sens::szPageHeight) fill.Add(label);
+    for (int step = 0; step < Sens::kStepCount; ++step) fill.Add(Sens::PageHeightText(step, unit));
     int index = -1;
     if (m_pSelChn) {
       index = m_pSelChn->GetSens();
     } else {
-      std::list<ChnType*> channels;
-      GetChannelsOfType(channels);
       for (ChnType* c : channels) {
         if (index == -1)
           index = c->GetSens();
