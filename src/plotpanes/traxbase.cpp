@@ -22,6 +22,7 @@
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/events/singleevent.h"
 #include "tracecore/recording/montage.h"
+#include "tracecore/recording/sensitivity.h"
 #include "tracecore/recording/traceinfo.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/palette.h"

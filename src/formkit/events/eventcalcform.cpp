@@ -20,7 +20,7 @@
 #include <set>
 #include <tuple>
 
-#include "formkit/helpers/formlistener.h"
+#include "formkit/helpers/columnfit.h"
 #include "syscore/user.h"
 #include "tracecore/recording/tracecursor.h"
 

@@ -20,7 +20,7 @@
 #include "formkit/events/eventremoval.h"
 #include "formkit/events/eventtypeforms.h"
 #include "formkit/formkit.h"
-#include "formkit/helpers/formlistener.h"
+#include "formkit/helpers/columnfit.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "tracecore/recording/tracecursor.h"

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "formkit/formkit.h"
+#include "formkit/helpers/columnfit.h"
 #include "formkit/helpers/numbertext.h"
 #include "tracecore/filters/firfilter.h"
 #include "tracecore/recording/recording.h"

@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include "formkit/helpers/columnfit.h"
+
 namespace {
 // The side-bar pages share one look: no frame, the window colour, and the
 // page fills its holder (the holder's layout does the filling).

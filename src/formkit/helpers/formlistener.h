@@ -64,18 +64,11 @@ class TFormSideBarBase : public TFormListener {
   virtual void RefreshFromProcessor() {}
 };
 
-class QTreeView;
 class QTreeWidget;
 
 namespace formkit {
-// Every column of the list as wide as its widest text or its title, whatever
-// the list is filled with later, so that no time, name or unit is cut; a list
-// wider than its box scrolls sideways.
-void FitColumnsToText(QTreeView* list);
-
 // A list in report style as the pages and dialogs show them: rows without a
-// tree, whole-row selection, read-only, with these columns; each column as
-// wide as what it holds (the widths are those of an empty list).
+// tree, whole-row selection, read-only, with these columns and widths.
 QTreeWidget* MakeReportList(QWidget* parent, char const* name, QStringList const& columns,
                             std::initializer_list<int> widths);
 }  // namespace formkit

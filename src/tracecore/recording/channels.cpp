@@ -7,6 +7,7 @@
 #include "syscore/filepath.h"
 #include "tracecore/recording/montage.h"
 #include "tracecore/recording/nocase.h"
+#include "tracecore/recording/sensitivity.h"
 #include "tracecore/sensors.h"
 
 namespace Sens {

@@ -14,7 +14,6 @@
 
 #include "tracecore/recording/sensorcodes.h"
 
-class ChnType;
 class SensorType;
 
 namespace Sens {
@@ -67,16 +66,6 @@ extern double const fSensVal[kStepCount];
 
 // The step's index in the two tables.
 inline int GetSensIndex(ep_height step) { return static_cast<int>(step); }
-
-// The label of a step for a channel shown in `unit` (UTF-8): the table's for
-// microvolts (and no unit), the same numbers in aT, fT and pT for femtotesla
-// (a MEG channel), else the step's value followed by "unit/mm". Empty for a
-// step outside the table.
-std::string PageHeightText(int step, std::string const& unit);
-
-// The unit a channel is shown in: its active sensor's, else its reference's;
-// empty without sensors.
-std::string ChannelUnit(ChnType const& channel);
 
 }  // namespace Sens
 

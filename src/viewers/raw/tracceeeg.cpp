@@ -20,6 +20,7 @@
 #include "plotpanes/traxeeg.h"
 #include "syscore/platformobject.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/sensitivity.h"
 #include "viewers/raw/measeeg.h"
 #include "viewers/raw/navigator.h"
 #include "viewers/shared/inserters/inserterforms.h"

@@ -55,6 +55,13 @@ QImage MapUIColors(const QImage& glyph) {
 
 // --- PTextGadget ---------------------------------------------------------------------
 
+namespace {
+// What a caption asked for: its width in characters, and whether it keeps its
+// whole text.
+constexpr char kCharsProperty[] = "qexChars";
+constexpr char kWholeTextProperty[] = "qexWholeText";
+}  // namespace
+
 PTextGadget::PTextGadget(int id, TBorderStyle border, TAlign align, unsigned int numChars, const char* text,
                          QFont* font)
     : QWidgetAction(nullptr), m_label(new QLabel) {
@@ -84,10 +91,10 @@ PTextGadget::PTextGadget(int id, TBorderStyle border, TAlign align, unsigned int
                                            : Qt::AlignRight) |
                         Qt::AlignVCenter);
   const QFontMetrics metrics(m_label->font());
-  m_chars = numChars;
   // A caption (no border, as on toolbars) keeps its whole text; a framed
   // status field keeps the width asked for.
-  m_wholeText = border == None;
+  m_label->setProperty(kCharsProperty, numChars);
+  m_label->setProperty(kWholeTextProperty, border == None);
   m_label->setMinimumWidth(metrics.averageCharWidth() * static_cast<int>(numChars) +
                            2 * m_label->frameWidth() + 4);
   m_label->setContentsMargins(2, 0, 2, 0);
@@ -104,14 +111,14 @@ void PTextGadget::SetText(const char* text) {
   setText(value);
   if (!m_label) return;
   m_label->setText(value);
-  if (!m_wholeText) return;
+  if (!m_label->property(kWholeTextProperty).toBool()) return;
   // A crowded toolbar squeezes its widgets to their least width: a label is
   // never squeezed past its text, in the font the desktop's scale gives it.
   const QFontMetrics metrics(m_label->font());
   const int frame = 2 * m_label->frameWidth() + 4;
-  m_label->setMinimumWidth(
-      std::max(metrics.averageCharWidth() * static_cast<int>(m_chars), metrics.horizontalAdvance(value)) +
-      frame);
+  m_label->setMinimumWidth(std::max(metrics.averageCharWidth() * m_label->property(kCharsProperty).toInt(),
+                                    metrics.horizontalAdvance(value)) +
+                           frame);
 }
 
 void PTextGadget::AddToStatusBar(QStatusBar* bar, int stretch) {

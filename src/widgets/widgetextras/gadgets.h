@@ -37,8 +37,6 @@ class PTextGadget : public QWidgetAction {
 
  private:
   QPointer<QLabel> m_label;
-  unsigned int m_chars = 0;  // the width asked for, in characters
-  bool m_wholeText = false;
 };
 
 // A tool button whose picture (glyph) is a bitmap of a message module. The

@@ -31,7 +31,7 @@
 
 #include "formkit/events/eventcalcform.h"
 #include "formkit/events/inserterbciform.h"
-#include "formkit/helpers/formlistener.h"
+#include "formkit/helpers/columnfit.h"
 #include "platform/os/msgsink.h"
 #include "platform/os/muldiv.h"
 #include "syscore/user.h"

@@ -21,6 +21,7 @@
 #include "syscore/msgbox.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/montage.h"
+#include "tracecore/recording/sensitivity.h"
 #include "tracecore/sensors.h"
 #include "viewers/shared/sidebar/sidebartrax.h"
 #include "widgets/widgetextras/colors.h"

@@ -11,6 +11,7 @@
 
 #include "formkit/events/evententry.h"
 #include "formkit/events/eventnotifier.h"
+#include "formkit/helpers/columnfit.h"
 #include "plotpanes/traxbase.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"

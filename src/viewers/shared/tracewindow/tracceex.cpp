@@ -77,7 +77,8 @@ void TracceExListener::PerformAction() {
   if (m_kind == Montage) m_window->ResetChnSelection();
   // A processor switched or changed elsewhere (the processors dialog, the
   // toolbar) shows so at once on the side bar's page.
-  if (m_kind == Filter || m_kind == Processor) m_window->RefreshProcPage();
+  if (m_kind == Filter || m_kind == Bar)
+    if (TFormListenerProc* page = m_window->GetProcPage()) page->UpdateProcInfo();
   if (m_kind == Filter) {
     m_window->FilterChanged(nullptr);
     return;
@@ -131,11 +132,9 @@ void TracceEx::BindProcessorListeners() {
       m_lProcessors.push_back(
           std::make_unique<L>("ProcessorsFilter", &proc->m_mfProcBaseFlag, this, L::Filter));
     } else if (dynamic_cast<SpatialFilter*>(proc)) {
-      m_lProcessors.push_back(
-          std::make_unique<L>("SpatialFilter", &proc->m_mfProcBaseFlag, this, L::Processor));
+      m_lProcessors.push_back(std::make_unique<L>("SpatialFilter", &proc->m_mfProcBaseFlag, this, L::Bar));
     } else {
-      m_lProcessors.push_back(
-          std::make_unique<L>("ProcessorsList", &proc->m_mfProcBaseFlag, this, L::Processor));
+      m_lProcessors.push_back(std::make_unique<L>("ProcessorsList", &proc->m_mfProcBaseFlag, this, L::Bar));
     }
   }
 }
@@ -370,10 +369,6 @@ TFormListenerChn* TracceEx::GetChnPage() const { return m_pChnPage; }
 TFormListenerSensors* TracceEx::GetSensorsPage() const { return m_pSensorsPage; }
 TFormListenerEvents* TracceEx::GetEventsPage() const { return m_pEventsPage; }
 TFormListenerProc* TracceEx::GetProcPage() const { return m_pProcPage; }
-
-void TracceEx::RefreshProcPage() {
-  if (m_pProcPage) m_pProcPage->UpdateProcInfo();
-}
 
 void TracceEx::DestroySideBar() {
   if (!m_pSideBar) return;

@@ -61,10 +61,9 @@ class SelectorFill {
 // Listeners that bring the window up to date when their flag is raised.
 class TracceExListener : public FlagListener {
  public:
-  // Bar: refresh the bar and the traces; Filter: reprocess; Processor: a
-  // processor other than a filter changed (as Bar); Montages: the montage
-  // list changed; Montage: the montage shown changed.
-  enum Kind { Bar, Filter, Montages, Montage, Processor };
+  // Bar: refresh the bar and the traces; Filter: reprocess; Montages: the
+  // montage list changed; Montage: the montage shown changed.
+  enum Kind { Bar, Filter, Montages, Montage };
   TracceExListener(char const* name, ManagedFlag* flag, TracceEx* window, Kind kind)
       : FlagListener(name, flag), m_window(window), m_kind(kind) {}
   void PerformAction() override;
@@ -124,8 +123,6 @@ class TracceEx : public TracceBase {
   TFormListenerSensors* GetSensorsPage() const;
   TFormListenerEvents* GetEventsPage() const;
   TFormListenerProc* GetProcPage() const;
-  // The "Processors" page shows the processors' switches and settings anew.
-  void RefreshProcPage();
   void LoadUserSettings() override;
   void SaveUserSettings() const override;
   unsigned long long ComputeScreenSamples(int page) override;

@@ -11,6 +11,7 @@
 #include "syscore/platformobject.h"
 #include "tracecore/filters/filterprocessor.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/sensitivity.h"
 #include "viewers/shared/tracewindow/tracceex.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/panekit/globalwindow.h"
