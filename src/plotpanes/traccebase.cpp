@@ -23,14 +23,15 @@ namespace {
 // Labels smaller than this cannot be read, whatever the window's share of the screen.
 constexpr int kMinFontPixels = 9;
 
-// The names and times drawn over the traces are never smaller than the
-// desktop's own text, which grows with the screen's scale (a scale factor, a
-// larger font chosen for a dense screen), nor than the least readable size.
+// The names and times drawn over the traces keep at least three quarters of
+// the size of the desktop's own text, which grows with the screen's scale (a
+// larger font chosen for a dense screen), and never go below the least
+// readable size.
 QFont ReadableFont(const panekit::LogFont& font) {
   QFont f = panekit::ToQFont(font);
   int least = kMinFontPixels;
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    least = std::max(least, QFontInfo(QGuiApplication::font()).pixelSize());
+    least = std::max(least, QFontInfo(QGuiApplication::font()).pixelSize() * 3 / 4);
   if (f.pixelSize() < least) f.setPixelSize(least);
   return f;
 }

@@ -44,6 +44,17 @@
 
 namespace {
 
+// The titles of the columns of a list that show one of their texts cut.
+std::vector<std::string> CutColumns(QAbstractItemView* list, QHeaderView* header) {
+  std::vector<std::string> cut;
+  for (int c = 0; c < header->count(); ++c)
+    if (!header->isSectionHidden(c) && (list->sizeHintForColumn(c) > header->sectionSize(c) ||
+                                        header->sectionSizeHint(c) > header->sectionSize(c)))
+      cut.push_back(list->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+  return cut;
+}
+std::vector<std::string> CutColumns(QTreeView* list) { return CutColumns(list, list->header()); }
+
 // Dialogs of a loaded machine may take a while to come up.
 template <class D>
 void Later(std::function<void(D*)> answer) {
@@ -277,6 +288,8 @@ TEST_F(EventTools, TimesFromTheStartAndDurationsAreSpansNotClockTimes) {
     form->rbPreviewAbsolute->setChecked(true);
     EXPECT_EQ(form->lvTemporary->topLevelItem(0)->text(1).toStdString(), "16:14:04.280");
     EXPECT_EQ(form->lvTemporary->topLevelItem(0)->text(3).toStdString(), "00:00:00.000");
+    QApplication::processEvents();
+    EXPECT_EQ(CutColumns(form->lvTemporary), std::vector<std::string>()) << "the preview's times are whole";
     form->BitBtnClearTmp->click();
 
     // Spot -> State, Sequence Mode: the two lists show whole type names.
@@ -323,6 +336,9 @@ TEST_F(EventTools, TimesFromTheStartAndDurationsAreSpansNotClockTimes) {
     QTreeWidgetItem* first = form->lvStates->topLevelItem(0);
     EXPECT_EQ(first->text(1).toStdString(), "16:14:04.280");
     EXPECT_EQ(first->text(3).toStdString(), "00:00:00.010");
+    QApplication::processEvents();
+    EXPECT_EQ(CutColumns(form->lvType), std::vector<std::string>());
+    EXPECT_EQ(CutColumns(form->lvStates), std::vector<std::string>());
     qextest::SaveShot(form, "template-state-list");
     form->reject();
   });
@@ -350,6 +366,10 @@ TEST_F(EventTools, TimesFromTheStartAndDurationsAreSpansNotClockTimes) {
       break;
     }
     EXPECT_TRUE(found) << shown;
+    QApplication::processEvents();
+    EXPECT_EQ(CutColumns(form->lvEvents, form->lvEvents->horizontalHeader()), std::vector<std::string>());
+    EXPECT_EQ(CutColumns(form->lvEventTypes), std::vector<std::string>());
+    qextest::SaveShot(form, "events-manager-columns");
     form->reject();
   });
   Item(TracceEEG::CM_EVENTS_MANAGER)->trigger();
@@ -376,6 +396,8 @@ TEST_F(EventTools, ThresholdInserterSaysOnWhichSignalItDetects) {
   qextest::AnswerNextModal<TInserterThresholdForm>([&](TInserterThresholdForm* form) {
     said = form->lblSignal->text();
     visible = form->lblSignal->isVisible();
+    QApplication::processEvents();
+    EXPECT_EQ(CutColumns(form->lvStates), std::vector<std::string>()) << "the state list's titles are whole";
     qextest::SaveShot(form, "threshold-inserter");
     form->reject();
   });

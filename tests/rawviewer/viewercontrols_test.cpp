@@ -32,6 +32,7 @@
 #include "support/test_shots.h"
 #include "tracecore/filters/filterprocessor.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/sensitivity.h"
 #include "viewers/raw/tracceeeg.h"
 #include "viewers/shared/sidebar/formlistenerchn.h"
 #include "viewers/shared/sidebar/formlistenerevents.h"
@@ -252,7 +253,9 @@ TEST(ChannelsPage, FollowsTheSensitivityKeys) {
     auto* channel = static_cast<ChnType const*>(row->data(0, Qt::UserRole).value<void*>());
     ASSERT_TRUE(before.count(channel));
     changed += channel->GetSens() != before[channel];
-    EXPECT_EQ(row->text(2).toStdString(), Sens::szPageHeight[channel->GetSens()])
+    // In the channel's own unit (test.vhdr gives some channels µS and others).
+    EXPECT_EQ(row->text(2).toStdString(),
+              Sens::PageHeightText(channel->GetSens(), Sens::ChannelUnit(*channel)))
         << row->text(0).toStdString();
   }
   EXPECT_GT(changed, 20) << "the keys changed the channels";
@@ -378,7 +381,7 @@ std::vector<std::string> CutColumns(QTreeView* list) {
   QHeaderView* header = list->header();
   for (int c = 0; c < header->count(); ++c) {
     if (list->isColumnHidden(c)) continue;
-    if (list->sizeHintForColumn(c) > header->sectionSize(c) ||
+    if (static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c) > header->sectionSize(c) ||
         header->sectionSizeHint(c) > header->sectionSize(c))
       cut.push_back(list->model()->headerData(c, Qt::Horizontal).toString().toStdString());
   }
@@ -573,7 +576,15 @@ TEST(CrowdedRecordings, OpenWithTracesThatKeepToTheirRows) {
     ASSERT_GT(shown.size(), 8u);
     const double lane = static_cast<double>(grid.height()) / static_cast<double>(shown.size() + 1);
     EXPECT_GE(lane, 8.0) << shown.size() << " rows in " << grid.height() << " pixels";
-    EXPECT_TRUE(shown.front()->GetType() & 0x20000) << "brain signals come first";
+    // No channel of another kind is shown while a brain signal is hidden.
+    bool brainHidden = false, otherShown = false;
+    for (unsigned i = 0; i < o.trace()->GetNumTraces(); ++i) {
+      ChnType const* chn = o.trace()->GetChn(i);
+      const bool brain = chn->GetType() & 0x20000;
+      brainHidden = brainHidden || (brain && !chn->GetShow());
+      otherShown = otherShown || (!brain && chn->GetShow());
+    }
+    EXPECT_FALSE(brainHidden && otherShown) << "brain signals come first";
     // Nine in ten rows keep 96 % of their page inside their own row.
     const auto params = trax->GetChnToDrawParamsMap();
     int within = 0;
@@ -597,12 +608,12 @@ TEST(CrowdedRecordings, OpenWithTracesThatKeepToTheirRows) {
 }
 
 // A desktop whose text is larger (a scaled screen, a larger font chosen for a
-// dense one) gets trace labels as large as its own text, and toolbar captions
+// dense one) gets trace labels in proportion to its own text, and toolbar captions
 // that are never cut: bars that do not fit side by side take a line each.
 TEST(ScaledDesktop, TraceTextFollowsTheDesktopAndToolbarsKeepTheirCaptions) {
   const QFont desktop = QApplication::font();
   QFont large = desktop;
-  large.setPixelSize(18);
+  large.setPixelSize(24);
   QApplication::setFont(large);
   {
     Opened o("brainvision/test.vhdr");
@@ -613,9 +624,11 @@ TEST(ScaledDesktop, TraceTextFollowsTheDesktopAndToolbarsKeepTheirCaptions) {
     o.Picture();
     ChnType* fp1 = o.Channel("FP1-RF");
     ASSERT_NE(fp1, nullptr);
+    QFont threeQuarters = large;
+    threeQuarters.setPixelSize(18);
     EXPECT_GE(o.window->GetTrax()->GetChnToDrawParamsMap()[fp1].m_LabelBox.height(),
-              QFontMetrics(large).height())
-        << "the label font follows the desktop's";
+              QFontMetrics(threeQuarters).height())
+        << "the label font keeps three quarters of the desktop's";
     // Refreshing the bars as the window does when it takes the focus.
     o.window->RemoveSpeedAndStatus();
     o.window->RedrawSpeedAndStatus();

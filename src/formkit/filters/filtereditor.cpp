@@ -210,7 +210,7 @@ namespace {
 // The filter of a sensor whose kind the processor filters; a switched-off
 // filter changes nothing, whatever band it holds, and shows none.
 FilterSignalBase const* Acting(FilterSignalBase const* filter) {
-  return filter && filter->GetEnable() ? filter : nullptr;
+  return filter && filter->GetSwitchedOn() ? filter : nullptr;
 }
 }  // namespace
 

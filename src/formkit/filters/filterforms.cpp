@@ -49,7 +49,7 @@ struct Band {
   bool notch = false;
 };
 Band ActingBand(FilterSignalBase const& filter) {
-  if (!filter.GetEnable()) return {};
+  if (!filter.GetSwitchedOn()) return {};
   const double lo = filter.GetLoPassFreq();
   return {std::max(filter.GetHiPassFreq(), 0.0), lo > 0 && lo < filter.GetSR() / 2.0 ? lo : 0.0,
           filter.GetNotch()};
@@ -367,7 +367,7 @@ void TFrameFilter::ApplyCutOff(double value, bool highPass) {
   for (SensorType const* s : SelectedSensors()) {
     FilterSignalBase* filter = m_filters->GetFilter(s);
     // A switched-off filter keeps no band that it would never apply.
-    if (!filter || !filter->GetEnable()) continue;
+    if (!filter || !filter->GetSwitchedOn()) continue;
     if (highPass)
       filter->SetHiPassFreq(value);
     else
@@ -404,7 +404,7 @@ void TFrameFilter::cbNotchClick() {
   if (!m_filters) return;
   HoldFlag hold(m_filters);
   for (SensorType const* s : SelectedSensors())
-    if (FilterSignalBase* filter = m_filters->GetFilter(s); filter && filter->GetEnable())
+    if (FilterSignalBase* filter = m_filters->GetFilter(s); filter && filter->GetSwitchedOn())
       filter->SetNotch(on);
   UpdateFilterValues();
 }
@@ -461,7 +461,7 @@ void TFormFilter::UpdateSensorControls() {
   std::set<double> highs, lows;
   if (m_filters)
     for (SensorType const* s : FrameFilter1->SelectedSensors())
-      if (FilterSignalBase* filter = m_filters->GetFilter(s); filter && filter->GetEnable()) {
+      if (FilterSignalBase* filter = m_filters->GetFilter(s); filter && filter->GetSwitchedOn()) {
         const Band band = ActingBand(*filter);
         notches.insert(band.notch);
         highs.insert(band.hi);

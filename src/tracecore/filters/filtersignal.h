@@ -65,6 +65,9 @@ class FilterSignalBase {
   // On, and something to do: the notch flag, a low-pass below half the rate
   // or a high-pass above 0.
   virtual bool GetEnable() const;
+  // The switch as the owner set it: off for a sensor whose kind the owner
+  // does not filter, whatever band the filter holds.
+  bool GetSwitchedOn() const { return m_switchedOn; }
   virtual unsigned int GetSR() const { return m_sampleRate; }
   // Samples at the start and end of a block that filtering leaves unreliable.
   virtual unsigned long long GetInvalidPreSamples() const = 0;

@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <algorithm>
 #include <vector>
 
@@ -74,6 +77,38 @@ void ToolsMenu::Remove() {
   m_bar = nullptr;
 }
 
+namespace {
+
+// A hosted window restored from maximised or minimised takes most of the
+// workspace when the size it had before is less: it was hosted before the
+// workspace had its own size, and would come back as a few pixels of frame.
+class RestoredSize : public QObject {
+ public:
+  explicit RestoredSize(QMdiSubWindow* host) : QObject(host), m_host(host) { host->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_host && event->type() == QEvent::WindowStateChange &&
+        !(m_host->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+      // The frame puts its old geometry back after telling of the change.
+      QTimer::singleShot(0, this, [this] { Fit(); });
+    return false;
+  }
+
+ private:
+  void Fit() {
+    QMdiArea* mdi = m_host->mdiArea();
+    if (!mdi || m_host->isMaximized() || m_host->isMinimized()) return;
+    const QSize area = mdi->viewport()->size();
+    if (m_host->width() >= area.width() / 2 && m_host->height() >= area.height() / 2) return;
+    m_host->setGeometry(QRect(QPoint(area.width() / 16, area.height() / 16), area * 3 / 4));
+  }
+
+  QMdiSubWindow* m_host;
+};
+
+}  // namespace
+
 void HostChildren(QWidget* client, GlobalWindow* gw) {
   auto* mdi = dynamic_cast<TBmpMenuMDIClient*>(client);
   if (!mdi) mdi = gw->m_pClient.data();
@@ -86,11 +121,7 @@ void HostChildren(QWidget* client, GlobalWindow* gw) {
     if (gw->GetRelativeChild(child)) continue;
     auto* host = new TBmpMenuMDIChild(*mdi, child->GetChildName(), child->GetPaneSplitter(), false, nullptr);
     gw->AddChild(child, host);
-    // The size the window takes when the user restores it from maximised or
-    // minimised: most of the workspace, not the few pixels of an empty frame.
-    const QSize area = mdi->viewport()->size();
-    const QSize normal = area.width() > 200 && area.height() > 150 ? area * 3 / 4 : QSize(800, 560);
-    host->resize(normal.expandedTo(host->minimumSizeHint()));
+    new RestoredSize(host);
     host->showMinimized();
   }
 }

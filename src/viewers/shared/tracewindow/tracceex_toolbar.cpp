@@ -30,7 +30,7 @@ constexpr char kMixedText[] = "****";
 // The filter of a sensor the processor filters (brain and polygraphic kinds);
 // null for a switched-off one, which changes nothing whatever band it holds.
 FilterSignalBase* Acting(FilterSignalBase* filter) {
-  return filter && filter->GetEnable() ? filter : nullptr;
+  return filter && filter->GetSwitchedOn() ? filter : nullptr;
 }
 
 }  // namespace
