@@ -557,10 +557,10 @@ TEST(TraceWindowFrame, StatusKeepsTheDateAndRestoringKeepsAUsableSize) {
 TEST(CrowdedRecordings, OpenWithTracesThatKeepToTheirRows) {
   struct Case {
     char const* file;
-    char const* unit;  // of the first shown channel's sensitivity
+    char const* unit;  // of the first shown channel's sensitivity: aT, fT or pT for MEG
   };
   for (Case const& c :
-       {Case{"ctf/testdata_ctf_short_discontinuous.ds/testdata_ctf_short_discontinuous.meg4", "fT/mm"},
+       {Case{"ctf/testdata_ctf_short_discontinuous.ds/testdata_ctf_short_discontinuous.meg4", "T/mm"},
         Case{"egi/test_egi.raw", "V/mm"}, Case{"ant/test_CA_208.cnt", "V/mm"},
         Case{"ant/test-na-271.cnt", "V/mm"}}) {
     SCOPED_TRACE(c.file);

@@ -40,6 +40,8 @@ std::string PageHeightText(int step, std::string const& unit) {
   }
   char number[32];
   std::snprintf(number, sizeof number, "%g", fSensVal[step]);
+  // A count or a code ("n/a": no unit applies) is a bare number a millimetre.
+  if (unit == "n/a") return std::string(number) + "/mm";
   return std::string(number) + " " + unit + "/mm";
 }
 

@@ -249,6 +249,7 @@ void TracceEEG::FitCrowdedRecording() {
       static_cast<long long>(trace->GetNumRealSamples(0)) - std::max(0, trace->m_nViewStartSmpl);
   std::map<std::pair<int, std::string>, std::vector<double>> spreads;
   std::map<std::pair<int, std::string>, double> pixPerCm;
+  std::map<ChnType*, double> own;
   for (ChnType* c : shown) {
     std::valarray<float> const* data = trace->GetChnData(c);
     const size_t count =
@@ -256,30 +257,38 @@ void TracceEEG::FitCrowdedRecording() {
              : 0;
     const double spread = PageSpread(data, count);
     const auto key = std::make_pair(c->GetType(), Sens::ChannelUnit(*c));
-    if (spread > 0 && std::isfinite(spread)) spreads[key].push_back(spread);
+    if (spread > 0 && std::isfinite(spread)) {
+      spreads[key].push_back(spread);
+      own[c] = spread;
+    }
     if (auto p = params.find(c); p != params.end())
       pixPerCm[key] = p->second.m_PixPerUnit * p->second.m_UnitPerCm;
   }
+  // The step whose trace of a spread takes at most 80 % of a row.
+  auto fitting = [lane](double spread, double perCm) {
+    const double wanted = spread * perCm / (0.8 * lane * 10.0);
+    for (int s = 0; s < Sens::kStepCount; ++s)
+      if (Sens::fSensVal[s] >= wanted) return s;
+    return Sens::kStepCount - 1;
+  };
   bool changed = hidden;
   for (auto& [key, values] : spreads) {
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
                      values.end());
-    const double spread = values[values.size() / 2];
     const double perCm = pixPerCm[key];
     if (perCm <= 0) continue;
-    // The step whose trace of that spread takes at most 80 % of a row.
-    const double wanted = spread * perCm / (0.8 * lane * 10.0);
-    int step = Sens::kStepCount - 1;
-    for (int s = 0; s < Sens::kStepCount; ++s)
-      if (Sens::fSensVal[s] >= wanted) {
-        step = s;
-        break;
-      }
+    const int step = fitting(values[values.size() / 2], perCm);
     for (unsigned i = 0; i < total; ++i) {
       ChnType* c = trace->GetChn(i);
       if (!c || c->GetType() != key.first || Sens::ChannelUnit(*c) != key.second) continue;
-      if (step <= Sens::GetSensIndex(c->GetSens())) continue;
-      SetChnSens(c, static_cast<unsigned>(step));
+      int chosen = std::max(step, Sens::GetSensIndex(c->GetSens()));
+      // A channel that swings over its neighbours' rows at its type's step
+      // (an amplifier's bipolar inputs recorded as EEG) gets a step of its own.
+      if (auto found = own.find(c);
+          found != own.end() && found->second * perCm / (Sens::fSensVal[chosen] * 10.0) > 1.5 * lane)
+        chosen = std::max(chosen, fitting(found->second, perCm));
+      if (chosen == Sens::GetSensIndex(c->GetSens())) continue;
+      SetChnSens(c, static_cast<unsigned>(chosen));
       changed = true;
     }
   }
