@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -456,6 +457,15 @@ TEST(ProcessorsPage, FollowsTheProcessorsDialogAndTheToolbar) {
   ASSERT_NE(o.window, nullptr);
   TFormListenerProc* procs = o.window->GetProcPage();
   ASSERT_NE(procs, nullptr);
+  // The side bar shows its "Processors" tab, as the user looks at it.
+  QTabWidget* tabs = nullptr;
+  for (QWidget* up = procs->parentWidget(); up && !tabs; up = up->parentWidget())
+    tabs = qobject_cast<QTabWidget*>(up);
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->widget(i) == procs || tabs->widget(i)->isAncestorOf(procs)) tabs->setCurrentIndex(i);
+  ASSERT_TRUE(procs->isVisible());
+  QApplication::processEvents();
   QTreeWidgetItem* trend = RowNamed(procs->lvProcessors, "Trend Remover");
   ASSERT_NE(trend, nullptr);
   auto* remover = static_cast<ProcBase*>(trend->data(0, Qt::UserRole).value<void*>());

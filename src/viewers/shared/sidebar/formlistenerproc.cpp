@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "formkit/filters/filterforms.h"
 #include "syscore/window.h"
@@ -203,7 +204,9 @@ void TFormListenerProc::lvProcessorsDblClick() {
 
 void TFormListenerProc::ScrollProcResize() {
   if (!m_liveForm) return;
-  const int height = ScrollProc->viewport()->height() - 100;
+  // Never lower than the form's controls need: a short side bar scrolls the
+  // form rather than squeezing its boxes to nothing.
+  const int height = std::max(ScrollProc->viewport()->height() - 100, m_liveForm->minimumSizeHint().height());
   m_liveForm->resize(ScrollProc->viewport()->width(), std::max(height, 1));
 }
 
