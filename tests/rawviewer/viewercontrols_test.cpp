@@ -653,6 +653,10 @@ TEST(ScaledDesktop, TraceTextFollowsTheDesktopAndToolbarsKeepTheirCaptions) {
           caption && caption->isVisible())
         EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
             << caption->text().toStdString() << " is cut";
+    // The boxes grow with the text: "All Types" is read whole.
+    PComboBoxEx* channel = o.window->GetControl(TracceEx::IDC_CB_CHANNEL);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_GE(channel->width(), channel->fontMetrics().horizontalAdvance(QStringLiteral("All Types")) + 16);
     qextest::SaveShot(o.wb.frame(), "viewer_large_desktop_font");
   }
   QApplication::setFont(desktop);
