@@ -126,7 +126,7 @@ TEST(BatchTranscoderWindow, ConvertsADataSetBesideItsFolder) {
   fs::copy(shared, set, fs::copy_options::recursive);
   const auto before = Contents(set);
   TMultiConverterForm form;
-  ChooseFiles(form, {(set / "testdata_ctf_short_discontinuous.meg4").string()}, "*.MEG4");
+  ChooseFiles(form, {(set / "testdata_ctf_short_discontinuous.meg4").string()}, "CTF MEG File");
   form.LoadFiles();
   ASSERT_EQ(form.RecordingCount(), 1);
   form.Formats()->button(3)->setChecked(true);  // Brain Vision Analyzer

@@ -460,7 +460,8 @@ TEST_P(EdfWriterPages, AnyCutIntoPagesWritesTheSameFile) {
       EXPECT_EQ(whole, spooled) << "surveyed against spooled";
     }
     spooled = whole;
-    EXPECT_EQ(whole.substr(236, 8), "41      ");
+    // 10317 samples at 256 Hz: 43 records of 0.9375 s pad 3 samples.
+    EXPECT_EQ(whole.substr(236, 8), "43      ");
     EXPECT_EQ(Written(source, c.type, survey, Pages(total, 100), "small.edf"), whole) << "pages of 100";
     EXPECT_EQ(Written(source, c.type, survey, Pages(total, 768), "three.edf"), whole) << "pages of 3 records";
     EXPECT_EQ(Written(source, c.type, survey, Uneven(total, {37, 5000, 1, 255, 3000}), "uneven.edf"), whole)

@@ -74,6 +74,10 @@ def against_reference(b, path, edf_plain):
         if si is None or name not in units:
             continue
         unit = units[name]
+        # Trigger and clock codes carry no unit on purpose ("n/a", as
+        # BrainVision and BIDS write it), where MNE gives them volts.
+        if unit == "n/a":
+            continue
         if not unit.endswith(si):
             return f"channel {name}: unit {unit!r}, the original's is {si}"
     if edf_plain:

@@ -36,7 +36,9 @@ namespace {
 void ExpectSameSamples(FileInfo& a, FileInfo& b, bool integerOutput, std::string const& what) {
   auto sa = Sensors(a), sb = Sensors(b);
   ASSERT_EQ(sa.size(), sb.size()) << what;
-  for (size_t i = 0; i < sa.size(); ++i) EXPECT_EQ(sa[i]->GetName(), sb[i]->GetName()) << what;
+  // The EDF reader drops a leading "EEG" from a label (EEG057 reads 057).
+  auto label = [](std::string name) { return name.rfind("EEG", 0) == 0 ? name.substr(3) : name; };
+  for (size_t i = 0; i < sa.size(); ++i) EXPECT_EQ(label(sa[i]->GetName()), label(sb[i]->GetName())) << what;
   auto x = Samples(a), y = Samples(b);
   ASSERT_EQ(x.size(), y.size()) << what;
   for (size_t i = 0; i < x.size(); ++i) {
@@ -227,13 +229,16 @@ TEST(Transcode, EdfPadsOnlyWhereNoRecordFitsAndSaysSo) {
   EXPECT_EQ(back->GetTIT()->GetNumSamples(Sample::Real, 0), 260u);
 }
 
-// BCI2000 states hold codes: converted to EDF+ and BrainVision they carry no
-// voltage unit (other readers would take them for microvolts), while the
-// signals stay in microvolts.
+// BCI2000 states hold codes: read and converted to EDF+ and BrainVision they
+// carry no voltage unit (other readers would take them for microvolts),
+// while the signals are in microvolts.
 TEST(Transcode, Bci2000StatesGetNoVoltageUnit) {
   const std::string path = qextest::TestDataDir() + "bci2000/small.dat";
   Recording src = Open("Bci2000Import.QXD", path);
   ASSERT_TRUE(src);
+  std::vector<std::string> read;
+  for (SensorType* sensor : Sensors(*src)) read.push_back(sensor->GetMU());
+  EXPECT_EQ(read, (std::vector<std::string>{"\xC2\xB5V", "\xC2\xB5V", "\xC2\xB5V", "n/a", "n/a"}));
   for (char const* driver : {"EuroAnnotImport.QXD", "VhdrImport.QXD"}) {
     const std::string out =
         qextest::MakeTempDir("bci") + (std::string(driver) == "VhdrImport.QXD" ? "/out.vhdr" : "/out.EDF");

@@ -447,7 +447,7 @@ TEST(TranscodeWizardWindow, ProposesOutputBesideADataSetAndShowsDatesOnly) {
   const fs::path set = dir / "testdata_ctf_short_discontinuous.ds";
   fs::copy(shared, set, fs::copy_options::recursive);
   TFileConverterForm form;
-  ASSERT_TRUE(LoadInto(form, (set / "testdata_ctf_short_discontinuous.meg4").string(), "*.MEG4"));
+  ASSERT_TRUE(LoadInto(form, (set / "testdata_ctf_short_discontinuous.meg4").string(), "CTF MEG File"));
   QStringList lines = form.InfoText()->toPlainText().split('\n');
   EXPECT_TRUE(lines.contains("Start Rec. Date: 29/04/2013")) << lines.join(" | ").toStdString();
   std::string proposed;
@@ -459,7 +459,7 @@ TEST(TranscodeWizardWindow, ProposesOutputBesideADataSetAndShowsDatesOnly) {
   EXPECT_EQ(proposed, (dir / "testdata_ctf_short_discontinuous.qex").string());
 
   // BCI2000 files carry no date.
-  ASSERT_TRUE(LoadInto(form, qextest::TestDataDir() + "bci2000/small.dat", "*.DAT"));
+  ASSERT_TRUE(LoadInto(form, qextest::TestDataDir() + "bci2000/small.dat", "BCI 2000"));
   lines = form.InfoText()->toPlainText().split('\n');
   EXPECT_TRUE(lines.contains("Start Rec. Date: unknown")) << lines.join(" | ").toStdString();
 }

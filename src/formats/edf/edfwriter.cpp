@@ -207,13 +207,19 @@ constexpr double kRound = 6755399441055744.0;
 // clearly on the grid when its distance from it is below the tolerance by far
 // more than that, and only the others are divided to decide.
 bool OnGrid(float const* in, size_t n, double offset, double gain) {
-  // Float values of k x gain: a relative error of about 1e-7 of k.
-  auto exact = [offset, gain](double v) {
+  // Float values of offset + k x gain: an error of about 1e-7 of |offset| +
+  // |k| x gain, so a tolerance of a millionth of |offset / gain| + |k| (and
+  // of a step). A fixed part of a thousandth of a step would take values far
+  // finer than the gain for the grid: head-coil positions of a few tenths of
+  // a millimetre on a grid of 1 m would be written as 0.
+  const double base = 1e-6 * (1.0 + std::fabs(offset / gain));
+  auto exact = [base, offset, gain](double v) {
     const double k = (v - offset) / gain;
-    return !(std::fabs(k - std::round(k)) > 1e-3 + std::fabs(k) * 1e-6);
+    return !(std::fabs(k - std::round(k)) > base + std::fabs(k) * 1e-6);
   };
-  // The tolerance 1e-3 + |k| x 1e-6, less a margin of 2e-9 + |k| x 2e-12.
-  constexpr double kNear = 1e-3 - 2e-9, kPer = 1e-6 - 2e-12;
+  // The tolerance base + |k| x 1e-6, less a margin of 2e-9 + |k| x 2e-12.
+  const double near = base - 2e-9;
+  constexpr double kPer = 1e-6 - 2e-12;
   const double inverse = 1.0 / gain;
   constexpr size_t kBlock = 256;
   // 0 for a value clearly on the grid, 1 for one to decide by division: a
@@ -228,7 +234,7 @@ bool OnGrid(float const* in, size_t n, double offset, double gain) {
     for (size_t i = 0; i < count; ++i) {
       const double k = (static_cast<double>(x[i]) - offset) * inverse;
       const double off = std::fabs(k - ((k + kRound) - kRound));
-      unsure[i] = off < kNear + std::fabs(k) * kPer ? 0.0 : 1.0;
+      unsure[i] = off < near + std::fabs(k) * kPer ? 0.0 : 1.0;
     }
     uint64_t any = 0;
     for (size_t i = 0; i < count; ++i) {
