@@ -11,6 +11,7 @@
 #include <map>
 
 #include "support/synthetic_recording.h"
+#include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/batchtranscoder/multiconverter.h"
 #include "tools/transcodekit/transcode.h"
@@ -133,6 +134,7 @@ TEST(BatchTranscoderWindow, ConvertsADataSetBesideItsFolder) {
   form.StartConversion();
   EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 1)
       << form.MemoLines().join("\n").toStdString();
+  qextest::SaveShot(&form, "BatchTranscoderDataSet");
   for (char const* ext : {".vhdr", ".vmrk", ".eeg"})
     EXPECT_TRUE(fs::exists(dir / (std::string("testdata_ctf_short_discontinuous") + ext))) << ext;
   form.ClearList();
