@@ -166,7 +166,7 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
       if (dataSet && o.integer) {
         padding = 1;
         ASSERT_EQ(r.notes.size(), 1u) << what;
-        EXPECT_NE(r.notes[0].find("padded with 1 zero samples"), std::string::npos) << r.notes[0];
+        EXPECT_NE(r.notes[0].find("padded with 1 zero sample:"), std::string::npos) << r.notes[0];
       } else {
         EXPECT_TRUE(r.notes.empty()) << what << ": " << (r.notes.empty() ? std::string() : r.notes.front());
       }

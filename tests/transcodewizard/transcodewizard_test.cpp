@@ -458,6 +458,13 @@ TEST(TranscodeWizardWindow, ProposesOutputBesideADataSetAndShowsDatesOnly) {
   });
   form.Convert();
   EXPECT_EQ(proposed, (dir / "testdata_ctf_short_discontinuous.qex").string());
+  // A name typed inside the data set is refused, and nothing lands there.
+  const size_t files = std::distance(fs::directory_iterator(set), fs::directory_iterator());
+  SaveAs(form, (set / "inside.vhdr").string(), TFileConverterForm::kBrainVision);
+  form.Convert();
+  EXPECT_NE(form.LastMessage().second.find("write it beside the data set"), std::string::npos)
+      << form.LastMessage().second;
+  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(set), fs::directory_iterator())), files);
 
   // BCI2000 files carry no date.
   ASSERT_TRUE(LoadInto(form, qextest::TestDataDir() + "bci2000/small.dat", "BCI 2000"));

@@ -973,10 +973,10 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
     const long long length = static_cast<long long>(Samples(stretches, mem));
     const edffields::RecordChoice layout = edffields::ChooseRecord(length, mem, list.size() * 2);
     if (!layout.whole)
-      result.notes.push_back("the last data record of " + path + " is padded with " +
-                             std::to_string(layout.padding) + " zero samples: no EDF record duration holds " +
-                             std::to_string(length) + " samples at " + std::to_string(mem) +
-                             " Hz in whole records");
+      result.notes.push_back(
+          "the last data record of " + path + " is padded with " + std::to_string(layout.padding) +
+          (layout.padding == 1 ? " zero sample" : " zero samples") + ": no EDF record duration holds " +
+          std::to_string(length) + " samples at " + std::to_string(mem) + " Hz in whole records");
   }
   return result;
 }
