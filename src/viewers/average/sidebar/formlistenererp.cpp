@@ -420,6 +420,9 @@ void TFormListenerErp::BtnEraseAverageClick() {
   if (m_averages.GetSecondAvg() == main) m_averages.SetSecondAvg(nullptr);
   m_averages.Remove(main, &m_listFrame);
   if (TraxEP* trax = Trax(); trax && !trax->GetAverage1()) trax->SetAverage1(m_averages.GetMainAvg());
+  // No band may stay of a comparison with the average that goes.
+  m_averages.ComputeStat();
+  PassStat();
   delete main;
   FillListERP();
   TouchTrace();
