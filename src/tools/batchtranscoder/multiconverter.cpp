@@ -343,6 +343,6 @@ void TMultiConverterForm::StartConversion() {
       break;
     }
   }
-  m_fileProgress->setValue(0);
-  m_listProgress->setValue(0);
+  // The bars stay where the run ended: full after a run that converted
+  // everything, so that they agree with the memo's last line.
 }
