@@ -54,7 +54,6 @@ def dot(img, x, y, c):
 def picture(kind):
     img = np.full((H, W), WHITE, dtype=np.uint8)
     xs = np.arange(ZERO - 12, W - 8)
-    ys = wave(xs)
     if kind == "Area":
         for x in range(T1, T2 + 1):
             y = int(round(wave(x)))
