@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "support/synthetic_recording.h"
+#include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/batchtranscoder/multiconverter.h"
 #include "tools/transcodekit/transcode.h"
@@ -34,13 +35,14 @@ std::string Native(std::string const& dir, std::string const& name, qextest::Syn
 
 // Picks the given files with the native format's filter entry.
 void ChooseFiles(TMultiConverterForm& form, std::vector<std::string> files) {
-  form.SetChooser([files](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
-    paths = files;
-    index = 0;
-    for (size_t i = 0; i < filters.size(); ++i)
-      if (filters[i].find("*.QEX") != std::string::npos) index = static_cast<int>(i) + 1;
-    return index > 0;
-  });
+  form.SetChooser(
+      [files](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
+        paths = files;
+        index = 0;
+        for (size_t i = 0; i < filters.size(); ++i)
+          if (filters[i].find("*.QEX") != std::string::npos) index = static_cast<int>(i) + 1;
+        return index > 0;
+      });
 }
 
 }  // namespace
@@ -77,7 +79,8 @@ TEST(BatchTranscoderWindow, LoadsCountsSensorsAndConvertsAll) {
   form.StartConversion();
   EXPECT_TRUE(fs::exists(dir + "/a.EDF"));
   EXPECT_TRUE(fs::exists(dir + "/b.EDF"));
-  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2) << form.MemoLines().join("\n").toStdString();
+  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2)
+      << form.MemoLines().join("\n").toStdString();
 
   form.ClearList();
   EXPECT_FALSE(form.StartButton()->isEnabled());
@@ -101,7 +104,8 @@ TEST(BatchTranscoderWindow, FileTableHeadingsFitWithoutScrolling) {
   int total = 0;
   for (int column = 0; column < files->columnCount(); ++column) {
     const QString label = files->headerItem()->text(column);
-    EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(label)) << label.toStdString();
+    EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(label))
+        << label.toStdString();
     total += header->sectionSize(column);
   }
   EXPECT_LE(total, files->viewport()->width()) << "the empty table scrolls sideways";
@@ -131,6 +135,8 @@ TEST(BatchTranscoderWindow, WriteFailuresNameTheFileAndTheSystemsReason) {
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
   const std::string memo = form.MemoLines().join("\n").toStdString();
+  form.show();
+  qextest::SaveShot(&form, "batchtranscoder-write-failure");
   EXPECT_NE(memo.find("ERROR: Unable to write "), std::string::npos) << memo << " in " << dir;
   EXPECT_NE(memo.find("/a_(X).qex: File too large"), std::string::npos) << memo;
   EXPECT_EQ(memo.find("code"), std::string::npos) << memo;

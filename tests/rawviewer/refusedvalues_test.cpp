@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <string>
@@ -19,6 +20,7 @@
 #include "formkit/filters/filterforms.h"
 #include "formkit/helpers/numbertext.h"
 #include "support/test_modal.h"
+#include "support/test_shots.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/filters/filterprocessor.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -26,6 +28,7 @@
 #include "viewers/raw/tracceeeg.h"
 #include "viewers/shared/inserters/inserterforms.h"
 #include "viewers/shared/sidebar/formlistenerproc.h"
+#include "viewers/shared/sidebar/sidebartrax.h"
 #include "widgets/widgetextras/commands.h"
 #include "workbench_fixture.h"
 
@@ -81,6 +84,10 @@ TEST_F(RefusedValues, SideBarCutOffBoxesSayWhyAndShowTheCutOffInForce) {
   QApplication::processEvents();
   TFormListenerProc* procs = window->GetProcPage();
   ASSERT_NE(procs, nullptr);
+  // The "Processors" tab in front, as the user picks it.
+  QTabWidget* tabs = window->GetSideBar()->pgSideBar;
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->widget(i)->isAncestorOf(procs) || tabs->widget(i) == procs) tabs->setCurrentIndex(i);
   ProcFilterSensorsList* filters = window->GetFilterProcessor();
   for (int i = 0; i < procs->lvProcessors->topLevelItemCount(); ++i)
     if (procs->lvProcessors->topLevelItem(i)->data(0, Qt::UserRole).value<void*>() == filters)
@@ -105,6 +112,7 @@ TEST_F(RefusedValues, SideBarCutOffBoxesSayWhyAndShowTheCutOffInForce) {
       ASSERT_EQ(boxes.boxes.size(), 1u) << bad.typed;
       EXPECT_NE(boxes.boxes[0].text.find(bad.words), std::string::npos)
           << bad.typed << ": " << boxes.boxes[0].text;
+      if (std::string(bad.typed) == "-5" && high) qextest::SaveShot(wb.frame(), "sidebar-refused-cutoff");
       if (std::string(bad.typed) != "abc")
         EXPECT_EQ(boxes.boxes[0].text.rfind(high ? "LF (High Pass)" : "HF (Low Pass)", 0), 0u)
             << boxes.boxes[0].text;
