@@ -28,7 +28,7 @@ bool AtomicFile::Open(const std::string& target) {
   const std::string folder =
       target.find('/') == std::string::npos ? "." : target.substr(0, target.rfind('/'));
   const std::string stem = target.substr(target.rfind('/') + 1) + ".tmp";
-  platform::RemoveAbandonedWork(folder.empty() ? "/" : folder, false, [&stem](std::string_view name) {
+  RemoveAbandonedWork(folder.empty() ? "/" : folder, false, [&stem](std::string_view name) {
     return name.size() == stem.size() + 6 && name.substr(0, stem.size()) == stem &&
            IsTempSuffix(name.substr(stem.size()));
   });

@@ -39,8 +39,8 @@ class AtomicFile {
   std::string m_target;
   std::string m_temp;
   std::FILE* m_file = nullptr;
-  int m_lock =
-      -1;  // a second descriptor of the temporary file: its lock outlives the stream until the rename
+  // A second descriptor of the temporary file: its lock outlives the stream until the rename.
+  int m_lock = -1;
   bool m_failed = false;
   int m_error = 0;
   long long m_handed = 0;   // bytes handed to the disk so far
