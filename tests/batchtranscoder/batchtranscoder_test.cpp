@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -7,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <csignal>
 #include <filesystem>
 #include <map>
 
@@ -111,7 +116,8 @@ TEST(BatchTranscoderWindow, FileTableHeadingsFitWithoutScrolling) {
   int total = 0;
   for (int column = 0; column < files->columnCount(); ++column) {
     const QString label = files->headerItem()->text(column);
-    EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(label)) << label.toStdString();
+    EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(label))
+        << label.toStdString();
     total += header->sectionSize(column);
   }
   EXPECT_LE(total, files->viewport()->width()) << "the empty table scrolls sideways";
@@ -173,4 +179,67 @@ TEST(BatchTranscoderWindow, RefusalsNameTheFileAndTheReason) {
   EXPECT_TRUE(form.MemoLines().contains(QString::fromStdString(
       "ERROR: " + hypnogram + " holds no signal to convert (only events or annotations)")))
       << form.MemoLines().join("\n").toStdString();
+}
+
+// A conversion the system refuses to write is told with the output's name and
+// the system's reason, and leaves nothing beside the input.
+TEST(BatchTranscoderWindow, WriteFailuresNameTheFileAndTheSystemsReason) {
+  const std::string dir = qextest::MakeTempDir("btfull");
+  qextest::SyntheticSpec spec;
+  spec.sensors = {{"Cz"}, {"Fp1"}};
+  spec.seconds = 60;
+  const std::string a = Native(dir, "a", spec);
+  TMultiConverterForm form;
+  ChooseFiles(form, {a});
+  form.LoadFiles();
+  ASSERT_EQ(form.RecordingCount(), 1);
+  form.Formats()->button(0)->setChecked(true);  // the native format
+  // No file may grow past 16 kB, as a full disk would stop it.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 16 << 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  form.StartConversion();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  const std::string memo = form.MemoLines().join("\n").toStdString();
+  form.show();
+  qextest::SaveShot(&form, "batchtranscoder-write-failure");
+  EXPECT_NE(memo.find("ERROR: Unable to write "), std::string::npos) << memo << " in " << dir;
+  EXPECT_NE(memo.find("/a_(X).qex: File too large"), std::string::npos) << memo;
+  EXPECT_EQ(memo.find("code"), std::string::npos) << memo;
+  std::vector<std::string> left;
+  for (auto const& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, (std::vector<std::string>{"a.bin", "a.qex"})) << memo;
+}
+
+// What a killed conversion left beside the inputs (its hidden staging folder)
+// goes when the next conversion starts there; the folder of a conversion
+// still running stays.
+TEST(BatchTranscoderWindow, LeftoversOfKilledConversionsGoAndRunningOnesStay) {
+  const std::string dir = qextest::MakeTempDir("btleft");
+  qextest::SyntheticSpec spec;
+  spec.sensors = {{"Cz"}};
+  const std::string a = Native(dir, "a", spec);
+  const std::string stale = dir + "/.transcode-Ab12Cd", running = dir + "/.transcode-Run123";
+  for (std::string const& d : {stale, running}) {
+    fs::create_directories(d);
+    qextest::WriteFile(d + "/a.bin", std::string(4096, 'x'));
+  }
+  const int held = open(running.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  TMultiConverterForm form;
+  ChooseFiles(form, {a});
+  form.LoadFiles();
+  form.Formats()->button(2)->setChecked(true);  // EDF+
+  form.StartConversion();
+  close(held);
+  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 1)
+      << form.MemoLines().join("\n").toStdString();
+  EXPECT_TRUE(fs::exists(dir + "/a.EDF"));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(running + "/a.bin"));
 }

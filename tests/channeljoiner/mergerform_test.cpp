@@ -1,8 +1,7 @@
 // The ChannelJoiner window: loading the panels, the rate box, the sync-event
 // choice and the Merge button, and a merge of a real recording with itself
 // checked against MNE's reading of it.
-#include "concatenator/joinfixtures.h"
-#include "support/damaged_files.h"
+#include "tools/channeljoiner/mergerform.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +16,11 @@
 #include <QTreeWidget>
 #include <cmath>
 
+#include "concatenator/joinfixtures.h"
+#include "support/cut_files.h"
+#include "support/damaged_files.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tools/channeljoiner/mergerform.h"
 
 namespace {
 
@@ -112,6 +113,23 @@ TEST(ChannelJoinerWindow, DamagedFilesAreRefusedInWordsAndThePanelStaysEmpty) {
     EXPECT_EQ(boxes.boxes[0].text.rfind(path + "\n", 0), 0u) << boxes.boxes[0].text;
     EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
     EXPECT_FALSE(form.MergeButton()->isEnabled()) << c.name;
+  }
+}
+
+TEST(ChannelJoinerWindow, CutRecordingsLoadAtTheLengthTheyHoldAndSaySoOnce) {
+  const std::string dir = qextest::MakeTempDir("cut");
+  for (qextest::CutFile const& c : qextest::CutFiles()) {
+    const std::string path = qextest::MakeCut(c, dir);
+    TFileMergerForm form;
+    qextest::BoxRecorder boxes;
+    Load(form, 0, path, qextest::CutMask(c).c_str());
+    FileInfo* rec = form.PanelAt(0).recording;
+    ASSERT_NE(rec, nullptr) << c.name << (boxes.boxes.empty() ? "" : ": " + boxes.boxes[0].text);
+    EXPECT_EQ(qextest::TimesTold(boxes.boxes, c.words), 1u)
+        << c.name << ": " << (boxes.boxes.empty() ? "no box" : boxes.boxes[0].text);
+    EXPECT_DOUBLE_EQ(static_cast<double>(rec->GetTIT()->m_nRecLenSmpl) / rec->GetTIT()->GetMemDataSR(),
+                     c.seconds)
+        << c.name;
   }
 }
 

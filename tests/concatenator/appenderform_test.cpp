@@ -1,19 +1,24 @@
 // The Concatenator window: loading native recordings, the file and sensor
 // tables, the Append button and a whole run through the window.
 // The native driver's header comes before Qt's keyword macros.
-#include "concatenator/joinfixtures.h"
-#include "support/damaged_files.h"
+#include "tools/concatenator/appenderform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <csignal>
 #include <filesystem>
 
+#include "concatenator/joinfixtures.h"
+#include "support/damaged_files.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tools/concatenator/appenderform.h"
 
 namespace {
 
@@ -135,6 +140,68 @@ TEST(ConcatenatorWindow, AppendOffersTheCommonPrefixAndWritesTheJoin) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "ERROR");
   EXPECT_EQ(jointest::ReadAll(offered).rows[0].size(), 500u);
+}
+
+// What a killed run left beside its output goes when the next run writes
+// there; what a running job is writing stays.
+TEST(ConcatenatorWindow, LeftoversOfKilledRunsGoAndRunningOnesStay) {
+  const std::string dir = qextest::MakeTempDir("leftover");
+  const std::string a = jointest::MakeNative(dir, "a", Spec(100, 3, {{"Fp1"}, {"Cz"}}));
+  const std::string b = jointest::MakeNative(dir, "b", Spec(100, 2, {{"Fp1"}, {"Cz"}}));
+  const std::string stale = dir + "/joined.bin.tmpAb12Cd";
+  const std::string running = dir + "/joined.bin.tmpRun123";
+  qextest::WriteFile(stale, std::string(4096, 'x'));
+  qextest::WriteFile(running, std::string(4096, 'y'));
+  const int held = open(running.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  TFileAppenderForm form;
+  Load(form, {a, b});
+  form.SetSaveChooser([&](std::string const&, std::string& path) {
+    path = dir + "/joined.qex";
+    return true;
+  });
+  qextest::BoxRecorder boxes;
+  form.BtnAppendClick();
+  close(held);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  EXPECT_EQ(jointest::ReadAll(dir + "/joined.qex").rows[0].size(), 500u);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(running));
+}
+
+// A write the system refuses is told with the file and the system's reason;
+// nothing is left at the output's place.
+TEST(ConcatenatorWindow, WriteFailureNamesTheFileAndTheSystemsReason) {
+  const std::string dir = qextest::MakeTempDir("full");
+  const std::string a = jointest::MakeNative(dir, "a", Spec(100, 30, {{"Fp1"}, {"Cz"}}));
+  const std::string b = jointest::MakeNative(dir, "b", Spec(100, 20, {{"Fp1"}, {"Cz"}}));
+  TFileAppenderForm form;
+  Load(form, {a, b});
+  const std::string out = dir + "/big.qex";
+  form.SetSaveChooser([&](std::string const&, std::string& path) {
+    path = out;
+    return true;
+  });
+  qextest::BoxRecorder boxes;
+  // No file may grow past 16 kB: the samples (40 kB) meet the limit as a
+  // full disk would.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 16 << 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  form.BtnAppendClick();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "ERROR");
+  EXPECT_NE(boxes.boxes[0].text.find("big.qex"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find(": File too large."), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  for (auto const& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().find("big."), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qextime.h"
 #include "qexformat/native_fixture.h"
+#include "support/cut_files.h"
 #include "support/synthetic_recording.h"
 #include "support/test_support.h"
 #include "tools/epochaverager/erpcreatorform.h"
@@ -399,6 +400,29 @@ TEST(ErpCreatorForm, LoadsANativeRecordingAndCreatesTheOutput) {
       QTableWidgetItem* item = form.StringGrid1->item(r, c);
       EXPECT_TRUE(!item || item->text().isEmpty()) << r << " " << c;
     }
+}
+
+TEST(ErpCreatorForm, CutRecordingsLoadAtTheLengthTheyHoldAndSaySoOnce) {
+  const std::string dir = qextest::MakeTempDir("cut");
+  for (qextest::CutFile const& c : qextest::CutFiles()) {
+    const std::string path = qextest::MakeCut(c, dir);
+    const std::string mask = qextest::CutMask(c);
+    qextest::BoxRecorder boxes;
+    TErpCreatorForm form;
+    form.Loader().SetChooser(
+        [&](std::vector<std::string> const& filters, auto const&, std::string& chosen, int& index) {
+          chosen = path;
+          for (size_t i = 0; i < filters.size(); ++i)
+            if (filters[i].find(mask) != std::string::npos) index = static_cast<int>(i) + 1;
+          return index > 0;
+        });
+    form.BitBtnLoad_1Click();
+    ASSERT_NE(form.Recording(), nullptr) << c.name << (boxes.boxes.empty() ? "" : ": " + boxes.boxes[0].text);
+    EXPECT_EQ(qextest::TimesTold(boxes.boxes, c.words), 1u)
+        << c.name << ": " << (boxes.boxes.empty() ? "no box" : boxes.boxes[0].text);
+    TraceInfoType const* trace = form.Recording()->GetTIT();
+    EXPECT_DOUBLE_EQ(static_cast<double>(trace->m_nRecLenSmpl) / trace->GetMemDataSR(), c.seconds) << c.name;
+  }
 }
 
 TEST(ErpCreatorForm, RealBrainVisionRecordingKeepsItsSamplesAwayFromTheEvents) {

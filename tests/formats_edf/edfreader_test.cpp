@@ -218,8 +218,45 @@ INSTANTIATE_TEST_SUITE_P(
                     BadHeader{"HeaderCut", [](FileSpec& s) { s.records = 0, s.cut = 10; }, -30},
                     BadHeader{"OnlyTheFixedPart", [](FileSpec& s) { s.records = 0, s.cut = 256; }, -30},
                     BadHeader{"SignalCountBeyondFile",
-                              [](FileSpec& s) { s.signalsText = "9999", s.headerBytes = "2560000"; }, -30}),
+                              [](FileSpec& s) { s.signalsText = "9999", s.headerBytes = "2560000"; }, -30},
+                    // A start that is no calendar date or time of day is never shown as an invented one.
+                    BadHeader{"GarbledDate", [](FileSpec& s) { s.date = "ab.cd.ef"; }, -80},
+                    BadHeader{"DayAndMonthZero", [](FileSpec& s) { s.date = "00.00.11"; }, -80},
+                    BadHeader{"MonthThirteen", [](FileSpec& s) { s.date = "01.13.11"; }, -80},
+                    BadHeader{"ThirtyFirstOfFebruary", [](FileSpec& s) { s.date = "31.02.11"; }, -80},
+                    BadHeader{"LeapDayOfAYearWithout", [](FileSpec& s) { s.date = "29.02.11"; }, -80},
+                    BadHeader{"BlankDate", [](FileSpec& s) { s.date = ""; }, -80},
+                    BadHeader{"HourTwentyFive", [](FileSpec& s) { s.time = "25.00.00"; }, -90},
+                    BadHeader{"GarbledTime", [](FileSpec& s) { s.time = "12.xx.02"; }, -90}),
     [](testing::TestParamInfo<BadHeader> const& info) { return info.param.name; });
+
+TEST(EdfReader, UnreadableStartIsRefusedInWordsAndRealDatesOpen) {
+  struct Case {
+    char const* date;
+    char const* time;
+    char const* words;  // empty: opens
+  } const cases[] = {
+      {"ab.cd.ef", "12.57.02", "Its start date \"ab.cd.ef\" is not a date of the form dd.mm.yy"},
+      {"00.00.11", "12.57.02", "Its start date \"00.00.11\" is not a date"},
+      {"04.04.11", "24.00.00", "Its start time \"24.00.00\" is not a time of the form hh.mm.ss"},
+      {"29.02.12", "23.59.59", ""},  // a leap day
+      {"31.12.99", "00.00.00", ""},
+  };
+  for (Case const& c : cases) {
+    FileSpec spec;
+    spec.recording = "X";
+    spec.date = c.date;
+    spec.time = c.time;
+    EDFFileInfoType edf;
+    const int r = edftest::Open(edf, edftest::WriteTemp("start.edf", edftest::MakeFile(spec)));
+    if (*c.words == 0) {
+      EXPECT_EQ(r, 0) << c.date;
+      continue;
+    }
+    EXPECT_NE(r, 0) << c.date;
+    EXPECT_NE(edf.DescribeOpenFailure(r).find(c.words), std::string::npos) << edf.DescribeOpenFailure(r);
+  }
+}
 
 TEST(EdfReader, DataShorterThanTheHeaderSaysReadsTheWholeRecords) {
   FileSpec spec;

@@ -18,11 +18,12 @@ struct Channel {
 // A data set "<dir>/set.ds/set.*" of the given channels, trials and rate;
 // sample s of trial t of channel c is value(t, c, s).
 std::string WriteDataSet(std::vector<Channel> const& channels, int trials, int perTrial, double rate,
-                         int (*value)(int, int, int), std::string const& magic = "MEG42RS") {
+                         int (*value)(int, int, int), std::string const& magic = "MEG42RS",
+                         std::string const& time = "10:30", std::string const& date = "05-Mar-2023") {
   const std::string dir = qextest::MakeTempDir("ctf") + "/set.ds";
   std::filesystem::create_directories(dir);
   Bytes res(true);
-  res.Text(magic, 8).Zeros(770).Text("10:30", 255).Text("05-Mar-2023", 255);
+  res.Text(magic, 8).Zeros(770).Text(time, 255).Text(date, 255);
   res.I32(perTrial).I16(static_cast<int>(channels.size())).I16(0).F64(rate).F64(perTrial / rate).I16(trials);
   res.At(1836, Bytes(true).I32(0).I32(0).I16(0));  // run description, filters
   for (auto const& c : channels) res.Text(c.name, 32);
@@ -78,6 +79,29 @@ TEST(CtfReader, ScalesTrialsEndToEndAndTakesOffTheMedian) {
   ASSERT_EQ(qextest::LoadPage(*rec, 0, 500), 0);
   EXPECT_FLOAT_EQ(sensors[2]->Signal()[199], 99.0f);
   EXPECT_EQ(rec->GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "05/03/2023 10:30:00");
+}
+
+// The run date and time as each version of the acquisition software writes
+// them; a date of neither form leaves the start without a date.
+TEST(CtfReader, ReadsTheRunDateOfOldAndNewSoftware) {
+  struct Case {
+    char const* date;
+    char const* time;
+    char const* shown;
+  } const cases[] = {
+      {"29-Apr-2013", "09:36", "29/04/2013 09:36:00"}, {"29-apr-2013", "09:36:05", "29/04/2013 09:36:05"},
+      {"13/04/2000", ".10:35", "13/04/2000 10:35:00"}, {"13/04/2000", "10:35", "13/04/2000 10:35:00"},
+      {"13/13/2000", "10:35", "00/00/00 00:00:00"},    {"2000-04-13", "10:35", "00/00/00 00:00:00"},
+  };
+  for (Case const& c : cases) {
+    const std::string dir = WriteDataSet(
+        {{"EEG001", 9, 1, 1}}, 1, 10, 100, [](int, int, int s) { return s; }, "MEG42RS", c.time, c.date);
+    int r = -1;
+    auto rec = Open(dir, r);
+    ASSERT_EQ(r, 0) << c.date;
+    EXPECT_EQ(rec->GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), c.shown)
+        << c.date << " " << c.time;
+  }
 }
 
 // Each kind of channel in the unit the viewer shows: every voltage in µV, a

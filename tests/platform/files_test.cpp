@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "platform/os/atomicfile.h"
@@ -44,6 +52,70 @@ TEST(AtomicFile, ReplacesOnlyOnCommit) {
 
 TEST(AtomicFile, FailsWhenTheFolderIsMissing) {
   EXPECT_FALSE(platform::WriteFileAtomic(qextest::TestRoot() + "no/such/folder/x", "data"));
+}
+
+TEST(AtomicFile, KeepsTheSystemsReasonOfAFailure) {
+  platform::AtomicFile missing;
+  EXPECT_FALSE(missing.Open(qextest::TestRoot() + "no/such/folder/x"));
+  EXPECT_EQ(missing.Error(), ENOENT);
+  // A write the system refuses (no file may grow past 4 kB here, as a full
+  // disk would stop it) keeps its reason through the commit.
+  const std::string path = qextest::MakeTempDir("limit") + "big.bin";
+  platform::AtomicFile f;
+  ASSERT_TRUE(f.Open(path));
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  f.Write(std::string(64 << 10, 'x'));
+  const bool committed = f.Commit();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(f.Error(), EFBIG);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// What a writer killed in the middle leaves beside its target (its
+// temporary file) goes when the target is next written; a temporary file that
+// a live writer holds stays.
+TEST(AtomicFile, NextWriteRemovesWhatAKilledWriterLeft) {
+  const std::string dir = qextest::MakeTempDir("killed");
+  const std::string target = dir + "joined.bin";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::AtomicFile f;
+    if (!f.Open(target) || !f.Write(std::string(1 << 20, 'x'))) _exit(1);
+    std::fflush(f.Stream());
+    _exit(0);  // as kill -9 would: no destructor, no clean-up
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (auto const& entry : std::filesystem::directory_iterator(dir))
+      names.push_back(entry.path().filename().string());
+    return names;
+  };
+  ASSERT_EQ(leftovers().size(), 1u);
+  EXPECT_EQ(leftovers()[0].rfind("joined.bin.tmp", 0), 0u);
+
+  platform::AtomicFile running;  // a live writer of the same target
+  ASSERT_TRUE(running.Open(target));
+  EXPECT_EQ(leftovers().size(), 1u) << "the killed writer's file went, the live one's is there";
+  ASSERT_TRUE(platform::WriteFileAtomic(target, "next"));
+  EXPECT_EQ(qextest::ReadFile(target), "next");
+  const auto names = leftovers();
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_NE(
+      std::find(names.begin(), names.end(), std::filesystem::path(running.TempPath()).filename().string()),
+      names.end());
+  running.Abort();
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"joined.bin"});
 }
 
 TEST(Random, RepeatsFromTheFixedSeedAndStaysIn15Bits) {

@@ -2,6 +2,7 @@
 // Before Qt: the native driver's names clash with Qt's keyword macros.
 // clang-format off
 #include "support/damaged_files.h"
+#include "support/cut_files.h"
 // clang-format on
 
 #include <sys/stat.h>
@@ -109,6 +110,25 @@ TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
     EXPECT_STREQ(getcwd(now, sizeof now), folder) << c.name;
     // Nothing is loaded: a close has nothing to do.
     EXPECT_EQ(rawviewer::Session::Get().Close(wb.client(), &GW()), -1);
+  }
+}
+
+TEST(WorkbenchOpen, CutRecordingsOpenAtTheLengthTheyHoldAndSaySoOnce) {
+  const std::string dir = qextest::MakeTempDir("cut");
+  for (const qextest::CutFile& c : qextest::CutFiles()) {
+    const std::string path = qextest::MakeCut(c, dir);
+    Boxes boxes;
+    Workbench wb;
+    ASSERT_TRUE(wb.Open(path));
+    ASSERT_TRUE(GW().m_bDataOpen) << c.name << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    EXPECT_EQ(qextest::TimesTold(boxes.boxes, c.words), 1u)
+        << c.name << ": " << (boxes.boxes.empty() ? "no box" : boxes.boxes[0].text);
+    EXPECT_TRUE(boxes.Saw("the file is cut short")) << c.name;
+    auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+    ASSERT_NE(window, nullptr) << c.name;
+    EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
+    EXPECT_DOUBLE_EQ(static_cast<double>(trace->m_nRecLenSmpl) / trace->GetMemDataSR(), c.seconds) << c.name;
+    wb.client()->CmFileClose();
   }
 }
 

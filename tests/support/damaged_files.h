@@ -98,6 +98,21 @@ inline std::vector<DamagedFile> DamagedFiles() {
       {"firstrecord.bdf",
        [](std::string const& p) { WriteFile(p, BdfHeader("1", 2, 256) + std::string(100, '\0')); },
        "no whole data record", false},
+      // Start dates and times that are none: never shown or written on as invented ones.
+      {"date.bdf",
+       [](std::string const& p) {
+         std::string h = BdfHeader("1", 1, 256) + std::string(256 * 3, '\0');
+         h.replace(168, 8, "00.00.21");
+         WriteFile(p, h);
+       },
+       "Its start date \"00.00.21\" is not a date", false},
+      {"clock.bdf",
+       [](std::string const& p) {
+         std::string h = BdfHeader("1", 1, 256) + std::string(256 * 3, '\0');
+         h.replace(176, 8, "25.61.xx");
+         WriteFile(p, h);
+       },
+       "Its start time \"25.61.xx\" is not a time", false},
       {"interval.vhdr",
        [](std::string const& p) {
          WriteFile(

@@ -21,6 +21,7 @@
 
 #include "driverhub/driverhub.h"
 #include "formkit/events/eventsearchform.h"
+#include "support/cut_files.h"
 #include "support/synthetic_recording.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -277,6 +278,21 @@ TEST(TranscodeWizardWindow, LoadsOffersRatesAndConverts) {
 }
 
 // Converting to ASCII asks for the export options once, then writes.
+TEST(TranscodeWizardWindow, CutRecordingsLoadAtTheLengthTheyHoldAndSaySoOnce) {
+  const std::string dir = qextest::MakeTempDir("cut");
+  for (qextest::CutFile const& c : qextest::CutFiles()) {
+    const std::string path = qextest::MakeCut(c, dir);
+    qextest::BoxRecorder boxes;
+    TFileConverterForm form;
+    ASSERT_TRUE(LoadInto(form, path, qextest::CutMask(c).c_str()))
+        << c.name << (boxes.boxes.empty() ? "" : ": " + boxes.boxes[0].text);
+    EXPECT_EQ(qextest::TimesTold(boxes.boxes, c.words), 1u)
+        << c.name << ": " << (boxes.boxes.empty() ? "no box" : boxes.boxes[0].text);
+    TraceInfoType const* trace = form.Loader().Recording()->GetTIT();
+    EXPECT_DOUBLE_EQ(static_cast<double>(trace->m_nRecLenSmpl) / trace->GetMemDataSR(), c.seconds) << c.name;
+  }
+}
+
 TEST(TranscodeWizardWindow, AsksTheAsciiOptionsOnce) {
   const std::string dir = qextest::MakeTempDir("asc");
   qextest::SyntheticSpec spec;

@@ -134,9 +134,11 @@ XSingleEvent* BDFFileInfoType::AddEvent(XEventType const* type, BDFTime const& s
 int BDFFileInfoType::FileOpen(char const* name, int mode) {
   const int r = FileInfo::FileOpen(name, mode);
   if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  if (r == 0) qexdrv::edf::TellIfCutShort(m_Header, name ? name : "");
   return r;
 }
 
 std::string BDFFileInfoType::DescribeOpenFailure(int code) const {
-  return qexdrv::edf::DescribeOpenFailure(code, "It is not a BDF file: it lacks the BIOSEMI mark.");
+  return qexdrv::edf::DescribeOpenFailure(code, "It is not a BDF file: it lacks the BIOSEMI mark.",
+                                          &m_Header);
 }

@@ -4,11 +4,11 @@
 
 #include "formats/brainvision/bvafileinfo.h"
 #include "formats/brainvision/bvamarkers.h"
+#include "formats/common/cutshort.h"
 #include "formats/common/eventbounds.h"
 #include "formats/common/textbytes.h"
 #include "platform/os/folders.h"
 #include "platform/os/numconv.h"
-#include "syscore/warnbox.h"
 
 namespace {
 
@@ -70,10 +70,10 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
     const unsigned int rate = events->GetEventsSR();
     const std::string length = rate ? platform::FormatDouble(static_cast<double>(held) / rate, 6) + " s"
                                     : std::to_string(held) + " samples";
-    syscore::ShowWarning("Warning!", "The sample file " + m_sDataFile + " holds only " + length + ": " +
-                                         std::to_string(dropped) +
-                                         " events that the marker file places after its end are left out. "
-                                         "The sample file may be cut short.");
+    formats::TellCutShort("The sample file " + m_sDataFile + " holds only " + length + ": " +
+                          std::to_string(dropped) +
+                          " events that the marker file places after its end are left out. "
+                          "The sample file may be cut short.");
   }
   return 0;
 }

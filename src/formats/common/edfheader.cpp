@@ -46,6 +46,12 @@ int TwoDigits(std::string_view text, size_t at, bool* valid = nullptr) {
   return static_cast<int>(value);
 }
 
+int DaysInMonth(int month, int year) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 }  // namespace
 
 void RemoveFinalSpaces(char* text, int length) {
@@ -98,6 +104,8 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
     return std::string_view(reinterpret_cast<char const*>(data) + at, width);
   };
   out.version = std::string(field(0, 8));
+  out.dateText = std::string(field(168, 8));
+  out.timeText = std::string(field(176, 8));
   out.patient = TrimField(field(8, 80));
   out.recording = TrimField(field(88, 80));
   const std::string_view date = field(168, 8);
@@ -106,9 +114,13 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
   bool yearValid = false;
   out.year = TwoDigits(date, 6, &yearValid);
   const std::string_view time = field(176, 8);
-  out.hour = TwoDigits(time, 0);
-  out.minute = TwoDigits(time, 3);
-  out.second = TwoDigits(time, 6);
+  bool hourValid = false, minuteValid = false, secondValid = false;
+  out.hour = TwoDigits(time, 0, &hourValid);
+  out.minute = TwoDigits(time, 3, &minuteValid);
+  out.second = TwoDigits(time, 6, &secondValid);
+  bool dayValid = false, monthValid = false;
+  (void)TwoDigits(date, 0, &dayValid);
+  (void)TwoDigits(date, 3, &monthValid);
   out.reserved = std::string(field(192, 44));
 
   long long signals = 0;
@@ -180,6 +192,16 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
       FourDigitYear(out.year, yearValid, plus ? std::string_view(out.recording) : std::string_view());
   if (out.maxSamples == 0) out.maxSamples = allMax;
   out.recordBytes = offset;
+  // A start that is no calendar date would be shown and written on as an
+  // invented one (day 0 of month 0). After 2084 the date field's year reads
+  // "yy" and the EDF+ Startdate gives it.
+  const bool yearKnown = yearValid || out.fullYear >= 2085;
+  if (!dayValid || !monthValid || !yearKnown || out.month < 1 || out.month > 12 || out.day < 1 ||
+      out.day > DaysInMonth(out.month, out.fullYear))
+    return kErrDate;
+  if (!hourValid || !minuteValid || !secondValid || out.hour < 0 || out.hour > 23 || out.minute < 0 ||
+      out.minute > 59 || out.second < 0 || out.second > 59)
+    return kErrTime;
 
   if (out.dataSignals > 0 && static_cast<double>(out.maxSamples) / out.duration > tracecore::kMaxSamplingRate)
     return kErrRate;

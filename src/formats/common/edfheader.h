@@ -10,7 +10,9 @@
 //        range (signal count, header size, record duration, samples per
 //        record, digital range, physical range). A record duration of 0 is
 //        accepted only in a file of nothing but annotation signals (an EDF+
-//        annotation list such as a hypnogram).
+//        annotation list such as a hypnogram);
+//   -80  the start date is not a calendar date (dd.mm.yy);
+//   -90  the start time is not a time of day (hh.mm.ss).
 // A data section shorter than the header's record count is accepted: only the
 // whole records present are read (the count read is kept in declaredRecords).
 
@@ -44,6 +46,10 @@ constexpr int kErrNumbers = -40;
 constexpr int kErrNoRecord = -50;
 // A record so short that the rate exceeds any amplifier's (tracecore::kMaxSamplingRate).
 constexpr int kErrRate = -70;
+// The start date (dd.mm.yy) or the start time (hh.mm.ss) is not a date or a
+// time of day.
+constexpr int kErrDate = -80;
+constexpr int kErrTime = -90;
 
 constexpr size_t kFixedHeaderBytes = 256;
 constexpr size_t kSignalHeaderBytes = 256;
@@ -68,6 +74,7 @@ struct Header {
   std::string version;  // 8 bytes as stored
   std::string patient;  // 80 bytes, trailing blanks removed
   std::string recording;
+  std::string dateText, timeText;    // the start date and time fields as stored
   int day = 0, month = 0, year = 0;  // dd.mm.yy; the year as its two digits
   // The four-digit year: the "Startdate dd-MMM-yyyy" of an EDF+/BDF+
   // recording field when it holds one, else 19yy for yy of 85-99 and 20yy

@@ -6,7 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/common/cutshort.h"
+
 namespace qexdrv::edf {
+
+void TellIfCutShort(Header const& header, std::string const& path) {
+  // -1 records: a file still being written, its length unknown to its header.
+  if (header.declaredRecords <= header.records) return;
+  formats::TellCutShort(formats::CutShortText(path, header.records, header.declaredRecords, "data records",
+                                              static_cast<double>(header.records) * header.duration));
+}
 
 unsigned int SignalRate(long long samples, double duration) {
   if (duration <= 0) return 0;

@@ -27,6 +27,10 @@ namespace qexdrv::edf {
 // a sample to a rounding error (200 / 1.0 = 199.9999...). 0 for no duration.
 unsigned int SignalRate(long long samples, double duration);
 
+// When the file holds fewer whole records than its header declares, tells the
+// user so (once the recording has opened at the length it holds).
+void TellIfCutShort(Header const& header, std::string const& path);
+
 // A label of more than three characters ending in "-RF" names the electrode
 // against the reference: the suffix is removed.
 void StripReferenceSuffix(char* label);

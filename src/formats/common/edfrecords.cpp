@@ -534,8 +534,20 @@ int LoadWindow(std::FILE* file, Header const& header, Window const& window,
 
 namespace qexdrv::edf {
 
-std::string DescribeOpenFailure(int code, char const* notThisFormat) {
+std::string DescribeOpenFailure(int code, char const* notThisFormat, Header const* header) {
+  // A damaged field may hold any byte: shown as read where it is printable.
+  auto quoted = [](std::string text) {
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return "\"" + TrimField(text) + "\"";
+  };
   switch (code) {
+    case kErrDate:
+      return "Its start date " + quoted(header ? header->dateText : std::string()) +
+             " is not a date of the form dd.mm.yy: the header is damaged.";
+    case kErrTime:
+      return "Its start time " + quoted(header ? header->timeText : std::string()) +
+             " is not a time of the form hh.mm.ss: the header is damaged.";
     case -10:
       return "The file cannot be opened.";
     case -20:

@@ -128,7 +128,7 @@ int LoadEmptyWindow(Recording& recording, TraceInfoType& trace) {
 }
 
 // Words for the codes the EDF and BDF readers fail an open with; `notThisFormat` says why a file
-// is none of the reader's.
-std::string DescribeOpenFailure(int code, char const* notThisFormat);
+// is none of the reader's; `header`, as far as it was read, gives the fields quoted.
+std::string DescribeOpenFailure(int code, char const* notThisFormat, Header const* header = nullptr);
 
 }  // namespace qexdrv::edf

@@ -18,20 +18,28 @@ namespace {
 constexpr unsigned long long kMaxFileBytes = 16ull << 30;
 constexpr size_t kSensorRecordBytes = 1328;
 
-// "29-Apr-2013" and "09:36" or "09:36:05".
+// The run date as the acquisition software wrote it: "29-Apr-2013", or
+// "13/04/2000" (day, month, year) from older versions; the time "09:36" or
+// "09:36:05", which older versions lead with a stray mark (".10:35").
 bool ParseDate(std::string const& date, std::string const& time, int& d, int& mo, int& y, int& h, int& mi,
                int& s) {
   static char const* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char month[8] = {};
-  if (std::sscanf(date.c_str(), "%d-%3s-%d", &d, month, &y) != 3) return false;
-  mo = 0;
-  for (int i = 0; i < 12; ++i)
-    if (strcasecmp(month, kMonths[i]) == 0) mo = i + 1;
+  char end = 0;
+  if (std::sscanf(date.c_str(), "%d-%3[A-Za-z]-%d", &d, month, &y) == 3) {
+    mo = 0;
+    for (int i = 0; i < 12; ++i)
+      if (strcasecmp(month, kMonths[i]) == 0) mo = i + 1;
+  } else if (std::sscanf(date.c_str(), "%d/%d/%d%c", &d, &mo, &y, &end) < 3 || (end != 0 && end != ' ')) {
+    return false;
+  }
   s = 0;
-  if (std::sscanf(time.c_str(), "%d:%d:%d", &h, &mi, &s) < 2) h = mi = s = 0;
-  return mo > 0 && d >= 1 && d <= 31 && y > 1900 && y < 3000 && h >= 0 && h < 24 && mi >= 0 && mi < 60 &&
-         s >= 0 && s < 61;
+  const size_t digits = time.find_first_of("0123456789");
+  const char* clock = digits == std::string::npos ? "" : time.c_str() + digits;
+  if (std::sscanf(clock, "%d:%d:%d", &h, &mi, &s) < 2) h = mi = s = 0;
+  return mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && y > 1900 && y < 3000 && h >= 0 && h < 24 && mi >= 0 &&
+         mi < 60 && s >= 0 && s < 61;
 }
 
 }  // namespace

@@ -163,9 +163,10 @@ XSingleEvent* EDFFileInfoType::AddEvent(XEventType const* type, EDFTime const& s
 int EDFFileInfoType::FileOpen(char const* name, int mode) {
   const int r = FileInfo::FileOpen(name, mode);
   if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  if (r == 0) qexdrv::edf::TellIfCutShort(m_Header, name ? name : "");
   return r;
 }
 
 std::string EDFFileInfoType::DescribeOpenFailure(int code) const {
-  return qexdrv::edf::DescribeOpenFailure(code, "It is not an EDF file.");
+  return qexdrv::edf::DescribeOpenFailure(code, "It is not an EDF file.", &m_Header);
 }

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,7 @@
 #include "platform/os/numconv.h"
 #include "syscore/errors.h"
 #include "tracecore/processing/workers.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace {
 
@@ -458,6 +460,12 @@ struct EDFFileInfoType::Writer {
   std::map<long long, std::vector<std::string>> tals;  // by record
   std::vector<float> record;
   bool failed = false;
+  int error = 0;  // the system's error number of the first failure
+  // Marks the write failed: the first failure's reason is the one told.
+  void Fail(int code) {
+    if (!failed) error = code ? code : EIO;
+    failed = true;
+  }
   // The scaling was chosen from a survey of the samples before the header:
   // records are stored as they come, and exactly `expected` samples a
   // sensor must arrive.
@@ -499,7 +507,8 @@ struct EDFFileInfoType::Writer {
           std::copy(in, in + rate, record.begin() + static_cast<std::ptrdiff_t>(s * rate));
           Observe(stats[s], in, rate);
         }
-        if (std::fwrite(record.data(), sizeof(float), record.size(), spool.get()) != record.size()) failed = true;
+        if (std::fwrite(record.data(), sizeof(float), record.size(), spool.get()) != record.size())
+          Fail(errno);
         ++records;
       }
     }
@@ -602,7 +611,7 @@ void EDFFileInfoType::Writer::WriteRecords(long long firstRecord, size_t count, 
     std::memcpy(bytes.data() + k * recordBytes + sensors * signalBytes, block.data(), annotationBytes);
     if (found != tals.end()) tals.erase(found);
   }
-  if (!file.Write(bytes.data(), bytes.size())) failed = true;
+  if (!file.Write(bytes.data(), bytes.size())) Fail(file.Error());
   file.StartWriteBack();
 }
 
@@ -614,12 +623,12 @@ void EDFFileInfoType::Writer::Finish() {
   std::FILE* out = file.Stream();
   if (!out || (direct && std::fflush(out) != 0) || fseeko(out, 0, SEEK_SET) != 0 || !file.Write(fixedHeader) ||
       !file.Write(SignalHeaders())) {
-    failed = true;
+    Fail(file.Error() ? file.Error() : errno);
     return;
   }
   if (direct) return;
   if (std::fflush(spool.get()) != 0 || fseeko(spool.get(), 0, SEEK_SET) != 0) {
-    failed = true;
+    Fail(errno);
     return;
   }
   const size_t values = sensors * rate;
@@ -629,7 +638,7 @@ void EDFFileInfoType::Writer::Finish() {
     const size_t now = static_cast<size_t>(std::min<long long>(static_cast<long long>(batch), records - r));
     record.resize(now * values);
     if (std::fread(record.data(), sizeof(float), record.size(), spool.get()) != record.size()) {
-      failed = true;
+      Fail(errno);
       break;
     }
     for (size_t s = 0; s < sensors; ++s) rows[s] = record.data() + s * rate;
@@ -700,7 +709,11 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   if (!trace || sensors.empty()) return -20;
   auto w = std::make_unique<Writer>();
   std::unique_ptr<Survey> survey = std::move(m_pSurvey);
-  if (!mainPath || !w->file.Open(mainPath)) return -10;
+  if (!mainPath) return -10;
+  if (!w->file.Open(mainPath)) {
+    tracecore::SetWriteFailure(this, tracecore::SystemReason(w->file.Error()));
+    return -10;
+  }
   const unsigned int rate = trace->GetMemDataSR() ? trace->GetMemDataSR() : 1;
   SetSR(rate, false);
   const long long length = trace->m_nRecLenSmpl;
@@ -879,10 +892,16 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     w->ChooseScalings();
   } else {
     w->spool.reset(std::tmpfile());
-    if (!w->spool) return -50;
+    if (!w->spool) {
+      tracecore::SetWriteFailure(this, tracecore::SystemReason(errno));
+      return -50;
+    }
   }
   m_vSensInfo = infos;
-  if (!w->file.Write(header) || !w->file.Write(w->SignalHeaders())) return -50;
+  if (!w->file.Write(header) || !w->file.Write(w->SignalHeaders())) {
+    tracecore::SetWriteFailure(this, tracecore::SystemReason(w->file.Error()));
+    return -50;
+  }
   m_pWriter = std::move(w);
   return 0;
 }
@@ -934,8 +953,10 @@ int EDFFileInfoType::AppendPage(SamplePage const& data, Signal::Decimation::Mode
   w->TakeRecords();
   // A page's records reach the disk now, so that a full disk is reported by
   // the append that met it.
-  if (std::fflush(w->direct ? w->file.Stream() : w->spool.get()) != 0) w->failed = true;
-  return w->failed ? -50 : 0;
+  if (std::fflush(w->direct ? w->file.Stream() : w->spool.get()) != 0) w->Fail(errno);
+  if (!w->failed) return 0;
+  tracecore::SetWriteFailure(this, tracecore::SystemReason(w->error));
+  return -50;
 }
 
 int EDFFileInfoType::FinishWrite() {
@@ -958,8 +979,11 @@ int EDFFileInfoType::FinishWrite() {
   for (auto const& [index, list] : w->tals) m_vDropped.insert(m_vDropped.end(), list.begin(), list.end());
   m_vSensInfo = w->infos;
   if (w->failed) {
+    if (w->error) tracecore::SetWriteFailure(this, tracecore::SystemReason(w->error));
     w->file.Abort();
     return -50;
   }
-  return w->file.Commit() ? 0 : -50;
+  if (w->file.Commit()) return 0;
+  tracecore::SetWriteFailure(this, tracecore::SystemReason(w->file.Error()));
+  return -50;
 }

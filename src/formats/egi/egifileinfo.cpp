@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "formats/common/bytereader.h"
+#include "formats/common/cutshort.h"
 #include "formats/common/sensorlist.h"
 #include "formats/common/units.h"
 #include "syscore/textconv.h"
@@ -165,6 +166,10 @@ int EGIFileInfoType::DoLoadData() {
 int EGIFileInfoType::FileOpen(char const* name, int mode) {
   const int r = FileInfo::FileOpen(name, mode);
   if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  const auto held = static_cast<long long>(m_memory.length);
+  if (r == 0 && m_header.samples > held && m_header.rate > 0)
+    formats::TellCutShort(formats::CutShortText(name ? name : "", held, m_header.samples, "samples",
+                                                static_cast<double>(held) / m_header.rate));
   return r;
 }
 

@@ -394,6 +394,7 @@ int GDFFileInfoType::AfterOpen() {
 int GDFFileInfoType::FileOpen(char const* name, int mode) {
   const int r = FileInfo::FileOpen(name, mode);
   if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  if (r == 0) qexdrv::edf::TellIfCutShort(m_Layout, name ? name : "");
   return r;
 }
 

@@ -222,6 +222,8 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   std::unique_ptr<std::FILE, FileCloser> m_readFile;
   std::unique_ptr<platform::AtomicFile> m_writeFile;
   bool m_bWriteFailed = false;
+  // Marks the sample file's write failed, keeping the system's reason of the first failure.
+  void NoteWriteFailure(int error);
   int m_nSampleOpenFailure = 0;  // a tolerant open's sample-file failure, reported by DoOpen
   std::string m_sHeaderPath;
   DocState m_docState = DocState::None;

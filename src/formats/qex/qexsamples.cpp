@@ -160,10 +160,16 @@ void Decode(Data::Mode mode, unsigned char const* p, size_t count,
 
 }  // namespace
 
+void QexFileInfoType::NoteWriteFailure(int error) {
+  // The first failure is the cause; what fails after it follows from it.
+  if (!m_bWriteFailed) tracecore::SetWriteFailure(this, tracecore::SystemReason(error));
+  m_bWriteFailed = true;
+}
+
 void QexFileInfoType::CloseSampleFile(bool commit) {
   if (m_writeFile) {
     if (commit && !m_bWriteFailed) {
-      if (!m_writeFile->Commit()) m_bWriteFailed = true;
+      if (!m_writeFile->Commit()) NoteWriteFailure(m_writeFile->Error());
     } else {
       m_writeFile->Abort();
     }
@@ -293,7 +299,10 @@ int QexFileInfoType::WriteHeaderBIN(char const* name, std::list<SensorType const
   if (!h) return kErrNoHelper;
   CloseSampleFile(false);
   auto file = std::make_unique<platform::AtomicFile>();
-  if (!file->Open(SamplePath(name))) return kErrSampleFile;
+  if (!file->Open(SamplePath(name))) {
+    tracecore::SetWriteFailure(this, tracecore::SystemReason(file->Error()));
+    return kErrSampleFile;
+  }
   m_writeFile = std::move(file);
   m_pBinFile = m_writeFile->Stream();
   m_bWriteFailed = false;
@@ -315,7 +324,7 @@ int QexFileInfoType::WriteHeaderBIN(char const* name, std::list<SensorType const
     std::memcpy(&head[at], field.data(), field.size());
     at += kNameField;
   }
-  if (!m_writeFile->Write(head.data(), head.size())) m_bWriteFailed = true;
+  if (!m_writeFile->Write(head.data(), head.size())) NoteWriteFailure(m_writeFile->Error());
   return 0;
 }
 
@@ -369,7 +378,7 @@ int QexFileInfoType::AppendPage(SamplePage const& page, Signal::Decimation::Mode
   if (factor == 0) return kErrUnsupported;
   if (!qexformat::WriteDecimatedSamples(h->GetFormatModeData(), m_pBinFile, page.data, page.length, mode,
                                         static_cast<unsigned>(factor))) {
-    m_bWriteFailed = true;
+    NoteWriteFailure(errno);
     return kErrWriteFailed;
   }
   m_writeFile->StartWriteBack();
@@ -432,7 +441,7 @@ int QexFileInfoType::AppendFrames(unsigned char const* bytes, size_t size) {
   if (!GetHelper()) return kErrNoHelper;
   if (!m_writeFile || !m_pBinFile) return kErrSampleFile;
   if (size && std::fwrite(bytes, 1, size, m_pBinFile) != size) {
-    m_bWriteFailed = true;
+    NoteWriteFailure(errno);
     return kErrWriteFailed;
   }
   m_writeFile->StartWriteBack();

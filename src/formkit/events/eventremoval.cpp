@@ -149,6 +149,21 @@ void TypeTickForm::FillList() {
 }
 
 void TypeTickForm::RunOnTicked(char const* question, void (*action)(EventsManager&, XEventType const*)) {
+  // Nothing ticked: there is nothing to confirm.
+  bool ticked = false;
+  for (int i = 0; i < lvEventTypes->topLevelItemCount() && !ticked; ++i)
+    ticked = lvEventTypes->topLevelItem(i)->checkState(0) == Qt::Checked;
+  if (!ticked) {
+    platform::BoxRequest none;
+    none.caption = windowTitle().toStdString();
+    none.text = lvEventTypes->topLevelItemCount() == 0
+                    ? "No event type is listed: there are no events of the classes shown."
+                    : "No event type is ticked: tick the types to work on first.";
+    none.icon = platform::BoxIcon::Information;
+    MSWindow owner(this);
+    syscore::ShowBox(none, &owner);
+    return;
+  }
   platform::BoxRequest box;
   box.caption = "Warning";
   box.text = question;

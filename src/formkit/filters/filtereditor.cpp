@@ -17,6 +17,7 @@
 #include "formkit/formkit.h"
 #include "formkit/helpers/listrows.h"
 #include "platform/os/numconv.h"
+#include "syscore/msgbox.h"
 #include "syscore/platformobject.h"
 #include "syscore/window.h"
 #include "tracecore/recording/traceinfo.h"
@@ -263,11 +264,58 @@ double TFilterDlgClient::LeadingNumber(QString const& text) const {
   return platform::ToDouble(s);
 }
 
-void TFilterDlgClient::ApplyLowCut(QString const& text, bool) {
+bool TFilterDlgClient::TypedCut(QString const& text, bool lowCut, double& hz) {
+  const QString trimmed = text.trimmed();
+  hz = 0.0;
+  if (trimmed.isEmpty() || trimmed.compare(Q(Msg("Open")), Qt::CaseInsensitive) == 0) return true;
+  std::string s = trimmed.toStdString();
+  const char mark = m_platform ? m_platform->GetDecimalChar() : '.';
+  if (mark != '.')
+    for (char& c : s)
+      if (c == mark) c = '.';
+  const bool tc = lowCut && m_proc->GetUseTC();
+  auto* label = findChild<QLabel*>(QString::number(lowCut ? IDC_LOW_LABEL : IDC_HIGH_LABEL));
+  auto* unit = findChild<QLabel*>(QString::number(IDC_LOW_UNIT));
+  const QString field = label ? label->text() : QString();
+  const QString units = lowCut && unit ? unit->text() : QString("Hz");
+  const double half = m_rate * 0.5;
+  double x = 0.0;
+  size_t used = 0;
+  QString why;
+  if (!platform::ParseDouble(s, x, &used) || used != s.size() || !std::isfinite(x))
+    why = field + ": \"" + trimmed + "\" is not a number.";
+  else if (x < 0)
+    why = field + ": " + trimmed + " " + units + " is below 0. Type a value above 0, or " + Q(Msg("Open")) +
+          ".";
+  else if (x > 0 && (tc ? TimeConstant(x) : x) >= half && half > 0)
+    why = field + ": " + trimmed + " " + units +
+          (tc ? " stands for a cut-off that is not below" : " is not below") + " half the sampling rate (" +
+          QString::number(half) + " Hz), the highest frequency the samples hold. Type " +
+          (tc ? "a longer time constant" : "a lower frequency") + ", or " + Q(Msg("Open")) + ".";
+  if (why.isEmpty()) {
+    hz = x > 0 ? (tc ? TimeConstant(x) : x) : 0.0;
+    return true;
+  }
+  platform::BoxRequest box;
+  box.caption = "Filter Settings";
+  box.text = why.toStdString();
+  box.icon = platform::BoxIcon::Critical;
+  MSWindow owner(this);
+  syscore::ShowBox(box, &owner);
+  ShowCommonValues();
+  return false;
+}
+
+void TFilterDlgClient::ApplyLowCut(QString const& text, bool onSelection) {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
-  const double x = LeadingNumber(text);
-  const double hz = x > 0 ? (m_proc->GetUseTC() ? TimeConstant(x) : x) : 0.0;
+  double hz = 0.0;
+  if (!onSelection) {
+    if (!TypedCut(text, true, hz)) return;
+  } else {
+    const double x = LeadingNumber(text);
+    hz = x > 0 ? (m_proc->GetUseTC() ? TimeConstant(x) : x) : 0.0;
+  }
   for (int row : rows)
     if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) f->SetHiPassFreq(hz);
   RefreshRows();
@@ -276,8 +324,13 @@ void TFilterDlgClient::ApplyLowCut(QString const& text, bool) {
 void TFilterDlgClient::ApplyHighCut(QString const& text, bool onSelection) {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
-  const double x = LeadingNumber(text);
-  const double hz = x > 0 ? x : (onSelection ? m_rate * 0.5 : 0.0);
+  double hz = 0.0;
+  if (!onSelection) {
+    if (!TypedCut(text, false, hz)) return;
+  } else {
+    const double x = LeadingNumber(text);
+    hz = x > 0 ? x : m_rate * 0.5;
+  }
   for (int row : rows)
     if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) f->SetLoPassFreq(hz);
   RefreshRows();

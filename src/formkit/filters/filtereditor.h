@@ -92,6 +92,10 @@ class TFilterDlgClient : public PDialog {
   // The number at the start of a text as the dialog shows numbers (the
   // user's decimal mark; a dot reads too); 0 when it starts with none.
   double LeadingNumber(QString const& text) const;
+  // A typed cut-off in Hz: the word for open (0), or a number the filters
+  // can take (above 0, below half the rate). Otherwise the user is told why,
+  // the values in force are shown again, and false.
+  bool TypedCut(QString const& text, bool lowCut, double& hz);
   void LowCutLeft();
   void HighCutLeft();
 

@@ -20,6 +20,8 @@
 #include "formkit/formkit.h"
 #include "formkit/helpers/columnfit.h"
 #include "formkit/helpers/numbertext.h"
+#include "syscore/msgbox.h"
+#include "syscore/window.h"
 #include "tracecore/filters/firfilter.h"
 #include "tracecore/recording/recording.h"
 #include "tracecore/recording/traceinfo.h"
@@ -351,14 +353,68 @@ bool TFrameFilter::ChosenValue(QComboBox* combo, double& value) {
 }
 
 bool TFrameFilter::TypedValue(QComboBox* combo, double& value) {
+  const bool high = combo == cbFilterHighPassFreq;
   const QString text = combo->currentText().trimmed();
   if (text.compare(OffText(), Qt::CaseInsensitive) == 0) {
     value = 0.0;
     return true;
   }
-  if (formkit::ParseNumber(text, value)) return true;
-  formkit::ShowNotANumber(this, text);
+  double typed = 0.0;
+  if (!formkit::ParseNumber(text, typed)) {
+    formkit::ShowNotANumber(this, text);
+    ShowCutOffInForce(combo);
+    return false;
+  }
+  // The cut-off the selected filters can take: above 0, below half the
+  // lowest of their rates (the highest frequency their samples hold).
+  double half = 0.0;
+  if (m_filters)
+    for (SensorType const* s : SelectedSensors())
+      if (FilterSignalBase const* filter = m_filters->GetFilter(s))
+        if (filter->GetSR() > 0 && (half == 0.0 || filter->GetSR() / 2.0 < half))
+          half = filter->GetSR() / 2.0;
+  const QString field = Msg(high ? "LF (High Pass)" : "HF (Low Pass)");
+  QString why;
+  if (typed < 0)
+    why = field + ": the cut-off " + text + " Hz is below 0 Hz. Type a frequency above 0 Hz, or " +
+          OffText() + ".";
+  else if (half > 0 && typed >= half)
+    why = field + ": the cut-off " + text + " Hz is not below half the sampling rate (" +
+          formkit::GeneralText(half) +
+          " Hz), the highest frequency the samples hold. Type a lower frequency, or " + OffText() + ".";
+  if (why.isEmpty()) {
+    value = typed;
+    return true;
+  }
+  platform::BoxRequest box;
+  box.caption = FormKitModule()->GetMsg2("Global", "Error");
+  box.text = why.toStdString();
+  box.icon = platform::BoxIcon::Critical;
+  MSWindow window(this);
+  syscore::ShowBox(box, &window);
+  ShowCutOffInForce(combo);
   return false;
+}
+
+void TFrameFilter::ShowCutOffInForce(QComboBox* combo) {
+  const bool high = combo == cbFilterHighPassFreq;
+  std::set<double> values;
+  bool open = false;
+  if (m_filters)
+    for (SensorType const* s : SelectedSensors())
+      if (FilterSignalBase const* filter = m_filters->GetFilter(s)) {
+        const double hz = high ? filter->GetHiPassFreq() : filter->GetLoPassFreq();
+        // As the list shows it: a low-pass at or above half the rate is off.
+        if (hz <= 0 || (!high && hz >= filter->GetSR() / 2.0))
+          open = true;
+        else
+          values.insert(hz);
+      }
+  const QSignalBlocker block(combo);
+  if (values.size() + (open ? 1 : 0) != 1)
+    combo->setEditText(QString());  // mixed, or nothing selected
+  else
+    combo->setEditText(open ? OffText() : ComboNumber(*values.begin()));
 }
 
 void TFrameFilter::ApplyCutOff(double value, bool highPass) {

@@ -78,8 +78,13 @@ class TFrameFilter : public QFrame {
   TFormFilter* OwningForm() const;
   // The combo's value on a pick from its list: 0 for "Off" or no entry.
   bool ChosenValue(QComboBox* combo, double& value);
-  // The typed value; a text that is not a number gets a message and false.
+  // The typed value; a text that is not a number, or a cut-off the selected
+  // filters cannot take, gets a message, the cut-off in force back in the
+  // combo, and false.
   bool TypedValue(QComboBox* combo, double& value);
+  // Shows in the combo the cut-off the selected rows' filters have (empty
+  // when they differ).
+  void ShowCutOffInForce(QComboBox* combo);
   // Sets the value on the filter of every selected row with the flag paused.
   void ApplyCutOff(double value, bool highPass);
   void SelectRows(std::vector<bool> const& rows);

@@ -6,9 +6,11 @@
 namespace platform {
 
 // Writes a file so that the old one stays whole until the new one is complete:
-// the data goes to a temporary file beside the target, which replaces the
-// target only on Commit(). Destroying an uncommitted writer removes the
-// temporary file and leaves the target as it was.
+// the data goes to a temporary file beside the target ("<target>.tmpXXXXXX"),
+// which replaces the target only on Commit(). Destroying an uncommitted writer
+// removes the temporary file and leaves the target as it was. The temporary
+// file carries a work lock while it is written (platform/os/worklock.h): one
+// that a killed writer left behind is removed when the target is next written.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -29,14 +31,22 @@ class AtomicFile {
   bool Commit();
   void Abort();
   const std::string& TempPath() const { return m_temp; }
+  // The system's error number of the first failure (of Open, Write, the
+  // write-back or Commit); 0 while none failed.
+  int Error() const { return m_error; }
 
  private:
   std::string m_target;
   std::string m_temp;
   std::FILE* m_file = nullptr;
+  // A second descriptor of the temporary file: its lock outlives the stream until the rename.
+  int m_lock = -1;
   bool m_failed = false;
+  int m_error = 0;
   long long m_handed = 0;   // bytes handed to the disk so far
   long long m_dropped = 0;  // bytes dropped from the cache so far
+
+  void Fail();
 };
 
 // Whole-file convenience form of AtomicFile.

@@ -314,8 +314,13 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
   outEvents->SortEvents();
   for (auto const& [name, mtg] : montages) outEEG->GetMontageList().AppendUserMontage(*mtg);
 
+  // A failed write is told with the system's reason when the writer kept one.
+  auto because = [&output] {
+    const std::string why = output.Failure();
+    return why.empty() ? std::string(".") : ": " + why + ".";
+  };
   if (!output.Save(outSensors))
-    return Refusal("ERROR", "The header of " + outputPath + " could not be written.");
+    return Refusal("ERROR", "The header of " + outputPath + " could not be written" + because());
 
   unsigned long long done = 0;
   PageWriter writer(output, rate);
@@ -352,16 +357,18 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
           written = read && writer.Put(page, chunk);
         }
         if (!read) return Refusal("ERROR", "The samples of " + in->GetMainFileName() + " could not be read.");
-        if (!written) return Refusal("ERROR", "The samples of " + outputPath + " could not be written.");
+        if (!written)
+          return Refusal("ERROR", "The samples of " + outputPath + " could not be written" + because());
         position += chunk;
         remaining -= chunk;
         done += chunk;
       }
     }
   }
-  if (!writer.Stop()) return Refusal("ERROR", "The samples of " + outputPath + " could not be written.");
+  if (!writer.Stop())
+    return Refusal("ERROR", "The samples of " + outputPath + " could not be written" + because());
   if (progress) progress(done, totalRecorded);
-  if (!output.Finish()) return Refusal("ERROR", outputPath + " could not be written.");
+  if (!output.Finish()) return Refusal("ERROR", outputPath + " could not be written" + because());
   JoinReport ok;
   ok.ok = true;
   ok.samples = done;

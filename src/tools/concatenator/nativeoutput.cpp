@@ -9,6 +9,7 @@
 #include "syscore/platformobject.h"
 #include "syscore/window.h"
 #include "tracecore/averaging/trialinfo.h"
+#include "tracecore/recording/openfailure.h"
 #include "tracecore/recording/pagesink.h"
 #include "tracecore/recording/patient.h"
 #include "tracecore/recording/recording.h"
@@ -52,9 +53,12 @@ NativeOutput::NativeOutput(GenericWindow const* window, UserType* user) : m_wind
 
 NativeOutput::~NativeOutput() { Discard(); }
 
+std::string NativeOutput::Failure() const { return m_out ? tracecore::WriteFailure(m_out) : m_failure; }
+
 bool NativeOutput::Create(std::string const& path) {
   Discard();
   m_path = path;
+  m_failure.clear();
   PatientRecord patient;
   DataRecord data;
   data.SetFilePath(FilePath(path.c_str()));
@@ -115,6 +119,7 @@ bool NativeOutput::Finish() {
   // Lent objects go back to their owners before the close empties them.
   m_out->SetTIT(nullptr);
   const int closed = m_out->FileClose();
+  m_failure = tracecore::WriteFailure(m_out);
   FileInfo* out = m_out;
   m_out = nullptr;
   DeleteEEGFileInfo(m_window, &out);

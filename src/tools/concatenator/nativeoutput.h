@@ -55,12 +55,16 @@ class NativeOutput {
   bool Finish();
   // Drops the output without writing anything (also done by the destructor).
   void Discard();
+  // Why the last write (or Finish) failed, in the system's words ("No space
+  // left on device"); empty when the writer kept no reason.
+  std::string Failure() const;
 
  private:
   GenericWindow const* m_window;
   UserType* m_user;
   FileInfo* m_out = nullptr;
   std::string m_path;
+  std::string m_failure;  // kept from the output Finish closed
 };
 
 // The value of the sensor at memory position p of the last load.

@@ -1,10 +1,14 @@
 #include "tools/transcodekit/transcode.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cfloat>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +23,7 @@
 #include "formats/qex/floatrows.h"
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
+#include "platform/os/worklock.h"
 #include "syscore/filepath.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/writerthread.h"
@@ -27,6 +32,7 @@
 #include "tracecore/processing/workers.h"
 #include "tracecore/processors.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/openfailure.h"
 #include "tracecore/recording/pagesink.h"
 #include "tracecore/recording/recording.h"
 #include "tracecore/recording/rowsource.h"
@@ -92,9 +98,13 @@ class Output {
   int Close() {
     TakeBack();
     const int r = m_object ? m_object->FileClose() : 0;
+    m_failure = Failure();
     Release();
     return r;
   }
+  // Why the output's last write failed, in the system's words; empty when
+  // its writer kept no reason.
+  std::string Failure() const { return m_object ? tracecore::WriteFailure(m_object) : m_failure; }
 
  private:
   void Release() {
@@ -107,24 +117,56 @@ class Output {
   GenericWindow const* m_window;
   FileInfo* m_object = nullptr;
   bool m_lent = false;
+  std::string m_failure;
 };
 
-// A hidden folder beside the output; removed with whatever it holds unless committed.
+// A hidden folder beside the output; removed with whatever it holds unless
+// committed. It carries a work lock while the conversion runs: a folder that a
+// killed conversion left (its lock gone with its process) is removed when the
+// next conversion starts in the same folder.
 class Staging {
  public:
   explicit Staging(fs::path const& folder) {
-    std::string pattern = (folder / ".transcode-XXXXXX").string();
-    if (mkdtemp(pattern.data())) m_dir = pattern;
+    constexpr std::string_view kPrefix = ".transcode-";
+    platform::RemoveAbandonedWork(folder.string(), true, [kPrefix](std::string_view name) {
+      return name.size() == kPrefix.size() + 6 && name.substr(0, kPrefix.size()) == kPrefix &&
+             platform::IsTempSuffix(name.substr(kPrefix.size()));
+    });
+    for (int attempt = 0; attempt < 8 && m_dir.empty(); ++attempt) {
+      std::string pattern = (folder / (std::string(kPrefix) + "XXXXXX")).string();
+      errno = 0;
+      if (!mkdtemp(pattern.data())) {
+        m_error = errno ? errno : EIO;
+        return;
+      }
+      const int fd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;
+      // Another conversion's cleaning took it in the moment before the lock.
+      if (!platform::HoldWork(fd, pattern)) {
+        close(fd);
+        continue;
+      }
+      m_lock = fd;
+      m_dir = pattern;
+    }
+    if (m_dir.empty()) m_error = EAGAIN;
   }
   ~Staging() {
     std::error_code ec;
     if (!m_dir.empty()) fs::remove_all(m_dir, ec);
+    if (m_lock >= 0) close(m_lock);
   }
+  Staging(Staging const&) = delete;
+  Staging& operator=(Staging const&) = delete;
   bool ok() const { return !m_dir.empty(); }
   fs::path const& dir() const { return m_dir; }
+  // Why the folder could not be made, in the system's words.
+  std::string Reason() const { return std::strerror(m_error ? m_error : EIO); }
 
  private:
   fs::path m_dir;
+  int m_lock = -1;
+  int m_error = 0;
 };
 
 // A native header names its sample file by the path it was written at: the
@@ -847,7 +889,7 @@ std::unique_ptr<PreparedOutput> Prepare(FileInfo& source, std::string const& pat
   m.path = path;
   m.folder = folder;
   if (!m.staging.ok()) {
-    failure.error = "Unable to create output file " + path;
+    failure.error = "Unable to create output file " + path + ": " + m.staging.Reason();
     return nullptr;
   }
   m.staged = (m.staging.dir() / target.filename()).string();
@@ -937,7 +979,10 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
     trace->SetPauseList(pauses);
     code = out->FileSave(staged.c_str(), list, nullptr);
   }
-  if (code != 0) return Fail("Unable to write the header (code " + std::to_string(code) + ") of " + path);
+  if (code != 0)
+    return Fail(out.Failure().empty()
+                    ? "Unable to write the header (code " + std::to_string(code) + ") of " + path
+                    : "Unable to write " + path + ": " + out.Failure());
 
   // An output that takes pages apart from the recording writes each on a
   // second thread while the next is read.
@@ -956,12 +1001,16 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
     r.cancelled = true;
     return r;
   }
-  if (code != 0) return Fail("Unable to convert (code " + std::to_string(code) + ") " + path);
+  if (code != 0)
+    return Fail(out.Failure().empty() ? "Unable to convert (code " + std::to_string(code) + ") " + path
+                                      : "Unable to write " + path + ": " + out.Failure());
   // The native writer answers 1 once its header is in place.
   const bool native = dynamic_cast<QexFileInfoType*>(out.get()) != nullptr;
   code = out.Close();
   if (code < 0 || (native && code != 1))
-    return Fail("Unable to complete the file (code " + std::to_string(code) + ") " + path);
+    return Fail(out.Failure().empty()
+                    ? "Unable to complete the file (code " + std::to_string(code) + ") " + path
+                    : "Unable to write " + path + ": " + out.Failure());
 
   if (native && !RecordFinalPaths(staging)) return Fail("Unable to complete the file " + path);
   Result result;

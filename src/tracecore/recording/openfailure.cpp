@@ -1,5 +1,7 @@
 #include "tracecore/recording/openfailure.h"
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -42,7 +44,35 @@ std::string OpenFailure(FileInfo const* recording) {
   return it == Reasons().end() ? std::string() : it->second;
 }
 
-void ForgetOpenFailure(FileInfo const* recording) { SetOpenFailure(recording, {}); }
+namespace {
+
+std::map<FileInfo const*, std::string>& WriteReasons() {
+  static auto* reasons = new std::map<FileInfo const*, std::string>;
+  return *reasons;
+}
+
+}  // namespace
+
+void ForgetOpenFailure(FileInfo const* recording) {
+  SetOpenFailure(recording, {});
+  SetWriteFailure(recording, {});
+}
+
+void SetWriteFailure(FileInfo const* recording, std::string reason) {
+  std::lock_guard<std::mutex> hold(ReasonsLock());
+  if (reason.empty())
+    WriteReasons().erase(recording);
+  else
+    WriteReasons()[recording] = std::move(reason);
+}
+
+std::string WriteFailure(FileInfo const* recording) {
+  std::lock_guard<std::mutex> hold(ReasonsLock());
+  auto it = WriteReasons().find(recording);
+  return it == WriteReasons().end() ? std::string() : it->second;
+}
+
+std::string SystemReason(int error) { return std::strerror(error ? error : EIO); }
 
 std::string OpenFailureReason(std::string const& path, int code, std::string const& driverReason) {
   if (const std::string why = platform::UnreadableReason(path); !why.empty())

@@ -20,8 +20,17 @@ constexpr int kErrSamplingRate = -700;
 // returns its failure code, or from its codes once FileOpen has failed.
 void SetOpenFailure(FileInfo const* recording, std::string reason);
 std::string OpenFailure(FileInfo const* recording);
-// Drops what is kept for a recording that goes.
+// Drops what is kept for a recording that goes (its write failure too).
 void ForgetOpenFailure(FileInfo const* recording);
+
+// Why writing the recording failed, in the system's words ("No space left on
+// device"), so that a program names the cause beside the file; empty when the
+// writer kept none. A writer sets it where a write first fails (of the sample
+// file, the header, the final rename); FileSave empties it when it starts.
+void SetWriteFailure(FileInfo const* recording, std::string reason);
+std::string WriteFailure(FileInfo const* recording);
+// The reason for a system error number, as SetWriteFailure takes it.
+std::string SystemReason(int error);
 
 // Why the file could not be opened: what the file system says of it first
 // (missing or unreadable in the system's words, a folder, an empty file), then

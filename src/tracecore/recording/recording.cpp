@@ -277,6 +277,7 @@ int FileInfo::AfterClose() { return 0; }
 int FileInfo::FileSave(char const* name, std::list<SensorType const*>& sensors, GenericPlatform* platform) {
   SetMainFileName(name ? name : "");
   SetFileMode(kModeWrite);
+  tracecore::SetWriteFailure(this, {});
   return WriteHeader(m_sSideDocName.c_str(), m_sMainFileName.c_str(), sensors, platform);
 }
 

@@ -378,6 +378,7 @@ void TInserterThresholdForm::UpdateEnabling() {
 
 void TInserterThresholdForm::FormActivate() {
   udThresholdValue->setValue(Setting(kThresholdSection, "udThresholdValue", udThresholdValue->value()));
+  m_nThresholdInForce = udThresholdValue->value();
   rgThresholdMode->setCurrentIndex(Setting(kThresholdSection, "rgThresholdMode", rgThresholdMode->currentIndex()));
   cbAbsValue->setChecked(Setting(kThresholdSection, "cbAbsValue", cbAbsValue->isChecked()) != 0);
   rgIntervalMode->setCurrentIndex(Setting(kThresholdSection, "rgIntervalMode", rgIntervalMode->currentIndex()));
@@ -431,6 +432,17 @@ void TInserterThresholdForm::BitBtnProcessClick() {
   const int gap = MulDiv(udMinNextTime_ms->value(), static_cast<int>(rate), 1000);
   const double threshold = udThresholdValue->value();
   const bool lower = rgThresholdMode->currentIndex() == 1, rectify = cbAbsValue->isChecked();
+  // Absolute values are never below 0: a negative threshold would find every
+  // sample, or none, and tell the user nothing.
+  if (rectify && threshold < 0) {
+    Message(this, windowTitle(),
+            "Threshold Value (uV): " + QString::number(threshold) +
+                " is below 0, and with Rectify the signals' absolute values are compared, which never are: "
+                "every sample would be found, or none. Type a threshold of 0 or more, or untick Rectify.");
+    udThresholdValue->setValue(std::abs(m_nThresholdInForce));
+    return;
+  }
+  m_nThresholdInForce = udThresholdValue->value();
   const bool atPeak = rgIntervalMode->currentIndex() == 0;
   std::vector<int> rows;
   for (int i = 0; i < lbChannels->count(); ++i)

@@ -148,6 +148,8 @@ class TInserterThresholdForm : public InserterFormBase {
  private:
   std::list<XSingleEvent*> m_events;  // owned until inserted
   int m_rows = 0;
+  // The threshold of the settings or of the last search: what a refused one gives way to.
+  int m_nThresholdInForce = 50;
 };
 
 class TInserterCorrelationForm : public InserterFormBase {
