@@ -180,8 +180,12 @@ TEST(SpectralMapWindow, CartoonStepsFromTheIntervalTags) {
     EXPECT_STREQ(w.Map(i)->GetMeasureUnit(), "++") << i;
     for (double v : w.Map(i)->GetValues()) EXPECT_EQ(v, 0.0);
   }
-  EXPECT_EQ(std::string(w.Map(0)->GetLabel()).rfind("Time: ", 0), 0u) << w.Map(0)->GetLabel();
-  EXPECT_NE(std::string(w.Map(1)->GetLabel()).find(" sec."), std::string::npos) << w.Map(1)->GetLabel();
+  // Every step reads alike, in seconds from the first step's begin; the
+  // first step's time of day is in the title.
+  EXPECT_STREQ(w.Map(0)->GetLabel(), "0.000 - 2.000 sec.");
+  EXPECT_STREQ(w.Map(1)->GetLabel(), "2.000 - 4.000 sec.");
+  EXPECT_STREQ(w.Map(3)->GetLabel(), "4.000 - 6.000 sec.");
+  EXPECT_NE(std::string(w.window->GetTitle()).find("   From: "), std::string::npos) << w.window->GetTitle();
   // Steps 0, 1 and 3 have spectra of their own; the cartoon set's range goes to every map, auto off.
   EXPECT_GT(w.Map(3)->GetValues()[19], 0.0);
   double lo = 0, hi = 0;
