@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -401,6 +402,19 @@ TEST(SpectralMapWindow, UnnamedBandsAreTitledByTheirRange) {
   w.window->SetCartoonMode(true);
   EXPECT_EQ(std::string(w.window->GetTitle()).rfind("Band: 8-12 Hz ", 0), 0u) << w.window->GetTitle();
   w.window->SetCartoonMode(false);
+  // And the band choice of a map's options (a double click on the map).
+  QStringList bands;
+  AnswerLater<Spect3DDlg>([&bands](Spect3DDlg* d) {
+    for (QRadioButton* band : d->rbBand) bands << band->text();
+    qextest::SaveShot(d, "spectmap_options_unnamed_bands");
+    d->reject();
+  });
+  QTest::mouseDClick(w.Map(0), Qt::LeftButton, Qt::NoModifier, w.Map(0)->rect().center());
+  QApplication::processEvents();
+  ASSERT_EQ(bands.size(), SPECT::kNumBands);
+  EXPECT_EQ(bands[0].toStdString(), "8-12 Hz");
+  EXPECT_EQ(bands[1].toStdString(), "1-4 Hz");
+  EXPECT_FALSE(bands.join(" ").contains("noname")) << bands.join(" ").toStdString();
 }
 
 TEST(SpectralMapWindow, ColourBarEndsOfANarrowRangeReadApart) {

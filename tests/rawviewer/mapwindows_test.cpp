@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -24,6 +25,7 @@
 #include "psdkit/spectrapages.h"
 #include "psdkit/spectrumwin.h"
 #include "scalpplot/map3d.h"
+#include "studio/studiocommands.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -278,6 +280,49 @@ TEST_F(MapWindowsOnARecording, ActivatingAWindowByItsFrameReleasesTheScalpMapBut
   EXPECT_TRUE(tracesButton->isChecked());
   EXPECT_EQ(ToolbarAction(wb.frame(), MappaEEG::CmElectrodes), nullptr) << "the scalp map's toolbar stays";
   qextest::SaveShot(wb.frame(), "mapwindows_frame_activation");
+}
+
+// File > Print with the scalp map in front: the page holds the window laid
+// out in the page's shape, at a width where its texts keep their share of the
+// page, and without the window's scroll bar; the window on screen keeps its
+// size.
+TEST_F(MapWindowsOnARecording, APrintedScalpMapIsLaidOutForThePage) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
+  Open(false);
+  auto* map = Find<MappaEEG>();
+  ASSERT_NE(map, nullptr);
+  // A wide screen's window.
+  wb.frame()->resize(1600, 1000);
+  QApplication::processEvents();
+  BringForwardByToolbar(map);
+  const QSize before = map->size();
+  ASSERT_GT(before.width(), 1000);
+  const std::string dir = qextest::MakeTempDir("mapprint");
+  const std::string pdf = dir + "map.pdf";
+  QSize page;
+  panekit::PrintDialogFn previous = panekit::SetPrintDialog([&](QPrinter& printer, QWidget*, int, int) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+    return true;
+  });
+  Click(wb, studio::CM_FILEPRINT, false);
+  panekit::SetPrintDialog(previous);
+  EXPECT_EQ(map->size(), before);
+  ASSERT_EQ(qextest::PdfPageCount(pdf), 1);
+  // The page's picture: the window as laid out for the page.
+  qextest::CommandOutput("pdfimages -png '" + pdf + "' '" + dir + "img'");
+  const QImage picture(QString::fromStdString(dir + "img-000.png"));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_LE(picture.width(), 1000);
+  ASSERT_FALSE(page.isEmpty());
+  EXPECT_NEAR(double(picture.width()) / picture.height(), double(page.width()) / page.height(), 0.02);
+  // Its last rows are the window's background, not a scroll bar.
+  std::set<QRgb> bottom;
+  for (int y = picture.height() - 6; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) bottom.insert(picture.pixel(x, y));
+  EXPECT_EQ(bottom.size(), 1u) << "the scroll bar is printed";
+  qextest::SaveShot(picture, "printed_scalp_map_page");
 }
 
 }  // namespace
