@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -29,13 +30,14 @@ std::string Native(std::string const& dir, std::string const& name, qextest::Syn
 
 // Picks the given files with the native format's filter entry.
 void ChooseFiles(TMultiConverterForm& form, std::vector<std::string> files) {
-  form.SetChooser([files](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
-    paths = files;
-    index = 0;
-    for (size_t i = 0; i < filters.size(); ++i)
-      if (filters[i].find("*.QEX") != std::string::npos) index = static_cast<int>(i) + 1;
-    return index > 0;
-  });
+  form.SetChooser(
+      [files](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
+        paths = files;
+        index = 0;
+        for (size_t i = 0; i < filters.size(); ++i)
+          if (filters[i].find("*.QEX") != std::string::npos) index = static_cast<int>(i) + 1;
+        return index > 0;
+      });
 }
 
 }  // namespace
@@ -49,9 +51,11 @@ TEST(BatchTranscoderWindow, LoadsCountsSensorsAndConvertsAll) {
   czOnly.sensors = {{"Cz"}, {"Pz"}};
   const std::string a = Native(dir, "a", both), b = Native(dir, "b", czOnly);
   TMultiConverterForm form;
+  EXPECT_EQ(form.FilesCountBox()->text(), "0");
   ChooseFiles(form, {a, dir + "/missing.qex", b});
   form.LoadFiles();
   EXPECT_EQ(form.RecordingCount(), 2);
+  EXPECT_EQ(form.FilesCountBox()->text(), "2");
   ASSERT_EQ(form.FileTable()->topLevelItemCount(), 2);
   EXPECT_EQ(form.FileTable()->topLevelItem(0)->text(1), "256");
   EXPECT_EQ(form.FileTable()->topLevelItem(0)->text(2).toStdString().substr(0, 2), "10");
@@ -72,7 +76,8 @@ TEST(BatchTranscoderWindow, LoadsCountsSensorsAndConvertsAll) {
   form.StartConversion();
   EXPECT_TRUE(fs::exists(dir + "/a.EDF"));
   EXPECT_TRUE(fs::exists(dir + "/b.EDF"));
-  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2) << form.MemoLines().join("\n").toStdString();
+  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2)
+      << form.MemoLines().join("\n").toStdString();
 
   form.ClearList();
   EXPECT_FALSE(form.StartButton()->isEnabled());
@@ -96,7 +101,8 @@ TEST(BatchTranscoderWindow, FileTableHeadingsFitWithoutScrolling) {
   int total = 0;
   for (int column = 0; column < files->columnCount(); ++column) {
     const QString label = files->headerItem()->text(column);
-    EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(label)) << label.toStdString();
+    EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(label))
+        << label.toStdString();
     total += header->sectionSize(column);
   }
   EXPECT_LE(total, files->viewport()->width()) << "the empty table scrolls sideways";
