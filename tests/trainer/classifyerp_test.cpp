@@ -490,7 +490,8 @@ TEST(ClassifyErp, WithoutAskedSymbolsTheFormSaysWhereTheyComeFrom) {
   rec.GetEvMgr()->SetEventsSR(rec.GetSR());
   qextest::BoxRecorder boxes;
   TFormClassifyErp form(nullptr, nullptr, &rec);
-  LoadEncoderFile(form, SpellerFile(dir));
+  // The encoder comes later, in the form.
+  UseEncoder(form, Speller());
   AddClassifier(form, "Null");
   EXPECT_EQ(form.lvAsked->topLevelItemCount(), 0);
   ASSERT_TRUE(form.BitBtnManualTrain->isEnabled());
