@@ -24,8 +24,9 @@ Globals::~Globals() = default;
 
 void Globals::InitStaticData() {
   static char const* const names[kNumEntities] = {"Amplitude", "Power", "Coher. Mod.", "Coher. Phase"};
-  static char const* const measNames[kNumMeas] = {"Power",       "Amplitude", "Relative Power", "Mean Freq",
-                                                  "Median Freq", "Peak Freq", "Log(Rel Pow)",   "Peak Rel Pow"};
+  static char const* const measNames[kNumMeas] = {"Power",        "Amplitude",   "Relative Power",
+                                                  "Mean Freq",    "Median Freq", "Peak Freq",
+                                                  "Log(Rel Pow)", "Peak Rel Pow"};
   // "%%" because the units are used inside format strings.
   static char const* const measUnits[kNumMeas] = {"µV²", "µV", "%%", "Hz", "Hz", "Hz", "", "%%"};
   for (int i = 0; i < kNumEntities; ++i) {
@@ -58,9 +59,20 @@ std::string Globals::GetEntityMeasUnit(int type) const {
   return type >= 0 && type < kNumEntities ? m_entityUnits[type] : std::string();
 }
 
-std::string Globals::GetBandMeasName(unsigned int i) const { return i < kNumMeas ? m_measNames[i] : std::string(); }
+std::string ShownBandName(Band const& band) {
+  if (band.name[0] != '\0' && std::strcmp(band.name, "noname") != 0) return band.name;
+  char text[64];
+  std::snprintf(text, sizeof text, "%g-%g Hz", band.lo, band.hi);
+  return text;
+}
 
-std::string Globals::GetBandMeasUnit(unsigned int i) const { return i < kNumMeas ? m_measUnits[i] : std::string(); }
+std::string Globals::GetBandMeasName(unsigned int i) const {
+  return i < kNumMeas ? m_measNames[i] : std::string();
+}
+
+std::string Globals::GetBandMeasUnit(unsigned int i) const {
+  return i < kNumMeas ? m_measUnits[i] : std::string();
+}
 
 void Globals::SetBandMeasName(unsigned int i, char const* name) {
   if (i < kNumMeas) m_measNames[i] = name ? name : "";

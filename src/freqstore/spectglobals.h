@@ -38,11 +38,15 @@ constexpr int kNumMeas = 8;
 constexpr int kNumEntities = 4;
 
 struct Band {
-  double lo = 0.0;  // Hz
-  double hi = 0.0;  // Hz
+  double lo = 0.0;     // Hz
+  double hi = 0.0;     // Hz
   char name[64] = {};  // at most 63 characters, always terminated
   bool selected = false;
 };
+
+// The band's name as the user reads it: a band never named (empty, or the
+// stored default "noname") is known by its range, "8-12 Hz".
+std::string ShownBandName(Band const& band);
 
 class Globals {
  public:

@@ -1,5 +1,6 @@
 #include "plotpanes/mappa.h"
 
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -41,6 +42,8 @@ std::string General6(double value) {
 }
 
 const char* const kMicroVolt = "µV";
+// Pixel height of the message a map window shows in place of its map.
+constexpr int kMessagePixels = 18;
 
 void ShowStatus(Indicator* indicator) {
   if (indicator) indicator->SetFocus();
@@ -198,7 +201,12 @@ void MappaBase::Draw(QPainter& dc, bool erase, QRect& rect) {
   if (!m_map && !m_mapMissing.empty()) {
     const QRect area = m_mapRect.isEmpty() ? GetClientRect() : m_mapRect;
     dc.save();
-    dc.setFont(panekit::ToQFont(GetChildFont()));
+    // The window's font scales with its height and gets tiny in a small
+    // window; the one thing the window says must stay readable.
+    QFont font = panekit::ToQFont(GetChildFont());
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    if (pixels < kMessagePixels) font.setPixelSize(kMessagePixels);
+    dc.setFont(font);
     dc.setPen(QColor(0, 0, 0));
     dc.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
                 QString::fromStdString(m_mapMissing));

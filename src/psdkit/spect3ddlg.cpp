@@ -114,7 +114,7 @@ void Spect3DDlg::SetupWindow() {
   for (int i = 0; i < SPECT::kNumBands; ++i) {
     SPECT::Band const& band =
         m_mgr ? m_mgr->GetBand(static_cast<unsigned>(i)) : g->GetBand(static_cast<unsigned>(i));
-    rbBand[i]->setText(QString::fromUtf8(band.name));
+    rbBand[i]->setText(QString::fromStdString(SPECT::ShownBandName(band)));
     stBandLo[i]->setText(Shown(band.lo));
     stBandHi[i]->setText(Shown(band.hi));
     rbBand[i]->setChecked(i == PlotSet.Band);

@@ -38,10 +38,11 @@ SpectrumBandDlg::SpectrumBandDlg(QWidget* parent, GenericPlatform* platform, Spe
     : QDialog(parent), m_platform(platform), m_mgr(mgr) {
   setWindowTitle(psdkit::Text("SpectrumBandDlg", "Caption", "Define Frequency Bands"));
   auto* outer = new QVBoxLayout(this);
-  outer->addWidget(new QLabel(
-      psdkit::Text("SpectrumBandDlg", "IDDFB_ST_DEFINEFREQUENCY", "Define the name and the edges of each band"),
-      this));
-  auto* box = new QGroupBox(psdkit::Text("SpectrumBandDlg", "IDDFB_GB_FREQUENCYBANDS", "Frequency Bands"), this);
+  outer->addWidget(new QLabel(psdkit::Text("SpectrumBandDlg", "IDDFB_ST_DEFINEFREQUENCY",
+                                           "Define the name and the edges of each band"),
+                              this));
+  auto* box =
+      new QGroupBox(psdkit::Text("SpectrumBandDlg", "IDDFB_GB_FREQUENCYBANDS", "Frequency Bands"), this);
   outer->addWidget(box);
   auto* grid = new QGridLayout(box);
   grid->addWidget(new QLabel("Name", this), 0, 0);
@@ -50,7 +51,10 @@ SpectrumBandDlg::SpectrumBandDlg(QWidget* parent, GenericPlatform* platform, Spe
   SPECT::Globals* g = SPECT::GetGlobals();
   for (int i = 0; i < 8; ++i) {
     SPECT::Band const& b = g->GetBand(static_cast<unsigned>(i));
-    name[i] = new QLineEdit(b.name, this);
+    // A band never named shows an empty name, its range as the hint.
+    const bool unnamed = std::strcmp(b.name, "noname") == 0;
+    name[i] = new QLineEdit(unnamed ? QString() : QString::fromUtf8(b.name), this);
+    name[i]->setPlaceholderText(QString::fromStdString(SPECT::ShownBandName(b)));
     name[i]->setMaxLength(63);
     lo[i] = new QLineEdit(Num("%4.1lf", b.lo), this);
     hi[i] = new QLineEdit(Num("%4.1lf", b.hi), this);
@@ -95,7 +99,8 @@ SpectMeasDlg::SpectMeasDlg(QWidget* parent, GenericPlatform* platform, SpectraMg
   grid->addWidget(new QLabel("Select Bands and Measures to be exported to the Clipboard", this), 0, 0, 1, 2);
   SPECT::Globals* g = SPECT::GetGlobals();
   for (int i = 0; i < 8; ++i) {
-    band[i] = new QCheckBox(g->GetBand(static_cast<unsigned>(i)).name, this);
+    band[i] = new QCheckBox(
+        QString::fromStdString(SPECT::ShownBandName(g->GetBand(static_cast<unsigned>(i)))), this);
     band[i]->setChecked(g->GetBand(static_cast<unsigned>(i)).selected);
     meas[i] = new QCheckBox(QString::fromStdString(g->GetBandMeasName(static_cast<unsigned>(i))), this);
     meas[i]->setChecked(g->IsMeasSelected(static_cast<unsigned>(i)));

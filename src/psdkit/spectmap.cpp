@@ -138,12 +138,7 @@ void TSpectralMapWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 
 std::string SpectMap::BandName(int band) const {
   if (!m_mgr || band < 0 || band >= SPECT::kNumBands) return {};
-  SPECT::Band const& b = m_mgr->GetBand(static_cast<unsigned>(band));
-  // A band the user never named is known by its range.
-  if (b.name[0] != '\0' && std::strcmp(b.name, "noname") != 0) return b.name;
-  char text[64];
-  std::snprintf(text, sizeof text, "%g-%g Hz", b.lo, b.hi);
-  return text;
+  return SPECT::ShownBandName(m_mgr->GetBand(static_cast<unsigned>(band)));
 }
 
 SpectMap::SpectMap(GlobalWindow& gw, EEGFileInfoType* recording, SpectraMgr* mgr, bool is3D,
@@ -351,6 +346,7 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
   EEGTraceInfoType* tit = m_recording ? m_recording->GetTIT() : nullptr;
   const unsigned rate = tit ? tit->GetMemDataSR() : 1;
   long long origin = 0;
+  std::string startTime;
   for (int i = 0; i < inUse; ++i) {
     auto& values = m_values[static_cast<size_t>(i)];
     auto* spectral = dynamic_cast<TSpectralMapWindow*>(m_maps[static_cast<size_t>(i)]);
@@ -363,20 +359,20 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
       }
       std::string label = "---";
       if (end >= 0 && tit) {
+        // Every step reads alike, in seconds from the first step's begin; the
+        // time of day of that begin goes into the window's title.
         if (i == 0) {
           origin = begin;
-          label = "Time: " + tit->GetTimeStrFromSmpl(Sample::Virtual, rate, static_cast<unsigned>(begin),
-                                                     XTime::dtTimeMs, 0);
-        } else {
-          // Seconds from the first step's begin.
-          auto offset = [&](long long samples) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.3f",
-                          static_cast<double>(samples - origin) / std::max(1u, rate));
-            return std::string(text);
-          };
-          label = offset(begin) + " - " + offset(end) + " sec.";
+          startTime = tit->GetTimeStrFromSmpl(Sample::Virtual, rate, static_cast<unsigned>(begin),
+                                              XTime::dtTimeMs, 0);
         }
+        auto offset = [&](long long samples) {
+          char text[32];
+          std::snprintf(text, sizeof text, "%.3f",
+                        static_cast<double>(samples - origin) / std::max(1u, rate));
+          return std::string(text);
+        };
+        label = offset(begin) + " - " + offset(end) + " sec.";
       }
       m_labels[static_cast<size_t>(i)] = label;
       if (!main) continue;
@@ -404,9 +400,10 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
     if (m_maps[static_cast<size_t>(i)]) m_maps[static_cast<size_t>(i)]->SetMeasureUnit("++");
   }
   if (m_cartoon && m_mgr) {
-    SetTitle(Format127("Band: %s   Measure: %s", BandName(m_cartoonSet.Band),
-                       m_mgr->GetBandMeasName(m_cartoonSet.Meas))
-                 .c_str());
+    std::string title = Format127("Band: %s   Measure: %s", BandName(m_cartoonSet.Band),
+                                  m_mgr->GetBandMeasName(m_cartoonSet.Meas));
+    if (!startTime.empty()) title = CutText((title + "   From: " + startTime).c_str(), 127);
+    SetTitle(title.c_str());
     SetMeasUnit(m_mgr->GetBandMeasUnit(m_cartoonSet.Meas).c_str());
   }
   SetRange();

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <set>
@@ -69,6 +70,19 @@ QTreeWidgetItem* Row(QTreeWidget* list, SpectMacroResult* r, QStringList cells) 
   int const colorColumn = list->columnCount() - 1;
   item->setBackground(colorColumn, widgetextras::FromColorRef(r->GetMacro().GetColor()));
   return item;
+}
+// Whether the list shows the manager's results in its order, their FFT
+// counts, and the main one selected.
+bool ListIsStale(QTreeWidget const* list, SpectraMgr const* mgr, int countColumn,
+                 std::function<long long(SpectMacroResult const*)> const& count) {
+  if (!mgr) return list->topLevelItemCount() != 0;
+  int row = 0;
+  for (SpectMacroResult* r : *mgr) {
+    QTreeWidgetItem* item = list->topLevelItem(row++);
+    if (!item || ResultOf(item) != r || item->text(countColumn) != QString::number(count(r))) return true;
+    if (item->isSelected() != (r == mgr->GetMain())) return true;
+  }
+  return row != list->topLevelItemCount();
 }
 }  // namespace
 
@@ -154,6 +168,10 @@ TFormListenerSpectra1::TFormListenerSpectra1(QWidget* window, GenericPlatform* p
     }
   });
   SomethingChanged();
+}
+
+bool TFormListenerSpectra1::IsStale() const {
+  return ListIsStale(lvMainList, m_mgr, 1, [](SpectMacroResult const* r) { return r->GetFFTCount(); });
 }
 
 SpectMacroResult* TFormListenerSpectra1::MainOfList() const {
@@ -328,6 +346,12 @@ TFormListenerSpectraBCI::TFormListenerSpectraBCI(QWidget* window, GenericPlatfor
   });
   connect(BtnRegression, &QPushButton::clicked, this, [this] { Regression(); });
   SomethingChanged();
+}
+
+bool TFormListenerSpectraBCI::IsStale() const {
+  return ListIsStale(lvMainList, m_mgr, 1, [](SpectMacroResult const* r) {
+    return static_cast<long long>(r->GetSpeCartoonSensLen());
+  });
 }
 
 SpectMacroResult* TFormListenerSpectraBCI::MainOfList() const {

@@ -36,6 +36,8 @@ class TFormListenerSpectra1 : public TFormListener {
   void FillSecondListSpectra();
   void UpdateControls();
   double GetThreshold() const;
+  // Whether the main list no longer shows the manager's results as they are.
+  bool IsStale() const;
 
   QTreeWidget* lvMainList = nullptr;
   QTreeWidget* lvSecondaryList = nullptr;
@@ -75,6 +77,7 @@ class TFormListenerSpectraBCI : public TFormListener {
   // The regression over the main and the selected other results: its code
   // (0 with the results form shown).
   int Regression();
+  bool IsStale() const;
 
   QTreeWidget* lvMainList = nullptr;
   QTreeWidget* lvSecondaryList = nullptr;

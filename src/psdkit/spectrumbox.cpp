@@ -336,7 +336,14 @@ void SpectrumPlotBox::Title(QPainter& dc) {
   dc.setPen(Qt::black);
   QString name = QString::fromStdString(m_main->GetName());
   QFontMetrics fm(f);
-  DrawText(dc, QPoint(Col(kRight - 0.1) - Advance(f, name), Row(kTop + 0.01) + fm.ascent()), name);
+  QPoint const at(Col(kRight - 0.1) - Advance(f, name), Row(kTop + 0.01) + fm.ascent());
+  // The name sits inside the plot: a backing of the plot's white keeps it
+  // readable where a curve passes under it.
+  QRect const back(at.x() - 2, at.y() - fm.ascent() - 1, Advance(f, name) + 4, fm.height() + 2);
+  dc.fillRect(back.intersected(
+                  QRect(QPoint(Col(kLeft) + 1, Row(kTop) + 1), QPoint(Col(kRight) - 1, Row(kBottom) - 1))),
+              QColor(255, 255, 255, 215));
+  DrawText(dc, at, name);
 }
 
 void SpectrumPlotBox::VertAxis(QPainter& dc, SpectMacroResult const* r) {
@@ -543,6 +550,7 @@ void SpectrumPlotBox::Curve(QPainter& dc, SpectMacroResult const* r, SpectrumSin
 void SpectrumPlotBox::StatCurve(QPainter& dc, SpectMacroResult const* r, bool showTTest, bool showRatio) {
   SpectraMgr::FloatArray const* values = nullptr;
   double scale = 20.0;
+  bool ratio = false;
   auto const* chn = dynamic_cast<SpectrumChn const*>(m_main);
   auto const* sens = dynamic_cast<SpectrumSens const*>(m_main);
   if (showTTest) {
@@ -552,6 +560,7 @@ void SpectrumPlotBox::StatCurve(QPainter& dc, SpectMacroResult const* r, bool sh
   if (!values && showRatio) {
     values = chn ? m_mgr->GetRatio(chn->GetChn()) : sens ? m_mgr->GetRatio(sens->GetSensor()) : nullptr;
     scale = 20.0;
+    ratio = values != nullptr;
   }
   if (!values || scale <= 0) return;
   const auto bins = Bins(r);
@@ -566,6 +575,40 @@ void SpectrumPlotBox::StatCurve(QPainter& dc, SpectMacroResult const* r, bool sh
   }
   dc.setPen(QPen(QColor(255, 0, 0), 2));
   MySafePolyline(dc, ColumnReduced(pts.data(), pts.size()));
+  StatScale(dc, scale, ratio);
+}
+
+void SpectrumPlotBox::StatScale(QPainter& dc, double scale, bool ratio) {
+  // The p values (or ratios) have a scale of their own, in the curve's colour
+  // inside the plot's right edge; the left axis is the spectrum's.
+  QFont font = ScaledFont(0.05);
+  if (font.pixelSize() < kSmallestLabelPixels) font.setPixelSize(kSmallestLabelPixels);
+  dc.save();
+  dc.setFont(font);
+  QColor const red(255, 0, 0);
+  dc.setPen(QPen(red, 1));
+  QFontMetrics const metrics(font);
+  int const right = Col(kRight);
+  int const tick = std::max(4, static_cast<int>(m_rect.width() * 0.015));
+  // The curve stops at the top of the plot: values from the scale's end up
+  // are all drawn there.
+  auto number = [](double v) { return QString::number(v, 'g', 3); };
+  std::pair<double, QString> const labels[] = {
+      {1.0, (ratio ? QString("ratio \u2265 ") : QString("p \u2265 ")) + number(scale)},
+      {0.5, number(scale / 2)},
+      {0.0, number(0.0)}};
+  for (auto const& [fraction, label] : labels) {
+    int const y = Row(kBottom - kHeight * fraction);
+    dc.drawLine(right - tick, y, right, y);
+    // Below the line at the top (and below the name there), above it at the
+    // bottom, centred between.
+    int const below = GetSpectrumDisplay().ShowLabels ? QFontMetrics(ScaledFont(0.05)).height() + 2 : 0;
+    int const baseline = fraction >= 1.0   ? y + below + metrics.ascent() + 1
+                         : fraction <= 0.0 ? y - metrics.descent() - 2
+                                           : y + metrics.ascent() / 2;
+    DrawText(dc, QPoint(right - tick - 2 - Advance(font, label), baseline), label);
+  }
+  dc.restore();
 }
 
 void SpectrumPlotBox::Csa(QPainter& dc, SpectMacroResult const* main, SpectMacroResult const* second) {

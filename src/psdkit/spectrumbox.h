@@ -115,6 +115,9 @@ class SpectrumPlotBox {
   void Bands(QPainter& dc, SpectMacroResult const* r, QColor color);
   void BandFill(QPainter& dc, SpectMacroResult const* r);
   void StatCurve(QPainter& dc, SpectMacroResult const* r, bool showTTest, bool showRatio);
+  // The scale of the p-value or ratio curve by the plot's right edge.
+  void StatScale(QPainter& dc, double scale, bool ratio);
+
   void Csa(QPainter& dc, SpectMacroResult const* main, SpectMacroResult const* second);
   std::pair<unsigned long long, unsigned long long> Bins(SpectMacroResult const* r) const;
   std::vector<double> Values(SpectrumSingle const* s, bool withSD) const;

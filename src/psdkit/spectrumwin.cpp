@@ -876,6 +876,9 @@ void Spectrum::focusInEvent(QFocusEvent* event) {
   TheChild::focusInEvent(event);
   FillMontageCombo();
   CreateSideBar();
+  // Another window of the viewer (the spectral maps) may have made or
+  // recomputed a result since the pages were filled.
+  if ((m_page1 && m_page1->IsStale()) || (m_pageBCI && m_pageBCI->IsStale())) RefreshPages();
   // A spectrum is asked for when the user brings the window forward on an
   // open recording without one; never while the recording is being closed.
   auto wanted = [this] {
@@ -979,7 +982,7 @@ std::string Spectrum::MeasuresText() {
     for (int b = 0; b < SPECT::kNumBands; ++b) {
       SPECT::Band const& band = g->GetBand(static_cast<unsigned>(b));
       if (!band.selected) continue;
-      out += band.name;
+      out += SPECT::ShownBandName(band);
       for (int m = 0; m < SPECT::kNumMeas; ++m)
         if (g->IsMeasSelected(static_cast<unsigned>(m))) {
           double v = s->GetMeasure(static_cast<unsigned>(b), static_cast<SPECT::Meas::Type>(m));
@@ -1035,7 +1038,7 @@ void Spectrum::PaintMeasures(SpectrumPlotBox const& box, QPainter& dc) {
     if (band.hi - band.lo <= 0.01) continue;
     int y = top + static_cast<int>((b + 1) * 1.3 * t) + fm.ascent();
     dc.setPen(colors[static_cast<size_t>(b)]);
-    QString name = band.name;
+    QString name = QString::fromStdString(SPECT::ShownBandName(band));
     dc.drawText(QPoint(static_cast<int>(right - n * w) - fm.horizontalAdvance(name), y), name);
     dc.setPen(Qt::black);
     for (int j = 0; j < n; ++j) {

@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -89,8 +90,13 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
 
   char folder[259] = {};
   if (UserType* user = GW().GetUser()) user->GetString("Viewer", "LastFolder", folder, sizeof folder, "");
+  // Before the first open (or when the last folder is gone) the dialog starts
+  // in the user's home: the working folder is the program folder, where no
+  // recording belongs.
+  QString start = QString::fromUtf8(folder);
+  if (start.isEmpty() || !QFileInfo(start).isDir()) start = QString::fromStdString(platform::HomeFolder());
   OpenChoice choice;
-  if (!ShowOpenDialog(filters, QString::fromUtf8(folder), choice)) return;
+  if (!ShowOpenDialog(filters, start, choice)) return;
   // A choice without a selected pair (the dialog reports none) reads as the first.
   int index = choice.filterIndex - 1;
   if (index < 0 || index >= static_cast<int>(readable.size())) index = 0;

@@ -11,8 +11,9 @@ namespace toolkit {
 template <class Form>
 int RunToolProgram(int argc, char** argv, const char* name) {
   QApplication app(argc, argv);
+  // The name only: a display name would be added to every window title,
+  // which already names the program.
   QApplication::setApplicationName(name);
-  QApplication::setApplicationDisplayName(name);
   try {
     Form form;
     form.show();

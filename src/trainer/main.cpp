@@ -11,7 +11,6 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("BCI Classifier");
-  QApplication::setApplicationDisplayName("BCI Classifier");
   RegisterCspForm();
   try {
     TFormDataLoader::SetErpFormFactory([](QWidget* owner, UserType* user, FileInfo* recording) -> QDialog* {

@@ -65,12 +65,15 @@ std::string WriteP300(std::string const& path, std::string const& encoderName = 
   auto source = qextest::NativeSource(spec);
   QexFileInfoType w;
   qextest::PrepareWriter(w, path, spec, *source);
-  pugi::xml_document doc;
-  pugi::xml_node node = doc.append_child("Encoder");
-  node.append_attribute("Name") = encoderName.c_str();
-  erpfixture::Speller()->WriteXML(node);
-  node.remove_attribute("name");  // headers name encoders by "Name" alone
-  w.GetHelper()->AddMoreInfoFromPath({"R2731", "ControlInterface"}, node, false);
+  // Without a name the header stores no encoder.
+  if (!encoderName.empty()) {
+    pugi::xml_document doc;
+    pugi::xml_node node = doc.append_child("Encoder");
+    node.append_attribute("Name") = encoderName.c_str();
+    erpfixture::Speller()->WriteXML(node);
+    node.remove_attribute("name");  // headers name encoders by "Name" alone
+    w.GetHelper()->AddMoreInfoFromPath({"R2731", "ControlInterface"}, node, false);
+  }
   std::list<SensorType const*> sensors = qextest::PhysicalSensors(*source);
   EXPECT_EQ(w.FileSave(path.c_str(), sensors, nullptr), 0);
   EXPECT_EQ(qextest::AppendAll(w, *source, sensors), 0);
@@ -300,6 +303,34 @@ TEST_F(AverageDumpP300, SelectionChecksTakeTheLastFailingOne) {
     EXPECT_EQ(form.CheckValidSelection(message), c.code) << c.message;
     EXPECT_EQ(message, c.message);
   }
+}
+
+// A recording whose header stores no encoder has no asked event yet: no
+// iteration is offered (not the largest integer); an epoch whose begin offset
+// is not before its end is refused with the two offsets named.
+TEST_F(AverageDumpP300, NoIterationsWithoutAnEncoderAndAnEmptyEpochIsNamed) {
+  qextest::BoxRecorder boxes;
+  TFormExportErpForML form;
+  form.FormActivate();
+  ChooseFile(form, WriteP300(dir + "/S02.qex", ""));
+  form.BtnLoadFileClick();
+  ASSERT_NE(form.Recording(), nullptr);
+  EXPECT_EQ(form.cblEncoder->count(), 0);
+  EXPECT_EQ(form.udFixedIterToUse->maximum(), 0);
+  EXPECT_EQ(form.udFixedIterToUse->value(), 0);
+  EXPECT_EQ(form.udFixedIterToUse->text(), "0");
+  qextest::SaveShot(&form, "averagedump_no_encoder");
+
+  Load(form);
+  ASSERT_EQ(form.cblEncoder->count(), 1);
+  EXPECT_EQ(form.udFixedIterToUse->maximum(), 4);
+  form.udBegin->setValue(200);
+  form.udEnd->setValue(100);
+  boxes.boxes.clear();
+  form.BitBtnExportData->click();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text,
+            "The begin offset (200 samples) must come before the end offset (100 samples).");
 }
 
 TEST_F(AverageDumpP300, PredefinedSensorsFollowTheMemoOnce) {
@@ -532,7 +563,8 @@ TEST_F(AverageDumpP300, SelectedTrialsNarrowTheAskedEvents) {
   int selected = 0;
   for (XSingleEvent* a : asked) selected += form.AskedTriggers().IsAskedSelected(a);
   EXPECT_EQ(selected, 2);
-  qextest::AnswerNextModal<TFormSelectedEvents>([](TFormSelectedEvents* d) { static_cast<QDialog*>(d)->reject(); });
+  qextest::AnswerNextModal<TFormSelectedEvents>(
+      [](TFormSelectedEvents* d) { static_cast<QDialog*>(d)->reject(); });
   form.BitBtnSelectEventsClick();
   selected = 0;
   for (XSingleEvent* a : asked) selected += form.AskedTriggers().IsAskedSelected(a);

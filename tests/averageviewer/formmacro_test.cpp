@@ -6,13 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <filesystem>
 
+#include "support/synthetic_recording.h"
+#include "support/test_modal.h"
+#include "support/test_shots.h"
 #include "support/test_support.h"
+#include "viewers/average/building/formaverager.h"
 #include "viewers/average/building/macrofolder.h"
+#include "widgets/widgetextras/inputdialog.h"
 
 TEST(AverageManager, SuperMacroSelectionAndAutomaticChoice) {
   const std::string folder = qextest::MakeTempDir("manager") + "/";
@@ -78,4 +85,42 @@ TEST(AverageManager, RemovingASuperMacroAndDeletingAMacroAskFirst) {
   Q_EMIT form.ListBoxMacro->itemDoubleClicked(form.ListBoxMacro->item(0));
   EXPECT_EQ(form.GetChoice(), averageviewer::ChoiceAutomatic);
   ASSERT_EQ(chosen.size(), 1u);
+}
+
+TEST(AverageManager, ANewMacroIsNamedByTypingAndDescribedAsItRejects) {
+  const std::string folder = qextest::MakeTempDir("manager-new") + "/";
+  qextest::SyntheticSpec spec;
+  spec.rate = 500;
+  spec.events = {{"S1", Event::Class::Spot, 1000, 0}, {"S1", Event::Class::Spot, 2000, 0}};
+  qextest::SyntheticRecording rec(spec);
+  ASSERT_EQ(rec.Open(), 0);
+  averageviewer::MacroList chosen;
+  TFormMacro form(nullptr, folder, chosen, rec.GetEvMgr(), {});
+  form.show();
+  qextest::InteractiveScope interactive;
+  // "New", then in the Average Builder "Save As", where the name typed
+  // replaces the proposed one.
+  QString proposed;
+  qextest::AnswerLater<TFormAverager>([&](TFormAverager* builder) {
+    qextest::AnswerLater<TOWLNextInputDialog>([&](TOWLNextInputDialog* box) {
+      proposed = box->Edit()->text();
+      box->Edit()->setFocus();
+      QTest::keyClicks(box->Edit(), "absurd");
+      qextest::SaveShot(box, "macro_name_box");
+      box->accept();
+    });
+    builder->BitBtnSaveAs->click();
+    if (builder->isVisible()) builder->reject();
+  });
+  form.BitBtnNew->click();
+  EXPECT_EQ(proposed.toStdString(), "NoName");
+  EXPECT_TRUE(std::filesystem::exists(folder + "absurd.max"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "NoNameabsurd.max"));
+  ASSERT_EQ(form.ListBoxMacro->count(), 1);
+  form.ListBoxMacro->item(0)->setSelected(true);
+  // The builder's defaults test no channel: the description must not promise
+  // a rejection by amplitude.
+  const std::string memo = form.Memo1->toPlainText().toStdString();
+  EXPECT_NE(memo.find("on no channel: nothing is rejected"), std::string::npos) << memo;
+  qextest::SaveShot(&form, "average_manager_new_macro");
 }

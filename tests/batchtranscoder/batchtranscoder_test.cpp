@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -67,9 +68,11 @@ TEST(BatchTranscoderWindow, LoadsCountsSensorsAndConvertsAll) {
   czOnly.sensors = {{"Cz"}, {"Pz"}};
   const std::string a = Native(dir, "a", both), b = Native(dir, "b", czOnly);
   TMultiConverterForm form;
+  EXPECT_EQ(form.FilesCountBox()->text(), "0");
   ChooseFiles(form, {a, dir + "/missing.qex", b});
   form.LoadFiles();
   EXPECT_EQ(form.RecordingCount(), 2);
+  EXPECT_EQ(form.FilesCountBox()->text(), "2");
   ASSERT_EQ(form.FileTable()->topLevelItemCount(), 2);
   EXPECT_EQ(form.FileTable()->topLevelItem(0)->text(1), "256");
   EXPECT_EQ(form.FileTable()->topLevelItem(0)->text(2).toStdString().substr(0, 2), "10");
@@ -90,7 +93,8 @@ TEST(BatchTranscoderWindow, LoadsCountsSensorsAndConvertsAll) {
   form.StartConversion();
   EXPECT_TRUE(fs::exists(dir + "/a.EDF"));
   EXPECT_TRUE(fs::exists(dir + "/b.EDF"));
-  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2) << form.MemoLines().join("\n").toStdString();
+  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2)
+      << form.MemoLines().join("\n").toStdString();
 
   form.ClearList();
   // The bars end full, as the memo says.

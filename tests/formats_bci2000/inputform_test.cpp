@@ -21,6 +21,7 @@
 #include "platform/os/msgsink.h"
 #include "speller_fixture.h"
 #include "support/driver_road.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "syscore/user.h"
@@ -261,3 +262,36 @@ TEST(Bci2000InputForm, DriverOpensWithTheFormsChoices) {
 }
 
 }  // namespace
+
+// The first time a recording is opened nothing is remembered: the form asks
+// for the sensor list and the encoder as it shows, each dialog titled by what
+// it asks for and above the form's buttons, which stay in sight.
+TEST(Bci2000InputForm, FirstShowAsksAboveTheFormsButtons) {
+  const std::string folder = qextest::MakeTempDir("firstuser") + "/";
+  UserType user(folder.c_str(), "u", 0);
+  BCI2KFileInfoType bci;
+  qextest::InteractiveScope interactive;
+  TBCI2KInputForm form(nullptr, &user, &bci);
+  form.move(400, 300);
+  std::vector<std::string> titles;
+  bool clear = true;
+  auto check = [&](QFileDialog* d) {
+    titles.push_back(d->windowTitle().toStdString());
+    const int buttons = form.BitBtnOk->mapToGlobal(QPoint(0, 0)).y();
+    clear = clear && d->frameGeometry().bottom() < buttons &&
+            d->frameGeometry().bottom() < form.BitBtn1->mapToGlobal(QPoint(0, 0)).y();
+    qextest::SaveShot(d->window(), titles.size() == 1 ? "bci2000-first-sensors" : "bci2000-first-encoder");
+    static_cast<QDialog*>(d)->reject();
+  };
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* sensors) {
+    check(sensors);
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
+      check(encoder);
+      qextest::AnswerLater<TBCI2KInputForm>([](TBCI2KInputForm* f) { f->reject(); });
+    });
+  });
+  form.exec();
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"Sensors List (one sensor label per line)", "BCI Encoder (Optional)"}));
+  EXPECT_TRUE(clear) << "a dialog hides OK or \"P300 Inserter\"";
+}

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -180,8 +181,12 @@ TEST(SpectralMapWindow, CartoonStepsFromTheIntervalTags) {
     EXPECT_STREQ(w.Map(i)->GetMeasureUnit(), "++") << i;
     for (double v : w.Map(i)->GetValues()) EXPECT_EQ(v, 0.0);
   }
-  EXPECT_EQ(std::string(w.Map(0)->GetLabel()).rfind("Time: ", 0), 0u) << w.Map(0)->GetLabel();
-  EXPECT_NE(std::string(w.Map(1)->GetLabel()).find(" sec."), std::string::npos) << w.Map(1)->GetLabel();
+  // Every step reads alike, in seconds from the first step's begin; the
+  // first step's time of day is in the title.
+  EXPECT_STREQ(w.Map(0)->GetLabel(), "0.000 - 2.000 sec.");
+  EXPECT_STREQ(w.Map(1)->GetLabel(), "2.000 - 4.000 sec.");
+  EXPECT_STREQ(w.Map(3)->GetLabel(), "4.000 - 6.000 sec.");
+  EXPECT_NE(std::string(w.window->GetTitle()).find("   From: "), std::string::npos) << w.window->GetTitle();
   // Steps 0, 1 and 3 have spectra of their own; the cartoon set's range goes to every map, auto off.
   EXPECT_GT(w.Map(3)->GetValues()[19], 0.0);
   double lo = 0, hi = 0;
@@ -397,6 +402,19 @@ TEST(SpectralMapWindow, UnnamedBandsAreTitledByTheirRange) {
   w.window->SetCartoonMode(true);
   EXPECT_EQ(std::string(w.window->GetTitle()).rfind("Band: 8-12 Hz ", 0), 0u) << w.window->GetTitle();
   w.window->SetCartoonMode(false);
+  // And the band choice of a map's options (a double click on the map).
+  QStringList bands;
+  AnswerLater<Spect3DDlg>([&bands](Spect3DDlg* d) {
+    for (QRadioButton* band : d->rbBand) bands << band->text();
+    qextest::SaveShot(d, "spectmap_options_unnamed_bands");
+    d->reject();
+  });
+  QTest::mouseDClick(w.Map(0), Qt::LeftButton, Qt::NoModifier, w.Map(0)->rect().center());
+  QApplication::processEvents();
+  ASSERT_EQ(bands.size(), SPECT::kNumBands);
+  EXPECT_EQ(bands[0].toStdString(), "8-12 Hz");
+  EXPECT_EQ(bands[1].toStdString(), "1-4 Hz");
+  EXPECT_FALSE(bands.join(" ").contains("noname")) << bands.join(" ").toStdString();
 }
 
 TEST(SpectralMapWindow, ColourBarEndsOfANarrowRangeReadApart) {

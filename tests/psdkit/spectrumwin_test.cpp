@@ -368,7 +368,9 @@ TEST(SpectrumWindow, ClipboardTableOfTwoBandsAndTwoMeasures) {
                           g->GetBandMeasName(SPECT::Meas::PeakFreq) + "\r");
   EXPECT_EQ(tabs(lines[1]), 2);
   EXPECT_EQ(tabs(lines[2]), 2);
-  EXPECT_EQ(lines[1].rfind(g->GetBand(0).name, 0), 0u);
+  // A band never named is known by its range, not by the stored "noname".
+  EXPECT_EQ(lines[1].rfind(SPECT::ShownBandName(g->GetBand(0)), 0), 0u) << lines[1];
+  EXPECT_EQ(text.find("noname"), std::string::npos) << text;
   EXPECT_EQ(lines[3], "\r");
 
   // Without a selected measure nothing is copied and the user is told.
@@ -536,8 +538,9 @@ TEST(SpectraMacroDialog, ShowsTheComputationAndRefusesAWindowLongerThanTheRecord
     d.ebCustomSeconds->setText("10");
     d.BitBtnCompute->click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_NE(boxes.boxes[0].text.find("The FFT window (5000 samples) is longer than the recording (2000 samples)"),
-              std::string::npos)
+    EXPECT_NE(
+        boxes.boxes[0].text.find("The FFT window (5000 samples) is longer than the recording (2000 samples)"),
+        std::string::npos)
         << boxes.boxes[0].text;
     EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_EQ(macro.GetFFTSeconds(), 1.0);
@@ -830,4 +833,44 @@ TEST(SpectrumWindow, AxisLabelsAreNotCutByTheBoxToTheLeft) {
     w.Shot(n == 5 ? "spectrum_axis_labels_5x5" : "spectrum_axis_labels_2x2");
     for (int i = 0; i < 8; ++i) QTest::keyClick(w.window, Qt::Key_Up);
   }
+}
+
+// "Show t-test" with a secondary spectrum chosen in the side bar: the p-value
+// curve comes with a scale of its own by the right edge of every plot, its
+// top the threshold the curve is cut at.
+TEST(SpectrumWindow, TheTTestCurveHasItsOwnScale) {
+  SpectrumWindow w;
+  SpectraMacro macro;
+  macro.SetFFTSeconds(1.0);
+  macro.SetOverlapPerc(0);
+  macro.SetDSPWindowStr("Hanning");
+  macro.SetColor(0x00C000);
+  macro.SetTimeIntervalSelectMode(SpectraMacro::AllRecording);
+  SpectMacroResult* other = w.mgr->CreateNewSpectra(&macro);
+  other->ComputeFFT(w.rec.get(), nullptr);
+  w.window->SetGrid(2, 2);
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  page->SomethingChanged();
+  ASSERT_EQ(page->lvSecondaryList->topLevelItemCount(), 1);
+  page->lvSecondaryList->topLevelItem(0)->setSelected(true);
+  ASSERT_TRUE(page->cbStat->isChecked());
+  ASSERT_TRUE(w.mgr->IsStatisticsEnabled());
+  qextest::TextCapture screen(w.window->width(), w.window->height());
+  w.window->render(&screen);
+  int scales = 0;
+  for (SpectrumPlotBox const& box : w.window->Boxes()) {
+    if (!box.GetMain()) continue;
+    QRect const r = box.GetRect();
+    // The right half of the plot.
+    QRectF const right(r.left() + 0.5 * r.width(), r.top(), 0.5 * r.width(), r.height());
+    bool top = false, middle = false;
+    for (auto const& t : screen.Within(right)) {
+      top |= t.text == "p \u2265 0.05";
+      middle |= t.text == "0.025";
+    }
+    scales += top && middle;
+  }
+  EXPECT_EQ(scales, 4);
+  w.Shot("spectrum_ttest_scale");
 }

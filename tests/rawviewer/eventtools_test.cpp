@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -490,6 +491,59 @@ TEST(EventLists, ListsThatDoNotFitTheRecordingAreRefusedOrReported) {
   EXPECT_EQ(loaded, "0");
   EXPECT_FALSE(processable);
   EXPECT_TRUE(boxes.Saw("not a text file"));
+}
+
+}  // namespace
+
+namespace {
+
+// The system's own event list, written by "Export List..." with the filter
+// it proposes, is read back by "Import List..." whatever filter the dialog
+// shows when the file is chosen (its default is the sample-and-name text).
+TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
+  rawtest::Boxes boxes;
+  rawtest::TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) {
+    s.caps = {Vx::File::InsertEvents, Vx::File::EditEventList};
+    s.events = {{"Beep", Event::Class::Spot, 512, 0},
+                {"Beep", Event::Class::Spot, 2048, 0},
+                {"Sleep", Event::Class::State, 3000, 1000}};
+  });
+  QMenu* menu = tw.window->GetChildMenu();
+  Q_EMIT menu->aboutToShow();
+  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  ASSERT_NE(manager, nullptr);
+  const std::string out = qextest::MakeTempDir("ownlist") + "event_list.qev";
+  qextest::InteractiveScope interactive;
+  EventsManager& events = *tw.rec->GetEvMgr();
+  const auto before = events.GetNumEvents();
+  ASSERT_EQ(before, 3u);
+  QString exportFilter, importFilter;
+  boxes.boxes.clear();
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    Later<QFileDialog>([&](QFileDialog* dialog) {
+      exportFilter = dialog->selectedNameFilter();
+      dialog->selectFile(QString::fromStdString(out));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    form->BitBtnExportList->click();
+    // The save dialog is gone before the open dialog is looked for.
+    for (int i = 0; i < 200 && QApplication::activeModalWidget() != form; ++i) QTest::qWait(10);
+    Later<QFileDialog>([&](QFileDialog* dialog) {
+      importFilter = dialog->selectedNameFilter();
+      dialog->selectFile(QString::fromStdString(out));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    form->BitBtnImportList->click();
+    QApplication::processEvents();
+    form->reject();
+  });
+  manager->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(exportFilter.contains("*.qev")) << exportFilter.toStdString();
+  EXPECT_TRUE(importFilter.contains("Smpl + Spot Type")) << importFilter.toStdString();
+  ASSERT_TRUE(std::filesystem::exists(out));
+  EXPECT_EQ(events.GetNumEvents(), 2 * before) << "the list's events are added again";
+  for (auto const& box : boxes.boxes) ADD_FAILURE() << box.text;
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPrinter>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <set>
 
 #include "direct_open.h"
@@ -19,8 +22,10 @@
 #include "graphic_options.h"
 #include "plotpanes/mappa.h"
 #include "psdkit/spect3ddlg.h"
+#include "psdkit/spectrapages.h"
 #include "psdkit/spectrumwin.h"
 #include "scalpplot/map3d.h"
+#include "studio/studiocommands.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -214,6 +219,110 @@ TEST_F(MapWindowsOnARecording, DoubleClickOnASpectralMapOpensItsOptionsWithTheMo
   EXPECT_EQ(title.toStdString(), "3-D View Spectral Manager");
   EXPECT_EQ(grabber, nullptr) << "the map window kept the mouse while the dialog was open";
   EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// The spectrum window's side bar, made with the window, lists a spectrum
+// that the spectral maps computed after it was made.
+TEST_F(MapWindowsOnARecording, ASpectrumComputedForTheSpectralMapsIsListedInTheSpectrumSideBar) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
+  Open(false);
+  auto* maps = Find<SpectMapEEG>();
+  auto* spectrum = Find<Spectrum>();
+  ASSERT_TRUE(maps && spectrum);
+  // The side bar comes with the window, before any spectrum.
+  TFormListenerSpectra1* page = spectrum->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->lvMainList->topLevelItemCount(), 0);
+  // The spectral maps get their spectrum (as their macro dialog makes it).
+  SpectraMgr* spectra = rawviewer::Session::Get().GetSpectra();
+  rawtest::MakeAlphaSpectrum(spectra, 1.0, 13.0);
+  BringForwardByToolbar(maps);
+  maps->FirstFill();
+  ASSERT_NE(spectra->GetMain(), nullptr);
+  BringForwardByToolbar(spectrum);
+  ASSERT_EQ(page->lvMainList->topLevelItemCount(), 1);
+  EXPECT_TRUE(page->lvMainList->topLevelItem(0)->isSelected());
+  EXPECT_TRUE(page->BtnEdit->isEnabled());
+  EXPECT_TRUE(page->BtnExport->isEnabled());
+  qextest::SaveShot(wb.frame(), "mapwindows_spectrum_sidebar_after_maps");
+}
+
+// Activating another window by its frame (a click on its title or its side
+// bar, the keyboard focus outside its traces) releases the button of the
+// window before and gives the toolbars to the window now active.
+TEST_F(MapWindowsOnARecording, ActivatingAWindowByItsFrameReleasesTheScalpMapButton) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
+  Open(false);
+  auto* traces = Find<TracceEEG>();
+  auto* map = Find<MappaEEG>();
+  ASSERT_TRUE(traces && map);
+  BringForwardByToolbar(traces);
+  BringForwardByToolbar(map);
+  QAction* mapButton = ToolbarAction(wb.frame(), map->GetMenuID());
+  QAction* tracesButton = ToolbarAction(wb.frame(), traces->GetMenuID());
+  ASSERT_TRUE(mapButton && tracesButton);
+  EXPECT_TRUE(mapButton->isChecked());
+  // Window > "Tile Vertical", then a click into the trace window's side bar
+  // makes its frame active with the focus outside the traces.
+  wb.client()->tileSubWindows();
+  QApplication::processEvents();
+  QMdiSubWindow* host = GW().GetRelativeChild(traces);
+  ASSERT_NE(host, nullptr);
+  QWidget* side = nullptr;
+  for (QWidget* w : host->findChildren<QWidget*>())
+    if (w != traces && !traces->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus && w->isVisible())
+      side = w;
+  ASSERT_NE(side, nullptr);
+  side->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  ASSERT_EQ(wb.client()->activeSubWindow(), host);
+  EXPECT_FALSE(mapButton->isChecked()) << "the scalp map's button stays down";
+  EXPECT_TRUE(tracesButton->isChecked());
+  EXPECT_EQ(ToolbarAction(wb.frame(), MappaEEG::CmElectrodes), nullptr) << "the scalp map's toolbar stays";
+  qextest::SaveShot(wb.frame(), "mapwindows_frame_activation");
+}
+
+// File > Print with the scalp map in front: the page holds the window laid
+// out in the page's shape, at a width where its texts keep their share of the
+// page, and without the window's scroll bar; the window on screen keeps its
+// size.
+TEST_F(MapWindowsOnARecording, APrintedScalpMapIsLaidOutForThePage) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
+  Open(false);
+  auto* map = Find<MappaEEG>();
+  ASSERT_NE(map, nullptr);
+  // A wide screen's window.
+  wb.frame()->resize(1600, 1000);
+  QApplication::processEvents();
+  BringForwardByToolbar(map);
+  const QSize before = map->size();
+  ASSERT_GT(before.width(), 1000);
+  const std::string dir = qextest::MakeTempDir("mapprint");
+  const std::string pdf = dir + "map.pdf";
+  QSize page;
+  panekit::PrintDialogFn previous = panekit::SetPrintDialog([&](QPrinter& printer, QWidget*, int, int) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+    return true;
+  });
+  Click(wb, studio::CM_FILEPRINT, false);
+  panekit::SetPrintDialog(previous);
+  EXPECT_EQ(map->size(), before);
+  ASSERT_EQ(qextest::PdfPageCount(pdf), 1);
+  // The page's picture: the window as laid out for the page.
+  qextest::CommandOutput("pdfimages -png '" + pdf + "' '" + dir + "img'");
+  const QImage picture(QString::fromStdString(dir + "img-000.png"));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_LE(picture.width(), 1000);
+  ASSERT_FALSE(page.isEmpty());
+  EXPECT_NEAR(double(picture.width()) / picture.height(), double(page.width()) / page.height(), 0.02);
+  // Its last rows are the window's background, not a scroll bar.
+  std::set<QRgb> bottom;
+  for (int y = picture.height() - 6; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) bottom.insert(picture.pixel(x, y));
+  EXPECT_EQ(bottom.size(), 1u) << "the scroll bar is printed";
+  qextest::SaveShot(picture, "printed_scalp_map_page");
 }
 
 }  // namespace

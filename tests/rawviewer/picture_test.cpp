@@ -141,17 +141,17 @@ TEST(TracePicture, MapPagePrintedToAPdfFileThroughThePrintDialog) {
   EXPECT_TRUE(PrintToPdf(wb, pdf)) << "the print dialog offers no PDF file";
   ASSERT_EQ(qextest::PdfPageCount(pdf), 1);
 
-  // The printed window keeps its shape: what is drawn on the page has the
-  // window's width to height (the head stays round).
+  // The window is laid out once more in the page's shape for the print, so
+  // that its texts keep their share of the page: what is drawn fills the
+  // page's width to height, whatever the window's shape on the screen.
   const QImage page = qextest::PdfPicture(pdf, 50);
   ASSERT_FALSE(page.isNull()) << "pdftoppm gave no picture";
   const QRect ink = qextest::InkBox(page, 235, 0);
-  const QSize window = map->size();
   ASSERT_FALSE(ink.isEmpty());
   EXPECT_NEAR(static_cast<double>(ink.width()) / ink.height(),
-              static_cast<double>(window.width()) / window.height(), 0.05)
-      << "page ink " << ink.width() << "x" << ink.height() << ", window " << window.width() << "x"
-      << window.height();
+              static_cast<double>(page.width()) / page.height(), 0.05)
+      << "page ink " << ink.width() << "x" << ink.height() << ", page " << page.width() << "x"
+      << page.height();
   wb.client()->CmFileClose();
 }
 
@@ -410,7 +410,7 @@ TEST(TracePicture, ScalpMapPreviewShowsThePageItsPrintGives) {
   ASSERT_FALSE(shown.isNull()) << "no preview";
   qextest::SaveShot(shown, "print-preview-map");
 
-  // The same page shape, with the window's picture as wide on it and at its top.
+  // The same page shape, with the window's picture as large on it.
   auto aspect = [](QSize const& s) { return static_cast<double>(s.width()) / s.height(); };
   EXPECT_NEAR(aspect(shown.size()), aspect(printed.size()), 0.05);
   const QRect onPage = qextest::InkBox(printed);
@@ -420,7 +420,8 @@ TEST(TracePicture, ScalpMapPreviewShowsThePageItsPrintGives) {
   EXPECT_NEAR(aspect(inPreview.size()), aspect(onPage.size()), 0.05);
   EXPECT_NEAR(static_cast<double>(inPreview.width()) / shown.width(),
               static_cast<double>(onPage.width()) / printed.width(), 0.08);
-  EXPECT_LT(inPreview.bottom(), shown.height() * 2 / 3);
+  EXPECT_NEAR(static_cast<double>(inPreview.height()) / shown.height(),
+              static_cast<double>(onPage.height()) / printed.height(), 0.08);
   wb.client()->CmFileClose();
 }
 

@@ -41,6 +41,18 @@ TEST(RecordingMapWindows, OpenOnARealRecordingIn2DAnd3D) {
         EXPECT_TRUE(spectra->GetMain()->IsComputed());
         if (!is3D) {
           maps->SetCartoonMode(true);
+          // Every step reads in seconds from the first; the recording's
+          // clock (16:14:03.794) is in the title.
+          for (int m = 0; m < maps->GetMapsInUse(); ++m) {
+            std::string const label = maps->GetMapWindow(m)->GetLabel();
+            EXPECT_EQ(label.find("Time:"), std::string::npos) << m << ": " << label;
+            EXPECT_NE(label.find(" sec."), std::string::npos) << m << ": " << label;
+          }
+          if (maps->GetMapsInUse() > 0) {
+            EXPECT_EQ(std::string(maps->GetMapWindow(0)->GetLabel()).rfind("0.000 - ", 0), 0u);
+            EXPECT_NE(std::string(maps->GetTitle()).find("From: 16:14:03"), std::string::npos)
+                << maps->GetTitle();
+          }
           window->repaint();
           QApplication::processEvents();
           qextest::SaveShot(wb.frame(), "eeg_viewer_SpectMap_cartoon");

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cmath>
@@ -31,6 +33,7 @@
 #include "plotpanes/traxbase.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
+#include "support/text_capture.h"
 #include "tracecore/filters/filterprocessor.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/sensitivity.h"
@@ -323,6 +326,21 @@ TEST(OpeningWithoutPositions, NoBoxStopsItAndTheMapWindowSaysWhy) {
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->GetMap(), nullptr);
     EXPECT_EQ(map->GetMapMissingText(), "Not enough electrodes to compute map");
+    // Brought forward by its toolbar button, it says so in letters a user reads.
+    QAction* button = nullptr;
+    for (QToolBar* bar : o.wb.frame()->findChildren<QToolBar*>())
+      if (QAction* a = widgetextras::FindCommand(bar, map->GetMenuID())) button = a;
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    QApplication::processEvents();
+    qextest::TextCapture screen(map->width(), map->height());
+    map->render(&screen);
+    int pixels = 0;
+    for (auto const& t : screen.texts)
+      if (t.text.find("Not enough electrodes") != std::string::npos)
+        pixels = std::max(pixels, static_cast<int>(QFontInfo(t.font).pixelSize()));
+    EXPECT_GE(pixels, 16) << "the message is a line of specks";
+    qextest::SaveShot(map, "scalp_map_without_positions");
   }
 }
 

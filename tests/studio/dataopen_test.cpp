@@ -1,4 +1,5 @@
 // Opening and closing data through the viewer plug-ins.
+#include "platform/os/folders.h"
 #include "qexformat/native_fixture.h"
 #include "studio/studiocommands.h"
 #include "studio_fixture.h"
@@ -60,6 +61,8 @@ TEST(OpenData, NativeRecordingOpensInTheViewerAndClosesAgain) {
   // The File menu's first viewer item: the test viewer "EEG".
   wb.frame()->EvCommand(studio::CM_VIEWER_FIRST);
   ASSERT_EQ(dialog.shown, 1);
+  // A first run starts in the user's home, not in the program folder.
+  EXPECT_EQ(dialog.folder.toStdString(), platform::HomeFolder());
   ASSERT_FALSE(dialog.filters.isEmpty());
   EXPECT_TRUE(dialog.filters.first().contains("*.qex", Qt::CaseInsensitive))
       << dialog.filters.first().toStdString();

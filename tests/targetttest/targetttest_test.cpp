@@ -14,7 +14,9 @@
 
 // Qt last: its keyword macros clash with the native format's names.
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QtCharts/QChart>
@@ -56,7 +58,8 @@ Reference ReadReference() {
 
 // One average file: sensors Cz and Pz (or only Cz), samples from the table.
 std::string WriteAverage(std::string const& path, std::map<int, std::map<int, double>> const& sensors,
-                         int preMS = -100, char const* name = "Target", bool onlyCz = false, int samples = 8) {
+                         int preMS = -100, char const* name = "Target", bool onlyCz = false,
+                         int samples = 8) {
   SensorType cz{"Cz", 250, 0x20001, true, Sensor::Physical};
   SensorType pz{"Pz", 250, 0x20001, true, Sensor::Physical};
   ErpMacroType macro;
@@ -137,7 +140,7 @@ TEST(TargetTTest, PValuesMatchScipyUnpairedAndPaired) {
 
   // Paired: the first three of population 2.
   form.LoadFiles(1, {files.pop2[0], files.pop2[1], files.pop2[2]});
-  form.rbPaired->setChecked(true);
+  form.rbPaired->click();
   SelectSensors(form, {0, 1});
   for (int s = 0; s < 2; ++s) {
     QLineSeries* p = SeriesNamed(form.Chart, s == 0 ? "Cz p-value" : "Pz p-value");
@@ -145,6 +148,51 @@ TEST(TargetTTest, PValuesMatchScipyUnpairedAndPaired) {
     ASSERT_EQ(p->count(), 8);
     for (int k = 0; k < 8; ++k) EXPECT_NEAR(p->at(k).y(), ref.rel.at({s, k}), 1e-9) << s << ":" << k;
   }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(TargetTTest, LoadingAnotherPopulationRedrawsTheChartAndNamesEachFile) {
+  const Reference ref = ReadReference();
+  const std::string dir = qextest::MakeTempDir();
+  const Files files = WriteAll(ref, dir);
+  const std::string other = qextest::MakeTempDir("other");
+  std::vector<std::string> late;
+  for (auto const& [a, sensors] : ref.values.at(2))
+    late.push_back(WriteAverage(other + "/late" + std::to_string(a) + ".qav", sensors, -100, "Late"));
+  qextest::BoxRecorder boxes;
+  TTargetTTestForm form;
+  std::vector<std::string> next;
+  form.SetFilesChooser([&next](std::vector<std::string>& paths) {
+    paths = next;
+    return true;
+  });
+  next = files.pop1;
+  form.BtnLoadTarget->click();
+  next = files.pop2;
+  form.BtnLoadNonTarget->click();
+  SelectSensors(form, {0});
+  ASSERT_NE(SeriesNamed(form.Chart, "Cz (NonTarget)"), nullptr);
+
+  // "Load ..." of the second list: the chart shows the new averages at once.
+  next = late;
+  form.BtnLoadNonTarget->click();
+  EXPECT_EQ(SeriesNamed(form.Chart, "Cz (NonTarget)"), nullptr);
+  EXPECT_NE(SeriesNamed(form.Chart, "Cz (Late)"), nullptr);
+  EXPECT_TRUE(form.lvSensorsCompute->topLevelItem(0)->isSelected()) << "the chosen sensor stays chosen";
+
+  // The File column tells the files of one folder apart: their names, whole.
+  QTreeWidget* list = form.lvAvg2;
+  ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(late.size()));
+  QFontMetrics const metrics(list->font());
+  for (int r = 0; r < list->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* row = list->topLevelItem(r);
+    const std::string path = late[static_cast<size_t>(r)];
+    EXPECT_EQ(row->text(0).toStdString(), path.substr(path.rfind('/') + 1));
+    EXPECT_EQ(row->toolTip(0).toStdString(), path);
+    EXPECT_GE(list->columnWidth(0), metrics.horizontalAdvance(row->text(0)))
+        << "cut: " << row->text(0).toStdString();
+  }
+  qextest::SaveShot(&form, "targetttest_reloaded");
   EXPECT_TRUE(boxes.boxes.empty());
 }
 

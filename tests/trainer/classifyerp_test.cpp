@@ -477,6 +477,32 @@ TEST(ClassifyErp, TrainsWithAnEncoderLoadedFromAFile) {
   EXPECT_TRUE(form.BitBtnManualTest->isEnabled());
 }
 
+TEST(ClassifyErp, WithoutAskedSymbolsTheFormSaysWhereTheyComeFrom) {
+  // A speller recording read without its encoder (a BCI2000 file opened with
+  // no encoder chosen) has the flashes but none of the asked symbols' states.
+  qextest::SyntheticSpec spec = FormSpec();
+  std::erase_if(spec.events, [](qextest::SyntheticEvent const& e) {
+    return e.cls == Event::Class::State && (e.label == "A" || e.label == "H" || e.label == "L");
+  });
+  const std::string dir = qextest::MakeTempDir("noasked");
+  qextest::SyntheticRecording rec(spec);
+  ASSERT_EQ(rec.Open(dir + "/s01.syn"), 0);
+  rec.GetEvMgr()->SetEventsSR(rec.GetSR());
+  qextest::BoxRecorder boxes;
+  TFormClassifyErp form(nullptr, nullptr, &rec);
+  // The encoder comes later, in the form.
+  UseEncoder(form, Speller());
+  AddClassifier(form, "Null");
+  EXPECT_EQ(form.lvAsked->topLevelItemCount(), 0);
+  ASSERT_TRUE(form.BitBtnManualTrain->isEnabled());
+  form.BitBtnManualTrain->click();
+  ASSERT_FALSE(boxes.boxes.empty());
+  const std::string text = boxes.boxes.back().text;
+  EXPECT_NE(text.find("no state event of the encoder's asked symbols"), std::string::npos) << text;
+  EXPECT_NE(text.find("open it again and choose the encoder"), std::string::npos) << text;
+  EXPECT_FALSE(form.m_DataSet.Trained);
+}
+
 TEST(ClassifyErp, EncodersStoredWithTheRecording) {
   Fixture f;
   ZizoderezHelper* helper = f.rec->GetHelper();

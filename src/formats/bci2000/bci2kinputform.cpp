@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -130,8 +132,10 @@ TBCI2KInputForm::TBCI2KInputForm(QWidget* owner, UserType* user, BCI2KFileInfoTy
   layout->addLayout(buttons);
 
   odSensorList = OpenDialog(this, "odSensorList", {"Text File (*.txt)", "All Files (*)"}, "txt");
+  odSensorList->setWindowTitle("Sensors List (one sensor label per line)");
   odEncoding =
       OpenDialog(this, "odEncoding", {"XML file (*.xml)", "Encoding File (*.enc)", "All Files (*)"}, "xml");
+  odEncoding->setWindowTitle("BCI Encoder (Optional)");
 
   connect(BitBtnSensorsLoad, &QPushButton::clicked, this, [this] { BitBtnSensorsLoadClick(); });
   connect(BitBtnEncoderLoad, &QPushButton::clicked, this, [this] { BitBtnEncoderLoadClick(); });
@@ -152,7 +156,11 @@ void TBCI2KInputForm::showEvent(QShowEvent* event) {
   // form again, and loading at every activation would ask again and again.
   if (m_activated) return;
   m_activated = true;
-  QTimer::singleShot(0, this, [this] { FormActivate(); });
+  QTimer::singleShot(0, this, [this] {
+    // The form is drawn before a file dialog goes over it.
+    repaint();
+    FormActivate();
+  });
 }
 
 void TBCI2KInputForm::FormActivate(bool ask) {
@@ -234,6 +242,21 @@ QString TBCI2KInputForm::EncoderDescription(Vx::TEncoder const& encoder) {
 QString TBCI2KInputForm::ExecuteOpenDialog(QFileDialog* dialog, QString const& file) {
   if (platform::IsNonInteractive()) return {};
   if (!file.isEmpty()) dialog->selectFile(file);
+  // Asked for as the form shows, the dialog would sit over the middle of the
+  // form and hide its own buttons: it goes above the form's row of buttons,
+  // which stay in sight, and its title says what it asks for.
+  dialog->adjustSize();
+  if (isVisible()) {
+    const int buttons = BitBtnOk->mapToGlobal(QPoint(0, 0)).y();
+    const QRect frame = frameGeometry();
+    const QRect area = screen() ? screen()->availableGeometry() : QRect();
+    QPoint at(frame.center().x() - dialog->width() / 2, buttons - 8 - dialog->frameGeometry().height());
+    if (!area.isEmpty()) {
+      at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - dialog->width())));
+      at.setY(std::max(at.y(), area.top()));
+    }
+    dialog->move(at);
+  }
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
   return dialog->selectedFiles().front();
 }

@@ -1,5 +1,6 @@
 // The "Events Manager"'s export and import of event-list files.
 #include <QFileDialog>
+#include <QFileInfo>
 #include <fstream>
 
 #include "formkit/events/eventexportform.h"
@@ -23,6 +24,16 @@ void Tell(QWidget* owner, std::string const& text, platform::BoxIcon icon) {
 // The filter index (from 1) of the chosen filter text.
 int IndexOf(QStringList const& filters, QString const& chosen) {
   return static_cast<int>(filters.indexOf(chosen)) + 1;
+}
+
+// The import format of a file: its extension when that names one format
+// alone (the system's own list, a CMP word list), whatever filter the dialog
+// showed; else the chosen filter's (index from 1).
+int ImportFormatOf(QString const& path, int chosen) {
+  const QString ext = QFileInfo(path).suffix().toLower();
+  if (ext == "qev") return 3;
+  if (ext == "cmp") return 5;
+  return chosen;
 }
 
 }  // namespace
@@ -51,7 +62,7 @@ void TEventSearchForm::BitBtnImportListClick() {
   const QString path = QFileDialog::getOpenFileName(this, "Import List", widgetextras::ExportFolder(),
                                                     filters.join(";;"), &chosen);
   if (path.isEmpty()) return;
-  ImportFrom(IndexOf(filters, chosen), path.toStdString());
+  ImportFrom(ImportFormatOf(path, IndexOf(filters, chosen)), path.toStdString());
 }
 
 int TEventSearchForm::ExportTo(int filterIndex, std::string const& path) {

@@ -533,6 +533,12 @@ int TFormExportErpForML::CheckValidSelection(std::string& message) {
     message = "Cannot encode: missing encoder?";
     code = -40;
   }
+  if (code == 0 && udBegin->value() >= udEnd->value()) {
+    // An epoch that ends before it begins has no samples.
+    message = "The begin offset (" + std::to_string(udBegin->value()) +
+              " samples) must come before the end offset (" + std::to_string(udEnd->value()) + " samples).";
+    code = -50;
+  }
   return code;
 }
 
@@ -729,8 +735,11 @@ int TFormExportErpForML::ComputeAskedTrgList() {
   if (!rec) return -10;
   std::list<XSingleEvent*> reject;
   GetSelectedRejSE(reject);
-  const int n = m_AskedTrgList.Compute(rec->GetEvMgr(), reject, rgRejectMode->checkedId(), udBegin->value(),
-                                       udEnd->value());
+  int n = m_AskedTrgList.Compute(rec->GetEvMgr(), reject, rgRejectMode->checkedId(), udBegin->value(),
+                                 udEnd->value());
+  // Without an asked event the list has no limit to give: no iteration is
+  // available, rather than the largest integer.
+  if (n == INT_MAX) n = 0;
   udFixedIterToUse->setRange(std::min(1, n), n);
   udFixedIterToUse->setValue(std::min(udFixedIterToUse->value(), n));
   const int least = std::min(n, m_Validation.nIterToUse);

@@ -57,6 +57,8 @@ TMultiConverterForm::TMultiConverterForm(QWidget* parent)
   auto* clear = new QPushButton("Clear list...");
   m_count = new QLineEdit;
   m_count->setReadOnly(true);
+  // An empty list is a count too.
+  m_count->setText("0");
   m_count->setMaximumWidth(80);
   loadRow->addWidget(load);
   loadRow->addWidget(clear);

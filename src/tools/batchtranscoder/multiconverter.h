@@ -47,6 +47,8 @@ class TMultiConverterForm : public QWidget {
   // The run's lines.
   QStringList MemoLines() const;
   int RecordingCount() const { return static_cast<int>(m_entries.size()); }
+  // The "Nr. of Files" box.
+  QLineEdit* FilesCountBox() const { return m_count; }
   QTreeWidget* SensorTable() const { return m_sensors; }
   QTreeWidget* FileTable() const { return m_files; }
   QButtonGroup* Formats() const { return m_format; }

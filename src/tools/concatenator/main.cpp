@@ -7,7 +7,6 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Concatenator");
-  QApplication::setApplicationDisplayName("Concatenator");
   std::error_code ec;
   std::filesystem::current_path(QApplication::applicationDirPath().toStdString(), ec);
   TFileAppenderForm form;

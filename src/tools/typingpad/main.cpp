@@ -3,5 +3,5 @@
 #include "tools/typingpad/typingpadform.h"
 
 int main(int argc, char** argv) {
-  return toolkit::RunToolProgram<typingpad::TMainForm>(argc, argv, "SpellerPad");
+  return toolkit::RunToolProgram<typingpad::TMainForm>(argc, argv, "TypingPad");
 }

@@ -338,8 +338,12 @@ void ErpMacroType::GetLongDescrStr(std::ostream& os, char const* lineEnd, char c
       break;
   }
   if (m_ArtRejectMode == kRejectWholeTrial || m_ArtRejectMode == kRejectUserInterval ||
-      m_ArtRejectMode == kRejectByThreshold)
+      m_ArtRejectMode == kRejectByThreshold) {
     os << itemBreak << pad << pad << "(" << m_AmplMin << "µV, " << m_AmplMax << "µV)";
+    // The amplitudes are tested on the chosen channels only: with none
+    // chosen no trial is rejected, whatever the limits say.
+    if (!m_RejAllChannels && m_ArtChannels.empty()) os << " on no channel: nothing is rejected";
+  }
   os << lineEnd;
   if (m_BaselineEnable) {
     os << "Baseline:" << pad;

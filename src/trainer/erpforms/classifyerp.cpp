@@ -773,7 +773,19 @@ int TFormClassifyErp::CheckValidSelection(std::string& message) const {
   if (GetSelectedEvT(lvTriggers, types) == 0) fail("Invalid Triggers Selection");
   if (GetSelectedSensors(sensors) == 0) fail("Invalid Channels Selection");
   types.clear();
-  if (GetSelectedEvT(lvAsked, types) == 0) fail("Invalid Asked Selection");
+  if (GetSelectedEvT(lvAsked, types) == 0) {
+    // No asked symbol in the recording at all is no matter of selection: the
+    // states of the asked symbols are made when the recording is read.
+    if (lvAsked->topLevelItemCount() == 0 && m_Encoder && m_Encoder->CanEncode())
+      fail(
+          "Invalid Asked Selection: the recording holds no state event of the encoder's asked symbols. A "
+          "BCI2000 "
+          "recording gets them when it is opened with its encoder: open it again and choose the encoder in "
+          "\"BCI Encoder (Optional)\" of the BCI2K Input form, with \"Deduce and Insert Semantic Symbols\" "
+          "ticked.");
+    else
+      fail("Invalid Asked Selection");
+  }
   if (!m_Encoder || !m_Encoder->CanEncode()) fail("Cannot encode: missing encoder?");
   if (panel->m_Classifiers.empty()) fail("Cannot classify: have you loaded at least one classifier?");
   return r;

@@ -243,8 +243,21 @@ void TheChild::WatchHost() {
   QMdiSubWindow* host = GetHost();
   if (!host || host == m_WatchedHost) return;
   if (m_WatchedHost) m_WatchedHost->removeEventFilter(this);
+  disconnect(m_HostActivation);
   m_WatchedHost = host;
   host->installEventFilter(this);
+  m_HostActivation = connect(host, &QMdiSubWindow::windowStateChanged, this,
+                             [this](Qt::WindowStates before, Qt::WindowStates now) {
+                               if ((now & Qt::WindowActive) && !(before & Qt::WindowActive)) HostActivated();
+                             });
+}
+
+void TheChild::HostActivated() {
+  if (m_bDying || m_GW.m_pCurrentChild == this || !m_bFirstFocus) return;
+  EvSetFocus(nullptr);
+  // The bars shown are this window's: the next window to take over removes
+  // them, whether or not the keyboard focus ever came here.
+  m_GW.m_pLastFocused = this;
 }
 
 void TheChild::EvSetFocus(QWidget* lostFocus) {

@@ -244,6 +244,9 @@ class TheChild : public QWidget {
   virtual bool OffersPrint() const { return true; }
   // The window's picture stretched onto a page of that size.
   void PageGDICalls(QPainter& dc, int width, int height);
+  // The window's picture for a page of that shape (laid out for it, without
+  // its scroll bars).
+  QImage PagePicture(int pageWidth, int pageHeight);
   // Prints the window on one page; true when cancelled or failed.
   bool PrintSomePages();
 
@@ -270,6 +273,10 @@ class TheChild : public QWidget {
 
   bool IsMinimised() const;
   void WatchHost();
+  // The host frame became the active MDI child: the window takes over the
+  // toolbars and the status line, as it does when it takes the focus (a
+  // click on the frame's title can leave the focus in its side bar).
+  void HostActivated();
 
   // Gadgets made by derived windows (CreateGadgets) for the second and third
   // toolbars and the first; the window deletes them.
@@ -309,4 +316,5 @@ class TheChild : public QWidget {
   std::unique_ptr<PButtonGadget> m_ToolButton;
   std::array<QPointer<PToolbar>, 3> m_Toolbars;  // owned
   QPointer<QMdiSubWindow> m_WatchedHost;
+  QMetaObject::Connection m_HostActivation;
 };

@@ -6,9 +6,11 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QSvgGenerator>
 #include <QThread>
 #include <algorithm>
+#include <vector>
 
 #include "platform/os/atomicfile.h"
 #include "syscore/msgbox.h"
@@ -165,8 +167,33 @@ std::unique_ptr<QPrinter> TheChild::GetPrinterDC() {
   return printer;
 }
 
+QImage TheChild::PagePicture(int pageWidth, int pageHeight) {
+  // The window is laid out once more in the page's shape, at a width where
+  // its texts (labels, colour-bar values) keep a readable share of the page:
+  // the screen's picture of a wide window shrinks them to specks on paper.
+  // Its scroll bars are for the screen only.
+  constexpr int kPageLogicalWidth = 1000;
+  const QSize saved = size();
+  QSize target = saved;
+  if (pageWidth > 0 && pageHeight > 0) {
+    const int w = std::min(saved.width(), kPageLogicalWidth);
+    target = QSize(w, std::max(1, static_cast<int>(static_cast<long long>(w) * pageHeight / pageWidth)));
+  }
+  std::vector<QWidget*> hidden;
+  for (QScrollBar* bar : findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+    if (bar->isVisible()) {
+      bar->hide();
+      hidden.push_back(bar);
+    }
+  if (target != saved) resize(target);
+  QImage picture = grab().toImage();
+  if (target != saved) resize(saved);
+  for (QWidget* bar : hidden) bar->show();
+  return picture;
+}
+
 void TheChild::PageGDICalls(QPainter& dc, int width, int height) {
-  const QImage picture = grab().toImage();
+  const QImage picture = PagePicture(width, height);
   if (picture.isNull()) return;
   dc.save();
   dc.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -29,6 +29,8 @@ TOWLNextInputDialog::TOWLNextInputDialog(QWidget* parent, const char* title, con
   if (m_buffer && m_bufferSize > 0) {
     // The caller's text may lack its terminator within the buffer.
     m_edit->setText(QString::fromUtf8(m_buffer, static_cast<int>(strnlen(m_buffer, m_bufferSize))));
+    // The proposal is selected: typing replaces it rather than adding to it.
+    m_edit->selectAll();
   }
   if (validator) m_edit->setValidator(validator);
   m_edit->setMinimumWidth(260);
