@@ -1,7 +1,12 @@
 #include "formats/qex/qexxml.h"
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
+#include "platform/os/folders.h"
 #include "platform/os/numconv.h"
 #include "tracecore/recording/xmlside.h"
 
@@ -59,5 +64,34 @@ void RemoveChildren(pugi::xml_node node, char const* name) {
 std::string IntText(long long value) { return std::to_string(value); }
 
 std::string DoubleText(double value) { return platform::FormatDouble(value, 17); }
+
+}  // namespace qexformat
+
+namespace qexformat {
+
+std::string DocumentFailure(std::string const& path, std::string const& kind) {
+  if (!platform::IsReadable(path)) return "The file cannot be read: " + platform::UnreadableReason(path);
+  const long long size = platform::FileSize(path);
+  if (size == 0) return "The file is empty.";
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed = doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
+  const std::string what = "It is not a " + kind + " (an XML document whose top element is DOC).";
+  if (parsed) return doc.child("DOC").first_child() ? std::string() : what;
+  std::ifstream in(path, std::ios::binary);
+  char first = 0;
+  while (in.get(first) && std::isspace(static_cast<unsigned char>(first))) {
+  }
+  if (!in || first != '<') return what;
+  const std::string subject = kind == "native header" ? "Its header" : "The document";
+  // A text that ends before its last tag closes (no '>' after the place the
+  // parser stopped at) was cut short, wherever inside the tag it stopped.
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(std::max<ptrdiff_t>(0, parsed.offset)));
+  const std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (rest.find('>') == std::string::npos)
+    return subject + " is cut short: the document ends at byte " + std::to_string(size) +
+           " before it closes.";
+  return subject + " is damaged at byte " + std::to_string(parsed.offset) + ": " + parsed.description() + ".";
+}
 
 }  // namespace qexformat

@@ -130,8 +130,8 @@ void TTargetTTestForm::LoadList(int list) {
   if (m_chooser) {
     if (!m_chooser(paths)) return;
   } else {
-    const QStringList filters{"ASCII File (*.asc *.txt *.dat)", "ERP Qex File (*.qav)", "Excel 4 File (*.xls)",
-                              "Excel 5 File (*.xls)"};
+    const QStringList filters{"ASCII File (*.asc *.txt *.dat)", "ERP Qex File (*.qav)",
+                              "Excel 4 File (*.xls)", "Excel 5 File (*.xls)"};
     QString selected = filters[1];
     const QStringList chosen =
         QFileDialog::getOpenFileNames(this, "Load", QString(), filters.join(";;"), &selected);
@@ -144,16 +144,23 @@ void TTargetTTestForm::LoadList(int list) {
 void TTargetTTestForm::LoadFiles(int list, std::vector<std::string> const& paths) {
   FreeList(list);
   QTreeWidget* view = List(list);
+  std::string refused;
   for (std::string const& path : paths) {
     auto average = std::make_unique<QexAverageType>();
-    const int loaded = average->Load(path.c_str());
+    std::string why = qexformat::AverageFileFailure(path);
+    const int loaded = why.empty() ? average->Load(path.c_str()) : -1;
+    if (why.empty() && (loaded != 0 || average->GetSensorsList().empty()))
+      why = "It cannot be read as an average.";
     auto* row = new QTreeWidgetItem(view);
     row->setText(0, Text(path));
-    if (loaded != 0 || average->GetSensorsList().empty()) {
+    if (!why.empty()) {
       // Marked and left out: it takes part in no population.
       row->setText(1, "(unreadable)");
+      row->setToolTip(0, Text(why));
+      row->setToolTip(1, Text(why));
       row->setData(0, kIndexRole, -1);
       row->setFlags(row->flags() & ~Qt::ItemIsSelectable);
+      refused += "\n" + path + "\n" + why + "\n";
       continue;
     }
     row->setText(1, average->GetName());
@@ -167,13 +174,17 @@ void TTargetTTestForm::LoadFiles(int list, std::vector<std::string> const& paths
     row->setSelected(true);
   }
   FillSensorList();
+  if (!refused.empty())
+    toolkit::ShowMessage(this, "TargetTTest", "These files hold no average and were left out:\n" + refused,
+                         platform::BoxIcon::Warning);
 }
 
 QexAverageType* TTargetTTestForm::AverageOf(QTreeWidgetItem* row) const {
   const int index = row->data(0, kIndexRole).toInt();
   QTreeWidget* view = row->treeWidget();
   const int list = view == lvAvg1 ? 0 : 1;
-  return index >= 0 && index < static_cast<int>(m_averages[list].size()) ? m_averages[list][index].get() : nullptr;
+  return index >= 0 && index < static_cast<int>(m_averages[list].size()) ? m_averages[list][index].get()
+                                                                         : nullptr;
 }
 
 void TTargetTTestForm::FillSensorList() {
@@ -190,8 +201,10 @@ void TTargetTTestForm::ComputeStatistics() {
   QValueAxis* y = qobject_cast<QValueAxis*>(Chart->axes(Qt::Vertical, nullptr).value(0));
   QValueAxis* pAxis = nullptr;
   for (QAbstractAxis* a : Chart->axes(Qt::Vertical))
-    if (a->alignment() == Qt::AlignRight) pAxis = qobject_cast<QValueAxis*>(a);
-    else y = qobject_cast<QValueAxis*>(a);
+    if (a->alignment() == Qt::AlignRight)
+      pAxis = qobject_cast<QValueAxis*>(a);
+    else
+      y = qobject_cast<QValueAxis*>(a);
   QStringList notes;
   lblStatus->clear();
   if (m_averages[0].empty() || m_averages[1].empty() || lvSensorsCompute->topLevelItemCount() == 0) return;
@@ -208,7 +221,8 @@ void TTargetTTestForm::ComputeStatistics() {
   const auto pop1 = selected(0), pop2 = selected(1);
   double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
   bool any = false;
-  auto add = [&](QString const& title, QColor color, int width, std::vector<QPointF> const& points, QValueAxis* axis) {
+  auto add = [&](QString const& title, QColor color, int width, std::vector<QPointF> const& points,
+                 QValueAxis* axis) {
     auto* series = new QLineSeries;
     series->setName(title);
     QPen pen(color);
@@ -260,17 +274,20 @@ void TTargetTTestForm::ComputeStatistics() {
     }
     for (auto const* left : {&p1.leftOut, &p2.leftOut})
       for (std::string const& avg : *left)
-        notes << Text("Left out for " + name + ": \"" + avg + "\" lacks the sensor or is shorter than the first average.");
+        notes << Text("Left out for " + name + ": \"" + avg +
+                      "\" lacks the sensor or is shorter than the first average.");
     if (n1 == 0 || n2 == 0) continue;
     if (a1.GetPreTriggerMS() != a2.GetPreTriggerMS() || a1.GetTrialDurationMS() != a2.GetTrialDurationMS()) {
-      notes << "No difference or p value: the first averages of the two lists differ in begin time or duration.";
+      notes << "No difference or p value: the first averages of the two lists differ in begin time or "
+               "duration.";
       break;
     }
     const size_t n = std::min(n1, n2);
     if (cbDifference->isChecked()) {
       std::vector<QPointF> pts;
       for (size_t k = 0; k < n; ++k)
-        pts.emplace_back(xOf(a1, k), static_cast<float>(p1.samples[k].GetMean()) - static_cast<float>(p2.samples[k].GetMean()));
+        pts.emplace_back(xOf(a1, k), static_cast<float>(p1.samples[k].GetMean()) -
+                                         static_cast<float>(p2.samples[k].GetMean()));
       add(Text("Diff(" + name + ")"), Qt::black, 2, pts, y);
     }
     if (cbPValue->isChecked()) {
@@ -280,9 +297,12 @@ void TTargetTTestForm::ComputeStatistics() {
       const unsigned long long c2 = p2.samples.empty() ? 0 : p2.samples[0].Count();
       const bool paired = rbPaired->isChecked();
       std::string error;
-      if (paired && c1 != c2) error = "The size of the two populations must be the same! ";
-      else if (paired && c1 <= 1) error = "The size of the two populations must be greater than 1 ";
-      else if (!paired && (c1 < 2 || c2 < 2)) error = "The size of the two populations must be greater than 1";
+      if (paired && c1 != c2)
+        error = "The size of the two populations must be the same! ";
+      else if (paired && c1 <= 1)
+        error = "The size of the two populations must be greater than 1 ";
+      else if (!paired && (c1 < 2 || c2 < 2))
+        error = "The size of the two populations must be greater than 1";
       if (!error.empty()) {
         toolkit::ShowMessage(this, "Error", error);
         stop = true;
