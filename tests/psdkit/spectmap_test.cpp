@@ -470,13 +470,15 @@ TEST(SpectralMapWindow, ImpossibleMacroFilesAreRefusedAndNeverBecomeTheDefault) 
     bool answered = false;
     AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
       for (BadMacro const& c : cases) {
+        // No ASSERT here: the manager must be closed whatever it shows.
         const auto found = manager->ListBoxMacro->findItems(c.name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << c.name;
+        EXPECT_EQ(found.size(), 1) << c.name;
+        if (found.size() != 1) continue;
         boxes.boxes.clear();
         QTest::mouseClick(manager->ListBoxMacro->viewport(), Qt::LeftButton, Qt::NoModifier,
                           manager->ListBoxMacro->visualItemRect(found[0]).center());
-        ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
-        const std::string& text = boxes.boxes[0].text;
+        EXPECT_EQ(boxes.boxes.size(), 1u) << c.name;
+        const std::string text = boxes.boxes.empty() ? std::string() : boxes.boxes[0].text;
         EXPECT_NE(text.find(folder + c.name + ".smx"), std::string::npos) << text;
         EXPECT_NE(text.find(c.words), std::string::npos) << text;
         EXPECT_NE(text.find("The default settings are shown."), std::string::npos) << text;

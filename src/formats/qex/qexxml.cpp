@@ -82,6 +82,19 @@ std::string DocumentFailure(std::string const& path, std::string const& kind) {
   while (in.get(first) && std::isspace(static_cast<unsigned char>(first))) {
   }
   if (!in || first != '<') return what;
+  // Bytes no text holds (zero bytes outside a UTF-16 document) make junk that
+  // happens to begin as a tag does no damaged header: one reason for junk.
+  in.clear();
+  in.seekg(0);
+  std::string head(65536, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  const bool utf16 =
+      head.size() >= 2 &&
+      (head.compare(0, 2, "\xFF\xFE") == 0 || head.compare(0, 2, "\xFE\xFF") == 0 ||
+       head.compare(0, 2, std::string("<\0", 2)) == 0 || head.compare(0, 2, std::string("\0<", 2)) == 0);
+  if (!utf16 && head.find('\0') != std::string::npos)
+    return what + " It holds zero bytes, as pictures, programs and sample files do.";
   const std::string subject = kind == "native header" ? "Its header" : "The document";
   // A text that ends before its last tag closes (no '>' after the place the
   // parser stopped at) was cut short, wherever inside the tag it stopped.
