@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = fuzzfiles::Folder();
   const std::string path = dir + "a.qav";
   fuzzfiles::Write(path, data, size);
+  // The check the tools make before they take a file as an average: any file
+  // gets an answer.
+  (void)qexformat::AverageFileFailure(path);
   {
     QexAverageType avg;
     if (avg.Load(path.c_str()) == 0) {

@@ -1,8 +1,10 @@
 #include "driverhub/driverregistry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
 
 #include "platform/os/dirlist.h"
@@ -237,6 +239,39 @@ bool SetRegistryFlags(int flags) {
   if (g_registryMade) return false;
   g_registryFlags = flags;
   return true;
+}
+
+}  // namespace driverhub
+
+namespace driverhub {
+
+int OwnerOfFile(std::vector<FileTypeDescr const*> const& formats, int preferred, std::string const& path) {
+  const size_t dot = path.find_last_of("./");
+  const std::string ext = dot != std::string::npos && path[dot] == '.' ? path.substr(dot + 1) : std::string();
+  std::vector<int> claimants;
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (formats[i] && !ext.empty() && formats[i]->IsExtComp(ext.c_str()))
+      claimants.push_back(static_cast<int>(i));
+  if (claimants.empty()) return preferred;
+  if (claimants.size() == 1) return claimants.front();
+  std::string head(64, '\0');
+  std::ifstream in(path, std::ios::binary);
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  std::vector<int> left;
+  for (int i : claimants) {
+    std::vector<std::string> const& signatures = formats[static_cast<size_t>(i)]->m_vSignatures;
+    if (signatures.empty()) {
+      left.push_back(i);
+      continue;
+    }
+    for (std::string const& s : signatures)
+      if (head.compare(0, s.size(), s) == 0) return i;
+  }
+  if (left.empty()) left = claimants;
+  for (int i : left)
+    if (i == preferred) return i;
+  return left.front();
 }
 
 }  // namespace driverhub

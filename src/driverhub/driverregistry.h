@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driverhub/plugincontracts.h"
 #include "platform/os/modulehandle.h"
@@ -108,6 +109,17 @@ namespace driverhub {
 DriverRegistry& Registry();
 // Takes effect only before the registry is first used: false afterwards.
 bool SetRegistryFlags(int flags);
+
+}  // namespace driverhub
+
+namespace driverhub {
+
+// Which of the formats reads the file: of those that claim its extension (any
+// case), one whose signature the file begins with; else, leaving out those
+// whose signature it lacks, the preferred one when it is left, else the first
+// left. The preferred one when no format claims the extension. Positions in
+// the list; null entries claim nothing.
+int OwnerOfFile(std::vector<FileTypeDescr const*> const& formats, int preferred, std::string const& path);
 
 }  // namespace driverhub
 

@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 
+#include "freqstore/spectresult.h"
+#include "platform/os/dirlist.h"
+#include "platform/os/folders.h"
 #include "platform/os/readonly.h"
 #include "syscore/filepath.h"
 #include "syscore/xmlfile.h"
@@ -29,9 +33,14 @@ SpectraMacro::SpectraMacro() {
   m_stepsIncMS = 100;
   m_evSelMode = AllEpochs;
   m_numEpochs = 1;
+  // A default that cannot be computed (written by hand, or before such
+  // macros were refused) would start every analysis from it.
+  if (!freqstore::MacroFault(*this, true).empty()) Reset();
 }
 
-SpectraMacro::~SpectraMacro() { SaveAs(DefaultMacroPath().c_str()); }
+SpectraMacro::~SpectraMacro() {
+  if (freqstore::MacroFault(*this, true).empty()) SaveAs(DefaultMacroPath().c_str());
+}
 
 void SpectraMacro::SetFileName(char const* path) {
   m_path = path ? path : "";
@@ -201,3 +210,78 @@ double SpectraMacro::GetResolution(int sr) const {
   unsigned long long n = GetDataSamples(sr);
   return n ? static_cast<double>(sr) / static_cast<double>(n) : 0.0;
 }
+
+namespace freqstore {
+
+namespace {
+
+// The longest FFT window and analysed duration a macro may ask for, in seconds.
+constexpr double kMaxSeconds = 3600.0;
+
+std::string Number(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+}  // namespace
+
+std::string FFTSecondsFault(double seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0.0)
+    return "The FFT window length (" + Number(seconds) + " s) must be a positive number of seconds.";
+  if (seconds > kMaxSeconds)
+    return "The FFT window length (" + Number(seconds) + " s) is longer than the longest one taken (" +
+           Number(kMaxSeconds) + " s).";
+  return {};
+}
+
+std::string OverlapFault(unsigned int percent) {
+  // Windows overlapping by 100 % never move on.
+  if (percent > 99) return "The overlap (" + std::to_string(percent) + " %) must lie between 0 and 99 %.";
+  return {};
+}
+
+std::string WindowFault(std::string const& name) {
+  const std::string folder = platform::ProgramFolder();
+  if (IsBareWindowName(name) && platform::IsReadable(folder + name + ".wnd")) return {};
+  std::string known;
+  for (std::string const& file : platform::ListFiles(folder, "*.wnd"))
+    known += (known.empty() ? "" : ", ") + file.substr(0, file.size() - 4);
+  return "The DSP window \"" + name + "\" is not one of the windows installed" +
+         (known.empty() ? std::string(".") : " (" + known + ").");
+}
+
+std::string DurationFault(unsigned int seconds) {
+  if (seconds == 0) return "The duration to analyse (0 s) must be at least one second.";
+  return {};
+}
+
+std::string SpotFault(int durationMS, int steps, int stepIncrementMS) {
+  if (durationMS <= 0)
+    return "The duration after each spot event (" + std::to_string(durationMS) + " ms) must be positive.";
+  if (steps < 1) return "The number of latency steps (" + std::to_string(steps) + ") must be at least 1.";
+  if (stepIncrementMS < 1)
+    return "The latency step (" + std::to_string(stepIncrementMS) + " ms) must be positive.";
+  return {};
+}
+
+std::string EpochsFault(unsigned int count) {
+  if (count == 0) return "The number of epochs to analyse (0) must be at least 1.";
+  return {};
+}
+
+std::string MacroFault(SpectraMacro const& macro, bool asDefault) {
+  std::string fault = FFTSecondsFault(macro.GetFFTSeconds());
+  if (fault.empty() && !asDefault) fault = OverlapFault(macro.GetOverlapPerc());
+  if (fault.empty()) fault = WindowFault(macro.GetDSPWindowStr());
+  if (fault.empty() && macro.GetTimeIntervalSelectMode() == SpectraMacro::ByDuration)
+    fault = DurationFault(macro.GetFixedDurationSec());
+  if (fault.empty() && macro.GetTimeIntervalSelectMode() == SpectraMacro::BySpotEvents)
+    fault = asDefault ? SpotFault(macro.GetTrgDurationMS(), 1, 100)
+                      : SpotFault(macro.GetTrgDurationMS(), macro.GetNumSteps(), macro.GetStepsIncMS());
+  if (fault.empty() && !asDefault && macro.GetEpochsSelMode() != SpectraMacro::AllEpochs)
+    fault = EpochsFault(macro.GetNumEpochsToUse());
+  return fault;
+}
+
+}  // namespace freqstore

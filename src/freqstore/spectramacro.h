@@ -3,7 +3,8 @@
 // overlap, taper, which parts of a recording are analysed, how many epochs,
 // the contrast value), stored as a small ".smx" XML file in the shared data
 // folder "MACRO". "Default.smx" there remembers the last macro used: every
-// macro object rewrites it when it is destroyed.
+// macro object rewrites it when it is destroyed, unless it cannot be computed
+// (see freqstore::MacroFault).
 
 #include <pugixml.hpp>
 #include <set>
@@ -16,11 +17,13 @@ class SpectraMacro {
   enum EpochsSelectionMode : int { AllEpochs = 0, FirstEpochs = 1, ShuffledEpochs = 2 };
   using NameSet = std::set<std::string>;
 
-  // The defaults, then "Default.smx" of the folder "MACRO" when it parses.
+  // The defaults, then "Default.smx" of the folder "MACRO" when it parses and
+  // can be computed.
   SpectraMacro();
   SpectraMacro(SpectraMacro const& other) = default;
   SpectraMacro& operator=(SpectraMacro const& other) = default;
-  // Saves the macro as "Default.smx" of the folder "MACRO".
+  // Saves the macro as "Default.smx" of the folder "MACRO", unless it cannot
+  // be computed: an impossible macro never becomes the next default.
   ~SpectraMacro();
 
   // 0; an absent or unparsable file changes only the remembered path and Name.
@@ -118,3 +121,25 @@ class SpectraMacro {
   NameSet m_acceptState;
   NameSet m_acceptSpot;
 };
+
+namespace freqstore {
+
+// Why a setting of a spectral macro cannot be computed, in words that name
+// the setting and its value; empty when it can. They judge what a user types
+// as well as what a macro file holds.
+std::string FFTSecondsFault(double seconds);
+std::string OverlapFault(unsigned int percent);
+// The taper must be a ".wnd" file of the program folder, named as the file is.
+std::string WindowFault(std::string const& name);
+// "By Duration": the seconds analysed from the current position.
+std::string DurationFault(unsigned int seconds);
+// "By Spot Events": the stretch after each event and its latency steps.
+std::string SpotFault(int durationMS, int steps, int stepIncrementMS);
+// Epochs selection modes 1 and 2: how many epochs are used.
+std::string EpochsFault(unsigned int count);
+// The first fault of the macro, judging only what its selection mode uses.
+// With `asDefault` the settings that reading the default sets again itself
+// (overlap, latency steps, epochs) are not judged.
+std::string MacroFault(SpectraMacro const& macro, bool asDefault = false);
+
+}  // namespace freqstore

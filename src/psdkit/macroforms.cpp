@@ -47,7 +47,9 @@ namespace psdkit {
 
 ResolutionTexts Resolution(unsigned rate, double seconds) {
   ResolutionTexts t;
-  auto const n = static_cast<unsigned long long>(rate * seconds + 0.5);
+  // Whatever is typed: a negative, absurd or missing length shows no samples.
+  double const v = std::floor(rate * seconds + 0.5);
+  unsigned long long const n = v > 0.0 && v <= 1e12 ? static_cast<unsigned long long>(v) : 0;
   // The points the analysis transforms, as it computes them: no padding when
   // its engine takes any length.
   unsigned long long const p = freqstore::FFTPoints(n);
@@ -309,15 +311,45 @@ void TFormSpectrumMacro::ReadControls() {
   m_macro->SetNumEpochsToUse(static_cast<unsigned long long>(udUseExactlyCountEpochs->value()));
 }
 
+std::string TFormSpectrumMacro::SettingsFault() const {
+  // The controls are judged as they stand, before anything reaches the macro
+  // (a macro object made here would store itself as the next default when it
+  // goes).
+  double seconds = GetFFTSeconds();
+  if (rbFFT[6]->isChecked()) {
+    bool ok = false;
+    seconds = QLocale().toDouble(ebCustomSeconds->text(), &ok);
+    if (!ok) seconds = ebCustomSeconds->text().trimmed().toDouble(&ok);
+    if (!ok)
+      return "The FFT window length \"" + ebCustomSeconds->text().toStdString() + "\" is not a number.";
+  }
+  std::string fault = freqstore::FFTSecondsFault(seconds);
+  const double window = std::floor(m_rate * seconds + 0.5);
+  if (fault.empty() && window < 1.0) {
+    fault = "The FFT window length (" + QString::number(seconds).toStdString() + " s) holds no sample at " +
+            std::to_string(m_rate) + " Hz.";
+  }
+  if (fault.empty())
+    fault = psdkit::WindowTooLong(window <= 1e12 ? static_cast<unsigned long long>(window) : 0,
+                                  m_recordingSamples);
+  if (fault.empty()) fault = freqstore::OverlapFault(static_cast<unsigned>(std::max(0, udOverlap->value())));
+  if (fault.empty())
+    fault = freqstore::WindowFault(lbWindow->currentItem() ? lbWindow->currentItem()->text().toStdString()
+                                                           : m_macro->GetDSPWindowStr());
+  if (fault.empty() && rbMode[1]->isChecked())
+    fault = freqstore::DurationFault(static_cast<unsigned>(std::max(0, udDuration->value())));
+  if (fault.empty() && rbMode[3]->isChecked())
+    fault = freqstore::SpotFault(udTrgDuration->value(), udSpotStepCount->value(), udSpotStepInc->value());
+  if (fault.empty() && rbESMUseExactly->isChecked())
+    fault = freqstore::EpochsFault(static_cast<unsigned>(std::max(0, udUseExactlyCountEpochs->value())));
+  return fault;
+}
+
 bool TFormSpectrumMacro::WindowFits() {
-  // Counted as the macro counts it (a macro object here would store itself
-  // as the next default when it goes).
-  const double window = std::floor(m_rate * GetFFTSeconds() + 0.5);
-  const std::string refused = psdkit::WindowTooLong(
-      window > 0.0 && window <= 1e12 ? static_cast<unsigned long long>(window) : 0, m_recordingSamples);
+  const std::string refused = SettingsFault();
   if (refused.empty()) return true;
   MSWindow owner(this);
-  syscore::ShowWarning("Error", refused, &owner);
+  syscore::ShowWarning("Error", refused + "\nThe settings are left as they were.", &owner);
   return false;
 }
 
@@ -397,8 +429,9 @@ TFormMacroSpectra::TFormMacroSpectra(QWidget* parent, SpectraMacro* macro, Event
 void TFormMacroSpectra::Choose() {
   const unsigned rate =
       !m_sensors.empty() && m_sensors.front()->GetAcqSR() > 0 ? m_sensors.front()->GetAcqSR() : 1;
-  const std::string refused =
-      psdkit::WindowTooLong(m_macro->GetDataSamples(static_cast<int>(rate)), m_recordingSamples);
+  std::string refused = freqstore::MacroFault(*m_macro);
+  if (refused.empty())
+    refused = psdkit::WindowTooLong(m_macro->GetDataSamples(static_cast<int>(rate)), m_recordingSamples);
   if (!refused.empty()) {
     MSWindow owner(this);
     syscore::ShowWarning("Error", refused, &owner);
@@ -439,18 +472,24 @@ void TFormMacroSpectra::LoadSelected() {
 bool TFormMacroSpectra::LoadMacro(QString const& name) {
   const std::string path = PathOf(name);
   pugi::xml_document doc;
-  if (doc.load_file(path.c_str()) && doc.first_child()) {
+  std::string fault = "It is not a macro file (an XML document).";
+  const bool parsed = doc.load_file(path.c_str()) && doc.first_child();
+  if (parsed) {
     m_macro->Load(path.c_str());
-    return true;
+    fault = freqstore::MacroFault(*m_macro);
+    if (fault.empty()) return true;
   }
-  // A damaged file must not pass for the macro shown before it, nor be
-  // written over by a later Compute: the defaults, without a file.
+  // A damaged or impossible file must not pass for the macro shown before
+  // it, be computed, nor be written over by a later Compute: the defaults,
+  // without a file.
   m_macro->Reset();
   m_macro->SetFileName("");
   setWindowTitle("Spectra Manager (Default)");
   platform::BoxRequest box;
   box.caption = "Error";
-  box.text = "The macro file could not be read:\n" + path + "\nThe default settings are shown.";
+  box.text =
+      std::string(parsed ? "The macro file cannot be used:\n" : "The macro file could not be read:\n") +
+      path + "\n" + fault + "\nThe default settings are shown.";
   box.icon = platform::BoxIcon::Critical;
   syscore::ShowBox(box);
   return false;

@@ -81,7 +81,10 @@ class TFormSpectrumMacro : public QDialog {
   std::list<SensorType const*> m_sensors;
   unsigned m_rate = 1;
   unsigned long long m_recordingSamples = 0;
-  // False, with a message, for a window longer than the recording.
+  // The first control whose value cannot be computed (or a window longer
+  // than the recording), in words; empty when every value can.
+  std::string SettingsFault() const;
+  // False, with the fault in a message: nothing reaches the macro then.
   bool WindowFits();
   std::string m_folder;
   bool m_canWrite;

@@ -101,16 +101,11 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
   int index = choice.filterIndex - 1;
   if (index < 0 || index >= static_cast<int>(readable.size())) index = 0;
   // A file the chosen filter's driver does not claim (a name typed under the
-  // first filter) goes to the first driver that claims its extension.
-  const std::string typed = choice.path.toStdString();
-  const size_t dot = typed.find_last_of('.');
-  const std::string ext = dot == std::string::npos ? std::string() : typed.substr(dot + 1);
-  if (!ext.empty() && !readable[static_cast<size_t>(index)].IsExtComp(ext.c_str()))
-    for (size_t i = 0; i < readable.size(); ++i)
-      if (readable[i].IsExtComp(ext.c_str())) {
-        index = static_cast<int>(i);
-        break;
-      }
+  // first filter) goes to a driver that claims its extension; where several
+  // do, the file's content chooses.
+  std::vector<FileTypeDescr const*> candidates;
+  for (FileTypeDescr const& format : readable) candidates.push_back(&format);
+  index = driverhub::OwnerOfFile(candidates, index, choice.path.toStdString());
 
   m_bFirstPaint = false;
   RestoreMainToolbar();

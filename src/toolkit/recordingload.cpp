@@ -79,6 +79,20 @@ int MatchingFilter(std::vector<std::string> const& filters, int chosen, std::str
   return chosen;
 }
 
+FileTypeDescr const* FormatForFile(std::map<int, FileTypeDescr const*> const& numbered, int chosen,
+                                   std::string const& path) {
+  std::vector<FileTypeDescr const*> formats;
+  for (auto const& [number, format] : numbered) {
+    if (number < 0) continue;
+    if (formats.size() <= static_cast<size_t>(number))
+      formats.resize(static_cast<size_t>(number) + 1, nullptr);
+    formats[static_cast<size_t>(number)] = format;
+  }
+  const int owner = driverhub::OwnerOfFile(formats, chosen - 1, path);
+  auto it = numbered.find(owner);
+  return it == numbered.end() ? nullptr : it->second;
+}
+
 namespace {
 
 bool DialogChooser(QWidget* owner, std::vector<std::string> const& filters, std::string const& folder,
@@ -145,8 +159,7 @@ RecordingLoader::Outcome RecordingLoader::Load() {
   FilePath fp(path.c_str());
   m_folder = fp.GetFolder();
   m_data.SetFilePath(fp);
-  auto it = numbered.find(index - 1);
-  m_format = it == numbered.end() ? nullptr : it->second;
+  m_format = FormatForFile(numbered, index, path);
   m_data.SetDriverName(m_format ? m_format->GetName() : "");
   if (!m_format) {
     ShowMessage(m_owner, "The following file was not opened", path);

@@ -34,6 +34,11 @@ std::vector<std::string> DialogFilters(std::string const& filter);
 // patterns take the name (or none does), otherwise the first entry that takes
 // it, so that a name typed under another format's entry still finds its reader.
 int MatchingFilter(std::vector<std::string> const& filters, int chosen, std::string const& fileName);
+// The numbered format that reads the file, the 1-based entry `chosen`
+// preferred: where several formats claim its extension, its content chooses
+// (driverhub::OwnerOfFile). Null when none is numbered so.
+FileTypeDescr const* FormatForFile(std::map<int, FileTypeDescr const*> const& numbered, int chosen,
+                                   std::string const& path);
 
 class RecordingLoader {
  public:

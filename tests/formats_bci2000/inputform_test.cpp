@@ -244,6 +244,7 @@ TEST(Bci2000InputForm, DriverOpensWithTheFormsChoices) {
       return int(QDialog::Rejected);
     });
     BCI2KFileInfoType bci;
+    bci.SetMainFileName(dat);
     EXPECT_EQ(bci.FillMoreInfo(&user, nullptr, 0), -10);
     EXPECT_FALSE(bci.GetCreateSS());
     TBCI2KInputForm::SetRunner({});

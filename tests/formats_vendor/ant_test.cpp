@@ -6,6 +6,7 @@
 #include "formats/ant/antfileinfo.h"
 #include "formats/brainvision/bvafileinfo.h"
 #include "platform/eep/eep.h"
+#include "tracecore/recording/openfailure.h"
 #include "vendor_fixture.h"
 
 namespace {
@@ -23,24 +24,27 @@ std::vector<int32_t> Signals(size_t channels, size_t n) {
       const int32_t step = (i % 97 == 0) ? 3000000 : 0;
       x[c * n + i] = static_cast<int32_t>(wave) + step - static_cast<int32_t>(c) * 1000;
     }
-  if (channels > 2) std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), x.begin() + static_cast<std::ptrdiff_t>(2 * n));
+  if (channels > 2)
+    std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n),
+              x.begin() + static_cast<std::ptrdiff_t>(2 * n));
   return x;
 }
 
 TEST(EepLibrary, BlocksRoundTripInEveryCoding) {
   std::vector<int32_t> prev = {5, 7, 9, 11, 13, 15};
   const std::vector<std::vector<int32_t>> blocks = {
-      {0, 1, 2, 3, 4, 5},                                   // first differences
-      {0, 1, 4, 9, 16, 25},                                 // second differences
-      {6, 8, 10, 12, 14, 16},                               // the block before, shifted
-      {INT32_MIN, INT32_MAX, 0, -1, INT32_MIN, 1},          // wrapping residuals, escapes
+      {0, 1, 2, 3, 4, 5},                           // first differences
+      {0, 1, 4, 9, 16, 25},                         // second differences
+      {6, 8, 10, 12, 14, 16},                       // the block before, shifted
+      {INT32_MIN, INT32_MAX, 0, -1, INT32_MIN, 1},  // wrapping residuals, escapes
       {42},
   };
   for (auto const& b : blocks) {
     auto bytes = eep::EncodeBlock(b.data(), prev.data(), b.size());
     std::vector<int32_t> out(b.size());
     int status = -1;
-    const size_t used = eep::DecodeBlock(bytes.data(), bytes.data() + bytes.size(), prev.data(), b.size(), out.data(), &status);
+    const size_t used = eep::DecodeBlock(bytes.data(), bytes.data() + bytes.size(), prev.data(), b.size(),
+                                         out.data(), &status);
     EXPECT_EQ(used, bytes.size());
     EXPECT_EQ(status, CNTERR_NONE);
     EXPECT_EQ(out, b);
@@ -85,7 +89,8 @@ TEST(AntReader, ReadsWrittenRecordingsInBothContainers) {
     EXPECT_EQ(sensors[1]->GetMU(), "\xC2\xB5V");
     for (size_t c = 0; c < channels; ++c)
       for (size_t i = 0; i < 1280; i += 7)
-        ASSERT_FLOAT_EQ(sensors[c]->Signal()[i], static_cast<float>(x[c * n + 100 + i] / 256.0)) << c << " " << i;
+        ASSERT_FLOAT_EQ(sensors[c]->Signal()[i], static_cast<float>(x[c * n + 100 + i] / 256.0))
+            << c << " " << i;
     // A window at the very end reads what remains (and nothing past it).
     ASSERT_EQ(LoadPage(*rec, static_cast<int>(n) - 45, 512), 0);
     EXPECT_FLOAT_EQ(Physical(*rec)[0]->Signal()[44], static_cast<float>(x[n - 1] / 256.0));
@@ -136,7 +141,11 @@ TEST(AntReader, RefusesWhatTheLibraryCannotRead) {
     auto rec = qextest::OpenRecording<ANTFileInfoType>(path, r);
     EXPECT_EQ(r, c.code) << c.what;
     EXPECT_EQ(rec->GetLibraryStatus(), c.status) << c.what;
-    EXPECT_EQ(boxes.boxes.size(), 1u) << c.what;
+    // Said once, by whoever opened it: the reason goes with the refusal.
+    EXPECT_TRUE(boxes.boxes.empty()) << c.what;
+    EXPECT_EQ(tracecore::OpenFailure(rec.get()),
+              std::string("It cannot be read as an ANT recording: ") + eep_error_text(c.status) + ".")
+        << c.what;
   }
 }
 

@@ -1,9 +1,11 @@
+#include "freqstore/spectramacro.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
-#include "freqstore/spectramacro.h"
 #include "support/test_support.h"
 
 namespace {
@@ -121,6 +123,44 @@ TEST(SpectraMacro, FailedSavesAreReportedAndKeepTheOldFile) {
   chmod(path.c_str(), 0644);
   EXPECT_EQ(m.SaveAs((dir + "/no/such/folder/x.smx").c_str()), -1);
   EXPECT_EQ(qextest::ReadFile(path), before);
+}
+
+// A default that cannot be computed is not taken, and a macro that cannot be
+// computed is never stored as the default: the one before it stays.
+TEST(SpectraMacro, ImpossibleMacrosNeverBecomeTheDefault) {
+  qextest::WriteFile(
+      SpectraMacro::DefaultMacroPath(),
+      "<DOC fFFTSeconds=\"-5\" nOverlapPerc=\"400\" szDSPWindowName=\"Kaiser\" SelectionMode=\"0\"/>");
+  {
+    SpectraMacro d;
+    EXPECT_DOUBLE_EQ(d.GetFFTSeconds(), 1.0);
+    EXPECT_EQ(d.GetDSPWindowStr(), "Rectangular");
+    EXPECT_EQ(d.GetTimeIntervalSelectMode(), SpectraMacro::ByStateEvents);
+    d.SetFFTSeconds(2.0);
+    d.SetDSPWindowStr("Hanning");
+  }
+  const std::string sound = qextest::ReadFile(SpectraMacro::DefaultMacroPath());
+  struct Impossible {
+    char const* what;
+    void (*spoil)(SpectraMacro&);
+  };
+  for (Impossible const& c :
+       std::vector<Impossible>{{"negative length", [](SpectraMacro& m) { m.SetFFTSeconds(-5); }},
+                               {"no length", [](SpectraMacro& m) { m.SetFFTSeconds(0); }},
+                               {"unknown window", [](SpectraMacro& m) { m.SetDSPWindowStr("Kaiser"); }},
+                               {"a window path", [](SpectraMacro& m) { m.SetDSPWindowStr("../Hanning"); }},
+                               {"no duration", [](SpectraMacro& m) {
+                                  m.SetTimeIntervalSelectMode(SpectraMacro::ByDuration);
+                                  m.SetFixedDurationSec(0);
+                                }}}) {
+    {
+      SpectraMacro m;
+      c.spoil(m);
+      EXPECT_NE(freqstore::MacroFault(m), "") << c.what;
+    }
+    EXPECT_EQ(qextest::ReadFile(SpectraMacro::DefaultMacroPath()), sound) << c.what;
+  }
+  EXPECT_DOUBLE_EQ(SpectraMacro().GetFFTSeconds(), 2.0);
 }
 
 }  // namespace

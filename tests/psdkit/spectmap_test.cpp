@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
@@ -31,6 +34,7 @@
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/text_capture.h"
+#include "syscore/filepath.h"
 #include "syscore/user.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/traceinfo.h"
@@ -442,4 +446,116 @@ TEST(SpectralMapWindow, ColourBarEndsOfANarrowRangeReadApart) {
   EXPECT_TRUE(numbers.count("0.167")) << ::testing::PrintToString(numbers);
   EXPECT_TRUE(numbers.count("0.205")) << ::testing::PrintToString(numbers);
   w.Shot("spectmap_narrow_range");
+}
+
+// Impossible macro files, each refused in words when clicked in the manager
+// that the maps ask from, with the defaults shown; the defaults are computed,
+// the settings then reached through the "Settings" button, and none of the
+// impossible values becomes the next default.
+TEST(SpectralMapWindow, ImpossibleMacroFilesAreRefusedAndNeverBecomeTheDefault) {
+  struct BadMacro {
+    char const* name;
+    char const* attributes;
+    char const* words;
+  };
+  const std::vector<BadMacro> cases = {
+      {"NegativeFFT", "fFFTSeconds=\"-5\"", "The FFT window length (-5 s) must be a positive number"},
+      {"ZeroFFT", "fFFTSeconds=\"0\"", "The FFT window length (0 s) must be a positive number"},
+      {"Overlap", "nOverlapPerc=\"400\"", "The overlap (400 %) must lie between 0 and 99 %"},
+      {"Window", "szDSPWindowName=\"Kaiser\"",
+       "The DSP window \"Kaiser\" is not one of the windows installed"},
+      {"AllThree", "fFFTSeconds=\"-5\" nOverlapPerc=\"400\" szDSPWindowName=\"Kaiser\"", "(-5 s)"},
+      {"NoDuration", "SelectionMode=\"1\" nFixedDurationSec=\"0\"", "The duration to analyse (0 s)"},
+      {"SpotBackwards", "SelectionMode=\"3\" TrgDurationMS=\"-200\"", "after each spot event (-200 ms)"},
+  };
+  const std::string folder = QexAppFolder("MACRO").GetFolder();
+  for (BadMacro const& c : cases) {
+    std::string attributes = c.attributes;
+    // Every other setting sound, so that each file shows its own fault.
+    for (char const* sound :
+         {"fFFTSeconds=\"1\"", "nOverlapPerc=\"50\"", "szDSPWindowName=\"Hanning\"", "SelectionMode=\"0\"",
+          "nFixedDurationSec=\"10\"", "TrgDurationMS=\"500\"", "NumSteps=\"1\"", "StepsIncMS=\"100\""}) {
+      const std::string key = std::string(sound).substr(0, std::string(sound).find('='));
+      if (attributes.find(key + "=") == std::string::npos) attributes += std::string(" ") + sound;
+    }
+    qextest::WriteFile(folder + c.name + ".smx", "<?xml version=\"1.0\"?>\n<DOC " + attributes + "/>\n");
+  }
+  std::remove((folder + "Default.smx").c_str());
+  {
+    SpectralMaps w(false, false, 2, 3);
+    qextest::BoxRecorder boxes;
+    bool answered = false;
+    AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+      for (BadMacro const& c : cases) {
+        // No ASSERT here: the manager must be closed whatever it shows.
+        const auto found = manager->ListBoxMacro->findItems(c.name, Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1) << c.name;
+        if (found.size() != 1) continue;
+        boxes.boxes.clear();
+        QTest::mouseClick(manager->ListBoxMacro->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          manager->ListBoxMacro->visualItemRect(found[0]).center());
+        EXPECT_EQ(boxes.boxes.size(), 1u) << c.name;
+        const std::string text = boxes.boxes.empty() ? std::string() : boxes.boxes[0].text;
+        EXPECT_NE(text.find(folder + c.name + ".smx"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.words), std::string::npos) << text;
+        EXPECT_NE(text.find("The default settings are shown."), std::string::npos) << text;
+        EXPECT_EQ(manager->windowTitle().toStdString(), "Spectra Manager (Default)") << c.name;
+        EXPECT_NE(manager->Memo1->toPlainText().toStdString().find("FFT Seconds: 1\n"), std::string::npos)
+            << manager->Memo1->toPlainText().toStdString();
+      }
+      qextest::SaveShot(manager, "spectra_manager_impossible_macro");
+      // OK: the defaults shown are what is computed.
+      for (QPushButton* b : manager->findChildren<QPushButton*>())
+        if (b->text() == "OK") b->click();
+      answered = true;
+    });
+    w.window->repaint();
+    for (int k = 0; k < 300 && !answered; ++k) {
+      QThread::msleep(10);
+      QApplication::processEvents();
+    }
+    ASSERT_TRUE(answered);
+    SpectMacroResult* main = w.mgr->GetMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetMacro().GetFFTSeconds(), 1.0);
+    EXPECT_GT(main->GetFFTCount(), 0u);
+
+    // The settings of the computed spectrum, through the toolbar's button: an
+    // impossible length typed there is refused and changes nothing.
+    QAction* settings = nullptr;
+    for (int bar = 0; bar < 3 && !settings; ++bar)
+      if (PToolbar* t = w.window->GetToolbar(bar))
+        settings = widgetextras::FindCommand(t, SpectMap::CM_OPTIONS);
+    ASSERT_NE(settings, nullptr);
+    std::vector<std::string> refusals;
+    AnswerLater<TFormSpectrumMacro>([&](TFormSpectrumMacro* d) {
+      d->rbFFT[6]->setChecked(true);
+      for (char const* typed : {"-1", "-5", "abc", "0", "1e9", "0.0001"}) {
+        boxes.boxes.clear();
+        d->ebCustomSeconds->setText(typed);
+        // Nothing to show for a length of no samples, and no crash computing it.
+        if (typed[0] == '-' || typed[0] == '0') EXPECT_EQ(d->ebResolution->text(), "***") << typed;
+        d->BitBtnCompute->click();
+        refusals.push_back(boxes.boxes.empty() ? std::string("(nothing)") : boxes.boxes[0].text);
+        EXPECT_TRUE(d->isVisible()) << typed;
+      }
+      d->reject();
+    });
+    settings->trigger();
+    ASSERT_EQ(refusals.size(), 6u);
+    EXPECT_NE(refusals[0].find("The FFT window length (-1 s) must be a positive number of seconds."),
+              std::string::npos)
+        << refusals[0];
+    EXPECT_NE(refusals[1].find("(-5 s) must be a positive"), std::string::npos) << refusals[1];
+    EXPECT_NE(refusals[2].find("\"abc\" is not a number"), std::string::npos) << refusals[2];
+    EXPECT_NE(refusals[3].find("(0 s) must be a positive"), std::string::npos) << refusals[3];
+    EXPECT_NE(refusals[4].find("longer than the longest one taken"), std::string::npos) << refusals[4];
+    EXPECT_NE(refusals[5].find("holds no sample at 500 Hz"), std::string::npos) << refusals[5];
+    EXPECT_EQ(main->GetMacro().GetFFTSeconds(), 1.0);
+  }
+  // Every macro of the run is gone: the default they left can be computed.
+  const SpectraMacro next;
+  EXPECT_EQ(freqstore::MacroFault(next), "");
+  EXPECT_EQ(next.GetFFTSeconds(), 1.0);
+  for (BadMacro const& c : cases) std::remove((folder + c.name + ".smx").c_str());
 }

@@ -7,14 +7,19 @@
 
 #include <sys/stat.h>
 
+#include <QDialog>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <optional>
 
 #include "plotpanes/mappa.h"
 #include "plotpanes/traccebase.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -25,6 +30,34 @@
 
 using rawtest::Boxes;
 using rawtest::Workbench;
+
+namespace {
+
+// Cancels every modal dialog that shows while it lives (a form and the file
+// dialogs it opens), counting them by object name.
+class ModalWatch {
+ public:
+  ModalWatch() {
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++m_shown[dialog->objectName().toStdString()];
+        dialog->reject();
+      }
+    });
+    m_timer.start();
+  }
+  int Shown(std::string const& name) const {
+    auto it = m_shown.find(name);
+    return it == m_shown.end() ? 0 : it->second;
+  }
+
+ private:
+  QTimer m_timer;
+  std::map<std::string, int> m_shown;
+};
+
+}  // namespace
 
 TEST(WorkbenchOpen, RecordingOpensWithToolsMenuAndClosesAgain) {
   const std::string path = rawtest::SharedFile("edf/test_generator.edf");
@@ -98,7 +131,13 @@ TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
     Workbench wb;
     char folder[4096];
     ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+    // The BCI2000 reader asks about a recording in its input form, shown here
+    // as to a person: a file that is not a BCI2000 recording must not reach it.
+    std::optional<qextest::InteractiveScope> interactive;
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".dat") == 0) interactive.emplace();
+    ModalWatch forms;
     ASSERT_TRUE(wb.Open(path));
+    EXPECT_EQ(forms.Shown("TBCI2KInputForm"), 0) << c.name;
     EXPECT_TRUE(boxes.Saw(c.words)) << c.name << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
     EXPECT_FALSE(GW().m_bDataOpen) << c.name;
     EXPECT_FALSE(wb.client()->IsModuleLoaded()) << c.name;
@@ -129,6 +168,81 @@ TEST(WorkbenchOpen, CutRecordingsOpenAtTheLengthTheyHoldAndSaySoOnce) {
     EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
     EXPECT_DOUBLE_EQ(static_cast<double>(trace->m_nRecLenSmpl) / trace->GetMemDataSR(), c.seconds) << c.name;
     wb.client()->CmFileClose();
+  }
+}
+
+// A BCI2000 recording whose input form is cancelled is not opened, and the
+// message says which file.
+TEST(WorkbenchOpen, CancelledBCI2000FormNamesTheFile) {
+  const std::string path = qextest::TestDataDir() + "bci2000/small.dat";
+  Boxes boxes;
+  Workbench wb;
+  qextest::InteractiveScope interactive;
+  ModalWatch forms;
+  ASSERT_TRUE(wb.Open(path));
+  EXPECT_EQ(forms.Shown("TBCI2KInputForm"), 1);
+  // The viewer's refusal names the file (the workbench's "Error Code" box follows it).
+  std::string said;
+  for (auto const& box : boxes.boxes)
+    if (box.text.find("The recording could not be opened.") != std::string::npos) said = box.text;
+  EXPECT_NE(said.find(path + "\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("its input form was cancelled"), std::string::npos) << said;
+  EXPECT_FALSE(GW().m_bDataOpen);
+  EXPECT_FALSE(wb.client()->IsModuleLoaded());
+}
+
+// Two readers claim ".cnt": whichever filter is chosen, an ANT recording (a
+// RIFF container) opens with the ANT reader and a Neuroscan file is refused
+// with the Neuroscan reader's reason alone.
+TEST(WorkbenchOpen, SharedExtensionGoesToTheReaderOfTheContent) {
+  const std::string dir = qextest::MakeTempDir("cnt");
+  // A Neuroscan continuous recording: a setup header of no sweeps, one
+  // electrode record, then samples.
+  std::string neuroscan(900 + 75, '\0');
+  neuroscan.replace(0, 11, "Version 3.0");
+  neuroscan[370] = 1;    // channels
+  neuroscan[376] = 100;  // rate
+  neuroscan.replace(900, 2, "Cz");
+  neuroscan += std::string(4000, '\1');
+  qextest::WriteFile(dir + "/scan.cnt", neuroscan);
+  qextest::WriteFile(dir + "/notes.cnt", "Shopping list: milk, bread\n");
+  const std::string ant = rawtest::SharedFile("ant/test_CA_208.cnt");
+  struct Case {
+    std::string path;
+    char const* filter;
+    char const* words;  // null: the recording opens
+  };
+  std::vector<Case> cases;
+  for (char const* filter : {"ANT Neuro File", "NeuroScan EEG File", "Native Qex File"}) {
+    cases.push_back({dir + "/scan.cnt", filter, "It is a continuous Neuroscan recording"});
+    cases.push_back({dir + "/notes.cnt", filter, "not a Neuroscan file"});
+    if (std::filesystem::exists(ant)) cases.push_back({ant, filter, nullptr});
+  }
+  for (Case const& c : cases) {
+    Boxes boxes;
+    Workbench wb;
+    ScalplineMDIClient::SetOpenDialog(
+        [&c](QWidget*, const QStringList& filters, const QString&, ScalplineMDIClient::OpenChoice& choice) {
+          choice.path = QString::fromStdString(c.path);
+          choice.filterIndex = 1;
+          for (int i = 0; i < filters.size(); ++i)
+            if (filters[i].startsWith(c.filter)) choice.filterIndex = i + 1;
+          return true;
+        });
+    ASSERT_NE(wb.OpenItem(), nullptr);
+    wb.OpenItem()->trigger();
+    QApplication::processEvents();
+    const std::string what = c.path + " under " + c.filter;
+    for (auto const& box : boxes.boxes)
+      EXPECT_EQ(box.text.find("ANT"), std::string::npos) << what << ": " << box.text;
+    if (!c.words) {
+      EXPECT_TRUE(GW().m_bDataOpen) << what << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+      wb.client()->CmFileClose();
+    } else {
+      EXPECT_TRUE(boxes.Saw(c.words)) << what << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+      EXPECT_TRUE(boxes.Saw(c.path)) << what;
+      EXPECT_FALSE(GW().m_bDataOpen) << what;
+    }
   }
 }
 

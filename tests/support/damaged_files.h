@@ -61,6 +61,17 @@ inline std::string PictureBytes() {
   return bytes;
 }
 
+// Random bytes, as a user who picked a file of no format gives a reader.
+inline std::string RandomBytes() {
+  std::string bytes(4096, '\0');
+  unsigned int state = 20261218u;
+  for (char& b : bytes) {
+    state = state * 1664525u + 1013904223u;
+    b = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
 inline std::string Companion(std::string const& path, char const* ext) {
   return std::filesystem::path(path).replace_extension(ext).string();
 }
@@ -137,10 +148,18 @@ inline std::vector<DamagedFile> DamagedFiles() {
       {"picture.cmp", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "which is not a number",
        false},
       {"picture.vhdr", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "not a text file", false},
+      {"notes.vhdr",
+       [](std::string const& p) { WriteFile(p, "Shopping list: milk, bread\nAsk about Tuesday\n"); },
+       "It is not a BrainVision header", false},
       {"picture.edf", [](std::string const& p) { WriteFile(p, PictureBytes()); },
        "A number in its header cannot be read", false},
       {"picture.qex", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "It is not a native header",
        true},
+      {"random.qex", [](std::string const& p) { WriteFile(p, RandomBytes()); }, "It is not a native header",
+       true},
+      // Junk that happens to begin as a tag does: still no header, not a damaged one.
+      {"tagged.qex", [](std::string const& p) { WriteFile(p, "<" + RandomBytes()); },
+       "It is not a native header", true},
       {"markers.vhdr",
        [](std::string const& p) {
          WriteFile(

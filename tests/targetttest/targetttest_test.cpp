@@ -1,8 +1,14 @@
 // The average t-test tool: p values against scipy, the chart's series, the
 // size messages and the averages that are left out.
+// Before Qt: the native driver's names clash with Qt's keyword macros.
+// clang-format off
+#include "support/damaged_files.h"
+// clang-format on
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -241,6 +247,9 @@ TEST(TargetTTest, AveragesThatDoNotFitAreLeftOutAndSaid) {
   form.LoadFiles(1, pop2);
   EXPECT_EQ(form.lvAvg2->topLevelItem(6)->text(1), "(unreadable)");
   EXPECT_FALSE(form.lvAvg2->topLevelItem(6)->isSelected());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find(dir + "/broken.qav\n"), std::string::npos) << boxes.boxes[0].text;
+  boxes.boxes.clear();
   SelectSensors(form, {1});  // Pz: "OnlyCz" lacks it, "Short" is too short
   const QString notes = form.lblStatus->text();
   EXPECT_TRUE(notes.contains("\"OnlyCz\"")) << notes.toStdString();
@@ -255,6 +264,54 @@ TEST(TargetTTest, AveragesThatDoNotFitAreLeftOutAndSaid) {
   EXPECT_EQ(form.Chart->series().size(), 2);
   EXPECT_TRUE(form.lblStatus->text().contains("begin time")) << form.lblStatus->text().toStdString();
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Files that hold no average, chosen with the load button: each gets its row,
+// marked and left out, and one message names every one of them and says why.
+TEST(TargetTTest, FilesWithoutAnAverageAreLeftOutWithTheirReason) {
+  const Reference ref = ReadReference();
+  const std::string dir = qextest::MakeTempDir("noaverage");
+  const Files files = WriteAll(ref, dir);
+  struct Case {
+    std::string name;
+    std::function<void(std::string const&)> make;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"empty.qav", [](std::string const& p) { qextest::WriteFile(p, ""); }, "The file is empty."},
+      {"junk.qav", [](std::string const& p) { qextest::WriteFile(p, qextest::PictureBytes()); },
+       "It is not a native average file"},
+      {"cut.qav", [](std::string const& p) { qextest::WriteFile(p, "<DOC><Sensor Name=\"Cz\""); },
+       "The document is cut short"},
+      {"notes.qav", [](std::string const& p) { qextest::WriteFile(p, "<DOC><Notes Text=\"x\"/></DOC>"); },
+       "It holds no average"},
+      {"recording.qex", [](std::string const& p) { qextest::GoodNative(p); },
+       "It is a native recording, not an average."},
+  };
+  std::vector<std::string> chosen{files.pop2[0]};
+  for (Case const& c : cases) {
+    chosen.push_back(dir + "/" + c.name);
+    c.make(chosen.back());
+  }
+  qextest::BoxRecorder boxes;
+  TTargetTTestForm form;
+  form.SetFilesChooser([&chosen](std::vector<std::string>& paths) {
+    paths = chosen;
+    return true;
+  });
+  form.BtnLoadNonTarget->click();
+  ASSERT_EQ(form.lvAvg2->topLevelItemCount(), 6);
+  EXPECT_EQ(form.lvAvg2->topLevelItem(0)->text(1), "NonTarget");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  const std::string& text = boxes.boxes[0].text;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    QTreeWidgetItem* row = form.lvAvg2->topLevelItem(static_cast<int>(i) + 1);
+    EXPECT_EQ(row->text(1), "(unreadable)") << cases[i].name;
+    EXPECT_EQ(row->text(2), "") << cases[i].name << ": no trial count for what is not an average";
+    EXPECT_FALSE(row->isSelected()) << cases[i].name;
+    EXPECT_NE(row->toolTip(1).toStdString().find(cases[i].words), std::string::npos) << cases[i].name;
+    EXPECT_NE(text.find(chosen[i + 1] + "\n" + cases[i].words), std::string::npos) << text;
+  }
 }
 
 TEST(TargetTTest, NoPointWhereTheErrorTermIsZero) {

@@ -5,7 +5,13 @@
 
 namespace {
 
-FileTypeDescr MakeDescriptor() { return FileTypeDescr("ANT Neuro File", "CNT", "EepImport.QXD", 0x8001, ""); }
+FileTypeDescr MakeDescriptor() {
+  FileTypeDescr d("ANT Neuro File", "CNT", "EepImport.QXD", 0x8001, "");
+  // The ".cnt" of other systems are no RIFF containers.
+  d.AddSignature("RIFF");
+  d.AddSignature("RF64");
+  return d;
+}
 FileInfo* MakeRecording() { return new ANTFileInfoType(); }
 
 }  // namespace

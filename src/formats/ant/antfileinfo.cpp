@@ -15,15 +15,6 @@
 
 namespace {
 
-void ShowReadError(std::string const& path, int status) {
-  platform::BoxRequest box;
-  box.caption = "ANT Neuro File";
-  box.text = "Unable to read the recording " + path + ": " + eep_error_text(status) + ".";
-  box.buttons = platform::BoxButtons::Ok;
-  box.icon = platform::BoxIcon::Warning;
-  syscore::ShowBox(box);
-}
-
 // Days since 30 December 1899 to a calendar date.
 void CivilDate(long long days, int& year, int& month, int& day) {
   long long z = days - 25569 + 719468;  // from 1 March of year 0
@@ -75,8 +66,9 @@ int ANTFileInfoType::BeforeOpen(char const* path) {
   m_cnt = eep_init_from_file(path, m_file, &m_status);
   if (!m_cnt) {
     // The recording cannot be read: the open fails instead of going on
-    // without channels, rate or length.
-    ShowReadError(path, m_status);
+    // without channels, rate or length, and the caller's one message says why.
+    tracecore::SetOpenFailure(
+        this, std::string("It cannot be read as an ANT recording: ") + eep_error_text(m_status) + ".");
     Release();
     return kErrLibrary;
   }

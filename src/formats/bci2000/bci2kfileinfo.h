@@ -29,8 +29,8 @@
 // and decode, each sequence (a "PhaseInSequence_02" run) also gets a state
 // event named after the symbol its target stimulus codes decode to.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -169,7 +169,12 @@ class BCI2KFileInfoType : public qexdrv::MoreInfoRecording<BCI2KMoreFileInfo> {
   // OK, -10 with Cancel. Without anyone to answer (no display,
   // QEX_NONINTERACTIVE=1) the form loads the files its profile names, asks
   // for nothing and is taken as confirmed, as a box takes its default button.
+  // The input form, once the file is seen to be a BCI2000 recording: one that
+  // is not is not asked about (0), and the open that follows refuses it in words.
   int FillMoreInfo(UserType* user, GenericWindow const* window, int mode) override;
+  // The file's first line is a BCI2000 header line and the file holds at
+  // least the header it announces.
+  bool LooksLikeBCI2000(char const* path);
   int LoadSensors() override;
   int LoadLength() override;
   void CreateRecordingTime() override;

@@ -335,6 +335,8 @@ int TBCI2KInputForm::Run(TBCI2KInputForm& form) {
 
 // The driver's part: the form over the host's window.
 int BCI2KFileInfoType::FillMoreInfo(UserType* user, GenericWindow const* window, int) {
+  // No one is asked for the sensors of a picture or of a cut file.
+  if (!LooksLikeBCI2000(GetMainFileName().c_str())) return 0;
   auto const* host = dynamic_cast<MSWindow const*>(window);
   TBCI2KInputForm form(host ? host->Handle() : nullptr, user, this);
   return TBCI2KInputForm::Run(form) == QDialog::Accepted ? 0 : -10;

@@ -2,10 +2,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -429,6 +429,16 @@ int BCI2KFileInfoType::BeforeOpen(char const* path) {
   InsertKnownStateEvents();
   if (m_bCreateSS && m_pEncoder->CanEncode() && m_pEncoder->CanDecode()) InsertSemanticSymbols();
   return 0;
+}
+
+bool BCI2KFileInfoType::LooksLikeBCI2000(char const* path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(path ? std::fopen(path, "rb") : nullptr, &std::fclose);
+  if (!file) return false;
+  // The first line's counts are read again, from the start, by the open.
+  const bool read = ReadFirstLine(file.get()) == 0;
+  long long size = -1;
+  if (read && fseeko(file.get(), 0, SEEK_END) == 0) size = ftello(file.get());
+  return read && size >= m_HeaderLen + 2LL;
 }
 
 int BCI2KFileInfoType::ReadFirstLine(std::FILE* file) {

@@ -35,6 +35,7 @@ class BVAFileInfoType : public EEGFileInfoType {
   static constexpr int kErrTooLarge = -180;        // the samples would not fit in memory
   static constexpr int kErrBinaryHeader = -190;    // the header is a binary file, not text
   static constexpr int kErrBinaryMarkers = -191;   // the marker file is a binary file, not text
+  static constexpr int kErrNotHeader = -192;       // neither the identification line nor "[Common Infos]"
   static constexpr long kMaxChannels = 65536;
 
   // Data-format, orientation and binary-format codes.

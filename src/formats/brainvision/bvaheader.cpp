@@ -1,4 +1,6 @@
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -88,6 +90,25 @@ long GetLong(std::vector<bva::IniEntry> const& section, char const* key, long de
   if (v > 0x7FFFFFFFll) v = 0x7FFFFFFFll;
   if (v < -0x7FFFFFFFll) v = -0x7FFFFFFFll;
   return static_cast<long>(v);
+}
+
+// A header names itself on its first line ("Brain Vision Data Exchange Header
+// File Version 1.0", "BrainVision ...", "Brain Vision Core ..."); a header
+// written by hand may leave that line out but still has its common section.
+bool IsHeaderText(std::string const& text) {
+  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (start < text.size() &&
+         (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
+    ++start;
+  const std::string first = text.substr(start, text.find('\n', start) - start);
+  std::string squeezed;
+  for (char c : first)
+    if (c != ' ') squeezed.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  for (char const* form : {"brainvisiondataexchangeheaderfile", "brainvisioncoredataexchangeheaderfile"})
+    if (squeezed.compare(0, std::strlen(form), form) == 0) return true;
+  const std::vector<bva::IniEntry> common = bva::ReadIniSection(text, "Common Infos");
+  return bva::FindIniEntry(common, "DataFile") != nullptr ||
+         bva::FindIniEntry(common, "NumberOfChannels") != nullptr;
 }
 
 }  // namespace
@@ -195,6 +216,7 @@ int BVAFileInfoType::BeforeOpen(char const* path) {
     return -10;
   }
   if (formats::HoldsBinaryBytes(text)) return kErrBinaryHeader;
+  if (!IsHeaderText(text)) return kErrNotHeader;
   r = ReadHeader(text, header);
   if (r != 0) return r;
 
@@ -269,6 +291,10 @@ std::string BVAFileInfoType::DescribeOpenFailure(int code) const {
       return "Its samples would not fit in memory.";
     case -190:
       return formats::kNotTextWords;
+    case -192:
+      return "It is not a BrainVision header: its first line is not \"Brain Vision Data Exchange Header "
+             "File\" "
+             "and it has no [Common Infos] section.";
     case -191:
       return "Its marker file " + m_sMarkerFile +
              " is not a text file: it holds zero bytes, as pictures, programs and sample files do.";

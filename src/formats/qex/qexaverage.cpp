@@ -296,3 +296,22 @@ int QexAverageType::SaveAs(char const* path, GenericPlatform* platform) {
   if (result != 0) return result;
   return path && SaveXMLDoc(path) ? 0 : -1;
 }
+
+namespace qexformat {
+
+std::string AverageFileFailure(std::string const& path) {
+  std::string why = DocumentFailure(path, "native average file");
+  if (!why.empty()) return why;
+  pugi::xml_document doc;
+  doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
+  pugi::xml_node const root = doc.child("DOC");
+  if (!root.child("ERP")) {
+    // Both are native documents: only the content tells them apart.
+    if (root.child("Recording")) return "It is a native recording, not an average.";
+    return "It holds no average (no ERP element).";
+  }
+  if (!root.child("Sensor")) return "It holds no sensors.";
+  return {};
+}
+
+}  // namespace qexformat

@@ -11,6 +11,7 @@
 #include <list>
 #include <memory>
 #include <pugixml.hpp>
+#include <string>
 #include <vector>
 
 #include "formats/qex/qexhelper.h"
@@ -76,3 +77,11 @@ class QexAverageType : public AverageTypeBase, public QexHelper {
   // The sensors made by reading a file.
   std::vector<std::unique_ptr<SensorType>> m_ownSensors;
 };
+
+namespace qexformat {
+
+// Why the file holds no native average, in words (not a native document, a
+// native recording rather than an average, no sensors); empty when it holds one.
+std::string AverageFileFailure(std::string const& path);
+
+}  // namespace qexformat

@@ -80,35 +80,6 @@ std::map<std::string, double> QexFileInfoType::GetImpedanceVect(int) const { ret
 // ---------------------------------------------------------------------------
 // Open
 
-namespace {
-
-// Why the header document was not taken, in words.
-std::string HeaderFailure(std::string const& path) {
-  const long long size = platform::FileSize(path);
-  pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
-  if (size == 0) return "The file is empty.";
-  std::ifstream in(path, std::ios::binary);
-  char first = 0;
-  while (in.get(first) && std::isspace(static_cast<unsigned char>(first))) {
-  }
-  const std::string what = "It is not a native header (an XML document whose top element is DOC).";
-  if (!in || first != '<') return what;
-  if (parsed) return what;  // well-formed, but without the native top element
-  const std::string at = std::to_string(parsed.offset);
-  // A text that ends before its last tag closes (no '>' after the place the
-  // parser stopped at) was cut short, wherever inside the tag it stopped.
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(std::max<ptrdiff_t>(0, parsed.offset)));
-  const std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (rest.find('>') == std::string::npos)
-    return "Its header is cut short: the document ends at byte " + std::to_string(size) +
-           " before it closes.";
-  return "Its header is damaged at byte " + at + ": " + parsed.description() + ".";
-}
-
-}  // namespace
-
 void QexFileInfoType::ReadVersion() {
   QexHelper* h = GetHelper();
   pugi::xml_node info = h->GetXMLDocRoot().child("FileInfo");
@@ -129,7 +100,7 @@ int QexFileInfoType::BeforeOpen(char const* name) {
   h->ResetDocument();
   m_docState = h->LoadXMLDoc(name ? name : "") ? DocState::Loaded : DocState::LoadFailed;
   if (m_docState == DocState::LoadFailed || !h->GetXMLDocRoot().first_child()) {
-    tracecore::SetOpenFailure(this, HeaderFailure(name ? name : ""));
+    tracecore::SetOpenFailure(this, qexformat::DocumentFailure(name ? name : "", "native header"));
     // The close that follows the refusal must leave the file as it is.
     m_docState = DocState::LoadFailed;
     return kErrHeader;

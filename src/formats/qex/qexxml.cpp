@@ -1,7 +1,12 @@
 #include "formats/qex/qexxml.h"
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
+#include "platform/os/folders.h"
 #include "platform/os/numconv.h"
 #include "tracecore/recording/xmlside.h"
 
@@ -59,5 +64,47 @@ void RemoveChildren(pugi::xml_node node, char const* name) {
 std::string IntText(long long value) { return std::to_string(value); }
 
 std::string DoubleText(double value) { return platform::FormatDouble(value, 17); }
+
+}  // namespace qexformat
+
+namespace qexformat {
+
+std::string DocumentFailure(std::string const& path, std::string const& kind) {
+  if (!platform::IsReadable(path)) return "The file cannot be read: " + platform::UnreadableReason(path);
+  const long long size = platform::FileSize(path);
+  if (size == 0) return "The file is empty.";
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed = doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
+  const std::string what = "It is not a " + kind + " (an XML document whose top element is DOC).";
+  if (parsed) return doc.child("DOC").first_child() ? std::string() : what;
+  std::ifstream in(path, std::ios::binary);
+  char first = 0;
+  while (in.get(first) && std::isspace(static_cast<unsigned char>(first))) {
+  }
+  if (!in || first != '<') return what;
+  // Bytes no text holds (zero bytes outside a UTF-16 document) make junk that
+  // happens to begin as a tag does no damaged header: one reason for junk.
+  in.clear();
+  in.seekg(0);
+  std::string head(65536, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  const bool utf16 =
+      head.size() >= 2 &&
+      (head.compare(0, 2, "\xFF\xFE") == 0 || head.compare(0, 2, "\xFE\xFF") == 0 ||
+       head.compare(0, 2, std::string("<\0", 2)) == 0 || head.compare(0, 2, std::string("\0<", 2)) == 0);
+  if (!utf16 && head.find('\0') != std::string::npos)
+    return what + " It holds zero bytes, as pictures, programs and sample files do.";
+  const std::string subject = kind == "native header" ? "Its header" : "The document";
+  // A text that ends before its last tag closes (no '>' after the place the
+  // parser stopped at) was cut short, wherever inside the tag it stopped.
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(std::max<ptrdiff_t>(0, parsed.offset)));
+  const std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (rest.find('>') == std::string::npos)
+    return subject + " is cut short: the document ends at byte " + std::to_string(size) +
+           " before it closes.";
+  return subject + " is damaged at byte " + std::to_string(parsed.offset) + ": " + parsed.description() + ".";
+}
 
 }  // namespace qexformat

@@ -29,6 +29,12 @@ void SetChildText(pugi::xml_node node, char const* child, std::string const& val
 // Removes every child element of that name.
 void RemoveChildren(pugi::xml_node node, char const* name);
 
+// Why the file is not a native document of that kind (an XML document whose
+// top element is DOC, holding at least one element), in words: empty, not
+// such a document, cut short, or damaged at a byte. Empty when it is one.
+// `kind` names what the file should be: "native header", "native average file".
+std::string DocumentFailure(std::string const& path, std::string const& kind);
+
 std::string IntText(long long value);
 // 17 significant digits and a dot: a double read back is the same double.
 std::string DoubleText(double value);

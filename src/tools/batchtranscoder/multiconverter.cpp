@@ -230,14 +230,15 @@ void TMultiConverterForm::LoadFiles() {
   int index = 0;
   if (!m_chooser || !m_chooser(toolkit::DialogFilters(filter), paths, index) || paths.empty()) return;
   setWindowTitle(Q(paths.front()));
-  auto it = numbered.find(index - 1);
-  if (it == numbered.end()) return;
+  if (numbered.find(index - 1) == numbered.end()) return;
   for (std::string const& path : paths) {
     if (access(path.c_str(), R_OK) != 0) continue;
+    FileTypeDescr const* format = toolkit::FormatForFile(numbered, index, path);
+    if (!format) continue;
     auto entry = std::make_unique<Entry>();
-    entry->batch.data.SetDriverName(it->second->GetName());
+    entry->batch.data.SetDriverName(format->GetName());
     entry->batch.data.SetFilePath(FilePath(path.c_str()));
-    entry->batch.recording = OpenRecording(it->second, *entry);
+    entry->batch.recording = OpenRecording(format, *entry);
     if (entry->batch.recording) m_entries.push_back(std::move(entry));
   }
   RebuildSensors();

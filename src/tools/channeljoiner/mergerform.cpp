@@ -199,8 +199,7 @@ void TFileMergerForm::BitBtnLoadClick(int n) {
     }
     setWindowTitle(QString::fromStdString(path));
     m_lastPath = path;
-    auto it = numbered.find(index - 1);
-    OpenRecording(p, it == numbered.end() ? nullptr : it->second, path);
+    OpenRecording(p, toolkit::FormatForFile(numbered, index, path), path);
   }
   if (p.recording) {
     unsigned int rate = p.recording->GetTIT()->GetMemDataSR();

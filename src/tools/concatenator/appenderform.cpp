@@ -143,10 +143,11 @@ void TFileAppenderForm::BitBtnLoadClick() {
   index = toolkit::MatchingFilter(filters, index, paths.front());
   setWindowTitle(QString::fromStdString(paths.front()));
   m_lastFile = paths.front();
-  auto it = numbered.find(index - 1);
-  FileTypeDescr const* format = it == numbered.end() ? nullptr : it->second;
   MSWindow window(this);
   for (std::string const& path : paths) {
+    // Each file by its own reader: files of several formats may be chosen at once.
+    FileTypeDescr const* format =
+        toolkit::FormatForFile(numbered, toolkit::MatchingFilter(filters, index, path), path);
     if (!format || access(path.c_str(), R_OK) != 0) continue;
     PatientRecord patient;
     DataRecord data;
@@ -158,8 +159,8 @@ void TFileAppenderForm::BitBtnLoadClick() {
     if (const int code = rec->FileOpen(path.c_str(), 0); code != 0) {
       // One box a file: the driver's, when it told the user why already.
       if (syscore::BoxesShown() == boxes)
-        joiner::ShowBox(this, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
-                        platform::BoxIcon::Warning);
+        joiner::ShowBox(this, "The following file was not opened",
+                        tracecore::OpenFailureText(path, code, rec), platform::BoxIcon::Warning);
       DeleteEEGFileInfo(&window, &rec);
       continue;
     }

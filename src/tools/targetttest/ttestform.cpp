@@ -146,19 +146,26 @@ void TTargetTTestForm::LoadList(int list) {
 void TTargetTTestForm::LoadFiles(int list, std::vector<std::string> const& paths) {
   FreeList(list);
   QTreeWidget* view = List(list);
+  std::string refused;
   for (std::string const& path : paths) {
     auto average = std::make_unique<QexAverageType>();
-    const int loaded = average->Load(path.c_str());
+    std::string why = qexformat::AverageFileFailure(path);
+    const int loaded = why.empty() ? average->Load(path.c_str()) : -1;
+    if (why.empty() && (loaded != 0 || average->GetSensorsList().empty()))
+      why = "It cannot be read as an average.";
     auto* row = new QTreeWidgetItem(view);
     // Files of one folder share its path: the name tells them apart, the
     // whole path is in the tip.
     row->setText(0, QFileInfo(Text(path)).fileName());
     row->setToolTip(0, Text(path));
-    if (loaded != 0 || average->GetSensorsList().empty()) {
+    if (!why.empty()) {
       // Marked and left out: it takes part in no population.
       row->setText(1, "(unreadable)");
+      row->setToolTip(0, Text(path + "\n" + why));
+      row->setToolTip(1, Text(why));
       row->setData(0, kIndexRole, -1);
       row->setFlags(row->flags() & ~Qt::ItemIsSelectable);
+      refused += "\n" + path + "\n" + why + "\n";
       continue;
     }
     row->setText(1, average->GetName());
@@ -176,6 +183,9 @@ void TTargetTTestForm::LoadFiles(int list, std::vector<std::string> const& paths
   // The chart shows the new populations at once, not the old ones until a
   // sensor is clicked.
   ComputeStatistics();
+  if (!refused.empty())
+    toolkit::ShowMessage(this, "TargetTTest", "These files hold no average and were left out:\n" + refused,
+                         platform::BoxIcon::Warning);
 }
 
 QexAverageType* TTargetTTestForm::AverageOf(QTreeWidgetItem* row) const {

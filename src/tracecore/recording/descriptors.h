@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tracecore {
 
@@ -52,6 +53,13 @@ class FileTypeDescr {
   // Filled by the plug-in manager from the driver's version; empty here.
   std::string m_sVersion;
   Mode m_nMode = 0;
+  // Leading bytes that every file of the format begins with, one form an
+  // entry; none when the content names no format. Where several formats
+  // claim one extension, these tell whose a file is.
+  std::vector<std::string> m_vSignatures;
+  void AddSignature(char const* bytes) {
+    if (bytes && *bytes) m_vSignatures.emplace_back(bytes);
+  }
 };
 
 class FileViewerDescr {

@@ -41,8 +41,15 @@ int OpenRecordingFile(QWidget* client, GlobalWindow* gw, FileTypeDescr const* ty
   };
   if (!rec) {
     forget();
+    // Outside an archive the file is named: the reader made no recording of
+    // it, which is what a cancelled input form leaves too.
+    const std::string named = !gw->m_ArchiveText.empty()
+                                  ? gw->m_ArchiveText
+                                  : std::string(data->GetFileName()) +
+                                        "\nIts reader made no recording of it (or its input "
+                                        "form was cancelled).";
     NotifyError("", 3, 4, &clientWindow, "CreateEEGFileInfo Failure!! %s\n%s",
-                module->GetMsg("OpenError").c_str(), gw->m_ArchiveText.c_str());
+                module->GetMsg("OpenError").c_str(), named.c_str());
     return -1;
   }
 
