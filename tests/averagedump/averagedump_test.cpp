@@ -582,7 +582,7 @@ TEST_F(AverageDumpP300, MillisecondsShowOnlyWithARecording) {
 
   // Through the open dialog, whatever filter it shows.
   qextest::AnswerLater<QFileDialog>([this](QFileDialog* d) {
-    d->selectFile(QString::fromStdString(rec));
+    qextest::SelectFile(d, rec);
     static_cast<QDialog*>(d)->accept();
   });
   form.BtnLoadFile->click();

@@ -197,7 +197,7 @@ TEST(ErpMapWindows, SaveSpectraStartsOutsideTheWorkingFolderAndSaysWhere) {
       c->Protocol(0)->setCurrentText("Sleep/Night");
       c->accept();
     });
-    d->selectFile(QString::fromStdString(chosen));
+    qextest::SelectFile(d, chosen);
     static_cast<QDialog*>(d)->accept();
   });
   QAction* save = widgetextras::FindCommand(wb.frame()->GetMenu(), Spectrum::CM_SAVE);

@@ -191,7 +191,7 @@ namespace {
 // A "Load ..." button with the file chosen in its dialog.
 void LoadThroughDialog(QPushButton* button, const std::string& path) {
   qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
-    d->selectFile(QString::fromStdString(path));
+    qextest::SelectFile(d, path);
     static_cast<QDialog*>(d)->accept();
   });
   button->click();

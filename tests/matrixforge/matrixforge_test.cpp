@@ -194,7 +194,7 @@ TEST_F(MatrixForge, ManualEditorCaptionsFollowTheAlphabet) {
 TEST_F(MatrixForge, ANewAlphabetTakesThePreviousMatrixFiguresAway) {
   auto load = [this](const std::string& path) {
     qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
-      d->selectFile(QString::fromStdString(path));
+      qextest::SelectFile(d, path);
       static_cast<QDialog*>(d)->accept();
     });
     form.BtnLoadLSA->click();

@@ -197,7 +197,7 @@ TEST_F(ViewerMenus, WindowMenuSavesTheViewAsADrawingAndExportsStartInTheRecordin
   QString startedIn;
   Later<QFileDialog>([&](QFileDialog* dialog) {
     startedIn = dialog->directory().absolutePath();
-    dialog->selectFile(QString::fromStdString(out));
+    qextest::SelectFile(dialog, out);
     static_cast<QDialog*>(dialog)->accept();
   });
   drawing->trigger();
@@ -448,7 +448,7 @@ TEST(EventLists, ListsThatDoNotFitTheRecordingAreRefusedOrReported) {
       EXPECT_TRUE(form->BitBtnImportList->isEnabled());
       Later<QFileDialog>([&](QFileDialog* dialog) {
         dialog->selectNameFilter(dialog->nameFilters().value(0));
-        dialog->selectFile(QString::fromStdString(file));
+        qextest::SelectFile(dialog, file);
         static_cast<QDialog*>(dialog)->accept();
       });
       form->BitBtnImportList->click();
@@ -477,7 +477,7 @@ TEST(EventLists, ListsThatDoNotFitTheRecordingAreRefusedOrReported) {
   qextest::AnswerNextModal<TInserterListSpotForm>([&](TInserterListSpotForm* form) {
     boxes.boxes.clear();
     Later<QFileDialog>([&](QFileDialog* dialog) {
-      dialog->selectFile(QString::fromStdString(binaryPath));
+      qextest::SelectFile(dialog, binaryPath);
       static_cast<QDialog*>(dialog)->accept();
     });
     form->BitBtnLoadFile->click();
@@ -522,7 +522,7 @@ TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
   qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
     Later<QFileDialog>([&](QFileDialog* dialog) {
       exportFilter = dialog->selectedNameFilter();
-      dialog->selectFile(QString::fromStdString(out));
+      qextest::SelectFile(dialog, out);
       static_cast<QDialog*>(dialog)->accept();
     });
     form->BitBtnExportList->click();
@@ -530,7 +530,7 @@ TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
     for (int i = 0; i < 200 && QApplication::activeModalWidget() != form; ++i) QTest::qWait(10);
     Later<QFileDialog>([&](QFileDialog* dialog) {
       importFilter = dialog->selectedNameFilter();
-      dialog->selectFile(QString::fromStdString(out));
+      qextest::SelectFile(dialog, out);
       static_cast<QDialog*>(dialog)->accept();
     });
     form->BitBtnImportList->click();

@@ -95,7 +95,7 @@ TEST(SpellerPad, DecodesATypedSequenceThatHoldsACorrection) {
   }
   spellerpad::TMainForm form;
   qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
-    d->selectFile(QString::fromStdString(path));
+    qextest::SelectFile(d, path);
     static_cast<QDialog*>(d)->accept();
   });
   form.BtnLoadEncoder->click();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -43,6 +44,18 @@ void AnswerLater(std::function<void(D*)> answer, int tries = 50) {
     }
     answer(dialog);
   });
+}
+
+// Chooses a file in a file dialog as a user types its name. The dialog's own
+// selectFile leaves the file-name box alone while it has the keyboard focus
+// (it may hold what a user is typing), and a dialog that was activated when it
+// showed has given it the focus: the box gives the focus up first.
+inline void SelectFile(QFileDialog* dialog, const QString& path) {
+  if (QWidget* focus = QApplication::focusWidget(); focus && dialog->isAncestorOf(focus)) focus->clearFocus();
+  dialog->selectFile(path);
+}
+inline void SelectFile(QFileDialog* dialog, const std::string& path) {
+  SelectFile(dialog, QString::fromStdString(path));
 }
 
 // Makes the process look interactive while it lives, so that code which shows

@@ -90,7 +90,7 @@ std::string SpellerFile(std::string const& dir) {
 // The encoder's "Load..." with the file chosen in its dialog.
 void LoadEncoderFile(TFormClassifyErp& form, std::string const& path) {
   qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
-    d->selectFile(QString::fromStdString(path));
+    qextest::SelectFile(d, path);
     static_cast<QDialog*>(d)->accept();
   });
   form.BitBtnEncoderLoad->click();

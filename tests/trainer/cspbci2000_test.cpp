@@ -111,7 +111,7 @@ TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
     qextest::InteractiveScope interactive;
     bool asked = false;
     qextest::AnswerLater<QFileDialog>([&](QFileDialog* list) {
-      list->selectFile(QString::fromStdString(sensors));
+      qextest::SelectFile(list, sensors);
       static_cast<QDialog*>(list)->accept();
       qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
         static_cast<QDialog*>(encoder)->reject();
