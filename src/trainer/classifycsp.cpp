@@ -299,7 +299,13 @@ void TFormClassifyCSP::Build() {
   connect(lvChannels, &QTreeWidget::itemSelectionChanged, this, [this] {
     const int n = SelectedCount(lvChannels);
     leChannels->setText(QString::number(n));
+    m_limitingOrder = true;
     udCSPIndex->setMaximum(std::max(1, n / 2));
+    udCSPIndex->setValue(std::min(m_askedOrder, udCSPIndex->maximum()));
+    m_limitingOrder = false;
+  });
+  connect(udCSPIndex, &QSpinBox::valueChanged, this, [this](int value) {
+    if (!m_limitingOrder) m_askedOrder = value;
   });
   connect(lvState1, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(lvState1); });
   connect(lvState2, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(lvState2); });

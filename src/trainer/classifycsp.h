@@ -119,6 +119,10 @@ class TFormClassifyCSP : public QDialog {
   // (filters taken from each end) its classifiers were trained with.
   std::list<SensorType const*> m_modelSensors;
   int m_modelOrder = 0;
+  // The order the user asked for: a smaller channel selection lowers the
+  // control's value only while it lasts.
+  int m_askedOrder = 4;
+  bool m_limitingOrder = false;
   // Taken from the controls when a command starts (the steps may run on a
   // job's worker).
   int m_order = 4;

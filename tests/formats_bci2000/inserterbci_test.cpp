@@ -65,10 +65,12 @@ TEST(BciEventsInserter, TargetsAndStandardsOfOneSelection) {
   int at = 12;
   for (char const* group : {"R1", "C1", "R2", "C2"})
     Add(bci, bci.CreateNewEventType(group, Event::Class::Spot, 0, ""), at, at), at += 2;
-  // At the selection's first sample and one before its last: neither counts.
+  // On the selection's first and last samples: both count; on its end, the
+  // sample after it: not.
   XEventType* r1 = bci.GetEvMgr()->GetEventType("R1", Event::Class::Spot, 0);
   Add(bci, r1, 10, 10);
   Add(bci, r1, 19, 19);
+  Add(bci, bci.GetEvMgr()->GetEventType("R2", Event::Class::Spot, 0), 20, 20);
 
   TInserterBCIForm form(nullptr, nullptr, &bci);
   EXPECT_EQ(form.windowTitle(), "BCI Events Inserter");
@@ -79,7 +81,7 @@ TEST(BciEventsInserter, TargetsAndStandardsOfOneSelection) {
   const QString file = QString::fromStdString(WriteTemp("groups.xml", kGroups));
   ASSERT_EQ(form.LoadEncoderFile(file), 0);
   EXPECT_TRUE(form.BitBtnEncoderView->isEnabled());
-  EXPECT_EQ(form.ebTargetCount->text(), "2");
+  EXPECT_EQ(form.ebTargetCount->text(), "4");
   EXPECT_EQ(form.ebNonTargetCount->text(), "2");
   EXPECT_EQ(form.LoadEncoderFile(QString::fromStdString(WriteTemp("bad.xml", "<x/>"))), -11);
   ASSERT_EQ(form.LoadEncoderFile(file), 0);  // listed twice
@@ -96,7 +98,7 @@ TEST(BciEventsInserter, TargetsAndStandardsOfOneSelection) {
   XEventType* standard = bci.GetEvMgr()->GetEventType("Standard", Event::Class::Spot, 0);
   ASSERT_NE(standard, nullptr);
   EXPECT_EQ(standard->GetMode(), Event::BuildMode::Editable);
-  EXPECT_EQ(Named(bci, "R2").size(), 1u);  // the stimuli stay
+  EXPECT_EQ(Named(bci, "R2").size(), 2u);  // the stimuli stay
 }
 
 TEST(BciEventsInserter, SpellerTargetsAreTheFlashesOfTheSpelledLetter) {
@@ -105,8 +107,8 @@ TEST(BciEventsInserter, SpellerTargetsAreTheFlashesOfTheSpelledLetter) {
   bci.SetCreateSS(true);
   ASSERT_EQ(Open(bci, qextest::TestDataDir() + "bci2000/speller.dat"), 0);
 
-  // From the state changes neo reads: the flashes strictly inside each
-  // sequence but its last sample, targets when of the letter's row or column.
+  // From the state changes neo reads: the flashes from each sequence's first
+  // sample to its last, targets when of the letter's row or column.
   std::ifstream in(qextest::TestDataDir() + "bci2000/neo_speller_reference.txt");
   std::string line, name, list;
   std::vector<std::pair<long long, int>> codes, phases;
@@ -125,9 +127,9 @@ TEST(BciEventsInserter, SpellerTargetsAreTheFlashesOfTheSpelledLetter) {
   size_t targets = 0, standards = 0, sequence = 0;
   for (size_t k = 0; k + 1 < phases.size(); ++k) {
     if (phases[k].second != 2) continue;
-    const long long b = phases[k].first, last = phases[k + 1].first - 1;
+    const long long b = phases[k].first, end = phases[k + 1].first;
     for (auto const& [at, code] : codes)
-      if (code != 0 && at > b && at < last) ++(letters[sequence].count(code) ? targets : standards);
+      if (code != 0 && at >= b && at < end) ++(letters[sequence].count(code) ? targets : standards);
     ++sequence;
   }
   ASSERT_EQ(sequence, 3u);

@@ -46,10 +46,11 @@ TEST(BvaMarkers, MarkersBecomeEventsOfTypeAndDescription) {
                                     "Mk6=Blank,,21,1,0\r\n",
                                 &shown);
   EXPECT_EQ(shown, 0u);
-  // Positions count from 1; a size of n > 1 covers n samples.
+  // Positions count from 1; a size of n > 1 covers n samples: its end is
+  // the sample after its last.
   const std::vector<EventSeen> expected = {
-      {"Stimulus", kSpot, 1000, 1000}, {"S  1", kSpot, 1000, 1000},  {"Response", kState, 2000, 2004},
-      {"R  1", kState, 2000, 2004},    {"Comment", kSpot, 300, 300}, {"hello", kSpot, 300, 300},
+      {"Stimulus", kSpot, 1000, 1000}, {"S  1", kSpot, 1000, 1000},  {"Response", kState, 2000, 2005},
+      {"R  1", kState, 2000, 2005},    {"Comment", kSpot, 300, 300}, {"hello", kSpot, 300, 300},
       {"Same", kSpot, 10, 10},         {"Blank", kSpot, 20, 20},     {"", kSpot, 20, 20}};
   EXPECT_EQ(events.size(), expected.size());
   for (EventSeen const& e : expected)

@@ -82,7 +82,8 @@ TEST(BvaWriter, RecordingReadsBackTheSame) {
   EXPECT_NE(markers.find("Mk1=New Segment,,1,1,0,00000000000000000000\r\n"), std::string::npos);
   // Positions count from 1 in the file.
   EXPECT_NE(markers.find("=S1,S1,101,1,0\r\n"), std::string::npos) << markers;
-  EXPECT_NE(markers.find("=Resp,Resp,201,10,0\r\n"), std::string::npos);
+  // A state event of 9 samples has size 9.
+  EXPECT_NE(markers.find("=Resp,Resp,201,9,0\r\n"), std::string::npos) << markers;
   EXPECT_NE(markers.find("=a\\1b,a\\1b,1,1,0\r\n"), std::string::npos);
 
   int r = 1;
@@ -189,7 +190,8 @@ TEST(BvaWriter, IndependentReaderReadsTheSame) {
   }
   EXPECT_EQ(channel, 3);
   EXPECT_NE(std::find(markers.begin(), markers.end(), "100 1 S1/S1"), markers.end());
-  EXPECT_NE(std::find(markers.begin(), markers.end(), "200 10 Resp/Resp"), markers.end());
+  // A state event of 9 samples lasts 9 samples there too.
+  EXPECT_NE(std::find(markers.begin(), markers.end(), "200 9 Resp/Resp"), markers.end());
 }
 
 }  // namespace

@@ -3,16 +3,30 @@
 // the user's profile names, and the recording shows its stimulus, sequence
 // and symbol events.
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <algorithm>
+#include <fstream>
 #include <list>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "formkit/events/inserterbciform.h"
 #include "plotpanes/traccebase.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "syscore/user.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "viewers/raw/tracceeeg.h"
+#include "widgets/widgetextras/commands.h"
 #include "workbench_fixture.h"
 
 namespace {
@@ -47,6 +61,99 @@ TEST(WorkbenchBci2000Speller, OpensWithTheProfilesEncoderAndShowsItsSymbols) {
   EXPECT_FALSE(boxes.Saw("Error") || boxes.Saw("could not"));
   QApplication::processEvents();
   qextest::SaveShot(wb.frame(), "workbench-bci2000-speller");
+  wb.client()->CmFileClose();
+}
+
+// Targets and standards from the state changes neo reads: every flash of a
+// sequence, from its first sample (where its first flash is) up to the first
+// sample of the phase after it.
+std::pair<size_t, size_t> NeoFlashes() {
+  std::ifstream in(qextest::TestDataDir() + "bci2000/neo_speller_reference.txt");
+  std::string line, name, list;
+  std::vector<std::pair<long long, int>> codes, phases;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    int first = 0;
+    f >> name >> first >> list;
+    if (name != "StimulusCode" && name != "PhaseInSequence") continue;
+    auto& into = name == "StimulusCode" ? codes : phases;
+    std::istringstream items(list);
+    for (std::string item; std::getline(items, item, ',');)
+      into.push_back(
+          {std::stoll(item.substr(0, item.find(':'))), std::stoi(item.substr(item.find(':') + 1))});
+  }
+  const std::vector<std::set<int>> letters = {{2, 7}, {3, 7}, {3, 8}};  // B, C, I
+  size_t targets = 0, standards = 0, sequence = 0;
+  for (size_t k = 0; k + 1 < phases.size() && sequence < letters.size(); ++k) {
+    if (phases[k].second != 2) continue;
+    const long long begin = phases[k].first, end = phases[k + 1].first;
+    for (auto const& [at, code] : codes)
+      if (code != 0 && at >= begin && at < end) ++(letters[sequence].count(code) ? targets : standards);
+    ++sequence;
+  }
+  return {targets, standards};
+}
+
+// The trace window's "Event Inserter for BCI..." with the speller's encoder
+// loaded through "Load...": every flash of every sequence counts, the first
+// one too, and "Close inserting detected events" adds them all.
+TEST(WorkbenchBci2000Speller, BciInserterCountsEveryFlashOfEverySequence) {
+  const auto [targets, standards] = NeoFlashes();
+  // Three letters, twelve groups flashed twice a sequence, two of them the
+  // letter's row and column.
+  ASSERT_EQ(targets, 3u * 2 * 2);
+  ASSERT_EQ(standards, 3u * 10 * 2);
+
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  UserType* user = GW().GetUser();
+  ASSERT_NE(user, nullptr);
+  const std::string data = qextest::TestDataDir() + "bci2000/";
+  user->PutString("TBCI2KInputForm", "odSensorList", (data + "speller_sensors.txt").c_str());
+  user->PutString("TBCI2KInputForm", "odEncoding", (data + "speller.xml").c_str());
+  ASSERT_TRUE(wb.Open(data + "speller.dat"));
+  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  EventsManager* events = window->GetRecording()->GetEvMgr();
+  QMenu* menu = window->GetChildMenu();
+  ASSERT_NE(menu, nullptr);
+  Q_EMIT menu->aboutToShow();
+  QAction* item = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_INSERT_BCI);
+  ASSERT_NE(item, nullptr);
+
+  QString shownTargets, shownStandards;
+  {
+    qextest::InteractiveScope interactive;
+    qextest::AnswerLater<TInserterBCIForm>(
+        [&](TInserterBCIForm* form) {
+          qextest::AnswerLater<QFileDialog>(
+              [&](QFileDialog* dialog) {
+                // Typed into the name box, as a user may: the dialog's
+                // listing of the folder need not have come in yet.
+                auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(name, nullptr);
+                name->setText(QFileInfo(QString::fromStdString(data + "speller.xml")).absoluteFilePath());
+                static_cast<QDialog*>(dialog)->accept();
+              },
+              500);
+          form->BitBtnEncoderLoad->click();
+          shownTargets = form->ebTargetCount->text();
+          shownStandards = form->ebNonTargetCount->text();
+          qextest::SaveShot(form, "workbench-bci-events-inserter");
+          form->BitBtnSaveAndClose->click();
+        },
+        500);
+    item->trigger();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(shownTargets.toULongLong(), targets);
+  EXPECT_EQ(shownStandards.toULongLong(), standards);
+  XEventType* target = events->GetEventType("Target", Event::Class::Spot, 0);
+  XEventType* standard = events->GetEventType("Standard", Event::Class::Spot, 0);
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(events->GetNumEventOfType(target, nullptr), targets);
+  EXPECT_EQ(events->GetNumEventOfType(standard, nullptr), standards);
   wb.client()->CmFileClose();
 }
 

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -547,3 +548,94 @@ TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The calculator's copies of every S253 under a new spot type "Copy"; the
+// number of copies.
+int CopyS253(QAction* calculator, QString const& s253) {
+  int added = 0;
+  qextest::InteractiveScope interactive;
+  qextest::AnswerNextModal<TInserterEventCalculatorForm>([&](TInserterEventCalculatorForm* form) {
+    form->pcSourceMode->setCurrentIndex(0);
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < form->lvSpot2Spot->topLevelItemCount(); ++i)
+      if (form->lvSpot2Spot->topLevelItem(i)->text(0) == s253) row = form->lvSpot2Spot->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    row->setSelected(true);
+    form->rbCreateNewType->setChecked(true);
+    form->ebNewTypeName->setText("Copy");
+    form->BitBtnCreate->click();
+    added = form->lvTemporary->topLevelItemCount();
+    form->BitBtnAddTmp->click();
+    form->BitBtn1->click();
+  });
+  calculator->trigger();
+  QApplication::processEvents();
+  return added;
+}
+
+}  // namespace
+
+// A BrainVision recording cannot store events: closing it with events the
+// calculator added says how many go and offers the event export, which
+// writes them to an event list.
+TEST_F(EventTools, ClosingAFileThatCannotStoreEventsOffersToExportTheAddedOnes) {
+  XEventType* s253 = Type("S253", Event::Class::Spot);
+  ASSERT_NE(s253, nullptr);
+  const unsigned long long before = events().GetNumEvents();
+  const int added = CopyS253(Item(TracceEEG::CM_EVENTS_CALCULATOR), QString::fromUtf8(s253->GetLabel()));
+  ASSERT_GE(added, 2);
+  ASSERT_EQ(events().GetNumEvents(), before + static_cast<unsigned long long>(added));
+
+  // Answered with its default, Yes, the question leads to the export's file
+  // dialog; the list written there holds the added events.
+  boxes.reset();
+  const std::string out = qextest::MakeTempDir("unstored") + "kept.qev";
+  QString question;
+  QString dialogTitle;
+  {
+    qextest::InteractiveScope interactive;
+    Later<QMessageBox>([&](QMessageBox* box) {
+      question = box->text();
+      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+      qextest::SaveShot(box, "close-unstored-events-question");
+      Later<QFileDialog>([&](QFileDialog* dialog) {
+        dialogTitle = dialog->windowTitle();
+        dialog->selectFile(QString::fromStdString(out));
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      box->button(QMessageBox::Yes)->click();
+    });
+    QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE);
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    QApplication::processEvents();
+  }
+  EXPECT_FALSE(GW().m_bDataOpen);
+  EXPECT_NE(question.toStdString().find(std::to_string(added) + " events were added to this recording"),
+            std::string::npos)
+      << question.toStdString();
+  EXPECT_NE(question.toStdString().find("\"Export List...\" of the Events Manager"), std::string::npos);
+  EXPECT_EQ(dialogTitle.toStdString(), "Export List");
+  std::ifstream kept(out);
+  std::string line;
+  int copies = 0, others = 0;
+  while (std::getline(kept, line))
+    if (line.find("Copy") != std::string::npos)
+      ++copies;
+    else if (line.find("S253") != std::string::npos || line.find("S255") != std::string::npos)
+      ++others;
+  EXPECT_GE(copies, added) << out;
+  EXPECT_EQ(others, 0) << "only the added events are exported";
+}
+
+// Without added events the close asks nothing more.
+TEST_F(EventTools, ClosingWithoutAddedEventsAsksNothing) {
+  QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE);
+  ASSERT_NE(close, nullptr);
+  close->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(GW().m_bDataOpen);
+  EXPECT_FALSE(boxes->Saw("added to this recording"));
+}

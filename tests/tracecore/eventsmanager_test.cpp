@@ -141,6 +141,43 @@ TEST_F(EventsManagerTest, RemoveEventsInBulk) {
   EXPECT_EQ(AllSpans().front(), (Span{1, 1}));
 }
 
+// The events a user added, which a file that cannot store events loses at
+// its close: those of the recorded adds still held, not what the file gave.
+TEST_F(EventsManagerTest, AddedEventsAreThoseOfTheRecordedAddsStillHeld) {
+  XEventType* a = Type("a");
+  XEventType* b = Type("b");
+  Ev(a, 0, 1);  // read from the file
+  XSingleEvent* one = a->CreateSingleEvent(I(10, 11), nullptr);
+  mgr.AddSingleEvent(one, nullptr);
+  std::list<XSingleEvent*> group = {b->CreateSingleEvent(I(20, 20), nullptr),
+                                    b->CreateSingleEvent(I(5, 5), nullptr),
+                                    b->CreateSingleEvent(I(30, 30), nullptr)};
+  mgr.AddGroupOfEvents(group, nullptr);
+  std::list<XSingleEvent*> added;
+  EXPECT_EQ(mgr.GetAddedEvents(added), 4u);
+  EXPECT_EQ(SpansOf(added), (Spans{{10, 11}, {20, 20}, {5, 5}, {30, 30}})) << "in list order";
+
+  EXPECT_TRUE(mgr.RemoveSingleEvent(one, nullptr));
+  std::list<XSingleEvent*> gone = {group.front()};
+  mgr.RemoveEvents(gone, nullptr);
+  EXPECT_EQ(mgr.GetNumAddedEvents(), 2u);
+  // A compaction's new events replace those of the type.
+  XSingleEvent* overlap = b->CreateSingleEvent(I(30, 31), nullptr);
+  mgr.FastAddSingleEvent(overlap);
+  EXPECT_EQ(mgr.CompactEventType(b, nullptr), 0);
+  EXPECT_EQ(mgr.GetNumAddedEvents(), 2u);
+  mgr.RemoveAllEventsOfType(b, nullptr);
+  EXPECT_EQ(mgr.GetNumAddedEvents(), 0u);
+
+  mgr.AddSingleEvent(a->CreateSingleEvent(I(40, 40), nullptr), nullptr);
+  mgr.ForgetAddedEvents();
+  EXPECT_EQ(mgr.GetNumAddedEvents(), 0u);
+  mgr.AddSingleEvent(a->CreateSingleEvent(I(50, 50), nullptr), nullptr);
+  EXPECT_EQ(EventsManager(mgr).GetNumAddedEvents(), 0u) << "a copy has none";
+  mgr.RemoveAllEvents(nullptr);
+  EXPECT_EQ(mgr.GetNumAddedEvents(), 0u);
+}
+
 TEST_F(EventsManagerTest, CompactJoinsOverlapsOfOneType) {
   XEventType* a = Type("a");
   XEventType* b = Type("b");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "csp_road.h"
 #include "formats_bci2000/speller_fixture.h"
 #include "platform/os/folders.h"
 #include "support/test_modal.h"
@@ -59,34 +60,6 @@ std::string ImageryFile() {
   const std::string path = qextest::MakeTempDir("cspbci") + "/imagery.dat";
   qextest::WriteFile(path, spellertest::Dat(r));
   return path;
-}
-
-void SelectRows(QTreeWidget* list, std::vector<QString> const& captions) {
-  list->clearSelection();
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list->topLevelItem(i);
-    item->setSelected(std::find(captions.begin(), captions.end(), item->text(0)) != captions.end());
-  }
-}
-
-// One SWLDA classifier, from the program folder's plug-in.
-void AddSwlda(TFormClassifyCSP& form) {
-  std::list<Vx::ClassifierBuilder*>& builders = form.panel->m_ClassifierBuilders;
-  auto swlda = [&] {
-    for (Vx::ClassifierBuilder* b : builders)
-      if (b->GetShortName() == "SWLDA") return b;
-    return static_cast<Vx::ClassifierBuilder*>(nullptr);
-  };
-  if (!swlda()) {
-    const std::string dir = qextest::MakeTempDir("cspbciplugins");
-    fs::copy_file(fs::path(platform::ProgramFolder()) / "StepDiscriminant.vxc",
-                  fs::path(dir) / "StepDiscriminant.vxc", fs::copy_options::overwrite_existing);
-    LoadClassifierBuilders(nullptr, builders, dir);
-  }
-  ASSERT_NE(swlda(), nullptr);
-  form.panel->AddClassifier(swlda()->CreateInstance());
-  form.panel->lvClassifiers->setCurrentItem(form.panel->lvClassifiers->topLevelItem(0));
-  form.UpdateControls();
 }
 
 }  // namespace
@@ -138,10 +111,10 @@ TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
     auto* form = dynamic_cast<TFormClassifyCSP*>(d);
     shown = form != nullptr;
     if (!form) return d->reject();
-    AddSwlda(*form);
-    SelectRows(form->lvChannels, {"C3", "Cz", "C4"});
-    SelectRows(form->lvState1, {"SelectedTarget_01"});
-    SelectRows(form->lvState2, {"SelectedTarget_02"});
+    csproad::AddSwlda(*form);
+    csproad::SelectRows(form->lvChannels, {"C3", "Cz", "C4"});
+    csproad::SelectRows(form->lvState1, {"SelectedTarget_01"});
+    csproad::SelectRows(form->lvState2, {"SelectedTarget_02"});
     form->BitBtnManualTrain->click();
     for (NEWMAT::Matrix const& trial : form->m_TrainingSet.m_Trials) {
       widths.push_back(trial.Ncols());

@@ -43,7 +43,10 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
   EventsManager* events = FileInfo::GetEvMgr();
   if (!events) return 0;
   for (BVAMarkerInfo const& m : markers) {
-    const int duration = m.size > 0 ? m.size : 0;
+    // A marker of n > 1 samples is a state event that lasts n samples, so
+    // that whoever loads its interval gets every sample it marks; 0 or 1 is
+    // a spot.
+    const int duration = m.size > 1 ? m.size : 0;
     const Event::Class::enClass cls = duration == 0 ? Event::Class::Spot : Event::Class::State;
     XEventType* a = FindOrCreateEventType(m.type.c_str(), cls, Event::BuildMode::Editable, "");
     XEventType* b = FindOrCreateEventType(m.description.c_str(), cls, Event::BuildMode::Editable, "");

@@ -137,8 +137,7 @@ std::vector<BVAMarkerInfo> ParseMarkers(std::vector<std::string> const& lines, i
     }
     m.description = DecodeCommas(field(1));
     m.position = ToInt32(field(2));
-    const int size = ToInt32(field(3));
-    m.size = size > 0 ? size - 1 : size;
+    m.size = ToInt32(field(3));
     m.channel = ToInt32(field(4));
     markers.push_back(std::move(m));
   }

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-// One marker line while the marker file is read. The size is stored as the
-// size read minus 1 when that is positive.
+// One marker line while the marker file is read. The size is the number of
+// samples the marker covers, as read: 0 or 1 marks a single sample.
 struct BVAMarkerInfo {
   std::string type;
   std::string description;

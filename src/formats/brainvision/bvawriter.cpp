@@ -131,7 +131,9 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
       const unsigned int begin = trace->GetSample(e->GetBeginTime(), Sample::Real, rate);
       const unsigned int end = trace->GetSample(e->GetEndTime(), Sample::Real, rate);
       if (!once.First(*e, begin, end)) continue;
-      const unsigned int size = end >= begin ? end - begin + 1 : 1;
+      // An event covers the samples from its begin up to its end: its size
+      // is their count, which the reader turns back into the same interval.
+      const unsigned int size = end > begin ? end - begin : 1;
       const auto [type, description] = qexdrv::MarkerNames(*e);
       // Positions count from 1 in the file.
       m += "Mk" + std::to_string(number++) + "=" + bva::EncodeCommas(type) + "," +

@@ -223,7 +223,6 @@ void TInserterBCIForm::ClassifyStimuli() {
     const std::vector<XEventType*> groups = TypesOf(events, m_current->GetLSA(), Event::Class::Spot);
     std::list<XSingleEvent*> stimuli;
     events.GetEventsOfTypeSet(stimuli, EventsManager::TypeSet(groups.begin(), groups.end()), false);
-    const unsigned int rate = events.GetEventsSR();
     for (XEventType* selection : selections) {
       // The groups that code the item.
       std::set<XEventType const*> targetTypes;
@@ -238,13 +237,13 @@ void TInserterBCIForm::ClassifyStimuli() {
       for (XSingleEvent const* item : items) {
         XTimeInterval const* interval = item->GetTimeInterval();
         if (!interval || !interval->Begin() || !interval->End()) continue;
-        // The stimuli after the item's first sample and before its last.
-        XTimeInterval window(*interval);
-        window.AdjustRange(0, -1, rate);
+        // Every stimulus from the item's first sample to its last: the first
+        // flash of a sequence begins on the sequence's first sample, and the
+        // item's end is the first sample of what follows it.
         for (XSingleEvent* stimulus : stimuli) {
           XTime const* at = stimulus->GetBeginTime();
-          if (!at || !at->IsGreaterThan(window.Begin())) continue;
-          if (!at->IsLessThan(window.End())) break;
+          if (!at || at->IsLessThan(interval->Begin())) continue;
+          if (!at->IsLessThan(interval->End())) break;
           (targetTypes.count(stimulus->GetType()) ? m_targets : m_nonTargets).push_back(stimulus);
         }
       }

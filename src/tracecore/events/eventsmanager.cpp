@@ -135,6 +135,7 @@ void EventsManager::FastAddEventType(XEventType* type) {
 int EventsManager::AddSingleEvent(XSingleEvent* event, FlagListener* sender) {
   if (!event) return 0;
   m_events.push_back(event);
+  m_added.insert(event);
   Record(kAddedEvent, sender);
   return 0;
 }
@@ -146,7 +147,10 @@ void EventsManager::FastAddSingleEvent(XSingleEvent* event) {
 int EventsManager::AddGroupOfEvents(std::list<XSingleEvent*> const& events, FlagListener* sender) {
   PauseManagedFlag pause(m_mfEvents, sender);
   for (XSingleEvent* e : events)
-    if (e) m_events.push_back(e);
+    if (e) {
+      m_events.push_back(e);
+      m_added.insert(e);
+    }
   Record(kAddedGroup, sender);
   return 0;
 }
@@ -155,6 +159,7 @@ bool EventsManager::RemoveSingleEvent(XSingleEvent* event, FlagListener* sender)
   const std::size_t before = m_events.size();
   m_events.remove(event);
   if (m_events.size() == before) return false;
+  m_added.erase(event);
   delete event;
   Record(kRemovedEvent, sender);
   return true;
@@ -176,6 +181,7 @@ void EventsManager::RemoveEvents(std::list<XSingleEvent*>& events, FlagListener*
   }
   for (XSingleEvent* e : events) {
     if (!taken.erase(e)) continue;
+    m_added.erase(e);
     delete e;
     Record(kRemovedEvent, sender);
   }
@@ -184,6 +190,7 @@ void EventsManager::RemoveEvents(std::list<XSingleEvent*>& events, FlagListener*
 int EventsManager::RemoveAllEventsOfType(XEventType const* type, FlagListener* sender) {
   for (auto it = m_events.begin(); it != m_events.end();) {
     if ((*it)->GetType() == type) {
+      m_added.erase(*it);
       delete *it;
       it = m_events.erase(it);
     } else {
@@ -207,6 +214,7 @@ EventsManager::TypeList::iterator EventsManager::RemoveEventType(XEventType* typ
 unsigned long long EventsManager::RemoveAllEvents(FlagListener* sender) {
   for (XSingleEvent* e : m_events) delete e;
   m_events.clear();
+  m_added.clear();
   for (XEventType* t : m_types) delete t;
   m_types.clear();
   return Record(kRemovedAll, sender);
@@ -232,6 +240,7 @@ unsigned int EventsManager::RemoveEventsOutsideInterval(XTimeInterval const& ran
   if (!gone.empty()) {
     m_events.remove_if([&goneSet](XSingleEvent* e) { return goneSet.count(e) != 0; });
     for (XSingleEvent* e : gone) {
+      m_added.erase(e);
       delete e;
       Record(kRemovedEvent, nullptr);
     }
@@ -252,6 +261,7 @@ void EventsManager::CompactType(XEventType const* type, FlagListener* sender, bo
   RemoveAllEventsOfType(type, sender);
   for (XTimeInterval const& iv : list) {
     m_events.push_back(type->CreateSingleEvent(iv, nullptr));
+    m_added.insert(m_events.back());
     Record(kAddedEvent, nullptr);
   }
   Record(kCompacted, sender);
@@ -290,6 +300,12 @@ void EventsManager::MergeAllEventsWithSameClassAndLabel() {
     if (found != firstOf.end()) e->SetType(found->second);
   }
   for (XEventType* t : aside) RemoveEventType(t, nullptr);
+}
+
+std::size_t EventsManager::GetAddedEvents(std::list<XSingleEvent*>& events) const {
+  for (XSingleEvent* e : m_events)
+    if (m_added.count(e)) events.push_back(e);
+  return events.size();
 }
 
 int EventsManager::SortEvents() {

@@ -19,6 +19,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "tracecore/events/eventtypes.h"
 #include "tracecore/events/singleevent.h"
@@ -97,6 +98,12 @@ class EventsManager {
   EventList::const_iterator GetEventBegin() const { return m_events.begin(); }
   EventList::const_iterator GetEventEnd() const { return m_events.end(); }
   unsigned long long GetNumEvents() const { return m_events.size(); }
+  // The events added through the recorded operations (not the Fast ones) since
+  // the last ForgetAddedEvents and still held, in events-list order: what the
+  // user added to the file as it was read. A copy of the manager has none.
+  std::size_t GetAddedEvents(std::list<XSingleEvent*>& events) const;
+  unsigned long long GetNumAddedEvents() const { return m_added.size(); }
+  void ForgetAddedEvents() { m_added.clear(); }
   unsigned long long GetNumTypes() const { return m_types.size(); }
   // The n-th event in list order; null when n is out of range.
   XSingleEvent* GetSingleEvent(unsigned long long n) const;
@@ -162,6 +169,7 @@ class EventsManager {
 
   EventList m_events;
   TypeList m_types;
+  std::unordered_set<XSingleEvent const*> m_added;
   unsigned int m_eventsSR = 1;
   unsigned long long m_dumpCount = 0;
 };

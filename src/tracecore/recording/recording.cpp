@@ -183,6 +183,8 @@ int FileInfo::FileOpen(char const* name, int mode) {
     return r;
   }
   r = AfterOpen();
+  // Events read from the file or its side files are not the user's additions.
+  if (m_pEvMgr) m_pEvMgr->ForgetAddedEvents();
   if (mode == kModeTolerant) return r;
   if (r != 0) {
     FileClose();

@@ -38,6 +38,7 @@
 #include "viewers/raw/spectmapeeg.h"
 #include "viewers/raw/viewer_open.h"
 #include "viewers/shared/plugin/datamesswin.h"
+#include "viewers/shared/plugin/unstoredevents.h"
 #include "viewers/shared/plugin/viewersupport.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/thechild.h"
@@ -273,6 +274,8 @@ int Session::Close(QWidget* client, GlobalWindow* gw) {
 }
 
 void Session::TearDown(QWidget* client, GlobalWindow* gw) {
+  // Asked while the windows still stand, before the events go with the file.
+  if (m_recording) viewercore::OfferUnstoredEvents(gw->m_pFrame.data(), *m_recording);
   gw->m_bDataOpen = false;
   DeleteSpatialFilterEditors(gw->GetPlatform());
   // The quick insertion form holds this recording's events and cursor.

@@ -31,6 +31,7 @@
 #include "viewers/raw/rawviewer_session.h"
 #include "viewers/raw/viewer_open.h"
 #include "viewers/shared/plugin/datamesswin.h"
+#include "viewers/shared/plugin/unstoredevents.h"
 #include "viewers/shared/plugin/viewersupport.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/thechild.h"
@@ -107,6 +108,8 @@ int Session::Close(QWidget* client, GlobalWindow* gw) {
 }
 
 void Session::TearDown(QWidget* client, GlobalWindow* gw) {
+  // Asked while the windows still stand, before the events go with the file.
+  if (m_recording) viewercore::OfferUnstoredEvents(gw->m_pFrame.data(), *m_recording);
   gw->m_bDataOpen = false;
   m_closing = true;
   DeleteEditors(gw->GetPlatform());

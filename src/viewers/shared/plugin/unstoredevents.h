@@ -1,0 +1,19 @@
+#pragma once
+// What a viewer asks before it closes a recording whose file cannot keep the
+// events the user added to it (a format without events storage, or a file
+// opened for reading only): how many go, and the event export that keeps them.
+
+class EEGFileInfoType;
+class QWidget;
+
+namespace viewercore {
+
+// The number of added events the recording's file cannot keep (0 when it can).
+unsigned long long UnstoredEventCount(EEGFileInfoType const& recording);
+
+// With such events, says how many are lost at the close and offers to export
+// them; on Yes the export's file dialog follows. Returns the number of events
+// written to an event list (0 when none was written).
+unsigned long long OfferUnstoredEvents(QWidget* owner, EEGFileInfoType& recording);
+
+}  // namespace viewercore
