@@ -34,6 +34,8 @@ std::vector<std::string> DialogFilters(std::string const& filter);
 // patterns take the name (or none does), otherwise the first entry that takes
 // it, so that a name typed under another format's entry still finds its reader.
 int MatchingFilter(std::vector<std::string> const& filters, int chosen, std::string const& fileName);
+// Whether the patterns of a filter entry ("<label> (<patterns>)") take the name.
+bool FilterTakes(std::string const& entry, std::string const& fileName);
 
 class RecordingLoader {
  public:
@@ -55,8 +57,14 @@ class RecordingLoader {
 
   // The "Load File..." command. Without formats nothing changes; otherwise the
   // loaded recording is closed first and the outcome tells what became of the
-  // new one. Every failure has been shown to the user.
+  // new one. Every failure has been shown to the user. Where formats share the
+  // file's extension, the chosen entry reads it unless its content is another
+  // format's; a content no such format reads is refused before any driver asks
+  // the user anything.
   Outcome Load();
+  // Keeps the loaded recording when the dialog is cancelled or the chosen file
+  // cannot be read (off: it is closed before the dialog shows).
+  void SetKeepUntilChosen(bool keep) { m_keepUntilChosen = keep; }
   // Opens the file with the format into a new recording (shown failures give null).
   FileInfo* OpenRecording(FileTypeDescr const* format, std::string const& path);
   // Closes and deletes the recording, if any.
@@ -84,6 +92,7 @@ class RecordingLoader {
   std::list<FileTypeDescr> m_formatList;
   FileTypeDescr const* m_format = nullptr;
   std::vector<std::unique_ptr<ProcEditorBase>> m_editors;
+  bool m_keepUntilChosen = false;
 };
 
 }  // namespace toolkit
