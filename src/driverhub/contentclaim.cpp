@@ -90,7 +90,8 @@ Claim ContentClaim(FileTypeDescr const& format, std::string const& path) {
   return yes ? Claim::Yes : Claim::No;
 }
 
-FileTypeDescr const* FormatByContent(std::list<FileTypeDescr const*> const& candidates, std::string const& path) {
+FileTypeDescr const* FormatByContent(std::list<FileTypeDescr const*> const& candidates,
+                                     std::string const& path) {
   FileTypeDescr const* unknown = nullptr;
   for (FileTypeDescr const* f : candidates) {
     if (!f) continue;

@@ -21,6 +21,7 @@ Claim ContentClaim(FileTypeDescr const& format, std::string const& path);
 // Among formats that all take the file's name, the one that reads it: the
 // first whose content rule says Yes, else the first without a rule, else null
 // (every format refuses the content).
-FileTypeDescr const* FormatByContent(std::list<FileTypeDescr const*> const& candidates, std::string const& path);
+FileTypeDescr const* FormatByContent(std::list<FileTypeDescr const*> const& candidates,
+                                     std::string const& path);
 
 }  // namespace driverhub

@@ -27,8 +27,8 @@
 #include "support/test_support.h"
 #include "syscore/filepath.h"
 #include "syscore/user.h"
-#include "tracecore/recording/xmlside.h"
 #include "tools/speller/confusionmatform.h"
+#include "tracecore/recording/xmlside.h"
 #include "trainer/classifierpanel.h"
 
 using namespace erpfixture;

@@ -480,8 +480,8 @@ TEST(TranscodeWizardWindow, DatFilesGoToTheDriverTheirContentIsFor) {
   for (Case const& c : {Case{competition, "", "CompetitionImport.QXD"},
                         Case{competition, "BCI 2000", "CompetitionImport.QXD"},
                         Case{competition, "BCI Competition", "CompetitionImport.QXD"},
-                        Case{bci2000, "BCI Competition", "Bci2000Import.QXD"}, Case{bci2000, "", "Bci2000Import.QXD"},
-                        Case{junk, "BCI 2000", nullptr}}) {
+                        Case{bci2000, "BCI Competition", "Bci2000Import.QXD"},
+                        Case{bci2000, "", "Bci2000Import.QXD"}, Case{junk, "BCI 2000", nullptr}}) {
     TFileConverterForm form;
     boxes.boxes.clear();
     LoadThroughDialog(form, c.path, c.shown);

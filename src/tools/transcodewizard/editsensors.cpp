@@ -261,7 +261,7 @@ void TFormEditSensors::RefreshLists() {
     auto caption = m_captions.find(c);
     m_grid->setItem(static_cast<int>(h), 0,
                     new QTableWidgetItem(caption != m_captions.end() ? caption->second
-                                                                    : QString::fromStdString(c->GetName())));
+                                                                     : QString::fromStdString(c->GetName())));
     m_grid->setItem(static_cast<int>(h), 1, new QTableWidgetItem(has ? Fixed(xy[0]) : "0"));
     m_grid->setItem(static_cast<int>(h), 2, new QTableWidgetItem(has ? Fixed(xy[1]) : "0"));
   }
