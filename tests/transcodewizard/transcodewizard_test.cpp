@@ -490,7 +490,7 @@ TEST(TranscodeWizardWindow, DatFilesGoToTheDriverTheirContentIsFor) {
       EXPECT_EQ(form.Loader().Recording(), nullptr) << where;
       EXPECT_EQ(form.Loader().Format(), nullptr) << where << ": a driver was asked";
       ASSERT_EQ(boxes.boxes.size(), 1u) << where;
-      EXPECT_NE(boxes.boxes[0].text.find("Its content is not that of any format"), std::string::npos)
+      EXPECT_NE(boxes.boxes[0].text.find("its content is that of none of the formats"), std::string::npos)
           << boxes.boxes[0].text;
       continue;
     }
