@@ -300,6 +300,7 @@ TEST_F(MapWindowsOnARecording, SpectrumMenuActsOnTheSpectrumWhileTheTracesAreInF
     if (auto* t = dynamic_cast<TTableWnd*>(w); t && t->isVisible()) picker = t;
   ASSERT_NE(picker, nullptr) << "Grid Size... showed no picker";
   qextest::SaveShot(wb.frame(), "spectrum_grid_size_from_traces");
+  qextest::SaveShot(picker, "spectrum_grid_size_picker");
   picker->close();
 }
 
