@@ -470,8 +470,7 @@ TEST(NavigatorDisplay, ShowHideAppliesDisplayAtOkBothWays) {
       form->CBSpot->click();
       auto rows = form->lvEvTypes->findItems(QString::fromStdString(label), Qt::MatchExactly,
                                              TNavigShowHideForm::ColName);
-      ASSERT_FALSE(rows.isEmpty());
-      EXPECT_TRUE(rows.front()->isSelected());
+      EXPECT_TRUE(!rows.isEmpty() && rows.front()->isSelected());
       form->cbDisplay->click();
       for (QPushButton* b : form->findChildren<QPushButton*>())
         if (b->text() == "OK") b->click();

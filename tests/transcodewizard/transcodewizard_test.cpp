@@ -553,15 +553,17 @@ TEST(TranscodeWizardWindow, SensorEditorTakesANameTypedIntoTheGrid) {
     EXPECT_EQ(editor->Rows()->value(), 1);
     EXPECT_EQ(editor->Cols()->text(), "1");
     QPushButton* update = ButtonOf(editor, "Update Plot");
-    ASSERT_NE(update, nullptr);
-    EXPECT_FALSE(update->isEnabled());
+    EXPECT_TRUE(update && !update->isEnabled()) << "no greyed \"Update Plot\"";
     editor->Unplaced()->topLevelItem(0)->setSelected(true);
     ButtonOf(editor, "Add")->click();
-    ASSERT_EQ(editor->Grid()->rowCount(), 1);
-    EXPECT_EQ(editor->Grid()->item(0, 0)->text(), first);
-    editor->Grid()->item(0, 0)->setText("Renamed");
-    EXPECT_EQ(editor->PointLabels(), QStringList{"Renamed"});
+    EXPECT_EQ(editor->Grid()->rowCount(), 1);
+    if (editor->Grid()->rowCount() == 1) {
+      EXPECT_EQ(editor->Grid()->item(0, 0)->text(), first);
+      editor->Grid()->item(0, 0)->setText("Renamed");
+      EXPECT_EQ(editor->PointLabels(), QStringList{"Renamed"});
+    }
     qextest::SaveShot(editor, "TranscodeWizard_sensor_editor");
+    // OK, whatever was found: the dialog must close for the test to go on.
     editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   });
   ButtonOf(&form, "Edit Sensors...")->click();
