@@ -18,7 +18,7 @@ export CCACHE_MAXSIZE ?= 5G
 # Precompiled headers are cached too when ccache may ignore their time stamps.
 export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: setup configure build test unit fuzz run bench clean
+.PHONY: setup configure build programs test unit fuzz run bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -28,6 +28,10 @@ configure: setup
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# Only what make run starts: the program folder's deliverables and the sample maker.
+programs: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target programs
 
 unit: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -39,7 +43,7 @@ fuzz: build
 test: setup
 	@bash scripts/test.sh $(BUILD) $(JOBS) $(FUZZ_SECONDS)
 
-run: build
+run: programs
 	@bash scripts/run-program.sh $(BUILD) $(PROGRAM)
 
 bench: setup

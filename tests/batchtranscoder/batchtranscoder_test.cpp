@@ -4,11 +4,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <map>
 
 #include "support/synthetic_recording.h"
+#include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/batchtranscoder/multiconverter.h"
 #include "tools/transcodekit/transcode.h"
@@ -27,15 +30,25 @@ std::string Native(std::string const& dir, std::string const& name, qextest::Syn
   return path;
 }
 
-// Picks the given files with the native format's filter entry.
-void ChooseFiles(TMultiConverterForm& form, std::vector<std::string> files) {
-  form.SetChooser([files](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
-    paths = files;
-    index = 0;
-    for (size_t i = 0; i < filters.size(); ++i)
-      if (filters[i].find("*.QEX") != std::string::npos) index = static_cast<int>(i) + 1;
-    return index > 0;
-  });
+// Picks the given files with the filter entry holding `entry` (by default
+// the native format's).
+void ChooseFiles(TMultiConverterForm& form, std::vector<std::string> files, std::string entry = "*.QEX") {
+  form.SetChooser(
+      [files, entry](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
+        paths = files;
+        index = 0;
+        for (size_t i = 0; i < filters.size(); ++i)
+          if (filters[i].find(entry) != std::string::npos) index = static_cast<int>(i) + 1;
+        return index > 0;
+      });
+}
+
+// The files of a folder with their bytes.
+std::map<std::string, std::string> Contents(fs::path const& folder) {
+  std::map<std::string, std::string> out;
+  for (auto const& e : fs::directory_iterator(folder))
+    out[e.path().filename().string()] = qextest::ReadFile(e.path().string());
+  return out;
 }
 
 }  // namespace
@@ -75,6 +88,8 @@ TEST(BatchTranscoderWindow, LoadsCountsSensorsAndConvertsAll) {
   EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2) << form.MemoLines().join("\n").toStdString();
 
   form.ClearList();
+  // The bars end full, as the memo says.
+  for (QProgressBar* bar : form.findChildren<QProgressBar*>()) EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_FALSE(form.StartButton()->isEnabled());
   EXPECT_EQ(sensors->topLevelItemCount(), 3) << "the sensor table waits for the next load";
 
@@ -100,4 +115,62 @@ TEST(BatchTranscoderWindow, FileTableHeadingsFitWithoutScrolling) {
     total += header->sectionSize(column);
   }
   EXPECT_LE(total, files->viewport()->width()) << "the empty table scrolls sideways";
+}
+
+// A CTF data set is a folder other programs read whole: its conversion is
+// written beside the folder, which keeps every byte it held.
+TEST(BatchTranscoderWindow, ConvertsADataSetBesideItsFolder) {
+  const std::string shared = qextest::RealRecordingPath("ctf/testdata_ctf_short_discontinuous.ds");
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
+  const fs::path dir = qextest::MakeTempDir("btds");
+  const fs::path set = dir / "testdata_ctf_short_discontinuous.ds";
+  fs::copy(shared, set, fs::copy_options::recursive);
+  const auto before = Contents(set);
+  TMultiConverterForm form;
+  ChooseFiles(form, {(set / "testdata_ctf_short_discontinuous.meg4").string()}, "CTF MEG File");
+  form.LoadFiles();
+  ASSERT_EQ(form.RecordingCount(), 1);
+  form.Formats()->button(3)->setChecked(true);  // Brain Vision Analyzer
+  form.StartConversion();
+  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 1)
+      << form.MemoLines().join("\n").toStdString();
+  qextest::SaveShot(&form, "BatchTranscoderDataSet");
+  for (char const* ext : {".vhdr", ".vmrk", ".eeg"})
+    EXPECT_TRUE(fs::exists(dir / (std::string("testdata_ctf_short_discontinuous") + ext))) << ext;
+  form.ClearList();
+  EXPECT_TRUE(Contents(set) == before) << "the data set changed";
+}
+
+// What cannot be converted is named: a BrainVision header whose data file is
+// missing, and an EDF+ of annotations only (a hypnogram).
+TEST(BatchTranscoderWindow, RefusalsNameTheFileAndTheReason) {
+  const std::string vhdr = qextest::RealRecordingPath("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+  const fs::path dir = qextest::MakeTempDir("btno");
+  fs::copy_file(vhdr, dir / "test.vhdr");
+  fs::copy_file(fs::path(vhdr).replace_extension(".vmrk"), dir / "test.vmrk");
+  TMultiConverterForm form;
+  {
+    qextest::BoxRecorder boxes;
+    ChooseFiles(form, {(dir / "test.vhdr").string()}, "*.VHDR");
+    form.LoadFiles();
+    EXPECT_EQ(form.RecordingCount(), 0);
+    bool named = false;
+    for (auto const& box : boxes.boxes)
+      named = named || (box.caption == "File open ERROR: The following file was not opened" &&
+                        box.text.find("Its data file " + (dir / "test.eeg").string() + " is missing") !=
+                            std::string::npos);
+    EXPECT_TRUE(named) << (boxes.boxes.empty() ? std::string("no box") : boxes.boxes.back().text);
+  }
+
+  const std::string hypnogram = qextest::RealRecordingPath("edf/SC4001EC-Hypnogram.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(hypnogram);
+  ChooseFiles(form, {hypnogram}, "Plus");
+  form.LoadFiles();
+  ASSERT_EQ(form.RecordingCount(), 1);
+  form.Formats()->button(2)->setChecked(true);  // EDF+
+  form.StartConversion();
+  EXPECT_TRUE(form.MemoLines().contains(QString::fromStdString(
+      "ERROR: " + hypnogram + " holds no signal to convert (only events or annotations)")))
+      << form.MemoLines().join("\n").toStdString();
 }

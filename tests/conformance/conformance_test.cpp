@@ -89,10 +89,6 @@ const std::vector<KnownGap> kKnownGaps = {
      "the Neuroscan driver claims .cnt too and refuses a file that is not a Neuroscan recording"},
     {"ant/test-na-271.cnt", "ScanCntImport.QXD", "open",
      "the Neuroscan driver claims .cnt too and refuses a file that is not a Neuroscan recording"},
-    {"ant/test-na-271.cnt", "EepImport.QXD", "annotations",
-     "the file holds no trigger table (no \"evt \" chunk) and no events file lies beside it: the export's "
-     "two "
-     "Impedance markers came from the recording program's events file, which is not in the data folder"},
     {"ctf/testdata_ctf_short_discontinuous.ds", "MegDsImport.QXD", "channels",
      "the CTF driver cuts names at '-' and removes each channel's median (tests/formats_vendor)"},
     {"ctf/testdata_ctf_short_discontinuous.ds", "MegDsImport.QXD", "values",

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "edf_fixture.h"
+#include "formats/common/edffields.h"
 #include "formats/edf/edffileinfo.h"
 #include "platform/os/folders.h"
 #include "support/synthetic_recording.h"
@@ -250,6 +251,75 @@ TEST(EdfWriter, KeepsASourceGridExactlyAndZeroWhole) {
   EXPECT_EQ(out[1]->Signal()[5], 0.0f);
 }
 
+// A DC channel of 12 V over 16 bits (366 µV a step) beside an EEG channel:
+// in µV its limits need nine characters, so it is written in mV, where its
+// source's grid fits the field and every sample comes back exactly.
+TEST(EdfWriter, KeepsADcChannelTooLargeForMicrovoltsExactly) {
+  edftest::FileSpec spec;
+  spec.reserved = "EDF+C";
+  spec.signals = {edftest::SignalSpec{"Fp1", "uV", "-3276.8", "3276.7", "-32768", "32767", 256, ""},
+                  edftest::SignalSpec{"DC01", "mV", "-12002.9", "12002.56", "-32768", "32767", 256, ""},
+                  edftest::SignalSpec{"EDF Annotations", "", "-1", "1", "-32768", "32767", 30, ""}};
+  spec.value = [](int s, long long r, long long i) -> long long {
+    const long long k = r * 256 + i;
+    if (s == 1) return k % 3 == 0 ? -32768 : k % 3 == 1 ? 32767 : (k * 977) % 65536 - 32768;
+    return (k * 37) % 4000 - 2000;
+  };
+  EdfSource source(spec);
+  ASSERT_EQ(edftest::Load(source.recording, 0, 512), 0);
+  auto in = edftest::Physical(source.recording);
+  ASSERT_EQ(in[1]->GetMU(), "\xC2\xB5V");
+  const std::vector<float> dc(&in[1]->Signal()[0], &in[1]->Signal()[0] + 512);
+  const double step = in[1]->GetGain();
+  for (auto type : {EDFFileInfoType::etEDF, EDFFileInfoType::etEDFPlusC}) {
+    const std::string path = qextest::MakeTempDir("edfw") + "/dc.edf";
+    EDFFileInfoType target(type);
+    ASSERT_EQ(Convert(source.recording, target, path, {{0, 512}}).close, 0);
+    const std::string bytes = qextest::ReadFile(path);
+    const int ns = type == EDFFileInfoType::etEDF ? 2 : 3;
+    const size_t dims = 256 + ns * (16 + 80);
+    EXPECT_EQ(bytes.substr(dims, 16), "uV      mV      ");
+    EXPECT_EQ(bytes.substr(dims + ns * 8 + 8, 8), "-12002.9");
+    EXPECT_EQ(bytes.substr(dims + ns * 16 + 8, 8), "12002.56");
+    EDFFileInfoType back;
+    ASSERT_EQ(edftest::Open(back, path), 0);
+    ASSERT_EQ(edftest::Load(back, 0, 512), 0);
+    auto out = edftest::Physical(back);
+    EXPECT_EQ(out[1]->GetMU(), "\xC2\xB5V");
+    double worst = 0;
+    for (int k = 0; k < 512; ++k) worst = std::max(worst, std::fabs(double(out[1]->Signal()[k]) - dc[k]));
+    // Exact but for the float the samples are kept in.
+    EXPECT_LE(worst, step * 1e-3) << type;
+  }
+}
+
+// The record a writer chooses for a length that is no whole number of
+// seconds: one that divides it, whose duration gives the rate exactly as
+// samples / duration, else the one padding the fewest samples.
+TEST(EdfWriter, RecordDurationPadsFewestAndStatesTheRateExactly) {
+  struct Case {
+    long long length;
+    unsigned rate;
+    char const* duration;
+    long long padding;
+  } cases[] = {
+      {7900, 1000, "0.79", 0},    // 790 / 0.79 is 1000
+      {2402, 1200, "0.6675", 1},  // no duration divides 2402 samples
+      {257, 256, "1.015625", 3},  // 1/256 s needs nine characters
+      {2560, 256, "1", 0},        // whole seconds
+      {1610, 1000, "0.322", 0},   // 0.805 s would read 999.9999999999999 Hz
+  };
+  for (Case const& c : cases) {
+    const edffields::RecordChoice r = edffields::ChooseRecord(c.length, c.rate, 2 * 4);
+    EXPECT_EQ(r.duration, c.duration) << c.length << " at " << c.rate;
+    EXPECT_EQ(r.padding, c.padding) << c.length << " at " << c.rate;
+    EXPECT_EQ(r.whole, c.padding == 0) << c.length << " at " << c.rate;
+    EXPECT_EQ(static_cast<double>(r.samples) / std::stod(r.duration), static_cast<double>(c.rate))
+        << c.length;
+    EXPECT_EQ((c.length + c.padding) % r.samples, 0) << c.length;
+  }
+}
+
 TEST(EdfWriter, FreeValuesUseTheirRangeAndKeepZeroWhole) {
   // Values about zero, and values all far above it.
   SyntheticSpec spec;
@@ -390,7 +460,8 @@ TEST_P(EdfWriterPages, AnyCutIntoPagesWritesTheSameFile) {
       EXPECT_EQ(whole, spooled) << "surveyed against spooled";
     }
     spooled = whole;
-    EXPECT_EQ(whole.substr(236, 8), "41      ");
+    // 10317 samples at 256 Hz: 43 records of 0.9375 s pad 3 samples.
+    EXPECT_EQ(whole.substr(236, 8), "43      ");
     EXPECT_EQ(Written(source, c.type, survey, Pages(total, 100), "small.edf"), whole) << "pages of 100";
     EXPECT_EQ(Written(source, c.type, survey, Pages(total, 768), "three.edf"), whole) << "pages of 3 records";
     EXPECT_EQ(Written(source, c.type, survey, Uneven(total, {37, 5000, 1, 255, 3000}), "uneven.edf"), whole)

@@ -64,6 +64,9 @@ TEST(EgiReader, KeepsEverySampleAndTheEventChannelsValues) {
   EXPECT_EQ(sensors[0]->GetName(), "Ch1");
   EXPECT_EQ(sensors[1]->GetName(), "Ev_1");
   EXPECT_EQ(sensors[1]->GetType(), 0x1000002);
+  // The samples are microvolts; an event channel's codes have no unit.
+  EXPECT_EQ(sensors[0]->GetMU(), "\xC2\xB5V");
+  EXPECT_EQ(sensors[1]->GetMU(), "");
   // 4096 * 400 / 2^12 = 400 and FF FF = -1 * 400 / 4096, less the mean.
   const double mean = (400.0 - 400.0 / 4096) / n;
   EXPECT_NEAR(sensors[0]->Signal()[0], 400.0 - mean, 1e-3);

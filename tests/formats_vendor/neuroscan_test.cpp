@@ -55,6 +55,7 @@ TEST(NeuroscanReader, LaysSweepsEndToEndScaled) {
   ASSERT_EQ(qextest::LoadPage(*rec, 0, 6), 0);
   auto sensors = qextest::Physical(*rec);
   EXPECT_EQ(sensors[0]->GetName(), "FP1234567");         // nine characters at most
+  EXPECT_EQ(sensors[0]->GetMU(), "\xC2\xB5V");
   EXPECT_FLOAT_EQ(sensors[0]->Signal()[0], 48.828125f);  // 1000 x 10 / 204.8
   EXPECT_FLOAT_EQ(sensors[0]->Signal()[4], 1011 * 0.048828125f);
   // Baseline 65535 (not -1): 65536 - 65535 = 1, times 2.048 x 100 / 204.8.

@@ -27,7 +27,7 @@
 #include "support/test_support.h"
 #include "syscore/filepath.h"
 #include "syscore/user.h"
-#include "tools/speller/confusionmatform.h"
+#include "spellerkit/confusionmatform.h"
 #include "tracecore/recording/xmlside.h"
 #include "trainer/classifierpanel.h"
 

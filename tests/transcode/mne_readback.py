@@ -1,12 +1,17 @@
 #!/usr/bin/python3
 """Independent check of a converted recording: MNE reads the conversion, and
 the original where MNE reads its format, and compares sampling rate, length,
-channel names, samples (within the output's resolution) and markers.
+channel names, samples (within the output's resolution) and markers; and,
+given the original's stored MNE reference (its .mne.json), the date, the
+units of its channels and its annotations.
 
-usage: mne_readback.py ORIGINAL CONVERTED SAMPLES
-ORIGINAL is "-" for a format MNE does not read; SAMPLES is the original's
-sample count. Prints "OK" or the first difference found.
+usage: mne_readback.py ORIGINAL CONVERTED SAMPLES [REFERENCE]
+ORIGINAL is "-" for a format MNE does not read; SAMPLES is the sample count
+the conversion holds (the original's, and any padding of its last record).
+Prints "OK" or the first difference found.
 """
+import datetime
+import json
 import sys
 
 import mne
@@ -31,11 +36,76 @@ def markers(raw):
             if not a["description"].startswith("New Segment/")]
 
 
+def last_part(text):
+    return text.split("/")[-1].strip()
+
+
+# The SI unit a reference gives a channel: "V", or the name in MNE's
+# "112 (FIFF_UNIT_T)" form.
+def si_unit(text):
+    if text == "V":
+        return "V"
+    if "FIFF_UNIT_T)" in text:
+        return "T"
+    return None
+
+
+def against_reference(b, path, edf_plain):
+    """The conversion against the original's MNE reference: date (to the
+    second), the unit of every channel of a voltage or field, and the
+    annotations (but the segment marker, which each writer of BrainVision
+    files writes itself; a plain EDF holds none)."""
+    ref = json.load(open(path))
+    # Exactly: MNE divides a record's samples by its duration.
+    if "sfreq" in ref and b.info["sfreq"] != ref["sfreq"]:
+        return f"rate {b.info['sfreq']!r}, the original's is {ref['sfreq']!r}"
+    date = ref.get("meas_date")
+    if date and date != "None":
+        want = datetime.datetime.fromisoformat(date)
+        got = b.info["meas_date"]
+        if got is None:
+            return f"no date, the original's is {date}"
+        if abs((got - want).total_seconds()) >= 1.0:
+            return f"date {got}, the original's is {date}"
+    units = {n.strip(): u for n, u in b._orig_units.items()}
+    for ch in ref.get("channels", []):
+        si = si_unit(ch["unit"])
+        name = ch["name"].strip()
+        if si is None or name not in units:
+            continue
+        unit = units[name]
+        # Trigger and clock codes carry no unit on purpose ("n/a", as
+        # BrainVision and BIDS write it), where MNE gives them volts.
+        if unit == "n/a":
+            continue
+        if not unit.endswith(si):
+            return f"channel {name}: unit {unit!r}, the original's is {si}"
+    if edf_plain:
+        return None
+    rate = b.info["sfreq"]
+    want = sorted((a["onset"], last_part(a["description"])) for a in ref.get("annotations", [])
+                  if not a["description"].startswith("New Segment/"))
+    got = sorted((a["onset"], last_part(a["description"])) for a in b.annotations
+                 if not a["description"].startswith("New Segment/"))
+    if len(want) != len(got):
+        return f"annotations {len(got)}, the original's {len(want)}: {got[:4]} / {want[:4]}"
+    # An exporter may count positions from 0 where MNE counts from 1.
+    for (ow, dw), (og, dg) in zip(want, got):
+        if dw != dg or abs(ow - og) > 1.5 / rate:
+            return f"annotation {dg} at {og}, the original's {dw} at {ow}"
+    return None
+
+
 def main():
     b = read(sys.argv[2])
     samples = int(sys.argv[3])
     if b.n_times != samples:
-        return f"length {b.n_times}, the original has {samples}"
+        return f"length {b.n_times}, the conversion holds {samples}"
+    edf_plain = sys.argv[2].endswith(".edf")
+    if len(sys.argv) > 4:
+        problem = against_reference(b, sys.argv[4], edf_plain)
+        if problem:
+            return problem
     if sys.argv[1] == "-":
         return "OK"
     a = read(sys.argv[1])
@@ -71,6 +141,8 @@ def main():
         d = np.abs(x - y).max()
         if d > tol:
             return f"channel {name}: difference {d} above {tol}"
+    if edf_plain:
+        return "OK"  # plain EDF holds no annotations
     ma, mb = markers(a), markers(b)
     # An EDF+ annotation keeps the name MNE gives the original's marker; a
     # BrainVision marker of another format's event names it twice.

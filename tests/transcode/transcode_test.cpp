@@ -12,13 +12,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
 #include "formats_edf/edf_fixture.h"
 #include "support/driver_road.h"
 #include "support/synthetic_recording.h"
-#include "tools/common/jobrunner.h"
+#include "toolkit/jobrunner.h"
 #include "tools/transcodekit/batch.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/processors.h"
@@ -31,15 +32,18 @@ using namespace transcodetest;
 
 namespace {
 
-// Every sample equal within `tol(sensor)`; names and counts equal.
+// Every sample of `a` equal within `tol(sensor)` in `b`; names and counts equal.
 void ExpectSameSamples(FileInfo& a, FileInfo& b, bool integerOutput, std::string const& what) {
   auto sa = Sensors(a), sb = Sensors(b);
   ASSERT_EQ(sa.size(), sb.size()) << what;
-  for (size_t i = 0; i < sa.size(); ++i) EXPECT_EQ(sa[i]->GetName(), sb[i]->GetName()) << what;
+  // The EDF reader drops a leading "EEG" from a label (EEG057 reads 057).
+  auto label = [](std::string name) { return name.rfind("EEG", 0) == 0 ? name.substr(3) : name; };
+  for (size_t i = 0; i < sa.size(); ++i) EXPECT_EQ(label(sa[i]->GetName()), label(sb[i]->GetName())) << what;
   auto x = Samples(a), y = Samples(b);
   ASSERT_EQ(x.size(), y.size()) << what;
   for (size_t i = 0; i < x.size(); ++i) {
-    ASSERT_EQ(y[i].size(), x[i].size()) << what << " sensor " << i;
+    // A padded last record adds samples after the source's.
+    ASSERT_GE(y[i].size(), x[i].size()) << what << " sensor " << i;
     auto [lo, hi] = std::minmax_element(x[i].begin(), x[i].end());
     // EDF: 16-bit steps over at most the symmetric range of the largest magnitude.
     const double peak = std::max(std::fabs(*lo), std::fabs(*hi));
@@ -52,10 +56,12 @@ void ExpectSameSamples(FileInfo& a, FileInfo& b, bool integerOutput, std::string
 
 // MNE's reading of the conversion against the original ("-": a format MNE
 // does not read) and its sample count.
-std::string MneCheck(std::string const& original, std::string const& converted, unsigned samples) {
+std::string MneCheck(std::string const& original, std::string const& converted, unsigned samples,
+                     std::string const& reference = {}) {
   const std::string script = std::string(QEX_TEST_SOURCE_DIR) + "/mne_readback.py";
   return qextest::CommandOutput("/usr/bin/python3 " + script + " '" + original + "' '" + converted + "' " +
-                                std::to_string(samples) + " 2>&1");
+                                std::to_string(samples) + (reference.empty() ? "" : " '" + reference + "'") +
+                                " 2>&1");
 }
 
 transcode::Settings For(char const* driver) {
@@ -81,37 +87,43 @@ class StoppingRecording : public qextest::SyntheticRecording {
 
 }  // namespace
 
-// Every real recording converted to native, EDF+ and BrainVision reads back
-// equal in our readers and in MNE: the same length (EDF+ chooses records that
-// hold it whole, so nothing is padded), the same samples and the same markers
-// (a BrainVision marker written once, as the original names it); no staging
-// folder is left, and a native header names its final sample file.
+// Every shared recording converted to native, EDF, EDF+ and BrainVision
+// reads back equal in our readers and in MNE: the same rate, length, samples,
+// units, date and markers (a BrainVision marker written once, as the original
+// names it), MNE's against its stored reading of the original. EDF records
+// hold the length whole where a duration divides it; the CTF data set's 2402
+// samples at 1200 Hz get records of 0.6675 s and one padded sample, and the
+// result says so. A data set is converted beside its folder, which is left
+// as it was; a recording of annotations only is refused with words saying so.
+// No staging folder is left, and a native header names its final sample file.
 TEST(Transcode, RealRecordingsReadBackEqual) {
   struct Input {
     const char* rel;
     const char* driver;
-    bool mne;  // MNE reads the original's format
-  } inputs[] = {{"brainvision/test.vhdr", "VhdrImport.QXD", true},
-                {"bdf/test.bdf", "BiosemiImport.QXD", true},
-                {"bdf/test_generator.bdf", "BiosemiImport.QXD", true},
-                {"edf/test.edf", "EuroAnnotImport.QXD", true},
-                {"edf/test_generator.edf", "EuroAnnotImport.QXD", true},
-                {"edf/test_utf8_annotations.edf", "EuroAnnotImport.QXD", true},
-                {"gdf/test_1ch.gdf", "GeneralDataImport.QXD", true},
-                {"gdf/test_generator.gdf", "GeneralDataImport.QXD", false},
-                {"egi/test_egi.raw", "GeodesicImport.QXD", false},
-                {"ant/test_CA_208.cnt", "EepImport.QXD", false},
-                {"ant/test-na-271.cnt", "EepImport.QXD", false}};
-  // Not the CTF data set: 2402 samples at 1200 Hz have no record duration of
-  // 8 characters that divides them (its EDF+ is padded, and says so, as
-  // EdfPadsOnlyWhereNoRecordFitsAndSaysSo checks), and its clock and ADC
-  // channels are no EEG.
+    bool mne;               // MNE reads the original's format
+    const char* reference;  // MNE's stored reading of the original (or of its twin)
+  } inputs[] = {
+      {"brainvision/test.vhdr", "VhdrImport.QXD", true, "brainvision/test.mne.json"},
+      {"bdf/test.bdf", "BiosemiImport.QXD", true, "bdf/test.mne.json"},
+      {"bdf/test_generator.bdf", "BiosemiImport.QXD", true, "bdf/test_generator.mne.json"},
+      {"edf/test.edf", "EuroAnnotImport.QXD", true, "edf/test.mne.json"},
+      {"edf/test_generator.edf", "EuroAnnotImport.QXD", true, "edf/test_generator.mne.json"},
+      {"edf/test_utf8_annotations.edf", "EuroAnnotImport.QXD", true, "edf/test_utf8_annotations.mne.json"},
+      {"edf/SC4001EC-Hypnogram.edf", "EuroAnnotImport.QXD", true, nullptr},
+      {"gdf/test_1ch.gdf", "GeneralDataImport.QXD", true, "gdf/test_1ch.mne.json"},
+      {"gdf/test_generator.gdf", "GeneralDataImport.QXD", false, "edf/test_generator.mne.json"},
+      {"egi/test_egi.raw", "GeodesicImport.QXD", false, "egi/test_egi.mne.json"},
+      {"ant/test_CA_208.cnt", "EepImport.QXD", false, "ant/test_CA_208.mne.json"},
+      {"ant/test-na-271.cnt", "EepImport.QXD", false, "ant/test-na-271.mne.json"},
+      {"ctf/testdata_ctf_short_discontinuous.ds", "MegDsImport.QXD", false,
+       "ctf/testdata_ctf_short_discontinuous.ds.mne.json"}};
   struct Output {
     const char* driver;
     const char* ext;
     bool integer;
     bool mne;
   } outputs[] = {{"QexFormat.QXD", ".qex", false, false},
+                 {"EuroDataImport.QXD", ".edf", true, true},
                  {"EuroAnnotImport.QXD", ".EDF", true, true},
                  {"VhdrImport.QXD", ".vhdr", false, true}};
   const bool haveMne =
@@ -119,20 +131,45 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
       std::string::npos;
   if (!haveMne && qextest::InCI()) FAIL() << "MNE is missing";
   for (Input const& in : inputs) {
-    TRANSCODE_REAL_FILE(path, in.rel);
+    TRANSCODE_REAL_FILE(shared, in.rel);
+    // A data set is copied, to be converted beside its folder: the shared
+    // folder is read-only.
+    const bool dataSet = fs::is_directory(shared);
+    std::string path = shared;
+    std::map<std::string, std::string> before;
+    if (dataSet) {
+      const fs::path copy = fs::path(qextest::MakeTempDir("set")) / fs::path(shared).filename();
+      fs::copy(shared, copy, fs::copy_options::recursive);
+      for (auto const& f : FilesIn(copy.string())) before[f] = qextest::ReadFile((copy / f).string());
+      path = (copy / (copy.stem().string() + ".meg4")).string();
+    }
     Recording src = Open(in.driver, path);
     ASSERT_TRUE(src) << in.rel;
     const size_t events = roadtest::Events(*src).size();
     const unsigned samples = src->GetTIT()->GetNumSamples(Sample::Real, 0);
     for (Output const& o : outputs) {
       const std::string what = std::string(in.rel) + " -> " + o.ext;
-      const std::string dir = qextest::MakeTempDir("conv");
+      const std::string dir = dataSet ? transcode::OutputFolder(path) : qextest::MakeTempDir("conv");
       const std::string out = dir + "/out" + o.ext;
       transcode::Settings s = For(o.driver);
       s.rangePass = o.integer ? 2 : 0;
       const transcode::Result r = transcode::Convert(*src, out, s);
+      if (!in.reference) {
+        EXPECT_FALSE(r.ok) << what;
+        EXPECT_EQ(r.error, transcode::NoSignalText(path)) << what;
+        EXPECT_FALSE(fs::exists(out)) << what;
+        continue;
+      }
       ASSERT_TRUE(r.ok) << what << ": " << r.error;
-      EXPECT_TRUE(r.notes.empty()) << what << ": " << (r.notes.empty() ? std::string() : r.notes.front());
+      // Only the data set's EDF pads, by one sample.
+      unsigned padding = 0;
+      if (dataSet && o.integer) {
+        padding = 1;
+        ASSERT_EQ(r.notes.size(), 1u) << what;
+        EXPECT_NE(r.notes[0].find("padded with 1 zero sample:"), std::string::npos) << r.notes[0];
+      } else {
+        EXPECT_TRUE(r.notes.empty()) << what << ": " << (r.notes.empty() ? std::string() : r.notes.front());
+      }
       for (auto const& name : FilesIn(dir)) EXPECT_EQ(name.rfind(".transcode", 0), std::string::npos) << name;
       if (std::string(o.ext) == ".qex") {
         const std::string header = qextest::ReadFile(out);
@@ -143,22 +180,38 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
       Recording back = Open(o.driver, out);
       ASSERT_TRUE(back) << out;
       EXPECT_EQ(back->GetTIT()->GetMemDataSR(), src->GetTIT()->GetMemDataSR()) << what;
-      EXPECT_EQ(back->GetTIT()->GetNumSamples(Sample::Real, 0), samples) << what;
+      EXPECT_EQ(back->GetTIT()->GetNumSamples(Sample::Real, 0), samples + padding) << what;
       ExpectSameSamples(*src, *back, o.integer, what);
+      // Units come back as the drivers give them: voltages in µV.
+      auto sa = Sensors(*src), sb = Sensors(*back);
+      for (size_t i = 0; i < std::min(sa.size(), sb.size()); ++i)
+        if (sa[i]->GetMU() == "\xC2\xB5V")
+          EXPECT_EQ(sb[i]->GetMU(), "\xC2\xB5V") << what << " " << sa[i]->GetName();
       // Every event comes back, but a BrainVision marker's two events become
-      // the one EDF+ annotation it was (MNE compares those below).
-      if (std::string(in.driver) != "VhdrImport.QXD" || std::string(o.ext) != ".EDF")
+      // the one EDF+ annotation it was (MNE compares those below); plain EDF
+      // holds none.
+      if (std::string(o.ext) == ".edf")
+        EXPECT_EQ(roadtest::Events(*back).size(), 0u) << what;
+      else if (std::string(in.driver) != "VhdrImport.QXD" || std::string(o.ext) != ".EDF")
         EXPECT_EQ(roadtest::Events(*back).size(), events) << what;
       if (o.mne && haveMne) {
-        EXPECT_EQ(MneCheck(in.mne ? path : "-", out, samples), "OK\n") << what;
+        const std::string reference = qextest::RealRecordingPath(in.reference);
+        EXPECT_EQ(MneCheck(in.mne ? path : "-", out, samples + padding, reference), "OK\n") << what;
       }
+    }
+    // The data set holds what it held, byte for byte.
+    if (dataSet) {
+      const fs::path folder = fs::path(path).parent_path();
+      std::map<std::string, std::string> after;
+      for (auto const& f : FilesIn(folder.string())) after[f] = qextest::ReadFile((folder / f).string());
+      EXPECT_TRUE(after == before) << in.rel << " changed by its conversions";
     }
   }
 }
 
 // 257 samples at 256 Hz: no record duration of 8 characters holds them in
-// whole records (1/256 s and 257/256 s need more digits), so the last
-// one-second record is padded, and the result says so.
+// whole records (1/256 s and 257/256 s need more digits); records of 260
+// samples (1.015625 s) pad the fewest, and the result says so.
 TEST(Transcode, EdfPadsOnlyWhereNoRecordFitsAndSaysSo) {
   qextest::SyntheticSpec spec;
   spec.rate = 256;
@@ -170,19 +223,22 @@ TEST(Transcode, EdfPadsOnlyWhereNoRecordFitsAndSaysSo) {
   const transcode::Result r = transcode::Convert(src, out, For("EuroAnnotImport.QXD"));
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.notes.size(), 1u);
-  EXPECT_NE(r.notes[0].find("padded with 255 zero samples"), std::string::npos) << r.notes[0];
+  EXPECT_NE(r.notes[0].find("padded with 3 zero samples"), std::string::npos) << r.notes[0];
   Recording back = Open("EuroAnnotImport.QXD", out);
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->GetTIT()->GetNumSamples(Sample::Real, 0), 512u);
+  EXPECT_EQ(back->GetTIT()->GetNumSamples(Sample::Real, 0), 260u);
 }
 
-// BCI2000 states hold codes: converted to EDF+ and BrainVision they carry no
-// voltage unit (other readers would take them for microvolts), while the
-// signals stay in microvolts.
+// BCI2000 states hold codes: read and converted to EDF+ and BrainVision they
+// carry no voltage unit (other readers would take them for microvolts),
+// while the signals are in microvolts.
 TEST(Transcode, Bci2000StatesGetNoVoltageUnit) {
   const std::string path = qextest::TestDataDir() + "bci2000/small.dat";
   Recording src = Open("Bci2000Import.QXD", path);
   ASSERT_TRUE(src);
+  std::vector<std::string> read;
+  for (SensorType* sensor : Sensors(*src)) read.push_back(sensor->GetMU());
+  EXPECT_EQ(read, (std::vector<std::string>{"\xC2\xB5V", "\xC2\xB5V", "\xC2\xB5V", "n/a", "n/a"}));
   for (char const* driver : {"EuroAnnotImport.QXD", "VhdrImport.QXD"}) {
     const std::string out =
         qextest::MakeTempDir("bci") + (std::string(driver) == "VhdrImport.QXD" ? "/out.vhdr" : "/out.EDF");

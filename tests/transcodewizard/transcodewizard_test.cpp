@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -26,7 +27,7 @@
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tools/common/recordingload.h"
+#include "toolkit/recordingload.h"
 #include "tools/transcodekit/transcode.h"
 #include "tools/transcodewizard/editsensors.h"
 #include "tools/transcodewizard/fileconverter.h"
@@ -459,6 +460,41 @@ TEST(TranscodeWizardWindow, AntiAliasFiltersReducedOutput) {
   std::list<SensorType const*> list;
   t->GetSignalsList(list, Sensor::Physical);
   for (size_t k = 0; k < plain.size(); k += 97) EXPECT_FLOAT_EQ(plain[k], list.front()->Signal()[4 * k]) << k;
+}
+
+// The output proposed for a CTF data set lies beside its folder, which other
+// programs read whole; the date line shows a date, or says that the recording
+// has none.
+TEST(TranscodeWizardWindow, ProposesOutputBesideADataSetAndShowsDatesOnly) {
+  const std::string shared = qextest::RealRecordingPath("ctf/testdata_ctf_short_discontinuous.ds");
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
+  const fs::path dir = qextest::MakeTempDir("wizds");
+  const fs::path set = dir / "testdata_ctf_short_discontinuous.ds";
+  fs::copy(shared, set, fs::copy_options::recursive);
+  TFileConverterForm form;
+  ASSERT_TRUE(LoadInto(form, (set / "testdata_ctf_short_discontinuous.meg4").string(), "CTF MEG File"));
+  qextest::SaveShot(&form, "TranscodeWizardDataSet");
+  QStringList lines = form.InfoText()->toPlainText().split('\n');
+  EXPECT_TRUE(lines.contains("Start Rec. Date: 29/04/2013")) << lines.join(" | ").toStdString();
+  std::string proposed;
+  form.SetSaveChooser([&](std::string const& offered, std::string&, int&) {
+    proposed = offered;
+    return false;
+  });
+  form.Convert();
+  EXPECT_EQ(proposed, (dir / "testdata_ctf_short_discontinuous.qex").string());
+  // A name typed inside the data set is refused, and nothing lands there.
+  const size_t files = std::distance(fs::directory_iterator(set), fs::directory_iterator());
+  SaveAs(form, (set / "inside.vhdr").string(), TFileConverterForm::kBrainVision);
+  form.Convert();
+  EXPECT_NE(form.LastMessage().second.find("write it beside the data set"), std::string::npos)
+      << form.LastMessage().second;
+  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(set), fs::directory_iterator())), files);
+
+  // BCI2000 files carry no date.
+  ASSERT_TRUE(LoadInto(form, qextest::TestDataDir() + "bci2000/small.dat", "BCI 2000"));
+  lines = form.InfoText()->toPlainText().split('\n');
+  EXPECT_TRUE(lines.contains("Start Rec. Date: unknown")) << lines.join(" | ").toStdString();
 }
 
 // Both BCI formats use ".dat": whatever entry the dialog shows, a file goes to

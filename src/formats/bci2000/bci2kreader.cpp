@@ -19,6 +19,7 @@
 
 #include "formats/bci2000/bci2kfileinfo.h"
 #include "formats/common/memorywindow.h"
+#include "formats/common/units.h"
 #include "syscore/warnbox.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/openfailure.h"
@@ -636,6 +637,8 @@ int BCI2KFileInfoType::LoadSensors() {
   for (size_t i = 0; i < m_SensInfo.size(); ++i) {
     auto sensor = std::make_unique<BCI2KSensorType>(m_SensInfo[i], rate);
     sensor->SetType(GetDefaultSensorType(m_SensInfo[i].name.c_str()));
+    // The channel gains bring the samples to microvolts.
+    sensor->SetMU(qexdrv::kMicrovolts);
     trace->AddSensor(static_cast<int>(i), sensor.release());
   }
   for (size_t j = 0; j < m_States.size(); ++j) {

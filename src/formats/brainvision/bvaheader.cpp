@@ -186,6 +186,7 @@ int BVAFileInfoType::BeforeOpen(char const* path) {
   m_vSamples.clear();
   m_vSensInfo.clear();
   m_vMarkerLines.clear();
+  m_sDataFile.clear();
   m_bHasDate = false;
   const std::string header = path ? path : "";
   std::string text;
@@ -241,6 +242,10 @@ int BVAFileInfoType::FileOpen(char const* name, int mode) {
 std::string BVAFileInfoType::DescribeOpenFailure(int code) const {
   switch (code) {
     case -10:
+      // The header was read when its data file is known: that file is missing.
+      if (!m_sDataFile.empty() &&
+          !(platform::IsRegularFile(m_sDataFile) && platform::IsReadable(m_sDataFile)))
+        return "Its data file " + m_sDataFile + " is missing or cannot be read.";
       return "The header or its data file cannot be opened.";
     case -101:
       return "Its \"DataFile\" entry is missing or names a file outside the header's folder.";

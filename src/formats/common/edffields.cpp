@@ -53,32 +53,41 @@ std::string AsciiUnits(std::string units) {
 }
 
 RecordChoice ChooseRecord(long long length, unsigned rate, size_t bytesPerSample) {
-  RecordChoice second{static_cast<long long>(rate ? rate : 1), "1", true};
+  RecordChoice second{static_cast<long long>(rate ? rate : 1), "1", true, 0};
   if (rate == 0 || length <= 0 || length % rate == 0) return second;
   constexpr long long kMaxField = 99999999;
   constexpr size_t kMaxRecordBytes = 61440;
   const size_t limit = std::max(kMaxRecordBytes, bytesPerSample * rate);
-  RecordChoice best{0, "", false};
+  const long long longest =
+      std::min<long long>(kMaxField, static_cast<long long>(limit / std::max<size_t>(1, bytesPerSample)));
+  RecordChoice best{0, "", false, 0};
+  bool bestExact = false;
   double bestDistance = 0;
-  auto consider = [&](long long d) {
-    if (d > kMaxField || length / d > kMaxField || static_cast<size_t>(d) * bytesPerSample > limit) return;
+  for (long long d = 1; d <= longest; ++d) {
+    // Longer records than the length only pad more.
+    if (best.samples > 0 && d - length > best.padding) break;
+    const long long records = (length + d - 1) / d;
+    const long long padding = records * d - length;
+    if (records > kMaxField || (best.samples > 0 && padding > best.padding)) continue;
     const std::string text = FitNumber(static_cast<double>(d) / rate);
     const double stated = ValueOf(text);
     // The field must give back exactly this many samples a record at the rate.
-    if (!(stated > 0) || std::fabs(stated * rate - static_cast<double>(d)) > 1e-6) return;
+    if (!(stated > 0) || std::fabs(stated * rate - static_cast<double>(d)) > 1e-6) continue;
+    const bool exact = static_cast<double>(d) / stated == static_cast<double>(rate);
     const double distance = std::fabs(std::log(static_cast<double>(d) / rate));
-    if (best.samples == 0 || distance < bestDistance || (distance == bestDistance && d > best.samples)) {
-      best = {d, text, true};
-      bestDistance = distance;
-    }
-  };
-  for (long long i = 1; i * i <= length; ++i) {
-    if (length % i != 0) continue;
-    consider(i);
-    consider(length / i);
+    const bool better =
+        best.samples == 0 || padding < best.padding ||
+        (exact != bestExact ? exact
+                            : distance < bestDistance || (distance == bestDistance && d > best.samples));
+    if (!better) continue;
+    best = {d, text, padding == 0, padding};
+    bestExact = exact;
+    bestDistance = distance;
   }
   if (best.samples > 0) return best;
+  // No duration fits: one-second records, the last one padded.
   second.whole = false;
+  second.padding = (rate - length % rate) % rate;
   return second;
 }
 

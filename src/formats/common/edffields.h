@@ -29,16 +29,19 @@ std::string AsciiUnits(std::string units);
 
 // The data record a writer uses for `length` samples at `rate` Hz, each sample
 // instant taking `bytesPerSample` bytes of a record (all signals together).
-// One second when the length is whole seconds; otherwise the record closest
-// to a second whose duration an 8-character field states exactly and that
-// divides the length (a 7.9 s recording at 1000 Hz gets records of 0.79 s),
-// within EDF's limits: a count of at most 8 digits and a record of at most
-// 61440 bytes or one second. Where no such record exists, one-second records
-// with the last one padded (`whole` false).
+// One second when the length is whole seconds. Otherwise, within EDF's limits
+// (a duration an 8-character field states exactly, counts of at most 8 digits,
+// a record of at most 61440 bytes or one second), the record that pads the
+// fewest samples after the last one: none where a duration divides the length
+// (a 7.9 s recording at 1000 Hz gets records of 0.79 s). Among those, a
+// duration from which samples / duration, as readers compute the rate in
+// doubles, gives the rate exactly (0.805 s of 805 samples gives
+// 999.9999999999999 Hz), then the one closest to a second.
 struct RecordChoice {
   long long samples = 0;  // a signal's samples a record
   std::string duration;   // the record duration field
   bool whole = true;      // the length is a whole number of records
+  long long padding = 0;  // zero samples completing the last record
 };
 RecordChoice ChooseRecord(long long length, unsigned rate, size_t bytesPerSample);
 

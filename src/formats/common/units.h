@@ -9,6 +9,9 @@
 
 namespace qexdrv {
 
+// The unit of every voltage the suite holds.
+inline constexpr char const* kMicrovolts = "\xC2\xB5V";
+
 struct ShownUnit {
   std::string unit;     // UTF-8; "µV" for every voltage
   double factor = 1.0;  // file value x factor = shown value

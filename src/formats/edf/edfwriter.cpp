@@ -2,8 +2,8 @@
 // trace information given to the object, one second long, or as long as the
 // recording's length needs to be a whole number of records (a 7.9 s recording
 // at 1000 Hz gets records of 0.79 s; see edffields::ChooseRecord). Only where
-// no record duration fits is the last record padded with zeros, and the log
-// says so. EDF+ adds an "EDF
+// no record duration fits is the last record padded with zeros, by the
+// record that pads fewest, and the log says so. EDF+ adds an "EDF
 // Annotations" signal holding the events as TALs, one block a record, sized
 // from the events so that none is lost.
 //
@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -77,34 +78,115 @@ struct Scaling {
   std::string physMin, physMax;
   int digMin = kDigitalMin, digMax = kDigitalMax;
   bool grid = false;  // the source's grid, on which the values lie
+  // Values of the suite's unit (µV) a unit of the texts: a voltage too large
+  // for the field in µV is written in mV or V.
+  double perUnit = 1;
+  char const* unit = nullptr;  // the unit text then
 };
 
-Scaling ChooseScaling(SignalStats const& s, double dynMin, double dynMax) {
+// Whether the text states `value` to a millionth of `step`.
+bool States(std::string const& text, double value, double step) {
+  return std::fabs(ValueOf(text) - value) <= std::fabs(step) * 1e-6;
+}
+
+// The source's grid offset + k x gain, written in units of `perUnit` µV:
+// physical limits offset + j x gain that the field states exactly, about the
+// values' k range, at most 65535 steps apart. Digital value k where that fits
+// (zero stays whole), else k shifted so that the lower limit is -32768.
+bool GridScaling(SignalStats const& s, double perUnit, Scaling& out) {
   const double g = std::fabs(s.gain);
-  if (s.any && s.onGrid && g > 0 && std::isfinite(g) && std::isfinite(s.offset) &&
-      std::llround((s.low - s.offset) / g) >= kDigitalMin &&
-      std::llround((s.high - s.offset) / g) <= kDigitalMax) {
-    Scaling grid{FitNumber(s.offset + kDigitalMin * g), FitNumber(s.offset + kDigitalMax * g), kDigitalMin,
-                 kDigitalMax, true};
-    if (ValueOf(grid.physMax) > ValueOf(grid.physMin)) return grid;
+  if (!(s.any && s.onGrid && g > 0 && std::isfinite(g) && std::isfinite(s.offset))) return false;
+  const long long lo = std::llround((s.low - s.offset) / g), hi = std::llround((s.high - s.offset) / g);
+  constexpr long long kSpan = kDigitalMax - kDigitalMin;
+  if (hi - lo > kSpan) return false;
+  const double a = s.offset / perUnit, step = g / perUnit;
+  auto stated = [&](long long j, std::string& text) {
+    const double x = a + static_cast<double>(j) * step;
+    // No field states more than seven decimals: a quick test first.
+    if (std::fabs(x - std::round(x * 1e7) / 1e7) > step * 1e-6) return false;
+    text = FitNumber(x);
+    return States(text, x, step);
+  };
+  std::string low, high;
+  if (lo >= kDigitalMin && hi <= kDigitalMax && stated(kDigitalMin, low) && stated(kDigitalMax, high)) {
+    out = {low, high, kDigitalMin, kDigitalMax, true};
+    return true;
   }
+  // A limit the field states within a few thousand steps of the values, as
+  // a round grid value always is; none for a grid the field cannot state.
+  constexpr long long kTries = 4096;
+  long long jMin = lo + 1;
+  for (long long j = lo; j >= hi - kSpan && j > lo - kTries; --j)
+    if (stated(j, low)) {
+      jMin = j;
+      break;
+    }
+  if (jMin > lo) return false;
+  long long jMax = hi - 1;
+  for (long long j = hi; j <= jMin + kSpan && j < hi + kTries; ++j)
+    if (stated(j, high)) {
+      jMax = j;
+      break;
+    }
+  if (jMax < hi || !(ValueOf(high) > ValueOf(low))) return false;
+  const long long shift = jMin >= kDigitalMin && jMax <= kDigitalMax ? 0 : kDigitalMin - jMin;
+  out = {low, high, static_cast<int>(jMin + shift), static_cast<int>(jMax + shift), true};
+  return true;
+}
+
+// The values' own range or the symmetric one, written in units of `perUnit`
+// µV; false when the field cannot hold it.
+bool RangeScaling(SignalStats const& s, double dynMin, double dynMax, double perUnit, Scaling& out) {
+  const double low = s.low / perUnit, high = s.high / perUnit;
   // Values all on one side of zero and not all the same: their own range
   // (zero, outside it, need not be whole).
-  if (s.any && (s.low > 0 || s.high < 0) && s.high > s.low) {
-    Scaling span{FitOutward(s.low, false), FitOutward(s.high, true)};
-    if (ValueOf(span.physMax) > ValueOf(span.physMin)) return span;
+  if (s.any && (low > 0 || high < 0) && high > low) {
+    Scaling span{FitOutward(low, false), FitOutward(high, true)};
+    if (ValueOf(span.physMax) > ValueOf(span.physMin) && ValueOf(span.physMin) <= low &&
+        ValueOf(span.physMax) >= high) {
+      out = span;
+      return true;
+    }
   }
-  double m = s.any ? std::max(std::fabs(s.low), std::fabs(s.high)) : 0;
+  double m = s.any ? std::max(std::fabs(low), std::fabs(high)) : 0;
   // No data (or only zeros): the sensor's dynamic range.
-  if (!(m > 0) || !std::isfinite(m)) m = std::max(std::fabs(dynMin), std::fabs(dynMax));
+  if (!(m > 0) || !std::isfinite(m)) m = std::max(std::fabs(dynMin), std::fabs(dynMax)) / perUnit;
   // A range of nothing stores a sample unit-for-unit around zero.
   if (!(m > 0) || !std::isfinite(m)) m = 0.5;
   // Symmetric about zero, so that zero is digital 0; the negative text is
   // the longer one, so it decides the precision.
-  std::string magnitude = FitOutward(-m, false).substr(1);
-  Scaling range{"-" + magnitude, magnitude, -kDigitalMax, kDigitalMax};
-  if (!(ValueOf(range.physMax) > 0)) range = {"-1", "1", -kDigitalMax, kDigitalMax};
-  return range;
+  const std::string magnitude = FitOutward(-m, false).substr(1);
+  if (!(ValueOf(magnitude) > 0) || ValueOf(magnitude) < m) return false;
+  out = {"-" + magnitude, magnitude, -kDigitalMax, kDigitalMax};
+  return true;
+}
+
+// The scaling of one signal: the source's grid kept exactly where the field
+// can state it, else the values' range, in which every value lies within
+// half a step of its source. A voltage (in µV) that the field cannot hold so
+// is written in mV, then V.
+Scaling ChooseScaling(SignalStats const& s, double dynMin, double dynMax, bool microvolts) {
+  struct Unit {
+    double perUnit;
+    char const* text;
+  };
+  static constexpr Unit kUnits[] = {{1, nullptr}, {1e3, "mV"}, {1e6, "V"}};
+  const size_t units = microvolts ? std::size(kUnits) : 1;
+  Scaling out;
+  for (size_t u = 0; u < units; ++u)
+    if (GridScaling(s, kUnits[u].perUnit, out)) {
+      out.perUnit = kUnits[u].perUnit;
+      out.unit = kUnits[u].text;
+      return out;
+    }
+  for (size_t u = 0; u < units; ++u)
+    if (RangeScaling(s, dynMin, dynMax, kUnits[u].perUnit, out)) {
+      out.perUnit = kUnits[u].perUnit;
+      out.unit = kUnits[u].text;
+      return out;
+    }
+  // Beyond what the field holds in any unit: its widest range.
+  return {"-9999999", "99999999", -kDigitalMax, kDigitalMax};
 }
 
 // Voltage sensor types: EEG and the polygraphic voltages (EOG, EMG, ECG),
@@ -125,13 +207,19 @@ constexpr double kRound = 6755399441055744.0;
 // clearly on the grid when its distance from it is below the tolerance by far
 // more than that, and only the others are divided to decide.
 bool OnGrid(float const* in, size_t n, double offset, double gain) {
-  // Float values of k x gain: a relative error of about 1e-7 of k.
-  auto exact = [offset, gain](double v) {
+  // Float values of offset + k x gain: an error of about 1e-7 of |offset| +
+  // |k| x gain, so a tolerance of a millionth of |offset / gain| + |k| (and
+  // of a step). A fixed part of a thousandth of a step would take values far
+  // finer than the gain for the grid: head-coil positions of a few tenths of
+  // a millimetre on a grid of 1 m would be written as 0.
+  const double base = 1e-6 * (1.0 + std::fabs(offset / gain));
+  auto exact = [base, offset, gain](double v) {
     const double k = (v - offset) / gain;
-    return !(std::fabs(k - std::round(k)) > 1e-3 + std::fabs(k) * 1e-6);
+    return !(std::fabs(k - std::round(k)) > base + std::fabs(k) * 1e-6);
   };
-  // The tolerance 1e-3 + |k| x 1e-6, less a margin of 2e-9 + |k| x 2e-12.
-  constexpr double kNear = 1e-3 - 2e-9, kPer = 1e-6 - 2e-12;
+  // The tolerance base + |k| x 1e-6, less a margin of 2e-9 + |k| x 2e-12.
+  const double near = base - 2e-9;
+  constexpr double kPer = 1e-6 - 2e-12;
   const double inverse = 1.0 / gain;
   constexpr size_t kBlock = 256;
   // 0 for a value clearly on the grid, 1 for one to decide by division: a
@@ -146,7 +234,7 @@ bool OnGrid(float const* in, size_t n, double offset, double gain) {
     for (size_t i = 0; i < count; ++i) {
       const double k = (static_cast<double>(x[i]) - offset) * inverse;
       const double off = std::fabs(k - ((k + kRound) - kRound));
-      unsure[i] = off < kNear + std::fabs(k) * kPer ? 0.0 : 1.0;
+      unsure[i] = off < near + std::fabs(k) * kPer ? 0.0 : 1.0;
     }
     uint64_t any = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -357,6 +445,7 @@ struct EDFFileInfoType::Writer {
   std::string fixedHeader;
   std::vector<EDFSensInfo> infos;
   std::vector<double> dynMin, dynMax;
+  std::vector<char> microvolts;  // a voltage written in µV unless too large
   std::vector<SignalStats> stats;
   // Samples not yet in a whole record: [first, last) of each sensor's
   // buffer. They are moved to the start only when a page would not fit
@@ -471,16 +560,18 @@ void EDFFileInfoType::Writer::ChooseScalings() {
   high.assign(sensors, 0);
   onGrid.assign(sensors, 0);
   for (size_t s = 0; s < sensors; ++s) {
-    const Scaling scaling = ChooseScaling(stats[s], dynMin[s], dynMax[s]);
+    const Scaling scaling = ChooseScaling(stats[s], dynMin[s], dynMax[s], microvolts[s] != 0);
     EDFSensInfo& info = infos[s];
+    if (scaling.unit) SetField(info.physDim, 8, scaling.unit);
     SetField(info.physMin, 8, scaling.physMin);
     SetField(info.physMax, 8, scaling.physMax);
     SetField(info.digMin, 8, std::to_string(scaling.digMin));
     SetField(info.digMax, 8, std::to_string(scaling.digMax));
-    // The written texts' values: the scaling follows what a reader will see.
+    // The written texts' values: the scaling follows what a reader will see
+    // (in µV, as the samples come).
     const double a = ValueOf(scaling.physMin), b = ValueOf(scaling.physMax);
-    step[s] = (b - a) / (scaling.digMax - scaling.digMin);
-    physMin[s] = a;
+    step[s] = (b - a) / (scaling.digMax - scaling.digMin) * scaling.perUnit;
+    physMin[s] = a * scaling.perUnit;
     low[s] = scaling.digMin;
     high[s] = scaling.digMax;
     onGrid[s] = scaling.grid;
@@ -618,7 +709,7 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     NotifyError("_debug.txt", 1, 5, nullptr,
                 "%s: no EDF record duration holds %lld samples at %u Hz in whole records; the last record "
                 "is padded with %lld zero samples",
-                mainPath, length, rate, (rate - length % rate) % rate);
+                mainPath, length, rate, layout.padding);
   w->rate = static_cast<unsigned int>(layout.samples);
   w->hz = rate;
   w->sensors = sensors.size();
@@ -750,6 +841,7 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     SetField(info.prefiltering, 80, "");
     SetField(info.numSamples, 8, std::to_string(perRecord));
     SetField(info.reserved, 32, "");
+    w->microvolts.push_back(units == "uV");
     w->dynMin.push_back(s->GetMinDynamics());
     w->dynMax.push_back(s->GetMaxDynamics());
     SignalStats stats;

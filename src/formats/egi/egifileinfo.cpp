@@ -5,6 +5,7 @@
 
 #include "formats/common/bytereader.h"
 #include "formats/common/sensorlist.h"
+#include "formats/common/units.h"
 #include "syscore/textconv.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/openfailure.h"
@@ -102,7 +103,10 @@ int EGIFileInfoType::LoadSensors() {
   std::vector<std::string> names;
   for (int i = 0; i < m_header.channels; ++i) names.push_back("Ch" + std::to_string(i + 1));
   return formats::AddTypedSensors(*this, names, [](std::string const& name, unsigned int rate) {
-    return new SensorType(name.c_str(), rate, 0x2000000, true, Sensor::Physical);
+    // The samples are microvolts; the event channels below carry codes.
+    auto* sensor = new SensorType(name.c_str(), rate, 0x2000000, true, Sensor::Physical);
+    sensor->SetMU(qexdrv::kMicrovolts);
+    return sensor;
   });
 }
 

@@ -13,6 +13,7 @@
 
 #include "formats/common/driverfamily.h"
 #include "formats/common/memorywindow.h"
+#include "formats/common/units.h"
 #include "tracecore/fileinfo.h"
 
 namespace NSC::Format {
@@ -35,7 +36,10 @@ struct NSCSensInfo {
 class NSCSensorType : public qexdrv::RawSensorType<int32_t> {
  public:
   NSCSensorType(NSCSensInfo const& info, unsigned int rate)
-      : qexdrv::RawSensorType<int32_t>(info.name.c_str(), rate, info.type, true, Sensor::Physical) {}
+      : qexdrv::RawSensorType<int32_t>(info.name.c_str(), rate, info.type, true, Sensor::Physical) {
+    // Every channel is scaled to microvolts by its calibration.
+    SetMU(qexdrv::kMicrovolts);
+  }
 };
 class NSCChnType : public qexdrv::DriverChnType {
  public:

@@ -26,10 +26,10 @@
 #include "syscore/filepath.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
-#include "tools/common/jobrunner.h"
-#include "tools/common/messages.h"
-#include "tools/common/recordingload.h"
-#include "tools/common/versionlabel.h"
+#include "toolkit/jobrunner.h"
+#include "toolkit/messages.h"
+#include "toolkit/recordingload.h"
+#include "toolkit/versionlabel.h"
 #include "tools/transcodekit/transcode.h"
 #include "tracecore/recording/openfailure.h"
 #include "tracecore/recording/recording.h"
@@ -343,6 +343,6 @@ void TMultiConverterForm::StartConversion() {
       break;
     }
   }
-  m_fileProgress->setValue(0);
-  m_listProgress->setValue(0);
+  // The bars stay where the run ended: full after a run that converted
+  // everything, so that they agree with the memo's last line.
 }

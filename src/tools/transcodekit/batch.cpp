@@ -25,7 +25,8 @@ std::string SubjectComponent(BatchEntry const& entry) {
 bool PlanOutput(std::string const& input, std::string const& subject, BatchOptions const& o, std::string& path,
                 std::string& error) {
   const fs::path in(input);
-  const fs::path folder = in.parent_path().empty() ? fs::path(".") : in.parent_path();
+  // Beside a data set, never inside it.
+  const fs::path folder = OutputFolder(input);
   OutputFormat const& f = kBatchFormats.at(static_cast<size_t>(o.format));
   fs::path out = folder / (in.stem().string() + f.ext);
   if (o.anonymise == Anonymise::SubjectFolder) out = folder / subject / (in.stem().string() + f.ext);
@@ -55,6 +56,12 @@ std::unique_ptr<BatchOutput> PrepareEntry(BatchEntry& entry, BatchOptions const&
                                           std::function<void(std::string const&)> const& memo) {
   if (!entry.recording || !entry.recording->GetTIT()) {
     memo("ERROR: Unable to access file " + std::string(entry.data.GetFileName()));
+    return nullptr;
+  }
+  std::list<SensorType const*> all;
+  entry.recording->GetTIT()->GetSignalsList(all, Sensor::Physical);
+  if (all.empty()) {
+    memo("ERROR: " + NoSignalText(entry.data.GetFileName()));
     return nullptr;
   }
   auto b = std::make_unique<BatchOutput>();
@@ -89,8 +96,6 @@ std::unique_ptr<BatchOutput> PrepareEntry(BatchEntry& entry, BatchOptions const&
   }
   s.data = &b->data;
   s.patient = &b->patient;
-  std::list<SensorType const*> all;
-  entry.recording->GetTIT()->GetSignalsList(all, Sensor::Physical);
   for (SensorType const* c : all)
     if (o.sensors.count(c->GetName())) s.sensors.push_back(c);
   if (s.sensors.empty()) {

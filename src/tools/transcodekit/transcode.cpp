@@ -20,8 +20,8 @@
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
 #include "syscore/filepath.h"
-#include "tools/common/jobrunner.h"
-#include "tools/common/writerthread.h"
+#include "toolkit/jobrunner.h"
+#include "toolkit/writerthread.h"
 #include "tracecore/averaging/trialinfo.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/processing/workers.h"
@@ -734,6 +734,23 @@ NativeModes GetNativeModes(FileInfo& output) {
   return m;
 }
 
+std::string DataSetFolder(std::string const& path) {
+  const fs::path folder = fs::path(path).lexically_normal().parent_path();
+  std::string ext = folder.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".ds" ? folder.string() : std::string();
+}
+
+std::string OutputFolder(std::string const& input) {
+  const std::string set = DataSetFolder(input);
+  const fs::path folder = set.empty() ? fs::path(input).parent_path() : fs::path(set).parent_path();
+  return folder.empty() ? std::string(".") : folder.string();
+}
+
+std::string NoSignalText(std::string const& input) {
+  return input + " holds no signal to convert (only events or annotations)";
+}
+
 bool IsInputFile(FileInfo const& source, std::string const& path) {
   std::list<std::string> names = source.GetFileNames();
   names.push_back(source.GetMainFileName());
@@ -802,8 +819,28 @@ std::unique_ptr<PreparedOutput> Prepare(FileInfo& source, std::string const& pat
     failure.error = "The recording has no sensors: " + path;
     return nullptr;
   }
+  if (DefaultSensors(source, s).empty()) {
+    failure.error = NoSignalText(source.GetMainFileName());
+    return nullptr;
+  }
   const fs::path target(path);
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  // Nothing is written into the source's data set: other programs would read
+  // it as part of the recording.
+  std::list<std::string> inputs = source.GetFileNames();
+  inputs.push_back(source.GetMainFileName());
+  for (std::string const& name : inputs) {
+    const std::string set = name.empty() ? std::string() : DataSetFolder(name);
+    std::error_code ec;
+    if (set.empty()) continue;
+    const fs::path inside =
+        fs::weakly_canonical(folder, ec).lexically_relative(fs::weakly_canonical(set, ec));
+    if (!inside.empty() && *inside.begin() != "..") {
+      failure.error = "Unable to create output file " + path + ": it would lie inside the data set " + set +
+                      ", which other programs read whole; write it beside the data set";
+      return nullptr;
+    }
+  }
   auto p = std::make_unique<PreparedOutput>();
   p->impl = std::make_unique<PreparedOutput::Impl>(folder, s.window);
   PreparedOutput::Impl& m = *p->impl;
@@ -936,10 +973,10 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
     const long long length = static_cast<long long>(Samples(stretches, mem));
     const edffields::RecordChoice layout = edffields::ChooseRecord(length, mem, list.size() * 2);
     if (!layout.whole)
-      result.notes.push_back("the last data record of " + path + " is padded with " +
-                             std::to_string(layout.samples - length % layout.samples) +
-                             " zero samples: no EDF record duration holds " + std::to_string(length) +
-                             " samples at " + std::to_string(mem) + " Hz in whole records");
+      result.notes.push_back(
+          "the last data record of " + path + " is padded with " + std::to_string(layout.padding) +
+          (layout.padding == 1 ? " zero sample" : " zero samples") + ": no EDF record duration holds " +
+          std::to_string(length) + " samples at " + std::to_string(mem) + " Hz in whole records");
   }
   return result;
 }

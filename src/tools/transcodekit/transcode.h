@@ -130,6 +130,18 @@ bool SetNativeModes(FileInfo& output, NativeModes const& modes);
 // The modes of a native output object (defaults for any other).
 NativeModes GetNativeModes(FileInfo& output);
 
+// The data-set folder (a CTF "x.ds") that holds `path`; empty for a file of
+// no data set.
+std::string DataSetFolder(std::string const& path);
+
+// The folder a conversion of the recording file `input` goes to by default:
+// the file's own, or the one holding its data set, beside the data set: other
+// programs read every file inside a data set as part of the recording.
+std::string OutputFolder(std::string const& input);
+
+// The words for a recording without a signal (an EDF+ of annotations only).
+std::string NoSignalText(std::string const& input);
+
 // True when `path` names the same file as one of the recording's files.
 bool IsInputFile(FileInfo const& source, std::string const& path);
 

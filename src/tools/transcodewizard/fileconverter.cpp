@@ -29,11 +29,11 @@
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
-#include "tools/common/jobrunner.h"
-#include "tools/common/messages.h"
-#include "tools/common/numbertext.h"
-#include "tools/common/recordingload.h"
-#include "tools/common/versionlabel.h"
+#include "toolkit/jobrunner.h"
+#include "toolkit/messages.h"
+#include "toolkit/numbertext.h"
+#include "toolkit/recordingload.h"
+#include "toolkit/versionlabel.h"
 #include "tools/transcodekit/transcode.h"
 #include "tools/transcodewizard/editsensors.h"
 #include "tools/transcodewizard/outqex.h"
@@ -385,7 +385,10 @@ void TFileConverterForm::AfterLoad() {
       Q("Duration: " + toolkit::FloatToStrF(mem ? double(samples) / mem : 0.0, toolkit::NumberFormat::Fixed, 5, 5) +
         " sec."));
   if (XTime const* begin = trace->GetStartRecTime()) {
-    m_info->appendPlainText(Q("Start Rec. Date: " + begin->GetString(XTime::DTMode(2))));
+    // A time without a calendar writes its clock for a date: such a
+    // recording's date is unknown.
+    const bool dated = begin->GetMonth() >= 1 && begin->GetMonth() <= 12 && begin->GetDay() >= 1;
+    m_info->appendPlainText(Q("Start Rec. Date: " + (dated ? begin->GetString(XTime::dtDate) : "unknown")));
     m_info->appendPlainText(Q("Start Rec. Time: " + begin->GetString(XTime::DTMode(0))));
   }
 
@@ -533,7 +536,9 @@ void TFileConverterForm::Convert() {
       return;
     }
   }
-  fs::path proposed(m_loader->Path());
+  // Beside a data set (a folder other programs read whole), never inside it.
+  const fs::path input(m_loader->Path());
+  fs::path proposed = fs::path(transcode::OutputFolder(input.string())) / input.filename();
   proposed.replace_extension("qex");
   if (m_split->isChecked()) proposed = proposed.parent_path() / (proposed.stem().string() + "_Split.qex");
   std::string path;

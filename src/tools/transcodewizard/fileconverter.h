@@ -48,6 +48,8 @@ class TFileConverterForm : public QWidget {
 
   toolkit::RecordingLoader& Loader() { return *m_loader; }
   void SetSaveChooser(SaveChooser chooser) { m_save = std::move(chooser); }
+  // The lines about the loaded recording.
+  QPlainTextEdit* InfoText() const { return m_info; }
   void SetNativeOptions(NativeOptions options) { m_native = std::move(options); }
 
   // "Load File...", "Convert...", "Edit Sensors...".
