@@ -160,8 +160,10 @@ RecordingLoader::Outcome RecordingLoader::Load() {
     if (!reader) {
       m_path = path;
       ShowMessage(m_owner, "The following file was not opened",
-                  path + "\nIts header cannot be read: its content is that of none of the formats its name "
-                         "may stand for (" + names + ").",
+                  path +
+                      "\nIts header cannot be read: its content is that of none of the formats its name "
+                      "may stand for (" +
+                      names + ").",
                   platform::BoxIcon::Warning);
       return Outcome::NotOpened;
     }

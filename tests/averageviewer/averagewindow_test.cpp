@@ -13,8 +13,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTest>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>

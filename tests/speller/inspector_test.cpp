@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 
 #include "platform/vxengine/symbols.h"
-#include "support/test_shots.h"
 #include "spellerkit/confusionmatform.h"
+#include "support/test_shots.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 
 #include "erp_fixture.h"
 #include "platform/os/folders.h"
+#include "spellerkit/confusionmatform.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "syscore/filepath.h"
 #include "syscore/user.h"
-#include "spellerkit/confusionmatform.h"
 #include "tracecore/recording/xmlside.h"
 #include "trainer/classifierpanel.h"
 
