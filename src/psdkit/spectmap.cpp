@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSlider>
 #include <QTimer>
 #include <QWidgetAction>
@@ -19,6 +20,7 @@
 
 #include "freqstore/spectramgr.h"
 #include "freqstore/spectresult.h"
+#include "plotpanes/mapwindow.h"
 #include "psdkit/macroforms.h"
 #include "psdkit/psdkit.h"
 #include "psdkit/spect3ddlg.h"
@@ -273,7 +275,6 @@ std::vector<SensorType const*> SpectMap::MapSensors() const {
 
 void SpectMap::Draw(QPainter& dc, bool erase, QRect& rect) {
   if (m_mapCount == 0) return;
-  CartoonStat::Draw(dc, erase, rect);
   if (!m_firstFillDone) {
     m_firstFillDone = true;
     for (TMapWindow* map : m_maps)
@@ -282,6 +283,19 @@ void SpectMap::Draw(QPainter& dc, bool erase, QRect& rect) {
     QTimer::singleShot(0, this, [this] { FirstFill(); });
   }
   SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
+  // A spectrum made meanwhile in another window of the recording brings the maps back.
+  if (m_noSpectrum && main) QTimer::singleShot(0, this, [this] { ShowMapsForSpectrum(); });
+  if (m_noSpectrum) {
+    // Maps of nothing would show an empty scale: say what to do instead.
+    dc.save();
+    dc.setPen(Qt::black);
+    dc.setFont(plotpanes::ReadableFont(panekit::ToQFont(GetChildFont())));
+    dc.drawText(GetClientRect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
+                QString::fromUtf8(kNoSpectrumText));
+    dc.restore();
+    return;
+  }
+  CartoonStat::Draw(dc, erase, rect);
   if (main && main->GetFFTCount() > 0 && m_singlePalette && m_maps[0]) {
     if (auto* first = dynamic_cast<TSpectralMapWindow*>(m_maps[0]))
       m_measUnit = CutText(
@@ -296,12 +310,18 @@ void SpectMap::FirstFill() {
     m_asked = true;
     CreateNewSpectrum(GW().GetPlatform(), this, *m_mgr, m_recording);
   }
-  if (SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr) {
+  ShowMapsForSpectrum();
+}
+
+void SpectMap::ShowMapsForSpectrum() {
+  SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
+  m_noSpectrum = !main;
+  if (main) {
     UpdateMaps(main->GetIntervals());
     SetMapValues(true);
   }
   for (int i = 0; i < m_mapCount; ++i)
-    if (m_maps[i]) m_maps[i]->show();
+    if (m_maps[i]) m_maps[i]->setVisible(!m_noSpectrum);
   UpdateMenu();
   update();
 }
@@ -556,8 +576,7 @@ void SpectMap::CmOptions() {
     return;
   }
   CreateNewSpectrum(GW().GetPlatform(), this, *m_mgr, m_recording);
-  SetMapValues(true);
-  update();
+  ShowMapsForSpectrum();
 }
 
 void SpectMap::CmSetBands() {

@@ -145,9 +145,15 @@ class SpectMap : public CartoonStat {
   bool EvCommand(int id);
   // Whether the menu offers the command now.
   bool IsCommandEnabled(int id) const;
-  // The first paint's work: a spectrum is asked for once when there is none
-  // (cancelling leaves empty maps), then the maps are filled and shown.
+  // The first paint's work: a spectrum is asked for once when there is none,
+  // then the maps are filled and shown. After a cancel the window shows, in
+  // place of maps, how to compute a spectrum.
   void FirstFill();
+  // True while the window shows that there is no spectrum instead of maps.
+  bool ShowsNoSpectrum() const { return m_noSpectrum; }
+  static constexpr char const* kNoSpectrumText =
+      "No spectrum has been computed, so there is nothing to map.\n"
+      "Choose \"Computation Settings...\" in this window's menu to compute one.";
 
   void CmRecompute();
   void CmOptions();
@@ -172,6 +178,8 @@ class SpectMap : public CartoonStat {
   std::vector<SensorType const*> MapSensors() const;
   void UpdateMenu();
   void PressButton(int id, bool down);
+  // The maps show exactly while there is a spectrum to map.
+  void ShowMapsForSpectrum();
 
   SpectraMgr* m_mgr;             // not owned
   EEGFileInfoType* m_recording;  // not owned
@@ -179,6 +187,7 @@ class SpectMap : public CartoonStat {
   bool m_cartoon = false;
   bool m_firstFillDone = false;
   bool m_asked = false;
+  bool m_noSpectrum = false;
   int m_recomputes = 0;
   int m_mapsInUse = 0;
 };

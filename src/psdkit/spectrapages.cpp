@@ -148,9 +148,13 @@ TFormListenerSpectra1::TFormListenerSpectra1(QWidget* window, GenericPlatform* p
     double t = GetThreshold();
     if (m_mgr && t >= 0 && t != m_mgr->GetPThreshold()) {
       m_mgr->SetPThreshold(t);
-      BackToWindow(false);
+      // The focus stays while the value is typed.
+      if (m_window) m_window->repaint();
     }
   });
+  // A value chosen from the list or confirmed with Enter ends the edit: the
+  // keys go to the spectra again.
+  connect(cbThreshold, &QComboBox::activated, this, [this] { BackToWindow(false); });
   connect(BtnSpectraNew, &QPushButton::clicked, this, [this] {
     if (m_mgr) CreateNewSpectrum(m_platform, m_window, *m_mgr, m_recording);
     FillListSpectra();

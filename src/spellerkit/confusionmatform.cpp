@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -50,7 +51,10 @@ QLineEdit* Box(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   e->setReadOnly(true);
-  e->setMaximumWidth(110);
+  // Wide enough for a figure of eight digits with its sign and point.
+  const int wide = e->fontMetrics().horizontalAdvance("-0000.000000") + 16;
+  e->setMinimumWidth(wide);
+  e->setMaximumWidth(std::max(110, wide));
   return e;
 }
 
@@ -84,6 +88,11 @@ QButtonGroup* Radios(QWidget* parent, QBoxLayout* layout, const char* title,
   }
   layout->addWidget(box);
   return group;
+}
+
+// Every figure box shows its text from the first character.
+void ShowFromStart(QWidget* form) {
+  for (QLineEdit* e : form->findChildren<QLineEdit*>()) e->setCursorPosition(0);
 }
 
 // The figure of a kernel call, or "***" when it fails or is not defined.
@@ -390,6 +399,9 @@ void TFormConfusionMat::UpdateECM() {
   ebE->setText(Q(Figure([&] { return Vx::GetE(cm, 2); }, 8, 5)));
   ebITRWolpaw->setText(Q(Figure([&] { return Vx::GetITR_Wolpaw(cm); }, 8, 5)));
   ebITRNykopp->setText(Q(Figure([&] { return Vx::GetITR_Nykopp(cm); }, 8, 5)));
+  // Nykopp's rate is the capacity of the channel the matrix describes, with
+  // abstention as one more output.
+  ebCapacity->setText(ebITRNykopp->text());
   ebKappa->setText(Q(Figure([&] { return Vx::GetKappa(cm); }, 8, 5)));
   ebSensitivity->setText(Q(Figure([&] { return Vx::GetTPR(cm); }, 8, 5)));
   ebSpecificity->setText(Q(Figure([&] { return Vx::GetTNR(cm); }, 8, 5)));
@@ -417,6 +429,7 @@ void TFormConfusionMat::UpdateECM() {
     for (QLineEdit* e : {ebIndetCount, ebCorrectCount, ebWrongCount, ebIndetPerc, ebCorrectPerc, ebWrongPerc})
       e->clear();
   }
+  ShowFromStart(this);
 }
 
 void TFormConfusionMat::UpdateEOM() {
@@ -474,6 +487,7 @@ void TFormConfusionMat::UpdateEOM() {
     ebESC->setText(Q(F(esc, 8, 5)));
     ebEfficiency->setText(Q(F(1.0 / esc, 8, 5)));
   }
+  ShowFromStart(this);
 }
 
 std::string TFormConfusionMat::CountsText() const {

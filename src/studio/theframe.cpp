@@ -10,6 +10,7 @@
 #include "studio/studioapp.h"
 #include "studio/studiocommands.h"
 #include "widgets/panekit/globalwindow.h"
+#include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/messageevent.h"
 #include "widgets/widgetextras/toolbar.h"
@@ -68,6 +69,20 @@ bool TheFrame::EvCommand(int id) {
   } catch (...) {
     return false;
   }
+}
+
+bool TheFrame::EvActionCommand(QAction* action) {
+  const int id = widgetextras::CommandId(action);
+  TheChild* owner = nullptr;
+  for (QObject* holder : action->associatedObjects())
+    if (auto* menu = qobject_cast<QMenu*>(holder))
+      if (!owner) owner = dynamic_cast<TheChild*>(menu->property("qexDataWindow").value<QObject*>());
+  auto* client = dynamic_cast<ScalplineMDIClient*>(GW().m_pClient.data());
+  if (owner && client && owner->GetMenuID() != id) {
+    QMdiSubWindow* host = GW().GetRelativeChild(owner);
+    if (host && client->activeSubWindow() != host) EvCommand(owner->GetMenuID());
+  }
+  return EvCommand(id);
 }
 
 void TheFrame::EvCommandEnable(int id, bool& enabled, bool& checked) const {

@@ -20,6 +20,9 @@ class TheFrame : public TBmpMenuDecoratedMDIFrame {
   static const char* GetClassName() { return "TheQexViewerFrame"; }
 
   bool EvCommand(int id) override;
+  // An item of a data window's own menu goes to that window, brought forward
+  // first as its toolbar button brings it; other actions go to EvCommand.
+  bool EvActionCommand(QAction* action) override;
   // Whether the command's items and buttons are enabled (and checked).
   void EvCommandEnable(int id, bool& enabled, bool& checked) const;
   // Brings every menu item and tool button of the frame up to date.

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include "driverhub/contentclaim.h"
 #include "driverhub/driverhub.h"
 #include "formkit/filters/filtereditor.h"
 #include "formkit/filters/spatialfiltereditor.h"
@@ -62,16 +63,18 @@ std::vector<std::string> DialogFilters(std::string const& filter) {
   return entries;
 }
 
-int MatchingFilter(std::vector<std::string> const& filters, int chosen, std::string const& fileName) {
+bool FilterTakes(std::string const& entry, std::string const& fileName) {
   const QString name = QFileInfo(QString::fromStdString(fileName)).fileName();
-  auto takes = [&name](std::string const& entry) {
-    const auto open = entry.rfind('('), close = entry.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) return false;
-    const QString patterns = QString::fromStdString(entry.substr(open + 1, close - open - 1));
-    for (QString const& pattern : patterns.split(QRegularExpression("[ ;]"), Qt::SkipEmptyParts))
-      if (QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive).match(name).hasMatch()) return true;
-    return false;
-  };
+  const auto open = entry.rfind('('), close = entry.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  const QString patterns = QString::fromStdString(entry.substr(open + 1, close - open - 1));
+  for (QString const& pattern : patterns.split(QRegularExpression("[ ;]"), Qt::SkipEmptyParts))
+    if (QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive).match(name).hasMatch()) return true;
+  return false;
+}
+
+int MatchingFilter(std::vector<std::string> const& filters, int chosen, std::string const& fileName) {
+  auto takes = [&fileName](std::string const& entry) { return FilterTakes(entry, fileName); };
   const int count = static_cast<int>(filters.size());
   if (chosen >= 1 && chosen <= count && takes(filters[chosen - 1])) return chosen;
   for (int i = 0; i < count; ++i)
@@ -135,10 +138,11 @@ void RecordingLoader::Close() {
 RecordingLoader::Outcome RecordingLoader::Load() {
   std::list<FileTypeDescr> formats;
   if (!m_formats || m_formats(formats) == 0 || formats.empty()) return Outcome::NoFormats;
-  Close();
-  m_formatList = std::move(formats);
+  if (!m_keepUntilChosen) Close();
+  // The loaded recording's formats stay with it until it is closed.
+  std::list<FileTypeDescr> offered = std::move(formats);
   std::map<int, FileTypeDescr const*> numbered;
-  const std::string filter = BuildOpenFilter(m_formatList, numbered);
+  const std::string filter = BuildOpenFilter(offered, numbered);
 
   std::string path;
   int index = 0;
@@ -150,6 +154,35 @@ RecordingLoader::Outcome RecordingLoader::Load() {
     ShowMessage(m_owner, "Unable to access the file:", path + "\n" + platform::UnreadableReason(path),
                 platform::BoxIcon::Warning);
     return Outcome::Unreadable;
+  }
+  Close();
+  m_formatList = std::move(offered);
+  // Formats that share the name's extension: the file's content decides
+  // between them, the chosen entry first.
+  std::list<FileTypeDescr const*> sharing;
+  std::string names;
+  for (int i = 0; i < static_cast<int>(filters.size()); ++i) {
+    if (!FilterTakes(filters[i], path) || !numbered.count(i)) continue;
+    if (i == index - 1)
+      sharing.push_front(numbered[i]);
+    else
+      sharing.push_back(numbered[i]);
+    names += std::string(names.empty() ? "" : ", ") + numbered[i]->GetDescription();
+  }
+  if (sharing.size() > 1) {
+    FileTypeDescr const* reader = driverhub::FormatByContent(sharing, path);
+    if (!reader) {
+      m_path = path;
+      ShowMessage(m_owner, "The following file was not opened",
+                  path +
+                      "\nIts header cannot be read: its content is that of none of the formats its name "
+                      "may stand for (" +
+                      names + ").",
+                  platform::BoxIcon::Warning);
+      return Outcome::NotOpened;
+    }
+    for (auto const& [i, f] : numbered)
+      if (f == reader) index = i + 1;
   }
   m_path = path;
   if (m_owner) m_owner->setWindowTitle(QString::fromStdString(path));

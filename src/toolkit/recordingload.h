@@ -39,6 +39,8 @@ int MatchingFilter(std::vector<std::string> const& filters, int chosen, std::str
 // (driverhub::OwnerOfFile). Null when none is numbered so.
 FileTypeDescr const* FormatForFile(std::map<int, FileTypeDescr const*> const& numbered, int chosen,
                                    std::string const& path);
+// Whether the patterns of a filter entry ("<label> (<patterns>)") take the name.
+bool FilterTakes(std::string const& entry, std::string const& fileName);
 
 class RecordingLoader {
  public:
@@ -60,8 +62,14 @@ class RecordingLoader {
 
   // The "Load File..." command. Without formats nothing changes; otherwise the
   // loaded recording is closed first and the outcome tells what became of the
-  // new one. Every failure has been shown to the user.
+  // new one. Every failure has been shown to the user. Where formats share the
+  // file's extension, the chosen entry reads it unless its content is another
+  // format's; a content no such format reads is refused before any driver asks
+  // the user anything.
   Outcome Load();
+  // Keeps the loaded recording when the dialog is cancelled or the chosen file
+  // cannot be read (off: it is closed before the dialog shows).
+  void SetKeepUntilChosen(bool keep) { m_keepUntilChosen = keep; }
   // Opens the file with the format into a new recording (shown failures give null).
   FileInfo* OpenRecording(FileTypeDescr const* format, std::string const& path);
   // Closes and deletes the recording, if any.
@@ -89,6 +97,7 @@ class RecordingLoader {
   std::list<FileTypeDescr> m_formatList;
   FileTypeDescr const* m_format = nullptr;
   std::vector<std::unique_ptr<ProcEditorBase>> m_editors;
+  bool m_keepUntilChosen = false;
 };
 
 }  // namespace toolkit

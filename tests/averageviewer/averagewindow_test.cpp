@@ -7,12 +7,14 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
@@ -711,4 +713,49 @@ TEST(AverageWindow, StatusLineAndMenuCaptionsFromTheStart) {
     traceSettings |= action->text() == "&Trace Settings...";
   }
   EXPECT_TRUE(traceSettings);
+}
+
+// A p threshold typed on the ERP page is taken whole, and Enter gives the keys
+// back to the traces: Down then changes the traces, not the threshold.
+TEST(AverageWindow, ErpPageThresholdTypedThenDownChangesTheTraces) {
+  AverageWindow w(4);
+  w.window->CreateSideBar();
+  TFormListenerErp* page = w.window->GetErpPage();
+  ASSERT_NE(page, nullptr);
+  ErpMacroType macro = *w.avg->GetMacro();
+  macro.m_Name = "Second";
+  auto second = std::make_unique<AverageTypeBase>(macro, w.rec.get(), AveragingMode::AllTrials, 6, nullptr);
+  second->SetName("Second");
+  w.list.push_back(second.get(), nullptr);
+  page->FillListERP();
+  ASSERT_EQ(page->lvErpSecondList->topLevelItemCount(), 1);
+  page->lvErpSecondList->topLevelItem(0)->setSelected(true);
+  page->cbErpStat->click();
+  ASSERT_TRUE(page->cbThreshold->isEnabled());
+  w.window->GetSideBar()->pgSideBar->setCurrentIndex(4);
+  page->cbThreshold->window()->activateWindow();
+  page->cbThreshold->setFocus();
+  QApplication::processEvents();
+  page->cbThreshold->lineEdit()->selectAll();
+  // Each key goes where the keyboard focus is, as a user's does.
+  auto press = [](int key, char text = 0) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    if (text)
+      QTest::keyClick(focus, text);
+    else
+      QTest::keyClick(focus, static_cast<Qt::Key>(key));
+    QApplication::processEvents();
+  };
+  for (char c : std::string("0.025")) press(0, c);
+  EXPECT_DOUBLE_EQ(w.window->GetTraxEP()->GetPThreshold(), 0.025) << "the value was cut while typed";
+  press(Qt::Key_Return);
+  w.window->repaint();
+  const QImage before = w.window->grab().toImage();
+  press(Qt::Key_Down);
+  w.window->repaint();
+  EXPECT_DOUBLE_EQ(w.window->GetTraxEP()->GetPThreshold(), 0.025);
+  EXPECT_NE(w.window->grab().toImage(), before) << "Down did not reach the traces";
+  qextest::SaveShot(w.host->window(), "average_window_erp_threshold");
+  w.list.Remove(second.get(), nullptr);
 }

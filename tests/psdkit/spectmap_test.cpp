@@ -272,7 +272,9 @@ TEST(SpectralMapWindow, CancellingTheSpectrumLeavesEmptyMapsAndAsksOnce) {
   }
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(w.mgr->GetMain(), nullptr);
-  EXPECT_TRUE(w.Map(0)->isVisible());
+  // No empty maps: the window says how to compute a spectrum instead.
+  EXPECT_FALSE(w.Map(0)->isVisible());
+  EXPECT_TRUE(w.window->ShowsNoSpectrum());
   w.window->repaint();
   QApplication::processEvents();
   EXPECT_EQ(asked, 1);

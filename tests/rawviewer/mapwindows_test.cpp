@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -21,8 +23,10 @@
 #include "freqstore/freqstore.h"
 #include "graphic_options.h"
 #include "plotpanes/mappa.h"
+#include "psdkit/macroforms.h"
 #include "psdkit/spect3ddlg.h"
 #include "psdkit/spectrapages.h"
+#include "psdkit/spectrumbox.h"
 #include "psdkit/spectrumwin.h"
 #include "scalpplot/map3d.h"
 #include "studio/studiocommands.h"
@@ -39,6 +43,7 @@
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/indicators.h"
+#include "widgets/widgetextras/tablewnd.h"
 
 namespace {
 
@@ -379,4 +384,106 @@ TEST_F(MapWindowsOnARecording, GraphicOptionsOpenFromEachWindowAndApply) {
   }
   panekit::SetNumColorsClip(panekit::kNumColorsDefault);
   panekit::SetNumColorsFile(panekit::kNumColorsDefault);
+}
+
+// With the traces in front, the spectrum's own menu still acts on the
+// spectrum: the window comes forward and does what was chosen.
+TEST_F(MapWindowsOnARecording, SpectrumMenuActsOnTheSpectrumWhileTheTracesAreInFront) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
+  Open(false);
+  rawtest::MakeAlphaSpectrum(rawviewer::Session::Get().GetSpectra(), 1.0, 13.0);
+  auto* trace = Find<TracceEEG>();
+  auto* spectrum = Find<Spectrum>();
+  ASSERT_TRUE(trace && spectrum);
+  BringForwardByToolbar(trace);
+  Click(wb, Spectrum::CM_GRID, false);
+  EXPECT_EQ(wb.client()->activeSubWindow(), GW().GetRelativeChild(spectrum));
+  EXPECT_EQ(spectrum->GetLayoutMode(), Spectrum::Grid);
+  BringForwardByToolbar(trace);
+  Click(wb, Spectrum::CM_TABLE, false);
+  EXPECT_EQ(wb.client()->activeSubWindow(), GW().GetRelativeChild(spectrum));
+  TTableWnd* picker = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* t = dynamic_cast<TTableWnd*>(w); t && t->isVisible()) picker = t;
+  ASSERT_NE(picker, nullptr) << "Grid Size... showed no picker";
+  qextest::SaveShot(wb.frame(), "spectrum_grid_size_from_traces");
+  qextest::SaveShot(picker, "spectrum_grid_size_picker");
+  picker->close();
+}
+
+// Cancelling the Spectra Manager that the spectral maps open with leaves no
+// empty maps: the window says how to compute a spectrum, and a spectrum made
+// afterwards brings the maps.
+TEST_F(MapWindowsOnARecording, CancelledSpectraManagerLeavesWordsNotEmptyMaps) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
+  Open(false);
+  auto* maps = Find<SpectMapEEG>();
+  ASSERT_NE(maps, nullptr);
+  bool asked = false;
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    asked = true;
+    for (QPushButton* b : manager->findChildren<QPushButton*>())
+      if (b->text() == "Cancel") b->click();
+  });
+  BringForwardByToolbar(maps);
+  for (int i = 0; i < 50 && !asked; ++i) {
+    QTest::qWait(20);
+  }
+  QApplication::processEvents();
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(maps->ShowsNoSpectrum());
+  for (int i = 0; i < maps->GetMapCount(); ++i)
+    if (QWidget* cell = maps->GetMapWindow(i)) EXPECT_FALSE(cell->isVisible()) << i;
+  maps->repaint();
+  qextest::SaveShot(wb.frame(), "spectral_maps_after_cancel");
+  // The words are drawn, in black, where the maps would be.
+  const QImage picture = maps->grab().toImage();
+  int black = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) black += qGray(picture.pixel(x, y)) < 60;
+  EXPECT_GT(black, 100);
+
+  rawtest::MakeAlphaSpectrum(rawviewer::Session::Get().GetSpectra(), 1.0, 13.0);
+  maps->repaint();
+  QApplication::processEvents();
+  EXPECT_FALSE(maps->ShowsNoSpectrum());
+  ASSERT_NE(maps->GetMapWindow(0), nullptr);
+  EXPECT_TRUE(maps->GetMapWindow(0)->isVisible());
+}
+
+// A threshold typed on the spectra page is taken whole, and Enter gives the
+// keys back to the spectra: Down then stretches the spectra, not the threshold.
+TEST_F(MapWindowsOnARecording, ThresholdTypedOnTheSpectraPageThenDownStretchesTheSpectra) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::DirectVhdr::Source());
+  Open(false);
+  SpectraMgr* mgr = rawviewer::Session::Get().GetSpectra();
+  rawtest::MakeAlphaSpectrum(mgr, 1.0, 13.0);
+  auto* spectrum = Find<Spectrum>();
+  ASSERT_NE(spectrum, nullptr);
+  BringForwardByToolbar(spectrum);
+  TFormListenerSpectra1* page = spectrum->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  QComboBox* threshold = page->cbThreshold;
+  threshold->window()->activateWindow();
+  threshold->setFocus();
+  QApplication::processEvents();
+  threshold->lineEdit()->selectAll();
+  // Each key goes where the keyboard focus is, as a user's does.
+  auto press = [](Qt::Key key, char text = 0) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    if (text)
+      QTest::keyClick(focus, text);
+    else
+      QTest::keyClick(focus, key);
+    QApplication::processEvents();
+  };
+  for (char c : std::string("0.025")) press(Qt::Key_unknown, c);
+  EXPECT_DOUBLE_EQ(mgr->GetPThreshold(), 0.025) << "the value was cut while typed";
+  press(Qt::Key_Return);
+  const double zoom = GetSpectrumDisplay().YZoom;
+  press(Qt::Key_Down);
+  EXPECT_DOUBLE_EQ(mgr->GetPThreshold(), 0.025);
+  EXPECT_DOUBLE_EQ(GetSpectrumDisplay().YZoom, zoom * 1.5) << "Down did not reach the spectra";
+  GetSpectrumDisplay().YZoom = zoom;
 }

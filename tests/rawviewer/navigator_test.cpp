@@ -8,14 +8,19 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 
+#include "formkit/events/navigshowhide.h"
 #include "plotpanes/traccebase.h"
 #include "support/synthetic_recording.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tracecore/events/eventsmanager.h"
+#include "viewers/raw/tracceeeg.h"
 #include "widgets/panekit/globalwindow.h"
 #include "workbench_fixture.h"
 
@@ -426,4 +431,72 @@ TEST(NavigatorBars, ManyMarksAreKeptInIdentityOrder) {
   auto* some = reinterpret_cast<XSingleEvent*>(keys[777]);
   EXPECT_EQ(rects.at(some).width(), 1);
   EXPECT_THROW(rects.at(reinterpret_cast<XSingleEvent*>(0x8)), std::out_of_range);
+}
+
+TEST(NavigatorDisplay, ShowHideAppliesDisplayAtOkBothWays) {
+  const std::string vhdr = rawtest::SharedFile("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(vhdr));
+  ASSERT_GT(GW().GetNumWindows(), 0);
+  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  Navigator* nav = window->GetNavigator();
+  ASSERT_NE(nav, nullptr);
+  EEGFileInfoType* rec = window->GetRecording();
+  XEventType* stimulus = nullptr;
+  for (auto it = rec->GetEvMgr()->GetEventBegin(); it != rec->GetEvMgr()->GetEventEnd(); ++it)
+    if ((*it)->GetType()->GetClass() == Event::Class::Spot && std::string((*it)->GetName()) == "S255")
+      stimulus = const_cast<XEventType*>((*it)->GetType());
+  ASSERT_NE(stimulus, nullptr);
+  const std::string label = stimulus->GetLabel();
+  // The pixels of the type's colour in the strip as the user sees it.
+  auto marks = [&] {
+    nav->repaint();
+    QApplication::processEvents();
+    const QImage image = nav->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::uint32_t c = nav->GetDrawAttr(stimulus)->Color;
+    const QRgb colour = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
+    return n;
+  };
+  // Right click > "Show", "Spot" ticked (it selects the spot types),
+  // "Display" clicked, OK.
+  auto showHide = [&] {
+    qextest::AnswerNextModal<TNavigShowHideForm>([&](TNavigShowHideForm* form) {
+      form->CBSpot->click();
+      auto rows = form->lvEvTypes->findItems(QString::fromStdString(label), Qt::MatchExactly,
+                                             TNavigShowHideForm::ColName);
+      EXPECT_TRUE(!rows.isEmpty() && rows.front()->isSelected());
+      form->cbDisplay->click();
+      for (QPushButton* b : form->findChildren<QPushButton*>())
+        if (b->text() == "OK") b->click();
+    });
+    std::unique_ptr<QMenu> menu = nav->MakeContextMenu();
+    QAction* show = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->data().toInt() == Navigator::CM_SHOWHIDE) show = a;
+    ASSERT_NE(show, nullptr);
+    show->trigger();
+  };
+  ASSERT_TRUE(nav->GetDrawAttr(stimulus)->ShowBar);
+  EXPECT_GT(marks(), 0);
+
+  showHide();
+  EXPECT_FALSE(nav->GetDrawAttr(stimulus)->ShowBar);
+  for (auto const& [e, rect] : nav->GetTraceBar()->SpotEvents()) EXPECT_NE(e->GetType(), stimulus);
+  EXPECT_EQ(marks(), 0) << "hidden at OK";
+  qextest::SaveShot(window->GetWindowBitmap(), "navigator_display_off");
+  // Paging keeps them hidden.
+  window->GoTo(rec->GetTIT()->GetMemDataSR() * 2);
+  EXPECT_EQ(marks(), 0);
+
+  showHide();
+  EXPECT_TRUE(nav->GetDrawAttr(stimulus)->ShowBar);
+  EXPECT_GT(marks(), 0) << "shown again at OK";
+  qextest::SaveShot(window->GetWindowBitmap(), "navigator_display_on");
+  wb.client()->CmFileClose();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,8 +8,8 @@
 #include <QTreeWidget>
 
 #include "platform/vxengine/symbols.h"
-#include "support/test_shots.h"
 #include "spellerkit/confusionmatform.h"
+#include "support/test_shots.h"
 
 namespace {
 
@@ -100,4 +101,25 @@ TEST(Inspector, CellColours) {
   EXPECT_EQ(TFormConfusionMat::CellColour(10, 10, false), QColor(255, 0, 0));
   EXPECT_EQ(TFormConfusionMat::CellColour(0, 10, true), QColor(255, 255, 255));
   EXPECT_EQ(TFormConfusionMat::CellColour(5, 10, false), QColor(255, 128, 128));
+}
+
+// Every figure box shows its whole text, and "Channel Capacity" holds the
+// capacity of the channel: a binary symmetric channel with error 0.1 carries
+// 1 - H(0.1) = 0.53100 bits a symbol.
+TEST(Inspector, FiguresShowWholeAndTheCapacityIsFilled) {
+  EasyMat<int> counts;
+  counts.push_back({9, 1, 0});
+  counts.push_back({1, 9, 0});
+  const Vx::ConfusionMatrix cm = Matrix({"A", "B"}, counts);
+  TFormConfusionMat form(nullptr, &cm, 1);
+  form.show();
+  QApplication::processEvents();
+  EXPECT_EQ(form.ebCapacity->text().toStdString(), "0.53100");
+  for (QLineEdit* box : form.findChildren<QLineEdit*>()) {
+    if (!box->isVisible() || box->text().isEmpty()) continue;
+    EXPECT_GE(box->width() - 10, box->fontMetrics().horizontalAdvance(box->text()))
+        << box->objectName().toStdString() << " cuts \"" << box->text().toStdString() << "\"";
+    EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
+  }
+  qextest::SaveShot(&form, "inspector_figures");
 }

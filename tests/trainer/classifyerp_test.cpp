@@ -14,12 +14,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 
 #include "erp_fixture.h"
 #include "platform/os/folders.h"
+#include "spellerkit/confusionmatform.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -567,4 +570,52 @@ TEST(ClassifyErpValidation, AccuracyNearScikitLearnLda) {
   const double lda = std::atof(line);
   RecordProperty("accuracy", std::to_string(ours) + " vs " + std::to_string(lda));
   EXPECT_NEAR(ours, lda, 0.10) << "ours " << ours << ", scikit-learn " << lda;
+}
+
+// After a test, "View ECM..." shows every figure whole, the channel capacity
+// included.
+TEST(ClassifyErp, EcmInspectorAfterATestShowsEveryFigureWhole) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  UseEncoder(form, Speller());
+  AddClassifier(form, "SWLDA");
+  form.m_Validation.nIterToUse = 1;
+  UseAllIterations(form);
+  form.BitBtnManualTrainClick();
+  form.BitBtnManualTestClick();
+  ASSERT_FALSE(form.panel->m_Results.empty());
+  form.panel->lvClassifiers->setCurrentItem(form.panel->lvClassifiers->topLevelItem(0));
+  bool shown = false;
+  qextest::AnswerNextModal<TFormConfusionMat>([&](TFormConfusionMat* inspector) {
+    shown = true;
+    EXPECT_FALSE(inspector->ebCapacity->text().isEmpty());
+    EXPECT_EQ(inspector->ebCapacity->text(), inspector->ebITRNykopp->text());
+    for (QLineEdit* box : {inspector->ebEfficiency, inspector->ebESC, inspector->ebCapacity}) {
+      EXPECT_GE(box->width() - 10, box->fontMetrics().horizontalAdvance(box->text()))
+          << box->objectName().toStdString() << " cuts \"" << box->text().toStdString() << "\"";
+      EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
+    }
+    qextest::SaveShot(inspector, "trainer_ecm_inspector");
+    inspector->reject();
+  });
+  form.panel->BitBtnConfMat->click();
+  EXPECT_TRUE(shown);
+}
+
+// "More" shows the scalers and the training group without growing the form
+// past a screen 1000 pixels high.
+TEST(ClassifyErp, MoreKeepsTheFormWithinAThousandPixels) {
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  form.show();
+  QApplication::processEvents();
+  form.BtnMore->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(form.MorePanel->isVisible());
+  // Scrolled into view: the scalers can be added at once.
+  EXPECT_FALSE(form.BitBtnScalerAdd->visibleRegion().isEmpty());
+  EXPECT_LE(form.minimumSizeHint().height(), 1000 - 40);
+  EXPECT_LE(form.frameGeometry().height(), 1000) << form.height();
+  qextest::SaveShot(&form, "trainer_classify_erp_more");
 }

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -68,6 +70,29 @@ void SaveAs(TFileConverterForm& form, std::string const& path, int index) {
 
 std::string RealVhdr() { return qextest::RealRecordingPath("brainvision/test.vhdr"); }
 
+// "Load File..." as a user gives it: the open dialog with the entry whose text
+// holds `shown` (the dialog's first entry when empty) and the path typed into
+// it; an empty path cancels the dialog.
+void LoadThroughDialog(TFileConverterForm& form, std::string const& path, std::string const& shown = {}) {
+  qextest::AnswerNextModal<QFileDialog>([path, shown](QFileDialog* dialog) {
+    if (path.empty()) {
+      dialog->reject();
+      return;
+    }
+    for (QString const& f : dialog->nameFilters())
+      if (!shown.empty() && f.contains(QString::fromStdString(shown))) dialog->selectNameFilter(f);
+    dialog->selectFile(QString::fromStdString(path));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  form.LoadFile();
+}
+
+QPushButton* ButtonOf(QWidget* window, QString const& text) {
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
 std::list<SensorType const*> Signals(qextest::SyntheticRecording& rec) {
   std::list<SensorType const*> sensors;
   rec.GetTIT()->GetSignalsList(sensors, Sensor::Physical);
@@ -78,7 +103,7 @@ std::list<SensorType const*> Signals(qextest::SyntheticRecording& rec) {
 
 TEST(SensorLayout, ProposalAndRectangularGrid) {
   EXPECT_EQ(sensorlayout::Propose(0).rows, 1);
-  EXPECT_EQ(sensorlayout::Propose(0).cols, 0);
+  EXPECT_EQ(sensorlayout::Propose(0).cols, 1);
   EXPECT_EQ(sensorlayout::Propose(64).rows, 8);
   EXPECT_EQ(sensorlayout::Propose(64).cols, 8);
   sensorlayout::Layout l;
@@ -486,4 +511,114 @@ TEST(TranscodeWizardWindow, ProposesOutputBesideADataSetAndShowsDatesOnly) {
   ASSERT_TRUE(LoadInto(form, qextest::TestDataDir() + "bci2000/small.dat", "BCI 2000"));
   lines = form.InfoText()->toPlainText().split('\n');
   EXPECT_TRUE(lines.contains("Start Rec. Date: unknown")) << lines.join(" | ").toStdString();
+}
+
+// Both BCI formats use ".dat": whatever entry the dialog shows, a file goes to
+// the driver whose format its content is, and a file of neither is refused
+// before any driver asks a question.
+TEST(TranscodeWizardWindow, DatFilesGoToTheDriverTheirContentIsFor) {
+  qextest::BoxRecorder boxes;
+  const std::string dir = qextest::MakeTempDir("wizdat");
+  const std::string competition = dir + "/competition.dat";
+  qextest::WriteFile(competition, "1.5 2 -3 4e1\n5 6 7 8\n9 10 11 12\n13 14 15 16\n");
+  const std::string junk = dir + "/junk.dat";
+  qextest::WriteFile(junk, "just some words\nthat are no recording\n");
+  const std::string bci2000 = qextest::TestDataDir() + "bci2000/small.dat";
+  struct Case {
+    std::string path;
+    std::string shown;
+    char const* driver;  // null: refused
+  };
+  for (Case const& c : {Case{competition, "", "CompetitionImport.QXD"},
+                        Case{competition, "BCI 2000", "CompetitionImport.QXD"},
+                        Case{competition, "BCI Competition", "CompetitionImport.QXD"},
+                        Case{bci2000, "BCI Competition", "Bci2000Import.QXD"},
+                        Case{bci2000, "", "Bci2000Import.QXD"}, Case{junk, "BCI 2000", nullptr}}) {
+    TFileConverterForm form;
+    boxes.boxes.clear();
+    LoadThroughDialog(form, c.path, c.shown);
+    const std::string where = c.path + " shown under \"" + c.shown + "\"";
+    if (!c.driver) {
+      EXPECT_EQ(form.Loader().Recording(), nullptr) << where;
+      EXPECT_EQ(form.Loader().Format(), nullptr) << where << ": a driver was asked";
+      ASSERT_EQ(boxes.boxes.size(), 1u) << where;
+      EXPECT_NE(boxes.boxes[0].text.find("its content is that of none of the formats"), std::string::npos)
+          << boxes.boxes[0].text;
+      continue;
+    }
+    ASSERT_NE(form.Loader().Format(), nullptr) << where;
+    EXPECT_EQ(form.Loader().Format()->m_sDriverFileName, c.driver) << where;
+    EXPECT_NE(form.Loader().Recording(), nullptr) << where;
+  }
+}
+
+// A cancelled "Load File..." keeps the recording loaded; a load that fails
+// leaves nothing of the recording before on the form.
+TEST(TranscodeWizardWindow, CancelledLoadKeepsTheRecordingAndAFailedOneClearsTheForm) {
+  const std::string edf = qextest::RealRecordingPath("edf/test.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(edf);
+  qextest::BoxRecorder boxes;
+  TFileConverterForm form;
+  LoadThroughDialog(form, edf, "EDF+");
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  const QString title = form.windowTitle();
+  const int types = form.EventRows()->topLevelItemCount();
+  EXPECT_GT(types, 0);
+  QLineEdit* count = nullptr;
+  for (QLineEdit* e : form.findChildren<QLineEdit*>())
+    if (e->text().contains(" / ")) count = e;
+  ASSERT_NE(count, nullptr);
+  const QString counted = count->text();
+
+  LoadThroughDialog(form, "");
+  EXPECT_NE(form.Loader().Recording(), nullptr) << "the dialog's Cancel unloaded the recording";
+  EXPECT_EQ(form.windowTitle(), title);
+  EXPECT_EQ(form.EventRows()->topLevelItemCount(), types);
+  EXPECT_EQ(count->text(), counted);
+  EXPECT_TRUE(form.ConvertButton()->isEnabled());
+
+  const std::string dir = qextest::MakeTempDir("wizfail");
+  qextest::WriteFile(dir + "/junk.dat", "no recording here\n");
+  LoadThroughDialog(form, dir + "/junk.dat");
+  EXPECT_EQ(form.Loader().Recording(), nullptr);
+  EXPECT_EQ(form.windowTitle(), "TranscodeWizard");
+  EXPECT_EQ(form.EventRows()->topLevelItemCount(), 0);
+  EXPECT_EQ(form.SensorRows()->topLevelItemCount(), 0);
+  EXPECT_TRUE(count->text().isEmpty()) << count->text().toStdString();
+  EXPECT_FALSE(form.ConvertButton()->isEnabled());
+  qextest::SaveShot(&form, "TranscodeWizard_after_failed_load");
+}
+
+// "Edit Sensors..." on a loaded recording: one column proposed for an empty
+// grid, "Update Plot" there and greyed, and a name typed into the grid's
+// Sensor cell given to the sensor at OK.
+TEST(TranscodeWizardWindow, SensorEditorTakesANameTypedIntoTheGrid) {
+  const std::string vhdr = RealVhdr();
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+  TFileConverterForm form;
+  LoadThroughDialog(form, vhdr, "*.VHDR");
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  const QString first = form.SensorRows()->topLevelItem(0)->text(0);
+  bool answered = false;
+  qextest::AnswerNextModal<TFormEditSensors>([&](TFormEditSensors* editor) {
+    answered = true;
+    EXPECT_EQ(editor->Rows()->value(), 1);
+    EXPECT_EQ(editor->Cols()->text(), "1");
+    QPushButton* update = ButtonOf(editor, "Update Plot");
+    EXPECT_TRUE(update && !update->isEnabled()) << "no greyed \"Update Plot\"";
+    editor->Unplaced()->topLevelItem(0)->setSelected(true);
+    ButtonOf(editor, "Add")->click();
+    EXPECT_EQ(editor->Grid()->rowCount(), 1);
+    if (editor->Grid()->rowCount() == 1) {
+      EXPECT_EQ(editor->Grid()->item(0, 0)->text(), first);
+      editor->Grid()->item(0, 0)->setText("Renamed");
+      EXPECT_EQ(editor->PointLabels(), QStringList{"Renamed"});
+    }
+    qextest::SaveShot(editor, "TranscodeWizard_sensor_editor");
+    // OK, whatever was found: the dialog must close for the test to go on.
+    editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  ButtonOf(&form, "Edit Sensors...")->click();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(form.SensorRows()->topLevelItem(0)->text(0), "Renamed");
 }

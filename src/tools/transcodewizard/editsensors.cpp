@@ -137,7 +137,10 @@ TFormEditSensors::TFormEditSensors(QWidget* owner, std::list<SensorType const*> 
   form->addRow("Angle", m_angle);
   form->addRow(m_mirrorX, m_mirrorY);
   auto* apply = new QPushButton("Apply");
-  form->addRow(apply);
+  // The plot follows every change of the grid, so this button has nothing to do.
+  auto* plotUpdate = new QPushButton("Update Plot");
+  plotUpdate->setEnabled(false);
+  form->addRow(plotUpdate, apply);
   right->addWidget(layoutBox);
   auto* rename = new QPushButton("Auto rename duplicated Labels");
   right->addWidget(rename);
@@ -180,8 +183,13 @@ TFormEditSensors::TFormEditSensors(QWidget* owner, std::list<SensorType const*> 
   connect(removeText, &QPushButton::clicked, this, [this, removeEdit] { RemoveText(removeEdit->text()); });
   connect(buttons, &QDialogButtonBox::accepted, this, &TFormEditSensors::StoreAndClose);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  // Coordinates typed into the grid move their points.
-  connect(m_grid, &QTableWidget::itemChanged, this, [this] { PlotSensors(); });
+  // Coordinates typed into the grid move their points; a name typed into it
+  // is the sensor's new name, as one typed into the list.
+  connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (item && item->column() == 0 && item->row() >= 0 && item->row() < static_cast<int>(m_placed.size()))
+      m_captions[m_placed[static_cast<size_t>(item->row())]] = item->text();
+    PlotSensors();
+  });
   RefreshLists();
 }
 
@@ -250,7 +258,10 @@ void TFormEditSensors::RefreshLists() {
     const bool has = c->HasCoords2D();
     std::array<double, 2> xy{};
     c->GetCoords2D(xy);
-    m_grid->setItem(static_cast<int>(h), 0, new QTableWidgetItem(QString::fromStdString(c->GetName())));
+    auto caption = m_captions.find(c);
+    m_grid->setItem(static_cast<int>(h), 0,
+                    new QTableWidgetItem(caption != m_captions.end() ? caption->second
+                                                                     : QString::fromStdString(c->GetName())));
     m_grid->setItem(static_cast<int>(h), 1, new QTableWidgetItem(has ? Fixed(xy[0]) : "0"));
     m_grid->setItem(static_cast<int>(h), 2, new QTableWidgetItem(has ? Fixed(xy[1]) : "0"));
   }
@@ -334,8 +345,10 @@ void TFormEditSensors::StoreAndClose() {
     QTreeWidgetItem* item = m_list->topLevelItem(i);
     m_captions[item->data(0, Qt::UserRole).value<void*>()] = item->text(0);
   }
+  // An emptied name leaves the sensor its own: a sensor is never nameless.
   for (auto const& [sensor, caption] : m_captions)
-    if (sensor) static_cast<SensorType*>(sensor)->SetName(caption.trimmed().toStdString().c_str());
+    if (sensor && !caption.trimmed().isEmpty())
+      static_cast<SensorType*>(sensor)->SetName(caption.trimmed().toStdString().c_str());
   accept();
 }
 

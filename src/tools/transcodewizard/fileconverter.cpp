@@ -97,6 +97,7 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
       m_user(std::make_unique<UserType>("", "", 40)),
       m_loader(std::make_unique<toolkit::RecordingLoader>(this, m_platform.get(), m_user.get())) {
   setWindowTitle("TranscodeWizard");
+  m_loader->SetKeepUntilChosen(true);
   resize(1018, 614);
   auto* grid = new QGridLayout(this);
 
@@ -332,18 +333,29 @@ void TFileConverterForm::Message(std::string const& caption, std::string const& 
 }
 
 void TFileConverterForm::LoadFile() {
-  // The processor goes with the recording the loader closes.
-  m_antiAlias = nullptr;
+  using Outcome = toolkit::RecordingLoader::Outcome;
   const auto outcome = m_loader->Load();
-  if (outcome == toolkit::RecordingLoader::Outcome::Loaded) AfterLoad();
+  // A cancelled dialog or an unreadable file leaves the loaded recording as it
+  // was; any other outcome closed it, and its processors with it.
+  if (outcome != Outcome::Cancelled && outcome != Outcome::Unreadable && outcome != Outcome::NoFormats)
+    m_antiAlias = nullptr;
+  if (outcome == Outcome::Loaded) AfterLoad();
   const bool loaded = m_loader->Recording() != nullptr;
-  if (outcome != toolkit::RecordingLoader::Outcome::Unreadable &&
-      outcome != toolkit::RecordingLoader::Outcome::Cancelled && !loaded) {
-    m_sensors->clear();
-    m_refSensor->clear();
-    m_info->clear();
-  }
+  if (!loaded) ShowNoRecording();
   for (QPushButton* b : {m_convert, m_processors, m_viewEvents, m_editSensors}) b->setEnabled(loaded);
+}
+
+void TFileConverterForm::ShowNoRecording() {
+  // Nothing of a recording that is gone stays on the form.
+  setWindowTitle("TranscodeWizard");
+  m_signals.clear();
+  m_sensors->clear();
+  m_refSensor->clear();
+  m_info->clear();
+  m_events->clear();
+  m_sensCount->clear();
+  m_outSR->clear();
+  HideNameChanged();
 }
 
 void TFileConverterForm::AfterLoad() {

@@ -83,6 +83,8 @@ class TFileConverterForm : public QWidget {
 
  private:
   void AfterLoad();
+  // The form as it is without a recording.
+  void ShowNoRecording();
   void FillOutputRates();
   void FillEventTypes();
   void HideNameChanged();

@@ -1,12 +1,14 @@
 #include "tools/transcodewizard/sensorlayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sensorlayout {
 
 int Columns(int placed, int rows) {
   if (rows < 1) rows = 1;
-  return placed / rows + (rows * (placed / rows) < placed ? 1 : 0);
+  // A grid has at least one column, even before a sensor is placed in it.
+  return std::max(1, placed / rows + (rows * (placed / rows) < placed ? 1 : 0));
 }
 
 Grid Propose(int placed) {

@@ -9,11 +9,12 @@ namespace sensorlayout {
 
 struct Grid {
   int rows = 1;
-  int cols = 0;
+  int cols = 1;
 };
-// rows = integer square root of (placed + 1); cols = placed / rows rounded up.
+// rows = integer square root of (placed + 1); cols = placed / rows rounded up,
+// at least 1.
 Grid Propose(int placed);
-// Columns for a row count: placed / rows rounded up (0 rows count as 1).
+// Columns for a row count: placed / rows rounded up, at least 1 (0 rows count as 1).
 int Columns(int placed, int rows);
 
 struct Layout {

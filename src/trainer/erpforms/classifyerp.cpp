@@ -13,7 +13,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -341,9 +344,23 @@ void TFormClassifyErp::BuildControls() {
   MorePanel->setVisible(false);
   third->addWidget(MorePanel);
   third->addStretch();
+  // The column scrolls rather than making the form taller than a screen when
+  // "More" opens; Close stays below it, always in view.
+  third->setContentsMargins(0, 0, 0, 0);
+  auto* thirdBox = new QWidget(this);
+  thirdBox->setLayout(third);
+  ThirdColumn = new QScrollArea(this);
+  ThirdColumn->setWidget(thirdBox);
+  ThirdColumn->setWidgetResizable(true);
+  ThirdColumn->setFrameShape(QFrame::NoFrame);
+  ThirdColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ThirdColumn->setMinimumWidth(thirdBox->minimumSizeHint().width() +
+                               ThirdColumn->verticalScrollBar()->sizeHint().width());
+  auto* thirdWithClose = new QVBoxLayout;
+  thirdWithClose->addWidget(ThirdColumn, 1);
   BitBtnClose = new QPushButton("Close", this);
-  third->addWidget(BitBtnClose);
-  root->addLayout(third, 3);
+  thirdWithClose->addWidget(BitBtnClose);
+  root->addLayout(thirdWithClose, 3);
 
   panel = new ClassifierPanel(this, true);
   panel->SetDataSet(&m_DataSet);
@@ -396,6 +413,8 @@ void TFormClassifyErp::BuildControls() {
   connect(BtnMore, &QToolButton::toggled, this, [this](bool on) {
     MorePanel->setVisible(on);
     BtnMore->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+    // Once laid out, the groups just shown are scrolled into view.
+    if (on) QTimer::singleShot(0, this, [this] { ThirdColumn->ensureWidgetVisible(MorePanel, 0, 0); });
   });
   connect(BitBtnTrainingLoad, &QPushButton::clicked, this, &TFormClassifyErp::UpdateControls);
   connect(BitBtnViewTraining, &QPushButton::clicked, this, [this] {

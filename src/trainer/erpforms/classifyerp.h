@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QToolButton;
 class QTreeWidget;
@@ -130,6 +131,8 @@ class TFormClassifyErp : public QDialog {
   ClassifierPanel* panel;
   QToolButton* BtnMore;
   QWidget* MorePanel;
+  // The column of the discard lists, the validation and "More"; it scrolls.
+  QScrollArea* ThirdColumn;
   QTreeWidget* lvScaling;
   QPushButton *BitBtnScalerAdd, *BitBtnScalerRemove, *BitBtnScalerUp, *BitBtnScalerDown;
   QPushButton *BitBtnTrainingLoad, *BitBtnWeightsSave, *BitBtnViewTraining;

@@ -353,7 +353,15 @@ void Navigator::contextMenuEvent(QContextMenuEvent* event) {
 
 void Navigator::CmShowHide() {
   auto configure = s_configure ? s_configure : NavigatorConfigure;
-  if (configure(this, &m_settings.Attributes()) && m_parent) m_parent->update();
+  if (!configure(this, &m_settings.Attributes())) return;
+  // The bars keep only the marks of shown types: they are rebuilt on the new
+  // attributes, and the image is cleared because marks reach above and below
+  // the event areas that a drawing repaints.
+  if (m_fileBar) m_fileBar->RebuildEvents();
+  if (m_traceBar) m_traceBar->RebuildEvents();
+  if (!m_image.isNull()) m_image.fill(palette().color(backgroundRole()));
+  update();
+  if (m_parent) m_parent->update();
 }
 
 void Navigator::CmSearch() {

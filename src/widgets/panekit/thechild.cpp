@@ -195,6 +195,8 @@ void TheChild::SetupWindow() {
       // The frame leaves the items of a data window's own menu in the state
       // the window gives them (TheFrame::UpdateCommands).
       m_ChildMenu->setProperty("qexDataWindowMenu", true);
+      // Its items act on this window even while another one is active.
+      m_ChildMenu->setProperty("qexDataWindow", QVariant::fromValue(static_cast<QObject*>(this)));
       if (bar) {
         const QList<QAction*> top = bar->actions();
         bar->insertMenu(top.size() > 1 ? top[1] : nullptr, m_ChildMenu.get());

@@ -64,7 +64,7 @@ void TBmpMenuDecoratedMDIFrame::HookAction(QAction* action) {
   // a tool button or its shortcut.
   if (!action || !widgetextras::CommandId(action) || action->property(kHooked).toBool()) return;
   action->setProperty(kHooked, true);
-  connect(action, &QAction::triggered, this, [this, action] { EvCommand(widgetextras::CommandId(action)); });
+  connect(action, &QAction::triggered, this, [this, action] { EvActionCommand(action); });
 }
 
 void TBmpMenuDecoratedMDIFrame::HookMenus(QWidget* menu) {
@@ -113,6 +113,10 @@ void TBmpMenuDecoratedMDIFrame::Create() {
 void TBmpMenuDecoratedMDIFrame::SetupWindow() {}
 
 bool TBmpMenuDecoratedMDIFrame::EvCommand(int) { return false; }
+
+bool TBmpMenuDecoratedMDIFrame::EvActionCommand(QAction* action) {
+  return EvCommand(widgetextras::CommandId(action));
+}
 
 void TBmpMenuDecoratedMDIFrame::showEvent(QShowEvent* event) {
   Create();

@@ -47,6 +47,10 @@ class TBmpMenuDecoratedMDIFrame : public QMainWindow {
 
   // A command of the menus or toolbars; true when handled. Nothing here.
   virtual bool EvCommand(int id);
+  // The action that carries a command was triggered: EvCommand with its
+  // command here; a frame whose menus belong to different windows may first
+  // find the window the action's menu belongs to.
+  virtual bool EvActionCommand(QAction* action);
   // Converts the whole menu tree; items converted before are skipped.
   void EvInitMenu();
 

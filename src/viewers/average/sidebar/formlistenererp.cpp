@@ -171,6 +171,12 @@ TFormListenerErp::TFormListenerErp(GenericPlatform* platform, QWidget* traceWind
   connect(cbErpStat, &QCheckBox::clicked, this, [this] { cbErpStatClick(); });
   connect(cbErpDifference, &QCheckBox::clicked, this, [this] { cbErpDifferenceClick(); });
   connect(cbThreshold, &QComboBox::currentTextChanged, this, [this] { cbThresholdChange(); });
+  // A value chosen from the list or confirmed with Enter ends the edit: the
+  // keys go to the traces again.
+  connect(cbThreshold, &QComboBox::activated, this, [this] {
+    cbThresholdChange();
+    TouchTrace();
+  });
   connect(cbStatCorr, &QComboBox::currentIndexChanged, this, [this] { cbStatCorrChange(); });
   connect(udMinDuration, &QSpinBox::valueChanged, this, [this] { ebMinDurationChange(); });
   connect(BtnMeasEdit, &QPushButton::clicked, this, [this] { BtnMeasEditClick(); });
@@ -453,7 +459,8 @@ void TFormListenerErp::cbThresholdChange() {
   const double t = GetThreshold();
   if (trax && t >= 0 && t != trax->GetPThreshold()) {
     trax->SetPThreshold(t);
-    TouchTrace();
+    // The focus stays while the value is typed.
+    if (m_traceWindow) m_traceWindow->update();
   }
 }
 

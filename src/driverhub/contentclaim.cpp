@@ -1,0 +1,105 @@
+#include "driverhub/contentclaim.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <charconv>
+#include <fstream>
+
+#include "tracecore/recording/descriptors.h"
+
+namespace driverhub {
+
+namespace {
+
+// Enough for a BCI2000 header's first line and a competition file's first
+// line of samples.
+constexpr std::streamsize kHead = 64 * 1024;
+
+bool Read(std::string const& path, std::string& head) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  head.assign(static_cast<size_t>(kHead), '\0');
+  in.read(head.data(), kHead);
+  head.resize(static_cast<size_t>(in.gcount()));
+  return true;
+}
+
+bool StartsWith(std::string const& text, char const* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A BCI2000 file opens with its header's first line: "BCI2000V= ..." from
+// version 1.1, "HeaderLen= ..." before.
+bool IsBci2000(std::string const& head) {
+  size_t i = 0;
+  while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) ++i;
+  const std::string rest = head.substr(i, 16);
+  return StartsWith(rest, "BCI2000V=") || StartsWith(rest, "HeaderLen=");
+}
+
+// A competition signal file is text: its first line that is not blank holds
+// numbers only, separated by blanks.
+bool IsNumberText(std::string const& head) {
+  if (head.find('\0') != std::string::npos) return false;
+  size_t begin = 0;
+  while (begin < head.size()) {
+    size_t end = head.find('\n', begin);
+    const bool whole = end != std::string::npos;
+    if (!whole) end = head.size();
+    bool blank = true, numbers = true;
+    size_t i = begin;
+    while (i < end) {
+      while (i < end && std::isspace(static_cast<unsigned char>(head[i]))) ++i;
+      if (i == end) break;
+      size_t j = i;
+      while (j < end && !std::isspace(static_cast<unsigned char>(head[j]))) ++j;
+      blank = false;
+      char const* b = head.data() + i + (head[i] == '+' ? 1 : 0);
+      double v = 0;
+      const auto r = std::from_chars(b, head.data() + j, v);
+      if (r.ec != std::errc() || r.ptr != head.data() + j) numbers = false;
+      i = j;
+    }
+    // A line cut by the end of the head is judged by what was read of it.
+    if (!blank) return numbers;
+    if (!whole) break;
+    begin = end + 1;
+  }
+  return false;
+}
+
+// An ANT file is a RIFF (or RF64) container of form "CNT ".
+bool IsAntCnt(std::string const& head) {
+  return head.size() >= 12 && (StartsWith(head, "RIFF") || StartsWith(head, "RF64")) &&
+         head.compare(8, 4, "CNT ") == 0;
+}
+
+}  // namespace
+
+Claim ContentClaim(FileTypeDescr const& format, std::string const& path) {
+  char const* driver = format.m_sDriverFileName.c_str();
+  const bool bci2000 = strcasecmp(driver, "Bci2000Import.QXD") == 0;
+  const bool competition = strcasecmp(driver, "CompetitionImport.QXD") == 0;
+  const bool ant = strcasecmp(driver, "EepImport.QXD") == 0;
+  if (!bci2000 && !competition && !ant) return Claim::Unknown;
+  std::string head;
+  if (!Read(path, head)) return Claim::Unknown;
+  bool yes = false;
+  if (bci2000) yes = IsBci2000(head);
+  if (competition) yes = IsNumberText(head);
+  if (ant) yes = IsAntCnt(head);
+  return yes ? Claim::Yes : Claim::No;
+}
+
+FileTypeDescr const* FormatByContent(std::list<FileTypeDescr const*> const& candidates,
+                                     std::string const& path) {
+  FileTypeDescr const* unknown = nullptr;
+  for (FileTypeDescr const* f : candidates) {
+    if (!f) continue;
+    const Claim c = ContentClaim(*f, path);
+    if (c == Claim::Yes) return f;
+    if (c == Claim::Unknown && !unknown) unknown = f;
+  }
+  return unknown;
+}
+
+}  // namespace driverhub

@@ -1,0 +1,27 @@
+#pragma once
+// What a file is, read from its first bytes, for the formats that share an
+// extension with another format (".dat" of BCI2000 and of the BCI
+// competitions, ".cnt" of ANT and of NeuroScan): where the name cannot tell
+// which driver reads a file, its content can.
+
+#include <list>
+#include <string>
+
+class FileTypeDescr;
+
+namespace driverhub {
+
+enum class Claim { Unknown, Yes, No };
+
+// Whether the file holds what the format's driver reads: Yes or No for the
+// formats with a rule here, Unknown for the others and for a file that cannot
+// be read.
+Claim ContentClaim(FileTypeDescr const& format, std::string const& path);
+
+// Among formats that all take the file's name, the one that reads it: the
+// first whose content rule says Yes, else the first without a rule, else null
+// (every format refuses the content).
+FileTypeDescr const* FormatByContent(std::list<FileTypeDescr const*> const& candidates,
+                                     std::string const& path);
+
+}  // namespace driverhub
