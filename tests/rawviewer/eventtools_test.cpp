@@ -602,7 +602,7 @@ TEST_F(EventTools, ClosingAFileThatCannotStoreEventsOffersToExportTheAddedOnes) 
       qextest::SaveShot(box, "close-unstored-events-question");
       Later<QFileDialog>([&](QFileDialog* dialog) {
         dialogTitle = dialog->windowTitle();
-        dialog->selectFile(QString::fromStdString(out));
+        qextest::SelectFile(dialog, out);
         static_cast<QDialog*>(dialog)->accept();
       });
       box->button(QMessageBox::Yes)->click();

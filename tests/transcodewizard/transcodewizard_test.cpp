@@ -81,7 +81,7 @@ void LoadThroughDialog(TFileConverterForm& form, std::string const& path, std::s
     }
     for (QString const& f : dialog->nameFilters())
       if (!shown.empty() && f.contains(QString::fromStdString(shown))) dialog->selectNameFilter(f);
-    dialog->selectFile(QString::fromStdString(path));
+    qextest::SelectFile(dialog, path);
     static_cast<QDialog*>(dialog)->accept();
   });
   form.LoadFile();

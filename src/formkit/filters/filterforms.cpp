@@ -402,7 +402,8 @@ void TFrameFilter::ShowCutOffInForce(QComboBox* combo) {
   bool open = false;
   if (m_filters)
     for (SensorType const* s : SelectedSensors())
-      if (FilterSignalBase const* filter = m_filters->GetFilter(s)) {
+      // Rows the processor does not filter show no band, as in the list.
+      if (FilterSignalBase const* filter = m_filters->GetFilter(s); filter && filter->GetSwitchedOn()) {
         const double hz = high ? filter->GetHiPassFreq() : filter->GetLoPassFreq();
         // As the list shows it: a low-pass at or above half the rate is off.
         if (hz <= 0 || (!high && hz >= filter->GetSR() / 2.0))
