@@ -474,7 +474,11 @@ void TFormListenerErp::BtnMeasEditClick() {
   AverageTypeBase* a = m ? const_cast<AverageTypeBase*>(m->GetAverage()) : nullptr;
   if (!m || !a || !a->GetMacro()) return;
   const std::string folder = QexAppFolder("MACRO").GetFolder();
-  if (EditErpMeasure(this, folder.c_str(), m, a->GetMacro(), a->GetSensorsList())) FillMeasuresList();
+  if (EditErpMeasure(this, folder.c_str(), m, a->GetMacro(), a->GetSensorsList())) {
+    FillMeasuresList();
+    // The marks follow the edited time points.
+    TouchTrace();
+  }
 }
 
 void TFormListenerErp::BtnMeasEraseClick() {
@@ -484,6 +488,8 @@ void TFormListenerErp::BtnMeasEraseClick() {
   if (!a || !a->GetMacro()) return;
   a->GetMacro()->m_Measures.remove_if([m](auto const& p) { return p.get() == m; });
   FillMeasuresList();
+  // Its marks go from the traces.
+  TouchTrace();
 }
 
 std::string TFormListenerErp::BtnMeasCopyClick() {
