@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QImage>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -72,6 +74,21 @@ TEST(ErpSideBarMeasures, ConfigCopyEditAdjustAndDelete) {
   window->grab();
   qextest::SaveShot(wb.frame(), "erp_sidebar_measures");
   qextest::SaveShot(page, "erp_sidebar_page");
+  // The main average's row is selected, and its "Color" cell still shows the
+  // colour the traces are drawn in.
+  {
+    QTreeWidgetItem* row = page->lvErpList->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->isSelected());
+    const QColor want = row->background(2).color();
+    const QImage list = page->lvErpList->viewport()->grab().toImage();
+    const QRect cell = page->lvErpList->visualItemRect(row);
+    const int x =
+        page->lvErpList->header()->sectionPosition(2) + page->lvErpList->header()->sectionSize(2) / 2;
+    EXPECT_EQ(list.pixelColor(x * list.width() / page->lvErpList->viewport()->width(),
+                              cell.center().y() * list.height() / page->lvErpList->viewport()->height()),
+              want);
+  }
 
   // "Config...": header off, transposed; the next copy follows.
   {
