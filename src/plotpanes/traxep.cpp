@@ -267,6 +267,9 @@ void TraxEP::DrawGrid(QPainter& dc, QPainter& dc2, const char* text1, const char
 }
 
 void TraxEP::PaintMore(QPainter& dc, const char* text1, const char* text2) {
+  // The marks of this drawing replace those of the last one: a measure
+  // deleted or no longer shown must not stay under the pointer.
+  m_MeasRegions.clear();
   switch (m_DisplayMode) {
     case Array:
       PaintArray(dc, text1, text2);

@@ -269,7 +269,15 @@ void TraxEP::DrawMeasures(QPainter& dc, const AverageTypeBase* average, const Ch
 }
 
 int TraxEP::GetErpMeasure(const QPoint& point, std::list<const ErpMeasMacro*>& measures) const {
+  // Only measures the shown averages still hold: one deleted since the last
+  // drawing is gone, whatever its mark on the screen.
+  auto held = [](const AverageTypeBase* average, const ErpMeasMacro* m) {
+    if (!average || !average->GetMacro()) return false;
+    for (const auto& own : average->GetMacro()->m_Measures)
+      if (own.get() == m) return true;
+    return false;
+  };
   for (const auto& [m, box] : m_MeasRegions)
-    if (box.Contains(point.x(), point.y())) measures.push_back(m);
+    if (box.Contains(point.x(), point.y()) && (held(m_pAvg1, m) || held(m_pAvg2, m))) measures.push_back(m);
   return static_cast<int>(measures.size());
 }

@@ -225,10 +225,7 @@ TEST(ErpMeasureSheet, SideBarMeasureFollowsItsLatencyWithItsUnit) {
   EXPECT_TRUE(before.endsWith(QString::fromUtf8("µV"))) << before.toStdString();
   EXPECT_FALSE(before.contains(QChar(0xC2))) << before.toStdString();
 
-  // The marks are drawn over the channel matrix.
-  QAction* matrix = widgetextras::FindCommand(window->GetChildMenu(), TracceEP::CM_DISPLAY_BY_CHN);
-  ASSERT_NE(matrix, nullptr);
-  matrix->trigger();
+  // The marks are drawn over the traces of the window's first layout.
   window->grab();
   auto const& marks = window->GetTraxEP()->GetMeasureRegions();
   ASSERT_FALSE(marks.empty());

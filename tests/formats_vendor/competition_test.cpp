@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <filesystem>
 
 #include "formats/competition/cmpfileinfo.h"
 #include "formats/competition/cmpinputform.h"
+#include "support/test_modal.h"
+#include "support/test_shots.h"
 #include "tracecore/recording/openfailure.h"
 #include "vendor_fixture.h"
 
@@ -165,6 +171,51 @@ TEST(CompetitionForm, WithoutAnyoneToAnswerTakesTheSettings) {
   EXPECT_EQ(rec->FillMoreInfo(nullptr, nullptr, 0), 0);  // tests run non-interactive
   EXPECT_EQ(rec->GetSensInfo().size(), 61u);
   EXPECT_EQ(rec->GetPageSampleSize(), 2u);
+}
+
+// The form as the driver shows it before an open, driven as a user drives it:
+// two sensors named and typed, another rate, the code file chosen in the file
+// dialog of "Load Stimuli Code..." (which opens in the signal file's folder), OK.
+TEST(CompetitionForm, DrivenBeforeTheOpen) {
+  auto rec = Prepared("1 2 3 4\n5 6 7 8\n");
+  const std::string dir = qextest::MakeTempDir("cmpform");
+  qextest::WriteFile(dir + "/codes.txt", "4\n4\n0\n0\n");
+  qextest::InteractiveScope interactive;
+  qextest::AnswerLater<TCMPInputForm>([&dir, &rec](TCMPInputForm* form) {
+    EXPECT_EQ(form->ebPageSamples->text(), "4");
+    form->udSensors->setValue(2);
+    EXPECT_EQ(form->ebSensors->text(), "2");
+    // No row or column of numbers beside the names (Ch0 under a "1").
+    EXPECT_TRUE(form->sgHeader->verticalHeader()->isHidden());
+    EXPECT_EQ(form->sgHeader->model()->headerData(0, Qt::Horizontal).toString(), "");
+    form->sgHeader->item(0, 0)->setText("Cz");
+    form->sgHeader->setItem(1, 0, new QTableWidgetItem("EEG"));
+    form->udSR->setValue(100);
+    qextest::SaveShot(form, "competition_input_form");
+    // A file dialog can be slow to list its first folder on a busy machine.
+    qextest::AnswerLater<QFileDialog>(
+        [&dir, &rec](QFileDialog* dialog) {
+          qextest::SaveShot(dialog, "competition_codes_dialog");
+          // It opens where the signal file lies.
+          EXPECT_EQ(dialog->objectName(), "odCodes");
+          EXPECT_EQ(dialog->directory().absolutePath().toStdString(),
+                    std::filesystem::path(rec->GetMainFileName()).parent_path().string());
+          qextest::SelectFile(dialog, dir + "/codes.txt");
+          static_cast<QDialog*>(dialog)->accept();
+        },
+        1500);
+    form->ButtonCodes->click();
+    form->BitBtnOk->click();
+  });
+  ASSERT_EQ(rec->FillMoreInfo(nullptr, nullptr, 0), 0);
+  ASSERT_EQ(rec->GetSensInfo().size(), 2u);
+  EXPECT_EQ(rec->GetSensInfo()[0].name, "Cz");
+  EXPECT_EQ(rec->GetSensInfo()[0].type, 0x20001);
+  EXPECT_EQ(rec->GetSensInfo()[1].name, "Ch1");
+  EXPECT_EQ(rec->GetSR(), 100u);
+  ASSERT_EQ(Open(*rec), 0);
+  using E = std::pair<std::string, std::pair<long long, long long>>;
+  EXPECT_EQ(Seen(*rec), (std::vector<E>{{"Code04", {0, 2}}}));
 }
 
 }  // namespace

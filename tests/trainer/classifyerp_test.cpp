@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -618,4 +619,55 @@ TEST(ClassifyErp, MoreKeepsTheFormWithinAThousandPixels) {
   EXPECT_LE(form.minimumSizeHint().height(), 1000 - 40);
   EXPECT_LE(form.frameGeometry().height(), 1000) << form.height();
   qextest::SaveShot(&form, "trainer_classify_erp_more");
+}
+
+// The "Normalization/Scaling" group under "More", driven as a user drives it:
+// a scaler added, its moment chosen, a second one removed, and training with
+// it leaves every averaged feature between -1 and +1.
+TEST(ClassifyErp, ScalerListAddsChoosesTheMomentAndScalesTheTraining) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  UseEncoder(form, Speller());
+  AddClassifier(form, "SWLDA");
+  form.udBegin->setValue(0);
+  form.udEnd->setValue(203);
+  form.udDecimation->setValue(12);
+  form.m_Validation.nIterToUse = 1;
+  UseAllIterations(form);
+  form.BtnMore->click();
+  EXPECT_FALSE(form.GroupWhen->isEnabled());
+  form.BitBtnScalerAdd->click();
+  form.BitBtnScalerAdd->click();
+  ASSERT_EQ(form.lvScaling->topLevelItemCount(), 2);
+  EXPECT_EQ(form.lvScaling->topLevelItem(1)->text(0), "By Feature");
+  EXPECT_EQ(form.lvScaling->topLevelItem(1)->text(1), "Post Avg");
+  EXPECT_TRUE(form.lvScaling->topLevelItem(1)->isSelected());
+  EXPECT_TRUE(form.GroupWhen->isEnabled());
+  EXPECT_TRUE(form.rgScalingWhen->button(2)->isChecked());
+  form.BitBtnScalerRemove->click();
+  ASSERT_EQ(form.lvScaling->topLevelItemCount(), 1);
+  form.show();
+  QTest::mouseClick(form.lvScaling->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    form.lvScaling->visualItemRect(form.lvScaling->topLevelItem(0)).center());
+  EXPECT_TRUE(form.GroupWhen->isEnabled());
+  form.rgScalingWhen->button(1)->click();
+  EXPECT_EQ(form.lvScaling->topLevelItem(0)->text(1), "Post Dec");
+  form.rgScalingWhen->button(2)->click();
+  EXPECT_EQ(form.lvScaling->topLevelItem(0)->text(1), "Post Avg");
+  form.BitBtnScalerUp->click();  // disabled: nothing moves
+  qextest::SaveShot(&form, "trainer_feature_scalers");
+  form.BitBtnManualTrainClick();
+  ASSERT_TRUE(form.m_DataSet.Trained);
+  std::vector<double> row;
+  double lo = 0, hi = 0;
+  for (int r = 0; r < form.m_DataSet.allAverages.GetRowCount(); ++r) {
+    form.m_DataSet.allAverages.GetRow(row, r);
+    for (double v : row) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  EXPECT_NEAR(lo, -1.0, 1e-5);
+  EXPECT_NEAR(hi, 1.0, 1e-5);
 }

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -44,6 +46,11 @@ TCMPInputForm::TCMPInputForm(CMPFileInfoType* recording, QWidget* parent)
   grid->addWidget(new QLabel("Samples"), 0, 5);
   sgHeader = new QTableWidget(2, 0);
   sgHeader->setObjectName("sgHeader");
+  // The grid has no fixed row or column: the first row is the names, the
+  // second the types. The column headings stay, blank, only to drag a width.
+  sgHeader->verticalHeader()->hide();
+  sgHeader->verticalHeader()->setDefaultSectionSize(std::max(16, fontMetrics().height() + 4));
+  sgHeader->horizontalHeader()->setDefaultSectionSize(40);
   grid->addWidget(sgHeader, 1, 0, 1, 6);
   grid->addWidget(new QLabel("SR"), 2, 0);
   udSR = new QSpinBox();
@@ -87,6 +94,8 @@ TCMPInputForm::TCMPInputForm(CMPFileInfoType* recording, QWidget* parent)
 void TCMPInputForm::ebSensorsChange() {
   sgHeader->setColumnCount(udSensors->value());
   for (int c = 0; c < sgHeader->columnCount(); ++c) {
+    // A numbered heading would count from 1 over names that count from 0.
+    if (!sgHeader->horizontalHeaderItem(c)) sgHeader->setHorizontalHeaderItem(c, new QTableWidgetItem());
     QTableWidgetItem* item = sgHeader->item(0, c);
     if (!item || item->text().isEmpty())
       sgHeader->setItem(0, c, new QTableWidgetItem(QString("Ch%1").arg(c)));
@@ -135,18 +144,25 @@ bool TCMPInputForm::ReadTable(std::string const& path, Table& out, std::string* 
   return true;
 }
 
-void TCMPInputForm::LoadTable(Table& table) {
-  const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), "Text Files (*.txt)");
-  if (file.isEmpty()) return;
+void TCMPInputForm::LoadTable(Table& table, char const* name, char const* title) {
+  // The stimulus files of a data set lie beside its signal file.
+  QFileDialog dialog(this, QString::fromLatin1(title),
+                     QString::fromStdString(std::filesystem::path(m_fileName).parent_path().string()),
+                     QStringLiteral("Text Files (*.txt)"));
+  dialog.setObjectName(QString::fromLatin1(name));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString file = dialog.selectedFiles().front();
   std::string problem;
   if (!ReadTable(file.toStdString(), table, &problem))
     syscore::ShowWarning("BCI Competition",
                          "The stimulus file " + file.toStdString() + " is not read.\n" + problem);
 }
 
-void TCMPInputForm::ButtonCodesClick() { LoadTable(m_codes); }
+void TCMPInputForm::ButtonCodesClick() { LoadTable(m_codes, "odCodes", "Load Stimuli Code"); }
 
-void TCMPInputForm::ButtonTypesClick() { LoadTable(m_types); }
+void TCMPInputForm::ButtonTypesClick() { LoadTable(m_types, "odTypes", "Load Stimuli Type"); }
 
 void TCMPInputForm::BitBtnOkClick() {
   if (!m_recording) return;

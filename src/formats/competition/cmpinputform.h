@@ -51,9 +51,9 @@ class TCMPInputForm : public QDialog {
   QPushButton* BitBtn2 = nullptr;
 
  private:
-  // Asks for a stimulus file and reads it into the table; a file refused is
-  // said, and the table stays as it was.
-  void LoadTable(Table& table);
+  // Asks for a stimulus file in the dialog of that name and reads it into the
+  // table; a file refused is said, and the table stays as it was.
+  void LoadTable(Table& table, char const* name, char const* title);
   void MakeEvents(Table const& table, char const* pattern);
 
   CMPFileInfoType* m_recording;

@@ -9,9 +9,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -38,6 +40,19 @@ QTreeWidgetItem* Current(QTreeWidget* list) {
   const auto items = list->selectedItems();
   return items.isEmpty() ? nullptr : items.front();
 }
+
+// The "Color" cell shows the macro's colour also on the selected row, which is
+// the main average: a highlight over it would hide the colour of the very
+// average the traces draw.
+class ColourCell : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, QStyleOptionViewItem const& option, QModelIndex const& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QVariant colour = index.data(Qt::BackgroundRole);
+    if (colour.canConvert<QBrush>()) painter->fillRect(option.rect, colour.value<QBrush>());
+  }
+};
 
 QColor MacroColour(AverageTypeBase const* a) {
   const unsigned c = a && a->GetMacro() ? a->GetMacro()->m_Color : 0;  // 0x00BBGGRR
@@ -80,6 +95,7 @@ TFormListenerErp::TFormListenerErp(GenericPlatform* platform, QWidget* traceWind
   auto averagesList = [this](char const* name) {
     QTreeWidget* l = formkit::MakeReportList(this, name, {"Macro", "Trials", "Color"}, {65, 100, 40});
     l->setMinimumHeight(90);
+    l->setItemDelegateForColumn(2, new ColourCell(l));
     return l;
   };
 
@@ -481,7 +497,11 @@ void TFormListenerErp::BtnMeasEditClick() {
   AverageTypeBase* a = m ? const_cast<AverageTypeBase*>(m->GetAverage()) : nullptr;
   if (!m || !a || !a->GetMacro()) return;
   const std::string folder = QexAppFolder("MACRO").GetFolder();
-  if (EditErpMeasure(this, folder.c_str(), m, a->GetMacro(), a->GetSensorsList())) FillMeasuresList();
+  if (EditErpMeasure(this, folder.c_str(), m, a->GetMacro(), a->GetSensorsList())) {
+    FillMeasuresList();
+    // The marks follow the edited time points.
+    TouchTrace();
+  }
 }
 
 void TFormListenerErp::BtnMeasEraseClick() {
@@ -491,6 +511,8 @@ void TFormListenerErp::BtnMeasEraseClick() {
   if (!a || !a->GetMacro()) return;
   a->GetMacro()->m_Measures.remove_if([m](auto const& p) { return p.get() == m; });
   FillMeasuresList();
+  // Its marks go from the traces.
+  TouchTrace();
 }
 
 std::string TFormListenerErp::BtnMeasCopyClick() {
