@@ -16,9 +16,9 @@
 
 #include "platform/vxengine/controlinterface.h"
 #include "support/ratio_reporter.h"
-#include "tools/speller/codinggenerator.h"
-#include "tools/speller/randomsearch.h"
-#include "tools/speller/simulation.h"
+#include "spellerkit/codinggenerator.h"
+#include "spellerkit/randomsearch.h"
+#include "spellerkit/simulation.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_files.h"
-#include "tools/speller/codinggenerator.h"
+#include "spellerkit/codinggenerator.h"
 #include "tools/spellerreplay/replay.h"
 
 namespace {

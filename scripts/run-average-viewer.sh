@@ -44,7 +44,11 @@ shot="${QEX_SHOT:-$(pwd)/screenshots/AverageViewer.png}"
 rm -f "$shot"
 export QEX_SCRIPTS="$(cd "$(dirname "$0")" && pwd)" QEX_SCREENSHOT="$shot" QEX_BIN="$bin" QEX_RECORDING="$work/$(basename "$recording")" QEX_HOME="$work/home"
 export QEX_TRIGGER="$trigger" QEX_GAIN_STEPS="${QEX_GAIN_STEPS:-3}" ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+status=0
+# QEX_XVFB_SERVER picks the X server number (scripts run side by side need their own).
+server=(-a)
+[ -z "${QEX_XVFB_SERVER:-}" ] || server=(-n "$QEX_XVFB_SERVER")
+xvfb-run "${server[@]}" -s "-screen 0 1600x1000x24" bash -c '
   macros="$QEX_HOME/data/QexStudio/MACRO"
   mkdir -p "$macros" "$QEX_HOME/config"
   cat > "$macros/$QEX_TRIGGER.max" <<MACRO
@@ -71,6 +75,8 @@ MACRO
   . "$QEX_SCRIPTS/xwait.sh"
   stop() { kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; }
   frame=$(wait_for "Qex Studio" 60) || { echo "The workbench did not show its window." >&2; stop; exit 1; }
+  # Boxes the workbench shows on its own (a warning about the recording) are reported and answered.
+  export QEX_FRAME=$frame QEX_DRIVEN="Open|Select|Choose|Average Manager"
   sleep 1
   xdotool mousemove --window "$frame" 200 200 windowfocus --sync "$frame" 2>/dev/null || true
   # File menu, its second item: the viewer of averages.
@@ -79,12 +85,12 @@ MACRO
   xdotool key --clearmodifiers Down
   sleep 0.3
   xdotool key --clearmodifiers Return
-  dialog=$(wait_for "Open|Select|Choose" 20) || { echo "The file dialog did not show." >&2; stop; exit 1; }
+  dialog=$(wait_for "Open|Select|Choose" 20 $pid) || { echo "The file dialog did not show." >&2; stop; exit 1; }
   xdotool windowfocus --sync "$dialog" 2>/dev/null || true
   sleep 0.5
   xdotool type --delay 15 "$QEX_RECORDING"
   xdotool key --clearmodifiers Return
-  manager=$(wait_for "Average Manager" 40) || { echo "The Average Manager did not show." >&2; stop; exit 1; }
+  manager=$(wait_for "Average Manager" 40 $pid) || { echo "The Average Manager did not show." >&2; stop; exit 1; }
   sleep 1
   # The macro list is the middle column, "Automatic" the fourth button on the right.
   eval "$(xdotool getwindowgeometry --shell "$manager")"
@@ -92,17 +98,23 @@ MACRO
   sleep 0.5
   xdotool mousemove $((X + WIDTH - 45)) $((Y + 105)) click 1
   # The frame names the averages once they are shown.
-  wait_for "\[Averages\]" 60 >/dev/null || echo "The averages did not show." >&2
+  status=0
+  wait_for "\[Averages\]" 60 $pid >/dev/null || { echo "The averages did not show." >&2; status=1; }
   sleep 1
   xdotool mousemove 1000 500 mousedown 1
   for _ in $(seq 1 "$QEX_GAIN_STEPS"); do xdotool click 4; sleep 0.2; done
   xdotool mouseup 1
   sleep "${QEX_SETTLE:-3}"
+  answer_boxes $pid || true
   import -window root "$QEX_SCREENSHOT"
   stop
-'
-if [ -f "$shot" ]; then
+  exit $status
+' || status=1
+if [ -f "$shot" ] && [ $status -eq 0 ]; then
   echo "The average viewer ran under Xvfb; screenshot: $shot"
+elif [ -f "$shot" ]; then
+  echo "The average viewer ran under Xvfb, but did not show the averages as it should; screenshot: $shot" >&2
+  exit 1
 else
   echo "The average viewer ran under Xvfb, but no screenshot was saved." >&2
   exit 1

@@ -44,17 +44,24 @@ fi
 mkdir -p screenshots
 shot="${QEX_SHOT:-$(pwd)/screenshots/workbench.png}"
 rm -f "$shot"
-# The file dialog must show, so this run is interactive: nothing else asks.
+# The file dialog must show, so this run is interactive: a box the workbench
+# shows on its own (a warning about the recording) is reported and answered.
 # The workbench's settings stay in a folder of their own. Leaks of the X and
 # D-Bus client libraries at exit are not ours to report.
 export QEX_SCRIPTS="$(cd "$(dirname "$0")" && pwd)" QEX_SCREENSHOT="$shot" QEX_BIN="$bin" QEX_SAMPLE="$(cd "$(dirname "$sample")" && pwd)/$(basename "$sample")"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+status=0
+# QEX_XVFB_SERVER picks the X server number (scripts run side by side need their own).
+server=(-a)
+[ -z "${QEX_XVFB_SERVER:-}" ] || server=(-n "$QEX_XVFB_SERVER")
+xvfb-run "${server[@]}" -s "-screen 0 1600x1000x24" bash -c '
+  status=0
   home=$(mktemp -d)
   XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" "$QEX_BIN/QexStudio" &
   pid=$!
   . "$QEX_SCRIPTS/xwait.sh"
   frame=$(wait_for "Qex Studio" 60) || { echo "The workbench did not show its window." >&2; kill $pid; exit 1; }
+  export QEX_FRAME=$frame QEX_DRIVEN="Open|Select|Choose"
   sleep 1
   [ -z "${QEX_START_SHOT:-}" ] || import -window root "$QEX_START_SHOT"
   xdotool mousemove --window "$frame" 200 200 windowfocus --sync "$frame" 2>/dev/null || true
@@ -62,24 +69,32 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   xdotool key --clearmodifiers alt+f
   sleep 0.7
   xdotool key --clearmodifiers Return
-  if dialog=$(wait_for "Open|Select|Choose" 20); then
+  if dialog=$(wait_for "Open|Select|Choose" 20 $pid); then
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     sleep 0.5
     xdotool type --delay 15 "$QEX_SAMPLE"
     xdotool key --clearmodifiers Return
   else
     echo "The file dialog did not show." >&2
+    status=1
   fi
   # The open ends by naming the recording in the frame title; then the traces paint.
-  name=$(basename "$QEX_SAMPLE"); wait_for "${name%.*}" 40 >/dev/null || echo "The recording did not open." >&2
+  name=$(basename "$QEX_SAMPLE")
+  wait_for "${name%.*}" 40 $pid >/dev/null || { echo "The recording did not open." >&2; status=1; }
   sleep "${QEX_SETTLE:-2}"
+  # A box shown once the traces are up (a note about the recording) is reported too.
+  answer_boxes $pid || true
   import -window root "$QEX_SCREENSHOT"
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
   rm -rf "$home"
-'
-if [ -f "$shot" ]; then
+  exit $status
+' || status=1
+if [ -f "$shot" ] && [ $status -eq 0 ]; then
   echo "No display: the workbench ran under Xvfb; screenshot: $shot"
+elif [ -f "$shot" ]; then
+  echo "No display: the workbench ran under Xvfb, but did not open the recording as it should; screenshot: $shot" >&2
+  exit 1
 else
   echo "No display: the workbench ran under Xvfb, but no screenshot was saved." >&2
   exit 1

@@ -20,8 +20,8 @@
 #include "platform/os/atomicfile.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
-#include "tools/common/numbertext.h"
-#include "tools/speller/confusionmatform.h"
+#include "toolkit/numbertext.h"
+#include "spellerkit/confusionmatform.h"
 #include "trainer/classifierselect.h"
 #include "trainer/resultfiles.h"
 

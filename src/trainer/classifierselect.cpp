@@ -10,7 +10,7 @@
 
 #include "platform/os/dirlist.h"
 #include "platform/os/folders.h"
-#include "tools/common/messages.h"
+#include "toolkit/messages.h"
 
 Q_DECLARE_METATYPE(Vx::ClassifierBuilder*)
 

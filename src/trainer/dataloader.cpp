@@ -15,7 +15,7 @@
 #include "formkit/filters/processorsform.h"
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
-#include "tools/common/versionlabel.h"
+#include "toolkit/versionlabel.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/recording.h"
 #include "tracecore/recording/traceinfo.h"

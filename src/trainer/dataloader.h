@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "tools/common/recordingload.h"
+#include "toolkit/recordingload.h"
 
 class FileInfo;
 class QLabel;

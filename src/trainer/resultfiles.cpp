@@ -10,7 +10,7 @@
 #include "platform/vxengine/encoder.h"
 #include "platform/vxengine/metrics.h"
 #include "syscore/filepath.h"
-#include "tools/common/messages.h"
+#include "toolkit/messages.h"
 #include "tracecore/events/singleevent.h"
 #include "tracecore/recording/montage.h"
 #include "tracecore/sensors.h"

@@ -17,8 +17,8 @@
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tools/speller/codingtexts.h"
-#include "tools/speller/manualencoderform.h"
+#include "spellerkit/codingtexts.h"
+#include "spellerkit/manualencoderform.h"
 
 using codebookmaker::TForm1;
 using Words = std::vector<std::string>;

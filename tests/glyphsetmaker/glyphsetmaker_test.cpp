@@ -9,7 +9,7 @@
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/glyphsetmaker/alphabetgenform.h"
-#include "tools/speller/alphabeteditform.h"
+#include "spellerkit/alphabeteditform.h"
 
 TEST(GlyphSetMaker, CreatorsReportTheirSymbolType) {
   EXPECT_EQ(Vx::TLogicalSymbolCreator<char>().GetSymbolType(), "char");

@@ -13,7 +13,7 @@
 #include "support/test_support.h"
 #include "tools/matrixforge/ecmmanualform.h"
 #include "tools/matrixforge/mainformconfusionmatrix.h"
-#include "tools/speller/ecmgenerators.h"
+#include "spellerkit/ecmgenerators.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/permutationsearch/permutationsearchform.h"
-#include "tools/speller/codinggenerator.h"
+#include "spellerkit/codinggenerator.h"
 
 namespace {
 

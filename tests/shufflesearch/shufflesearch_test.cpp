@@ -21,7 +21,7 @@
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/shufflesearch/shufflesearchform.h"
-#include "tools/speller/searchresults.h"
+#include "spellerkit/searchresults.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "platform/vxengine/alphabet.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tools/speller/alphabeteditform.h"
-#include "tools/speller/alphabetline.h"
+#include "spellerkit/alphabeteditform.h"
+#include "spellerkit/alphabetline.h"
 
 namespace {
 

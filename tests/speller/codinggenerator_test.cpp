@@ -1,4 +1,4 @@
-#include "tools/speller/codinggenerator.h"
+#include "spellerkit/codinggenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/os/random.h"
 #include "speller/encoder_fixture.h"
-#include "tools/speller/randommaxaform.h"
+#include "spellerkit/randommaxaform.h"
 
 using spellertest::Codewords;
 using spellertest::MakeEncoder;

@@ -1,4 +1,4 @@
-#include "tools/speller/ecmgenerators.h"
+#include "spellerkit/ecmgenerators.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "support/test_support.h"
-#include "tools/speller/ecmgenedit.h"
+#include "spellerkit/ecmgenedit.h"
 
 namespace {
 

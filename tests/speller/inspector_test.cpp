@@ -8,7 +8,7 @@
 
 #include "platform/vxengine/symbols.h"
 #include "support/test_shots.h"
-#include "tools/speller/confusionmatform.h"
+#include "spellerkit/confusionmatform.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/speller/randomsearch.h"
+#include "spellerkit/randomsearch.h"
 
 #include <gtest/gtest.h>
 

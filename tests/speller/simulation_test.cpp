@@ -1,4 +1,4 @@
-#include "tools/speller/simulation.h"
+#include "spellerkit/simulation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/common/writerthread.h"
+#include "toolkit/writerthread.h"
 
 #include <gtest/gtest.h>
 

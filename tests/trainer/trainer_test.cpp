@@ -19,7 +19,7 @@
 #include "support/test_support.h"
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
-#include "tools/common/recordingload.h"
+#include "toolkit/recordingload.h"
 #include "tracecore/recording/montage.h"
 #include "tracecore/sensors.h"
 #include "trainer/classifierpanel.h"

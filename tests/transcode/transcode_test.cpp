@@ -19,7 +19,7 @@
 #include "formats_edf/edf_fixture.h"
 #include "support/driver_road.h"
 #include "support/synthetic_recording.h"
-#include "tools/common/jobrunner.h"
+#include "toolkit/jobrunner.h"
 #include "tools/transcodekit/batch.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/processors.h"

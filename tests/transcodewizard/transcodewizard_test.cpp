@@ -25,7 +25,7 @@
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tools/common/recordingload.h"
+#include "toolkit/recordingload.h"
 #include "tools/transcodekit/transcode.h"
 #include "tools/transcodewizard/editsensors.h"
 #include "tools/transcodewizard/fileconverter.h"

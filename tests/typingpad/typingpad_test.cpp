@@ -9,7 +9,7 @@
 #include "speller/encoder_fixture.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "tools/speller/codinggenerator.h"
+#include "spellerkit/codinggenerator.h"
 #include "tools/typingpad/typingpadform.h"
 
 namespace {

@@ -23,19 +23,8 @@
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/flags.h"
 #include "tracecore/recording/xmlside.h"
-// The native recording names a member "signals", Qt's keyword.
-#pragma push_macro("signals")
-#undef signals
-#include "formats/qex/qexfileinfo.h"
-#pragma pop_macro("signals")
 
 namespace {
-
-// The side-document keeper of a native recording; null for other recordings.
-ZizoderezHelper* NativeHelper(EEGFileInfoType* file) {
-  auto* native = dynamic_cast<QexFileInfoType*>(file);
-  return native ? native->GetHelper() : nullptr;
-}
 
 // The types of the class named by the alphabet's symbols (any build mode,
 // letter case ignored), in alphabet order, each once.
@@ -148,9 +137,7 @@ TInserterBCIForm::~TInserterBCIForm() {
 }
 
 void TInserterBCIForm::FormCreate() {
-  ZizoderezHelper* helper = NativeHelper(m_file);
-  if (!helper) return;
-  if (auto stored = Vx::ReadHeaderEncoders(helper)) {
+  if (auto stored = Vx::ReadHeaderEncoders(tracecore::HeaderDocument(m_file))) {
     for (Vx::TEncoder* e : m_encoders) delete e;
     m_encoders.clear();
     m_current = nullptr;
@@ -184,7 +171,8 @@ int TInserterBCIForm::LoadEncoderFile(QString const& path) {
   m_encoders.push_back(encoder);
   if (cbAdd2File->isChecked()) {
     pugi::xml_document doc;
-    ZizoderezHelper* helper = NativeHelper(m_file);
+    // Only the native format writes its side document back with the recording.
+    ZizoderezHelper* helper = m_file ? m_file->GetHelper() : nullptr;
     if (helper && doc.load_file(file.c_str()))
       for (pugi::xml_node child : doc.child("DOC").children())
         if (child.type() == pugi::node_element) helper->AddMoreInfoFromRoot(child, CBOverwrite->isChecked());

@@ -7,7 +7,6 @@
 
 #include "platform/os/atomicfile.h"
 #include "platform/vxengine/xmlnum.h"
-#include "tracecore/recording/xmlside.h"
 
 namespace Vx {
 
@@ -536,13 +535,12 @@ bool TEncoder::Write(const char* path) const {
   return vxengine::SaveXml(doc, path);
 }
 
-std::optional<std::vector<std::unique_ptr<TEncoder>>> ReadHeaderEncoders(const ZizoderezHelper* header) {
-  if (!header) return std::nullopt;
-  const std::list<pugi::xml_node> nodes =
-      header->GetMoreInfoFromPath({"R2731", "ControlInterface", "Encoder"});
-  if (nodes.empty()) return std::nullopt;
+std::optional<std::vector<std::unique_ptr<TEncoder>>> ReadHeaderEncoders(const pugi::xml_node& doc) {
+  // The first Encoder of the first R2731/ControlInterface and its later siblings.
+  const pugi::xml_node first = doc.child("R2731").child("ControlInterface").child("Encoder");
+  if (!first) return std::nullopt;
   std::vector<std::unique_ptr<TEncoder>> out;
-  for (pugi::xml_node const& node : nodes) {
+  for (pugi::xml_node node = first; node; node = node.next_sibling("Encoder")) {
     const std::string name = node.attribute("Name").value();
     if (name.empty()) continue;
     auto encoder = std::make_unique<TEncoder>(name);

@@ -7,7 +7,6 @@
 
 #include "platform/vxengine/alphabet.h"
 
-class ZizoderezHelper;
 
 namespace Vx {
 
@@ -158,10 +157,11 @@ class TEncoder {
   std::vector<std::vector<int>> m_code;  // per semantic position: logical positions
 };
 
-// The encoders stored in a recording's header document, one for each named
-// R2731/ControlInterface/Encoder element in document order; nothing when the
-// header is missing or holds no Encoder element at all (a header whose
-// elements are all unnamed gives an empty list, which replaces the old one).
-std::optional<std::vector<std::unique_ptr<TEncoder>>> ReadHeaderEncoders(const ZizoderezHelper* header);
+// The encoders stored in a recording's header document, given by its "DOC"
+// element: one for each named R2731/ControlInterface/Encoder element in
+// document order; nothing when there is no document (an empty node) or it
+// holds no Encoder element at all (a header whose elements are all unnamed
+// gives an empty list, which replaces the old one).
+std::optional<std::vector<std::unique_ptr<TEncoder>>> ReadHeaderEncoders(const pugi::xml_node& doc);
 
 }  // namespace Vx

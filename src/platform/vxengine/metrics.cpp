@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/vxengine/corrector.h"
-#include "tracecore/statistics/distributions.h"
+#include "platform/specfun/specfun.h"
 
 namespace Vx {
 

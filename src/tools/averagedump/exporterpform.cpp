@@ -34,8 +34,8 @@
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
-#include "tools/common/messages.h"
-#include "tools/common/versionlabel.h"
+#include "toolkit/messages.h"
+#include "toolkit/versionlabel.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/recording.h"
@@ -473,7 +473,7 @@ void TFormExportErpForML::FillLists() {
 
 void TFormExportErpForML::ReadHeaderEncoders() {
   FileInfo* rec = Recording();
-  auto stored = Vx::ReadHeaderEncoders(rec ? rec->GetHelper() : nullptr);
+  auto stored = Vx::ReadHeaderEncoders(tracecore::HeaderDocument(rec));
   if (!stored) return;
   m_ControlInterface->SetEncoder(nullptr);
   m_Encoder = nullptr;

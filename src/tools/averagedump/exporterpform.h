@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/common/recordingload.h"
+#include "toolkit/recordingload.h"
 #include "trainer/erpdata/askedtrglist.h"
 #include "trainer/erpdata/erpdatasetinfo.h"
 #include "trainer/validateform.h"

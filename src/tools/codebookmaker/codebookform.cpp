@@ -16,12 +16,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "tools/common/jobrunner.h"
-#include "tools/common/messages.h"
-#include "tools/common/numbertext.h"
-#include "tools/common/versionlabel.h"
-#include "tools/speller/codingtexts.h"
-#include "tools/speller/toolwidgets.h"
+#include "toolkit/jobrunner.h"
+#include "toolkit/messages.h"
+#include "toolkit/numbertext.h"
+#include "toolkit/versionlabel.h"
+#include "spellerkit/codingtexts.h"
+#include "spellerkit/toolwidgets.h"
 
 namespace codebookmaker {
 

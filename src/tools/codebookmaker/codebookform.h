@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/vxengine/encoder.h"
-#include "tools/speller/codinggenerator.h"
+#include "spellerkit/codinggenerator.h"
 
 class QLabel;
 class QLineEdit;

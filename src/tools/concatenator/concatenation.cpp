@@ -9,7 +9,7 @@
 #include <valarray>
 
 #include "formats/qex/qexfileinfo.h"
-#include "tools/common/writerthread.h"
+#include "toolkit/writerthread.h"
 #include "tools/concatenator/nativeoutput.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/events/singleevent.h"

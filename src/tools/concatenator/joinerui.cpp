@@ -9,7 +9,7 @@
 
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
-#include "tools/common/versionlabel.h"
+#include "toolkit/versionlabel.h"
 
 namespace joiner {
 

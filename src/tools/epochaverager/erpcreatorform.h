@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/common/recordingload.h"
+#include "toolkit/recordingload.h"
 #include "tools/epochaverager/erptemplate.h"
 
 class FileInfo;

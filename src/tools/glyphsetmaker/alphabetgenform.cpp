@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 
 #include "platform/vxengine/alphabet.h"
-#include "tools/common/messages.h"
-#include "tools/common/versionlabel.h"
-#include "tools/speller/alphabeteditform.h"
-#include "tools/speller/toolwidgets.h"
+#include "toolkit/messages.h"
+#include "toolkit/versionlabel.h"
+#include "spellerkit/alphabeteditform.h"
+#include "spellerkit/toolwidgets.h"
 
 namespace {
 

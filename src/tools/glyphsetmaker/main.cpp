@@ -1,5 +1,5 @@
 // The alphabet maker: new or loaded alphabets edited and saved.
-#include "tools/common/programmain.h"
+#include "toolkit/programmain.h"
 #include "tools/glyphsetmaker/alphabetgenform.h"
 
 int main(int argc, char** argv) {

@@ -7,8 +7,8 @@
 #include <QTableWidget>
 
 #include "platform/vxengine/confusionmatrix.h"
-#include "tools/common/messages.h"
-#include "tools/speller/countgrid.h"
+#include "toolkit/messages.h"
+#include "spellerkit/countgrid.h"
 
 namespace {
 

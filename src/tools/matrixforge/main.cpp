@@ -1,5 +1,5 @@
 // The model confusion-matrix generator.
-#include "tools/common/programmain.h"
+#include "toolkit/programmain.h"
 #include "tools/matrixforge/mainformconfusionmatrix.h"
 
 int main(int argc, char** argv) {

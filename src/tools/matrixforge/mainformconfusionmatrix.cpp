@@ -14,14 +14,14 @@
 #include <cstdio>
 
 #include "platform/vxengine/metrics.h"
-#include "tools/common/messages.h"
-#include "tools/common/numbertext.h"
-#include "tools/common/versionlabel.h"
+#include "toolkit/messages.h"
+#include "toolkit/numbertext.h"
+#include "toolkit/versionlabel.h"
 #include "tools/matrixforge/ecmmanualform.h"
-#include "tools/speller/alphabetline.h"
-#include "tools/speller/confusionmatform.h"
-#include "tools/speller/ecmgenerators.h"
-#include "tools/speller/toolwidgets.h"
+#include "spellerkit/alphabetline.h"
+#include "spellerkit/confusionmatform.h"
+#include "spellerkit/ecmgenerators.h"
+#include "spellerkit/toolwidgets.h"
 
 namespace {
 

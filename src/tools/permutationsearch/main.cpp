@@ -1,5 +1,5 @@
 // The alphabet permutation search: every order of the encoders' logical symbols rated against a matrix.
-#include "tools/common/programmain.h"
+#include "toolkit/programmain.h"
 #include "tools/permutationsearch/permutationsearchform.h"
 
 int main(int argc, char** argv) {

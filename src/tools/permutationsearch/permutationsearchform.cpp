@@ -16,11 +16,11 @@
 #include <algorithm>
 
 #include "formkit/speller/codingform.h"
-#include "tools/common/jobrunner.h"
-#include "tools/common/numbertext.h"
-#include "tools/common/versionlabel.h"
-#include "tools/speller/codingtexts.h"
-#include "tools/speller/toolwidgets.h"
+#include "toolkit/jobrunner.h"
+#include "toolkit/numbertext.h"
+#include "toolkit/versionlabel.h"
+#include "spellerkit/codingtexts.h"
+#include "spellerkit/toolwidgets.h"
 
 namespace permutationsearch {
 

@@ -1,5 +1,5 @@
 // The native recording inspector.
-#include "tools/common/programmain.h"
+#include "toolkit/programmain.h"
 #include "tools/qexinspector/inspectorform.h"
 
 int main(int argc, char** argv) { return toolkit::RunToolProgram<TQexInspectorForm>(argc, argv, "QexInspector"); }

@@ -1,5 +1,5 @@
 // The confusion-matrix bench: matrices read, tested, summed and inspected.
-#include "tools/common/programmain.h"
+#include "toolkit/programmain.h"
 #include "tools/ratebench/mainformmetrics.h"
 
 int main(int argc, char** argv) {

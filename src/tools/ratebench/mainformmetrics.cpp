@@ -22,15 +22,15 @@
 #include <map>
 
 #include "syscore/filepath.h"
-#include "tools/common/messages.h"
-#include "tools/common/numbertext.h"
-#include "tools/common/versionlabel.h"
+#include "toolkit/messages.h"
+#include "toolkit/numbertext.h"
+#include "toolkit/versionlabel.h"
 #include "tools/ratebench/kestrindecision.h"
-#include "tools/speller/alphabeteditform.h"
-#include "tools/speller/alphabetline.h"
-#include "tools/speller/confusionmatform.h"
-#include "tools/speller/countgrid.h"
-#include "tools/speller/toolwidgets.h"
+#include "spellerkit/alphabeteditform.h"
+#include "spellerkit/alphabetline.h"
+#include "spellerkit/confusionmatform.h"
+#include "spellerkit/countgrid.h"
+#include "spellerkit/toolwidgets.h"
 
 namespace {
 

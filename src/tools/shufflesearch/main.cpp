@@ -1,5 +1,5 @@
 // The random encoder search: random fixed-length codings rated against a confusion matrix.
-#include "tools/common/programmain.h"
+#include "toolkit/programmain.h"
 #include "tools/shufflesearch/shufflesearchform.h"
 
 int main(int argc, char** argv) {

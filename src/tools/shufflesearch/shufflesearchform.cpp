@@ -25,14 +25,14 @@
 
 #include "formkit/speller/codingform.h"
 #include "platform/os/random.h"
-#include "tools/common/jobrunner.h"
-#include "tools/common/messages.h"
-#include "tools/common/numbertext.h"
-#include "tools/common/versionlabel.h"
-#include "tools/speller/codinggenerator.h"
-#include "tools/speller/codingtexts.h"
-#include "tools/speller/randomsearch.h"
-#include "tools/speller/toolwidgets.h"
+#include "toolkit/jobrunner.h"
+#include "toolkit/messages.h"
+#include "toolkit/numbertext.h"
+#include "toolkit/versionlabel.h"
+#include "spellerkit/codinggenerator.h"
+#include "spellerkit/codingtexts.h"
+#include "spellerkit/randomsearch.h"
+#include "spellerkit/toolwidgets.h"
 
 namespace shufflesearch {
 

@@ -10,9 +10,9 @@
 #include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/corrector.h"
 #include "platform/vxengine/encoder.h"
-#include "tools/speller/folderscan.h"
-#include "tools/speller/searchresults.h"
-#include "tools/speller/toolwidgets.h"
+#include "spellerkit/folderscan.h"
+#include "spellerkit/searchresults.h"
+#include "spellerkit/toolwidgets.h"
 
 class QAreaSeries;
 class QButtonGroup;

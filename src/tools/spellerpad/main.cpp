@@ -1,5 +1,5 @@
 // The interactive speller board: one message encoded, spelled through a matrix, decoded and cleaned.
-#include "tools/common/programmain.h"
+#include "toolkit/programmain.h"
 #include "tools/spellerpad/spellerpadform.h"
 
 int main(int argc, char** argv) {

@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 
 #include "formkit/speller/codingform.h"
-#include "tools/common/versionlabel.h"
-#include "tools/speller/codingtexts.h"
-#include "tools/speller/confusionmatform.h"
-#include "tools/speller/toolwidgets.h"
+#include "toolkit/versionlabel.h"
+#include "spellerkit/codingtexts.h"
+#include "spellerkit/confusionmatform.h"
+#include "spellerkit/toolwidgets.h"
 
 namespace spellerpad {
 

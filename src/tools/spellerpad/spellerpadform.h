@@ -8,8 +8,8 @@
 #include "platform/vxengine/confusionmatrix.h"
 #include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/encoder.h"
-#include "tools/speller/simulation.h"
-#include "tools/speller/toolwidgets.h"
+#include "spellerkit/simulation.h"
+#include "spellerkit/toolwidgets.h"
 
 class QCheckBox;
 class QLabel;

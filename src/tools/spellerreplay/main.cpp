@@ -1,5 +1,5 @@
 // The batch speller replay: texts spelled through encoders and confusion matrices.
-#include "tools/common/programmain.h"
+#include "toolkit/programmain.h"
 #include "tools/spellerreplay/replayform.h"
 
 int main(int argc, char** argv) {

@@ -10,7 +10,7 @@
 #include "platform/vxengine/confusionmatrix.h"
 #include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/encoder.h"
-#include "tools/speller/simulation.h"
+#include "spellerkit/simulation.h"
 
 namespace spellerreplay {
 

@@ -18,10 +18,10 @@
 
 #include "formkit/speller/codingform.h"
 #include "platform/os/atomicfile.h"
-#include "tools/common/messages.h"
-#include "tools/common/numbertext.h"
-#include "tools/common/versionlabel.h"
-#include "tools/speller/toolwidgets.h"
+#include "toolkit/messages.h"
+#include "toolkit/numbertext.h"
+#include "toolkit/versionlabel.h"
+#include "spellerkit/toolwidgets.h"
 
 namespace spellerreplay {
 

@@ -8,8 +8,8 @@
 
 #include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/corrector.h"
-#include "tools/speller/folderscan.h"
-#include "tools/speller/toolwidgets.h"
+#include "spellerkit/folderscan.h"
+#include "spellerkit/toolwidgets.h"
 #include "tools/spellerreplay/replay.h"
 
 class QButtonGroup;

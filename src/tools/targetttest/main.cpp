@@ -1,5 +1,5 @@
 // The average t-test tool: compares two populations of averages sample by sample.
-#include "tools/common/programmain.h"
+#include "toolkit/programmain.h"
 #include "tools/targetttest/ttestform.h"
 
 int main(int argc, char** argv) { return toolkit::RunToolProgram<TTargetTTestForm>(argc, argv, "TargetTTest"); }

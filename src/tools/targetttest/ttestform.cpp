@@ -17,7 +17,7 @@
 #include <filesystem>
 
 #include "formats/qex/qexaverage.h"
-#include "tools/common/messages.h"
+#include "toolkit/messages.h"
 #include "tools/targetttest/ttest.h"
 #include "tracecore/sensors.h"
 

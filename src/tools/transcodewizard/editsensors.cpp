@@ -28,8 +28,8 @@
 #include <map>
 
 #include "formkit/sensors/electrodes.h"
-#include "tools/common/messages.h"
-#include "tools/common/numbertext.h"
+#include "toolkit/messages.h"
+#include "toolkit/numbertext.h"
 #include "tools/transcodewizard/sensorlayout.h"
 #include "tracecore/sensors.h"
 

@@ -1,5 +1,5 @@
 // The single-recording converter.
-#include "tools/common/programmain.h"
+#include "toolkit/programmain.h"
 #include "tools/transcodewizard/fileconverter.h"
 
 int main(int argc, char** argv) {

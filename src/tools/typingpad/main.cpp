@@ -1,5 +1,5 @@
 // The live typing board: typed logical symbols drive the speller control loop.
-#include "tools/common/programmain.h"
+#include "toolkit/programmain.h"
 #include "tools/typingpad/typingpadform.h"
 
 int main(int argc, char** argv) {

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "formkit/speller/codingform.h"
-#include "tools/common/versionlabel.h"
-#include "tools/speller/codingtexts.h"
-#include "tools/speller/toolwidgets.h"
+#include "toolkit/versionlabel.h"
+#include "spellerkit/codingtexts.h"
+#include "spellerkit/toolwidgets.h"
 
 namespace typingpad {
 

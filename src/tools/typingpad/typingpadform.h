@@ -11,7 +11,7 @@
 #include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/corrector.h"
 #include "platform/vxengine/encoder.h"
-#include "tools/speller/toolwidgets.h"
+#include "spellerkit/toolwidgets.h"
 
 class QLabel;
 class QLineEdit;

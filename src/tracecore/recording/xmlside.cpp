@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "syscore/xmlfile.h"
+#include "tracecore/recording/recording.h"
 
 namespace {
 
@@ -33,6 +34,11 @@ pugi::xml_node GetChild(pugi::xml_node const& node, char const* name) {
 
 pugi::xml_attribute GetAttribute(pugi::xml_node const& node, char const* name) {
   return name ? node.attribute(name) : pugi::xml_attribute();
+}
+
+pugi::xml_node HeaderDocument(FileInfo const* file) {
+  ZizoderezHelper const* helper = file ? file->GetHelper() : nullptr;
+  return helper ? helper->GetXMLDocRoot() : pugi::xml_node();
 }
 
 }  // namespace tracecore

@@ -13,6 +13,7 @@
 
 class SensorType;
 class GenericPlatform;
+class FileInfo;
 
 // The child element of that name, appended as the new last child when there is none.
 pugi::xml_node GetChildOrAppend(pugi::xml_node node, char const* name);
@@ -24,6 +25,10 @@ namespace tracecore {
 // Plain lookups: an empty node or attribute when there is none.
 pugi::xml_node GetChild(pugi::xml_node const& node, char const* name);
 pugi::xml_attribute GetAttribute(pugi::xml_node const& node, char const* name);
+
+// The "DOC" element of a recording's side document; an empty node without a
+// recording or without a document keeper.
+pugi::xml_node HeaderDocument(FileInfo const* file);
 
 }  // namespace tracecore
 

@@ -31,8 +31,8 @@
 #include "platform/vxengine/encoder.h"
 #include "syscore/filepath.h"
 #include "syscore/user.h"
-#include "tools/common/jobrunner.h"
-#include "tools/common/messages.h"
+#include "toolkit/jobrunner.h"
+#include "toolkit/messages.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/fileinfo.h"
 #include "tracecore/recording/traceinfo.h"
@@ -449,7 +449,7 @@ void TFormClassifyErp::FormCreate() {
     return;
   }
   // Encoders stored with the recording.
-  if (auto stored = Vx::ReadHeaderEncoders(m_Recording->GetHelper())) {
+  if (auto stored = Vx::ReadHeaderEncoders(tracecore::HeaderDocument(m_Recording))) {
     m_Encoders.clear();
     for (auto& encoder : *stored) m_Encoders.push_back(std::move(encoder));
   }

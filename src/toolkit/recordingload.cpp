@@ -1,0 +1,194 @@
+#include "toolkit/recordingload.h"
+
+#include <unistd.h>
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include "driverhub/driverhub.h"
+#include "formkit/filters/filtereditor.h"
+#include "formkit/filters/spatialfiltereditor.h"
+#include "formkit/sensors/sensordialogs.h"
+#include "platform/os/folders.h"
+#include "syscore/filepath.h"
+#include "syscore/platformobject.h"
+#include "syscore/window.h"
+#include "toolkit/messages.h"
+#include "tracecore/filters/filterprocessor.h"
+#include "tracecore/processing/sensorprocessors.h"
+#include "tracecore/processors.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
+
+namespace toolkit {
+
+std::string BuildOpenFilter(std::list<FileTypeDescr>& formats,
+                            std::map<int, FileTypeDescr const*>& numbered) {
+  std::string filter;
+  int number = 0;
+  for (FileTypeDescr& f : formats) {
+    if (!(f.m_nMode & FileTypeDescr::Read)) continue;
+    const std::string pattern = f.GetFilter();
+    filter += std::string(f.GetDescription()) + " (" + pattern + ")|" + pattern + "|";
+    numbered[number++] = &f;
+  }
+  return filter;
+}
+
+std::vector<std::string> DialogFilters(std::string const& filter) {
+  std::vector<std::string> parts;
+  std::string::size_type start = 0;
+  while (start < filter.size()) {
+    auto bar = filter.find('|', start);
+    if (bar == std::string::npos) bar = filter.size();
+    parts.push_back(filter.substr(start, bar - start));
+    start = bar + 1;
+  }
+  std::vector<std::string> entries;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string label = parts[i];
+    // The label already shows the patterns; the dialog wants them blank-separated.
+    std::string patterns = parts[i + 1];
+    for (char& c : patterns)
+      if (c == ';') c = ' ';
+    const auto open = label.rfind(" (");
+    if (open != std::string::npos) label = label.substr(0, open);
+    entries.push_back(label + " (" + patterns + ")");
+  }
+  return entries;
+}
+
+int MatchingFilter(std::vector<std::string> const& filters, int chosen, std::string const& fileName) {
+  const QString name = QFileInfo(QString::fromStdString(fileName)).fileName();
+  auto takes = [&name](std::string const& entry) {
+    const auto open = entry.rfind('('), close = entry.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return false;
+    const QString patterns = QString::fromStdString(entry.substr(open + 1, close - open - 1));
+    for (QString const& pattern : patterns.split(QRegularExpression("[ ;]"), Qt::SkipEmptyParts))
+      if (QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive).match(name).hasMatch()) return true;
+    return false;
+  };
+  const int count = static_cast<int>(filters.size());
+  if (chosen >= 1 && chosen <= count && takes(filters[chosen - 1])) return chosen;
+  for (int i = 0; i < count; ++i)
+    if (takes(filters[i])) return i + 1;
+  return chosen;
+}
+
+namespace {
+
+bool DialogChooser(QWidget* owner, std::vector<std::string> const& filters, std::string const& folder,
+                   std::string& path, int& index) {
+  QStringList list;
+  for (auto const& f : filters) list << QString::fromStdString(f);
+  QFileDialog dialog(owner);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilters(list);
+  if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  path = dialog.selectedFiles().front().toStdString();
+  index = MatchingFilter(filters, static_cast<int>(list.indexOf(dialog.selectedNameFilter())) + 1, path);
+  return true;
+}
+
+}  // namespace
+
+RecordingLoader::RecordingLoader(QWidget* owner, WinPlatform* platform, UserType* user)
+    : m_owner(owner), m_platform(platform), m_user(user), m_formats(&GetSupportedFilesList) {
+  m_chooser = [this](std::vector<std::string> const& filters, std::string const& folder, std::string& path,
+                     int& index) { return DialogChooser(m_owner, filters, folder, path, index); };
+}
+
+RecordingLoader::~RecordingLoader() { Close(); }
+
+void RecordingLoader::Close() {
+  if (m_recording) {
+    m_recording->FileClose();
+    MSWindow window(m_owner);
+    DeleteEEGFileInfo(&window, &m_recording);
+    m_recording = nullptr;
+  }
+  // The processors that used the editors went with the recording.
+  m_editors.clear();
+  m_format = nullptr;
+}
+
+RecordingLoader::Outcome RecordingLoader::Load() {
+  std::list<FileTypeDescr> formats;
+  if (!m_formats || m_formats(formats) == 0 || formats.empty()) return Outcome::NoFormats;
+  Close();
+  m_formatList = std::move(formats);
+  std::map<int, FileTypeDescr const*> numbered;
+  const std::string filter = BuildOpenFilter(m_formatList, numbered);
+
+  std::string path;
+  int index = 0;
+  const std::vector<std::string> filters = DialogFilters(filter);
+  if (!m_chooser || !m_chooser(filters, m_folder, path, index)) return Outcome::Cancelled;
+  // The reader is the one the file's name asks for, whatever entry the dialog showed.
+  index = MatchingFilter(filters, index, path);
+  if (access(path.c_str(), R_OK) != 0) {
+    ShowMessage(m_owner, "Unable to access the file:", path + "\n" + platform::UnreadableReason(path),
+                platform::BoxIcon::Warning);
+    return Outcome::Unreadable;
+  }
+  m_path = path;
+  if (m_owner) m_owner->setWindowTitle(QString::fromStdString(path));
+
+  m_data.Clear();
+  m_patient.Clear();
+  FilePath fp(path.c_str());
+  m_folder = fp.GetFolder();
+  m_data.SetFilePath(fp);
+  auto it = numbered.find(index - 1);
+  m_format = it == numbered.end() ? nullptr : it->second;
+  m_data.SetDriverName(m_format ? m_format->GetName() : "");
+  if (!m_format) {
+    ShowMessage(m_owner, "The following file was not opened", path);
+    return Outcome::NotMade;
+  }
+
+  m_recording = OpenRecording(m_format, path);
+  if (!m_recording) return Outcome::NotOpened;
+  Prepare();
+  return Outcome::Loaded;
+}
+
+FileInfo* RecordingLoader::OpenRecording(FileTypeDescr const* format, std::string const& path) {
+  MSWindow window(m_owner);
+  FileInfo* rec = CreateEEGFileInfo3(&window, m_user, format, 1, &m_patient, &m_data);
+  if (!rec) return nullptr;
+  if (const int code = rec->FileOpen(path.c_str(), 0); code != 0) {
+    ShowMessage(m_owner, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
+                platform::BoxIcon::Warning);
+    DeleteEEGFileInfo(&window, &rec);
+    return nullptr;
+  }
+  if (TraceInfoType* trace = rec->GetTIT()) rec->SetSR(trace->GetMemDataSR(), false);
+  return rec;
+}
+
+void RecordingLoader::Prepare() {
+  if (auto* eeg = dynamic_cast<EEGFileInfoType*>(m_recording)) {
+    CreateSpatialFilterEditors(m_platform);
+    eeg->LoadSpatialFiltersAndUpdateMtg(GetSpatialFilterEditors(), m_platform);
+  }
+  TraceInfoType* trace = m_recording->GetTIT();
+  if (!trace) return;
+  m_editors.push_back(std::make_unique<FilterEditor>(m_owner, m_platform));
+  FillTimeDomainFilters(trace, m_editors.back().get(), nullptr, false);
+
+  m_editors.push_back(std::make_unique<AdjustSensorsEditor>(m_platform));
+  auto* gain = new ProcAdjustSensorsList("Adjust Gain and Offset", true);
+  gain->SetEditor(m_editors.back().get());
+  gain->SetEnable(nullptr, false);
+  trace->GetProcessors().AppendProcessor(gain);
+  trace->ProcessingInit(m_platform);
+}
+
+}  // namespace toolkit

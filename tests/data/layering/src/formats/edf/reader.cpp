@@ -1,0 +1,3 @@
+#include "formats/common/edfheader.h"
+#include "formats/gdf/gdfheader.h"
+#include <pugixml.hpp>

@@ -1,0 +1,2 @@
+#include "platform/os/folders.h"
+#include "tracecore/statistics/distributions.h"

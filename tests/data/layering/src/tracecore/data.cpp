@@ -1,0 +1,3 @@
+#include "tracecore/events.h"
+#include "syscore/platform.h"
+#include "formkit/montages/montagefile.h"

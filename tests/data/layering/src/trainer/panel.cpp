@@ -1,0 +1,2 @@
+#include "toolkit/messages.h"
+#include "tools/averagedump/exporterpform.h"
