@@ -8,9 +8,9 @@
 # 500 ms around every spot event named by the trigger (default S255) with a
 # baseline of -100..0 ms; the run goes File > "ERP Mode Open", the file dialog,
 # the macro chosen in the Average Manager and "Automatic" (keystrokes and
-# clicks by xdotool under Xvfb); the wheel with the left button held then raises
-# the sensitivity QEX_GAIN_STEPS times (3), as the averages are small. The
-# screenshot goes to screenshots/AverageViewer.png, or to QEX_SHOT.
+# clicks by xdotool under Xvfb). The picture is the window as it first shows,
+# at the sensitivity a new window gives the averages. The screenshot goes to
+# screenshots/AverageViewer.png, or to QEX_SHOT.
 set -euo pipefail
 build=${1:-build}
 recording=${2:-${QEX_SHARED_DATA_DIR:-../shared/data}/brainvision/test.vhdr}
@@ -43,7 +43,7 @@ mkdir -p screenshots
 shot="${QEX_SHOT:-$(pwd)/screenshots/AverageViewer.png}"
 rm -f "$shot"
 export QEX_SCRIPTS="$(cd "$(dirname "$0")" && pwd)" QEX_SCREENSHOT="$shot" QEX_BIN="$bin" QEX_RECORDING="$work/$(basename "$recording")" QEX_HOME="$work/home"
-export QEX_TRIGGER="$trigger" QEX_GAIN_STEPS="${QEX_GAIN_STEPS:-3}" ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export QEX_TRIGGER="$trigger" ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 status=0
 # QEX_XVFB_SERVER picks the X server number (scripts run side by side need their own).
 server=(-a)
@@ -100,10 +100,6 @@ MACRO
   # The frame names the averages once they are shown.
   status=0
   wait_for "\[Averages\]" 60 $pid >/dev/null || { echo "The averages did not show." >&2; status=1; }
-  sleep 1
-  xdotool mousemove 1000 500 mousedown 1
-  for _ in $(seq 1 "$QEX_GAIN_STEPS"); do xdotool click 4; sleep 0.2; done
-  xdotool mouseup 1
   sleep "${QEX_SETTLE:-3}"
   answer_boxes $pid || true
   import -window root "$QEX_SCREENSHOT"

@@ -152,7 +152,9 @@ void MappaBase::CreateMap() {
     if (m_is3D) {
       std::array<double, 3> xyz{};
       s->GetCoords3D(xyz);
-      electrodes.emplace_back(s->GetName().c_str(), xyz[0], xyz[1] - 2.81, xyz[2]);
+      // The position files count z toward the nose; the head mesh has its
+      // nose on -z (as the spectral maps place their electrodes too).
+      electrodes.emplace_back(s->GetName().c_str(), xyz[0], xyz[1] - 2.81, -xyz[2]);
     } else {
       std::array<double, 2> xy{};
       s->GetCoords2D(xy);

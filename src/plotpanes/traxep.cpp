@@ -145,11 +145,7 @@ int TraxEP::GetScaleDivMS(double c) {
 int TraxEP::GetScaleDivMS() const { return GetScaleDivMS(TrialMS()); }
 
 const AvgBuffer* TraxEP::BufferOf(const AverageTypeBase* average, const ChnType* channel) const {
-  if (!average || !channel) return nullptr;
-  if (const AvgBuffer* b = average->GetBuffer(channel)) return b;
-  for (const auto& [c, buffer] : average->GetChnBuffers())
-    if (c && *c == *channel) return &buffer;
-  return nullptr;
+  return average ? average->FindChnBuffer(channel) : nullptr;
 }
 
 QPen TraxEP::MacroPen(const QPainter& dc, const AverageTypeBase* average) const {
@@ -509,7 +505,7 @@ void TraxEP::DrawMatrixChn(QPainter& dc, const ChnType* channel, MyRect& box, co
   BoxFrame(dc, box, scale, channel->GetPolarity());
   BoxTimeLines(dc, box, pen, false);
   BoxLabel(dc, box, channel->GetLabel());
-  if (m_bShowStat && m_ChnStat.count(channel)) {
+  if (m_bShowStat && ChnStatOf(channel)) {
     StatMode(dc, true);
     DrawMatrixStat(dc, channel, box);
     StatMode(dc, false);

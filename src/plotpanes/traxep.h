@@ -89,6 +89,8 @@ class TraxEP : public TraxBase {
   bool ScalpSensDec();
   void Set2DViewRegions(const std::map<const ChnType*, MyRect>& regions) { m_ChnRegions = regions; }
   void Set2DViewRegions(const std::map<const SensorType*, MyRect>& regions) { m_SensorRegions = regions; }
+  const std::map<const ChnType*, MyRect>& GetChnRegions() const { return m_ChnRegions; }
+  const std::map<const SensorType*, MyRect>& GetSensorRegions() const { return m_SensorRegions; }
   const ChnType* GetChn(const QPoint& point) const;
   const SensorType* GetSensor(const QPoint& point) const;
   // An even time step (ms) for the trial; 0 for an empty trial.
@@ -96,15 +98,17 @@ class TraxEP : public TraxBase {
   static int GetScaleDivMS(double trialMS);
 
   // --- statistics ---
-  void SetStat(const std::map<const ChnType*, std::valarray<float>>& stat) {
-    m_ChnStat = stat;
-    m_ChnFactors.clear();
-  }
+  // The channels may be those of another copy of the montage (an average's
+  // own): the layouts find a shown channel's p values by its sensors too.
+  void SetStat(const std::map<const ChnType*, std::valarray<float>>& stat);
   void SetStat(const std::map<const SensorType*, std::valarray<float>>& stat) {
     m_SensorStat = stat;
     m_SensorFactors.clear();
   }
   const std::map<const ChnType*, std::valarray<float>>& GetChnStat() const { return m_ChnStat; }
+  // The p values of a shown channel: its own, else those of the channel of
+  // the same active and reference sensor; null when there are none.
+  const std::valarray<float>* ChnStatOf(const ChnType* channel) const;
   const std::map<const SensorType*, std::valarray<float>>& GetSensorStat() const { return m_SensorStat; }
   void SetPThreshold(double alpha) { m_PThreshold = alpha; }
   double GetPThreshold() const { return m_PThreshold; }
@@ -191,6 +195,9 @@ class TraxEP : public TraxBase {
   AverageTypeBase* m_pAvg1 = nullptr;
   AverageTypeBase* m_pAvg2 = nullptr;
   std::map<const ChnType*, std::valarray<float>> m_ChnStat;
+  // The same p values by (active, reference) sensor, taken while the keys
+  // above were sure to be alive.
+  std::map<std::pair<const SensorType*, const SensorType*>, const std::valarray<float>*> m_ChnStatBySensors;
   std::map<const SensorType*, std::valarray<float>> m_SensorStat;
   std::map<const ChnType*, MyRect> m_ChnRegions;
   std::map<const SensorType*, MyRect> m_SensorRegions;

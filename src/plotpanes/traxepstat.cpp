@@ -111,6 +111,22 @@ void TraxEP::PrepareStatCorrection(const std::valarray<float>& p, std::valarray<
   if (known) cache[&p] = factors;
 }
 
+void TraxEP::SetStat(const std::map<const ChnType*, std::valarray<float>>& stat) {
+  m_ChnStat = stat;
+  m_ChnFactors.clear();
+  m_ChnStatBySensors.clear();
+  for (const auto& [channel, p] : m_ChnStat)
+    if (channel)
+      m_ChnStatBySensors.emplace(std::make_pair(channel->GetSensorPos(), channel->GetSensorNeg()), &p);
+}
+
+const std::valarray<float>* TraxEP::ChnStatOf(const ChnType* channel) const {
+  if (!channel) return nullptr;
+  if (auto it = m_ChnStat.find(channel); it != m_ChnStat.end()) return &it->second;
+  auto it = m_ChnStatBySensors.find(std::make_pair(channel->GetSensorPos(), channel->GetSensorNeg()));
+  return it == m_ChnStatBySensors.end() ? nullptr : it->second;
+}
+
 void TraxEP::SignificanceMasks(const std::valarray<float>& p, int source, std::vector<bool>& significant,
                                std::vector<bool>& shortRun) const {
   std::valarray<float> f;
@@ -182,8 +198,7 @@ void TraxEP::DrawStat(QPainter& dc, const std::valarray<float>& p, MyRect& box, 
 }
 
 void TraxEP::DrawMatrixStat(QPainter& dc, const ChnType* channel, MyRect& box) {
-  auto it = m_ChnStat.find(channel);
-  if (it != m_ChnStat.end()) DrawStat(dc, it->second, box, ChannelStat);
+  if (const std::valarray<float>* p = ChnStatOf(channel)) DrawStat(dc, *p, box, ChannelStat);
 }
 
 void TraxEP::DrawScalpStat(QPainter& dc, const SensorType* sensor, MyRect& box) {
@@ -192,12 +207,12 @@ void TraxEP::DrawScalpStat(QPainter& dc, const SensorType* sensor, MyRect& box) 
 }
 
 void TraxEP::DrawArrayStat(QPainter& dc, const ChnType* channel) {
-  auto it = m_ChnStat.find(channel);
-  if (it == m_ChnStat.end()) return;
+  const std::valarray<float>* p = ChnStatOf(channel);
+  if (!p) return;
   const int n = std::max(1, GetNumDisplayed());
   const double half = static_cast<double>(m_GridRect.height()) / (n + 1) * 0.5;
-  DrawBand(dc, it->second, ChannelStat, m_GridRect.left() + 1, m_GridRect.width(),
-           Params(channel).m_Origin.y(), half, true);
+  DrawBand(dc, *p, ChannelStat, m_GridRect.left() + 1, m_GridRect.width(), Params(channel).m_Origin.y(), half,
+           true);
 }
 
 namespace {

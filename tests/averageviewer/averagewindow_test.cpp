@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 
 #include "../rawviewer/workbench_fixture.h"
@@ -26,6 +27,7 @@
 #include "support/test_pages.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "syscore/user.h"
 #include "tracecore/averaging.h"
 #include "tracecore/averaging/avgexport.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -55,7 +57,8 @@ std::vector<qextest::SyntheticEvent> Stimuli() {
 // the average of -100..200 ms around "S1".
 class AverageWindow {
  public:
-  explicit AverageWindow(int sensors = 8, bool positions = false) {
+  // `before` runs in the workbench before the window is made (settings).
+  explicit AverageWindow(int sensors = 8, bool positions = false, std::function<void()> const& before = {}) {
     qextest::SyntheticSpec spec;
     spec.rate = 1000;
     spec.seconds = 10;
@@ -76,6 +79,7 @@ class AverageWindow {
     list.SetMainAvg(avg.get());
     module = std::make_unique<PModule>("AverageViewer");
     averageviewer::Session::AddResources(module.get());
+    if (before) before();
     window = new TracceEP(GW(), rec.get(), list, module.get());
     // A desktop-sized frame: the side bar and the measure sheet both take
     // room beside the traces.
@@ -584,6 +588,32 @@ TEST(AverageWindow, ToolbarShowsWithTheWindowAndItsDisplayButtonsFollowTheView) 
   widgetextras::FindCommand(bar, TracceEP::CM_TRIAL_OK)->trigger();
   EXPECT_EQ(w.avg->GetCurrTrial()->GetDiscard(), 4);
   qextest::SaveShot(w.host->window(), "average_window_toolbar");
+}
+
+// A new window gives every EEG channel the viewer's sensitivity step
+// ("ERP"/"Sensitivity", 2 uV/mm unless set), and its scalp boxes the same
+// step until a window stored a step of their own.
+TEST(AverageWindow, EegChannelsAndScalpBoxesStartAtTheViewerSensitivity) {
+  const struct {
+    int setting;  // -1: none stored
+    int scalp;    // -1: none stored
+    int channels, boxes;
+  } cases[] = {{-1, -1, Sens::uV2, Sens::uV2},  // a fresh profile
+               {Sens::uV1, Sens::uV20, Sens::uV1, Sens::uV20},
+               {99, Sens::nV2, Sens::uV2, Sens::nV2}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.setting) + " " + std::to_string(c.scalp));
+    AverageWindow w(4, true, [&c] {
+      if (c.setting >= 0) GW().GetPlatform()->WriteCfgInt("ERP", "Sensitivity", c.setting);
+      if (c.scalp >= 0) GW().GetUser()->PutInt(TracceEP::kName, "Sensitivity", c.scalp);
+    });
+    EEGTraceInfoType* trace = w.rec->GetTIT();
+    for (unsigned i = 0; i < trace->GetNumTraces(); ++i)
+      if (ChnType* ch = trace->GetChn(i); ch && ch->GetType() == TracceEP::kEEGSensors)
+        EXPECT_EQ(ch->GetSens(), c.channels) << ch->GetLabel();
+    EXPECT_EQ(w.window->GetTraxEP()->GetScalpSens(), c.boxes);
+    GW().GetPlatform()->WriteCfgInt("ERP", "Sensitivity", TracceEP::kErpSensitivity);
+  }
 }
 
 TEST(AverageWindow, UpAndDownStepTheSensitivityWithinItsRange) {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -210,6 +211,34 @@ TEST(MeasureMacroForm, PicturesFollowTheTypeAndAMissingOneIsIgnored) {
   EXPECT_EQ(form->CheckedType(), ErpMeas::AmplitudeDiff);
   EXPECT_EQ(form->ShownPicture(), folder + "MeasT1A.BMP");
   EXPECT_TRUE(form->BitBtnOk->isEnabled());
+  platform::SetProgramFolder(previous);
+}
+
+// The program folder holds a picture of every kind of measure: the box shows
+// one for each type the user picks.
+TEST(MeasureMacroForm, EveryKindOfMeasureShowsItsShippedPicture) {
+  Fixture f;
+  const std::string previous = platform::ProgramFolder();
+  platform::SetProgramFolder(QEX_PROGRAM_DIR);
+  std::string folder = platform::ProgramFolder();
+  f.measure.SetSensP({"Fz"});
+  auto form = f.Form();
+  const struct {
+    int times;
+    int type;
+    char const* file;
+  } kinds[] = {{0, ErpMeas::Amplitude, "MeasT1A.BMP"},      {0, ErpMeas::Latency, "MeasT1L.BMP"},
+               {1, ErpMeas::AmplitudeDiff, "MeasT2AD.BMP"}, {1, ErpMeas::LatencyDiff, "MeasT2LD.BMP"},
+               {1, ErpMeas::Area, "MeasT2Area.BMP"},        {1, ErpMeas::Mean, "MeasT2Mean.BMP"}};
+  for (auto const& kind : kinds) {
+    form->rgLatCount->Item(kind.times)->click();
+    form->typeButtons[kind.type]->click();
+    EXPECT_EQ(form->CheckedType(), kind.type) << kind.file;
+    EXPECT_EQ(form->ShownPicture(), folder + kind.file);
+    const QPixmap shown = form->Image1->pixmap();
+    EXPECT_FALSE(shown.isNull()) << kind.file;
+    EXPECT_GE(shown.width(), 100) << kind.file;
+  }
   platform::SetProgramFolder(previous);
 }
 

@@ -15,6 +15,7 @@
 
 #include "../rawviewer/workbench_fixture.h"
 #include "driverhub/driverhub.h"
+#include "erp_workbench.h"
 #include "formats/qex/qexaverage.h"
 #include "plotpanes/traxep.h"
 #include "support/test_modal.h"
@@ -37,37 +38,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QAction* ErpOpenItem(rawtest::Workbench& wb) {
-  QMenu* file = wb.frame()->GetMenu()->actions().at(0)->menu();
-  for (QAction* action : file->actions())
-    if (action->text().remove('&') == QStringLiteral("ERP Mode Open")) return action;
-  return nullptr;
-}
-
-bool OpenErp(rawtest::Workbench& wb, std::string const& path) {
-  QAction* item = ErpOpenItem(wb);
-  if (!item) return false;
-  ScalplineMDIClient::SetOpenDialog(
-      [path](QWidget*, const QStringList& filters, const QString&, ScalplineMDIClient::OpenChoice& choice) {
-        choice.path = QString::fromStdString(path);
-        choice.filterIndex = 1;
-        for (int i = 0; i < filters.size(); ++i)
-          if (filters[i].contains(QStringLiteral("*.vhdr"), Qt::CaseInsensitive)) choice.filterIndex = i + 1;
-        return true;
-      });
-  item->trigger();
-  QApplication::processEvents();
-  return true;
-}
-
-// The recording of ../shared/data copied into a folder of its own.
-std::string CopyRecording(std::string const& dir) {
-  const std::string src = rawtest::SharedFile("brainvision/");
-  for (char const* name : {"test.vhdr", "test.vmrk", "test.eeg"})
-    fs::copy_file(src + name, dir + "/" + name, fs::copy_options::overwrite_existing);
-  return dir + "/test.vhdr";
-}
-
 // Opens the recording with the viewer's own open sequence in this process
 // (where the test's hooks are), as the workbench does after its file dialog.
 struct DirectOpen {
@@ -85,36 +55,6 @@ struct DirectOpen {
     return averageviewer::Session::Get().Open(GW().m_pClient.data(), &GW(), &type, &record, &patient);
   }
 };
-
-// The average a user asks for: -100 ms for 500 ms on "S255", no artifact
-// rejection, baseline -100..0 ms, saved in the macro folder the Average
-// Manager lists.
-void SaveS255Macro() {
-  ErpMacroType macro;
-  macro.m_Name = "S255";
-  macro.m_Triggers = {"S255"};
-  macro.m_PreMS = -100;
-  macro.m_DurationMS = 500;
-  macro.m_ArtRejectMode = 0;
-  macro.m_BaselineEnable = true;
-  macro.m_BaselineAllLength = false;
-  macro.m_BaselineFromMS = -100;
-  macro.m_BaselineToMS = 0;
-  std::string folder = QexAppFolder("MACRO").GetFolder();
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  fs::create_directories(folder);
-  ASSERT_EQ(macro.SaveAs((folder + "S255.max").c_str()), 0);
-}
-
-// Chooses the S255 macro in the Average Manager once it shows, with the
-// button of `choice`.
-void ChooseS255(int choice) {
-  qextest::AnswerLater<TFormMacro>([choice](TFormMacro* form) {
-    for (int i = 0; i < form->ListBoxMacro->count(); ++i)
-      form->ListBoxMacro->item(i)->setSelected(form->ListBoxMacro->item(i)->text() == QStringLiteral("S255"));
-    (choice == averageviewer::ChoiceAutomatic ? form->BtnAutoAverage : form->BtnManualAverage)->click();
-  });
-}
 
 // MNE's averages of the S255 trials (vhdr_s255_mne.py beside this file), by
 // set, channel and sample.
@@ -200,7 +140,7 @@ TEST(ErpWorkbench, NewAverageIsSavedAtCloseAndFoundAtTheNextOpen) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(shared);
   const std::string dir = qextest::MakeTempDir("erpopen");
-  const std::string path = CopyRecording(dir);
+  const std::string path = erptest::CopyRecording(dir);
   std::ofstream(dir + "/test-broken.qav") << "<DOC><ERP";  // not well-formed
   std::ofstream(dir + "/test0-X.qav") << "another recording's";
 
@@ -288,7 +228,7 @@ TEST(ErpWorkbench, NewAverageIsSavedAtCloseAndFoundAtTheNextOpen) {
 TEST(ErpWorkbench, AutomaticAverageAgreesWithMne) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(shared);
-  const std::string path = CopyRecording(qextest::MakeTempDir("erpmne"));
+  const std::string path = erptest::CopyRecording(qextest::MakeTempDir("erpmne"));
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
   averageviewer::Session::SetCreateAverages([](QWidget* owner, EEGFileInfoType* rec, ListAvg& list) {
@@ -343,11 +283,11 @@ TEST(ErpWorkbench, AutomaticAverageAgreesWithMne) {
 TEST(ErpWorkbench, GivingUpTheNewAveragesLeavesNothingOpen) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(shared);
-  const std::string path = CopyRecording(qextest::MakeTempDir("erpnone"));
+  const std::string path = erptest::CopyRecording(qextest::MakeTempDir("erpnone"));
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
   averageviewer::Session::SetCreateAverages({});
-  ASSERT_TRUE(OpenErp(wb, path));
+  ASSERT_TRUE(erptest::OpenErp(wb, path));
   EXPECT_FALSE(GW().m_bDataOpen);
   EXPECT_TRUE(boxes.Saw("Invalid Trials Number Selection. Re-Try?"));
   EXPECT_EQ(averageviewer::Session::Get().GetRecording(), nullptr);
@@ -357,7 +297,7 @@ TEST(ErpWorkbench, GivingUpTheNewAveragesLeavesNothingOpen) {
 TEST(ErpWorkbench, RetryAfterGivingUpTheManagerShowsItAgain) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(shared);
-  const std::string path = CopyRecording(qextest::MakeTempDir("erpretry"));
+  const std::string path = erptest::CopyRecording(qextest::MakeTempDir("erpretry"));
   rawtest::Workbench wb;
   averageviewer::Session::SetCreateAverages({});
   int shown = 0;
@@ -394,16 +334,16 @@ TEST(ErpWorkbench, AverageWithTheDefaultProcessorsAgreesWithMne) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(shared);
   const std::string dir = qextest::MakeTempDir("erpdefaults");
-  const std::string path = CopyRecording(dir);
+  const std::string path = erptest::CopyRecording(dir);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
   averageviewer::Session::SetCreateAverages({});
-  SaveS255Macro();
+  erptest::SaveMacro("S255", "S255");
   DirectOpen opener;
   {
     // The Average Manager shows only where someone can answer it.
     qextest::InteractiveScope interactive;
-    ChooseS255(averageviewer::ChoiceAutomatic);
+    erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
     ASSERT_EQ(opener.Open(path), 0) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
   }
   auto& session = averageviewer::Session::Get();
@@ -425,16 +365,16 @@ TEST(ErpWorkbench, RejectingATrialEqualsAveragingTheOthersAgain) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(shared);
   const std::string dir = qextest::MakeTempDir("erpreject");
-  const std::string path = CopyRecording(dir);
+  const std::string path = erptest::CopyRecording(dir);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
   averageviewer::Session::SetCreateAverages({});
-  SaveS255Macro();
+  erptest::SaveMacro("S255", "S255");
   DirectOpen opener;
   {
     // The Average Manager shows only where someone can answer it.
     qextest::InteractiveScope interactive;
-    ChooseS255(averageviewer::ChoiceAutomatic);
+    erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
     ASSERT_EQ(opener.Open(path), 0) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
   }
   auto& session = averageviewer::Session::Get();

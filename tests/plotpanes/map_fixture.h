@@ -52,8 +52,8 @@ inline std::map<std::string, std::array<double, 3>> HeadPositions() {
 }
 
 // A recording of the first n biosemi64 electrodes at 256 Hz whose sensors
-// carry their plane positions and their positions on the built-in head (as
-// the electrode files give them: y raised by 2.81).
+// carry their plane positions and their positions on the built-in head as
+// the electrode files give them (y raised by 2.81, z toward the nose).
 inline std::unique_ptr<SyntheticRecording> OpenMapped(int n, std::function<float(int, long long)> value,
                                                       unsigned int seconds = 30) {
   const std::vector<ElectInfo> plane = MontageElectrodes("biosemi64");
@@ -72,7 +72,7 @@ inline std::unique_ptr<SyntheticRecording> OpenMapped(int n, std::function<float
     const ElectInfo& e = plane[static_cast<size_t>(i)];
     s->SetCoords2D({e.x, e.y});
     auto it = head.find(e.name);
-    if (it != head.end()) s->SetCoords3D({it->second[0], it->second[1] + 2.81, it->second[2]});
+    if (it != head.end()) s->SetCoords3D({it->second[0], it->second[1] + 2.81, -it->second[2]});
   }
   return rec;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "panekit/studio_fixture.h"
+#include "plotpanes/map_extreme.h"
 #include "plotpanes/map_fixture.h"
 #include "plotpanes/window_fixture.h"
 #include "scalpplot/map2d.h"
@@ -203,47 +204,6 @@ TEST_F(RecordingMapTest, PicturesOf2DAnd3DMaps) {
 
 }  // namespace
 
-namespace {
-
-// Where the largest value shows in the picture of a map window: each sampled
-// pixel of the map is read against the colour bar (its left end the minimum,
-// its right end the maximum), and the pixels that read within 3 % of the top
-// are averaged. (-1, -1) when no pixel reads as a bar colour. The scale's hues
-// run one way, from red to blue.
-QPointF ExtremeOnScreen(QImage const& shot, QRect const& map, QRect const& bar) {
-  std::vector<std::pair<QColor, double>> scale;
-  const int y = bar.center().y();
-  for (int x = bar.left() + 2; x < bar.right() - 2; ++x)
-    scale.emplace_back(shot.pixelColor(x, y), double(x - bar.left()) / bar.width());
-  // By hue, which the light on a 3-D head leaves as it is.
-  auto read = [&](QColor const& c) {
-    double best = 1e9, at = -1;
-    for (auto const& [colour, where] : scale) {
-      const int d = std::abs(c.hsvHue() - colour.hsvHue());
-      if (d < best) best = d, at = where;
-    }
-    return best <= 4 ? at : -1.0;
-  };
-  std::vector<std::pair<QPoint, double>> read_;
-  double top = -1;
-  for (int py = map.top(); py < map.bottom(); py += 2)
-    for (int px = map.left(); px < map.right(); px += 2) {
-      const QColor c = shot.pixelColor(px, py);
-      if (c.hsvSaturation() < 120 || c.value() < 60) continue;  // background, skin, lines and text
-      const double v = read(c);
-      if (v < 0) continue;
-      read_.emplace_back(QPoint(px, py), v);
-      top = std::max(top, v);
-    }
-  double sx = 0, sy = 0;
-  int n = 0;
-  for (auto const& [p, v] : read_)
-    if (v >= top - 0.03) sx += p.x(), sy += p.y(), ++n;
-  return n ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
-}
-
-}  // namespace
-
 TEST_F(RecordingMapTest, TheLargestChannelShowsAtItsElectrode) {
   const std::vector<ElectInfo> plane = qextest::MontageElectrodes("biosemi64");
   auto index = [&](const char* name) {
@@ -264,7 +224,7 @@ TEST_F(RecordingMapTest, TheLargestChannelShowsAtItsElectrode) {
       ASSERT_NE(w->GetMap(), nullptr);
       const QImage shot = w->grab().toImage();
       const QRect area = w->GetMapRect();
-      const QPointF at = ExtremeOnScreen(shot, area, w->GetPaletteRect());
+      const QPointF at = qextest::ExtremeOnScreen(shot, area, w->GetPaletteRect()).at;
       ASSERT_GE(at.x(), 0) << "no pixel of the map reads as a colour of the bar";
       found[name] = at;
       if (!is3D) {

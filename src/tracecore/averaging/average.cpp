@@ -404,6 +404,23 @@ AvgBuffer const* AverageTypeBase::GetBuffer(ChnType const* channel) const {
   return it == m_chnBuffers.end() ? nullptr : &it->second;
 }
 
+AvgBuffer const* AverageTypeBase::FindChnBuffer(ChnType const* channel) const {
+  if (!channel) return nullptr;
+  if (AvgBuffer const* own = GetBuffer(channel)) return own;
+  // The keys point into the average's own montage, which Mount keeps whole.
+  AvgBuffer const* labelled = nullptr;
+  AvgBuffer const* paired = nullptr;
+  for (auto const& [key, buffer] : m_chnBuffers) {
+    if (!key) continue;
+    if (*key == *channel) return &buffer;
+    if (key->GetSensorPos() != channel->GetSensorPos() || key->GetSensorNeg() != channel->GetSensorNeg())
+      continue;
+    if (!labelled && key->GetLabel() == channel->GetLabel()) labelled = &buffer;
+    if (!paired) paired = &buffer;
+  }
+  return labelled ? labelled : paired;
+}
+
 // ---------------------------------------------------------------------------
 // Accessors
 

@@ -225,6 +225,10 @@ class AverageTypeBase {
   // Null when the sensor or channel has no buffer.
   AvgBuffer const* GetBuffer(SensorType const* sensor) const;
   AvgBuffer const* GetBuffer(ChnType const* channel) const;
+  // The buffer of a channel of another copy of the montage (a viewer's):
+  // the channel itself, else the mounted channel equal to it, else the one
+  // with its label and sensors, else the one with its sensors; null when none.
+  AvgBuffer const* FindChnBuffer(ChnType const* channel) const;
   std::list<SensorType const*>& GetSensorsList() { return m_sensors; }
   std::list<SensorType const*> const& GetSensorsList() const { return m_sensors; }
 

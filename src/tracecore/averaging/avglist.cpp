@@ -61,9 +61,14 @@ void ListAvg::push_back(AverageTypeBase* average, FlagListener* sender) {
 }
 
 void ListAvg::clear(FlagListener* sender) {
+  // The averages usually go right after: no choice may keep pointing at one,
+  // and the t test starts off again with the next averages.
   m_averages.clear();
-  m_mfErpList.Set(sender);
+  m_main = nullptr;
+  m_second = nullptr;
+  m_statEnabled = false;
   ClearStat();
+  m_mfErpList.Set(sender);
 }
 
 void ListAvg::Remove(AverageTypeBase* average, FlagListener* sender) {

@@ -53,7 +53,8 @@ class ListAvg {
   // Appends the average and makes it the main one; the statistics are
   // recomputed and every listener but the sender notified.
   void push_back(AverageTypeBase* average, FlagListener* sender);
-  // Empties the list (main and second average keep their values).
+  // Empties the list and forgets the main and second average; the
+  // statistics are switched off.
   void clear(FlagListener* sender);
   bool empty() const { return m_averages.empty(); }
   size_t size() const { return m_averages.size(); }

@@ -78,10 +78,10 @@ void TFormErpMeasAdjust::FormActivate() {
   for (ErpMeasMacro const* m : *m_measures) {
     auto* item = new QTreeWidgetItem(lvErpMeas);
     auto* mm = const_cast<ErpMeasMacro*>(m);
-    item->setText(0, QString::fromLatin1(mm->GetInfo(0)));
+    item->setText(0, QString::fromUtf8(mm->GetInfo(0)));
     buffer[0] = 0;
     mm->GetMeasValueAndUnit(0, buffer, sizeof buffer);
-    item->setText(1, QString::fromLatin1(buffer));
+    item->setText(1, QString::fromUtf8(buffer));
     item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(mm)));
   }
   if (m_measures->size() == 1) {
@@ -94,6 +94,17 @@ void TFormErpMeasAdjust::FormActivate() {
     SetRanges(*last);
     udManualSmpl1->setValue(last->Peak1().GetMeasureSmpl());
     ebManualSmpl1->setText(LatencyText(*last, udManualSmpl1->value()));
+  }
+}
+
+void TFormErpMeasAdjust::ShowValue(ErpMeasMacro* m) {
+  // The value follows the latency just moved.
+  for (int i = 0; i < lvErpMeas->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = lvErpMeas->topLevelItem(i);
+    if (item->data(0, Qt::UserRole).value<void*>() != m) continue;
+    char buffer[256] = {0};
+    m->GetMeasValueAndUnit(0, buffer, sizeof buffer);
+    item->setText(1, QString::fromUtf8(buffer));
   }
 }
 
@@ -140,6 +151,7 @@ void TFormErpMeasAdjust::udManualSmpl1Click() {
   ebManualSmpl1->setText(LatencyText(*m, udManualSmpl1->value()));
   m->Peak1().SetManualSmpl(udManualSmpl1->value());
   if (m_average) m_average->SetModified();
+  ShowValue(m);
   if (m_parent) m_parent->update();
 }
 
@@ -149,5 +161,6 @@ void TFormErpMeasAdjust::udManualSmpl2Click() {
   ebManualSmpl2->setText(LatencyText(*m, udManualSmpl2->value()));
   m->Peak2().SetManualSmpl(udManualSmpl2->value());
   if (m_average) m_average->SetModified();
+  ShowValue(m);
   if (m_parent) m_parent->update();
 }

@@ -36,6 +36,7 @@ class TFormErpMeasAdjust : public QDialog {
  private:
   ErpMeasMacro* Selected() const;
   void SetRanges(ErpMeasMacro const& m);
+  void ShowValue(ErpMeasMacro* m);
   AverageTypeBase* m_average;
   std::list<ErpMeasMacro const*>* m_measures;
   QWidget* m_parent;

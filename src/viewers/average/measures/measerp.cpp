@@ -63,11 +63,11 @@ void MyMeasERP::Walk(MeasMgrERP* manager, Kind kind) {
     double& value = m_values[chn];
     value = kNoValue;
     if (accepted == 0 || left < 0 || (span && left == right)) continue;
-    AvgBuffer const* a = main->GetBuffer(chn);
+    AvgBuffer const* a = main->FindChnBuffer(chn);
     if (!a || a->size() == 0 || static_cast<size_t>(last) >= a->size()) continue;
     AvgBuffer const* b = nullptr;
     if (second) {
-      b = second->GetBuffer(chn);
+      b = second->FindChnBuffer(chn);
       if (!b || b->size() == 0 || static_cast<size_t>(last) >= b->size()) continue;
     }
     auto w = [a, b](int s) { return b ? (*a)[s].GetMean() - (*b)[s].GetMean() : (*a)[s].GetMean(); };

@@ -202,6 +202,13 @@ ErpMeasMacro* TFormListenerErp::SelectedMeasure() const {
   return item ? static_cast<ErpMeasMacro*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
 }
 
+void TFormListenerErp::PassStat() {
+  if (TraxEP* trax = Trax()) {
+    trax->SetStat(m_averages.GetChnP());
+    trax->SetStat(m_averages.GetSensorP());
+  }
+}
+
 void TFormListenerErp::TouchTrace() {
   if (!m_traceWindow) return;
   m_traceWindow->setFocus();
@@ -308,7 +315,7 @@ void TFormListenerErp::FillMeasuresList() {
         item->setText(0, QString::fromStdString(std::string(a->GetName()) + ": " + m->GetInfo(i)));
         buffer[0] = 0;
         m->GetMeasValueAndUnit(static_cast<unsigned long long>(i), buffer, sizeof buffer);
-        item->setText(1, QString::fromLatin1(buffer));
+        item->setText(1, QString::fromUtf8(buffer));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(m.get())));
       }
@@ -343,6 +350,7 @@ void TFormListenerErp::lvErpSecondListSelectItem() {
     trax->SetAverage2(second);
     m_averages.SetSecondAvg(second);
     trax->ShowAverage2(true);
+    PassStat();
   } else {
     trax->SetAverage2(nullptr);
     trax->ShowAverage2(false);
@@ -366,7 +374,7 @@ void TFormListenerErp::Reaverage(AverageTypeBase* average) {
   PerformAverage(m_platform, this, average, m_recording, static_cast<AveragingMode::Mode>(GetAvgMode()),
                  GetMaskMode());
   m_averages.ComputeStat();
-  if (TraxEP* trax = Trax()) trax->SetStat(m_averages.GetChnP());
+  PassStat();
   SomethingChanged();
 }
 
@@ -412,6 +420,9 @@ void TFormListenerErp::BtnEraseAverageClick() {
   if (m_averages.GetSecondAvg() == main) m_averages.SetSecondAvg(nullptr);
   m_averages.Remove(main, &m_listFrame);
   if (TraxEP* trax = Trax(); trax && !trax->GetAverage1()) trax->SetAverage1(m_averages.GetMainAvg());
+  // No band may stay of a comparison with the average that goes.
+  m_averages.ComputeStat();
+  PassStat();
   delete main;
   FillListERP();
   TouchTrace();
@@ -420,9 +431,8 @@ void TFormListenerErp::BtnEraseAverageClick() {
 void TFormListenerErp::cbErpStatClick() {
   const bool on = cbErpStat->isChecked();
   m_averages.EnableStatistics(on);
+  PassStat();
   if (TraxEP* trax = Trax()) {
-    trax->SetStat(m_averages.GetChnP());
-    trax->SetStat(m_averages.GetSensorP());
     trax->ShowStatValue(on);
     const double t = GetThreshold();
     if (t >= 0 && t != trax->GetPThreshold()) trax->SetPThreshold(t);
@@ -509,8 +519,8 @@ void TFormListenerErp::BtnMeasCfgClick() {
 
 void TFormListenerErp::FormActivate() {
   m_averages.EnableStatistics(cbErpStat->isChecked());
+  PassStat();
   if (TraxEP* trax = Trax()) {
-    trax->SetStat(m_averages.GetChnP());
     trax->ShowStatValue(cbErpStat->isChecked());
     if (GetThreshold() > 0) trax->SetPThreshold(GetThreshold());
   }

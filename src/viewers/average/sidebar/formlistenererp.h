@@ -102,6 +102,8 @@ class TFormListenerErp : public TFormListener {
   ErpMeasMacro* SelectedMeasure() const;
   void Reaverage(AverageTypeBase* average);
   void TouchTrace();
+  // The list's p values of channels and sensors to the drawer.
+  void PassStat();
   void AddItem(QTreeWidget* list, AverageTypeBase* average);
   GenericPlatform* m_platform;
   QWidget* m_traceWindow;

@@ -118,7 +118,17 @@ void TracceEP::CreateObjects() {
   if (mode < TraxEP::Array || mode > TraxEP::Matrix) mode = TraxEP::Array;
   if (mode == TraxEP::Scalp && !HasScalpSensors()) mode = TraxEP::Matrix;
   trax->SetDisplayMode(static_cast<TraxEP::DisplayMode>(mode));
-  trax->SetScalpSens(static_cast<Sens::ep_height>(ReadChildInt("Sensitivity", 0)));
+  // Averages are small beside the recording they come from: every EEG channel
+  // starts at the viewer's own sensitivity step. The scalp boxes start there
+  // too until the user chose another step (step 0, 1 nV/mm, pins every box
+  // to its edges).
+  const GenericPlatform* platform = GW().GetPlatform();
+  int erpSens = platform ? platform->ReadCfgInt("ERP", "Sensitivity", kErpSensitivity) : kErpSensitivity;
+  if (erpSens < 0 || erpSens >= Sens::kStepCount) erpSens = kErpSensitivity;
+  int scalpSens = ReadChildInt("Sensitivity", erpSens);
+  if (scalpSens < 0 || scalpSens >= Sens::kStepCount) scalpSens = erpSens;
+  trax->SetScalpSens(static_cast<Sens::ep_height>(scalpSens));
+  SetTypeSens(kEEGSensors, static_cast<unsigned>(erpSens));
 }
 
 TFormListenerErp* TracceEP::GetErpPage() const { return m_pErpPage.data(); }

@@ -71,6 +71,9 @@ class TracceEP : public TracceEx {
   static constexpr int kScalpSensors = 0x20000;
   static constexpr int kEEGSensors = 0x20001;
   static constexpr unsigned kMaxGrid = 16;
+  // The sensitivity step of the EEG channels of a new window ("ERP"/"Sensitivity"):
+  // 2 uV/mm, at which a response of 10 to 25 uV spans a channel's row.
+  static constexpr int kErpSensitivity = 15;
 
   TracceEP(GlobalWindow& gw, EEGFileInfoType* file, ListAvg& averages, PModule* module);
   ~TracceEP() override;

@@ -24,6 +24,7 @@
 #include "viewers/average/building/trialsums.h"
 #include "viewers/average/measures/formerpmeasadjust.h"
 #include "viewers/average/measures/measerp.h"
+#include "viewers/average/sidebar/formlistenererp.h"
 #include "viewers/average/window/traccep.h"
 #include "viewers/shared/sidebar/formlistenerchn.h"
 #include "widgets/panekit/combobox.h"
@@ -442,6 +443,8 @@ void TracceEP::EvLButtonDblClk(QPoint const& point, Qt::KeyboardModifiers keys) 
       form.exec();
     };
   adjustMeasures(main, measures);
+  // The side bar lists the values of the latencies just set.
+  if (TFormListenerErp* page = GetErpPage()) page->FillMeasuresList();
   update();
 }
 

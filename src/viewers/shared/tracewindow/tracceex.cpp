@@ -455,6 +455,19 @@ void TracceEx::SetChnSens(ChnType* channel, unsigned index) {
   if (m_pTrax) m_pTrax->ComputeSensitivity(channel, static_cast<Sens::ep_height>(index));
 }
 
+void TracceEx::SetTypeSens(int type, unsigned index) {
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!trace || index >= static_cast<unsigned>(Sens::kStepCount)) return;
+  for (unsigned int i = 0; i < trace->GetNumTraces(); ++i)
+    if (ChnType* c = trace->GetChn(i); c && c->GetType() == type) SetChnSens(c, index);
+  const GenericPlatform* platform = GW().GetPlatform();
+  if (platform && platform->ReadCfgInt("Tracce", "PoolEEGSens", 0) != 0)
+    for (MontageType& montage : m_pFile->GetMontageList())
+      for (auto it = montage.BeginChn(); it != montage.EndChn(); ++it)
+        if (it->GetType() == type) it->SetSens(static_cast<Sens::ep_height>(index));
+  RefreshChnInfo();
+}
+
 unsigned long long TracceEx::GetChannelsOfType(std::list<ChnType*>& list) {
   EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
   if (!trace) return list.size();

@@ -162,6 +162,9 @@ class TracceEx : public TracceBase {
   virtual void ReloadData(EEGFileInfoType* file);
   virtual void SetHScroll(bool on);
   virtual void SetChnSens(ChnType* channel, unsigned index);
+  // Every channel of the current montage of the type gets the step; with the
+  // setting "Tracce"/"PoolEEGSens" on, those of every other montage as well.
+  virtual void SetTypeSens(int type, unsigned index);
   virtual void UpdateChnInfoBar();
   virtual void UpdateMenu() {}
   virtual void EvCbSens(int index);

@@ -1,0 +1,107 @@
+#pragma once
+// The road to the average viewer in the workbench: File > "ERP Mode Open"
+// with the file dialog, averaging macros saved where the Average Manager
+// lists them, and the manager answered as a user answers it.
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "../rawviewer/workbench_fixture.h"
+#include "support/test_modal.h"
+#include "syscore/filepath.h"
+#include "tracecore/averaging.h"
+#include "viewers/average/building/averagebuild.h"
+#include "viewers/average/building/formmacro.h"
+#include "viewers/average/window/traccep.h"
+#include "widgets/panekit/globalwindow.h"
+
+namespace erptest {
+
+inline QAction* ErpOpenItem(rawtest::Workbench& wb) {
+  QMenu* file = wb.frame()->GetMenu()->actions().at(0)->menu();
+  for (QAction* action : file->actions())
+    if (action->text().remove('&') == QStringLiteral("ERP Mode Open")) return action;
+  return nullptr;
+}
+
+// File > "ERP Mode Open" on the path, the dialog's filter the one of the
+// file's extension. False when the item is missing.
+inline bool OpenErp(rawtest::Workbench& wb, std::string const& path) {
+  QAction* item = ErpOpenItem(wb);
+  if (!item) return false;
+  const std::string ext = "*" + path.substr(path.rfind('.'));
+  ScalplineMDIClient::SetOpenDialog([path, ext](QWidget*, const QStringList& filters, const QString&,
+                                                ScalplineMDIClient::OpenChoice& choice) {
+    choice.path = QString::fromStdString(path);
+    choice.filterIndex = 1;
+    for (int i = 0; i < filters.size(); ++i)
+      if (filters[i].contains(QString::fromStdString(ext), Qt::CaseInsensitive)) {
+        choice.filterIndex = i + 1;
+        break;
+      }
+    return true;
+  });
+  item->trigger();
+  QApplication::processEvents();
+  return true;
+}
+
+// The recording of ../shared/data copied into a folder of its own.
+inline std::string CopyRecording(std::string const& dir) {
+  namespace fs = std::filesystem;
+  const std::string src = rawtest::SharedFile("brainvision/");
+  for (char const* name : {"test.vhdr", "test.vmrk", "test.eeg"})
+    fs::copy_file(src + name, dir + "/" + name, fs::copy_options::overwrite_existing);
+  return dir + "/test.vhdr";
+}
+
+// An average a user asks for: -100 ms for 500 ms on the trigger, no artifact
+// rejection, baseline -100..0 ms, saved under the name in the macro folder
+// the Average Manager lists.
+// `more` changes the macro before it is saved.
+inline void SaveMacro(std::string const& name, std::string const& trigger,
+                      std::function<void(ErpMacroType&)> const& more = {}) {
+  ErpMacroType macro;
+  macro.m_Name = name;
+  macro.m_Triggers = {trigger};
+  macro.m_PreMS = -100;
+  macro.m_DurationMS = 500;
+  macro.m_ArtRejectMode = 0;
+  macro.m_BaselineEnable = true;
+  macro.m_BaselineAllLength = false;
+  macro.m_BaselineFromMS = -100;
+  macro.m_BaselineToMS = 0;
+  if (more) more(macro);
+  std::string folder = QexAppFolder("MACRO").GetFolder();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(macro.SaveAs((folder + name + ".max").c_str()), 0);
+}
+
+// Chooses the named macros in the Average Manager once it shows, with the
+// button of `choice`.
+inline void ChooseMacros(std::initializer_list<char const*> names, int choice) {
+  QStringList wanted;
+  for (char const* n : names) wanted << QString::fromUtf8(n);
+  qextest::AnswerLater<TFormMacro>([wanted, choice](TFormMacro* form) {
+    for (int i = 0; i < form->ListBoxMacro->count(); ++i)
+      form->ListBoxMacro->item(i)->setSelected(wanted.contains(form->ListBoxMacro->item(i)->text()));
+    (choice == averageviewer::ChoiceAutomatic ? form->BtnAutoAverage : form->BtnManualAverage)->click();
+  });
+}
+
+// The average trace window of the open recording, or null.
+inline TracceEP* TraceWindow() {
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
+    if (auto* w = dynamic_cast<TracceEP*>(*it)) return w;
+  return nullptr;
+}
+
+}  // namespace erptest
