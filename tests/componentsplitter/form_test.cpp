@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "syscore/user.h"
@@ -128,6 +130,29 @@ TEST(ExportIcaFormTest, FastIcaWritesTheFilterTheOutputAndShowsTheMatrices) {
   int rc = 0;
   auto back = qextest::OpenNative(out, rc);
   EXPECT_EQ(rc, 0);
+}
+
+TEST(ExportIcaFormTest, TheCommentIsAskedForByNameAndKeptWithTheFilter) {
+  FormRun run("icaform_comment");
+  TExportICAForm& f = *run.form;
+  f.BitBtnOpenFileClick();
+  qextest::InteractiveScope interactive;
+  QString caption, label;
+  qextest::AnswerLater<QInputDialog>(
+      [&](QInputDialog* box) {
+        caption = box->windowTitle();
+        label = box->labelText();
+        qextest::SaveShot(box, "componentsplitter_comment");
+        box->setTextValue("eyes closed");
+        box->accept();
+      },
+      500);
+  f.BitBtnProcessClick();
+  EXPECT_EQ(caption, "ICA Comment");
+  EXPECT_EQ(label, "Comment:") << "the box says what it asks for";
+  f.close();
+  run.form.reset();
+  EXPECT_NE(qextest::ReadFile(run.path).find("Comment=\"eyes closed\""), std::string::npos);
 }
 
 TEST(ExportIcaFormTest, FailuresLeaveTheHeaderAsItWas) {

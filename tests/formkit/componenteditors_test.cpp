@@ -259,14 +259,18 @@ TEST(ComponentEditors, ViewAllHandsTheMatricesToTheMaps) {
   const Matrix table = d.Table();
   EXPECT_EQ(formkit::GridCell(form.sgWeights, 2, 2), formkit::GroupedText(table[0][0], 5, 2));
   EXPECT_EQ(formkit::GridCell(form.sgWeights, 1, 1), "");
-  // One column a row of the filter's matrices.
+  // The matrices as they are, over the electrodes (inputs A and C): W one row
+  // a component, A one row an electrode, so that column k is pattern k.
   const Matrix w = Ref("W"), inv = Ref("InvCSP");
   ASSERT_EQ(W.GetRowCount(), 4u);
+  ASSERT_EQ(W.GetColCount(), 2u);
+  ASSERT_EQ(A.GetRowCount(), 2u);
   ASSERT_EQ(A.GetColCount(), 4u);
+  const size_t input[2] = {0, 2};
   for (size_t k = 0; k < 4; ++k)
-    for (size_t j = 0; j < 4; ++j) {
-      EXPECT_DOUBLE_EQ(W[k][j], w[j][k]);
-      EXPECT_DOUBLE_EQ(A[k][j], inv[j][k]);
+    for (size_t e = 0; e < 2; ++e) {
+      EXPECT_DOUBLE_EQ(W[k][e], w[k][input[e]]);
+      EXPECT_DOUBLE_EQ(A[e][k], inv[input[e]][k]);
     }
 
   // The modal maps window opens over the editor and closes.

@@ -169,7 +169,8 @@ class TestFilter : public CustomSpatialFilter {
 // Replaces the makers of both families for one test and puts the real ones back.
 class Makers {
  public:
-  Makers() : m_ica(qexformat::FindSpatialFilterMaker("ICA")), m_csp(qexformat::FindSpatialFilterMaker("CSP")) {
+  Makers()
+      : m_ica(qexformat::FindSpatialFilterMaker("ICA")), m_csp(qexformat::FindSpatialFilterMaker("CSP")) {
     qexformat::SetSpatialFilterMaker("ICA", [](char const* name, std::list<SensorType const*> const& s) {
       return new TestFilter(name, "ICA", s);
     });
@@ -213,12 +214,16 @@ TEST(QexSpatialFilters, KnownFamiliesLoadDisabledAndNumbered) {
   EXPECT_EQ(procs[0]->GetEditor(), &editor);
   EXPECT_EQ(procs[1]->GetEditor(), nullptr);
 
-  // Saved back: the chain's filters replace the elements.
-  EXPECT_EQ(r->SaveProcessors(), 0);
-  pugi::xml_node doc = r->GetHelper()->GetXMLDocRoot();
-  EXPECT_STREQ(doc.child("SpatialFilter").attribute("Type").value(), "ICA");
-  EXPECT_STREQ(doc.child("SpatialFilter").next_sibling("SpatialFilter").attribute("Type").value(), "CSP");
-  EXPECT_FALSE(doc.child("SpatialFilter").next_sibling("SpatialFilter").next_sibling("SpatialFilter"));
+  // Saved back (twice): the chain's filters replace the elements they were
+  // read from, in place; the element of a family this program does not know stays.
+  for (int save = 0; save < 2; ++save) {
+    EXPECT_EQ(r->SaveProcessors(), 0);
+    pugi::xml_node doc = r->GetHelper()->GetXMLDocRoot();
+    std::vector<std::string> types;
+    for (pugi::xml_node f = doc.child("SpatialFilter"); f; f = f.next_sibling("SpatialFilter"))
+      types.push_back(f.attribute("Type").value());
+    EXPECT_EQ(types, (std::vector<std::string>{"ICA", "Other", "CSP"}));
+  }
   r->FileClose();  // the chain deletes its processors when it is closed
 }
 

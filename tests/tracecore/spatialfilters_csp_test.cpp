@@ -251,10 +251,25 @@ TEST_F(CSPFilterTest, TruncatedAndGarbageElementsNeverCrash) {
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_string(
       "<SpatialFilter Type='CSP'><Components><Comp/><Comp Enabled='maybe'/><Comp/><Comp/></Components>"
-      "<Weights><Comp><Sensor Label='E1' Value='abc'/><Sensor/><Sensor Label='nope' Value='1e999'/>"
+      "<Weights><Comp><Sensor Label='E1' Value='abc'/><Sensor/><Sensor Label='nope' Value='7'/>"
       "<Sensor Value='--1'/></Comp></Weights></SpatialFilter>"));
   CSPSpatialFilter filter("CSP", Inputs(), "", true);
+  // A value beyond the doubles is refused, and says so; the table is emptied.
+  pugi::xml_attribute seven = doc.child("SpatialFilter")
+                                  .child("Weights")
+                                  .child("Comp")
+                                  .last_child()
+                                  .previous_sibling()
+                                  .attribute("Value");
+  seven.set_value("1e999");
+  EXPECT_EQ(filter.Read(&m_trace, doc.child("SpatialFilter")), -130);
+  std::vector<VectorSensPair> refused;
+  filter.GetConstW(refused);
+  EXPECT_TRUE(refused.empty());
+  EXPECT_NE(filter.GetReadProblem().find("\"1e999\""), std::string::npos) << filter.GetReadProblem();
+  seven.set_value("7");
   EXPECT_EQ(filter.Read(&m_trace, doc.child("SpatialFilter")), 0);
+  EXPECT_TRUE(filter.GetReadProblem().empty());
   std::vector<VectorSensPair> w;
   filter.GetConstW(w);
   ASSERT_EQ(w.size(), 1u);

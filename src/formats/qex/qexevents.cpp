@@ -1,5 +1,6 @@
 // What a user adds to a native recording: events, user montages and spatial
 // filters, read from and written into the header document.
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -7,11 +8,13 @@
 #include "formats/qex/qexxml.h"
 #include "formats/qex/spatialfiltermakers.h"
 #include "syscore/errors.h"
+#include "syscore/platformobject.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/channels.h"
 #include "tracecore/recording/montage.h"
 #include "tracecore/recording/traceinfo.h"
 #include "tracecore/recording/xtime.h"
+#include "tracecore/spatialfilters/decomposingfilter.h"
 #include "tracecore/spatialfilters/spatialfilter.h"
 
 using qexformat::AttrInt;
@@ -210,6 +213,24 @@ int QexFileInfoType::SaveMontages() {
 // ---------------------------------------------------------------------------
 // Spatial filters
 
+namespace {
+
+// Why a filter whose element was read could not be set up, in words.
+std::string SetupProblem(int code) {
+  switch (code) {
+    case -10:
+      return "it has no \"InvertedWeights\" table";
+    case -200:
+      return "its \"Weights\" times its \"Sphere\" table is not square";
+    case -20:
+      return "its tables do not fit together or do not match the recording's sensors";
+    default:
+      return "it could not be set up (code " + std::to_string(code) + ")";
+  }
+}
+
+}  // namespace
+
 int QexFileInfoType::LoadSpatialFilters(std::map<std::string, ProcEditorBase*>& editors,
                                         GenericPlatform const* platform) {
   QexHelper* h = GetHelper();
@@ -222,6 +243,7 @@ int QexFileInfoType::LoadSpatialFilters(std::map<std::string, ProcEditorBase*>& 
   for (pugi::xml_node f = doc.child("SpatialFilter"); f; f = f.next_sibling("SpatialFilter")) ++n;
 
   int k = 0;
+  std::string refused;
   for (pugi::xml_node f = doc.child("SpatialFilter"); f; f = f.next_sibling("SpatialFilter")) {
     const std::string type = AttrText(f, "Type");
     const std::string name = n < 2 ? type : std::to_string(k + 1) + ":" + type;
@@ -229,15 +251,28 @@ int QexFileInfoType::LoadSpatialFilters(std::map<std::string, ProcEditorBase*>& 
     if (!make) continue;
     std::unique_ptr<SpatialFilter> filter(make(name.c_str(), signals));
     if (!filter) continue;
-    filter->Read(trace, f);
+    const int read = filter->Read(trace, f);
     auto editor = editors.find(type);
     if (editor != editors.end()) filter->SetEditor(editor->second);
-    if (filter->Init(platform, trace) != 0) continue;
+    const int setup = read == 0 ? filter->Init(platform, trace) : read;
+    if (setup != 0) {
+      // A filter left out takes its component sensors with it: they would
+      // show as flat channels pointing at a filter that no longer exists.
+      auto* decomposing = dynamic_cast<DecomposingFilter*>(filter.get());
+      if (decomposing) decomposing->RemoveComponents(trace);
+      std::string why = decomposing && read != 0 ? decomposing->GetReadProblem() : SetupProblem(setup);
+      if (why.empty()) why = SetupProblem(setup);
+      refused += "The spatial filter \"" + name + "\" is not used: " + why + ".\n";
+      continue;
+    }
     SpatialFilter* kept = filter.release();
     trace->GetProcessors().AppendProcessor(kept);
     kept->SetEnable(nullptr, false);
+    m_filterElements[kept] = f;
     ++k;
   }
+  if (!refused.empty() && platform)
+    platform->MsgBoxOk(platform->GetMainWindow(), refused.c_str(), "Qex Studio");
   return k;
 }
 
@@ -252,11 +287,36 @@ int QexFileInfoType::SaveProcessors() {
   QexHelper* h = GetHelper();
   if (!h) return kErrNoHelper;
   pugi::xml_node doc = h->GetXMLDocRoot();
-  qexformat::RemoveChildren(doc, "SpatialFilter");
   TraceInfoType* trace = GetTIT();
   if (!trace) return 0;
-  for (ProcBase* p : trace->GetProcessors())
-    if (auto* filter = dynamic_cast<SpatialFilter*>(p)) filter->Write(trace, doc);
+  // Elements no filter of the chain stands for (a family this program does
+  // not know, a filter that was refused) are the user's data and stay.
+  std::vector<pugi::xml_node> present;
+  for (pugi::xml_node f = doc.child("SpatialFilter"); f; f = f.next_sibling("SpatialFilter"))
+    present.push_back(f);
+  std::map<ProcBase const*, pugi::xml_node> written;
+  for (ProcBase* p : trace->GetProcessors()) {
+    auto* filter = dynamic_cast<SpatialFilter*>(p);
+    if (!filter) continue;
+    pugi::xml_node last = doc.last_child();
+    filter->Write(trace, doc);
+    pugi::xml_node element = doc.last_child();
+    const bool wrote = element != last && std::string(element.name()) == "SpatialFilter";
+    auto old = m_filterElements.find(p);
+    const bool loaded = old != m_filterElements.end() &&
+                        std::find(present.begin(), present.end(), old->second) != present.end();
+    if (loaded && wrote) {
+      // The new element takes the old one's place, so the filters keep their
+      // order and their names at the next open.
+      doc.insert_move_before(element, old->second);
+      doc.remove_child(old->second);
+    }
+    if (wrote)
+      written[p] = element;
+    else if (loaded)
+      written[p] = old->second;
+  }
+  m_filterElements = std::move(written);
   return 0;
 }
 

@@ -98,6 +98,7 @@ int QexFileInfoType::BeforeOpen(char const* name) {
   // A header that does not parse is refused, and never written back over its
   // file: read as an empty one it would give a recording without sensors.
   h->ResetDocument();
+  m_filterElements.clear();
   m_docState = h->LoadXMLDoc(name ? name : "") ? DocState::Loaded : DocState::LoadFailed;
   if (m_docState == DocState::LoadFailed || !h->GetXMLDocRoot().first_child()) {
     tracecore::SetOpenFailure(this, qexformat::DocumentFailure(name ? name : "", "native header"));

@@ -79,7 +79,9 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   // The same for a page apart from its recording.
   int AppendPage(SamplePage const& page, Signal::Decimation::Mode mode) override;
   // The header's spatial filters of the known families, initialised, appended
-  // to the processor chain and disabled: their number; -1 without helper.
+  // to the processor chain and disabled: their number; -1 without helper. A
+  // filter whose element cannot be read or whose tables do not work together
+  // is left out with its component sensors, and the platform's box says why.
   int LoadSpatialFilters(std::map<std::string, ProcEditorBase*>& editors,
                          GenericPlatform const* platform) override;
   // The first "SpatialFilter" element has exactly that "Type".
@@ -131,7 +133,9 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   // Replaces the header's "Events". 0; -11 without helper.
   int SaveEvents() const override;
   int LoadProcessors() override;
-  // Replaces the header's "SpatialFilter" elements by the chain's spatial filters. 0; -11.
+  // Every spatial filter of the chain writes its "SpatialFilter" element in
+  // place of the one it was loaded from (appended when it was not loaded);
+  // elements no filter was loaded from stay as they are. 0; -11.
   int SaveProcessors() override;
   // Replaces the header's "Montage" elements by the user montages. 0; -1.
   int SaveMontages() override;
@@ -227,4 +231,6 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   int m_nSampleOpenFailure = 0;  // a tolerant open's sample-file failure, reported by DoOpen
   std::string m_sHeaderPath;
   DocState m_docState = DocState::None;
+  // The "SpatialFilter" element each loaded (or last saved) filter stands for.
+  std::map<ProcBase const*, pugi::xml_node> m_filterElements;
 };

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -141,7 +142,7 @@ TComponentEditorForm::TComponentEditorForm(QWidget* parent, DecomposingFilter* f
   cbShowElect->setObjectName("cbShowElect");
   side->addWidget(cbShowElect);
   rgPalette = formkit::MakeRadioGroup(m_sourcePage, side, Msg("Palette"),
-                                      {Msg("GrayScale"), Msg("Red and Blue"), Msg("Rainbow")}, 2, 1);
+                                      {Msg("GrayScale"), Msg("Red and Blue"), Msg("Rainbow")}, 2, 3);
   ButtonClipboard = new QPushButton(Msg("Copy to Clipboard..."), m_sourcePage);
   ButtonClipboard->setObjectName("ButtonClipboard");
   side->addWidget(ButtonClipboard);
@@ -229,6 +230,7 @@ void TComponentEditorForm::FormActivate() {
 
   m_electrodes.clear();
   m_map.reset();
+  m_chosen = false;
   std::list<SensorType const*> brainSensors;
   if (m_trace) m_trace->GetSignalsListOfType(brainSensors, kBrainSignals, Sensor::Physical);
   formkit::AppendElectrodes(brainSensors, m_electrodes);
@@ -253,9 +255,18 @@ void TComponentEditorForm::lvComponentsChange() {
 
 void TComponentEditorForm::BitBtnOKClick() {
   if (m_filter) {
-    for (int i = 0; i < lvComponents->topLevelItemCount(); ++i)
-      m_filter->SetComponentStatus(RowComponent(lvComponents, i),
-                                   lvComponents->topLevelItem(i)->checkState(0) == Qt::Checked);
+    const std::vector<ComponentType*> components = m_filter->GetComponents();
+    bool changed = false;
+    for (int i = 0; i < lvComponents->topLevelItemCount(); ++i) {
+      ComponentType const* component = RowComponent(lvComponents, i);
+      const bool on = lvComponents->topLevelItem(i)->checkState(0) == Qt::Checked;
+      m_filter->SetComponentStatus(component, on);
+      const size_t k = static_cast<size_t>(std::find(components.begin(), components.end(), component) -
+                                           components.begin());
+      if (k >= m_savedStatus.size() || m_savedStatus[k] != on) changed = true;
+    }
+    // Kept choices are saved with the recording, as those of the side bar are.
+    if (changed) m_filter->SetModified(true);
     // The views recompute with the components kept.
     m_filter->m_mfProcBaseFlag.Set(nullptr);
   }
@@ -292,11 +303,14 @@ void TComponentEditorForm::lvSourceMapSelectItem() {
     }
     ++k;
   }
+  m_chosen = true;
   pbMap->update();
 }
 
 void TComponentEditorForm::FormPaint(QPainter& painter, QRect const& rect) {
-  if (m_map) m_map->Draw(&painter, rect, m_values);
+  // Until a component is chosen there is no pattern to show: the zeros the
+  // values start with would paint the head in one colour.
+  if (m_map && m_chosen) m_map->Draw(&painter, rect, m_values);
 }
 
 void TComponentEditorForm::cbShowElectClick() {
@@ -373,8 +387,6 @@ void TCSPEditorForm::PrepareViewAll(EasyMat<double>& W, EasyMat<double>& A,
     m_filter->GetConstW(w);
     m_filter->GetConstInvW(inverse);
   }
-  std::list<SensorType const*> csp;
-  if (m_trace) m_trace->GetSensorsListOfType(csp, tracecore::TypeCode::CSPComponent, Sensor::All);
   const std::list<SensorType const*> in =
       m_filter ? m_filter->GetSensorsIn() : std::list<SensorType const*>();
   const std::list<SensorType const*> out =
@@ -388,24 +400,28 @@ void TCSPEditorForm::PrepareViewAll(EasyMat<double>& W, EasyMat<double>& A,
     if (j >= 0) WriteWeights(sgWeights, j + 2, 2, weights[static_cast<size_t>(j)].weights, outputs);
   }
 
-  // One column a row of the table, one row a weight of it; weights past the
-  // first row's length have no row and are left out.
-  auto toMatrix = [&outputs](std::vector<VectorSensPair> const& table,
-                             std::list<SensorType const*> const& keys, EasyMat<double>& m) {
-    m = EasyMat<double>(table.empty() ? 0 : table.front().weights.size(), table.size());
-    for (SensorType const* key : keys) {
-      const int j = LastEntryOf(table, key);
-      if (j < 0) continue;
-      auto const& pairs = table[static_cast<size_t>(j)].weights;
-      for (size_t k = 0; k < pairs.size() && k < m.size(); ++k)
-        if (outputs.count(pairs[k].sensor)) m[k][static_cast<size_t>(j)] = pairs[k].value;
-    }
-  };
-  // W's rows belong to the components; rows named after inputs count as well.
-  std::list<SensorType const*> wKeys = in;
-  wKeys.insert(wKeys.end(), csp.begin(), csp.end());
-  toMatrix(w, wKeys, W);
-  toMatrix(inverse, csp, A);
+  // The matrices as the trainer hands its own to "CSP Filters": W one row a
+  // component over the electrodes, A one row an electrode and one column a
+  // component, so that column k is component k's pattern. The filter's
+  // tables hold one value per input sensor (W's rows) and one row per input
+  // sensor (the inverse), both in input order.
+  const std::vector<SensorType const*> inputs(in.begin(), in.end());
+  std::vector<size_t> positions;
+  for (SensorType const* e : brainSensors) {
+    const size_t p = static_cast<size_t>(std::find(inputs.begin(), inputs.end(), e) - inputs.begin());
+    positions.push_back(p);
+  }
+  const size_t electrodes = positions.size();
+  W = EasyMat<double>(w.size(), electrodes);
+  for (size_t k = 0; k < w.size(); ++k)
+    for (size_t r = 0; r < electrodes; ++r)
+      if (positions[r] < w[k].weights.size()) W[k][r] = w[k].weights[positions[r]].value;
+  const size_t components = inverse.empty() ? 0 : inverse.front().weights.size();
+  A = EasyMat<double>(electrodes, components);
+  for (size_t r = 0; r < electrodes; ++r)
+    if (positions[r] < inverse.size())
+      for (size_t k = 0; k < components && k < inverse[positions[r]].weights.size(); ++k)
+        A[r][k] = inverse[positions[r]].weights[k].value;
 }
 
 void TCSPEditorForm::ButtonViewClick() {

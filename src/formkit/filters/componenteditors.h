@@ -90,6 +90,8 @@ class TComponentEditorForm : public QDialog {
   std::vector<double> m_values;
   std::vector<bool> m_savedStatus;
   bool m_activated = false;
+  // A component was chosen in the source list since the map was made.
+  bool m_chosen = false;
 
  private:
   bool m_shown = false;

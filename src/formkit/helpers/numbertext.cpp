@@ -1,6 +1,7 @@
 #include "formkit/helpers/numbertext.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 #include "formkit/formkit.h"
@@ -21,7 +22,13 @@ QString Fixed(double value, int precision, int digits, bool grouped) {
   // Rounded to the significant digits first, so that 1234.56 at five digits
   // shows 1234.60 with two decimals.
   const double rounded = QString::number(value, 'g', precision).toDouble();
-  return locale.toString(rounded, 'f', digits);
+  QString text = locale.toString(rounded, 'f', digits);
+  // A small negative number that rounds to zero at these decimals shows as
+  // 0.00, not -0.00.
+  if (text.startsWith(locale.negativeSign()) &&
+      !std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c != u'0'; }))
+    text.remove(0, locale.negativeSign().size());
+  return text;
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TExportICAForm::TExportICAForm(QWidget* parent)
   askComment = [this] {
     if (platform::IsNonInteractive()) return std::string();
     bool ok = false;
-    QString t = QInputDialog::getText(this, "ICA Comment", "Prompt", QLineEdit::Normal, QString(), &ok);
+    QString t = QInputDialog::getText(this, "ICA Comment", "Comment:", QLineEdit::Normal, QString(), &ok);
     return ok ? t.toStdString() : std::string();
   };
   showMatrices = [](TFormICAOutput& viewer) { viewer.exec(); };

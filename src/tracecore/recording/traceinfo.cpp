@@ -86,6 +86,13 @@ unsigned long long TraceInfoType::AddNewSensor(int index, SensorType* sensor) {
   return m_sensors.size();
 }
 
+bool TraceInfoType::RemoveSensor(int index, SensorType const* sensor) {
+  auto it = m_sensors.find(index);
+  if (it == m_sensors.end() || (sensor && it->second.get() != sensor)) return false;
+  m_sensors.erase(it);
+  return true;
+}
+
 SensorType* TraceInfoType::GetSensorByName(char const* name) {
   return const_cast<SensorType*>(static_cast<TraceInfoType const*>(this)->GetSensorByName(name));
 }

@@ -55,6 +55,9 @@ class TraceInfoType : public TraceCursorType {
   // search for it under another index (a driver adding thousands of sensors
   // stays linear).
   unsigned long long AddNewSensor(int index, SensorType* sensor);
+  // Destroys the sensor held under the index, when it is `sensor` (any sensor
+  // when `sensor` is null). True when one was destroyed.
+  bool RemoveSensor(int index, SensorType const* sensor = nullptr);
 
   // The first sensor in index order with that name (any case), or null.
   SensorType* GetSensorByName(char const* name);

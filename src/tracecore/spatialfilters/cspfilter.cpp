@@ -25,7 +25,12 @@ int CSPSpatialFilter::Read(TraceInfoType* trace, pugi::xml_node const& node) {
   return DecomposingFilter::Read(trace, node);
 }
 
-int CSPSpatialFilter::Write(TraceInfoType*, pugi::xml_node&) { return 0; }
+int CSPSpatialFilter::Write(TraceInfoType* trace, pugi::xml_node& node) {
+  pugi::xml_node filter = WriteHead(trace, node, "CSP", tracecore::TypeCode::CSPComponent);
+  pugi::xml_node invW = filter.append_child("InvertedWeights");
+  WriteMatrix(invW, m_invW);
+  return 0;
+}
 
 int CSPSpatialFilter::UpdateWeights() {
   if (m_invW.empty()) return -10;

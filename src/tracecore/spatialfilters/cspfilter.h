@@ -1,9 +1,9 @@
 #pragma once
 // The common-spatial-patterns filter: a decomposing filter whose matrices are
-// read from its "SpatialFilter" element (type "CSP"). Every block it computes
-// the component signals (rows of W applied to the inputs) into its component
-// sensors, then replaces the inputs by the back-projection of the enabled
-// components.
+// read from and written back to its "SpatialFilter" element (type "CSP").
+// Every block it computes the component signals (rows of W applied to the
+// inputs) into its component sensors, then replaces the inputs by the
+// back-projection of the enabled components.
 
 #include <list>
 
@@ -21,7 +21,9 @@ class CSPSpatialFilter : public DecomposingFilter {
   // Components from the unfiltered inputs, then the table. 0.
   int Execute(TraceInfoType* trace) override;
   int Read(TraceInfoType* trace, pugi::xml_node const& node) override;
-  // Writes nothing: 0.
+  // Appends its whole "SpatialFilter" element of type "CSP": the method, the
+  // components of this filter that the trace holds with their states, "Weights"
+  // and "InvertedWeights", so that a save gives back what was read. 0.
   int Write(TraceInfoType* trace, pugi::xml_node& node) override;
   // Table = (inverted weights with the disabled components' columns cleared)
   // times W, one row per input sensor. 0; -10 without inverted weights, -20

@@ -1,6 +1,7 @@
 #include "tracecore/spatialfilters/decomposingfilter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/os/numconv.h"
 #include "tracecore/recording/traceinfo.h"
@@ -73,6 +74,7 @@ std::string DecomposingFilter::DefaultName(size_t position) const {
 
 int DecomposingFilter::Read(TraceInfoType* trace, pugi::xml_node const& node) {
   SpatialFilter::Read(trace, node);
+  m_readProblem.clear();
   pugi::xml_node method = tracecore::GetChild(node, "Method");
   m_method = tracecore::GetAttribute(method, "Name").as_string();
   m_version = tracecore::GetAttribute(method, "Version").as_string();
@@ -136,14 +138,25 @@ int DecomposingFilter::Read(TraceInfoType* trace, pugi::xml_node const& node) {
   m_W.clear();
   m_components.resize(count, nullptr);
   m_componentIndexes.resize(count, 0);
-  if (!ReadMatrix(trace, weights, count, true, m_W)) return -100;
-  if (!ReadMatrix(trace, tracecore::GetChild(node, "InvertedWeights"), count, true, m_invW)) return -120;
+  bool notFinite = false;
+  if (!ReadMatrix(trace, weights, "Weights", count, true, m_W, &notFinite)) return notFinite ? -130 : -100;
+  if (!ReadMatrix(trace, tracecore::GetChild(node, "InvertedWeights"), "InvertedWeights", count, true, m_invW,
+                  &notFinite))
+    return notFinite ? -130 : -120;
   return 0;
 }
 
-bool DecomposingFilter::ReadMatrix(TraceInfoType* trace, pugi::xml_node const& element, size_t columns,
-                                   bool withFallbacks, std::vector<VectorSensPair>& matrix) const {
+bool DecomposingFilter::ReadMatrix(TraceInfoType* trace, pugi::xml_node const& element, char const* table,
+                                   size_t columns, bool withFallbacks, std::vector<VectorSensPair>& matrix,
+                                   bool* notFinite) {
   matrix.clear();
+  if (notFinite) *notFinite = false;
+  auto refuse = [&](std::string problem, bool finite) {
+    matrix.clear();
+    m_readProblem = std::move(problem);
+    if (notFinite) *notFinite = !finite;
+    return false;
+  };
   size_t r = 0;
   for (pugi::xml_node row = element.child("Comp"); row; row = row.next_sibling("Comp"), ++r) {
     VectorSensPair pair;
@@ -156,10 +169,12 @@ bool DecomposingFilter::ReadMatrix(TraceInfoType* trace, pugi::xml_node const& e
     if (it == m_names.end() && withFallbacks) it = m_names.find("IC_" + std::to_string(r + 1));
     if (it != m_names.end()) pair.sensor = it->second;
 
-    if (CountChildren(row, "Sensor") != columns) {
-      matrix.clear();
-      return false;
-    }
+    const size_t held = CountChildren(row, "Sensor");
+    if (held != columns)
+      return refuse("row " + std::to_string(r + 1) + " of its \"" + table + "\" table holds " +
+                        std::to_string(held) + (held == 1 ? " value" : " values") + " where it has " +
+                        std::to_string(columns) + (columns == 1 ? " component" : " components"),
+                    true);
     pair.weights.reserve(columns);
     for (pugi::xml_node s = row.child("Sensor"); s; s = s.next_sibling("Sensor")) {
       SensAndDouble w;
@@ -167,6 +182,11 @@ bool DecomposingFilter::ReadMatrix(TraceInfoType* trace, pugi::xml_node const& e
       pugi::xml_attribute value = tracecore::GetAttribute(s, "Value");
       // A value that is not a number reads as 0, as a missing one does.
       if (value && !platform::ParseDouble(value.value(), w.value)) w.value = 0.0;
+      // An infinite or undefined weight would turn every filtered sample into one.
+      if (!std::isfinite(w.value))
+        return refuse("the value \"" + std::string(value.value()) + "\" in row " + std::to_string(r + 1) +
+                          " of its \"" + table + "\" table is not a finite number",
+                      false);
       pair.weights.push_back(w);
     }
     matrix.push_back(std::move(pair));
@@ -202,14 +222,76 @@ int DecomposingFilter::GetConstInvW(std::vector<VectorSensPair>& invW) const {
 
 std::vector<double> DecomposingFilter::GetWeightsForComponent(ComponentType const* component) const {
   std::vector<double> values(m_invW.size(), 0.0);
-  SensorType const* sensor = component;
-  for (VectorSensPair const& row : m_invW) {
-    if (!component || row.sensor != sensor) continue;
-    const size_t n = std::min(values.size(), row.weights.size());
-    for (size_t i = 0; i < n; ++i) values[i] = row.weights[i].value;
-    break;
-  }
+  auto pos = m_positions.find(component);
+  if (!component || pos == m_positions.end() || pos->second < 0) return values;
+  // The inverted weights carry the components back onto the inputs by their
+  // columns (as the back-projection uses them): a row is an electrode, and
+  // column p the pattern of the component at position p.
+  const size_t p = static_cast<size_t>(pos->second);
+  for (size_t i = 0; i < m_invW.size(); ++i)
+    if (p < m_invW[i].weights.size()) values[i] = m_invW[i].weights[p].value;
   return values;
+}
+
+void DecomposingFilter::RemoveComponents(TraceInfoType* trace) {
+  if (trace)
+    for (size_t k = 0; k < m_components.size() && k < m_componentIndexes.size(); ++k)
+      if (m_components[k] && m_componentIndexes[k] != 0)
+        trace->RemoveSensor(m_componentIndexes[k], m_components[k]);
+  m_components.assign(m_components.size(), nullptr);
+  m_componentIndexes.assign(m_componentIndexes.size(), 0);
+  m_enabled.clear();
+  m_positions.clear();
+  m_names.clear();
+}
+
+pugi::xml_node DecomposingFilter::WriteHead(TraceInfoType* trace, pugi::xml_node& node, char const* type,
+                                            int typeCode) {
+  pugi::xml_node filter = node.append_child("SpatialFilter");
+  filter.append_attribute("Type").set_value(type);
+  filter.append_attribute("Params").set_value(GetParams());
+  filter.append_attribute("Comment").set_value(GetComment());
+  pugi::xml_node method = filter.append_child("Method");
+  method.append_attribute("Name").set_value(GetMethod());
+  method.append_attribute("Version").set_value(GetVersion());
+
+  pugi::xml_node comps = filter.append_child("Components");
+  if (trace) {
+    std::list<SensorType const*> signals;
+    trace->GetSignalsListOfType(signals, typeCode, Sensor::Virtual);
+    int number = 0;
+    for (SensorType const* s : signals) {
+      auto const* component = dynamic_cast<ComponentType const*>(s);
+      if (!component) continue;
+      // A copy of the filter shares the components of the filter it was made from.
+      if (component->GetParent() != this && m_positions.find(component) == m_positions.end()) continue;
+      pugi::xml_node comp = comps.append_child("Comp");
+      comp.append_attribute("Index").set_value(++number);
+      comp.append_attribute("Name").set_value(component->GetOriginalName().c_str());
+      comp.append_attribute("Alias").set_value(component->GetAliasName().c_str());
+      comp.append_attribute("Enabled").set_value(GetComponentStatus(component));
+    }
+  }
+  pugi::xml_node w = filter.child("Weights");
+  if (!w) w = filter.append_child("Weights");
+  WriteMatrix(w, m_W);
+  return filter;
+}
+
+void DecomposingFilter::WriteMatrix(pugi::xml_node& element, std::vector<VectorSensPair> const& matrix) {
+  int number = 0;
+  for (VectorSensPair const& row : matrix) {
+    pugi::xml_node comp = element.append_child("Comp");
+    comp.append_attribute("Index").set_value(++number);
+    // Every weight gets an element of its own, even where two sensors share a
+    // name (or a label named no sensor of the trace): a row must keep one
+    // value per column to be read back.
+    for (SensAndDouble const& w : row.weights) {
+      pugi::xml_node sensor = comp.append_child("Sensor");
+      sensor.append_attribute("Label").set_value(w.sensor ? w.sensor->GetName().c_str() : "");
+      sensor.append_attribute("Value").set_value(platform::FormatDouble(w.value, 17).c_str());
+    }
+  }
 }
 
 int DecomposingFilter::GetComponentIndex(size_t position) const {

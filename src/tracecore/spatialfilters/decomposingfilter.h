@@ -52,11 +52,19 @@ class DecomposingFilter : public SpatialFilter {
   // Reads the element: attributes, "Method", the components (created and
   // registered in the trace), "Weights" and "InvertedWeights". 0; -100 for a
   // "Weights" row whose length is not the number of components (W emptied),
-  // -120 for such an "InvertedWeights" row (inverted weights emptied), -1
-  // without a trace. The table is not recomputed here.
+  // -120 for such an "InvertedWeights" row (inverted weights emptied), -130
+  // for a value of either that is not a finite number (that matrix emptied),
+  // -1 without a trace. GetReadProblem then says why in words. The table is
+  // not recomputed here.
   int Read(TraceInfoType* trace, pugi::xml_node const& node) override;
   // Writes nothing: 0.
   int Write(TraceInfoType* trace, pugi::xml_node& node) override;
+  // Why the last Read failed, in words ("a row of its "Weights" table ...");
+  // empty after a Read that succeeded.
+  std::string const& GetReadProblem() const { return m_readProblem; }
+  // Takes the component sensors this filter registered out of the trace (a
+  // filter that is not kept must not leave sensors that point to it).
+  void RemoveComponents(TraceInfoType* trace);
 
   // The component's state; a component not known yet is entered as off.
   virtual bool GetComponentStatus(ComponentType const* component);
@@ -65,8 +73,9 @@ class DecomposingFilter : public SpatialFilter {
   virtual int SetComponentStatus(ComponentType const* component, bool enabled);
   virtual int GetConstW(std::vector<VectorSensPair>& w) const;
   virtual int GetConstInvW(std::vector<VectorSensPair>& invW) const;
-  // One value per inverted-weights row: the values of the inverted-weights row
-  // of the component, zeros when it has none.
+  // The component's spatial pattern: one value per inverted-weights row (an
+  // electrode), the column of the inverted weights at the component's
+  // position; zeros for a component of no position.
   virtual std::vector<double> GetWeightsForComponent(ComponentType const* component) const;
   virtual std::vector<ComponentType*> GetComponents() const { return m_components; }
   // The number of rows of W.
@@ -90,12 +99,20 @@ class DecomposingFilter : public SpatialFilter {
   void ComputeComponents(TraceInfoType* trace, std::vector<VectorSensPair> const& matrix);
   // "%s:%d" of the filter's name and position + 1.
   std::string DefaultName(size_t position) const;
-  // Reads one matrix element: every "Comp" row must hold `columns` sensors,
-  // else the matrix is emptied and false returned. Rows are matched to
-  // components by "Name" (default name when missing), then by "IC_" and the
-  // row's number when withFallbacks.
-  bool ReadMatrix(TraceInfoType* trace, pugi::xml_node const& element, size_t columns, bool withFallbacks,
-                  std::vector<VectorSensPair>& matrix) const;
+  // Reads one matrix element: every "Comp" row must hold `columns` sensors
+  // whose values are finite numbers, else the matrix is emptied, the reason
+  // kept for GetReadProblem and false returned (notFinite tells which).
+  // Rows are matched to components by "Name" (default name when missing),
+  // then by "IC_" and the row's number when withFallbacks.
+  bool ReadMatrix(TraceInfoType* trace, pugi::xml_node const& element, char const* table, size_t columns,
+                  bool withFallbacks, std::vector<VectorSensPair>& matrix, bool* notFinite = nullptr);
+  // Appends the "SpatialFilter" element of this filter to node: "Type",
+  // "Params" and "Comment", "Method", "Components" (the trace's components of
+  // this filter of that type code, in the trace's order) and "Weights". The
+  // caller adds the rest of its matrices.
+  pugi::xml_node WriteHead(TraceInfoType* trace, pugi::xml_node& node, char const* type, int typeCode);
+  // One "Comp" (Index from 1) per row, one "Sensor" (Label, Value) per weight.
+  static void WriteMatrix(pugi::xml_node& element, std::vector<VectorSensPair> const& matrix);
 
   std::map<ComponentType const*, bool> m_enabled;
   std::map<ComponentType const*, int> m_positions;
@@ -105,6 +122,7 @@ class DecomposingFilter : public SpatialFilter {
   std::map<std::string, ComponentType*> m_names;
   // The trace identifier of each component, by position.
   std::vector<int> m_componentIndexes;
+  std::string m_readProblem;
 };
 
 namespace tracecore {

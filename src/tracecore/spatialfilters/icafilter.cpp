@@ -24,7 +24,10 @@ int ICASpatialFilter::Read(TraceInfoType* trace, pugi::xml_node const& node) {
   m_sphere.clear();
   if (!trace) return result;
   // Sphere rows belong to the components by their default names only.
-  if (!ReadMatrix(trace, tracecore::GetChild(node, "Sphere"), m_invW.size(), false, m_sphere)) return -110;
+  bool notFinite = false;
+  if (!ReadMatrix(trace, tracecore::GetChild(node, "Sphere"), "Sphere", m_invW.size(), false, m_sphere,
+                  &notFinite))
+    return notFinite ? -130 : -110;
   return result;
 }
 
@@ -89,33 +92,7 @@ int ICASpatialFilter::GetWSph(std::vector<VectorSensPair>& product) const {
 }
 
 int ICASpatialFilter::Write(TraceInfoType* trace, pugi::xml_node& node) {
-  pugi::xml_node filter = node.append_child("SpatialFilter");
-  filter.append_attribute("Type").set_value("ICA");
-  filter.append_attribute("Params").set_value(GetParams());
-  filter.append_attribute("Comment").set_value(GetComment());
-  pugi::xml_node method = filter.append_child("Method");
-  method.append_attribute("Name").set_value(GetMethod());
-  method.append_attribute("Version").set_value(GetVersion());
-
-  pugi::xml_node comps = filter.append_child("Components");
-  if (trace) {
-    std::list<SensorType const*> signals;
-    trace->GetSignalsListOfType(signals, tracecore::TypeCode::ICAComponent, Sensor::Virtual);
-    int number = 0;
-    for (SensorType const* s : signals) {
-      auto const* component = dynamic_cast<ComponentType const*>(s);
-      if (!component) continue;
-      // A copy of the filter shares the components of the filter it was made from.
-      if (component->GetParent() != this && m_positions.find(component) == m_positions.end()) continue;
-      pugi::xml_node comp = comps.append_child("Comp");
-      comp.append_attribute("Index").set_value(++number);
-      comp.append_attribute("Name").set_value(component->GetOriginalName().c_str());
-      comp.append_attribute("Alias").set_value(component->GetAliasName().c_str());
-      comp.append_attribute("Enabled").set_value(GetComponentStatus(component));
-    }
-  }
-  pugi::xml_node w = GetChildOrAppend(filter, "Weights");
-  WriteICAMatrix(w, m_W);
+  pugi::xml_node filter = WriteHead(trace, node, "ICA", tracecore::TypeCode::ICAComponent);
   pugi::xml_node sphere = GetChildOrAppend(filter, "Sphere");
   WriteICAMatrix(sphere, m_sphere);
   pugi::xml_node invW = GetChildOrAppend(filter, "InvertedWeights");
@@ -126,19 +103,7 @@ int ICASpatialFilter::Write(TraceInfoType* trace, pugi::xml_node& node) {
 
 int ICASpatialFilter::WriteICAMatrix(pugi::xml_node& element,
                                      std::vector<VectorSensPair> const& matrix) const {
-  int number = 0;
-  for (VectorSensPair const& row : matrix) {
-    pugi::xml_node comp = element.append_child("Comp");
-    comp.append_attribute("Index").set_value(++number);
-    // Every weight gets an element of its own, even where two sensors share a
-    // name (or a label named no sensor of the trace): a row must keep one
-    // value per column to be read back.
-    for (SensAndDouble const& w : row.weights) {
-      pugi::xml_node sensor = comp.append_child("Sensor");
-      sensor.append_attribute("Label").set_value(w.sensor ? w.sensor->GetName().c_str() : "");
-      sensor.append_attribute("Value").set_value(platform::FormatDouble(w.value, 17).c_str());
-    }
-  }
+  WriteMatrix(element, matrix);
   return 0;
 }
 

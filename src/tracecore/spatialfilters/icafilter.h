@@ -4,7 +4,7 @@
 // by the ICA program and arrive as a "SpatialFilter" element of type "ICA".
 // The component signals are the rows of the unmixing product W x sphere
 // applied to the inputs; the inputs are replaced by the back-projection of the
-// enabled components. This is the one filter that writes its element back.
+// enabled components.
 // ICAFastICA and ICAInfoMax only mark which method made the matrices.
 
 #include <list>
@@ -26,7 +26,8 @@ class ICASpatialFilter : public DecomposingFilter {
   int Execute(TraceInfoType* trace) override;
   // The decomposing reader, then "Sphere", whose rows belong to the components
   // of the default names. Its result, or -110 for a "Sphere" row whose length
-  // is not the number of inverted-weights rows (the sphere is then emptied).
+  // is not the number of inverted-weights rows, -130 for a value of it that is
+  // not a finite number (the sphere is then emptied).
   int Read(TraceInfoType* trace, pugi::xml_node const& node) override;
   // Appends a "SpatialFilter" element of type "ICA" with the method, the
   // components of this filter that the trace holds, and the three matrices,
