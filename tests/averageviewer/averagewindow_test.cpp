@@ -718,7 +718,10 @@ TEST(AverageWindow, StatusLineAndMenuCaptionsFromTheStart) {
 // A p threshold typed on the ERP page is taken whole, and Enter gives the keys
 // back to the traces: Down then changes the traces, not the threshold.
 TEST(AverageWindow, ErpPageThresholdTypedThenDownChangesTheTraces) {
-  AverageWindow w(4);
+  // At 20 uV/mm the synthetic waves keep within their rows, so that a step of
+  // the sensitivity shows in the picture.
+  AverageWindow w(4, false, [] { GW().GetPlatform()->WriteCfgInt("ERP", "Sensitivity", Sens::uV20); });
+  GW().GetPlatform()->WriteCfgInt("ERP", "Sensitivity", TracceEP::kErpSensitivity);
   w.window->CreateSideBar();
   TFormListenerErp* page = w.window->GetErpPage();
   ASSERT_NE(page, nullptr);
