@@ -104,29 +104,11 @@ TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
   const unsigned rate = loader.Recording()->GetSR();
   ASSERT_EQ(rate, 240u);
 
-  std::vector<int> widths;
-  std::vector<double> firsts, lasts;
-  bool shown = false;
-  qextest::AnswerNextModal<QDialog>([&](QDialog* d) {
-    auto* form = dynamic_cast<TFormClassifyCSP*>(d);
-    shown = form != nullptr;
-    if (!form) return d->reject();
-    csproad::AddSwlda(*form);
-    csproad::SelectRows(form->lvChannels, {"C3", "Cz", "C4"});
-    csproad::SelectRows(form->lvState1, {"SelectedTarget_01"});
-    csproad::SelectRows(form->lvState2, {"SelectedTarget_02"});
-    form->BitBtnManualTrain->click();
-    for (NEWMAT::Matrix const& trial : form->m_TrainingSet.m_Trials) {
-      widths.push_back(trial.Ncols());
-      if (trial.Ncols() > 0) {
-        firsts.push_back(trial.element(0, 0));
-        lasts.push_back(trial.element(0, trial.Ncols() - 1));
-      }
-    }
-    d->reject();
-  });
-  loader.BCIButton->click();
-  ASSERT_TRUE(shown);
+  const csproad::TrainedTrials trained = csproad::TrainOnStates(loader.BCIButton, "SelectedTarget_01", "SelectedTarget_02");
+  ASSERT_TRUE(trained.shown);
+  std::vector<int> const& widths = trained.widths;
+  std::vector<double> const& firsts = trained.firsts;
+  std::vector<double> const& lasts = trained.lasts;
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
 
   // State 1 trials first, then State 2, each in time order.

@@ -75,29 +75,11 @@ TEST(CspBrainVision, EveryTrialHoldsEverySampleOfItsMarker) {
   ASSERT_NE(loader.Recording(), nullptr);
   ASSERT_EQ(loader.Recording()->GetSR(), 250u);
 
-  std::vector<int> widths;
-  std::vector<double> firsts, lasts;
-  bool shown = false;
-  qextest::AnswerNextModal<QDialog>([&](QDialog* d) {
-    auto* form = dynamic_cast<TFormClassifyCSP*>(d);
-    shown = form != nullptr;
-    if (!form) return d->reject();
-    csproad::AddSwlda(*form);
-    csproad::SelectRows(form->lvChannels, {"C3", "Cz", "C4"});
-    csproad::SelectRows(form->lvState1, {"Left"});
-    csproad::SelectRows(form->lvState2, {"Right"});
-    form->BitBtnManualTrain->click();
-    for (NEWMAT::Matrix const& trial : form->m_TrainingSet.m_Trials) {
-      widths.push_back(trial.Ncols());
-      if (trial.Ncols() > 0) {
-        firsts.push_back(trial.element(0, 0));
-        lasts.push_back(trial.element(0, trial.Ncols() - 1));
-      }
-    }
-    d->reject();
-  });
-  loader.BCIButton->click();
-  ASSERT_TRUE(shown);
+  const csproad::TrainedTrials trained = csproad::TrainOnStates(loader.BCIButton, "Left", "Right");
+  ASSERT_TRUE(trained.shown);
+  std::vector<int> const& widths = trained.widths;
+  std::vector<double> const& firsts = trained.firsts;
+  std::vector<double> const& lasts = trained.lasts;
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
 
   // Left trials first, then Right, each in time order.
