@@ -51,15 +51,7 @@ TEST(ErpSideBarMeasures, ConfigCopyEditAdjustAndDelete) {
   YesToBoxes boxes;
   rawtest::Workbench wb;
   wb.frame()->resize(1400, 1000);
-  erptest::SaveMacro("S255", "S255", [](ErpMacroType& macro) {
-    auto m = std::make_unique<ErpMeasMacro>("");
-    m->SetSensP({"Cz"});
-    m->SetMeasMode(0);
-    m->SetMeasType(ErpMeas::Amplitude);
-    m->Peak1().SetTime(100);
-    m->Peak1().SetRange(50);
-    macro.m_Measures.push_back(std::move(m));
-  });
+  erptest::SaveMacroMeasuringCz("S255", "S255");
   {
     qextest::InteractiveScope interactive;
     erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "../rawviewer/workbench_fixture.h"
@@ -83,6 +84,20 @@ inline void SaveMacro(std::string const& name, std::string const& trigger,
   if (!folder.empty() && folder.back() != '/') folder += '/';
   std::filesystem::create_directories(folder);
   ASSERT_EQ(macro.SaveAs((folder + name + ".max").c_str()), 0);
+}
+
+// The macro of SaveMacro with one measure: the amplitude at Cz, 100 ms after the
+// trigger within 50 ms.
+inline void SaveMacroMeasuringCz(std::string const& name, std::string const& trigger) {
+  SaveMacro(name, trigger, [](ErpMacroType& macro) {
+    auto m = std::make_unique<ErpMeasMacro>("");
+    m->SetSensP({"Cz"});
+    m->SetMeasMode(0);
+    m->SetMeasType(ErpMeas::Amplitude);
+    m->Peak1().SetTime(100);
+    m->Peak1().SetRange(50);
+    macro.m_Measures.push_back(std::move(m));
+  });
 }
 
 // Chooses the named macros in the Average Manager once it shows, with the
