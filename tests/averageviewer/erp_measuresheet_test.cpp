@@ -200,14 +200,7 @@ TEST(ErpMeasureSheet, SideBarMeasureFollowsItsLatencyWithItsUnit) {
   const std::string path = erptest::CopyRecording(qextest::MakeTempDir("erpmeaslat"));
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  wb.frame()->resize(1400, 1000);
-  erptest::SaveMacroMeasuringCz("S255", "S255");
-  {
-    qextest::InteractiveScope interactive;
-    erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
-    ASSERT_TRUE(erptest::OpenErp(wb, path));
-  }
-  TracceEP* window = erptest::TraceWindow();
+  TracceEP* window = erptest::OpenS255MeasuringCz(wb, path);
   ASSERT_NE(window, nullptr);
   TFormListenerErp* page = window->GetErpPage();
   ASSERT_NE(page, nullptr);

@@ -50,14 +50,7 @@ TEST(ErpSideBarMeasures, ConfigCopyEditAdjustAndDelete) {
   const std::string path = erptest::CopyRecording(qextest::MakeTempDir("erpsidemeas"));
   YesToBoxes boxes;
   rawtest::Workbench wb;
-  wb.frame()->resize(1400, 1000);
-  erptest::SaveMacroMeasuringCz("S255", "S255");
-  {
-    qextest::InteractiveScope interactive;
-    erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
-    ASSERT_TRUE(erptest::OpenErp(wb, path));
-  }
-  TracceEP* window = erptest::TraceWindow();
+  TracceEP* window = erptest::OpenS255MeasuringCz(wb, path);
   ASSERT_NE(window, nullptr);
   TFormListenerErp* page = window->GetErpPage();
   ASSERT_NE(page, nullptr);

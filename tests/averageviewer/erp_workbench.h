@@ -100,6 +100,20 @@ inline void SaveMacroMeasuringCz(std::string const& name, std::string const& tri
   });
 }
 
+inline void ChooseMacros(std::initializer_list<char const*> names, int choice);
+inline TracceEP* TraceWindow();
+
+// A copy of the shared BrainVision recording opened through File > "ERP Mode
+// Open" in a desktop-sized frame, averaged on S255 by the macro of
+// SaveMacroMeasuringCz with "Automatic"; the average window, or null.
+inline TracceEP* OpenS255MeasuringCz(rawtest::Workbench& wb, std::string const& path) {
+  wb.frame()->resize(1400, 1000);
+  SaveMacroMeasuringCz("S255", "S255");
+  qextest::InteractiveScope interactive;
+  ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
+  return OpenErp(wb, path) ? TraceWindow() : nullptr;
+}
+
 // Chooses the named macros in the Average Manager once it shows, with the
 // button of `choice`.
 inline void ChooseMacros(std::initializer_list<char const*> names, int choice) {

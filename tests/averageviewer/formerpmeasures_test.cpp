@@ -305,15 +305,11 @@ TEST(MeasureMacroForm, FailedExportIsSaidAndLeavesTheOldFileWhole) {
   f.AnswerYes();
   form->udTime1->setValue(123);
   // The write of the new file stops after a few bytes.
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 16;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const int code = form->BitBtnSaveAsClick();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previousHandler);
+  int code = 0;
+  {
+    qextest::FileSizeLimit limit(16);
+    code = form->BitBtnSaveAsClick();
+  }
 
   EXPECT_NE(code, 0);
   EXPECT_EQ(qextest::ReadFile(path), before);

@@ -199,15 +199,11 @@ TEST(BatchTranscoderWindow, WriteFailuresNameTheFileAndTheSystemsReason) {
   ASSERT_EQ(form.RecordingCount(), 1);
   form.Formats()->button(0)->setChecked(true);  // the native format
   // No file may grow past 16 kB, as a full disk would stop it.
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 16 << 10;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  form.StartConversion();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  {
+    qextest::FileSizeLimit limit(16 << 10);
+    ASSERT_TRUE(limit.Set());
+    form.StartConversion();
+  }
   const std::string memo = form.MemoLines().join("\n").toStdString();
   form.show();
   qextest::SaveShot(&form, "batchtranscoder-write-failure");

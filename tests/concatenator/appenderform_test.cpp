@@ -186,15 +186,11 @@ TEST(ConcatenatorWindow, WriteFailureNamesTheFileAndTheSystemsReason) {
   qextest::BoxRecorder boxes;
   // No file may grow past 16 kB: the samples (40 kB) meet the limit as a
   // full disk would.
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 16 << 10;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  form.BtnAppendClick();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  {
+    qextest::FileSizeLimit limit(16 << 10);
+    ASSERT_TRUE(limit.Set());
+    form.BtnAppendClick();
+  }
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "ERROR");
   EXPECT_NE(boxes.boxes[0].text.find("big.qex"), std::string::npos) << boxes.boxes[0].text;

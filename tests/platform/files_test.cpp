@@ -63,16 +63,13 @@ TEST(AtomicFile, KeepsTheSystemsReasonOfAFailure) {
   const std::string path = qextest::MakeTempDir("limit") + "big.bin";
   platform::AtomicFile f;
   ASSERT_TRUE(f.Open(path));
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  f.Write(std::string(64 << 10, 'x'));
-  const bool committed = f.Commit();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  bool committed = true;
+  {
+    qextest::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Set());
+    f.Write(std::string(64 << 10, 'x'));
+    committed = f.Commit();
+  }
   EXPECT_FALSE(committed);
   EXPECT_EQ(f.Error(), EFBIG);
   EXPECT_FALSE(std::filesystem::exists(path));

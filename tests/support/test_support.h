@@ -1,6 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +74,31 @@ class BoxRecorder {
 }  // namespace qextest
 
 namespace qextest {
+
+// While it lives, no file of the process may grow past `bytes`, as a full disk
+// stops a write; the limit and the signal the kernel sends go back as they were.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = m_old;
+    small.rlim_cur = bytes;
+    m_set = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_previous);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Set() const { return m_set; }
+
+ private:
+  rlimit m_old{};
+  void (*m_previous)(int) = nullptr;
+  bool m_set = false;
+};
 
 // What a command prints on standard output and standard error (run by the shell).
 std::string CommandOutput(const std::string& command);

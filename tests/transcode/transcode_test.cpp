@@ -18,6 +18,7 @@
 #include "formats/qex/qexhelper.h"
 #include "formats_edf/edf_fixture.h"
 #include "support/driver_road.h"
+#include "support/test_support.h"
 #include "support/synthetic_recording.h"
 #include "toolkit/jobrunner.h"
 #include "tools/transcodekit/batch.h"
@@ -801,17 +802,14 @@ TEST(Transcode, PagesWrittenBesideTheReadingKeepOrderAndFailures) {
     ASSERT_EQ(src.Open(), 0);
     src.SetSR(256, false);
     const std::string dir = qextest::MakeTempDir("pagesfull");
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* previous = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64 << 10;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     transcode::Settings s = For("QexFormat.QXD");
     s.chunkSamples = 256;
-    const transcode::Result r = transcode::Convert(src, dir + "/full.qex", s);
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, previous);
+    transcode::Result r;
+    {
+      qextest::FileSizeLimit limit(64 << 10);
+      ASSERT_TRUE(limit.Set());
+      r = transcode::Convert(src, dir + "/full.qex", s);
+    }
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("full.qex"), std::string::npos) << r.error;
     EXPECT_TRUE(FilesIn(dir).empty());
