@@ -31,7 +31,7 @@ void Run(pugi::xml_node const& node) {
   }
   Filter filter(node.attribute("Name").as_string("F"), inputs, "", true);
   const int read = filter.Read(&trace, node);
-  if (read != 0 && read != -100 && read != -110 && read != -120) std::abort();
+  if (read != 0 && read != -100 && read != -110 && read != -120 && read != -130) std::abort();
   trace.AllocMemory(kSamples);
   filter.Init(nullptr, &trace);
   for (ComponentType* c : filter.GetComponents())
