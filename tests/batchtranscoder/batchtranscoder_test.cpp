@@ -185,6 +185,64 @@ TEST(BatchTranscoderWindow, RealRecordingsShowWholeSensorNamesAndEveryOneConvert
   for (char const* out : {"a.EDF", "b.EDF"}) EXPECT_TRUE(fs::exists(dir / out)) << out;
 }
 
+// A user converts an EDF+ recording whose subject is known and one whose
+// subject fields are all "X" (unknown), leaving the names as they are: the
+// native header and the EDF+ header carry the subject's names, birth date and
+// sex, and the native header ends where the recording does. Put in subject
+// folders, the recording of unknown subject goes to the folder for no name,
+// not to one called X.
+TEST(BatchTranscoderWindow, SubjectReachesTheOutputsAndUnknownFieldsStayEmpty) {
+  const std::string known = qextest::RealRecordingPath("edf/test_generator.edf");
+  const std::string unknown = qextest::RealRecordingPath("edf/test.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(known);
+  QEX_SKIP_OR_FAIL_WITHOUT(unknown);
+  const fs::path dir = qextest::MakeTempDir("btsubject");
+  fs::copy_file(known, dir / "known.edf");
+  fs::copy_file(unknown, dir / "unknown.edf");
+  TMultiConverterForm form;
+  form.show();
+  qextest::AnswerNextModal<QFileDialog>([&dir](QFileDialog* dialog) {
+    for (QString const& f : dialog->nameFilters())
+      if (f.startsWith("EDF+")) dialog->selectNameFilter(f);
+    dialog->setDirectory(QString::fromStdString(dir.string()));
+    qextest::SelectFile(dialog, std::string("\"known.edf\" \"unknown.edf\""));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ButtonOf(&form, "Load File...")->click();
+  ASSERT_EQ(form.FileTable()->topLevelItemCount(), 2);
+  auto run = [&form](int format, int anonymisation) {
+    form.Formats()->button(format)->click();
+    form.Anonymisation()->button(anonymisation)->click();
+    form.StartButton()->click();
+  };
+
+  run(0, 0);  // the native format, names left as they are
+  const std::string header = qextest::ReadFile((dir / "known.qex").string());
+  const size_t subject = header.find("<Subject ");
+  ASSERT_NE(subject, std::string::npos) << header;
+  EXPECT_EQ(header.substr(subject, header.find('>', subject) - subject),
+            "<Subject FirstName=\"Hans\" LastName=\"Muller\" BirthDate=\"30/6/1969\" Gender=\"M\" /");
+  // 600 s from 12:57:02.
+  const size_t end = header.find("<End ");
+  ASSERT_NE(end, std::string::npos) << header;
+  EXPECT_EQ(header.substr(end, header.find('>', end) - end),
+            "<End Year=\"2011\" Month=\"4\" Day=\"4\" Hour=\"13\" Minute=\"7\" Second=\"2\" "
+            "Millisecond=\"0\" /");
+  const std::string none = qextest::ReadFile((dir / "unknown.qex").string());
+  EXPECT_NE(none.find("<Subject FirstName=\"\" LastName=\"\" BirthDate=\"\" />"), std::string::npos) << none;
+
+  run(2, 0);  // EDF+
+  EXPECT_EQ(qextest::ReadFile((dir / "known.EDF").string()).substr(8, 80),
+            "abcxyz99 M 30-JUN-1969 Hans_Muller" + std::string(80 - 34, ' '));
+
+  run(0, 2);  // subject folders
+  EXPECT_TRUE(fs::exists(dir / "Hans_Muller" / "known.qex"));
+  EXPECT_TRUE(fs::exists(dir / "XXXYYY" / "unknown.qex"));
+  EXPECT_FALSE(fs::exists(dir / "X"));
+  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 6)
+      << form.MemoLines().join("\n").toStdString();
+}
+
 // A CTF data set is a folder other programs read whole: its conversion is
 // written beside the folder, which keeps every byte it held.
 TEST(BatchTranscoderWindow, ConvertsADataSetBesideItsFolder) {

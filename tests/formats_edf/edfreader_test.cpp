@@ -22,7 +22,7 @@ TEST(EdfReader, HeaderFieldsSensorsAndScaling) {
   EDFFileInfoType edf;
   ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("a.edf", edftest::MakeFile(spec))), 0);
   EXPECT_EQ(edf.GetFormatType(), EDFFileInfoType::etEDFPlusD);
-  EXPECT_STREQ(edf.GetPatientName(), "Ann_Lee");
+  EXPECT_STREQ(edf.GetPatientName(), "Ann Lee");
   EXPECT_EQ(edf.GetSR(), 256u);
   EXPECT_EQ(edf.GetTIT()->m_nRecLenSmpl, 512u);
   auto sensors = edftest::Physical(edf);
@@ -45,6 +45,45 @@ TEST(EdfReader, HeaderFieldsSensorsAndScaling) {
   ASSERT_NE(start, nullptr);
   // The four-digit year of the recording field's "Startdate 04-APR-2011".
   EXPECT_EQ(start->GetString(XTime::dtDateTime), "4/4/2011, 12:57:02");
+}
+
+// The patient field: EDF+ gives code, sex, birth date and name (blanks
+// written '_'), "X" for what is not known; plain EDF only the fourth word.
+TEST(EdfReader, PatientSubfields) {
+  struct Case {
+    char const* reserved;
+    char const* field;
+    char const* name;
+    char const* first;
+    char const* last;
+    char const* birth;
+    char const* gender;
+    char const* pid;
+  } const cases[] = {
+      {"EDF+C", "MCH-0234567 F 02-MAY-1951 Haagse_Harry", "Haagse Harry", "Haagse", "Harry", "2/5/1951", "F",
+       "MCH-0234567"},
+      {"EDF+C", "abcxyz99 M 30-JUN-1969 Hans_Muller patient", "Hans Muller", "Hans", "Muller", "30/6/1969",
+       "M", "abcxyz99"},
+      {"EDF+C", "X X X X", "", "", "", "", "", ""},
+      {"EDF+D", "X F X Muller,_Anna_Maria", "Muller, Anna Maria", "Anna Maria", "Muller", "", "F", ""},
+      {"EDF+C", "01 x 1969 Lee", "Lee", "", "Lee", "1969", "", "01"},
+      {"", "X M 01-JAN-1970 Ann_Lee", "Ann_Lee", "", "", "", "", ""},
+      {"", "X X X X", "", "", "", "", "", ""},
+  };
+  for (Case const& c : cases) {
+    FileSpec spec;
+    spec.reserved = c.reserved;
+    spec.patient = c.field;
+    EDFFileInfoType edf;
+    ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("p.edf", edftest::MakeFile(spec))), 0) << c.field;
+    PatientRecord const& p = edf.GetPatient();
+    EXPECT_STREQ(p.GetFullName(), c.name) << c.field;
+    EXPECT_STREQ(p.GetFirstName(), c.first) << c.field;
+    EXPECT_STREQ(p.GetLastName(), c.last) << c.field;
+    EXPECT_STREQ(p.GetBirthDate(), c.birth) << c.field;
+    EXPECT_STREQ(p.GetGender(), c.gender) << c.field;
+    EXPECT_STREQ(p.GetPID(), c.pid) << c.field;
+  }
 }
 
 TEST(EdfReader, SignalTypeWordOfTheLabelTypesTheSensor) {

@@ -154,6 +154,44 @@ TEST(EdfWriter, HeaderTextsNumbersAndSaturation) {
   EXPECT_NEAR(sensors[1]->Signal()[99], -5.0, step);
 }
 
+// The patient field as EDF+ has it: code, sex, birth date and name; what the
+// subject record holds goes into its subfield, and the reader takes it back.
+TEST(EdfWriter, PatientFieldCarriesTheSubject) {
+  struct Case {
+    char const* pid;
+    char const* gender;
+    char const* birth;
+    char const* field;
+    char const* genderBack;
+    char const* birthBack;
+  } const cases[] = {
+      {"", "M", "7/5/1971", "01 M 07-MAY-1971 Ann_Lee", "M", "7/5/1971"},
+      {"MCH 0234567", "female", "7/05/1971", "MCH_0234567 F 07-MAY-1971 Ann_Lee", "F", "7/5/1971"},
+      {"", "", "", "01 X 01-JAN-1900 Ann_Lee", "", "1/1/1900"},
+      {"", "unknown", "1971", "01 X X Ann_Lee", "", ""},
+  };
+  SyntheticSpec spec;
+  spec.rate = 100;
+  spec.seconds = 1;
+  SyntheticRecording source(spec);
+  ASSERT_EQ(source.Open(), 0);
+  for (Case const& c : cases) {
+    const std::string path = qextest::MakeTempDir("edfp") + "/p.edf";
+    EDFFileInfoType target(EDFFileInfoType::etEDFPlusC);
+    target.SetPatientName("Ann Lee");
+    target.GetPatient().SetPID(c.pid);
+    target.SetPatientGender(c.gender);
+    target.SetPatientBirthDate(c.birth);
+    ASSERT_EQ(Convert(source, target, path, {{0, 100}}).close, 0) << c.field;
+    EXPECT_EQ(qextest::ReadFile(path).substr(8, 80), Field(c.field, 80));
+    EDFFileInfoType back;
+    ASSERT_EQ(edftest::Open(back, path), 0);
+    EXPECT_STREQ(back.GetPatientName(), "Ann Lee") << c.field;
+    EXPECT_STREQ(back.GetPatientGender(), c.genderBack) << c.field;
+    EXPECT_STREQ(back.GetPatientBirthDate(), c.birthBack) << c.field;
+  }
+}
+
 // An EDF recording opened by the reader, converted by the writer.
 struct EdfSource {
   EDFFileInfoType recording;
@@ -345,6 +383,7 @@ TEST(EdfWriter, FreeValuesUseTheirRangeAndKeepZeroWhole) {
   for (int s = 0; s < 2; ++s)
     for (int k = 0; k < 256; ++k)
       ASSERT_NEAR(out[s]->Signal()[k], source.Value(s, k), out[s]->GetGain() * 0.51 + 0.01) << s << " " << k;
+
   EXPECT_EQ(out[0]->Signal()[7], 0.0f);
 }
 
@@ -382,7 +421,6 @@ TEST(EdfWriter, WriteErrorsAreReportedAndLeaveNoFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(platform::FileExists(path));
 }
-
 
 // The file written from the same samples does not depend on how the samples
 // were cut into pages: one page of every sample (many records at once, the

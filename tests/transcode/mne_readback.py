@@ -6,6 +6,9 @@ given the original's stored MNE reference (its .mne.json), the date, the
 units of its channels and its annotations.
 
 usage: mne_readback.py ORIGINAL CONVERTED SAMPLES [REFERENCE]
+       mne_readback.py --subject EDF
+The second form prints MNE's reading of an EDF file's patient field: code,
+sex, birth date (DD-MON-YYYY) and name.
 ORIGINAL is "-" for a format MNE does not read; SAMPLES is the sample count
 the conversion holds (the original's, and any padding of its last record).
 Prints "OK" or the first difference found.
@@ -157,5 +160,14 @@ def main():
     return "OK"
 
 
+def subject(path):
+    raw = mne.io.read_raw_edf(path, verbose="error")
+    info = raw._raw_extras[0].get("subject_info") or {}
+    birthday = info.get("birthday")
+    if isinstance(birthday, (datetime.date, datetime.datetime)):
+        birthday = birthday.strftime("%d-%b-%Y").upper()
+    return " ".join(str(info.get(k)) for k in ("id", "sex")) + f" {birthday} {info.get('name')}"
+
+
 if __name__ == "__main__":
-    print(main())
+    print(subject(sys.argv[2]) if sys.argv[1] == "--subject" else main())

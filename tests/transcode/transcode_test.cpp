@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,12 +14,13 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
+#include "support/test_support.h"
 #include "formats_edf/edf_fixture.h"
 #include "support/driver_road.h"
-#include "support/test_support.h"
 #include "support/synthetic_recording.h"
 #include "toolkit/jobrunner.h"
 #include "tools/transcodekit/batch.h"
@@ -65,6 +67,25 @@ std::string MneCheck(std::string const& original, std::string const& converted, 
                                 " 2>&1");
 }
 
+// The calendar time of a native header's time element in milliseconds since
+// 1970; none for an element of no valid date.
+std::optional<long long> CalendarMs(pugi::xml_node const& node) {
+  using namespace std::chrono;
+  auto at = [&node](char const* name) { return node.attribute(name).as_int(); };
+  const year_month_day date{year{at("Year")}, month{static_cast<unsigned>(at("Month"))},
+                            day{static_cast<unsigned>(at("Day"))}};
+  if (!node || !date.ok()) return std::nullopt;
+  const auto time = sys_days{date} + hours{at("Hour")} + minutes{at("Minute")} + seconds{at("Second")} +
+                    milliseconds{at("Millisecond")};
+  return time_point_cast<milliseconds>(time).time_since_epoch().count();
+}
+
+// MNE's reading of an EDF file's patient field: code, sex, birth date, name.
+std::string MneSubject(std::string const& path) {
+  const std::string script = std::string(QEX_TEST_SOURCE_DIR) + "/mne_readback.py";
+  return qextest::CommandOutput("/usr/bin/python3 " + script + " --subject '" + path + "' 2>&1");
+}
+
 transcode::Settings For(char const* driver) {
   transcode::Settings s;
   s.driver = driver;
@@ -96,7 +117,10 @@ class StoppingRecording : public qextest::SyntheticRecording {
 // samples at 1200 Hz get records of 0.6675 s and one padded sample, and the
 // result says so. A data set is converted beside its folder, which is left
 // as it was; a recording of annotations only is refused with words saying so.
-// No staging folder is left, and a native header names its final sample file.
+// No staging folder is left, and a native header names its final sample file
+// and ends where the recording does. The subject of an EDF+ original comes
+// back from the native and EDF+ conversions, and MNE reads it in the EDF ones;
+// what EDF+ marks unknown ("X") comes back empty.
 TEST(Transcode, RealRecordingsReadBackEqual) {
   struct Input {
     const char* rel;
@@ -146,6 +170,19 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
     }
     Recording src = Open(in.driver, path);
     ASSERT_TRUE(src) << in.rel;
+    // The subject of the EDF+ originals: name, birth date, sex; and MNE's
+    // reading of the EDF patient field written from it.
+    struct Subject {
+      const char* name;
+      const char* birth;
+      const char* gender;
+      const char* mne;
+    };
+    const std::map<std::string, Subject> subjects = {
+        {"edf/test_generator.edf", {"Hans Muller", "30/6/1969", "M", "abcxyz99 M 30-JUN-1969 Hans_Muller\n"}},
+        // Unknown: the writer's stand-ins for a name and birth date, no sex.
+        {"edf/test.edf", {nullptr, nullptr, "", "01 X 01-JAN-1900 FIRSTNAME_LASTNAME\n"}}};
+    auto const subject = subjects.find(in.rel);
     const size_t events = roadtest::Events(*src).size();
     const unsigned samples = src->GetTIT()->GetNumSamples(Sample::Real, 0);
     for (Output const& o : outputs) {
@@ -180,6 +217,26 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
       }
       Recording back = Open(o.driver, out);
       ASSERT_TRUE(back) << out;
+      if (auto* native = dynamic_cast<QexFileInfoType*>(back.get())) {
+        pugi::xml_node recording = native->GetHelper()->GetXMLDocRoot().child("Recording");
+        const auto begin = CalendarMs(recording.child("Begin")), end = CalendarMs(recording.child("End"));
+        if (begin) {
+          ASSERT_TRUE(end) << what;
+          const unsigned rate = back->GetTIT()->GetMemDataSR();
+          EXPECT_NEAR(double(*end - *begin), 1000.0 * samples / rate, 1.0) << what;
+        }
+      }
+      if (subject != subjects.end() && std::string(o.ext) != ".edf" && std::string(o.ext) != ".vhdr") {
+        auto* eeg = dynamic_cast<EEGFileInfoType*>(back.get());
+        ASSERT_NE(eeg, nullptr) << what;
+        if (subject->second.name) {
+          EXPECT_STREQ(eeg->GetPatientName(), subject->second.name) << what;
+          EXPECT_STREQ(eeg->GetPatientBirthDate(), subject->second.birth) << what;
+        }
+        EXPECT_STREQ(eeg->GetPatientGender(), subject->second.gender) << what;
+      }
+      if (subject != subjects.end() && o.integer && haveMne)
+        EXPECT_EQ(MneSubject(out), subject->second.mne) << what;
       EXPECT_EQ(back->GetTIT()->GetMemDataSR(), src->GetTIT()->GetMemDataSR()) << what;
       EXPECT_EQ(back->GetTIT()->GetNumSamples(Sample::Real, 0), samples + padding) << what;
       ExpectSameSamples(*src, *back, o.integer, what);

@@ -13,6 +13,69 @@
 #include "platform/os/numconv.h"
 #include "tracecore/recording/openfailure.h"
 
+namespace {
+
+// "X" stands for a subfield that is not known.
+std::string Known(std::string const& word) { return word == "X" ? std::string() : word; }
+
+// An EDF+ date "dd-MMM-yyyy" as "d/m/yyyy", the form the writer reads back;
+// empty when it is no such date.
+std::string DayMonthYear(std::string const& text) {
+  static char const* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  if (text.size() != 11 || text[2] != '-' || text[6] != '-') return {};
+  for (size_t i : {0u, 1u, 7u, 8u, 9u, 10u})
+    if (text[i] < '0' || text[i] > '9') return {};
+  const int day = std::stoi(text.substr(0, 2));
+  const int year = std::stoi(text.substr(7, 4));
+  for (int m = 0; m < 12; ++m)
+    if (strncasecmp(text.c_str() + 3, kMonths[m], 3) == 0 && day >= 1 && day <= 31)
+      return std::to_string(day) + "/" + std::to_string(m + 1) + "/" + std::to_string(year);
+  return {};
+}
+
+}  // namespace
+
+void EDFFileInfoType::ReadPatient(std::string const& field, bool plus, PatientRecord& patient) {
+  // "code sex birthdate name": the name is the fourth word. Only EDF+ fixes
+  // the other three and writes the name's blanks as '_'.
+  std::istringstream words(field);
+  std::string word[4];
+  for (int i = 0; i < 4 && (words >> word[i]); ++i) word[i] = Known(word[i]);
+  std::string name = word[3];
+  // What the file does not know leaves what the caller gave the record.
+  if (plus) {
+    std::replace(name.begin(), name.end(), '_', ' ');
+    if (!word[0].empty()) patient.SetPID(word[0].c_str());
+    if (word[1] == "M" || word[1] == "F") patient.SetGender(word[1].c_str());
+    const std::string birth = DayMonthYear(word[2]);
+    if (!word[2].empty()) patient.SetBirthDate((birth.empty() ? word[2] : birth).c_str());
+    // "Last, First" or "First Last".
+    const size_t comma = name.find(',');
+    const size_t blank = name.rfind(' ');
+    std::string first, last = name;
+    if (comma != std::string::npos) {
+      last = name.substr(0, comma);
+      first = name.substr(comma + 1);
+    } else if (blank != std::string::npos) {
+      first = name.substr(0, blank);
+      last = name.substr(blank + 1);
+    }
+    auto trim = [](std::string& t) {
+      t.erase(0, std::min(t.size(), t.find_first_not_of(' ')));
+      t.erase(t.find_last_not_of(' ') + 1);
+    };
+    trim(first);
+    trim(last);
+    if (!name.empty()) {
+      patient.SetFirstName(first.c_str());
+      patient.SetLastName(last.c_str());
+    }
+  }
+  // Set last: the name stays as the file gives it.
+  patient.SetFullName(name.c_str());
+}
+
 void EDFFileInfoType::CloseInput() {
   if (m_pFile) std::fclose(m_pFile);
   m_pFile = nullptr;
@@ -48,11 +111,6 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
   qexdrv::edf::ScaleVoltagesToMicrovolts(m_Header);
   qexdrv::edf::Header const& h = m_Header;
   m_nVersion = platform::ToInt(h.version);
-  // EDF+ codes the patient as "code sex birthdate name"; the name is the fourth word.
-  std::istringstream words(h.patient);
-  std::string word;
-  for (int i = 0; i < 4 && (words >> word); ++i)
-    if (i == 3) SetPatientName(word.c_str());
   m_dFirstRecordStart = 0;
   qexdrv::edf::ReadFirstRecordStart(m_pFile, h, 2, m_dFirstRecordStart);
   m_nDataOffset = h.headerBytes;
@@ -62,6 +120,7 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
     m_nFormatType = etEDFPlusD;
   else
     m_nFormatType = etEDF;
+  ReadPatient(h.patient, m_nFormatType != etEDF, GetPatient());
   m_nDataRecords = h.records;
   m_dRecordDuration = h.duration;
   m_nSignals = h.signals;

@@ -116,6 +116,9 @@ class EDFFileInfoType : public EEGFileInfoType,
   struct Survey;
 
   void CloseInput();
+  // The subject from the header's patient field; `plus` reads the EDF+
+  // subfields (code, sex, birth date, name with '_' for blanks).
+  static void ReadPatient(std::string const& field, bool plus, PatientRecord& patient);
   int FinishWrite();
   // The file's signal of each sensor when all are rows ReadRows can give.
   bool RowSignals(std::list<SensorType const*> const& sensors, std::vector<size_t>& signals) const;

@@ -21,6 +21,8 @@
 // only when it is finished (FileClose or destruction): an aborted write never
 // leaves a half-written file in the place of a good one.
 
+#include <strings.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -65,6 +67,16 @@ char const* MonthName(int month) { return month >= 1 && month <= 12 ? kMonths[mo
 std::string Blanked(std::string text) {
   std::replace(text.begin(), text.end(), ' ', '_');
   return text;
+}
+
+// EDF+'s sex subfield: "M", "F" or "X" (not known).
+char const* SexCode(char const* gender) {
+  std::string g = gender ? gender : "";
+  g.erase(0, std::min(g.size(), g.find_first_not_of(' ')));
+  g.erase(g.find_last_not_of(' ') + 1);
+  if (strcasecmp(g.c_str(), "M") == 0 || strcasecmp(g.c_str(), "male") == 0) return "M";
+  if (strcasecmp(g.c_str(), "F") == 0 || strcasecmp(g.c_str(), "female") == 0) return "F";
+  return "X";
 }
 
 // The grid and range of the values one signal received.
@@ -795,9 +807,13 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
       const int year = second == std::string::npos ? 0 : platform::ToInt(text.substr(second + 1));
       char buf[64];
       std::snprintf(buf, sizeof buf, "%02d-%s-%d", day, MonthName(month), year);
-      birth = Blanked(buf);
+      // A text that is no day/month/year date is an unknown date, not a
+      // malformed one.
+      birth = month >= 1 && month <= 12 ? Blanked(buf) : "X";
     }
-    patient = "01 X " + birth + " " + name;
+    std::string code = Blanked(GetPatient().GetPID());
+    if (code.empty()) code = "01";
+    patient = code + " " + SexCode(GetPatientGender()) + " " + birth + " " + name;
   }
 
   int year = start ? static_cast<int>(start->GetYear()) : 0;

@@ -242,7 +242,10 @@ void QexFileInfoType::CreateRecordingTime() {
   const unsigned int memRate = trace->GetMemDataSR();
 
   QexTimeWithOffset begin = TimeOf(beginNode, rate);
-  QexTimeWithOffset end = TimeOf(recording.child("End"), rate);
+  // The end counts on from the begin by the samples and pauses: "End" holds
+  // the stop's calendar time, and files written before it did hold the
+  // begin's there, so that counting on from "End" would go too far.
+  QexTimeWithOffset end = begin;
   end.OffsetBySamples(ClampToInt(trace->GetNumSamples(Sample::Real, 0)), memRate);
 
   XTimeList pauses;

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "formats/qex/qexfileinfo.h"
+#include "formats/qex/qextime.h"
 #include "formats/qex/qexxml.h"
 #include "tracecore/recording/traceinfo.h"
 #include "tracecore/recording/xtime.h"
@@ -21,17 +22,29 @@ int QexFileInfoType::WriteHeaderXML(char const* headerPath, char const* name,
   pugi::xml_node owner = GetChildOrAppend(info, "Owner");
   pugi::xml_node subject = GetChildOrAppend(owner, "Subject");
   pugi::xml_node data = GetChildOrAppend(info, "Data");
+  // A subject known by its whole name alone (as some formats hold it) keeps
+  // it as the last name: the header has no place for the whole name.
+  std::string firstName = GetPatientFirstName(), lastName = GetPatientLastName();
+  if (firstName.empty() && lastName.empty()) {
+    const std::string full = GetPatient().GetFullName();
+    const size_t from = full.find_first_not_of(' ');
+    if (from != std::string::npos) lastName = full.substr(from, full.find_last_not_of(' ') - from + 1);
+  }
+  const std::string gender = GetPatientGender();
   if (!h->IsOlderForm()) {
-    SetAttr(subject, "FirstName", GetPatientFirstName());
-    SetAttr(subject, "LastName", GetPatientLastName());
+    SetAttr(subject, "FirstName", firstName.c_str());
+    SetAttr(subject, "LastName", lastName.c_str());
     SetAttr(subject, "BirthDate", GetPatientBirthDate());
+    // Only a known sex: the reader takes an absent one as empty.
+    if (!gender.empty()) SetAttr(subject, "Gender", gender.c_str());
     SetAttr(data, "Type", "EEG");
   } else {
     // The older form keeps the subject where its reader looks: under DOC/Owner.
     pugi::xml_node older = GetChildOrAppend(doc, "Owner");
-    SetChildText(older, "FirstName", GetPatientFirstName());
-    SetChildText(older, "LastName", GetPatientLastName());
+    SetChildText(older, "FirstName", firstName.c_str());
+    SetChildText(older, "LastName", lastName.c_str());
     SetChildText(older, "BirthDate", GetPatientBirthDate());
+    if (!gender.empty()) SetChildText(older, "Gender", gender.c_str());
     SetChildText(data, "Type", "EEG");
   }
 
@@ -65,7 +78,22 @@ int QexFileInfoType::WriteHeaderXML(char const* headerPath, char const* name,
   begin.remove_attributes();
   end.remove_attributes();
   h->WriteTime(begin, start);
-  h->WriteTime(end, stop);
+  // The end is the begin moved on by what the file holds, its samples and
+  // pauses, as a calendar time: the stop time the recording came with may be
+  // a time offset that still carries the begin's calendar fields.
+  if (start && stop && GetSR() != 0) {
+    long long held = samples;
+    for (XTimeInterval const& pause : trace->GetPauseList())
+      if (pause.Begin() && pause.End()) held += pause.End()->GetSamplesFrom(pause.Begin(), GetSR());
+    QexTimeWithOffset stopAt(static_cast<int>(start->GetYear()), start->GetMonth(), start->GetDay(),
+                             start->GetHour(), start->GetMinute(), start->GetSecond(),
+                             start->GetMillisecond(), 0, GetSR());
+    stopAt.SetTicks(held);
+    const QexTimeWithOffset calendar = CalendarTimeOf(stopAt);
+    h->WriteTime(end, &calendar);
+  } else {
+    h->WriteTime(end, stop);
+  }
 
   if (trace) {
     for (XTimeInterval const& pause : trace->GetPauseList()) {

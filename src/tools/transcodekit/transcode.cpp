@@ -529,11 +529,13 @@ void WriteSubject(FileInfo& source, FileInfo& out, Settings const& s) {
   auto* in = dynamic_cast<EEGFileInfoType*>(&source);
   if (s.copySubject) {
     if (!in) return;
-    o->SetPatientName(in->GetPatientName());
     o->SetPatientFirstName(in->GetPatientFirstName());
     o->SetPatientLastName(in->GetPatientLastName());
+    // After the names, which rebuild it: the full name stays the source's.
+    o->SetPatientName(in->GetPatientName());
     o->SetPatientBirthDate(in->GetPatientBirthDate());
     o->SetPatientGender(in->GetPatientGender());
+    o->GetPatient().SetPID(in->GetPatient().GetPID());
     return;
   }
   o->SetPatientFirstName(s.subject.first.c_str());
