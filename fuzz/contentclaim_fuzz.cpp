@@ -4,24 +4,38 @@
 // reader among them chosen.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <list>
+#include <vector>
 
 #include "driverhub/contentclaim.h"
+#include "driverhub/driverregistry.h"
 #include "fuzz_files.h"
 #include "tracecore/recording/descriptors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzzfiles::Folder() + "rec.dat";
   fuzzfiles::Write(path, data, size);
-  static FileTypeDescr const formats[] = {
-      FileTypeDescr("BCI 2000 File", "DAT", "Bci2000Import.QXD", 0x4001, ""),
-      FileTypeDescr("BCI Competition File", "DAT", "CompetitionImport.QXD", 0x4001, ""),
-      FileTypeDescr("ANT Neuro File", "CNT", "EepImport.QXD", 0x8001, "")};
+  static std::vector<FileTypeDescr> const formats = [] {
+    std::vector<FileTypeDescr> f = {
+        FileTypeDescr("BCI 2000 File", "DAT", "Bci2000Import.QXD", 0x4001, ""),
+        FileTypeDescr("BCI Competition File", "DAT", "CompetitionImport.QXD", 0x4001, ""),
+        FileTypeDescr("ANT Neuro File", "DAT", "EepImport.QXD", 0x8001, "")};
+    f[2].AddSignature("RIFF");
+    f[2].AddSignature("RF64");
+    return f;
+  }();
   std::list<FileTypeDescr const*> candidates;
+  std::vector<FileTypeDescr const*> numbered;
   for (FileTypeDescr const& f : formats) {
     (void)driverhub::ContentClaim(f, path);
     candidates.push_back(&f);
+    numbered.push_back(&f);
   }
   (void)driverhub::FormatByContent(candidates, path);
+  for (int preferred = -1; preferred <= 3; ++preferred) {
+    const int owner = driverhub::OwnerOfFile(numbered, preferred, path);
+    if (owner < 0 || owner > 2) std::abort();
+  }
   return 0;
 }

@@ -67,26 +67,23 @@ bool IsNumberText(std::string const& head) {
   return false;
 }
 
-// An ANT file is a RIFF (or RF64) container of form "CNT ".
-bool IsAntCnt(std::string const& head) {
-  return head.size() >= 12 && (StartsWith(head, "RIFF") || StartsWith(head, "RF64")) &&
-         head.compare(8, 4, "CNT ") == 0;
-}
-
 }  // namespace
 
 Claim ContentClaim(FileTypeDescr const& format, std::string const& path) {
   char const* driver = format.m_sDriverFileName.c_str();
+  const bool withSignature = !format.m_vSignatures.empty();
   const bool bci2000 = strcasecmp(driver, "Bci2000Import.QXD") == 0;
   const bool competition = strcasecmp(driver, "CompetitionImport.QXD") == 0;
-  const bool ant = strcasecmp(driver, "EepImport.QXD") == 0;
-  if (!bci2000 && !competition && !ant) return Claim::Unknown;
+  if (!withSignature && !bci2000 && !competition) return Claim::Unknown;
   std::string head;
   if (!Read(path, head)) return Claim::Unknown;
   bool yes = false;
-  if (bci2000) yes = IsBci2000(head);
-  if (competition) yes = IsNumberText(head);
-  if (ant) yes = IsAntCnt(head);
+  if (withSignature) {
+    for (std::string const& s : format.m_vSignatures)
+      if (StartsWith(head, s.c_str())) yes = true;
+  } else {
+    yes = bci2000 ? IsBci2000(head) : IsNumberText(head);
+  }
   return yes ? Claim::Yes : Claim::No;
 }
 

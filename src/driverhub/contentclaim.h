@@ -2,7 +2,9 @@
 // What a file is, read from its first bytes, for the formats that share an
 // extension with another format (".dat" of BCI2000 and of the BCI
 // competitions, ".cnt" of ANT and of NeuroScan): where the name cannot tell
-// which driver reads a file, its content can.
+// which driver reads a file, its content can. One rule a format: the leading
+// bytes its driver lists (its descriptor's signatures), else the text rule of
+// a format whose files are text.
 
 #include <list>
 #include <string>
@@ -14,8 +16,8 @@ namespace driverhub {
 enum class Claim { Unknown, Yes, No };
 
 // Whether the file holds what the format's driver reads: Yes or No for the
-// formats with a rule here, Unknown for the others and for a file that cannot
-// be read.
+// formats with signatures or a text rule, Unknown for the others and for a
+// file that cannot be read.
 Claim ContentClaim(FileTypeDescr const& format, std::string const& path);
 
 // Among formats that all take the file's name, the one that reads it: the

@@ -4,9 +4,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
+#include <list>
 #include <mutex>
 
+#include "driverhub/contentclaim.h"
 #include "platform/os/dirlist.h"
 #include "syscore/filepath.h"
 #include "syscore/msgbox.h"
@@ -245,33 +246,32 @@ bool SetRegistryFlags(int flags) {
 
 namespace driverhub {
 
+namespace {
+
+int IndexOf(std::vector<FileTypeDescr const*> const& formats, FileTypeDescr const* format) {
+  return static_cast<int>(std::find(formats.begin(), formats.end(), format) - formats.begin());
+}
+
+}  // namespace
+
 int OwnerOfFile(std::vector<FileTypeDescr const*> const& formats, int preferred, std::string const& path) {
   const size_t dot = path.find_last_of("./");
   const std::string ext = dot != std::string::npos && path[dot] == '.' ? path.substr(dot + 1) : std::string();
-  std::vector<int> claimants;
-  for (size_t i = 0; i < formats.size(); ++i)
-    if (formats[i] && !ext.empty() && formats[i]->IsExtComp(ext.c_str()))
-      claimants.push_back(static_cast<int>(i));
-  if (claimants.empty()) return preferred;
-  if (claimants.size() == 1) return claimants.front();
-  std::string head(64, '\0');
-  std::ifstream in(path, std::ios::binary);
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
-  std::vector<int> left;
-  for (int i : claimants) {
-    std::vector<std::string> const& signatures = formats[static_cast<size_t>(i)]->m_vSignatures;
-    if (signatures.empty()) {
-      left.push_back(i);
-      continue;
-    }
-    for (std::string const& s : signatures)
-      if (head.compare(0, s.size(), s) == 0) return i;
+  std::list<FileTypeDescr const*> claimants;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    FileTypeDescr const* f = formats[i];
+    if (!f || ext.empty() || !f->IsExtComp(ext.c_str())) continue;
+    if (static_cast<int>(i) == preferred)
+      claimants.push_front(f);
+    else
+      claimants.push_back(f);
   }
-  if (left.empty()) left = claimants;
-  for (int i : left)
-    if (i == preferred) return i;
-  return left.front();
+  if (claimants.empty()) return preferred;
+  if (claimants.size() == 1) return IndexOf(formats, claimants.front());
+  // Every format refusing the content: the first keeps the file, and its
+  // driver says why it cannot read it.
+  FileTypeDescr const* owner = FormatByContent(claimants, path);
+  return IndexOf(formats, owner ? owner : claimants.front());
 }
 
 }  // namespace driverhub

@@ -115,10 +115,11 @@ bool SetRegistryFlags(int flags);
 namespace driverhub {
 
 // Which of the formats reads the file: of those that claim its extension (any
-// case), one whose signature the file begins with; else, leaving out those
-// whose signature it lacks, the preferred one when it is left, else the first
-// left. The preferred one when no format claims the extension. Positions in
-// the list; null entries claim nothing.
+// case), the preferred one first, the first whose content rule takes the file
+// (contentclaim.h); else the first without a rule; else, every one refusing
+// the content, the preferred one when it claims the extension, else the first
+// that does. The preferred one when no format claims the extension. Positions
+// in the list; null entries claim nothing.
 int OwnerOfFile(std::vector<FileTypeDescr const*> const& formats, int preferred, std::string const& path);
 
 }  // namespace driverhub

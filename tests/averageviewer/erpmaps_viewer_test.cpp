@@ -190,7 +190,8 @@ TEST(ErpMapWindows, SaveSpectraStartsOutsideTheWorkingFolderAndSaysWhere) {
   QApplication::processEvents();
 
   QString started;
-  const std::string chosen = qextest::MakeTempDir("erpsaved") + "/spectra.xml";
+  const std::string folder = qextest::MakeTempDir("erpsaved");
+  const std::string chosen = folder + "/spectra.xml";
   qextest::AnswerLater<QFileDialog>([&](QFileDialog* d) {
     started = d->directory().absolutePath();
     qextest::AnswerLater<SpectralCommentsDlg>([](SpectralCommentsDlg* c) {
@@ -211,7 +212,7 @@ TEST(ErpMapWindows, SaveSpectraStartsOutsideTheWorkingFolderAndSaysWhere) {
     if (box.text.find("saved to") != std::string::npos) said = box.text;
   ASSERT_FALSE(said.empty()) << "the save said nothing";
   const std::string path = said.substr(said.find('\n') + 1);
-  EXPECT_NE(path.find("/Sleep_Night/"), std::string::npos) << path;
+  EXPECT_EQ(path, folder + "Sleep_Night/spectra.xml");
   EXPECT_TRUE(QFile::exists(QString::fromStdString(path))) << path;
   EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
   averageviewer::Session::SetCreateAverages({});

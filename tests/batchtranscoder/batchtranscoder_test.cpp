@@ -7,16 +7,21 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
 #include <QTreeWidget>
 #include <csignal>
 #include <filesystem>
 #include <map>
 
 #include "support/synthetic_recording.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/batchtranscoder/multiconverter.h"
@@ -47,6 +52,12 @@ void ChooseFiles(TMultiConverterForm& form, std::vector<std::string> files, std:
           if (filters[i].find(entry) != std::string::npos) index = static_cast<int>(i) + 1;
         return index > 0;
       });
+}
+
+QPushButton* ButtonOf(QWidget* window, QString const& text) {
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
 }
 
 // The files of a folder with their bytes.
@@ -125,6 +136,53 @@ TEST(BatchTranscoderWindow, FileTableHeadingsFitWithoutScrolling) {
     total += header->sectionSize(column);
   }
   EXPECT_LE(total, files->viewport()->width()) << "the empty table scrolls sideways";
+}
+
+// A user loads two recordings through "Load File..." and the open dialog,
+// reads their sensor names, tries to leave one recording out by clearing its
+// tick in the file list, and starts the run: the list converts every
+// recording, so its ticks stay set.
+TEST(BatchTranscoderWindow, RealRecordingsShowWholeSensorNamesAndEveryOneConverts) {
+  const std::string real = qextest::RealRecordingPath("edf/test_utf8_annotations.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("btticks");
+  for (char const* name : {"a.edf", "b.edf"}) fs::copy_file(real, dir / name);
+  TMultiConverterForm form;
+  form.show();
+  qextest::AnswerNextModal<QFileDialog>([&dir](QFileDialog* dialog) {
+    for (QString const& f : dialog->nameFilters())
+      if (f.startsWith("EDF+")) dialog->selectNameFilter(f);
+    dialog->setDirectory(QString::fromStdString(dir.string()));
+    qextest::SelectFile(dialog, std::string("\"a.edf\" \"b.edf\""));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ButtonOf(&form, "Load File...")->click();
+  QTreeWidget* files = form.FileTable();
+  ASSERT_EQ(files->topLevelItemCount(), 2);
+
+  QTreeWidget* sensors = form.SensorTable();
+  const int tick = sensors->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, sensors);
+  for (int i = 0; i < sensors->topLevelItemCount(); ++i) {
+    const QString name = sensors->topLevelItem(i)->text(0);
+    EXPECT_GE(sensors->header()->sectionSize(0), tick + sensors->fontMetrics().horizontalAdvance(name))
+        << name.toStdString() << " is cut";
+  }
+
+  QTreeWidgetItem* first = files->topLevelItem(0);
+  QStyleOptionViewItem option;
+  option.initFrom(files);
+  option.rect = files->visualItemRect(first);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  const QRect box = files->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, files);
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, box.center());
+  EXPECT_EQ(first->checkState(0), Qt::Checked);
+  qextest::SaveShot(&form, "batchtranscoder-file-ticks");
+
+  form.Formats()->button(2)->click();  // EDF+
+  form.StartButton()->click();
+  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2)
+      << form.MemoLines().join("\n").toStdString();
+  for (char const* out : {"a.EDF", "b.EDF"}) EXPECT_TRUE(fs::exists(dir / out)) << out;
 }
 
 // A CTF data set is a folder other programs read whole: its conversion is

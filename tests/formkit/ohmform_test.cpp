@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
+#include <cstdio>
 
+#include "formats_brainvision/bva_fixture.h"
 #include "formkit/helpers/openmode.h"
 #include "montage_fixture.h"
+#include "support/test_shots.h"
 #include "widgets/widgetextras/grid.h"
 
 namespace {
@@ -34,13 +40,58 @@ TEST(OhmForm, ShowsOneRowASensorWithTheImpedanceCappedAt100) {
     ++row;
   }
   EXPECT_EQ(fp1Rows["Fp1"], 2);  // same name, two sensors, two rows
-  montagetest::Shot(dialog, "ohmeter");
 
   TOWLShowOhmeterInfoDlg empty(nullptr, {});
   empty.show();
   // The grid keeps at least one row under its header: it stays empty.
   EXPECT_EQ(empty.Grid()->GetRowCount(), 2);
   EXPECT_EQ(empty.Grid()->GetCellTextPtr(1, 0), nullptr);
+}
+
+// As a caller opens it: the sensors of a recording another program wrote,
+// with the impedances the caller measured. The dialog shows them as given,
+// under its own caption, and its Close button ends it.
+TEST(OhmForm, OpenedForARecordingShowsWhatTheCallerMeasuredUntilClosed) {
+  const std::string path = qextest::RealRecordingPath("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  int opened = 1;
+  auto rec = qextest::OpenBva(path, opened);
+  ASSERT_EQ(opened, 0);
+  std::list<SensorType const*> sensors;
+  rec->FileInfo::GetTIT()->GetSensorsList(sensors, Sensor::Physical);
+  ASSERT_EQ(sensors.size(), 32u);
+  std::map<SensorType const*, int> impedances;
+  int value = 2;
+  for (SensorType const* sensor : sensors) impedances[sensor] = value += 7;
+  QWidget owner;
+  QString caption;
+  std::string typed;
+  bool headed = false;
+  qextest::AnswerNextModal<TOWLShowOhmeterInfoDlg>([&](TOWLShowOhmeterInfoDlg* dialog) {
+    caption = dialog->windowTitle();
+    TGrid* grid = dialog->Grid();
+    // What the dialog shows is what was measured: typing into a cell changes nothing.
+    grid->setFocus();
+    QTest::keyClicks(grid, "5");
+    QTest::keyClick(grid->GetEditor(), Qt::Key_Return);
+    typed = grid->GetCellTextPtr(1, 1);
+    qextest::SaveShot(dialog, "ohmeter");
+    // The heading of the sensor column is drawn in its corner cell.
+    const QImage picture = grid->viewport()->grab().toImage();
+    for (int y = 3; y < grid->GetRowHeight(0) - 3 && !headed; ++y)
+      for (int x = 3; x < grid->GetColWidth(0) - 3 && !headed; ++x) headed = qGray(picture.pixel(x, y)) < 96;
+    QPushButton* close = nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == "Close") close = b;
+    ASSERT_NE(close, nullptr);
+    close->click();
+  });
+  EXPECT_EQ(OpenOhmForm(&owner, impedances), 0);
+  EXPECT_EQ(caption, "Ohmeter");
+  EXPECT_TRUE(headed) << "no \"Sensor\" over the sensor names";
+  char want[64];
+  std::snprintf(want, sizeof want, "%.5f kOhm", double(impedances.begin()->second));
+  EXPECT_EQ(typed, want);
 }
 
 TEST(OpenMode, ListsEachDescriptorOnceWithTheFirstRowsFocused) {
@@ -67,7 +118,7 @@ TEST(OpenMode, ListsEachDescriptorOnceWithTheFirstRowsFocused) {
   EXPECT_STREQ(form.ChosenDriver()->GetName(), "BDF");
   EXPECT_STREQ(form.ChosenViewer()->GetName(), "EEG");
   form.show();
-  montagetest::Shot(form, "open_mode");
+  qextest::SaveShot(&form, "open_mode");
 
   std::list<FileTypeDescr> noDrivers;
   std::list<FileViewerDescr> noViewers;

@@ -246,6 +246,39 @@ TEST(WorkbenchOpen, SharedExtensionGoesToTheReaderOfTheContent) {
   }
 }
 
+// Two readers claim ".dat": a BCI2000 recording and a competition signal file
+// open alike whichever of the two filters the dialog shows.
+TEST(WorkbenchOpen, DatFilesOpenByWhatTheyHoldWhateverTheFilter) {
+  const std::string competition = qextest::MakeTempDir("dat") + "competition.dat";
+  qextest::WriteFile(competition, "1.5 2 -3 4e1\n5 6 7 8\n9 10 11 12\n13 14 15 16\n");
+  const std::string bci2000 = qextest::TestDataDir() + "bci2000/small.dat";
+  for (const std::string& path : {competition, bci2000}) {
+    std::optional<unsigned long long> length;
+    for (char const* filter : {"BCI 2000", "BCI Competition", "BCI 2000"}) {
+      Boxes boxes;
+      Workbench wb;
+      ScalplineMDIClient::SetOpenDialog(
+          [&](QWidget*, const QStringList& filters, const QString&, ScalplineMDIClient::OpenChoice& choice) {
+            choice.path = QString::fromStdString(path);
+            choice.filterIndex = 1;
+            for (int i = 0; i < filters.size(); ++i)
+              if (filters[i].startsWith(filter)) choice.filterIndex = i + 1;
+            return true;
+          });
+      wb.OpenItem()->trigger();
+      QApplication::processEvents();
+      const std::string what = path + " under " + filter;
+      ASSERT_TRUE(GW().m_bDataOpen) << what << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+      auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+      ASSERT_NE(window, nullptr) << what;
+      const unsigned long long samples = window->GetRecording()->GetTIT()->m_nRecLenSmpl;
+      if (length) EXPECT_EQ(samples, *length) << what;
+      length = samples;
+      wb.client()->CmFileClose();
+    }
+  }
+}
+
 TEST(WorkbenchOpen, TraceBuffersHoldThePagesSamplesNotRateTimesPage) {
   // 1 MHz, the highest rate taken, for a tenth of a millisecond: a page of
   // seconds would be millions of points, the recording holds a hundred.

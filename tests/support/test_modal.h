@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QTimer>
 #include <QWidget>
@@ -49,10 +50,12 @@ void AnswerLater(std::function<void(D*)> answer, int tries = 50) {
 // Chooses a file in a file dialog as a user types its name. The dialog's own
 // selectFile leaves the file-name box alone while it has the keyboard focus
 // (it may hold what a user is typing), and a dialog that was activated when it
-// showed has given it the focus: the box gives the focus up first.
+// showed has given it the focus: the box gives the focus up first. A doubled
+// separator ("folder//name") would leave "/name" in the box, which the dialog
+// then takes as a file at the root: the path is cleaned first.
 inline void SelectFile(QFileDialog* dialog, const QString& path) {
   if (QWidget* focus = QApplication::focusWidget(); focus && dialog->isAncestorOf(focus)) focus->clearFocus();
-  dialog->selectFile(path);
+  dialog->selectFile(QDir::cleanPath(path));
 }
 inline void SelectFile(QFileDialog* dialog, const std::string& path) {
   SelectFile(dialog, QString::fromStdString(path));

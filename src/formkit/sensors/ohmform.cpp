@@ -15,6 +15,8 @@ TOWLShowOhmeterInfoDlg::TOWLShowOhmeterInfoDlg(QWidget* parent,
   setWindowTitle("Ohmeter");
   m_grid = new TGrid(this, IDC_GRID, 2, static_cast<int>(m_impedances.size()) + 1);
   widgetextras::SetItemId(m_grid, IDC_GRID);
+  // The impedances were measured elsewhere: a typed value would show as one.
+  m_grid->SetReadOnly(true);
   m_grid->setMinimumSize(375, 440);
   auto* close = new QPushButton("Close", this);
   widgetextras::SetItemId(close, IDC_CLOSE);

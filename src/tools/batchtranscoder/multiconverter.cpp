@@ -257,6 +257,9 @@ void TMultiConverterForm::RebuildSensors() {
     auto* row = new QTreeWidgetItem(m_sensors, {Q(name), QString::number(count)});
     row->setCheckState(0, Qt::Checked);
   }
+  // Names such as "sine 15 Hz" and "sine 17 Hz" differ only near their ends.
+  m_sensors->resizeColumnToContents(0);
+  m_sensors->setColumnWidth(0, std::max(80, m_sensors->columnWidth(0)));
 }
 
 void TMultiConverterForm::RefreshFileList() {
@@ -274,6 +277,8 @@ void TMultiConverterForm::RefreshFileList() {
     auto* row = new QTreeWidgetItem(m_files, {Q(rec->GetMainFileName()), QString::number(rate), duration,
                                               QString::number(sensors.size())});
     row->setCheckState(0, Qt::Checked);
+    // Every recording of the list is converted: the tick says so and cannot be cleared.
+    row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
   }
   m_count->setText(QString::number(m_entries.size()));
 }

@@ -387,10 +387,11 @@ void TGrid::paintEvent(QPaintEvent*) {
   dc.setFont(m_fonts[0]);
   const QRect area = viewport()->rect();
   dc.fillRect(area, m_background);
-  // Corner cell, with the caption of the header column when it has one.
-  qDrawShadePanel(&dc, QRect(0, 0, m_colWidths[0] + 1, m_rowHeights[0] + 1), palette(), true, 1,
-                  &m_brushes[0]);
-  CellEntry(dc, 0, 0, QRect(0, 0, m_colWidths[0], m_rowHeights[0]));
+  // Corner cell.
+  const QRect corner(0, 0, m_colWidths[0] + 1, m_rowHeights[0] + 1);
+  qDrawShadePanel(&dc, corner, palette(), true, 1, &m_brushes[0]);
+  // A heading given to the header column ("Sensor") is shown there.
+  CellEntry(dc, 0, 0, corner);
   int right = m_colWidths[0], bottom = m_rowHeights[0];
   std::vector<int> cols, rows;
   for (int c = GetHPos() + 1; c < m_cols && ColLeft(c) < area.right(); ++c) {

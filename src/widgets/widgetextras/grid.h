@@ -63,6 +63,9 @@ class TGrid : public QAbstractScrollArea {
 
   void SetColCount(int columns);
   void SetRowCount(int rows);
+  // A grid that only shows its cells opens no editor.
+  void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+  bool IsReadOnly() const { return m_readOnly; }
   int GetColCount() const { return m_cols; }
   int GetRowCount() const { return m_rows; }
 
