@@ -4,10 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "driverhub/driverhub.h"
+#include "support/test_modal.h"
+#include "support/test_shots.h"
+#include "support/test_support.h"
+#include "tracecore/fileinfo.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
 
 namespace {
@@ -56,6 +65,51 @@ TEST(CARElectSelDlg, OkKeepsTheChosenSensorsInCandidateOrder) {
   CARElectSelDlg empty(nullptr, selection, none);
   empty.accept();
   EXPECT_TRUE(selection.empty());
+}
+
+// A caller offers the sensors of a real recording: the list shows them in the
+// recording's order, clicks toggle them, and OK hands back the chosen ones in
+// that order.
+TEST(CARElectSelDlg, ClicksChooseAmongARealRecordingsSensors) {
+  const std::string path = qextest::RealRecordingPath("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, "VhdrImport.QXD", 1, nullptr, nullptr);
+  ASSERT_NE(rec, nullptr);
+  struct Given {
+    FileInfo* rec;
+    ~Given() {
+      rec->FileClose();
+      DeleteEEGFileInfo(nullptr, &rec);
+    }
+  } given{rec};
+  rec->SetMainFileName(path);
+  ASSERT_EQ(rec->FileOpen(path.c_str(), 0), 0);
+  std::list<SensorType const*> candidates;
+  rec->GetTIT()->GetSignalsList(candidates, Sensor::Physical);
+  ASSERT_EQ(candidates.size(), 32u);
+  auto at = [&](int i) { return *std::next(candidates.begin(), i); };
+  std::list<SensorType const*> selection{at(16)};
+
+  CARElectSelDlg dialog(nullptr, selection, candidates);
+  auto choose = [&](CARElectSelDlg* d) {
+    EXPECT_EQ(d->windowTitle(), "Electrodes Selection");
+    QListWidget* list = d->List();
+    ASSERT_EQ(list->count(), 32);
+    for (int i = 0; i < list->count(); ++i) {
+      EXPECT_EQ(list->item(i)->text().toStdString(), at(i)->GetName());
+      EXPECT_EQ(list->item(i)->isSelected(), i == 16) << i;
+    }
+    for (int i : {9, 0, 16})
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+    qextest::SaveShot(d, "car_electrodes_vhdr");
+    QTest::mouseClick(d->findChild<QPushButton*>("1"), Qt::LeftButton);
+  };
+  qextest::AnswerNextModal<CARElectSelDlg>([&](CARElectSelDlg* d) {
+    choose(d);
+    if (d->isVisible()) d->reject();  // a failed check left it open
+  });
+  EXPECT_EQ(dialog.exec(), 1);
+  EXPECT_EQ(selection, (std::list<SensorType const*>{at(0), at(9)}));
 }
 
 }  // namespace

@@ -7,10 +7,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <pugixml.hpp>
+#include <valarray>
 
+#include "formkit/filters/processorsform.h"
+#include "formkit/sensors/sensordialogs.h"
 #include "platform/os/folders.h"
 #include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/symbols.h"
@@ -20,7 +25,10 @@
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
 #include "toolkit/recordingload.h"
+#include "tracecore/fileinfo.h"
+#include "tracecore/processing/sensorprocessors.h"
 #include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
 #include "trainer/classifierpanel.h"
 #include "trainer/classifierselect.h"
@@ -28,6 +36,7 @@
 #include "trainer/datasetinfo.h"
 #include "trainer/resultfiles.h"
 #include "trainer/validateform.h"
+#include "widgets/widgetextras/grid.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +59,17 @@ std::string PluginFolder(bool withCorrupt) {
 
 SensorType* MakeSensor(const char* name) {
   return new SensorType(name, 256, 0x20001, true, Sensor::Physical);
+}
+
+// "Load File..." picks the file under the EDF entry of the file dialog.
+void ChooseEdf(TFormDataLoader& form, std::string const& path) {
+  form.Loader().SetChooser(
+      [path](std::vector<std::string> const& filters, auto const&, std::string& chosen, int& index) {
+        chosen = path;
+        for (size_t i = 0; i < filters.size(); ++i)
+          if (filters[i].rfind("EDF (European", 0) == 0) index = static_cast<int>(i) + 1;
+        return true;
+      });
 }
 
 }  // namespace
@@ -317,13 +337,7 @@ TEST(MainForm, RealRecordingLoadsAndItsWindowsOpen) {
   const std::string path = qextest::RealRecordingPath("edf/test_generator.edf");
   QEX_SKIP_OR_FAIL_WITHOUT(path);
   TFormDataLoader form;
-  form.Loader().SetChooser(
-      [&](std::vector<std::string> const& filters, auto const&, std::string& chosen, int& index) {
-        chosen = path;
-        for (size_t i = 0; i < filters.size(); ++i)
-          if (filters[i].rfind("EDF (European", 0) == 0) index = static_cast<int>(i) + 1;
-        return true;
-      });
+  ChooseEdf(form, path);
   form.Button1Click();
   ASSERT_NE(form.Recording(), nullptr);
   EXPECT_EQ(form.ebFileIn->text().toStdString(), path);
@@ -353,6 +367,114 @@ TEST(MainForm, RealRecordingLoadsAndItsWindowsOpen) {
   form.Button1Click();
   EXPECT_EQ(form.Recording(), nullptr);
   EXPECT_FALSE(form.BtnEvents->isEnabled());
+}
+
+// "Processors...", the row of the gain-and-offset processor, "Edit...": a gain
+// and an offset typed into the grid reach the traces of that sensor once the
+// processor is checked and the list closed; Cancel keeps what was there.
+TEST(MainForm, GainAndOffsetTypedInTheirEditorChangeTheTraces) {
+  const std::string path = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  TFormDataLoader form;
+  ChooseEdf(form, path);
+  form.Button1Click();
+  FileInfo* rec = form.Recording();
+  ASSERT_NE(rec, nullptr);
+  TraceInfoType* trace = rec->GetTIT();
+  auto* adjust = dynamic_cast<ProcAdjustSensorsList*>(trace->GetProcessors().GetProcByName("Adjuster"));
+  ASSERT_NE(adjust, nullptr);
+  ASSERT_GE(adjust->GetNumSignals(), 2u);
+  // The grid offers the recording's own sensors: the time marker, the
+  // average reference and the global field power are written after the
+  // processors and would ignore a gain.
+  std::list<SensorType const*> physical;
+  trace->GetSignalsList(physical, Sensor::Physical);
+  ASSERT_LT(physical.size(), adjust->GetNumSignals());
+  auto load = [&] {
+    trace->m_nViewStartSmpl = 0;
+    trace->m_nViewLenSmpl = 200;
+    EXPECT_EQ(rec->LoadData(), 0);
+    std::vector<std::valarray<float>> samples;
+    for (SensorType const* s : physical) samples.push_back(s->Signal());
+    return samples;
+  };
+  const auto before = load();
+  SensorType const* first = physical.front();
+
+  // Types into the cell as a user does: the first key opens the cell's
+  // editor, the others go to it, Enter stores the text.
+  auto type = [](TGrid* grid, int row, int col, QString const& text) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(row, col).center());
+    QTest::keyClick(grid, text.at(0).toLatin1());
+    QTest::keyClicks(grid->GetEditor(), text.mid(1));
+    QTest::keyClick(grid->GetEditor(), Qt::Key_Return);
+  };
+  auto edit = [&](std::function<void(TOWLAdjustSensorsForm*)> answer) {
+    bool edited = false;
+    qextest::AnswerNextModal<TFormProcessors>([&](TFormProcessors* list) {
+      QTreeWidgetItem* row = nullptr;
+      for (int i = 0; i < list->lvMonopolar->topLevelItemCount(); ++i)
+        if (list->lvMonopolar->topLevelItem(i)->text(2) == "Adjust Gain and Offset")
+          row = list->lvMonopolar->topLevelItem(i);
+      if (!row) {
+        ADD_FAILURE() << "no row of the gain-and-offset processor";
+        return list->reject();
+      }
+      row->setSelected(true);
+      EXPECT_TRUE(list->BtnMonoEdit->isEnabled());
+      qextest::AnswerNextModal<TOWLAdjustSensorsForm>([&](TOWLAdjustSensorsForm* d) {
+        edited = true;
+        answer(d);
+        if (d->isVisible()) d->reject();  // a failed check left it open
+      });
+      QTest::mouseClick(list->BtnMonoEdit, Qt::LeftButton);
+      row->setCheckState(0, Qt::Checked);
+      QTest::mouseClick(list->BitBtn1, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.BtnProcessors, Qt::LeftButton);
+    EXPECT_TRUE(edited);
+  };
+
+  edit([&](TOWLAdjustSensorsForm* d) {
+    EXPECT_EQ(d->windowTitle(), "Adjust Sensors Gain and Offset");
+    TGrid* grid = d->Grid();
+    ASSERT_EQ(grid->GetRowCount(), static_cast<int>(physical.size()) + 1);
+    EXPECT_STREQ(grid->GetCellTextPtr(0, 0), "Sensor");
+    EXPECT_STREQ(grid->GetCellTextPtr(0, 1), "Gain");
+    EXPECT_STREQ(grid->GetCellTextPtr(0, 2), "Offset");
+    int r = 1;
+    for (SensorType const* s : physical) EXPECT_EQ(grid->GetCellTextPtr(r++, 0), s->GetName());
+    // "Sensor" is drawn in the corner above the names, as dark text on the
+    // light button face.
+    const QImage corner =
+        grid->viewport()->grab(QRect(0, 0, grid->GetColWidth(0), grid->GetRowHeight(0))).toImage();
+    bool text = false;
+    for (int y = 0; y < corner.height(); ++y)
+      for (int x = 0; x < corner.width(); ++x) text = text || qGray(corner.pixel(x, y)) < 100;
+    EXPECT_TRUE(text);
+    EXPECT_STREQ(grid->GetCellTextPtr(1, 1), "1.00000");
+    EXPECT_STREQ(grid->GetCellTextPtr(1, 2), "0.00000");
+    type(grid, 1, 1, "2");
+    type(grid, 1, 2, "-3.5");
+    EXPECT_TRUE(d->isVisible());  // Enter stores a cell; it does not close the dialog
+    qextest::SaveShot(d, "trainer_adjust_sensors");
+    QTest::mouseClick(d->findChild<QPushButton*>("1"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(adjust->GetEnable());
+  EXPECT_DOUBLE_EQ(adjust->m_mapSensors[first].GetGain(), 2.0);
+  EXPECT_DOUBLE_EQ(adjust->m_mapSensors[first].GetOffset(), -3.5);
+  const auto after = load();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before[0].size(); ++i) ASSERT_EQ(after[0][i], before[0][i] * 2.0f - 3.5f) << i;
+  for (size_t s = 1; s < before.size(); ++s)
+    EXPECT_TRUE((after[s] == before[s]).min()) << (*std::next(physical.begin(), s))->GetName();
+
+  edit([&](TOWLAdjustSensorsForm* d) {
+    EXPECT_STREQ(d->Grid()->GetCellTextPtr(1, 1), "2.00000");
+    type(d->Grid(), 1, 1, "9");
+    QTest::mouseClick(d->findChild<QPushButton*>("2"), Qt::LeftButton);
+  });
+  EXPECT_DOUBLE_EQ(adjust->m_mapSensors[first].GetGain(), 2.0);
 }
 
 TEST(MainForm, SecondFilterEntryUsesTheSecondReadableFormat) {

@@ -12,6 +12,7 @@
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "tracecore/processing/sensorprocessors.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
 #include "widgets/widgetextras/grid.h"
 #include "widgets/widgetextras/pmodule.h"
@@ -38,6 +39,17 @@ bool ReadDot(char const* text, double& value) {
   return true;
 }
 
+// The trace writes the time marker, and the average reference with the global
+// field power, after its processors have run: a gain or an offset given to
+// them would never reach the traces.
+bool WrittenAfterProcessing(TraceInfoType* trace, SensorType const* sensor) {
+  if (!trace || !sensor) return false;
+  if (sensor == trace->GetSensorTM()) return true;
+  auto* eeg = dynamic_cast<EEGTraceInfoType*>(trace);
+  return eeg && eeg->IsAverageComputed() &&
+         (sensor == trace->GetSensorAR() || sensor == trace->GetSensorGFP());
+}
+
 }  // namespace
 
 bool AdjustSensorsEditor::Edit(ProcBase* proc, TraceInfoType* trace, GenericWindow* window) const {
@@ -58,8 +70,10 @@ TOWLAdjustSensorsForm::TOWLAdjustSensorsForm(QWidget* parent, ProcAdjustSensorsL
     : PDialog(parent, kTemplateId, FormKitModule()), m_proc(proc), m_trace(trace) {
   setWindowTitle("Adjust Sensors Gain and Offset");
   resize(390, 490);
-  const int rows = static_cast<int>(proc ? proc->GetNumSignals() : 0) + 1;
-  m_grid = new TGrid(this, kGridId, 3, rows);
+  if (proc)
+    for (SensorType const* s : *proc)
+      if (!WrittenAfterProcessing(trace, s)) m_rows.push_back(s);
+  m_grid = new TGrid(this, kGridId, 3, static_cast<int>(m_rows.size()) + 1);
   m_grid->setMinimumSize(360, 400);
   auto* ok = Button(this, "OK", kOkId);
   ok->setDefault(true);
@@ -81,15 +95,13 @@ TOWLAdjustSensorsForm::~TOWLAdjustSensorsForm() = default;
 
 void TOWLAdjustSensorsForm::SetupWindow() {
   PDialog::SetupWindow();
-  if (m_proc) {
-    int r = 1;
-    for (SensorType const* s : *m_proc) {
-      SensorAdjuster const& a = m_proc->m_mapSensors[s];
-      m_grid->SetCellText(r, 0, s->GetName().c_str());
-      m_grid->SetCellText(r, 1, FiveDecimals(a.GetGain()).c_str());
-      m_grid->SetCellText(r, 2, FiveDecimals(a.GetOffset()).c_str());
-      ++r;
-    }
+  int r = 1;
+  for (SensorType const* s : m_rows) {
+    SensorAdjuster const& a = m_proc->m_mapSensors[s];
+    m_grid->SetCellText(r, 0, s->GetName().c_str());
+    m_grid->SetCellText(r, 1, FiveDecimals(a.GetGain()).c_str());
+    m_grid->SetCellText(r, 2, FiveDecimals(a.GetOffset()).c_str());
+    ++r;
   }
   m_grid->SetCellText(0, 0, "Sensor");
   m_grid->SetCellText(0, 1, "Gain");
@@ -105,7 +117,7 @@ void TOWLAdjustSensorsForm::Destroy(int result) {
   if (result != kOkId || !m_proc) return;
   std::string rejected;
   int r = 1;
-  for (SensorType const* s : *m_proc) {
+  for (SensorType const* s : m_rows) {
     SensorAdjuster& a = m_proc->m_mapSensors[s];
     char buffer[128] = {};
     for (int col : {1, 2}) {

@@ -33,10 +33,12 @@ class AdjustSensorsEditor : public ProcEditorBase {
 };
 
 // The grid has one row a sensor of the processor's signal list under the
-// header row "Sensor", "Gain", "Offset". Numbers are written with five
-// decimals and a dot, and read back with a dot. On OK every cell that is a
-// number sets its value; a cell that is not keeps the value it had, and one
-// message names every such cell.
+// header row "Sensor", "Gain", "Offset", leaving out the sensors the trace
+// writes after its processors (time marker, average reference, global field
+// power), on which a gain or an offset would have no effect. Numbers are
+// written with five decimals and a dot, and read back with a dot. On OK
+// every cell that is a number sets its value; a cell that is not keeps the
+// value it had, and one message names every such cell.
 class TOWLAdjustSensorsForm : public PDialog {
  public:
   static constexpr int kTemplateId = 1485;
@@ -58,7 +60,9 @@ class TOWLAdjustSensorsForm : public PDialog {
  private:
   TGrid* m_grid;
   ProcAdjustSensorsList* m_proc;  // not owned
-  TraceInfoType* m_trace;         // not owned, not used
+  TraceInfoType* m_trace;         // not owned
+  // The sensors of the grid's rows 1, 2, ...
+  std::vector<SensorType const*> m_rows;
 };
 
 // The caller's map from sensor to "selected"; the dialog lists every sensor
