@@ -138,6 +138,23 @@ TEST(BatchTranscoderWindow, FileTableHeadingsFitWithoutScrolling) {
   EXPECT_LE(total, files->viewport()->width()) << "the empty table scrolls sideways";
 }
 
+namespace {
+
+// Chooses files of one folder in the dialog of "Load File...", under the EDF+
+// filter, as a user does (names quoted, blank-separated).
+void LoadEdfFiles(TMultiConverterForm& form, fs::path const& dir, std::string const& names) {
+  qextest::AnswerNextModal<QFileDialog>([&dir, names](QFileDialog* dialog) {
+    for (QString const& f : dialog->nameFilters())
+      if (f.startsWith("EDF+")) dialog->selectNameFilter(f);
+    dialog->setDirectory(QString::fromStdString(dir.string()));
+    qextest::SelectFile(dialog, names);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ButtonOf(&form, "Load File...")->click();
+}
+
+}  // namespace
+
 // A user loads two recordings through "Load File..." and the open dialog,
 // reads their sensor names, tries to leave one recording out by clearing its
 // tick in the file list, and starts the run: the list converts every
@@ -149,14 +166,7 @@ TEST(BatchTranscoderWindow, RealRecordingsShowWholeSensorNamesAndEveryOneConvert
   for (char const* name : {"a.edf", "b.edf"}) fs::copy_file(real, dir / name);
   TMultiConverterForm form;
   form.show();
-  qextest::AnswerNextModal<QFileDialog>([&dir](QFileDialog* dialog) {
-    for (QString const& f : dialog->nameFilters())
-      if (f.startsWith("EDF+")) dialog->selectNameFilter(f);
-    dialog->setDirectory(QString::fromStdString(dir.string()));
-    qextest::SelectFile(dialog, std::string("\"a.edf\" \"b.edf\""));
-    static_cast<QDialog*>(dialog)->accept();
-  });
-  ButtonOf(&form, "Load File...")->click();
+  LoadEdfFiles(form, dir, "\"a.edf\" \"b.edf\"");
   QTreeWidget* files = form.FileTable();
   ASSERT_EQ(files->topLevelItemCount(), 2);
 
@@ -201,14 +211,7 @@ TEST(BatchTranscoderWindow, SubjectReachesTheOutputsAndUnknownFieldsStayEmpty) {
   fs::copy_file(unknown, dir / "unknown.edf");
   TMultiConverterForm form;
   form.show();
-  qextest::AnswerNextModal<QFileDialog>([&dir](QFileDialog* dialog) {
-    for (QString const& f : dialog->nameFilters())
-      if (f.startsWith("EDF+")) dialog->selectNameFilter(f);
-    dialog->setDirectory(QString::fromStdString(dir.string()));
-    qextest::SelectFile(dialog, std::string("\"known.edf\" \"unknown.edf\""));
-    static_cast<QDialog*>(dialog)->accept();
-  });
-  ButtonOf(&form, "Load File...")->click();
+  LoadEdfFiles(form, dir, "\"known.edf\" \"unknown.edf\"");
   ASSERT_EQ(form.FileTable()->topLevelItemCount(), 2);
   auto run = [&form](int format, int anonymisation) {
     form.Formats()->button(format)->click();

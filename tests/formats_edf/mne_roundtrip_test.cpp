@@ -15,6 +15,7 @@
 #include "edf_fixture.h"
 #include "formats/edf/edffileinfo.h"
 #include "platform/os/numconv.h"
+#include "support/driver_recording.h"
 #include "support/synthetic_recording.h"
 #include "support/test_support.h"
 
@@ -161,24 +162,14 @@ TEST(EdfMne, SubSecondFirstRecordReadAndWrittenAsMneReadsIt) {
   EXPECT_EQ(back.GetTIT()->GetStartRecTime()->GetMillisecond(), 395u);
 }
 
-// Gives a recording back to the plug-in manager however the test ends.
-struct Given {
-  FileInfo* rec;
-  ~Given() {
-    if (rec) rec->FileClose();
-    DeleteEEGFileInfo(nullptr, &rec);
-  }
-};
-
 TEST(EdfMne, BrainVisionSourceWrittenAsEdfPlusReadsTheSameInMne) {
   if (!HaveMne()) GTEST_SKIP() << "python3-mne is not installed";
   const std::string vhdr = qextest::RealRecordingPath("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
-  FileInfo* source = CreateEEGFileInfo2(nullptr, nullptr, "VhdrImport.QXD", 1, nullptr, nullptr);
+  qextest::DriverRecording opened("VhdrImport.QXD", vhdr);
+  FileInfo* source = opened.get();
   ASSERT_NE(source, nullptr);
-  Given given{source};
-  source->SetMainFileName(vhdr);
-  ASSERT_EQ(source->FileOpen(vhdr.c_str(), 0), 0);
+  ASSERT_EQ(opened.Opened(), 0);
   const long long n = source->GetTIT()->m_nRecLenSmpl;
   ASSERT_EQ(n, 7900);
   const std::string path = qextest::MakeTempDir("edfmne") + "/from_vhdr.edf";

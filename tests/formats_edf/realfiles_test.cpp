@@ -12,6 +12,7 @@
 #include "edf_fixture.h"
 #include "platform/os/folders.h"
 #include "platform/os/numconv.h"
+#include "support/driver_recording.h"
 
 namespace {
 
@@ -69,15 +70,6 @@ double ToSI(std::string const& unit) {
   return 1.0;
 }
 
-// Gives a recording back to the plug-in manager however the test ends.
-struct Given {
-  FileInfo* rec;
-  ~Given() {
-    if (rec) rec->FileClose();
-    DeleteEEGFileInfo(nullptr, &rec);
-  }
-};
-
 struct RealFile {
   char const* path;
   char const* driver;
@@ -92,11 +84,10 @@ TEST_P(RealRecording, MatchesAnIndependentReader) {
   ASSERT_TRUE(refs.count(GetParam().path));
   Reference const& ref = refs[GetParam().path];
 
-  FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, GetParam().driver, 1, nullptr, nullptr);
+  qextest::DriverRecording opened(GetParam().driver, path);
+  FileInfo* rec = opened.get();
   ASSERT_NE(rec, nullptr) << "driver " << GetParam().driver << " not in " << platform::ProgramFolder();
-  Given given{rec};
-  rec->SetMainFileName(path);
-  ASSERT_EQ(rec->FileOpen(path.c_str(), 0), 0);
+  ASSERT_EQ(opened.Opened(), 0);
   EXPECT_EQ(rec->GetSR(), ref.rate);
   EXPECT_EQ(rec->GetTIT()->m_nRecLenSmpl, ref.samples);
   auto sensors = edftest::Physical(*rec);
@@ -150,11 +141,10 @@ TEST(RealRecording, BdfOfSeveralRatesOpensAtTheFastestRate) {
   // and a BDF Annotations signal.
   const std::string path = qextest::RealRecordingPath("bdf/test_generator.bdf");
   QEX_SKIP_OR_FAIL_WITHOUT(path);
-  FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, "BiosemiImport.QXD", 1, nullptr, nullptr);
+  qextest::DriverRecording opened("BiosemiImport.QXD", path);
+  FileInfo* rec = opened.get();
   ASSERT_NE(rec, nullptr);
-  Given given{rec};
-  rec->SetMainFileName(path);
-  ASSERT_EQ(rec->FileOpen(path.c_str(), 0), 0);
+  ASSERT_EQ(opened.Opened(), 0);
   EXPECT_EQ(rec->GetSR(), 1000u);
   EXPECT_EQ(rec->GetTIT()->m_nRecLenSmpl, 30000u);
   std::vector<unsigned int> rates;

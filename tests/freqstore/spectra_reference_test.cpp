@@ -6,6 +6,7 @@
 #include "driverhub/driverhub.h"
 #include "freqstore_fixture.h"
 #include "platform/os/folders.h"
+#include "support/driver_recording.h"
 #include "support/test_support.h"
 #include "tracecore/processing/fft.h"
 
@@ -111,17 +112,10 @@ TEST(SpectraReferenceEdf, SensorSpectraOfARealRecording) {
     while (in >> name >> bin >> v) ref[name][bin] = v;
   }
   ASSERT_EQ(ref.size(), 3u);
-  FileInfo* file = CreateEEGFileInfo2(nullptr, nullptr, "EuroAnnotImport.QXD", 1, nullptr, nullptr);
+  qextest::DriverRecording opened("EuroAnnotImport.QXD", path);
+  FileInfo* file = opened.get();
   ASSERT_NE(file, nullptr);
-  struct Given {
-    FileInfo* rec;
-    ~Given() {
-      rec->FileClose();
-      DeleteEEGFileInfo(nullptr, &rec);
-    }
-  } given{file};
-  file->SetMainFileName(path);
-  ASSERT_EQ(file->FileOpen(path.c_str(), 0), 0);
+  ASSERT_EQ(opened.Opened(), 0);
   auto* rec = dynamic_cast<EEGFileInfoType*>(file);
   ASSERT_NE(rec, nullptr);
   ASSERT_EQ(rec->GetTIT()->GetMemDataSR(), 200u);

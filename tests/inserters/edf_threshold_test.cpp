@@ -14,6 +14,7 @@
 
 #include "driverhub/driverhub.h"
 #include "platform/os/folders.h"
+#include "support/driver_recording.h"
 #include "support/test_support.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/events/singleevent.h"
@@ -29,17 +30,10 @@ TEST(ThresholdInserterOnEdf, TypeAStatesAreTheSegments) {
   const std::vector<long long> expected{std::istream_iterator<long long>(in), {}};
   ASSERT_FALSE(expected.empty());
 
-  FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, "EuroDataImport.QXD", 1, nullptr, nullptr);
+  qextest::DriverRecording opened("EuroDataImport.QXD", path);
+  FileInfo* rec = opened.get();
   ASSERT_NE(rec, nullptr);
-  struct Given {
-    FileInfo* rec;
-    ~Given() {
-      rec->FileClose();
-      DeleteEEGFileInfo(nullptr, &rec);
-    }
-  } given{rec};
-  rec->SetMainFileName(path);
-  ASSERT_EQ(rec->FileOpen(path.c_str(), 0), 0);
+  ASSERT_EQ(opened.Opened(), 0);
   auto* eeg = dynamic_cast<EEGFileInfoType*>(rec);
   ASSERT_NE(eeg, nullptr);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driverhub/driverhub.h"
+#include "support/driver_recording.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -73,17 +74,10 @@ TEST(CARElectSelDlg, OkKeepsTheChosenSensorsInCandidateOrder) {
 TEST(CARElectSelDlg, ClicksChooseAmongARealRecordingsSensors) {
   const std::string path = qextest::RealRecordingPath("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(path);
-  FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, "VhdrImport.QXD", 1, nullptr, nullptr);
+  qextest::DriverRecording opened("VhdrImport.QXD", path);
+  FileInfo* rec = opened.get();
   ASSERT_NE(rec, nullptr);
-  struct Given {
-    FileInfo* rec;
-    ~Given() {
-      rec->FileClose();
-      DeleteEEGFileInfo(nullptr, &rec);
-    }
-  } given{rec};
-  rec->SetMainFileName(path);
-  ASSERT_EQ(rec->FileOpen(path.c_str(), 0), 0);
+  ASSERT_EQ(opened.Opened(), 0);
   std::list<SensorType const*> candidates;
   rec->GetTIT()->GetSignalsList(candidates, Sensor::Physical);
   ASSERT_EQ(candidates.size(), 32u);
