@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "formats/competition/cmpfileinfo.h"
@@ -33,6 +35,26 @@ std::vector<std::pair<std::string, std::pair<long long, long long>>> Seen(FileIn
   for (auto const& e : qextest::Events(rec)) out.push_back({e.name, {e.begin, e.end}});
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// Enter in the form, as it shows, confirms it: no side-file dialog opens.
+TEST(CompetitionInputForm, EnterConfirmsTheForm) {
+  auto rec = Prepared("1 2 3 4\n5 6 7 8\n");
+  TCMPInputForm form(rec.get());
+  bool sideFile = false;
+  qextest::AnswerLater<QFileDialog>(
+      [&](QFileDialog* d) {
+        sideFile = true;
+        d->reject();
+        QTimer::singleShot(0, &form, &QDialog::reject);
+      },
+      10);
+  QTimer::singleShot(0, &form, [&form] {
+    QWidget* focus = form.focusWidget() ? form.focusWidget() : &form;
+    QTest::keyClick(focus, Qt::Key_Return);
+  });
+  EXPECT_EQ(form.exec(), QDialog::Accepted);
+  EXPECT_FALSE(sideFile);
 }
 
 TEST(CompetitionReader, DealsLinesToSensorsPageByPage) {

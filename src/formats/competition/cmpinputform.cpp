@@ -70,6 +70,10 @@ TCMPInputForm::TCMPInputForm(CMPFileInfoType* recording, QWidget* parent)
   BitBtn2->setObjectName("BitBtn2");
   grid->addWidget(BitBtnOk, 2, 4);
   grid->addWidget(BitBtn2, 2, 5);
+  // Enter confirms the form; the side-file buttons open their dialogs only when pressed.
+  ButtonCodes->setAutoDefault(false);
+  ButtonTypes->setAutoDefault(false);
+  BitBtnOk->setDefault(true);
 
   connect(udSensors, &QSpinBox::valueChanged, this, [this](int v) {
     ebSensors->setText(QString::number(v));
