@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "tracecore/events/eventtypes.h"
 
@@ -117,4 +121,29 @@ TEST(NavigShowHideForm, CancelLeavesTheTableAndItsPensAndOkWithoutEditsDropsPens
     EXPECT_TRUE(attr.SameValues(before.at(type)));
     EXPECT_EQ(attr.Pen, nullptr);
   }
+}
+
+// A position typed and confirmed with Enter, as a user does, closes the
+// dialog with OK and gives it back; the colour dialog does not open.
+TEST(NavigShowHideForm, EnterAfterTypingAPositionConfirms) {
+  Types t;
+  TNavigShowHideForm f(nullptr, &t.table);
+  Row(f, "Stim")->setSelected(true);
+  bool colour = false;
+  qextest::AnswerLater<QColorDialog>(
+      [&](QColorDialog* d) {
+        colour = true;
+        d->reject();
+        QTimer::singleShot(0, &f, &QDialog::reject);
+      },
+      10);
+  QTimer::singleShot(0, &f, [&f] {
+    f.leStartPos->setFocus();
+    f.leStartPos->selectAll();
+    QTest::keyClicks(f.leStartPos, "40");
+    QTest::keyClick(f.leStartPos, Qt::Key_Return);
+  });
+  EXPECT_EQ(f.exec(), QDialog::Accepted);
+  EXPECT_FALSE(colour);
+  EXPECT_EQ(t.table.at(&t.spotA).StartYPerc, 40);
 }

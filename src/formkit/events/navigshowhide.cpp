@@ -140,6 +140,10 @@ TNavigShowHideForm::TNavigShowHideForm(QWidget* parent, DrawAttrMap* table)
   cancel->setObjectName("BitBtn2");
   bottom->addWidget(ok);
   bottom->addWidget(cancel);
+  // Enter, after typing a position, confirms the dialog; the colour dialog
+  // opens only when its button is pressed.
+  BitBtnColor->setAutoDefault(false);
+  ok->setDefault(true);
   top->addLayout(bottom);
 
   connect(lvEvTypes, &QTreeWidget::itemSelectionChanged, this, &TNavigShowHideForm::lvEvTypesSelectItem);
