@@ -73,6 +73,20 @@ std::string TrimField(std::string_view field) {
   return std::string(field.substr(begin, end - begin));
 }
 
+namespace {
+char const* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                               "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+}  // namespace
+
+char const* MonthAbbreviation(int month) { return month >= 1 && month <= 12 ? kMonths[month - 1] : ""; }
+
+int MonthOfAbbreviation(std::string_view text) {
+  if (text.size() < 3) return 0;
+  for (int m = 0; m < 12; ++m)
+    if (strncasecmp(text.data(), kMonths[m], 3) == 0) return m + 1;
+  return 0;
+}
+
 int FourDigitYear(int twoDigits, bool twoDigitsValid, std::string_view recording) {
   const int byRule = twoDigits >= 85 ? 1900 + twoDigits : 2000 + twoDigits;
   // "Startdate dd-MMM-yyyy": the year at characters 17-20.

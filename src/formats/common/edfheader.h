@@ -117,6 +117,12 @@ int ReadHeader(std::FILE* file, int bytesPerSample, Header& out);
 // gain and offset are scaled to match. Other dimensions are kept.
 void ScaleVoltagesToMicrovolts(Header& header);
 
+// "JAN" .. "DEC", the months of EDF+ dates ("dd-MMM-yyyy"), for 1-12; "" for
+// any other number.
+char const* MonthAbbreviation(int month);
+// The month 1-12 whose abbreviation `text` begins with (any case); 0 for none.
+int MonthOfAbbreviation(std::string_view text);
+
 // An annotation signal of EDF+ ("EDF Annotations") or BDF+ ("BDF Annotations").
 bool IsAnnotationLabel(char const* label);
 

@@ -21,17 +21,14 @@ std::string Known(std::string const& word) { return word == "X" ? std::string() 
 // An EDF+ date "dd-MMM-yyyy" as "d/m/yyyy", the form the writer reads back;
 // empty when it is no such date.
 std::string DayMonthYear(std::string const& text) {
-  static char const* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   if (text.size() != 11 || text[2] != '-' || text[6] != '-') return {};
   for (size_t i : {0u, 1u, 7u, 8u, 9u, 10u})
     if (text[i] < '0' || text[i] > '9') return {};
   const int day = std::stoi(text.substr(0, 2));
   const int year = std::stoi(text.substr(7, 4));
-  for (int m = 0; m < 12; ++m)
-    if (strncasecmp(text.c_str() + 3, kMonths[m], 3) == 0 && day >= 1 && day <= 31)
-      return std::to_string(day) + "/" + std::to_string(m + 1) + "/" + std::to_string(year);
-  return {};
+  const int month = qexdrv::edf::MonthOfAbbreviation(std::string_view(text).substr(3, 3));
+  if (month == 0 || day < 1 || day > 31) return {};
+  return std::to_string(day) + "/" + std::to_string(month) + "/" + std::to_string(year);
 }
 
 }  // namespace
@@ -61,12 +58,8 @@ void EDFFileInfoType::ReadPatient(std::string const& field, bool plus, PatientRe
       first = name.substr(0, blank);
       last = name.substr(blank + 1);
     }
-    auto trim = [](std::string& t) {
-      t.erase(0, std::min(t.size(), t.find_first_not_of(' ')));
-      t.erase(t.find_last_not_of(' ') + 1);
-    };
-    trim(first);
-    trim(last);
+    first = qexdrv::edf::TrimField(first);
+    last = qexdrv::edf::TrimField(last);
     if (!name.empty()) {
       patient.SetFirstName(first.c_str());
       patient.SetLastName(last.c_str());

@@ -59,11 +59,6 @@ constexpr int kDigitalMin = -32768;
 constexpr int kDigitalMax = 32767;
 constexpr long long kMinAnnotationSamples = 128;
 
-char const* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                               "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-
-char const* MonthName(int month) { return month >= 1 && month <= 12 ? kMonths[month - 1] : ""; }
-
 std::string Blanked(std::string text) {
   std::replace(text.begin(), text.end(), ' ', '_');
   return text;
@@ -71,9 +66,7 @@ std::string Blanked(std::string text) {
 
 // EDF+'s sex subfield: "M", "F" or "X" (not known).
 char const* SexCode(char const* gender) {
-  std::string g = gender ? gender : "";
-  g.erase(0, std::min(g.size(), g.find_first_not_of(' ')));
-  g.erase(g.find_last_not_of(' ') + 1);
+  const std::string g = qexdrv::edf::TrimField(gender ? gender : "");
   if (strcasecmp(g.c_str(), "M") == 0 || strcasecmp(g.c_str(), "male") == 0) return "M";
   if (strcasecmp(g.c_str(), "F") == 0 || strcasecmp(g.c_str(), "female") == 0) return "F";
   return "X";
@@ -806,7 +799,7 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
       const int month = first == std::string::npos ? 0 : platform::ToInt(text.substr(first + 1));
       const int year = second == std::string::npos ? 0 : platform::ToInt(text.substr(second + 1));
       char buf[64];
-      std::snprintf(buf, sizeof buf, "%02d-%s-%d", day, MonthName(month), year);
+      std::snprintf(buf, sizeof buf, "%02d-%s-%d", day, qexdrv::edf::MonthAbbreviation(month), year);
       // A text that is no day/month/year date is an unknown date, not a
       // malformed one.
       birth = month >= 1 && month <= 12 ? Blanked(buf) : "X";
@@ -835,7 +828,7 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   std::string recordingID = m_sLocalRecordingID.substr(0, std::min<size_t>(m_sLocalRecordingID.size(), 79));
   if (m_sLocalRecordingID.empty()) {
     std::snprintf(recording, sizeof recording, "Startdate %02d-%s-%04d HOSPITAL TECHNICIAN EQUIPMENT", day,
-                  MonthName(month), year < 85 ? 2000 + year : 1900 + year);
+                  qexdrv::edf::MonthAbbreviation(month), year < 85 ? 2000 + year : 1900 + year);
     recordingID = recording;
   }
 
