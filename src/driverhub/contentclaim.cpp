@@ -67,32 +67,39 @@ bool IsNumberText(std::string const& head) {
   return false;
 }
 
-}  // namespace
-
-Claim ContentClaim(FileTypeDescr const& format, std::string const& path) {
+// The rule of the format, if it has one, on the file's first bytes.
+Claim ClaimOf(FileTypeDescr const& format, std::string const* head) {
   char const* driver = format.m_sDriverFileName.c_str();
   const bool withSignature = !format.m_vSignatures.empty();
   const bool bci2000 = strcasecmp(driver, "Bci2000Import.QXD") == 0;
   const bool competition = strcasecmp(driver, "CompetitionImport.QXD") == 0;
-  if (!withSignature && !bci2000 && !competition) return Claim::Unknown;
-  std::string head;
-  if (!Read(path, head)) return Claim::Unknown;
+  if (!head || (!withSignature && !bci2000 && !competition)) return Claim::Unknown;
   bool yes = false;
   if (withSignature) {
     for (std::string const& s : format.m_vSignatures)
-      if (StartsWith(head, s.c_str())) yes = true;
+      if (StartsWith(*head, s.c_str())) yes = true;
   } else {
-    yes = bci2000 ? IsBci2000(head) : IsNumberText(head);
+    yes = bci2000 ? IsBci2000(*head) : IsNumberText(*head);
   }
   return yes ? Claim::Yes : Claim::No;
 }
 
+}  // namespace
+
+Claim ContentClaim(FileTypeDescr const& format, std::string const& path) {
+  std::string head;
+  return ClaimOf(format, Read(path, head) ? &head : nullptr);
+}
+
 FileTypeDescr const* FormatByContent(std::list<FileTypeDescr const*> const& candidates,
                                      std::string const& path) {
+  // The file is read once for all the candidates' rules.
+  std::string head;
+  const bool read = Read(path, head);
   FileTypeDescr const* unknown = nullptr;
   for (FileTypeDescr const* f : candidates) {
     if (!f) continue;
-    const Claim c = ContentClaim(*f, path);
+    const Claim c = ClaimOf(*f, read ? &head : nullptr);
     if (c == Claim::Yes) return f;
     if (c == Claim::Unknown && !unknown) unknown = f;
   }
