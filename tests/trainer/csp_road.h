@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -18,8 +19,21 @@
 #include "trainer/classifierpanel.h"
 #include "trainer/classifierselect.h"
 #include "trainer/classifycsp.h"
+#include "trainer/dataloader.h"
 
 namespace csproad {
+
+// "Load File..." of the loader answered with `path` under the dialog's first
+// filter: the file's name and content choose its reader.
+inline void LoadFile(TFormDataLoader& loader, std::string const& path) {
+  loader.Loader().SetChooser(
+      [path](std::vector<std::string> const&, auto const&, std::string& chosen, int& index) {
+        chosen = path;
+        index = 1;
+        return true;
+      });
+  loader.Button1Click();
+}
 
 inline void SelectRows(QTreeWidget* list, std::vector<QString> const& captions) {
   list->clearSelection();
@@ -82,6 +96,34 @@ inline TrainedTrials TrainOnStates(QPushButton* button, QString const& state1, Q
   });
   button->click();
   return got;
+}
+
+// Runs of `run` samples after `rest` samples each, the two states taking
+// turns (state 1 first): the trained trials, state 1's then state 2's, each in
+// time order, are `runs` whole runs whose first and last columns are the runs'
+// first and last samples of channel 0 (`value`), as the form's default scaling
+// maps them (min-max of the trials to [-1, 1]).
+inline void ExpectTrialsAreTheRuns(TrainedTrials const& trained, int runs, int run, int rest,
+                                   std::function<double(size_t)> const& value) {
+  ASSERT_EQ(trained.widths.size(), static_cast<size_t>(runs));
+  EXPECT_EQ(trained.widths, std::vector<int>(static_cast<size_t>(runs), run));
+  ASSERT_EQ(trained.lasts.size(), static_cast<size_t>(runs));
+  auto beginOf = [&](int j) {
+    const int k = j < runs / 2 ? 2 * j : 2 * (j - runs / 2) + 1;
+    return static_cast<size_t>(k * (rest + run) + rest);
+  };
+  double lo = 1e9, hi = -1e9;
+  for (int j = 0; j < runs; ++j)
+    for (size_t s = beginOf(j); s < beginOf(j) + static_cast<size_t>(run); ++s) {
+      lo = std::min(lo, value(s));
+      hi = std::max(hi, value(s));
+    }
+  auto scaled = [&](size_t s) { return (value(s) - lo) * 2.0 / (hi - lo) - 1.0; };
+  for (int j = 0; j < runs; ++j) {
+    EXPECT_DOUBLE_EQ(trained.firsts[static_cast<size_t>(j)], scaled(beginOf(j))) << "trial " << j;
+    EXPECT_DOUBLE_EQ(trained.lasts[static_cast<size_t>(j)], scaled(beginOf(j) + static_cast<size_t>(run) - 1))
+        << "trial " << j;
+  }
 }
 
 }  // namespace csproad

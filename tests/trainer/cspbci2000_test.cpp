@@ -104,32 +104,11 @@ TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
   const unsigned rate = loader.Recording()->GetSR();
   ASSERT_EQ(rate, 240u);
 
-  const csproad::TrainedTrials trained = csproad::TrainOnStates(loader.BCIButton, "SelectedTarget_01", "SelectedTarget_02");
+  const csproad::TrainedTrials trained =
+      csproad::TrainOnStates(loader.BCIButton, "SelectedTarget_01", "SelectedTarget_02");
   ASSERT_TRUE(trained.shown);
-  std::vector<int> const& widths = trained.widths;
-  std::vector<double> const& firsts = trained.firsts;
-  std::vector<double> const& lasts = trained.lasts;
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
 
-  // State 1 trials first, then State 2, each in time order.
-  ASSERT_EQ(widths.size(), static_cast<size_t>(kRuns));
-  EXPECT_EQ(widths, std::vector<int>(kRuns, kRun));
-  // Their first and last columns are the run's first and last samples, as
-  // the form's default scaling maps them (min-max of the trials to [-1, 1]).
-  ASSERT_EQ(lasts.size(), static_cast<size_t>(kRuns));
-  auto beginOf = [](int j) {  // trial j's run
-    const int k = j < kRuns / 2 ? 2 * j : 2 * (j - kRuns / 2) + 1;
-    return static_cast<size_t>(k * (kRest + kRun) + kRest);
-  };
-  double lo = 1e9, hi = -1e9;
-  for (int j = 0; j < kRuns; ++j)
-    for (size_t s = beginOf(j); s < beginOf(j) + kRun; ++s) {
-      lo = std::min<double>(lo, ValueAt(0, s));
-      hi = std::max<double>(hi, ValueAt(0, s));
-    }
-  auto scaled = [&](size_t s) { return (ValueAt(0, s) - lo) * 2.0 / (hi - lo) - 1.0; };
-  for (int j = 0; j < kRuns; ++j) {
-    EXPECT_DOUBLE_EQ(firsts[static_cast<size_t>(j)], scaled(beginOf(j))) << "trial " << j;
-    EXPECT_DOUBLE_EQ(lasts[static_cast<size_t>(j)], scaled(beginOf(j) + kRun - 1)) << "trial " << j;
-  }
+  // Trials of the first state first, then the second, each a whole run.
+  csproad::ExpectTrialsAreTheRuns(trained, kRuns, kRun, kRest, [](size_t s) { return ValueAt(0, s); });
 }

@@ -110,13 +110,7 @@ TEST(CspEdf, FeaturesOfUnknownChannelsAgreeWithAnIndependentModel) {
   qextest::BoxRecorder boxes;
   RegisterCspForm();
   TFormDataLoader loader;
-  loader.Loader().SetChooser(
-      [&](std::vector<std::string> const&, auto const&, std::string& chosen, int& index) {
-        chosen = path;
-        index = 1;
-        return true;
-      });
-  loader.Button1Click();
+  csproad::LoadFile(loader, path);
   ASSERT_NE(loader.Recording(), nullptr);
   ASSERT_EQ(loader.Recording()->GetSR(), static_cast<unsigned>(kRate));
 
