@@ -31,15 +31,21 @@
 
 namespace {
 
-TEST(WorkbenchBci2000Speller, OpensWithTheProfilesEncoderAndShowsItsSymbols) {
-  rawtest::Boxes boxes;
-  rawtest::Workbench wb;
+// The speller recording through File > "EEG Mode Open", the input form's
+// sensor list and encoder taken from the user's profile as a user left them.
+bool OpenSpeller(rawtest::Workbench& wb) {
   UserType* user = GW().GetUser();
-  ASSERT_NE(user, nullptr);
+  if (!user) return false;
   const std::string data = qextest::TestDataDir() + "bci2000/";
   user->PutString("TBCI2KInputForm", "odSensorList", (data + "speller_sensors.txt").c_str());
   user->PutString("TBCI2KInputForm", "odEncoding", (data + "speller.xml").c_str());
-  ASSERT_TRUE(wb.Open(data + "speller.dat"));
+  return wb.Open(data + "speller.dat");
+}
+
+TEST(WorkbenchBci2000Speller, OpensWithTheProfilesEncoderAndShowsItsSymbols) {
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(OpenSpeller(wb));
   ASSERT_TRUE(GW().m_bDataOpen);
   auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
   ASSERT_NE(window, nullptr);
@@ -106,12 +112,8 @@ TEST(WorkbenchBci2000Speller, BciInserterCountsEveryFlashOfEverySequence) {
 
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  UserType* user = GW().GetUser();
-  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(OpenSpeller(wb));
   const std::string data = qextest::TestDataDir() + "bci2000/";
-  user->PutString("TBCI2KInputForm", "odSensorList", (data + "speller_sensors.txt").c_str());
-  user->PutString("TBCI2KInputForm", "odEncoding", (data + "speller.xml").c_str());
-  ASSERT_TRUE(wb.Open(data + "speller.dat"));
   auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
   ASSERT_NE(window, nullptr);
   EventsManager* events = window->GetRecording()->GetEvMgr();
