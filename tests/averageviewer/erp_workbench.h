@@ -35,23 +35,7 @@ inline QAction* ErpOpenItem(rawtest::Workbench& wb) {
 // File > "ERP Mode Open" on the path, the dialog's filter the one of the
 // file's extension. False when the item is missing.
 inline bool OpenErp(rawtest::Workbench& wb, std::string const& path) {
-  QAction* item = ErpOpenItem(wb);
-  if (!item) return false;
-  const std::string ext = "*" + path.substr(path.rfind('.'));
-  ScalplineMDIClient::SetOpenDialog([path, ext](QWidget*, const QStringList& filters, const QString&,
-                                                ScalplineMDIClient::OpenChoice& choice) {
-    choice.path = QString::fromStdString(path);
-    choice.filterIndex = 1;
-    for (int i = 0; i < filters.size(); ++i)
-      if (filters[i].contains(QString::fromStdString(ext), Qt::CaseInsensitive)) {
-        choice.filterIndex = i + 1;
-        break;
-      }
-    return true;
-  });
-  item->trigger();
-  QApplication::processEvents();
-  return true;
+  return rawtest::OpenThroughItem(ErpOpenItem(wb), path);
 }
 
 // The recording of ../shared/data copied into a folder of its own.

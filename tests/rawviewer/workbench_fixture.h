@@ -46,6 +46,28 @@ class Boxes : public qextest::BoxRecorder {
   }
 };
 
+// A File menu's open item triggered on `path` as a user does: the file dialog
+// answered with the path under the filter whose patterns name its extension.
+// False when the item is missing.
+inline bool OpenThroughItem(QAction* item, const std::string& path) {
+  if (!item) return false;
+  const std::string ext = path.substr(path.rfind('.') + 1);
+  ScalplineMDIClient::SetOpenDialog([path, ext](QWidget*, const QStringList& filters, const QString&,
+                                                ScalplineMDIClient::OpenChoice& choice) {
+    choice.path = QString::fromStdString(path);
+    choice.filterIndex = 1;
+    for (int i = 0; i < filters.size(); ++i)
+      if (filters[i].contains(QString::fromStdString("*." + ext), Qt::CaseInsensitive)) {
+        choice.filterIndex = i + 1;
+        break;
+      }
+    return true;
+  });
+  item->trigger();
+  QApplication::processEvents();
+  return true;
+}
+
 class Workbench {
  public:
   Workbench() {
@@ -73,25 +95,7 @@ class Workbench {
   // Opens the file as a user does: the menu item, then the file dialog with
   // the filter whose patterns name the file's extension. False when the item
   // is missing.
-  bool Open(const std::string& path) {
-    QAction* item = OpenItem();
-    if (!item) return false;
-    const std::string ext = path.substr(path.rfind('.') + 1);
-    ScalplineMDIClient::SetOpenDialog([path, ext](QWidget*, const QStringList& filters, const QString&,
-                                                  ScalplineMDIClient::OpenChoice& choice) {
-      choice.path = QString::fromStdString(path);
-      choice.filterIndex = 1;
-      for (int i = 0; i < filters.size(); ++i)
-        if (filters[i].contains(QString::fromStdString("*." + ext), Qt::CaseInsensitive)) {
-          choice.filterIndex = i + 1;
-          break;
-        }
-      return true;
-    });
-    item->trigger();
-    QApplication::processEvents();
-    return true;
-  }
+  bool Open(const std::string& path) { return OpenThroughItem(OpenItem(), path); }
 
   // The "Tools" popup of the frame's menu bar, or null.
   QMenu* ToolsMenu() const {
