@@ -169,8 +169,9 @@ RecordingLoader::Outcome RecordingLoader::Load() {
       sharing.push_back(numbered[i]);
     names += std::string(names.empty() ? "" : ", ") + numbered[i]->GetDescription();
   }
+  FileTypeDescr const* reader = nullptr;
   if (sharing.size() > 1) {
-    FileTypeDescr const* reader = driverhub::FormatByContent(sharing, path);
+    reader = driverhub::FormatByContent(sharing, path);
     if (!reader) {
       m_path = path;
       ShowMessage(m_owner, "The following file was not opened",
@@ -192,7 +193,8 @@ RecordingLoader::Outcome RecordingLoader::Load() {
   FilePath fp(path.c_str());
   m_folder = fp.GetFolder();
   m_data.SetFilePath(fp);
-  m_format = FormatForFile(numbered, index, path);
+  // The content has chosen among the formats sharing the name already.
+  m_format = reader ? reader : FormatForFile(numbered, index, path);
   m_data.SetDriverName(m_format ? m_format->GetName() : "");
   if (!m_format) {
     ShowMessage(m_owner, "The following file was not opened", path);
