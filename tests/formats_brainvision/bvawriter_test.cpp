@@ -148,10 +148,10 @@ TEST(BvaWriter, FailedConversionLeavesTheOldFilesWhole) {
 
 namespace {
 
-// The written files as an independent reader sees them (skipped without MNE).
+// The written files as an independent reader sees them (MNE; skipped without
+// it, failing in CI).
 TEST(BvaWriter, IndependentReaderReadsTheSame) {
-  if (std::system("/usr/bin/python3 -c 'import mne' >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "python3-mne is not installed";
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
   BoxRecorder boxes;
   SyntheticSpec spec = Spec(250, 2);
   spec.events = {{"S1", Event::Class::Spot, 100, 0}, {"Resp", Event::Class::State, 200, 9}};
@@ -241,8 +241,7 @@ TEST(BvaWriter, BrainVisionSourceKeepsUnitsDateAndMarkers) {
   const std::vector<EventSeen> events = qextest::EventsOf(*back);
   EXPECT_NE(std::find(events.begin(), events.end(), EventSeen{"S1", Event::Class::Spot, 2, 2}), events.end());
 
-  if (std::system("/usr/bin/python3 -c 'import mne' >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "python3-mne is not installed";
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
   auto mne = ReadBack(path);
   ASSERT_EQ(mne["values"].size(), cases.size());
   EXPECT_EQ(mne["date"], std::vector<std::string>{"2013-11-13 16:14:03.794000"});

@@ -23,8 +23,6 @@ namespace {
 
 using namespace std::string_literals;
 
-bool HaveMne() { return std::system("/usr/bin/python3 -c 'import mne' >/dev/null 2>&1") == 0; }
-
 std::string RunCommand(std::string const& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -57,7 +55,8 @@ MneView ReadWithMne(std::string const& path, std::vector<long long> const& index
   std::string list;
   for (long long i : indexes) list += (list.empty() ? "" : ",") + std::to_string(i);
   MneView v;
-  v.text = RunCommand("/usr/bin/python3 " + QEX_TEST_SOURCE_DIR + "/mne_dump.py '" + path + "' '" + list + "'");
+  v.text =
+      RunCommand("/usr/bin/python3 " + QEX_TEST_SOURCE_DIR + "/mne_dump.py '" + path + "' '" + list + "'");
   std::istringstream in(v.text);
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> f;
@@ -109,7 +108,7 @@ std::string Ascii(std::string units) {
 }
 
 TEST(EdfMne, WrittenEdfPlusReadsTheSame) {
-  if (!HaveMne()) GTEST_SKIP() << "python3-mne is not installed";
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
   qextest::SyntheticSpec spec;
   spec.rate = 256;
   spec.seconds = 2;
@@ -134,7 +133,7 @@ TEST(EdfMne, WrittenEdfPlusReadsTheSame) {
 }
 
 TEST(EdfMne, SubSecondFirstRecordReadAndWrittenAsMneReadsIt) {
-  if (!HaveMne()) GTEST_SKIP() << "python3-mne is not installed";
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
   const std::string path = edftest::WriteTemp(
       "late.edf",
       edftest::MakeFile(edftest::SubSecondEdfPlus({{0, "+0.3945312\x14\x14\0+1.3945312\x14Stim\x14\0"s},
@@ -163,7 +162,7 @@ TEST(EdfMne, SubSecondFirstRecordReadAndWrittenAsMneReadsIt) {
 }
 
 TEST(EdfMne, BrainVisionSourceWrittenAsEdfPlusReadsTheSameInMne) {
-  if (!HaveMne()) GTEST_SKIP() << "python3-mne is not installed";
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
   const std::string vhdr = qextest::RealRecordingPath("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
   qextest::DriverRecording opened("VhdrImport.QXD", vhdr);

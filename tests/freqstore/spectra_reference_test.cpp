@@ -33,7 +33,11 @@ TEST_P(SpectraReferenceEngines, PowerAndSDEqualWelchAndSpectrogram) {
   std::shared_ptr<FFTEngine> engine;
   if (GetParam()) {
     std::string const lib = platform::ProgramFolder() + "libfftw3.so.3";
-    if (!platform::IsRegularFile(lib)) GTEST_SKIP() << "no " << lib;
+    if (!platform::IsRegularFile(lib)) {
+      // The set-up installs FFTW: CI does not pass without it.
+      if (qextest::InCI()) FAIL() << "no " << lib;
+      GTEST_SKIP() << "no " << lib;
+    }
     engine = std::make_shared<FFTWEng>(lib, 16384);
   } else {
     engine = std::make_shared<FFTPow2Eng>();
@@ -64,8 +68,10 @@ TEST_P(SpectraReferenceEngines, PowerAndSDEqualWelchAndSpectrogram) {
     double top = 0;
     for (auto [k, v] : psd) top = std::max(top, v);
     for (int k = 1; k < 64; ++k) {
-      EXPECT_PRED3(fstest::Near, sp->Value(k).m_power.GetMean(), psd.at(k), top) << "sensor " << s << " bin " << k;
-      EXPECT_PRED3(fstest::Near, sp->Value(k).m_power.GetSD(), sd.at(k), top) << "sensor " << s << " bin " << k;
+      EXPECT_PRED3(fstest::Near, sp->Value(k).m_power.GetMean(), psd.at(k), top)
+          << "sensor " << s << " bin " << k;
+      EXPECT_PRED3(fstest::Near, sp->Value(k).m_power.GetSD(), sd.at(k), top)
+          << "sensor " << s << " bin " << k;
     }
   }
   // The sines sit at their bins.
@@ -92,7 +98,9 @@ TEST_P(SpectraReferenceEngines, PowerAndSDEqualWelchAndSpectrogram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SpectraReferenceEngines, testing::Values(false, true),
-                         [](testing::TestParamInfo<bool> const& info) { return info.param ? "fftw" : "builtin"; });
+                         [](testing::TestParamInfo<bool> const& info) {
+                           return info.param ? "fftw" : "builtin";
+                         });
 
 }  // namespace
 
@@ -141,14 +149,19 @@ TEST(SpectraReferenceEdf, SensorSpectraOfARealRecording) {
     double top = 0;
     for (auto [k, v] : ref[key]) top = std::max(top, v);
     for (int k = 1; k < 200; ++k)
-      EXPECT_PRED3(fstest::Near, sp->Value(k).m_power.GetMean() * scale * scale, ref[key].at(k), top) << key << " " << k;
+      EXPECT_PRED3(fstest::Near, sp->Value(k).m_power.GetMean() * scale * scale, ref[key].at(k), top)
+          << key << " " << k;
     // The sines sit at their bins: 8 Hz is bin 16, 15 Hz bin 30.
     auto const& bins = sp->Data();
-    auto peak = std::max_element(bins.begin() + 1, bins.end(), [](SpectSample const& a, SpectSample const& b) {
-      return a.m_power.GetMean() < b.m_power.GetMean();
-    });
-    if (key == "sine_8_Hz") { EXPECT_EQ(peak - bins.begin(), 16); }
-    if (key == "sine_15_Hz") { EXPECT_EQ(peak - bins.begin(), 30); }
+    auto peak = std::max_element(
+        bins.begin() + 1, bins.end(),
+        [](SpectSample const& a, SpectSample const& b) { return a.m_power.GetMean() < b.m_power.GetMean(); });
+    if (key == "sine_8_Hz") {
+      EXPECT_EQ(peak - bins.begin(), 16);
+    }
+    if (key == "sine_15_Hz") {
+      EXPECT_EQ(peak - bins.begin(), 30);
+    }
   }
   EXPECT_EQ(checked, 3);
   SPECT::GetGlobals()->SetMeasEntity(SPECT::Entity::Amplitude);

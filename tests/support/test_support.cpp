@@ -83,6 +83,15 @@ bool HaveRealFile(std::string const& path) {
   return false;
 }
 
+bool HavePythonModules(std::string const& modules) {
+  std::string imports;
+  std::istringstream names(modules);
+  for (std::string name; names >> name;) imports += (imports.empty() ? "" : ", ") + name;
+  if (std::system(("/usr/bin/python3 -c 'import " + imports + "' >/dev/null 2>&1").c_str()) == 0) return true;
+  if (InCI()) ADD_FAILURE() << "python3 cannot import " << modules;
+  return false;
+}
+
 CommaLocale::CommaLocale() {
   const char* cur = std::setlocale(LC_NUMERIC, nullptr);
   m_previous = cur ? cur : "C";

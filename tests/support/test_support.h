@@ -36,6 +36,10 @@ bool InCI();
 bool HaveRealFile(std::string const& path);
 // What HaveRealFile reports missing for path.
 std::string MissingRealFileText(std::string const& path);
+// True when the system's python3 imports every module named (blank-separated,
+// e.g. "mne" or "sklearn scipy"), the peers some tests compare against.
+// Otherwise false, after failing the running test in CI as HaveRealFile does.
+bool HavePythonModules(std::string const& modules);
 
 // Makes a locale with a decimal comma the process's numeric locale for the
 // scope (de_DE.UTF-8 or another comma locale found on the machine); Available()
@@ -113,3 +117,9 @@ int PdfPageCount(const std::string& path);
   if (::qextest::HaveRealFile(path)) { \
   } else                               \
     GTEST_SKIP() << ::qextest::MissingRealFileText(path)
+
+// The same for a peer the test compares against: python3 with its modules.
+#define QEX_SKIP_OR_FAIL_WITHOUT_PYTHON(modules) \
+  if (::qextest::HavePythonModules(modules)) {   \
+  } else                                         \
+    GTEST_SKIP() << "python3 cannot import " << (modules)

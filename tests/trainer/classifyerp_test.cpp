@@ -534,10 +534,7 @@ TEST(ClassifyErp, EncodersStoredWithTheRecording) {
 // The validation's accuracy against scikit-learn's linear discriminant
 // analysis, cross-validated trial by trial on the exported ARFF.
 TEST(ClassifyErpValidation, AccuracyNearScikitLearnLda) {
-  if (std::system("/usr/bin/python3 -c 'import sklearn, scipy' >/dev/null 2>&1") != 0) {
-    if (std::getenv("CI")) FAIL() << "python3-sklearn is not installed";
-    GTEST_SKIP() << "python3-sklearn is not installed";
-  }
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("sklearn scipy");
   qextest::BoxRecorder boxes;
   Fixture f("s01.syn", 2, true);
   TFormClassifyErp form(nullptr, nullptr, f.rec.get());
