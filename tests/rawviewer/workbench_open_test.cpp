@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -247,7 +249,9 @@ TEST(WorkbenchOpen, SharedExtensionGoesToTheReaderOfTheContent) {
 }
 
 // Two readers claim ".dat": a BCI2000 recording and a competition signal file
-// open alike whichever of the two filters the dialog shows.
+// open alike whichever of the two filters the dialog shows. The competition
+// file goes through the file dialog and its input form as a user answers them
+// (the BCI2000 recording's form asks for more, so its choice is handed in).
 TEST(WorkbenchOpen, DatFilesOpenByWhatTheyHoldWhateverTheFilter) {
   const std::string competition = qextest::MakeTempDir("dat") + "competition.dat";
   qextest::WriteFile(competition, "1.5 2 -3 4e1\n5 6 7 8\n9 10 11 12\n13 14 15 16\n");
@@ -257,16 +261,34 @@ TEST(WorkbenchOpen, DatFilesOpenByWhatTheyHoldWhateverTheFilter) {
     for (char const* filter : {"BCI 2000", "BCI Competition", "BCI 2000"}) {
       Boxes boxes;
       Workbench wb;
-      ScalplineMDIClient::SetOpenDialog(
-          [&](QWidget*, const QStringList& filters, const QString&, ScalplineMDIClient::OpenChoice& choice) {
-            choice.path = QString::fromStdString(path);
-            choice.filterIndex = 1;
-            for (int i = 0; i < filters.size(); ++i)
-              if (filters[i].startsWith(filter)) choice.filterIndex = i + 1;
-            return true;
+      if (path == competition) {
+        qextest::InteractiveScope interactive;
+        qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
+          for (QString const& f : dialog->nameFilters())
+            if (f.startsWith(filter)) dialog->selectNameFilter(f);
+          qextest::SelectFile(dialog, path);
+          qextest::AnswerLater<QDialog>([](QDialog* form) {
+            if (auto* ok = form->findChild<QPushButton*>("BitBtnOk"))
+              ok->click();
+            else
+              form->reject();
           });
-      wb.OpenItem()->trigger();
-      QApplication::processEvents();
+          static_cast<QDialog*>(dialog)->accept();
+        });
+        wb.OpenItem()->trigger();
+        QApplication::processEvents();
+      } else {
+        ScalplineMDIClient::SetOpenDialog([&](QWidget*, const QStringList& filters, const QString&,
+                                              ScalplineMDIClient::OpenChoice& choice) {
+          choice.path = QString::fromStdString(path);
+          choice.filterIndex = 1;
+          for (int i = 0; i < filters.size(); ++i)
+            if (filters[i].startsWith(filter)) choice.filterIndex = i + 1;
+          return true;
+        });
+        wb.OpenItem()->trigger();
+        QApplication::processEvents();
+      }
       const std::string what = path + " under " + filter;
       ASSERT_TRUE(GW().m_bDataOpen) << what << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
       auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
