@@ -1,5 +1,6 @@
 // The spectra file: a computed result written as XML.
 #include <filesystem>
+#include <system_error>
 
 #include "freqstore/spectresult.h"
 #include "syscore/filepath.h"
@@ -23,17 +24,22 @@ void SetText(pugi::xml_node node, char const* name, std::string const& text) {
 }
 
 // Protocol1 names one sub-folder: separators and control characters become
-// '_'; an empty name, "." and ".." are refused.
+// '_'. Without a name the file stays in the chosen folder; "." and ".." are
+// refused, as they would name that folder or the one above it.
 bool FolderComponent(std::string const& text, std::string& out) {
   out.clear();
   for (char c : text) out += (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
-  return !(out.empty() || out == "." || out == "..");
+  return !(out == "." || out == "..");
+}
+
+std::string SystemText(int error) {
+  return error ? std::error_code(error, std::generic_category()).message() : std::string("unknown error");
 }
 
 }  // namespace
 
-int SpectMacroResult::SaveSpectra(GenericPlatform const* platform, EEGFileInfoType const* file, pugi::xml_node& node,
-                                  SpectralComments const* comments) const {
+int SpectMacroResult::SaveSpectra(GenericPlatform const* platform, EEGFileInfoType const* file,
+                                  pugi::xml_node& node, SpectralComments const* comments) const {
   TempNumEngLocale english;
   SpectraMacro const& macro = *m_macro;
   pugi::xml_node info = Child(node, "FileInfo");
@@ -114,7 +120,8 @@ int SpectMacroResult::SaveSpectra(GenericPlatform const* platform, EEGFileInfoTy
 
   pugi::xml_node chans = node.append_child("Channels");
   for (char const* t : {"ASD", "PSD", "ASD_SD", "PSD_SD"}) chans.append_child("RefData").text().set(t);
-  for (char const* t : {"ASD", "PSD", "ASD_SD", "PSD_SD", "COH_M", "COH_P"}) chans.append_child("BipData").text().set(t);
+  for (char const* t : {"ASD", "PSD", "ASD_SD", "PSD_SD", "COH_M", "COH_P"})
+    chans.append_child("BipData").text().set(t);
   for (auto const& [sensor, spect] : m_sens) {
     pugi::xml_node ref = chans.append_child("RefChn");
     ref.append_attribute("ID") = sensor->GetName().c_str();
@@ -144,19 +151,30 @@ int SpectMacroResult::SaveSpectra(GenericPlatform const* platform, EEGFileInfoTy
   return 0;
 }
 
-int SpectMacroResult::SaveSpectra(GenericPlatform const* platform, EEGFileInfoType const* file, char const* path,
-                                  SpectralComments const* comments) const {
+int SpectMacroResult::SaveSpectra(GenericPlatform const* platform, EEGFileInfoType const* file,
+                                  char const* path, SpectralComments const* comments,
+                                  std::string* reason) const {
+  auto fail = [&](int code, std::string const& why) {
+    if (reason) *reason = why;
+    return code;
+  };
   FilePath target(path ? path : "");
   std::string sub;
-  if (!FolderComponent(comments ? comments->Protocol1 : std::string("-"), sub)) return -2;
-  std::string folder = std::string(target.GetFolder()) + sub + "/";
+  std::string const protocol = comments ? comments->Protocol1 : std::string("-");
+  if (!FolderComponent(protocol, sub))
+    return fail(-2, "The first protocol \"" + protocol + "\" cannot name a folder.");
+  std::string folder = std::string(target.GetFolder());
+  if (!sub.empty()) folder += sub + "/";
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return -1;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(-1, "The folder " + folder + " could not be made: " + ec.message() + ".");
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("DOC");
   int err = SaveSpectra(platform, file, root, comments);
-  if (err != 0) return err;
-  std::string name = std::string(target.GetFile()) + target.GetExt(true);
-  return syscore::SaveXmlDocument(doc, folder + name) ? 0 : -1;
+  if (err != 0) return fail(err, "The spectra could not be put into the file.");
+  std::string const name = folder + target.GetFile() + target.GetExt(true);
+  int error = 0;
+  if (!syscore::SaveXmlDocument(doc, name, error))
+    return fail(-1, "The file " + name + " could not be written: " + SystemText(error) + ".");
+  return 0;
 }

@@ -52,7 +52,8 @@ class SpectMacroResult : public QexHelper {
   // Selects the intervals and computes them behind a progress window.
   bool ComputeFFT(EEGFileInfoType* file, GenericGUI const* gui);
   // The computation over the given intervals; the progress may be null.
-  bool ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeList const& intervals, GenericProgress* progress);
+  bool ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeList const& intervals,
+                  GenericProgress* progress);
 
   // The intervals the macro selects from the recording; the GUI may be null.
   void GetEventList(EEGFileInfoType* file, XTimeList& out, GenericGUI const* gui) const;
@@ -126,10 +127,12 @@ class SpectMacroResult : public QexHelper {
   int SaveSpectra(GenericPlatform const* platform, EEGFileInfoType const* file, pugi::xml_node& node,
                   SpectralComments const* comments) const;
   // The file lands in the sub-folder named after Protocol1 ("-" without
-  // comments) of the path's folder. 0; -1 when the folder or the file could not
-  // be written; -2 for a Protocol1 that cannot name a folder.
+  // comments) of the path's folder, or in that folder itself when Protocol1 is
+  // empty. 0; -1 when the folder or the file could not be written; -2 for a
+  // Protocol1 that cannot name a folder. On a failure, reason (when given)
+  // gets a sentence a user can act on.
   int SaveSpectra(GenericPlatform const* platform, EEGFileInfoType const* file, char const* path,
-                  SpectralComments const* comments) const;
+                  SpectralComments const* comments, std::string* reason = nullptr) const;
   int LoadSpectra(pugi::xml_node&) { return 0; }
 
   // The generator texts of spectra files.
@@ -184,5 +187,6 @@ bool IsBareWindowName(std::string const& name);
 // Reads a ".wnd" taper and resamples it to n values; false (window untouched)
 // for a file that is absent, truncated or has a count outside 1..65536.
 bool ReadDSPWindowFile(std::string const& path, unsigned long long n, std::vector<double>& window);
-bool ParseDSPWindow(unsigned char const* data, size_t size, unsigned long long n, std::vector<double>& window);
+bool ParseDSPWindow(unsigned char const* data, size_t size, unsigned long long n,
+                    std::vector<double>& window);
 }  // namespace freqstore

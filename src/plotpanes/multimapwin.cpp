@@ -234,6 +234,9 @@ int MultiMapWin::SetMapValues(bool render) {
       m_dataMin = std::min(m_dataMin, m_values[i][j]);
       m_dataMax = std::max(m_dataMax, m_values[i][j]);
     }
+  // No electrode switched on gives no value: a range of nothing, not the
+  // largest doubles.
+  if (m_dataMin > m_dataMax) m_dataMin = m_dataMax = 0.0;
   SetRange();
   for (int i = 0; i < m_mapCount; ++i) {
     if (!m_maps[i]) continue;

@@ -499,6 +499,7 @@ void TFormMacroSpectra::New() {
   // A new macro starts without a file: "Compute" must not write over the file
   // of a macro clicked before.
   m_macro->SetFileName("");
+  setWindowTitle("Spectra Manager (Default)");
   TFormSpectrumMacro form(this, m_folder.c_str(), m_macro, m_events, m_sensors, 1);
   form.SetRecordingSamples(m_recordingSamples);
   if (form.exec() == QDialog::Accepted) FillList();
@@ -543,6 +544,8 @@ int CreateNewSpectrum(GenericPlatform const* platform, QWidget* parent, SpectraM
   form.exec();
   if (form.ResultCode == 2) return 2;
   if (form.ResultCode != 1) return -2;
+  // A macro not saved to a file is the manager's "Default": the lists name it so.
+  if (macro.GetName().empty()) macro.SetName("Default");
   QApplication::setOverrideCursor(Qt::WaitCursor);
   auto* result = new SpectMacroResult(macro, recording, platform ? platform->GetGUI() : nullptr);
   mgr.push_back(result);

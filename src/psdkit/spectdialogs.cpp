@@ -12,11 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 #include "freqstore/spectglobals.h"
 #include "freqstore/spectramgr.h"
 #include "freqstore/spectresult.h"
 #include "psdkit/psdkit.h"
+#include "syscore/warnbox.h"
+#include "syscore/window.h"
 
 namespace {
 QDialogButtonBox* OkCancel(QDialog* dlg) {
@@ -70,12 +73,43 @@ SpectrumBandDlg::SpectrumBandDlg(QWidget* parent, GenericPlatform* platform, Spe
   outer->addWidget(OkCancel(this));
 }
 
+// Why the edges cannot make a band; empty when they can.
+std::string SpectrumBandDlg::EdgesFault(double from, double to) {
+  char text[160];
+  if (!(from >= 0.0))
+    std::snprintf(text, sizeof text, "From (%.1f Hz) is below 0 Hz.", from);
+  else if (!(from <= to))
+    std::snprintf(text, sizeof text, "From (%.1f Hz) is above To (%.1f Hz).", from, to);
+  else
+    return {};
+  return text;
+}
+
 void SpectrumBandDlg::done(int result) {
   if (result == QDialog::Accepted) {
+    // A band that cannot be taken is said, and the dialog stays for the
+    // correction: none of the bands changes until all of them can.
+    auto refuse = [this](QLineEdit* edit, std::string const& which, std::string const& fault) {
+      MSWindow owner(this);
+      syscore::ShowWarning("Define Frequency Bands",
+                           which + ": " + fault + "\nEach band needs 0 <= From <= To.", &owner);
+      edit->setFocus();
+      edit->selectAll();
+    };
+    for (int i = 0; i < 8; ++i) {
+      const std::string fault = EdgesFault(Atof(lo[i]), Atof(hi[i]));
+      if (fault.empty()) continue;
+      const QString shown = name[i]->text().isEmpty() ? name[i]->placeholderText() : name[i]->text();
+      refuse(lo[i], "Band " + std::to_string(i + 1) + " (" + shown.toStdString() + ")", fault);
+      return;
+    }
+    if (const std::string fault = EdgesFault(Atof(totalLo), Atof(totalHi)); !fault.empty()) {
+      refuse(totalLo, "Total Band", fault);
+      return;
+    }
     SPECT::Globals* g = SPECT::GetGlobals();
     for (int i = 0; i < 8; ++i) {
       double l = Atof(lo[i]), h = Atof(hi[i]);
-      if (!(l >= 0 && l <= h)) continue;
       SPECT::Band& b = g->GetBand(static_cast<unsigned>(i));
       b.lo = l;
       b.hi = h;
@@ -83,11 +117,8 @@ void SpectrumBandDlg::done(int result) {
       std::memset(b.name, 0, sizeof b.name);
       std::memcpy(b.name, n.data(), n.size());
     }
-    double l = Atof(totalLo), h = Atof(totalHi);
-    if (l >= 0 && l <= h) {
-      g->SetTotalBand(l, h);
-      g->SaveInfo(m_platform);
-    }
+    g->SetTotalBand(Atof(totalLo), Atof(totalHi));
+    g->SaveInfo(m_platform);
   }
   QDialog::done(result);
 }

@@ -15,7 +15,10 @@ class SpectraMgr;
 class SpectrumBandDlg : public QDialog {
  public:
   SpectrumBandDlg(QWidget* parent, GenericPlatform* platform, SpectraMgr* mgr);
+  // OK with a band or the total band whose From is negative or above its To
+  // says so and keeps the dialog open, changing nothing.
   void done(int result) override;
+  static std::string EdgesFault(double from, double to);
   QLineEdit* name[8] = {};
   QLineEdit* lo[8] = {};
   QLineEdit* hi[8] = {};

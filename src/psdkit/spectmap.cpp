@@ -273,6 +273,28 @@ std::vector<SensorType const*> SpectMap::MapSensors() const {
   return {list.begin(), list.end()};
 }
 
+std::string SpectMap::NoPositionsReason() const {
+  bool placed = false;
+  for (SensorType const* s : MapSensors()) placed = placed || s->HasCoords2D() || s->HasCoords3D();
+  if (placed && !m_electrodes.empty()) return {};
+  return kNoPositionsText;
+}
+
+std::string SpectMap::NoMapsReason() { return NoPositionsReason(); }
+
+bool SpectMap::SayWhyNoMaps() {
+  std::string const reason = NoMapsReason();
+  if (reason != m_noMapsText) {
+    m_noMapsText = reason;
+    // Said once as it arises: every later paint shows it in place of the maps.
+    if (!reason.empty()) MyMsg("Spectral Maps", "%s", reason.c_str());
+    for (int i = 0; i < m_mapCount; ++i)
+      if (m_maps[i]) m_maps[i]->setVisible(!m_noSpectrum && reason.empty());
+    update();
+  }
+  return !reason.empty();
+}
+
 void SpectMap::Draw(QPainter& dc, bool erase, QRect& rect) {
   if (m_mapCount == 0) return;
   if (!m_firstFillDone) {
@@ -285,13 +307,13 @@ void SpectMap::Draw(QPainter& dc, bool erase, QRect& rect) {
   SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
   // A spectrum made meanwhile in another window of the recording brings the maps back.
   if (m_noSpectrum && main) QTimer::singleShot(0, this, [this] { ShowMapsForSpectrum(); });
-  if (m_noSpectrum) {
-    // Maps of nothing would show an empty scale: say what to do instead.
+  if (m_noSpectrum || !m_noMapsText.empty()) {
+    // Maps of nothing would show an empty scale: say why, and what to do, instead.
     dc.save();
     dc.setPen(Qt::black);
     dc.setFont(plotpanes::ReadableFont(panekit::ToQFont(GetChildFont())));
     dc.drawText(GetClientRect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
-                QString::fromUtf8(kNoSpectrumText));
+                QString::fromUtf8(m_noMapsText.empty() ? kNoSpectrumText : m_noMapsText.c_str()));
     dc.restore();
     return;
   }
@@ -305,6 +327,13 @@ void SpectMap::Draw(QPainter& dc, bool erase, QRect& rect) {
 
 void SpectMap::FirstFill() {
   m_firstFillDone = true;
+  // Without an electrode on the head there is nothing to map: no spectrum is asked for.
+  if (!NoPositionsReason().empty()) {
+    m_noSpectrum = false;
+    SayWhyNoMaps();
+    UpdateMenu();
+    return;
+  }
   if (m_mgr && !m_mgr->GetMain() && !m_asked && m_recording) {
     // Asked once: after a cancel the window stays usable with empty maps.
     m_asked = true;
@@ -316,17 +345,18 @@ void SpectMap::FirstFill() {
 void SpectMap::ShowMapsForSpectrum() {
   SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
   m_noSpectrum = !main;
-  if (main) {
+  if (main && !SayWhyNoMaps()) {
     UpdateMaps(main->GetIntervals());
     SetMapValues(true);
   }
   for (int i = 0; i < m_mapCount; ++i)
-    if (m_maps[i]) m_maps[i]->setVisible(!m_noSpectrum);
+    if (m_maps[i]) m_maps[i]->setVisible(!m_noSpectrum && m_noMapsText.empty());
   UpdateMenu();
   update();
 }
 
 int SpectMap::ComputeAllMapsValues() {
+  if (SayWhyNoMaps()) return -100;
   XTimeList list;
   GetEventList(list);
   if (list.empty() || !m_mgr || !m_recording || !m_recording->GetTIT() || !m_recording->GetTIT()->GetMtg())
@@ -456,6 +486,17 @@ void SpectMap::ResetAll() {
 }
 
 void SpectMap::GetEventList(XTimeList&) {}
+
+void SpectMap::CmCopy2ClpBrd() {
+  SpectMacroResult const* main = m_mgr ? m_mgr->GetMain() : nullptr;
+  // Spectra dropped by a recompute are computed again before their measures are copied.
+  if (main && !main->IsComputed()) SetMapValues(true);
+  if (!main || !main->IsComputed() || main->GetFFTCount() == 0) {
+    MyMsg("Copy Measures to Clipboard", "%s", kNothingToCopyText);
+    return;
+  }
+  CartoonStat::CmCopy2ClpBrd();
+}
 
 void SpectMap::GetClipboardFirstRaw(std::string& text) {
   text = "Item";

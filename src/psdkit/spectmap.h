@@ -127,6 +127,8 @@ class SpectMap : public CartoonStat {
   void CmElectrodes() override;
   void SetRange() override;
   int ComputeAllMapsValues() override;
+  // Without computed spectra there are no measures: said, and nothing copied.
+  void CmCopy2ClpBrd() override;
   void GetClipboardFirstRaw(std::string& text) override;
   TMapWindow* CreateMap(int index) override;
   bool ResetWindows(unsigned short rows, unsigned short cols) override;
@@ -154,6 +156,14 @@ class SpectMap : public CartoonStat {
   static constexpr char const* kNoSpectrumText =
       "No spectrum has been computed, so there is nothing to map.\n"
       "Choose \"Computation Settings...\" in this window's menu to compute one.";
+  static constexpr char const* kNoPositionsText =
+      "No channel of this recording has a position on the head, so there is nothing to map.";
+  // Why no maps can be shown now (the words the window shows in their place);
+  // empty when they can. The base: no electrode with a position.
+  virtual std::string NoMapsReason();
+  std::string const& NoMapsText() const { return m_noMapsText; }
+  static constexpr char const* kNothingToCopyText =
+      "No spectrum has been computed, so there are no measures to copy.";
 
   void CmRecompute();
   void CmOptions();
@@ -180,6 +190,10 @@ class SpectMap : public CartoonStat {
   void PressButton(int id, bool down);
   // The maps show exactly while there is a spectrum to map.
   void ShowMapsForSpectrum();
+  std::string NoPositionsReason() const;
+  // Takes NoMapsReason: a new reason is said in a box once and hides the
+  // maps, none shows them again. True while there is a reason.
+  bool SayWhyNoMaps();
 
   SpectraMgr* m_mgr;             // not owned
   EEGFileInfoType* m_recording;  // not owned
@@ -188,6 +202,7 @@ class SpectMap : public CartoonStat {
   bool m_firstFillDone = false;
   bool m_asked = false;
   bool m_noSpectrum = false;
+  std::string m_noMapsText;
   int m_recomputes = 0;
   int m_mapsInUse = 0;
 };

@@ -1091,6 +1091,15 @@ void Spectrum::Draw(QPainter& dc, bool erase, QRect& area) {
     if (screen) DrawStatusBar();
     return;
   }
+  if (const std::string why = NoSpectraText(); !why.empty()) {
+    dc.save();
+    dc.setPen(Qt::black);
+    dc.drawText(m_view.adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
+                QString::fromStdString(why));
+    dc.restore();
+    if (screen) DrawStatusBar();
+    return;
+  }
   AdjustSpectraOptions();
   SpectrumDisplay& sd = GetSpectrumDisplay();
   sd.PlotFont = panekit::ToQFont(GetChildFont());
@@ -1176,10 +1185,13 @@ std::string Spectrum::FileName(bool withFolder) const {
   return withFolder ? SaveDir() + name : name;
 }
 
-bool Spectrum::SaveOne(std::string const& path) {
+std::string Spectrum::SaveOne(std::string const& path) {
   CmRecompute();
   SpectMacroResult* main = m_mgr->GetMain();
-  return main && main->SaveSpectra(GW().GetPlatform(), m_recording, path.c_str(), nullptr) == 0;
+  if (!main) return "Unable to access Spectra";
+  std::string reason;
+  if (main->SaveSpectra(GW().GetPlatform(), m_recording, path.c_str(), nullptr, &reason) == 0) return {};
+  return reason.empty() ? std::string("unknown error") : reason;
 }
 
 std::string Spectrum::SaveSpectraFile() {
@@ -1200,9 +1212,9 @@ std::string Spectrum::SaveSpectraFile() {
   if (commentsDlg.exec() != QDialog::Accepted) return {};
   SpectMacroResult* main = m_mgr->GetMain();
   if (!main) return kUnavailable;
-  int rc = main->SaveSpectra(GW().GetPlatform(), m_recording, path.c_str(), &comments);
-  if (rc != 0) {
-    MyMsg("Error", "Unable to write the spectra file:\n%s", path.c_str());
+  std::string reason;
+  if (main->SaveSpectra(GW().GetPlatform(), m_recording, path.c_str(), &comments, &reason) != 0) {
+    MyMsg("Error", "Unable to write the spectra file:\n%s\n%s", path.c_str(), reason.c_str());
     return {};
   }
   return WrittenPath(path, comments);
@@ -1210,11 +1222,13 @@ std::string Spectrum::SaveSpectraFile() {
 
 std::string Spectrum::WrittenPath(std::string const& chosen, SpectralComments const& comments) {
   // The writer puts the file in the sub-folder named after the first protocol,
-  // its separators and control characters made '_'.
+  // its separators and control characters made '_'; without one, in the
+  // chosen folder.
   QFileInfo info(QString::fromStdString(chosen));
-  std::string sub = comments.Protocol1.empty() ? "-" : comments.Protocol1;
+  std::string sub = comments.Protocol1;
   for (char& c : sub)
     if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  if (sub.empty()) return (info.absolutePath() + "/" + info.fileName()).toStdString();
   return (info.absolutePath() + "/" + QString::fromStdString(sub) + "/" + info.fileName()).toStdString();
 }
 
@@ -1236,10 +1250,11 @@ int Spectrum::BatchSave(char key) {
   std::vector<std::string> failed;
   auto save = [&] {
     std::string path = folder + FileName(false);
-    if (SaveOne(path))
+    std::string const reason = SaveOne(path);
+    if (reason.empty())
       ++saved;
     else
-      failed.push_back(path);
+      failed.push_back(path + "\n  " + reason);
   };
   auto eachState = [&] {
     auto const rejected = macro.GetRejectEventsList();

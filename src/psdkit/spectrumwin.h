@@ -92,6 +92,8 @@ class Spectrum : public TheChild {
 
   virtual void GetEventList(XTimeList& list);
   virtual void DrawStatusBar();
+  // Why the epochs give no spectrum, drawn in place of the plots; empty when they do.
+  virtual std::string NoSpectraText() const { return {}; }
   // The saved path; empty when cancelled; "SPECTRADATA UNAVAILABLE ERROR" when
   // the main result went meanwhile.
   virtual std::string SaveSpectraFile();
@@ -171,7 +173,8 @@ class Spectrum : public TheChild {
   // The statistics program of the settings.
   std::string StatProgram() const;
   std::string FileName(bool withFolder) const;
-  bool SaveOne(std::string const& path);
+  // Empty when saved, else why not.
+  std::string SaveOne(std::string const& path);
 
   SpectraMgr* m_mgr;
   EEGFileInfoType* m_recording;

@@ -21,14 +21,31 @@ class AtomicXmlWriter : public pugi::xml_writer {
 
 }  // namespace
 
-bool SaveXmlDocument(const pugi::xml_document& doc, const std::string& path, const char* indent,
-                     unsigned int flags, pugi::xml_encoding encoding) {
+namespace {
+bool Save(const pugi::xml_document& doc, const std::string& path, const char* indent, unsigned int flags,
+          pugi::xml_encoding encoding, int& error) {
+  error = 0;
   if (path.empty()) return false;
   platform::AtomicFile file;
-  if (!file.Open(path)) return false;
-  AtomicXmlWriter writer(file);
-  doc.save(writer, indent, flags, encoding);
-  return writer.Ok() && file.Commit();
+  bool ok = file.Open(path);
+  if (ok) {
+    AtomicXmlWriter writer(file);
+    doc.save(writer, indent, flags, encoding);
+    ok = writer.Ok() && file.Commit();
+  }
+  if (!ok) error = file.Error();
+  return ok;
+}
+}  // namespace
+
+bool SaveXmlDocument(const pugi::xml_document& doc, const std::string& path, const char* indent,
+                     unsigned int flags, pugi::xml_encoding encoding) {
+  int error = 0;
+  return Save(doc, path, indent, flags, encoding, error);
+}
+
+bool SaveXmlDocument(const pugi::xml_document& doc, const std::string& path, int& error) {
+  return Save(doc, path, "\t", pugi::format_indent, pugi::encoding_utf8, error);
 }
 
 }  // namespace syscore

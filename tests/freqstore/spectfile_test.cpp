@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -80,13 +81,34 @@ TEST(SpectraFile, ProtocolFoldersAndFailedWrites) {
   comments.Code1 = "X";
   ASSERT_EQ(c.result->SaveSpectra(nullptr, &c.rec, (dir + "/a.xml").c_str(), &comments), 0);
   EXPECT_TRUE(std::filesystem::exists(dir + "/P_1/a.xml"));
-  for (char const* bad : {"..", ".", ""}) {
+  // No first protocol, as the comments dialog starts: the chosen folder itself.
+  comments.Protocol1.clear();
+  ASSERT_EQ(c.result->SaveSpectra(nullptr, &c.rec, (dir + "/plain.xml").c_str(), &comments), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/plain.xml"));
+  for (char const* bad : {"..", "."}) {
     comments.Protocol1 = bad;
-    EXPECT_EQ(c.result->SaveSpectra(nullptr, &c.rec, (dir + "/b.xml").c_str(), &comments), -2) << bad;
+    std::string reason;
+    EXPECT_EQ(c.result->SaveSpectra(nullptr, &c.rec, (dir + "/b.xml").c_str(), &comments, &reason), -2)
+        << bad;
+    EXPECT_NE(reason.find("cannot name a folder"), std::string::npos) << reason;
   }
-  // A file where the folder should be: the write fails and says so.
+  // A file where the folder should be: the write fails and says why.
   qextest::WriteFile(dir + "/-", "x");
-  EXPECT_EQ(c.result->SaveSpectra(nullptr, &c.rec, (dir + "/c.xml").c_str(), nullptr), -1);
+  std::string reason;
+  EXPECT_EQ(c.result->SaveSpectra(nullptr, &c.rec, (dir + "/c.xml").c_str(), nullptr, &reason), -1);
+  EXPECT_NE(reason.find(dir + "/-"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("could not be made: "), std::string::npos) << reason;
+  // A folder that cannot be written into: the system's reason.
+  std::filesystem::create_directories(dir + "/ro");
+  std::filesystem::permissions(dir + "/ro",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  comments.Protocol1.clear();
+  reason.clear();
+  if (access((dir + "/ro").c_str(), W_OK) != 0) {
+    EXPECT_EQ(c.result->SaveSpectra(nullptr, &c.rec, (dir + "/ro/d.xml").c_str(), &comments, &reason), -1);
+    EXPECT_NE(reason.find("Permission denied"), std::string::npos) << reason;
+  }
+  std::filesystem::permissions(dir + "/ro", std::filesystem::perms::owner_all);
 }
 
 }  // namespace

@@ -320,10 +320,11 @@ TEST(SpectrumWindow, BoxAxesPictureFollowsTheRange) {
   qextest::SaveShot(highPrinted, "spectrum_box_printed");
 }
 
-// Bands with a lower edge above the upper one keep their old edges and name,
-// the others change; numbers end at a comma.
-TEST(SpectrumBandDialog, InvalidBandsKeepTheirValues) {
+// OK with a band whose lower edge is above the upper one changes no band and
+// says which band; once it is mended every band changes. Numbers end at a comma.
+TEST(SpectrumBandDialog, InvalidBandIsRefusedInWords) {
   rawtest::Workbench wb;
+  rawtest::Boxes boxes;
   SPECT::Globals* g = SPECT::GetGlobals();
   std::array<SPECT::Band, 8> saved;
   for (unsigned i = 0; i < 8; ++i) saved[i] = g->GetBand(i);
@@ -339,12 +340,21 @@ TEST(SpectrumBandDialog, InvalidBandsKeepTheirValues) {
   dlg.show();
   qextest::SaveShot(&dlg, "spectrum_band_dialog");
   dlg.accept();
+  EXPECT_TRUE(dlg.isVisible());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text,
+            "Band 2 (Wrong): From (9.0 Hz) is above To (4.0 Hz).\nEach band needs 0 <= From <= To.");
+  EXPECT_STREQ(g->GetBand(0).name, saved[0].name);
+  EXPECT_EQ(g->GetBand(1).lo, saved[1].lo);
+  dlg.hi[1]->setText("14");
+  dlg.accept();
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_STREQ(g->GetBand(0).name, "Delta");
   EXPECT_EQ(g->GetBand(0).lo, 0.5);
   EXPECT_EQ(g->GetBand(0).hi, 3.0);
-  EXPECT_STREQ(g->GetBand(1).name, saved[1].name);
-  EXPECT_EQ(g->GetBand(1).lo, saved[1].lo);
-  EXPECT_EQ(g->GetBand(1).hi, saved[1].hi);
+  EXPECT_STREQ(g->GetBand(1).name, "Wrong");
+  EXPECT_EQ(g->GetBand(1).hi, 14.0);
   for (unsigned i = 0; i < 8; ++i) g->GetBand(i) = saved[i];
   g->SetTotalBand(totalLo, totalHi);
 }

@@ -55,6 +55,28 @@ void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraM
     if (TrialInfo* first = avg->GetTrial(0)) list.Append(first->GetInterval());
 }
 
+std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr) {
+  SpectMacroResult* main = mgr ? mgr->GetMain() : nullptr;
+  AverageTypeBase* avg = averages.GetMainAvg();
+  EEGTraceInfoType* tit = recording ? recording->GetTIT() : nullptr;
+  if (!main || !avg || !tit) return {};
+  const unsigned rate = tit->GetMemDataSR();
+  const unsigned long long window = main->GetMacro().GetDataSamples(static_cast<int>(rate));
+  XTimeList list;
+  std::string name = avg->GetName();
+  AcceptedTrialEpochs(averages, recording, mgr, name, list);
+  unsigned long long longest = 0;
+  for (XTimeInterval const& iv : list) longest = std::max<unsigned long long>(longest, iv.GetDuration(rate));
+  if (list.empty() || rate == 0 || longest >= window) return {};
+  const double seconds = static_cast<double>(longest) / rate;
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "The trials of the average \"%s\" last %g s, shorter than the FFT window of %g s: no spectra "
+                "can be computed from them.\nChoose an FFT window of at most %g s.",
+                avg->GetName(), seconds, main->GetMacro().GetFFTSeconds(), seconds);
+  return text;
+}
+
 std::string AcceptanceLine(ListAvg& averages, SpectraMgr* mgr, GenericPlatform const* platform) {
   SpectMacroResult* main = mgr ? mgr->GetMain() : nullptr;
   AverageTypeBase* avg = averages.GetMainAvg();
@@ -116,6 +138,12 @@ void SpectMapEP::GetEventList(XTimeList& list) {
   averageviewer::AcceptedTrialEpochs(m_averages, m_recording, m_mgr, m_shownName, list);
 }
 
+std::string SpectMapEP::NoMapsReason() {
+  std::string reason = SpectMap::NoMapsReason();
+  if (reason.empty()) reason = averageviewer::TrialsShorterThanWindow(m_averages, m_recording, m_mgr);
+  return reason;
+}
+
 void SpectMapEP::DrawStatusBar() {
   const std::string line = averageviewer::AcceptanceLine(m_averages, m_mgr, GW().GetPlatform());
   if (!line.empty()) SetStatus(line.c_str());
@@ -125,10 +153,28 @@ SpectrumEP::SpectrumEP(GlobalWindow& gw, EEGFileInfoType* recording, SpectraMgr*
     : Spectrum(gw, recording, mgr), m_averages(averages) {}
 
 void SpectrumEP::GetEventList(XTimeList& list) {
+  // Trials shorter than the FFT window give no spectrum: said once, and
+  // nothing is computed from them.
+  const std::string refused =
+      averageviewer::TrialsShorterThanWindow(m_averages, GetRecording(), GetManager());
+  if (refused != m_refused) {
+    m_refused = refused;
+    if (!refused.empty()) MyMsg("Spectrum", "%s", refused.c_str());
+  }
+  list.clear();
+  if (!refused.empty()) return;
   averageviewer::AcceptedTrialEpochs(m_averages, GetRecording(), GetManager(), m_shownName, list);
 }
 
+std::string SpectrumEP::NoSpectraText() const {
+  return averageviewer::TrialsShorterThanWindow(m_averages, GetRecording(), GetManager());
+}
+
 void SpectrumEP::DrawStatusBar() {
+  if (const std::string refused = NoSpectraText(); !refused.empty()) {
+    SetStatus(refused.substr(0, refused.find('\n')).c_str());
+    return;
+  }
   const std::string line = averageviewer::AcceptanceLine(m_averages, GetManager(), GW().GetPlatform());
   if (!line.empty()) SetStatus(line.c_str());
 }
@@ -158,8 +204,9 @@ std::string SpectrumEP::SaveSpectraFile() {
     if (commentsDlg.exec() != QDialog::Accepted) return {};
     SpectMacroResult* main = GetManager() ? GetManager()->GetMain() : nullptr;
     if (!main) return "SPECTRADATA UNAVAILABLE ERROR";
-    if (main->SaveSpectra(platform, recording, path.c_str(), &comments) != 0) {
-      MyMsg("Error", "Unable to write the spectra file:\n%s", path.c_str());
+    std::string reason;
+    if (main->SaveSpectra(platform, recording, path.c_str(), &comments, &reason) != 0) {
+      MyMsg("Error", "Unable to write the spectra file:\n%s\n%s", path.c_str(), reason.c_str());
       return {};
     }
     return WrittenPath(path, comments);

@@ -26,6 +26,10 @@ namespace averageviewer {
 // spectra were computed for (shownName) clears the main result first.
 void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr,
                          std::string& shownName, XTimeList& list);
+// Why no spectrum can be computed from the main average's accepted trials:
+// none of them holds one FFT window of the main result's macro. Empty when
+// one does, or without a main result, average or accepted trial.
+std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr);
 // "<average>: Accepted: a/n  (p %) [Window: w]"; empty without a main result or average.
 std::string AcceptanceLine(ListAvg& averages, SpectraMgr* mgr, GenericPlatform const* platform);
 // "<average>_<patient>_<file>.xml", each part without folder separators.
@@ -43,6 +47,7 @@ class SpectMapEP : public SpectMap {
   void SetupWindow() override;
   void GetEventList(XTimeList& list) override;
   void DrawStatusBar() override;
+  std::string NoMapsReason() override;
 
  private:
   ListAvg& m_averages;
@@ -55,10 +60,12 @@ class SpectrumEP : public Spectrum {
   void GetEventList(XTimeList& list) override;
   void DrawStatusBar() override;
   std::string SaveSpectraFile() override;
+  std::string NoSpectraText() const override;
 
  private:
   ListAvg& m_averages;
   std::string m_shownName;
+  std::string m_refused;  // why the trials give no spectrum, as last said
 };
 
 // The options of the map sequence ("Cartoon View Settings").

@@ -1,0 +1,287 @@
+// Spectra and spectral maps of the recording viewer as a new user meets them:
+// the recording opened through File > "EEG Mode Open", the windows brought
+// forward by the main toolbar, their commands chosen in the frame's menu and
+// the dialogs they open answered as they come, with what they start with.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "freqstore/freqstore.h"
+#include "psdkit/macroforms.h"
+#include "psdkit/spectcomments.h"
+#include "psdkit/spectdialogs.h"
+#include "psdkit/spectrapages.h"
+#include "psdkit/spectrumwin.h"
+#include "support/test_modal.h"
+#include "support/test_shots.h"
+#include "support/test_support.h"
+#include "viewers/raw/rawviewer_session.h"
+#include "viewers/raw/spectmapeeg.h"
+#include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/commands.h"
+#include "workbench_fixture.h"
+
+namespace {
+
+template <class W>
+W* Find() {
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
+    if (auto* w = dynamic_cast<W*>(*it)) return w;
+  return nullptr;
+}
+
+// The shared BrainVision recording copied into dir; with renamed, its
+// channels named "E1".."E32", names no position file knows.
+std::string CopyRecording(std::string const& dir, bool renamed = false) {
+  namespace fs = std::filesystem;
+  const std::string src = rawtest::SharedFile("brainvision/");
+  for (char const* name : {"test.vmrk", "test.eeg"})
+    fs::copy_file(src + name, dir + "/" + name, fs::copy_options::overwrite_existing);
+  std::string header = qextest::ReadFile(src + "test.vhdr");
+  if (renamed) header = std::regex_replace(header, std::regex("\\nCh([0-9]+)=[^,]*,"), "\nCh$1=E$1,");
+  qextest::WriteFile(dir + "/test.vhdr", header);
+  return dir + "/test.vhdr";
+}
+
+// Clicks the command's button on a toolbar of the frame that shows, or
+// chooses its item in the frame's menu bar.
+void Choose(rawtest::Workbench& wb, int id, bool toolbar) {
+  QAction* action = nullptr;
+  if (toolbar) {
+    for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
+      if (!action && bar->isVisible()) action = widgetextras::FindCommand(bar, id);
+  } else {
+    action = widgetextras::FindCommand(wb.frame()->GetMenu(), id);
+  }
+  ASSERT_NE(action, nullptr) << id << (toolbar ? " on no toolbar" : " in no menu");
+  ASSERT_TRUE(action->isEnabled()) << action->text().toStdString() << " is disabled";
+  action->trigger();
+  QApplication::processEvents();
+}
+
+QPushButton* ButtonOf(QWidget* form, QString const& text) {
+  for (QPushButton* b : form->findChildren<QPushButton*>())
+    if (b->text().remove('&') == text) return b;
+  return nullptr;
+}
+
+// Waits up to two seconds for the condition, as the queued work of a window
+// (the Spectra Manager it asks for after showing) runs.
+template <class F>
+bool WaitFor(F done) {
+  for (int i = 0; i < 100 && !done(); ++i) QTest::qWait(20);
+  return done();
+}
+
+// The Spectra Manager answered with its OK as it comes up: the default macro.
+void AcceptSpectraManager(bool* asked) {
+  qextest::AnswerLater<TFormMacroSpectra>([asked](TFormMacroSpectra* manager) {
+    *asked = true;
+    ButtonOf(manager, "OK")->click();
+  });
+}
+
+class SpectraRoad : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (GW().m_bDataOpen) rawviewer::Session::Get().Close(GW().m_pClient.data(), &GW());
+  }
+  void Open(bool renamed = false) {
+    wb.frame()->resize(1400, 1000);
+    ASSERT_TRUE(wb.Open(CopyRecording(dir, renamed)));
+    ASSERT_TRUE(GW().m_bDataOpen);
+  }
+  // The spectrum of the default macro: the Spectrum button, OK in the Spectra Manager.
+  Spectrum* DefaultSpectrum() {
+    auto* spectrum = Find<Spectrum>();
+    EXPECT_NE(spectrum, nullptr);
+    if (!spectrum) return nullptr;
+    bool asked = false;
+    AcceptSpectraManager(&asked);
+    Choose(wb, spectrum->GetMenuID(), true);
+    EXPECT_TRUE(WaitFor([&] { return asked && spectrum->GetManager()->GetMain(); }));
+    QApplication::processEvents();
+    return spectrum;
+  }
+
+  std::string dir = qextest::MakeTempDir("spectraroad");
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+};
+
+// Save Spectra with the proposed name and the comments as the dialog starts
+// (no first protocol): the file is written where it was chosen and the box
+// says so.
+TEST_F(SpectraRoad, SaveSpectraWithTheCommentsLeftAsTheyStart) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  QFile::remove(QString::fromStdString(SpectralCommentsDlg::HistoryPath()));
+  Open();
+  Spectrum* spectrum = DefaultSpectrum();
+  ASSERT_NE(spectrum, nullptr);
+  ASSERT_GT(spectrum->GetManager()->GetMain()->GetFFTCount(), 0u);
+
+  QString chosen;
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* d) {
+    qextest::AnswerLater<SpectralCommentsDlg>([](SpectralCommentsDlg* c) {
+      EXPECT_EQ(c->Protocol(0)->currentText(), "");
+      c->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    chosen = d->selectedFiles().value(0);
+    static_cast<QDialog*>(d)->accept();
+  });
+  boxes.boxes.clear();
+  Choose(wb, Spectrum::CM_SAVE, false);
+  ASSERT_FALSE(chosen.isEmpty());
+  EXPECT_FALSE(boxes.Saw("Unable")) << boxes.boxes.front().text;
+  EXPECT_TRUE(QFile::exists(chosen)) << chosen.toStdString();
+  EXPECT_TRUE(boxes.Saw("The spectra were saved to:\n" + chosen.toStdString()));
+
+  // A folder that cannot be written: the box gives the reason.
+  const std::string locked = qextest::MakeTempDir("locked");
+  std::filesystem::permissions(locked,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (access(locked.c_str(), W_OK) != 0) {
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* d) {
+      qextest::AnswerLater<SpectralCommentsDlg>([](SpectralCommentsDlg* c) { c->accept(); });
+      qextest::SelectFile(d, locked + "/spectra.xml");
+      static_cast<QDialog*>(d)->accept();
+    });
+    boxes.boxes.clear();
+    Choose(wb, Spectrum::CM_SAVE, false);
+    EXPECT_TRUE(boxes.Saw("Unable to write the spectra file:\n" + locked + "/spectra.xml\n"));
+    EXPECT_TRUE(boxes.Saw("Permission denied"));
+  }
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
+// A macro made with New... in the Spectra Manager and computed without being
+// saved is listed by the name the manager gives it.
+TEST_F(SpectraRoad, NewUnsavedMacroIsListedAsTheManagerNamesIt) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  Open();
+  auto* spectrum = Find<Spectrum>();
+  ASSERT_NE(spectrum, nullptr);
+  QString title;
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    qextest::AnswerLater<TFormSpectrumMacro>([&, manager](TFormSpectrumMacro* form) {
+      ButtonOf(form, "Compute")->click();
+      title = manager->windowTitle();
+      ButtonOf(manager, "OK")->click();
+    });
+    manager->BitBtnNew->click();
+  });
+  Choose(wb, spectrum->GetMenuID(), true);
+  ASSERT_TRUE(WaitFor([&] { return spectrum->GetManager()->GetMain() != nullptr; }));
+  EXPECT_EQ(title, "Spectra Manager (Default)");
+  TFormListenerSpectra1* page = spectrum->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  page->FillListSpectra();
+  ASSERT_EQ(page->lvMainList->topLevelItemCount(), 1);
+  EXPECT_EQ(page->lvMainList->topLevelItem(0)->text(0), "Default");
+  qextest::SaveShot(wb.frame(), "spectra_new_macro_listed");
+}
+
+// Before any spectrum, the spectral maps' Copy Measures to Clipboard says
+// there is nothing to copy and leaves the clipboard alone; Define Bands...
+// refuses a band whose From is above its To, or negative, in words and keeps
+// the dialog open with the bands unchanged.
+TEST_F(SpectraRoad, MapsRefuseInWordsWhatTheyCannotDo) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  Open();
+  auto* maps = Find<SpectMapEEG>();
+  ASSERT_NE(maps, nullptr);
+  bool asked = false;
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    asked = true;
+    ButtonOf(manager, "Cancel")->click();
+  });
+  Choose(wb, maps->GetMenuID(), true);
+  ASSERT_TRUE(WaitFor([&] { return asked; }));
+  QApplication::processEvents();
+  ASSERT_EQ(maps->GetManager()->GetMain(), nullptr);
+
+  QApplication::clipboard()->setText("kept");
+  boxes.boxes.clear();
+  Choose(wb, SpectMap::CM_COPY, false);
+  EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, SpectMap::kNothingToCopyText);
+
+  SPECT::Band const before = SPECT::GetGlobals()->GetBand(0);
+  struct Case {
+    char const* from;
+    char const* to;
+    char const* said;
+  };
+  for (Case c : {Case{"9", "4", "From (9.0 Hz) is above To (4.0 Hz)"}, Case{"-2", "4", "below 0 Hz"}}) {
+    bool stayed = false;
+    qextest::AnswerLater<SpectrumBandDlg>([&](SpectrumBandDlg* dlg) {
+      // Typed as a user types: a click in the box, then keys to the focus.
+      QApplication::setActiveWindow(dlg);
+      auto type = [](QLineEdit* edit, char const* text) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, edit);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, text);
+      };
+      type(dlg->lo[0], c.from);
+      type(dlg->hi[0], c.to);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QApplication::processEvents();
+      stayed = dlg->isVisible();
+      qextest::SaveShot(dlg, "spectral_maps_band_refused");
+      dlg->reject();
+    });
+    boxes.boxes.clear();
+    Choose(wb, SpectMap::CM_BANDS, false);
+    EXPECT_TRUE(stayed) << c.from << ".." << c.to;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.from << ".." << c.to;
+    EXPECT_NE(boxes.boxes[0].text.find("Band 1"), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find(c.said), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_EQ(SPECT::GetGlobals()->GetBand(0).lo, before.lo);
+    EXPECT_EQ(SPECT::GetGlobals()->GetBand(0).hi, before.hi);
+  }
+}
+
+// A recording whose channels have no known position: the spectral maps say
+// so once, ask for no spectrum and draw no heads.
+TEST_F(SpectraRoad, MapsOfARecordingWithoutPositionsSaySoOnce) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  Open(true);
+  auto* maps = Find<SpectMapEEG>();
+  ASSERT_NE(maps, nullptr);
+  bool asked = false;
+  AcceptSpectraManager(&asked);
+  boxes.boxes.clear();
+  Choose(wb, maps->GetMenuID(), true);
+  WaitFor([&] { return !boxes.boxes.empty() || asked; });
+  QTest::qWait(100);
+  EXPECT_FALSE(asked) << "a spectrum was asked for";
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, SpectMap::kNoPositionsText);
+  for (int i = 0; i < maps->GetMapCount(); ++i)
+    if (QWidget* cell = maps->GetMapWindow(i)) EXPECT_FALSE(cell->isVisible()) << i;
+  // Recompute from the menu says nothing new.
+  Choose(wb, SpectMap::CM_RECOMPUTE, false);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  maps->repaint();
+  qextest::SaveShot(wb.frame(), "spectral_maps_without_positions");
+}
+
+}  // namespace
