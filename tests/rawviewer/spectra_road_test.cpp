@@ -197,10 +197,8 @@ TEST_F(SpectraRoad, NewUnsavedMacroIsListedAsTheManagerNamesIt) {
 }
 
 // Before any spectrum, the spectral maps' Copy Measures to Clipboard says
-// there is nothing to copy and leaves the clipboard alone; Define Bands...
-// refuses a band whose From is above its To, or negative, in words and keeps
-// the dialog open with the bands unchanged.
-TEST_F(SpectraRoad, MapsRefuseInWordsWhatTheyCannotDo) {
+// there is nothing to copy and leaves the clipboard alone.
+TEST_F(SpectraRoad, CopyMeasuresBeforeAnySpectrumCopiesNothing) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
   Open();
   auto* maps = Find<SpectMapEEG>();
@@ -218,9 +216,23 @@ TEST_F(SpectraRoad, MapsRefuseInWordsWhatTheyCannotDo) {
   QApplication::clipboard()->setText("kept");
   boxes.boxes.clear();
   Choose(wb, SpectMap::CM_COPY, false);
-  EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "kept");
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, SpectMap::kNothingToCopyText);
+}
+
+// The spectral maps' Define Bands... refuses a band whose From is above its
+// To, or negative, in words and keeps the dialog open with the bands unchanged.
+TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  Open();
+  auto* maps = Find<SpectMapEEG>();
+  ASSERT_NE(maps, nullptr);
+  bool asked = false;
+  AcceptSpectraManager(&asked);
+  Choose(wb, maps->GetMenuID(), true);
+  ASSERT_TRUE(WaitFor([&] { return asked; }));
+  QApplication::processEvents();
 
   SPECT::Band const before = SPECT::GetGlobals()->GetBand(0);
   struct Case {
@@ -250,6 +262,7 @@ TEST_F(SpectraRoad, MapsRefuseInWordsWhatTheyCannotDo) {
     });
     boxes.boxes.clear();
     Choose(wb, SpectMap::CM_BANDS, false);
+    QApplication::processEvents();
     EXPECT_TRUE(stayed) << c.from << ".." << c.to;
     ASSERT_EQ(boxes.boxes.size(), 1u) << c.from << ".." << c.to;
     EXPECT_NE(boxes.boxes[0].text.find("Band 1"), std::string::npos) << boxes.boxes[0].text;
