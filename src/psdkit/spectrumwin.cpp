@@ -23,6 +23,7 @@
 #include "freqstore/spectglobals.h"
 #include "freqstore/spectramgr.h"
 #include "freqstore/spectresult.h"
+#include "plotpanes/mapwindow.h"
 #include "plotpanes/myrect.h"
 #include "psdkit/macroforms.h"
 #include "psdkit/psdkit.h"
@@ -1094,6 +1095,7 @@ void Spectrum::Draw(QPainter& dc, bool erase, QRect& area) {
   if (const std::string why = NoSpectraText(); !why.empty()) {
     dc.save();
     dc.setPen(Qt::black);
+    dc.setFont(plotpanes::ReadableFont(panekit::ToQFont(GetChildFont())));
     dc.drawText(m_view.adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
                 QString::fromStdString(why));
     dc.restore();

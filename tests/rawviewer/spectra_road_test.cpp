@@ -45,15 +45,17 @@ W* Find() {
   return nullptr;
 }
 
-// The shared BrainVision recording copied into dir; with renamed, its
-// channels named "E1".."E32", names no position file knows.
-std::string CopyRecording(std::string const& dir, bool renamed = false) {
+// The shared BrainVision recording copied into dir, the channels whose
+// numbers match the pattern renamed "E<number>", a name no position file knows.
+std::string CopyRecording(std::string const& dir, char const* renamed = nullptr) {
   namespace fs = std::filesystem;
   const std::string src = rawtest::SharedFile("brainvision/");
   for (char const* name : {"test.vmrk", "test.eeg"})
     fs::copy_file(src + name, dir + "/" + name, fs::copy_options::overwrite_existing);
   std::string header = qextest::ReadFile(src + "test.vhdr");
-  if (renamed) header = std::regex_replace(header, std::regex("\\nCh([0-9]+)=[^,]*,"), "\nCh$1=E$1,");
+  if (renamed)
+    header =
+        std::regex_replace(header, std::regex(std::string("\\nCh(") + renamed + ")=[^,]*,"), "\nCh$1=E$1,");
   qextest::WriteFile(dir + "/test.vhdr", header);
   return dir + "/test.vhdr";
 }
@@ -101,7 +103,7 @@ class SpectraRoad : public ::testing::Test {
   void TearDown() override {
     if (GW().m_bDataOpen) rawviewer::Session::Get().Close(GW().m_pClient.data(), &GW());
   }
-  void Open(bool renamed = false) {
+  void Open(char const* renamed = nullptr) {
     wb.frame()->resize(1400, 1000);
     ASSERT_TRUE(wb.Open(CopyRecording(dir, renamed)));
     ASSERT_TRUE(GW().m_bDataOpen);
@@ -276,7 +278,7 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
 // so once, ask for no spectrum and draw no heads.
 TEST_F(SpectraRoad, MapsOfARecordingWithoutPositionsSaySoOnce) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
-  Open(true);
+  Open("[0-9]+");
   auto* maps = Find<SpectMapEEG>();
   ASSERT_NE(maps, nullptr);
   bool asked = false;
