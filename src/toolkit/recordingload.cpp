@@ -155,8 +155,6 @@ RecordingLoader::Outcome RecordingLoader::Load() {
                 platform::BoxIcon::Warning);
     return Outcome::Unreadable;
   }
-  Close();
-  m_formatList = std::move(offered);
   // Formats that share the name's extension: the file's content decides
   // between them, the chosen entry first.
   std::list<FileTypeDescr const*> sharing;
@@ -173,6 +171,8 @@ RecordingLoader::Outcome RecordingLoader::Load() {
   if (sharing.size() > 1) {
     reader = driverhub::FormatByContent(sharing, path);
     if (!reader) {
+      Close();
+      m_formatList = std::move(offered);
       m_path = path;
       ShowMessage(m_owner, "The following file was not opened",
                   path +
@@ -185,23 +185,35 @@ RecordingLoader::Outcome RecordingLoader::Load() {
     for (auto const& [i, f] : numbered)
       if (f == reader) index = i + 1;
   }
+  // The content has chosen among the formats sharing the name already.
+  FileTypeDescr const* format = reader ? reader : FormatForFile(numbered, index, path);
+  FilePath fp(path.c_str());
+  DataRecord data;
+  data.SetFilePath(fp);
+  data.SetDriverName(format ? format->GetName() : "");
+  PatientRecord patient;
+  FileInfo* made = nullptr;
+  if (format) {
+    MSWindow window(m_owner);
+    made = CreateEEGFileInfo3(&window, m_user, format, 1, &patient, &data);
+    // The driver's own form (the sensors of a BCI file) was cancelled, or the
+    // driver could not be loaded: the recording loaded before stays as it was.
+    if (!made && m_keepUntilChosen && m_recording) return Outcome::Cancelled;
+  }
+  Close();
+  m_formatList = std::move(offered);
   m_path = path;
   if (m_owner) m_owner->setWindowTitle(QString::fromStdString(path));
-
-  m_data.Clear();
-  m_patient.Clear();
-  FilePath fp(path.c_str());
+  m_data = data;
+  m_patient = patient;
   m_folder = fp.GetFolder();
-  m_data.SetFilePath(fp);
-  // The content has chosen among the formats sharing the name already.
-  m_format = reader ? reader : FormatForFile(numbered, index, path);
-  m_data.SetDriverName(m_format ? m_format->GetName() : "");
+  m_format = format;
   if (!m_format) {
     ShowMessage(m_owner, "The following file was not opened", path);
     return Outcome::NotMade;
   }
-
-  m_recording = OpenRecording(m_format, path);
+  if (!made) return Outcome::NotOpened;
+  m_recording = Open(made, path);
   if (!m_recording) return Outcome::NotOpened;
   Prepare();
   return Outcome::Loaded;
@@ -210,10 +222,14 @@ RecordingLoader::Outcome RecordingLoader::Load() {
 FileInfo* RecordingLoader::OpenRecording(FileTypeDescr const* format, std::string const& path) {
   MSWindow window(m_owner);
   FileInfo* rec = CreateEEGFileInfo3(&window, m_user, format, 1, &m_patient, &m_data);
-  if (!rec) return nullptr;
+  return rec ? Open(rec, path) : nullptr;
+}
+
+FileInfo* RecordingLoader::Open(FileInfo* rec, std::string const& path) {
   if (const int code = rec->FileOpen(path.c_str(), 0); code != 0) {
     ShowMessage(m_owner, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
                 platform::BoxIcon::Warning);
+    MSWindow window(m_owner);
     DeleteEEGFileInfo(&window, &rec);
     return nullptr;
   }

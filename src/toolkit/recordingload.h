@@ -67,8 +67,9 @@ class RecordingLoader {
   // format's; a content no such format reads is refused before any driver asks
   // the user anything.
   Outcome Load();
-  // Keeps the loaded recording when the dialog is cancelled or the chosen file
-  // cannot be read (off: it is closed before the dialog shows).
+  // Keeps the loaded recording when the dialog is cancelled, the chosen file
+  // cannot be read, or the new file's driver asks the user and is cancelled
+  // (off: it is closed before the dialog shows).
   void SetKeepUntilChosen(bool keep) { m_keepUntilChosen = keep; }
   // Opens the file with the format into a new recording (shown failures give null).
   FileInfo* OpenRecording(FileTypeDescr const* format, std::string const& path);
@@ -83,6 +84,8 @@ class RecordingLoader {
 
  private:
   void Prepare();
+  // Opens a recording made by its driver; a failure is shown and deletes it (null).
+  FileInfo* Open(FileInfo* made, std::string const& path);
 
   QWidget* m_owner;
   WinPlatform* m_platform;

@@ -19,13 +19,22 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <set>
 
+#include "driverhub/driverhub.h"
 #include "support/synthetic_recording.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "syscore/filepath.h"
 #include "tools/batchtranscoder/multiconverter.h"
 #include "tools/transcodekit/transcode.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/patient.h"
+#include "tracecore/recording/recording.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/sensors.h"
 
 namespace fs = std::filesystem;
 
@@ -140,12 +149,14 @@ TEST(BatchTranscoderWindow, FileTableHeadingsFitWithoutScrolling) {
 
 namespace {
 
-// Chooses files of one folder in the dialog of "Load File...", under the EDF+
-// filter, as a user does (names quoted, blank-separated).
-void LoadEdfFiles(TMultiConverterForm& form, fs::path const& dir, std::string const& names) {
-  qextest::AnswerNextModal<QFileDialog>([&dir, names](QFileDialog* dialog) {
+// Chooses files of one folder in the dialog of "Load File...", under the
+// filter that starts with `entry` (EDF+ by default), as a user does (names
+// quoted, blank-separated).
+void LoadEdfFiles(TMultiConverterForm& form, fs::path const& dir, std::string const& names,
+                  QString const& entry = "EDF+") {
+  qextest::AnswerNextModal<QFileDialog>([&dir, names, entry](QFileDialog* dialog) {
     for (QString const& f : dialog->nameFilters())
-      if (f.startsWith("EDF+")) dialog->selectNameFilter(f);
+      if (f.startsWith(entry)) dialog->selectNameFilter(f);
     dialog->setDirectory(QString::fromStdString(dir.string()));
     qextest::SelectFile(dialog, names);
     static_cast<QDialog*>(dialog)->accept();
@@ -361,4 +372,180 @@ TEST(BatchTranscoderWindow, LeftoversOfKilledConversionsGoAndRunningOnesStay) {
   EXPECT_TRUE(fs::exists(dir + "/a.EDF"));
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(running + "/a.bin"));
+}
+
+namespace {
+
+// A copy of an EDF file with its header changed at `offset` (blank-padded to
+// the field's width).
+void CopyWithField(std::string const& from, fs::path const& to, size_t offset, std::string const& field,
+                   size_t width) {
+  std::string bytes = qextest::ReadFile(from);
+  bytes.replace(offset, width, field + std::string(width - field.size(), ' '));
+  qextest::WriteFile(to.string(), bytes);
+}
+
+// What a native file holds of names: its event types, sensor labels and subject.
+struct NativeNames {
+  std::set<std::string> events;
+  std::vector<std::string> sensors;
+  std::string first, last, full;
+};
+
+NativeNames ReadNames(fs::path const& path) {
+  NativeNames n;
+  DataRecord data;
+  data.SetFilePath(FilePath(path.c_str()));
+  PatientRecord patient;
+  FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, "QexFormat.QXD", 1, &patient, &data);
+  if (!rec) return n;
+  if (rec->FileOpen(path.c_str(), 0) == 0) {
+    for (auto it = rec->GetEvMgr()->GetTypeBegin(); it != rec->GetEvMgr()->GetTypeEnd(); ++it)
+      n.events.insert((*it)->GetLabel());
+    std::list<SensorType const*> list;
+    rec->GetTIT()->GetSignalsList(list, Sensor::Physical);
+    for (SensorType const* c : list) n.sensors.push_back(c->GetName());
+    if (auto* eeg = dynamic_cast<EEGFileInfoType*>(rec)) {
+      n.first = eeg->GetPatientFirstName();
+      n.last = eeg->GetPatientLastName();
+      n.full = eeg->GetPatientName();
+    }
+    rec->FileClose();
+  }
+  DeleteEEGFileInfo(nullptr, &rec);
+  return n;
+}
+
+// The samples of a 16-bit WAVE file, channel by channel.
+std::vector<std::vector<int>> WaveChannels(fs::path const& path) {
+  const std::string bytes = qextest::ReadFile(path.string());
+  std::vector<std::vector<int>> out;
+  if (bytes.size() < 44) return out;
+  auto u16 = [&bytes](size_t at) {
+    return static_cast<int>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                        << 8);
+  };
+  const int channels = u16(22);
+  out.resize(static_cast<size_t>(channels));
+  for (size_t at = 44, k = 0; at + 1 < bytes.size(); at += 2, ++k)
+    out[k % static_cast<size_t>(channels)].push_back(static_cast<int16_t>(u16(at)));
+  return out;
+}
+
+}  // namespace
+
+// A user converts, into the native format the window offers first, an EDF+
+// recording whose annotation is Chinese and a recording of Greek and Chinese
+// sensor labels, event names and subject: the native files keep every name.
+TEST(BatchTranscoderWindow, NativeFilesKeepNamesOfEveryScript) {
+  const std::string real = qextest::RealRecordingPath("edf/test_utf8_annotations.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("btutf8");
+  fs::copy_file(real, dir / "annotated.edf");
+  const std::string first = "张伟", last = "Παπαδόπουλος", event = "αναπνοή 呼吸";
+  {
+    qextest::SyntheticSpec spec;
+    spec.sensors = {{"Fp1"}, {"Ωμέγα"}, {"导联"}};
+    spec.events = {{event, Event::Class::Spot, 300, 0}};
+    qextest::SyntheticRecording src(spec);
+    ASSERT_EQ(src.Open(), 0);
+    src.SetPatientFirstName(first.c_str());
+    src.SetPatientLastName(last.c_str());
+    src.SetPatientName((first + " " + last).c_str());
+    transcode::Settings s;
+    s.driver = "QexFormat.QXD";
+    ASSERT_TRUE(transcode::Convert(src, (dir / "greek.qex").string(), s).ok);
+  }
+  TMultiConverterForm form;
+  form.show();
+  LoadEdfFiles(form, dir, "\"annotated.edf\"");
+  LoadEdfFiles(form, dir, "\"greek.qex\"", "Native Qex");
+  ASSERT_EQ(form.FileTable()->topLevelItemCount(), 2);
+  form.Formats()->button(0)->click();
+  form.Anonymisation()->button(0)->click();
+  form.StartButton()->click();
+  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2)
+      << form.MemoLines().join("\n").toStdString();
+
+  EXPECT_EQ(ReadNames(dir / "annotated.qex").events.count("仰卧"), 1u) << "the annotation's name is lost";
+  const NativeNames greek = ReadNames(dir / "greek_(X).qex");
+  EXPECT_EQ(greek.sensors, (std::vector<std::string>{"Fp1", "Ωμέγα", "导联"}));
+  EXPECT_EQ(greek.events.count(event), 1u);
+  EXPECT_EQ(greek.first, first);
+  EXPECT_EQ(greek.last, last);
+  EXPECT_EQ(greek.full, first + " " + last);
+  // Still an ISO-8859-1 header, the other scripts' characters as references.
+  const std::string header = qextest::ReadFile((dir / "greek_(X).qex").string());
+  EXPECT_EQ(header.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 0), 0u) << header.substr(0, 60);
+  EXPECT_NE(header.find("&#937;&#956;&#941;&#947;&#945;"), std::string::npos);
+}
+
+// A channel whose physical minimum lies above its maximum (as some EDF
+// writers store an inverted amplifier) converts to a WAVE file of the same
+// wave, upside down like its values, not a clipped square.
+TEST(BatchTranscoderWindow, WaveOfAnInvertedRangeKeepsTheWave) {
+  const std::string real = qextest::RealRecordingPath("edf/test_utf8_annotations.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("btwav");
+  fs::copy_file(real, dir / "plain.edf");
+  // 12 signals: the physical minimums from byte 256 + 12 x 104, the maximums
+  // 12 x 8 bytes further; signal 6 is a sine of 8 Hz over -1000 to 1000 uV.
+  constexpr size_t kSignals = 12, kMin = 256 + kSignals * 104 + 6 * 8, kMax = kMin + kSignals * 8;
+  CopyWithField(real, dir / "inverted.edf", kMin, "1000", 8);
+  CopyWithField((dir / "inverted.edf").string(), dir / "inverted.edf", kMax, "-1000", 8);
+  TMultiConverterForm form;
+  form.show();
+  LoadEdfFiles(form, dir, "\"plain.edf\" \"inverted.edf\"");
+  ASSERT_EQ(form.FileTable()->topLevelItemCount(), 2);
+  form.Formats()->button(5)->click();  // Wave
+  form.StartButton()->click();
+  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2)
+      << form.MemoLines().join("\n").toStdString();
+  const auto plain = WaveChannels(dir / "plain.wav"), inverted = WaveChannels(dir / "inverted.wav");
+  ASSERT_EQ(plain.size(), 11u);
+  ASSERT_EQ(inverted.size(), 11u);
+  ASSERT_EQ(plain[6].size(), 2000u);
+  ASSERT_EQ(inverted[6].size(), plain[6].size());
+  size_t apart = 0, clipped = 0;
+  for (size_t k = 0; k < plain[6].size(); ++k) {
+    apart += std::abs(inverted[6][k] + plain[6][k]) > 1;
+    clipped += std::abs(inverted[6][k]) >= 32767;
+  }
+  EXPECT_EQ(apart, 0u) << "samples off the inverted wave";
+  EXPECT_LT(clipped, 20u) << "samples at the ends of the 16-bit range";
+  EXPECT_EQ(inverted[5], plain[5]) << "the other channels stay";
+}
+
+// Subject folders of EDF+ recordings whose name field is "surname,firstname"
+// with "X" for what is not known: "X,X" names no one and goes to the folder
+// for no name; a known part names the folder.
+TEST(BatchTranscoderWindow, SubjectFoldersReadUnknownNamePartsAsUnknown) {
+  const std::string real = qextest::RealRecordingPath("edf/test_utf8_annotations.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("btxx");
+  struct Case {
+    char const* file;
+    char const* field;
+    char const* folder;
+  } const cases[] = {{"nobody.edf", "X X X X,X", "XXXYYY"},
+                     {"surname.edf", "X M X Muller,X", "Muller"},
+                     {"both.edf", "P1 F 02-MAY-1951 Haagse,Harry", "Haagse_Harry"}};
+  std::string names;
+  for (Case const& c : cases) {
+    CopyWithField(real, dir / c.file, 8, c.field, 80);
+    names += std::string(names.empty() ? "" : " ") + "\"" + c.file + "\"";
+  }
+  TMultiConverterForm form;
+  form.show();
+  LoadEdfFiles(form, dir, names);
+  ASSERT_EQ(form.FileTable()->topLevelItemCount(), 3);
+  form.Formats()->button(0)->click();
+  form.Anonymisation()->button(2)->click();  // subject folders
+  form.StartButton()->click();
+  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 3)
+      << form.MemoLines().join("\n").toStdString();
+  for (Case const& c : cases)
+    EXPECT_TRUE(fs::exists(dir / c.folder / fs::path(c.file).replace_extension(".qex"))) << c.field;
+  EXPECT_FALSE(fs::exists(dir / "X_X"));
+  qextest::SaveShot(&form, "batchtranscoder-subject-folders");
 }

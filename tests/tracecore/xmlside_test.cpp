@@ -83,6 +83,12 @@ TEST(ZizoderezHelper, SaveAndLoadRoundTripInLatin1) {
   b.append_attribute("unit") = "\xC2\xB5V";     // µV
   b.append_attribute("euro") = "\xE2\x82\xAC";  // not in Latin-1
   b.append_child("Inner").append_attribute("n") = "3";
+  // Beside characters beyond Latin-1: markup characters, a tab, a control
+  // character, a character outside the 16-bit plane, text and CDATA.
+  const char* mixed = "<\xCE\xB1 & \"\xCE\xB2\">\t\x01 \xF0\x9F\x98\x80 '\xC3\xA9'";
+  b.append_attribute("mixed") = mixed;
+  b.append_child("Text").text() = mixed;
+  b.append_child("Data").append_child(pugi::node_cdata).set_value("\xE4\xB8\xAD <x> & y");
 
   ZizoderezHelper helper;
   helper.AddMoreInfoFromPath({"Info"}, b, false);
@@ -99,6 +105,10 @@ TEST(ZizoderezHelper, SaveAndLoadRoundTripInLatin1) {
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_STREQ(blocks.front().attribute("unit").value(), "\xC2\xB5V");
   EXPECT_STREQ(blocks.front().child("Inner").attribute("n").value(), "3");
+  EXPECT_STREQ(blocks.front().attribute("euro").value(), "\xE2\x82\xAC");
+  EXPECT_STREQ(blocks.front().attribute("mixed").value(), mixed);
+  EXPECT_STREQ(blocks.front().child("Text").text().get(), mixed);
+  EXPECT_STREQ(blocks.front().child("Data").text().get(), "\xE4\xB8\xAD <x> & y");
 }
 
 TEST(ZizoderezHelper, BadFilesLeaveDocumentAndTargetAlone) {

@@ -622,3 +622,201 @@ TEST(TranscodeWizardWindow, SensorEditorTakesANameTypedIntoTheGrid) {
   EXPECT_TRUE(answered);
   EXPECT_EQ(form.SensorRows()->topLevelItem(0)->text(0), "Renamed");
 }
+
+namespace {
+
+// The shared BrainVision recording (begun 13/11/2013 16:14:03, 1000 Hz, 7.9 s)
+// written as a native file, with state events added to its markers: "Rest"
+// from 1 s to 2 s and "Task" from 3 s to 3.5 s and from 5 s to 5.5 s.
+std::string NativeOfBrainVision(std::string const& dir) {
+  const std::string vhdr = RealVhdr();
+  DataRecord data;
+  data.SetFilePath(FilePath(vhdr.c_str()));
+  PatientRecord patient;
+  FileInfo* src = CreateEEGFileInfo2(nullptr, nullptr, "VhdrImport.QXD", 1, &patient, &data);
+  if (!src) return {};
+  const std::string path = dir + "/rec.qex";
+  if (src->FileOpen(vhdr.c_str(), 0) == 0) {
+    TraceInfoType* trace = src->GetTIT();
+    const unsigned rate = trace->GetMemDataSR();
+    struct Added {
+      char const* name;
+      unsigned begin, end;
+    };
+    for (Added const& a : {Added{"Rest", 1000, 2000}, Added{"Task", 3000, 3500}, Added{"Task", 5000, 5500}}) {
+      XEventType* type =
+          src->FindOrCreateEventType(a.name, Event::Class::State, Event::BuildMode::Editable, "");
+      std::unique_ptr<XTime> b(trace->CreateTime(Sample::Real, a.begin, rate));
+      std::unique_ptr<XTime> e(trace->CreateTime(Sample::Real, a.end, rate));
+      src->GetEvMgr()->AddSingleEvent(
+          src->CreateNewSingleEvent(type, XTimeInterval(b.get(), e.get()), nullptr), nullptr);
+    }
+    transcode::Settings s;
+    s.driver = "QexFormat.QXD";
+    if (!transcode::Convert(*src, path, s).ok) ADD_FAILURE() << "no native file of " << vhdr;
+    src->FileClose();
+  }
+  DeleteEEGFileInfo(nullptr, &src);
+  return path;
+}
+
+// "Convert..." as a user gives it: the save dialog with the entry whose text
+// holds `entry` and the path typed into it; the native options, when they
+// show, taken as they stand.
+void ConvertThroughDialog(TFileConverterForm& form, std::string const& path, QString const& entry) {
+  qextest::AnswerNextModal<QFileDialog>([path, entry](QFileDialog* dialog) {
+    for (QString const& f : dialog->nameFilters())
+      if (f.contains(entry)) dialog->selectNameFilter(f);
+    qextest::SelectFile(dialog, path);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  if (entry.startsWith("Qex"))
+    qextest::AnswerLater<TFormOutQex>([](TFormOutQex* options) {
+      options->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+  form.ConvertButton()->click();
+}
+
+// MNE's reading of a conversion's time line (mne_events.py beside this test).
+std::string MneEvents(std::string const& path) {
+  return qextest::CommandOutput("/usr/bin/python3 '" + std::string(QEX_TEST_SOURCE_DIR) +
+                                "/mne_events.py' '" + path + "' 2>&1");
+}
+
+QString InfoLine(TFileConverterForm const& form, QString const& start) {
+  for (QString const& line : form.InfoText()->toPlainText().split('\n'))
+    if (line.startsWith(start)) return line;
+  return {};
+}
+
+}  // namespace
+
+// A native recording tells the clock its header holds (16:14:03), as the
+// recording it was converted from does.
+TEST(TranscodeWizardWindow, ShowsTheStartClockOfANativeRecording) {
+  const std::string vhdr = RealVhdr();
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+  const std::string native = NativeOfBrainVision(qextest::MakeTempDir("wizclock"));
+  TFileConverterForm form;
+  LoadThroughDialog(form, vhdr, "Brain Vision");
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  EXPECT_EQ(InfoLine(form, "Start Rec. Time"), "Start Rec. Time: 16:14:03");
+  LoadThroughDialog(form, native, "Native Qex");
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  EXPECT_EQ(InfoLine(form, "Start Rec. Date"), "Start Rec. Date: 13/11/2013");
+  EXPECT_EQ(InfoLine(form, "Start Rec. Time"), "Start Rec. Time: 16:14:03");
+  qextest::SaveShot(&form, "TranscodeWizard_native_start");
+}
+
+// "Only selected events" with two types ticked: the EDF+ and BrainVision
+// files hold the samples of the chosen stretches end to end, the events that
+// fall in them where they fall in the file, none of the others, and the
+// recording's date, as MNE reads them.
+TEST(TranscodeWizardWindow, SelectedEventsReachEveryFormatWhereTheyFallInTheSelection) {
+  const std::string vhdr = RealVhdr();
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
+  const std::string dir = qextest::MakeTempDir("wizsel");
+  const std::string native = NativeOfBrainVision(dir);
+  TFileConverterForm form;
+  LoadThroughDialog(form, native, "Native Qex");
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  form.OnlySelected()->click();
+  QTreeWidget* types = form.EventRows();
+  for (int i = 0; i < types->topLevelItemCount(); ++i)
+    if (types->topLevelItem(i)->text(0) == "Rest" || types->topLevelItem(i)->text(0) == "Task")
+      types->topLevelItem(i)->setCheckState(0, Qt::Checked);
+
+  // Rest [1000, 2000) lands at 0, Task [3000, 3500) at 1000, Task [5000,
+  // 5500) at 1500; the markers at 1769, 1779, 3252 and 3262 (each one event
+  // of its type's name and one of its description's) fall in them. EDF+
+  // gives a marker no duration, BrainVision the one sample it covers.
+  auto expected = [](char const* marker) {
+    std::string text = "samples 2000\ndate 2013-11-13 16:14:03\nevent 0 1000 Rest\n";
+    for (char const* line :
+         {"769 # 254", "769 # Event", "779 # S255", "779 # Stimulus", "1000 500 Task", "1252 # 254",
+          "1252 # Event", "1262 # S255", "1262 # Stimulus", "1500 500 Task"}) {
+      std::string l = line;
+      if (const size_t at = l.find('#'); at != std::string::npos) l.replace(at, 1, marker);
+      text += "event " + l + "\n";
+    }
+    return text;
+  };
+  struct Output {
+    char const* file;
+    char const* entry;
+    char const* marker;
+  };
+  for (Output const& o :
+       {Output{"sel.edf", "European Data Format", "0"}, Output{"sel.vhdr", "Brain Vision", "1"}}) {
+    ConvertThroughDialog(form, dir + "/" + o.file, o.entry);
+    ASSERT_EQ(form.LastMessage().second.substr(0, 10), "Completed!") << form.LastMessage().second;
+    const std::string read = MneEvents(dir + "/" + o.file);
+    EXPECT_EQ(read.substr(0, std::min(read.size(), read.find("names "))), expected(o.marker)) << o.file;
+  }
+}
+
+// Cancelling the input form of a BCI2000 file, whose driver asks for its
+// sensor names, leaves the recording loaded before as it was.
+TEST(TranscodeWizardWindow, CancelledDriverFormKeepsTheLoadedRecording) {
+  const std::string dir = qextest::MakeTempDir("wizkeep");
+  const std::string competition = dir + "/competition.dat";
+  qextest::WriteFile(competition, "1.5 2 -3 4e1\n5 6 7 8\n9 10 11 12\n13 14 15 16\n");
+  TFileConverterForm form;
+  LoadThroughDialog(form, competition, "BCI Competition");
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  FileInfo* loaded = form.Loader().Recording();
+  const QString title = form.windowTitle();
+  const int rows = form.SensorRows()->topLevelItemCount();
+
+  qextest::InteractiveScope interactive;
+  // The user closes the form's file questions and then the form with Cancel.
+  int cancelled = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&cancelled, &form] {
+    QWidget* modal = QApplication::activeModalWidget();
+    // The window's own open dialog is answered by the load below.
+    if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+      if (files->parentWidget() != &form) files->reject();
+    } else if (QPushButton* cancel = modal ? modal->findChild<QPushButton*>("BitBtnCancel") : nullptr) {
+      ++cancelled;
+      cancel->click();
+    }
+  });
+  answer.start(20);
+  LoadThroughDialog(form, qextest::TestDataDir() + "bci2000/small.dat", "BCI 2000");
+  answer.stop();
+  EXPECT_EQ(cancelled, 1);
+  qextest::SaveShot(&form, "TranscodeWizard_after_cancelled_driver_form");
+  EXPECT_EQ(form.Loader().Recording(), loaded) << "the recording loaded before is gone";
+  EXPECT_EQ(form.windowTitle(), title);
+  EXPECT_EQ(form.SensorRows()->topLevelItemCount(), rows);
+  EXPECT_TRUE(form.ConvertButton()->isEnabled());
+}
+
+// A recording whose sensor labels repeat converts to a BrainVision file that
+// MNE reads: the labels that repeat are numbered, and the user is told so.
+TEST(TranscodeWizardWindow, RepeatedLabelsAreNumberedInBrainVisionFiles) {
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
+  const std::string dir = qextest::MakeTempDir("wizdup");
+  {
+    qextest::SyntheticSpec spec;
+    spec.sensors = {{"Fz"}, {"Cz"}, {"Fz"}, {"Fz_2"}, {"Fz"}};
+    qextest::SyntheticRecording src(spec);
+    ASSERT_EQ(src.Open(), 0);
+    transcode::Settings s;
+    s.driver = "QexFormat.QXD";
+    ASSERT_TRUE(transcode::Convert(src, dir + "/dup.qex", s).ok);
+  }
+  TFileConverterForm form;
+  LoadThroughDialog(form, dir + "/dup.qex", "Native Qex");
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  ConvertThroughDialog(form, dir + "/dup.vhdr", "Brain Vision");
+  EXPECT_EQ(form.LastMessage().second,
+            "Completed!\nNote: the channel labels that repeat are numbered in " +
+                (fs::path(dir) / "dup.vhdr").lexically_normal().string() +
+                " (Fz_1, Fz_3, Fz_4): other programs read each label as one channel and refuse labels "
+                "that repeat.");
+  const std::string read = MneEvents(dir + "/dup.vhdr");
+  EXPECT_NE(read.find("names Fz_1|Cz|Fz_3|Fz_2|Fz_4\n"), std::string::npos) << read;
+}

@@ -1,9 +1,12 @@
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "formats/brainvision/bvafileinfo.h"
 #include "formats/brainvision/bvamarkers.h"
 #include "formats/common/markers.h"
+#include "formats/common/uniquelabels.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
 
@@ -66,11 +69,18 @@ int BVAFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   h += kEol;
   h += "[Channel Infos]";
   h += kEol;
+  // Readers of the format name each channel by its label and refuse labels
+  // that repeat: those are numbered.
+  std::vector<std::string> names;
+  for (SensorType const* s : sensors) names.push_back(s ? s->GetName() : std::string());
+  names = formats::UniqueLabels(names);
   int n = 1;
   // The floats are the sensors' values in their own units: resolution 1.
-  for (SensorType const* s : sensors)
-    h += "Ch" + std::to_string(n++) + "=" + bva::EncodeCommas(s ? s->GetName() : std::string()) + ",,1.0," +
+  for (SensorType const* s : sensors) {
+    h += "Ch" + std::to_string(n) + "=" + bva::EncodeCommas(names[static_cast<size_t>(n - 1)]) + ",,1.0," +
          bva::WrittenUnit(s ? s->GetMU() : std::string()) + kEol;
+    ++n;
+  }
   h += kEol;
 
   if (!platform::WriteFileAtomic(path, h)) return -10;

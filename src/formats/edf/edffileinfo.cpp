@@ -52,8 +52,10 @@ void EDFFileInfoType::ReadPatient(std::string const& field, bool plus, PatientRe
     const size_t blank = name.rfind(' ');
     std::string first, last = name;
     if (comma != std::string::npos) {
-      last = name.substr(0, comma);
-      first = name.substr(comma + 1);
+      // Either part may be "X", not known, as any subfield: "X,X" names no one.
+      last = Known(qexdrv::edf::TrimField(name.substr(0, comma)));
+      first = Known(qexdrv::edf::TrimField(name.substr(comma + 1)));
+      if (first.empty() || last.empty()) name = first.empty() ? last : first;
     } else if (blank != std::string::npos) {
       first = name.substr(0, blank);
       last = name.substr(blank + 1);

@@ -107,7 +107,9 @@ class WAVFileInfoType : public EEGFileInfoType {
 
   // The 16-bit value a signal value is written as, for a sensor of that
   // dynamic range: value x 65534 / span (65534 without a span), truncated
-  // toward zero and saturated.
+  // toward zero and saturated. The span is the range's width whichever end
+  // is the higher: some EDF writers store a channel's physical minimum above
+  // its maximum (an inverted amplifier), and its values span that width too.
   static int16_t Quantize(double value, double minDynamics, double maxDynamics);
 
  private:

@@ -17,7 +17,7 @@ void Put32(unsigned char* p, uint32_t v) {
 }  // namespace
 
 int16_t WAVFileInfoType::Quantize(double value, double minDynamics, double maxDynamics) {
-  const double span = maxDynamics - minDynamics;
+  const double span = std::fabs(maxDynamics - minDynamics);
   const double factor = span > 0 ? 65534.0 / span : 65534.0;
   const double v = std::trunc(value * factor);
   if (!(v == v)) return 0;  // NaN

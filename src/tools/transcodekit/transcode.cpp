@@ -20,6 +20,7 @@
 
 #include "driverhub/driverhub.h"
 #include "formats/common/edffields.h"
+#include "formats/common/uniquelabels.h"
 #include "formats/qex/floatrows.h"
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
@@ -753,6 +754,65 @@ unsigned long long Samples(XTimeList const& list, unsigned rate) {
   return n;
 }
 
+// Whether the stretches written leave part of the recording out: they are not
+// the one stretch from the recording's begin to its end.
+bool LeavesTimeOut(TraceInfoType const& trace, XTimeList const& stretches, unsigned rate) {
+  if (stretches.size() != 1) return !stretches.empty();
+  XTime const* start = trace.GetStartRecTime();
+  XTimeInterval const& only = *stretches.begin();
+  return !start || only.Begin()->GetSamplesFrom(start, rate) != 0 ||
+         only.GetDuration(rate) != trace.GetRecTimeInterval().GetDuration(rate);
+}
+
+// The events of an output that holds the stretches end to end: the events
+// that meet a stretch, each cut to the first stretch it meets and moved to
+// where that stretch lies in the output. Events in no stretch are left out;
+// a spot event at the very end of the last stretch (a recording's end
+// marker) stays.
+std::unique_ptr<EventsManager> EventsOfStretches(EventsManager const& events, TraceInfoType const& trace,
+                                                 XTimeList const& stretches) {
+  auto moved = std::make_unique<EventsManager>(events);
+  XTime const* start = trace.GetStartRecTime();
+  const unsigned rate = moved->GetEventsSR();
+  if (!start || rate == 0) return moved;
+  struct Span {
+    long long begin, end, at;  // at the events' rate; `at`: where the stretch lies in the output
+  };
+  std::vector<Span> spans;
+  long long at = 0;
+  for (auto const& iv : stretches) {
+    const long long b = iv.Begin()->GetSamplesFrom(start, rate), e = iv.End()->GetSamplesFrom(start, rate);
+    spans.push_back({b, e, at});
+    at += e - b;
+  }
+  std::list<XSingleEvent*> gone;
+  for (auto it = moved->GetEventBegin(); it != moved->GetEventEnd(); ++it) {
+    XSingleEvent* e = *it;
+    if (!e->GetBeginTime()) continue;
+    const long long b = e->GetBeginTime()->GetSamplesFrom(start, rate);
+    const long long f =
+        e->GetEndTime() ? std::max<long long>(b, e->GetEndTime()->GetSamplesFrom(start, rate)) : b;
+    Span const* in = nullptr;
+    for (Span const& sp : spans) {
+      const bool meets = f > b ? std::max(b, sp.begin) < std::min(f, sp.end)
+                               : sp.begin <= b && (b < sp.end || (b == sp.end && &sp == &spans.back()));
+      if (meets) {
+        in = &sp;
+        break;
+      }
+    }
+    if (!in) {
+      gone.push_back(e);
+      continue;
+    }
+    const long long shift = in->at - in->begin;
+    e->AdjustRange(static_cast<int>(std::max(b, in->begin) - b + shift),
+                   static_cast<int>(std::min(f, in->end) - f + shift), rate);
+  }
+  moved->RemoveEvents(gone, nullptr);
+  return moved;
+}
+
 }  // namespace
 
 bool SetNativeModes(FileInfo& output, NativeModes const& m) {
@@ -844,6 +904,8 @@ std::vector<unsigned> OutputRates(unsigned rate) {
 struct PreparedOutput::Impl {
   Impl(fs::path const& folder, GenericWindow const* window) : staging(folder), out(window) {}
   Staging staging;
+  // Events made for the output alone; they outlive its use by the output.
+  std::unique_ptr<EventsManager> events;
   Output out;
   std::string path, staged;
   fs::path folder;
@@ -962,8 +1024,17 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
     if (r != 0) return Fail("Unable to read the recording (code " + std::to_string(r) + ") for " + path);
   }
 
+  // An EDF or BrainVision file holds the stretches end to end and places each
+  // event at the sample it falls on in the file: it declares no pause, and
+  // gets the events of the stretches moved to where they lie in it.
+  const bool endToEnd = (s.driver == kBatchFormats[1].driver || s.driver == kBatchFormats[2].driver ||
+                         s.driver == kBatchFormats[3].driver) &&
+                        LeavesTimeOut(*trace, stretches, mem);
+  EventsManager const* events = s.events ? s.events : source.GetEvMgr();
+  if (endToEnd && events) m.events = EventsOfStretches(*events, *trace, stretches);
+
   out->SetSR(s.fileRate ? s.fileRate : source.GetSR(), false);
-  out.Lend(source, s.events);
+  out.Lend(source, m.events ? m.events.get() : s.events);
   out->SetFiducialPoints(source.GetFiducialPoints());
   WriteSubject(source, *out.get(), s);
   if (auto* in = dynamic_cast<EEGFileInfoType*>(&source))
@@ -976,7 +1047,7 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   int code = 0;
   {
     CursorKeep keep(trace);
-    const XTimeList pauses = s.ownPauses ? s.pauses : trace->GetPauseList();
+    const XTimeList pauses = endToEnd ? XTimeList() : s.ownPauses ? s.pauses : trace->GetPauseList();
     trace->SetRecLenSmpl(static_cast<unsigned>(Samples(stretches, mem)), 0);
     trace->SetPauseList(pauses);
     code = out->FileSave(staged.c_str(), list, nullptr);
@@ -1018,6 +1089,18 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   Result result;
   if (!Commit(source, staging, folder, s.overwrite, result.files, result.error)) return result;
   result.ok = true;
+  if (s.driver == kBatchFormats[3].driver) {
+    std::vector<std::string> names;
+    for (SensorType const* c : list) names.push_back(c ? c->GetName() : std::string());
+    const std::vector<std::string> written = formats::UniqueLabels(names);
+    std::string numbered;
+    for (size_t i = 0; i < names.size(); ++i)
+      if (written[i] != names[i]) numbered += (numbered.empty() ? "" : ", ") + written[i];
+    if (!numbered.empty())
+      result.notes.push_back(
+          "the channel labels that repeat are numbered in " + path + " (" + numbered +
+          "): other programs read each label as one channel and refuse labels that repeat");
+  }
   // The EDF writer pads its last record only where no record duration holds
   // the length in whole records: the same choice, told here.
   if (s.driver == kBatchFormats[1].driver || s.driver == kBatchFormats[2].driver) {

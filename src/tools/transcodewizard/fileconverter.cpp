@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -389,7 +390,18 @@ void TFileConverterForm::AfterLoad() {
     // recording's date is unknown.
     const bool dated = begin->GetMonth() >= 1 && begin->GetMonth() <= 12 && begin->GetDay() >= 1;
     m_info->appendPlainText(Q("Start Rec. Date: " + (dated ? begin->GetString(XTime::dtDate) : "unknown")));
-    m_info->appendPlainText(Q("Start Rec. Time: " + begin->GetString(XTime::DTMode(0))));
+    // A dated time keeps the clock of the recording's start in its fields;
+    // its text form may count from the start instead (the native format's
+    // times do, so that the begin's text reads 00:00:00).
+    std::string clock = begin->GetString(XTime::dtTime);
+    if (dated && begin->GetHour() < 24 && begin->GetMinute() < 60 && begin->GetSecond() < 60) {
+      char text[64];
+      const char* sep = XTime64::sTimeSep.c_str();
+      std::snprintf(text, sizeof text, "%02u%s%02u%s%02u", begin->GetHour(), sep, begin->GetMinute(), sep,
+                    begin->GetSecond());
+      clock = text;
+    }
+    m_info->appendPlainText(Q("Start Rec. Time: " + clock));
   }
 
   // A recording larger than the memory at hand is read in pages.

@@ -1,6 +1,7 @@
 #include "tracecore/recording/xmlside.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "syscore/xmlfile.h"
@@ -9,6 +10,95 @@
 namespace {
 
 char const* const kDocRoot = "DOC";
+
+// A byte from 0xC4 on leads a UTF-8 character beyond U+00FF: one that
+// ISO-8859-1 has no byte for.
+bool BeyondLatin1(char const* text) {
+  for (auto const* p = reinterpret_cast<unsigned char const*>(text); *p; ++p)
+    if (*p >= 0xC4) return true;
+  return false;
+}
+
+bool HasTextBeyondLatin1(pugi::xml_node const& node) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+    if (BeyondLatin1(a.value())) return true;
+  if ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) && BeyondLatin1(node.value()))
+    return true;
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+    if (HasTextBeyondLatin1(c)) return true;
+  return false;
+}
+
+// The text as the writer escapes a value (markup characters and control
+// characters as references), with every character beyond ISO-8859-1 as a
+// character reference too: an ISO-8859-1 document then still holds it, and
+// any XML reader gives it back. Bytes that are no UTF-8 stay as they are.
+std::string Escaped(char const* text, bool attribute) {
+  std::string out;
+  for (auto const* p = reinterpret_cast<unsigned char const*>(text); *p;) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      switch (c) {
+        case '&':
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += attribute ? ">" : "&gt;";
+          break;
+        case '"':
+          out += attribute ? "&quot;" : "\"";
+          break;
+        default:
+          if (c < 32 && (attribute || (c != '\t' && c != '\r' && c != '\n'))) {
+            // Two digits, as the writer's own references.
+            out += "&#";
+            out += static_cast<char>('0' + c / 10);
+            out += static_cast<char>('0' + c % 10);
+            out += ';';
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+      ++p;
+      continue;
+    }
+    const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    bool whole = length > 1;
+    for (int k = 1; whole && k < length; ++k) whole = (p[k] & 0xC0) == 0x80;
+    if (!whole || c < 0xC4) {
+      out += static_cast<char>(c);
+      ++p;
+      continue;
+    }
+    unsigned long code = c & (0x7F >> length);
+    for (int k = 1; k < length; ++k) code = (code << 6) | (p[k] & 0x3F);
+    out += "&#" + std::to_string(code) + ";";
+    p += length;
+  }
+  return out;
+}
+
+// Gives every attribute value and text below the node its escaped form; a
+// CDATA section holding such characters becomes text, which can hold references.
+void EscapeValues(pugi::xml_node node) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+    a.set_value(Escaped(a.value(), true).c_str());
+  for (pugi::xml_node c = node.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    if (c.type() == pugi::node_cdata && BeyondLatin1(c.value())) {
+      node.insert_child_before(pugi::node_pcdata, c).set_value(Escaped(c.value(), false).c_str());
+      node.remove_child(c);
+    } else if (c.type() == pugi::node_pcdata) {
+      c.set_value(Escaped(c.value(), false).c_str());
+    } else {
+      EscapeValues(c);
+    }
+    c = next;
+  }
+}
 
 }  // namespace
 
@@ -58,7 +148,15 @@ pugi::xml_node ZizoderezHelper::GetXMLDocRoot() {
 
 bool ZizoderezHelper::SaveXMLDoc(char const* path) {
   if (!path || !*path) return false;
-  return syscore::SaveXmlDocument(m_doc, path, "\t", pugi::format_indent, pugi::encoding_latin1);
+  if (!HasTextBeyondLatin1(m_doc))
+    return syscore::SaveXmlDocument(m_doc, path, "\t", pugi::format_indent, pugi::encoding_latin1);
+  // Names and texts in other scripts (event names, labels, the subject) are
+  // written as character references, escaped here in a copy.
+  pugi::xml_document copy;
+  copy.reset(m_doc);
+  EscapeValues(copy);
+  return syscore::SaveXmlDocument(copy, path, "\t", pugi::format_indent | pugi::format_no_escapes,
+                                  pugi::encoding_latin1);
 }
 
 bool ZizoderezHelper::LoadXMLDoc(char const* path) {
