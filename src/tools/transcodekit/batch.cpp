@@ -46,8 +46,12 @@ bool PlanOutput(std::string const& input, std::string const& subject, BatchOptio
   path = out.string();
   if (!o.overwrite) path = FreeName(path);
   // The output never takes the input's name in another case ("a.EDF" beside
-  // "a.edf"): on a drive that ignores case that is the input itself.
-  while (NamesOneFileIgnoringCase(path, input) && fs::path(path).stem().string().size() < 256) {
+  // "a.edf"): on a drive that ignores case that is the input itself. (The
+  // input's own name is refused when the output is prepared.)
+  auto caseTwin = [&input](std::string const& p) {
+    return NamesOneFileIgnoringCase(p, input) && fs::path(p).filename() != fs::path(input).filename();
+  };
+  while (caseTwin(path) && fs::path(path).stem().string().size() < 256) {
     const fs::path p(path);
     path = (p.parent_path() / (p.stem().string() + "_(X)" + p.extension().string())).string();
     if (!o.overwrite) path = FreeName(path);
