@@ -106,4 +106,17 @@ FileTypeDescr const* FormatByContent(std::list<FileTypeDescr const*> const& cand
   return unknown;
 }
 
+std::string NoFormatReadsIt(std::list<FileTypeDescr const*> const& candidates, std::string const& path) {
+  size_t count = 0;
+  std::string names;
+  for (FileTypeDescr const* f : candidates) {
+    if (!f) continue;
+    ++count;
+    names += std::string(names.empty() ? "" : ", ") + f->GetDescription();
+  }
+  if (count < 2 || FormatByContent(candidates, path)) return {};
+  return "Its header cannot be read: its content is that of none of the formats its name may stand for (" +
+         names + ").";
+}
+
 }  // namespace driverhub

@@ -26,4 +26,9 @@ Claim ContentClaim(FileTypeDescr const& format, std::string const& path);
 FileTypeDescr const* FormatByContent(std::list<FileTypeDescr const*> const& candidates,
                                      std::string const& path);
 
+// Why no format reads the file when several take its name and every one
+// refuses its content: the words every program shows after the file's path
+// before any driver is asked. Empty when one of them reads it.
+std::string NoFormatReadsIt(std::list<FileTypeDescr const*> const& candidates, std::string const& path);
+
 }  // namespace driverhub

@@ -252,9 +252,9 @@ int IndexOf(std::vector<FileTypeDescr const*> const& formats, FileTypeDescr cons
   return static_cast<int>(std::find(formats.begin(), formats.end(), format) - formats.begin());
 }
 
-}  // namespace
-
-int OwnerOfFile(std::vector<FileTypeDescr const*> const& formats, int preferred, std::string const& path) {
+// The formats that claim the file's extension (any case), the preferred one first.
+std::list<FileTypeDescr const*> Claimants(std::vector<FileTypeDescr const*> const& formats, int preferred,
+                                          std::string const& path) {
   const size_t dot = path.find_last_of("./");
   const std::string ext = dot != std::string::npos && path[dot] == '.' ? path.substr(dot + 1) : std::string();
   std::list<FileTypeDescr const*> claimants;
@@ -266,6 +266,17 @@ int OwnerOfFile(std::vector<FileTypeDescr const*> const& formats, int preferred,
     else
       claimants.push_back(f);
   }
+  return claimants;
+}
+
+}  // namespace
+
+std::string NoOwnerOfFile(std::vector<FileTypeDescr const*> const& formats, std::string const& path) {
+  return NoFormatReadsIt(Claimants(formats, -1, path), path);
+}
+
+int OwnerOfFile(std::vector<FileTypeDescr const*> const& formats, int preferred, std::string const& path) {
+  const std::list<FileTypeDescr const*> claimants = Claimants(formats, preferred, path);
   if (claimants.empty()) return preferred;
   if (claimants.size() == 1) return IndexOf(formats, claimants.front());
   // Every format refusing the content: the first keeps the file, and its

@@ -16,6 +16,7 @@
 #include "studio/studioapp.h"
 #include "studio/studiocommands.h"
 #include "studio/theframe.h"
+#include "syscore/msgbox.h"
 #include "syscore/platform.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/exportfolder.h"
@@ -106,6 +107,17 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
   std::vector<FileTypeDescr const*> candidates;
   for (FileTypeDescr const& format : readable) candidates.push_back(&format);
   index = driverhub::OwnerOfFile(candidates, index, choice.path.toStdString());
+  // Several readers take the name and none the content: refused in the words
+  // every program uses, before any driver asks about the file.
+  if (const std::string why = driverhub::NoOwnerOfFile(candidates, choice.path.toStdString()); !why.empty()) {
+    platform::BoxRequest box;
+    box.caption = GW().GetErrorStr();
+    box.text = choice.path.toStdString() + "\n" + why;
+    box.icon = platform::BoxIcon::Critical;
+    MSWindow owner(this);
+    syscore::ShowBox(box, &owner);
+    return;
+  }
 
   m_bFirstPaint = false;
   RestoreMainToolbar();

@@ -14,6 +14,7 @@
 #include "formkit/sensors/sensordialogs.h"
 #include "platform/os/folders.h"
 #include "syscore/filepath.h"
+#include "syscore/msgbox.h"
 #include "syscore/platformobject.h"
 #include "syscore/window.h"
 #include "toolkit/messages.h"
@@ -96,6 +97,13 @@ FileTypeDescr const* FormatForFile(std::map<int, FileTypeDescr const*> const& nu
   return it == numbered.end() ? nullptr : it->second;
 }
 
+std::string NoReaderOfFile(std::map<int, FileTypeDescr const*> const& numbered, std::string const& path) {
+  std::vector<FileTypeDescr const*> formats;
+  for (auto const& [number, format] : numbered)
+    if (number >= 0) formats.push_back(format);
+  return driverhub::NoOwnerOfFile(formats, path);
+}
+
 namespace {
 
 bool DialogChooser(QWidget* owner, std::vector<std::string> const& filters, std::string const& folder,
@@ -121,9 +129,14 @@ RecordingLoader::RecordingLoader(QWidget* owner, WinPlatform* platform, UserType
                      int& index) { return DialogChooser(m_owner, filters, folder, path, index); };
 }
 
-RecordingLoader::~RecordingLoader() { Close(); }
+// The owner is going too: its caption is left alone.
+RecordingLoader::~RecordingLoader() { CloseRecording(false); }
 
-void RecordingLoader::Close() {
+void RecordingLoader::Close() { CloseRecording(true); }
+
+void RecordingLoader::CloseRecording(bool retitle) {
+  // Without a recording the caption is the program's own again.
+  if (retitle && m_recording && m_owner && !m_bareTitle.isNull()) m_owner->setWindowTitle(m_bareTitle);
   if (m_recording) {
     m_recording->FileClose();
     MSWindow window(m_owner);
@@ -138,6 +151,8 @@ void RecordingLoader::Close() {
 RecordingLoader::Outcome RecordingLoader::Load() {
   std::list<FileTypeDescr> formats;
   if (!m_formats || m_formats(formats) == 0 || formats.empty()) return Outcome::NoFormats;
+  // The caption the program shows while no recording is loaded.
+  if (!m_recording && m_owner) m_bareTitle = m_owner->windowTitle();
   if (!m_keepUntilChosen) Close();
   // The loaded recording's formats stay with it until it is closed.
   std::list<FileTypeDescr> offered = std::move(formats);
@@ -157,15 +172,14 @@ RecordingLoader::Outcome RecordingLoader::Load() {
   }
   // Formats that share the name's extension: the file's content decides
   // between them, the chosen entry first.
-  std::list<FileTypeDescr const*> sharing;
-  std::string names;
+  std::list<FileTypeDescr const*> sharing, listed;
   for (int i = 0; i < static_cast<int>(filters.size()); ++i) {
     if (!FilterTakes(filters[i], path) || !numbered.count(i)) continue;
     if (i == index - 1)
       sharing.push_front(numbered[i]);
     else
       sharing.push_back(numbered[i]);
-    names += std::string(names.empty() ? "" : ", ") + numbered[i]->GetDescription();
+    listed.push_back(numbered[i]);
   }
   FileTypeDescr const* reader = nullptr;
   if (sharing.size() > 1) {
@@ -174,12 +188,9 @@ RecordingLoader::Outcome RecordingLoader::Load() {
       Close();
       m_formatList = std::move(offered);
       m_path = path;
+      // The words every program uses, the formats in the order of their list.
       ShowMessage(m_owner, "The following file was not opened",
-                  path +
-                      "\nIts header cannot be read: its content is that of none of the formats its name "
-                      "may stand for (" +
-                      names + ").",
-                  platform::BoxIcon::Warning);
+                  path + "\n" + driverhub::NoFormatReadsIt(listed, path), platform::BoxIcon::Warning);
       return Outcome::NotOpened;
     }
     for (auto const& [i, f] : numbered)
@@ -203,7 +214,6 @@ RecordingLoader::Outcome RecordingLoader::Load() {
   Close();
   m_formatList = std::move(offered);
   m_path = path;
-  if (m_owner) m_owner->setWindowTitle(QString::fromStdString(path));
   m_data = data;
   m_patient = patient;
   m_folder = fp.GetFolder();
@@ -215,6 +225,8 @@ RecordingLoader::Outcome RecordingLoader::Load() {
   if (!made) return Outcome::NotOpened;
   m_recording = Open(made, path);
   if (!m_recording) return Outcome::NotOpened;
+  // The caption names the recording loaded, never a file that was refused.
+  if (m_owner) m_owner->setWindowTitle(QString::fromStdString(path));
   Prepare();
   return Outcome::Loaded;
 }
@@ -226,9 +238,12 @@ FileInfo* RecordingLoader::OpenRecording(FileTypeDescr const* format, std::strin
 }
 
 FileInfo* RecordingLoader::Open(FileInfo* rec, std::string const& path) {
+  const unsigned long long boxes = syscore::BoxesShown();
   if (const int code = rec->FileOpen(path.c_str(), 0); code != 0) {
-    ShowMessage(m_owner, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
-                platform::BoxIcon::Warning);
+    // One box a file: the driver's, when it told the user why already.
+    if (syscore::BoxesShown() == boxes)
+      ShowMessage(m_owner, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
+                  platform::BoxIcon::Warning);
     MSWindow window(m_owner);
     DeleteEEGFileInfo(&window, &rec);
     return nullptr;

@@ -4,6 +4,7 @@
 // checked for read access, made by its driver and opened, and gets its
 // spatial filters, time filters and a gain-and-offset processor (switched
 // off). The loader owns the recording and the editors its processors use.
+#include <QString>
 #include <functional>
 #include <list>
 #include <map>
@@ -39,6 +40,11 @@ int MatchingFilter(std::vector<std::string> const& filters, int chosen, std::str
 // (driverhub::OwnerOfFile). Null when none is numbered so.
 FileTypeDescr const* FormatForFile(std::map<int, FileTypeDescr const*> const& numbered, int chosen,
                                    std::string const& path);
+// Why none of the numbered formats reads the file when several claim its
+// extension and every one refuses its content (driverhub::NoOwnerOfFile):
+// the file is then refused in these words before any driver is asked. Empty
+// otherwise.
+std::string NoReaderOfFile(std::map<int, FileTypeDescr const*> const& numbered, std::string const& path);
 // Whether the patterns of a filter entry ("<label> (<patterns>)") take the name.
 bool FilterTakes(std::string const& entry, std::string const& fileName);
 
@@ -86,6 +92,8 @@ class RecordingLoader {
   void Prepare();
   // Opens a recording made by its driver; a failure is shown and deletes it (null).
   FileInfo* Open(FileInfo* made, std::string const& path);
+  // Closes the recording; with `retitle` the owner's caption becomes the one it had without.
+  void CloseRecording(bool retitle);
 
   QWidget* m_owner;
   WinPlatform* m_platform;
@@ -101,6 +109,7 @@ class RecordingLoader {
   FileTypeDescr const* m_format = nullptr;
   std::vector<std::unique_ptr<ProcEditorBase>> m_editors;
   bool m_keepUntilChosen = false;
+  QString m_bareTitle;  // the owner's caption without a recording
 };
 
 }  // namespace toolkit

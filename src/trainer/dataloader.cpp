@@ -138,8 +138,9 @@ void TFormDataLoader::UpdateButtons() {
 
 void TFormDataLoader::Button1Click() {
   const auto outcome = m_loader->Load();
-  if (outcome != toolkit::RecordingLoader::Outcome::NoFormats && !m_loader->Path().empty())
-    ebFileIn->setText(windowTitle());
+  // The box names the recording loaded, never a file that was refused.
+  if (outcome != toolkit::RecordingLoader::Outcome::NoFormats)
+    ebFileIn->setText(Recording() ? QString::fromStdString(m_loader->Path()) : QString());
   UpdateButtons();
 }
 

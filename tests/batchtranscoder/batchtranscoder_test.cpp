@@ -16,12 +16,14 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include "driverhub/driverhub.h"
+#include "platform/os/worklock.h"
 #include "support/synthetic_recording.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -169,7 +171,8 @@ void LoadEdfFiles(TMultiConverterForm& form, fs::path const& dir, std::string co
 // A user loads two recordings through "Load File..." and the open dialog,
 // reads their sensor names, tries to leave one recording out by clearing its
 // tick in the file list, and starts the run: the list converts every
-// recording, so its ticks stay set.
+// recording, so its ticks stay set, and no output takes a source's name in
+// another case.
 TEST(BatchTranscoderWindow, RealRecordingsShowWholeSensorNamesAndEveryOneConverts) {
   const std::string real = qextest::RealRecordingPath("edf/test_utf8_annotations.edf");
   QEX_SKIP_OR_FAIL_WITHOUT(real);
@@ -203,7 +206,11 @@ TEST(BatchTranscoderWindow, RealRecordingsShowWholeSensorNamesAndEveryOneConvert
   form.StartButton()->click();
   EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2)
       << form.MemoLines().join("\n").toStdString();
-  for (char const* out : {"a.EDF", "b.EDF"}) EXPECT_TRUE(fs::exists(dir / out)) << out;
+  // Never "a.EDF" beside "a.edf": on a drive that ignores case (a FAT or
+  // exFAT stick) that is the source itself.
+  for (char const* out : {"a_(X).EDF", "b_(X).EDF"}) EXPECT_TRUE(fs::exists(dir / out)) << out;
+  EXPECT_FALSE(fs::exists(dir / "a.EDF"));
+  EXPECT_EQ(qextest::ReadFile((dir / "a.edf").string()), qextest::ReadFile(real));
 }
 
 // A user converts an EDF+ recording whose subject is known and one whose
@@ -246,7 +253,7 @@ TEST(BatchTranscoderWindow, SubjectReachesTheOutputsAndUnknownFieldsStayEmpty) {
   EXPECT_NE(none.find("<Subject FirstName=\"\" LastName=\"\" BirthDate=\"\" />"), std::string::npos) << none;
 
   run(2, 0);  // EDF+
-  EXPECT_EQ(qextest::ReadFile((dir / "known.EDF").string()).substr(8, 80),
+  EXPECT_EQ(qextest::ReadFile((dir / "known_(X).EDF").string()).substr(8, 80),
             "abcxyz99 M 30-JUN-1969 Hans_Muller" + std::string(80 - 34, ' '));
 
   run(0, 2);  // subject folders
@@ -295,12 +302,10 @@ TEST(BatchTranscoderWindow, RefusalsNameTheFileAndTheReason) {
     ChooseFiles(form, {(dir / "test.vhdr").string()}, "*.VHDR");
     form.LoadFiles();
     EXPECT_EQ(form.RecordingCount(), 0);
-    bool named = false;
-    for (auto const& box : boxes.boxes)
-      named = named || (box.caption == "File open ERROR: The following file was not opened" &&
-                        box.text.find("Its data file " + (dir / "test.eeg").string() + " is missing") !=
-                            std::string::npos);
-    EXPECT_TRUE(named) << (boxes.boxes.empty() ? std::string("no box") : boxes.boxes.back().text);
+    // The data file's reader tells it; the window adds no second box.
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find((dir / "test.eeg").string()), std::string::npos)
+        << boxes.boxes[0].text;
   }
 
   const std::string hypnogram = qextest::RealRecordingPath("edf/SC4001EC-Hypnogram.edf");
@@ -342,36 +347,63 @@ TEST(BatchTranscoderWindow, WriteFailuresNameTheFileAndTheSystemsReason) {
   EXPECT_EQ(memo.find("code"), std::string::npos) << memo;
   std::vector<std::string> left;
   for (auto const& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"a.bin", "a.qex"})) << memo;
+  // Nothing was converted: no bar says otherwise.
+  for (QProgressBar* bar : form.findChildren<QProgressBar*>()) EXPECT_LT(bar->value(), bar->maximum());
 }
 
-// What a killed conversion left beside the inputs (its hidden staging folder)
-// goes when the next conversion starts there; the folder of a conversion
-// still running stays.
-TEST(BatchTranscoderWindow, LeftoversOfKilledConversionsGoAndRunningOnesStay) {
+// A refused file is never named in the caption: it keeps naming a recording
+// that the list holds.
+TEST(BatchTranscoderWindow, ARefusedFileIsNeverNamedInTheCaption) {
+  const std::string vhdr = qextest::RealRecordingPath("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+  const std::string dir = qextest::MakeTempDir("btmissing");
+  qextest::SyntheticSpec spec;
+  spec.sensors = {{"Cz"}};
+  const std::string a = Native(dir, "a", spec);
+  // The header and its markers without the data file they name.
+  fs::copy_file(vhdr, dir + "/test.vhdr");
+  fs::copy_file(fs::path(vhdr).replace_extension(".vmrk"), dir + "/test.vmrk");
+  TMultiConverterForm form;
+  ChooseFiles(form, {a});
+  form.LoadFiles();
+  ASSERT_EQ(form.RecordingCount(), 1);
+  EXPECT_EQ(form.windowTitle().toStdString(), a);
+  qextest::BoxRecorder boxes;
+  ChooseFiles(form, {dir + "/test.vhdr"}, "*.VHDR");
+  form.LoadFiles();
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(form.RecordingCount(), 1);
+  EXPECT_EQ(form.windowTitle().toStdString(), a);
+}
+
+// What a killed job left beside the inputs goes when the next conversion
+// starts there; the work of a job still running stays, and so does a user's
+// own folder whose name only looks like a staging folder's.
+TEST(BatchTranscoderWindow, LeftoversOfKilledJobsGoAndRunningOnesAndTheUsersStay) {
   const std::string dir = qextest::MakeTempDir("btleft");
   qextest::SyntheticSpec spec;
   spec.sensors = {{"Cz"}};
   const std::string a = Native(dir, "a", spec);
-  const std::string stale = dir + "/.transcode-Ab12Cd", running = dir + "/.transcode-Run123";
-  for (std::string const& d : {stale, running}) {
-    fs::create_directories(d);
-    qextest::WriteFile(d + "/a.bin", std::string(4096, 'x'));
-  }
-  const int held = open(running.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::string stale = qextest::KilledWrite(dir + "/joined.qex");
+  ASSERT_FALSE(stale.empty());
+  const std::string backup = dir + "/.transcode-backup";
+  fs::create_directories(backup);
+  qextest::WriteFile(backup + "/a.bin", "mine");
+  platform::WorkFolder running;
+  ASSERT_TRUE(running.Make(dir, "transcode"));
+  qextest::WriteFile(running.Path() + "/a.bin", "being written");
   TMultiConverterForm form;
   ChooseFiles(form, {a});
   form.LoadFiles();
   form.Formats()->button(2)->setChecked(true);  // EDF+
-  form.StartConversion();
-  close(held);
+  QTest::mouseClick(form.StartButton(), Qt::LeftButton);
   EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 1)
       << form.MemoLines().join("\n").toStdString();
-  EXPECT_TRUE(fs::exists(dir + "/a.EDF"));
   EXPECT_FALSE(fs::exists(stale));
-  EXPECT_TRUE(fs::exists(running + "/a.bin"));
+  EXPECT_EQ(qextest::ReadFile(running.Path() + "/a.bin"), "being written");
+  EXPECT_EQ(qextest::ReadFile(backup + "/a.bin"), "mine");
 }
 
 namespace {

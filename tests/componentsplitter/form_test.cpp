@@ -5,6 +5,9 @@
 #include "tools/componentsplitter/exporticaform.h"
 // clang-format on
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -19,6 +22,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/test_modal.h"
@@ -87,6 +91,22 @@ TEST(ExportIcaFormTest, OpeningTicksTheEegSensorsAndEnablesProcess) {
   EXPECT_EQ(QDir::cleanPath(QString::fromStdString(preset)),
             QDir::cleanPath(QString::fromStdString(run.dir + "/rec_ica.qex")));
   EXPECT_TRUE(Memo(f).empty()) << "a cancelled save dialog does nothing";
+
+  // A file that is refused leaves the loaded recording, and its path, on the form.
+  const std::string junk = run.dir + "/junk.qex";
+  qextest::WriteFile(junk, "not a header");
+  f.chooseDataFile = [&junk] { return junk; };
+  {
+    qextest::BoxRecorder boxes;
+    f.BitBtnOpenFileClick();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text.rfind(junk + "\n", 0), 0u) << boxes.boxes[0].text;
+  }
+  EXPECT_EQ(f.ebDataFileIn->text().toStdString(), run.path);
+  EXPECT_EQ(f.lvSensors->topLevelItemCount(), 4);
+  EXPECT_EQ(f.leChannels->text(), "3") << "the ticks stay as the user left them";
+  EXPECT_EQ(f.leSamples->text().toULongLong(), kSamples);
+  EXPECT_TRUE(f.BitBtnProcess->isEnabled());
 }
 
 TEST(ExportIcaFormTest, FastIcaWritesTheFilterTheOutputAndShowsTheMatrices) {
@@ -214,6 +234,48 @@ TEST(ExportIcaFormTest, InfomaxThroughTheProgramWritesItsMethod) {
   qextest::SaveShot(&f, "componentsplitter_after_infomax");
   run.form.reset();
   EXPECT_NE(qextest::ReadFile(run.path).find("Logistic Infomax ICA"), std::string::npos);
+}
+
+// The temporary files of a run killed halfway (the samples of the whole
+// recording) go when the next opens a recording; those of a live run stay.
+TEST(ExportIcaFormTest, WhatAKilledRunLeftInTheTemporaryFolderGoesWithTheNextOpen) {
+  namespace fs = std::filesystem;
+  const std::string tmp = qextest::MakeTempDir("systemtmp");
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before ? before : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (auto const& e : fs::directory_iterator(tmp)) names.push_back(e.path().string());
+    return names;
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::WorkFolder work;
+    if (!work.Make(tmp, "ComponentSplitter")) _exit(1);
+    qextest::WriteFile(work.Path() + "/ICA.dat", std::string(1 << 16, 'x'));
+    _exit(0);  // as kill -9 would: no clean-up
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(entries().size(), 1u);
+  const std::string killed = entries()[0];
+  {
+    FormRun live("icaform_live");
+    live.form->BitBtnOpenFileClick();
+    ASSERT_FALSE(live.form->TempDataFile().empty());
+    EXPECT_FALSE(fs::exists(killed));
+    FormRun next("icaform_next");
+    next.form->BitBtnOpenFileClick();
+    EXPECT_EQ(entries().size(), 2u) << "the live run's folder stays beside the next one's";
+  }
+  EXPECT_TRUE(entries().empty());
+  if (before)
+    setenv("TMPDIR", kept.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 TEST(ExportIcaFormTest, TheProfileNamesTheInfomaxProgramAndEachStepShows) {

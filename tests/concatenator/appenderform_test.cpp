@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "concatenator/joinfixtures.h"
+#include "platform/os/worklock.h"
 #include "support/damaged_files.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -89,6 +90,30 @@ TEST(ConcatenatorWindow, ListsRatesDurationsAndSensorCounts) {
   EXPECT_FALSE(form.AppendButton()->isEnabled());
 }
 
+// A recording in another format is refused in words, and the caption keeps
+// naming a recording that the list holds.
+TEST(ConcatenatorWindow, ARecordingOfAnotherFormatIsRefusedInWords) {
+  const std::string edf = qextest::RealRecordingPath("edf/test.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(edf);
+  const std::string dir = qextest::MakeTempDir("foreign");
+  const std::string a = jointest::MakeNative(dir, "a", Spec(100, 3, {{"Fp1"}, {"Cz"}}));
+  for (bool first : {true, false}) {
+    SCOPED_TRACE(first ? "alone" : "after a native recording");
+    TFileAppenderForm form;
+    if (!first) Load(form, {a});
+    const QString title = form.windowTitle();
+    qextest::BoxRecorder boxes;
+    Load(form, {edf});
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "The following file was not opened");
+    EXPECT_EQ(boxes.boxes[0].text.rfind(edf + "\n", 0), 0u) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find("native format"), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_EQ(form.windowTitle(), first ? QString("Concatenator") : QString::fromStdString(a));
+    EXPECT_EQ(form.windowTitle(), title);
+    EXPECT_EQ(form.FilesCount()->text(), first ? "0" : "1");
+  }
+}
+
 TEST(ConcatenatorWindow, DamagedFilesAreRefusedInWordsAndNeverListed) {
   const std::string dir = qextest::MakeTempDir("damaged");
   for (qextest::DamagedFile const& c : qextest::DamagedFiles()) {
@@ -142,32 +167,32 @@ TEST(ConcatenatorWindow, AppendOffersTheCommonPrefixAndWritesTheJoin) {
   EXPECT_EQ(jointest::ReadAll(offered).rows[0].size(), 500u);
 }
 
-// What a killed run left beside its output goes when the next run writes
-// there; what a running job is writing stays.
+// What a killed run left in the output's folder goes when the next run writes
+// there, whatever output name either had; what a running job is writing and a
+// user's folder of a similar name stay.
 TEST(ConcatenatorWindow, LeftoversOfKilledRunsGoAndRunningOnesStay) {
   const std::string dir = qextest::MakeTempDir("leftover");
   const std::string a = jointest::MakeNative(dir, "a", Spec(100, 3, {{"Fp1"}, {"Cz"}}));
   const std::string b = jointest::MakeNative(dir, "b", Spec(100, 2, {{"Fp1"}, {"Cz"}}));
-  const std::string stale = dir + "/joined.bin.tmpAb12Cd";
-  const std::string running = dir + "/joined.bin.tmpRun123";
-  qextest::WriteFile(stale, std::string(4096, 'x'));
-  qextest::WriteFile(running, std::string(4096, 'y'));
-  const int held = open(running.c_str(), O_RDONLY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::string stale = qextest::KilledWrite(dir + "/joined.bin");
+  ASSERT_FALSE(stale.empty());
+  std::filesystem::create_directory(dir + "/.write-backup");
+  qextest::WriteFile(dir + "/.write-backup/mine.txt", "mine");
+  platform::WorkFolder running;
+  ASSERT_TRUE(running.Make(dir, "write"));
   TFileAppenderForm form;
   Load(form, {a, b});
   form.SetSaveChooser([&](std::string const&, std::string& path) {
-    path = dir + "/joined.qex";
+    path = dir + "/other.qex";
     return true;
   });
   qextest::BoxRecorder boxes;
   form.BtnAppendClick();
-  close(held);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
-  EXPECT_EQ(jointest::ReadAll(dir + "/joined.qex").rows[0].size(), 500u);
+  EXPECT_EQ(jointest::ReadAll(dir + "/other.qex").rows[0].size(), 500u);
   EXPECT_FALSE(std::filesystem::exists(stale));
-  EXPECT_TRUE(std::filesystem::exists(running));
+  EXPECT_TRUE(std::filesystem::exists(running.Path()));
+  EXPECT_EQ(qextest::ReadFile(dir + "/.write-backup/mine.txt"), "mine");
 }
 
 // A write the system refuses is told with the file and the system's reason;

@@ -75,44 +75,53 @@ TEST(AtomicFile, KeepsTheSystemsReasonOfAFailure) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// What a writer killed in the middle leaves beside its target (its
-// temporary file) goes when the target is next written; a temporary file that
-// a live writer holds stays.
-TEST(AtomicFile, NextWriteRemovesWhatAKilledWriterLeft) {
+// What a writer killed in the middle leaves beside its target (its marked
+// work folder) goes when anything is next written into that folder; the work
+// of a live writer stays, and so do a user's folders and files whose names
+// only look like ours.
+TEST(AtomicFile, NextWriteRemovesWhatAKilledWriterLeftAndNothingElse) {
   const std::string dir = qextest::MakeTempDir("killed");
-  const std::string target = dir + "joined.bin";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     platform::AtomicFile f;
-    if (!f.Open(target) || !f.Write(std::string(1 << 20, 'x'))) _exit(1);
+    if (!f.Open(dir + "joined.bin") || !f.Write(std::string(1 << 20, 'x'))) _exit(1);
     std::fflush(f.Stream());
     _exit(0);  // as kill -9 would: no destructor, no clean-up
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  auto leftovers = [&] {
+  auto entries = [&] {
     std::vector<std::string> names;
     for (auto const& entry : std::filesystem::directory_iterator(dir))
       names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
   };
-  ASSERT_EQ(leftovers().size(), 1u);
-  EXPECT_EQ(leftovers()[0].rfind("joined.bin.tmp", 0), 0u);
+  ASSERT_EQ(entries().size(), 1u);
+  const std::string killed = entries()[0];
+  EXPECT_EQ(killed.rfind(".write-", 0), 0u) << killed;
+  // A user's own things of similar names.
+  for (const char* own : {".write-backup", ".transcode-backup"}) {
+    std::filesystem::create_directory(dir + own);
+    qextest::WriteFile(dir + own + "/kept.txt", "mine");
+  }
+  qextest::WriteFile(dir + "joined.bin.tmpAbC123", "mine");
 
-  platform::AtomicFile running;  // a live writer of the same target
-  ASSERT_TRUE(running.Open(target));
-  EXPECT_EQ(leftovers().size(), 1u) << "the killed writer's file went, the live one's is there";
-  ASSERT_TRUE(platform::WriteFileAtomic(target, "next"));
-  EXPECT_EQ(qextest::ReadFile(target), "next");
-  const auto names = leftovers();
-  EXPECT_EQ(names.size(), 2u);
-  EXPECT_NE(
-      std::find(names.begin(), names.end(), std::filesystem::path(running.TempPath()).filename().string()),
-      names.end());
+  platform::AtomicFile running;  // a live writer
+  ASSERT_TRUE(running.Open(dir + "other.bin"));
+  const std::string live = std::filesystem::path(running.TempPath()).parent_path().filename().string();
+  std::vector<std::string> expected{".transcode-backup", live, ".write-backup", "joined.bin.tmpAbC123"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(), expected) << "the killed writer's folder went, under another target's name";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir + "third.bin", "next"));
+  EXPECT_EQ(qextest::ReadFile(dir + "third.bin"), "next");
   running.Abort();
-  EXPECT_EQ(leftovers(), std::vector<std::string>{"joined.bin"});
+  EXPECT_EQ(entries(), (std::vector<std::string>{".transcode-backup", ".write-backup", "joined.bin.tmpAbC123",
+                                                 "third.bin"}));
+  EXPECT_EQ(qextest::ReadFile(dir + ".write-backup/kept.txt"), "mine");
+  EXPECT_EQ(qextest::ReadFile(dir + ".transcode-backup/kept.txt"), "mine");
 }
 
 TEST(Random, RepeatsFromTheFixedSeedAndStaysIn15Bits) {

@@ -223,7 +223,7 @@ TEST(QexRecording, CloseKeepsABackupAndRewritesTheHeader) {
   EXPECT_EQ(ReadFile(dir + "/rec.bak"), saved);
   // Nothing was left behind by the writes.
   for (auto const& e : fs::directory_iterator(dir))
-    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST(QexRecording, HeaderThatDoesNotParseIsNeverWrittenOver) {

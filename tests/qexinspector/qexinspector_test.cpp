@@ -110,6 +110,9 @@ TEST(QexInspector, FailedOpenSaysWhyAndLeavesNothingOfThePreviousRecording) {
     EXPECT_EQ(boxes.boxes[0].text.rfind(path + "\n", 0), 0u) << boxes.boxes[0].text;
     EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
     EXPECT_EQ(form.ebDataFileIn->text().toStdString(), path);
+    EXPECT_EQ(boxes.boxes[0].caption, form.Recording() ? "Only the header of the following file was opened"
+                                                       : "The following file was not opened")
+        << c.name;
     if (!form.Recording()) {
       // A refused header: nothing to show, nothing to view or edit.
       for (QLineEdit* e :

@@ -335,6 +335,12 @@ TEST_F(SpatialFilters, ARefusedFilterSaysWhyAndTakesItsChannelsWithIt) {
       {"undefined value",
        [&](pugi::xml_node csp) { sensor(csp, "Weights", 3, 0).attribute("Value").set_value("nan"); },
        "the value \"nan\" in row 4 of its \"Weights\" table is not a finite number"},
+      {"text value",
+       [&](pugi::xml_node csp) { sensor(csp, "Weights", 2, 1).attribute("Value").set_value("abc"); },
+       "the value \"abc\" in row 3 of its \"Weights\" table is not a finite number"},
+      {"number followed by text",
+       [&](pugi::xml_node csp) { sensor(csp, "InvertedWeights", 1, 0).attribute("Value").set_value("0.5x"); },
+       "the value \"0.5x\" in row 2 of its \"InvertedWeights\" table is not a finite number"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);

@@ -143,7 +143,11 @@ inline std::vector<DamagedFile> DamagedFiles() {
                           std::string("\x03\0>\0\x01", 5) + std::string(40, '\x90'));
        },
        "not a text file", false},
-      {"picture.dat", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "Its header cannot be read",
+      // Both readers of ".dat" refuse it: every program says so in the same words.
+      {"picture.dat", [](std::string const& p) { WriteFile(p, PictureBytes()); },
+       "Its header cannot be read: its content is that of none of the formats its name may stand for (BCI "
+       "2000 "
+       "File, ",
        false},
       {"picture.cmp", [](std::string const& p) { WriteFile(p, PictureBytes()); }, "which is not a number",
        false},

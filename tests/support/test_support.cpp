@@ -1,12 +1,18 @@
 #include "support/test_support.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/os/atomicfile.h"
 #include "platform/os/folders.h"
 
 namespace qextest {
@@ -120,6 +126,32 @@ int PdfPageCount(const std::string& path) {
   const std::string info = CommandOutput("pdfinfo '" + path + "'");
   const size_t at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+std::string KilledWrite(const std::string& target) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(target).parent_path();
+  auto names = [&] {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto const& entry : fs::directory_iterator(folder, ec)) out.insert(entry.path().string());
+    return out;
+  };
+  const std::set<std::string> before = names();
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    platform::AtomicFile f;
+    if (!f.Open(target) || !f.Write(std::string(1 << 20, 'x'))) _exit(1);
+    std::fflush(f.Stream());
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  for (std::string const& name : names())
+    if (!before.count(name)) return name;
+  return {};
 }
 
 }  // namespace qextest

@@ -104,6 +104,12 @@ class FileSizeLimit {
   bool m_set = false;
 };
 
+// Writes part of `target` through the suite's writer in a child process that
+// then ends as kill -9 would end it (no destructor, no clean-up), and returns
+// the path of what it left in the target's folder; empty when it left nothing
+// or could not run.
+std::string KilledWrite(const std::string& target);
+
 // What a command prints on standard output and standard error (run by the shell).
 std::string CommandOutput(const std::string& command);
 // The page count pdfinfo reports for a PDF file; -1 when it cannot tell.

@@ -2,6 +2,7 @@
 // filter that uses them unchanged.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -238,7 +239,8 @@ TEST_F(CSPFilterTest, TruncatedAndGarbageElementsNeverCrash) {
     doc.load_string(text.substr(0, cut).c_str());  // a partial tree at best
     CSPSpatialFilter filter("CSP", Inputs(), "", true);
     const int read = filter.Read(&m_trace, doc.child("SpatialFilter"));
-    EXPECT_TRUE(read == 0 || read == -100 || read == -120) << cut;
+    // A number cut short is no number: -130.
+    EXPECT_TRUE(read == 0 || read == -100 || read == -120 || read == -130) << cut;
     seen.insert(read);
     m_trace.AllocMemory(m_samples);
     Fill();
@@ -246,7 +248,7 @@ TEST_F(CSPFilterTest, TruncatedAndGarbageElementsNeverCrash) {
     filter.Execute(&m_trace);
     for (SensorType* s : m_sensors) EXPECT_EQ(s->Signal().size(), m_samples);
   }
-  EXPECT_EQ(seen, (std::set<int>{-120, -100, 0})) << "every outcome met";
+  EXPECT_EQ(seen, (std::set<int>{-130, -120, -100, 0})) << "every outcome met";
 
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_string(
@@ -254,26 +256,35 @@ TEST_F(CSPFilterTest, TruncatedAndGarbageElementsNeverCrash) {
       "<Weights><Comp><Sensor Label='E1' Value='abc'/><Sensor/><Sensor Label='nope' Value='7'/>"
       "<Sensor Value='--1'/></Comp></Weights></SpatialFilter>"));
   CSPSpatialFilter filter("CSP", Inputs(), "", true);
-  // A value beyond the doubles is refused, and says so; the table is emptied.
-  pugi::xml_attribute seven = doc.child("SpatialFilter")
-                                  .child("Weights")
-                                  .child("Comp")
-                                  .last_child()
-                                  .previous_sibling()
-                                  .attribute("Value");
+  // A value beyond the doubles, and words that are no number, are refused in
+  // the same words, and the table is emptied; a missing value reads as 0.
+  pugi::xml_node row = doc.child("SpatialFilter").child("Weights").child("Comp");
+  pugi::xml_attribute seven = row.last_child().previous_sibling().attribute("Value");
   seven.set_value("1e999");
-  EXPECT_EQ(filter.Read(&m_trace, doc.child("SpatialFilter")), -130);
-  std::vector<VectorSensPair> refused;
-  filter.GetConstW(refused);
-  EXPECT_TRUE(refused.empty());
-  EXPECT_NE(filter.GetReadProblem().find("\"1e999\""), std::string::npos) << filter.GetReadProblem();
-  seven.set_value("7");
+  struct Refused {
+    char const* value;
+    std::function<void()> mend;
+  };
+  for (Refused const& r : {Refused{"abc", [&] { row.first_child().remove_attribute("Value"); }},
+                           Refused{"1e999", [&] { seven.set_value("7"); }},
+                           Refused{"--1", [&] { row.last_child().attribute("Value").set_value("-1"); }}}) {
+    EXPECT_EQ(filter.Read(&m_trace, doc.child("SpatialFilter")), -130) << r.value;
+    std::vector<VectorSensPair> refused;
+    filter.GetConstW(refused);
+    EXPECT_TRUE(refused.empty()) << r.value;
+    EXPECT_NE(filter.GetReadProblem().find("the value \"" + std::string(r.value) +
+                                           "\" in row 1 of its \"Weights\" table is not a finite number"),
+              std::string::npos)
+        << filter.GetReadProblem();
+    r.mend();
+  }
   EXPECT_EQ(filter.Read(&m_trace, doc.child("SpatialFilter")), 0);
   EXPECT_TRUE(filter.GetReadProblem().empty());
   std::vector<VectorSensPair> w;
   filter.GetConstW(w);
   ASSERT_EQ(w.size(), 1u);
-  EXPECT_EQ(w[0].weights[0].value, 0.0) << "a value that is no number reads as 0";
+  EXPECT_EQ(w[0].weights[0].value, 0.0) << "a missing value reads as 0";
+  EXPECT_EQ(w[0].weights[3].value, -1.0);
   EXPECT_EQ(w[0].weights[2].sensor, nullptr);
   EXPECT_FALSE(filter.GetComponentStatus(filter.GetComponents()[1]));
   EXPECT_LT(filter.Init(nullptr, &m_trace), 0);

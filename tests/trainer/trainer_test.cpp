@@ -362,6 +362,23 @@ TEST(MainForm, RealRecordingLoadsAndItsWindowsOpen) {
   form.BCIButton->click();
   EXPECT_TRUE(shown);
 
+  // A file that is refused is never named as if it were loaded.
+  const std::string junk = qextest::MakeTempDir("refused") + "/junk.edf";
+  qextest::WriteFile(junk, std::string(600, 'x'));
+  ChooseEdf(form, junk);
+  {
+    qextest::BoxRecorder boxes;
+    form.Button1Click();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+  }
+  EXPECT_EQ(form.Recording(), nullptr);
+  EXPECT_EQ(form.windowTitle().toStdString(), "Classifier Manager");
+  EXPECT_TRUE(form.ebFileIn->text().isEmpty()) << form.ebFileIn->text().toStdString();
+  ChooseEdf(form, path);
+  form.Button1Click();
+  ASSERT_NE(form.Recording(), nullptr);
+  EXPECT_EQ(form.windowTitle().toStdString(), path);
+
   // Cancelling the next load leaves no recording.
   form.Loader().SetChooser([](auto const&, auto const&, std::string&, int&) { return false; });
   form.Button1Click();

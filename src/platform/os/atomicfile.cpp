@@ -6,9 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
-
-#include "platform/os/worklock.h"
 
 namespace platform {
 
@@ -24,35 +21,19 @@ bool AtomicFile::Open(const std::string& target) {
   m_error = 0;
   if (target.empty()) return false;
   m_target = target;
-  // What a killed writer of this target left behind.
-  const std::string folder =
-      target.find('/') == std::string::npos ? "." : target.substr(0, target.rfind('/'));
-  const std::string stem = target.substr(target.rfind('/') + 1) + ".tmp";
-  RemoveAbandonedWork(folder.empty() ? "/" : folder, false, [&stem](std::string_view name) {
-    return name.size() == stem.size() + 6 && name.substr(0, stem.size()) == stem &&
-           IsTempSuffix(name.substr(stem.size()));
-  });
-  int fd = -1;
-  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    std::vector<char> name(target.begin(), target.end());
-    const char suffix[] = ".tmpXXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof(suffix));
-    errno = 0;
-    fd = mkstemp(name.data());
-    if (fd < 0) {
-      m_error = errno ? errno : EIO;
-      return false;
-    }
-    // Another writer's cleaning took it in the moment before the lock: a new one.
-    if (!HoldWork(fd, name.data())) {
-      close(fd);
-      fd = -1;
-      continue;
-    }
-    m_temp = name.data();
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  if (!m_work.Make(folder, "write")) {
+    m_error = m_work.Error();
+    return false;
   }
+  m_temp = m_work.Path() + "/" + target.substr(slash == std::string::npos ? 0 : slash + 1);
+  errno = 0;
+  const int fd = open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    m_error = EAGAIN;
+    m_error = errno ? errno : EIO;
+    m_work.Remove();
+    m_temp.clear();
     return false;
   }
   // Keep the mode of the file we replace; a new file gets the usual mode.
@@ -64,18 +45,11 @@ bool AtomicFile::Open(const std::string& target) {
     umask(mask);
     fchmod(fd, 0666 & ~mask);
   }
-  m_lock = dup(fd);
   m_file = fdopen(fd, "wb");
-  if (!m_file || m_lock < 0) {
+  if (!m_file) {
     m_error = errno ? errno : EIO;
-    if (m_file)
-      std::fclose(m_file);
-    else
-      close(fd);
-    m_file = nullptr;
-    if (m_lock >= 0) close(m_lock);
-    m_lock = -1;
-    unlink(m_temp.c_str());
+    close(fd);
+    m_work.Remove();
     m_temp.clear();
     return false;
   }
@@ -126,11 +100,9 @@ bool AtomicFile::Commit() {
     Fail();
     ok = false;
   }
-  if (!ok) unlink(m_temp.c_str());
   m_temp.clear();
   // The lock goes only now: until the rename, the temporary file is in use.
-  if (m_lock >= 0) close(m_lock);
-  m_lock = -1;
+  m_work.Remove();
   return ok;
 }
 
@@ -139,12 +111,8 @@ void AtomicFile::Abort() {
     std::fclose(m_file);
     m_file = nullptr;
   }
-  if (!m_temp.empty()) {
-    unlink(m_temp.c_str());
-    m_temp.clear();
-  }
-  if (m_lock >= 0) close(m_lock);
-  m_lock = -1;
+  m_temp.clear();
+  m_work.Remove();
 }
 
 bool WriteFileAtomic(const std::string& target, std::string_view bytes) {

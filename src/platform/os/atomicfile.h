@@ -3,14 +3,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/worklock.h"
+
 namespace platform {
 
 // Writes a file so that the old one stays whole until the new one is complete:
-// the data goes to a temporary file beside the target ("<target>.tmpXXXXXX"),
-// which replaces the target only on Commit(). Destroying an uncommitted writer
-// removes the temporary file and leaves the target as it was. The temporary
-// file carries a work lock while it is written (platform/os/worklock.h): one
-// that a killed writer left behind is removed when the target is next written.
+// the data goes to a temporary file of the target's name in a work folder
+// beside the target (".write-XXXXXX", platform/os/worklock.h), which replaces
+// the target only on Commit(). Destroying an uncommitted writer removes the
+// temporary file and leaves the target as it was. What a killed writer left
+// behind is removed when any job next writes into that folder.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -39,8 +41,8 @@ class AtomicFile {
   std::string m_target;
   std::string m_temp;
   std::FILE* m_file = nullptr;
-  // A second descriptor of the temporary file: its lock outlives the stream until the rename.
-  int m_lock = -1;
+  // Holds the temporary file until it replaced the target or was given up.
+  WorkFolder m_work;
   bool m_failed = false;
   int m_error = 0;
   long long m_handed = 0;   // bytes handed to the disk so far

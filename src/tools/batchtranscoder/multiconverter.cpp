@@ -23,7 +23,9 @@
 #include <map>
 
 #include "driverhub/driverhub.h"
+#include "platform/os/folders.h"
 #include "syscore/filepath.h"
+#include "syscore/msgbox.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
@@ -211,10 +213,13 @@ FileInfo* TMultiConverterForm::OpenRecording(FileTypeDescr const* format, Entry&
   FileInfo* rec =
       CreateEEGFileInfo3(&window, m_user.get(), format, 1, &entry.batch.patient, &entry.batch.data);
   if (!rec) return nullptr;
+  const unsigned long long boxes = syscore::BoxesShown();
   if (const int code = rec->FileOpen(entry.batch.data.GetFileName(), 0); code != 0) {
-    toolkit::ShowMessage(this, "File open ERROR: The following file was not opened",
-                         tracecore::OpenFailureText(entry.batch.data.GetFileName(), code, rec),
-                         platform::BoxIcon::Warning);
+    // One box a file: the driver's, when it told the user why already.
+    if (syscore::BoxesShown() == boxes)
+      toolkit::ShowMessage(this, "File open ERROR: The following file was not opened",
+                           tracecore::OpenFailureText(entry.batch.data.GetFileName(), code, rec),
+                           platform::BoxIcon::Warning);
     DeleteEEGFileInfo(&window, &rec);
     return nullptr;
   }
@@ -229,17 +234,30 @@ void TMultiConverterForm::LoadFiles() {
   std::vector<std::string> paths;
   int index = 0;
   if (!m_chooser || !m_chooser(toolkit::DialogFilters(filter), paths, index) || paths.empty()) return;
-  setWindowTitle(Q(paths.front()));
   if (numbered.find(index - 1) == numbered.end()) return;
+  bool titled = false;
   for (std::string const& path : paths) {
-    if (access(path.c_str(), R_OK) != 0) continue;
+    if (access(path.c_str(), R_OK) != 0) {
+      toolkit::ShowMessage(this, "Unable to access the file:", path + "\n" + platform::UnreadableReason(path),
+                           platform::BoxIcon::Warning);
+      continue;
+    }
+    if (const std::string why = toolkit::NoReaderOfFile(numbered, path); !why.empty()) {
+      toolkit::ShowMessage(this, "File open ERROR: The following file was not opened", path + "\n" + why,
+                           platform::BoxIcon::Warning);
+      continue;
+    }
     FileTypeDescr const* format = toolkit::FormatForFile(numbered, index, path);
     if (!format) continue;
     auto entry = std::make_unique<Entry>();
     entry->batch.data.SetDriverName(format->GetName());
     entry->batch.data.SetFilePath(FilePath(path.c_str()));
     entry->batch.recording = OpenRecording(format, *entry);
-    if (entry->batch.recording) m_entries.push_back(std::move(entry));
+    if (!entry->batch.recording) continue;
+    m_entries.push_back(std::move(entry));
+    // The caption names a recording the list holds, never a refused file.
+    if (!titled) setWindowTitle(Q(path));
+    titled = true;
   }
   RebuildSensors();
   RefreshFileList();
@@ -333,7 +351,7 @@ void TMultiConverterForm::StartConversion() {
     m_fileProgress->setValue(0);
     // The output object is made here: its driver may ask the user.
     std::unique_ptr<transcode::BatchOutput> out = transcode::PrepareEntry(e->batch, o, memo);
-    bool stopped = false;
+    bool stopped = false, converted = false;
     if (out) {
       const int r = toolkit::RunJob(
           this, "BatchTranscoder",
@@ -343,14 +361,16 @@ void TMultiConverterForm::StartConversion() {
           },
           memo);
       stopped = r == 2;
+      converted = r == 0;
     }
-    m_fileProgress->setValue(100);
-    m_listProgress->setValue(++done);
+    // The bars count what was converted: a failed file leaves them short.
+    m_fileProgress->setValue(converted ? 100 : 0);
+    if (converted) m_listProgress->setValue(++done);
     if (stopped) {
       Memo("Operation aborted");
       break;
     }
   }
-  // The bars stay where the run ended: full after a run that converted
-  // everything, so that they agree with the memo's last line.
+  // The bars stay where the run ended: full only after a run that converted
+  // everything, so that they agree with the memo.
 }

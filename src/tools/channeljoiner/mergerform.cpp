@@ -23,10 +23,10 @@
 #include "platform/os/folders.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
-#include "tools/channeljoiner/merge.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/recordingload.h"
 #include "toolkit/versionlabel.h"
+#include "tools/channeljoiner/merge.h"
 #include "tools/concatenator/joinerui.h"
 #include "tools/concatenator/nativeoutput.h"
 #include "tracecore/averaging/trialinfo.h"
@@ -197,9 +197,15 @@ void TFileMergerForm::BitBtnLoadClick(int n) {
       joiner::ShowBox(this, "Unable to access the file:", path + "\n" + platform::UnreadableReason(path));
       return;
     }
-    setWindowTitle(QString::fromStdString(path));
+    if (const std::string why = toolkit::NoReaderOfFile(numbered, path); !why.empty()) {
+      joiner::ShowBox(this, "The following file was not opened", path + "\n" + why,
+                      platform::BoxIcon::Warning);
+      return;
+    }
     m_lastPath = path;
-    OpenRecording(p, toolkit::FormatForFile(numbered, index, path), path);
+    // The caption names a recording loaded, never a file that was refused.
+    if (OpenRecording(p, toolkit::FormatForFile(numbered, index, path), path))
+      setWindowTitle(QString::fromStdString(path));
   }
   if (p.recording) {
     unsigned int rate = p.recording->GetTIT()->GetMemDataSR();
@@ -225,9 +231,12 @@ FileInfo* TFileMergerForm::OpenRecording(Panel& p, void const* descriptor, std::
   MSWindow window(this);
   FileInfo* rec = CreateEEGFileInfo3(&window, &m_user, format, 1, &patient, &data);
   if (!rec) return nullptr;
+  const unsigned long long boxes = syscore::BoxesShown();
   if (const int code = rec->FileOpen(path.c_str(), 0); code != 0 || !rec->GetTIT()) {
-    joiner::ShowBox(this, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
-                    platform::BoxIcon::Warning);
+    // One box a file: the driver's, when it told the user why already.
+    if (syscore::BoxesShown() == boxes)
+      joiner::ShowBox(this, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
+                      platform::BoxIcon::Warning);
     // A recording that did not open is not kept: the panel stays empty.
     DeleteEEGFileInfo(&window, &rec);
     return nullptr;

@@ -398,14 +398,26 @@ void TExportICAForm::BitBtnOpenFileClick() {
 }
 
 void TExportICAForm::OpenDataFile(std::string const& path) {
+  // The new file is opened before anything of the loaded one goes: a refused
+  // file leaves the form, its path box and its recording as they were.
+  auto rec = std::make_unique<QexFileInfoType>();
+  rec->SetMainFileName(path);
+  rec->CreateObjects();
+  const int rc = rec->FileOpen(path.c_str(), FileInfo::kModeRead);
+  if (rc != 0) {
+    toolkit::ShowMessage(this, "The following file was not opened",
+                         tracecore::OpenFailureText(path, rc, rec.get()), platform::BoxIcon::Warning);
+    return;
+  }
   ebDataFileIn->setText(QString::fromStdString(path));
   // The temporary files of this recording live in a folder only this user can
   // enter, made afresh for each opened file.
-  m_privateDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/ComponentSplitter-XXXXXX");
+  m_privateDir = std::make_unique<platform::WorkFolder>();
   m_tempDataFile.clear();
-  if (m_privateDir->isValid()) {
-    m_tempDataFile = (m_privateDir->path() + "/ICA.dat").toStdString();
-    const QString base = m_privateDir->path() + "/ICA";
+  if (m_privateDir->Make(QDir::tempPath().toStdString(), "ComponentSplitter")) {
+    const QString folder = QString::fromStdString(m_privateDir->Path());
+    m_tempDataFile = (folder + "/ICA.dat").toStdString();
+    const QString base = folder + "/ICA";
     leWeightsOut->setText(base + ".wts");
     leSphereOut->setText(base + ".sph");
     leActivations->setText(base + ".act");
@@ -416,17 +428,8 @@ void TExportICAForm::OpenDataFile(std::string const& path) {
     m_recording->FileClose();
     m_recording.reset();
   }
-  auto rec = std::make_unique<QexFileInfoType>();
-  rec->SetMainFileName(path);
-  rec->CreateObjects();
-  const int rc = rec->FileOpen(path.c_str(), FileInfo::kModeRead);
-  if (rc == 0) {
-    m_recording = std::move(rec);
-    leSamples->setText(QString::number(m_recording->GetTIT()->GetNumSamples(Sample::Real, 0)));
-  } else {
-    toolkit::ShowMessage(this, "The following file was not opened",
-                         tracecore::OpenFailureText(path, rc, rec.get()), platform::BoxIcon::Warning);
-  }
+  m_recording = std::move(rec);
+  leSamples->setText(QString::number(m_recording->GetTIT()->GetNumSamples(Sample::Real, 0)));
   UpdateControls();
 }
 
@@ -610,7 +613,7 @@ int TExportICAForm::WriteInfomaxBatch(std::string const& scriptPath) {
 
 bool TExportICAForm::RunInfomax() {
   using namespace componentsplitter;
-  if (!m_privateDir || !m_privateDir->isValid()) {
+  if (!m_privateDir || m_privateDir->Path().empty()) {
     Fail("No private temporary folder could be made for the Infomax files");
     return false;
   }
@@ -620,7 +623,7 @@ bool TExportICAForm::RunInfomax() {
   // Matrices of an earlier run must never pass for this run's.
   std::remove(weightsPath.c_str());
   std::remove(spherePath.c_str());
-  const std::string script = (m_privateDir->path() + "/my_batch.sc").toStdString();
+  const std::string script = m_privateDir->Path() + "/my_batch.sc";
   if (WriteInfomaxBatch(script) != 0) return false;
   MarkDone(batchLine);
 
@@ -639,8 +642,7 @@ bool TExportICAForm::RunInfomax() {
       this, "Infomax ICA",
       [&](toolkit::JobContext& job) {
         return RunInfomaxProgram(
-            m_infomaxProgram, script, m_privateDir->path().toStdString(),
-            [&job] { return job.StopRequested(); }, output,
+            m_infomaxProgram, script, m_privateDir->Path(), [&job] { return job.StopRequested(); }, output,
             [&job, maxSteps](std::string const& text) {
               job.Line(text);
               if (const int step = InfomaxStep(text))

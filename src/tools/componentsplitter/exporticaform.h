@@ -10,12 +10,12 @@
 #include "formats/qex/qexfileinfo.h"
 // clang-format on
 #include <QDialog>
-#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/os/worklock.h"
 #include "tools/componentsplitter/icaresults.h"
 #include "tools/componentsplitter/infomaxbatch.h"
 
@@ -132,7 +132,10 @@ class TExportICAForm : public QDialog {
   std::unique_ptr<WinPlatform> m_platform;
   std::unique_ptr<UserType> m_user;
   std::unique_ptr<QexFileInfoType> m_recording;
-  std::unique_ptr<QTemporaryDir> m_privateDir;
+  // The private folder of the opened recording's temporary files (in the
+  // system's temporary folder); what a killed run left there is removed when
+  // the next is made.
+  std::unique_ptr<platform::WorkFolder> m_privateDir;
   std::string m_tempDataFile;
   std::string m_paramText;
   std::string m_outputFile;

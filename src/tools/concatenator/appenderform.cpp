@@ -16,6 +16,7 @@
 #include <map>
 
 #include "driverhub/driverhub.h"
+#include "platform/os/folders.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
@@ -32,6 +33,9 @@
 #include "tracecore/sensors.h"
 
 namespace {
+
+constexpr char kNativeOnly[] =
+    "It is not in the native format (*.qex): only native recordings can be concatenated. Convert it first.";
 
 QStringList ToQStrings(std::vector<std::string> const& v) {
   QStringList l;
@@ -141,14 +145,26 @@ void TFileAppenderForm::BitBtnLoadClick() {
   if (!m_open || !m_open(filters, paths, index) || paths.empty()) return;
   // The reader is the one the file's name asks for, whatever entry the dialog showed.
   index = toolkit::MatchingFilter(filters, index, paths.front());
-  setWindowTitle(QString::fromStdString(paths.front()));
   m_lastFile = paths.front();
   MSWindow window(this);
+  auto refuse = [this](std::string const& text) {
+    joiner::ShowBox(this, "The following file was not opened", text, platform::BoxIcon::Warning);
+  };
+  bool titled = false;
   for (std::string const& path : paths) {
     // Each file by its own reader: files of several formats may be chosen at once.
     FileTypeDescr const* format =
         toolkit::FormatForFile(numbered, toolkit::MatchingFilter(filters, index, path), path);
-    if (!format || access(path.c_str(), R_OK) != 0) continue;
+    if (access(path.c_str(), R_OK) != 0) {
+      joiner::ShowBox(this, "Unable to access the file:", path + "\n" + platform::UnreadableReason(path),
+                      platform::BoxIcon::Warning);
+      continue;
+    }
+    if (const std::string why = toolkit::NoReaderOfFile(numbered, path); !why.empty()) {
+      refuse(path + "\n" + why);
+      continue;
+    }
+    if (!format) continue;
     PatientRecord patient;
     DataRecord data;
     data.SetFilePath(FilePath(path.c_str()));
@@ -168,9 +184,13 @@ void TFileAppenderForm::BitBtnLoadClick() {
     if (!joiner::IsNative(rec) || !rec->GetTIT()) {
       rec->FileClose();
       DeleteEEGFileInfo(&window, &rec);
+      refuse(path + "\n" + kNativeOnly);
       continue;
     }
     m_inputs.push_back(rec);
+    // The caption names a recording the list holds, never a refused file.
+    if (!titled) setWindowTitle(QString::fromStdString(path));
+    titled = true;
   }
   RefreshFileList();
   RefreshSensorList();

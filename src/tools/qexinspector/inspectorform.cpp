@@ -222,12 +222,16 @@ void TQexInspectorForm::Open(std::string const& path) {
   m_File = file;
   ShowBinState();
   if (code != 0) {
-    toolkit::ShowMessage(this, "The following file was not opened",
-                         tracecore::OpenFailureText(path, code, file), platform::BoxIcon::Warning);
-    // A header that was refused leaves nothing to show or to edit.
+    // A header that was refused leaves nothing to show or to edit; one that
+    // was read is shown, and the box says that only its header was opened.
     std::list<SensorType const*> sensors;
     if (TraceInfoType* trace = file->GetTIT()) trace->GetSensorsList(sensors, Sensor::Physical);
+    const std::string text = tracecore::OpenFailureText(path, code, file);
     if (sensors.empty()) CloseRecording();
+    toolkit::ShowMessage(
+        this,
+        m_File ? "Only the header of the following file was opened" : "The following file was not opened",
+        text, platform::BoxIcon::Warning);
   }
   ShowHeader();
   RefreshButtons();

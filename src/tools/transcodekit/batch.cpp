@@ -22,8 +22,8 @@ std::string SubjectComponent(BatchEntry const& entry) {
   return SafeComponent(name);
 }
 
-bool PlanOutput(std::string const& input, std::string const& subject, BatchOptions const& o, std::string& path,
-                std::string& error) {
+bool PlanOutput(std::string const& input, std::string const& subject, BatchOptions const& o,
+                std::string& path, std::string& error) {
   const fs::path in(input);
   // Beside a data set, never inside it.
   const fs::path folder = OutputFolder(input);
@@ -45,6 +45,17 @@ bool PlanOutput(std::string const& input, std::string const& subject, BatchOptio
   }
   path = out.string();
   if (!o.overwrite) path = FreeName(path);
+  // The output never takes the input's name in another case ("a.EDF" beside
+  // "a.edf"): on a drive that ignores case that is the input itself. (The
+  // input's own name is refused when the output is prepared.)
+  auto caseTwin = [&input](std::string const& p) {
+    return NamesOneFileIgnoringCase(p, input) && fs::path(p).filename() != fs::path(input).filename();
+  };
+  while (caseTwin(path) && fs::path(path).stem().string().size() < 256) {
+    const fs::path p(path);
+    path = (p.parent_path() / (p.stem().string() + "_(X)" + p.extension().string())).string();
+    if (!o.overwrite) path = FreeName(path);
+  }
   if (fs::exists(path, ec) && !o.overwrite) {
     error = "ERROR: Output file already exist, cannot overwrite it! " + path;
     return false;
@@ -112,7 +123,8 @@ std::unique_ptr<BatchOutput> PrepareEntry(BatchEntry& entry, BatchOptions const&
   return b;
 }
 
-bool WriteEntry(BatchOutput& b, toolkit::JobContext* job, std::function<void(std::string const&)> const& memo) {
+bool WriteEntry(BatchOutput& b, toolkit::JobContext* job,
+                std::function<void(std::string const&)> const& memo) {
   const Result r = Write(*b.entry->recording, *b.prepared, b.settings, job);
   b.prepared.reset();
   if (!r.ok) {

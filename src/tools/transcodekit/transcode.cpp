@@ -62,13 +62,6 @@ constexpr int kEegType = 0x20001;
 // Pages of fewer samples (of all sensors) have their ranges taken on one thread.
 constexpr size_t kThreadedRangeSamples = size_t(1) << 18;
 
-bool SameFile(fs::path const& a, fs::path const& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec)) return true;
-  // A file not yet written is compared by its normalised absolute path.
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
 // The output object, given back to its driver on every path; the source's
 // trace and events it borrowed are taken back first.
 class Output {
@@ -121,53 +114,19 @@ class Output {
   std::string m_failure;
 };
 
-// A hidden folder beside the output; removed with whatever it holds unless
-// committed. It carries a work lock while the conversion runs: a folder that a
-// killed conversion left (its lock gone with its process) is removed when the
-// next conversion starts in the same folder.
+// A hidden work folder beside the output (".transcode-XXXXXX"); removed with
+// whatever it holds unless committed. What a killed conversion left there is
+// removed when the next job starts in the same folder.
 class Staging {
  public:
-  explicit Staging(fs::path const& folder) {
-    constexpr std::string_view kPrefix = ".transcode-";
-    platform::RemoveAbandonedWork(folder.string(), true, [kPrefix](std::string_view name) {
-      return name.size() == kPrefix.size() + 6 && name.substr(0, kPrefix.size()) == kPrefix &&
-             platform::IsTempSuffix(name.substr(kPrefix.size()));
-    });
-    for (int attempt = 0; attempt < 8 && m_dir.empty(); ++attempt) {
-      std::string pattern = (folder / (std::string(kPrefix) + "XXXXXX")).string();
-      errno = 0;
-      if (!mkdtemp(pattern.data())) {
-        m_error = errno ? errno : EIO;
-        return;
-      }
-      const int fd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) continue;
-      // Another conversion's cleaning took it in the moment before the lock.
-      if (!platform::HoldWork(fd, pattern)) {
-        close(fd);
-        continue;
-      }
-      m_lock = fd;
-      m_dir = pattern;
-    }
-    if (m_dir.empty()) m_error = EAGAIN;
-  }
-  ~Staging() {
-    std::error_code ec;
-    if (!m_dir.empty()) fs::remove_all(m_dir, ec);
-    if (m_lock >= 0) close(m_lock);
-  }
-  Staging(Staging const&) = delete;
-  Staging& operator=(Staging const&) = delete;
-  bool ok() const { return !m_dir.empty(); }
-  fs::path const& dir() const { return m_dir; }
+  explicit Staging(fs::path const& folder) { m_work.Make(folder.string(), "transcode"); }
+  bool ok() const { return !m_work.Path().empty(); }
+  fs::path dir() const { return m_work.Path(); }
   // Why the folder could not be made, in the system's words.
-  std::string Reason() const { return std::strerror(m_error ? m_error : EIO); }
+  std::string Reason() const { return std::strerror(m_work.Error() ? m_work.Error() : EIO); }
 
  private:
-  fs::path m_dir;
-  int m_lock = -1;
-  int m_error = 0;
+  platform::WorkFolder m_work;
 };
 
 // A native header names its sample file by the path it was written at: the
@@ -199,6 +158,7 @@ bool Commit(FileInfo const& source, Staging const& staging, fs::path const& fold
   std::vector<std::pair<fs::path, fs::path>> moves;
   std::error_code ec;
   for (auto const& entry : fs::directory_iterator(staging.dir(), ec)) {
+    if (platform::IsWorkMark(entry.path().filename().string())) continue;
     const fs::path dest = folder / entry.path().filename();
     if (IsInputFile(source, dest.string())) {
       error = "You can't overwrite the input file " + dest.string();
@@ -853,6 +813,26 @@ std::string OutputFolder(std::string const& input) {
 
 std::string NoSignalText(std::string const& input) {
   return input + " holds no signal to convert (only events or annotations)";
+}
+
+bool NamesOneFileIgnoringCase(std::string const& a, std::string const& b) {
+  const fs::path pa(a), pb(b);
+  const std::string na = pa.filename().string(), nb = pb.filename().string();
+  if (na.empty() || na.size() != nb.size()) return false;
+  for (size_t i = 0; i < na.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(na[i])) != std::tolower(static_cast<unsigned char>(nb[i])))
+      return false;
+  const fs::path fa = pa.parent_path().empty() ? fs::path(".") : pa.parent_path();
+  const fs::path fb = pb.parent_path().empty() ? fs::path(".") : pb.parent_path();
+  std::error_code ec;
+  return fs::equivalent(fa, fb, ec) || fs::weakly_canonical(fa, ec) == fs::weakly_canonical(fb, ec);
+}
+
+static bool SameFile(fs::path const& a, fs::path const& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  // A file not yet written is compared by its normalised absolute path.
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) || NamesOneFileIgnoringCase(a, b);
 }
 
 bool IsInputFile(FileInfo const& source, std::string const& path) {

@@ -86,8 +86,8 @@ void MergeInfo(FileInfo& out, Settings const& s);
 struct Result {
   bool ok = false;
   bool cancelled = false;
-  std::string error;                // why it failed, naming the file
-  std::vector<std::string> files;   // the files written (final paths)
+  std::string error;               // why it failed, naming the file
+  std::vector<std::string> files;  // the files written (final paths)
   // What a user should know of a file written (a padded last EDF record).
   std::vector<std::string> notes;
 };
@@ -142,7 +142,12 @@ std::string OutputFolder(std::string const& input);
 // The words for a recording without a signal (an EDF+ of annotations only).
 std::string NoSignalText(std::string const& input);
 
-// True when `path` names the same file as one of the recording's files.
+// True when the two paths name one file on a drive that ignores case (FAT,
+// exFAT): the same folder, and file names that differ in case at most.
+bool NamesOneFileIgnoringCase(std::string const& a, std::string const& b);
+
+// True when `path` names the same file as one of the recording's files, or
+// would on a drive that ignores case.
 bool IsInputFile(FileInfo const& source, std::string const& path);
 
 // One safe file-name component from a subject name: letters, digits, ".", "_"

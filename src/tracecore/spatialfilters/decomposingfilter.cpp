@@ -10,6 +10,15 @@
 
 namespace {
 
+// The whole text (blanks around it aside) as a finite number.
+bool WholeFiniteNumber(std::string_view text, double& value) {
+  size_t used = 0;
+  if (!platform::ParseDouble(text, value, &used) || !std::isfinite(value)) return false;
+  for (char c : text.substr(used))
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
 // The recording's own virtual sensors sit at -1 to -5; components start below -6.
 constexpr int kFirstComponentIndex = -7;
 
@@ -180,10 +189,10 @@ bool DecomposingFilter::ReadMatrix(TraceInfoType* trace, pugi::xml_node const& e
       SensAndDouble w;
       w.sensor = trace ? trace->GetSensorByName(tracecore::GetAttribute(s, "Label").as_string()) : nullptr;
       pugi::xml_attribute value = tracecore::GetAttribute(s, "Value");
-      // A value that is not a number reads as 0, as a missing one does.
-      if (value && !platform::ParseDouble(value.value(), w.value)) w.value = 0.0;
-      // An infinite or undefined weight would turn every filtered sample into one.
-      if (!std::isfinite(w.value))
+      // A missing value reads as 0. A text that is not wholly a number would
+      // filter with a weight nobody wrote, and an infinite or undefined weight
+      // would turn every filtered sample into one: all are refused alike.
+      if (value && !WholeFiniteNumber(value.value(), w.value))
         return refuse("the value \"" + std::string(value.value()) + "\" in row " + std::to_string(r + 1) +
                           " of its \"" + table + "\" table is not a finite number",
                       false);

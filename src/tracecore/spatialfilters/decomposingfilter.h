@@ -53,7 +53,8 @@ class DecomposingFilter : public SpatialFilter {
   // registered in the trace), "Weights" and "InvertedWeights". 0; -100 for a
   // "Weights" row whose length is not the number of components (W emptied),
   // -120 for such an "InvertedWeights" row (inverted weights emptied), -130
-  // for a value of either that is not a finite number (that matrix emptied),
+  // for a value of either that is not wholly a finite number (that matrix
+  // emptied; a missing value reads as 0),
   // -1 without a trace. GetReadProblem then says why in words. The table is
   // not recomputed here.
   int Read(TraceInfoType* trace, pugi::xml_node const& node) override;

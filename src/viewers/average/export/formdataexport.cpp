@@ -1,5 +1,6 @@
 #include "viewers/average/export/formdataexport.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -425,12 +426,13 @@ bool TDataExportAndProcessForm::BitBtnSaveChartClick() {
   SignalChart->setTitle(QString());
   const QPixmap picture = ChartView->grab();
   SignalChart->setTitle(title);
-  const QString target = QString::fromStdString(path);
-  const QString temp = target + QStringLiteral(".part");
   const char* format = path.size() > 4 && path.substr(path.size() - 4) == ".png" ? "PNG" : "BMP";
-  if (!picture.save(temp, format) || (QFile::exists(target) && !QFile::remove(target)) ||
-      !QFile::rename(temp, target)) {
-    QFile::remove(temp);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, format) ||
+      !platform::WriteFileAtomic(path,
+                                 std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
     Tell("Unable to write the picture " + path);
     return false;
   }
