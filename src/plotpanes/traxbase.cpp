@@ -28,6 +28,7 @@
 #include "tracecore/recording/montage.h"
 #include "tracecore/recording/sensitivity.h"
 #include "tracecore/recording/traceinfo.h"
+#include "tracecore/sensors.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/palette.h"
 #include "widgets/widgetextras/colors.h"
@@ -878,10 +879,13 @@ bool TraxBase::LabelShown(const ChnType* channel, int lineHeight) const {
 bool TraxBase::CentredByProcessors(const ChnType* channel) const {
   if (!channel || !m_pTIT) return false;
   const ProcessorsListType& chain = m_pTIT->GetProcessors();
-  // A channel reads its positive sensor less its negative one: both must be centred.
-  for (const SensorType* sensor : {channel->GetSensorPos(), channel->GetSensorNeg()})
-    if (sensor && !SensorCentred(chain, sensor)) return false;
-  return channel->GetSensorPos() != nullptr;
+  // A channel reads its positive sensor less its negative one: both must be
+  // centred. A reference that carries no samples of its own ("RF", all zeros,
+  // or one the trace computes from its sensors) adds no level of its own.
+  const SensorType* active = channel->GetSensorPos();
+  const SensorType* reference = channel->GetSensorNeg();
+  if (!active || !SensorCentred(chain, active)) return false;
+  return !reference || !reference->IsSignal() || SensorCentred(chain, reference);
 }
 
 QRect TraxBase::RowBand(const ChnType* channel) {

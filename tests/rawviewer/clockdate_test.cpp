@@ -64,6 +64,8 @@ TEST(StatusDate, TheDayRunsOnPastMidnight) {
     auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Status().rfind("1/1/2020, 23:59:50.000", 0), 0u) << Status();
+    // The last of the line is the time from the start, not the clock's.
+    EXPECT_EQ(Status().substr(Status().rfind(' ') + 1), "00:00:00.000") << Status();
     // The toolbar's button where there is one, else the window's menu item.
     QAction* action = widgetextras::FindCommand(window->GetToolbar(1), c.command);
     if (!action && window->GetChildMenu())
