@@ -21,9 +21,14 @@
 #include "syscore/platformobject.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/events/singleevent.h"
+#include "tracecore/filters/filterprocessor.h"
+#include "tracecore/filters/filtersignal.h"
+#include "tracecore/processing/sensorprocessors.h"
+#include "tracecore/processors.h"
 #include "tracecore/recording/montage.h"
 #include "tracecore/recording/sensitivity.h"
 #include "tracecore/recording/traceinfo.h"
+#include "tracecore/sensors.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/palette.h"
 #include "widgets/widgetextras/colors.h"
@@ -443,6 +448,37 @@ using plotpanes::TextOut;
 
 namespace {
 
+// Whether an enabled processor of the chain takes the sensor's level away.
+bool SensorCentred(const ProcessorsListType& chain, const SensorType* sensor) {
+  for (const ProcBase* proc : chain) {
+    if (!proc || !proc->GetEnable()) continue;
+    if (const auto* mean = dynamic_cast<const ProcDeOffsetSensorsList*>(proc)) {
+      const auto it = mean->m_mapSensors.find(sensor);
+      if (it != mean->m_mapSensors.end() && it->second.GetEnable()) return true;
+    } else if (const auto* trend = dynamic_cast<const ProcDeTrendSensorsList*>(proc)) {
+      const auto it = trend->m_mapSensors.find(sensor);
+      if (it != trend->m_mapSensors.end() && it->second.GetEnable()) return true;
+    } else if (const auto* filters = dynamic_cast<const ProcFilterSensorsList*>(proc)) {
+      const FilterSignalBase* f = filters->GetFilter(sensor);
+      if (f && f->GetEnable() && f->HasHiPass() && f->GetHiPassFreq() > 0.0) return true;
+    }
+  }
+  return false;
+}
+
+// The median of the finite values (the upper middle one of an even count); 0
+// without any.
+double PageMedian(const float* values, size_t count) {
+  static thread_local std::vector<float> kept;
+  kept.clear();
+  for (size_t i = 0; i < count; ++i)
+    if (std::isfinite(values[i])) kept.push_back(values[i]);
+  if (kept.empty()) return 0.0;
+  const auto middle = kept.begin() + static_cast<std::ptrdiff_t>(kept.size() / 2);
+  std::nth_element(kept.begin(), middle, kept.end());
+  return *middle;
+}
+
 // The time separator of the desktop's short time format ("hh:mm" gives ':').
 std::string LocaleTimeSeparator() {
   const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
@@ -701,9 +737,10 @@ void TraxBase::Val2PointY(const ChnType* channel) {
   const size_t n = std::min(m_Points.size(), data ? data->size() : size_t{0});
   const float* values = n ? &(*data)[0] : nullptr;
   const double s = scale;
+  const double level = p.m_Level;
   QPoint* points = m_Points.data();
   for (size_t i = 0; i < n; ++i) {
-    points[i].ry() = plotpanes::ClampPixel(values[i] * s) + origin;
+    points[i].ry() = plotpanes::ClampPixel((values[i] - level) * s) + origin;
   }
   // A channel without samples is a flat line at its origin.
   for (size_t i = n; i < m_Points.size(); ++i) m_Points[i].setY(origin);
@@ -839,6 +876,28 @@ bool TraxBase::LabelShown(const ChnType* channel, int lineHeight) const {
   return found->second.m_Index % every == 0;
 }
 
+bool TraxBase::CentredByProcessors(const ChnType* channel) const {
+  if (!channel || !m_pTIT) return false;
+  const ProcessorsListType& chain = m_pTIT->GetProcessors();
+  // A channel reads its positive sensor less its negative one: both must be
+  // centred. A reference that carries no samples of its own ("RF", all zeros,
+  // or one the trace computes from its sensors) adds no level of its own.
+  const SensorType* active = channel->GetSensorPos();
+  const SensorType* reference = channel->GetSensorNeg();
+  if (!active || !SensorCentred(chain, active)) return false;
+  return !reference || !reference->IsSignal() || SensorCentred(chain, reference);
+}
+
+QRect TraxBase::RowBand(const ChnType* channel) {
+  const QRect inside = m_GridRect.adjusted(1, 1, -1, -1);
+  const size_t n = m_Displayed.size();
+  if (m_VAlignMode == 2 || n == 0) return inside;
+  const double pitch = static_cast<double>(m_GridRect.height()) / static_cast<double>(n + 1);
+  const int reach = std::max(1, static_cast<int>(pitch * 0.75));
+  const int origin = Params(channel).m_Origin.y();
+  return QRect(QPoint(inside.left(), origin - reach), QPoint(inside.right(), origin + reach)) & inside;
+}
+
 void TraxBase::DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen) {
   ChnDrawParams& p = Params(channel);
   const QString label = QString::fromStdString(channel->GetLabel());
@@ -850,27 +909,38 @@ void TraxBase::DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen) {
     TextOut(dc, m_bLabelsOnRight ? right : p.m_LabelBox.left(), p.m_LabelTop, label, plotpanes::kLeft);
   dc.save();
   dc.setPen(pen);
-  // The traces stay inside the grid's frame, however far a sample swings.
-  const QRect inside = m_GridRect.adjusted(1, 1, -1, -1);
+  // The trace stays in its own row's band, however far a sample swings.
+  const QRect band = RowBand(channel);
   const std::valarray<float>* data = ChannelData(channel);
   const size_t count = SamplesOnPage(data);
   const double scale = channel->GetPolarity() ? -p.m_PixPerUnit : p.m_PixPerUnit;
   const float* values = count ? &(*data)[0] : nullptr;
+  // A channel no processor centres (reference and trigger channels, signals
+  // of unknown type, a DC-coupled amplifier's offset) is drawn about its own
+  // level on the page; the samples themselves stay as they are.
+  p.m_Level = values && !CentredByProcessors(channel) ? PageMedian(values, count) : 0.0;
+  static thread_local std::vector<float> shifted;
+  if (values && p.m_Level != 0.0) {
+    shifted.resize(count);
+    const float level = static_cast<float>(p.m_Level);
+    for (size_t i = 0; i < count; ++i) shifted[i] = values[i] - level;
+    values = shifted.data();
+  }
   if (count >= m_Points.size()) {
     // On an image the samples go straight to pixels, column by column.
-    if (!plotpanes::FastTrace(dc, m_Points, m_ColumnEnds, values, count, scale, p.m_Origin.y(), inside)) {
+    if (!plotpanes::FastTrace(dc, m_Points, m_ColumnEnds, values, count, scale, p.m_Origin.y(), band)) {
       Val2PointY(channel);
-      dc.setClipRect(inside, Qt::IntersectClip);
+      dc.setClipRect(band, Qt::IntersectClip);
       MySafePolyline(dc, m_Points);
     }
   } else if (count > 0) {
     // The trace ends where the samples end.
     std::vector<QPoint> points(m_Points.begin(), m_Points.begin() + static_cast<std::ptrdiff_t>(count));
     if (!plotpanes::FastTrace(dc, points, plotpanes::ColumnEnds(points), values, count, scale, p.m_Origin.y(),
-                              inside)) {
+                              band)) {
       Val2PointY(channel);
       std::copy(m_Points.begin(), m_Points.begin() + static_cast<std::ptrdiff_t>(count), points.begin());
-      dc.setClipRect(inside, Qt::IntersectClip);
+      dc.setClipRect(band, Qt::IntersectClip);
       MySafePolyline(dc, points);
     }
   }
@@ -1039,6 +1109,8 @@ bool TraxBase::PointToValue(const QPoint& point, char* valueText, int valueSize,
   if (p.m_PixPerUnit == 0.0) return false;
   double value = (point.y() - p.m_Origin.y()) / p.m_PixPerUnit;
   if (m_pChnSelected->GetPolarity()) value = -value;
+  // The value itself, not its distance from the level the trace is drawn about.
+  value += p.m_Level;
   std::string text;
   if (std::fabs(value) < 1000.0)
     text = FloatToStrLoc(value, 1) + " µV";

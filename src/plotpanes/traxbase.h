@@ -49,6 +49,10 @@ struct ChnDrawParams {
   QPoint m_Origin;  // x: grid left + 1; y: the channel's zero line
   QRect m_LabelBox;
   int m_Index = 0;  // the place among the displayed channels, from the top
+  // The value drawn on the zero line, in the channel's unit: 0, or for a
+  // channel that no processor centres the median of the page last drawn, so
+  // that an offset of millivolts keeps the trace in its row (display only).
+  double m_Level = 0.0;
 };
 
 namespace plotpanes {
@@ -123,6 +127,13 @@ class TraxBase {
   // Copies the back buffer into the rectangle.
   virtual void RedrawBmp(QPainter& dc, const QRect& rect);
   virtual void DrawChn(QPainter& dc, const ChnType* channel, const QPen& pen);
+  // The part of the grid a channel's trace is drawn in: its row and three
+  // quarters of a row above and below, so that a trace never reaches the
+  // next row's zero line nor a label beside it.
+  QRect RowBand(const ChnType* channel);
+  // Whether the enabled processors take every level away from the channel's
+  // samples (its mean, its trend, or all below a high-pass band).
+  bool CentredByProcessors(const ChnType* channel) const;
   // False when both equal the stored values.
   virtual bool SetPixPerCm(double pxCmX, double pxCmY);
   // The page for a page choice; the page samples.

@@ -22,13 +22,17 @@ using qextest::WriteRecording;
 constexpr int kSpot = Event::Class::Spot;
 constexpr int kState = Event::Class::State;
 
+// `extraCommon` goes into the header's common section, `tail` after the 5000
+// samples of the sample file.
 std::vector<EventSeen> EventsFor(std::string const& markers, size_t* boxCount = nullptr,
-                                 std::string* lastBox = nullptr) {
+                                 std::string* lastBox = nullptr, std::string const& extraCommon = "",
+                                 std::string const& tail = "") {
   BoxRecorder boxes;
   HeaderSpec s;
   s.channels = {"A"};
+  s.extraCommon = extraCommon;
   int r = 1;
-  auto rec = OpenBva(WriteRecording(s, Int16Bytes(std::vector<int>(5000, 0)), markers), r);
+  auto rec = OpenBva(WriteRecording(s, Int16Bytes(std::vector<int>(5000, 0)) + tail, markers), r);
   EXPECT_EQ(r, 0);
   if (boxCount) *boxCount = boxes.boxes.size();
   if (lastBox && !boxes.boxes.empty()) *lastBox = boxes.boxes.back().caption + ": " + boxes.boxes.back().text;
@@ -115,11 +119,12 @@ TEST(BvaMarkers, MarkersPastTheEndAreLeftOutOrCutAndLogged) {
   size_t shown = 0;
   std::string box;
   const auto events = EventsFor(kMarkerHead +
-                                "Mk2=In,last,5000,1,0\r\n"
-                                "Mk3=Over,run,4991,20,0\r\n"
-                                "Mk4=End,at,5001,1,0\r\n"
-                                "Mk5=Past,far,5002,1,0\r\n"
-                                "Mk6=Past,farther,2000000000,3,0\r\n", &shown, &box);
+                                    "Mk2=In,last,5000,1,0\r\n"
+                                    "Mk3=Over,run,4991,20,0\r\n"
+                                    "Mk4=End,at,5001,1,0\r\n"
+                                    "Mk5=Past,far,5002,1,0\r\n"
+                                    "Mk6=Past,farther,2000000000,3,0\r\n",
+                                &shown, &box);
   const std::vector<EventSeen> expected = {{"In", kSpot, 4999, 4999},    {"last", kSpot, 4999, 4999},
                                            {"Over", kState, 4990, 5000}, {"run", kState, 4990, 5000},
                                            {"End", kSpot, 5000, 5000},   {"at", kSpot, 5000, 5000}};
@@ -131,8 +136,34 @@ TEST(BvaMarkers, MarkersPastTheEndAreLeftOutOrCutAndLogged) {
   EXPECT_EQ(shown, 1u);
   EXPECT_EQ(box.rfind("Warning!: ", 0), 0u) << box;
   EXPECT_NE(box.find("rec.eeg holds only"), std::string::npos) << box;
-  EXPECT_NE(box.find("events that the marker file places after its end"), std::string::npos) << box;
-  EXPECT_NE(box.find("cut short"), std::string::npos) << box;
+  // Two markers (of two events each) are left out; a whole sample file is not called cut short.
+  EXPECT_NE(box.find("2 markers that the marker file places after its end are left out."), std::string::npos)
+      << box;
+  EXPECT_EQ(box.find("cut short"), std::string::npos) << box;
+}
+
+// A sample file is called cut short only where it shows so: the header
+// declares more samples than it holds, or its last sample lacks a channel.
+TEST(BvaMarkers, MarkersPastTheEndCallTheFileCutShortOnlyWhereItIs) {
+  struct Case {
+    const char* extraCommon;
+    const char* tail;
+    bool cut;
+  } const cases[] = {
+      {"DataPoints=5000\r\n", "", false},
+      {"DataPoints=6000\r\n", "", true},
+      {"", "\x01", true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.extraCommon) + (*c.tail ? "half a sample more" : ""));
+    size_t shown = 0;
+    std::string box;
+    EventsFor(kMarkerHead + "Mk2=Past,far,5002,1,0\r\n", &shown, &box, c.extraCommon, c.tail);
+    EXPECT_EQ(shown, 1u);
+    EXPECT_NE(box.find("1 marker that the marker file places after its end is left out."), std::string::npos)
+        << box;
+    EXPECT_EQ(box.find("The sample file may be cut short.") != std::string::npos, c.cut) << box;
+  }
 }
 
 TEST(BvaMarkers, SegmentDateIsTheRecordingStart) {

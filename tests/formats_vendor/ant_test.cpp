@@ -189,7 +189,7 @@ TEST(AntReader, MatchesTheMakersExport) {
   EXPECT_EQ(events[0].begin, 0);
   EXPECT_EQ(events[1].begin, 4022);
   XTime const* start = ant->GetTIT()->GetStartRecTime();
-  EXPECT_EQ(start->GetString(XTime::dtDateTimeMs), "14/08/2024 10:44:47.531");
+  EXPECT_EQ(start->GetString(XTime::dtDateTimeMs), "14/8/2024, 10:44:47.531");
 }
 
 }  // namespace

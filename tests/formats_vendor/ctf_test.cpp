@@ -78,7 +78,7 @@ TEST(CtfReader, ScalesTrialsEndToEndAndTakesOffTheMedian) {
   // A page longer than the recording loads all of it.
   ASSERT_EQ(qextest::LoadPage(*rec, 0, 500), 0);
   EXPECT_FLOAT_EQ(sensors[2]->Signal()[199], 99.0f);
-  EXPECT_EQ(rec->GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "05/03/2023 10:30:00");
+  EXPECT_EQ(rec->GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "5/3/2023, 10:30:00");
 }
 
 // The run date and time as each version of the acquisition software writes
@@ -89,9 +89,9 @@ TEST(CtfReader, ReadsTheRunDateOfOldAndNewSoftware) {
     char const* time;
     char const* shown;
   } const cases[] = {
-      {"29-Apr-2013", "09:36", "29/04/2013 09:36:00"}, {"29-apr-2013", "09:36:05", "29/04/2013 09:36:05"},
-      {"13/04/2000", ".10:35", "13/04/2000 10:35:00"}, {"13/04/2000", "10:35", "13/04/2000 10:35:00"},
-      {"13/13/2000", "10:35", "00/00/00 00:00:00"},    {"2000-04-13", "10:35", "00/00/00 00:00:00"},
+      {"29-Apr-2013", "09:36", "29/4/2013, 09:36:00"}, {"29-apr-2013", "09:36:05", "29/4/2013, 09:36:05"},
+      {"13/04/2000", ".10:35", "13/4/2000, 10:35:00"}, {"13/04/2000", "10:35", "13/4/2000, 10:35:00"},
+      {"13/13/2000", "10:35", "00:00:00"},    {"2000-04-13", "10:35", "00:00:00"},
   };
   for (Case const& c : cases) {
     const std::string dir = WriteDataSet(
@@ -245,7 +245,7 @@ TEST(CtfReader, MatchesMneUpToTheMedians) {
   auto points = rec->GetFiducialPoints();
   EXPECT_EQ(points["Nasion"], (std::vector<double>{6.72107, 6.5033, -27.7205}));
   EXPECT_EQ(points["LeftEar"], (std::vector<double>{-6.88573, 4.21237, -25.8999}));
-  EXPECT_EQ(rec->GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "29/04/2013 09:36:00");
+  EXPECT_EQ(rec->GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "29/4/2013, 09:36:00");
 }
 
 }  // namespace

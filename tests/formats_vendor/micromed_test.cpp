@@ -101,7 +101,7 @@ TEST(MicromedReader, ReadsElectrodesSamplesAndTables) {
   EXPECT_FLOAT_EQ(sensors[0]->Signal()[0], 0.9765625f);  // (32778 - 32768) x 6400 / 65536
   EXPECT_FLOAT_EQ(sensors[1]->Signal()[1], 9765.625f);
   EXPECT_STREQ(rec->GetPatientName(), "Mario Rossi");
-  EXPECT_EQ(rec->GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "05/03/2023 10:30:15");
+  EXPECT_EQ(rec->GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "5/3/2023, 10:30:15");
   std::vector<std::pair<std::string, long long>> seen;
   for (auto const& e : qextest::Events(*rec)) seen.push_back({e.name, e.begin});
   std::sort(seen.begin(), seen.end());

@@ -42,8 +42,9 @@ TEST(TraxBase, TimeOfDayDropsWholeDays) {
 }
 
 TEST(TraxBase, SensitivityStepPlacesSamplesBelowTheZeroLine) {
-  // +100 µV on the first channel; step 18 is 10 µV/mm: 0.4 px/µV at 40 px/cm.
-  auto rec = OpenFlat(2, 60, {}, [](int s, long long) { return s == 0 ? 100.0f : 0.0f; });
+  // +100 µV on the first channel over the first samples of a page that rests
+  // at 0 (the level it is drawn about); step 18 is 10 µV/mm: 0.4 px/µV at 40 px/cm.
+  auto rec = OpenFlat(2, 60, {}, [](int s, long long k) { return s == 0 && k < 1000 ? 100.0f : 0.0f; });
   EEGTraceInfoType* tit = rec->GetTIT();
   ChnType* first = tit->GetChn(0);
   first->SetSens(Sens::uV10);

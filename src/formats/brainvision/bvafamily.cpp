@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/os/muldiv.h"
+#include "tracecore/recording/clocktext.h"
 
 BVASensorType::BVASensorType(BVASensInfo const& info, unsigned int rate)
     : qexdrv::RawSensorType<int32_t>(info.m_sLabel.c_str(), rate, info.m_nType, true, Sensor::Physical) {
@@ -23,17 +24,17 @@ std::string BVATime::GetString(DTMode mode) const {
   // With a date the clock runs from the start's time of day.
   const long long startMs = m_hour * 3600000ll + m_minute * 60000ll + m_second * 1000ll + m_millisecond;
   const long long clock = (m_year ? startMs : 0) + (ticks / rate) * 1000 + msTicks;
+  const char* sep = XTime64::sTimeSep.c_str();
+  // With a date the day runs on past every midnight (see clocktext.h).
+  if (m_year)
+    return tracecore::DatedClockText(static_cast<int>(m_year), static_cast<int>(m_month),
+                                     static_cast<int>(m_day), clock, mode, sep);
   const long long s = clock / 1000;
   const int hours = static_cast<int>((s / 3600) % 24);
   const int minutes = static_cast<int>((s / 60) % 60);
   const int seconds = static_cast<int>(s % 60);
   const int ms = static_cast<int>(clock % 1000);
-  const char* sep = XTime64::sTimeSep.c_str();
-  char date[32];
-  if (m_year)
-    std::snprintf(date, sizeof date, "%u/%u/%u", m_day, m_month, m_year);
-  else
-    std::snprintf(date, sizeof date, "NO DATE");
+  char const* date = "NO DATE";
   char buf[96];
   switch (mode) {
     case dtTime:

@@ -124,6 +124,10 @@ class BVAFileInfoType : public EEGFileInfoType {
   // The start's date and time from the first "New Segment" marker.
   bva::SegmentDate m_date;
   bool m_bHasDate = false;
+  // Signs that the sample file lost its end: fewer samples than the header's
+  // "DataPoints" (0: not given), or a last sample that not every channel has.
+  long m_nDeclaredPoints = 0;
+  bool m_bPartialFrame = false;
   // Reading options of the header.
   bool m_bBigEndian = false;
   char m_cDecimal = '.';

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -141,6 +142,7 @@ int BVAFileInfoType::ReadHeader(std::string const& text, std::string const& path
   if (Get(common, "DataType", "TIMEDOMAIN") != "TIMEDOMAIN") return kErrDataType;
 
   const long channels = GetLong(common, "NumberOfChannels", 0);
+  m_nDeclaredPoints = std::max(0L, GetLong(common, "DataPoints", 0));
 
   // Microseconds per sample; the rate is rounded, as the interval is often
   // written with few digits (244.141 for 4096 Hz).
@@ -209,6 +211,8 @@ int BVAFileInfoType::BeforeOpen(char const* path) {
   m_vMarkerLines.clear();
   m_sDataFile.clear();
   m_bHasDate = false;
+  m_nDeclaredPoints = 0;
+  m_bPartialFrame = false;
   const std::string header = path ? path : "";
   std::string text;
   if (!ReadText(header, text, kMaxHeaderBytes)) {

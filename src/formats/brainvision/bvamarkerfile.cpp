@@ -66,17 +66,25 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
   // Markers placed after the data's end would have a page load or a viewer
   // index past the recording: dropped (and logged) or cut at the end.
   const int64_t held = m_vSamples.empty() ? 0 : static_cast<int64_t>(m_vSamples[0].size());
+  // Each marker gave an event of its type and one of its description: the
+  // user counts markers. A marker begins after the end as DropEventsPastEnd
+  // finds it (the end itself is kept).
+  int past = 0;
+  for (BVAMarkerInfo const& m : markers)
+    if (m.position - 1 > held) ++past;
   const int dropped = formats::DropEventsPastEnd(*events, held, path);
-  if (dropped > 0) {
-    // Markers past the samples' end are the mark of a sample file cut short:
-    // the recording opens at the length it holds, and the user is told.
+  if (dropped > 0 && past > 0) {
+    // The recording opens at the length it holds, and the user is told. Only
+    // a header declaring more samples, or a last sample that some channels
+    // lack, says the sample file lost its end: a whole file is not called so.
     const unsigned int rate = events->GetEventsSR();
     const std::string length = rate ? platform::FormatDouble(static_cast<double>(held) / rate, 6) + " s"
                                     : std::to_string(held) + " samples";
+    const bool cut = m_bPartialFrame || m_nDeclaredPoints > held;
     formats::TellCutShort("The sample file " + m_sDataFile + " holds only " + length + ": " +
-                          std::to_string(dropped) +
-                          " events that the marker file places after its end are left out. "
-                          "The sample file may be cut short.");
+                          std::to_string(past) + (past == 1 ? " marker" : " markers") +
+                          " that the marker file places after its end " + (past == 1 ? "is" : "are") +
+                          " left out." + (cut ? " The sample file may be cut short." : ""));
   }
   return 0;
 }

@@ -63,6 +63,7 @@ int BVAFileInfoType::ReadSampleFile() {
     const unsigned long long perChannel = values / channels;
     if (perChannel > 0xFFFFFFFFull) return kErrTooLarge;
     const size_t samples = static_cast<size_t>(perChannel);
+    m_bPartialFrame = static_cast<unsigned long long>(size) != perChannel * channels * bytesPerValue;
     m_vSamples.assign(channels, std::vector<float>(samples, 0.0f));
 
     const unsigned long long total = perChannel * channels;

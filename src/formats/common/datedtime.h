@@ -4,15 +4,17 @@
 // keep the start's date and time of day beside them, so a time reads as the
 // clock time it stands for.
 //
-//   mode 0  hh:mm:ss            mode 2  dd/mm/yyyy
-//   mode 1  hh:mm:ss.mmm        mode 3  dd/mm/yyyy hh:mm:ss
-//                               mode 4  dd/mm/yyyy hh:mm:ss.mmm
+//   mode 0  hh:mm:ss            mode 2  d/m/yyyy
+//   mode 1  hh:mm:ss.mmm        mode 3  d/m/yyyy, hh:mm:ss
+//                               mode 4  d/m/yyyy, hh:mm:ss.mmm
+//
+// as every dated time of the system writes it, the date carried over midnight.
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "formats/common/driverfamily.h"
+#include "tracecore/recording/clocktext.h"
 
 namespace qexdrv {
 
@@ -40,25 +42,9 @@ class DatedDriverTime : public DriverTime<Derived> {
   unsigned int GetSecond() const override { return static_cast<unsigned int>((Ms() / 1000) % 60); }
   unsigned int GetMillisecond() const override { return static_cast<unsigned int>(Ms() % 1000); }
 
+  // The clock and date of the recording's own clock (see clocktext.h).
   std::string GetString(XTime::DTMode mode) const override {
-    const char* sep = XTime64::sTimeSep.c_str();
-    char date[48], clock[48], out[128];
-    std::snprintf(date, sizeof date, "%02d/%02d/%02d", m_day, m_month, m_year);
-    if (mode == XTime::dtTimeMs || mode == XTime::dtDateTimeMs)
-      std::snprintf(clock, sizeof clock, "%02u%s%02u%s%02u.%03u", GetHour(), sep, GetMinute(), sep, GetSecond(),
-                    GetMillisecond());
-    else
-      std::snprintf(clock, sizeof clock, "%02u%s%02u%s%02u", GetHour(), sep, GetMinute(), sep, GetSecond());
-    switch (mode) {
-      case XTime::dtDate:
-        return date;
-      case XTime::dtDateTime:
-      case XTime::dtDateTimeMs:
-        std::snprintf(out, sizeof out, "%s %s", date, clock);
-        return out;
-      default:
-        return clock;
-    }
+    return tracecore::DatedClockText(m_year, m_month, m_day, Ms(), mode, XTime64::sTimeSep);
   }
 
  private:

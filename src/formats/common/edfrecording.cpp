@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/common/cutshort.h"
+#include "tracecore/recording/clocktext.h"
 
 namespace qexdrv::edf {
 
@@ -52,34 +53,9 @@ std::string DatedTime::GetString(DTMode mode) const {
   if (rest < 0) rest += res, --whole;
   long long ms = (rest * 1000 + res / 2) / res;
   if (ms >= 1000) ms -= 1000, ++whole;
-  long long t = m_nHour * 3600LL + m_nMinute * 60LL + m_nSecond + whole;
-  t %= 86400;
-  if (t < 0) t += 86400;
-  const int hours = static_cast<int>(t / 3600 % 24);
-  const int minutes = static_cast<int>(t / 60 % 60);
-  const int seconds = static_cast<int>(t % 60);
-  char const* sep = sTimeSep.c_str();
-  char text[64];
-  switch (mode) {
-    case dtTimeMs:
-      std::snprintf(text, sizeof text, "%02d%s%02d%s%02d.%03d", hours, sep, minutes, sep, seconds,
-                    static_cast<int>(ms));
-      break;
-    case dtDate:
-      std::snprintf(text, sizeof text, "%u/%u/%d", m_nDay, m_nMonth, m_nYear);
-      break;
-    case dtDateTime:
-      std::snprintf(text, sizeof text, "%u/%u/%d, %02d%s%02d%s%02d", m_nDay, m_nMonth, m_nYear, hours, sep,
-                    minutes, sep, seconds);
-      break;
-    case dtDateTimeMs:
-      std::snprintf(text, sizeof text, "%u/%u/%d, %02d%s%02d%s%02d.%03d", m_nDay, m_nMonth, m_nYear, hours,
-                    sep, minutes, sep, seconds, static_cast<int>(ms));
-      break;
-    default:
-      std::snprintf(text, sizeof text, "%02d%s%02d%s%02d", hours, sep, minutes, sep, seconds);
-  }
-  return text;
+  // The clock runs on from the start's time of day, and the date with it.
+  const long long t = m_nHour * 3600LL + m_nMinute * 60LL + m_nSecond + whole;
+  return tracecore::DatedClockText(m_nYear, m_nMonth, m_nDay, t * 1000 + m_nMillisecond + ms, mode, sTimeSep);
 }
 
 void DatedTime::SetDate(unsigned int day, unsigned int month, int year) {

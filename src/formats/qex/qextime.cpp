@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "tracecore/recording/clocktext.h"
+
 QexTimeWithOffset::QexTimeWithOffset(int year, unsigned int month, unsigned int day, unsigned int hour,
                                      unsigned int minute, unsigned int second, unsigned int millisecond,
                                      int const& ticks, unsigned int resolution)
@@ -45,32 +47,19 @@ std::string QexTimeWithOffset::GetString(DTMode mode) const {
   if (2 * (rest < 0 ? -rest : rest) >= static_cast<long long>(r)) m += scaled < 0 ? -1 : 1;
   const int ms = static_cast<int>(static_cast<int32_t>(m) % 1000);
 
+  // The date runs on past every midnight; a time without one shows its clock alone.
+  if (mode >= 2 && mode <= 4)
+    return tracecore::DatedClockText(m_nYear, static_cast<int>(m_nMonth), static_cast<int>(m_nDay),
+                                     static_cast<long long>(s) * 1000 + (ms < 0 ? 0 : ms), mode, sTimeSep);
   const int second = static_cast<int>(s % 60);
   const int minute = static_cast<int>((s / 60) % 60);
   const int hour = static_cast<int>((s / 3600) % 24);
   const char* sep = sTimeSep.c_str();
-  const int day = static_cast<int>(m_nDay);
-  const int month = static_cast<int>(m_nMonth);
   char buf[64];
-  switch (mode) {
-    case 1:
-      std::snprintf(buf, sizeof buf, "%02d%s%02d%s%02d.%03d", hour, sep, minute, sep, second, ms);
-      break;
-    case 2:
-      std::snprintf(buf, sizeof buf, "%d/%d/%d", day, month, m_nYear);
-      break;
-    case 3:
-      std::snprintf(buf, sizeof buf, "%d/%d/%d, %02d%s%02d%s%02d", day, month, m_nYear, hour, sep, minute,
-                    sep, second);
-      break;
-    case 4:
-      std::snprintf(buf, sizeof buf, "%d/%d/%d, %02d%s%02d%s%02d.%03d", day, month, m_nYear, hour, sep,
-                    minute, sep, second, ms);
-      break;
-    default:
-      std::snprintf(buf, sizeof buf, "%02d%s%02d%s%02d", hour, sep, minute, sep, second);
-      break;
-  }
+  if (mode == 1)
+    std::snprintf(buf, sizeof buf, "%02d%s%02d%s%02d.%03d", hour, sep, minute, sep, second, ms);
+  else
+    std::snprintf(buf, sizeof buf, "%02d%s%02d%s%02d", hour, sep, minute, sep, second);
   return buf;
 }
 

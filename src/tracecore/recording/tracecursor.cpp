@@ -184,9 +184,15 @@ std::string TraceCursorType::GetTimeStrFromSmpl(Sample::Mode mode, unsigned int 
                                                 XTime::DTMode dtMode, int arMode) const {
   XTime const* start = GetStartRecTime();
   if (!start) return {};
-  std::unique_ptr<XTime> t(start->Clone());
-  if (arMode == 1) t->SetZero();
   const long long v = mode == Sample::Real ? MapRealToVirtual(a, r) : static_cast<long long>(a);
+  if (arMode == 1) {
+    // The time from the start is a span, not a reading of the recording's
+    // clock: a driver's dated time would add the start's time of day to it.
+    XTime64 span(0, start->GetResolutionSR());
+    span.OffsetBySamples(ClampToInt(v), Rate(r));
+    return span.XTime64::GetString(dtMode);
+  }
+  std::unique_ptr<XTime> t(start->Clone());
   t->OffsetBySamples(ClampToInt(v), Rate(r));
   return t->GetString(dtMode);
 }

@@ -1,0 +1,26 @@
+#pragma once
+// The text of a time of a recording as its clock read it: the time of day,
+// and the calendar day, carried over every midnight the recording runs past.
+// The drivers whose times know the recording's date write them all so.
+//
+//   mode 0  hh:mm:ss            mode 2  d/m/yyyy
+//   mode 1  hh:mm:ss.mmm        mode 3  d/m/yyyy, hh:mm:ss
+//                               mode 4  d/m/yyyy, hh:mm:ss.mmm
+//
+// A recording without a date (a day, month or year of 0, or one no calendar
+// has) shows its time alone: modes 2 and 3 as mode 0, mode 4 as mode 1.
+
+#include <string>
+
+namespace tracecore {
+
+// `ms` milliseconds after the midnight that began the given day (year in
+// full, month 1-12, day 1-31): beyond a day's length on a later day, below 0
+// on an earlier one. `separator` goes between hours, minutes and seconds.
+std::string DatedClockText(int year, int month, int day, long long ms, int mode,
+                           std::string const& separator);
+
+// Whether the fields name a day of the calendar.
+bool IsCalendarDay(int year, int month, int day);
+
+}  // namespace tracecore
