@@ -6,14 +6,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 list="$here/debian-packages.txt"
 
+# One question to dpkg for the whole list: a machine that has everything is done in a moment.
+mapfile -t wanted < <(sed 's/#.*//' "$list" | tr -s '[:space:]' '\n' | sed '/^$/d')
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
-while read -r pkg; do
-  pkg=${pkg%%#*}
-  pkg=$(echo "$pkg" | tr -d '[:space:]')
-  [ -n "$pkg" ] || continue
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$pkg")
-done < "$list"
+for pkg in "${wanted[@]}"; do
+  grep -qx -- "$pkg installed" <<<"$installed" || missing+=("$pkg")
+done
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
