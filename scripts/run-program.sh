@@ -31,7 +31,7 @@ if ! ldd "$bin/$name" 2>/dev/null | grep -q 'libQt6Gui'; then
   echo "Started without arguments, as \"$bin/$name\", it answers:"
   status=0
   out=$(ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" timeout 300 "$bin/$name" </dev/null 2>&1) || status=$?
-  printf '%s\n' "$out" | sed 's/^/  /'
+  printf '%s\n' "$out" | sed 's/^./  &/'
   if [ $status -ge 124 ] || grep -q 'Sanitizer\|runtime error:' <<<"$out"; then
     echo "$name did not end as it should (exit status $status)." >&2
     exit 1
