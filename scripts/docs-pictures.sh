@@ -33,7 +33,7 @@ take() {
     QexStudio) QEX_SHOT="$shot" bash scripts/run-workbench.sh "$build" ;;
     RecordingViewer) QEX_SHOT="$shot" bash scripts/run-workbench.sh "$build" "$(cd "$data/brainvision" && pwd)/test.vhdr" ;;
     AverageViewer) QEX_SHOT="$shot" bash scripts/run-average-viewer.sh "$build" "$data/brainvision/test.vhdr" S255 ;;
-    *) QEX_SHOT="$shot" QEX_SHOT_WINDOW=1 bash scripts/run-program.sh "$build" "$name" ;;
+    *) QEX_SHOT="$shot" bash scripts/run-program.sh "$build" "$name" ;;
   esac >"$log" 2>&1 && [ -s "$shot" ] && echo ok >"$work/$name.status"
 }
 

@@ -4,10 +4,9 @@
 #
 # Without a display the program runs under Xvfb; once its first window shows
 # and the program has come to rest (its first paint done) this script saves a
-# screenshot to screenshots/<Name>.png (or QEX_SHOT; with QEX_SHOT_WINDOW set,
-# of that window alone) and ends it again. A command-line program (one that
-# opens no window) is started without arguments instead, and says how it is
-# used.
+# screenshot of that window alone to screenshots/<Name>.png (or QEX_SHOT) and
+# ends it again. A command-line program (one that opens no window) is started
+# without arguments instead, with a display or without, and says how it is used.
 set -euo pipefail
 build=${1:-build}
 name=${2:-}
@@ -65,11 +64,7 @@ in_xvfb bash -c '
   if window=$(wait_new_window $pid "" 300 "the first window of $QEX_NAME"); then
     # Its first paint is done once the program is at rest.
     wait_idle $pid 300 "$QEX_NAME" || true
-    if [ -n "${QEX_SHOT_WINDOW:-}" ]; then
-      import -window "$window" "$QEX_SCREENSHOT"
-    else
-      import -window root "$QEX_SCREENSHOT"
-    fi
+    import -window "$window" "$QEX_SCREENSHOT"
   fi
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
