@@ -12,7 +12,7 @@
 set -uo pipefail
 build=${1:-build}
 shift || true
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 [ -d "$build/bin" ] || { echo "No program folder $build/bin: build first (make programs)." >&2; exit 1; }
 build=$(cd "$build" && pwd)
 data=${QEX_SHARED_DATA_DIR:-../shared/data}

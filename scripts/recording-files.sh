@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that copy a recording before they open it.
 #
 # recording_files RECORDING: prints, one a line, the files that make up the recording, relative to

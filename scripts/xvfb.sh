@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run programs without a display.
 #
 # in_xvfb COMMAND [ARG...]: runs the command under an X server of its own (Xvfb, one screen of

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that drive programs under Xvfb.
 #
 # Every wait here waits for the thing itself (a window, a menu, the program at rest) until a
@@ -78,7 +79,7 @@ cpu_ticks() {
   stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
   # The fields after the command name, which may hold blanks, start after its closing bracket.
   set -- ${stat##*) }
-  echo $(($12 + $13))
+  echo $((${12} + ${13}))
 }
 
 # main_thread_state PID: R when the process's main thread runs or waits for a processor.
@@ -95,12 +96,12 @@ main_thread_state() {
 # busy; a blinking cursor does not. A program still busy at the deadline is named (WHAT) and the
 # wait fails; the caller takes its picture as it is.
 wait_idle() {
-  local pid=$1 seconds=$2 what=${3:-the program} start=$SECONDS rested=0 before after busy hz i
+  local pid=$1 seconds=$2 what=${3:-the program} start=$SECONDS rested=0 before after busy hz
   hz=$(getconf CLK_TCK 2>/dev/null || echo 100)
   while :; do
     before=$(cpu_ticks "$pid") || return 1
     busy=0
-    for i in 1 2 3 4 5; do
+    for _ in 1 2 3 4 5; do
       sleep 0.2
       [ "$(main_thread_state "$pid" 2>/dev/null)" != R ] || busy=1
     done
