@@ -25,7 +25,10 @@ fi
 
 # A command-line program opens no window: it runs here, with a display or without, with no
 # arguments, as typed in a terminal, and says how it is used; there is nothing to take a picture of.
-if ! ldd "$bin/$name" 2>/dev/null | grep -q 'libQt6Gui'; then
+# (The libraries are listed whole before they are looked at: a grep that stops at the first match
+# would end ldd early, and the pipe would fail.)
+libraries=$(ldd "$bin/$name" 2>/dev/null || true)
+if ! grep -q 'libQt6Gui' <<<"$libraries"; then
   echo "$name is a command-line program: it opens no window, so no screenshot is taken."
   echo "Started without arguments, as \"$bin/$name\", it answers:"
   status=0

@@ -23,7 +23,7 @@ fi
 if grep -q "is a command-line program" "$work/out"; then
   # Its usage: the call, and what the program does in a sentence of words.
   grep -q "usage: $name" "$work/out" || { echo "$name did not print its usage." >&2; exit 1; }
-  sed -n '/it answers:$/,$p' "$work/out" | grep -q '^  .*[a-z][a-z]* [a-z][a-z]* [a-z][a-z]* [a-z][a-z]*' ||
+  grep -q '^  .*[a-z][a-z]* [a-z][a-z]* [a-z][a-z]* [a-z][a-z]*' <<<"$(sed -n '/it answers:$/,$p' "$work/out")" ||
     { echo "$name printed no words on what it does." >&2; exit 1; }
   [ ! -e "$shot" ] || { echo "A screenshot of a command-line program was saved." >&2; exit 1; }
   exit 0
