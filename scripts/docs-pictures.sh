@@ -46,8 +46,9 @@ wait
 failed=0
 for name in "${names[@]}"; do
   if [ -f "$work/$name.status" ]; then
-    # No time stamps in the file, so that a picture that did not change leaves no change behind.
-    convert "$work/$name.png" -strip "$images/$name.png"
+    # No time stamps in the file, so that a picture that did not change leaves no change behind;
+    # 256 colours without dithering keep a window's picture sharp at a third of its size.
+    convert "$work/$name.png" -strip +dither -colors 256 "PNG8:$images/$name.png"
     echo "$images/$name.png"
   else
     echo "$name: no picture taken; the old one stays." >&2
