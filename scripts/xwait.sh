@@ -120,7 +120,8 @@ wait_idle() {
 }
 
 # answer_boxes PID [TITLE_REGEX]: reports on standard error each visible window
-# of the process whose title matches neither TITLE_REGEX nor QEX_DRIVEN, saves a
+# of the process whose title matches neither TITLE_REGEX nor QEX_DRIVEN (nor
+# ends in "...", as a progress window's does), saves a
 # picture of it into QEX_BOXES and presses Return in it (its default button).
 # Fails when there was none.
 answer_boxes() {
@@ -131,6 +132,9 @@ answer_boxes() {
     title=$(xdotool getwindowname "$w" 2>/dev/null || true)
     if [ -n "$awaited" ] && echo "$title" | grep -Eq -- "$awaited"; then continue; fi
     if [ -n "${QEX_DRIVEN:-}" ] && echo "$title" | grep -Eq -- "$QEX_DRIVEN"; then continue; fi
+    # A progress window ("Averaging...", "Computing Spectra...") ends by itself; Return would
+    # press its Cancel, and on a busy machine it stays up long enough to be seen.
+    case "$title" in *...) continue ;; esac
     # A window that is closing (a dialog the script just answered) is gone a moment later.
     sleep 0.3
     xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$w" || continue
