@@ -46,9 +46,14 @@ wait
 failed=0
 for name in "${names[@]}"; do
   if [ -f "$work/$name.status" ]; then
-    # No time stamps in the file, so that a picture that did not change leaves no change behind;
-    # 256 colours without dithering keep a window's picture sharp at a third of its size.
-    convert "$work/$name.png" -strip +dither -colors 256 "PNG8:$images/$name.png"
+    # No time stamps in the file, so that a picture that did not change leaves no change behind.
+    # A picture of up to 256 colours (a grey window) is kept as it is; one of more is cut to 256
+    # without dithering, which keeps a window's picture sharp at a third of its size.
+    if [ "$(identify -format '%k' "$work/$name.png")" -le 256 ]; then
+      convert "$work/$name.png" -strip "$images/$name.png"
+    else
+      convert "$work/$name.png" -strip +dither -colors 256 "PNG8:$images/$name.png"
+    fi
     echo "$images/$name.png"
   else
     echo "$name: no picture taken; the old one stays." >&2
