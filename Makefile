@@ -1,6 +1,7 @@
 # The two commands of the README, and a few more for developers.
 #   make run    installs what is missing, builds, starts the workbench on a sample recording
 #               (make run PROGRAM=Name starts that program of the program folder instead)
+#               Set-up and configure only look when nothing is missing or changed.
 #   make test   installs what is missing, builds, runs a short fuzz session and every test, and
 #               says how long the build, the fuzz run and the tests took
 #   make bench  optimised gcc build of the benchmarks, then runs them and their numpy/scipy peers
@@ -26,12 +27,14 @@ setup:
 configure: setup
 	@bash scripts/configure.sh $(BUILD)
 
+# One build at a time in a build folder (make run of several programs at once); a build with
+# nothing to do takes a moment.
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@flock $(BUILD)/.qex-build.lock cmake --build $(BUILD) -j $(JOBS)
 
 # Only what make run starts: the program folder's deliverables and the sample maker.
 programs: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target programs
+	@flock $(BUILD)/.qex-build.lock cmake --build $(BUILD) -j $(JOBS) --target programs
 
 unit: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -1,13 +1,50 @@
 #!/usr/bin/env bash
 # Configures the one build of make run, make build and make test: clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer, fuzz targets linked from the same objects as the tests.
+#
+# A build folder already configured with these options, by the same compiler and CMake, and for
+# the same shared data folder (whose recordings the tests are made from) is left as it is: the
+# build itself runs CMake again when a CMakeLists.txt or a globbed folder changes. The options and
+# what they depend on are kept in the build folder (qex-configure.stamp).
 set -euo pipefail
 build=${1:-build}
 cd "$(dirname "$0")/.."
+options=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEX_SANITIZE=ON -DQEX_FUZZ=ON
+  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g")
+mkdir -p "$build"
+# Runs side by side (make run of several programs at once) configure one at a time.
+exec 9>"$build/.qex-configure.lock"
+flock 9
+
+shared=${QEX_SHARED_DATA_DIR:-$PWD/../shared/data}
+stamp_text() {
+  printf '%s\n' "${options[@]}"
+  for tool in clang clang++ cmake ninja; do
+    printf '%s %s\n' "$tool" "$(stat -L -c '%s %Y' "$(command -v "$tool")" 2>/dev/null)"
+  done
+  echo "shared data: ${QEX_SHARED_DATA_DIR:-}"
+  find -L "$shared" -type f -printf '%P\n' 2>/dev/null | sort
+}
+# The cache still holds these options (a hand-run cmake may have changed them since).
+cache_holds_options() {
+  local cache="$build/CMakeCache.txt" line
+  for line in 'CMAKE_GENERATOR:INTERNAL=Ninja' 'CMAKE_BUILD_TYPE:STRING=Debug' 'QEX_SANITIZE:BOOL=ON' \
+    'QEX_FUZZ:BOOL=ON' 'CMAKE_CXX_FLAGS_DEBUG:STRING=-O1 -g' 'CMAKE_C_FLAGS_DEBUG:STRING=-O1 -g'; do
+    grep -qxF -- "$line" "$cache" || return 1
+  done
+  grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$cache"
+}
+stamp="$build/qex-configure.stamp"
+now=$(stamp_text | md5sum)
+if [ -f "$build/CMakeCache.txt" ] && [ -f "$build/build.ninja" ] && [ -f "$stamp" ] &&
+  [ "$(cat "$stamp")" = "$now" ] && cache_holds_options; then
+  exit 0
+fi
+rm -f "$stamp"
 # A build folder configured earlier with another compiler is configured afresh (its objects stay
 # in the compiler cache).
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$build/CMakeCache.txt"; then
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
 fi
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEX_SANITIZE=ON -DQEX_FUZZ=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build" "${options[@]}" >/dev/null
+echo "$now" >"$stamp"

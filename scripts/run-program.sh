@@ -3,7 +3,10 @@
 # (without a name, or with QexStudio, the workbench script runs instead).
 #
 # Without a display the program runs under Xvfb; once its first window shows
-# this script saves a screenshot to screenshots/<Name>.png and ends it again.
+# and the program has come to rest (its first paint done) this script saves a
+# screenshot of that window alone to screenshots/<Name>.png (or QEX_SHOT) and
+# ends it again. A command-line program (one that opens no window) is started
+# without arguments instead, with a display or without, and says how it is used.
 set -euo pipefail
 build=${1:-build}
 name=${2:-}
@@ -20,41 +23,56 @@ if [ ! -x "$bin/$name" ]; then
   exit 1
 fi
 
+# A command-line program opens no window: it runs here, with a display or without, with no
+# arguments, as typed in a terminal, and says how it is used; there is nothing to take a picture of.
+# (The libraries are listed whole before they are looked at: a grep that stops at the first match
+# would end ldd early, and the pipe would fail.)
+libraries=$(ldd "$bin/$name" 2>/dev/null || true)
+if ! grep -q 'libQt6Gui' <<<"$libraries"; then
+  echo "$name is a command-line program: it opens no window, so no screenshot is taken."
+  echo "Started without arguments, as \"$bin/$name\", it answers:"
+  status=0
+  out=$(ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" timeout 300 "$bin/$name" </dev/null 2>&1) || status=$?
+  printf '%s\n' "$out" | sed 's/^./  &/'
+  if [ $status -ge 124 ] || grep -q 'Sanitizer\|runtime error:' <<<"$out"; then
+    echo "$name did not end as it should (exit status $status)." >&2
+    exit 1
+  fi
+  echo "$name ended with exit status $status."
+  exit 0
+fi
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$bin/$name"
 fi
 
-for tool in xvfb-run xdotool import; do
+for tool in Xvfb xdotool import; do
   if ! command -v "$tool" >/dev/null; then
     echo "No display and no $tool: cannot start $name here (bash scripts/setup.sh installs it)." >&2
     exit 1
   fi
 done
-mkdir -p screenshots
-shot="$(pwd)/screenshots/$name.png"
+shot="${QEX_SHOT:-$(pwd)/screenshots/$name.png}"
+mkdir -p "$(dirname "$shot")"
 rm -f "$shot"
-export QEX_SCREENSHOT="$shot" QEX_PROGRAM="$(cd "$bin" && pwd)/$name"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+export QEX_SCRIPTS="$(cd "$(dirname "$0")" && pwd)" QEX_SCREENSHOT="$shot" QEX_PROGRAM="$(cd "$bin" && pwd)/$name"
+export QEX_NAME="$name" ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+. "$(dirname "$0")/xvfb.sh"
+in_xvfb bash -c '
   home=$(mktemp -d)
   XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" "$QEX_PROGRAM" &
   pid=$!
-  shown=""
-  for _ in $(seq 1 120); do
-    if xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then shown=1; break; fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.5
-  done
-  if [ -n "$shown" ]; then
-    sleep 2
-    import -window root "$QEX_SCREENSHOT"
-  else
-    echo "The program did not show a window." >&2
+  export QEX_PID=$pid
+  . "$QEX_SCRIPTS/xwait.sh"
+  if window=$(wait_new_window $pid "" 300 "the first window of $QEX_NAME"); then
+    # Its first paint is done once the program is at rest.
+    wait_idle $pid 300 "$QEX_NAME" || true
+    import -window "$window" "$QEX_SCREENSHOT"
   fi
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
   rm -rf "$home"
-'
+' || true
 if [ -f "$shot" ]; then
   echo "No display: $name ran under Xvfb; screenshot: $shot"
 else

@@ -10,8 +10,9 @@
 # of the sample (any format a driver reads): run-workbench.sh build rec.gdf
 # QEX_SHOT names the screenshot in place of screenshots/workbench.png;
 # QEX_START_SHOT, when set, names a screenshot of the empty workbench taken
-# before the recording is opened (the logo and the version lines); QEX_SETTLE
-# the seconds given to the first paint once the recording is open (2).
+# before the recording is opened (the logo and the version lines). The picture
+# is taken once the workbench has come to rest after the open (its traces
+# painted); QEX_SETTLE, when set, waits that many seconds more.
 set -euo pipefail
 build=${1:-build}
 bin="$build/bin"
@@ -31,7 +32,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$bin/QexStudio"
 fi
 
-for tool in xvfb-run xdotool import; do
+for tool in Xvfb xdotool import; do
   if ! command -v "$tool" >/dev/null; then
     echo "No display and no $tool: cannot start the workbench here (bash scripts/setup.sh installs it)." >&2
     exit 1
@@ -51,43 +52,42 @@ rm -f "$shot"
 export QEX_SCRIPTS="$(cd "$(dirname "$0")" && pwd)" QEX_SCREENSHOT="$shot" QEX_BIN="$bin" QEX_SAMPLE="$(cd "$(dirname "$sample")" && pwd)/$(basename "$sample")"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 status=0
-# QEX_XVFB_SERVER picks the X server number (scripts run side by side need their own).
-server=(-a)
-[ -z "${QEX_XVFB_SERVER:-}" ] || server=(-n "$QEX_XVFB_SERVER")
-xvfb-run "${server[@]}" -s "-screen 0 1600x1000x24" bash -c '
+. "$(dirname "$0")/xvfb.sh"
+in_xvfb bash -c '
   status=0
   home=$(mktemp -d)
   XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" "$QEX_BIN/QexStudio" &
   pid=$!
+  export QEX_PID=$pid
   . "$QEX_SCRIPTS/xwait.sh"
-  frame=$(wait_for "Qex Studio" 60) || { echo "The workbench did not show its window." >&2; kill $pid; exit 1; }
+  stop() { kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; rm -rf "$home"; }
+  frame=$(wait_for "Qex Studio" 300 "" "the workbench frame") || { stop; exit 1; }
   export QEX_FRAME=$frame QEX_DRIVEN="Open|Select|Choose"
-  sleep 1
+  wait_idle $pid 300 "the workbench at start" || true
   [ -z "${QEX_START_SHOT:-}" ] || import -window root "$QEX_START_SHOT"
   xdotool mousemove --window "$frame" 200 200 windowfocus --sync "$frame" 2>/dev/null || true
   # File menu, then its first item: the viewer of continuous recordings.
+  before=$(visible_windows $pid)
   xdotool key --clearmodifiers alt+f
-  sleep 0.7
+  wait_new_window $pid "$before" 120 "the File menu" >/dev/null || { stop; exit 1; }
   xdotool key --clearmodifiers Return
-  if dialog=$(wait_for "Open|Select|Choose" 20 $pid); then
+  if dialog=$(wait_for "Open|Select|Choose" 300 $pid "the file dialog"); then
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-    sleep 0.5
     xdotool type --delay 15 "$QEX_SAMPLE"
     xdotool key --clearmodifiers Return
   else
-    echo "The file dialog did not show." >&2
     status=1
   fi
   # The open ends by naming the recording in the frame title; then the traces paint.
   name=$(basename "$QEX_SAMPLE")
-  wait_for "${name%.*}" 40 $pid >/dev/null || { echo "The recording did not open." >&2; status=1; }
-  sleep "${QEX_SETTLE:-2}"
+  wait_for "${name%.*}" 600 $pid "the frame titled with the recording" >/dev/null || status=1
+  # The traces are painted once the workbench is at rest; QEX_SETTLE adds seconds to that.
+  wait_idle $pid 300 "the workbench with the recording open" || true
+  sleep "${QEX_SETTLE:-0}"
   # A box shown once the traces are up (a note about the recording) is reported too.
-  answer_boxes $pid || true
+  answer_boxes $pid && wait_idle $pid 120 "the workbench" || true
   import -window root "$QEX_SCREENSHOT"
-  kill $pid 2>/dev/null || true
-  wait $pid 2>/dev/null || true
-  rm -rf "$home"
+  stop
   exit $status
 ' || status=1
 if [ -f "$shot" ] && [ $status -eq 0 ]; then

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 start=$(date +%s)
 bash scripts/configure.sh "$build"
-cmake --build "$build" -j "$jobs"
+flock "$build/.qex-build.lock" cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 bash scripts/run-fuzzers.sh "$build" "$fuzz_seconds"
 fuzzed=$(date +%s)

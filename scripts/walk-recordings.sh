@@ -24,7 +24,7 @@ for f in "${files[@]}"; do
   start=""
   if [ -n "$first" ]; then start="$out/start.png"; first=""; fi
   echo "== $rel"
-  QEX_SHOT="$shot" QEX_START_SHOT="$start" QEX_SETTLE="${QEX_SETTLE:-4}" \
+  QEX_SHOT="$shot" QEX_START_SHOT="$start" \
     bash "$(dirname "$0")/run-workbench.sh" "$build" "$(cd "$(dirname "$f")" && pwd)/$(basename "$f")" || status=1
 done
 echo "Screenshots: $out"

@@ -1,28 +1,127 @@
-# Sourced by the scripts that drive the workbench under Xvfb.
+# shellcheck shell=bash
+# Sourced by the scripts that drive programs under Xvfb.
 #
-# wait_for TITLE_REGEX TRIES [PID]: waits (half a second a try) until a visible
-# window whose title matches appears and prints its id; fails if none does.
-# With the workbench's PID, every box it shows meanwhile on its own (a warning,
-# a question: a visible window of the process that is neither the frame nor a
-# window the script drives) is reported and answered with its default button
-# (answer_boxes), so that a correct warning never stalls a script.
+# Every wait here waits for the thing itself (a window, a menu, the program at rest) until a
+# deadline in seconds of the clock, not for a number of tries: on a busy machine each try takes
+# longer, and a sanitizer build may need many times its idle time to show a window. The deadlines
+# the scripts give are minutes, so that they hold on a loaded two-core machine; a wait that runs
+# out says what it waited for and how long.
 #
-# QEX_FRAME: the id of the workbench's frame; QEX_DRIVEN: a title regex of the
-# other windows the script drives itself (the file dialog, ...). Neither is ever
-# taken for a box.
+# QEX_PID: the program driven. While it is set, a wait ends at once when that program has ended.
+# QEX_FRAME: the id of the program's main window; QEX_DRIVEN: a title regex of the other windows
+# the script drives itself (the file dialog, ...). Neither is ever taken for a box.
 # QEX_BOXES: the folder where a picture of each box goes (screenshots/boxes).
+
+# program_gone: true when QEX_PID names a program that has ended.
+program_gone() {
+  [ -n "${QEX_PID:-}" ] && ! kill -0 "$QEX_PID" 2>/dev/null
+}
+
+# wait_for TITLE_REGEX SECONDS [PID] [WHAT]: waits until a visible window whose title matches
+# appears and prints its id. With the program's PID, every box it shows meanwhile on its own (a
+# warning, a question: a visible window of the process that is neither the frame nor a window the
+# script drives) is reported and answered with its default button (answer_boxes), so that a
+# correct warning never stalls a script. WHAT names the window in the message of a failed wait
+# ("the Average Manager"); without it the failure is silent.
 wait_for() {
-  for _ in $(seq 1 "$2"); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    [ -z "${3:-}" ] || answer_boxes "$3" "$1"
-    sleep 0.5
+  local regex=$1 seconds=$2 pid=${3:-} what=${4:-} id start=$SECONDS
+  while :; do
+    id=$(xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    if program_gone; then
+      [ -z "$what" ] || echo "The program ended before $what showed (after $((SECONDS - start)) s)." >&2
+      return 1
+    fi
+    [ -z "$pid" ] || answer_boxes "$pid" "$regex" || true
+    if [ $((SECONDS - start)) -ge "$seconds" ]; then
+      [ -z "$what" ] || echo "Waited $seconds s for $what (a window titled /$regex/); it did not show." >&2
+      return 1
+    fi
+    sleep 0.3
   done
-  return 1
+}
+
+# visible_windows PID: the ids of the process's visible windows, one a line.
+visible_windows() {
+  xdotool search --onlyvisible --pid "$1" 2>/dev/null | sort || true
+}
+
+# wait_new_window PID BEFORE SECONDS WHAT: waits until the process shows a visible window that is
+# not among BEFORE (the output of visible_windows taken before the key that opens it: a menu, a
+# pop-up) and prints its id.
+wait_new_window() {
+  local pid=$1 before=$2 seconds=$3 what=$4 w start=$SECONDS
+  while :; do
+    for w in $(visible_windows "$pid"); do
+      if ! grep -qx -- "$w" <<<"$before"; then
+        echo "$w"
+        return 0
+      fi
+    done
+    if program_gone; then
+      echo "The program ended before $what showed (after $((SECONDS - start)) s)." >&2
+      return 1
+    fi
+    if [ $((SECONDS - start)) -ge "$seconds" ]; then
+      echo "Waited $seconds s for $what; it did not show." >&2
+      return 1
+    fi
+    sleep 0.2
+  done
+}
+
+# cpu_ticks PID: the processor time the process has used so far, in clock ticks (all threads).
+cpu_ticks() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  # The fields after the command name, which may hold blanks, start after its closing bracket.
+  set -- ${stat##*) }
+  echo $((${12} + ${13}))
+}
+
+# main_thread_state PID: R when the process's main thread runs or waits for a processor.
+main_thread_state() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  set -- ${stat##*) }
+  echo "$1"
+}
+
+# wait_idle PID SECONDS [WHAT]: waits until the program is at rest: its main thread asleep at each
+# look during a second, and under a tenth of a processor used in that second, twice running. A
+# window's first paint, a recording still loading or a computation in a worker thread keep it
+# busy; a blinking cursor does not. A program still busy at the deadline is named (WHAT) and the
+# wait fails; the caller takes its picture as it is.
+wait_idle() {
+  local pid=$1 seconds=$2 what=${3:-the program} start=$SECONDS rested=0 before after busy hz
+  hz=$(getconf CLK_TCK 2>/dev/null || echo 100)
+  while :; do
+    before=$(cpu_ticks "$pid") || return 1
+    busy=0
+    for _ in 1 2 3 4 5; do
+      sleep 0.2
+      [ "$(main_thread_state "$pid" 2>/dev/null)" != R ] || busy=1
+    done
+    after=$(cpu_ticks "$pid") || return 1
+    if [ $busy -eq 0 ] && [ $((after - before)) -le $((hz / 10)) ]; then
+      rested=$((rested + 1))
+      [ $rested -lt 2 ] || return 0
+    else
+      rested=0
+    fi
+    if [ $((SECONDS - start)) -ge "$seconds" ]; then
+      echo "Waited $seconds s for $what to come to rest; it was still busy." >&2
+      return 1
+    fi
+  done
 }
 
 # answer_boxes PID [TITLE_REGEX]: reports on standard error each visible window
-# of the process whose title matches neither TITLE_REGEX nor QEX_DRIVEN, saves a
+# of the process whose title matches neither TITLE_REGEX nor QEX_DRIVEN (nor
+# ends in "...", as a progress window's does), saves a
 # picture of it into QEX_BOXES and presses Return in it (its default button).
 # Fails when there was none.
 answer_boxes() {
@@ -33,6 +132,9 @@ answer_boxes() {
     title=$(xdotool getwindowname "$w" 2>/dev/null || true)
     if [ -n "$awaited" ] && echo "$title" | grep -Eq -- "$awaited"; then continue; fi
     if [ -n "${QEX_DRIVEN:-}" ] && echo "$title" | grep -Eq -- "$QEX_DRIVEN"; then continue; fi
+    # A progress window ("Averaging...", "Computing Spectra...") ends by itself; Return would
+    # press its Cancel, and on a busy machine it stays up long enough to be seen.
+    case "$title" in *...) continue ;; esac
     # A window that is closing (a dialog the script just answered) is gone a moment later.
     sleep 0.3
     xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$w" || continue
@@ -42,7 +144,9 @@ answer_boxes() {
     echo "The workbench showed the box \"$title\" (picture: $picture); answered with its default button." >&2
     xdotool windowfocus --sync "$w" 2>/dev/null || true
     xdotool key --clearmodifiers Return
-    sleep 0.5
+    # The box is gone before anything else is looked at.
+    local start=$SECONDS
+    while visible_windows "$pid" | grep -qx -- "$w" && [ $((SECONDS - start)) -lt 60 ]; do sleep 0.2; done
     found=0
   done
   return $found

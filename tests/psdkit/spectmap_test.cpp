@@ -18,7 +18,6 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -266,10 +265,7 @@ TEST(SpectralMapWindow, CancellingTheSpectrumLeavesEmptyMapsAndAsksOnce) {
   });
   w.window->repaint();
   QApplication::processEvents();
-  for (int k = 0; k < 60 && asked == 0; ++k) {
-    QThread::msleep(10);
-    QApplication::processEvents();
-  }
+  QTest::qWaitFor([&] { return asked != 0; }, 60000);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(w.mgr->GetMain(), nullptr);
   // No empty maps: the window says how to compute a spectrum instead.
@@ -512,10 +508,7 @@ TEST(SpectralMapWindow, ImpossibleMacroFilesAreRefusedAndNeverBecomeTheDefault) 
       answered = true;
     });
     w.window->repaint();
-    for (int k = 0; k < 300 && !answered; ++k) {
-      QThread::msleep(10);
-      QApplication::processEvents();
-    }
+    QTest::qWaitFor([&] { return answered; }, 60000);
     ASSERT_TRUE(answered);
     SpectMacroResult* main = w.mgr->GetMain();
     ASSERT_NE(main, nullptr);

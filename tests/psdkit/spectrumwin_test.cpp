@@ -26,9 +26,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -435,9 +435,14 @@ TEST(SpectrumWindow, SaveAndLaunchPassesThePathAsOneArgument) {
       psdkit::SpectraFileName(w.main->GetMacro().GetProcEventString(), "P01", "Hanning", 1, 50, "rec01");
   std::string const saved = QDir::cleanPath(QString::fromStdString(dir + "/Sleep/" + name)).toStdString();
   EXPECT_TRUE(QFile::exists(QString::fromStdString(saved))) << saved;
-  for (int i = 0; i < 100 && !QFile::exists(QString::fromStdString(out)); ++i) QThread::msleep(50);
-  QThread::msleep(50);
-  std::string args = qextest::ReadFile(out);
+  // The program runs on its own: its two lines are waited for (a minute at most on a busy machine).
+  std::string args;
+  QTest::qWaitFor(
+      [&] {
+        args = QFile::exists(QString::fromStdString(out)) ? qextest::ReadFile(out) : std::string();
+        return std::count(args.begin(), args.end(), '\n') >= 2;
+      },
+      60000);
   ASSERT_EQ(args.substr(0, 2), "1\n");
   EXPECT_EQ(QDir::cleanPath(QString::fromStdString(args.substr(2, args.size() - 3))).toStdString(), saved);
 

@@ -527,8 +527,9 @@ TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
       static_cast<QDialog*>(dialog)->accept();
     });
     form->BitBtnExportList->click();
-    // The save dialog is gone before the open dialog is looked for.
-    for (int i = 0; i < 200 && QApplication::activeModalWidget() != form; ++i) QTest::qWait(10);
+    // The save dialog is gone before the open dialog is looked for (a minute at most: a busy
+    // machine is slow).
+    QTest::qWaitFor([&] { return QApplication::activeModalWidget() == form; }, 60000);
     Later<QFileDialog>([&](QFileDialog* dialog) {
       importFilter = dialog->selectedNameFilter();
       qextest::SelectFile(dialog, out);

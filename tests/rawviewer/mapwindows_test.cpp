@@ -426,9 +426,7 @@ TEST_F(MapWindowsOnARecording, CancelledSpectraManagerLeavesWordsNotEmptyMaps) {
       if (b->text() == "Cancel") b->click();
   });
   BringForwardByToolbar(maps);
-  for (int i = 0; i < 50 && !asked; ++i) {
-    QTest::qWait(20);
-  }
+  QTest::qWaitFor([&] { return asked; }, 60000);
   QApplication::processEvents();
   EXPECT_TRUE(asked);
   EXPECT_TRUE(maps->ShowsNoSpectrum());

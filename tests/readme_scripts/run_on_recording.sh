@@ -5,31 +5,41 @@
 # walk-recordings.sh does this for every recording) and run-average-viewer.sh
 # in the average viewer. With "cut", a BrainVision recording is first copied with
 # its sample file cut to half, so that its markers run past its data and the
-# workbench warns about it: the scripts must answer the box and go on.
+# workbench warns about it: the scripts must answer the box and go on. With
+# "renamed", its header is copied under another name (NAME_v2.vhdr) that still
+# names the data and marker files it had, as recorders write a second header
+# for one recording: the scripts must follow the header to those files.
 # Each script must end well and leave its screenshot; the boxes met are printed.
 set -euo pipefail
 source=$1 build=$2 recording=$3 mode=${4:-}
-for tool in xvfb-run xdotool import; do
+for tool in Xvfb xdotool import; do
   command -v "$tool" >/dev/null || { echo "No $tool: bash scripts/setup.sh installs it." >&2; exit 1; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if [ "$mode" = cut ]; then
-  stem=$(basename "${recording%.*}")
-  cp "$(dirname "$recording")/$stem".* "$work/"
-  eeg="$work/$stem.eeg"
-  truncate -s $(( $(stat -c %s "$eeg") / 2 )) "$eeg"
-  recording="$work/$stem.vhdr"
-fi
+. "$source/scripts/recording-files.sh"
+stem=$(basename "${recording%.*}")
+case "$mode" in
+  cut)
+    copy_recording "$recording" "$work"
+    eeg="$work/$(sed -n 's/^DataFile=\(.*\)\r\?$/\1/p' "$recording" | tr -d '\r')"
+    truncate -s $(($(stat -c %s "$eeg") / 2)) "$eeg"
+    recording="$work/$stem.vhdr"
+    ;;
+  renamed)
+    mkdir "$work/recording"
+    copy_recording "$recording" "$work/recording"
+    mv "$work/recording/$stem.vhdr" "$work/recording/${stem}_v2.vhdr"
+    recording="$work/recording/${stem}_v2.vhdr"
+    ;;
+esac
 export QEX_BOXES="$work/boxes"
 cd "$work"
-# Under Xvfb whatever display the caller has; QEX_XVFB_SERVER, when set, numbers this test's X
-# servers (one for each script: a server just ended may still hold its number for a moment).
-unset DISPLAY WAYLAND_DISPLAY
-server=${QEX_XVFB_SERVER:-}
-QEX_XVFB_SERVER=$server QEX_SHOT="$work/traces.png" QEX_SETTLE=1 bash "$source/scripts/run-workbench.sh" "$build" "$recording"
+# Under Xvfb whatever display the caller has; each script's X server picks a free number itself.
+unset DISPLAY WAYLAND_DISPLAY QEX_XVFB_SERVER
+QEX_SHOT="$work/traces.png" bash "$source/scripts/run-workbench.sh" "$build" "$recording"
 test -s "$work/traces.png"
-QEX_XVFB_SERVER=${server:+$((server + 100))} QEX_SHOT="$work/averages.png" QEX_SETTLE=1 bash "$source/scripts/run-average-viewer.sh" "$build" "$recording" S255
+QEX_SHOT="$work/averages.png" bash "$source/scripts/run-average-viewer.sh" "$build" "$recording" S255
 test -s "$work/averages.png"
 if [ "$mode" = cut ] && [ ! -d "$work/boxes" ]; then
   echo "The cut recording showed no warning box." >&2

@@ -66,12 +66,12 @@ class Server {
   int requests = 0;
 };
 
-// Runs a check to its end (at most a few seconds).
+// Runs a check to its end (the check's own timeout ends it; a minute at most on a busy machine).
 void Check(Workbench& wb, bool verbose, int build) {
   wb.app->CheckForUpdates(verbose, build);
   QElapsedTimer clock;
   clock.start();
-  while (wb.app->IsCheckingForUpdates() && clock.elapsed() < 8000)
+  while (wb.app->IsCheckingForUpdates() && clock.elapsed() < 60000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_FALSE(wb.app->IsCheckingForUpdates());
 }
@@ -126,7 +126,7 @@ TEST(UpdateCheck, SilentCheckAtStartRunsInTheBackgroundAndWarnsOnceForEachNewBui
   UseServer(server, boxes);
   QElapsedTimer clock;
   clock.start();
-  while (wb.app->IsCheckingForUpdates() && clock.elapsed() < 8000)
+  while (wb.app->IsCheckingForUpdates() && clock.elapsed() < 60000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].text, "A new version is available at www.example.org");

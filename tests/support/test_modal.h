@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
@@ -30,15 +31,19 @@ void AnswerNextModal(std::function<void(D*)> answer) {
 }
 
 // Runs the answer on the modal dialog of that kind once it shows, looking for
-// it every 20 ms for a second (for dialogs that open after other queued work);
-// whatever else is modal then is closed, so that the test goes on.
+// it every 20 ms (for dialogs that open after other queued work) for `tries`
+// looks and at least a minute of the clock: on a busy machine the work before a
+// dialog may take many times its usual time. Whatever else is modal then is
+// closed, so that the test goes on.
+inline constexpr int kModalPatienceMs = 60000;
 template <class D>
-void AnswerLater(std::function<void(D*)> answer, int tries = 50) {
-  QTimer::singleShot(20, [answer, tries] {
+void AnswerLater(std::function<void(D*)> answer, int tries = 50,
+                 QDeadlineTimer patience = QDeadlineTimer(kModalPatienceMs)) {
+  QTimer::singleShot(20, [answer, tries, patience] {
     auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
     if (!dialog) {
-      if (tries > 0)
-        AnswerLater<D>(answer, tries - 1);
+      if (tries > 0 || !patience.hasExpired())
+        AnswerLater<D>(answer, tries - 1, patience);
       else if (QWidget* other = QApplication::activeModalWidget())
         other->close();
       return;

@@ -20,12 +20,33 @@ bool WriteVector(std::string const& path, std::vector<double> const& v) {
   return platform::WriteFileAtomic(path, text);
 }
 
+// What the program does, for a person who starts it without its script.
+constexpr char kUsage[] =
+    "usage: ica32 SCRIPT\n"
+    "\n"
+    "Infomax independent-component analysis (logistic, or extended for sub-Gaussian sources) of\n"
+    "the samples that a keyword script names. ComponentSplitter writes the script and starts\n"
+    "ica32 with it; ica32 SCRIPT runs as well on its own.\n"
+    "\n"
+    "The script holds one keyword and its value a line, separated by blanks or a tab:\n"
+    "  datafile PATH       the samples: 32-bit floats, every channel of a sample, sample by sample\n"
+    "  chans N             the number of channels\n"
+    "  datalength N        the number of samples\n"
+    "  weightsoutfile PATH where the weights go\n"
+    "and, when wanted: spherefile, weightsinfile (weights to start from), biasfile, signfile,\n"
+    "sphering, bias, posact, verbose, wait (on or off), extended, pca, blocksize, maxsteps,\n"
+    "lrate, stop, annealstep, annealdeg and momentum.\n"
+    "\n"
+    "The weights and the sphering matrix are written as N x N 32-bit floats, column by column.\n"
+    "Exit status: 0 done; 1 no script or a wrong one; 2 a data or weights file that cannot be\n"
+    "used; 3 the decomposition failed (rank-deficient data); 4 an output file not written.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   if (argc != 2) {
-    std::cerr << "usage: ica32 SCRIPT\n";
+    std::cerr << kUsage;
     return 1;
   }
   std::ifstream in(argv[1], std::ios::binary);
