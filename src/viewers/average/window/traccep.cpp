@@ -351,11 +351,14 @@ void TracceEP::FitCrowdedAverage() {
   if (grid.height() < 150 || grid.width() < 150) return;
   if (m_crowdFittedHeight > 0 && grid.height() >= m_crowdFittedHeight) return;
   m_crowdFittedHeight = grid.height();
-  // The traces are the main average's.
-  FitCrowdedChannels([trax, main](ChnType const* c, std::vector<float>& out) {
-    if (AvgBuffer const* b = trax->BufferOf(main, c))
-      for (MeanAndVar const& v : *b) out.push_back(static_cast<float>(v.GetMean()));
-  });
+  // The traces are the main average's. A montage that fits keeps the
+  // viewer's own sensitivity.
+  FitCrowdedChannels(
+      [trax, main](ChnType const* c, std::vector<float>& out) {
+        if (AvgBuffer const* b = trax->BufferOf(main, c))
+          for (MeanAndVar const& v : *b) out.push_back(static_cast<float>(v.GetMean()));
+      },
+      true);
 }
 
 void TracceEP::CmErpPrevChn() {

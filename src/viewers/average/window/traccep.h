@@ -243,7 +243,8 @@ class TracceEP : public TracceEx {
   // When the traces are first laid out with an average (and again when
   // their area has lost height since): a montage of more channels than the
   // area shows apart shows as many as it can, at a sensitivity that fits the
-  // average's spread (as the recording viewer fits its first page).
+  // average's spread (as the recording viewer fits its first page); one that
+  // fits is left at the viewer's sensitivity.
   void FitCrowdedAverage();
   void contextMenuEvent(QContextMenuEvent* event) override;
   // Enables and checks the toolbar's display buttons by the view's state.

@@ -225,8 +225,9 @@ class TracceEx : public TracceBase {
   // others), and channels that swing further than their row at their step
   // get a less sensitive one, one for each type and unit (a channel far
   // beyond the others of its kind one of its own), so that every trace keeps
-  // to its own row. True when anything changed.
-  bool FitCrowdedChannels(ChannelValues const& values);
+  // to its own row. With `crowdedOnly`, a montage that fits the area is left
+  // as it is. True when anything changed.
+  bool FitCrowdedChannels(ChannelValues const& values, bool crowdedOnly = false);
 
   // The channels of the montage of the selected type (all for -1); the count.
   unsigned long long GetChannelsOfType(std::list<ChnType*>& list);

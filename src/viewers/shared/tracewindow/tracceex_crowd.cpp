@@ -35,7 +35,7 @@ int ShowRank(int type) { return (type & 0x20000) ? 0 : (type & 0x40000) ? 1 : 2;
 
 }  // namespace
 
-bool TracceEx::FitCrowdedChannels(ChannelValues const& values) {
+bool TracceEx::FitCrowdedChannels(ChannelValues const& values, bool crowdedOnly) {
   EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
   if (!m_pTrax || !trace) return false;
   const QRect grid = m_pTrax->GetGridRect();
@@ -48,6 +48,7 @@ bool TracceEx::FitCrowdedChannels(ChannelValues const& values) {
   // Rows of at least three quarters of a line of text.
   const int pitch = std::max(6, QFontMetrics(font()).height() * 3 / 4);
   const size_t room = static_cast<size_t>(std::max(8, grid.height() / pitch - 1));
+  if (crowdedOnly && shown.size() <= room) return false;
   bool hidden = false;
   if (shown.size() > room) {
     std::vector<ChnType*> order = shown;
