@@ -74,7 +74,7 @@ std::string Cell(double v) {
 TEST(MeasSheet, CellTextsKeepToTheirFormatsAndTheirCell) {
   const std::vector<std::pair<double, std::string>> cases = {
       {9999.0, " 9999.00"}, {9999.01, "1.00e+04"}, {-9999.5, "-1.00e+04"}, {-9999999.0, "****"},
-      {0.125, "    0.12"},  {-3.0, "   -3.00"},    {1e300, "1.00e+300"}};
+      {0.125, "    0.12"},  {-3.0, "   -3.00"},  {1e300, "1.00e+300"}};
   for (auto const& [v, want] : cases) EXPECT_EQ(Cell(v), want) << v;
   // Never past the cell: a value whose text would be longer is cut.
   EXPECT_LE(Cell(-1.5e-300).size(), MeasView::kCellText - 1);
@@ -154,9 +154,8 @@ TEST(MeasSheet, ClipboardTextHasNamesCellsAndCursorTimes) {
     r.rec->GetTIT()->m_nViewStartSmpl = 3723004;
     sheet.UpdateMeasure(dc, 0, 1);
   }
-  EXPECT_EQ(sheet.GetClipboardText(),
-            "\tM0\tSecond\r\n" + labels[0] + "\t    2.00\t    3.00\r\n" + labels[1] +
-                "\t    2.00\t    3.00\r\nLeft:01:02:03.004\tRight:01:02:03.005\r\n");
+  EXPECT_EQ(sheet.GetClipboardText(), "\tM0\tSecond\r\n" + labels[0] + "\t    2.00\t    3.00\r\n" + labels[1] +
+                                          "\t    2.00\t    3.00\r\nLeft:01:02:03.004\tRight:01:02:03.005\r\n");
 }
 
 namespace {
