@@ -196,3 +196,44 @@ TEST(ErpStatistics, TestsTheTrialsAsTheyAreAveraged) {
   EXPECT_EQ(baselineHits, 0);
   FileClose(wb);
 }
+
+// A baseline-corrected average compared with an uncorrected one: the rows the
+// trace derives (time marker, global field power, average reference) get no
+// band, the electrodes' rows do.
+TEST(ErpStatistics, DerivedRowsAreNotTested) {
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  const std::string dir = qextest::MakeTempDir("ttestderived");
+  const std::string path = dir + "/conditions.qex";
+  ASSERT_EQ(erptest::WriteTTestRecording(path), 0);
+  erptest::SaveMacro("A", "A");
+  erptest::SaveMacro("B", "B", [](ErpMacroType& macro) { macro.m_BaselineEnable = false; });
+  {
+    qextest::InteractiveScope interactive;
+    erptest::ChooseMacros({"A", "B"}, averageviewer::ChoiceAutomatic);
+    ASSERT_TRUE(erptest::OpenErp(wb, path));
+  }
+  TracceEP* window = erptest::TraceWindow();
+  ASSERT_NE(window, nullptr);
+  CompareWithSecond(window->GetErpPage());
+  TraxEP* trax = window->GetTraxEP();
+  EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
+  int derived = 0, electrodes = 0;
+  for (unsigned i = 0; i < trace->GetNumTraces(); ++i) {
+    ChnType const* c = trace->GetChn(i);
+    SensorType const* p = c->GetSensorPos();
+    ASSERT_NE(p, nullptr);
+    if (p->IsVirtual()) {
+      ++derived;
+      EXPECT_EQ(trax->ChnStatOf(c), nullptr) << c->GetLabel();
+    } else {
+      ++electrodes;
+      EXPECT_NE(trax->ChnStatOf(c), nullptr) << c->GetLabel();
+    }
+  }
+  EXPECT_GT(derived, 0) << "the montage shows derived rows";
+  EXPECT_GT(electrodes, 0);
+  for (auto const& [sensor, p] : trax->GetSensorStat())
+    EXPECT_FALSE(sensor->IsVirtual()) << sensor->GetName();
+  FileClose(wb);
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tracecore/recording/channels.h"
+#include "tracecore/sensors.h"
 #include "tracecore/statistics/distributions.h"
 
 std::vector<double> tracecore::ComparePerSample(AvgBuffer const& a, AvgBuffer const& b) {
@@ -30,6 +31,13 @@ std::valarray<float> ToFloat(std::vector<double> const& values) {
   for (size_t i = 0; i < values.size(); ++i) result[i] = static_cast<float>(values[i]);
   return result;
 }
+
+// Only what an electrode recorded is compared. The virtual sensors hold what
+// the trace derives after its processors (the time marker, the average
+// reference, the global field power): a band on them would say nothing of
+// the trials, and a pair whose baseline corrections differ gets one over
+// their whole length.
+bool Recorded(SensorType const* sensor) { return sensor && !sensor->IsVirtual(); }
 
 bool SameSensors(ChnType const* a, ChnType const* b) {
   return a && b && a->GetSensorPos() == b->GetSensorPos() && a->GetSensorNeg() == b->GetSensorNeg();
@@ -131,6 +139,7 @@ void ListAvg::ComputeStat() {
     return;
   }
   for (auto const& [sensor, a] : M.GetSensorBuffers()) {
+    if (!Recorded(sensor)) continue;
     AvgBuffer const* b = S.GetBuffer(sensor);
     if (b) m_sensorP[sensor] = ToFloat(tracecore::ComparePerSample(a, *b));
   }
@@ -140,7 +149,7 @@ void ListAvg::ComputeStat() {
   for (auto const& [other, b] : S.GetChnBuffers())
     if (other) second.emplace(AverageTypeBase::SensorPair(other->GetSensorPos(), other->GetSensorNeg()), &b);
   for (auto const& [channel, a] : M.GetChnBuffers()) {
-    if (!channel) continue;
+    if (!channel || !Recorded(channel->GetSensorPos())) continue;
     auto it = second.find(AverageTypeBase::SensorPair(channel->GetSensorPos(), channel->GetSensorNeg()));
     if (it != second.end()) m_chnP[channel] = ToFloat(tracecore::ComparePerSample(a, *it->second));
   }

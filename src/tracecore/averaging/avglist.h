@@ -1,11 +1,13 @@
 #pragma once
 // The averages one viewer window shows together: a main average (drawn,
 // measured, scrolled) and optionally a second one for comparison. With
-// statistics on and a compatible pair, every sample of every sensor and
-// channel present in both gets the p value of an unpaired two-sample t test
-// (pooled variance, two-tailed) between the trials of the two averages, from
-// the per-sample accumulators of their buffers. The p values are
-// uncorrected for multiple comparisons. The list does not own its averages.
+// statistics on and a compatible pair, every sample of every recorded sensor
+// and every channel of one present in both gets the p value of an unpaired
+// two-sample t test (pooled variance, two-tailed) between the trials of the
+// two averages, from the per-sample accumulators of their buffers; the
+// virtual sensors the trace derives (time marker, average reference, global
+// field power) are not tested. The p values are uncorrected for multiple
+// comparisons. The list does not own its averages.
 
 #include <list>
 #include <map>

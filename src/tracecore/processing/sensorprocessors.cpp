@@ -1,5 +1,6 @@
 #include "tracecore/processing/sensorprocessors.h"
 
+#include <algorithm>
 #include <set>
 
 #include "tracecore/recording/traceinfo.h"
@@ -12,6 +13,16 @@ namespace {
 constexpr int kCephalicMask = 0x60000;
 
 bool IsCephalic(SensorType const* sensor) { return sensor && (sensor->GetType() & kCephalicMask) != 0; }
+
+// The samples of a buffer that the last load filled: memory may hold more
+// (a format reads whole data records around the samples asked for), and a
+// mean or a trend taken over those would shift a page, or a trial, by what
+// lies around it. A buffer without a load behind it (no trace, or none
+// loaded) is taken whole.
+size_t Loaded(TraceInfoType const* trace, std::valarray<float> const& x) {
+  if (!trace || trace->m_nLoadedSmpl == 0) return x.size();
+  return std::min<size_t>(trace->m_nLoadedSmpl, x.size());
+}
 
 // The processors change the samples of the trace's own sensors.
 std::valarray<float>* Samples(SensorType const* sensor) {
@@ -53,20 +64,21 @@ int SensorDeOffset::Reset() {
   return 0;
 }
 
-int SensorDeOffset::Execute(TraceInfoType*, std::valarray<float>* samples) {
+int SensorDeOffset::Execute(TraceInfoType* trace, std::valarray<float>* samples) {
   if (!m_enable) return -10;
-  if (!samples || samples->size() == 0) return -20;
+  const size_t n = samples ? Loaded(trace, *samples) : 0;
+  if (n == 0) return -20;
   std::valarray<float>& x = *samples;
   float sum = 0.0f;
-  for (size_t i = 0; i < x.size(); ++i) sum += x[i];
-  RemoveMean(x, sum);
+  for (size_t i = 0; i < n; ++i) sum += x[i];
+  RemoveMean(x, sum, n);
   return 0;
 }
 
-void SensorDeOffset::RemoveMean(std::valarray<float>& x, float sum) {
-  const float mean = sum / static_cast<float>(x.size());
+void SensorDeOffset::RemoveMean(std::valarray<float>& x, float sum, size_t n) {
+  const float mean = sum / static_cast<float>(n);
   m_offset = mean;
-  for (size_t i = 0; i < x.size(); ++i) x[i] -= mean;
+  for (size_t i = 0; i < n; ++i) x[i] -= mean;
 }
 
 int SensorDeTrend::Reset() {
@@ -76,11 +88,11 @@ int SensorDeTrend::Reset() {
   return 0;
 }
 
-int SensorDeTrend::Execute(TraceInfoType*, std::valarray<float>* samples) {
+int SensorDeTrend::Execute(TraceInfoType* trace, std::valarray<float>* samples) {
   if (!m_enable) return -10;
-  if (!samples || samples->size() == 0) return -20;
+  const size_t count = samples ? Loaded(trace, *samples) : 0;
+  if (count == 0) return -20;
   std::valarray<float>& y = *samples;
-  const size_t count = y.size();
   float sx = 0.0f, sy = 0.0f, sxy = 0.0f, sxx = 0.0f;
   for (size_t j = 0; j < count; ++j) {
     const float x = static_cast<float>(j);
@@ -189,10 +201,10 @@ int ProcDeOffsetSensorsList::Execute(TraceInfoType* trace) {
       float const* x[kSide];
       for (size_t k = 0; k < kSide; ++k) x[k] = &(*buffers[k])[0];
       float sum[kSide] = {};
-      const size_t n = buffers[0]->size();
+      const size_t n = Loaded(trace, *buffers[0]);
       for (size_t i = 0; i < n; ++i)
         for (size_t k = 0; k < kSide; ++k) sum[k] += x[k][i];
-      for (size_t k = 0; k < kSide; ++k) entries[k]->RemoveMean(*buffers[k], sum[k]);
+      for (size_t k = 0; k < kSide; ++k) entries[k]->RemoveMean(*buffers[k], sum[k], n);
     } else {
       for (size_t k = 0; k < side; ++k) entries[k]->Execute(trace, buffers[k]);
     }
@@ -202,7 +214,7 @@ int ProcDeOffsetSensorsList::Execute(TraceInfoType* trace) {
   for (auto& [sensor, entry] : m_mapSensors) {
     if (!held.count(sensor)) continue;
     std::valarray<float>* x = Samples(sensor);
-    if (!entry.GetEnable() || !x || x->size() == 0) {
+    if (!entry.GetEnable() || !x || Loaded(trace, *x) == 0) {
       entry.Execute(trace, x);  // refuses, leaving the samples alone
       continue;
     }

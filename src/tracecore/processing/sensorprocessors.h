@@ -49,12 +49,13 @@ class SensorDeOffset {
   bool GetEnable() const { return m_enable; }
   // Offset 0, off. 0.
   int Reset();
-  // Removes the buffer's mean and keeps it as the offset: 0; -10 when off, -20
-  // for an empty buffer (the buffer is left alone).
+  // Removes the mean of the samples the trace's last load filled (the whole
+  // buffer without a trace or a load) and keeps it as the offset: 0; -10
+  // when off, -20 for an empty buffer (the buffer is left alone).
   int Execute(TraceInfoType* trace, std::valarray<float>* samples);
-  // Execute on a buffer that is not empty, its sum (its samples added in
-  // their order) given.
-  void RemoveMean(std::valarray<float>& samples, float sum);
+  // Execute on the first n samples (n > 0), their sum (added in their
+  // order) given.
+  void RemoveMean(std::valarray<float>& samples, float sum, size_t n);
 
  private:
   double m_offset = 0.0;  // the mean removed last
@@ -74,8 +75,10 @@ class SensorDeTrend {
   bool GetEnable() const { return m_enable; }
   // Slope 0, intercept 0, off. 0.
   int Reset();
-  // Removes the least-squares line over the sample index and keeps its slope
-  // and intercept: 0; -10 when off, -20 for an empty buffer.
+  // Removes the least-squares line over the sample index from the samples
+  // the trace's last load filled (the whole buffer without a trace or a
+  // load) and keeps its slope and intercept: 0; -10 when off, -20 for an
+  // empty buffer.
   int Execute(TraceInfoType* trace, std::valarray<float>* samples);
 
  private:

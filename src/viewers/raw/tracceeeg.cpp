@@ -191,29 +191,6 @@ void TracceEEG::SetWholeRect() {
   }
 }
 
-namespace {
-
-// The spread of a channel's page: from its 2nd to its 98th percentile, so
-// that a few spikes do not shrink the whole trace; 0 without samples.
-double PageSpread(std::valarray<float> const* data, size_t count) {
-  if (!data || count < 2) return 0.0;
-  std::vector<float> values;
-  values.reserve(count);
-  for (size_t i = 0; i < count; ++i)
-    if (std::isfinite((*data)[i])) values.push_back((*data)[i]);
-  if (values.size() < 2) return 0.0;
-  const size_t lo = values.size() / 50, hi = values.size() - 1 - values.size() / 50;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(lo), values.end());
-  const float low = values[lo];
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(hi), values.end());
-  return static_cast<double>(values[hi]) - low;
-}
-
-// Brain signals first, then polygraphic ones, then the rest.
-int ShowRank(int type) { return (type & 0x20000) ? 0 : (type & 0x40000) ? 1 : 2; }
-
-}  // namespace
-
 void TracceEEG::FitCrowdedRecording() {
   EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
   if (m_bCrowdFitted || !m_bShown || !m_pTrax || !trace || trace->m_nLoadedSmpl == 0) return;
@@ -221,82 +198,16 @@ void TracceEEG::FitCrowdedRecording() {
   // A window still being laid out (minimised, not yet sized) waits.
   if (grid.height() < 150 || grid.width() < 150) return;
   m_bCrowdFitted = true;
-  const unsigned long long total = trace->GetNumTraces();
-  std::vector<ChnType*> shown;
-  for (unsigned i = 0; i < total; ++i)
-    if (ChnType* c = trace->GetChn(i); c && c->GetShow()) shown.push_back(c);
-  if (shown.empty()) return;
-
-  // Rows of at least three quarters of a line of text.
-  const int pitch = std::max(6, QFontMetrics(font()).height() * 3 / 4);
-  const size_t room = static_cast<size_t>(std::max(8, grid.height() / pitch - 1));
-  bool hidden = false;
-  if (shown.size() > room) {
-    std::vector<ChnType*> order = shown;
-    std::stable_sort(order.begin(), order.end(),
-                     [](ChnType* a, ChnType* b) { return ShowRank(a->GetType()) < ShowRank(b->GetType()); });
-    for (size_t i = room; i < order.size(); ++i) order[i]->SetShow(false);
-    shown.erase(std::remove_if(shown.begin(), shown.end(), [](ChnType* c) { return !c->GetShow(); }),
-                shown.end());
-    hidden = true;
-  }
-
-  // The sensitivity of each type and unit from the median spread of its shown
-  // channels, never more sensitive than the type's default.
-  const double lane = static_cast<double>(grid.height()) / static_cast<double>(shown.size() + 1);
-  const auto params = m_pTrax->GetChnToDrawParamsMap();
+  // The samples of the page shown.
   const long long available =
       static_cast<long long>(trace->GetNumRealSamples(0)) - std::max(0, trace->m_nViewStartSmpl);
-  std::map<std::pair<int, std::string>, std::vector<double>> spreads;
-  std::map<std::pair<int, std::string>, double> pixPerCm;
-  std::map<ChnType*, double> own;
-  for (ChnType* c : shown) {
+  FitCrowdedChannels([trace, available](ChnType const* c, std::vector<float>& out) {
     std::valarray<float> const* data = trace->GetChnData(c);
-    const size_t count =
-        data ? static_cast<size_t>(std::clamp<long long>(available, 0, static_cast<long long>(data->size())))
-             : 0;
-    const double spread = PageSpread(data, count);
-    const auto key = std::make_pair(c->GetType(), Sens::ChannelUnit(*c));
-    if (spread > 0 && std::isfinite(spread)) {
-      spreads[key].push_back(spread);
-      own[c] = spread;
-    }
-    if (auto p = params.find(c); p != params.end())
-      pixPerCm[key] = p->second.m_PixPerUnit * p->second.m_UnitPerCm;
-  }
-  // The step whose trace of a spread takes at most 80 % of a row.
-  auto fitting = [lane](double spread, double perCm) {
-    const double wanted = spread * perCm / (0.8 * lane * 10.0);
-    for (int s = 0; s < Sens::kStepCount; ++s)
-      if (Sens::fSensVal[s] >= wanted) return s;
-    return Sens::kStepCount - 1;
-  };
-  bool changed = hidden;
-  for (auto& [key, values] : spreads) {
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
-                     values.end());
-    const double perCm = pixPerCm[key];
-    if (perCm <= 0) continue;
-    const int step = fitting(values[values.size() / 2], perCm);
-    for (unsigned i = 0; i < total; ++i) {
-      ChnType* c = trace->GetChn(i);
-      if (!c || c->GetType() != key.first || Sens::ChannelUnit(*c) != key.second) continue;
-      int chosen = std::max(step, Sens::GetSensIndex(c->GetSens()));
-      // A channel that swings over its neighbours' rows at its type's step
-      // (an amplifier's bipolar inputs recorded as EEG) gets a step of its own.
-      if (auto found = own.find(c);
-          found != own.end() && found->second * perCm / (Sens::fSensVal[chosen] * 10.0) > 1.5 * lane)
-        chosen = std::max(chosen, fitting(found->second, perCm));
-      if (chosen == Sens::GetSensIndex(c->GetSens())) continue;
-      SetChnSens(c, static_cast<unsigned>(chosen));
-      changed = true;
-    }
-  }
-  if (!changed) return;
-  m_pTrax->SetMontage(trace->GetMtg(), true);
-  UpdateChnInfoBar();
-  // The side bar's pages hear of it once this paint is over.
-  QTimer::singleShot(0, this, [this] { NotifyChannelsChanged(); });
+    if (!data) return;
+    const auto count =
+        static_cast<size_t>(std::clamp<long long>(available, 0, static_cast<long long>(data->size())));
+    out.insert(out.end(), std::begin(*data), std::begin(*data) + static_cast<std::ptrdiff_t>(count));
+  });
 }
 
 void TracceEEG::CmMeasure() {

@@ -217,6 +217,8 @@ TFormListenerErp::~TFormListenerErp() { m_trax = nullptr; }
 
 TraxEP* TFormListenerErp::Trax() const { return dynamic_cast<TraxEP*>(m_trax); }
 
+TracceEP* TFormListenerErp::Window() const { return dynamic_cast<TracceEP*>(m_traceWindow); }
+
 AverageTypeBase* TFormListenerErp::Selected(QTreeWidget* list) const { return ItemAverage(Current(list)); }
 
 ErpMeasMacro* TFormListenerErp::SelectedMeasure() const {
@@ -315,7 +317,12 @@ void TFormListenerErp::UpdateErpControls() {
   const bool stat = main && second && main->GetNumAccepted(0) >= 2 && second->GetNumAccepted(0) >= 2;
   cbErpStat->setEnabled(stat);
   if (!stat) {
-    cbErpStat->setChecked(false);
+    // Unticked as by a click: no test stays on for a pair it cannot compare.
+    if (cbErpStat->isChecked() || m_averages.IsStatisticsEnabled()) {
+      cbErpStat->setChecked(false);
+      m_averages.EnableStatistics(false);
+      PassStat();
+    }
     cbErpDifference->setChecked(false);
   }
   cbErpDifference->setEnabled(stat);
@@ -362,6 +369,9 @@ void TFormListenerErp::lvErpListSelectItem() {
   UpdateErpControls();
   FillSecondListERP();
   UpdateErpControls();
+  // The toolbar's average box, the status line and the commands of the
+  // window act on the main average chosen here.
+  if (TracceEP* window = Window(); window && main) window->ShowChosenAverages();
   TouchTrace();
 }
 
@@ -380,6 +390,7 @@ void TFormListenerErp::lvErpSecondListSelectItem() {
   }
   TouchTrace();
   UpdateErpControls();
+  if (TracceEP* window = Window()) window->ShowChosenAverages();
 }
 
 void TFormListenerErp::BtnErpNewClick() {
@@ -395,6 +406,10 @@ void TFormListenerErp::Reaverage(AverageTypeBase* average) {
     RejectArtifact(m_platform, this, average, m_recording);
   PerformAverage(m_platform, this, average, m_recording, static_cast<AveragingMode::Mode>(GetAvgMode()),
                  GetMaskMode());
+  if (TracceEP* window = Window()) {
+    window->TrialsChanged();
+    return;
+  }
   m_averages.ComputeStat();
   PassStat();
   SomethingChanged();

@@ -28,6 +28,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TraxBase;
 class TraxEP;
+class TracceEP;
 
 class TFormListenerErp : public TFormListener {
  public:
@@ -98,6 +99,8 @@ class TFormListenerErp : public TFormListener {
 
  private:
   TraxEP* Trax() const;
+  // The average window the page belongs to, when it is one.
+  TracceEP* Window() const;
   AverageTypeBase* Selected(QTreeWidget* list) const;
   ErpMeasMacro* SelectedMeasure() const;
   void Reaverage(AverageTypeBase* average);

@@ -143,18 +143,51 @@ void TracceEP::CreateSideBar() {
   bar->pgSideBar->setCurrentIndex(shown);
 }
 
-void TracceEP::MainAverageChanged() {
+void TracceEP::ShowChosenAverages() {
   if (TraxEP* trax = GetTraxEP()) {
     trax->ShowAverage1(m_Averages.IsAverageMode());
     trax->ShowSingleTrial(m_Averages.IsSingleTrialMode());
     trax->SetAverage1(m_Averages.GetMainAvg());
-    trax->SetAverage2(m_Averages.GetSecondAvg());
+    // The page shows the second average it has selected.
+    if (!m_pErpPage) trax->SetAverage2(m_Averages.GetSecondAvg());
   }
   if (auto* erp = dynamic_cast<MeasMgrERP*>(GetMeasEng())) {
     erp->SetAverages(m_Averages.GetMainAvg(), m_Averages.GetSecondAvg());
     if (TraxEP* trax = GetTraxEP()) erp->SetDifferenceMode(trax->GetShowDifference());
   }
+  RefreshStatistics();
+  UpdateComboTrialClass();
+  UpdateStatus();
   SetWholeRect();
+  update();
+}
+
+void TracceEP::MainAverageChanged() {
+  ShowChosenAverages();
+  if (m_pErpPage && !m_syncingPage) {
+    m_syncingPage = true;
+    m_pErpPage->FillListERP();
+    m_syncingPage = false;
+  }
+}
+
+void TracceEP::RefreshStatistics() {
+  m_Averages.ComputeStat();
+  if (TraxEP* trax = GetTraxEP()) {
+    trax->SetStat(m_Averages.GetChnP());
+    trax->SetStat(m_Averages.GetSensorP());
+  }
+}
+
+void TracceEP::TrialsChanged() {
+  RefreshStatistics();
+  if (m_pErpPage && !m_syncingPage) {
+    m_syncingPage = true;
+    m_pErpPage->FillListERP();
+    m_syncingPage = false;
+  }
+  UpdateComboTrialClass();
+  UpdateStatus();
   update();
 }
 
@@ -303,7 +336,29 @@ void TracceEP::SetWholeRect() {
   QRect traces = area;
   if (trax->GetDisplayMode() == TraxEP::Array) traces.setRight(traces.right() - MeasureBorder(0));
   trax->Resize(nullptr, traces);
+  FitCrowdedAverage();
   ComputeScreenSamples(trax->GetPageView());
+}
+
+void TracceEP::FitCrowdedAverage() {
+  TraxEP* trax = GetTraxEP();
+  AverageTypeBase* main = m_Averages.GetMainAvg();
+  if (!m_bShown || !trax || !main || main->GetChnBuffers().empty() || trax->GetDisplayMode() != TraxEP::Array)
+    return;
+  const QRect grid = trax->GetGridRect();
+  // A window still being laid out (minimised, not yet sized) waits; one
+  // whose traces lost height since (its bars took their lines) fits again.
+  if (grid.height() < 150 || grid.width() < 150) return;
+  if (m_crowdFittedHeight > 0 && grid.height() >= m_crowdFittedHeight) return;
+  m_crowdFittedHeight = grid.height();
+  // The traces are the main average's. A montage that fits keeps the
+  // viewer's own sensitivity.
+  FitCrowdedChannels(
+      [trax, main](ChnType const* c, std::vector<float>& out) {
+        if (AvgBuffer const* b = trax->BufferOf(main, c))
+          for (MeanAndVar const& v : *b) out.push_back(static_cast<float>(v.GetMean()));
+      },
+      true);
 }
 
 void TracceEP::CmErpPrevChn() {

@@ -129,8 +129,20 @@ class TracceEP : public TracceEx {
   // The channels the grid shows on this page, in montage order.
   std::vector<ChnType const*> GridChannels() const;
   TraxEP* GetTraxEP() const;
-  // The main average again (after the list changed).
+  // The averages the window shows.
+  ListAvg& GetAverages() const { return m_Averages; }
+  // The main average again (after the list or the choice changed): the
+  // drawer, the measures, the toolbar's average box, the status line, the
+  // t test and the side bar's "ERP" page all show the list's choice.
   void MainAverageChanged();
+  // The same without the "ERP" page, for the page's own choices.
+  void ShowChosenAverages();
+  // The t test of the list's pair computed again and handed to the drawer.
+  void RefreshStatistics();
+  // Trials of an average were accepted, rejected or averaged again: the t
+  // test, the side bar's counts and measures, the trial box, the status line
+  // and the traces follow.
+  void TrialsChanged();
 
   // Trials of the main average: accepting, rejecting and moving between
   // them, re-averaging.
@@ -228,6 +240,12 @@ class TracceEP : public TracceEx {
 
  private:
   bool HasScalpSensors() const;
+  // When the traces are first laid out with an average (and again when
+  // their area has lost height since): a montage of more channels than the
+  // area shows apart shows as many as it can, at a sensitivity that fits the
+  // average's spread (as the recording viewer fits its first page); one that
+  // fits is left at the viewer's sensitivity.
+  void FitCrowdedAverage();
   void contextMenuEvent(QContextMenuEvent* event) override;
   // Enables and checks the toolbar's display buttons by the view's state.
   void UpdateDisplayButtons();
@@ -249,6 +267,9 @@ class TracceEP : public TracceEx {
   QAction* m_pBtnNextChn = nullptr;
   QPointer<TFormListenerErp> m_pErpPage;
   QPointer<TTableWnd> m_picker;
+  bool m_syncingPage = false;
+  int m_crowdFittedHeight =
+      0;  // of the traces' area when the montage was last fitted  // the "ERP" page is being filled from here
   bool m_Lock = true;
   bool m_OverAverage = true;
   unsigned m_NumRows = 2;

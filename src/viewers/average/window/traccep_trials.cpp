@@ -181,6 +181,11 @@ void TracceEP::SetTrialState(bool accept, bool withUpdate) {
   if (m_pBtnTrialOk) m_pBtnTrialOk->setChecked(accept);
   UpdateStatus();
   if (withUpdate) {
+    if (changes) {
+      // The measures follow the sums, as after an averaging run.
+      main->ComputeMeasures();
+      TrialsChanged();
+    }
     ReloadData(m_pFile);
     update();
   }
@@ -265,12 +270,7 @@ void TracceEP::PerformAverage(bool reject) {
   else
     run(m_Averages.GetMainAvg());
   m_Averages.m_mfErpList.Set(nullptr);
-  m_Averages.ComputeStat();
-  if (TraxEP* trax = GetTraxEP()) {
-    trax->SetStat(m_Averages.GetChnP());
-    trax->SetStat(m_Averages.GetSensorP());
-  }
-  update();
+  TrialsChanged();
 }
 
 void TracceEP::CmPerformAverage() {
@@ -368,8 +368,8 @@ void TracceEP::CmEnableAll() {
   main->SetAllTrialsFlag(7, false);
   ::PerformAverage(GW().GetPlatform(), this, main, m_pFile, static_cast<AveragingMode::Mode>(CurrentMode()),
                    0);
-  UpdateStatus();
-  update();
+  TrialsChanged();
+  setFocus();
 }
 
 void TracceEP::CmDisableAll() {
@@ -378,8 +378,8 @@ void TracceEP::CmDisableAll() {
   main->SetAllTrialsFlag(4, true);
   ::PerformAverage(GW().GetPlatform(), this, main, m_pFile, static_cast<AveragingMode::Mode>(CurrentMode()),
                    7);
-  UpdateStatus();
-  update();
+  TrialsChanged();
+  setFocus();
 }
 
 void TracceEP::CmSelectTrials() {
@@ -388,8 +388,7 @@ void TracceEP::CmSelectTrials() {
   if (selectTrials(main)) {
     ::PerformAverage(GW().GetPlatform(), this, main, m_pFile, static_cast<AveragingMode::Mode>(CurrentMode()),
                      6);
-    UpdateStatus();
-    update();
+    TrialsChanged();
   }
   setFocus();
 }

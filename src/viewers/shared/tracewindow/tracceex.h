@@ -8,6 +8,7 @@
 // gadgets, menus and page handling.
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -216,6 +217,17 @@ class TracceEx : public TracceBase {
   // channel: -1 more sensitive (not below the first step), +1 less (not past
   // the last).
   void StepChannelSens(int direction);
+  // A channel's samples as the window shows them (a page of the recording,
+  // an average), appended to the vector.
+  using ChannelValues = std::function<void(ChnType const* channel, std::vector<float>& out)>;
+  // A montage of more channels than the traces' area shows apart shows as
+  // many as it can (brain signals first; the Channels page shows the
+  // others), and channels that swing further than their row at their step
+  // get a less sensitive one, one for each type and unit (a channel far
+  // beyond the others of its kind one of its own), so that every trace keeps
+  // to its own row. With `crowdedOnly`, a montage that fits the area is left
+  // as it is. True when anything changed.
+  bool FitCrowdedChannels(ChannelValues const& values, bool crowdedOnly = false);
 
   // The channels of the montage of the selected type (all for -1); the count.
   unsigned long long GetChannelsOfType(std::list<ChnType*>& list);
