@@ -57,6 +57,8 @@ class TFormListenerSpectra1 : public TFormListener {
   void Erase();
   void Edit();
   void BackToWindow(bool erase = true);
+  // The threshold box shows the manager's threshold.
+  void ShowThresholdInForce();
   SpectMacroResult* MainOfList() const;
 
   QWidget* m_window;

@@ -31,6 +31,7 @@
 #include "formkit/montages/montageselect.h"
 #include "plotpanes/mappa.h"
 #include "plotpanes/traxbase.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/text_capture.h"
@@ -173,10 +174,8 @@ TEST(ViewerFilters, SideBarToolbarAndSwitchChangeTheDrawnPageAsScipyFilters) {
   auto* form = dynamic_cast<TFormFilter*>(procs->GetLiveForm());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->objectName(), "FormFilterIIR");
-  QLineEdit* hf = form->FrameFilter1->cbFilterLowPassFreq->lineEdit();
-  hf->setText("5");
-  QTest::keyClick(hf, Qt::Key_Return);
-  QApplication::processEvents();
+  ASSERT_TRUE(qextest::ClickToFocus(form->FrameFilter1->cbFilterLowPassFreq));
+  qextest::TypeAtFocus("5", Qt::Key_Return);
   EXPECT_LT(ref.Worst(o.Drawn(fp1, page), ref.low5), 0.05);
   const QImage filtered = o.Picture();
   EXPECT_GT(Differing(before, filtered), 1000) << "the traces are drawn again, filtered";
@@ -509,10 +508,9 @@ TEST(ProcessorsPage, FollowsTheProcessorsDialogAndTheToolbar) {
   // The filter's page: HF 5 typed there, then the toolbar's 15 Hz.
   TFormFilter* form = FilterPage(o);
   ASSERT_NE(form, nullptr);
-  QLineEdit* hf = form->FrameFilter1->cbFilterLowPassFreq->lineEdit();
-  hf->setText("5");
-  QTest::keyClick(hf, Qt::Key_Return);
-  QApplication::processEvents();
+  ASSERT_TRUE(qextest::ClickToFocus(form->FrameFilter1->cbFilterLowPassFreq));
+  qextest::TypeAtFocus("5", Qt::Key_Return);
+  ASSERT_EQ(form->FrameFilter1->lvFilterSensors->topLevelItem(0)->text(TFrameFilter::kHF), "5.0");
   PComboBoxEx* hfCombo = o.window->GetControl(TracceEx::CM_LOPASS1);
   ASSERT_NE(hfCombo, nullptr);
   ChooseFromList(hfCombo, hfCombo->findText(QStringLiteral("15.0 Hz")));

@@ -47,7 +47,8 @@ Navigator::Navigator(QWidget* parent, UserType* user, EEGFileInfoType* recording
                       static_cast<unsigned long long>(kWindowSeconds) * rate;
   m_settings.LoadEventNodes(*m_events);
   if (fileBar)
-    m_fileBar = std::make_unique<NavigatorBar>(&m_settings, "FileBar", m_events, m_cursor, m_recording, m_shown);
+    m_fileBar =
+        std::make_unique<NavigatorBar>(&m_settings, "FileBar", m_events, m_cursor, m_recording, m_shown);
   m_traceBar = std::make_unique<NavigatorBar>(&m_settings, "TraceBar", m_events, m_cursor, m_shown, m_shown);
   m_separator = m_settings.GetSeparatorPerc();
 }
@@ -106,9 +107,7 @@ void Navigator::SetShownInterval(XTimeInterval const& interval) {
   }
 }
 
-void Navigator::Redraw() {
-  update();
-}
+void Navigator::Redraw() { update(); }
 
 double Navigator::GetHeightPerM() { return m_settings.GetHeightPerM(NumBars()); }
 
@@ -128,7 +127,8 @@ void Navigator::Layout(QRect const& r) {
     const double u = H / 5;
     const double s = S * u / 100;
     const double h = 2 * (u - s) / 3 + u;
-    m_traceBar->SetBarRect(QRect(r.left(), static_cast<int>(r.top() + h + s), r.width(), static_cast<int>(h)));
+    m_traceBar->SetBarRect(
+        QRect(r.left(), static_cast<int>(r.top() + h + s), r.width(), static_cast<int>(h)));
   }
 }
 
@@ -155,6 +155,9 @@ void Navigator::PaintImage() {
     m_listener.raised = false;
   }
   if (m_image.isNull()) return;
+  // The page box reaches past a bar's strip: what stands around the strips is
+  // cleared too, so that no outline of a box drawn before stays behind.
+  m_image.fill(palette().color(backgroundRole()));
   QPainter dc(&m_image);
   if (m_fileBar) m_fileBar->Draw(dc);
   if (m_traceBar) m_traceBar->Draw(dc);
@@ -298,7 +301,9 @@ void Navigator::CmPrevious() {
 }
 
 std::unique_ptr<QMenu> Navigator::MakeContextMenu() {
-  auto text = [this](char const* key) { return m_module ? m_module->GetMsg2("NavMenu", key) : std::string(key); };
+  auto text = [this](char const* key) {
+    return m_module ? m_module->GetMsg2("NavMenu", key) : std::string(key);
+  };
   auto menu = std::make_unique<QMenu>(this);
   QAction* next = menu->addAction("&Next\tF3");
   QAction* previous = menu->addAction("&Previous\tF4");
@@ -336,11 +341,20 @@ std::unique_ptr<QMenu> Navigator::MakeContextMenu() {
   }
   connect(menu.get(), &QMenu::triggered, this, [this](QAction* action) {
     switch (action->data().toInt()) {
-      case CM_NEXT: CmNext(); break;
-      case CM_PREVIOUS: CmPrevious(); break;
-      case CM_SHOWHIDE: CmShowHide(); break;
-      case CM_SEARCH: CmSearch(); break;
-      default: break;
+      case CM_NEXT:
+        CmNext();
+        break;
+      case CM_PREVIOUS:
+        CmPrevious();
+        break;
+      case CM_SHOWHIDE:
+        CmShowHide();
+        break;
+      case CM_SEARCH:
+        CmSearch();
+        break;
+      default:
+        break;
     }
   });
   return menu;
