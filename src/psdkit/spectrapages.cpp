@@ -155,13 +155,19 @@ TFormListenerSpectra1::TFormListenerSpectra1(QWidget* window, GenericPlatform* p
   });
   // A value chosen from the list or confirmed with Enter ends the edit: the
   // keys go to the spectra again.
-  connect(cbThreshold, &QComboBox::activated, this, [this] { BackToWindow(false); });
+  connect(cbThreshold, &QComboBox::activated, this, [this] {
+    if (const double t = GetThreshold(); t >= 0) m_threshold = t;
+    BackToWindow(false);
+  });
   // A typed text that is no p-value is refused once the user is done with it
-  // (Return, Tab, a click elsewhere), and the threshold in force comes back.
+  // (Return, Tab, a click elsewhere), and the threshold in force before the
+  // typing comes back (the keys on the way, "1" of "1.5", applied meanwhile).
+  if (m_mgr) m_threshold = m_mgr->GetPThreshold();
   new formkit::TypedEntry(cbThreshold, [this](QString const& text, platform::BoxRequest& why) {
     const double t = psdkit::ParseThreshold(text);
     if (t >= 0) {
       if (m_mgr && t != m_mgr->GetPThreshold()) m_mgr->SetPThreshold(t);
+      m_threshold = t;
       BackToWindow(false);
       return true;
     }
@@ -276,7 +282,11 @@ double TFormListenerSpectra1::GetThreshold() const {
 
 void TFormListenerSpectra1::ShowThresholdInForce() {
   if (!m_mgr) return;
-  const double t = m_mgr->GetPThreshold();
+  const double t = m_threshold;
+  if (m_mgr->GetPThreshold() != t) {
+    m_mgr->SetPThreshold(t);
+    if (m_window) m_window->update();
+  }
   const QSignalBlocker block(cbThreshold);
   for (int i = 0; i < cbThreshold->count(); ++i)
     if (psdkit::ParseThreshold(cbThreshold->itemText(i)) == t) {

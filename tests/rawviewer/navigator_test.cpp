@@ -16,6 +16,7 @@
 #include "formkit/events/navigshowhide.h"
 #include "plotpanes/traccebase.h"
 #include "support/synthetic_recording.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -109,7 +110,8 @@ TEST(NavigatorSettings, FileValuesAndTheirDefaults) {
          EXPECT_DOUBLE_EQ(b.GetHeightFactor(), 3.0);
          EXPECT_EQ(b.GetTolerance(), 3);
        }},
-      {"Height1PerM as an attribute is not read", R"(<DOC Height1PerM="90"><Height2PerM>95</Height2PerM></DOC>)",
+      {"Height1PerM as an attribute is not read",
+       R"(<DOC Height1PerM="90"><Height2PerM>95</Height2PerM></DOC>)",
        [](NavigatorSettings& s, NavigatorBar&) {
          EXPECT_DOUBLE_EQ(s.GetHeightPerM(1), 70.0);
          EXPECT_DOUBLE_EQ(s.GetHeightPerM(2), 95.0);
@@ -161,7 +163,8 @@ TEST(NavigatorSettings, SavedFileHoldsOnlyTypesDrawnOtherThanTheirClass) {
   std::vector<std::string> labels;
   for (pugi::xml_node n : doc.child("DOC").children()) labels.push_back(n.attribute("Label").as_string());
   EXPECT_EQ(labels, (std::vector<std::string>{"S1", "St"}));
-  EXPECT_EQ(doc.child("DOC").find_child_by_attribute("Event", "Label", "S1").attribute("Color").as_uint(), 77u);
+  EXPECT_EQ(doc.child("DOC").find_child_by_attribute("Event", "Label", "S1").attribute("Color").as_uint(),
+            77u);
   EXPECT_STREQ(doc.child("DOC").find_child_by_attribute("Event", "Label", "St").attribute("ShowBar").value(),
                "false");
 
@@ -172,8 +175,14 @@ TEST(NavigatorSettings, SavedFileHoldsOnlyTypesDrawnOtherThanTheirClass) {
     pugi::xml_document d;
     d.load_file(path.c_str());
     pugi::xml_node u = d.child("DOC").append_child("Event");
-    for (auto [k, v] : {std::pair{"Label", "U"}, {"Class", "Unknown"}, {"ShowBar", "true"}, {"ShowTip", "true"},
-                        {"ShowTrax", "true"}, {"Color", "4210752"}, {"StartYPerc", "0"}, {"StopYPerc", "100"}})
+    for (auto [k, v] : {std::pair{"Label", "U"},
+                        {"Class", "Unknown"},
+                        {"ShowBar", "true"},
+                        {"ShowTip", "true"},
+                        {"ShowTrax", "true"},
+                        {"Color", "4210752"},
+                        {"StartYPerc", "0"},
+                        {"StopYPerc", "100"}})
       u.append_attribute(k) = v;
     d.save_file(path.c_str());
   }
@@ -199,7 +208,8 @@ TEST(NavigatorSettings, CorruptFileGivesDefaultsAndIsKept) {
     NavigatorSettings s(path);
     s.LoadEventNodes(r.events());
     EXPECT_TRUE(s.LoadFailed());
-    EXPECT_TRUE(s.GetDrawAttr(r.type("S1", Event::Class::Spot))->SameValues(s.ClassDefault(Event::Class::Spot)));
+    EXPECT_TRUE(
+        s.GetDrawAttr(r.type("S1", Event::Class::Spot))->SameValues(s.ClassDefault(Event::Class::Spot)));
     s.GetDrawAttr(r.type("S2", Event::Class::Spot))->Color = 1;
     EXPECT_FALSE(s.Save(r.events()));
   }
@@ -251,24 +261,24 @@ TEST(NavigatorBars, SharedRecordingsLengthsAndStateTips) {
   EEGFileInfoType* rec = OpenedRecording();
   ASSERT_NE(rec, nullptr);
   {
-  Navigator nav(nullptr, nullptr, rec, dir + "/n.xml");
-  nav.SetPosition(QRect(0, 0, 600, 60), false);
-  XTimeInterval all = rec->GetTIT()->GetRecTimeInterval();
-  nav.SetShownInterval(all);
-  NavigatorBar& bar = *nav.GetTraceBar();
-  int typeA = 0;
-  for (auto const& [e, rect] : bar.StateEvents()) {
-    if (std::string(e->GetName()) != "type A") continue;
-    ++typeA;
-    EXPECT_GT(rect.width(), 1) << "drawn as a rectangle";
-    std::string text, title;
-    ASSERT_TRUE(nav.TipAt(rect.center(), text, title));
-    EXPECT_EQ(text.rfind("Begin: ", 0), 0u) << text;
-    EXPECT_NE(text.find("\r\nEnd: "), std::string::npos) << text;
-  }
-  EXPECT_EQ(typeA, 3);
-  nav.PaintImage();
-  qextest::SaveShot(nav.GetImage(), "navigator_test_edf");
+    Navigator nav(nullptr, nullptr, rec, dir + "/n.xml");
+    nav.SetPosition(QRect(0, 0, 600, 60), false);
+    XTimeInterval all = rec->GetTIT()->GetRecTimeInterval();
+    nav.SetShownInterval(all);
+    NavigatorBar& bar = *nav.GetTraceBar();
+    int typeA = 0;
+    for (auto const& [e, rect] : bar.StateEvents()) {
+      if (std::string(e->GetName()) != "type A") continue;
+      ++typeA;
+      EXPECT_GT(rect.width(), 1) << "drawn as a rectangle";
+      std::string text, title;
+      ASSERT_TRUE(nav.TipAt(rect.center(), text, title));
+      EXPECT_EQ(text.rfind("Begin: ", 0), 0u) << text;
+      EXPECT_NE(text.find("\r\nEnd: "), std::string::npos) << text;
+    }
+    EXPECT_EQ(typeA, 3);
+    nav.PaintImage();
+    qextest::SaveShot(nav.GetImage(), "navigator_test_edf");
   }
   wb.client()->CmFileClose();
 }
@@ -331,7 +341,8 @@ TEST(NavigatorBars, EventsBeforeTheBarAreLeftOutAndRepeatedLinesSkipped) {
   NavigatorSettings s(dir + "/n.xml");
   s.LoadEventNodes(*rec.GetEvMgr());
   XTime64 a(1000, 100), b(6000, 100), c(9000, 100);
-  NavigatorBar bar(&s, "TraceBar", rec.GetEvMgr(), rec.GetTIT(), XTimeInterval(&a, &b), XTimeInterval(&a, &b));
+  NavigatorBar bar(&s, "TraceBar", rec.GetEvMgr(), rec.GetTIT(), XTimeInterval(&a, &b),
+                   XTimeInterval(&a, &b));
   bar.SetBarRect(QRect(0, 0, 50, 20));
   EXPECT_EQ(bar.SpotEvents().size(), 3u);  // the one at 1 s ends before the bar
   QImage image(60, 40, QImage::Format_RGB32);
@@ -376,7 +387,8 @@ TEST(NavigatorNavigation, DoubleClickStepsAndRemovedEvents) {
   EXPECT_EQ(nav.GetCurrentEvent(), s1[0]);
   std::unique_ptr<XTime> at(r.Interval(0, 1).Begin()->Clone());
   tb.TimeAt(*at, mark.center().x());
-  EXPECT_EQ(trace->m_nViewStartSmpl, std::max<long long>(0, at->GetSamplesFrom(r.Interval(0, 1).Begin(), 100)) - 500);
+  EXPECT_EQ(trace->m_nViewStartSmpl,
+            std::max<long long>(0, at->GetSamplesFrom(r.Interval(0, 1).Begin(), 100)) - 500);
   // Inside a pause nothing moves.
   trace->m_nViewStartSmpl = 7;
   nav.EvLButtonDblClk(QPoint(tb.XOf(r.Interval(92, 93).Begin()), tb.GetArea().center().y()));
@@ -498,5 +510,49 @@ TEST(NavigatorDisplay, ShowHideAppliesDisplayAtOkBothWays) {
   EXPECT_TRUE(nav->GetDrawAttr(stimulus)->ShowBar);
   EXPECT_GT(marks(), 0) << "shown again at OK";
   qextest::SaveShot(window->GetWindowBitmap(), "navigator_display_on");
+  wb.client()->CmFileClose();
+}
+
+// Paging on leaves the shown page's box alone on the bar: the boxes of the
+// pages passed (three PgDn, then two more) leave no outline above or below it.
+TEST(NavigatorBars, PagingLeavesOnlyTheShownPagesBox) {
+  const std::string path = rawtest::SharedFile("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  Navigator* nav = window->GetNavigator();
+  ASSERT_NE(nav, nullptr);
+  window->window()->activateWindow();
+  QApplication::setActiveWindow(window->window());
+  window->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), window);
+  for (int presses : {3, 2}) {
+    for (int i = 0; i < presses; ++i) qextest::PressAtFocus(Qt::Key_PageDown);
+    nav->repaint();
+    const QImage image = nav->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    for (NavigatorBar* bar : {nav->GetFileBar(), nav->GetTraceBar()}) {
+      if (!bar) continue;
+      const QRect area = bar->GetArea();
+      auto [h1, h2] = bar->XRangeOf(bar->GetHighlight());
+      ASSERT_LT(h1, h2);
+      auto mark = [&](int x, int y) {
+        for (EventRects const* marks : {&bar->SpotEvents(), &bar->StateEvents()})
+          for (auto const& [e, r] : *marks)
+            if (r.normalized().adjusted(-1, -1, 1, 1).contains(x, y)) return true;
+        return false;
+      };
+      int stale = 0;
+      for (int y : {area.top() - 1, area.bottom() + 1})
+        for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
+          if ((x < h1 - 1 || x > h2 + 1) && image.pixel(x, y) != background && !mark(x, y)) ++stale;
+      EXPECT_EQ(stale, 0) << "after " << presses << " more pages, " << bar->GetName();
+    }
+    qextest::SaveShot(image, "navigator_after_paging");
+  }
   wb.client()->CmFileClose();
 }

@@ -11,14 +11,19 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <string>
 
+#include "direct_open.h"
 #include "formkit/events/eventremoval.h"
 #include "formkit/events/eventsearchform.h"
 #include "formkit/filters/filtereditor.h"
 #include "formkit/filters/filterforms.h"
 #include "formkit/helpers/numbertext.h"
+#include "freqstore/spectramgr.h"
+#include "psdkit/spectrapages.h"
+#include "psdkit/spectrumwin.h"
 #include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -236,6 +241,44 @@ TEST_F(RefusedValues, FilterSettingsTakesCutOffsShownWithTheirUnitAndStaysOpenOn
   FilterSignalBase* first = filters->GetFilter(*filters->begin());
   ASSERT_NE(first, nullptr);
   EXPECT_DOUBLE_EQ(first->GetLoPassFreq(), 22.5);
+}
+
+// The spectrum window's side bar, brought forward by its toolbar button: its
+// p-value threshold takes a p-value typed there and refuses anything else.
+TEST_F(RefusedValues, SpectraThresholdTakesAPValueAndRefusesTheRest) {
+  Spectrum* spectrum = nullptr;
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
+    if (auto* w = dynamic_cast<Spectrum*>(*it)) spectrum = w;
+  ASSERT_NE(spectrum, nullptr);
+  SpectraMgr* mgr = spectrum->GetManager();
+  ASSERT_NE(mgr, nullptr);
+  rawtest::MakeAlphaSpectrum(mgr, 1.0, 13.0);
+  QAction* button = nullptr;
+  for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
+    if (QAction* a = widgetextras::FindCommand(bar, spectrum->GetMenuID())) button = a;
+  ASSERT_NE(button, nullptr);
+  button->trigger();
+  QApplication::processEvents();
+  TFormListenerSpectra1* page = spectrum->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  QComboBox* threshold = page->cbThreshold;
+  ASSERT_TRUE(qextest::ClickToFocus(threshold));
+  qextest::TypeAtFocus("0.01", Qt::Key_Return);
+  ASSERT_DOUBLE_EQ(mgr->GetPThreshold(), 0.01);
+  for (char const* typed : {"abc", "1.5", "-0.05", "5"})
+    for (Qt::Key end : {Qt::Key_Return, Qt::Key_Tab}) {
+      SCOPED_TRACE(std::string(typed) + (end == Qt::Key_Tab ? " and Tab" : " and Return"));
+      boxes.boxes.clear();
+      ASSERT_TRUE(qextest::ClickToFocus(threshold));
+      qextest::TypeAtFocus(typed, end);
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].text.rfind(
+                    std::string("p-value threshold [%]: \"") + typed + "\" is not a p-value", 0),
+                0u)
+          << boxes.boxes[0].text;
+      EXPECT_DOUBLE_EQ(mgr->GetPThreshold(), 0.01);
+      EXPECT_EQ(threshold->currentText(), "0.01");
+    }
 }
 
 TEST_F(RefusedValues, NegativeThresholdWithRectifyIsRefusedAndTheThresholdInForceComesBack) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -203,7 +204,10 @@ void TFilterDlgClient::SetupWindow() {
     total += width;
     m_list->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
   }
-  m_list->setMinimumWidth(total + 2 * m_list->frameWidth() + 4);
+  // Room for the vertical scroll bar of a long list, so that no column hides
+  // behind it.
+  m_list->setMinimumWidth(total + 2 * m_list->frameWidth() +
+                          m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
   adjustSize();
 
   m_list->clear();
