@@ -652,8 +652,9 @@ TEST(ReadableScreens, SideBarToolbarAndFilterSettingsShowTheirTextsWhole) {
       << sens->currentText().toStdString() << " in " << field.width() << " pixels";
   wb.client()->CmFileClose();
 
-  // Filter Settings on test.edf, whose names ("Ergo-Right") pass the samples.
-  const std::string edf = rawtest::SharedFile("edf/test.edf");
+  // Filter Settings on test_generator.edf, whose names ("sine 8.1777 Hz") are
+  // longer than the samples the columns start from.
+  const std::string edf = rawtest::SharedFile("edf/test_generator.edf");
   QEX_SKIP_OR_FAIL_WITHOUT(edf);
   ASSERT_TRUE(wb.Open(edf));
   window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
