@@ -110,8 +110,7 @@ TEST(NavigatorSettings, FileValuesAndTheirDefaults) {
          EXPECT_DOUBLE_EQ(b.GetHeightFactor(), 3.0);
          EXPECT_EQ(b.GetTolerance(), 3);
        }},
-      {"Height1PerM as an attribute is not read",
-       R"(<DOC Height1PerM="90"><Height2PerM>95</Height2PerM></DOC>)",
+      {"Height1PerM as an attribute is not read", R"(<DOC Height1PerM="90"><Height2PerM>95</Height2PerM></DOC>)",
        [](NavigatorSettings& s, NavigatorBar&) {
          EXPECT_DOUBLE_EQ(s.GetHeightPerM(1), 70.0);
          EXPECT_DOUBLE_EQ(s.GetHeightPerM(2), 95.0);
@@ -163,8 +162,7 @@ TEST(NavigatorSettings, SavedFileHoldsOnlyTypesDrawnOtherThanTheirClass) {
   std::vector<std::string> labels;
   for (pugi::xml_node n : doc.child("DOC").children()) labels.push_back(n.attribute("Label").as_string());
   EXPECT_EQ(labels, (std::vector<std::string>{"S1", "St"}));
-  EXPECT_EQ(doc.child("DOC").find_child_by_attribute("Event", "Label", "S1").attribute("Color").as_uint(),
-            77u);
+  EXPECT_EQ(doc.child("DOC").find_child_by_attribute("Event", "Label", "S1").attribute("Color").as_uint(), 77u);
   EXPECT_STREQ(doc.child("DOC").find_child_by_attribute("Event", "Label", "St").attribute("ShowBar").value(),
                "false");
 
@@ -175,14 +173,8 @@ TEST(NavigatorSettings, SavedFileHoldsOnlyTypesDrawnOtherThanTheirClass) {
     pugi::xml_document d;
     d.load_file(path.c_str());
     pugi::xml_node u = d.child("DOC").append_child("Event");
-    for (auto [k, v] : {std::pair{"Label", "U"},
-                        {"Class", "Unknown"},
-                        {"ShowBar", "true"},
-                        {"ShowTip", "true"},
-                        {"ShowTrax", "true"},
-                        {"Color", "4210752"},
-                        {"StartYPerc", "0"},
-                        {"StopYPerc", "100"}})
+    for (auto [k, v] : {std::pair{"Label", "U"}, {"Class", "Unknown"}, {"ShowBar", "true"}, {"ShowTip", "true"},
+                        {"ShowTrax", "true"}, {"Color", "4210752"}, {"StartYPerc", "0"}, {"StopYPerc", "100"}})
       u.append_attribute(k) = v;
     d.save_file(path.c_str());
   }
@@ -208,8 +200,7 @@ TEST(NavigatorSettings, CorruptFileGivesDefaultsAndIsKept) {
     NavigatorSettings s(path);
     s.LoadEventNodes(r.events());
     EXPECT_TRUE(s.LoadFailed());
-    EXPECT_TRUE(
-        s.GetDrawAttr(r.type("S1", Event::Class::Spot))->SameValues(s.ClassDefault(Event::Class::Spot)));
+    EXPECT_TRUE(s.GetDrawAttr(r.type("S1", Event::Class::Spot))->SameValues(s.ClassDefault(Event::Class::Spot)));
     s.GetDrawAttr(r.type("S2", Event::Class::Spot))->Color = 1;
     EXPECT_FALSE(s.Save(r.events()));
   }
@@ -261,24 +252,24 @@ TEST(NavigatorBars, SharedRecordingsLengthsAndStateTips) {
   EEGFileInfoType* rec = OpenedRecording();
   ASSERT_NE(rec, nullptr);
   {
-    Navigator nav(nullptr, nullptr, rec, dir + "/n.xml");
-    nav.SetPosition(QRect(0, 0, 600, 60), false);
-    XTimeInterval all = rec->GetTIT()->GetRecTimeInterval();
-    nav.SetShownInterval(all);
-    NavigatorBar& bar = *nav.GetTraceBar();
-    int typeA = 0;
-    for (auto const& [e, rect] : bar.StateEvents()) {
-      if (std::string(e->GetName()) != "type A") continue;
-      ++typeA;
-      EXPECT_GT(rect.width(), 1) << "drawn as a rectangle";
-      std::string text, title;
-      ASSERT_TRUE(nav.TipAt(rect.center(), text, title));
-      EXPECT_EQ(text.rfind("Begin: ", 0), 0u) << text;
-      EXPECT_NE(text.find("\r\nEnd: "), std::string::npos) << text;
-    }
-    EXPECT_EQ(typeA, 3);
-    nav.PaintImage();
-    qextest::SaveShot(nav.GetImage(), "navigator_test_edf");
+  Navigator nav(nullptr, nullptr, rec, dir + "/n.xml");
+  nav.SetPosition(QRect(0, 0, 600, 60), false);
+  XTimeInterval all = rec->GetTIT()->GetRecTimeInterval();
+  nav.SetShownInterval(all);
+  NavigatorBar& bar = *nav.GetTraceBar();
+  int typeA = 0;
+  for (auto const& [e, rect] : bar.StateEvents()) {
+    if (std::string(e->GetName()) != "type A") continue;
+    ++typeA;
+    EXPECT_GT(rect.width(), 1) << "drawn as a rectangle";
+    std::string text, title;
+    ASSERT_TRUE(nav.TipAt(rect.center(), text, title));
+    EXPECT_EQ(text.rfind("Begin: ", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\nEnd: "), std::string::npos) << text;
+  }
+  EXPECT_EQ(typeA, 3);
+  nav.PaintImage();
+  qextest::SaveShot(nav.GetImage(), "navigator_test_edf");
   }
   wb.client()->CmFileClose();
 }
@@ -341,8 +332,7 @@ TEST(NavigatorBars, EventsBeforeTheBarAreLeftOutAndRepeatedLinesSkipped) {
   NavigatorSettings s(dir + "/n.xml");
   s.LoadEventNodes(*rec.GetEvMgr());
   XTime64 a(1000, 100), b(6000, 100), c(9000, 100);
-  NavigatorBar bar(&s, "TraceBar", rec.GetEvMgr(), rec.GetTIT(), XTimeInterval(&a, &b),
-                   XTimeInterval(&a, &b));
+  NavigatorBar bar(&s, "TraceBar", rec.GetEvMgr(), rec.GetTIT(), XTimeInterval(&a, &b), XTimeInterval(&a, &b));
   bar.SetBarRect(QRect(0, 0, 50, 20));
   EXPECT_EQ(bar.SpotEvents().size(), 3u);  // the one at 1 s ends before the bar
   QImage image(60, 40, QImage::Format_RGB32);
@@ -387,8 +377,7 @@ TEST(NavigatorNavigation, DoubleClickStepsAndRemovedEvents) {
   EXPECT_EQ(nav.GetCurrentEvent(), s1[0]);
   std::unique_ptr<XTime> at(r.Interval(0, 1).Begin()->Clone());
   tb.TimeAt(*at, mark.center().x());
-  EXPECT_EQ(trace->m_nViewStartSmpl,
-            std::max<long long>(0, at->GetSamplesFrom(r.Interval(0, 1).Begin(), 100)) - 500);
+  EXPECT_EQ(trace->m_nViewStartSmpl, std::max<long long>(0, at->GetSamplesFrom(r.Interval(0, 1).Begin(), 100)) - 500);
   // Inside a pause nothing moves.
   trace->m_nViewStartSmpl = 7;
   nav.EvLButtonDblClk(QPoint(tb.XOf(r.Interval(92, 93).Begin()), tb.GetArea().center().y()));

@@ -47,8 +47,7 @@ Navigator::Navigator(QWidget* parent, UserType* user, EEGFileInfoType* recording
                       static_cast<unsigned long long>(kWindowSeconds) * rate;
   m_settings.LoadEventNodes(*m_events);
   if (fileBar)
-    m_fileBar =
-        std::make_unique<NavigatorBar>(&m_settings, "FileBar", m_events, m_cursor, m_recording, m_shown);
+    m_fileBar = std::make_unique<NavigatorBar>(&m_settings, "FileBar", m_events, m_cursor, m_recording, m_shown);
   m_traceBar = std::make_unique<NavigatorBar>(&m_settings, "TraceBar", m_events, m_cursor, m_shown, m_shown);
   m_separator = m_settings.GetSeparatorPerc();
 }
@@ -107,7 +106,9 @@ void Navigator::SetShownInterval(XTimeInterval const& interval) {
   }
 }
 
-void Navigator::Redraw() { update(); }
+void Navigator::Redraw() {
+  update();
+}
 
 double Navigator::GetHeightPerM() { return m_settings.GetHeightPerM(NumBars()); }
 
@@ -127,8 +128,7 @@ void Navigator::Layout(QRect const& r) {
     const double u = H / 5;
     const double s = S * u / 100;
     const double h = 2 * (u - s) / 3 + u;
-    m_traceBar->SetBarRect(
-        QRect(r.left(), static_cast<int>(r.top() + h + s), r.width(), static_cast<int>(h)));
+    m_traceBar->SetBarRect(QRect(r.left(), static_cast<int>(r.top() + h + s), r.width(), static_cast<int>(h)));
   }
 }
 
@@ -301,9 +301,7 @@ void Navigator::CmPrevious() {
 }
 
 std::unique_ptr<QMenu> Navigator::MakeContextMenu() {
-  auto text = [this](char const* key) {
-    return m_module ? m_module->GetMsg2("NavMenu", key) : std::string(key);
-  };
+  auto text = [this](char const* key) { return m_module ? m_module->GetMsg2("NavMenu", key) : std::string(key); };
   auto menu = std::make_unique<QMenu>(this);
   QAction* next = menu->addAction("&Next\tF3");
   QAction* previous = menu->addAction("&Previous\tF4");
@@ -341,20 +339,11 @@ std::unique_ptr<QMenu> Navigator::MakeContextMenu() {
   }
   connect(menu.get(), &QMenu::triggered, this, [this](QAction* action) {
     switch (action->data().toInt()) {
-      case CM_NEXT:
-        CmNext();
-        break;
-      case CM_PREVIOUS:
-        CmPrevious();
-        break;
-      case CM_SHOWHIDE:
-        CmShowHide();
-        break;
-      case CM_SEARCH:
-        CmSearch();
-        break;
-      default:
-        break;
+      case CM_NEXT: CmNext(); break;
+      case CM_PREVIOUS: CmPrevious(); break;
+      case CM_SHOWHIDE: CmShowHide(); break;
+      case CM_SEARCH: CmSearch(); break;
+      default: break;
     }
   });
   return menu;
