@@ -186,13 +186,18 @@ TEST_F(RefusedValues, FilterSettingsTakesCutOffsShownWithTheirUnitAndStaysOpenOn
   bool closed = false;
   qextest::AnswerLater<TFilterDlgClient>([&](TFilterDlgClient* dlg) {
     shown = true;
-    // The first row chosen with a click.
+    // FP1's row chosen with a click.
     QTreeWidget* list = dlg->List();
-    ASSERT_GT(list->topLevelItemCount(), 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->topLevelItem(0)).center());
+    int fp1 = -1;
+    for (size_t i = 0; i < dlg->Sensors().size(); ++i)
+      if (std::string(dlg->Sensors()[i]->GetName()) == "FP1") fp1 = static_cast<int>(i);
+    ASSERT_GE(fp1, 0);
+    QTreeWidgetItem* row = list->topLevelItem(fp1);
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
     QApplication::processEvents();
-    FilterSignalBase* filter = filters->GetFilter(dlg->Sensors()[0]);
+    ASSERT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{row});
+    FilterSignalBase* filter = filters->GetFilter(dlg->Sensors()[fp1]);
     ASSERT_NE(filter, nullptr);
     QPushButton* ok = nullptr;
     for (QPushButton* b : dlg->findChildren<QPushButton*>())
@@ -207,7 +212,7 @@ TEST_F(RefusedValues, FilterSettingsTakesCutOffsShownWithTheirUnitAndStaysOpenOn
     qextest::PressAtFocus(Qt::Key_Tab);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 15);
-    EXPECT_EQ(list->topLevelItem(0)->text(3), "15.0");
+    EXPECT_EQ(row->text(3), "15.0");
     // A refusal leaves the dialog open, whether Tab, Return or OK ended the text.
     for (BadCut const& bad : kBadCuts)
       for (int way = 0; way < 3; ++way) {
@@ -238,9 +243,8 @@ TEST_F(RefusedValues, FilterSettingsTakesCutOffsShownWithTheirUnitAndStaysOpenOn
   QApplication::processEvents();
   EXPECT_TRUE(shown);
   EXPECT_TRUE(closed);
-  FilterSignalBase* first = filters->GetFilter(*filters->begin());
-  ASSERT_NE(first, nullptr);
-  EXPECT_DOUBLE_EQ(first->GetLoPassFreq(), 22.5);
+  for (SensorType const* s : *filters)
+    if (std::string(s->GetName()) == "FP1") EXPECT_DOUBLE_EQ(filters->GetFilter(s)->GetLoPassFreq(), 22.5);
 }
 
 // The spectrum window's side bar, brought forward by its toolbar button: its

@@ -212,7 +212,9 @@ TEST(ViewerFilters, SideBarToolbarAndSwitchChangeTheDrawnPageAsScipyFilters) {
   // The side bar's rows follow the toolbar.
   QTreeWidget* sensors = form->FrameFilter1->lvFilterSensors;
   ASSERT_GT(sensors->topLevelItemCount(), 0);
-  EXPECT_EQ(sensors->topLevelItem(0)->text(TFrameFilter::kHF).trimmed().toStdString(), "5.0");
+  const auto fp1Row = sensors->findItems("FP1", Qt::MatchExactly, TFrameFilter::kSensor);
+  ASSERT_EQ(fp1Row.size(), 1);
+  EXPECT_EQ(fp1Row[0]->text(TFrameFilter::kHF).trimmed().toStdString(), "5.0");
 }
 
 TEST(ChannelLabel, AClickSelectsTheChannelAndTheSensitivityKeysChangeOnlyIt) {
@@ -515,7 +517,9 @@ TEST(ProcessorsPage, FollowsTheProcessorsDialogAndTheToolbar) {
   ASSERT_NE(form, nullptr);
   ASSERT_TRUE(qextest::ClickToFocus(form->FrameFilter1->cbFilterLowPassFreq));
   qextest::TypeAtFocus("5", Qt::Key_Return);
-  ASSERT_EQ(form->FrameFilter1->lvFilterSensors->topLevelItem(0)->text(TFrameFilter::kHF), "5.0");
+  QTreeWidgetItem* fp1 = RowNamed(form->FrameFilter1->lvFilterSensors, "FP1");
+  ASSERT_NE(fp1, nullptr);
+  ASSERT_EQ(fp1->text(TFrameFilter::kHF), "5.0");
   PComboBoxEx* hfCombo = o.window->GetControl(TracceEx::CM_LOPASS1);
   ASSERT_NE(hfCombo, nullptr);
   ChooseFromList(hfCombo, hfCombo->findText(QStringLiteral("15.0 Hz")));
