@@ -33,6 +33,7 @@
 #include <sstream>
 #include <vector>
 
+#include "formkit/helpers/typedentry.h"
 #include "formkit/spectra/spectraexport.h"
 #include "freqstore/spectramgr.h"
 #include "freqstore/spectresult.h"
@@ -154,7 +155,29 @@ TFormListenerSpectra1::TFormListenerSpectra1(QWidget* window, GenericPlatform* p
   });
   // A value chosen from the list or confirmed with Enter ends the edit: the
   // keys go to the spectra again.
-  connect(cbThreshold, &QComboBox::activated, this, [this] { BackToWindow(false); });
+  connect(cbThreshold, &QComboBox::activated, this, [this] {
+    if (const double t = GetThreshold(); t >= 0) m_threshold = t;
+    BackToWindow(false);
+  });
+  // A typed text that is no p-value is refused once the user is done with it
+  // (Return, Tab, a click elsewhere), and the threshold in force before the
+  // typing comes back (the keys on the way, "1" of "1.5", applied meanwhile).
+  if (m_mgr) m_threshold = m_mgr->GetPThreshold();
+  new formkit::TypedEntry(cbThreshold, [this](QString const& text, platform::BoxRequest& why) {
+    const double t = psdkit::ParseThreshold(text);
+    if (t >= 0) {
+      if (m_mgr && t != m_mgr->GetPThreshold()) m_mgr->SetPThreshold(t);
+      m_threshold = t;
+      BackToWindow(false);
+      return true;
+    }
+    why.caption = "Error";
+    why.text = "p-value threshold [%]: \"" + text.trimmed().toStdString() +
+               "\" is not a p-value. Type a number above 0 and at most 1, such as 0.05.";
+    why.icon = platform::BoxIcon::Critical;
+    ShowThresholdInForce();
+    return false;
+  });
   connect(BtnSpectraNew, &QPushButton::clicked, this, [this] {
     if (m_mgr) CreateNewSpectrum(m_platform, m_window, *m_mgr, m_recording);
     FillListSpectra();
@@ -255,6 +278,23 @@ void TFormListenerSpectra1::UpdateControls() {
 
 double TFormListenerSpectra1::GetThreshold() const {
   return psdkit::ParseThreshold(cbThreshold->currentText());
+}
+
+void TFormListenerSpectra1::ShowThresholdInForce() {
+  if (!m_mgr) return;
+  const double t = m_threshold;
+  if (m_mgr->GetPThreshold() != t) {
+    m_mgr->SetPThreshold(t);
+    if (m_window) m_window->update();
+  }
+  const QSignalBlocker block(cbThreshold);
+  for (int i = 0; i < cbThreshold->count(); ++i)
+    if (psdkit::ParseThreshold(cbThreshold->itemText(i)) == t) {
+      cbThreshold->setCurrentIndex(i);
+      cbThreshold->setEditText(cbThreshold->itemText(i));
+      return;
+    }
+  cbThreshold->setEditText(QLocale().toString(t));
 }
 
 void TFormListenerSpectra1::MainSelected() {

@@ -57,6 +57,8 @@ class TFormListenerSpectra1 : public TFormListener {
   void Erase();
   void Edit();
   void BackToWindow(bool erase = true);
+  // The threshold in force back in the manager and in the box.
+  void ShowThresholdInForce();
   SpectMacroResult* MainOfList() const;
 
   QWidget* m_window;
@@ -64,6 +66,8 @@ class TFormListenerSpectra1 : public TFormListener {
   EEGFileInfoType* m_recording;
   SpectraMgr* m_mgr;
   bool m_filling = false;
+  // The threshold chosen, or typed and taken; what a refused text gives back.
+  double m_threshold = 0.05;
 };
 
 class TFormListenerSpectraBCI : public TFormListener {

@@ -15,6 +15,7 @@
 
 #include "formkit/helpers/numbertext.h"
 #include "formkit_fixture.h"
+#include "support/test_keys.h"
 #include "support/test_support.h"
 #include "tracecore/filters/firfilter.h"
 #include "tracecore/recording/recording.h"
@@ -70,9 +71,10 @@ void Select(TFrameFilter& frame, std::vector<SensorType const*> const& sensors) 
   for (SensorType const* s : sensors) frame.lvFilterSensors->topLevelItem(RowOf(frame, s))->setSelected(true);
 }
 
+// Typed into the page's box as a user does, then Return.
 void Type(QComboBox* combo, QString const& text) {
-  combo->lineEdit()->setText(text);
-  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(qextest::ClickToFocus(combo));
+  qextest::TypeAtFocus(text, Qt::Key_Return);
 }
 
 }  // namespace

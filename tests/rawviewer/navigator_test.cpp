@@ -16,6 +16,7 @@
 #include "formkit/events/navigshowhide.h"
 #include "plotpanes/traccebase.h"
 #include "support/synthetic_recording.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -498,5 +499,49 @@ TEST(NavigatorDisplay, ShowHideAppliesDisplayAtOkBothWays) {
   EXPECT_TRUE(nav->GetDrawAttr(stimulus)->ShowBar);
   EXPECT_GT(marks(), 0) << "shown again at OK";
   qextest::SaveShot(window->GetWindowBitmap(), "navigator_display_on");
+  wb.client()->CmFileClose();
+}
+
+// Paging on leaves the shown page's box alone on the bar: the boxes of the
+// pages passed (three PgDn, then two more) leave no outline above or below it.
+TEST(NavigatorBars, PagingLeavesOnlyTheShownPagesBox) {
+  const std::string path = rawtest::SharedFile("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  Navigator* nav = window->GetNavigator();
+  ASSERT_NE(nav, nullptr);
+  window->window()->activateWindow();
+  QApplication::setActiveWindow(window->window());
+  window->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), window);
+  for (int presses : {3, 2}) {
+    for (int i = 0; i < presses; ++i) qextest::PressAtFocus(Qt::Key_PageDown);
+    nav->repaint();
+    const QImage image = nav->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    for (NavigatorBar* bar : {nav->GetFileBar(), nav->GetTraceBar()}) {
+      if (!bar) continue;
+      const QRect area = bar->GetArea();
+      auto [h1, h2] = bar->XRangeOf(bar->GetHighlight());
+      ASSERT_LT(h1, h2);
+      auto mark = [&](int x, int y) {
+        for (EventRects const* marks : {&bar->SpotEvents(), &bar->StateEvents()})
+          for (auto const& [e, r] : *marks)
+            if (r.normalized().adjusted(-1, -1, 1, 1).contains(x, y)) return true;
+        return false;
+      };
+      int stale = 0;
+      for (int y : {area.top() - 1, area.bottom() + 1})
+        for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
+          if ((x < h1 - 1 || x > h2 + 1) && image.pixel(x, y) != background && !mark(x, y)) ++stale;
+      EXPECT_EQ(stale, 0) << "after " << presses << " more pages, " << bar->GetName();
+    }
+    qextest::SaveShot(image, "navigator_after_paging");
+  }
   wb.client()->CmFileClose();
 }

@@ -11,14 +11,20 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <string>
 
+#include "direct_open.h"
 #include "formkit/events/eventremoval.h"
 #include "formkit/events/eventsearchform.h"
 #include "formkit/filters/filtereditor.h"
 #include "formkit/filters/filterforms.h"
 #include "formkit/helpers/numbertext.h"
+#include "freqstore/spectramgr.h"
+#include "psdkit/spectrapages.h"
+#include "psdkit/spectrumwin.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "tracecore/events/eventsmanager.h"
@@ -79,12 +85,12 @@ class RefusedValues : public ::testing::Test {
   TracceEEG* window = nullptr;
 };
 
-TEST_F(RefusedValues, SideBarCutOffBoxesSayWhyAndShowTheCutOffInForce) {
+// The side bar's Processors page in front, with the trace filter's page.
+TFormFilter* FilterPage(TracceEEG* window) {
   if (!window->GetSideBar()) window->CreateSideBar();
   QApplication::processEvents();
   TFormListenerProc* procs = window->GetProcPage();
-  ASSERT_NE(procs, nullptr);
-  // The "Processors" tab in front, as the user picks it.
+  if (!procs) return nullptr;
   QTabWidget* tabs = window->GetSideBar()->pgSideBar;
   for (int i = 0; i < tabs->count(); ++i)
     if (tabs->widget(i)->isAncestorOf(procs) || tabs->widget(i) == procs) tabs->setCurrentIndex(i);
@@ -92,80 +98,191 @@ TEST_F(RefusedValues, SideBarCutOffBoxesSayWhyAndShowTheCutOffInForce) {
   for (int i = 0; i < procs->lvProcessors->topLevelItemCount(); ++i)
     if (procs->lvProcessors->topLevelItem(i)->data(0, Qt::UserRole).value<void*>() == filters)
       procs->lvProcessors->setCurrentItem(procs->lvProcessors->topLevelItem(i));
-  auto* form = dynamic_cast<TFormFilter*>(procs->GetLiveForm());
+  QApplication::processEvents();
+  return dynamic_cast<TFormFilter*>(procs->GetLiveForm());
+}
+
+// How a user is done with a typed text: Return, Tab, or a click on another box.
+enum class Done { Return, Tab, Click };
+char const* Name(Done d) {
+  return d == Done::Return ? "Return" : d == Done::Tab ? "Tab" : "a click elsewhere";
+}
+
+// Types the text into the box as a user does (a click on it, the keys to the
+// focus widget) and ends as `done` says; `elsewhere` is the box clicked.
+void TypeInto(QComboBox* box, char const* text, Done done, QWidget* elsewhere) {
+  ASSERT_TRUE(qextest::ClickToFocus(box));
+  qextest::TypeAtFocus(text, done == Done::Return ? Qt::Key_Return
+                             : done == Done::Tab  ? Qt::Key_Tab
+                                                  : Qt::Key_unknown);
+  if (done == Done::Click) ASSERT_TRUE(qextest::ClickToFocus(elsewhere));
+  QApplication::processEvents();
+}
+
+TEST_F(RefusedValues, SideBarCutOffBoxesTakeWhatAUserTypes) {
+  TFormFilter* form = FilterPage(window);
   ASSERT_NE(form, nullptr);
   TFrameFilter& frame = *form->FrameFilter1;
   FilterSignalBase* filter = Filter();
   ASSERT_NE(filter, nullptr);
-  // Every row selected; a low-pass of 30 Hz in force, the high-pass as it was.
-  QLineEdit* hf = frame.cbFilterLowPassFreq->lineEdit();
-  hf->setText("30");
-  QTest::keyClick(hf, Qt::Key_Return);
-  ASSERT_DOUBLE_EQ(filter->GetLoPassFreq(), 30);
-  const double lf = filter->GetHiPassFreq();
-  for (QComboBox* combo : {frame.cbFilterLowPassFreq, frame.cbFilterHighPassFreq}) {
-    const bool high = combo == frame.cbFilterHighPassFreq;
-    for (BadCut const& bad : kBadCuts) {
-      boxes.boxes.clear();
-      combo->lineEdit()->setText(bad.typed);
-      QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
-      ASSERT_EQ(boxes.boxes.size(), 1u) << bad.typed;
-      EXPECT_NE(boxes.boxes[0].text.find(bad.words), std::string::npos)
-          << bad.typed << ": " << boxes.boxes[0].text;
-      if (std::string(bad.typed) == "-5" && high) qextest::SaveShot(wb.frame(), "sidebar-refused-cutoff");
-      if (std::string(bad.typed) != "abc")
+  QComboBox* hf = frame.cbFilterLowPassFreq;
+  QComboBox* lf = frame.cbFilterHighPassFreq;
+  // Every row of a filter that acts shows the band in force.
+  auto rowsShow = [&](TFrameFilter::Column column, double hz) {
+    const QString text = formkit::FixedText(hz, 5, 1);
+    for (int i = 0; i < frame.lvFilterSensors->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* row = frame.lvFilterSensors->topLevelItem(i);
+      FilterSignalBase* f = window->GetFilterProcessor()->GetFilter(TFrameFilter::RowSensor(row));
+      if (f && f->GetSwitchedOn() && row->text(column) != text) return false;
+    }
+    return true;
+  };
+  // Values of no list entry apply, whichever way the user is done.
+  struct Good {
+    QComboBox* box;
+    char const* typed;
+    Done done;
+    double hz;
+  };
+  for (Good const& g : {Good{hf, "7.3", Done::Return, 7.3}, Good{hf, "12.5", Done::Tab, 12.5},
+                        Good{hf, "30", Done::Click, 30}, Good{lf, "0.7", Done::Return, 0.7},
+                        Good{lf, "1.3", Done::Tab, 1.3}}) {
+    SCOPED_TRACE(std::string(g.typed) + " and " + Name(g.done));
+    boxes.boxes.clear();
+    TypeInto(g.box, g.typed, g.done, g.box == hf ? lf : hf);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    const bool low = g.box == hf;
+    EXPECT_DOUBLE_EQ(low ? filter->GetLoPassFreq() : filter->GetHiPassFreq(), g.hz);
+    EXPECT_TRUE(rowsShow(low ? TFrameFilter::kHF : TFrameFilter::kLF, g.hz));
+  }
+  qextest::SaveShot(wb.frame(), "sidebar-typed-cutoffs");
+  // What the filters cannot take is refused in words, and the box shows the
+  // cut-off in force again; the band stays.
+  for (QComboBox* box : {hf, lf}) {
+    const bool high = box == lf;
+    for (BadCut const& bad : kBadCuts)
+      for (Done done : {Done::Return, Done::Tab, Done::Click}) {
+        SCOPED_TRACE(std::string(bad.typed) + " and " + Name(done) + (high ? " in LF" : " in HF"));
+        boxes.boxes.clear();
+        TypeInto(box, bad.typed, done, high ? hf : lf);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_NE(boxes.boxes[0].text.find(bad.words), std::string::npos) << boxes.boxes[0].text;
         EXPECT_EQ(boxes.boxes[0].text.rfind(high ? "LF (High Pass)" : "HF (Low Pass)", 0), 0u)
             << boxes.boxes[0].text;
-      EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 30) << bad.typed;
-      EXPECT_DOUBLE_EQ(filter->GetHiPassFreq(), lf) << bad.typed;
-      double shown = -1;
-      const QString text = combo->currentText();
-      if (high && lf == 0)
-        EXPECT_EQ(text, "Off") << bad.typed;
-      else
-        EXPECT_TRUE(formkit::ParseNumber(text, shown) && shown == (high ? lf : 30.0))
-            << bad.typed << " left " << text.toStdString();
-    }
+        EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 30);
+        EXPECT_DOUBLE_EQ(filter->GetHiPassFreq(), 1.3);
+        double shown = -1;
+        EXPECT_TRUE(formkit::ParseNumber(box->currentText(), shown) && shown == (high ? 1.3 : 30.0))
+            << box->currentText().toStdString();
+      }
   }
 }
 
-void Leave(QComboBox* combo) {
-  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-  QApplication::sendEvent(combo, &out);
-}
-
-TEST_F(RefusedValues, FilterSettingsBoxesSayWhyAndShowTheCutOffInForce) {
-  FilterSignalBase* filter = Filter();
-  ASSERT_NE(filter, nullptr);
-  filter->SetLoPassFreq(30);
-  const double lf = filter->GetHiPassFreq();
+TEST_F(RefusedValues, FilterSettingsTakesCutOffsShownWithTheirUnitAndStaysOpenOnARefusal) {
+  ProcFilterSensorsList* filters = window->GetFilterProcessor();
+  ASSERT_NE(filters, nullptr);
   qextest::InteractiveScope interactive;
   bool shown = false;
+  bool closed = false;
   qextest::AnswerLater<TFilterDlgClient>([&](TFilterDlgClient* dlg) {
     shown = true;
-    dlg->List()->selectAll();
-    dlg->ShowCommonValues();
-    for (QComboBox* combo : {dlg->HighCut(), dlg->LowCut()}) {
-      const QString before = combo->currentText();
-      for (BadCut const& bad : kBadCuts) {
+    // FP1's row chosen with a click.
+    QTreeWidget* list = dlg->List();
+    int fp1 = -1;
+    for (size_t i = 0; i < dlg->Sensors().size(); ++i)
+      if (std::string(dlg->Sensors()[i]->GetName()) == "FP1") fp1 = static_cast<int>(i);
+    ASSERT_GE(fp1, 0);
+    QTreeWidgetItem* row = list->topLevelItem(fp1);
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    QApplication::processEvents();
+    ASSERT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{row});
+    FilterSignalBase* filter = filters->GetFilter(dlg->Sensors()[fp1]);
+    ASSERT_NE(filter, nullptr);
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+      if (b->text() == "OK") ok = b;
+    ASSERT_NE(ok, nullptr);
+    // "15" completes to the list's "15.0 Hz": 15 Hz, which applies on Tab.
+    filter->SetLoPassFreq(30);
+    boxes.boxes.clear();
+    ASSERT_TRUE(qextest::ClickToFocus(dlg->HighCut()));
+    qextest::TypeAtFocus("15", Qt::Key_unknown);
+    EXPECT_EQ(dlg->HighCut()->currentText(), "15.0 Hz");
+    qextest::PressAtFocus(Qt::Key_Tab);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 15);
+    EXPECT_EQ(row->text(3), "15.0");
+    // A refusal leaves the dialog open, whether Tab, Return or OK ended the text.
+    for (BadCut const& bad : kBadCuts)
+      for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(std::string(bad.typed) + (way == 0 ? " and Tab" : way == 1 ? " and Return" : " and OK"));
         boxes.boxes.clear();
-        combo->lineEdit()->setText(bad.typed);
-        Q_EMIT combo->lineEdit()->textEdited(bad.typed);
-        Leave(combo);
-        ASSERT_EQ(boxes.boxes.size(), 1u) << bad.typed;
+        ASSERT_TRUE(qextest::ClickToFocus(dlg->HighCut()));
+        qextest::TypeAtFocus(bad.typed, way == 0 ? Qt::Key_Tab : way == 1 ? Qt::Key_Return : Qt::Key_unknown);
+        if (way == 2) QTest::mouseClick(ok, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(dlg->isVisible()) << "the dialog closed";
+        ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_NE(boxes.boxes[0].text.find(bad.words), std::string::npos) << boxes.boxes[0].text;
-        EXPECT_EQ(combo->currentText(), before) << bad.typed;
-        EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 30) << bad.typed;
-        EXPECT_DOUBLE_EQ(filter->GetHiPassFreq(), lf) << bad.typed;
+        EXPECT_EQ(boxes.boxes[0].text.rfind("High Freq.", 0), 0u) << boxes.boxes[0].text;
+        EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 15);
+        EXPECT_EQ(dlg->HighCut()->currentText(), "15.00");
       }
-    }
-    dlg->reject();
+    // A value typed, then OK: it applies and the dialog closes.
+    ASSERT_TRUE(qextest::ClickToFocus(dlg->HighCut()));
+    qextest::TypeAtFocus("22.5", Qt::Key_unknown);
+    QObject::connect(dlg, &QDialog::finished, dlg, [&] { closed = true; });
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QApplication::processEvents();
+    if (dlg->isVisible()) dlg->reject();
   });
   QAction* settings = Item(TracceEx::CM_FILTER_SETTINGS);
   ASSERT_NE(settings, nullptr);
   settings->trigger();
   QApplication::processEvents();
   EXPECT_TRUE(shown);
+  EXPECT_TRUE(closed);
+  for (SensorType const* s : *filters)
+    if (std::string(s->GetName()) == "FP1") EXPECT_DOUBLE_EQ(filters->GetFilter(s)->GetLoPassFreq(), 22.5);
+}
+
+// The spectrum window's side bar, brought forward by its toolbar button: its
+// p-value threshold takes a p-value typed there and refuses anything else.
+TEST_F(RefusedValues, SpectraThresholdTakesAPValueAndRefusesTheRest) {
+  Spectrum* spectrum = nullptr;
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
+    if (auto* w = dynamic_cast<Spectrum*>(*it)) spectrum = w;
+  ASSERT_NE(spectrum, nullptr);
+  SpectraMgr* mgr = spectrum->GetManager();
+  ASSERT_NE(mgr, nullptr);
+  rawtest::MakeAlphaSpectrum(mgr, 1.0, 13.0);
+  QAction* button = nullptr;
+  for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
+    if (QAction* a = widgetextras::FindCommand(bar, spectrum->GetMenuID())) button = a;
+  ASSERT_NE(button, nullptr);
+  button->trigger();
+  QApplication::processEvents();
+  TFormListenerSpectra1* page = spectrum->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  QComboBox* threshold = page->cbThreshold;
+  ASSERT_TRUE(qextest::ClickToFocus(threshold));
+  qextest::TypeAtFocus("0.01", Qt::Key_Return);
+  ASSERT_DOUBLE_EQ(mgr->GetPThreshold(), 0.01);
+  for (char const* typed : {"abc", "1.5", "-0.05", "5"})
+    for (Qt::Key end : {Qt::Key_Return, Qt::Key_Tab}) {
+      SCOPED_TRACE(std::string(typed) + (end == Qt::Key_Tab ? " and Tab" : " and Return"));
+      boxes.boxes.clear();
+      ASSERT_TRUE(qextest::ClickToFocus(threshold));
+      qextest::TypeAtFocus(typed, end);
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].text.rfind(
+                    std::string("p-value threshold [%]: \"") + typed + "\" is not a p-value", 0),
+                0u)
+          << boxes.boxes[0].text;
+      EXPECT_DOUBLE_EQ(mgr->GetPThreshold(), 0.01);
+      EXPECT_EQ(threshold->currentText(), "0.01");
+    }
 }
 
 TEST_F(RefusedValues, NegativeThresholdWithRectifyIsRefusedAndTheThresholdInForceComesBack) {

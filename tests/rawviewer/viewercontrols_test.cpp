@@ -14,6 +14,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -25,12 +27,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "formkit/filters/filtereditor.h"
 #include "formkit/filters/filterforms.h"
 #include "formkit/filters/processorsform.h"
 #include "formkit/montages/montageedit.h"
 #include "formkit/montages/montageselect.h"
 #include "plotpanes/mappa.h"
 #include "plotpanes/traxbase.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/text_capture.h"
@@ -53,7 +57,9 @@ namespace {
 // A recording of ../shared/data opened as a user opens it; the trace window
 // with its side bar, or null (a missing file is for QEX_SKIP_OR_FAIL_WITHOUT on path).
 struct Opened {
-  explicit Opened(const std::string& name) : path(rawtest::SharedFile(name)) {
+  // `name` of ../shared/data, or a full path (a file the test wrote).
+  explicit Opened(const std::string& name)
+      : path(name.rfind('/', 0) == 0 ? name : rawtest::SharedFile(name)) {
     if (path.empty() || !std::filesystem::exists(path)) return;
     EXPECT_TRUE(wb.Open(path));
     if (GW().GetNumWindows() < 1) return;
@@ -173,10 +179,8 @@ TEST(ViewerFilters, SideBarToolbarAndSwitchChangeTheDrawnPageAsScipyFilters) {
   auto* form = dynamic_cast<TFormFilter*>(procs->GetLiveForm());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->objectName(), "FormFilterIIR");
-  QLineEdit* hf = form->FrameFilter1->cbFilterLowPassFreq->lineEdit();
-  hf->setText("5");
-  QTest::keyClick(hf, Qt::Key_Return);
-  QApplication::processEvents();
+  ASSERT_TRUE(qextest::ClickToFocus(form->FrameFilter1->cbFilterLowPassFreq));
+  qextest::TypeAtFocus("5", Qt::Key_Return);
   EXPECT_LT(ref.Worst(o.Drawn(fp1, page), ref.low5), 0.05);
   const QImage filtered = o.Picture();
   EXPECT_GT(Differing(before, filtered), 1000) << "the traces are drawn again, filtered";
@@ -208,7 +212,9 @@ TEST(ViewerFilters, SideBarToolbarAndSwitchChangeTheDrawnPageAsScipyFilters) {
   // The side bar's rows follow the toolbar.
   QTreeWidget* sensors = form->FrameFilter1->lvFilterSensors;
   ASSERT_GT(sensors->topLevelItemCount(), 0);
-  EXPECT_EQ(sensors->topLevelItem(0)->text(TFrameFilter::kHF).trimmed().toStdString(), "5.0");
+  const auto fp1Row = sensors->findItems("FP1", Qt::MatchExactly, TFrameFilter::kSensor);
+  ASSERT_EQ(fp1Row.size(), 1);
+  EXPECT_EQ(fp1Row[0]->text(TFrameFilter::kHF).trimmed().toStdString(), "5.0");
 }
 
 TEST(ChannelLabel, AClickSelectsTheChannelAndTheSensitivityKeysChangeOnlyIt) {
@@ -509,10 +515,11 @@ TEST(ProcessorsPage, FollowsTheProcessorsDialogAndTheToolbar) {
   // The filter's page: HF 5 typed there, then the toolbar's 15 Hz.
   TFormFilter* form = FilterPage(o);
   ASSERT_NE(form, nullptr);
-  QLineEdit* hf = form->FrameFilter1->cbFilterLowPassFreq->lineEdit();
-  hf->setText("5");
-  QTest::keyClick(hf, Qt::Key_Return);
-  QApplication::processEvents();
+  ASSERT_TRUE(qextest::ClickToFocus(form->FrameFilter1->cbFilterLowPassFreq));
+  qextest::TypeAtFocus("5", Qt::Key_Return);
+  QTreeWidgetItem* fp1 = RowNamed(form->FrameFilter1->lvFilterSensors, "FP1");
+  ASSERT_NE(fp1, nullptr);
+  ASSERT_EQ(fp1->text(TFrameFilter::kHF), "5.0");
   PComboBoxEx* hfCombo = o.window->GetControl(TracceEx::CM_LOPASS1);
   ASSERT_NE(hfCombo, nullptr);
   ChooseFromList(hfCombo, hfCombo->findText(QStringLiteral("15.0 Hz")));
@@ -549,6 +556,132 @@ TEST(SideBarLists, ShowTheirTextsWhole) {
     EXPECT_EQ(CutColumns(channels->lvChannels), std::vector<std::string>()) << "tab " << tab;
   }
   qextest::SaveShot(o.wb.frame(), "viewer_sidebar_lists");
+}
+
+// A plain EDF whose signals are of no kind the filter processor filters
+// ("EEG000" names no type: the type word stands alone or before a blank):
+// every channel, and the average reference and field power computed from no
+// brain signal, stays as it is, and the toolbar offers no band for them.
+TEST(ViewerFilters, ToolbarOffersNoBandWhenNoChannelIsFiltered) {
+  const std::string dir = qextest::MakeTempDir("unfiltered");
+  const std::string path = dir + "/kinds.edf";
+  {
+    auto field = [](std::string text, size_t width) {
+      text.resize(width, ' ');
+      return text;
+    };
+    char const* labels[] = {"EEG000", "BOX50", "sine 1 Hz"};
+    const int rate = 256, records = 20;
+    std::string h = field("0", 8) + field("X", 80) + field("Startdate 01-JAN-2021 X X X", 80) + "01.01.21" +
+                    "23.59.00" + field(std::to_string(256 * 4), 8) + field("", 44) +
+                    field(std::to_string(records), 8) + field("1", 8) + field("3", 4);
+    // Per signal, field by field: label, transducer, unit, physical and
+    // digital ranges, prefiltering, samples a record, reserved.
+    const std::pair<std::string, size_t> fields[] = {{"", 16},     {"", 80},    {"uV", 8},
+                                                     {"-1000", 8}, {"1000", 8}, {"-32768", 8},
+                                                     {"32767", 8}, {"", 80},    {std::to_string(rate), 8},
+                                                     {"", 32}};
+    for (size_t f = 0; f < std::size(fields); ++f)
+      for (char const* label : labels) h += field(f == 0 ? label : fields[f].first, fields[f].second);
+    ASSERT_EQ(h.size(), 256u * 4);
+    std::string data;
+    for (int r = 0; r < records; ++r)
+      for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < rate; ++i) {
+          const double t = r + static_cast<double>(i) / rate;
+          const double uv = k == 0   ? 50 * std::sin(2 * M_PI * 10 * t) + 20 * std::sin(2 * M_PI * 40 * t)
+                            : k == 1 ? ((i / 64) % 2 ? 100.0 : -100.0)
+                                     : 80 * std::sin(2 * M_PI * t);
+          const auto v = static_cast<int16_t>(uv * 32.767);
+          data.push_back(static_cast<char>(v & 0xFF));
+          data.push_back(static_cast<char>((v >> 8) & 0xFF));
+        }
+    qextest::WriteFile(path, h + data);
+  }
+  Opened o(path);
+  ASSERT_NE(o.window, nullptr);
+  PComboBoxEx* group = o.window->GetControl(TracceEx::IDC_CB_CHANNEL);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->currentText(), "All Types");
+  for (int id : {TracceEx::CM_LOPASS1, TracceEx::CM_HIPASS1}) {
+    PComboBoxEx* box = o.window->GetControl(id);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isEnabled()) << box->currentText().toStdString()
+                                   << " offered for channels it does not filter";
+    EXPECT_EQ(box->currentText(), "Open");
+  }
+  qextest::SaveShot(o.wb.frame(), "viewer_toolbar_unfiltered_kinds");
+}
+
+// Read at the sizes a recording opens with: the side bar's lists show every
+// column without scrolling sideways, the toolbar's sensitivity box its whole
+// unit, and Filter Settings every sensor's name.
+TEST(ReadableScreens, SideBarToolbarAndFilterSettingsShowTheirTextsWhole) {
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  wb.frame()->resize(1280, 900);
+  QApplication::processEvents();
+  const std::string vhdr = rawtest::SharedFile("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+  ASSERT_TRUE(wb.Open(vhdr));
+  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  if (!window->GetSideBar()) window->CreateSideBar();
+  QApplication::processEvents();
+  TSideBarFormTrax* bar = window->GetSideBar();
+  for (QTreeView* list : {static_cast<QTreeView*>(window->GetChnPage()->lvChannels),
+                          static_cast<QTreeView*>(window->GetProcPage()->lvProcessors)}) {
+    for (int tab = 0; tab < bar->pgSideBar->count(); ++tab)
+      if (bar->pgSideBar->widget(tab)->isAncestorOf(list)) bar->pgSideBar->setCurrentIndex(tab);
+    QApplication::processEvents();
+    EXPECT_LE(list->header()->length(), list->viewport()->width())
+        << list->objectName().toStdString() << " is cut at the side bar's edge";
+  }
+  qextest::SaveShot(wb.frame(), "viewer_sidebar_default_width");
+
+  // HL (unit ARU) chosen in the toolbar's group box: its sensitivity whole.
+  PComboBoxEx* group = window->GetControl(TracceEx::IDC_CB_CHANNEL);
+  ASSERT_NE(group, nullptr);
+  const int hl = group->findText("HL-RF");
+  ASSERT_GT(hl, 0);
+  ChooseFromList(group, hl);
+  PComboBoxEx* sens = window->GetControl(TracceEx::IDC_CB_SENS);
+  ASSERT_NE(sens, nullptr);
+  ASSERT_TRUE(sens->currentText().contains("ARU")) << sens->currentText().toStdString();
+  QStyleOptionComboBox option;
+  option.initFrom(sens);
+  const QRect field =
+      sens->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, sens);
+  EXPECT_LE(sens->fontMetrics().horizontalAdvance(sens->currentText()), field.width())
+      << sens->currentText().toStdString() << " in " << field.width() << " pixels";
+  wb.client()->CmFileClose();
+
+  // Filter Settings on test_generator.edf, whose names ("sine 8.1777 Hz") are
+  // longer than the samples the columns start from.
+  const std::string edf = rawtest::SharedFile("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(edf);
+  ASSERT_TRUE(wb.Open(edf));
+  window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  QMenu* menu = window->GetChildMenu();
+  ASSERT_NE(menu, nullptr);
+  Q_EMIT menu->aboutToShow();
+  QAction* settings = widgetextras::FindCommand(menu->actions(), TracceEx::CM_FILTER_SETTINGS);
+  ASSERT_NE(settings, nullptr);
+  qextest::InteractiveScope interactive;
+  bool shown = false;
+  qextest::AnswerLater<TFilterDlgClient>([&](TFilterDlgClient* dlg) {
+    shown = true;
+    QTreeWidget* list = dlg->List();
+    EXPECT_EQ(CutColumns(list), std::vector<std::string>());
+    EXPECT_LE(list->header()->length(), list->viewport()->width()) << "the list scrolls sideways";
+    qextest::SaveShot(dlg, "filter_settings_names");
+    dlg->reject();
+  });
+  settings->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+  wb.client()->CmFileClose();
 }
 
 // Moving a page keeps the date on the status line, and a maximised trace

@@ -2,20 +2,23 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
 
 #include "formkit/formkit.h"
 #include "formkit/helpers/listrows.h"
+#include "formkit/helpers/typedentry.h"
 #include "platform/os/numconv.h"
 #include "syscore/msgbox.h"
 #include "syscore/platformobject.h"
@@ -69,9 +72,20 @@ TFilterDlgClient::TFilterDlgClient(QWidget* parent, GenericPlatform* platform, P
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->lineEdit()->setMaxLength(kTextLimit);
-    combo->installEventFilter(this);
-    combo->lineEdit()->installEventFilter(this);
     combo->setMinimumWidth(110);
+  }
+  // A typed cut-off applies on Return and on leaving the box for another
+  // control; OK applies one still waiting, Cancel drops it with the rest.
+  m_lowTyped = new formkit::TypedEntry(m_lowCut, [this](QString const& text, platform::BoxRequest& why) {
+    return CommitTyped(text, true, why);
+  });
+  m_highTyped = new formkit::TypedEntry(m_highCut, [this](QString const& text, platform::BoxRequest& why) {
+    return CommitTyped(text, false, why);
+  });
+  for (formkit::TypedEntry* typed : {m_lowTyped, m_highTyped}) {
+    typed->KeepTextWhenLeavingFor([](QWidget* next) { return qobject_cast<QPushButton*>(next) != nullptr; });
+    // Return in a box with a value it takes is the dialog's OK, as anywhere in it.
+    typed->PassReturnOn(true);
   }
   auto* grid = new QGridLayout(params);
   grid->addWidget(Item(new QLabel("High Freq.", params), IDC_HIGH_LABEL), 0, 0);
@@ -100,17 +114,11 @@ TFilterDlgClient::TFilterDlgClient(QWidget* parent, GenericPlatform* platform, P
 
   formkit::LayOutListDialog(this, m_list, {params, groups});
   connect(m_lowCut, &QComboBox::activated, this, [this](int index) {
-    if (m_busy) return;
-    m_lowEdited = false;
-    ApplyLowCut(m_lowCut->itemText(index), true);
+    if (!m_busy) ApplyLowCut(m_lowCut->itemText(index), true);
   });
   connect(m_highCut, &QComboBox::activated, this, [this](int index) {
-    if (m_busy) return;
-    m_highEdited = false;
-    ApplyHighCut(m_highCut->itemText(index), true);
+    if (!m_busy) ApplyHighCut(m_highCut->itemText(index), true);
   });
-  connect(m_lowCut->lineEdit(), &QLineEdit::textEdited, this, [this] { m_lowEdited = true; });
-  connect(m_highCut->lineEdit(), &QLineEdit::textEdited, this, [this] { m_highEdited = true; });
   connect(m_notch, &QComboBox::activated, this, [this] {
     if (!m_busy) ApplyNotch();
   });
@@ -196,13 +204,33 @@ void TFilterDlgClient::SetupWindow() {
     total += width;
     m_list->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
   }
-  m_list->setMinimumWidth(total + 2 * m_list->frameWidth() + 4);
+  // Room for the vertical scroll bar of a long list, so that no column hides
+  // behind it.
+  m_list->setMinimumWidth(total + 2 * m_list->frameWidth() +
+                          m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
   adjustSize();
 
   m_list->clear();
   for (size_t i = 0; i < m_sensors.size(); ++i) {
     auto* item = new QTreeWidgetItem(m_list);
     for (int c = 0; c < 5; ++c) item->setText(c, RowText(static_cast<int>(i), c));
+  }
+  // Sensor names and types longer than the samples ("EEG 001-Ref", "Auxiliary
+  // 2") widen their column, so that no name is cut.
+  int widened = 0;
+  for (int c = 0; c < 2; ++c) {
+    int text = 0;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+      text = std::max(text, metrics.horizontalAdvance(m_list->topLevelItem(i)->text(c)));
+    const int needed = static_cast<int>(text * 1.1 + 15);
+    if (needed > m_list->columnWidth(c)) {
+      widened += needed - m_list->columnWidth(c);
+      m_list->setColumnWidth(c, needed);
+    }
+  }
+  if (widened > 0) {
+    m_list->setMinimumWidth(m_list->minimumWidth() + widened);
+    adjustSize();
   }
   m_busy = false;
 }
@@ -264,58 +292,78 @@ double TFilterDlgClient::LeadingNumber(QString const& text) const {
   return platform::ToDouble(s);
 }
 
-bool TFilterDlgClient::TypedCut(QString const& text, bool lowCut, double& hz) {
+bool TFilterDlgClient::TypedCut(QString const& text, bool lowCut, double& hz, platform::BoxRequest& why) {
   const QString trimmed = text.trimmed();
   hz = 0.0;
   if (trimmed.isEmpty() || trimmed.compare(Q(Msg("Open")), Qt::CaseInsensitive) == 0) return true;
-  std::string s = trimmed.toStdString();
-  const char mark = m_platform ? m_platform->GetDecimalChar() : '.';
-  if (mark != '.')
-    for (char& c : s)
-      if (c == mark) c = '.';
   const bool tc = lowCut && m_proc->GetUseTC();
   auto* label = findChild<QLabel*>(QString::number(lowCut ? IDC_LOW_LABEL : IDC_HIGH_LABEL));
   auto* unit = findChild<QLabel*>(QString::number(IDC_LOW_UNIT));
   const QString field = label ? label->text() : QString();
   const QString units = lowCut && unit ? unit->text() : QString("Hz");
+  // The choices show their unit ("15.0 Hz", "0.32 s"), and so may what is typed.
+  QString number = trimmed;
+  if (!units.isEmpty() && number.endsWith(units, Qt::CaseInsensitive))
+    number = number.left(number.size() - units.size()).trimmed();
+  std::string s = number.toStdString();
+  const char mark = m_platform ? m_platform->GetDecimalChar() : '.';
+  if (mark != '.')
+    for (char& c : s)
+      if (c == mark) c = '.';
   const double half = m_rate * 0.5;
   double x = 0.0;
   size_t used = 0;
-  QString why;
-  if (!platform::ParseDouble(s, x, &used) || used != s.size() || !std::isfinite(x))
-    why = field + ": \"" + trimmed + "\" is not a number.";
+  QString words;
+  if (s.empty() || !platform::ParseDouble(s, x, &used) || used != s.size() || !std::isfinite(x))
+    words = field + ": \"" + trimmed + "\" is not a number. Type a value in " + units + ", or " +
+            Q(Msg("Open")) + ".";
   else if (x < 0)
-    why = field + ": " + trimmed + " " + units + " is below 0. Type a value above 0, or " + Q(Msg("Open")) +
-          ".";
+    words =
+        field + ": " + number + " " + units + " is below 0. Type a value above 0, or " + Q(Msg("Open")) + ".";
   else if (x > 0 && (tc ? TimeConstant(x) : x) >= half && half > 0)
-    why = field + ": " + trimmed + " " + units +
-          (tc ? " stands for a cut-off that is not below" : " is not below") + " half the sampling rate (" +
-          QString::number(half) + " Hz), the highest frequency the samples hold. Type " +
-          (tc ? "a longer time constant" : "a lower frequency") + ", or " + Q(Msg("Open")) + ".";
-  if (why.isEmpty()) {
+    words = field + ": " + number + " " + units +
+            (tc ? " stands for a cut-off that is not below" : " is not below") + " half the sampling rate (" +
+            QString::number(half) + " Hz), the highest frequency the samples hold. Type " +
+            (tc ? "a longer time constant" : "a lower frequency") + ", or " + Q(Msg("Open")) + ".";
+  if (words.isEmpty()) {
     hz = x > 0 ? (tc ? TimeConstant(x) : x) : 0.0;
     return true;
   }
-  platform::BoxRequest box;
-  box.caption = "Filter Settings";
-  box.text = why.toStdString();
-  box.icon = platform::BoxIcon::Critical;
-  MSWindow owner(this);
-  syscore::ShowBox(box, &owner);
+  why.caption = "Filter Settings";
+  why.text = words.toStdString();
+  why.icon = platform::BoxIcon::Critical;
   ShowCommonValues();
   return false;
+}
+
+bool TFilterDlgClient::CommitTyped(QString const& text, bool lowCut, platform::BoxRequest& why) {
+  if (m_busy || SelectedRows().empty()) return true;
+  double hz = 0.0;
+  if (!TypedCut(text, lowCut, hz, why)) return false;
+  for (int row : SelectedRows())
+    if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) {
+      if (lowCut)
+        f->SetHiPassFreq(hz);
+      else
+        f->SetLoPassFreq(hz);
+    }
+  RefreshRows();
+  return true;
 }
 
 void TFilterDlgClient::ApplyLowCut(QString const& text, bool onSelection) {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
-  double hz = 0.0;
   if (!onSelection) {
-    if (!TypedCut(text, true, hz)) return;
-  } else {
-    const double x = LeadingNumber(text);
-    hz = x > 0 ? (m_proc->GetUseTC() ? TimeConstant(x) : x) : 0.0;
+    platform::BoxRequest why;
+    if (!CommitTyped(text, true, why)) {
+      MSWindow owner(this);
+      syscore::ShowBox(why, &owner);
+    }
+    return;
   }
+  const double x = LeadingNumber(text);
+  const double hz = x > 0 ? (m_proc->GetUseTC() ? TimeConstant(x) : x) : 0.0;
   for (int row : rows)
     if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) f->SetHiPassFreq(hz);
   RefreshRows();
@@ -324,13 +372,16 @@ void TFilterDlgClient::ApplyLowCut(QString const& text, bool onSelection) {
 void TFilterDlgClient::ApplyHighCut(QString const& text, bool onSelection) {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
-  double hz = 0.0;
   if (!onSelection) {
-    if (!TypedCut(text, false, hz)) return;
-  } else {
-    const double x = LeadingNumber(text);
-    hz = x > 0 ? x : m_rate * 0.5;
+    platform::BoxRequest why;
+    if (!CommitTyped(text, false, why)) {
+      MSWindow owner(this);
+      syscore::ShowBox(why, &owner);
+    }
+    return;
   }
+  const double x = LeadingNumber(text);
+  const double hz = x > 0 ? x : m_rate * 0.5;
   for (int row : rows)
     if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) f->SetLoPassFreq(hz);
   RefreshRows();
@@ -343,26 +394,6 @@ void TFilterDlgClient::ApplyNotch() {
   for (int row : rows)
     if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) f->SetNotch(on);
   RefreshRows();
-}
-
-void TFilterDlgClient::LowCutLeft() {
-  if (m_busy || !m_lowEdited) return;
-  m_lowEdited = false;
-  ApplyLowCut(m_lowCut->currentText(), false);
-}
-
-void TFilterDlgClient::HighCutLeft() {
-  if (m_busy || !m_highEdited) return;
-  m_highEdited = false;
-  ApplyHighCut(m_highCut->currentText(), false);
-}
-
-bool TFilterDlgClient::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut) {
-    if (watched == m_lowCut || watched == m_lowCut->lineEdit()) LowCutLeft();
-    if (watched == m_highCut || watched == m_highCut->lineEdit()) HighCutLeft();
-  }
-  return PDialog::eventFilter(watched, event);
 }
 
 void TFilterDlgClient::SetComboText(QComboBox* combo, QString const& text) {
@@ -408,7 +439,8 @@ void TFilterDlgClient::ShowCommonValues() {
   }
   SetComboText(m_lowCut, low);
   SetComboText(m_notch, notch.size() == 1 ? Q(Msg(*notch.begin() ? "ON" : "Off")) : QString("***"));
-  m_lowEdited = m_highEdited = false;
+  m_lowTyped->Shown();
+  m_highTyped->Shown();
   m_busy = false;
 }
 
@@ -419,6 +451,8 @@ void TFilterDlgClient::SelectGroups() {
 }
 
 void TFilterDlgClient::done(int result) {
+  // OK with a typed cut-off the filters cannot take keeps the dialog open.
+  if (result == QDialog::Accepted && (!m_highTyped->Flush() || !m_lowTyped->Flush())) return;
   if (result != QDialog::Accepted && m_proc && m_backup) *m_proc = *m_backup;
   PDialog::done(result);
 }

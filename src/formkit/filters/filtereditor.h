@@ -19,6 +19,12 @@ class QComboBox;
 class QCheckBox;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace formkit {
+class TypedEntry;
+}
+namespace platform {
+struct BoxRequest;
+}
 
 class FilterEditor : public ProcEditorBase {
  public:
@@ -80,9 +86,6 @@ class TFilterDlgClient : public PDialog {
   // The sensor entries in row order.
   std::vector<SensorType const*> const& Sensors() const { return m_sensors; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   std::string Msg(char const* key) const;
   std::string Msg2(char const* section, char const* key) const;
@@ -93,11 +96,12 @@ class TFilterDlgClient : public PDialog {
   // user's decimal mark; a dot reads too); 0 when it starts with none.
   double LeadingNumber(QString const& text) const;
   // A typed cut-off in Hz: the word for open (0), or a number the filters
-  // can take (above 0, below half the rate). Otherwise the user is told why,
-  // the values in force are shown again, and false.
-  bool TypedCut(QString const& text, bool lowCut, double& hz);
-  void LowCutLeft();
-  void HighCutLeft();
+  // can take (above 0, below half the rate), written bare or with the unit
+  // the dialog shows beside it. Otherwise `why` says why, the values in force
+  // are shown again, and false.
+  bool TypedCut(QString const& text, bool lowCut, double& hz, platform::BoxRequest& why);
+  // A typed cut-off set on the selected rows, or refused.
+  bool CommitTyped(QString const& text, bool lowCut, platform::BoxRequest& why);
 
   GenericPlatform* m_platform;    // not owned
   ProcFilterSensorsList* m_proc;  // not owned
@@ -107,9 +111,8 @@ class TFilterDlgClient : public PDialog {
   std::array<int, 5> m_minWidths{};
   int m_rate;
   bool m_busy = false;
-  // Set by typing into a cut-off combo; only then does leaving it apply.
-  bool m_lowEdited = false;
-  bool m_highEdited = false;
+  formkit::TypedEntry* m_lowTyped;   // owned by its combo
+  formkit::TypedEntry* m_highTyped;  // owned by its combo
 
   QTreeWidget* m_list;
   QComboBox* m_lowCut;

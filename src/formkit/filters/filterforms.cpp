@@ -2,12 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -20,6 +17,7 @@
 #include "formkit/formkit.h"
 #include "formkit/helpers/columnfit.h"
 #include "formkit/helpers/numbertext.h"
+#include "formkit/helpers/typedentry.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "tracecore/filters/firfilter.h"
@@ -124,12 +122,19 @@ TFrameFilter::TFrameFilter(QWidget* owner) : QFrame(owner) {
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(15);
     combo->setMinimumWidth(73);
-    // Enter applies the typed text: the combo itself must not act on it.
-    combo->lineEdit()->installEventFilter(this);
     return combo;
   };
   cbFilterHighPassFreq = makeValueCombo("cbFilterHighPassFreq");
   cbFilterLowPassFreq = makeValueCombo("cbFilterLowPassFreq");
+  // A typed cut-off applies on Return and on leaving the box.
+  m_highTyped =
+      new formkit::TypedEntry(cbFilterHighPassFreq, [this](QString const& text, platform::BoxRequest& why) {
+        return CommitTyped(cbFilterHighPassFreq, text, why);
+      });
+  m_lowTyped =
+      new formkit::TypedEntry(cbFilterLowPassFreq, [this](QString const& text, platform::BoxRequest& why) {
+        return CommitTyped(cbFilterLowPassFreq, text, why);
+      });
 
   cbNotch = new QCheckBox(Msg("Notch"), this);
   cbNotch->setObjectName("cbNotch");
@@ -187,24 +192,6 @@ TFrameFilter::TFrameFilter(QWidget* owner) : QFrame(owner) {
 }
 
 TFrameFilter::~TFrameFilter() = default;
-
-bool TFrameFilter::eventFilter(QObject* watched, QEvent* event) {
-  const bool high = watched == cbFilterHighPassFreq->lineEdit();
-  const bool low = watched == cbFilterLowPassFreq->lineEdit();
-  if ((high || low) && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      if (event->type() == QEvent::KeyRelease) {
-        if (high)
-          cbFilterHighPassFreqKeyUp(kEnterKey);
-        else
-          cbFilterLowPassFreqKeyUp(kEnterKey);
-      }
-      return true;
-    }
-  }
-  return QFrame::eventFilter(watched, event);
-}
 
 TFormFilter* TFrameFilter::OwningForm() const { return dynamic_cast<TFormFilter*>(parentWidget()); }
 
@@ -352,16 +339,23 @@ bool TFrameFilter::ChosenValue(QComboBox* combo, double& value) {
   return false;
 }
 
-bool TFrameFilter::TypedValue(QComboBox* combo, double& value) {
+bool TFrameFilter::TypedValue(QComboBox* combo, QString const& typed, double& value,
+                              platform::BoxRequest& why) {
   const bool high = combo == cbFilterHighPassFreq;
-  const QString text = combo->currentText().trimmed();
+  const QString field = Msg(high ? "LF (High Pass)" : "HF (Low Pass)");
+  const QString text = typed.trimmed();
   if (text.compare(OffText(), Qt::CaseInsensitive) == 0) {
     value = 0.0;
     return true;
   }
-  double typed = 0.0;
-  if (!formkit::ParseNumber(text, typed)) {
-    formkit::ShowNotANumber(this, text);
+  why.caption = FormKitModule()->GetMsg2("Global", "Error");
+  why.icon = platform::BoxIcon::Critical;
+  double number = 0.0;
+  if (!formkit::ParseNumber(text, number)) {
+    why.text = (field + ": \"" + text + "\" " +
+                QString::fromStdString(FormKitModule()->GetMsg2("Global", "is not a valid number")) +
+                ". Type a frequency in Hz, or " + OffText() + ".")
+                   .toStdString();
     ShowCutOffInForce(combo);
     return false;
   }
@@ -373,27 +367,40 @@ bool TFrameFilter::TypedValue(QComboBox* combo, double& value) {
       if (FilterSignalBase const* filter = m_filters->GetFilter(s))
         if (filter->GetSR() > 0 && (half == 0.0 || filter->GetSR() / 2.0 < half))
           half = filter->GetSR() / 2.0;
-  const QString field = Msg(high ? "LF (High Pass)" : "HF (Low Pass)");
-  QString why;
-  if (typed < 0)
-    why = field + ": the cut-off " + text + " Hz is below 0 Hz. Type a frequency above 0 Hz, or " +
-          OffText() + ".";
-  else if (half > 0 && typed >= half)
-    why = field + ": the cut-off " + text + " Hz is not below half the sampling rate (" +
-          formkit::GeneralText(half) +
-          " Hz), the highest frequency the samples hold. Type a lower frequency, or " + OffText() + ".";
-  if (why.isEmpty()) {
-    value = typed;
+  QString words;
+  if (number < 0)
+    words = field + ": the cut-off " + text + " Hz is below 0 Hz. Type a frequency above 0 Hz, or " +
+            OffText() + ".";
+  else if (half > 0 && number >= half)
+    words = field + ": the cut-off " + text + " Hz is not below half the sampling rate (" +
+            formkit::GeneralText(half) +
+            " Hz), the highest frequency the samples hold. Type a lower frequency, or " + OffText() + ".";
+  if (words.isEmpty()) {
+    value = number;
     return true;
   }
-  platform::BoxRequest box;
-  box.caption = FormKitModule()->GetMsg2("Global", "Error");
-  box.text = why.toStdString();
-  box.icon = platform::BoxIcon::Critical;
-  MSWindow window(this);
-  syscore::ShowBox(box, &window);
+  why.text = words.toStdString();
   ShowCutOffInForce(combo);
   return false;
+}
+
+bool TFrameFilter::CommitTyped(QComboBox* combo, QString const& typed, platform::BoxRequest& why) {
+  double value = 0.0;
+  if (!TypedValue(combo, typed, value, why)) return false;
+  ApplyCutOff(value, combo == cbFilterHighPassFreq);
+  return true;
+}
+
+void TFrameFilter::EnterReleased(QComboBox* combo) {
+  platform::BoxRequest why;
+  if (CommitTyped(combo, combo->currentText(), why)) return;
+  MSWindow window(this);
+  syscore::ShowBox(why, &window);
+}
+
+void TFrameFilter::CutOffsShown() {
+  m_highTyped->Shown();
+  m_lowTyped->Shown();
 }
 
 void TFrameFilter::ShowCutOffInForce(QComboBox* combo) {
@@ -416,6 +423,7 @@ void TFrameFilter::ShowCutOffInForce(QComboBox* combo) {
     combo->setEditText(QString());  // mixed, or nothing selected
   else
     combo->setEditText(open ? OffText() : ComboNumber(*values.begin()));
+  (high ? m_highTyped : m_lowTyped)->Shown();
 }
 
 void TFrameFilter::ApplyCutOff(double value, bool highPass) {
@@ -439,8 +447,7 @@ void TFrameFilter::cbFilterHighPassFreqCloseUp() {
 }
 
 void TFrameFilter::cbFilterHighPassFreqKeyUp(int key) {
-  double value = 0.0;
-  if (key == kEnterKey && TypedValue(cbFilterHighPassFreq, value)) ApplyCutOff(value, true);
+  if (key == kEnterKey) EnterReleased(cbFilterHighPassFreq);
 }
 
 void TFrameFilter::cbFilterLowPassFreqCloseUp() {
@@ -449,8 +456,7 @@ void TFrameFilter::cbFilterLowPassFreqCloseUp() {
 }
 
 void TFrameFilter::cbFilterLowPassFreqKeyUp(int key) {
-  double value = 0.0;
-  if (key == kEnterKey && TypedValue(cbFilterLowPassFreq, value)) ApplyCutOff(value, false);
+  if (key == kEnterKey) EnterReleased(cbFilterLowPassFreq);
 }
 
 void TFrameFilter::cbNotchClick() {
@@ -528,6 +534,7 @@ void TFormFilter::UpdateSensorControls() {
   const bool acting = !highs.empty();
   ShowCutOff(FrameFilter1->cbFilterHighPassFreq, highs, acting);
   ShowCutOff(FrameFilter1->cbFilterLowPassFreq, lows, acting);
+  FrameFilter1->CutOffsShown();
   QCheckBox* box = FrameFilter1->cbNotch;
   const QSignalBlocker block(box);
   box->setEnabled(acting);

@@ -21,6 +21,12 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class SensorType;
 class TFormFilter;
+namespace formkit {
+class TypedEntry;
+}
+namespace platform {
+struct BoxRequest;
+}
 
 class TFrameFilter : public QFrame {
  public:
@@ -43,6 +49,8 @@ class TFrameFilter : public QFrame {
   virtual void UpdateFilterValues();
   virtual void FillListSensors();
   void PopulateFilterComboValues();
+  // The cut-off boxes show the values in force: nothing typed waits.
+  void CutOffsShown();
 
   // The control handlers, public so that a host or a test can drive them.
   void cbFilterSensorGroupTypeChange();
@@ -71,17 +79,18 @@ class TFrameFilter : public QFrame {
   QComboBox* cbExtra;
   QTreeWidget* lvFilterSensors;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   TFormFilter* OwningForm() const;
   // The combo's value on a pick from its list: 0 for "Off" or no entry.
   bool ChosenValue(QComboBox* combo, double& value);
   // The typed value; a text that is not a number, or a cut-off the selected
-  // filters cannot take, gets a message, the cut-off in force back in the
-  // combo, and false.
-  bool TypedValue(QComboBox* combo, double& value);
+  // filters cannot take, gets the cut-off in force back in the combo, the
+  // words of the refusal in `why`, and false.
+  bool TypedValue(QComboBox* combo, QString const& typed, double& value, platform::BoxRequest& why);
+  // A typed cut-off set on the selected rows' filters, or refused.
+  bool CommitTyped(QComboBox* combo, QString const& typed, platform::BoxRequest& why);
+  // Return released in a cut-off box: its text applied, or refused in a box.
+  void EnterReleased(QComboBox* combo);
   // Shows in the combo the cut-off the selected rows' filters have (empty
   // when they differ).
   void ShowCutOffInForce(QComboBox* combo);
@@ -91,6 +100,8 @@ class TFrameFilter : public QFrame {
 
   FileInfo* m_recording = nullptr;             // not owned
   ProcFilterSensorsList* m_filters = nullptr;  // not owned
+  formkit::TypedEntry* m_highTyped;            // owned by its combo
+  formkit::TypedEntry* m_lowTyped;             // owned by its combo
 };
 
 class TFormFilter : public TFormSideBarBase {

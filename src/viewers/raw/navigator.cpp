@@ -155,6 +155,9 @@ void Navigator::PaintImage() {
     m_listener.raised = false;
   }
   if (m_image.isNull()) return;
+  // The page box reaches past a bar's strip: what stands around the strips is
+  // cleared too, so that no outline of a box drawn before stays behind.
+  m_image.fill(palette().color(backgroundRole()));
   QPainter dc(&m_image);
   if (m_fileBar) m_fileBar->Draw(dc);
   if (m_traceBar) m_traceBar->Draw(dc);

@@ -1,11 +1,16 @@
 #include "viewers/shared/tracewindow/tracceex.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <algorithm>
 #include <list>
@@ -64,8 +69,27 @@ void SelectorFill::Select(int index) {
       else
         m_combo->AddString(text);
     }
+    WidenToEntries();
   }
   m_combo->SetSelIndex(index);
+}
+
+void SelectorFill::WidenToEntries() {
+  // As wide as the longest entry, so that a unit ("100 ARU/mm") or a name is
+  // read whole; never narrower than the box was made, nor wider than forty
+  // characters of toolbar room.
+  const QFontMetrics metrics(m_combo->font());
+  int text = 0;
+  for (int i = 0; i < m_combo->count(); ++i)
+    text = std::max(text, metrics.horizontalAdvance(m_combo->itemText(i)));
+  QStyleOptionComboBox option;
+  option.initFrom(m_combo);
+  const int needed =
+      m_combo->style()
+          ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, metrics.height()), m_combo)
+          .width();
+  const int most = std::max(m_combo->width(), 40 * metrics.averageCharWidth());
+  if (needed > m_combo->width()) m_combo->setFixedWidth(std::min(needed, most));
 }
 
 }  // namespace viewercore
@@ -351,7 +375,21 @@ void TracceEx::CreateSideBar() {
     if (bar >= 0 && traces >= 0) {
       const int total = sizes[bar] + sizes[traces];
       const int tabs = m_pSideBar->pgSideBar->tabBar()->sizeHint().width() + 8;
-      const int want = std::min(std::max(tabs, m_pSideBar->width()), total / 3);
+      // And for every column of the channels and processors lists, with the
+      // list's frame and scroll bar and the page's margins around them.
+      int lists = 0;
+      for (QTreeView* list : {m_pChnPage ? static_cast<QTreeView*>(m_pChnPage->lvChannels) : nullptr,
+                              m_pProcPage ? static_cast<QTreeView*>(m_pProcPage->lvProcessors) : nullptr}) {
+        if (!list) continue;
+        int columns = 0;
+        for (int c = 0; c < list->header()->count(); ++c)
+          if (!list->isColumnHidden(c))
+            columns += std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c),
+                                list->header()->sectionSizeHint(c));
+        lists = std::max(lists, columns + 2 * list->frameWidth() +
+                                    list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24);
+      }
+      const int want = std::min(std::max({tabs, lists, m_pSideBar->width()}), total / 3);
       // A window not laid out yet (a minimised host) gives the new pane far
       // more than its share: it is brought back to a third.
       if (sizes[bar] < want || (made && sizes[bar] > total / 3)) {
@@ -359,6 +397,10 @@ void TracceEx::CreateSideBar() {
         sizes[bar] = want;
         host->setSizes(sizes);
       }
+      // The window growing or shrinking gives or takes the room of the traces:
+      // the side bar keeps the width that shows its columns.
+      host->setStretchFactor(bar, 0);
+      host->setStretchFactor(traces, 1);
     }
   }
   setEnabled(true);

@@ -49,10 +49,13 @@ class SelectorFill {
   int Add(std::string const& text);
   int Add(std::string const& text, long long data);
   int Add(std::string const& text, void const* data);
-  // Puts the entries in (signals blocked) and chooses the entry.
+  // Puts the entries in (signals blocked) and chooses the entry; the box
+  // widens to its longest entry.
   void Select(int index);
 
  private:
+  void WidenToEntries();
+
   TComboBoxGadgetEx* m_combo;
   std::vector<std::pair<std::string, std::optional<long long>>> m_entries;
 };

@@ -12,6 +12,8 @@
 #include "tracecore/filters/filterprocessor.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/sensitivity.h"
+#include "tracecore/recording/sensorcodes.h"
+#include "tracecore/recording/traceinfo.h"
 #include "viewers/shared/tracewindow/tracceex.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/panekit/globalwindow.h"
@@ -27,11 +29,24 @@ constexpr int kBmpNotch = 2254;
 constexpr double kMixed = -1.0;
 constexpr char kMixedText[] = "****";
 
-// The filter of a sensor the processor filters (brain and polygraphic kinds);
-// null for a switched-off one, which changes nothing whatever band it holds.
-FilterSignalBase* Acting(FilterSignalBase* filter) {
-  return filter && filter->GetSwitchedOn() ? filter : nullptr;
+// The filter of a sensor the processor filters (brain and polygraphic kinds)
+// and whose samples it can change; null for a switched-off one, which changes
+// nothing whatever band it holds, and for the average reference and the global
+// field power of a recording without a brain-signal sensor: computed from
+// none, they are zeros, and a band set on them filters nothing a user sees.
+FilterSignalBase* Acting(ProcFilterSensorsList* filters, EEGTraceInfoType const* trace,
+                         SensorType const* sensor) {
+  FilterSignalBase* filter = filters && sensor ? filters->GetFilter(sensor) : nullptr;
+  if (!filter || !filter->GetSwitchedOn()) return nullptr;
+  if (trace && (sensor == trace->GetSensorAR() || sensor == trace->GetSensorGFP())) {
+    std::list<SensorType const*> brain;
+    trace->GetSensorsListOfType(brain, tracecore::TypeCode::EEG, Sensor::Physical);
+    if (brain.empty()) return nullptr;
+  }
+  return filter;
 }
+
+EEGTraceInfoType const* TraceOf(EEGFileInfoType* file) { return file ? file->GetTIT() : nullptr; }
 
 }  // namespace
 
@@ -140,7 +155,7 @@ int TracceEx::SetCutOff(bool highPass, bool reference, int index) {
   const double open = highPass ? 0.0 : rate / 2.0;
   const double value = index == 0 ? open : table[static_cast<size_t>(index - 1)].second;
   auto apply = [&](SensorType const* sensor) {
-    if (FilterSignalBase* f = Acting(m_pFilterProc->GetFilter(sensor))) {
+    if (FilterSignalBase* f = Acting(m_pFilterProc, TraceOf(m_pFile), sensor)) {
       if (highPass)
         f->SetHiPassFreq(value);
       else
@@ -177,13 +192,13 @@ void TracceEx::ToggleNotch(bool reference) {
     ListTargetSensors(sensors);
   FilterSignalBase* first = nullptr;
   for (SensorType const* s : sensors)
-    if ((first = Acting(m_pFilterProc->GetFilter(s)))) break;
+    if ((first = Acting(m_pFilterProc, TraceOf(m_pFile), s))) break;
   if (!first) return;
   const bool notch = !first->GetNotch();
   {
     PauseManagedFlag pause(m_pFilterProc->m_mfProcBaseFlag, nullptr);
     for (SensorType const* s : sensors)
-      if (FilterSignalBase* f = Acting(m_pFilterProc->GetFilter(s))) f->SetNotch(notch);
+      if (FilterSignalBase* f = Acting(m_pFilterProc, TraceOf(m_pFile), s)) f->SetNotch(notch);
   }
   AfterFilterChange();
 }
@@ -229,7 +244,7 @@ void TracceEx::UpdateChnInfoBar() {
     // Whether the first and the second group stand for a filter that acts.
     bool acting1 = false, acting2 = false;
     auto read = [this](SensorType const* s, double& hi, double& lo, int& notch, bool& acting) {
-      FilterSignalBase* f = s ? Acting(m_pFilterProc->GetFilter(s)) : nullptr;
+      FilterSignalBase* f = Acting(m_pFilterProc, TraceOf(m_pFile), s);
       acting = f != nullptr;
       hi = f ? f->GetHiPassFreq() : 0.0;
       lo = f ? f->GetLoPassFreq() : 0.0;
@@ -251,7 +266,7 @@ void TracceEx::UpdateChnInfoBar() {
       ListTargetSensors(sensors);
       bool first = true;
       for (SensorType const* s : sensors) {
-        FilterSignalBase* f = Acting(m_pFilterProc->GetFilter(s));
+        FilterSignalBase* f = Acting(m_pFilterProc, TraceOf(m_pFile), s);
         if (!f) continue;
         acting1 = true;
         const int n = f->GetNotch() ? 1 : 0;

@@ -1,0 +1,64 @@
+#include "formkit/helpers/typedentry.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "syscore/msgbox.h"
+#include "syscore/window.h"
+
+namespace formkit {
+
+TypedEntry::TypedEntry(QComboBox* combo, Commit commit)
+    : QObject(combo), m_combo(combo), m_commit(std::move(commit)) {
+  combo->installEventFilter(this);
+  if (QLineEdit* edit = combo->lineEdit())
+    connect(edit, &QLineEdit::textEdited, this, [this] { m_edited = true; });
+  connect(combo, &QComboBox::activated, this, [this] { m_edited = false; });
+}
+
+bool TypedEntry::Flush() { return !m_edited || Hand(true); }
+
+bool TypedEntry::Hand(bool showNow) {
+  m_edited = false;
+  platform::BoxRequest why;
+  if (m_commit(m_combo->currentText(), why)) return true;
+  QWidget* owner = m_combo->window();
+  if (showNow) {
+    MSWindow window(owner);
+    syscore::ShowBox(why, &window);
+  } else {
+    QTimer::singleShot(0, owner, [owner, why] {
+      MSWindow window(owner);
+      syscore::ShowBox(why, &window);
+    });
+  }
+  return false;
+}
+
+bool TypedEntry::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_combo) return QObject::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_edited) {
+      if (!Hand(true)) return true;
+      return !m_passReturn;
+    }
+  } else if (event->type() == QEvent::FocusOut && m_edited) {
+    // Opening the list, or another window coming to the front, is no leaving.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    QWidget* next = QApplication::focusWidget();
+    const bool inside = next && (next == m_combo || m_combo->isAncestorOf(next) ||
+                                 (m_combo->view() && m_combo->view()->isAncestorOf(next)));
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !inside &&
+        !(m_keep && next && m_keep(next)))
+      Hand(false);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace formkit

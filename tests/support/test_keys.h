@@ -1,0 +1,55 @@
+#pragma once
+// Keys sent the way a user's keyboard sends them: to the widget that has the
+// keyboard focus (QApplication::focusWidget()), after a click on the control
+// has given it the focus. Keys sent straight to a child (the edit field of a
+// combo box) skip the filters and handlers a user's keys pass through.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+namespace qextest {
+
+// Clicks the control in its window, brought to the front first, as a user
+// does to type into it; true when the control (or its focus proxy) then has
+// the keyboard focus.
+inline bool ClickToFocus(QWidget* control) {
+  if (!control) return false;
+  QWidget* top = control->window();
+  top->show();
+  top->raise();
+  top->activateWindow();
+  QApplication::processEvents();
+  QApplication::setActiveWindow(top);
+  // The click lands in the control's text part, away from a drop-down arrow.
+  QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));
+  QApplication::processEvents();
+  QWidget* focus = QApplication::focusWidget();
+  QWidget* proxy = control->focusProxy() ? control->focusProxy() : control;
+  return focus && (focus == control || focus == proxy || control->isAncestorOf(focus));
+}
+
+// Sends one key to the focus widget, then lets queued work run.
+inline void PressAtFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr) << "no widget has the keyboard focus";
+  QTest::keyClick(focus, key, modifiers);
+  QApplication::processEvents();
+}
+
+// Selects what the focus widget holds (Ctrl+A), types the text over it key by
+// key, and ends with `end` (Return, Tab, or Qt::Key_unknown for none).
+inline void TypeAtFocus(QString const& text, Qt::Key end = Qt::Key_Return) {
+  PressAtFocus(Qt::Key_A, Qt::ControlModifier);
+  for (QChar c : text) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no widget has the keyboard focus";
+    QTest::keyClick(focus, c.toLatin1());
+  }
+  QApplication::processEvents();
+  if (end != Qt::Key_unknown) PressAtFocus(end);
+}
+
+}  // namespace qextest
