@@ -50,8 +50,10 @@ std::string DatedTime::GetString(DTMode mode) const {
   long long whole = m_ticks / res;
   long long rest = m_ticks % res;
   if (rest < 0) rest += res, --whole;
-  long long ms = (rest * 1000 + res / 2) / res;
-  if (ms >= 1000) ms -= 1000, ++whole;
+  // The start's own fraction of a second (the first record's start) counts too.
+  long long ms =
+      (rest * 1000 + res / 2) / res + (m_nMillisecond > 0 && m_nMillisecond < 1000 ? m_nMillisecond : 0);
+  while (ms >= 1000) ms -= 1000, ++whole;
   long long t = m_nHour * 3600LL + m_nMinute * 60LL + m_nSecond + whole;
   t %= 86400;
   if (t < 0) t += 86400;

@@ -3,6 +3,8 @@
 #include <limits>
 #include <memory>
 
+#include "tracecore/recording/clocktext.h"
+
 namespace {
 
 unsigned int ClampToUnsigned(long long v) {
@@ -188,7 +190,8 @@ std::string TraceCursorType::GetTimeStrFromSmpl(Sample::Mode mode, unsigned int 
   if (arMode == 1) t->SetZero();
   const long long v = mode == Sample::Real ? MapRealToVirtual(a, r) : static_cast<long long>(a);
   t->OffsetBySamples(ClampToInt(v), Rate(r));
-  return t->GetString(dtMode);
+  // The time of day on the clock every event of the recording reads on.
+  return arMode == 1 ? t->GetString(dtMode) : ClockText(t.get(), start, dtMode);
 }
 
 bool TraceCursorType::DataExist(XTime const* t) const {
