@@ -285,6 +285,22 @@ TEST_F(CalculatorLimits, LongRunsShowProgressAndCancelLeavesNothing) {
     form->BitBtnCreate->click();
     fullRows = form->lvTemporary->topLevelItemCount();
     EXPECT_EQ(form->lePreviewCount->text().toStdString(), "25000");
+    form->rbPreviewAbsolute->click();
+    QApplication::processEvents();
+    qextest::SaveShot(form, "calculator-preview-count");
+    // The preview's columns and its count show whole, without scrolling.
+    QHeaderView* header = form->lvTemporary->header();
+    for (int c = 0; c < header->count(); ++c) {
+      EXPECT_GE(header->sectionSize(c),
+                static_cast<QAbstractItemView*>(form->lvTemporary)->sizeHintForColumn(c))
+          << c;
+      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c),
+                form->lvTemporary->viewport()->width())
+          << form->lvTemporary->headerItem()->text(c).toStdString() << " is cut";
+    }
+    QLineEdit* count = form->lePreviewCount;
+    EXPECT_GE(count->contentsRect().width() - 8, count->fontMetrics().horizontalAdvance(count->text()))
+        << "the count box is " << count->width() << " wide";
     form->BitBtn2->click();
   });
   EXPECT_EQ(title.toStdString(), "Random Spots");

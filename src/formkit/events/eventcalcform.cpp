@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -483,6 +484,17 @@ void TInserterEventCalculatorForm::BuildPages() {
   BitBtnAddTmp = new QPushButton("Keep");
   BitBtnClearTmp = new QPushButton("Clear");
   lePreviewCount = ReadOnly();
+  {
+    // Every column of the preview in sight, and a count of millions whole.
+    QFontMetrics const fm = lvTemporary->fontMetrics();
+    const int time = fm.horizontalAdvance(QStringLiteral("00:00:00.000")) + 16;
+    lvTemporary->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Stimulus/S253")) + 16 + 3 * time +
+                                 lvTemporary->verticalScrollBar()->sizeHint().width() +
+                                 2 * lvTemporary->frameWidth() + 4);
+    lePreviewCount->setMinimumWidth(
+        lePreviewCount->fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 16);
+    lePreviewCount->setAlignment(Qt::AlignRight);
+  }
   prevLay->addWidget(rbPreviewAbsolute, 0, 0);
   prevLay->addWidget(rbPreviewRelative, 0, 1);
   prevLay->addWidget(lvTemporary, 1, 0, 1, 4);
@@ -853,7 +865,8 @@ XTimeList TInserterEventCalculatorForm::GetSelectedTimeList(QTreeWidget* list) c
 
 std::string TInserterEventCalculatorForm::Refusal() const {
   if (!m_Cursor) return {};
-  const unsigned long long samples = m_Cursor->GetNumSamples(Sample::Virtual, 0);
+  // The operations place events within the recording's time interval.
+  const unsigned long long samples = m_Cursor->GetRecTimeInterval().GetDuration(m_Cursor->GetMemDataSR());
   const std::string length = std::to_string(samples) + (samples == 1 ? " sample" : " samples");
   const int page = pcSourceMode->currentIndex();
   if (page == pRandom && rbRndTrace->isChecked()) {
@@ -912,7 +925,7 @@ bool TInserterEventCalculatorForm::RunPage(XEventType const* target, XTimeInterv
   using namespace formkit;
   NewEvents made;
   std::unique_ptr<LongRun> run;
-  const unsigned long long samples = m_Cursor ? m_Cursor->GetNumSamples(Sample::Virtual, 0) : 0;
+  const unsigned long long samples = rec.GetDuration(sr);
   QList<QTreeWidgetItem*> sel;
   switch (pcSourceMode->currentIndex()) {
     case pSp2Sp:
