@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -472,6 +473,24 @@ TEST(EventLists, ListsThatDoNotFitTheRecordingAreRefusedOrReported) {
   EXPECT_EQ(events.GetNumEvents(), before + 1);
   EXPECT_TRUE(boxes.Saw("not a text file"));
 
+  // The system's own list: of four events one fits; the others are counted
+  // by what keeps each out, the first of each named.
+  const std::string ownPath = write("four.qev",
+                                    "256\r\nGood\r\n1 512 512\r\nNeg\r\n1 -100 -100\r\n"
+                                    "Late\r\n1 999999 999999\r\nBack\r\n2 900 800\r\n");
+  import(ownPath);
+  EXPECT_EQ(events.GetNumEvents(), before + 2);
+  EXPECT_TRUE(
+      boxes.Saw("3 events of the list were left out: 1 event begins before the start of the recording "
+                "(the first: \"Neg\", line 4), 1 event ends before it begins (the first: \"Back\", line "
+                "8), 1 event begins after the end of the recording (the first: \"Late\", line 6); 1 event "
+                "was added."))
+      << [&] {
+           std::string all;
+           for (auto const& b : boxes.boxes) all += b.text + " | ";
+           return all;
+         }();
+
   // The spot-list inserter refuses a binary file and keeps what it had.
   std::string loaded;
   bool processable = true;
@@ -618,6 +637,11 @@ TEST_F(EventTools, ClosingAFileThatCannotStoreEventsOffersToExportTheAddedOnes) 
             std::string::npos)
       << question.toStdString();
   EXPECT_NE(question.toStdString().find("\"Export List...\" of the Events Manager"), std::string::npos);
+  EXPECT_NE(
+      question.toStdString().find("\"Import List...\" of the Events Manager adds to the recording when it "
+                                  "is open again"),
+      std::string::npos)
+      << question.toStdString();
   EXPECT_EQ(dialogTitle.toStdString(), "Export List");
   std::ifstream kept(out);
   std::string line;
@@ -639,4 +663,85 @@ TEST_F(EventTools, ClosingWithoutAddedEventsAsksNothing) {
   QApplication::processEvents();
   EXPECT_FALSE(GW().m_bDataOpen);
   EXPECT_FALSE(boxes->Saw("added to this recording"));
+}
+
+// What the close question promises holds: the exported list of added events
+// goes back into the BrainVision recording, whose format cannot store events,
+// through "Import List..." of the Events Manager while it is open.
+TEST_F(EventTools, AnExportedListImportsIntoARecordingThatCannotStoreEvents) {
+  ASSERT_FALSE(recording->IsFileCapableOf(Vx::File::EditEventList));
+  const std::string list = qextest::MakeTempDir("reimport") + "kept.qev";
+  std::ofstream(list, std::ios::binary) << "1000\r\nCopy\r\n1 486 486\r\nCopy\r\n1 496 496\r\n";
+  const unsigned long long before = events().GetNumEvents();
+  bool importable = false;
+  boxes->boxes.clear();
+  qextest::InteractiveScope interactive;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    importable = form->BitBtnImportList->isEnabled();
+    EXPECT_FALSE(form->RemoveEventsByTypeBtn->isEnabled()) << "the rest of the editing stays off";
+    if (importable) {
+      Later<QFileDialog>([&](QFileDialog* dialog) {
+        qextest::SelectFile(dialog, list);
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      form->BitBtnImportList->click();
+    }
+    form->reject();
+  });
+  Item(TracceEEG::CM_EVENTS_MANAGER)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(importable);
+  EXPECT_EQ(events().GetNumEvents(), before + 2);
+  XEventType* copy = Type("Copy", Event::Class::Spot);
+  ASSERT_NE(copy, nullptr);
+  std::list<XSingleEvent*> copies;
+  events().GetEventsOfType(copies, copy, true);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(trace()->GetSample(copies.front()->GetBeginTime(), Sample::Real, 0), 486u);
+  for (auto const& box : boxes->boxes) ADD_FAILURE() << box.text;
+}
+
+// The artifact inserter refuses a negative threshold with Rectify in the
+// threshold inserter's words, and proposes nothing.
+TEST_F(EventTools, ArtifactInserterRefusesANegativeThresholdWithRectifyAsTheThresholdInserterDoes) {
+  auto typeNegative = [](QSpinBox* box) {
+    box->setFocus();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, "-20");
+    QTest::keyClick(focus, Qt::Key_Tab);
+  };
+  qextest::InteractiveScope interactive;
+  std::string thresholdSaid, artifactSaid;
+  int proposed = -1;
+  bool insertable = true;
+  qextest::AnswerNextModal<TInserterThresholdForm>([&](TInserterThresholdForm* form) {
+    form->cbAbsValue->setChecked(true);
+    if (form->lbChannels->count() > 0) form->lbChannels->item(0)->setSelected(true);
+    typeNegative(form->udThresholdValue);
+    boxes->boxes.clear();
+    form->BitBtnFind->click();
+    if (!boxes->boxes.empty()) thresholdSaid = boxes->boxes.back().text;
+    form->reject();
+  });
+  Item(TracceEEG::CM_INSERT_THRESHOLD)->trigger();
+  QApplication::processEvents();
+  qextest::AnswerNextModal<TInserterArtifactForm>([&](TInserterArtifactForm* form) {
+    EXPECT_TRUE(form->cbAbsValue->isChecked());
+    typeNegative(form->udThresholdValue);
+    EXPECT_EQ(form->udThresholdValue->value(), -20);
+    boxes->boxes.clear();
+    form->BitBtnFind->click();
+    if (!boxes->boxes.empty()) artifactSaid = boxes->boxes.back().text;
+    proposed = form->lvEvents->topLevelItemCount();
+    insertable = form->BitBtnSaveAndClose->isEnabled();
+    form->reject();
+  });
+  Item(TracceEEG::CM_INSERT_ARTIFACT)->trigger();
+  QApplication::processEvents();
+  EXPECT_NE(thresholdSaid.find("is below 0, and with Rectify"), std::string::npos) << thresholdSaid;
+  EXPECT_EQ(artifactSaid, thresholdSaid);
+  EXPECT_EQ(proposed, 0);
+  EXPECT_FALSE(insertable);
 }

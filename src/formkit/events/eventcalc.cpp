@@ -94,14 +94,42 @@ NewEvents DecimateEvents(SourceEvents const& src, XEventType const* target, int 
   return out;
 }
 
+// How often the long operations report: often enough for a Cancel to answer
+// at once, rarely enough to cost nothing.
+constexpr unsigned long long kReportEvery = 4096;
+
+unsigned long long PulsesPerEvent(unsigned long long recordingSamples, int step, int duration) {
+  if (duration < 0) return 0;
+  const unsigned long long st = static_cast<unsigned long long>(std::max(step, 1));
+  // No more pulses than the recording has samples, whatever the duration.
+  const unsigned long long d =
+      std::min<unsigned long long>(static_cast<unsigned long long>(duration), recordingSamples);
+  return d / st + 1;
+}
+
 NewEvents PulseTrainEvents(SourceEvents const& src, XTimeInterval const& rec, unsigned sr,
-                           XEventType const* target, int offset, int step, int duration) {
+                           XEventType const* target, int offset, int step, int duration,
+                           Progress const& progress) {
   NewEvents out;
   const long long st = std::max(step, 1);
+  const long long length = rec.Begin() && rec.End() ? rec.End()->GetSamplesFrom(rec.Begin(), sr) : -1;
+  unsigned long long done = 0, total = 0;
+  if (progress && length >= 0)
+    total = src.size() * PulsesPerEvent(static_cast<unsigned long long>(length), step, duration);
   for (XSingleEvent const* ev : src) {
+    // Only the pulses that can begin inside the recording are tried: where the
+    // event lies from the recording's start, in samples, bounds the k to try.
+    long long kFirst = 0, kLast = duration / st;
+    if (length >= 0) {
+      const long long at = ev->GetBeginTime()->GetSamplesFrom(rec.Begin(), sr);
+      const long long before = -(at + offset);  // samples still before the start at k = 0
+      if (before > 0) kFirst = (before + st - 1) / st;
+      const long long room = length - (at + offset);
+      kLast = room < 0 ? -1 : std::min(kLast, room / st);
+    }
     // Pulses are placed from the source time each, so that a step shorter than
     // one tick of the event clock still ends the train.
-    for (long long k = 0; k * st <= duration; ++k) {
+    for (long long k = kFirst; k <= kLast; ++k) {
       const long long at = offset + k * st;
       if (!FitsInt(at)) break;
       auto b = Copy(ev->GetBeginTime());
@@ -110,6 +138,7 @@ NewEvents PulseTrainEvents(SourceEvents const& src, XTimeInterval const& rec, un
       e->OffsetBySamples(static_cast<int>(at), sr);
       XTimeInterval iv(b.get(), e.get(), 0, 0);
       if (rec.Contains(iv, kClosed)) Add(out, target, iv);
+      if (progress && ++done % kReportEvery == 0 && !progress(done, std::max(total, done))) return out;
     }
   }
   return out;
@@ -331,10 +360,14 @@ int Random31(platform::Random& rng) {
 }
 
 NewEvents RandomSpots(XTimeInterval const& rec, unsigned sr, int count, XEventType const* target,
-                      platform::Random& rng) {
+                      platform::Random& rng, Progress const& progress) {
   NewEvents out;
   const unsigned d = rec.GetDuration(sr);
+  if (count > 0) out.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
+    if (progress && i > 0 && i % kReportEvery == 0 &&
+        !progress(static_cast<unsigned long long>(i), static_cast<unsigned long long>(count)))
+      break;
     auto t = Copy(rec.Begin());
     const unsigned r = static_cast<unsigned>(Random31(rng));
     t->OffsetBySamples(d ? static_cast<int>(r % d) : 0, sr);

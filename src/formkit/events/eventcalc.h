@@ -7,6 +7,7 @@
 // Amounts "in samples" are at the rate `sr` given; amounts in ms at rate 1000.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <set>
@@ -19,6 +20,9 @@ namespace formkit {
 
 using NewEvents = std::vector<std::unique_ptr<XSingleEvent>>;
 using SourceEvents = std::list<XSingleEvent*>;
+// Told now and then how far a long operation has come (`done` of `total`
+// steps); answers false to stop it, which then returns what it made so far.
+using Progress = std::function<bool(unsigned long long done, unsigned long long total)>;
 
 // ---- Spots and states moved, thinned, repeated, resized ------------------------
 
@@ -29,9 +33,14 @@ NewEvents ShiftEvents(SourceEvents const& src, XTimeInterval const& rec, unsigne
 // n mod (skip + 1) == offset; kept events keep their times.
 NewEvents DecimateEvents(SourceEvents const& src, XEventType const* target, int offset, int skip);
 // Every event repeated at offset + k x step samples for offset + k x step <=
-// offset + duration; pulses outside `rec` are skipped. A step below 1 counts as 1.
+// offset + duration; pulses outside `rec` are skipped (and never counted out
+// one by one). A step below 1 counts as 1.
 NewEvents PulseTrainEvents(SourceEvents const& src, XTimeInterval const& rec, unsigned sr,
-                           XEventType const* target, int offset, int step, int duration);
+                           XEventType const* target, int offset, int step, int duration,
+                           Progress const& progress = {});
+// At most how many pulses PulseTrainEvents tries for one event of a recording
+// of `recordingSamples`: duration / step + 1, the duration cut to the recording.
+unsigned long long PulsesPerEvent(unsigned long long recordingSamples, int step, int duration);
 // Begin moved by `dBegin`, end by `dEnd` samples; states leaving `rec` are skipped.
 NewEvents ResizeStates(SourceEvents const& src, XTimeInterval const& rec, unsigned sr,
                        XEventType const* target, int dBegin, int dEnd);
@@ -87,7 +96,7 @@ NewEvents TrainAnalyzer(XTimeList const& spots, unsigned sr, int minSamples, int
 int Random31(platform::Random& rng);
 // `count` spots at random over `rec`.
 NewEvents RandomSpots(XTimeInterval const& rec, unsigned sr, int count, XEventType const* target,
-                      platform::Random& rng);
+                      platform::Random& rng, Progress const& progress = {});
 // floor(n x percent / 100) of the sources chosen at random, cloned into the
 // target; with `jitter` each clone moves by from + j ms, 0 <= j < |to - from|.
 NewEvents RandomClones(SourceEvents const& src, int percent, bool jitter, int fromMs, int toMs,

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -21,7 +22,11 @@
 #include <tuple>
 
 #include "formkit/helpers/columnfit.h"
+#include "syscore/msgbox.h"
+#include "syscore/progress.h"
 #include "syscore/user.h"
+#include "syscore/window.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/tracecursor.h"
 
 namespace {
@@ -138,6 +143,42 @@ QRadioButton* MoveControls(QFormLayout* f, QSpinBox*& shiftSamples, QLineEdit*& 
 bool HasSelection(QTreeWidget const* lv) { return !lv->selectedItems().isEmpty(); }
 
 QString Ms(int samples, unsigned sr) { return QString::number(sr ? samples * 1000.0 / sr : 0.0, 'g', 10); }
+
+// Operations that make this many events or more show a progress window with
+// a Cancel while they run.
+constexpr unsigned long long kLongRun = 20000;
+
+// The progress window of one long operation of the form; nothing is shown for
+// a short one.
+class LongRun {
+ public:
+  LongRun(QWidget* owner, unsigned long long total, char const* caption) : m_window(owner) {
+    if (total >= kLongRun) m_progress = std::make_unique<MSProgress>(&m_window, true, nullptr, caption);
+  }
+  formkit::Progress Callback() {
+    if (!m_progress) return {};
+    return [this](unsigned long long done, unsigned long long total) {
+      m_progress->UpdateProgress(static_cast<unsigned long>(done), static_cast<unsigned long>(total));
+      m_cancelled = m_cancelled || m_progress->HasUserCancelled();
+      return !m_cancelled;
+    };
+  }
+  bool Cancelled() const { return m_cancelled; }
+
+ private:
+  MSWindow m_window;
+  std::unique_ptr<MSProgress> m_progress;
+  bool m_cancelled = false;
+};
+
+void Refuse(QWidget* owner, std::string const& text) {
+  platform::BoxRequest box;
+  box.caption = "Events Calculator";
+  box.text = text;
+  box.icon = platform::BoxIcon::Warning;
+  MSWindow window(owner);
+  syscore::ShowBox(box, &window);
+}
 
 }  // namespace
 
@@ -443,6 +484,17 @@ void TInserterEventCalculatorForm::BuildPages() {
   BitBtnAddTmp = new QPushButton("Keep");
   BitBtnClearTmp = new QPushButton("Clear");
   lePreviewCount = ReadOnly();
+  {
+    // Every column of the preview in sight, and a count of millions whole.
+    QFontMetrics const fm = lvTemporary->fontMetrics();
+    const int time = fm.horizontalAdvance(QStringLiteral("00:00:00.000")) + 16;
+    lvTemporary->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Stimulus/S253")) + 16 + 3 * time +
+                                 lvTemporary->verticalScrollBar()->sizeHint().width() +
+                                 2 * lvTemporary->frameWidth() + 4);
+    lePreviewCount->setMinimumWidth(
+        lePreviewCount->fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 16);
+    lePreviewCount->setAlignment(Qt::AlignRight);
+  }
   prevLay->addWidget(rbPreviewAbsolute, 0, 0);
   prevLay->addWidget(rbPreviewRelative, 0, 1);
   prevLay->addWidget(lvTemporary, 1, 0, 1, 4);
@@ -811,9 +863,47 @@ XTimeList TInserterEventCalculatorForm::GetSelectedTimeList(QTreeWidget* list) c
   return l;
 }
 
+std::string TInserterEventCalculatorForm::Refusal() const {
+  if (!m_Cursor) return {};
+  // The operations place events within the recording's time interval.
+  const unsigned long long samples = m_Cursor->GetRecTimeInterval().GetDuration(m_Cursor->GetMemDataSR());
+  const std::string length = std::to_string(samples) + (samples == 1 ? " sample" : " samples");
+  const int page = pcSourceMode->currentIndex();
+  if (page == pRandom && rbRndTrace->isChecked()) {
+    const unsigned long long count = static_cast<unsigned long long>(udRndCount->value());
+    // Two spots on one sample are one spot twice.
+    if (count > samples)
+      return "Random Spots: " + std::to_string(count) + " spots cannot fit in the recording, which has " +
+             length + ": at most one spot a sample. Type a count of " + std::to_string(samples) + " or less.";
+  }
+  if (page == pSp2Sp || page == pSt2St) {
+    const bool spots = page == pSp2Sp;
+    if ((spots ? rbSp2SpTrain : rbSt2StTrain)->isChecked()) {
+      const int duration = (spots ? udSp2SpTrainDuration : udSt2StTrainDuration)->value();
+      const int offset = (spots ? udSp2SpTrainOffset : udSt2StTrainOffset)->value();
+      if (duration > 0 && static_cast<unsigned long long>(duration) > samples)
+        return "Pulse Train Generation: a duration of " + std::to_string(duration) +
+               " samples runs past the end of the recording, which has " + length + ". Type a duration of " +
+               std::to_string(samples) + " or less.";
+      if (offset > 0 && static_cast<unsigned long long>(offset) > samples)
+        return "Pulse Train Generation: an offset of " + std::to_string(offset) +
+               " samples lies past the end of the recording, which has " + length + ". Type an offset of " +
+               std::to_string(samples) + " or less.";
+    }
+  }
+  return {};
+}
+
 void TInserterEventCalculatorForm::BitBtnCreateClick() {
   if (!m_Events || !m_Cursor || !BitBtnCreate->isEnabled()) return;
+  // What cannot fit the recording is refused before anything is made (a new
+  // type included).
+  if (const std::string refusal = Refusal(); !refusal.empty()) {
+    Refuse(this, refusal);
+    return;
+  }
   XEventType const* target = nullptr;
+  XEventType* made = nullptr;
   if (rbCreateFromExisting->isChecked()) {
     QList<QTreeWidgetItem*> sel = lvEventTypes->selectedItems();
     if (!sel.isEmpty()) target = TypeOf(sel.front());
@@ -821,18 +911,21 @@ void TInserterEventCalculatorForm::BitBtnCreateClick() {
     auto* t = new XEventType(ebNewTypeName->text().toUtf8().constData(), DestinationClass(),
                              Event::BuildMode::Editable, "");
     m_Events->AddEventType(t, nullptr);  // the manager owns it from here on
-    target = t;
+    target = made = t;
   }
   if (!target) return;
   const XTimeInterval rec = m_Cursor->GetRecTimeInterval();
   m_Events->SortEvents();
-  RunPage(target, rec, m_Cursor->GetMemDataSR());
+  // A cancelled run leaves nothing behind: no events, and no new empty type.
+  if (!RunPage(target, rec, m_Cursor->GetMemDataSR()) && made) m_Events->RemoveEventType(made, nullptr);
   Refresh();
 }
 
-void TInserterEventCalculatorForm::RunPage(XEventType const* target, XTimeInterval const& rec, unsigned sr) {
+bool TInserterEventCalculatorForm::RunPage(XEventType const* target, XTimeInterval const& rec, unsigned sr) {
   using namespace formkit;
   NewEvents made;
+  std::unique_ptr<LongRun> run;
+  const unsigned long long samples = rec.GetDuration(sr);
   QList<QTreeWidgetItem*> sel;
   switch (pcSourceMode->currentIndex()) {
     case pSp2Sp:
@@ -845,12 +938,15 @@ void TInserterEventCalculatorForm::RunPage(XEventType const* target, XTimeInterv
       else if ((spots ? rbSp2SpSkip : rbSt2StSkip)->isChecked())
         made = DecimateEvents(src, target, (spots ? udSp2SpSkipOffset : udSt2StSkipOffset)->value(),
                               (spots ? udSp2SpSkipStep : udSt2StSkipStep)->value());
-      else if ((spots ? rbSp2SpTrain : rbSt2StTrain)->isChecked())
+      else if ((spots ? rbSp2SpTrain : rbSt2StTrain)->isChecked()) {
+        const int step = (spots ? udSp2SpTrainStep : udSt2StTrainStep)->value();
+        const int duration = (spots ? udSp2SpTrainDuration : udSt2StTrainDuration)->value();
+        run = std::make_unique<LongRun>(this, src.size() * PulsesPerEvent(samples, step, duration),
+                                        "Pulse Train Generation");
         made =
             PulseTrainEvents(src, rec, sr, target, (spots ? udSp2SpTrainOffset : udSt2StTrainOffset)->value(),
-                             (spots ? udSp2SpTrainStep : udSt2StTrainStep)->value(),
-                             (spots ? udSp2SpTrainDuration : udSt2StTrainDuration)->value());
-      else if (!spots && rbSt2StResize->isChecked())
+                             step, duration, run->Callback());
+      } else if (!spots && rbSt2StResize->isChecked())
         made = ResizeStates(src, rec, sr, target, udSt2StResizeBegin->value(), udSt2StResizeEnd->value());
       break;
     }
@@ -892,9 +988,11 @@ void TInserterEventCalculatorForm::RunPage(XEventType const* target, XTimeInterv
                            udSmartPulseSkipLast->value(), rgTrainInsertEvClass->checkedId() == 1, target);
       break;
     case pRandom:
-      if (rbRndTrace->isChecked())
-        made = RandomSpots(rec, sr, udRndCount->value(), target, m_rng);
-      else if (rbRndPerc->isChecked())
+      if (rbRndTrace->isChecked()) {
+        run = std::make_unique<LongRun>(this, static_cast<unsigned long long>(udRndCount->value()),
+                                        "Random Spots");
+        made = RandomSpots(rec, sr, udRndCount->value(), target, m_rng, run->Callback());
+      } else if (rbRndPerc->isChecked())
         made = RandomClones(GetSelectedEvents(lvRndPerc), udRndPerc->value(), cbRndScramble->isChecked(),
                             udRndFrom->value(), udRndTo->value(), target, m_rng);
       break;
@@ -928,7 +1026,9 @@ void TInserterEventCalculatorForm::RunPage(XEventType const* target, XTimeInterv
     default:
       break;
   }
+  if (run && run->Cancelled()) return false;
   for (auto& e : made) m_TemporaryEvents.push_back(std::move(e));
+  return true;
 }
 
 void TInserterEventCalculatorForm::Refresh() {
@@ -945,7 +1045,8 @@ void TInserterEventCalculatorForm::FillPreviewList() {
   const bool relative = rbPreviewRelative->isChecked();
   auto text = [&](XTime const* t) {
     if (!t) return QString();
-    return QString::fromStdString(relative && start ? t->GetStringFrom(start, 1) : t->GetString(1));
+    return QString::fromStdString(relative && start ? t->GetStringFrom(start, XTime::dtTimeMs)
+                                                    : ClockText(t, start, XTime::dtTimeMs));
   };
   for (auto const& e : m_TemporaryEvents) {
     auto* row = new QTreeWidgetItem(lvTemporary);

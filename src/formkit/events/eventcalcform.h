@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "formkit/events/eventcalc.h"
@@ -146,7 +147,10 @@ class TInserterEventCalculatorForm : public QDialog {
   void BuildPages();
   void UpdateControlState2();
   void UpdateCounterRange(bool always);
-  void RunPage(XEventType const* target, XTimeInterval const& rec, unsigned sr);
+  // False when the user cancelled a long run: nothing was made.
+  bool RunPage(XEventType const* target, XTimeInterval const& rec, unsigned sr);
+  // Why the page's settings cannot fit the recording (empty when they can).
+  std::string Refusal() const;
   formkit::SourceEvents GetSelectedEvents(QTreeWidget* list) const;
   XTimeList GetSelectedTimeList(QTreeWidget* list) const;
   void Refresh();

@@ -55,8 +55,9 @@ QWidget* GetInsertEventHWND() { return Form() && Form()->isVisible() ? Form().da
 TInsertEventFastForm* GetInsertEventForm() { return Form().data(); }
 
 XSingleEvent* EditEvent(formkit::EventNotifier* notifier, UserType* user, EventsManager& events,
-                        TraceCursorType& cursor, XSingleEvent* current, bool allowEdit) {
+                        TraceCursorType& cursor, XSingleEvent* current, bool allowEdit, bool allowImport) {
   TEventSearchForm form(notifier, user, &events, &cursor, current, allowEdit);
+  form.AllowImport(allowEdit || allowImport);
   form.exec();
   return form.Tag() < 0 ? nullptr : form.CurrentEvent();
 }

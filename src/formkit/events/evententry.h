@@ -35,8 +35,10 @@ TInsertEventFastForm* GetInsertEventForm();
 
 // Shows the "Events Manager" of the recording modally over the notifier's
 // window (no parent for a null notifier), `current` selected first (may be
-// null); with `allowEdit` false its editing commands stay disabled. Returns the
-// event the user went to with "Go!" or a double-click, else null; it belongs
-// to the events manager.
+// null); with `allowEdit` false its editing commands stay disabled, "Import
+// List..." too unless `allowImport` (a viewer's recording keeps imported events
+// while it is open). Returns the event the user went to with "Go!" or a
+// double-click, else null; it belongs to the events manager.
 XSingleEvent* EditEvent(formkit::EventNotifier* notifier, UserType* user, EventsManager& events,
-                        TraceCursorType& cursor, XSingleEvent* current, bool allowEdit);
+                        TraceCursorType& cursor, XSingleEvent* current, bool allowEdit,
+                        bool allowImport = false);

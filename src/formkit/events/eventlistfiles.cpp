@@ -11,6 +11,7 @@
 
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/tracecursor.h"
 
 namespace formkit {
@@ -104,9 +105,9 @@ std::string CustomValue(int kind, size_t i, EventRows const& rows, TraceCursorTy
     case 3:
       return std::to_string(ev->GetClass());
     case 4:
-      return b->GetString(XTime::dtTimeMs);
+      return ClockText(b, start, XTime::dtTimeMs);
     case 5:
-      return e->GetString(XTime::dtTimeMs);
+      return ClockText(e, start, XTime::dtTimeMs);
     case 6:
       return b->GetStringFrom(start, XTime::dtTimeMs);
     case 7:
@@ -243,16 +244,32 @@ class Importer {
     ++m_report.types;
     return t;
   }
-  // False when the recording cannot place the times (it has no start).
+  // An event of the list that no recording can place: counted, the first of
+  // each reason named.
+  void LeaveOut(unsigned long long ImportReport::*count, ImportReport::First ImportReport::*first,
+                std::string const& name, int line = 0) {
+    if ((m_report.*count)++ == 0) m_report.*first = {name, line ? line : m_line};
+  }
+  void Before(std::string const& name, int line = 0) {
+    LeaveOut(&ImportReport::before, &ImportReport::firstBefore, name, line);
+  }
+  void Reversed(std::string const& name, int line = 0) {
+    LeaveOut(&ImportReport::reversed, &ImportReport::firstReversed, name, line);
+  }
+  void Outside(std::string const& name, int line = 0) {
+    LeaveOut(&ImportReport::outside, &ImportReport::firstOutside, name, line);
+  }
+  // False when the recording cannot place the times (it has no start). `line`:
+  // the event's line in the file (0: the line read last).
   bool Add(XEventType const* type, Sample::Mode mode, unsigned long long b, unsigned long long e,
-           unsigned rate) {
+           unsigned rate, int line = 0) {
     std::unique_ptr<XTime> tb(m_cursor.CreateTime(mode, static_cast<unsigned>(b), rate));
     std::unique_ptr<XTime> te(m_cursor.CreateTime(mode, static_cast<unsigned>(e), rate));
     if (!tb || !te) return false;
     // A list made for another (longer) recording: what lies past this one's
     // end would never be shown, nor reached.
     if (m_end && tb->IsGreaterThan(m_end.get())) {
-      ++m_report.outside;
+      Outside(type->GetLabel(), line);
       return true;
     }
     XTimeInterval interval(tb.get(), te.get(), 0, 0);
@@ -306,7 +323,14 @@ int SampleList(Importer& in) {
     size_t used = 0;
     if (!platform::ParseDouble(token, v, &used) || used != token.size())
       return in.Stop("\"" + token + "\" is not a sample number");
-    if (!(v >= 0) || v > static_cast<double>(kMaxSample)) continue;
+    if (!(v >= 0)) {
+      in.Before(name);
+      continue;
+    }
+    if (v > static_cast<double>(kMaxSample)) {
+      in.Outside(name);
+      continue;
+    }
     const auto s = static_cast<unsigned long long>(v);
     if (!in.Add(type, Sample::Real, s, s, static_cast<unsigned>(rate))) return in.Stop(kNoStart);
   }
@@ -342,6 +366,7 @@ int Internal(Importer& in) {
   struct Pair {
     std::string name;
     long long cls, b, e;
+    int line;
   };
   std::vector<Pair> pairs;
   int result = 0;
@@ -358,7 +383,7 @@ int Internal(Importer& in) {
     }
     if (name.empty() || values.empty()) continue;
     std::istringstream ss(values);
-    Pair p{name, 0, 0, 0};
+    Pair p{name, 0, 0, 0, in.Line() - 1};
     if (!(ss >> p.cls >> p.b >> p.e)) {
       result = in.Stop("the line does not hold a class, a begin and an end");
       break;
@@ -368,9 +393,20 @@ int Internal(Importer& in) {
   for (Pair const& p : pairs) {
     const auto cls = static_cast<Event::Class::enClass>(p.cls);
     XEventType* type = in.Type(p.name, cls, 0, false);
-    if (p.b < 0 || p.b > p.e || static_cast<unsigned long long>(p.e) > kMaxSample) continue;
+    if (p.b < 0) {
+      in.Before(p.name, p.line);
+      continue;
+    }
+    if (p.b > p.e) {
+      in.Reversed(p.name, p.line);
+      continue;
+    }
+    if (static_cast<unsigned long long>(p.e) > kMaxSample) {
+      in.Outside(p.name, p.line);
+      continue;
+    }
     if (!in.Add(type, Sample::Virtual, static_cast<unsigned long long>(p.b),
-                static_cast<unsigned long long>(p.e), static_cast<unsigned>(rate)))
+                static_cast<unsigned long long>(p.e), static_cast<unsigned>(rate), p.line))
       return in.Stop(kNoStart);
   }
   return result;
@@ -526,10 +562,40 @@ int ImportEventList(int format, std::string const& path, EventsManager& events, 
 }
 
 std::string ImportOutsideText(ImportReport const& report) {
-  if (report.outside == 0) return {};
-  return std::to_string(report.outside) + (report.outside == 1 ? " event begins" : " events begin") +
-         " after the end of the recording and " + (report.outside == 1 ? "was" : "were") + " left out; " +
-         std::to_string(report.events) + (report.events == 1 ? " event was" : " events were") + " added.";
+  struct Reason {
+    unsigned long long count;
+    ImportReport::First const& first;
+    char const *one, *many;
+  };
+  const Reason reasons[] = {
+      {report.before, report.firstBefore, "event begins before the start of the recording",
+       "events begin before the start of the recording"},
+      {report.reversed, report.firstReversed, "event ends before it begins", "events end before they begin"},
+      {report.outside, report.firstOutside, "event begins after the end of the recording",
+       "events begin after the end of the recording"},
+  };
+  auto firstOf = [](ImportReport::First const& f) {
+    return "(the first: \"" + f.name + "\", line " + std::to_string(f.line) + ")";
+  };
+  std::string parts;
+  unsigned long long left = 0;
+  int kinds = 0;
+  for (Reason const& r : reasons) {
+    if (r.count == 0) continue;
+    left += r.count;
+    ++kinds;
+    if (!parts.empty()) parts += ", ";
+    parts += std::to_string(r.count) + " " + (r.count == 1 ? r.one : r.many) + " " + firstOf(r.first);
+  }
+  if (left == 0) return {};
+  const std::string added =
+      "; " + std::to_string(report.events) + (report.events == 1 ? " event was" : " events were") + " added.";
+  if (kinds == 1)
+    for (Reason const& r : reasons)
+      if (r.count > 0)
+        return std::to_string(r.count) + " " + (r.count == 1 ? r.one : r.many) + " and " +
+               (r.count == 1 ? "was" : "were") + " left out " + firstOf(r.first) + added;
+  return std::to_string(left) + " events of the list were left out: " + parts + added;
 }
 
 std::string ImportStopText(ImportReport const& report) {

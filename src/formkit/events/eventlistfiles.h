@@ -72,6 +72,17 @@ struct ImportReport {
   unsigned long long types = 0;
   // Events that would begin after the recording's end: left out.
   unsigned long long outside = 0;
+  // Events that would begin before the recording's start, and events that
+  // end before they begin: left out too.
+  unsigned long long before = 0;
+  unsigned long long reversed = 0;
+  // The first event left out for each of the three reasons: its name and the
+  // line of the file it stands on (0: none).
+  struct First {
+    std::string name;
+    int line = 0;
+  };
+  First firstOutside, firstBefore, firstReversed;
   int stoppedAtLine = 0;
   std::string problem;
 };
@@ -87,7 +98,9 @@ int ImportEventList(int format, std::string const& path, EventsManager& events, 
                     ImportReport& report);
 // The message that tells the user how a damaged import ended.
 std::string ImportStopText(ImportReport const& report);
-// The message that tells the user which events were left out (empty when none).
+// The message that tells the user how many events were left out and why,
+// naming the first of each reason, and how many were added (empty when none
+// was left out).
 std::string ImportOutsideText(ImportReport const& report);
 
 }  // namespace formkit

@@ -23,6 +23,7 @@
 #include "formkit/helpers/columnfit.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/tracecursor.h"
 #include "widgets/widgetextras/pmodule.h"
 
@@ -70,7 +71,7 @@ EventRows MakeEventRows(std::list<XSingleEvent*> const& events, XTime const* sta
   XTime const* previous = nullptr;
   int n = 0;
   auto when = [&](XTime const* t) {
-    return timeOfDay ? t->GetString(XTime::dtTimeMs) : ElapsedText(t, start);
+    return timeOfDay ? ClockText(t, start, XTime::dtTimeMs) : ElapsedText(t, start);
   };
   for (XSingleEvent* e : events) {
     EventRow row;
@@ -107,6 +108,19 @@ void SortEventRows(EventRows& rows, int column) {
     std::vector<long long> keys(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) keys[i] = AsInteger(rows[i].texts[1]);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  } else if (column == 3 || column == 5) {
+    // From and To in time order: a time of day starts again after midnight,
+    // and texts of one clock or the other must never decide.
+    auto at = [column](EventRow const& r) -> XTime const* {
+      if (!r.event) return nullptr;
+      return column == 5 && r.event->GetClass() != Event::Class::Spot ? r.event->GetEndTime()
+                                                                      : r.event->GetBeginTime();
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      XTime const *ta = at(rows[a]), *tb = at(rows[b]);
+      if (!ta || !tb) return ta != nullptr && tb == nullptr;
+      return ta->IsLessThan(tb);
+    });
   } else {
     const size_t t = static_cast<size_t>(column - 1);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -232,7 +246,8 @@ TEventSearchForm::TEventSearchForm(QWidget* parent, formkit::EventNotifier* noti
       m_Events(events),
       m_Cursor(cursor),
       m_CurrentEvent(current),
-      m_AllowEdit(allowEdit) {
+      m_AllowEdit(allowEdit),
+      m_AllowImport(allowEdit) {
   Build();
   if (!parented) {
     SpotCheck->setChecked(true);
@@ -500,10 +515,14 @@ void TEventSearchForm::UpdateButtons() {
   EditBtn->setEnabled(m_AllowEdit && n == 1);
   RemoveBtn->setEnabled(m_AllowEdit && n >= 1);
   BitBtnCopyEvents->setEnabled(m_AllowEdit && n >= 1);
-  // Importing adds events: it is editing too.
-  for (QPushButton* b :
-       {RemoveEventsByTypeBtn, BitBtnRemoveGroup, BitBtnCalculator, BitBtnCompact, BitBtnImportList})
+  for (QPushButton* b : {RemoveEventsByTypeBtn, BitBtnRemoveGroup, BitBtnCalculator, BitBtnCompact})
     b->setEnabled(m_AllowEdit);
+  BitBtnImportList->setEnabled(m_AllowImport);
+}
+
+void TEventSearchForm::AllowImport(bool on) {
+  m_AllowImport = on;
+  UpdateButtons();
 }
 
 void TEventSearchForm::SortEvents(int column) {

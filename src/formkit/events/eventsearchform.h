@@ -44,8 +44,8 @@ using EventRows = std::vector<EventRow>;
 // The rows of a list of events in begin-time order. `timeOfDay` shows From and
 // To as time of day, otherwise relative to the recording start.
 EventRows MakeEventRows(std::list<XSingleEvent*> const& events, XTime const* start, bool timeOfDay);
-// Sorts ascending, stably, by an event-list column: 0 and 2 as integers, the
-// others as text without regard to case.
+// Sorts ascending, stably, by an event-list column: 0 and 2 as integers, From
+// (3) and To (5) by the events' times, the others as text without regard to case.
 void SortEventRows(EventRows& rows, int column);
 
 class EventListModel : public QAbstractTableModel {
@@ -94,6 +94,11 @@ class TEventSearchForm : public QDialog {
   std::vector<XSingleEvent*> SelectedEvents() const;
   XSingleEvent* SingleSelectedEvent() const;
   void SelectRow(int row);  // the only selected row, scrolled into view (nothing for -1)
+  // "Import List..." adds events to a recording that keeps them while it is
+  // open, also where the rest of the editing is off (the recording's format
+  // cannot store them: closing it offers to export them again). Off by default
+  // where editing is.
+  void AllowImport(bool on);
   int CurrentRow() const;
 
   void PrevBtnClick();
@@ -159,6 +164,7 @@ class TEventSearchForm : public QDialog {
   TraceCursorType* m_Cursor;
   XSingleEvent* m_CurrentEvent;
   bool m_AllowEdit;
+  bool m_AllowImport;
   int m_Tag = -1;
   bool m_FillingTypes = false;
 };

@@ -95,7 +95,7 @@ int TEventSearchForm::ExportTo(int filterIndex, std::string const& path) {
 }
 
 int TEventSearchForm::ImportFrom(int filterIndex, std::string const& path) {
-  if (!m_Events || !m_Cursor || !m_AllowEdit) return -30;
+  if (!m_Events || !m_Cursor || !m_AllowImport) return -30;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     Tell(this, "The event list " + path + " could not be opened.", platform::BoxIcon::Critical);
@@ -112,7 +112,7 @@ int TEventSearchForm::ImportFrom(int filterIndex, std::string const& path) {
   if (report.events > 0 || report.types > 0) AnnounceChange();
   if (r == -20)
     Tell(this, formkit::ImportStopText(report), platform::BoxIcon::Warning);
-  else if (report.outside > 0)
+  else if (report.outside + report.before + report.reversed > 0)
     Tell(this, formkit::ImportOutsideText(report), platform::BoxIcon::Warning);
   return r;
 }

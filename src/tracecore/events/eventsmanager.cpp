@@ -13,6 +13,7 @@
 
 #include "platform/os/atomicfile.h"
 #include "platform/os/folders.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/timekeys.h"
 
 namespace {
@@ -589,7 +590,9 @@ int EventsManager::DumpEvents(XTime const* origin) {
   errno = 0;
   if (!file.Open(folder + "events.log")) return errno ? errno : EIO;
 
-  auto text = [](XTime const* t) { return t ? t->GetString(XTime::dtTimeMs) : std::string("-"); };
+  auto text = [origin](XTime const* t) {
+    return t ? ClockText(t, origin, XTime::dtTimeMs) : std::string("-");
+  };
   auto from = [](XTime const* t, XTime const* base) {
     return t ? t->GetStringFrom(base, XTime::dtTimeMs) : std::string("-");
   };

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/os/muldiv.h"
+
 namespace tracecore {
 
 namespace {
@@ -70,3 +72,26 @@ std::string DatedClockText(int year, int month, int day, long long ms, int mode,
 }
 
 }  // namespace tracecore
+
+std::string ClockText(XTime const* t, XTime const* start, XTime::DTMode mode) {
+  if (!t) return {};
+  auto* t64 = dynamic_cast<XTTime<long long> const*>(t);
+  auto* s64 = dynamic_cast<XTTime<long long> const*>(start);
+  if (!t64 || !s64 || (mode != XTime::dtTime && mode != XTime::dtTimeMs)) return t->GetString(mode);
+  const long long rate = s64->GetResolutionSR() ? s64->GetResolutionSR() : 1;
+  // A calendar clock that no day has is left out (a time class without one gives 0).
+  const bool valid = start->GetHour() < 24 && start->GetMinute() < 60 && start->GetSecond() < 60 &&
+                     start->GetMillisecond() < 1000;
+  const long long clock =
+      valid ? ((start->GetHour() * 60LL + start->GetMinute()) * 60 + start->GetSecond()) * 1000 +
+                  start->GetMillisecond()
+            : 0;
+  // Ticks at the start's resolution from its calendar clock: its own offset
+  // from it, then the span to t.
+  const long long ticks = s64->GetTicks() + t64->GetSamplesFrom64(start, static_cast<unsigned>(rate));
+  constexpr long long kDay = 86400000;
+  long long ms = (clock + platform::MulDiv64(ticks, 1000, rate)) % kDay;
+  if (ms < 0) ms += kDay;
+  // No calendar day: the time of day alone.
+  return tracecore::DatedClockText(0, 0, 0, ms, mode == XTime::dtTimeMs ? 1 : 0, XTime64::sTimeSep);
+}

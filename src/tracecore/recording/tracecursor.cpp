@@ -3,6 +3,8 @@
 #include <limits>
 #include <memory>
 
+#include "tracecore/recording/clocktext.h"
+
 namespace {
 
 unsigned int ClampToUnsigned(long long v) {
@@ -194,7 +196,8 @@ std::string TraceCursorType::GetTimeStrFromSmpl(Sample::Mode mode, unsigned int 
   }
   std::unique_ptr<XTime> t(start->Clone());
   t->OffsetBySamples(ClampToInt(v), Rate(r));
-  return t->GetString(dtMode);
+  // The time of day on the clock every event of the recording reads on.
+  return arMode == 1 ? t->GetString(dtMode) : ClockText(t.get(), start, dtMode);
 }
 
 bool TraceCursorType::DataExist(XTime const* t) const {

@@ -90,6 +90,8 @@ class NavigatorBar {
   XSingleEvent* GetLastHit() const { return m_lastHit; }
   XSingleEvent* GetTip(QPoint const& point, std::string& text);
   XTime& TimeAt(XTime& t, int x) const;
+  // A time of the recording as the time of day its events read on.
+  std::string Clock(XTime const* t) const;
   void InvertSelection(QPainter& dc, XTimeInterval const& previous, XTimeInterval const& current);
   std::pair<int, int> XRangeOf(XTimeInterval const& interval) const;
   int XOf(XTime const* t) const;
@@ -216,7 +218,7 @@ class Navigator : public QWidget {
 
   QWidget* m_parent;
   EEGFileInfoType* m_file;  // not owned
-  UserType* m_user;                   // not owned
+  UserType* m_user;         // not owned
   struct ChangeListener : FlagListener {
     ChangeListener(ManagedFlag* flag, Navigator* owner) : FlagListener("Navigator", flag), navigator(owner) {}
     void PerformAction() override;

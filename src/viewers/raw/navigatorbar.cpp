@@ -7,6 +7,7 @@
 
 #include "platform/os/muldiv.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/tracecursor.h"
 #include "viewers/raw/navigator.h"
 #include "widgets/widgetextras/colors.h"
@@ -51,7 +52,8 @@ void FillBox(QPainter& dc, QRect const& r, QPen const& pen, QBrush const& brush)
 void EventRects::Sort() {
   auto less = [](Item const& a, Item const& b) { return std::less<XSingleEvent*>()(a.first, b.first); };
   if (m_items.size() < 4096) {
-    if (!std::is_sorted(m_items.begin(), m_items.end(), less)) std::sort(m_items.begin(), m_items.end(), less);
+    if (!std::is_sorted(m_items.begin(), m_items.end(), less))
+      std::sort(m_items.begin(), m_items.end(), less);
     return;
   }
   // Many marks: a radix sort on the addresses, 16 bits a pass, passes over
@@ -72,9 +74,9 @@ void EventRects::Sort() {
 }
 
 QRect const& EventRects::at(XSingleEvent const* event) const {
-  auto found = std::lower_bound(m_items.begin(), m_items.end(), event, [](Item const& a, XSingleEvent const* e) {
-    return std::less<XSingleEvent const*>()(a.first, e);
-  });
+  auto found = std::lower_bound(
+      m_items.begin(), m_items.end(), event,
+      [](Item const& a, XSingleEvent const* e) { return std::less<XSingleEvent const*>()(a.first, e); });
   if (found == m_items.end() || found->first != event) throw std::out_of_range("EventRects::at");
   return found->second;
 }
@@ -292,24 +294,27 @@ XSingleEvent* NavigatorBar::GetTip(QPoint const& p, std::string& text) {
   };
   for (auto const& [e, rect] : m_spots)
     if (rect.adjusted(-t, -t, t, t).contains(p) && shown(e)) {
-      text = e->GetBeginTime()->GetString(XTime::dtTimeMs);
+      text = Clock(e->GetBeginTime());
       return e;
     }
   for (auto const& [e, rect] : m_states)
     if (rect.adjusted(-t, -t, t, t).contains(p) && shown(e)) {
-      text = e->HasDuration() ? "Begin: " + e->GetBeginTime()->GetString(XTime::dtTimeMs) +
-                                    "\r\nEnd: " + e->GetEndTime()->GetString(XTime::dtTimeMs)
-                              : e->GetBeginTime()->GetString(XTime::dtTimeMs);
+      text = e->HasDuration() ? "Begin: " + Clock(e->GetBeginTime()) + "\r\nEnd: " + Clock(e->GetEndTime())
+                              : Clock(e->GetBeginTime());
       return e;
     }
   for (auto* map : {&m_spots, &m_states})
     for (auto const& [e, rect] : *map)
       if (rect.adjusted(-t, -t, t, t).contains(p)) {
         std::unique_ptr<XTime> at(e->GetBeginTime()->Clone());
-        text = TimeAt(*at, p.x()).GetString(XTime::dtTimeMs);
+        text = Clock(&TimeAt(*at, p.x()));
         return nullptr;
       }
   return nullptr;
+}
+
+std::string NavigatorBar::Clock(XTime const* t) const {
+  return ClockText(t, m_cursor ? m_cursor->GetStartRecTime() : nullptr, XTime::dtTimeMs);
 }
 
 XTime& NavigatorBar::TimeAt(XTime& t, int x) const {
@@ -333,7 +338,8 @@ void NavigatorBar::InvertInterval(QPainter& dc, XTimeInterval const& interval) {
   dc.restore();
 }
 
-void NavigatorBar::InvertSelection(QPainter& dc, XTimeInterval const& previous, XTimeInterval const& current) {
+void NavigatorBar::InvertSelection(QPainter& dc, XTimeInterval const& previous,
+                                   XTimeInterval const& current) {
   InvertInterval(dc, previous);
   InvertInterval(dc, current);
 }

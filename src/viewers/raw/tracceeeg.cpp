@@ -588,7 +588,7 @@ void TracceEEG::CmEventsManager() {
                    [this](unsigned s) { EvGotoSample(s); });
   QObject::connect(&notifier, &formkit::EventNotifier::EventsChanged, this, [this] { update(); });
   XSingleEvent* chosen = EditEvent(&notifier, GW().GetUser(), *events, *trace, nullptr,
-                                   m_pFile->IsFileCapableOf(Vx::File::EditEventList));
+                                   m_pFile->IsFileCapableOf(Vx::File::EditEventList), true);
   if (!chosen) return;
   const long long b = trace->GetSample(chosen->GetBeginTime(), Sample::Real, 0);
   const long long e = trace->GetSample(chosen->GetEndTime(), Sample::Real, 0);

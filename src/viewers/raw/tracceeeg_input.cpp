@@ -240,7 +240,7 @@ XSingleEvent* TracceEEG::EditEventDialog(XSingleEvent* preselected) {
   EventsManager* events = m_pFile ? m_pFile->GetEvMgr() : nullptr;
   if (!trace || !events) return nullptr;
   return EditEvent(m_pNotifier, GW().GetUser(), *events, *trace, preselected,
-                   m_pFile->IsFileCapableOf(Vx::File::EditEventList));
+                   m_pFile->IsFileCapableOf(Vx::File::EditEventList), true);
 }
 
 void TracceEEG::ShowInsertForm(QPoint const& point, long long sample) {
@@ -345,9 +345,10 @@ void TracceEEG::EvLButtonUp(QPoint const& point, Qt::KeyboardModifiers keys) {
     }
     EEGTraceInfoType* trace = m_pFile->GetTIT();
     if (!m_pSelection) {
-      m_pSelection = std::make_unique<SelBar>(0, static_cast<int>(m_pTrax->GetScreenSmpl()), m_pTrax->GetGridRect(),
-                                              static_cast<int>(trace->GetMemDataSR()), trace->m_nViewStartSmpl,
-                                              m_FirstSmpl, point, GW().m_pStatusBar.data());
+      m_pSelection =
+          std::make_unique<SelBar>(0, static_cast<int>(m_pTrax->GetScreenSmpl()), m_pTrax->GetGridRect(),
+                                   static_cast<int>(trace->GetMemDataSR()), trace->m_nViewStartSmpl,
+                                   m_FirstSmpl, point, GW().m_pStatusBar.data());
     } else if (dynamic_cast<SelBar*>(m_pSelection.get())) {
       ShowInsertForm(point, SampleAt(point));
     }
@@ -380,7 +381,8 @@ void TracceEEG::EvLButtonDblClk(QPoint const& point, Qt::KeyboardModifiers) {
   if (m_pSelection || !trace || !events || !m_pTrax || !m_pTrax->GetGridRect().contains(point)) return;
   const QRect grid = m_pTrax->GetGridRect();
   const unsigned rate = trace->GetMemDataSR();
-  std::unique_ptr<XTime> t(trace->CreateTime(Sample::Real, static_cast<unsigned>(std::max(0LL, SampleAt(point))), rate));
+  std::unique_ptr<XTime> t(
+      trace->CreateTime(Sample::Real, static_cast<unsigned>(std::max(0LL, SampleAt(point))), rate));
   if (!t) return;
   // Spots in the lower half, states in the upper half, within 1/16 s.
   const int cls = point.y() > grid.top() + grid.height() / 2 ? Event::Class::Spot : Event::Class::State;

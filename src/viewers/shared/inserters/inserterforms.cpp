@@ -38,6 +38,7 @@
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/events/singleevent.h"
 #include "tracecore/processors.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/flags.h"
 #include "widgets/widgetextras/exportfolder.h"
@@ -47,7 +48,13 @@ namespace {
 constexpr auto kSpot = Event::Class::Spot;
 constexpr auto kState = Event::Class::State;
 
-QString Time(XTime const* t) { return t ? QString::fromStdString(t->GetString(XTime::dtTimeMs)) : QString(); }
+// Absolute values are never below 0: a negative threshold with Rectify would
+// find every sample, or none, and tell the user nothing.
+QString RectifiedBelowZero(double threshold) {
+  return "Threshold Value (uV): " + QString::number(threshold) +
+         " is below 0, and with Rectify the signals' absolute values are compared, which never are: "
+         "every sample would be found, or none. Type a threshold of 0 or more, or untick Rectify.";
+}
 
 QSpinBox* Spin(int lo, int hi, int value) {
   auto* s = new QSpinBox;
@@ -136,12 +143,14 @@ bool InserterChart::Frame(QRectF& area, double& x0, double& x1, double& y0, doub
   x0 = xmin, x1 = xmax, y0 = ymin, y1 = ymax;
   if (!(x0 < x1) || !(y0 < y1)) {
     double ax = 1e300, bx = -1e300, ay = 1e300, by = -1e300;
-    for (Bar const& b : bars) ax = std::min(ax, b.from), bx = std::max(bx, b.to), ay = std::min<double>(ay, b.row),
-                                by = std::max<double>(by, b.row + 1);
+    for (Bar const& b : bars)
+      ax = std::min(ax, b.from), bx = std::max(bx, b.to), ay = std::min<double>(ay, b.row),
+      by = std::max<double>(by, b.row + 1);
     for (Curve const& c : curves)
       for (QPointF const& q : c.points)
         if (std::isfinite(q.y()))
-          ax = std::min(ax, q.x()), bx = std::max(bx, q.x()), ay = std::min(ay, q.y()), by = std::max(by, q.y());
+          ax = std::min(ax, q.x()), bx = std::max(bx, q.x()), ay = std::min(ay, q.y()),
+          by = std::max(by, q.y());
     if (!(x0 < x1)) x0 = ax, x1 = bx > ax ? bx : ax + 1;
     if (!(y0 < y1)) y0 = ay, y1 = by > ay ? by : ay + 1;
   }
@@ -151,7 +160,8 @@ bool InserterChart::Frame(QRectF& area, double& x0, double& x1, double& y0, doub
 void InserterChart::mousePressEvent(QMouseEvent* e) {
   QRectF area;
   double x0, x1, y0, y1;
-  if (e->button() != Qt::LeftButton || !clicked || !Frame(area, x0, x1, y0, y1) || !area.contains(e->position())) {
+  if (e->button() != Qt::LeftButton || !clicked || !Frame(area, x0, x1, y0, y1) ||
+      !area.contains(e->position())) {
     QWidget::mousePressEvent(e);
     return;
   }
@@ -169,7 +179,8 @@ void InserterChart::paintEvent(QPaintEvent*) {
   p.drawRect(area);
   if (!ranged) return;
   p.drawText(QRectF(area.left(), area.bottom() + 2, 80, 16), Qt::AlignLeft, QString::number(x0, 'g', 5));
-  p.drawText(QRectF(area.right() - 80, area.bottom() + 2, 80, 16), Qt::AlignRight, QString::number(x1, 'g', 5));
+  p.drawText(QRectF(area.right() - 80, area.bottom() + 2, 80, 16), Qt::AlignRight,
+             QString::number(x1, 'g', 5));
   auto X = [&](double x) { return area.left() + (x - x0) / (x1 - x0) * area.width(); };
   // Bars: rows downwards (inverted axis); curves: values upwards.
   auto R = [&](double y) { return area.top() + (y - y0) / (y1 - y0) * area.height(); };
@@ -211,7 +222,8 @@ void InserterChart::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------
 
-InserterFormBase::InserterFormBase(QWidget* parent, UserType* user, EEGFileInfoType* file, char const* caption)
+InserterFormBase::InserterFormBase(QWidget* parent, UserType* user, EEGFileInfoType* file,
+                                   char const* caption)
     : QDialog(parent), m_user(user), m_file(file), m_parent(parent) {
   setWindowTitle(QString::fromUtf8(caption));
   setModal(true);
@@ -249,8 +261,14 @@ std::list<XEventType*> InserterFormBase::TypesOf(int cls) const {
   std::list<XEventType*> types;
   if (m_file && m_file->GetEvMgr())
     m_file->GetEvMgr()->GetEventTypesOfClass(types, static_cast<Event::Class::enClass>(cls),
-                                              Event::BuildMode::Editable);
+                                             Event::BuildMode::Editable);
   return types;
+}
+
+QString InserterFormBase::TimeText(XTime const* t) const {
+  EEGTraceInfoType const* trace = m_file ? m_file->GetTIT() : nullptr;
+  return t ? QString::fromStdString(ClockText(t, trace ? trace->GetStartRecTime() : nullptr, XTime::dtTimeMs))
+           : QString();
 }
 
 unsigned InserterFormBase::Rate() const {
@@ -379,9 +397,11 @@ void TInserterThresholdForm::UpdateEnabling() {
 void TInserterThresholdForm::FormActivate() {
   udThresholdValue->setValue(Setting(kThresholdSection, "udThresholdValue", udThresholdValue->value()));
   m_nThresholdInForce = udThresholdValue->value();
-  rgThresholdMode->setCurrentIndex(Setting(kThresholdSection, "rgThresholdMode", rgThresholdMode->currentIndex()));
+  rgThresholdMode->setCurrentIndex(
+      Setting(kThresholdSection, "rgThresholdMode", rgThresholdMode->currentIndex()));
   cbAbsValue->setChecked(Setting(kThresholdSection, "cbAbsValue", cbAbsValue->isChecked()) != 0);
-  rgIntervalMode->setCurrentIndex(Setting(kThresholdSection, "rgIntervalMode", rgIntervalMode->currentIndex()));
+  rgIntervalMode->setCurrentIndex(
+      Setting(kThresholdSection, "rgIntervalMode", rgIntervalMode->currentIndex()));
   udMinNextTime_ms->setValue(Setting(kThresholdSection, "udMinNextTime_ms", udMinNextTime_ms->value()));
   lvStates->clear();
   EventsManager* events = m_file ? m_file->GetEvMgr() : nullptr;
@@ -395,8 +415,8 @@ void TInserterThresholdForm::FormActivate() {
       unsigned long long sum = 0;
       for (XTimeInterval const& i : list) sum += i.GetDuration(rate);
       if (sum == 0) continue;
-      auto* item = new QTreeWidgetItem(lvStates, {QString::fromUtf8(t->GetLabel()), QString::number(n),
-                                                  QString::number(sum / rate)});
+      auto* item = new QTreeWidgetItem(
+          lvStates, {QString::fromUtf8(t->GetLabel()), QString::number(n), QString::number(sum / rate)});
       item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(t)));
     }
   }
@@ -415,8 +435,8 @@ void TInserterThresholdForm::BitBtnProcessClick() {
   if (!events || !trace || !trace->GetMtg()) return;
   PauseManagedFlag pause(events->m_mfEvents, nullptr);
   TmpEEGTraceCursorType keep(m_file);
-  XEventType* type =
-      m_file->FindOrCreateEventType(cbSpot->currentText().toStdString().c_str(), kSpot, Event::BuildMode::Editable, "");
+  XEventType* type = m_file->FindOrCreateEventType(cbSpot->currentText().toStdString().c_str(), kSpot,
+                                                   Event::BuildMode::Editable, "");
   if (!type) return;
   XTimeList times;
   if (rbSelEvent->isChecked())
@@ -435,10 +455,7 @@ void TInserterThresholdForm::BitBtnProcessClick() {
   // Absolute values are never below 0: a negative threshold would find every
   // sample, or none, and tell the user nothing.
   if (rectify && threshold < 0) {
-    Message(this, windowTitle(),
-            "Threshold Value (uV): " + QString::number(threshold) +
-                " is below 0, and with Rectify the signals' absolute values are compared, which never are: "
-                "every sample would be found, or none. Type a threshold of 0 or more, or untick Rectify.");
+    Message(this, windowTitle(), RectifiedBelowZero(threshold));
     udThresholdValue->setValue(std::abs(m_nThresholdInForce));
     return;
   }
@@ -459,7 +476,8 @@ void TInserterThresholdForm::BitBtnProcessClick() {
     const ChnType channel(*live);
     const int chartRow = m_rows + 2 * m - 1;
     std::ostringstream mark;
-    mark << (rectify ? "|" + channel.GetLabel() + "|" : channel.GetLabel()) << (lower ? "<" : ">") << threshold;
+    mark << (rectify ? "|" + channel.GetLabel() + "|" : channel.GetLabel()) << (lower ? "<" : ">")
+         << threshold;
     for (XTimeInterval const& segment : times) {
       std::valarray<float> x;
       {
@@ -475,8 +493,8 @@ void TInserterThresholdForm::BitBtnProcessClick() {
         if (!at) continue;
         auto* event = new XSingleEvent(type, XTimeInterval(at.get(), at.get()), nullptr);
         m_events.push_back(event);
-        new QTreeWidgetItem(lvEvents, {QString::fromUtf8(type->GetLabel()), QString::fromStdString(channel.GetLabel()),
-                                       Time(at.get())});
+        new QTreeWidgetItem(lvEvents, {QString::fromUtf8(type->GetLabel()),
+                                       QString::fromStdString(channel.GetLabel()), TimeText(at.get())});
         const double s = static_cast<double>(k) / rate;
         Chart1->bars.push_back({s, s, chartRow, QString::fromStdString(mark.str()), 0xff0000});
       }
@@ -515,7 +533,9 @@ void TInserterThresholdForm::BitBtnSaveAndCloseClick() {
 namespace {
 constexpr char kCorrelationSection[] = "TInserterCorrelationForm";
 
-void CorrelationProgress(void* context, int position) { static_cast<CmndProgress*>(context)->SetPosition(position); }
+void CorrelationProgress(void* context, int position) {
+  static_cast<CmndProgress*>(context)->SetPosition(position);
+}
 }  // namespace
 
 TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* user, EEGFileInfoType* file)
@@ -575,8 +595,11 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
   auto* rbox = new QGroupBox("Matched events results");
   auto* rl = new QGridLayout(rbox);
   int col = 0;
-  for (auto [edit, label] : {std::pair{&ebFound, "Found"}, {&ebITIMean, "Mean ms."}, {&ebITIMedian, "Median ms."},
-                             {&ebITIMin, "Min ms."}, {&ebITIMax, "Max ms."}}) {
+  for (auto [edit, label] : {std::pair{&ebFound, "Found"},
+                             {&ebITIMean, "Mean ms."},
+                             {&ebITIMedian, "Median ms."},
+                             {&ebITIMin, "Min ms."},
+                             {&ebITIMax, "Max ms."}}) {
     *edit = new QLineEdit;
     (*edit)->setReadOnly(true);
     rl->addWidget(new QLabel(label), 0, col);
@@ -621,7 +644,8 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
   ChartTemplate->clicked = [this](double ms, double) {
     if (m_template.size() == 0) return;
     const long long k = std::llround(ms * std::max(1u, Rate()) / 1000.0);
-    udOffsetSamples->setValue(static_cast<int>(std::clamp<long long>(k, 0, static_cast<long long>(m_template.size()) - 1)));
+    udOffsetSamples->setValue(
+        static_cast<int>(std::clamp<long long>(k, 0, static_cast<long long>(m_template.size()) - 1)));
   };
   connect(BitBtnGo, &QPushButton::clicked, this, [this] { BitBtnGoClick(); });
   connect(ButtonUpdate, &QPushButton::clicked, this, [this] {
@@ -640,13 +664,15 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
     const QString path = QFileDialog::getSaveFileName(
         this, QString(), widgetextras::ExportPath("template.tmx"), "Template File (*.tmx)");
     widgetextras::RememberExportFolder(path);
-    if (!path.isEmpty() && SaveTemplate(path) != 0) Message(this, windowTitle(), "The template cannot be written.");
+    if (!path.isEmpty() && SaveTemplate(path) != 0)
+      Message(this, windowTitle(), "The template cannot be written.");
   });
   connect(BitBtnLoadTemplate, &QPushButton::clicked, this, [this] {
     if (platform::IsNonInteractive()) return;
     const QString path = QFileDialog::getOpenFileName(this, QString(), widgetextras::ExportFolder(),
                                                       "Template File (*.tmx);;Text File (*.txt)");
-    if (!path.isEmpty() && LoadTemplate(path) != 0) Message(this, windowTitle(), "The template cannot be read.");
+    if (!path.isEmpty() && LoadTemplate(path) != 0)
+      Message(this, windowTitle(), "The template cannot be read.");
   });
   connect(BitBtnInsertEvents, &QPushButton::clicked, this, [this] {
     InsertEvents();
@@ -700,7 +726,8 @@ void TInserterCorrelationForm::FillEventList() {
       XTime const* f = e->GetEndTime();
       QString duration;
       if (b && f) duration = QString::fromStdString(f->GetStringFrom(b, XTime::dtTimeMs));
-      auto* item = new QTreeWidgetItem(lvStates, {QString::fromUtf8(e->GetName()), Time(b), Time(f), duration});
+      auto* item = new QTreeWidgetItem(lvStates,
+                                       {QString::fromUtf8(e->GetName()), TimeText(b), TimeText(f), duration});
       item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(e)));
       (void)rate;
     }
@@ -722,7 +749,8 @@ void TInserterCorrelationForm::TakeTemplate() {
   std::valarray<float> x;
   m_file->LoadChn(&channel, x, *event->GetTimeInterval(), nullptr);
   std::valarray<float> t(0.0f, static_cast<std::size_t>(n));
-  for (int i = 0; i < n && static_cast<std::size_t>(i) < x.size(); ++i) t[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)];
+  for (int i = 0; i < n && static_cast<std::size_t>(i) < x.size(); ++i)
+    t[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)];
   SetTemplate(t, n / 2);
   m_corr.resize(0);
   m_detections.clear();
@@ -747,7 +775,8 @@ void TInserterCorrelationForm::SetTemplate(std::valarray<float> const& samples, 
 void TInserterCorrelationForm::DrawTemplate() {
   const double rate = std::max(1u, Rate());
   InserterChart::Curve line{{}, 0x0000ff, false}, mark{{}, 0xff0000, true};
-  for (std::size_t i = 0; i < m_template.size(); ++i) line.points.emplace_back(i * 1000.0 / rate, m_template[i]);
+  for (std::size_t i = 0; i < m_template.size(); ++i)
+    line.points.emplace_back(i * 1000.0 / rate, m_template[i]);
   if (static_cast<std::size_t>(m_offset) < m_template.size())
     mark.points.push_back(line.points[static_cast<std::size_t>(m_offset)]);
   ChartTemplate->curves = {line, mark};
@@ -771,7 +800,8 @@ void TInserterCorrelationForm::BitBtnGoClick() {
     CmndProgressHWND progress(ProgressBar1);
     {
       TmpEEGTraceCursorType keep(m_file);
-      ChnType const* live = trace->GetMtg()->GetChn(static_cast<unsigned>(std::max(0, lbChannels->currentRow())));
+      ChnType const* live =
+          trace->GetMtg()->GetChn(static_cast<unsigned>(std::max(0, lbChannels->currentRow())));
       if (live) {
         const ChnType channel(*live);
         std::valarray<float> s;
@@ -830,8 +860,10 @@ void TInserterCorrelationForm::InsertEvents() {
   const unsigned rate = trace->GetMemDataSR();
   std::list<XSingleEvent*> group;
   auto add = [&](XEventType* type, unsigned a, unsigned b) {
-    std::unique_ptr<XTime> ta(trace->CreateTime(Sample::Real, a, rate)), tb(trace->CreateTime(Sample::Real, b, rate));
-    if (type && ta && tb) group.push_back(m_file->CreateNewSingleEvent(type, XTimeInterval(ta.get(), tb.get()), nullptr));
+    std::unique_ptr<XTime> ta(trace->CreateTime(Sample::Real, a, rate)),
+        tb(trace->CreateTime(Sample::Real, b, rate));
+    if (type && ta && tb)
+      group.push_back(m_file->CreateNewSingleEvent(type, XTimeInterval(ta.get(), tb.get()), nullptr));
   };
   for (int p : m_detections) {
     add(spot, static_cast<unsigned>(p + m_offset), static_cast<unsigned>(p + m_offset));
@@ -952,8 +984,8 @@ void TInserterArtifactForm::FormActivate() {
     for (unsigned i = 0; i < mtg->GetNumTraces(); ++i) {
       ChnType const* c = mtg->GetChn(i);
       if (!c) continue;
-      auto* item = new QTreeWidgetItem(lvChannels, {QString::fromStdString(c->GetLabel()),
-                                                    QString::fromStdString(c->GetTypeString())});
+      auto* item = new QTreeWidgetItem(
+          lvChannels, {QString::fromStdString(c->GetLabel()), QString::fromStdString(c->GetTypeString())});
       // Brain-signal channels (EEG, MEG, NIRS) start selected.
       item->setSelected((c->GetType() & 0x20000) != 0);
     }
@@ -961,9 +993,11 @@ void TInserterArtifactForm::FormActivate() {
   udPreTime_ms->setValue(Setting(kArtifactSection, "udPreTime_ms", udPreTime_ms->value()));
   udPostTime_ms->setValue(Setting(kArtifactSection, "udPostTime_ms", udPostTime_ms->value()));
   udSilentTime->setValue(Setting(kArtifactSection, "udSilentTime", udSilentTime->value()));
-  rgThresholdMode->setCurrentIndex(Setting(kArtifactSection, "rgThresholdMode", rgThresholdMode->currentIndex()));
+  rgThresholdMode->setCurrentIndex(
+      Setting(kArtifactSection, "rgThresholdMode", rgThresholdMode->currentIndex()));
   cbAbsValue->setChecked(Setting(kArtifactSection, "cbAbsValue", cbAbsValue->isChecked()) != 0);
-  cbCompactEvents->setChecked(Setting(kArtifactSection, "cbCompactEvents", cbCompactEvents->isChecked()) != 0);
+  cbCompactEvents->setChecked(Setting(kArtifactSection, "cbCompactEvents", cbCompactEvents->isChecked()) !=
+                              0);
   BitBtnFind->setEnabled(!lvChannels->selectedItems().isEmpty());
   BitBtnSaveAndClose->setEnabled(!m_events.empty());
 }
@@ -972,11 +1006,17 @@ void TInserterArtifactForm::BitBtnProcessClick() {
   EventsManager* events = m_file ? m_file->GetEvMgr() : nullptr;
   EEGTraceInfoType* trace = m_file ? m_file->GetTIT() : nullptr;
   if (!events || !trace || !trace->GetMtg()) return;
+  if (cbAbsValue->isChecked() && udThresholdValue->value() < 0) {
+    Message(this, windowTitle(), RectifiedBelowZero(udThresholdValue->value()));
+    udThresholdValue->setFocus();
+    udThresholdValue->selectAll();
+    return;
+  }
   {
     PauseManagedFlag pause(events->m_mfEvents, nullptr);
     TmpEEGTraceCursorType keep(m_file);
-    XEventType* type = m_file->FindOrCreateEventType(cbStateEvent->currentText().toStdString().c_str(), kState,
-                                                     Event::BuildMode::Editable, "");
+    XEventType* type = m_file->FindOrCreateEventType(cbStateEvent->currentText().toStdString().c_str(),
+                                                     kState, Event::BuildMode::Editable, "");
     const int f = static_cast<int>(trace->GetMemDataSR());
     const XTimeInterval all = trace->GetRecTimeInterval();
     const int pre = MulDiv(udPreTime_ms->value(), f, 1000), post = MulDiv(udPostTime_ms->value(), f, 1000);
@@ -1000,21 +1040,23 @@ void TInserterArtifactForm::BitBtnProcessClick() {
       m_file->LoadChn(&channel, s, all, nullptr);
       if (s.size() == 0) continue;
       const long long last = static_cast<long long>(s.size()) - 1;
-      for (autodetect::Stretch const& st :
-           autodetect::ArtifactStretches(&s[0], s.size(), static_cast<float>(udThresholdValue->value()),
-                                         rgThresholdMode->currentIndex() == 1, cbAbsValue->isChecked(), pre, post,
-                                         quiet)) {
+      for (autodetect::Stretch const& st : autodetect::ArtifactStretches(
+               &s[0], s.size(), static_cast<float>(udThresholdValue->value()),
+               rgThresholdMode->currentIndex() == 1, cbAbsValue->isChecked(), pre, post, quiet)) {
         // Kept inside the recording.
         const long long a = std::clamp(st.begin, 0LL, last), b = std::clamp(st.end, 0LL, last);
-        std::unique_ptr<XTime> ta(trace->CreateTime(Sample::Real, static_cast<unsigned>(a), static_cast<unsigned>(f)));
-        std::unique_ptr<XTime> tb(trace->CreateTime(Sample::Real, static_cast<unsigned>(b), static_cast<unsigned>(f)));
+        std::unique_ptr<XTime> ta(
+            trace->CreateTime(Sample::Real, static_cast<unsigned>(a), static_cast<unsigned>(f)));
+        std::unique_ptr<XTime> tb(
+            trace->CreateTime(Sample::Real, static_cast<unsigned>(b), static_cast<unsigned>(f)));
         if (!ta || !tb) continue;
         all.ForceInclude(ta.get());
         all.ForceInclude(tb.get());
         entry.emplace_back(static_cast<double>(a) / f, static_cast<double>(b) / f);
         m_events.push_back(new XSingleEvent(type, XTimeInterval(ta.get(), tb.get()), nullptr));
-        new QTreeWidgetItem(lvEvents, {QString::fromUtf8(type->GetLabel()), QString::fromStdString(channel.GetLabel()),
-                                       Time(ta.get()), Time(tb.get())});
+        new QTreeWidgetItem(lvEvents,
+                            {QString::fromUtf8(type->GetLabel()), QString::fromStdString(channel.GetLabel()),
+                             TimeText(ta.get()), TimeText(tb.get())});
       }
     }
   }
@@ -1127,7 +1169,9 @@ std::vector<std::pair<std::unique_ptr<XTimeInterval>, bool>> InserterListBase::C
   if (rbByChannel->isChecked()) {
     TmpEEGTraceCursorType keep(m_file);
     ChnType const* live =
-        trace->GetMtg() ? trace->GetMtg()->GetChn(static_cast<unsigned>(std::max(0, lbChannels->currentRow()))) : nullptr;
+        trace->GetMtg()
+            ? trace->GetMtg()->GetChn(static_cast<unsigned>(std::max(0, lbChannels->currentRow())))
+            : nullptr;
     if (!live) return out;
     const ChnType channel(*live);
     std::valarray<float> x;
@@ -1174,7 +1218,8 @@ void InserterListBase::ShowLines(std::vector<std::string> const& lines) {
   ebLoadedEvents->setText(QString::number(lines.size()));
   lvEvents->clear();
   int i = 0;
-  for (std::string const& l : lines) new QTreeWidgetItem(lvEvents, {QString::number(++i), QString::fromStdString(l)});
+  for (std::string const& l : lines)
+    new QTreeWidgetItem(lvEvents, {QString::number(++i), QString::fromStdString(l)});
 }
 
 TInserterListSpotForm::TInserterListSpotForm(QWidget* parent, UserType* user, EEGFileInfoType* file)
@@ -1253,7 +1298,8 @@ int TInserterListSpotForm::BitBtnProcessClick() {
     XEventType* type = table[key(m_lines[n.name])];
     XTimeInterval const& a = *triggers[n.first].first;
     XTimeInterval const& b = *triggers[n.last].first;
-    if (type) group.push_back(m_file->CreateNewSingleEvent(type, XTimeInterval(a.Begin(), b.Begin()), nullptr));
+    if (type)
+      group.push_back(m_file->CreateNewSingleEvent(type, XTimeInterval(a.Begin(), b.Begin()), nullptr));
   }
   // The whole group at once: the list is never half applied.
   InsertGroup(events, group, false);
@@ -1355,7 +1401,8 @@ void TInserterListStateForm::done(int r) {
 std::vector<std::string> TInserterListStateForm::Names() const {
   std::vector<std::string> names;
   if (rbFromFile->isChecked()) {
-    for (int i = 0; i < lvEvents->topLevelItemCount(); ++i) names.push_back(lvEvents->topLevelItem(i)->text(1).toStdString());
+    for (int i = 0; i < lvEvents->topLevelItemCount(); ++i)
+      names.push_back(lvEvents->topLevelItem(i)->text(1).toStdString());
   } else if (rbFromList->isChecked()) {
     for (QString const& line : Memo1->toPlainText().split('\n')) {
       const std::string word = autodetect::FirstWord(line.toStdString());
@@ -1410,7 +1457,8 @@ int TInserterListStateForm::BitBtnProcessClick() {
     if (b->IsGreaterThan(e.get())) std::swap(b, e);
     all.ForceInclude(b.get());
     all.ForceInclude(e.get());
-    XEventType* type = m_file->FindOrCreateEventType(names[c++].c_str(), kState, Event::BuildMode::Editable, "");
+    XEventType* type =
+        m_file->FindOrCreateEventType(names[c++].c_str(), kState, Event::BuildMode::Editable, "");
     if (!type) continue;
     created.insert(type);
     group.push_back(m_file->CreateNewSingleEvent(type, XTimeInterval(b.get(), e.get()), nullptr));
@@ -1430,17 +1478,30 @@ int TInserterListStateForm::BitBtnProcessClick() {
 int EventInsertAuto(QWidget* parent, UserType* user, EEGFileInfoType* file, int mode) {
   std::unique_ptr<QDialog> form;
   switch (mode) {
-    case 0: form = std::make_unique<TInserterThresholdForm>(parent, user, file); break;
-    case 1: form = std::make_unique<TInserterCorrelationForm>(parent, user, file); break;
-    case 2: form = std::make_unique<TInserterArtifactForm>(parent, user, file); break;
-    case 3: form = std::make_unique<TInserterListSpotForm>(parent, user, file); break;
-    case 4: form = std::make_unique<TInserterListStateForm>(parent, user, file); break;
+    case 0:
+      form = std::make_unique<TInserterThresholdForm>(parent, user, file);
+      break;
+    case 1:
+      form = std::make_unique<TInserterCorrelationForm>(parent, user, file);
+      break;
+    case 2:
+      form = std::make_unique<TInserterArtifactForm>(parent, user, file);
+      break;
+    case 3:
+      form = std::make_unique<TInserterListSpotForm>(parent, user, file);
+      break;
+    case 4:
+      form = std::make_unique<TInserterListStateForm>(parent, user, file);
+      break;
     case 5:
       form = std::make_unique<TInserterEventCalculatorForm>(parent, user, file ? file->GetEvMgr() : nullptr,
                                                             file ? file->GetTIT() : nullptr);
       break;
-    case 6: form = std::make_unique<TInserterBCIForm>(parent, user, file); break;
-    default: return -1;
+    case 6:
+      form = std::make_unique<TInserterBCIForm>(parent, user, file);
+      break;
+    default:
+      return -1;
   }
   // Each form commits what it keeps before it closes.
   if (!platform::IsNonInteractive()) form->exec();

@@ -43,6 +43,7 @@ class UserType;
 class XEventType;
 class XSingleEvent;
 class XTimeInterval;
+class XTime;
 
 // Window message: an inserter recomputed its detections and the trace under
 // it should be drawn again.
@@ -109,6 +110,8 @@ class InserterFormBase : public QDialog {
   // traces show them, that is after the processors that are on.
   QString SignalText() const;
   unsigned Rate() const;
+  // A time of the recording as the time of day, on the clock of all its events.
+  QString TimeText(XTime const* t) const;
   void NotifyParent() const;
   int Setting(char const* section, char const* key, int fallback) const;
   void PutSetting(char const* section, char const* key, int value) const;
@@ -178,8 +181,8 @@ class TInserterCorrelationForm : public InserterFormBase {
   InserterChart *ChartTemplate, *ChartCorrelation;
   QSpinBox *udOffsetSamples, *udCorrelationThreshold, *udMinNextTime_ms;
   QLineEdit *ebOffsetMS, *ebFound, *ebITIMean, *ebITIMedian, *ebITIMin, *ebITIMax;
-  QPushButton *BitBtnLoadTemplate, *BitBtnSaveTemplate, *BitBtnGo, *ButtonUpdate, *BitBtnInsertEvents, *BitBtnOK,
-      *BitBtnCancel;
+  QPushButton *BitBtnLoadTemplate, *BitBtnSaveTemplate, *BitBtnGo, *ButtonUpdate, *BitBtnInsertEvents,
+      *BitBtnOK, *BitBtnCancel;
   QCheckBox *cbLiveUpdate, *cbInsertState, *cbInsertSpot;
   QComboBox *cbState, *cbSpot;
   QProgressBar* ProgressBar1;

@@ -54,7 +54,8 @@ unsigned long long OfferUnstoredEvents(QWidget* owner, EEGFileInfoType& recordin
                                             : "and its format cannot store events") +
              ": closing it loses " + (one ? "it" : "them") +
              ".\nThe event export (\"Export List...\" of the Events Manager) keeps " + (one ? "it" : "them") +
-             " in an event list that can be imported again.\n\nDo you want to export " +
+             " in an event list, which \"Import List...\" of the Events Manager adds to the recording "
+             "when it is open again.\n\nDo you want to export " +
              (one ? "it" : "them") + " now?";
   box.buttons = platform::BoxButtons::YesNo;
   box.icon = platform::BoxIcon::Warning;

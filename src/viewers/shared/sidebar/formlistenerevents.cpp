@@ -14,6 +14,7 @@
 #include "formkit/helpers/columnfit.h"
 #include "plotpanes/traxbase.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "viewers/shared/inserters/inserterforms.h"
 #include "viewers/shared/sidebar/sidebartrax.h"
@@ -43,9 +44,10 @@ class TypeRow : public QTreeWidgetItem {
 
 // --- the events list -------------------------------------------------------------------------
 
-void EventInstanceModel::SetEvents(std::vector<XSingleEvent*> events) {
+void EventInstanceModel::SetEvents(std::vector<XSingleEvent*> events, XTime const* start) {
   beginResetModel();
   m_events = std::move(events);
+  m_start = start;
   m_texts.assign(m_events.size(), Texts{});
   m_made = 0;
   endResetModel();
@@ -67,12 +69,12 @@ EventInstanceModel::Texts const& EventInstanceModel::TextsOf(int row) const {
     XSingleEvent const* e = m_events[static_cast<size_t>(row)];
     XTime const* begin = e->GetBeginTime();
     // Milliseconds: events a few milliseconds apart must not look alike.
-    texts.begin = begin ? QString::fromStdString(begin->GetString(XTime::dtTimeMs)) : QString();
+    texts.begin = begin ? QString::fromStdString(ClockText(begin, m_start, XTime::dtTimeMs)) : QString();
     XTime const* end = e->GetEndTime();
     // A spot's end is its begin.
     texts.end = e->GetClass() == Event::Class::Spot || !end
                     ? texts.begin
-                    : QString::fromStdString(end->GetString(XTime::dtTimeMs));
+                    : QString::fromStdString(ClockText(end, m_start, XTime::dtTimeMs));
     texts.made = true;
     ++m_made;
   }
@@ -254,7 +256,8 @@ bool TFormListenerEvents::UpdateEventTypeList() {
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
       if (types.count((*it)->GetType())) list.push_back(*it);
     tracecore::SortEventsByBegin(list);
-    m_model->SetEvents(std::move(list));
+    EEGTraceInfoType const* trace = m_pRecording ? m_pRecording->GetTIT() : nullptr;
+    m_model->SetEvents(std::move(list), trace ? trace->GetStartRecTime() : nullptr);
   }
   return changed;
 }
@@ -437,6 +440,6 @@ void TFormListenerEvents::BtnEventSearchClick() {
   });
   // Editing only where the recording may change its event list.
   XSingleEvent* chosen = EditEvent(&notifier, m_pUser, *events, *trace, SelectedEvent(),
-                                   m_pRecording->IsFileCapableOf(Vx::File::EditEventList));
+                                   m_pRecording->IsFileCapableOf(Vx::File::EditEventList), true);
   if (chosen) GoToEvent(chosen);
 }

@@ -33,7 +33,9 @@ class EventInstanceModel : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
 
-  void SetEvents(std::vector<XSingleEvent*> events);
+  // `start`: the recording's start, the clock the times of day read on (the
+  // caller keeps it alive while the events are shown).
+  void SetEvents(std::vector<XSingleEvent*> events, XTime const* start = nullptr);
   XSingleEvent* EventAt(int row) const;
   int RowOf(XSingleEvent const* event) const;
   // Sorts once by the column: 0 by name (case ignored), 1 by begin, 2 by end
@@ -56,6 +58,7 @@ class EventInstanceModel : public QAbstractTableModel {
   Texts const& TextsOf(int row) const;
 
   std::vector<XSingleEvent*> m_events;
+  XTime const* m_start = nullptr;
   mutable std::vector<Texts> m_texts;
   mutable size_t m_made = 0;
 };

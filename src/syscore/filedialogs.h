@@ -1,0 +1,19 @@
+#pragma once
+// File dialogs close whole.
+//
+// The file dialogs of every form are Qt's own widget dialogs on this desktop.
+// Their file-name box completes a typed name in a popup list that is filled
+// from a folder read in the background: it may still be up when the dialog
+// closes, or come up after it, over the form that asked, where it keeps the
+// mouse until a click takes it away (the click then does nothing else). Every
+// program that shows widgets gets, once its application object exists, a
+// watch that closes a file dialog's completion popup with the dialog and
+// keeps it closed while the dialog is hidden.
+
+namespace syscore {
+
+// Installs the watch on the running application (nothing without one, or a
+// second time); called by itself when the application object is made.
+void WatchFileDialogPopups();
+
+}  // namespace syscore
