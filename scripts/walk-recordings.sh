@@ -12,6 +12,9 @@ if [ ! -d "$data" ]; then
   exit 1
 fi
 out="$(pwd)/screenshots/walk"
+# Always under a server of its own: with a display the run script starts an
+# empty workbench for the user instead of opening the file and taking a picture.
+unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$out"
 # The recordings a driver reads; a CTF data set opens by its sample file.
 mapfile -t files < <(find -L "$data" -type f \( -iname '*.edf' -o -iname '*.bdf' -o -iname '*.gdf' -o -iname '*.vhdr' \

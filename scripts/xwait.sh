@@ -24,7 +24,7 @@ program_gone() {
 # correct warning never stalls a script. WHAT names the window in the message of a failed wait
 # ("the Average Manager"); without it the failure is silent.
 wait_for() {
-  local regex=$1 seconds=$2 pid=${3:-} what=${4:-} id start=$SECONDS
+  local regex=$1 seconds=$2 pid=${3:-} what=${4:-} what_after= id start=$SECONDS
   while :; do
     id=$(xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -1 || true)
     if [ -n "$id" ]; then
@@ -36,8 +36,15 @@ wait_for() {
       return 1
     fi
     [ -z "$pid" ] || answer_boxes "$pid" "$regex" || true
+    # After an error box (a file refused) what was awaited rarely comes: two more minutes, not
+    # the whole deadline meant for a slow machine.
+    if [ -n "${QEX_BOX_ERROR:-}" ] && [ "$seconds" -gt $((SECONDS - start + 120)) ]; then
+      seconds=$((SECONDS - start + 120))
+      QEX_BOX_ERROR=
+      what_after=" after the box \"Error\""
+    fi
     if [ $((SECONDS - start)) -ge "$seconds" ]; then
-      [ -z "$what" ] || echo "Waited $seconds s for $what (a window titled /$regex/); it did not show." >&2
+      [ -z "$what" ] || echo "Waited $seconds s for $what (a window titled /$regex/)${what_after:-}; it did not show." >&2
       return 1
     fi
     sleep 0.3
@@ -142,6 +149,7 @@ answer_boxes() {
     picture="$folder/box-$(date +%H%M%S)-$w.png"
     import -window "$w" "$picture" 2>/dev/null || picture="(no picture)"
     echo "The workbench showed the box \"$title\" (picture: $picture); answered with its default button." >&2
+    [ "$title" != Error ] || QEX_BOX_ERROR=1
     xdotool windowfocus --sync "$w" 2>/dev/null || true
     xdotool key --clearmodifiers Return
     # The box is gone before anything else is looked at.

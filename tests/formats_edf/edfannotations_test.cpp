@@ -132,6 +132,18 @@ TEST(EdfTal, OnsetsCountFromTheFirstRecordsStart) {
   EXPECT_EQ(start->GetMillisecond(), 395u);
 }
 
+TEST(EdfTal, AStartJustShortOfASecondStaysInItsSecond) {
+  EDFFileInfoType edf;
+  const std::string path = edftest::WriteTemp(
+      "almost.edf", edftest::MakeFile(SubSecondEdfPlus({{0, "+0.9996\x14\x14\0"s},
+                                                        {1, "+1.9996\x14\x14\0"s},
+                                                        {2, "+2.9996\x14\x14\0"s}})));
+  ASSERT_EQ(edftest::Open(edf, path), 0);
+  XTime const* start = edf.GetTIT()->GetStartRecTime();
+  EXPECT_EQ(start->GetSecond(), 2u);
+  EXPECT_EQ(start->GetMillisecond(), 999u);
+}
+
 TEST(EdfTal, EventsOutsideTheDataAreCutOrLeftOut) {
   // 3 s of data from 0.3945312 s: the data end at 3.3945312 s.
   EDFFileInfoType edf;

@@ -10,6 +10,7 @@
 // EDF rule or the EDF+/BDF+ "Startdate"), plus the fraction of a second by
 // which the first record starts after it (its time-keeping annotation).
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -105,9 +106,10 @@ void SetRecordingStart(TraceInfoType& trace, Header const& header, double firstR
   start.SetDate(static_cast<unsigned int>(header.day), static_cast<unsigned int>(header.month),
                 header.fullYear);
   // The first sample lies at the first record's start, a fraction of a second
-  // after the header's time in some files.
+  // after the header's time in some files. A fraction just short of a second
+  // stays in its second (999 ms): rounded to 1000 it wrapped to 0 and lost it.
   const unsigned int ms = firstRecordStart > 0 && firstRecordStart < 1
-                              ? static_cast<unsigned int>(std::lround(firstRecordStart * 1000)) % 1000
+                              ? std::min(999u, static_cast<unsigned int>(std::lround(firstRecordStart * 1000)))
                               : 0;
   start.SetTime(static_cast<unsigned int>(header.hour), static_cast<unsigned int>(header.minute),
                 static_cast<unsigned int>(header.second), ms);
