@@ -8,6 +8,7 @@
 #include "formats/qex/qexbuilder.h"
 #include "formats/qex/qexsensor.h"
 #include "formats/qex/qextime.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/events/eventtypes.h"
 #include "tracecore/recording/channels.h"
 
@@ -37,6 +38,17 @@ TEST(QexTimeWithOffset, ClockFromTheOffsetDateFromTheCalendar) {
     QexTimeWithOffset x(2021, 3, 2, 14, 35, 10, 250, c.ticks, c.rate);
     EXPECT_EQ(x.GetString(c.mode), c.text) << c.ticks << "@" << c.rate;
   }
+}
+
+TEST(QexTimeWithOffset, RecordingClockAddsTheStartsTimeOfDayAndCarriesTheDate) {
+  // A native recording's start keeps its time of day in the calendar fields
+  // and an offset of 0: the status line and the event lists read one clock.
+  const QexTimeWithOffset start(2020, 1, 1, 23, 59, 50, 500, 0, 256);
+  std::unique_ptr<XTime> later(start.Clone());
+  later->OffsetBySamples(15 * 256, 256);
+  EXPECT_EQ(ClockText(later.get(), &start, XTime::dtDateTimeMs), "2/1/2020, 00:00:05.500");
+  EXPECT_EQ(ClockText(later.get(), &start, XTime::dtTimeMs), "00:00:05.500");
+  EXPECT_EQ(ClockText(&start, &start, XTime::dtDateTime), "1/1/2020, 23:59:50");
 }
 
 TEST(QexTimeWithOffset, SettersCloneAndInheritedTextsKeepTheCalendar) {

@@ -77,7 +77,7 @@ std::string ClockText(XTime const* t, XTime const* start, XTime::DTMode mode) {
   if (!t) return {};
   auto* t64 = dynamic_cast<XTTime<long long> const*>(t);
   auto* s64 = dynamic_cast<XTTime<long long> const*>(start);
-  if (!t64 || !s64 || (mode != XTime::dtTime && mode != XTime::dtTimeMs)) return t->GetString(mode);
+  if (!t64 || !s64 || mode < XTime::dtTime || mode > XTime::dtDateTimeMs) return t->GetString(mode);
   const long long rate = s64->GetResolutionSR() ? s64->GetResolutionSR() : 1;
   // A calendar clock that no day has is left out (a time class without one gives 0).
   const bool valid = start->GetHour() < 24 && start->GetMinute() < 60 && start->GetSecond() < 60 &&
@@ -89,8 +89,14 @@ std::string ClockText(XTime const* t, XTime const* start, XTime::DTMode mode) {
   // Ticks at the start's resolution from its calendar clock: its own offset
   // from it, then the span to t.
   const long long ticks = s64->GetTicks() + t64->GetSamplesFrom64(start, static_cast<unsigned>(rate));
+  long long ms = clock + platform::MulDiv64(ticks, 1000, rate);
+  // With its date the day runs on past every midnight (a start without a
+  // date shows the clock alone).
+  if (mode != XTime::dtTime && mode != XTime::dtTimeMs)
+    return tracecore::DatedClockText(static_cast<int>(start->GetYear()), static_cast<int>(start->GetMonth()),
+                                     static_cast<int>(start->GetDay()), ms, mode, XTime64::sTimeSep);
   constexpr long long kDay = 86400000;
-  long long ms = (clock + platform::MulDiv64(ticks, 1000, rate)) % kDay;
+  ms %= kDay;
   if (ms < 0) ms += kDay;
   // No calendar day: the time of day alone.
   return tracecore::DatedClockText(0, 0, 0, ms, mode == XTime::dtTimeMs ? 1 : 0, XTime64::sTimeSep);

@@ -33,6 +33,7 @@ bool IsCalendarDay(int year, int month, int day);
 // clock starts the next day again). Every event of a recording reads on this
 // one clock, whichever driver or tool made its time and of whatever time class:
 // a driver's own GetString may leave the calendar out, and times made without
-// it (plain XTime64 offsets) read from 00:00:00. Other modes, and times that
-// are not tick counts, give t's own text; empty for a null t.
+// it (plain XTime64 offsets) read from 00:00:00. The dated modes (dtDate to
+// dtDateTimeMs) add the start's date, carried over every midnight. Times that
+// are not tick counts give t's own text; empty for a null t.
 std::string ClockText(XTime const* t, XTime const* start, XTime::DTMode mode);
