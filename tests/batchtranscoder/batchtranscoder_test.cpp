@@ -118,7 +118,12 @@ TEST(BatchTranscoderWindow, LoadsCountsSensorsAndConvertsAll) {
   EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2)
       << form.MemoLines().join("\n").toStdString();
 
+  const std::string header = qextest::ReadFile(a);
   form.ClearList();
+  // Recordings that were only read keep their headers untouched, with no backup beside them.
+  EXPECT_EQ(qextest::ReadFile(a), header);
+  EXPECT_FALSE(fs::exists(dir + "/a.bak"));
+  EXPECT_FALSE(fs::exists(dir + "/b.bak"));
   // The bars end full, as the memo says.
   for (QProgressBar* bar : form.findChildren<QProgressBar*>()) EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_FALSE(form.StartButton()->isEnabled());

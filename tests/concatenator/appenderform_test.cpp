@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <csignal>
 #include <filesystem>
@@ -127,6 +128,27 @@ TEST(ConcatenatorWindow, DamagedFilesAreRefusedInWordsAndNeverListed) {
     EXPECT_EQ(boxes.boxes.front().text.rfind(path + "\n", 0), 0u) << boxes.boxes.front().text;
     EXPECT_NE(boxes.boxes.front().text.find(c.words), std::string::npos) << boxes.boxes.front().text;
   }
+}
+
+TEST(ConcatenatorWindow, ClearingTheListLeavesTheRecordingsFilesAsTheyWere) {
+  const std::string dir = qextest::MakeTempDir("clearkeeps");
+  const std::string a = jointest::MakeNative(dir, "a", Spec(100, 2, {{"Fp1"}, {"Cz"}}));
+  // A header as another program writes it, with a comment a rewrite would drop.
+  std::string header = qextest::ReadFile(a);
+  const size_t root = header.find("<DOC");
+  ASSERT_NE(root, std::string::npos);
+  header.insert(root, "<!-- Generator: another program -->\n");
+  qextest::WriteFile(a, header);
+  TFileAppenderForm form;
+  form.show();
+  Load(form, {a});
+  ASSERT_EQ(form.Inputs().size(), 1u);
+  QPushButton* clear = form.findChild<QPushButton*>("BitBtnClearList");
+  ASSERT_NE(clear, nullptr);
+  QTest::mouseClick(clear, Qt::LeftButton);
+  EXPECT_TRUE(form.Inputs().empty());
+  EXPECT_EQ(qextest::ReadFile(a), header);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/a.bak"));
 }
 
 TEST(ConcatenatorWindow, AppendOffersTheCommonPrefixAndWritesTheJoin) {

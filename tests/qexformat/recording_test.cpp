@@ -204,7 +204,7 @@ TEST(QexRecording, ChannelMajorSamplesAreReadByChannel) {
   EXPECT_EQ(result, QexFileInfoType::kErrUnsupported) << "a sort mode the reader does not know";
 }
 
-TEST(QexRecording, CloseKeepsABackupAndRewritesTheHeader) {
+TEST(QexRecording, CloseWritesOnlyAChangedHeaderAndKeepsABackup) {
   const std::string dir = MakeTempDir();
   NativeSpec spec;
   spec.seconds = 1;
@@ -216,11 +216,22 @@ TEST(QexRecording, CloseKeepsABackupAndRewritesTheHeader) {
   ASSERT_EQ(result, 0);
   EXPECT_EQ(r->GetHeaderPath(), dir + "/rec.qex");
   const std::string before = ReadFile(dir + "/rec.qex");
+  // Only read: the header file stays as it was, with no backup.
+  EXPECT_EQ(r->FileClose(), 0);
+  EXPECT_EQ(ReadFile(dir + "/rec.qex"), before);
+  EXPECT_FALSE(fs::exists(dir + "/rec.bak"));
+
+  r = OpenNative(dir + "/rec.qex", result);
+  ASSERT_EQ(result, 0);
+  r->GetHelper()->GetXMLDocRoot().append_child("Note").text().set("changed");
   EXPECT_EQ(r->FileClose(), 1);
   EXPECT_EQ(ReadFile(dir + "/rec.bak"), before);
   const std::string saved = ReadFile(dir + "/rec.qex");
-  EXPECT_EQ(r->FileClose(), 1);
-  EXPECT_EQ(ReadFile(dir + "/rec.bak"), saved);
+  EXPECT_NE(saved.find("<Note>changed</Note>"), std::string::npos);
+  // Nothing changed since: a second close writes nothing.
+  EXPECT_EQ(r->FileClose(), 0);
+  EXPECT_EQ(ReadFile(dir + "/rec.qex"), saved);
+  EXPECT_EQ(ReadFile(dir + "/rec.bak"), before);
   // Nothing was left behind by the writes.
   for (auto const& e : fs::directory_iterator(dir))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();

@@ -7,11 +7,14 @@
 
 #include "qexformat/native_fixture.h"
 #include "support/damaged_files.h"
+#include "support/test_modal.h"
 #include "support/test_support.h"
 #include "tracecore/recording/xmlside.h"
 
 // Qt last: its keyword macros clash with the native driver's names.
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -95,7 +98,20 @@ TEST(QexInspector, ShowsTheHeaderEventsAndSamplesFileState) {
   EXPECT_EQ(form.lvSensors->topLevelItemCount(), 4);
 }
 
-TEST(QexInspector, FailedOpenSaysWhyAndLeavesNothingOfThePreviousRecording) {
+// The recording read before is what the form shows: its path, figures and buttons.
+void ExpectTheGoodRecording(TQexInspectorForm& form, std::string const& good, std::string const& what) {
+  EXPECT_NE(form.Recording(), nullptr) << what;
+  EXPECT_EQ(QDir::cleanPath(form.ebDataFileIn->text()), QDir::cleanPath(QString::fromStdString(good)))
+      << what;
+  EXPECT_EQ(form.leSamples->text(), "6000") << what;
+  EXPECT_EQ(form.leFirstName->text(), "Ada") << what;
+  EXPECT_EQ(form.lvSensors->topLevelItemCount(), 4) << what;
+  EXPECT_NE(Row(form.lvEventsState, "Rest"), nullptr) << what;
+  EXPECT_EQ(form.BinInfoItem(), 1) << what;
+  EXPECT_TRUE(form.BtnViewEvents->isEnabled()) << what;
+}
+
+TEST(QexInspector, FailedOpenSaysWhyAndARefusedFileLeavesThePreviousRecording) {
   const std::string dir = qextest::MakeTempDir();
   const std::string good = Recording(dir);
   TQexInspectorForm form;
@@ -109,20 +125,12 @@ TEST(QexInspector, FailedOpenSaysWhyAndLeavesNothingOfThePreviousRecording) {
     ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
     EXPECT_EQ(boxes.boxes[0].text.rfind(path + "\n", 0), 0u) << boxes.boxes[0].text;
     EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
-    EXPECT_EQ(form.ebDataFileIn->text().toStdString(), path);
-    EXPECT_EQ(boxes.boxes[0].caption, form.Recording() ? "Only the header of the following file was opened"
-                                                       : "The following file was not opened")
-        << c.name;
-    if (!form.Recording()) {
-      // A refused header: nothing to show, nothing to view or edit.
-      for (QLineEdit* e :
-           {form.leSR, form.leSamples, form.leChannels, form.leFirstName, form.leRecordingDuration})
-        EXPECT_TRUE(e->text().isEmpty()) << c.name << ": " << e->text().toStdString();
-      EXPECT_EQ(form.lvSensors->topLevelItemCount(), 0) << c.name;
-      EXPECT_EQ(form.lvEventsState->topLevelItemCount(), 0) << c.name;
-      EXPECT_FALSE(form.BtnViewEvents->isEnabled()) << c.name;
-      EXPECT_FALSE(form.BtnEditEvents->isEnabled()) << c.name;
+    if (boxes.boxes[0].caption == "The following file was not opened") {
+      // A refused header: nothing of it is shown, and nothing of the recording before is lost.
+      ExpectTheGoodRecording(form, good, c.name);
     } else {
+      EXPECT_EQ(boxes.boxes[0].caption, "Only the header of the following file was opened") << c.name;
+      EXPECT_EQ(form.ebDataFileIn->text().toStdString(), path);
       // The header of the new file, at the length its samples hold (4 s at 256 Hz, or about half of it).
       EXPECT_EQ(form.leSR->text(), "256") << c.name;
       const int samples = form.leSamples->text().toInt();
@@ -135,6 +143,37 @@ TEST(QexInspector, FailedOpenSaysWhyAndLeavesNothingOfThePreviousRecording) {
       EXPECT_FALSE(form.leFirstName->text() == "Ada") << c.name;
     }
   }
+}
+
+// A user opens a recording, then types the path of a file that is no
+// recording at all into the open dialog: the box names it, and the form
+// still shows the recording, which "Update" can still write.
+TEST(QexInspector, AFileOfNoFormatTypedInTheDialogLeavesTheRecordingOnScreen) {
+  const std::string dir = QDir::cleanPath(QString::fromStdString(qextest::MakeTempDir())).toStdString();
+  const std::string good = Recording(dir);
+  std::string junk(2000, '\0');
+  unsigned state = 12345;
+  for (char& ch : junk) ch = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+  qextest::WriteFile(dir + "/junk.dat", junk);
+  TQexInspectorForm form;
+  form.show();
+  auto openThroughDialog = [&](std::string const& path) {
+    qextest::AnswerNextModal<QFileDialog>([path](QFileDialog* dialog) {
+      qextest::SelectFile(dialog, path);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    form.Button1->click();
+  };
+  openThroughDialog(good);
+  ASSERT_EQ(form.leSamples->text(), "6000");
+  qextest::BoxRecorder boxes;
+  openThroughDialog(dir + "/junk.dat");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "The following file was not opened");
+  EXPECT_EQ(boxes.boxes[0].text.rfind(dir + "/junk.dat\n", 0), 0u) << boxes.boxes[0].text;
+  ExpectTheGoodRecording(form, good, "after junk.dat");
+  EXPECT_FALSE(fs::exists(dir + "/junk.qex"));
+  EXPECT_EQ(qextest::ReadFile(dir + "/junk.dat"), junk);
 }
 
 TEST(QexInspector, UpdateMergesDocChildrenAndOverwriteReplacesThem) {

@@ -378,6 +378,37 @@ TEST_F(SpatialFilters, ARefusedFilterSaysWhyAndTakesItsChannelsWithIt) {
   }
 }
 
+TEST_F(SpatialFilters, AnICAWeightThatIsNoNumberIsNamedAsSuch) {
+  // The sphere is sized by the weights: a refused weight must be the reason
+  // given, not the sphere's size that follows from it.
+  struct Case {
+    char const* table;
+    int row;
+    char const* value;
+  };
+  const Case cases[] = {{"Weights", 1, "abc"}, {"Weights", 0, "nan"}, {"InvertedWeights", 2, "1e400"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + c.value);
+    boxes.boxes.clear();
+    const std::string dir = qextest::MakeTempDir("icaword");
+    ASSERT_TRUE(Open(WriteRecording(dir, [&](pugi::xml_node csp) {
+      pugi::xml_node row = csp.previous_sibling("SpatialFilter").child(c.table).child("Comp");
+      for (int i = 0; i < c.row; ++i) row = row.next_sibling("Comp");
+      row.child("Sensor").next_sibling("Sensor").attribute("Value").set_value(c.value);
+    })));
+    EXPECT_EQ(Find<ICASpatialFilter>(), nullptr);
+    EXPECT_NE(Find<CSPSpatialFilter>(), nullptr);
+    const std::string why = "\"1:ICA\" is not used: the value \"" + std::string(c.value) + "\" in row " +
+                            std::to_string(c.row + 1) + " of its \"" + c.table +
+                            "\" table is not a finite number.";
+    bool said = false;
+    for (auto const& box : boxes.boxes)
+      if (box.text.find(why) != std::string::npos) said = true;
+    EXPECT_TRUE(said) << (boxes.boxes.empty() ? std::string("no box") : boxes.boxes.back().text);
+    Close();
+  }
+}
+
 TEST_F(SpatialFilters, AComponentsMapShowsItsPattern) {
   ASSERT_TRUE(Open(WriteRecording(qextest::MakeTempDir("maps"))));
   // ICA:3 on the source page: column 3 of the inverse, an electrode a row.

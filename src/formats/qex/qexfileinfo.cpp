@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <sstream>
 
 #include "formats/qex/qexbuilder.h"
 #include "formats/qex/qextime.h"
@@ -99,6 +100,7 @@ int QexFileInfoType::BeforeOpen(char const* name) {
   // file: read as an empty one it would give a recording without sensors.
   h->ResetDocument();
   m_filterElements.clear();
+  m_savedDocText.reset();
   m_docState = h->LoadXMLDoc(name ? name : "") ? DocState::Loaded : DocState::LoadFailed;
   if (m_docState == DocState::LoadFailed || !h->GetXMLDocRoot().first_child()) {
     tracecore::SetOpenFailure(this, qexformat::DocumentFailure(name ? name : "", "native header"));
@@ -171,6 +173,8 @@ int QexFileInfoType::AfterOpen() {
   SetPatientLastName(last.c_str());
   SetPatientBirthDate(birth.c_str());
   SetPatientGender(gender.c_str());
+  // What the open itself added (an empty owner) is no change of the user's.
+  m_savedDocText = HeaderDocumentText();
   return r;
 }
 
@@ -282,6 +286,14 @@ int QexFileInfoType::UpdateSamplesXML() {
 // ---------------------------------------------------------------------------
 // Close and save
 
+std::string QexFileInfoType::HeaderDocumentText() const {
+  QexHelper const* h = GetHelper();
+  if (!h) return {};
+  std::ostringstream text;
+  h->GetXMLDocRoot().print(text, "\t", pugi::format_indent);
+  return text.str();
+}
+
 bool QexFileInfoType::SaveHeaderDocument(bool keepBackup) {
   QexHelper* h = GetHelper();
   // Only a document that was read whole or built by a save is written: a
@@ -295,7 +307,9 @@ bool QexFileInfoType::SaveHeaderDocument(bool keepBackup) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in) platform::WriteFileAtomic(backup.GetFullPath(), bytes);
   }
-  return h->SaveXMLDoc(m_sHeaderPath.c_str());
+  if (!h->SaveXMLDoc(m_sHeaderPath.c_str())) return false;
+  if (m_docState == DocState::Loaded) m_savedDocText = HeaderDocumentText();
+  return true;
 }
 
 int QexFileInfoType::AfterClose() {
@@ -310,6 +324,12 @@ int QexFileInfoType::AfterClose() {
     m_docState = DocState::None;
     return 0;
   }
+  // A recording that was only read keeps its header file untouched (no
+  // rewrite, no ".bak"): only a document changed since it was opened or last
+  // saved (events, montages, filters stored into it) is written. A failed
+  // open never took its picture of the document, so it writes nothing either.
+  if (m_docState == DocState::Loaded && (!m_savedDocText || *m_savedDocText == HeaderDocumentText()))
+    return 0;
   return SaveHeaderDocument(true) ? 1 : 0;
 }
 

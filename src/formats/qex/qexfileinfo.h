@@ -28,6 +28,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <valarray>
 #include <vector>
@@ -213,6 +214,8 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
                        unsigned long long length);
   void CloseSampleFile(bool commit);
   bool SaveHeaderDocument(bool keepBackup);
+  // The header document as it would be written, to tell whether it changed.
+  std::string HeaderDocumentText() const;
   void ReadVersion();
 
   std::vector<unsigned char> m_vBuffer;
@@ -231,6 +234,10 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   int m_nSampleOpenFailure = 0;  // a tolerant open's sample-file failure, reported by DoOpen
   std::string m_sHeaderPath;
   DocState m_docState = DocState::None;
+  // The document as it stood once opened (or last written to its file): a
+  // close writes the header only when the document differs from it, so that
+  // reading a recording never rewrites it.
+  std::optional<std::string> m_savedDocText;
   // The "SpatialFilter" element each loaded (or last saved) filter stands for.
   std::map<ProcBase const*, pugi::xml_node> m_filterElements;
 };

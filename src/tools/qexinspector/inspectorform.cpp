@@ -189,7 +189,6 @@ void TQexInspectorForm::RefreshButtons() {
 }
 
 void TQexInspectorForm::Button1Click() {
-  CloseRecording();
   std::string path;
   bool chosen = false;
   if (m_openChooser) {
@@ -199,40 +198,51 @@ void TQexInspectorForm::Button1Click() {
     chosen = !file.isEmpty();
     path = file.toStdString();
   }
-  if (chosen) Open(path);
+  // A cancelled choice closes the recording; a file that is refused leaves it
+  // on screen (Open replaces it only once the new one is read).
+  if (chosen)
+    Open(path);
+  else
+    CloseRecording();
   RefreshButtons();
 }
 
 void TQexInspectorForm::Open(std::string const& path) {
-  CloseRecording();
-  // Nothing of the previous recording may stand under the new file's name.
-  ClearFigures();
-  RefreshButtons();
-  m_DataRecord.Clear();
-  m_PatientRecord.Clear();
-  ebDataFileIn->setText(Text(path));
-  m_DataRecord.SetFilePath(FilePath(path.c_str()));
-  m_path = path;
+  DataRecord data;
+  PatientRecord patient;
+  data.SetFilePath(FilePath(path.c_str()));
   MSWindow window(this);
-  FileInfo* file =
-      CreateEEGFileInfo2(&window, m_User.get(), "QexFormat.QXD", 1, &m_PatientRecord, &m_DataRecord);
+  FileInfo* file = CreateEEGFileInfo2(&window, m_User.get(), "QexFormat.QXD", 1, &patient, &data);
   if (!file) return;
   // The tolerant mode keeps the header open even when the samples cannot be.
   const int code = file->FileOpen(path.c_str(), FileInfo::kModeTolerant);
-  m_File = file;
-  ShowBinState();
+  std::string failure;
   if (code != 0) {
-    // A header that was refused leaves nothing to show or to edit; one that
-    // was read is shown, and the box says that only its header was opened.
+    failure = tracecore::OpenFailureText(path, code, file);
     std::list<SensorType const*> sensors;
     if (TraceInfoType* trace = file->GetTIT()) trace->GetSensorsList(sensors, Sensor::Physical);
-    const std::string text = tracecore::OpenFailureText(path, code, file);
-    if (sensors.empty()) CloseRecording();
-    toolkit::ShowMessage(
-        this,
-        m_File ? "Only the header of the following file was opened" : "The following file was not opened",
-        text, platform::BoxIcon::Warning);
+    if (sensors.empty()) {
+      // A refused header leaves nothing to show: the recording shown before,
+      // its path and its figures stay as they were.
+      file->FileClose();
+      DeleteEEGFileInfo(&window, &file);
+      toolkit::ShowMessage(this, "The following file was not opened", failure, platform::BoxIcon::Warning);
+      return;
+    }
   }
+  CloseRecording();
+  // Nothing of the previous recording may stand under the new file's name.
+  ClearFigures();
+  m_DataRecord = data;
+  m_PatientRecord = patient;
+  ebDataFileIn->setText(Text(path));
+  m_path = path;
+  m_File = file;
+  ShowBinState();
+  // A header that was read is shown, and the box says that only it was opened.
+  if (code != 0)
+    toolkit::ShowMessage(this, "Only the header of the following file was opened", failure,
+                         platform::BoxIcon::Warning);
   ShowHeader();
   RefreshButtons();
 }
@@ -401,7 +411,8 @@ void TQexInspectorForm::BitBtnUpdateClick() {
         this, "QexInspector",
         "These files could not be read or hold no \"DOC\" element; they added nothing:" + nothing,
         platform::BoxIcon::Warning);
-  // The header as it now stands on disk.
+  // The header as it now stands on disk, read by a recording of its own.
+  CloseRecording();
   Open(m_path);
   RefreshButtons();
 }

@@ -22,7 +22,9 @@ int ICASpatialFilter::Execute(TraceInfoType* trace) {
 int ICASpatialFilter::Read(TraceInfoType* trace, pugi::xml_node const& node) {
   const int result = DecomposingFilter::Read(trace, node);
   m_sphere.clear();
-  if (!trace) return result;
+  // A refused weight table names its own fault; the sphere, sized by it, would
+  // only add a wrong one in its place.
+  if (!trace || result != 0) return result;
   // Sphere rows belong to the components by their default names only.
   bool notFinite = false;
   if (!ReadMatrix(trace, tracecore::GetChild(node, "Sphere"), "Sphere", m_invW.size(), false, m_sphere,
