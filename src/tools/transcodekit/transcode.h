@@ -86,8 +86,8 @@ void MergeInfo(FileInfo& out, Settings const& s);
 struct Result {
   bool ok = false;
   bool cancelled = false;
-  std::string error;                // why it failed, naming the file
-  std::vector<std::string> files;   // the files written (final paths)
+  std::string error;               // why it failed, naming the file
+  std::vector<std::string> files;  // the files written (final paths)
   // What a user should know of a file written (a padded last EDF record).
   std::vector<std::string> notes;
 };
@@ -145,9 +145,11 @@ std::string NoSignalText(std::string const& input);
 // True when `path` names the same file as one of the recording's files.
 bool IsInputFile(FileInfo const& source, std::string const& path);
 
-// One safe file-name component from a subject name: letters, digits, ".", "_"
-// and "-" kept, everything else an underscore; "XXXYYY" when nothing is left
-// or the result would be "." or ".."; at most 64 characters.
+// One safe file-name component from a subject name: ASCII letters, digits,
+// ".", "_" and "-" kept, and every other well-formed UTF-8 character (letters
+// of any script) kept whole; any other ASCII character or stray byte becomes
+// an underscore; "XXXYYY" when nothing is left or the result would be "." or
+// ".."; at most 64 characters and 128 bytes, never ending inside a character.
 std::string SafeComponent(std::string const& name);
 
 // The path with "_(X)" added to its file name while a file of that name
