@@ -586,3 +586,95 @@ TEST(BatchTranscoderWindow, SubjectFoldersReadUnknownNamePartsAsUnknown) {
   EXPECT_FALSE(fs::exists(dir / "X_X"));
   qextest::SaveShot(&form, "batchtranscoder-subject-folders");
 }
+
+// Subjects named in Greek or Chinese get folders and file names of their own
+// names' letters, one folder a subject.
+TEST(BatchTranscoderWindow, SubjectFoldersAndPrefixesKeepLettersOfEveryScript) {
+  const std::string real = qextest::RealRecordingPath("edf/test_utf8_annotations.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  struct Case {
+    char const* file;
+    char const* field;
+    char const* name;
+  } const cases[] = {{"greek1.edf", "P1 M 01-JAN-1980 Γιώργος_Παπαδόπουλος", "Γιώργος_Παπαδόπουλος"},
+                     {"greek2.edf", "P2 M 01-JAN-1980 Νικόλας_Αντωνόπουλος", "Νικόλας_Αντωνόπουλος"},
+                     {"han.edf", "P3 M 01-JAN-1980 王_小明", "王_小明"}};
+  for (int mode : {2, 3}) {
+    const fs::path dir = qextest::MakeTempDir("btscripts");
+    std::string names;
+    for (Case const& c : cases) {
+      CopyWithField(real, dir / c.file, 8, c.field, 80);
+      names += std::string(names.empty() ? "" : " ") + "\"" + c.file + "\"";
+    }
+    TMultiConverterForm form;
+    form.show();
+    LoadEdfFiles(form, dir, names);
+    ASSERT_EQ(form.FileTable()->topLevelItemCount(), 3);
+    form.Formats()->button(0)->click();
+    form.Anonymisation()->button(mode)->click();  // subject folders, or names before the files'
+    form.StartButton()->click();
+    EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 3)
+        << form.MemoLines().join("\n").toStdString();
+    for (Case const& c : cases) {
+      const std::string output = fs::path(c.file).replace_extension(".qex").string();
+      const fs::path expected = mode == 2 ? dir / c.name / output : dir / (c.name + output);
+      EXPECT_TRUE(fs::exists(expected)) << expected;
+    }
+    std::set<std::string> made;
+    for (auto const& e : fs::directory_iterator(dir))
+      if (mode == 2 ? e.is_directory() : e.path().extension() == ".qex")
+        made.insert(e.path().filename().string());
+    EXPECT_EQ(made.size(), 3u) << "one output or folder a subject";
+  }
+}
+
+// Channels whose physical range is off zero (0..100 uV, inverted or not, and
+// their negatives) fill the 16 bits about the range's middle: the same wave as
+// the channel's symmetric range gives, upside down where the range is, and
+// never pinned at the 16-bit ends.
+TEST(BatchTranscoderWindow, WaveOfARangeOffZeroKeepsTheWave) {
+  const std::string real = qextest::RealRecordingPath("edf/test_utf8_annotations.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("btwavoff");
+  fs::copy_file(real, dir / "plain.edf");
+  // Signal 6 of 12: a sine of 8 Hz over -1000 to 1000 uV (see above).
+  constexpr size_t kSignals = 12, kMin = 256 + kSignals * 104 + 6 * 8, kMax = kMin + kSignals * 8;
+  struct Case {
+    char const* file;
+    char const* min;
+    char const* max;
+    int sign;  // of the wave against the symmetric range's
+  } const cases[] = {
+      {"up", "0", "100", 1}, {"down", "100", "0", -1}, {"neg", "-100", "0", 1}, {"negdown", "0", "-100", -1}};
+  std::string names = "\"plain.edf\"";
+  for (Case const& c : cases) {
+    const fs::path to = dir / (std::string(c.file) + ".edf");
+    CopyWithField(real, to, kMin, c.min, 8);
+    CopyWithField(to.string(), to, kMax, c.max, 8);
+    names += std::string(" \"") + c.file + ".edf\"";
+  }
+  TMultiConverterForm form;
+  form.show();
+  LoadEdfFiles(form, dir, names);
+  ASSERT_EQ(form.FileTable()->topLevelItemCount(), 5);
+  form.Formats()->button(5)->click();  // Wave
+  form.StartButton()->click();
+  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 5)
+      << form.MemoLines().join("\n").toStdString();
+  const auto plain = WaveChannels(dir / "plain.wav");
+  ASSERT_EQ(plain.size(), 11u);
+  ASSERT_EQ(plain[6].size(), 2000u);
+  for (Case const& c : cases) {
+    const auto off = WaveChannels(dir / (std::string(c.file) + ".wav"));
+    ASSERT_EQ(off.size(), 11u) << c.file;
+    ASSERT_EQ(off[6].size(), plain[6].size()) << c.file;
+    size_t apart = 0, clipped = 0;
+    for (size_t k = 0; k < plain[6].size(); ++k) {
+      apart += std::abs(off[6][k] - c.sign * plain[6][k]) > 1;
+      clipped += std::abs(off[6][k]) >= 32767;
+    }
+    EXPECT_EQ(apart, 0u) << c.file << ": samples off the wave";
+    EXPECT_LT(clipped, 20u) << c.file << ": samples at the ends of the 16-bit range";
+    EXPECT_EQ(off[5], plain[5]) << c.file << ": the other channels stay";
+  }
+}

@@ -176,6 +176,16 @@ TEST(WavWriter, QuantizesWithinTheDynamicRange) {
   EXPECT_EQ(WAVFileInfoType::Quantize(-40000, -32767, 32767), -32768);
   EXPECT_EQ(WAVFileInfoType::Quantize(100, -100, 100), 32767);
   EXPECT_EQ(WAVFileInfoType::Quantize(0.5, 0, 0), 32767);  // no span: x 65534
+  // A range off zero, normal or inverted, fills 16 bits about its middle.
+  struct Case {
+    double value, min, max;
+    int16_t out;
+  } cases[] = {{50, 0, 100, 0},      {90, 0, 100, 26213},  {10, 0, 100, -26213}, {100, 0, 100, 32767},
+               {0, 0, 100, -32767},  {90, 100, 0, 26213},  {-50, -100, 0, 0},    {-10, 0, -100, 26213},
+               {150, 0, 100, 32767}, {-60, 0, 100, -32768}};
+  for (Case const& c : cases)
+    EXPECT_EQ(WAVFileInfoType::Quantize(c.value, c.min, c.max), c.out)
+        << c.value << " in " << c.min << ".." << c.max;
 }
 
 qextest::SyntheticSpec Source(unsigned int rate, unsigned int seconds) {
@@ -220,7 +230,9 @@ TEST(WavWriter, WritesEveryPageWholeAndFixesTheSizes) {
       "/usr/bin/python3 -c \"import sys; from scipy.io import wavfile; r, d = wavfile.read('" + path +
       "'); sys.exit(0 if (r, d.shape, int(d[999, 0]), int(d[999, 1])) == " +
       "(500, (1000, 2), 999, -999) else 1)\"";
-  if (platform::FileExists("/usr/bin/python3")) { EXPECT_EQ(std::system(check.c_str()), 0); }
+  if (platform::FileExists("/usr/bin/python3")) {
+    EXPECT_EQ(std::system(check.c_str()), 0);
+  }
 }
 
 TEST(WavWriter, DecimatesToTheFileRateAndRefusesWhatCannotBeWritten) {

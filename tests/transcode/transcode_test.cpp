@@ -743,11 +743,32 @@ TEST(Transcode, SubjectNamesBecomeOneSafeComponent) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"A B'C", "A_B_C"},         {"", "XXXYYY"},      {" Ann Lee ", "Ann_Lee"},
-               {"  ", "XXXYYY"},           {"..", "XXXYYY"},    {".", "XXXYYY"},
-               {"../../etc", ".._.._etc"}, {"a/b\\c", "a_b_c"}, {"Müller", "M__ller"}};
+  } cases[] = {{"A B'C", "A_B_C"},
+               {"", "XXXYYY"},
+               {" Ann Lee ", "Ann_Lee"},
+               {"  ", "XXXYYY"},
+               {"..", "XXXYYY"},
+               {".", "XXXYYY"},
+               {"../../etc", ".._.._etc"},
+               {"a/b\\c", "a_b_c"},
+               {"Müller", "Müller"},
+               {"王 小明", "王_小明"},
+               {"Ζωή/Ν", "Ζωή_Ν"},
+               {"a\xC3", "a_"},
+               {"a\xC2\x85"
+                "b",
+                "a__b"},
+               {"\xED\xA0\x80x", "___x"},
+               {"ab\xE2\x82", "ab__"}};
   for (Case const& c : cases) EXPECT_EQ(transcode::SafeComponent(c.in), c.out) << c.in;
   EXPECT_EQ(transcode::SafeComponent(std::string(300, 'a')).size(), 64u);
+  // Long names stop between characters.
+  std::string greek;
+  for (int i = 0; i < 100; ++i) greek += "λ";
+  EXPECT_EQ(transcode::SafeComponent(greek), greek.substr(0, 2 * 64));
+  std::string han;
+  for (int i = 0; i < 100; ++i) han += "明";
+  EXPECT_EQ(transcode::SafeComponent(han), han.substr(0, 3 * 42));
 }
 
 TEST(Transcode, ExistingOutputsGetAFreeName) {

@@ -9,8 +9,9 @@
 // "fmt " and "data" are skipped. The file stays open while the recording is
 // open; each load reads its window from the file.
 //
-// Writing: one 16-bit sample a sensor and frame, the value scaled so that the
-// sensor's dynamic range fills 16 bits and saturated at its ends; every
+// Writing: one 16-bit sample a sensor and frame, the value scaled about the
+// middle of the sensor's dynamic range so that the range fills 16 bits, and
+// saturated at its ends; every
 // memory sample of every page is written (one in M / R when the source keeps
 // more samples a second than the file's rate). The file replaces its target
 // only when closed whole, with the header's sizes those of the data written.
@@ -106,10 +107,13 @@ class WAVFileInfoType : public EEGFileInfoType {
   uint32_t GetDataSize() const { return m_DataSize; }
 
   // The 16-bit value a signal value is written as, for a sensor of that
-  // dynamic range: value x 65534 / span (65534 without a span), truncated
-  // toward zero and saturated. The span is the range's width whichever end
+  // dynamic range: (value - middle) x 65534 / span (65534 without a span,
+  // and then no middle), truncated toward zero and saturated, where middle is
+  // the mean of the range's ends. The span is the range's width whichever end
   // is the higher: some EDF writers store a channel's physical minimum above
   // its maximum (an inverted amplifier), and its values span that width too.
+  // The file keeps neither span nor middle (a PCM WAVE file has no field for
+  // them): read back, a sample is its 16-bit value x 0.001 whatever the range.
   static int16_t Quantize(double value, double minDynamics, double maxDynamics);
 
  private:

@@ -19,7 +19,10 @@ void Put32(unsigned char* p, uint32_t v) {
 int16_t WAVFileInfoType::Quantize(double value, double minDynamics, double maxDynamics) {
   const double span = std::fabs(maxDynamics - minDynamics);
   const double factor = span > 0 ? 65534.0 / span : 65534.0;
-  const double v = std::trunc(value * factor);
+  // About the range's middle, so that a range off zero (0..100 uV) fills the
+  // 16 bits as a symmetric one does; a range centred on zero subtracts 0.
+  const double middle = span > 0 ? (minDynamics + maxDynamics) / 2 : 0.0;
+  const double v = std::trunc((value - middle) * factor);
   if (!(v == v)) return 0;  // NaN
   return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
 }

@@ -843,16 +843,62 @@ bool IsInputFile(FileInfo const& source, std::string const& path) {
   return false;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character at `at` (shortest form, no
+// surrogate, at most U+10FFFF), or 0 when the bytes there are not one.
+size_t Utf8Length(std::string const& s, size_t at) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[at + k]); };
+  const unsigned char c = b(0);
+  size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else
+    return 0;
+  if (at + n > s.size() || b(1) < lo || b(1) > hi) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if ((b(k) & 0xC0) != 0x80) return 0;
+  // C1 control characters (U+0080 to U+009F) are no part of a name.
+  if (c == 0xC2 && b(1) < 0xA0) return 0;
+  return n;
+}
+
+}  // namespace
+
 std::string SafeComponent(std::string const& text) {
   // Blanks around the name are no part of it.
   const auto first = text.find_first_not_of(" \t");
   const std::string name = first == std::string::npos
                                ? std::string()
                                : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  // Letters of every script stay whole characters; of ASCII, only letters,
+  // digits, ".", "_" and "-" are kept (every other one is a separator, a
+  // control or a character some file system refuses), as is any byte that is
+  // not part of a well-formed UTF-8 character.
+  constexpr size_t kMaxChars = 64, kMaxBytes = 128;
   std::string out;
-  for (unsigned char c : name) {
-    if (out.size() >= 64) break;
-    out += (std::isalnum(c) || c == '.' || c == '_' || c == '-') ? static_cast<char>(c) : '_';
+  size_t chars = 0;
+  for (size_t at = 0; at < name.size() && chars < kMaxChars; ++chars) {
+    const auto c = static_cast<unsigned char>(name[at]);
+    const size_t n = c < 0x80 ? 1 : Utf8Length(name, at);
+    if (n > 1 && out.size() + n <= kMaxBytes) {
+      out.append(name, at, n);
+      at += n;
+      continue;
+    }
+    if (n > 1 || out.size() + 1 > kMaxBytes) break;
+    const bool keep = c < 0x80 && (std::isalnum(c) || c == '.' || c == '_' || c == '-');
+    out += keep ? static_cast<char>(c) : '_';
+    ++at;
   }
   if (out.empty() || out == "." || out == "..") return "XXXYYY";
   return out;

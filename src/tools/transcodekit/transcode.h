@@ -150,9 +150,11 @@ bool NamesOneFileIgnoringCase(std::string const& a, std::string const& b);
 // would on a drive that ignores case.
 bool IsInputFile(FileInfo const& source, std::string const& path);
 
-// One safe file-name component from a subject name: letters, digits, ".", "_"
-// and "-" kept, everything else an underscore; "XXXYYY" when nothing is left
-// or the result would be "." or ".."; at most 64 characters.
+// One safe file-name component from a subject name: ASCII letters, digits,
+// ".", "_" and "-" kept, and every other well-formed UTF-8 character (letters
+// of any script) kept whole; any other ASCII character or stray byte becomes
+// an underscore; "XXXYYY" when nothing is left or the result would be "." or
+// ".."; at most 64 characters and 128 bytes, never ending inside a character.
 std::string SafeComponent(std::string const& name);
 
 // The path with "_(X)" added to its file name while a file of that name
