@@ -491,7 +491,7 @@ TEST(TranscodeWizardWindow, ProposesOutputBesideADataSetAndShowsDatesOnly) {
   ASSERT_TRUE(LoadInto(form, (set / "testdata_ctf_short_discontinuous.meg4").string(), "CTF MEG File"));
   qextest::SaveShot(&form, "TranscodeWizardDataSet");
   QStringList lines = form.InfoText()->toPlainText().split('\n');
-  EXPECT_TRUE(lines.contains("Start Rec. Date: 29/04/2013")) << lines.join(" | ").toStdString();
+  EXPECT_TRUE(lines.contains("Start Rec. Date: 29/4/2013")) << lines.join(" | ").toStdString();
   std::string proposed;
   form.SetSaveChooser([&](std::string const& offered, std::string&, int&) {
     proposed = offered;
