@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,14 +35,14 @@ QString Num(char const* format, double v) {
 }
 // As atof with a dot: the number ends at the first character that cannot go on.
 double Atof(QLineEdit* e) { return std::strtod(e->text().toLatin1().constData(), nullptr); }
-// The field's text as a number in Hz, spaces around it allowed; false when
-// it is not one (empty, words, inf), which atof would take as 0 Hz.
+// The field's text as a number in Hz, read as atof reads it (the number ends
+// at the first character that cannot go on); false when no number starts it
+// (empty, or words), which atof would take as 0 Hz.
 bool HzOf(QLineEdit* e, double& hz) {
-  const QByteArray text = e->text().trimmed().toLatin1();
-  if (text.isEmpty()) return false;
+  const QByteArray text = e->text().toLatin1();
   char* end = nullptr;
   hz = std::strtod(text.constData(), &end);
-  return end == text.constData() + text.size() && std::isfinite(hz);
+  return end != text.constData();
 }
 }  // namespace
 
