@@ -161,6 +161,7 @@ void SpectMacroResult::ResetData() {
   m_domRelPow.clear();
   m_fftCount = 0;
   m_computed = false;
+  ++m_changes;
   m_description = "NONE";
 }
 
@@ -235,6 +236,12 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
                                   GenericProgress* progress) {
   EEGTraceInfoType* tit = file ? file->GetTIT() : nullptr;
   if (!tit) return false;
+  // The progress box runs events meanwhile: views see the computation is under way.
+  m_computing = true;
+  struct Computing {
+    bool& on;
+    ~Computing() { on = false; }
+  } computing{m_computing};
   if (progress) progress->ShowModal();
   unsigned int S = tit->GetMemDataSR();
   m_dataSR = S;
@@ -417,6 +424,7 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
   m_description = buf;
   m_numSteps = static_cast<unsigned int>(steps.size());
   m_computed = !cancelled;
+  ++m_changes;
   return true;
 }
 

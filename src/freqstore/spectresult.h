@@ -98,6 +98,11 @@ class SpectMacroResult : public QexHelper {
   bool SetDSPWindowStr(char const* name);
   std::vector<double> const& GetDSPWindow() const { return m_window; }
   bool IsComputed() const { return m_computed; }
+  // Counts every computation and reset of the spectra: a view that noted it
+  // knows, when it differs, that what it shows is no longer these spectra.
+  unsigned long long GetChanges() const { return m_changes; }
+  // True while the spectra are being computed (a progress box runs events).
+  bool IsComputing() const { return m_computing; }
   double GetMaxFreq() const { return m_maxFreq; }
   XTimeList const& GetIntervals() const { return m_intervals; }
   MontageType const& GetMontage() const { return m_montage; }
@@ -170,6 +175,8 @@ class SpectMacroResult : public QexHelper {
   unsigned long long m_N = 0;
   unsigned long long m_D = 0;
   bool m_computed = false;
+  unsigned long long m_changes = 0;
+  bool m_computing = false;
   bool m_numberIntervals = true;
   std::string m_description = "NONE";
   unsigned int m_numSteps = 0;

@@ -35,6 +35,15 @@ QString Num(char const* format, double v) {
 }
 // As atof with a dot: the number ends at the first character that cannot go on.
 double Atof(QLineEdit* e) { return std::strtod(e->text().toLatin1().constData(), nullptr); }
+// The field's text as a number in Hz, read as atof reads it (the number ends
+// at the first character that cannot go on); false when no number starts it
+// (empty, or words), which atof would take as 0 Hz.
+bool HzOf(QLineEdit* e, double& hz) {
+  const QByteArray text = e->text().toLatin1();
+  char* end = nullptr;
+  hz = std::strtod(text.constData(), &end);
+  return end != text.constData();
+}
 }  // namespace
 
 SpectrumBandDlg::SpectrumBandDlg(QWidget* parent, GenericPlatform* platform, SpectraMgr* mgr)
@@ -96,15 +105,26 @@ void SpectrumBandDlg::done(int result) {
       edit->setFocus();
       edit->selectAll();
     };
+    // Each field's text is a number before the edges are compared.
+    auto fault = [](QLineEdit* from, QLineEdit* to, QLineEdit*& at) -> std::string {
+      double l = 0.0, h = 0.0;
+      at = from;
+      if (!HzOf(from, l)) return "From (\"" + from->text().trimmed().toStdString() + "\") is not a number.";
+      at = to;
+      if (!HzOf(to, h)) return "To (\"" + to->text().trimmed().toStdString() + "\") is not a number.";
+      at = from;
+      return EdgesFault(l, h);
+    };
+    QLineEdit* at = nullptr;
     for (int i = 0; i < 8; ++i) {
-      const std::string fault = EdgesFault(Atof(lo[i]), Atof(hi[i]));
-      if (fault.empty()) continue;
+      const std::string why = fault(lo[i], hi[i], at);
+      if (why.empty()) continue;
       const QString shown = name[i]->text().isEmpty() ? name[i]->placeholderText() : name[i]->text();
-      refuse(lo[i], "Band " + std::to_string(i + 1) + " (" + shown.toStdString() + ")", fault);
+      refuse(at, "Band " + std::to_string(i + 1) + " (" + shown.toStdString() + ")", why);
       return;
     }
-    if (const std::string fault = EdgesFault(Atof(totalLo), Atof(totalHi)); !fault.empty()) {
-      refuse(totalLo, "Total Band", fault);
+    if (const std::string why = fault(totalLo, totalHi, at); !why.empty()) {
+      refuse(at, "Total Band", why);
       return;
     }
     SPECT::Globals* g = SPECT::GetGlobals();

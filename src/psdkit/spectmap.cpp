@@ -307,6 +307,16 @@ void SpectMap::Draw(QPainter& dc, bool erase, QRect& rect) {
   SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
   // A spectrum made meanwhile in another window of the recording brings the maps back.
   if (m_noSpectrum && main) QTimer::singleShot(0, this, [this] { ShowMapsForSpectrum(); });
+  // A spectrum changed meanwhile in another window (other FFT window, trials,
+  // a reset) is followed: its refusal is shown, or the maps are made again.
+  if (!m_noSpectrum && main && FollowsOther(main) && !m_followQueued) {
+    m_followQueued = true;
+    QTimer::singleShot(0, this, [this] {
+      m_followQueued = false;
+      SpectMacroResult const* now = m_mgr ? m_mgr->GetMain() : nullptr;
+      if (now && FollowsOther(now)) ShowMapsForSpectrum();
+    });
+  }
   if (m_noSpectrum || !m_noMapsText.empty()) {
     // Maps of nothing would show an empty scale: say why, and what to do, instead.
     dc.save();
@@ -342,6 +352,19 @@ void SpectMap::FirstFill() {
   ShowMapsForSpectrum();
 }
 
+bool SpectMap::FollowsOther(SpectMacroResult const* main) const {
+  // Not in the middle of a computation, whose progress box runs events: it is
+  // followed once it ends.
+  return m_firstFillDone && !main->IsComputing() &&
+         (main != m_shownMain || main->GetChanges() != m_shownChanges);
+}
+
+void SpectMap::NoteShown() {
+  SpectMacroResult const* main = m_mgr ? m_mgr->GetMain() : nullptr;
+  m_shownMain = main;
+  m_shownChanges = main ? main->GetChanges() : 0;
+}
+
 void SpectMap::ShowMapsForSpectrum() {
   SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
   m_noSpectrum = !main;
@@ -349,6 +372,7 @@ void SpectMap::ShowMapsForSpectrum() {
     UpdateMaps(main->GetIntervals());
     SetMapValues(true);
   }
+  NoteShown();
   for (int i = 0; i < m_mapCount; ++i)
     if (m_maps[i]) m_maps[i]->setVisible(!m_noSpectrum && m_noMapsText.empty());
   UpdateMenu();
@@ -356,6 +380,12 @@ void SpectMap::ShowMapsForSpectrum() {
 }
 
 int SpectMap::ComputeAllMapsValues() {
+  const int rc = ComputeMapsValues();
+  NoteShown();
+  return rc;
+}
+
+int SpectMap::ComputeMapsValues() {
   if (SayWhyNoMaps()) return -100;
   XTimeList list;
   GetEventList(list);
@@ -488,6 +518,11 @@ void SpectMap::ResetAll() {
 void SpectMap::GetEventList(XTimeList&) {}
 
 void SpectMap::CmCopy2ClpBrd() {
+  // Nothing mapped has no measures: a table of names alone is not copied.
+  if (std::string const reason = NoMapsReason(); !reason.empty()) {
+    MyMsg("Copy Measures to Clipboard", "%s\n%s", reason.c_str(), kNoMeasuresText);
+    return;
+  }
   SpectMacroResult const* main = m_mgr ? m_mgr->GetMain() : nullptr;
   // Spectra dropped by a recompute are computed again before their measures are copied.
   if (main && !main->IsComputed()) SetMapValues(true);

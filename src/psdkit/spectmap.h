@@ -23,6 +23,7 @@ class GlobalWindow;
 class PModule;
 class QMenu;
 class SensorType;
+class SpectMacroResult;
 class SpectraMgr;
 class UserType;
 class XTimeList;
@@ -162,6 +163,7 @@ class SpectMap : public CartoonStat {
   // empty when they can. The base: no electrode with a position.
   virtual std::string NoMapsReason();
   std::string const& NoMapsText() const { return m_noMapsText; }
+  static constexpr char const* kNoMeasuresText = "There are no measures to copy.";
   static constexpr char const* kNothingToCopyText =
       "No spectrum has been computed, so there are no measures to copy.";
 
@@ -194,6 +196,10 @@ class SpectMap : public CartoonStat {
   // Takes NoMapsReason: a new reason is said in a box once and hides the
   // maps, none shows them again. True while there is a reason.
   bool SayWhyNoMaps();
+  int ComputeMapsValues();
+  // True when the spectrum is not the one the maps last showed, or changed since.
+  bool FollowsOther(SpectMacroResult const* main) const;
+  void NoteShown();
 
   SpectraMgr* m_mgr;             // not owned
   EEGFileInfoType* m_recording;  // not owned
@@ -203,6 +209,9 @@ class SpectMap : public CartoonStat {
   bool m_asked = false;
   bool m_noSpectrum = false;
   std::string m_noMapsText;
+  SpectMacroResult const* m_shownMain = nullptr;
+  unsigned long long m_shownChanges = 0;
+  bool m_followQueued = false;
   int m_recomputes = 0;
   int m_mapsInUse = 0;
 };

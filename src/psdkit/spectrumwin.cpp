@@ -766,6 +766,13 @@ bool Spectrum::EvCommand(int id) {
       CmSaveSpectraAndLaunchStat();
       return true;
     case CM_COPY: {
+      // Spectra dropped by a recompute are computed again before their measures are copied.
+      if (main && !main->IsComputed()) CheckAndRecompute(GW().m_bPrintPreview);
+      if (!main || !main->IsComputed() || main->GetFFTCount() == 0) {
+        std::string const why = NoSpectraText();
+        MyMsg("Copy Measures to Clipboard", "%s", why.empty() ? kNothingToCopyText : why.c_str());
+        return true;
+      }
       std::string text = MeasuresText();
       if (!text.empty()) CopyStringToClipboard(text);
       return true;

@@ -94,6 +94,8 @@ class Spectrum : public TheChild {
   virtual void DrawStatusBar();
   // Why the epochs give no spectrum, drawn in place of the plots; empty when they do.
   virtual std::string NoSpectraText() const { return {}; }
+  static constexpr char const* kNothingToCopyText =
+      "No spectrum has been computed, so there are no measures to copy.";
   // The saved path; empty when cancelled; "SPECTRADATA UNAVAILABLE ERROR" when
   // the main result went meanwhile.
   virtual std::string SaveSpectraFile();

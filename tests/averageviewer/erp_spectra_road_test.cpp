@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolBar>
 #include <string>
@@ -55,12 +56,17 @@ bool WaitFor(F done) {
   return done();
 }
 
+QPushButton* ButtonOf(QWidget* form, QString const& text) {
+  for (QPushButton* b : form->findChildren<QPushButton*>())
+    if (b->text().remove('&') == text) return b;
+  return nullptr;
+}
+
 // The Spectra Manager answered with its OK as it comes up.
 void AcceptSpectraManager(bool* asked) {
   qextest::AnswerLater<TFormMacroSpectra>([asked](TFormMacroSpectra* manager) {
     *asked = true;
-    for (QPushButton* b : manager->findChildren<QPushButton*>())
-      if (b->text() == "OK") b->click();
+    ButtonOf(manager, "OK")->click();
   });
 }
 
@@ -177,6 +183,45 @@ TEST_F(ErpSpectraRoad, SpectralMapsOfTrialsThatHoldTheWindow) {
   EXPECT_GT(maps->GetManager()->GetMain()->GetFFTCount(), 0u);
   maps->repaint();
   qextest::SaveShot(wb.frame(), "erp_spectral_maps_2d");
+}
+
+// The spectrum's FFT window changed in the Spectrum window's Computation
+// Options... (to 2 s, longer than the trials, then back to 1 s): the spectral
+// maps follow it, showing the refusal and then maps again, with no Recompute.
+TEST_F(ErpSpectraRoad, SpectralMapsFollowTheSpectrumChangedElsewhere) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  OpenAveraged(1200);
+  auto* maps = ForwardWithDefaultSpectrum<SpectMapEP>();
+  ASSERT_NE(maps, nullptr);
+  ASSERT_NE(maps->GetMapWindow(0), nullptr);
+  ASSERT_TRUE(maps->GetMapWindow(0)->isVisible());
+  auto* spectrum = Find<SpectrumEP>();
+  ASSERT_NE(spectrum, nullptr);
+
+  struct Case {
+    int preset;  // the FFT window button: 1 s, 2 s
+    bool refused;
+  };
+  for (Case c : {Case{2, true}, Case{1, false}}) {
+    Choose(wb, spectrum->GetMenuID(), true);
+    qextest::AnswerLater<TFormSpectrumMacro>([&](TFormSpectrumMacro* form) {
+      QTest::mouseClick(form->rbFFT[c.preset], Qt::LeftButton);
+      ButtonOf(form, "Compute")->click();
+    });
+    Choose(wb, Spectrum::CM_OPTIONS, false);
+    EXPECT_EQ(spectrum->NoSpectraText().empty(), !c.refused) << c.preset;
+
+    Choose(wb, maps->GetMenuID(), true);
+    maps->repaint();
+    WaitFor([&] { return maps->NoMapsText().empty() != c.refused; });
+    QTest::qWait(50);
+    EXPECT_EQ(maps->NoMapsText(), spectrum->NoSpectraText()) << c.preset;
+    EXPECT_EQ(maps->GetMapWindow(0)->isVisible(), !c.refused) << c.preset;
+    if (!c.refused) EXPECT_GT(maps->GetManager()->GetMain()->GetFFTCount(), 0u);
+    maps->repaint();
+    qextest::SaveShot(wb.frame(),
+                      c.refused ? "erp_spectral_maps_follow_refusal" : "erp_spectral_maps_follow_back");
+  }
 }
 
 }  // namespace

@@ -198,33 +198,44 @@ TEST_F(SpectraRoad, NewUnsavedMacroIsListedAsTheManagerNamesIt) {
   qextest::SaveShot(wb.frame(), "spectra_new_macro_listed");
 }
 
-// Before any spectrum, the spectral maps' Copy Measures to Clipboard says
-// there is nothing to copy and leaves the clipboard alone.
+// Before any spectrum, Copy Measures to Clipboard of the spectral maps and of
+// the spectrum says there is nothing to copy and leaves the clipboard alone.
 TEST_F(SpectraRoad, CopyMeasuresBeforeAnySpectrumCopiesNothing) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
   Open();
   auto* maps = Find<SpectMapEEG>();
+  auto* spectrum = Find<Spectrum>();
   ASSERT_NE(maps, nullptr);
-  bool asked = false;
-  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
-    asked = true;
-    ButtonOf(manager, "Cancel")->click();
-  });
-  Choose(wb, maps->GetMenuID(), true);
-  ASSERT_TRUE(WaitFor([&] { return asked; }));
-  QApplication::processEvents();
-  ASSERT_EQ(maps->GetManager()->GetMain(), nullptr);
+  ASSERT_NE(spectrum, nullptr);
+  struct Case {
+    int window;
+    int copy;
+    char const* said;
+  };
+  for (Case c : {Case{maps->GetMenuID(), SpectMap::CM_COPY, SpectMap::kNothingToCopyText},
+                 Case{spectrum->GetMenuID(), Spectrum::CM_COPY, Spectrum::kNothingToCopyText}}) {
+    bool asked = false;
+    qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+      asked = true;
+      ButtonOf(manager, "Cancel")->click();
+    });
+    Choose(wb, c.window, true);
+    WaitFor([&] { return asked; });
+    QApplication::processEvents();
+    ASSERT_EQ(maps->GetManager()->GetMain(), nullptr);
 
-  QApplication::clipboard()->setText("kept");
-  boxes.boxes.clear();
-  Choose(wb, SpectMap::CM_COPY, false);
-  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "kept");
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, SpectMap::kNothingToCopyText);
+    QApplication::clipboard()->setText("kept");
+    boxes.boxes.clear();
+    Choose(wb, c.copy, false);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "kept") << c.said;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.said;
+    EXPECT_EQ(boxes.boxes[0].text, c.said);
+  }
 }
 
 // The spectral maps' Define Bands... refuses a band whose From is above its
-// To, or negative, in words and keeps the dialog open with the bands unchanged.
+// To, or negative, or an edge that is not a number, in words and keeps the dialog open with the bands
+// unchanged.
 TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
   Open();
@@ -242,7 +253,9 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
     char const* to;
     char const* said;
   };
-  for (Case c : {Case{"9", "4", "From (9.0 Hz) is above To (4.0 Hz)"}, Case{"-2", "4", "below 0 Hz"}}) {
+  for (Case c :
+       {Case{"9", "4", "From (9.0 Hz) is above To (4.0 Hz)"}, Case{"-2", "4", "below 0 Hz"},
+        Case{"abc", "4", "From (\"abc\") is not a number"}, Case{"1", "", "To (\"\") is not a number"}}) {
     bool stayed = false;
     qextest::AnswerLater<SpectrumBandDlg>([&](SpectrumBandDlg* dlg) {
       // Typed as a user types: a click in the box, then keys to the focus.
@@ -252,6 +265,7 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
         QWidget* focus = QApplication::focusWidget();
         ASSERT_EQ(focus, edit);
         QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(focus, Qt::Key_Delete);
         QTest::keyClicks(focus, text);
       };
       type(dlg->lo[0], c.from);
@@ -275,7 +289,7 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
 }
 
 // A recording whose channels have no known position: the spectral maps say
-// so once, ask for no spectrum and draw no heads.
+// so once, ask for no spectrum, draw no heads and copy no measures.
 TEST_F(SpectraRoad, MapsOfARecordingWithoutPositionsSaySoOnce) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
   Open("[0-9]+");
@@ -297,6 +311,20 @@ TEST_F(SpectraRoad, MapsOfARecordingWithoutPositionsSaySoOnce) {
   EXPECT_EQ(boxes.boxes.size(), 1u);
   maps->repaint();
   qextest::SaveShot(wb.frame(), "spectral_maps_without_positions");
+
+  // A spectrum computed through Settings maps nothing either: Copy Measures
+  // copies no table of names alone, and says why.
+  asked = false;
+  AcceptSpectraManager(&asked);
+  Choose(wb, SpectMap::CM_OPTIONS, false);
+  ASSERT_TRUE(WaitFor([&] { return asked && maps->GetManager()->GetMain(); }));
+  QApplication::processEvents();
+  QApplication::clipboard()->setText("kept");
+  boxes.boxes.clear();
+  Choose(wb, SpectMap::CM_COPY, false);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "kept");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, std::string(SpectMap::kNoPositionsText) + "\n" + SpectMap::kNoMeasuresText);
 }
 
 }  // namespace
