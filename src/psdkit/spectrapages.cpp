@@ -208,7 +208,9 @@ SpectMacroResult* TFormListenerSpectra1::MainOfList() const {
 
 void TFormListenerSpectra1::BackToWindow(bool erase) {
   if (!m_window) return;
-  m_window->setFocus();
+  // A window without a spectrum asks for one as it takes the focus: the keys
+  // stay in the page rather than bring that question up unasked.
+  if (m_mgr && m_mgr->GetMain()) m_window->setFocus();
   if (erase)
     m_window->update();
   else
