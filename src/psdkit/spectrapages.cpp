@@ -173,7 +173,8 @@ TFormListenerSpectra1::TFormListenerSpectra1(QWidget* window, GenericPlatform* p
     }
     why.caption = "Error";
     why.text = "p-value threshold [%]: \"" + text.trimmed().toStdString() +
-               "\" is not a p-value. Type a number above 0 and at most 1, such as 0.05.";
+               "\" is not a p-value. Type the threshold as a fraction above 0 and at most 1: 0.05 "
+               "stands for 5 %.";
     why.icon = platform::BoxIcon::Critical;
     ShowThresholdInForce();
     return false;

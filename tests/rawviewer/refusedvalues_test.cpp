@@ -353,6 +353,8 @@ TEST_F(RefusedValues, SpectraThresholdTakesAPValueAndRefusesTheRest) {
                     std::string("p-value threshold [%]: \"") + typed + "\" is not a p-value", 0),
                 0u)
           << boxes.boxes[0].text;
+      // The label counts in per cent, the box takes a fraction: the words say so.
+      EXPECT_NE(boxes.boxes[0].text.find("0.05 stands for 5 %"), std::string::npos) << boxes.boxes[0].text;
       EXPECT_DOUBLE_EQ(mgr->GetPThreshold(), 0.01);
       EXPECT_EQ(threshold->currentText(), "0.01");
     }
