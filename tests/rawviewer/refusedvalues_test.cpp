@@ -265,12 +265,13 @@ TEST_F(RefusedValues, FilterSettingsTakesCutOffsShownWithTheirUnitAndStaysOpenOn
     for (QPushButton* b : dlg->findChildren<QPushButton*>())
       if (b->text() == "OK") ok = b;
     ASSERT_NE(ok, nullptr);
-    // "15" completes to the list's "15.0 Hz": 15 Hz, which applies on Tab.
+    // "15" completes to the list's "15.0", the "Hz" beside the box its unit:
+    // 15 Hz, which applies on Tab.
     filter->SetLoPassFreq(30);
     boxes.boxes.clear();
     ASSERT_TRUE(qextest::ClickToFocus(dlg->HighCut()));
     qextest::TypeAtFocus("15", Qt::Key_unknown);
-    EXPECT_EQ(dlg->HighCut()->currentText(), "15.0 Hz");
+    EXPECT_EQ(dlg->HighCut()->currentText(), "15.0");
     qextest::PressAtFocus(Qt::Key_Tab);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 15);
