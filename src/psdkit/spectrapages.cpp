@@ -173,7 +173,8 @@ TFormListenerSpectra1::TFormListenerSpectra1(QWidget* window, GenericPlatform* p
     }
     why.caption = "Error";
     why.text = "p-value threshold [%]: \"" + text.trimmed().toStdString() +
-               "\" is not a p-value. Type a number above 0 and at most 1, such as 0.05.";
+               "\" is not a p-value. Type the threshold as a fraction above 0 and at most 1: 0.05 "
+               "stands for 5 %.";
     why.icon = platform::BoxIcon::Critical;
     ShowThresholdInForce();
     return false;
@@ -208,7 +209,9 @@ SpectMacroResult* TFormListenerSpectra1::MainOfList() const {
 
 void TFormListenerSpectra1::BackToWindow(bool erase) {
   if (!m_window) return;
-  m_window->setFocus();
+  // A window without a spectrum asks for one as it takes the focus: the keys
+  // stay in the page rather than bring that question up unasked.
+  if (m_mgr && m_mgr->GetMain()) m_window->setFocus();
   if (erase)
     m_window->update();
   else

@@ -82,7 +82,8 @@ TEST(FilterSettings, TimeConstantHalfASecondIsAbout0318Hz) {
     dlg.Create();
     EXPECT_EQ(dlg.List()->headerItem()->text(2), "Time Const. (s)");
     SelectRows(dlg, {0});
-    const QString half = QString("0") + QChar(mark) + "50 s";
+    // The unit ("s") stands beside the box, not in its choices.
+    const QString half = QString("0") + QChar(mark) + "50";
     const int index = dlg.LowCut()->findText(half);
     ASSERT_GT(index, 0) << half.toStdString();
     Q_EMIT dlg.LowCut()->activated(index);

@@ -7,12 +7,15 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <functional>
 #include <string>
 
 #include "direct_open.h"
@@ -22,6 +25,7 @@
 #include "formkit/filters/filterforms.h"
 #include "formkit/helpers/numbertext.h"
 #include "freqstore/spectramgr.h"
+#include "psdkit/macroforms.h"
 #include "psdkit/spectrapages.h"
 #include "psdkit/spectrumwin.h"
 #include "support/test_keys.h"
@@ -102,6 +106,28 @@ TFormFilter* FilterPage(TracceEEG* window) {
   return dynamic_cast<TFormFilter*>(procs->GetLiveForm());
 }
 
+// Runs what a user does and counts what it sets off besides: clicks on any
+// push button of the box's window, and dialogs that come up (closed at once
+// so that the test goes on).
+int SetOffDuring(QWidget* box, std::function<void()> const& act) {
+  int count = 0;
+  QList<QMetaObject::Connection> links;
+  for (QPushButton* b : box->window()->findChildren<QPushButton*>())
+    links << QObject::connect(b, &QPushButton::clicked, [&count] { ++count; });
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&count] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      ++count;
+      modal->close();
+    }
+  });
+  closer.start(10);
+  act();
+  QApplication::processEvents();
+  for (auto const& link : links) QObject::disconnect(link);
+  return count;
+}
+
 // How a user is done with a typed text: Return, Tab, or a click on another box.
 enum class Done { Return, Tab, Click };
 char const* Name(Done d) {
@@ -178,6 +204,42 @@ TEST_F(RefusedValues, SideBarCutOffBoxesTakeWhatAUserTypes) {
   }
 }
 
+// A click on the traces ends a refused text: the refusal comes up while the
+// button is down and takes its release. The next click into the box is the
+// box's, and so are the keys after it.
+TEST_F(RefusedValues, AClickBackIntoTheBoxAfterARefusalTakesTheKeys) {
+  TFormFilter* form = FilterPage(window);
+  ASSERT_NE(form, nullptr);
+  QComboBox* hf = form->FrameFilter1->cbFilterLowPassFreq;
+  FilterSignalBase* filter = Filter();
+  ASSERT_NE(filter, nullptr);
+  boxes.boxes.clear();
+  ASSERT_TRUE(qextest::ClickToFocus(hf));
+  qextest::TypeAtFocus("-5", Qt::Key_unknown);
+  const QPoint onTraces = window->GetTrax()->GetGridRect().center();
+  QTest::mousePress(window, Qt::LeftButton, {}, onTraces);
+  QApplication::processEvents();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("-5 Hz is below 0"), std::string::npos) << boxes.boxes[0].text;
+  // The refusal, a window of its own, takes the focus until it is dismissed.
+  QWidget* frame = window->window();
+  {
+    QMessageBox refusal(QMessageBox::Critical, "Error", QString::fromStdString(boxes.boxes[0].text),
+                        QMessageBox::Ok, frame);
+    refusal.show();
+    refusal.activateWindow();
+    QApplication::setActiveWindow(&refusal);
+    QApplication::processEvents();
+  }
+  QApplication::setActiveWindow(frame);
+  QApplication::processEvents();
+  EXPECT_TRUE(qextest::ClickToFocus(hf))
+      << "the click went to "
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  qextest::TypeAtFocus("20", Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 20);
+}
+
 TEST_F(RefusedValues, FilterSettingsTakesCutOffsShownWithTheirUnitAndStaysOpenOnARefusal) {
   ProcFilterSensorsList* filters = window->GetFilterProcessor();
   ASSERT_NE(filters, nullptr);
@@ -203,12 +265,13 @@ TEST_F(RefusedValues, FilterSettingsTakesCutOffsShownWithTheirUnitAndStaysOpenOn
     for (QPushButton* b : dlg->findChildren<QPushButton*>())
       if (b->text() == "OK") ok = b;
     ASSERT_NE(ok, nullptr);
-    // "15" completes to the list's "15.0 Hz": 15 Hz, which applies on Tab.
+    // "15" completes to the list's "15.0", the "Hz" beside the box its unit:
+    // 15 Hz, which applies on Tab.
     filter->SetLoPassFreq(30);
     boxes.boxes.clear();
     ASSERT_TRUE(qextest::ClickToFocus(dlg->HighCut()));
     qextest::TypeAtFocus("15", Qt::Key_unknown);
-    EXPECT_EQ(dlg->HighCut()->currentText(), "15.0 Hz");
+    EXPECT_EQ(dlg->HighCut()->currentText(), "15.0");
     qextest::PressAtFocus(Qt::Key_Tab);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 15);
@@ -266,6 +329,17 @@ TEST_F(RefusedValues, SpectraThresholdTakesAPValueAndRefusesTheRest) {
   TFormListenerSpectra1* page = spectrum->GetSpectraPage();
   ASSERT_NE(page, nullptr);
   QComboBox* threshold = page->cbThreshold;
+  // The Return that ends a value the box takes goes no further: the page's
+  // buttons ("New...", "Erase...") stay unpressed.
+  EXPECT_EQ(SetOffDuring(threshold,
+                         [&] {
+                           ASSERT_TRUE(qextest::ClickToFocus(threshold));
+                           qextest::TypeAtFocus("0.02", Qt::Key_Return);
+                           qextest::PressAtFocus(Qt::Key_Tab);
+                           qextest::PressAtFocus(Qt::Key_Return);
+                         }),
+            0);
+  ASSERT_DOUBLE_EQ(mgr->GetPThreshold(), 0.02);
   ASSERT_TRUE(qextest::ClickToFocus(threshold));
   qextest::TypeAtFocus("0.01", Qt::Key_Return);
   ASSERT_DOUBLE_EQ(mgr->GetPThreshold(), 0.01);
@@ -280,9 +354,55 @@ TEST_F(RefusedValues, SpectraThresholdTakesAPValueAndRefusesTheRest) {
                     std::string("p-value threshold [%]: \"") + typed + "\" is not a p-value", 0),
                 0u)
           << boxes.boxes[0].text;
+      // The label counts in per cent, the box takes a fraction: the words say so.
+      EXPECT_NE(boxes.boxes[0].text.find("0.05 stands for 5 %"), std::string::npos) << boxes.boxes[0].text;
       EXPECT_DOUBLE_EQ(mgr->GetPThreshold(), 0.01);
       EXPECT_EQ(threshold->currentText(), "0.01");
     }
+}
+
+// The spectrum window brought forward on a recording without a spectrum asks
+// for one; the user cancels. A p-value typed in its page then applies on
+// Return without asking again or pressing any of the page's buttons.
+TEST_F(RefusedValues, APValueTypedWithoutASpectrumAsksForNone) {
+  Spectrum* spectrum = nullptr;
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
+    if (auto* w = dynamic_cast<Spectrum*>(*it)) spectrum = w;
+  ASSERT_NE(spectrum, nullptr);
+  SpectraMgr* mgr = spectrum->GetManager();
+  ASSERT_NE(mgr, nullptr);
+  ASSERT_EQ(mgr->GetMain(), nullptr);
+  QAction* button = nullptr;
+  for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
+    if (QAction* a = widgetextras::FindCommand(bar, spectrum->GetMenuID())) button = a;
+  ASSERT_NE(button, nullptr);
+  qextest::InteractiveScope interactive;
+  // Every list of macros that comes up is cancelled, and counted.
+  int asked = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* list = dynamic_cast<TFormMacroSpectra*>(QApplication::activeModalWidget());
+    if (!list || !list->isVisible()) return;
+    ++asked;
+    for (QPushButton* b : list->findChildren<QPushButton*>())
+      if (b->text() == "Cancel") b->click();
+  });
+  answer.start(10);
+  button->trigger();
+  for (int i = 0; i < 50 && asked == 0; ++i) QTest::qWait(20);
+  ASSERT_GE(asked, 1);
+  ASSERT_EQ(mgr->GetMain(), nullptr);
+  TFormListenerSpectra1* page = spectrum->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  QComboBox* threshold = page->cbThreshold;
+  QTest::qWait(200);
+  ASSERT_TRUE(qextest::ClickToFocus(threshold));
+  QTest::qWait(100);
+  const int before = asked;
+  qextest::TypeAtFocus("0.02", Qt::Key_Return);
+  QTest::qWait(100);
+  EXPECT_EQ(asked, before) << "the list of macros came up again";
+  EXPECT_DOUBLE_EQ(mgr->GetPThreshold(), 0.02);
 }
 
 TEST_F(RefusedValues, NegativeThresholdWithRectifyIsRefusedAndTheThresholdInForceComesBack) {

@@ -23,8 +23,14 @@ inline bool ClickToFocus(QWidget* control) {
   top->activateWindow();
   QApplication::processEvents();
   QApplication::setActiveWindow(top);
-  // The click lands in the control's text part, away from a drop-down arrow.
-  QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));
+  // The click lands in the control's text part, away from a drop-down arrow;
+  // a widget that holds the mouse grab gets it instead, as on a real screen.
+  const QPoint point(6, control->height() / 2);
+  QWidget* grabber = QWidget::mouseGrabber();
+  if (grabber && grabber != control && !grabber->isAncestorOf(control))
+    QTest::mouseClick(grabber, Qt::LeftButton, {}, grabber->mapFromGlobal(control->mapToGlobal(point)));
+  else
+    QTest::mouseClick(control, Qt::LeftButton, {}, point);
   QApplication::processEvents();
   QWidget* focus = QApplication::focusWidget();
   QWidget* proxy = control->focusProxy() ? control->focusProxy() : control;

@@ -163,11 +163,6 @@ void TFilterDlgClient::SetupWindow() {
 
   m_busy = true;
   const QString open = Q(Msg("Open"));
-  m_lowCut->clear();
-  m_lowCut->addItem(open);
-  if (m_proc)
-    for (auto const& choice : useTC ? m_proc->GetHiPassTcChoices() : m_proc->GetHiPassChoices())
-      m_lowCut->addItem(Q(choice.first));
   auto* unit = findChild<QLabel*>(QString::number(IDC_LOW_UNIT));
   auto* label = findChild<QLabel*>(QString::number(IDC_LOW_LABEL));
   if (useTC) {
@@ -177,10 +172,22 @@ void TFilterDlgClient::SetupWindow() {
     unit->setText("Hz");
     label->setText(Q(Msg2("Filter", "LowFreq")));
   }
+  // The unit stands beside each box: the choices show their number alone.
+  auto bare = [](std::string const& choice, QString const& units) {
+    QString text = Q(choice).trimmed();
+    if (!units.isEmpty() && text.endsWith(units, Qt::CaseInsensitive))
+      text = text.left(text.size() - units.size()).trimmed();
+    return text;
+  };
+  m_lowCut->clear();
+  m_lowCut->addItem(open);
+  if (m_proc)
+    for (auto const& choice : useTC ? m_proc->GetHiPassTcChoices() : m_proc->GetHiPassChoices())
+      m_lowCut->addItem(bare(choice.first, unit->text()));
   m_highCut->clear();
   m_highCut->addItem(open);
   if (m_proc)
-    for (auto const& choice : m_proc->GetLoPassChoices()) m_highCut->addItem(Q(choice.first));
+    for (auto const& choice : m_proc->GetLoPassChoices()) m_highCut->addItem(bare(choice.first, "Hz"));
   m_notch->clear();
   m_notch->addItem(Q(Msg("Off")));
   m_notch->addItem(Q(Msg("ON")));
