@@ -177,9 +177,15 @@ TEST(ErpMeasureSheet, ShowsAndCopiesTheValuesOfAFreshAndAStoredAverage) {
     ExpectSheet(window, ref);
     DragBar(window, 0, 150);
     DragBar(window, 1, 350);
-    // A pixel holds more than one sample.
-    EXPECT_NEAR(window->GetMeasEng()->GetLeftCursor(), 150, 2);
-    EXPECT_NEAR(window->GetMeasEng()->GetRightCursor(), 350, 2);
+    // A pixel holds more than one sample: as many as the grid's width gives.
+    const QRect grid = window->GetTraxEP()->GetGridRect();
+    MeasCursor* cursor = window->GetMeasCursor();
+    const int perPixel =
+        cursor->GetPageSmplFromPnt(QPoint(grid.right(), grid.center().y())) /
+            std::max(1, grid.width() - 1) +
+        1;
+    EXPECT_NEAR(window->GetMeasEng()->GetLeftCursor(), 150, perPixel);
+    EXPECT_NEAR(window->GetMeasEng()->GetRightCursor(), 350, perPixel);
     ExpectSheet(window, ref);
     if (!stored) qextest::SaveShot(wb.frame(), "erp_measure_sheet");
     QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE);
