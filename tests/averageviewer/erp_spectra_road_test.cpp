@@ -30,31 +30,9 @@
 
 namespace {
 
-template <class W>
-W* Find() {
-  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
-    if (auto* w = dynamic_cast<W*>(*it)) return w;
-  return nullptr;
-}
-
-void Choose(rawtest::Workbench& wb, int id, bool toolbar) {
-  QAction* action = nullptr;
-  if (toolbar) {
-    for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
-      if (!action && bar->isVisible()) action = widgetextras::FindCommand(bar, id);
-  } else {
-    action = widgetextras::FindCommand(wb.frame()->GetMenu(), id);
-  }
-  ASSERT_NE(action, nullptr) << id << (toolbar ? " on no toolbar" : " in no menu");
-  action->trigger();
-  QApplication::processEvents();
-}
-
-template <class F>
-bool WaitFor(F done) {
-  for (int i = 0; i < 100 && !done(); ++i) QTest::qWait(20);
-  return done();
-}
+using rawtest::Choose;
+using rawtest::Find;
+using rawtest::WaitFor;
 
 QPushButton* ButtonOf(QWidget* form, QString const& text) {
   for (QPushButton* b : form->findChildren<QPushButton*>())

@@ -47,12 +47,7 @@
 
 namespace {
 
-template <class W>
-W* Find() {
-  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
-    if (auto* w = dynamic_cast<W*>(*it)) return w;
-  return nullptr;
-}
+using rawtest::Find;
 
 // The action of the command on a toolbar of the frame that shows.
 QAction* ToolbarAction(QWidget* frame, int id) {

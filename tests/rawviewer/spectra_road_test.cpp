@@ -38,12 +38,9 @@
 
 namespace {
 
-template <class W>
-W* Find() {
-  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
-    if (auto* w = dynamic_cast<W*>(*it)) return w;
-  return nullptr;
-}
+using rawtest::Choose;
+using rawtest::Find;
+using rawtest::WaitFor;
 
 // The shared BrainVision recording copied into dir, the channels whose
 // numbers match the pattern renamed "E<number>", a name no position file knows.
@@ -62,32 +59,11 @@ std::string CopyRecording(std::string const& dir, char const* renamed = nullptr)
 
 // Clicks the command's button on a toolbar of the frame that shows, or
 // chooses its item in the frame's menu bar.
-void Choose(rawtest::Workbench& wb, int id, bool toolbar) {
-  QAction* action = nullptr;
-  if (toolbar) {
-    for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
-      if (!action && bar->isVisible()) action = widgetextras::FindCommand(bar, id);
-  } else {
-    action = widgetextras::FindCommand(wb.frame()->GetMenu(), id);
-  }
-  ASSERT_NE(action, nullptr) << id << (toolbar ? " on no toolbar" : " in no menu");
-  ASSERT_TRUE(action->isEnabled()) << action->text().toStdString() << " is disabled";
-  action->trigger();
-  QApplication::processEvents();
-}
 
 QPushButton* ButtonOf(QWidget* form, QString const& text) {
   for (QPushButton* b : form->findChildren<QPushButton*>())
     if (b->text().remove('&') == text) return b;
   return nullptr;
-}
-
-// Waits up to two seconds for the condition, as the queued work of a window
-// (the Spectra Manager it asks for after showing) runs.
-template <class F>
-bool WaitFor(F done) {
-  for (int i = 0; i < 100 && !done(); ++i) QTest::qWait(20);
-  return done();
 }
 
 // The Spectra Manager answered with its OK as it comes up: the default macro.

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "support/test_support.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/bmpframe.h"
+#include "widgets/widgetextras/commands.h"
 
 namespace rawtest {
 
@@ -106,6 +109,36 @@ class Workbench {
 
   std::unique_ptr<ScalplineApp> app;
 };
+
+// The first window of the workbench of class W, or null.
+template <class W>
+W* Find() {
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
+    if (auto* w = dynamic_cast<W*>(*it)) return w;
+  return nullptr;
+}
+
+// Chooses the command `id` as a user does: its button on a visible toolbar of
+// the frame, or its item of the frame's menu.
+inline void Choose(Workbench& wb, int id, bool toolbar) {
+  QAction* action = nullptr;
+  if (toolbar) {
+    for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
+      if (!action && bar->isVisible()) action = widgetextras::FindCommand(bar, id);
+  } else {
+    action = widgetextras::FindCommand(wb.frame()->GetMenu(), id);
+  }
+  ASSERT_NE(action, nullptr) << id << (toolbar ? " on no toolbar" : " in no menu");
+  action->trigger();
+  QApplication::processEvents();
+}
+
+// Waits for the condition as the queued work of a window runs (the Spectra
+// Manager it asks for after showing), up to a minute on a busy machine.
+template <class F>
+bool WaitFor(F done) {
+  return QTest::qWaitFor(done, 60000);
+}
 
 // A recording of ../shared/data by its path there: the copy shipped with the
 // tests when there is one (QEX_SKIP_OR_FAIL_WITHOUT for a missing file).
