@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../rawviewer/spectra_road.h"
 #include "erp_workbench.h"
 #include "freqstore/freqstore.h"
 #include "psdkit/macroforms.h"
@@ -30,23 +31,11 @@
 
 namespace {
 
+using rawtest::AcceptSpectraManager;
+using rawtest::ButtonOf;
 using rawtest::Choose;
 using rawtest::Find;
 using rawtest::WaitFor;
-
-QPushButton* ButtonOf(QWidget* form, QString const& text) {
-  for (QPushButton* b : form->findChildren<QPushButton*>())
-    if (b->text().remove('&') == text) return b;
-  return nullptr;
-}
-
-// The Spectra Manager answered with its OK as it comes up.
-void AcceptSpectraManager(bool* asked) {
-  qextest::AnswerLater<TFormMacroSpectra>([asked](TFormMacroSpectra* manager) {
-    *asked = true;
-    ButtonOf(manager, "OK")->click();
-  });
-}
 
 class ErpSpectraRoad : public ::testing::Test {
  protected:

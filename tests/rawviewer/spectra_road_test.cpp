@@ -2,6 +2,8 @@
 // the recording opened through File > "EEG Mode Open", the windows brought
 // forward by the main toolbar, their commands chosen in the frame's menu and
 // the dialogs they open answered as they come, with what they start with.
+#include "spectra_road.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -38,6 +40,8 @@
 
 namespace {
 
+using rawtest::AcceptSpectraManager;
+using rawtest::ButtonOf;
 using rawtest::Choose;
 using rawtest::Find;
 using rawtest::WaitFor;
@@ -59,20 +63,6 @@ std::string CopyRecording(std::string const& dir, char const* renamed = nullptr)
 
 // Clicks the command's button on a toolbar of the frame that shows, or
 // chooses its item in the frame's menu bar.
-
-QPushButton* ButtonOf(QWidget* form, QString const& text) {
-  for (QPushButton* b : form->findChildren<QPushButton*>())
-    if (b->text().remove('&') == text) return b;
-  return nullptr;
-}
-
-// The Spectra Manager answered with its OK as it comes up: the default macro.
-void AcceptSpectraManager(bool* asked) {
-  qextest::AnswerLater<TFormMacroSpectra>([asked](TFormMacroSpectra* manager) {
-    *asked = true;
-    ButtonOf(manager, "OK")->click();
-  });
-}
 
 class SpectraRoad : public ::testing::Test {
  protected:
