@@ -135,6 +135,20 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+std::string ReadableUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t start = pos;
+    if (DecodeUtf8(bytes, pos) == kInvalid)
+      EncodeUtf8(kReplacement, out);
+    else
+      out.append(bytes.substr(start, pos - start));
+  }
+  return out;
+}
+
 void CutUtf8(std::string& text, size_t maxBytes) {
   if (text.size() <= maxBytes) return;
   size_t cut = maxBytes;

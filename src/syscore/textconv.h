@@ -43,6 +43,11 @@ std::string Utf8ToCp1252(std::string_view text, char replacement = '?');
 // True when the bytes are valid UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
 
+// The bytes as valid UTF-8 to show: valid characters as they are, each byte
+// that is not part of one as U+FFFD. A file name in another encoding (Latin-1
+// "caf\xE9") so reads "caf\uFFFD".
+std::string ReadableUtf8(std::string_view bytes);
+
 // Cuts the text to at most maxBytes bytes without splitting a UTF-8 character.
 void CutUtf8(std::string& text, size_t maxBytes);
 

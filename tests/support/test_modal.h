@@ -3,11 +3,16 @@
 // once it shows, and must close it.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QListView>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <cstdlib>
 #include <functional>
@@ -64,6 +69,52 @@ inline void SelectFile(QFileDialog* dialog, const QString& path) {
 }
 inline void SelectFile(QFileDialog* dialog, const std::string& path) {
   SelectFile(dialog, QString::fromStdString(path));
+}
+
+// The view a file dialog shows its folder in: the list or the details.
+inline QAbstractItemView* FileDialogView(QFileDialog* dialog) {
+  auto* list = dialog->findChild<QListView*>("listView");
+  if (list && list->isVisible()) return list;
+  return dialog->findChild<QTreeView*>("treeView");
+}
+
+// The row of the shown folder that reads `name` in the dialog's view; invalid
+// while there is none.
+inline QModelIndex FileDialogRow(QFileDialog* dialog, const QString& name) {
+  QAbstractItemView* view = FileDialogView(dialog);
+  const QModelIndex root = view->rootIndex();
+  for (int r = 0; r < view->model()->rowCount(root); ++r)
+    if (view->model()->index(r, 0, root).data().toString() == name) return view->model()->index(r, 0, root);
+  return QModelIndex();
+}
+
+// Clicks (or double-clicks) the row as the window system delivers a click, so
+// that the view takes the keyboard focus first as it does for a user.
+inline void ClickFileDialogRow(QFileDialog* dialog, const QModelIndex& row, bool twice = false) {
+  QAbstractItemView* view = FileDialogView(dialog);
+  view->scrollTo(row);
+  const QPoint at = view->viewport()->mapTo(dialog, view->visualRect(row).center());
+  if (twice)
+    QTest::mouseDClick(dialog->windowHandle(), Qt::LeftButton, {}, at);
+  else
+    QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+}
+
+// Chooses the dialog's first name filter whose text holds `part` (or, with
+// `holding` false, the first that does not) with the arrow keys in its box,
+// as a user does; false when there is none.
+inline bool ChooseFileDialogFilter(QFileDialog* dialog, const QString& part, bool holding = true) {
+  auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+  if (!types) return false;
+  types->setFocus();
+  QApplication::processEvents();
+  auto wanted = [&] { return types->currentText().contains(part, Qt::CaseInsensitive) == holding; };
+  while (!wanted() && types->currentIndex() > 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  for (int i = 0; i < types->count() && !wanted(); ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QApplication::processEvents();
+  return wanted();
 }
 
 // Makes the process look interactive while it lives, so that code which shows

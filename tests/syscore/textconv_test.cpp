@@ -37,6 +37,9 @@ TEST(TextConv, BadInputIsReplacedNotDropped) {
   EXPECT_STREQ(AnsiOf(bad), "x??");
   EXPECT_FALSE(syscore::IsValidUtf8("\xED\xA0\x80"));  // encoded surrogate
   EXPECT_TRUE(syscore::IsValidUtf8("plain \xC2\xB5"));
+  // A name to show: one U+FFFD for each byte that is not text, the rest as it is.
+  EXPECT_EQ(syscore::ReadableUtf8("caf\xE9.edf"), "caf\xEF\xBF\xBD.edf");
+  EXPECT_EQ(syscore::ReadableUtf8("\xE2\x82|\xC3\xA9"), "\xEF\xBF\xBD\xEF\xBF\xBD|\xC3\xA9");
 }
 
 TEST(TextConv, FixedBuffersCutLongTextsWithoutSplittingCharacters) {
