@@ -1,7 +1,6 @@
 // Opening and closing data: the workbench's side of the viewer contract.
 #include <strings.h>
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "studio/theframe.h"
 #include "syscore/msgbox.h"
 #include "syscore/platform.h"
+#include "syscore/recordingdialog.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/exportfolder.h"
 #include "widgets/widgetextras/pmodule.h"
@@ -55,16 +55,15 @@ bool ScalplineMDIClient::ShowOpenDialog(const QStringList& filters, const QStrin
                                         OpenChoice& choice) {
   if (DialogHook()) return DialogHook()(this, filters, folder, choice);
   if (platform::IsNonInteractive()) return false;
-  QFileDialog dialog(this);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  syscore::RecordingOpenDialog dialog(this);
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setDefaultSuffix(QStringLiteral("qex"));
   dialog.setNameFilters(filters);
   if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
   if (!folder.isEmpty()) dialog.setDirectory(folder);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  choice.path = dialog.selectedFiles().first();
+  if (dialog.exec() != QDialog::Accepted) return false;
+  choice.path = dialog.ChosenPath();
+  if (choice.path.empty()) return false;
   choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   return true;
 }
@@ -106,13 +105,13 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
   // do, the file's content chooses.
   std::vector<FileTypeDescr const*> candidates;
   for (FileTypeDescr const& format : readable) candidates.push_back(&format);
-  index = driverhub::OwnerOfFile(candidates, index, choice.path.toStdString());
+  index = driverhub::OwnerOfFile(candidates, index, choice.path);
   // Several readers take the name and none the content: refused in the words
   // every program uses, before any driver asks about the file.
-  if (const std::string why = driverhub::NoOwnerOfFile(candidates, choice.path.toStdString()); !why.empty()) {
+  if (const std::string why = driverhub::NoOwnerOfFile(candidates, choice.path); !why.empty()) {
     platform::BoxRequest box;
     box.caption = GW().GetErrorStr();
-    box.text = choice.path.toStdString() + "\n" + why;
+    box.text = choice.path + "\n" + why;
     box.icon = platform::BoxIcon::Critical;
     MSWindow owner(this);
     syscore::ShowBox(box, &owner);
@@ -125,8 +124,7 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
   GW().SetDbTID(0);
   GW().SetDbParTID(0);
   m_DataRecord.SetViewerName(viewerName);
-  const std::string chosen = choice.path.toStdString();
-  const FilePath path(chosen.c_str());
+  const FilePath path(choice.path.c_str());
   if (UserType* user = GW().GetUser()) user->PutString("Viewer", "LastFolder", path.GetFolder());
   widgetextras::SetDocumentFolder(path.GetFolder());
   m_DataRecord.SetDataType(viewerName);

@@ -26,10 +26,11 @@ class QPaintEvent;
 // At most one viewer module is loaded; opening data closes the one before.
 class ScalplineMDIClient : public TBmpMenuMDIClient {
  public:
-  // What the open dialog returns: the file chosen and the 1-based index of
-  // the filter pair selected when it closed.
+  // What the open dialog returns: the file chosen (its path's bytes, whatever
+  // their encoding) and the 1-based index of the filter pair selected when it
+  // closed.
   struct OpenChoice {
-    QString path;
+    std::string path;
     int filterIndex = 0;
   };
   // The open dialog: owner, filter pairs ("text (masks)"), start folder. False

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QWidget>
@@ -16,6 +15,7 @@
 #include "syscore/filepath.h"
 #include "syscore/msgbox.h"
 #include "syscore/platformobject.h"
+#include "syscore/recordingdialog.h"
 #include "syscore/window.h"
 #include "toolkit/messages.h"
 #include "tracecore/filters/filterprocessor.h"
@@ -110,14 +110,11 @@ bool DialogChooser(QWidget* owner, std::vector<std::string> const& filters, std:
                    std::string& path, int& index) {
   QStringList list;
   for (auto const& f : filters) list << QString::fromStdString(f);
-  QFileDialog dialog(owner);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilters(list);
-  if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  path = dialog.selectedFiles().front().toStdString();
-  index = MatchingFilter(filters, static_cast<int>(list.indexOf(dialog.selectedNameFilter())) + 1, path);
+  int selected = 0;
+  if (!syscore::RecordingOpenDialog::ChooseFile(owner, QString(), QString::fromStdString(folder), list, path,
+                                                &selected))
+    return false;
+  index = MatchingFilter(filters, selected, path);
   return true;
 }
 

@@ -63,7 +63,7 @@ TEST(WorkbenchOpenFormats, TypedNameOpensWithTheDriverOfItsExtension) {
   const std::string path = qextest::TestDataDir() + "bci2000/small.dat";
   ScalplineMDIClient::SetOpenDialog(
       [path](QWidget*, const QStringList&, const QString&, ScalplineMDIClient::OpenChoice& choice) {
-        choice.path = QString::fromStdString(path);
+        choice.path = path;
         choice.filterIndex = 1;
         return true;
       });

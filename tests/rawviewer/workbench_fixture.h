@@ -57,7 +57,7 @@ inline bool OpenThroughItem(QAction* item, const std::string& path) {
   const std::string ext = path.substr(path.rfind('.') + 1);
   ScalplineMDIClient::SetOpenDialog([path, ext](QWidget*, const QStringList& filters, const QString&,
                                                 ScalplineMDIClient::OpenChoice& choice) {
-    choice.path = QString::fromStdString(path);
+    choice.path = path;
     choice.filterIndex = 1;
     for (int i = 0; i < filters.size(); ++i)
       if (filters[i].contains(QString::fromStdString("*." + ext), Qt::CaseInsensitive)) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <list>
 #include <map>
 #include <optional>
 
@@ -25,6 +26,8 @@
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/sensors.h"
 #include "viewers/raw/rawviewer_session.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/commands.h"
@@ -225,7 +228,7 @@ TEST(WorkbenchOpen, SharedExtensionGoesToTheReaderOfTheContent) {
     Workbench wb;
     ScalplineMDIClient::SetOpenDialog(
         [&c](QWidget*, const QStringList& filters, const QString&, ScalplineMDIClient::OpenChoice& choice) {
-          choice.path = QString::fromStdString(c.path);
+          choice.path = c.path;
           choice.filterIndex = 1;
           for (int i = 0; i < filters.size(); ++i)
             if (filters[i].startsWith(c.filter)) choice.filterIndex = i + 1;
@@ -280,7 +283,7 @@ TEST(WorkbenchOpen, DatFilesOpenByWhatTheyHoldWhateverTheFilter) {
       } else {
         ScalplineMDIClient::SetOpenDialog([&](QWidget*, const QStringList& filters, const QString&,
                                               ScalplineMDIClient::OpenChoice& choice) {
-          choice.path = QString::fromStdString(path);
+          choice.path = path;
           choice.filterIndex = 1;
           for (int i = 0; i < filters.size(); ++i)
             if (filters[i].startsWith(filter)) choice.filterIndex = i + 1;
@@ -443,4 +446,59 @@ TEST(WorkbenchOpen, VersionLinesStayOnTheLogoClearOfItsTraces) {
       crossed += c.red() > 90 && c.green() > 150 && c.blue() > 150;
     }
   EXPECT_EQ(crossed, 0) << "a trace of the logo runs through the version lines";
+}
+
+// A recording whose name is not UTF-8 (Latin-1 "caf\xE9.edf", from an old
+// drive) shows in the file dialog beside the others and opens when a user
+// chooses it there; a filter that does not take its name hides it.
+TEST(WorkbenchOpen, NamesThatAreNotUtf8ShowInTheDialogAndOpen) {
+  const std::string source = rawtest::SharedFile("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(source);
+  const std::string dir = qextest::MakeTempDir("latin1");
+  const std::string path = dir + "caf\xE9.edf";
+  qextest::WriteFile(path, qextest::ReadFile(source));
+  // A copy under a plain name, opened first: the dialog then starts in its folder.
+  qextest::WriteFile(dir + "plain.edf", qextest::ReadFile(source));
+  const QString shown = QString::fromUtf8("caf\xEF\xBF\xBD.edf");
+  auto measure = [] {
+    auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+    std::list<SensorType const*> sensors;
+    window->GetRecording()->GetTIT()->GetSignalsList(sensors, Sensor::Physical);
+    return std::make_pair(sensors.size(), window->GetRecording()->GetTIT()->m_nRecLenSmpl);
+  };
+  Boxes boxes;
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(dir + "plain.edf"));
+  ASSERT_TRUE(GW().m_bDataOpen);
+  const auto expected = measure();
+  wb.client()->CmFileClose();
+  ScalplineMDIClient::SetOpenDialog({});
+
+  qextest::InteractiveScope interactive;
+  bool listed = false, hidden = false;
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
+    auto row = [dialog, &shown] { return qextest::FileDialogRow(dialog, shown); };
+    // The filters chosen with the keys in their box: the recording shows
+    // under the EDF filter, and another format's filter hides it.
+    qextest::ChooseFileDialogFilter(dialog, "*.edf");
+    listed = QTest::qWaitFor([&] { return row().isValid(); }, 10000);
+    qextest::ChooseFileDialogFilter(dialog, "*.edf", false);
+    hidden = QTest::qWaitFor([&] { return !row().isValid(); }, 10000);
+    qextest::ChooseFileDialogFilter(dialog, "*.edf");
+    QTest::qWaitFor([&] { return row().isValid(); }, 10000);
+    // Clicked as the window system delivers it, then Return where the focus went.
+    qextest::ClickFileDialogRow(dialog, row());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    if (dialog->isVisible()) dialog->reject();
+  });
+  wb.OpenItem()->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(listed) << "the file is not in the dialog's list";
+  EXPECT_TRUE(hidden) << "a filter that does not take the name still shows it";
+  ASSERT_TRUE(GW().m_bDataOpen) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  EXPECT_EQ(measure(), expected);
+  EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), path);
+  EXPECT_TRUE(wb.frame()->windowTitle().contains(QString::fromUtf8("caf\xEF\xBF\xBD")))
+      << wb.frame()->windowTitle().toStdString();
+  wb.client()->CmFileClose();
 }

@@ -27,7 +27,7 @@ struct DialogAnswer {
           filters = f;
           folder = start;
           if (cancel) return false;
-          choice.path = QString::fromStdString(path);
+          choice.path = path;
           choice.filterIndex = filterIndex;
           return true;
         });

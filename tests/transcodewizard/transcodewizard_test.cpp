@@ -820,3 +820,48 @@ TEST(TranscodeWizardWindow, RepeatedLabelsAreNumberedInBrainVisionFiles) {
   const std::string read = MneEvents(dir + "/dup.vhdr");
   EXPECT_NE(read.find("names Fz_1|Cz|Fz_3|Fz_2|Fz_4\n"), std::string::npos) << read;
 }
+
+// A BrainVision header whose name is not UTF-8 (Latin-1 "caf\xE9.vhdr"; its
+// data and marker files have ASCII names) shows in "Load File..." beside the
+// others, loads when a user clicks it and presses Return, and the output the
+// wizard offers keeps the name's bytes beside it.
+TEST(TranscodeWizardWindow, LoadsARecordingWhoseNameIsNotUtf8) {
+  const std::string vhdr = RealVhdr();
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+  const fs::path dir = qextest::MakeTempDir("latin1");
+  for (char const* ext : {".eeg", ".vmrk"})
+    fs::copy_file(fs::path(vhdr).replace_extension(ext), dir / (std::string("test") + ext));
+  fs::copy_file(vhdr, dir / "plain.vhdr");
+  fs::copy_file(vhdr, dir / "caf\xE9.vhdr");
+  qextest::BoxRecorder boxes;
+  TFileConverterForm form;
+  // A first recording of the folder: the dialog starts there next time.
+  LoadThroughDialog(form, (dir / "plain.vhdr").string(), "*.VHDR");
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  const int sensors = form.SensorRows()->topLevelItemCount();
+
+  const QString shown = QString::fromUtf8("caf\xEF\xBF\xBD.vhdr");
+  bool listed = false;
+  qextest::AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+    qextest::ChooseFileDialogFilter(dialog, "*.VHDR");
+    listed = QTest::qWaitFor([&] { return qextest::FileDialogRow(dialog, shown).isValid(); }, 10000);
+    if (listed) {
+      qextest::ClickFileDialogRow(dialog, qextest::FileDialogRow(dialog, shown));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    if (dialog->isVisible()) dialog->reject();
+  });
+  ButtonOf(&form, "Load File...")->click();
+  ASSERT_TRUE(listed) << "the header is not in the dialog's list";
+  ASSERT_NE(form.Loader().Recording(), nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  EXPECT_EQ(form.Loader().Path(), (dir / "caf\xE9.vhdr").string());
+  EXPECT_EQ(form.SensorRows()->topLevelItemCount(), sensors);
+  EXPECT_TRUE(form.windowTitle().contains(shown)) << form.windowTitle().toStdString();
+  std::string offered;
+  form.SetSaveChooser([&](std::string const& proposal, std::string&, int&) {
+    offered = proposal;
+    return false;
+  });
+  form.Convert();
+  EXPECT_EQ(offered, (dir / "caf\xE9.qex").string());
+}

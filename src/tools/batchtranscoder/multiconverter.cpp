@@ -26,6 +26,7 @@
 #include "platform/os/folders.h"
 #include "syscore/filepath.h"
 #include "syscore/msgbox.h"
+#include "syscore/recordingdialog.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
@@ -174,15 +175,11 @@ TMultiConverterForm::TMultiConverterForm(QWidget* parent)
   m_chooser = [this](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
     QStringList list;
     for (auto const& f : filters) list << Q(f);
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(list);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    for (QString const& p : dialog.selectedFiles()) paths.push_back(p.toStdString());
-    if (paths.empty()) return false;
+    int selected = 0;
+    if (!syscore::RecordingOpenDialog::ChooseFiles(this, QString(), QString(), list, paths, &selected))
+      return false;
     // Names typed under another format's entry are opened by their own reader.
-    index = toolkit::MatchingFilter(filters, static_cast<int>(list.indexOf(dialog.selectedNameFilter())) + 1,
-                                    paths.front());
+    index = toolkit::MatchingFilter(filters, selected, paths.front());
     return true;
   };
   GetSupportedFilesList(m_formats);

@@ -4,7 +4,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "driverhub/driverhub.h"
 #include "platform/os/folders.h"
 #include "syscore/msgbox.h"
+#include "syscore/recordingdialog.h"
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/recordingload.h"
@@ -96,13 +96,7 @@ TFileMergerForm::TFileMergerForm(QWidget* parent) : QWidget(parent) {
   m_open = [this](std::vector<std::string> const& filters, std::string& path, int& index) {
     QStringList list;
     for (auto const& f : filters) list << QString::fromStdString(f);
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(list);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = dialog.selectedFiles().front().toStdString();
-    index = static_cast<int>(list.indexOf(dialog.selectedNameFilter())) + 1;
-    return true;
+    return syscore::RecordingOpenDialog::ChooseFile(this, QString(), QString(), list, path, &index);
   };
   m_save = [this](std::string const& proposal, std::string& path) {
     return joiner::AskQexSavePath(this, proposal, path);

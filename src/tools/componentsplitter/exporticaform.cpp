@@ -34,6 +34,7 @@
 #include "platform/os/folders.h"
 #include "platform/os/msgsink.h"
 #include "syscore/platform.h"
+#include "syscore/recordingdialog.h"
 #include "syscore/user.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
@@ -199,7 +200,9 @@ TExportICAForm::TExportICAForm(QWidget* parent)
   setWindowTitle("ComponentSplitter");
   BuildControls();
   chooseDataFile = [this] {
-    return QFileDialog::getOpenFileName(this, "Data Open", QString(), "Qex File (*.qex)").toStdString();
+    std::string path;
+    syscore::RecordingOpenDialog::ChooseFile(this, "Data Open", QString(), {"Qex File (*.qex)"}, path);
+    return path;
   };
   chooseOutputFile = [this](std::string const& preset) {
     QString p =

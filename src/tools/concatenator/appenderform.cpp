@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +17,7 @@
 #include "driverhub/driverhub.h"
 #include "platform/os/folders.h"
 #include "syscore/msgbox.h"
+#include "syscore/recordingdialog.h"
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/recordingload.h"
@@ -98,15 +98,11 @@ TFileAppenderForm::TFileAppenderForm(QWidget* parent) : QWidget(parent) {
   resize(1180, 520);
 
   m_open = [this](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(ToQStrings(filters));
-    if (!m_lastFile.empty())
-      dialog.setDirectory(QString::fromStdString(std::filesystem::path(m_lastFile).parent_path().string()));
-    if (dialog.exec() != QDialog::Accepted) return false;
-    for (QString const& f : dialog.selectedFiles()) paths.push_back(f.toStdString());
-    index = static_cast<int>(ToQStrings(filters).indexOf(dialog.selectedNameFilter())) + 1;
-    return !paths.empty();
+    const QString folder =
+        m_lastFile.empty() ? QString()
+                           : QString::fromStdString(std::filesystem::path(m_lastFile).parent_path().string());
+    return syscore::RecordingOpenDialog::ChooseFiles(this, QString(), folder, ToQStrings(filters), paths,
+                                                     &index);
   };
   m_save = [this](std::string const& proposal, std::string& path) {
     return joiner::AskQexSavePath(this, proposal, path);

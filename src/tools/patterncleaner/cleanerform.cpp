@@ -11,6 +11,7 @@
 
 #include "formats/qex/qexfileinfo.h"
 #include "platform/os/sysinfo.h"
+#include "syscore/recordingdialog.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
@@ -632,7 +633,10 @@ void TForm1::ClearRecording() {
 
 void TForm1::BitBtnLoadDataClick() {
   std::string path;
-  if (PickPath(m_dataChooser, false, "Load Data File", "Qex File (*.qex)", path)) LoadDataFile(path);
+  const bool chosen = m_dataChooser ? m_dataChooser(path)
+                                    : syscore::RecordingOpenDialog::ChooseFile(
+                                          this, "Load Data File", QString(), {"Qex File (*.qex)"}, path);
+  if (chosen) LoadDataFile(path);
   UpdateButtons();
 }
 

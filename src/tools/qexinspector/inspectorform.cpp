@@ -25,6 +25,7 @@
 #include "formats/qex/qexhelper.h"
 #include "formkit/events/evententry.h"
 #include "syscore/filepath.h"
+#include "syscore/recordingdialog.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
 #include "toolkit/messages.h"
@@ -194,9 +195,8 @@ void TQexInspectorForm::Button1Click() {
   if (m_openChooser) {
     chosen = m_openChooser(path);
   } else {
-    const QString file = QFileDialog::getOpenFileName(this, "Qex Open", QString(), "Qex File (*.qex)");
-    chosen = !file.isEmpty();
-    path = file.toStdString();
+    chosen =
+        syscore::RecordingOpenDialog::ChooseFile(this, "Qex Open", QString(), {"Qex File (*.qex)"}, path);
   }
   // A cancelled choice closes the recording; a file that is refused leaves it
   // on screen (Open replaces it only once the new one is read).
