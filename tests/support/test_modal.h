@@ -90,14 +90,15 @@ inline QModelIndex FileDialogRow(QFileDialog* dialog, const QString& name) {
 
 // Clicks (or double-clicks) the row as the window system delivers a click, so
 // that the view takes the keyboard focus first as it does for a user.
-inline void ClickFileDialogRow(QFileDialog* dialog, const QModelIndex& row, bool twice = false) {
+inline void ClickFileDialogRow(QFileDialog* dialog, const QModelIndex& row, bool twice = false,
+                               Qt::KeyboardModifiers keys = {}) {
   QAbstractItemView* view = FileDialogView(dialog);
   view->scrollTo(row);
   const QPoint at = view->viewport()->mapTo(dialog, view->visualRect(row).center());
   if (twice)
-    QTest::mouseDClick(dialog->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(dialog->windowHandle(), Qt::LeftButton, keys, at);
   else
-    QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, keys, at);
   QApplication::processEvents();
 }
 

@@ -156,4 +156,20 @@ TEST(RecordingOpenDialog, EveryWayOfChoosingARowGivesItsBytes) {
   }
 }
 
+// Several files chosen at once, one of each kind: both paths come back.
+TEST(RecordingOpenDialog, SeveralChosenTogetherGiveEveryPath) {
+  Folder folder;
+  syscore::RecordingOpenDialog dialog(nullptr);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  ShowOn(dialog, folder);
+  QTRY_VERIFY(Row(dialog, kLatin1Shown).isValid());
+  qextest::ClickFileDialogRow(&dialog, Row(dialog, "ok.edf"));
+  qextest::ClickFileDialogRow(&dialog, Row(dialog, kLatin1Shown), false, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.ChosenPaths(),
+            (std::vector<std::string>{folder.dir + "ok.edf", folder.dir + folder.latin1}));
+}
+
 }  // namespace
