@@ -412,7 +412,11 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
   if (m_intervals.empty()) {
     std::snprintf(buf, sizeof buf, "Empty Selection");
   } else {
-    std::string first = m_intervals.begin()->Begin() ? m_intervals.begin()->Begin()->GetString(XTime::dtTimeMs) : "";
+    // Both ends on the recording's clock, as the windows' labels read: an
+    // interval's own time would print its span from the recording's start.
+    XTime const* begin = m_intervals.begin()->Begin();
+    const unsigned int firstSample = begin ? tit->GetSample(begin, Sample::Real, S) : 0;
+    std::string first = tit->GetTimeStrFromSmpl(Sample::Real, S, firstSample, XTime::dtTimeMs, 0);
     unsigned int lastStart = cancelled ? stopStart : (windows.empty() ? 0 : windows.back().start);
     std::string last = tit->GetTimeStrFromSmpl(Sample::Real, S, static_cast<unsigned int>(lastStart + D),
                                                XTime::dtTimeMs, 0);

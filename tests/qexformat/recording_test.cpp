@@ -48,6 +48,15 @@ int TicksFromStart(QexFileInfoType& r, XTime const* t) {
   return t->GetSamplesFrom(r.GetTIT()->GetStartRecTime(), r.GetEvMgr()->GetEventsSR());
 }
 
+// A folder of its own holding rec.qex, one second of the fixture's recording.
+std::string OneSecondRecordingDir() {
+  const std::string dir = MakeTempDir();
+  NativeSpec spec;
+  spec.seconds = 1;
+  EXPECT_EQ(WriteNative(dir + "/rec.qex", spec), 0);
+  return dir;
+}
+
 }  // namespace
 
 static_assert(!std::is_copy_constructible_v<QexFileInfoType>);
@@ -205,10 +214,7 @@ TEST(QexRecording, ChannelMajorSamplesAreReadByChannel) {
 }
 
 TEST(QexRecording, CloseWritesOnlyAChangedHeaderAndKeepsABackup) {
-  const std::string dir = MakeTempDir();
-  NativeSpec spec;
-  spec.seconds = 1;
-  ASSERT_EQ(WriteNative(dir + "/rec.qex", spec), 0);
+  const std::string dir = OneSecondRecordingDir();
   // A header opened under another name: the header path is still rec.qex.
   fs::copy_file(dir + "/rec.qex", dir + "/rec.xyz");
   int result = -1;
@@ -237,11 +243,43 @@ TEST(QexRecording, CloseWritesOnlyAChangedHeaderAndKeepsABackup) {
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
+// A save while the recording is open (a tool storing into the header) and the
+// close after it: the backup is the header as it stood before the first of
+// them, comments and all, and a header whose backup cannot be kept stays.
+TEST(QexRecording, EveryRewriteKeepsTheHeaderFoundAtTheOpenAsTheBackup) {
+  const std::string dir = OneSecondRecordingDir();
+  std::string original = ReadFile(dir + "/rec.qex");
+  original.insert(original.find("<DOC"), "<!-- added by hand -->\n");
+  WriteFile(dir + "/rec.qex", original);
+
+  int result = -1;
+  auto r = OpenNative(dir + "/rec.qex", result);
+  ASSERT_EQ(result, 0);
+  r->GetHelper()->GetXMLDocRoot().append_child("Site").text().set("Lab");
+  EXPECT_EQ(r->SaveData(), 1);
+  EXPECT_EQ(ReadFile(dir + "/rec.bak"), original);
+  EXPECT_NE(ReadFile(dir + "/rec.qex").find("<Site>Lab</Site>"), std::string::npos);
+  r->GetHelper()->GetXMLDocRoot().append_child("Note").text().set("later");
+  EXPECT_EQ(r->FileClose(), 1);
+  EXPECT_NE(ReadFile(dir + "/rec.qex").find("<Note>later</Note>"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir + "/rec.bak"), original);
+
+  // A backup that cannot be written (a folder holds its name): the header is not written over.
+  fs::remove(dir + "/rec.bak");
+  fs::create_directory(dir + "/rec.bak");
+  const std::string kept = ReadFile(dir + "/rec.qex");
+  r = OpenNative(dir + "/rec.qex", result);
+  ASSERT_EQ(result, 0);
+  r->GetHelper()->GetXMLDocRoot().append_child("Note").text().set("lost");
+  EXPECT_EQ(r->SaveData(), 0);
+  EXPECT_EQ(r->FileClose(), 0);
+  EXPECT_EQ(ReadFile(dir + "/rec.qex"), kept);
+  for (auto const& e : fs::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
 TEST(QexRecording, HeaderThatDoesNotParseIsNeverWrittenOver) {
-  const std::string dir = MakeTempDir();
-  NativeSpec spec;
-  spec.seconds = 1;
-  ASSERT_EQ(WriteNative(dir + "/rec.qex", spec), 0);
+  const std::string dir = OneSecondRecordingDir();
   std::string damaged = ReadFile(dir + "/rec.qex");
   damaged.resize(damaged.size() / 2);
   WriteFile(dir + "/rec.qex", damaged);
@@ -257,10 +295,7 @@ TEST(QexRecording, HeaderThatDoesNotParseIsNeverWrittenOver) {
 }
 
 TEST(QexRecording, MissingSampleFileFailsWithTheReasonAndNoBoxOfItsOwn) {
-  const std::string dir = MakeTempDir();
-  NativeSpec spec;
-  spec.seconds = 1;
-  ASSERT_EQ(WriteNative(dir + "/rec.qex", spec), 0);
+  const std::string dir = OneSecondRecordingDir();
   fs::remove(dir + "/rec.bin");
   SeenBoxes seen;
   int result = 0;

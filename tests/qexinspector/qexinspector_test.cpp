@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "support/test_shots.h"
@@ -239,6 +240,44 @@ TEST(QexInspector, UpdateMergesDocChildrenAndOverwriteReplacesThem) {
   EXPECT_EQ(form.leSR->text(), "1000");
   EXPECT_EQ(form.leSamples->text(), "6000");
   EXPECT_EQ(form.leChannels->text(), "4");
+}
+
+// Update writes the header over: the header as it was, hand comments and all,
+// stays beside it as the backup, through the close as well.
+TEST(QexInspector, UpdateKeepsTheHeaderItWritesOverAsTheBackup) {
+  const std::string dir = QDir::cleanPath(QString::fromStdString(qextest::MakeTempDir())).toStdString();
+  const std::string path = Recording(dir);
+  std::string original = qextest::ReadFile(path);
+  original.insert(original.find("<DOC"), "<!-- checked by hand -->\n");
+  qextest::WriteFile(path, original);
+  qextest::WriteFile(dir + "/info.xml", "<DOC><Site Hospital=\"Clinic\"/></DOC>");
+  qextest::BoxRecorder boxes;
+  pugi::xml_document doc;
+  {
+    TQexInspectorForm form;
+    form.show();
+    auto choose = [](std::string const& file, QPushButton* button) {
+      qextest::AnswerNextModal<QFileDialog>([file](QFileDialog* dialog) {
+        qextest::SelectFile(dialog, file);
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      QTest::mouseClick(button, Qt::LeftButton);
+    };
+    choose(path, form.Button1);
+    ASSERT_EQ(form.leSamples->text(), "6000");
+    choose(dir + "/info.xml", form.BtnAdditionalInfo);
+    ASSERT_EQ(form.lbAdditionalInfo->count(), 1);
+    QTest::mouseClick(form.BitBtnUpdate, Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    EXPECT_EQ(qextest::ReadFile(dir + "/rec.bak"), original);
+    ASSERT_TRUE(doc.load_file(path.c_str()));
+    EXPECT_STREQ(doc.child("DOC").child("Site").attribute("Hospital").value(), "Clinic");
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+  }
+  // The form closed, and the recording with it.
+  EXPECT_EQ(qextest::ReadFile(dir + "/rec.bak"), original);
+  ASSERT_TRUE(doc.load_file(path.c_str()));
+  EXPECT_TRUE(doc.child("DOC").child("Site"));
 }
 
 // The header is written in ISO-8859-1: a merged name that is not UTF-8 of

@@ -29,6 +29,7 @@
 #include "psdkit/spectdialogs.h"
 #include "psdkit/spectrapages.h"
 #include "psdkit/spectrumwin.h"
+#include "qexformat/native_fixture.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -162,6 +163,33 @@ TEST_F(SpectraRoad, NewUnsavedMacroIsListedAsTheManagerNamesIt) {
   ASSERT_EQ(page->lvMainList->topLevelItemCount(), 1);
   EXPECT_EQ(page->lvMainList->topLevelItem(0)->text(0), "Default");
   qextest::SaveShot(wb.frame(), "spectra_new_macro_listed");
+}
+
+// Spectra of a new macro over "All Recording" of a native recording that
+// starts at 09:05:00, one window a second: the status line gives the interval
+// they were computed over, both ends on the recording's clock.
+TEST_F(SpectraRoad, TheStatusLineGivesTheComputedIntervalOnTheRecordingsClock) {
+  qextest::NativeSpec spec;
+  spec.seconds = 30;
+  ASSERT_EQ(qextest::WriteNative(dir + "/rec.qex", spec), 0);
+  wb.frame()->resize(1400, 1000);
+  ASSERT_TRUE(wb.Open(dir + "/rec.qex"));
+  auto* spectrum = Find<Spectrum>();
+  ASSERT_NE(spectrum, nullptr);
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    qextest::AnswerLater<TFormSpectrumMacro>([manager](TFormSpectrumMacro* form) {
+      QTest::mouseClick(form->rbMode[0], Qt::LeftButton);
+      ButtonOf(form, "Compute")->click();
+      ButtonOf(manager, "OK")->click();
+    });
+    manager->BitBtnNew->click();
+  });
+  Choose(wb, spectrum->GetMenuID(), true);
+  ASSERT_TRUE(WaitFor([&] { return spectrum->GetManager()->GetMain() != nullptr; }));
+  QApplication::processEvents();
+  EXPECT_EQ(spectrum->GetManager()->GetMain()->GetFFTCount(), 30u);
+  EXPECT_EQ(spectrum->GetStatus().rfind("Time interval: [09:05:00.000 - 09:05:30.000]", 0), 0u)
+      << spectrum->GetStatus();
 }
 
 // Before any spectrum, Copy Measures to Clipboard of the spectral maps and of

@@ -10,12 +10,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "formkit/events/evententry.h"
 #include "formkit/events/eventinsertform.h"
 #include "formkit/events/eventsearchform.h"
 #include "plotpanes/traxbase.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "syscore/user.h"
@@ -359,4 +361,39 @@ TEST(TraceInput, TheQuickFormInsertsASpotAndTheEventListEditsOnDoubleClick) {
       QPoint(g.left() + static_cast<int>(64LL * g.width() / tw.screen()), g.top() + g.height() * 3 / 4), {});
   EXPECT_FALSE(shown.empty());
   EXPECT_EQ(w->GetFirstSample(), 256 * 10);
+}
+
+// Two Ctrl+clicks on the traces, as a user makes them, open the quick form
+// from the button's release: the form's first click is its own, and so are the
+// keys typed after it.
+TEST(TraceInput, TheQuickFormOpenedByCtrlClicksTakesItsFirstClickAndTheKeys) {
+  rawtest::Boxes boxes;
+  TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) { s.caps = {Vx::File::InsertEvents}; });
+  TracceEEG* w = tw.window;
+  w->GoTo(256 * 10);
+  EventsManager& events = *tw.rec->GetEvMgr();
+  const auto before = events.GetNumEvents();
+  auto openForm = [&] {
+    const QPoint at = InGrid(w, 0.4, 0.6);
+    QTest::mouseClick(w, Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::mouseClick(w, Qt::LeftButton, Qt::ControlModifier, at);
+    QApplication::processEvents();
+    return dynamic_cast<TInsertEventFastForm*>(GetInsertEventHWND());
+  };
+  auto* form = openForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(qextest::ClickToFocus(form->cbSpot));
+  qextest::TypeAtFocus("Marked", Qt::Key_unknown);
+  qextest::ClickToFocus(form->BitBtnSpot);
+  EXPECT_EQ(events.GetNumEvents(), before + 1);
+  EXPECT_NE(events.GetEventType("Marked", Event::Class::Spot, 0), nullptr);
+  EXPECT_EQ(w->GetSelection(), nullptr);
+
+  form = openForm();
+  ASSERT_NE(form, nullptr);
+  qextest::ClickToFocus(form->BitBtnCancel);
+  EXPECT_EQ(GetInsertEventHWND(), nullptr);
+  EXPECT_EQ(w->GetSelection(), nullptr);
+  EXPECT_EQ(events.GetNumEvents(), before + 1);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }

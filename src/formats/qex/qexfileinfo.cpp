@@ -101,6 +101,7 @@ int QexFileInfoType::BeforeOpen(char const* name) {
   h->ResetDocument();
   m_filterElements.clear();
   m_savedDocText.reset();
+  m_bOriginalKept = false;
   m_docState = h->LoadXMLDoc(name ? name : "") ? DocState::Loaded : DocState::LoadFailed;
   if (m_docState == DocState::LoadFailed || !h->GetXMLDocRoot().first_child()) {
     tracecore::SetOpenFailure(this, qexformat::DocumentFailure(name ? name : "", "native header"));
@@ -294,20 +295,25 @@ std::string QexFileInfoType::HeaderDocumentText() const {
   return text.str();
 }
 
-bool QexFileInfoType::SaveHeaderDocument(bool keepBackup) {
+bool QexFileInfoType::SaveHeaderDocument() {
   QexHelper* h = GetHelper();
   // Only a document that was read whole or built by a save is written: a
   // header that failed to parse, or one never read, keeps its file.
   if (!h || m_sHeaderPath.empty()) return false;
   if (m_docState != DocState::Loaded && m_docState != DocState::Written) return false;
-  if (keepBackup && platform::IsRegularFile(m_sHeaderPath)) {
+  // The header file as it stood before this recording first wrote it is kept
+  // byte for byte as ".bak" (the rewrite drops what the reader does not keep,
+  // such as comments); later writes of the same recording leave that copy
+  // alone. Without the copy the header is not written over.
+  if (!m_bOriginalKept && platform::IsRegularFile(m_sHeaderPath)) {
     FilePath backup(m_sHeaderPath.c_str());
     backup.SetExt(".bak");
     std::ifstream in(m_sHeaderPath, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in) platform::WriteFileAtomic(backup.GetFullPath(), bytes);
+    if (!in.is_open() || in.bad() || !platform::WriteFileAtomic(backup.GetFullPath(), bytes)) return false;
   }
   if (!h->SaveXMLDoc(m_sHeaderPath.c_str())) return false;
+  m_bOriginalKept = true;
   if (m_docState == DocState::Loaded) m_savedDocText = HeaderDocumentText();
   return true;
 }
@@ -330,7 +336,7 @@ int QexFileInfoType::AfterClose() {
   // open never took its picture of the document, so it writes nothing either.
   if (m_docState == DocState::Loaded && (!m_savedDocText || *m_savedDocText == HeaderDocumentText()))
     return 0;
-  return SaveHeaderDocument(true) ? 1 : 0;
+  return SaveHeaderDocument() ? 1 : 0;
 }
 
 int QexFileInfoType::AfterSaveData() {
@@ -339,7 +345,7 @@ int QexFileInfoType::AfterSaveData() {
   // While a new sample file is being written, the header waits for the close
   // that puts the sample file in place, so that the two always match.
   if (m_writeFile) return 0;
-  return SaveHeaderDocument(false) ? 1 : 0;
+  return SaveHeaderDocument() ? 1 : 0;
 }
 
 int QexFileInfoType::WriteHeader(char const* headerPath, char const* name,

@@ -119,11 +119,13 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   // without helper; -2 for a layout the reader cannot decode.
   int DoLoadData() override;
   // Closes the sample file (a file being written takes its target's place
-  // only when every write succeeded), keeps a copy of the header file as
-  // ".bak" and writes the document: 1 when it was written, 0 when not; -11
+  // only when every write succeeded) and writes the document when it changed
+  // since the open or the last save: 1 when it was written, 0 when not; -11
   // without helper.
   int AfterClose() override;
   // Writes the document to the header path: 1 or 0; -11 without helper.
+  // Every write of the header keeps the file it replaces as ".bak", once
+  // from the open (or the building of the header) on.
   int AfterSaveData() override;
   // WriteHeaderXML, then WriteHeaderBIN: the sum of their results.
   int WriteHeader(char const* headerPath, char const* name, std::list<SensorType const*>& sensors,
@@ -213,7 +215,9 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   size_t ReadByChannel(std::vector<std::valarray<float>*> const& signals, unsigned long long start, size_t n,
                        unsigned long long length);
   void CloseSampleFile(bool commit);
-  bool SaveHeaderDocument(bool keepBackup);
+  // Writes the document over the header path, atomically, after keeping the
+  // file found there as ".bak": true when it was written.
+  bool SaveHeaderDocument();
   // The header document as it would be written, to tell whether it changed.
   std::string HeaderDocumentText() const;
   void ReadVersion();
@@ -238,6 +242,9 @@ class QexFileInfoType : public EEGFileInfoType, public PageSink {
   // close writes the header only when the document differs from it, so that
   // reading a recording never rewrites it.
   std::optional<std::string> m_savedDocText;
+  // The header file found at the first write since the open (or since the
+  // header was built) was kept as ".bak", or there was none to keep.
+  bool m_bOriginalKept = false;
   // The "SpatialFilter" element each loaded (or last saved) filter stands for.
   std::map<ProcBase const*, pugi::xml_node> m_filterElements;
 };

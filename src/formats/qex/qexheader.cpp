@@ -16,6 +16,7 @@ int QexFileInfoType::WriteHeaderXML(char const* headerPath, char const* name,
   if (!h) return kErrNoHelper;
   h->WriteHeaderXML(headerPath, name, sensors, platform);
   m_docState = DocState::Written;
+  m_bOriginalKept = false;
 
   pugi::xml_node doc = h->GetXMLDocRoot();
   pugi::xml_node info = GetChildOrAppend(doc, "FileInfo");

@@ -265,13 +265,6 @@ bool TracceEEG::event(QEvent* event) {
 
 void TracceEEG::focusOutEvent(QFocusEvent* event) {
   TracceEx::focusOutEvent(event);
-  // A drag of the traces ends with them: a box that opens meanwhile takes the
-  // button's release, and a grab left behind would take the next click meant
-  // for another control.
-  if (m_bDragging) {
-    m_bDragging = false;
-    if (QWidget::mouseGrabber() == this) releaseMouse();
-  }
   // Suspended, not stopped: the flags stay.
   m_autoDispTimer.stop();
   m_autoScrollTimer.stop();

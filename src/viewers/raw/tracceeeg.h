@@ -172,6 +172,8 @@ class TracceEEG : public TracceEx {
   void EvMouseMove(QPoint const& point, Qt::KeyboardModifiers keys) override;
   void EvLButtonUp(QPoint const& point, Qt::KeyboardModifiers keys) override;
   void EvLButtonDblClk(QPoint const& point, Qt::KeyboardModifiers keys) override;
+  // The page drag and a drag of the selection's bars end too.
+  void EndMouseDrag() override;
   void EvKeyDown(int key, Qt::KeyboardModifiers keys);
   // 0 when no selection waits, or the user gave it up; 1 when the caller
   // must leave everything as it is.

@@ -3,6 +3,7 @@
 // the mouse, and the keys.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -310,6 +311,12 @@ void TracceEEG::EvLButtonDown(QPoint const& point, Qt::KeyboardModifiers keys) {
   m_nDragSmpl = m_FirstSmpl;
   m_bDragging = true;
   if (isVisible()) grabMouse();
+}
+
+void TracceEEG::EndMouseDrag() {
+  m_bDragging = false;
+  if (m_pSelection && m_pSelection->IsCatched()) m_pSelection->MouseUp(*this, mapFromGlobal(QCursor::pos()));
+  TracceEx::EndMouseDrag();
 }
 
 void TracceEEG::EvMouseMove(QPoint const& point, Qt::KeyboardModifiers keys) {

@@ -1,5 +1,7 @@
 #include "viewers/shared/tracewindow/tracceex.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMdiSubWindow>
@@ -292,7 +294,54 @@ void TracceEx::EvLButtonUp(QPoint const& point, Qt::KeyboardModifiers) {
   if (m_pTrax) m_pTrax->MouseUp(*this, point, false);
 }
 
+void TracceEx::EndMouseDrag() {
+  if (m_pMeasCursor && m_pMeasCursor->IsCatched()) {
+    m_pMeasCursor->MouseUp(*this, mapFromGlobal(QCursor::pos()));
+    m_pMeasCursor->GetView().SetCursors(m_pMeasCursor->GetSmpl(0), m_pMeasCursor->GetSmpl(1));
+    update();
+  }
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+namespace {
+
+// Watches, while a mouse handler of a trace window runs, for a window that
+// the handler shows. A grab the press took would otherwise send that
+// window's first click to the traces, and the click would give them the
+// focus and the keys.
+class ShownWindowWatch : public QObject {
+ public:
+  explicit ShownWindowWatch(TracceEx& owner) : m_owner(owner) { qApp->installEventFilter(this); }
+  ~ShownWindowWatch() override { qApp->removeEventFilter(this); }
+  ShownWindowWatch(ShownWindowWatch const&) = delete;
+  ShownWindowWatch& operator=(ShownWindowWatch const&) = delete;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The show event comes before the window is on screen, and before a
+    // modal one starts taking input.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      auto* shown = static_cast<QWidget*>(watched);
+      if (shown->isWindow() && shown != m_owner.window() && shown->windowType() != Qt::ToolTip)
+        m_owner.EndMouseDrag();
+    }
+    return false;
+  }
+
+ private:
+  TracceEx& m_owner;
+};
+
+}  // namespace
+
+void TracceEx::focusOutEvent(QFocusEvent* event) {
+  TracceBase::focusOutEvent(event);
+  // A box that opens meanwhile takes the button's release: a grab left
+  // behind would take the next click meant for another control.
+  EndMouseDrag();
+}
+
 void TracceEx::mousePressEvent(QMouseEvent* event) {
+  const ShownWindowWatch watch(*this);
   TracceBase::mousePressEvent(event);
   if (event->button() == Qt::LeftButton) EvLButtonDown(event->position().toPoint(), event->modifiers());
 }
@@ -303,11 +352,13 @@ void TracceEx::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TracceEx::mouseReleaseEvent(QMouseEvent* event) {
+  const ShownWindowWatch watch(*this);
   TracceBase::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton) EvLButtonUp(event->position().toPoint(), event->modifiers());
 }
 
 void TracceEx::mouseDoubleClickEvent(QMouseEvent* event) {
+  const ShownWindowWatch watch(*this);
   if (event->button() == Qt::LeftButton)
     EvLButtonDblClk(event->position().toPoint(), event->modifiers());
   else

@@ -155,6 +155,10 @@ class TracceEx : public TracceBase {
   virtual void EvMouseMove(QPoint const& point, Qt::KeyboardModifiers keys);
   virtual void EvLButtonUp(QPoint const& point, Qt::KeyboardModifiers keys);
   virtual void EvLButtonDblClk(QPoint const& point, Qt::KeyboardModifiers keys) {}
+  // Ends every drag of the window and lets the mouse go: when the window
+  // loses the focus, and when one of its mouse handlers shows a window (a box,
+  // a form), whose first click and keys are then its own, not the traces'.
+  virtual void EndMouseDrag();
 
   // A command of the menus, the toolbar or the command window; true when taken.
   virtual bool EvCommand(int id);
@@ -247,6 +251,7 @@ class TracceEx : public TracceBase {
   // The frame's title names the patient and the file; montages changed
   // elsewhere refill the selectors.
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
