@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -396,4 +397,16 @@ TEST(TraceInput, TheQuickFormOpenedByCtrlClicksTakesItsFirstClickAndTheKeys) {
   EXPECT_EQ(w->GetSelection(), nullptr);
   EXPECT_EQ(events.GetNumEvents(), before + 1);
   EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+  // Near the window's bottom right the form moves in so that its buttons show.
+  w->resize(w->screen()->availableGeometry().size());
+  const QPoint corner = InGrid(w, 0.98, 0.98);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::ControlModifier, corner);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::ControlModifier, corner);
+  QApplication::processEvents();
+  form = dynamic_cast<TInsertEventFastForm*>(GetInsertEventHWND());
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->screen()->availableGeometry().contains(form->frameGeometry()));
+  qextest::ClickToFocus(form->BitBtnCancel);
+  EXPECT_EQ(GetInsertEventHWND(), nullptr);
 }

@@ -1,6 +1,9 @@
 #include "formkit/events/evententry.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
+#include <algorithm>
 
 #include "formkit/events/eventinsertform.h"
 #include "formkit/events/eventsearchform.h"
@@ -12,6 +15,19 @@ namespace {
 QPointer<TInsertEventFastForm>& Form() {
   static QPointer<TInsertEventFastForm> form;
   return form;
+}
+
+// Where the form goes for a click at `at`: there, or moved in as far as it
+// takes to show the whole form on the click's screen (a click near the
+// bottom would hide its buttons below the screen's edge).
+QPoint OnScreen(QWidget const* form, QPoint at) {
+  QScreen* screen = QGuiApplication::screenAt(at);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return at;
+  const QRect area = screen->availableGeometry();
+  const QSize size = form->frameGeometry().size();
+  return {std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())),
+          std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()))};
 }
 
 }  // namespace
@@ -31,6 +47,8 @@ int EventInsertGUI(formkit::EventNotifier* notifier, QPoint at, UserType* user, 
   QWidget* window = notifier ? notifier->Window() : nullptr;
   form->move(window ? window->mapToGlobal(at) : at);
   form->show();
+  // Its size is known once it shows with this recording's labels.
+  form->move(OnScreen(form, form->pos()));
   return 0;
 }
 
