@@ -68,6 +68,17 @@ void SaveAs(TFileConverterForm& form, std::string const& path, int index) {
   });
 }
 
+// The output name Convert offers in its save dialog, which is then cancelled.
+std::string OfferedOutput(TFileConverterForm& form) {
+  std::string offered;
+  form.SetSaveChooser([&](std::string const& proposal, std::string&, int&) {
+    offered = proposal;
+    return false;
+  });
+  form.Convert();
+  return offered;
+}
+
 std::string RealVhdr() { return qextest::RealRecordingPath("brainvision/test.vhdr"); }
 
 // "Load File..." as a user gives it: the open dialog with the entry whose text
@@ -492,13 +503,7 @@ TEST(TranscodeWizardWindow, ProposesOutputBesideADataSetAndShowsDatesOnly) {
   qextest::SaveShot(&form, "TranscodeWizardDataSet");
   QStringList lines = form.InfoText()->toPlainText().split('\n');
   EXPECT_TRUE(lines.contains("Start Rec. Date: 29/4/2013")) << lines.join(" | ").toStdString();
-  std::string proposed;
-  form.SetSaveChooser([&](std::string const& offered, std::string&, int&) {
-    proposed = offered;
-    return false;
-  });
-  form.Convert();
-  EXPECT_EQ(proposed, (dir / "testdata_ctf_short_discontinuous.qex").string());
+  EXPECT_EQ(OfferedOutput(form), (dir / "testdata_ctf_short_discontinuous.qex").string());
   // A name typed inside the data set is refused, and nothing lands there.
   const size_t files = std::distance(fs::directory_iterator(set), fs::directory_iterator());
   SaveAs(form, (set / "inside.vhdr").string(), TFileConverterForm::kBrainVision);
@@ -857,11 +862,5 @@ TEST(TranscodeWizardWindow, LoadsARecordingWhoseNameIsNotUtf8) {
   EXPECT_EQ(form.Loader().Path(), (dir / "caf\xE9.vhdr").string());
   EXPECT_EQ(form.SensorRows()->topLevelItemCount(), sensors);
   EXPECT_TRUE(form.windowTitle().contains(shown)) << form.windowTitle().toStdString();
-  std::string offered;
-  form.SetSaveChooser([&](std::string const& proposal, std::string&, int&) {
-    offered = proposal;
-    return false;
-  });
-  form.Convert();
-  EXPECT_EQ(offered, (dir / "caf\xE9.qex").string());
+  EXPECT_EQ(OfferedOutput(form), (dir / "caf\xE9.qex").string());
 }
