@@ -3,6 +3,7 @@
 #include <QAbstractFileIconProvider>
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
+#include <QCompleter>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -17,15 +18,19 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 #include <unordered_set>
 
 #include "platform/os/dirlist.h"
+#include "syscore/msgbox.h"
 #include "syscore/textconv.h"
+#include "syscore/window.h"
 
 namespace syscore {
 
@@ -449,8 +454,16 @@ RecordingOpenDialog::RecordingOpenDialog(QWidget* parent, const QString& caption
     m_open = buttons->button(QDialogButtonBox::Open);
     if (m_open) m_open->installEventFilter(this);
   }
-  if (auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+  if (auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
     connect(box, &QLineEdit::textChanged, this, [this] { KeepOpenEnabled(); });
+    connect(box, &QLineEdit::textEdited, this, [this] { m_completed.clear(); });
+    if (QCompleter* completer = box->completer()) {
+      connect(completer, qOverload<const QModelIndex&>(&QCompleter::highlighted), this,
+              [this](const QModelIndex& index) { Completed(index); });
+      connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+              [this](const QModelIndex& index) { Completed(index); });
+    }
+  }
 }
 
 RecordingOpenDialog::~RecordingOpenDialog() = default;
@@ -471,13 +484,32 @@ void RecordingOpenDialog::SelectionChanged() {
   if (!added) return;
   if (names.size() > 1)
     for (QString& name : names) name = QChar('"') + name + QChar('"');
-  // Not while the user types there.
+  // Not while the user types there. Qt selects every file of its own that a
+  // text put in the box names, and an added row may show the name of one
+  // (a UTF-8 "a\xEF\xBF\xBD.qex" beside a Latin-1 "a\xE9.qex"): the
+  // selection stays the rows clicked.
   auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  if (box && !box->hasFocus() && box->isVisible()) box->setText(names.join(QChar(' ')));
+  if (box && !box->hasFocus() && box->isVisible()) {
+    const QSignalBlocker quiet(box);
+    box->setText(names.join(QChar(' ')));
+  }
   KeepOpenEnabled();
 }
 
-std::vector<std::string> RecordingOpenDialog::AddedChoice() const {
+void RecordingOpenDialog::Completed(const QModelIndex& index) {
+  m_completed.clear();
+  auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QCompleter* completer = box ? box->completer() : nullptr;
+  if (!completer || !index.isValid()) return;
+  // The index is the completion list's; the row it shows is the dialog's model's.
+  QModelIndex row = index;
+  if (auto* list = qobject_cast<QAbstractProxyModel*>(completer->completionModel()))
+    if (index.model() == list) row = list->mapToSource(index);
+  if (ForeignFile const* file = m_rows->FileAt(row)) m_completed = m_rows->PathOf(*file);
+}
+
+std::vector<std::string> RecordingOpenDialog::AddedChoice(bool* several) const {
+  if (several) *several = false;
   std::vector<std::string> paths;
   auto* fs = qobject_cast<QFileSystemModel*>(m_rows->sourceModel());
   // The selected rows come first, as Qt takes them: typing in the box
@@ -499,17 +531,24 @@ std::vector<std::string> RecordingOpenDialog::AddedChoice() const {
   const QString typed = box ? box->text().trimmed() : QString();
   if (typed.isEmpty() || typed.contains(QChar('/')) || typed.contains(QChar('"'))) return paths;
   if (QFileInfo::exists(QDir(m_rows->Folder()).filePath(typed))) return paths;
+  // Several files may show this name ("a\xE8.edf" and "a\xE9.edf"): the one
+  // taken from the completion list, else none but in words.
+  std::vector<std::string> named;
   for (auto const& file : m_rows->Files())
-    if (file->matches && file->shown == typed) {
-      paths.push_back(m_rows->PathOf(*file));
-      break;
-    }
+    if (file->matches && file->shown == typed) named.push_back(m_rows->PathOf(*file));
+  if (named.size() > 1 && !m_completed.empty() &&
+      std::find(named.begin(), named.end(), m_completed) != named.end())
+    named = {m_completed};
+  if (named.size() == 1) return named;
+  if (named.size() > 1 && several) *several = true;
   return paths;
 }
 
 void RecordingOpenDialog::KeepOpenEnabled() {
   // Qt finds no file of an added row's name and switches Open off.
-  if (m_open && !m_open->isEnabled() && !AddedChoice().empty()) m_open->setEnabled(true);
+  if (!m_open || m_open->isEnabled()) return;
+  bool several = false;
+  if (!AddedChoice(&several).empty() || several) m_open->setEnabled(true);
 }
 
 bool RecordingOpenDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -540,7 +579,20 @@ bool RecordingOpenDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void RecordingOpenDialog::accept() {
   m_chosen.clear();
-  if (std::vector<std::string> added = AddedChoice(); !added.empty()) {
+  bool several = false;
+  std::vector<std::string> added = AddedChoice(&several);
+  if (several) {
+    platform::BoxRequest box;
+    box.caption = windowTitle().toStdString();
+    box.text = "Several files show the name \"" +
+               findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text().trimmed().toStdString() +
+               "\" (their names are not in UTF-8). Choose the file in the list.";
+    box.icon = platform::BoxIcon::Warning;
+    MSWindow window(this);
+    ShowBox(box, &window);
+    return;
+  }
+  if (!added.empty()) {
     m_chosen = std::move(added);
     QDialog::accept();
     return;
@@ -591,6 +643,77 @@ bool RecordingOpenDialog::ChooseFiles(QWidget* owner, const QString& caption, co
   std::vector<std::string> chosen;
   if (!Choose(owner, caption, folder, filters, true, chosen, filterIndex)) return false;
   paths = std::move(chosen);
+  return true;
+}
+
+RecordingSaveDialog::RecordingSaveDialog(QWidget* parent, const QString& caption, std::string const& offered,
+                                         const QStringList& filters)
+    : QFileDialog(parent, caption) {
+  setOption(QFileDialog::DontUseNativeDialog, true);
+  // Qt would ask about the file of the decoded name; accept() asks about the real one.
+  setOption(QFileDialog::DontConfirmOverwrite, true);
+  setAcceptMode(QFileDialog::AcceptSave);
+  setNameFilters(filters);
+  const size_t slash = offered.rfind('/');
+  m_folderBytes = slash == std::string::npos ? std::string() : offered.substr(0, slash + 1);
+  m_nameBytes = slash == std::string::npos ? offered : offered.substr(slash + 1);
+  const size_t dot = m_nameBytes.rfind('.');
+  m_stemBytes = dot == std::string::npos || dot == 0 ? m_nameBytes : m_nameBytes.substr(0, dot);
+  m_folder = QDir::cleanPath(QFileInfo(QString::fromStdString(ReadableUtf8(
+                                           m_folderBytes.empty() ? std::string(".") : m_folderBytes)))
+                                 .absoluteFilePath());
+  m_shown = QString::fromStdString(ReadableUtf8(m_nameBytes));
+  m_shownStem = QString::fromStdString(ReadableUtf8(m_stemBytes));
+  if (!m_folderBytes.empty()) setDirectory(m_folder);
+  if (!m_nameBytes.empty()) selectFile(m_shown);
+}
+
+std::string RecordingSaveDialog::RealPath(QString const& chosen) const {
+  const QFileInfo info(chosen);
+  const QString name = info.fileName();
+  if (!m_nameBytes.empty() && QDir::cleanPath(info.absolutePath()) == m_folder) {
+    if (name == m_shown) return m_folderBytes + m_nameBytes;
+    // The offered name with the extension of another format, as choosing a
+    // filter gives it.
+    if (name.size() > m_shownStem.size() && name.startsWith(m_shownStem) && name[m_shownStem.size()] == QChar('.'))
+      return m_folderBytes + m_stemBytes + name.mid(m_shownStem.size()).toStdString();
+  }
+  return QFile::encodeName(chosen).toStdString();
+}
+
+void RecordingSaveDialog::accept() {
+  m_chosen.clear();
+  const QStringList files = selectedFiles();
+  // A folder typed in the box is gone into, as Qt does.
+  if (files.isEmpty() || QFileInfo(files.front()).isDir()) {
+    QFileDialog::accept();
+    return;
+  }
+  const std::string path = RealPath(files.front());
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return;
+    platform::BoxRequest box;
+    box.caption = windowTitle().toStdString();
+    box.text = ReadableUtf8(path.substr(path.rfind('/') + 1)) + " already exists.\nDo you want to replace it?";
+    box.icon = platform::BoxIcon::Warning;
+    box.buttons = platform::BoxButtons::YesNo;
+    box.defaultAnswer = platform::BoxAnswer::No;
+    MSWindow window(this);
+    if (ShowBox(box, &window) != platform::BoxAnswer::Yes) return;
+  }
+  m_chosen = path;
+  QFileDialog::accept();
+}
+
+bool RecordingSaveDialog::ChooseFile(QWidget* owner, const QString& caption, std::string const& offered,
+                                     const QStringList& filters, std::string& path, int* filterIndex,
+                                     const QString& defaultSuffix) {
+  RecordingSaveDialog dialog(owner, caption, offered, filters);
+  if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.ChosenPath().empty()) return false;
+  path = dialog.ChosenPath();
+  if (filterIndex) *filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   return true;
 }
 

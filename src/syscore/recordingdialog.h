@@ -11,7 +11,13 @@
 // rows. Choosing such a row (a click then Open or Return, a double click,
 // Return in the list, its name in the file-name box) accepts the dialog with
 // the file's real path; ChosenPath() gives it as bytes, as it gives the path
-// of any other choice.
+// of any other choice. Several such files may show the same name: the row
+// chosen in the list or in the box's completion list decides, and a name
+// typed that several of them show is refused in words.
+//
+// RecordingSaveDialog offers an output beside such a file: it shows the
+// offered name readably and gives back the offered bytes when the user keeps
+// that name.
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
@@ -58,15 +64,50 @@ class RecordingOpenDialog : public QFileDialog {
 
  private:
   // The paths the current choice names when it takes one of the added rows;
-  // empty otherwise (the choice is Qt's to handle).
-  std::vector<std::string> AddedChoice() const;
+  // empty otherwise (the choice is Qt's to handle). `several` is set when the
+  // name in the box is shown by several added rows and nothing tells which.
+  std::vector<std::string> AddedChoice(bool* several = nullptr) const;
   void SelectionChanged();
   void KeepOpenEnabled();
+  void Completed(const QModelIndex& index);
 
   ForeignNameRows* m_rows = nullptr;
   QAbstractItemView* m_views[2] = {nullptr, nullptr};
   QPushButton* m_open = nullptr;
   std::vector<std::string> m_chosen;
+  // The added file last taken from the completion list, until the user edits the box.
+  std::string m_completed;
+};
+
+// The save dialog of an output whose offered path may hold a name that is not
+// UTF-8. Kept as offered (the same folder and the same shown name, or the
+// same shown name with another extension), the output is the offered bytes;
+// any other name is taken as typed. Replacing an existing file is asked about
+// the file that will be written.
+class RecordingSaveDialog : public QFileDialog {
+ public:
+  RecordingSaveDialog(QWidget* parent, const QString& caption, std::string const& offered, const QStringList& filters);
+
+  // The path to write, byte for byte; valid once the dialog was accepted.
+  std::string ChosenPath() const { return m_chosen; }
+
+  void accept() override;
+
+  // Shows the dialog; false on Cancel. `filterIndex`, when given, gets the
+  // 1-based entry of `filters` selected when it closed. A name typed without
+  // an extension gets `defaultSuffix` when one is given.
+  static bool ChooseFile(QWidget* owner, const QString& caption, std::string const& offered,
+                         const QStringList& filters, std::string& path, int* filterIndex = nullptr,
+                         const QString& defaultSuffix = QString());
+
+ private:
+  // The bytes of the path Qt's dialog names.
+  std::string RealPath(QString const& chosen) const;
+
+  std::string m_folderBytes;  // ends with '/'
+  std::string m_nameBytes, m_stemBytes;
+  QString m_folder, m_shown, m_shownStem;
+  std::string m_chosen;
 };
 
 }  // namespace syscore

@@ -135,18 +135,33 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-std::string ReadableUtf8(std::string_view bytes) {
+namespace {
+
+// Valid characters as they are; each byte that is not part of one as the
+// character `stand(byte)`.
+template <typename Stand>
+std::string WithInvalidBytes(std::string_view bytes, Stand stand) {
   std::string out;
   out.reserve(bytes.size());
   size_t pos = 0;
   while (pos < bytes.size()) {
     const size_t start = pos;
     if (DecodeUtf8(bytes, pos) == kInvalid)
-      EncodeUtf8(kReplacement, out);
+      EncodeUtf8(stand(static_cast<unsigned char>(bytes[start])), out);
     else
       out.append(bytes.substr(start, pos - start));
   }
   return out;
+}
+
+}  // namespace
+
+std::string ReadableUtf8(std::string_view bytes) {
+  return WithInvalidBytes(bytes, [](unsigned char) { return kReplacement; });
+}
+
+std::string NameAsText(std::string_view bytes) {
+  return WithInvalidBytes(bytes, [](unsigned char byte) { return static_cast<char32_t>(byte); });
 }
 
 void CutUtf8(std::string& text, size_t maxBytes) {

@@ -47,6 +47,11 @@ bool IsValidUtf8(std::string_view bytes);
 // that is not part of one as U+FFFD. A file name in another encoding (Latin-1
 // "caf\xE9") so reads "caf\uFFFD".
 std::string ReadableUtf8(std::string_view bytes);
+// A text made from a file name, kept apart from the texts of other names: valid
+// characters as they are, each byte that is not part of one as the Latin-1
+// character of that value (a name that is not UTF-8 is most often Latin-1), so
+// "j\xE9" reads "j\u00E9" and "j\xE8" stays another text.
+std::string NameAsText(std::string_view bytes);
 
 // Cuts the text to at most maxBytes bytes without splitting a UTF-8 character.
 void CutUtf8(std::string& text, size_t maxBytes);

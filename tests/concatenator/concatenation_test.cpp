@@ -44,8 +44,9 @@ TEST(Concatenation, JoinsSamplesEventsPausesAndStateEvents) {
   auto spec2 = Spec(100, 5, {{"Fp1"}, {"Cz"}, {"Pz"}}, 50000);
   spec2.events = {{"Stim", Event::Class::Spot, 100, 0}};
   spec1.events = {{"Stim", Event::Class::Spot, 200, 0}};
-  auto a = OpenNative(MakeNative(dir, "S01_run1", spec1));
-  auto b = OpenNative(MakeNative(dir, "S01_run2", spec2));
+  // Names that differ only in a Latin-1 byte: each state event reads as its own.
+  auto a = OpenNative(MakeNative(dir, "S01_run\xE8", spec1));
+  auto b = OpenNative(MakeNative(dir, "S01_run\xE9", spec2));
   ASSERT_TRUE(a && b);
   const std::string out = dir + "/joined.qex";
   Outcome r = Append({a.get(), b.get()}, {"Fp1", "Pz"}, out);
@@ -61,7 +62,8 @@ TEST(Concatenation, JoinsSamplesEventsPausesAndStateEvents) {
     ASSERT_EQ(c.rows[0][k], spec.value(0, at)) << k;
     ASSERT_EQ(c.rows[1][k], spec.value(2, at)) << k;
   }
-  EXPECT_EQ(c.events, (std::vector<std::string>{"S01_run1@0+1000", "Stim@200+0", "S01_run2@1000+500", "Stim@1100+0"}));
+  EXPECT_EQ(c.events, (std::vector<std::string>{"S01_run\xC3\xA8@0+1000", "Stim@200+0", "S01_run\xC3\xA9@1000+500",
+                                                "Stim@1100+0"}));
   // The mark where the first recording begins coincides with the time line's
   // begin, which holds no pause; the second recording's mark stays.
   EXPECT_EQ(c.pauses, (std::vector<std::pair<long long, long long>>{{1000, 1000}}));

@@ -8,14 +8,19 @@
 #include <utime.h>
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <filesystem>
 #include <functional>
 
 #include "support/test_modal.h"
@@ -42,15 +47,55 @@ struct Folder {
 
 QModelIndex Row(QFileDialog& dialog, QString const& name) { return qextest::FileDialogRow(&dialog, name); }
 
-// The dialog shown on the folder under the EDF filter, once Qt listed it.
-void ShowOn(syscore::RecordingOpenDialog& dialog, Folder const& folder) {
-  dialog.setNameFilters({"EDF Files (*.edf)", "All Files (*)"});
-  dialog.setDirectory(QString::fromStdString(folder.dir));
+// The path of a row of the dialog's list, byte for byte.
+std::string PathOfRow(QModelIndex const& row) {
+  const QByteArray bytes = row.data(syscore::RecordingOpenDialog::kPathBytesRole).toByteArray();
+  return bytes.isEmpty() ? QFile::encodeName(row.data(QFileSystemModel::FilePathRole).toString()).toStdString()
+                         : bytes.toStdString();
+}
+
+// The row of the file whose path holds these bytes; invalid when none.
+QModelIndex RowOfPath(QFileDialog& dialog, std::string const& path) {
+  QAbstractItemView* view = qextest::FileDialogView(&dialog);
+  const QModelIndex root = view->rootIndex();
+  for (int r = 0; r < view->model()->rowCount(root); ++r)
+    if (PathOfRow(view->model()->index(r, 0, root)) == path) return view->model()->index(r, 0, root);
+  return QModelIndex();
+}
+
+std::vector<std::string> SelectedPaths(QFileDialog& dialog) {
+  std::vector<std::string> paths;
+  for (QModelIndex const& row : qextest::FileDialogView(&dialog)->selectionModel()->selectedRows())
+    paths.push_back(PathOfRow(row));
+  return paths;
+}
+
+// Types the text where the keyboard focus is, a key event for each character,
+// whatever the keyboard's layout (U+FFFD included).
+void TypeText(QString const& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+  }
+}
+
+// The dialog shown on the folder under the filters, once it lists the file.
+void ShowOn(syscore::RecordingOpenDialog& dialog, std::string const& dir, QStringList const& filters,
+            std::string const& listed) {
+  dialog.setNameFilters(filters);
+  dialog.setDirectory(QString::fromStdString(dir));
   dialog.resize(700, 450);
   dialog.show();
   dialog.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-  QTRY_VERIFY_WITH_TIMEOUT(Row(dialog, "ok.edf").isValid(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(RowOfPath(dialog, dir + listed).isValid(), 10000);
+}
+
+// The dialog shown on the folder under the EDF filter, once Qt listed it.
+void ShowOn(syscore::RecordingOpenDialog& dialog, Folder const& folder) {
+  ShowOn(dialog, folder.dir, {"EDF Files (*.edf)", "All Files (*)"}, "ok.edf");
 }
 
 TEST(RecordingOpenDialog, ListsNamesThatAreNotUtf8AsQtListsTheOthers) {
@@ -170,6 +215,156 @@ TEST(RecordingOpenDialog, SeveralChosenTogetherGiveEveryPath) {
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.ChosenPaths(),
             (std::vector<std::string>{folder.dir + "ok.edf", folder.dir + folder.latin1}));
+}
+
+// A Latin-1 name and a UTF-8 one that show the same text: a click chooses the
+// row clicked alone, in a dialog for one file and in one for several.
+TEST(RecordingOpenDialog, AClickChoosesTheRowClickedWhateverElseShowsItsName) {
+  const std::string dir = qextest::MakeTempDir("twin");
+  const std::string latin1 = dir + "a\xE9.qex", utf8 = dir + "a\xEF\xBF\xBD.qex";
+  for (std::string const& path : {latin1, utf8, dir + "ok.qex"}) qextest::WriteFile(path, "x");
+  for (bool several : {false, true}) {
+    syscore::RecordingOpenDialog dialog(nullptr);
+    if (several) dialog.setFileMode(QFileDialog::ExistingFiles);
+    ShowOn(dialog, dir, {"Qex Files (*.qex)"}, "a\xE9.qex");
+    QTRY_VERIFY(RowOfPath(dialog, utf8).isValid());
+    qextest::ClickFileDialogRow(&dialog, RowOfPath(dialog, latin1));
+    EXPECT_EQ(SelectedPaths(dialog), std::vector<std::string>{latin1}) << several;
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("fileNameEdit")->text(), QString::fromUtf8("a\xEF\xBF\xBD.qex"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << several;
+    EXPECT_EQ(dialog.ChosenPaths(), std::vector<std::string>{latin1}) << several;
+  }
+}
+
+// Two Latin-1 names that show the same text ("a\xE8.edf", "a\xE9.edf"): the
+// entry taken from the box's completion list decides; the name typed alone
+// is refused in words and the dialog stays for a row of the list.
+TEST(RecordingOpenDialog, TheEntryChosenDecidesBetweenNamesThatShowAlike) {
+  const std::string dir = qextest::MakeTempDir("alike");
+  const std::string e8 = dir + "a\xE8.edf", e9 = dir + "a\xE9.edf";
+  for (std::string const& path : {e8, e9, dir + "ok.edf"}) qextest::WriteFile(path, "x");
+  const QString shown = QString::fromUtf8("a\xEF\xBF\xBD.edf");
+  auto box = [](QFileDialog& dialog) { return dialog.findChild<QLineEdit*>("fileNameEdit"); };
+  auto popup = [] { return qobject_cast<QAbstractItemView*>(QApplication::activePopupWidget()); };
+  // Types "a" in the box and waits for the completion list.
+  auto typeA = [&](QFileDialog& dialog) {
+    QTest::mouseClick(box(dialog), Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), "a");
+    QTRY_VERIFY(popup() && popup()->model()->rowCount() == 2);
+  };
+  using Way = std::function<void(QFileDialog&)>;
+  const Way downs[] = {
+      [&](QFileDialog& d) {
+        typeA(d);
+        QTest::keyClick(popup(), Qt::Key_Down);
+        QTest::keyClick(popup(), Qt::Key_Return);
+      },
+      [&](QFileDialog& d) {
+        typeA(d);
+        QTest::keyClick(popup(), Qt::Key_Down);
+        QTest::keyClick(popup(), Qt::Key_Down);
+        QTest::keyClick(popup(), Qt::Key_Return);
+      },
+  };
+  const Way clickSecond = [&](QFileDialog& d) {
+    typeA(d);
+    QAbstractItemView* list = popup();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+  };
+  struct Case {
+    char const* what;
+    Way way;
+    std::string chosen;
+  };
+  for (Case const& c : {Case{"Down, Return", downs[0], e8}, Case{"Down, Down, Return", downs[1], e9},
+                        Case{"second entry clicked", clickSecond, e9}}) {
+    syscore::RecordingOpenDialog dialog(nullptr);
+    ShowOn(dialog, dir, {"EDF Files (*.edf)"}, "a\xE9.edf");
+    c.way(dialog);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    EXPECT_EQ(box(dialog)->text(), shown) << c.what;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << c.what;
+    EXPECT_EQ(dialog.ChosenPath(), c.chosen) << c.what;
+  }
+
+  // Typed whole, with no entry taken: refused, and a row of the list then opens.
+  syscore::RecordingOpenDialog dialog(nullptr);
+  ShowOn(dialog, dir, {"EDF Files (*.edf)"}, "a\xE9.edf");
+  QTest::mouseClick(box(dialog), Qt::LeftButton);
+  TypeText(shown);
+  if (QWidget* list = QApplication::activePopupWidget()) QTest::keyClick(list, Qt::Key_Escape);
+  qextest::BoxRecorder boxes;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("Several files show"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find("Choose the file in the list"), std::string::npos);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  qextest::ClickFileDialogRow(&dialog, RowOfPath(dialog, e9));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.ChosenPath(), e9);
+}
+
+}  // namespace
+
+namespace {
+
+// An output offered beside a Latin-1 "a\xE9.edf": kept, it is written under
+// the offered bytes; typed otherwise, as typed. Replacing is asked about the
+// file that will be written, not about the one of the decoded name.
+TEST(RecordingSaveDialog, KeepsTheOfferedBytesAndAsksAboutTheRealFile) {
+  struct Case {
+    char const* what;
+    std::vector<std::string> existing;  // in the folder before
+    char const* filter;                 // chosen in its box; none when null
+    QString typed;                      // in the file-name box; the offered name when empty
+    std::string written;                // empty when the dialog must stay open
+    bool asked;
+  } const cases[] = {
+      {"kept", {}, nullptr, {}, "a\xE9.qex", false},
+      {"another format", {}, "BrainVision", {}, "a\xE9.vhdr", false},
+      {"typed", {}, nullptr, "b\u00E9.qex", "b\xC3\xA9.qex", false},
+      {"a UTF-8 file of the shown name only", {"a\xEF\xBF\xBD.qex"}, nullptr, {}, "a\xE9.qex", false},
+      {"the file itself, not replaced", {"a\xE9.qex"}, nullptr, {}, "", true},
+  };
+  for (Case const& c : cases) {
+    const std::string dir = qextest::MakeTempDir("save");
+    for (std::string const& name : c.existing) qextest::WriteFile(dir + name, "old");
+    syscore::RecordingSaveDialog dialog(nullptr, "Convert", dir + "a\xE9.qex",
+                                        {"Qex Files (*.qex)", "BrainVision Files (*.vhdr)"});
+    dialog.resize(700, 450);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* box = dialog.findChild<QLineEdit*>("fileNameEdit");
+    EXPECT_EQ(box->text(), QString::fromUtf8("a\xEF\xBF\xBD.qex")) << c.what;
+    if (c.filter) ASSERT_TRUE(qextest::ChooseFileDialogFilter(&dialog, c.filter));
+    QTest::mouseClick(box, Qt::LeftButton);
+    if (!c.typed.isEmpty()) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+      TypeText(c.typed);
+      if (QWidget* list = QApplication::activePopupWidget()) QTest::keyClick(list, Qt::Key_Escape);
+    }
+    qextest::BoxRecorder boxes;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.boxes.size(), c.asked ? 1u : 0u) << c.what;
+    if (c.asked && !boxes.boxes.empty())
+      EXPECT_EQ(boxes.boxes[0].text, "a\xEF\xBF\xBD.qex already exists.\nDo you want to replace it?");
+    if (c.written.empty()) {
+      EXPECT_TRUE(dialog.isVisible()) << c.what;
+      EXPECT_NE(dialog.result(), QDialog::Accepted) << c.what;
+    } else {
+      EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.what;
+      EXPECT_EQ(dialog.ChosenPath(), dir + c.written) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -42,6 +42,26 @@ TEST(TextConv, BadInputIsReplacedNotDropped) {
   EXPECT_EQ(syscore::ReadableUtf8("\xE2\x82|\xC3\xA9"), "\xEF\xBF\xBD\xEF\xBF\xBD|\xC3\xA9");
 }
 
+// A name written into a text: the bytes that are not UTF-8 read as Latin-1, so
+// two names that differ in such a byte stay two texts.
+TEST(TextConv, NamesAsTextReadNonUtf8BytesAsLatin1) {
+  struct Case {
+    std::string bytes, text;
+  } const cases[] = {
+      {"plain.qex", "plain.qex"},
+      {"j\xE9", "j\xC3\xA9"},
+      {"j\xE8", "j\xC3\xA8"},
+      {"j\xC3\xA9", "j\xC3\xA9"},                       // UTF-8 already
+      {"\xE2\x82|\xC3\xA9", "\xC3\xA2\xC2\x82|\xC3\xA9"},  // a cut character, then a whole one
+      {"a\xEF\xBF\xBD", "a\xEF\xBF\xBD"},                // U+FFFD itself stays
+      {"", ""},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(syscore::NameAsText(c.bytes), c.text) << c.bytes;
+    EXPECT_TRUE(syscore::IsValidUtf8(syscore::NameAsText(c.bytes))) << c.bytes;
+  }
+}
+
 TEST(TextConv, FixedBuffersCutLongTextsWithoutSplittingCharacters) {
   std::string longText(4094, 'a');
   longText += "\xC2\xB5\xC2\xB5";  // 4098 bytes, 4096 characters

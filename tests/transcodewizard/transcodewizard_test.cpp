@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "syscore/recordingdialog.h"
 #include "toolkit/recordingload.h"
 #include "tools/transcodekit/transcode.h"
 #include "tools/transcodewizard/editsensors.h"
@@ -696,6 +698,33 @@ QString InfoLine(TFileConverterForm const& form, QString const& start) {
 
 }  // namespace
 
+// A new folder with the BrainVision recording's data and marker files and a
+// copy of its header under each name.
+fs::path HeadersOfOneRecording(std::string const& vhdr, std::initializer_list<char const*> names) {
+  const fs::path dir = qextest::MakeTempDir("headers");
+  for (char const* ext : {".eeg", ".vmrk"})
+    fs::copy_file(fs::path(vhdr).replace_extension(ext), dir / (std::string("test") + ext));
+  for (char const* name : names) fs::copy_file(vhdr, dir / name);
+  return dir;
+}
+
+// Converts what the form holds through "Convert..." as a user keeps the
+// offered name: Return in the save dialog's file-name box, the native options
+// as they stand.
+void ConvertKeepingTheOfferedName(TFileConverterForm& form, QString& offered) {
+  qextest::AnswerNextModal<QFileDialog>([&offered](QFileDialog* dialog) {
+    auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+    offered = box->text();
+    if (!QTest::qWaitForWindowActive(dialog)) dialog->activateWindow();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  qextest::AnswerLater<TFormOutQex>([](TFormOutQex* options) {
+    options->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  form.ConvertButton()->click();
+}
+
 // A native recording tells the clock its header holds (16:14:03), as the
 // recording it was converted from does.
 TEST(TranscodeWizardWindow, ShowsTheStartClockOfANativeRecording) {
@@ -833,11 +862,7 @@ TEST(TranscodeWizardWindow, RepeatedLabelsAreNumberedInBrainVisionFiles) {
 TEST(TranscodeWizardWindow, LoadsARecordingWhoseNameIsNotUtf8) {
   const std::string vhdr = RealVhdr();
   QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
-  const fs::path dir = qextest::MakeTempDir("latin1");
-  for (char const* ext : {".eeg", ".vmrk"})
-    fs::copy_file(fs::path(vhdr).replace_extension(ext), dir / (std::string("test") + ext));
-  fs::copy_file(vhdr, dir / "plain.vhdr");
-  fs::copy_file(vhdr, dir / "caf\xE9.vhdr");
+  const fs::path dir = HeadersOfOneRecording(vhdr, {"plain.vhdr", "caf\xE9.vhdr"});
   qextest::BoxRecorder boxes;
   TFileConverterForm form;
   // A first recording of the folder: the dialog starts there next time.
@@ -864,3 +889,56 @@ TEST(TranscodeWizardWindow, LoadsARecordingWhoseNameIsNotUtf8) {
   EXPECT_TRUE(form.windowTitle().contains(shown)) << form.windowTitle().toStdString();
   EXPECT_EQ(OfferedOutput(form), (dir / "caf\xE9.qex").string());
 }
+
+// Two headers whose Latin-1 names show alike ("a\xE9.vhdr", "a\xE8.vhdr"):
+// each converts, through the real save dialog with the offered name kept, to
+// its own bytes with the new extension, and the second is not taken for the
+// first one's output.
+TEST(TranscodeWizardWindow, OutputsKeepTheBytesOfNamesThatAreNotUtf8) {
+  const std::string vhdr = RealVhdr();
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+  const fs::path dir = HeadersOfOneRecording(vhdr, {"plain.vhdr", "a\xE9.vhdr", "a\xE8.vhdr"});
+  TFileConverterForm form;
+  LoadThroughDialog(form, (dir / "plain.vhdr").string(), "*.VHDR");
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  const QString shown = QString::fromUtf8("a\xEF\xBF\xBD.qex");
+  std::string first;
+  for (char const* name : {"a\xE9", "a\xE8"}) {
+    const std::string source = (dir / (std::string(name) + ".vhdr")).string();
+    qextest::AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+      qextest::ChooseFileDialogFilter(dialog, "*.VHDR");
+      QModelIndex row;
+      (void)QTest::qWaitFor([&] {
+        QAbstractItemView* view = qextest::FileDialogView(dialog);
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
+          const QModelIndex at = view->model()->index(r, 0, view->rootIndex());
+          if (at.data(syscore::RecordingOpenDialog::kPathBytesRole).toByteArray().toStdString() == source) row = at;
+        }
+        return row.isValid();
+      }, 10000);
+      if (row.isValid() && QTest::qWaitForWindowActive(dialog)) {
+        qextest::ClickFileDialogRow(dialog, row);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      }
+      if (dialog->isVisible()) dialog->reject();
+    });
+    ButtonOf(&form, "Load File...")->click();
+    ASSERT_EQ(form.Loader().Path(), source);
+
+    qextest::BoxRecorder boxes;
+    QString offered;
+    ConvertKeepingTheOfferedName(form, offered);
+    EXPECT_EQ(offered, shown) << name;
+    for (auto const& box : boxes.boxes)
+      EXPECT_EQ(box.text.find("already exists"), std::string::npos) << name << ": " << box.text;
+    EXPECT_EQ(form.LastMessage().second, "Completed!") << name;
+    const fs::path written = dir / (std::string(name) + ".qex");
+    EXPECT_TRUE(fs::exists(written)) << name;
+    if (first.empty())
+      first = qextest::ReadFile(written.string());
+    else
+      EXPECT_EQ(qextest::ReadFile((dir / "a\xE9.qex").string()), first) << "the first output stays as it was";
+  }
+  EXPECT_FALSE(fs::exists(dir / "a\xEF\xBF\xBD.qex"));
+}
+

@@ -12,6 +12,7 @@
 #include "platform/os/numconv.h"
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
+#include "syscore/textconv.h"
 #include "tracecore/recording/xtime.h"
 #include "tracecore/sensors.h"
 
@@ -439,7 +440,7 @@ int QexHelper::WriteHeaderXML(char const* headerPath, char const* samplesName,
 
   if (!IsOlderForm()) {
     SetAttr(info, "MultiRate", "N");
-    SetAttr(info, "Signals", samplesName ? samplesName : "");
+    SetAttr(info, "Signals", syscore::NameAsText(samplesName ? samplesName : ""));
     SetAttr(info, "Format", "QEX");
     SetAttr(info, "Version", static_cast<long long>(kVersion));
     SetAttr(info, "DataTypeMode", static_cast<long long>(m_nTypeMode));

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -205,10 +204,10 @@ TExportICAForm::TExportICAForm(QWidget* parent)
     return path;
   };
   chooseOutputFile = [this](std::string const& preset) {
-    QString p =
-        QFileDialog::getSaveFileName(this, "Output file", QString::fromStdString(preset), "Qex File (*.qex)");
-    if (!p.isEmpty() && QFileInfo(p).suffix().isEmpty()) p += ".qex";
-    return p.toStdString();
+    std::string path;
+    syscore::RecordingSaveDialog::ChooseFile(this, "Output file", preset, {"Qex File (*.qex)"}, path, nullptr,
+                                             "qex");
+    return path;
   };
   askComment = [this] {
     if (platform::IsNonInteractive()) return std::string();

@@ -9,6 +9,7 @@
 #include <valarray>
 
 #include "formats/qex/qexfileinfo.h"
+#include "syscore/textconv.h"
 #include "toolkit/writerthread.h"
 #include "tools/concatenator/nativeoutput.h"
 #include "tracecore/events/eventsmanager.h"
@@ -299,7 +300,8 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
         }
       }
     }
-    const std::string stem = FileStem(in);
+    // Sources whose names differ only in a byte that is not UTF-8 keep apart.
+    const std::string stem = syscore::NameAsText(FileStem(in));
     XEventType* state = new XEventType(stem.c_str(), Event::Class::State, Event::BuildMode::NotErasable, "");
     outEvents->AddEventType(state, nullptr);
     // The state event spans the recording's part of the time line.

@@ -1,13 +1,12 @@
 #include "tools/concatenator/joinerui.h"
 
 #include <QBoxLayout>
-#include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <filesystem>
 
 #include "syscore/msgbox.h"
+#include "syscore/recordingdialog.h"
 #include "syscore/window.h"
 #include "toolkit/versionlabel.h"
 
@@ -26,12 +25,8 @@ platform::BoxAnswer ShowBox(QWidget* owner, std::string const& caption, std::str
 }
 
 bool AskQexSavePath(QWidget* owner, std::string const& proposal, std::string& path) {
-  const QString chosen =
-      QFileDialog::getSaveFileName(owner, "Save", QString::fromStdString(proposal), "Qex File Format (*.qex)");
-  if (chosen.isEmpty()) return false;
-  path = chosen.toStdString();
-  if (std::filesystem::path(path).extension().empty()) path += ".qex";
-  return true;
+  return syscore::RecordingSaveDialog::ChooseFile(owner, "Save", proposal, {"Qex File Format (*.qex)"}, path,
+                                                  nullptr, "qex");
 }
 
 ProgressRow AddProgressRow(QWidget* owner, QBoxLayout* row) {

@@ -28,6 +28,7 @@
 #include "formkit/filters/processorsform.h"
 #include "formkit/sensors/electrodes.h"
 #include "syscore/platformobject.h"
+#include "syscore/recordingdialog.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
@@ -307,15 +308,11 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   m_save = [this](std::string const& proposed, std::string& path, int& index) {
     QStringList filters;
     for (char const* f : kSaveFilters) filters << f;
-    QFileDialog dialog(this, "Convert", Q(proposed));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(filters);
-    dialog.selectFile(Q(proposed));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = dialog.selectedFiles().front().toStdString();
+    int chosen = 0;
+    if (!syscore::RecordingSaveDialog::ChooseFile(this, "Convert", proposed, filters, path, &chosen)) return false;
     // A name typed with another format's extension is written in that format.
     index = toolkit::MatchingFilter(std::vector<std::string>(std::begin(kSaveFilters), std::end(kSaveFilters)),
-                                    static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1, path);
+                                    chosen, path);
     return index > 0;
   };
   m_native = [this](FileInfo& output) {
