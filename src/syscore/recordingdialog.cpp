@@ -1,5 +1,7 @@
 #include "syscore/recordingdialog.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractFileIconProvider>
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -24,7 +26,6 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
-#include <sys/stat.h>
 #include <unordered_set>
 
 #include "platform/os/dirlist.h"
@@ -158,6 +159,8 @@ class ForeignNameRows : public QAbstractProxyModel {
   }
   bool IsAdded(const QModelIndex& index) const { return FileAt(index) != nullptr; }
   std::string PathOf(ForeignFile const& file) const { return m_folderBytes + file.name; }
+  // The shown folder's path as bytes, ending in a separator.
+  std::string const& FolderBytes() const { return m_folderBytes; }
   std::vector<std::unique_ptr<ForeignFile>> const& Files() const { return m_files; }
   QString const& Folder() const { return m_folderPath; }
 
@@ -532,10 +535,16 @@ std::vector<std::string> RecordingOpenDialog::AddedChoice(bool* several) const {
   if (typed.isEmpty() || typed.contains(QChar('/')) || typed.contains(QChar('"'))) return paths;
   if (QFileInfo::exists(QDir(m_rows->Folder()).filePath(typed))) return paths;
   // Several files may show this name ("a\xE8.edf" and "a\xE9.edf"): the one
-  // taken from the completion list, else none but in words.
+  // taken from the completion list, else none but in words. A typed name is
+  // taken whatever filter is shown, as Qt takes the names it lists: a file
+  // the filter hides is looked for in the folder itself.
   std::vector<std::string> named;
   for (auto const& file : m_rows->Files())
-    if (file->matches && file->shown == typed) named.push_back(m_rows->PathOf(*file));
+    if (file->shown == typed) named.push_back(m_rows->PathOf(*file));
+  if (named.empty() && !m_rows->FolderBytes().empty())
+    for (platform::FolderFile const& entry : platform::ListFolderFiles(m_rows->FolderBytes()))
+      if (!IsValidUtf8(entry.name) && QString::fromStdString(ReadableUtf8(entry.name)) == typed)
+        named.push_back(m_rows->FolderBytes() + entry.name);
   if (named.size() > 1 && !m_completed.empty() &&
       std::find(named.begin(), named.end(), m_completed) != named.end())
     named = {m_completed};
@@ -675,7 +684,8 @@ std::string RecordingSaveDialog::RealPath(QString const& chosen) const {
     if (name == m_shown) return m_folderBytes + m_nameBytes;
     // The offered name with the extension of another format, as choosing a
     // filter gives it.
-    if (name.size() > m_shownStem.size() && name.startsWith(m_shownStem) && name[m_shownStem.size()] == QChar('.'))
+    if (name.size() > m_shownStem.size() && name.startsWith(m_shownStem) &&
+        name[m_shownStem.size()] == QChar('.'))
       return m_folderBytes + m_stemBytes + name.mid(m_shownStem.size()).toStdString();
   }
   return QFile::encodeName(chosen).toStdString();
@@ -695,7 +705,8 @@ void RecordingSaveDialog::accept() {
     if (S_ISDIR(st.st_mode)) return;
     platform::BoxRequest box;
     box.caption = windowTitle().toStdString();
-    box.text = ReadableUtf8(path.substr(path.rfind('/') + 1)) + " already exists.\nDo you want to replace it?";
+    box.text =
+        ReadableUtf8(path.substr(path.rfind('/') + 1)) + " already exists.\nDo you want to replace it?";
     box.icon = platform::BoxIcon::Warning;
     box.buttons = platform::BoxButtons::YesNo;
     box.defaultAnswer = platform::BoxAnswer::No;

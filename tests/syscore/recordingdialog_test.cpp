@@ -17,8 +17,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <filesystem>
 #include <functional>
@@ -50,8 +52,9 @@ QModelIndex Row(QFileDialog& dialog, QString const& name) { return qextest::File
 // The path of a row of the dialog's list, byte for byte.
 std::string PathOfRow(QModelIndex const& row) {
   const QByteArray bytes = row.data(syscore::RecordingOpenDialog::kPathBytesRole).toByteArray();
-  return bytes.isEmpty() ? QFile::encodeName(row.data(QFileSystemModel::FilePathRole).toString()).toStdString()
-                         : bytes.toStdString();
+  return bytes.isEmpty()
+             ? QFile::encodeName(row.data(QFileSystemModel::FilePathRole).toString()).toStdString()
+             : bytes.toStdString();
 }
 
 // The row of the file whose path holds these bytes; invalid when none.
@@ -244,7 +247,8 @@ TEST(RecordingOpenDialog, AClickChoosesTheRowClickedWhateverElseShowsItsName) {
 TEST(RecordingOpenDialog, TheEntryChosenDecidesBetweenNamesThatShowAlike) {
   const std::string dir = qextest::MakeTempDir("alike");
   const std::string e8 = dir + "a\xE8.edf", e9 = dir + "a\xE9.edf";
-  for (std::string const& path : {e8, e9, dir + "ok.edf"}) qextest::WriteFile(path, "x");
+  for (std::string const& path : {e8, e9, dir + "ok.edf", dir + "b\xE9.edf", dir + "n.qex"})
+    qextest::WriteFile(path, "x");
   const QString shown = QString::fromUtf8("a\xEF\xBF\xBD.edf");
   auto box = [](QFileDialog& dialog) { return dialog.findChild<QLineEdit*>("fileNameEdit"); };
   auto popup = [] { return qobject_cast<QAbstractItemView*>(QApplication::activePopupWidget()); };
@@ -271,7 +275,8 @@ TEST(RecordingOpenDialog, TheEntryChosenDecidesBetweenNamesThatShowAlike) {
   const Way clickSecond = [&](QFileDialog& d) {
     typeA(d);
     QAbstractItemView* list = popup();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
   };
   struct Case {
     char const* what;
@@ -310,6 +315,42 @@ TEST(RecordingOpenDialog, TheEntryChosenDecidesBetweenNamesThatShowAlike) {
   QApplication::processEvents();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.ChosenPath(), e9);
+
+  // Under a filter that hides them, a name typed whole is taken as any typed
+  // name is: the one file that shows it opens, two are refused as above.
+  struct Typed {
+    QString name;
+    std::string chosen;  // empty: refused
+  };
+  for (Typed const& t :
+       {Typed{QString::fromUtf8("b\xEF\xBF\xBD.edf"), dir + "b\xE9.edf"}, Typed{shown, ""}}) {
+    syscore::RecordingOpenDialog other(nullptr);
+    ShowOn(other, dir, {"Native Files (*.qex)", "EDF Files (*.edf)"}, "n.qex");
+    QTest::mouseClick(box(other), Qt::LeftButton);
+    TypeText(t.name);
+    if (QWidget* list = QApplication::activePopupWidget()) QTest::keyClick(list, Qt::Key_Escape);
+    qextest::BoxRecorder refusals;
+    // Qt's own "File not found" box, which the dialog must not come to.
+    QTimer::singleShot(3000, [] {
+      if (auto* qt = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        ADD_FAILURE() << qt->text().toStdString();
+        qt->reject();
+      }
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    if (t.chosen.empty()) {
+      ASSERT_EQ(refusals.boxes.size(), 1u);
+      EXPECT_NE(refusals.boxes[0].text.find("Several files show"), std::string::npos)
+          << refusals.boxes[0].text;
+      EXPECT_NE(other.result(), QDialog::Accepted);
+      other.reject();
+    } else {
+      EXPECT_TRUE(refusals.boxes.empty());
+      ASSERT_EQ(other.result(), QDialog::Accepted);
+      EXPECT_EQ(other.ChosenPath(), t.chosen);
+    }
+  }
 }
 
 }  // namespace
