@@ -160,12 +160,14 @@ class ForeignNameRows : public QAbstractProxyModel {
   bool IsAdded(const QModelIndex& index) const { return FileAt(index) != nullptr; }
   std::string PathOf(ForeignFile const& file) const { return m_folderBytes + file.name; }
   // The shown folder's path as bytes, ending in a separator.
-  std::string const& FolderBytes() const { return m_folderBytes; }
   std::vector<std::unique_ptr<ForeignFile>> const& Files() const { return m_files; }
   QString const& Folder() const { return m_folderPath; }
 
   // Reads the shown folder again when it, the filter or the folder's files changed.
   void Refresh(bool reread);
+  // The folder's files whose names are not UTF-8; with `everyName`, also those
+  // the name filter hides.
+  std::vector<std::unique_ptr<ForeignFile>> ReadFolder(QString const& folder, bool everyName = false) const;
 
  private:
   QFileSystemModel* FileSystem() const { return qobject_cast<QFileSystemModel*>(sourceModel()); }
@@ -174,7 +176,6 @@ class ForeignNameRows : public QAbstractProxyModel {
   QModelIndex IndexOf(ForeignFile const* file, int column) const;
   // The filter settings that decide which files show.
   QString FilterKey() const;
-  std::vector<std::unique_ptr<ForeignFile>> ReadFolder(QString const& folder) const;
   void SetFiles(std::vector<std::unique_ptr<ForeignFile>> files);
   void DropFiles();
   bool FolderWithin(const QModelIndex& parent, int first, int last) const;
@@ -364,7 +365,8 @@ QString ForeignNameRows::FilterKey() const {
          (fs->nameFilterDisables() ? QStringLiteral("|d") : QStringLiteral("|h"));
 }
 
-std::vector<std::unique_ptr<ForeignFile>> ForeignNameRows::ReadFolder(QString const& folder) const {
+std::vector<std::unique_ptr<ForeignFile>> ForeignNameRows::ReadFolder(QString const& folder,
+                                                                      bool everyName) const {
   std::vector<std::unique_ptr<ForeignFile>> files;
   QFileSystemModel* fs = FileSystem();
   if (!fs || folder.isEmpty() || !(fs->filter() & QDir::Files)) return files;
@@ -387,7 +389,7 @@ std::vector<std::unique_ptr<ForeignFile>> ForeignNameRows::ReadFolder(QString co
     file->matches = patterns.empty() ||
                     std::any_of(patterns.begin(), patterns.end(),
                                 [&](QRegularExpression const& p) { return p.match(file->shown).hasMatch(); });
-    if (!file->matches && !fs->nameFilterDisables()) continue;
+    if (!file->matches && !fs->nameFilterDisables() && !everyName) continue;
     files.push_back(std::move(file));
   }
   return files;
@@ -541,10 +543,9 @@ std::vector<std::string> RecordingOpenDialog::AddedChoice(bool* several) const {
   std::vector<std::string> named;
   for (auto const& file : m_rows->Files())
     if (file->shown == typed) named.push_back(m_rows->PathOf(*file));
-  if (named.empty() && !m_rows->FolderBytes().empty())
-    for (platform::FolderFile const& entry : platform::ListFolderFiles(m_rows->FolderBytes()))
-      if (!IsValidUtf8(entry.name) && QString::fromStdString(ReadableUtf8(entry.name)) == typed)
-        named.push_back(m_rows->FolderBytes() + entry.name);
+  if (named.empty())
+    for (auto const& file : m_rows->ReadFolder(m_rows->Folder(), true))
+      if (file->shown == typed) named.push_back(m_rows->PathOf(*file));
   if (named.size() > 1 && !m_completed.empty() &&
       std::find(named.begin(), named.end(), m_completed) != named.end())
     named = {m_completed};
