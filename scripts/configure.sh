@@ -23,7 +23,9 @@ stamp_text() {
     printf '%s %s\n' "$tool" "$(stat -L -c '%s %Y' "$(command -v "$tool")" 2>/dev/null)"
   done
   echo "shared data: ${QEX_SHARED_DATA_DIR:-}"
-  find -L "$shared" -type f -printf '%P\n' 2>/dev/null | sort
+  # A clone without the shared folder beside it configures all the same: the tests that need
+  # its recordings say so (and fail under CI).
+  { find -L "$shared" -type f -printf '%P\n' 2>/dev/null || true; } | sort
 }
 # The cache still holds these options (a hand-run cmake may have changed them since).
 cache_holds_options() {
