@@ -15,6 +15,13 @@ source=$1 build=$2 recording=$3 mode=${4:-}
 for tool in Xvfb xdotool import; do
   command -v "$tool" >/dev/null || { echo "No $tool: bash scripts/setup.sh installs it." >&2; exit 1; }
 done
+# A clone without the shared recordings beside it skips, as the other tests of those
+# recordings do; under CI a missing recording is a failure.
+if [ ! -f "$recording" ]; then
+  echo "Missing shared recording: $recording (QEX_SHARED_DATA_DIR names the folder)." >&2
+  if [ -n "${CI:-}" ]; then exit 1; fi
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$source/scripts/recording-files.sh"
