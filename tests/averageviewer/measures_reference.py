@@ -2,7 +2,8 @@
 """Reference values of the ERP measures (measures_reference.txt).
 
 Four trials of 3 channels x 10 samples at 1000 Hz; trial 2 is rejected, so
-the average is the mean of trials 0, 1 and 3. The second average is 6
+the average is the mean of trials 0, 1 and 3. Channel 1 lies about -120 µV,
+channel 2 about +120 µV. The second average is 6
 samples long and lacks channel 2. Cursors 2 and 7.
 
 Lines: "trial t c v0 .. v9", "second c v0 .. v5", then "measure NAME MODE c value"
@@ -12,6 +13,10 @@ import numpy as np
 
 rng = np.random.default_rng(26)
 trials = rng.normal(0.0, 10.0, size=(4, 3, 10))
+# Channel 1 stays below zero and channel 2 above it: no measure may lean on a
+# start value of 0.
+trials[:, 1] -= 120.0
+trials[:, 2] += 120.0
 second = rng.normal(0.0, 10.0, size=(2, 6))
 accepted = trials[[0, 1, 3]].mean(axis=0)
 left, right, rate = 2, 7, 1000.0

@@ -1,17 +1,28 @@
 // The EEG measures of the recording trace window: band peaks and interval
 // measures against numpy (measures_eeg_numpy.py beside this file), the
-// single-sample cases and the cursors outside the samples held.
+// single-sample cases, the cursors outside the samples held, and the sheet a
+// user gets through EEG Traces > Measures... over stretches below and above
+// zero.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "support/synthetic_recording.h"
+#include "support/test_modal.h"
 #include "tracecore/recording/montage.h"
 #include "tracecore/recording/traceinfo.h"
+#include "tracewindow_fixture.h"
 #include "viewers/raw/measeeg.h"
+#include "viewers/shared/measures/measuresdlg.h"
+#include "viewers/shared/measures/measview.h"
+#include "widgets/widgetextras/commands.h"
 
 namespace {
 
@@ -43,10 +54,12 @@ struct Fixture {
   }
 };
 
-std::vector<float> SineMix(double rate, double f1, double a1, double f2, double a2, double f3, int count) {
+std::vector<float> SineMix(double rate, double f1, double a1, double f2, double a2, double f3, int count,
+                           double offset = 0.0) {
   std::vector<float> x(count);
   for (int i = 0; i < count; ++i) {
-    double v = a1 * std::sin(2 * M_PI * f1 * i / rate) + a2 * std::sin(2 * M_PI * f2 * i / rate + 0.3);
+    double v =
+        offset + a1 * std::sin(2 * M_PI * f1 * i / rate) + a2 * std::sin(2 * M_PI * f2 * i / rate + 0.3);
     if (f3 != 0.0) v += 0.5 * std::cos(2 * M_PI * f3 * i / rate);
     x[i] = static_cast<float>(v);
   }
@@ -73,6 +86,8 @@ TEST(EEGMeasures, TenMeasuresInOrderWithOnlyAmplitudeSelectedAndUtf8Units) {
   EXPECT_TRUE(mgr.GetMeasure(0)->GetValues(nullptr).empty());
 }
 
+// Signals about zero and stretches that stay below zero (-115 to -125 µV,
+// -400 mV) or above it: every measure is numpy's.
 TEST(EEGMeasures, BandPeaksAndIntervalMeasuresMatchNumpy) {
   std::ifstream in(QEX_TEST_SOURCE_DIR + "/measures_eeg_numpy.txt");
   ASSERT_TRUE(in) << "measures_eeg_numpy.txt";
@@ -80,10 +95,10 @@ TEST(EEGMeasures, BandPeaksAndIntervalMeasuresMatchNumpy) {
   int cases = 0;
   while (std::getline(in, line)) {
     std::istringstream s(line);
-    double rate, f1, a1, f2, a2, f3;
+    double rate, f1, a1, f2, a2, f3, offset;
     int first, last;
-    s >> rate >> f1 >> a1 >> f2 >> a2 >> f3 >> first >> last;
-    Fixture f(static_cast<unsigned>(rate), SineMix(rate, f1, a1, f2, a2, f3, last + 1));
+    s >> rate >> f1 >> a1 >> f2 >> a2 >> f3 >> offset >> first >> last;
+    Fixture f(static_cast<unsigned>(rate), SineMix(rate, f1, a1, f2, a2, f3, last + 1, offset));
     const auto got = f.Measure(first, last);
     std::string pair;
     while (s >> pair) {
@@ -114,10 +129,10 @@ TEST(EEGMeasures, SingleSampleNegativeAndZeroIntervals) {
   };
   const std::vector<Case> cases = {
       {"both cursors on one sample", 50, 50,
-       {{"Ampli", -3.5}, {"DeltaV", 0.0}, {"Power", 12.25}, {"Average", -3.5}, {"Max", 0.0}, {"MaxAbs", 0.0},
+       {{"Ampli", -3.5}, {"DeltaV", 0.0}, {"Power", 12.25}, {"Average", -3.5}, {"Max", no}, {"MaxAbs", 0.0},
         {"Area", no}, {"Alpha", no}, {"Beta", no}, {"Dominant", no}}},
-      {"negative samples: Max stays 0", 10, 20,
-       {{"Ampli", -11.0}, {"DeltaV", 10.0}, {"Average", -16.0}, {"Max", 0.0}, {"MaxAbs", 21.0 - 1.0}}},
+      {"negative samples: the least negative is the largest", 10, 20,
+       {{"Ampli", -11.0}, {"DeltaV", 10.0}, {"Average", -16.0}, {"Max", -11.0}, {"MaxAbs", 21.0 - 1.0}}},
       {"all-zero interval: 0 Hz", 200, 599, {{"Alpha", 0.0}, {"Beta", 0.0}, {"Dominant", 0.0}, {"Max", 0.0}}},
       {"shorter than half a second", 0, 126, {{"Alpha", no}, {"Dominant", no}}},
       {"a cursor past the samples held", 10, 600,
@@ -158,4 +173,79 @@ TEST(EEGMeasures, BandSpectraAreTakenAgainWhenSamplesOrCursorsChange) {
   MeasMgrEEG other(fresh.rec->GetTIT());
   other.SetCursors(0, 300);
   EXPECT_DOUBLE_EQ(dominant->GetValues(&mgr).at(f.chn), other.GetMeasure(6)->GetValues(&other).at(fresh.chn));
+}
+
+// EEG Traces > Measures..., "Max" and "MaxAbs" added in the dialog, the bars
+// dragged over the first seconds, where one channel stays near -120 µV and
+// the other near +120 µV with the default processors on; Copy Measures gives
+// the largest sample of each stretch, below zero too.
+TEST(EEGMeasures, MaxOnTheSheetIsTheLargestSampleBelowAndAboveZero) {
+  rawtest::Boxes boxes;
+  rawtest::TraceWindow tw(60, 2, [](qextest::SyntheticSpec& s) {
+    s.value = [](int sensor, long long k) {
+      const double level = (k / (256 * 4)) % 2 ? 120.0 : -120.0;
+      return static_cast<float>((sensor ? -level : level) + 5 * std::sin(2 * M_PI * 10 * k / 256.0 + sensor));
+    };
+  });
+  TracceEEG* w = tw.window;
+  QAction* measures = widgetextras::FindCommand(w->GetChildMenu()->actions(), TracceEEG::CM_TRX_EEG_MEASURES);
+  ASSERT_NE(measures, nullptr);
+  qextest::AnswerLater<MeasuresDlg>([](MeasuresDlg* dlg) {
+    for (const char* name : {"Max", "MaxAbs"})
+      for (int row = 0; row < dlg->List()->count(); ++row)
+        if (dlg->List()->item(row)->text().section(' ', 0, 0) == QLatin1String(name)) {
+          dlg->List()->setCurrentRow(row);
+          dlg->MeasInsert();
+        }
+    dlg->OkButton()->click();
+  });
+  measures->trigger();
+  MeasCursor* cursor = w->GetMeasCursor();
+  ASSERT_NE(cursor, nullptr);
+  const QRect g = w->GetTrax()->GetGridRect();
+  for (auto [bar, fx] : {std::pair{0, 0.03}, std::pair{1, 0.25}}) {
+    w->EvLButtonDown(QPoint(cursor->GetPixel(bar), g.center().y()), {});
+    ASSERT_TRUE(cursor->IsCatched());
+    const QPoint to(g.left() + static_cast<int>(g.width() * fx), g.center().y());
+    w->EvMouseMove(to, {});
+    w->EvLButtonUp(to, {});
+  }
+  w->repaint();
+  QApplication::processEvents();
+  QApplication::clipboard()->clear();
+  QAction* copy = widgetextras::FindCommand(w->GetChildMenu()->actions(), TracceEEG::CM_TRX_EEG_COPYCLPBRD);
+  ASSERT_NE(copy, nullptr);
+  copy->trigger();
+  std::istringstream sheet(QApplication::clipboard()->text().toStdString());
+  std::string line;
+  std::getline(sheet, line);
+  EXPECT_EQ(line, "\tAmpli\tMax\tMaxAbs\r");
+
+  MeasManager* mgr = w->GetMeasEng();
+  const int first = mgr->GetLeftCursor(), last = mgr->GetRightCursor();
+  ASSERT_GT(last - first, 100);
+  EEGTraceInfoType* trace = mgr->GetBipTrace();
+  int sides = 0;
+  for (auto it = trace->GetMtg()->BeginChn(); it != trace->GetMtg()->EndChn(); ++it) {
+    ASSERT_TRUE(std::getline(sheet, line));
+    std::istringstream cells(line);
+    std::string label, ampli, max, maxAbs;
+    std::getline(cells, label, '\t');
+    std::getline(cells, ampli, '\t');
+    std::getline(cells, max, '\t');
+    std::getline(cells, maxAbs, '\t');
+    EXPECT_EQ(label, it->GetLabel());
+    std::valarray<float> const& x = *trace->GetChnData(&*it);
+    ASSERT_LT(static_cast<size_t>(last), x.size());
+    const auto [lo, hi] = std::minmax_element(&x[first], &x[last]);
+    // The sensors' stretches lie wholly on one side of zero, as the traces
+    // show them; the montage's other channels are measured alike.
+    if (label == "E1-RF" || label == "E2-RF") {
+      EXPECT_TRUE(label == "E1-RF" ? *hi < -20.0f : *lo > 20.0f) << label << ": " << *lo << " .. " << *hi;
+      ++sides;
+    }
+    EXPECT_NEAR(std::stod(max), *hi, 0.006) << label;
+    EXPECT_NEAR(std::stod(maxAbs), std::max(std::fabs(*lo), std::fabs(*hi)), 0.006) << label;
+  }
+  EXPECT_EQ(sides, 2);
 }

@@ -173,8 +173,11 @@ void MeasMax::Compute(EEGTraceInfoType* trace, int first, int last) {
   ForEachChannel(
       m_values, trace, first, last,
       [=](float const* x) {
-        float v = 0.0f;
-        for (int i = first; i < last; ++i) v = std::max(v, x[i]);
+        // The largest sample itself, below zero too; both cursors on one
+        // sample leave no sample to take it from.
+        if (last == first) return kNoValue;
+        float v = x[first];
+        for (int i = first + 1; i < last; ++i) v = std::max(v, x[i]);
         return double(v);
       },
       Samples);
