@@ -280,6 +280,61 @@ TEST(ErpWorkbench, AutomaticAverageAgreesWithMne) {
   averageviewer::Session::SetCreateAverages({});
 }
 
+// A recording made by hand with triggers close to both of its ends, averaged
+// through File > "ERP Mode Open" by a macro of the default window (-250 ms for
+// 1000 ms) with the baseline up to the trigger: exactly the trials whose whole
+// window was recorded, and their average, as MNE's Epochs keep and average
+// them (edge_trials_mne.py beside this file).
+TEST(ErpWorkbench, TrialsAtTheRecordingsEndsAreThoseWhoseWindowFits) {
+  const std::string dir = qextest::MakeTempDir("erpedges");
+  for (char const* ext : {".vhdr", ".vmrk", ".eeg"})
+    fs::copy_file(QEX_TEST_SOURCE_DIR + "/edge_trials" + ext, dir + "/edge_trials" + ext,
+                  fs::copy_options::overwrite_existing);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  averageviewer::Session::SetCreateAverages({});
+  wb.frame()->resize(1400, 1000);
+  erptest::SaveMacro("Edges", "S1", [](ErpMacroType& macro) {
+    macro.m_PreMS = -250;
+    macro.m_DurationMS = 1000;
+    macro.m_BaselineFromMS = -250;
+    macro.m_BaselineToMS = 0;
+  });
+  {
+    qextest::InteractiveScope interactive;
+    erptest::ChooseMacros({"Edges"}, averageviewer::ChoiceAutomatic);
+    ASSERT_TRUE(erptest::OpenErp(wb, dir + "/edge_trials.vhdr"));
+  }
+  TracceEP* window = erptest::TraceWindow();
+  ASSERT_NE(window, nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  AverageTypeBase* avg = window->GetAverages().GetMainAvg();
+  ASSERT_NE(avg, nullptr);
+  std::ifstream ref(QEX_TEST_SOURCE_DIR + "/edge_trials_mne.txt");
+  std::string word;
+  size_t trials = 0;
+  ref >> word >> trials;
+  ASSERT_EQ(trials, 4u);
+  EXPECT_EQ(avg->GetNumTrials(), trials);
+  EXPECT_EQ(avg->GetNumAccepted(0), trials);
+  std::string name;
+  int sample = 0;
+  double value = 0;
+  int compared = 0;
+  while (ref >> name >> sample >> value) {
+    SensorType const* sensor = nullptr;
+    for (SensorType const* s : avg->GetSensorsList())
+      if (Lower(s->GetName()) == Lower(name)) sensor = s;
+    ASSERT_NE(sensor, nullptr) << name;
+    AvgBuffer const* buf = avg->GetBuffer(sensor);
+    ASSERT_NE(buf, nullptr) << name;
+    ASSERT_LT(static_cast<size_t>(sample), buf->size());
+    EXPECT_NEAR((*buf)[sample].GetMean(), value, 1e-3) << name << " " << sample;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 16);
+  wb.client()->CmFileClose();
+}
+
 TEST(ErpWorkbench, GivingUpTheNewAveragesLeavesNothingOpen) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(shared);

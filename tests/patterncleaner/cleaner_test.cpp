@@ -31,20 +31,20 @@ const std::vector<unsigned> kStims{300, 600, 900, 1200, 1500, 1800, 2100};
 
 // A background that is zero inside every template segment and a ramp
 // elsewhere, so the averaged template is exactly the added one.
-float Background(int i, long long k) {
-  for (unsigned s : kStims)
+float Background(int i, long long k, std::vector<unsigned> const& stims = kStims) {
+  for (unsigned s : stims)
     if (k >= s && k < s + kTemplateRows) return 0.0f;
   return static_cast<float>(i + 1) * 0.01f * static_cast<float>(k % 97);
 }
 
 // Writes a native recording with the template added at every "Stim" event by
 // the test-recording maker; returns its path.
-std::string CleanerFixture(std::string const& dir) {
+std::string CleanerFixture(std::string const& dir, std::vector<unsigned> const& stims = kStims) {
   qextest::NativeSpec spec;
   spec.rate = kRate;
   spec.seconds = 10;
-  spec.value = [](int i, long long k) { return Background(i, k); };
-  for (unsigned s : kStims)
+  spec.value = [stims](int i, long long k) { return Background(i, k, stims); };
+  for (unsigned s : stims)
     spec.events.push_back({"Stim", Event::Class::Spot, static_cast<int>(s), static_cast<int>(s)});
   spec.events.push_back({"Rest", Event::Class::State, 50, 90});
   const std::string plain = dir + "/plain.qex";
@@ -348,6 +348,36 @@ TEST(CleanerEvaluation, RemovesTheAddedTemplateExactly) {
   engine.EvaluateTemplate(moving, nullptr);
   for (int i = 0; i < 4; ++i)
     for (int k = 0; k < kTemplateRows; ++k) EXPECT_NEAR(engine.CleanData()[i][1200 + k], 0.0, 1e-5);
+}
+
+// Events whose template begins at the recording's first sample or ends at its
+// last: the template is averaged from them, taken out at them, and they enter
+// the averages around the events; one sample further, at the end, it is not.
+TEST(CleanerEvaluation, SegmentsThatReachTheRecordingsEndsExactly) {
+  const std::string dir = qextest::MakeTempDir("cleaner_ends");
+  const unsigned last = 10 * kRate - kTemplateRows;  // the template's last sample is the recording's
+  LoadedRecording rec;
+  CleanerEngine engine;
+  LoadInto(rec, engine, CleanerFixture(dir, {0, 600, 1200, last}));
+  const CleanerSettings s = ExactSettings();
+  ASSERT_EQ(engine.PrepareTemplate(s), 4);
+  CleanerPowers p;
+  engine.EvaluateTemplate(s, &p);
+  for (int i = 0; i < 4; ++i)
+    for (unsigned ev : {0u, last})
+      for (int k = 0; k < kTemplateRows; ++k) {
+        ASSERT_NEAR(engine.RemovedData()[i][ev + k], TemplateValue(i, k), 1e-5) << i << " " << ev << " " << k;
+        ASSERT_NEAR(engine.CleanData()[i][ev + k], 0.0, 1e-5) << i << " " << ev << " " << k;
+      }
+  // The raw average around the events holds all four: the template itself.
+  for (int k = 0; k < kTemplateRows; ++k) EXPECT_NEAR(engine.m_RawErp[1][k], TemplateValue(1, k), 1e-5) << k;
+  EXPECT_LT(p.erp, 1e-10);
+  // Segments one sample longer reach past the end at the last event.
+  CleanerSettings longer = s;
+  ++longer.templateDuration;
+  EXPECT_EQ(engine.PrepareTemplate(longer), 3);
+  engine.EvaluateTemplate(longer, nullptr);
+  EXPECT_EQ(engine.RemovedData()[0][last], 0.0f);
 }
 
 TEST(CleanerEvaluation, GoalsAndUnusableEvents) {

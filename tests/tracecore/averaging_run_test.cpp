@@ -102,6 +102,25 @@ TEST(AverageSegmentation, TriggersAndSpotConditions) {
   EXPECT_EQ(Segmented(reject, *rec, &r)->GetNumTrials(), 3u);
 }
 
+// A trial is a trigger whose whole window, -100 to +200 ms, was recorded:
+// one sample before the start or past the end of the 10000, and it is none.
+TEST(AverageSegmentation, OnlyWindowsThatFitTheRecordingMakeTrials) {
+  auto rec = Open(Spots("S1", {40, 99, 100, 5000, 9799, 9800, 9950}));
+  int r = 0;
+  auto avg = Segmented(Macro(), *rec, &r);
+  ASSERT_EQ(r, 0);
+  std::vector<long long> kept;
+  for (TrialInfo const* t : avg->SelectTrialList(0)) kept.push_back(TriggerSample(t));
+  EXPECT_EQ(kept, (std::vector<long long>{100, 5000, 9799}));
+  // A window wholly after its trigger reaches the end sooner.
+  ErpMacroType after = Macro();
+  after.m_PreMS = 50;
+  avg = Segmented(after, *rec, &r);
+  kept.clear();
+  for (TrialInfo const* t : avg->SelectTrialList(0)) kept.push_back(TriggerSample(t));
+  EXPECT_EQ(kept, (std::vector<long long>{40, 99, 100, 5000}));
+}
+
 TEST(AverageSegmentation, ResponseDelaysAndOmissions) {
   auto rec = Open(Spots("S1", {1000, 2000, 3000}) + Spots("R", {1412, 2412}));
   ErpMacroType accept = Macro();
@@ -336,19 +355,23 @@ TEST(AverageRun, ProcessorMarginsDoNotShiftTheSamples) {
 }
 
 TEST(AverageRun, TrialsThatCannotBeLoadedAreLeftOut) {
-  // The trigger at the very end of the recording leaves no sample to load.
+  // The trigger at the very end of the recording has no window in it: no
+  // trial. One added there by hand leaves no sample to load.
   auto rec = Open(Spots("S1", {2000, 10000}), [](int, long long k) { return k < 5000 ? 3.0f : 90.0f; });
   ErpMacroType m = Macro();
   m.m_PreMS = 0;
   m.m_ArtRejectMode = ErpMacroType::kRejectWholeTrial;
   m.m_ArtChannels = {"E1"};
   AverageTypeBase avg(m, rec.get(), AveragingMode::AllTrials, 0, nullptr);
-  ASSERT_EQ(avg.GetNumTrials(), 2u);
+  ASSERT_EQ(avg.GetNumTrials(), 1u);
+  EXPECT_EQ(avg.GetLoadFailures(), 0);
+  XTime64 end(10000, 1000);
+  avg.AddTrial(&end, nullptr);
+  EXPECT_EQ(avg.PerformAverage(rec.get(), AveragingMode::AllTrials, 0, nullptr), 2);
   EXPECT_EQ(avg.GetLoadFailures(), 1);
   AvgBuffer const& e1 = *avg.GetBuffer(Sensor(*rec, 0));
   EXPECT_EQ(e1[10].Count(), 1u);
   EXPECT_EQ(e1[10].GetMean(), 3.0);
-  EXPECT_EQ(avg.PerformAverage(rec.get(), AveragingMode::AllTrials, 0, nullptr), 2);
 }
 
 TEST(AverageRun, RandomSubsetsAndManualRejection) {
@@ -415,12 +438,12 @@ TEST(AverageRun, CancelStopsBeforeTheTrial) {
 }
 
 TEST(AverageRun, SumsTakeEveryTrialInTurnBitForBit) {
-  // More trials than the run adds at once, the last one cut short by the
-  // recording's end: every sensor's and channel's sums are the trials' values
-  // added one after the other in trial order, in doubles.
+  // More trials than the run adds at once, the last one ending at the
+  // recording's last sample: every sensor's and channel's sums are the
+  // trials' values added one after the other in trial order, in doubles.
   std::vector<unsigned int> triggers;
   for (unsigned int i = 0; i < 19; ++i) triggers.push_back(500 + i * 500);
-  triggers.back() = 9900;  // its window reaches 100 samples past the end
+  triggers.back() = 9799;  // its window's last sample is the recording's
   auto value = [](int sensor, long long k) {
     return static_cast<float>(std::sin(0.37 * static_cast<double>(k) + sensor) * 10.0 + 1.0 / 3.0);
   };
@@ -459,7 +482,7 @@ TEST(AverageRun, SumsTakeEveryTrialInTurnBitForBit) {
     ASSERT_EQ(chn[k].GetSum(), sc) << "sample " << k;
     ASSERT_EQ(chn[k].GetSSX(), qc) << "sample " << k;
   }
-  EXPECT_EQ(e1[250].Count(), triggers.size() - 1);
+  EXPECT_EQ(e1[300].Count(), triggers.size());
 }
 
 TEST(AverageRun, ChannelStatisticsComeFromTheTrials) {

@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 
+#include "tracecore/averaging/trialwindow.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/events/singleevent.h"
 
@@ -198,7 +199,7 @@ int CleanerEngine::BuildTemplate(std::vector<long long> const& samples, int from
   m_RawTemplate.assign(m_raw.size(), DoubleRow(len, 0.0));
   int count = 0;
   for (long long sample : samples) {
-    if (sample + from < 0 || sample + to > N - 1 || len == 0) continue;
+    if (!tracecore::WindowFits(sample + from, static_cast<long long>(len), N)) continue;
     for (std::size_t i = 0; i < m_raw.size(); ++i) {
       if (i < m_use.size() && !m_use[i]) continue;
       float const* src = m_raw[i].data() + (sample + from);
@@ -257,7 +258,7 @@ void CleanerEngine::ComputeErps(int erpFrom, int erpDuration) {
   int count = 0;
   for (SpotEvent const& e : m_events) {
     const long long p = e.sample + erpFrom;
-    if (p < 1 || p + static_cast<long long>(len) >= N) continue;
+    if (!tracecore::WindowFits(p, static_cast<long long>(len), N)) continue;
     for (std::size_t r = 0; r < m_raw.size(); ++r) {
       float const* c = m_clean[r].data() + p;
       float const* d = m_raw[r].data() + p;
@@ -301,7 +302,9 @@ TemplateEvaluation CleanerEngine::EvaluateTemplate(CleanerSettings const& s, Cle
     if (m_Template.empty()) continue;
     const long long p = m_events[i].sample + s.templateFrom;
     const long long L = static_cast<long long>(m_Template.front().size());
-    if (p < 1 || p + L >= N) continue;
+    // The template goes only where the whole of it lies in the recording,
+    // from its first sample to its last.
+    if (!tracecore::WindowFits(p, L, N)) continue;
     const std::size_t rows = std::min(m_Template.size(), m_clean.size());
     for (std::size_t r = 0; r < rows; ++r) {
       DoubleRow const& t = m_Template[r];

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tracecore/averaging/average.h"
+#include "tracecore/averaging/trialwindow.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
 
@@ -103,6 +104,9 @@ int AverageTypeBase::Prepare(MontageType const*, EEGFileInfoType* recording) {
       long long s1 = trace->GetVirtualSample(Moved(t, n, m_sr).get(), 0);
       if (s1 - s0 == n - 1) s1 = trace->GetVirtualSample(Moved(t, n + 1, m_sr).get(), 0);
       if (s1 - s0 != n) continue;
+      // Only a window whose every sample was recorded makes a trial: one that
+      // reaches before the start or past the end would be read shifted or short.
+      if (!tracecore::TrialWindowFits(*trace, t, pre, n, m_sr)) continue;
 
       const XTimeInterval window(Moved(t, pre, m_sr).get(), Moved(t, pre + n, m_sr).get());
       int delay = -1;

@@ -1,5 +1,9 @@
 #include "tracecore/averaging/trialinfo.h"
 
+#include <memory>
+
+#include "tracecore/averaging/trialwindow.h"
+
 // ---------------------------------------------------------------------------
 // TrialInfo
 
@@ -49,6 +53,20 @@ bool operator<(TrialInfo const& a, TrialInfo const& b) {
 }
 
 bool tracecore::TrialBeginLess::operator()(TrialInfo const* a, TrialInfo const* b) const { return *a < *b; }
+
+bool tracecore::TrialWindowFits(TraceCursorType const& trace, XTime const* trigger, long long pre,
+                                long long length, unsigned int rate) {
+  if (!trigger || !trace.GetStartRecTime() || length <= 0 || rate == 0) return false;
+  std::unique_ptr<XTime> first(trigger->Clone());
+  first->OffsetBySamples(static_cast<int>(pre), rate);
+  std::unique_ptr<XTime> last(trigger->Clone());
+  last->OffsetBySamples(static_cast<int>(pre + length - 1), rate);
+  // Counted on the time line, so that a pause does not shift the ends; a pause
+  // under either end leaves that sample unrecorded.
+  const long long begin = trace.GetVirtualSample(first.get(), rate);
+  const long long count = trace.GetNumSamples(Sample::Virtual, rate);
+  return WindowFits(begin, length, count) && trace.DataExist(first.get()) && trace.DataExist(last.get());
+}
 
 // ---------------------------------------------------------------------------
 // DataRecord

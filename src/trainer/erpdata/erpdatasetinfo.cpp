@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/vxengine/encoder.h"
+#include "tracecore/averaging/trialwindow.h"
 #include "tracecore/events/singleevent.h"
 #include "tracecore/fileinfo.h"
 #include "tracecore/processing/workers.h"
@@ -26,7 +27,7 @@ long long EpochStart(TraceCursorType const* cursor, XSingleEvent const* trigger,
   epoch.AdjustRange(beg, end, rate);
   if (!epoch.Begin() || cursor->GetVirtualSample(epoch.Begin(), rate) < 0) return -1;
   const long long s0 = cursor->GetSample(epoch.Begin(), Sample::Real, rate);
-  if (s0 < 0 || s0 + samples > length) return -1;
+  if (!tracecore::WindowFits(s0, samples, length)) return -1;
   return s0;
 }
 
