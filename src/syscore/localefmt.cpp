@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os/numconv.h"
+#include "syscore/spantext.h"
 
 namespace {
 
@@ -66,20 +67,34 @@ char* CopyOut(const std::string& text, char* buffer, int size) {
 
 }  // namespace
 
+std::string syscore::SpanText(long long milliseconds, bool withMillis, std::string const& timeSep,
+                              std::string const& decimalMark) {
+  const bool negative = milliseconds < 0;
+  const unsigned long long ms = negative ? 0ull - static_cast<unsigned long long>(milliseconds)
+                                         : static_cast<unsigned long long>(milliseconds);
+  const unsigned long long seconds = ms / 1000;
+  char text[48];
+  std::snprintf(text, sizeof text, "%02llu", seconds / 3600);
+  std::string out = negative ? "-" : "";
+  out += text;
+  std::snprintf(text, sizeof text, "%02llu", seconds / 60 % 60);
+  out += timeSep + text;
+  std::snprintf(text, sizeof text, "%02llu", seconds % 60);
+  out += timeSep + text;
+  if (withMillis) {
+    std::snprintf(text, sizeof text, "%03llu", ms % 1000);
+    out += decimalMark + text;
+  }
+  return out;
+}
+
 GenericLocale::~GenericLocale() = default;
 
 char* GenericLocale::GetTime(int seconds, char* buffer, int size, bool wrap24) const {
   long long total = seconds;
-  const bool negative = total < 0;
-  if (negative) total = -total;
-  long long hours = total / 3600;
-  const long long minutes = total / 60 - 60 * hours;
-  const long long secs = total % 60;
-  if (wrap24) hours %= 24;
-  const char sep = GetTimeSep();
-  char text[31];
-  std::snprintf(text, sizeof text, "%s%02lld%c%02lld%c%02lld", negative ? "-" : "", hours, sep, minutes, sep,
-                secs);
+  // The hours of the day alone: whole days are dropped (the sign stays).
+  if (wrap24) total %= 86400;
+  const std::string text = syscore::SpanText(total * 1000, false, std::string(1, GetTimeSep()));
   return CopyOut(text, buffer, size);
 }
 

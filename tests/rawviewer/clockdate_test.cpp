@@ -1,6 +1,7 @@
 // The status line of the recording viewer names the day of the page shown: a
 // recording that runs past midnight reads the next day after it, every day of
-// a recording of several days. Pages are turned by the window's toolbar and
+// a recording of several days; its time from the start counts hours on past a
+// day, as its Length does. Pages are turned by the window's toolbar and
 // menu, as a user turns them.
 #include <QMenu>
 #include <cstdio>
@@ -48,13 +49,20 @@ TEST(StatusDate, TheDayRunsOnPastMidnight) {
     std::string file;
     int command;  // turned three times
     int times;
-    const char* expected;  // the status line's start
+    const char* expected;   // the status line's start
+    const char* fromStart;  // the start of the line's last word
+    const char* length;
   };
   const Case cases[] = {
       // Three pages on from 23:59:50: the first minute of the next day.
-      {WriteEdf(dir + "midnight.edf", 300), TracceEEG::CM_TRX_EEG_CHG_FOR, 3, "2/1/2020, 00:0"},
+      {WriteEdf(dir + "midnight.edf", 300), TracceEEG::CM_TRX_EEG_CHG_FOR, 3, "2/1/2020, 00:0",
+       "00:00:", "Length: 00:05:00"},
       // The last page of a day's recording: the day after, a page before 23:59:50.
-      {WriteEdf(dir + "day.edf", 86400), TracceEEG::CM_TRX_EEG_CHG_END, 1, "2/1/2020, 23:5"},
+      {WriteEdf(dir + "day.edf", 86400), TracceEEG::CM_TRX_EEG_CHG_END, 1, "2/1/2020, 23:5",
+       "23:59:", "Length: 24:00:00"},
+      // The last page of 50 hours: two days on, the 50th hour from the start.
+      {WriteEdf(dir + "long.edf", 50 * 3600), TracceEEG::CM_TRX_EEG_CHG_END, 1,
+       "4/1/2020, 01:59:", "49:59:", "Length: 50:00:00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -76,6 +84,8 @@ TEST(StatusDate, TheDayRunsOnPastMidnight) {
       QApplication::processEvents();
     }
     EXPECT_EQ(Status().rfind(c.expected, 0), 0u) << Status();
+    EXPECT_EQ(Status().substr(Status().rfind(' ') + 1).rfind(c.fromStart, 0), 0u) << Status();
+    EXPECT_NE(Status().find(c.length), std::string::npos) << Status();
     wb.client()->CmFileClose();
   }
 }

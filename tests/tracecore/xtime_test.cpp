@@ -28,11 +28,11 @@ TEST(XTime64, TextForms) {
       {90500, 1000, XTime::dtDate, "00:01:30"},
       {90500, 1000, XTime::dtDateTime, "00:01:30"},
       {90500, 1000, XTime::dtDateTimeMs, "00:01:30.500"},
-      {90000, 1, XTime::dtTime, "01:00:00"},  // days are dropped
-      {-3725, 1, XTime::dtTime, "-1:-2:-5"},  // truncating division keeps the signs
+      {90000, 1, XTime::dtTime, "25:00:00"},   // the hours run on past a day
+      {-3725, 1, XTime::dtTime, "-01:02:05"},  // before the start: one sign
       {1, 3, XTime::dtTimeMs, "00:00:00.333"},
       // 30 days and 1.25 s at 2048 Hz: beyond 2^31 ticks.
-      {(30LL * 86400 + 1) * 2048 + 512, 2048, XTime::dtTimeMs, "00:00:01.250"},
+      {(30LL * 86400 + 1) * 2048 + 512, 2048, XTime::dtTimeMs, "720:00:01.250"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(XTime64(c.ticks, c.res).GetString(c.mode), c.text)
@@ -170,6 +170,12 @@ TEST(XTime64, SpansBetweenClockTimesAreLengths) {
   EXPECT_EQ(later.GetStringFrom(&coarse, XTime::dtTimeMs), "00:00:00.016") << "another resolution";
   EXPECT_EQ(spot.GetStringFrom(nullptr, XTime::dtTimeMs), "16:14:04.280") << "no origin: the time itself";
   EXPECT_EQ(spot.GetTicks(), 486) << "the time is untouched";
+  // Spans count their hours on past a day, and read below zero with one sign.
+  const long long hour = 3600LL * 1000;
+  ClockTime days(50 * hour - 5000, 1000), before(-1500, 1000);
+  EXPECT_EQ(days.GetStringFrom(&start, XTime::dtTimeMs), "49:59:55.000");
+  EXPECT_EQ(days.GetStringFrom(&start, XTime::dtTime), "49:59:55");
+  EXPECT_EQ(before.GetStringFrom(&start, XTime::dtTimeMs), "-00:00:01.500");
 }
 
 TEST(XTime64, FixedAnswersOfTheCoreTime) {

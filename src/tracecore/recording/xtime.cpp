@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/os/muldiv.h"
+#include "syscore/spantext.h"
 
 std::string XTime64::sTimeSep = ":";
 
@@ -11,20 +12,12 @@ bool operator==(XTime const& a, XTime const& b) { return a.IsEqualTo(&b); }
 
 std::string XTime64::GetString(DTMode mode) const {
   const long long res = m_resolution ? m_resolution : 1;
-  const long long seconds = m_ticks / res;
-  // Days are dropped: 90000 seconds read 01:00:00.
-  const int hours = static_cast<int>(seconds / 3600 - (seconds / 86400) * 24);
-  const int minutes = static_cast<int>(seconds / 60 - (seconds / 3600) * 60);
-  const int secs = static_cast<int>(seconds - (seconds / 60) * 60);
-  const char* sep = sTimeSep.c_str();
-  char buf[64];
-  if (mode == dtTimeMs || mode == dtDateTimeMs) {
-    const int ms = static_cast<int>(platform::MulDiv64(m_ticks, 1000, res) % 1000);
-    std::snprintf(buf, sizeof buf, "%02d%s%02d%s%02d.%03d", hours, sep, minutes, sep, secs, ms);
-  } else {
-    std::snprintf(buf, sizeof buf, "%02d%s%02d%s%02d", hours, sep, minutes, sep, secs);
-  }
-  return buf;
+  // The core's own time counts from the recording's start (drivers that know
+  // a clock give their times their own text), and every span of time is read
+  // through it: its hours run on past 24, as a recording's length does.
+  const bool withMs = mode == dtTimeMs || mode == dtDateTimeMs;
+  const long long ms = withMs ? platform::MulDiv64(m_ticks, 1000, res) : m_ticks / res * 1000;
+  return syscore::SpanText(ms, withMs, sTimeSep);
 }
 
 long long XTime64::GetSamplesFrom64(XTime const* from, unsigned int rate) const {

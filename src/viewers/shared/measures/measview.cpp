@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "syscore/msgbox.h"
+#include "syscore/spantext.h"
 #include "tracecore/recording/channels.h"
 #include "tracecore/recording/montage.h"
 #include "tracecore/recording/traceinfo.h"
@@ -42,15 +43,7 @@ std::string CursorTime(char const* label, long long sample, unsigned rate, std::
                        std::string const& decSep) {
   // Whole milliseconds in integers: 3723.004 s in double would read .003.
   const long long totalMs = rate ? sample * 1000 / static_cast<long long>(rate) : 0;
-  const long long whole = totalMs / 1000;
-  const int hours = static_cast<int>(whole / 3600);
-  const int minutes = static_cast<int>(whole / 60) - hours * 60;
-  const int seconds = static_cast<int>(whole - hours * 3600LL - minutes * 60LL);
-  const int ms = static_cast<int>(std::llabs(totalMs % 1000));
-  char text[128];
-  std::snprintf(text, sizeof text, "%s%02d%s%02d%s%02d%s%.03d", label, hours, timeSep.c_str(), minutes,
-                timeSep.c_str(), seconds, decSep.c_str(), ms);
-  return text;
+  return label + syscore::SpanText(totalMs, true, timeSep, decSep);
 }
 
 }  // namespace
