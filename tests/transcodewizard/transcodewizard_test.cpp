@@ -124,7 +124,8 @@ std::vector<std::vector<float>> NativeSamples(std::string const& path) {
     std::list<SensorType const*> list;
     t->GetSignalsList(list, Sensor::Physical);
     if (f->LoadData() == 0)
-      for (SensorType const* c : list) samples.emplace_back(std::begin(c->Signal()), std::begin(c->Signal()) + t->m_nLoadedSmpl);
+      for (SensorType const* c : list)
+        samples.emplace_back(std::begin(c->Signal()), std::begin(c->Signal()) + t->m_nLoadedSmpl);
     f->FileClose();
   }
   if (f) DeleteEEGFileInfo(nullptr, &f);
@@ -949,7 +950,6 @@ TEST(TranscodeWizardWindow, OutputsKeepTheBytesOfNamesThatAreNotUtf8) {
   }
   EXPECT_FALSE(fs::exists(dir / "a\xEF\xBF\xBD.qex"));
 }
-
 
 // A lower rate as a user takes it: the rate picked from its list with the
 // keyboard (the anti-alias low-pass at half of it and "Mean" come with it),

@@ -290,7 +290,8 @@ int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
   }
   tracecore::RunCascades(recursive.data(), recursive.size());
   for (FirBatch const& b : firBatches) b.filter->FilterBlocks(b.channels.data(), b.channels.size(), b.n);
-  for (Mirrored const& m : mirrored) (*m.samples)[std::slice(0, loaded, 1)] = m.padded[std::slice(before, loaded, 1)];
+  for (Mirrored const& m : mirrored)
+    (*m.samples)[std::slice(0, loaded, 1)] = m.padded[std::slice(before, loaded, 1)];
   return 0;
 }
 
