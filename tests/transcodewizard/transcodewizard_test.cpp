@@ -26,6 +26,7 @@
 #include <sstream>
 
 #include "driverhub/driverhub.h"
+#include "formats/qex/qexaverage.h"
 #include "formkit/events/eventsearchform.h"
 #include "support/cut_files.h"
 #include "support/synthetic_recording.h"
@@ -1020,4 +1021,30 @@ TEST(TranscodeWizardWindow, DownSampledOutputIsRightToBothEnds) {
     ASSERT_LT(k, got.size());
     EXPECT_NEAR(got[k], want, 1e-3) << name << ", sample " << k;
   }
+}
+
+// A native average file, picked under the native entry, is no recording: the
+// box says so, not that a sample file beside it cannot be opened; and nothing
+// is written beside it.
+TEST(TranscodeWizardWindow, SaysAnAverageFileIsNoRecording) {
+  const std::string dir = qextest::MakeTempDir("wizavg");
+  {
+    SensorType cz{"Cz", 250, 0x20001, true, Sensor::Physical};
+    ErpMacroType macro;
+    macro.m_Name = "Target";
+    macro.m_PreMS = -100;
+    macro.m_DurationMS = 32;
+    QexAverageType avg(macro, {&cz}, 250, "rec.qex", nullptr);
+    avg.GetSensorBuffers()[&cz] = AvgBuffer(8);
+    ASSERT_EQ(avg.SaveAs((dir + "/target.qav").c_str(), nullptr), 0);
+  }
+  qextest::BoxRecorder boxes;
+  TFileConverterForm form;
+  LoadThroughDialog(form, dir + "/target.qav", "Qex");
+  EXPECT_EQ(form.Loader().Recording(), nullptr);
+  ASSERT_FALSE(boxes.boxes.empty());
+  const std::string text = boxes.boxes.back().text;
+  EXPECT_NE(text.find("It is a native average file, not a recording"), std::string::npos) << text;
+  EXPECT_EQ(text.find("cannot be opened"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(dir + "/target.qex"));
 }
