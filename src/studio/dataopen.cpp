@@ -1,12 +1,15 @@
 // Opening and closing data: the workbench's side of the viewer contract.
 #include <strings.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <list>
 
+#include "driverhub/driverhub.h"
 #include "driverhub/driverregistry.h"
 #include "platform/os/dirlist.h"
 #include "platform/os/folders.h"
@@ -18,6 +21,9 @@
 #include "syscore/msgbox.h"
 #include "syscore/platform.h"
 #include "syscore/recordingdialog.h"
+#include "syscore/window.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/recording.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/exportfolder.h"
 #include "widgets/widgetextras/pmodule.h"
@@ -40,6 +46,27 @@ void Trace(const char* text) { NotifyError("_debug.txt", 3, 7, nullptr, "%s", te
 void SetStripText(GlobalWindow* gw, const char* text) {
   if (!gw || !gw->m_pFrame) return;
   if (TBmpMenu* menu = gw->m_pFrame->GetBmpMenu()) menu->SetLeftString(text);
+}
+
+// The file of one recording as another: the same folder and the same name
+// but for the extension and the letter case (a header and its sample file).
+bool SameRecording(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path pa = fs::weakly_canonical(fs::path(a), ec), pb = fs::weakly_canonical(fs::path(b), ec);
+  return pa.parent_path() == pb.parent_path() && strcasecmp(pa.stem().c_str(), pb.stem().c_str()) == 0;
+}
+
+// Gives back a recording the workbench opened that no viewer took.
+void DropOpenedRecording(GlobalWindow* gw, QWidget* owner) {
+  FileInfo* object = gw->m_pOpenedRecording;
+  gw->m_pOpenedRecording = nullptr;
+  gw->m_OpenedPath.clear();
+  if (!object) return;
+  object->FileClose();
+  MSWindow window(owner);
+  DeleteEEGFileInfo(&window, &object);
 }
 
 }  // namespace
@@ -166,6 +193,19 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
     }
   }
   if (platform) platform->WriteCfgString("Environment", "Module", path.c_str());
+  // With a recording on screen the file is opened first: a file its reader
+  // refuses (or whose input form is cancelled) leaves the recording shown,
+  // and the work done on it, where they are.
+  if (CurrDataMod && type && !OpenBeforeClosing(owner, gw, type, data, patient)) {
+    if (data == &m_DataRecord) m_DataRecord = m_shownData;
+    RestoreMainToolbar();
+    return -1;
+  }
+  struct Drop {
+    GlobalWindow* gw;
+    QWidget* owner;
+    ~Drop() { DropOpenedRecording(gw, owner); }
+  } drop{gw, owner};
   try {
     CloseDataModule();
   } catch (...) {
@@ -231,12 +271,54 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
       } catch (...) {
       }
       SetStripText(gw, product ? product : "");
+      m_shownData = *data;
     }
   }
   RestoreMainToolbar();
   if (auto* frame = dynamic_cast<TheFrame*>(gw->m_pFrame.data())) frame->UpdateCommands();
   viewport()->update();
   return result;
+}
+
+bool ScalplineMDIClient::OpenBeforeClosing(QWidget* owner, GlobalWindow* gw, FileTypeDescr* type,
+                                           DataRecord* data, PatientRecord* patient) {
+  MSWindow window(owner);
+  const std::string path = data->GetFileName();
+  auto refuse = [&](const std::string& text) {
+    platform::BoxRequest box;
+    box.caption = gw->GetErrorStr();
+    box.text = text;
+    box.icon = platform::BoxIcon::Critical;
+    syscore::ShowBox(box, &window);
+    return false;
+  };
+  FileInfo* object = CreateEEGFileInfo3(&window, gw->GetUser(), type, 1, patient, data);
+  if (!object)
+    return refuse("The recording could not be opened.\n" + path +
+                  "\nIts reader made no recording of it (or its input form was cancelled).");
+  auto giveBack = [&] { DeleteEEGFileInfo(&window, &object); };
+  if (path.empty() || access(path.c_str(), R_OK) != 0) {
+    giveBack();
+    return refuse("The recording could not be opened.\n" + path + "\n" + platform::UnreadableReason(path));
+  }
+  const int openMode = type->m_nMode & FileTypeDescr::Write ? 1 : 0;
+  if (const int code = object->FileOpen(path.c_str(), openMode); code != 0) {
+    const std::string text = tracecore::OpenFailureText(path, code, object);
+    giveBack();
+    return refuse(text);
+  }
+  // The recording shown again: its viewer saves what the user changed in it
+  // when it closes, after this copy was read, so the viewer reads it anew
+  // (this copy closed first, so that what it writes at its close comes
+  // before the viewer's save).
+  if (SameRecording(path, m_shownData.GetFileName())) {
+    object->FileClose();
+    giveBack();
+    return true;
+  }
+  gw->m_pOpenedRecording = object;
+  gw->m_OpenedPath = path;
+  return true;
 }
 
 void ScalplineMDIClient::FreeModule() {
@@ -263,6 +345,7 @@ int ScalplineMDIClient::CloseDataModule() {
     }
     if (closed) FreeModule();
   }
+  m_shownData.Clear();
   if (GW().m_pFrame) GW().m_pFrame->setWindowTitle(QString::fromUtf8(studio::kProductTitle));
   RestoreMainToolbar();
   SetStripText(&GW(), studio::kProductTitle);

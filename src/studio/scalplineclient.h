@@ -104,6 +104,11 @@ class ScalplineMDIClient : public TBmpMenuMDIClient {
   void AddViewerItems();
   bool ShowOpenDialog(const QStringList& filters, const QString& folder, OpenChoice& choice);
   void FreeModule();
+  // Opens the chosen file while the module shows another; false after the
+  // refusal was shown. The opened recording waits in the registry for the
+  // viewer (m_pOpenedRecording).
+  bool OpenBeforeClosing(QWidget* owner, GlobalWindow* gw, FileTypeDescr* type, DataRecord* data,
+                         PatientRecord* patient);
   // The library file of the pattern and viewer in the program folder, found
   // whatever the letter case; the pattern's own spelling when none is there.
   static std::string FindViewerFile(const char* pattern, const char* folder, const char* viewer);
@@ -116,6 +121,8 @@ class ScalplineMDIClient : public TBmpMenuMDIClient {
   std::string m_modulePath;
   std::map<int, FileViewerDescr> m_ViewerMenu;
   DataRecord m_DataRecord;
+  // The data record of the recording the module shows (empty with none).
+  DataRecord m_shownData;
   PatientRecord m_Patient;
   QImage m_pLogoDib;
   bool m_bFirstPaint = true;

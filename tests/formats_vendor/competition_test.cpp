@@ -240,4 +240,31 @@ TEST(CompetitionForm, DrivenBeforeTheOpen) {
   EXPECT_EQ(Seen(*rec), (std::vector<E>{{"Code04", {0, 2}}}));
 }
 
+// A code file holding a fraction, chosen in "Load Stimuli Code...", is refused
+// in words as a value beyond 32 bits is: no code 2 is made of "2.5".
+TEST(CompetitionForm, RefusesACodeWithAFraction) {
+  auto rec = Prepared("1 2 3 4\n5 6 7 8\n");
+  const std::string dir = qextest::MakeTempDir("cmpfraction");
+  qextest::WriteFile(dir + "/codes.txt", "2\n2.5\n0\n0\n");
+  qextest::InteractiveScope interactive;
+  qextest::BoxRecorder boxes;
+  qextest::AnswerLater<TCMPInputForm>([&dir](TCMPInputForm* form) {
+    form->udSensors->setValue(2);
+    qextest::AnswerLater<QFileDialog>(
+        [&dir](QFileDialog* dialog) {
+          qextest::SelectFile(dialog, dir + "/codes.txt");
+          static_cast<QDialog*>(dialog)->accept();
+        },
+        1500);
+    form->ButtonCodes->click();
+    form->BitBtnOk->click();
+  });
+  ASSERT_EQ(rec->FillMoreInfo(nullptr, nullptr, 0), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("Line 2 holds \"2.5\", which is not a whole number"), std::string::npos)
+      << boxes.boxes[0].text;
+  ASSERT_EQ(Open(*rec), 0);
+  EXPECT_TRUE(Seen(*rec).empty());
+}
+
 }  // namespace

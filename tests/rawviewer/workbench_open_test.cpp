@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <map>
@@ -61,6 +62,36 @@ class ModalWatch {
   QTimer m_timer;
   std::map<std::string, int> m_shown;
 };
+
+// A Neuroscan continuous recording: a setup header of no sweeps, one
+// electrode record, then samples.
+std::string ContinuousNeuroscan(std::string const& path) {
+  std::string neuroscan(900 + 75, '\0');
+  neuroscan.replace(0, 11, "Version 3.0");
+  neuroscan[370] = 1;    // channels
+  neuroscan[376] = 100;  // rate
+  neuroscan.replace(900, 2, "Cz");
+  neuroscan += std::string(4000, '\1');
+  qextest::WriteFile(path, neuroscan);
+  return path;
+}
+
+// File > "EEG Mode Open" as a user gives it: the open dialog, the filter
+// whose text starts with `filter` picked, the path typed; `then` answers what
+// shows after the dialog (a reader's input form).
+void OpenThroughDialog(Workbench& wb, std::string const& path, QString const& filter,
+                       std::function<void()> then = {}) {
+  qextest::InteractiveScope interactive;
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
+    for (QString const& f : dialog->nameFilters())
+      if (f.startsWith(filter)) dialog->selectNameFilter(f);
+    qextest::SelectFile(dialog, path);
+    if (then) then();
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  wb.OpenItem()->trigger();
+  QApplication::processEvents();
+}
 
 }  // namespace
 
@@ -201,15 +232,7 @@ TEST(WorkbenchOpen, CancelledBCI2000FormNamesTheFile) {
 // with the Neuroscan reader's reason alone.
 TEST(WorkbenchOpen, SharedExtensionGoesToTheReaderOfTheContent) {
   const std::string dir = qextest::MakeTempDir("cnt");
-  // A Neuroscan continuous recording: a setup header of no sweeps, one
-  // electrode record, then samples.
-  std::string neuroscan(900 + 75, '\0');
-  neuroscan.replace(0, 11, "Version 3.0");
-  neuroscan[370] = 1;    // channels
-  neuroscan[376] = 100;  // rate
-  neuroscan.replace(900, 2, "Cz");
-  neuroscan += std::string(4000, '\1');
-  qextest::WriteFile(dir + "/scan.cnt", neuroscan);
+  ContinuousNeuroscan(dir + "/scan.cnt");
   qextest::WriteFile(dir + "/notes.cnt", "Shopping list: milk, bread\n");
   const std::string ant = rawtest::SharedFile("ant/test_CA_208.cnt");
   struct Case {
@@ -500,5 +523,69 @@ TEST(WorkbenchOpen, NamesThatAreNotUtf8ShowInTheDialogAndOpen) {
   EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), path);
   EXPECT_TRUE(wb.frame()->windowTitle().contains(QString::fromUtf8("caf\xEF\xBF\xBD")))
       << wb.frame()->windowTitle().toStdString();
+  wb.client()->CmFileClose();
+}
+
+// A file that does not open, chosen while a recording is shown, leaves that
+// recording on screen with its windows and its data record: a continuous
+// Neuroscan file, a cut native file, a picture picked by mistake. One that
+// opens replaces it, its reader's input form answered once.
+TEST(WorkbenchOpen, ARefusedFileLeavesTheRecordingShown) {
+  const std::string shown = rawtest::SharedFile("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(shown);
+  const std::string dir = qextest::MakeTempDir("refused");
+  struct Case {
+    std::string path;
+    QString filter;
+    std::string words;
+  };
+  std::vector<Case> cases = {{ContinuousNeuroscan(dir + "scan.cnt"), "NeuroScan EEG File",
+                              "It is a continuous Neuroscan recording"}};
+  for (qextest::DamagedFile const& d : qextest::DamagedFiles())
+    if (d.name == "cut.qex" || d.name == "picture.edf")
+      cases.push_back({qextest::MakeDamaged(d, dir), "", d.words});
+  ASSERT_EQ(cases.size(), 3u);
+
+  Boxes boxes;
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(shown));
+  ScalplineMDIClient::SetOpenDialog({});
+  ASSERT_TRUE(GW().m_bDataOpen);
+  const int windows = GW().GetNumWindows();
+  auto showing = [] {
+    auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+    return window ? window->GetRecording()->GetMainFileName() : std::string();
+  };
+  for (Case const& c : cases) {
+    boxes.boxes.clear();
+    OpenThroughDialog(wb, c.path, c.filter);
+    EXPECT_TRUE(boxes.Saw(c.words)) << c.path << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    EXPECT_FALSE(boxes.Saw("Error Code")) << c.path;
+    EXPECT_TRUE(GW().m_bDataOpen) << c.path;
+    EXPECT_TRUE(wb.client()->IsModuleLoaded()) << c.path;
+    EXPECT_EQ(GW().GetNumWindows(), windows) << c.path;
+    EXPECT_EQ(showing(), shown) << c.path;
+    EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), shown) << c.path;
+    EXPECT_NE(wb.ToolsMenu(), nullptr) << c.path;
+  }
+
+  // A competition signal file: its input form shows once, for the open that
+  // then replaces the recording shown.
+  const std::string competition = dir + "competition.dat";
+  qextest::WriteFile(competition, "1.5 2 -3 4e1\n5 6 7 8\n9 10 11 12\n13 14 15 16\n");
+  int forms = 0;
+  OpenThroughDialog(wb, competition, "BCI Competition", [&forms] {
+    qextest::AnswerLater<QDialog>([&forms](QDialog* form) {
+      if (auto* ok = form->findChild<QPushButton*>("BitBtnOk")) {
+        ++forms;
+        ok->click();
+      } else {
+        form->reject();
+      }
+    });
+  });
+  EXPECT_EQ(forms, 1);
+  ASSERT_TRUE(GW().m_bDataOpen) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  EXPECT_EQ(showing(), competition);
   wb.client()->CmFileClose();
 }

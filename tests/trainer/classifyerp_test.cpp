@@ -482,29 +482,45 @@ TEST(ClassifyErp, TrainsWithAnEncoderLoadedFromAFile) {
 }
 
 TEST(ClassifyErp, WithoutAskedSymbolsTheFormSaysWhereTheyComeFrom) {
-  // A speller recording read without its encoder (a BCI2000 file opened with
-  // no encoder chosen) has the flashes but none of the asked symbols' states.
-  qextest::SyntheticSpec spec = FormSpec();
-  std::erase_if(spec.events, [](qextest::SyntheticEvent const& e) {
-    return e.cls == Event::Class::State && (e.label == "A" || e.label == "H" || e.label == "L");
-  });
-  const std::string dir = qextest::MakeTempDir("noasked");
-  qextest::SyntheticRecording rec(spec);
-  ASSERT_EQ(rec.Open(dir + "/s01.syn"), 0);
-  rec.GetEvMgr()->SetEventsSR(rec.GetSR());
-  qextest::BoxRecorder boxes;
-  TFormClassifyErp form(nullptr, nullptr, &rec);
-  // The encoder comes later, in the form.
-  UseEncoder(form, Speller());
-  AddClassifier(form, "Null");
-  EXPECT_EQ(form.lvAsked->topLevelItemCount(), 0);
-  ASSERT_TRUE(form.BitBtnManualTrain->isEnabled());
-  form.BitBtnManualTrain->click();
-  ASSERT_FALSE(boxes.boxes.empty());
-  const std::string text = boxes.boxes.back().text;
-  EXPECT_NE(text.find("no state event of the encoder's asked symbols"), std::string::npos) << text;
-  EXPECT_NE(text.find("open it again and choose the encoder"), std::string::npos) << text;
-  EXPECT_FALSE(form.m_DataSet.Trained);
+  // A speller recording without the asked symbols' states has the flashes
+  // but nothing to group them by: a BCI2000 file opened with no encoder
+  // chosen, or a BCI competition file, whose stimulus tables give none. The
+  // advice fits the file the recording was read from.
+  struct Case {
+    char const* file;
+    std::string bytes;
+    char const* said;
+  };
+  const Case cases[] = {
+      {"s01.dat", "BCI2000V= 1.1 HeaderLen= 420 SourceCh= 2\r\n", "open it again and choose the encoder"},
+      {"s01.dat", "12.5 13.0 -4.25\n11.0 12.0 -3.5\n", "mark the stretch of each asked symbol"},
+  };
+  for (Case const& c : cases) {
+    qextest::SyntheticSpec spec = FormSpec();
+    std::erase_if(spec.events, [](qextest::SyntheticEvent const& e) {
+      return e.cls == Event::Class::State && (e.label == "A" || e.label == "H" || e.label == "L");
+    });
+    const std::string dir = qextest::MakeTempDir("noasked");
+    qextest::WriteFile(dir + "/" + c.file, c.bytes);
+    qextest::SyntheticRecording rec(spec);
+    ASSERT_EQ(rec.Open(dir + "/" + c.file), 0);
+    rec.GetEvMgr()->SetEventsSR(rec.GetSR());
+    qextest::BoxRecorder boxes;
+    TFormClassifyErp form(nullptr, nullptr, &rec);
+    // The encoder comes later, in the form.
+    UseEncoder(form, Speller());
+    AddClassifier(form, "Null");
+    EXPECT_EQ(form.lvAsked->topLevelItemCount(), 0);
+    ASSERT_TRUE(form.BitBtnManualTrain->isEnabled());
+    form.BitBtnManualTrain->click();
+    ASSERT_FALSE(boxes.boxes.empty());
+    const std::string text = boxes.boxes.back().text;
+    EXPECT_NE(text.find("no state event of the encoder's asked symbols"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    const bool bci2000 = c.bytes.starts_with("BCI2000V=");
+    EXPECT_EQ(text.find("BCI2K Input") != std::string::npos, bci2000) << text;
+    EXPECT_FALSE(form.m_DataSet.Trained);
+  }
 }
 
 TEST(ClassifyErp, EncodersStoredWithTheRecording) {

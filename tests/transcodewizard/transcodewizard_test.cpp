@@ -21,11 +21,16 @@
 #include <QtCharts/QScatterSeries>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "driverhub/driverhub.h"
+#include "formats/qex/qexaverage.h"
 #include "formkit/events/eventsearchform.h"
 #include "support/cut_files.h"
 #include "support/synthetic_recording.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -104,6 +109,28 @@ QPushButton* ButtonOf(QWidget* window, QString const& text) {
   for (QPushButton* b : window->findChildren<QPushButton*>())
     if (b->text() == text) return b;
   return nullptr;
+}
+
+// The physical sensors' samples of a native recording, whole, in sensor order.
+std::vector<std::vector<float>> NativeSamples(std::string const& path) {
+  DataRecord data;
+  data.SetFilePath(FilePath(path.c_str()));
+  PatientRecord patient;
+  FileInfo* f = CreateEEGFileInfo2(nullptr, nullptr, "QexFormat.QXD", 1, &patient, &data);
+  std::vector<std::vector<float>> samples;
+  if (f && f->FileOpen(path.c_str(), 0) == 0) {
+    TraceInfoType* t = f->GetTIT();
+    t->m_nViewStartSmpl = 0;
+    t->m_nViewLenSmpl = t->GetNumSamples(Sample::Real, 0);
+    std::list<SensorType const*> list;
+    t->GetSignalsList(list, Sensor::Physical);
+    if (f->LoadData() == 0)
+      for (SensorType const* c : list)
+        samples.emplace_back(std::begin(c->Signal()), std::begin(c->Signal()) + t->m_nLoadedSmpl);
+    f->FileClose();
+  }
+  if (f) DeleteEEGFileInfo(nullptr, &f);
+  return samples;
 }
 
 std::list<SensorType const*> Signals(qextest::SyntheticRecording& rec) {
@@ -446,25 +473,8 @@ TEST(TranscodeWizardWindow, AntiAliasFiltersReducedOutput) {
   form.DecimationModes()->button(0)->setChecked(true);
   const std::string dir = qextest::MakeTempDir("aa");
   auto read = [](std::string const& path) {
-    DataRecord data;
-    data.SetFilePath(FilePath(path.c_str()));
-    PatientRecord patient;
-    FileInfo* f = CreateEEGFileInfo2(nullptr, nullptr, "QexFormat.QXD", 1, &patient, &data);
-    std::vector<float> first;
-    if (f && f->FileOpen(path.c_str(), 0) == 0) {
-      TraceInfoType* t = f->GetTIT();
-      t->m_nViewStartSmpl = 0;
-      t->m_nViewLenSmpl = t->GetNumSamples(Sample::Real, 0);
-      std::list<SensorType const*> list;
-      t->GetSignalsList(list, Sensor::Physical);
-      if (f->LoadData() == 0 && !list.empty()) {
-        auto const& s = list.front()->Signal();
-        first.assign(std::begin(s), std::begin(s) + t->m_nLoadedSmpl);
-      }
-      f->FileClose();
-    }
-    if (f) DeleteEEGFileInfo(nullptr, &f);
-    return first;
+    const auto samples = NativeSamples(path);
+    return samples.empty() ? std::vector<float>() : samples.front();
   };
   ASSERT_TRUE(form.AntiAlias()->isChecked());
   SaveAs(form, dir + "/aa.qex", TFileConverterForm::kNative);
@@ -942,3 +952,99 @@ TEST(TranscodeWizardWindow, OutputsKeepTheBytesOfNamesThatAreNotUtf8) {
   EXPECT_FALSE(fs::exists(dir / "a\xEF\xBF\xBD.qex"));
 }
 
+// A lower rate as a user takes it: the rate picked from its list with the
+// keyboard (the anti-alias low-pass at half of it and "Mean" come with it),
+// "Convert..." into a native file. Every output sample, the first and the last
+// included, is the mean of two filtered samples, as if the recording went on
+// past its ends: a ramp comes out as the means of its own samples, and a real
+// recording as scipy's filtering with its edge handling, then the means
+// (make_downsampled_scipy.py beside this test).
+TEST(TranscodeWizardWindow, DownSampledOutputIsRightToBothEnds) {
+  const std::string dir = qextest::MakeTempDir("ends");
+  auto downSample = [&dir](std::string const& input, char const* output) {
+    TFileConverterForm form;
+    LoadThroughDialog(form, input);
+    if (!form.Loader().Recording()) return std::vector<std::vector<float>>();
+    // The click drops the list down; the keys go to it.
+    qextest::ClickToFocus(form.OutputRates());
+    qextest::PressAtFocus(Qt::Key_Up);
+    qextest::PressAtFocus(Qt::Key_Return);
+    EXPECT_EQ(form.OutputRates()->currentText(), "500");
+    EXPECT_TRUE(form.AntiAlias()->isChecked());
+    EXPECT_EQ(form.AntiAliasFrequency()->value(), 250);
+    ConvertThroughDialog(form, dir + "/" + output, "Qex");
+    EXPECT_EQ(form.LastMessage().second, "Completed!");
+    return NativeSamples(dir + "/" + output);
+  };
+
+  // 4.501 s of a ramp far from 0 at 1000 Hz: the last block holds one sample.
+  {
+    qextest::SyntheticSpec spec;
+    spec.rate = 1000;
+    spec.seconds = 4;
+    spec.extraSamples = 501;
+    spec.sensors = qextest::EEGSensors(2);
+    spec.value = [](int i, long long k) { return static_cast<float>(40000 + 1000 * i + 3 * k); };
+    qextest::SyntheticRecording ramp(spec);
+    ASSERT_EQ(ramp.Open(), 0);
+    transcode::Settings s;
+    s.driver = "QexFormat.QXD";
+    ASSERT_TRUE(transcode::Convert(ramp, dir + "/ramp.qex", s).ok);
+  }
+  const auto ramp = downSample(dir + "/ramp.qex", "ramp500.qex");
+  ASSERT_EQ(ramp.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(ramp[i].size(), 2251u);
+    for (size_t k = 0; k < ramp[i].size(); ++k) {
+      const double mean = k < 2250 ? 3.0 * (2 * k + 0.5) : 3.0 * 4500;
+      ASSERT_NEAR(ramp[i][k], 40000 + 1000 * i + mean, 0.05) << "sensor " << i << ", sample " << k;
+    }
+  }
+
+  const std::string vhdr = RealVhdr();
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+  const auto real = downSample(vhdr, "real500.qex");
+  ASSERT_EQ(real.size(), 32u);
+  const std::map<std::string, size_t> column = {{"FP1", 0}, {"O1", 8}, {"Cz", 16}};
+  std::ifstream in(std::string(QEX_TEST_SOURCE_DIR) + "/downsampled_scipy.txt");
+  ASSERT_TRUE(in.is_open());
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name;
+    size_t k = 0;
+    double want = 0;
+    ASSERT_TRUE(fields >> name >> k >> want) << line;
+    std::vector<float> const& got = real[column.at(name)];
+    ASSERT_EQ(got.size(), 3950u);
+    ASSERT_LT(k, got.size());
+    EXPECT_NEAR(got[k], want, 1e-3) << name << ", sample " << k;
+  }
+}
+
+// A native average file, picked under the native entry, is no recording: the
+// box says so, not that a sample file beside it cannot be opened; and nothing
+// is written beside it.
+TEST(TranscodeWizardWindow, SaysAnAverageFileIsNoRecording) {
+  const std::string dir = qextest::MakeTempDir("wizavg");
+  {
+    SensorType cz{"Cz", 250, 0x20001, true, Sensor::Physical};
+    ErpMacroType macro;
+    macro.m_Name = "Target";
+    macro.m_PreMS = -100;
+    macro.m_DurationMS = 32;
+    QexAverageType avg(macro, {&cz}, 250, "rec.qex", nullptr);
+    avg.GetSensorBuffers()[&cz] = AvgBuffer(8);
+    ASSERT_EQ(avg.SaveAs((dir + "/target.qav").c_str(), nullptr), 0);
+  }
+  qextest::BoxRecorder boxes;
+  TFileConverterForm form;
+  LoadThroughDialog(form, dir + "/target.qav", "Qex");
+  EXPECT_EQ(form.Loader().Recording(), nullptr);
+  ASSERT_FALSE(boxes.boxes.empty());
+  const std::string text = boxes.boxes.back().text;
+  EXPECT_NE(text.find("It is a native average file, not a recording"), std::string::npos) << text;
+  EXPECT_EQ(text.find("cannot be opened"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(dir + "/target.qex"));
+}

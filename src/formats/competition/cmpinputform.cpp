@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -135,8 +136,9 @@ bool TCMPInputForm::ReadTable(std::string const& path, Table& out, std::string* 
       auto const* b = tokens[c].data();
       double v = 0;
       const auto read = std::from_chars(b + (*b == '+' ? 1 : 0), b + tokens[c].size(), v);
+      // A code is a whole number: "2.5" is no code, not code 2.
       if (read.ec != std::errc() || read.ptr != b + tokens[c].size() ||
-          !(v > -2147483648.0 && v < 2147483648.0))
+          !(v > -2147483648.0 && v < 2147483648.0) || v != std::trunc(v))
         return refuse("Line " + std::to_string(numbers[k]) + " holds \"" +
                       std::string(tokens[c].substr(0, 20)) +
                       "\", which is not a whole number a code can be.");

@@ -112,6 +112,16 @@ int QexFileInfoType::BeforeOpen(char const* name) {
   ReadVersion();
 
   pugi::xml_node recording = h->GetXMLDocRoot().child("Recording");
+  // An average file is a native document too, of averages and no samples:
+  // only its content tells it from a recording's header.
+  if (!recording && h->GetXMLDocRoot().child("ERP") && GetFileMode() != kModeTolerant) {
+    tracecore::SetOpenFailure(
+        this,
+        "It is a native average file, not a recording: averages open with the recording "
+        "they were made of.");
+    m_docState = DocState::LoadFailed;
+    return kErrHeader;
+  }
   unsigned int rate = 0;
   unsigned int samples = 0;
   if (h->IsOlderForm()) {

@@ -30,6 +30,7 @@
 #include "toolkit/writerthread.h"
 #include "tracecore/averaging/trialinfo.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/filters/filterprocessor.h"
 #include "tracecore/processing/workers.h"
 #include "tracecore/processors.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -702,6 +703,29 @@ class CursorKeep {
   XTimeList m_pauses;
 };
 
+// A conversion filters the recording's first and last samples as it filters
+// the rest: its filters settle on the odd reflection of the samples beyond
+// either end (a down-sampled output's first and last samples would otherwise
+// carry the anti-alias filter's start from rest). Put back on every path.
+class MirroredEnds {
+ public:
+  explicit MirroredEnds(TraceInfoType* trace) {
+    for (ProcBase* p : trace->GetProcessors())
+      if (auto* filters = dynamic_cast<ProcFilterSensorsList*>(p)) {
+        m_kept.emplace_back(filters, filters->GetMirroredEnds());
+        filters->SetMirroredEnds(true);
+      }
+  }
+  ~MirroredEnds() {
+    for (auto const& [filters, mirrored] : m_kept) filters->SetMirroredEnds(mirrored);
+  }
+  MirroredEnds(MirroredEnds const&) = delete;
+  MirroredEnds& operator=(MirroredEnds const&) = delete;
+
+ private:
+  std::vector<std::pair<ProcFilterSensorsList*, bool>> m_kept;
+};
+
 Result Fail(std::string text) {
   Result r;
   r.error = std::move(text);
@@ -1030,15 +1054,27 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   // straddles two pages: the short pages divide the long ones, and the
   // decimation divides the short ones.
   const unsigned outRate = s.fileRate ? s.fileRate : source.GetSR();
-  if (!s.chunkSamples && outRate != 0 && dynamic_cast<QexFileInfoType*>(out.get())) {
+  const unsigned factor = outRate != 0 ? std::max(1u, mem / outRate) : 1u;
+  // A block of a decimation never straddles two pages: it would be written
+  // as two samples.
+  if (chunk > factor) chunk -= chunk % factor;
+  const bool nativeOut = dynamic_cast<QexFileInfoType*>(out.get()) != nullptr;
+  if (!s.chunkSamples && outRate != 0 && nativeOut) {
     constexpr unsigned long long kNativePageSamples = 1ULL << 18;
     const auto small =
         static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem), kNativePageSamples / loaded));
-    const unsigned factor = std::max(1u, mem / outRate);
     if (chunk % small == 0 && small % factor == 0) chunk = small;
+  }
+  // The native writer stores the last block of a stretch of no multiple of
+  // the factor as one sample of what it holds: its header counts it.
+  unsigned long long declared = 0;
+  for (auto const& iv : stretches) {
+    const unsigned long long n = iv.GetDuration(mem);
+    declared += nativeOut ? (n + factor - 1) / factor * factor : n;
   }
   Walk walk;
   walk.total = Samples(stretches, mem) * (s.rangePass ? 2 : 1);
+  const MirroredEnds mirrored(trace);
 
   if (s.rangePass) {
     const int r = RangePass(source, stretches, chunk, sensors, s, job, walk, out.get());
@@ -1074,7 +1110,7 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   {
     CursorKeep keep(trace);
     const XTimeList pauses = endToEnd ? XTimeList() : s.ownPauses ? s.pauses : trace->GetPauseList();
-    trace->SetRecLenSmpl(static_cast<unsigned>(Samples(stretches, mem)), 0);
+    trace->SetRecLenSmpl(static_cast<unsigned>(declared), 0);
     trace->SetPauseList(pauses);
     code = out->FileSave(staged.c_str(), list, nullptr);
   }

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <pugixml.hpp>
 #include <set>
+#include <valarray>
+#include <vector>
 
 #include "syscore/errors.h"
 #include "syscore/filepath.h"
@@ -228,12 +230,43 @@ int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
     std::vector<float*> channels;
   };
   std::vector<FirBatch> firBatches;
+  // A block that meets an end of the recording has no samples beyond that
+  // end for the filters to settle on: with mirrored ends each sensor is
+  // filtered over a copy that goes on past the end by the odd reflection of
+  // its samples about the end sample (2 x[0] - x[k] before the first sample,
+  // 2 x[n-1] - x[n-1-k] after the last), as long as the filters' settling
+  // margin, so that a filter starting from rest settles on the reflection and
+  // the ends of the recording are filtered like the rest of it.
+  const unsigned int loaded = trace->m_nLoadedSmpl;
+  size_t before = 0, after = 0;
+  if (m_mirroredEnds && loaded > 1) {
+    const unsigned long long margin = std::min<unsigned long long>(GetInvalidPreSamples(), loaded - 1);
+    const unsigned long long first = static_cast<unsigned long long>(std::max(0, trace->m_nViewStartSmpl));
+    if (trace->m_nViewStartSmpl <= 0) before = static_cast<size_t>(margin);
+    if (first + loaded >= trace->GetNumSamples(Sample::Real, 0)) after = static_cast<size_t>(margin);
+  }
+  struct Mirrored {
+    std::valarray<float>* samples;
+    std::valarray<float> padded;
+  };
+  std::vector<Mirrored> mirrored;
+  if (before + after > 0) mirrored.reserve(m_filters.size());  // the channels below point into it
   tracecore::SectionCascade cascade;
   for (auto& [sensor, filter] : m_filters) {
     if (!live.count(sensor)) continue;
     // The trace owns its sensors and is ours to change here.
     std::valarray<float>* samples = const_cast<SensorType*>(sensor)->GetSignalPtr();
-    const size_t n = std::min<size_t>(trace->m_nLoadedSmpl, samples->size());
+    size_t n = std::min<size_t>(loaded, samples->size());
+    if (before + after > 0 && n == loaded) {
+      std::valarray<float> const& x = *samples;
+      std::valarray<float> padded(before + n + after);
+      for (size_t k = 1; k <= before; ++k) padded[before - k] = 2.0f * x[0] - x[k];
+      for (size_t i = 0; i < n; ++i) padded[before + i] = x[i];
+      for (size_t k = 1; k <= after; ++k) padded[before + n - 1 + k] = 2.0f * x[n - 1] - x[n - 1 - k];
+      mirrored.push_back(Mirrored{samples, std::move(padded)});
+      samples = &mirrored.back().padded;
+      n = samples->size();
+    }
     if (auto* fir = dynamic_cast<FilterFIRSignal*>(filter.get())) {
       fir->MakeReady();
       if (n == 0) continue;
@@ -245,7 +278,10 @@ int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
     }
     auto* iir = dynamic_cast<FilterIIRBaseSignal*>(filter.get());
     if (!iir || !iir->GetCascade(cascade)) {
+      // These filters take the block's length from the trace.
+      trace->m_nLoadedSmpl = static_cast<unsigned int>(std::max<size_t>(loaded, n));
       filter->Execute(trace, samples);
+      trace->m_nLoadedSmpl = loaded;
       continue;
     }
     if (n == 0) continue;
@@ -254,6 +290,8 @@ int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
   }
   tracecore::RunCascades(recursive.data(), recursive.size());
   for (FirBatch const& b : firBatches) b.filter->FilterBlocks(b.channels.data(), b.channels.size(), b.n);
+  for (Mirrored const& m : mirrored)
+    (*m.samples)[std::slice(0, loaded, 1)] = m.padded[std::slice(before, loaded, 1)];
   return 0;
 }
 

@@ -83,6 +83,12 @@ class ProcFilterSensorsList : public ProcBySensors {
   void Clear();
   // Sets every filter's zero-phase flag. 0.
   int SetZeroPhase(bool zeroPhase);
+  // Off by default: a block's filters start from rest at its first sample,
+  // so a block that begins or ends the recording carries the filters'
+  // settling there. On: such a block is filtered as if the recording went on
+  // past its ends by the odd reflection of its samples (see Execute).
+  void SetMirroredEnds(bool mirrored) { m_mirroredEnds = mirrored; }
+  bool GetMirroredEnds() const { return m_mirroredEnds; }
 
   Filter::enType GetFilterType() const { return m_filterType; }
   double GetNotchFreq() const { return m_notchFreq; }
@@ -105,6 +111,7 @@ class ProcFilterSensorsList : public ProcBySensors {
   double m_notchFreq = 50.0;
   Filter::enType m_filterType;
   bool m_useTC = false;
+  bool m_mirroredEnds = false;
   ChoiceList m_hiPassTcChoices;
   ChoiceList m_loPassChoices;
   ChoiceList m_hiPassChoices;

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -46,6 +47,16 @@
 #include "trainer/resultfiles.h"
 
 namespace {
+
+// A BCI2000 data file begins with its header's first line: "HeaderLen=" in
+// the first version of the format, "BCI2000V=" since.
+bool IsBci2000File(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[10] = {};
+  in.read(head, sizeof head);
+  const std::string begin(head, static_cast<size_t>(in.gcount()));
+  return begin.starts_with("HeaderLen=") || begin.starts_with("BCI2000V=");
+}
 
 constexpr char const* kSection = "TFormClassifyErp";
 constexpr char const* kValidation = "TFormClassifyErp::Validation";
@@ -795,14 +806,23 @@ int TFormClassifyErp::CheckValidSelection(std::string& message) const {
   if (GetSelectedEvT(lvAsked, types) == 0) {
     // No asked symbol in the recording at all is no matter of selection: the
     // states of the asked symbols are made when the recording is read.
-    if (lvAsked->topLevelItemCount() == 0 && m_Encoder && m_Encoder->CanEncode())
-      fail(
-          "Invalid Asked Selection: the recording holds no state event of the encoder's asked symbols. A "
-          "BCI2000 "
-          "recording gets them when it is opened with its encoder: open it again and choose the encoder in "
-          "\"BCI Encoder (Optional)\" of the BCI2K Input form, with \"Deduce and Insert Semantic Symbols\" "
-          "ticked.");
-    else
+    if (lvAsked->topLevelItemCount() == 0 && m_Encoder && m_Encoder->CanEncode()) {
+      // Only a BCI2000 file's reader can make them; of any other file (a BCI
+      // competition file, whose stimulus tables give "Code" and "Type"
+      // states) they are marked by hand.
+      if (m_Recording && IsBci2000File(m_Recording->GetMainFileName()))
+        fail(
+            "Invalid Asked Selection: the recording holds no state event of the encoder's asked symbols. A "
+            "BCI2000 recording gets them when it is opened with its encoder: open it again and choose the "
+            "encoder in \"BCI Encoder (Optional)\" of the BCI2K Input form, with \"Deduce and Insert "
+            "Semantic Symbols\" ticked.");
+      else
+        fail(
+            "Invalid Asked Selection: the recording holds no state event of the encoder's asked symbols, and "
+            "its file records none: mark the stretch of each asked symbol as a state event named after the "
+            "symbol (\"Events...\" of the main window), or choose an encoder whose asked symbols the "
+            "recording holds as state events.");
+    } else
       fail("Invalid Asked Selection");
   }
   if (!m_Encoder || !m_Encoder->CanEncode()) fail("Cannot encode: missing encoder?");

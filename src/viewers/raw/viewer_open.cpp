@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "driverhub/driverhub.h"
 #include "formkit/filters/filtereditor.h"
@@ -33,14 +34,32 @@ int OpenRecordingFile(QWidget* client, GlobalWindow* gw, FileTypeDescr const* ty
                       EEGFileInfoType*& recording) {
   recording = nullptr;
   MSWindow clientWindow(client);
-  FileInfo* object = CreateEEGFileInfo3(&clientWindow, gw->GetUser(), type, 1, patient, data);
-  EEGFileInfoType* rec = dynamic_cast<EEGFileInfoType*>(object);
-  auto forget = [&] {
+  auto forget = [&](FileInfo*& object) {
     WinPlatform* platform = gw->GetPlatform();
     if (object) DeleteEEGFileInfo(platform ? platform->GetMainWindow() : &clientWindow, &object);
   };
+  auto opened = [&](EEGFileInfoType* rec) {
+    char status[256];
+    std::snprintf(status, sizeof status, "%s %s", module->GetMsg("RecordingDate").c_str(),
+                  data->GetRecordDate());
+    if (gw->m_pStatusText) gw->m_pStatusText->SetText(status);
+    guard.RestoreFolder();
+    recording = rec;
+    return 0;
+  };
+  // The workbench opened the file already, to learn that it opens before it
+  // closed the recording shown: that recording object is taken as it is.
+  if (FileInfo* taken = std::exchange(gw->m_pOpenedRecording, nullptr)) {
+    const bool same = gw->m_OpenedPath == data->GetFileName();
+    gw->m_OpenedPath.clear();
+    if (auto* rec = dynamic_cast<EEGFileInfoType*>(taken); rec && same) return opened(rec);
+    taken->FileClose();
+    forget(taken);
+  }
+  FileInfo* object = CreateEEGFileInfo3(&clientWindow, gw->GetUser(), type, 1, patient, data);
+  EEGFileInfoType* rec = dynamic_cast<EEGFileInfoType*>(object);
   if (!rec) {
-    forget();
+    forget(object);
     // Outside an archive the file is named: the reader made no recording of
     // it, which is what a cancelled input form leaves too.
     const std::string named = !gw->m_ArchiveText.empty()
@@ -57,7 +76,7 @@ int OpenRecordingFile(QWidget* client, GlobalWindow* gw, FileTypeDescr const* ty
   if (path.empty() || access(path.c_str(), R_OK) != 0) {
     NotifyError("", 3, 4, &clientWindow, "%s\n%s\n%s", module->GetMsg("OpenError").c_str(), path.c_str(),
                 platform::UnreadableReason(path).c_str());
-    forget();
+    forget(object);
     return -1;
   }
 
@@ -70,17 +89,10 @@ int OpenRecordingFile(QWidget* client, GlobalWindow* gw, FileTypeDescr const* ty
     box.text = tracecore::OpenFailureText(path, code, rec);
     box.icon = platform::BoxIcon::Critical;
     syscore::ShowBox(box, &clientWindow);
-    forget();
+    forget(object);
     return -1;
   }
-
-  char status[256];
-  std::snprintf(status, sizeof status, "%s %s", module->GetMsg("RecordingDate").c_str(),
-                data->GetRecordDate());
-  if (gw->m_pStatusText) gw->m_pStatusText->SetText(status);
-  guard.RestoreFolder();
-  recording = rec;
-  return 0;
+  return opened(rec);
 }
 
 void PrepareRecording(QWidget* client, GlobalWindow* gw, EEGFileInfoType* recording,

@@ -13,6 +13,7 @@
 #include "widgets/widgetextras/gadgets.h"
 #include "widgets/widgetextras/toolbar.h"
 
+class FileInfo;
 class GenericPlatform;
 class PModule;
 class QAction;
@@ -144,6 +145,12 @@ class GlobalWindow {
   bool m_bPrintPreview = false;
   bool m_bNewTrace = false;
   std::string m_ArchiveText;
+  // A recording the workbench opened, before it closed the one shown, to
+  // learn that the file opens; the viewer's open takes it (and the null
+  // left here) in place of opening m_OpenedPath again. Made through the
+  // plug-in manager; whoever holds it gives it back there.
+  FileInfo* m_pOpenedRecording = nullptr;
+  std::string m_OpenedPath;
   int32_t m_ArchiveValue = 0;
   bool m_bArchiveFlag = false;
   int32_t m_ArchiveTraceLevel = 0;
