@@ -1,10 +1,12 @@
 # The two commands of the README, and a few more for developers.
-#   make run    installs what is missing, builds, starts the workbench on a sample recording
-#               (make run PROGRAM=Name starts that program of the program folder instead)
+#   make run    installs what is missing, builds, starts the workbench: with a display empty, the
+#               sample recording's path printed; without one under Xvfb on the sample, with a
+#               screenshot (make run PROGRAM=Name starts that program of the program folder instead)
 #               Set-up and configure only look when nothing is missing or changed.
 #   make test   installs what is missing, builds, runs a short fuzz session and every test, and
 #               says how long the build, the fuzz run and the tests took
-#   make bench  optimised gcc build of the benchmarks, then runs them and their numpy/scipy peers
+#   make bench  optimised gcc build of the benchmarks, then runs them and their numpy/scipy peers,
+#               each within a time limit; fails when one fails
 # The tests, the fuzz targets and the programs share one build: clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer, so every source is compiled once; make bench keeps gcc honest.
 BUILD      ?= build
@@ -52,11 +54,7 @@ run: programs
 bench: setup
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEX_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for b in $(BENCH_BUILD)/bench/*_bench; do [ -f "$$b" ] && [ -x "$$b" ] && "$$b" || true; done
-	@# The numpy and scipy peers run their benchmark program themselves, taking turns with it.
-	@for p in bench/*_numpy.py bench/*_scipy.py; do \
-	  b=$(BENCH_BUILD)/bench/$$(basename "$$p" .py | sed 's/_[a-z]*$$/_bench/'); \
-	  [ -x "$$b" ] && /usr/bin/python3 "$$p" "$$b" || true; done
+	@bash scripts/run-benchmarks.sh $(BENCH_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD)

@@ -3,7 +3,7 @@
 // cursor moves: the four measures (amplitude, delta, area, mean) over 256
 // channels of an average of 4096 samples, cursors 100 and 4000.
 // averageviewer_measures_numpy.py beside this file times numpy on the same
-// sizes and prints the ratio (above 1: this code is faster). Target: under
+// sizes and prints the ratio ours / numpy (below 1: this code is faster). Target: under
 // 16 ms a paint.
 #include <benchmark/benchmark.h>
 

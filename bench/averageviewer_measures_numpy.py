@@ -7,7 +7,7 @@ The four ERP measures over 256 channels x 4096 samples of averaged means,
 cursors 100 and 4000: the value at the left cursor, left minus right, the sum
 of absolute values over [left, right) / rate, their mean. numpy is timed warm
 (best of repeated calls). With the benchmark program, its mean time a paint
-is read and the ratio numpy / C++ printed (above 1: the C++ code is faster).
+is read and the ratio ours / numpy printed (below 1: the C++ code is faster).
 """
 import os
 import sys

@@ -3,7 +3,7 @@
 // the trial's baseline-corrected samples enter or leave the running sums of
 // an average of 256 sensors x 2048 samples. averageviewer_trials_numpy.py
 // beside this file times numpy's add of the same trial into sums of the same
-// size and prints the ratio (above 1: this code is faster). Target: under
+// size and prints the ratio ours / numpy (below 1: this code is faster). Target: under
 // 5 ms an update.
 #include <benchmark/benchmark.h>
 

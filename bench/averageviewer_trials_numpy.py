@@ -6,8 +6,8 @@ Usage: /usr/bin/python3 bench/averageviewer_trials_numpy.py [build/bench/average
 One trial of 256 sensors x 2048 samples, baseline-corrected over its first
 201 samples, added to running sums, sums of squares and counts of the same
 size. numpy is timed warm (best of repeated calls). With the benchmark
-program, its mean time an update is read and the ratio numpy / C++ printed
-(above 1: the C++ code is faster).
+program, its mean time an update is read and the ratio ours / numpy printed
+(below 1: the C++ code is faster).
 """
 import os
 import sys

@@ -13,7 +13,7 @@ memory. Its per-window standard deviations are not asked of scipy.
 ttest_64x512: scipy.stats.ttest_ind over 64 x 512 bins of two sides of 50
 windows each (the program's two results hold 50 windows of 2 s each).
 Without the benchmark program only the scipy figures are printed. With it, the
-program and scipy take turns, three rounds, medians reported; a ratio above 1
+program and scipy take turns, three rounds, medians reported; a ratio ours / scipy below 1
 means the C++ code is faster. scipy is timed warm (best of repeated calls,
 glibc told to keep freed memory for reuse).
 """
@@ -27,6 +27,9 @@ import timeit
 
 import numpy as np
 from scipy import signal, stats
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from ratio_line import print_ratio  # noqa: E402
 
 RATE, SENSORS, PERIOD, SECONDS = 512, 64, 4096, 3600
 
@@ -98,8 +101,7 @@ def main():
     print("scipy ttest_ind 64 x 512: %.2f ms" % (peers["ttest_64x512"] * 1e3))
     for name, value in sorted(measured.items()):
         peer = peers["sensor_spectra" if name.startswith("sensor_spectra") else name]
-        print("%s: C++ %.2f ms, scipy %.2f ms, ratio scipy / C++ = %.2f" % (name, value * 1e3, peer * 1e3,
-                                                                           peer / value))
+        print_ratio(name, value * 1e3, peer * 1e3, "scipy")
 
 
 if __name__ == "__main__":

@@ -7,14 +7,18 @@ Usage: /usr/bin/python3 bench/psdkit_bci_numpy.py [build-bench/bench/psdkit_bci_
 +1) on 40 powers: numpy.linalg.lstsq of [1, x] against y, one call a fit, as
 the C++ code fits one line a sensor and bin. numpy is timed warm (best of
 repeats). With the benchmark program, its median time is read and the ratio
-numpy / C++ printed (above 1: the C++ code is faster).
+ours / numpy printed (below 1: the C++ code is faster).
 """
 import json
+import os
 import subprocess
 import sys
 import timeit
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from ratio_line import print_ratio  # noqa: E402
 
 SENSORS, BINS, OBS = 64, 256, 40
 rng = np.random.RandomState(3)
@@ -39,4 +43,4 @@ if len(sys.argv) > 1:
     runs = [b for b in json.loads(out.stdout)["benchmarks"] if b.get("run_type") == "iteration"]
     times = sorted(b["real_time"] if b["time_unit"] == "ms" else b["real_time"] / 1e6 for b in runs)
     cpp_ms = times[len(times) // 2]
-    print("C++ bci_regression: %.3f ms  ratio numpy/C++: %.2f" % (cpp_ms, numpy_ms / cpp_ms))
+    print_ratio("bci_regression", cpp_ms, numpy_ms, "numpy")

@@ -10,7 +10,7 @@ of every sensor (the value of one map); sample k of sensor s is
 (s % 8 + 1) sin(2 pi 10 k / 500) + noise[(k + 37 s) mod 4096] as float32, noise
 the benchmark's linear congruential sequence. The program
 reads its samples through the recording object and fills twelve maps; scipy
-gets the samples ready in memory. A ratio above 1 means the C++ code is faster.
+gets the samples ready in memory. A ratio ours / scipy below 1 means the C++ code is faster.
 """
 import os
 import sys

@@ -192,15 +192,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("\nMB/s of the native format against the plain peer (ratio = native / peer):\n");
+  // Rates are MB/s; the ratio is of the times the same bytes take, as every benchmark states it.
+  std::printf("\nThe native format against the plain peer, ms a MB:\n");
   for (int m = 0; m < 6; ++m) {
     const std::string mode = qexformat::DataModeText(static_cast<unsigned int>(m));
     for (char const* op : {"write", "read"}) {
       auto a = g_rates.find(std::string(op) + " " + mode);
       auto b = g_rates.find(std::string(op) + " peer " + mode);
       if (a != g_rates.end() && b != g_rates.end())
-        std::printf("  %-5s %-6s %9.1f MB/s  peer %9.1f MB/s  ratio %.2f\n", op, mode.c_str(), a->second,
-                    b->second, a->second / b->second);
+        std::printf("%s %s (ms a MB): ours %.3f, peer %.3f, ours / peer = %.2f\n", op, mode.c_str(),
+                    1e3 / a->second, 1e3 / b->second, b->second / a->second);
     }
   }
   return 0;

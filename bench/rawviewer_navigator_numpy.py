@@ -9,16 +9,20 @@ zero-padded to N = 2^(ceil(log2(9001)) + 1) = 32768, the power of its rfft,
 and the peak bin of the alpha (8-12 Hz) and dominant (1-32 Hz) bands, plus the
 amplitude and the maximum. numpy is timed warm (best of repeated calls). With
 the benchmark program its measures_drag time (a cursor moved: everything
-computed again) is read and the ratio numpy / C++ printed (above 1: the C++
+computed again) is read and the ratio ours / numpy printed (below 1: the C++
 code is faster).
 """
 import json
+import os
 import math
 import subprocess
 import sys
 import timeit
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from ratio_line import print_ratio  # noqa: E402
 
 CHANNELS, SAMPLES, FIRST, LAST, RATE = 64, 10000, 500, 9500, 1000
 c = (np.arange(CHANNELS) % 64 + 1)[:, None]
@@ -47,4 +51,4 @@ if len(sys.argv) > 1:
                           "--benchmark_repetitions=1"], capture_output=True, text=True, check=True)
     bench = json.loads(out.stdout)["benchmarks"][0]
     cpp_ms = bench["real_time"] if bench["time_unit"] == "ms" else bench["real_time"] / 1e6
-    print("C++ measures_drag: %.3f ms  ratio numpy/C++: %.2f" % (cpp_ms, numpy_ms / cpp_ms))
+    print_ratio("measures_drag", cpp_ms, numpy_ms, "numpy")

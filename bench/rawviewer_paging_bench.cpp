@@ -5,7 +5,7 @@
 // 30 Hz band), draw the page with the
 // trace renderer into a 1600 x 1000 image. The peer on the same EDF file:
 // edflib reads the page and a bare QPainter polyline draws its samples into an
-// image of the same size. Time is per page; the ratio peer / ours is printed.
+// image of the same size. Time is per page; the ratio ours / peer is printed.
 //
 // Memory: the largest growth of live heap bytes while a whole recording is
 // paged, for 10 min and for 1 h of recording: both stay within a page's size
@@ -382,14 +382,10 @@ int main(int argc, char** argv) {
   }
   qexbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto peer = reporter.times.find("rawviewer/page_10s_64ch/edflib_qpainter");
   for (char const* ours : {"rawviewer/page_10s_64ch/ours_edf", "rawviewer/page_10s_64ch/ours_native",
-                           "rawviewer/page_10s_64ch/ours_edf_window"}) {
-    auto found = reporter.times.find(ours);
-    if (found != reporter.times.end() && peer != reporter.times.end() && found->second > 0)
-      std::printf("%s: %.2f ms a page (target 16); edflib+QPainter time / our time = %.2f\n", ours,
-                  found->second, peer->second / found->second);
-  }
+                           "rawviewer/page_10s_64ch/ours_edf_window"})
+    reporter.PrintRatio(std::string(ours) + " (ms a page, target 16) against edflib+QPainter", ours,
+                        "rawviewer/page_10s_64ch/edflib_qpainter");
   for (int round = 0; round < 3; ++round) {
     const PageTimes whole = TimeEveryPage<EDFFileInfoType>(Made().edfHour, 0);
     const PageTimes load = TimeEveryPage<EDFFileInfoType>(Made().edfHour, 1);

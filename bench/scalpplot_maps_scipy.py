@@ -5,7 +5,7 @@ Usage (Debian's python3 with python3-numpy and python3-scipy):
   /usr/bin/python3 bench/scalpplot_maps_scipy.py [build-bench/bench/scalpplot_maps_bench]
 Without the benchmark program only the peer figures are printed. With it, the
 program runs once (JSON output) and each of its times is set against the
-peer's: a ratio above 1 means ours is faster.
+peer's: a ratio ours / peer below 1 means ours is faster.
 
 The data are the program's: a 512 x 512 picture with the drawn head mask
 (MaskSize 512, B 1.15, SlimX 0.9), electrodes on a sunflower spiral of radius
@@ -21,6 +21,7 @@ What the peers do for each entry:
 The 3-D head frame has no peer.
 """
 import json
+import os
 import math
 import subprocess
 import sys
@@ -29,6 +30,9 @@ import timeit
 import numpy as np
 from scipy import sparse
 from scipy.spatial import cKDTree
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from ratio_line import print_ratio  # noqa: E402
 
 W = H = 512
 K = 8
@@ -117,11 +121,8 @@ def our_times(program):
 def main():
     ours = our_times(sys.argv[1]) if len(sys.argv) > 1 else {}
     peers = peer_times()
-    print("%-14s %12s %12s %8s" % ("entry", "ours ms", "peer ms", "ratio"))
     for name in ("weights/64", "weights/128", "weights/256", "frame2d/64", "frame3d/64"):
-        o, p = ours.get(name), peers.get(name)
-        ratio = "%.2f" % (p / o) if o and p else "-"
-        print("%-14s %12s %12s %8s" % (name, "%.2f" % o if o else "-", "%.2f" % p if p else "-", ratio))
+        print_ratio(name, ours.get(name), peers.get(name), "scipy")
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ the per-sample means, deviations and counts of two such averages (the odd and
 the even triggers), one row a trace, as many traces as the benchmark reports.
 Without the benchmark program only the scipy figure is printed. With it,
 the program and scipy take turns, three rounds, medians reported; a ratio
-above 1 means the C++ code is faster. scipy is timed warm: best of repeated
+ours / scipy below 1 means the C++ code is faster. scipy is timed warm: best of repeated
 calls, with glibc told to keep freed memory for reuse (the script restarts
 itself with MALLOC_MMAP_THRESHOLD_ and MALLOC_TRIM_THRESHOLD_ set).
 """
@@ -30,6 +30,9 @@ import timeit
 
 import numpy as np
 from scipy import stats
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from ratio_line import print_ratio  # noqa: E402
 
 RATE, SENSORS, TRIALS, SPACING, FIRST, PRE, N = 512, 64, 300, 640, 512, -102, 513
 LENGTH = FIRST + TRIALS * SPACING + 2 * RATE
@@ -109,8 +112,7 @@ def main():
 
     print("scipy ttest_pair (%d traces): %.2f ms" % (traces, ttest * 1e3))
     if "ttest_pair" in measured:
-        print("ttest_pair: C++ %.2f ms, ratio scipy / C++ = %.2f" % (measured["ttest_pair"] * 1e3,
-                                                                    ttest / measured["ttest_pair"]))
+        print_ratio("ttest_pair", measured["ttest_pair"] * 1e3, ttest * 1e3, "scipy")
 
 
 if __name__ == "__main__":

@@ -4,15 +4,19 @@
 Usage (Debian's python3 with python3-numpy):
   /usr/bin/python3 bench/tracecore_fft_numpy.py [build/bench/tracecore_fft_bench]
 Without the benchmark program only the numpy figures are printed. With it, the
-program is run once (JSON output) and each engine's transforms per second are
-set against numpy's: a ratio above 1 means the engine is faster.
+program is run once (JSON output) and each engine's time a transform is set
+against numpy's: a ratio ours / numpy below 1 means the engine is faster.
 """
 import json
+import os
 import subprocess
 import sys
 import timeit
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from ratio_line import print_ratio  # noqa: E402
 
 SIZES = [256 << k for k in range(7)]  # 256 .. 16384
 
@@ -46,15 +50,13 @@ def engine_rates(program):
 def main():
     ours = engine_rates(sys.argv[1]) if len(sys.argv) > 1 else {}
     theirs = numpy_rates()
-    print("%-16s %6s %14s %14s %7s %14s %7s" % ("transform", "n", "numpy /s", "builtin /s", "ratio", "fftw /s", "ratio"))
+    # Rates are transforms a second; the ratio is of the times of one transform.
     for kind in ("forward_real", "inverse_complex"):
         for n in SIZES:
             ref = theirs[(kind, n)]
-            row = "%-16s %6d %14.0f" % (kind, n, ref)
             for engine in ("builtin", "fftw"):
                 r = ours.get((engine, kind, n))
-                row += " %14s %7s" % (("%.0f" % r, "%.2f" % (r / ref)) if r else ("-", "-"))
-            print(row)
+                print_ratio("%s %s n=%d" % (engine, kind, n), 1e3 / r if r else None, 1e3 / ref, "numpy")
 
 
 if __name__ == "__main__":

@@ -7,8 +7,8 @@ Without the benchmark program only the scipy figures are printed. With it, the
 program and scipy take turns, three rounds (the program's JSON output each
 round), and each filter's samples per second (medians of the rounds) are set
 against scipy's doing the same work on the same page size (64 channels x 10 s
-at 500 Hz, a 0.5 to 30 Hz band, the 50 Hz notch): a ratio above 1 means ours
-is faster.
+at 500 Hz, a 0.5 to 30 Hz band, the 50 Hz notch): a ratio ours / scipy (of
+the times) below 1 means ours is faster.
 
 scipy is timed warm: every figure is the best of repeated calls after a first
 one, and glibc is told to keep freed memory for reuse (the script restarts
@@ -40,6 +40,9 @@ import timeit
 
 import numpy as np
 from scipy import signal
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from ratio_line import print_ratio  # noqa: E402
 
 RATE = 500
 PAGE = 10 * RATE
@@ -196,10 +199,10 @@ def main():
                 ours.setdefault(name, []).append(rate)
         for name, rate in scipy_rates().items():
             theirs.setdefault(name, []).append(rate)
-    print("%-32s %16s %16s %7s" % ("filter", "scipy samples/s", "ours samples/s", "ours/scipy speed"))
+    # Rates are samples a second; the ratio is of the times of a million samples.
     for name, refs in theirs.items():
         ref, r = median(refs), median(ours.get(name, []))
-        print("%-32s %16.0f %16s %7s" % (name, ref, "%.0f" % r if r else "-", "%.2f" % (r / ref) if r else "-"))
+        print_ratio(name + " (ms a million samples)", 1e9 / r if r else None, 1e9 / ref, "scipy")
 
 
 if __name__ == "__main__":

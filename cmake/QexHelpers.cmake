@@ -98,7 +98,9 @@ function(qex_tests name)
   set_target_properties(${exe} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
     INSTALL_RPATH "${QEX_BIN_DIR}")
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+  # Parameterised cases are named by their generators' names alone: the printed parameter that
+  # would follow them is the bytes of a struct for most cases, and changes with every build.
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEX_NONINTERACTIVE=1;ASAN_OPTIONS=detect_leaks=1"
                LABELS ${name})
 endfunction()

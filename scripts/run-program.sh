@@ -17,6 +17,28 @@ case "$name" in
   */*|.*) echo "PROGRAM takes the name of a program of $build/bin, not a path." >&2; exit 1 ;;
 esac
 bin="$build/bin"
+# Plug-ins lie in the program folder beside the programs, executable as shared objects are, but
+# only the program that loads them can run them: started alone they crash.
+plugin_kind=""
+case "${name,,}" in
+  *.qxv) plugin_kind="a viewer plug-in" ;;
+  *.qxd) plugin_kind="a format-driver plug-in" ;;
+  *.vxc) plugin_kind="a classifier plug-in" ;;
+  lib*.so|lib*.so.*) plugin_kind="a library" ;;
+esac
+if [ -n "$plugin_kind" ]; then
+  echo "$name is $plugin_kind, not a program: it cannot be started on its own." >&2
+  case "${name,,}" in
+    eeg*.qxv) echo "The workbench opens it: make run, then File > \"EEG Mode Open\" and a recording." >&2 ;;
+    erp*.qxv) echo "The workbench opens it: make run, then File > \"ERP Mode Open\" and a recording." >&2 ;;
+    *.qxv) echo "The workbench opens it: make run, then the File menu's \"... Mode Open\" command of the viewer." >&2 ;;
+    *.qxd) echo "The workbench and the tools load it to read or write its format: make run, then File > \"EEG Mode Open\"." >&2 ;;
+    *.vxc) echo "QexTrainer loads it: make run PROGRAM=QexTrainer." >&2 ;;
+  esac
+  echo "The programs of $bin:" >&2
+  find "$bin" -maxdepth 1 -type f -executable ! -name '*.*' -printf '  %f\n' | sort >&2
+  exit 1
+fi
 if [ ! -x "$bin/$name" ]; then
   echo "No program $name in $bin; the programs there:" >&2
   find "$bin" -maxdepth 1 -type f -executable ! -name '*.*' -printf '  %f\n' | sort >&2

@@ -1,10 +1,12 @@
 """Times a numpy peer warm and, given its benchmark program as the first
-argument, runs the program and prints the ratio numpy / C++ (above 1: the C++
+argument, runs the program and prints the ratio ours / numpy (below 1: the C++
 code is faster)."""
 import json
 import subprocess
 import sys
 import timeit
+
+from ratio_line import print_ratio
 
 
 def report(name, work, runs, bench_args=()):
@@ -15,4 +17,4 @@ def report(name, work, runs, bench_args=()):
                              text=True, check=True)
         bench = json.loads(out.stdout)["benchmarks"][0]
         cpp_ms = bench["real_time"] if bench["time_unit"] == "ms" else bench["real_time"] / 1e6
-        print("C++ %s: %.3f ms  ratio numpy/C++: %.2f" % (name, cpp_ms, numpy_ms / cpp_ms))
+        print_ratio(name, cpp_ms, numpy_ms, "numpy")

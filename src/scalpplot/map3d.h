@@ -104,7 +104,6 @@ class Map3DX : public AbstractMap {
   QSize FrameSize() const;
 
   bool m_deviceReady = false;
-  std::uint32_t m_fvf = 0x52;
   std::vector<CUSTOMVERTEX> m_renderVertices;
   std::vector<CUSTOMVERTEX> m_headVertices;
   std::vector<CUSTOMVERTEX> m_markerVertices;

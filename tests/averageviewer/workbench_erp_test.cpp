@@ -346,7 +346,7 @@ TEST(ErpWorkbench, GivingUpTheNewAveragesLeavesNothingOpen) {
   EXPECT_FALSE(GW().m_bDataOpen);
   EXPECT_TRUE(boxes.Saw("Invalid Trials Number Selection. Re-Try?"));
   EXPECT_EQ(averageviewer::Session::Get().GetRecording(), nullptr);
-  EXPECT_EQ(GW().GetNumWindows(), 0u);
+  EXPECT_EQ(GW().GetNumWindows(), 0);
 }
 
 TEST(ErpWorkbench, RetryAfterGivingUpTheManagerShowsItAgain) {

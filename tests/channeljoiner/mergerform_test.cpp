@@ -162,7 +162,7 @@ TEST(ChannelJoinerWindow, RealRecordingMergedWithItselfEqualsMnesReading) {
   EXPECT_EQ(boxes.boxes.back().caption, "Success!");
 
   jointest::Contents c = jointest::ReadAll(dir + "/both.qex");
-  ASSERT_EQ(c.names.size(), 2u * channels.size());
+  ASSERT_EQ(c.names.size(), 2 * static_cast<size_t>(channels.size()));
   ASSERT_EQ(c.rows[0].size(), static_cast<size_t>(n));
   for (int half = 0; half < 2; ++half) {
     for (int ch = 0; ch < channels.size(); ++ch) {

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -234,6 +235,36 @@ TEST(ExportIcaFormTest, InfomaxThroughTheProgramWritesItsMethod) {
   qextest::SaveShot(&f, "componentsplitter_after_infomax");
   run.form.reset();
   EXPECT_NE(qextest::ReadFile(run.path).find("Logistic Infomax ICA"), std::string::npos);
+}
+
+// The sample recording that make run opens is the one a newcomer tries first: both methods
+// decompose it and write their filter into its header.
+TEST(ExportIcaFormTest, TheBundledSampleDecomposesWithEitherMethod) {
+  const std::string dir = qextest::MakeTempDir("icaform_sample");
+  const std::string sample = dir + "/sample.qex";
+  ASSERT_EQ(std::system(("'" + std::string(QEX_SAMPLE_MAKER) + "' '" + sample + "'").c_str()), 0);
+  for (bool infomax : {false, true}) {
+    TExportICAForm f;
+    f.SetInfomaxProgram(std::string(QEX_PROGRAM_DIR) + "/ica32");
+    f.chooseDataFile = [&sample] { return sample; };
+    f.resize(1100, 760);
+    f.show();
+    f.BitBtnOpenFileClick();
+    ASSERT_EQ(f.lvSensors->topLevelItemCount(), 8);
+    if (infomax) {
+      f.rbInfomax->setChecked(true);
+      f.UpDown1->setValue(40);
+      f.cbVerbose->setChecked(false);
+    }
+    f.BitBtnProcessClick();
+    const std::string memo = Memo(f);
+    EXPECT_EQ(memo.find("rank-deficient"), std::string::npos) << memo;
+    EXPECT_NE(memo.find(infomax ? "Loading Weights... DONE!" : "Updating Qex file... DONE!"), std::string::npos)
+        << memo;
+    f.close();
+  }
+  const std::string header = qextest::ReadFile(sample);
+  EXPECT_NE(header.find("Logistic Infomax ICA"), std::string::npos);
 }
 
 // The temporary files of a run killed halfway (the samples of the whole

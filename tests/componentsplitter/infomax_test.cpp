@@ -1,10 +1,13 @@
 #include "platform/infomax/infomax.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "componentsplitter/mixture.h"
 #include "platform/os/random.h"
@@ -143,7 +146,9 @@ TEST(InfomaxProgramTest, RecoversKnownSourcesAsMneDoes) {
   qextest::WriteFile(dir + "/my_batch.sc", componentsplitter::BuildInfomaxScript(o));
   const std::string program = std::string(QEX_PROGRAM_DIR) + "/ica32";
   std::string output;
-  ASSERT_EQ(componentsplitter::RunInfomaxProgram(program, dir + "/my_batch.sc", dir, {}, output), 0)
+  // At normal priority: at the tool's niceness a busy machine (a build beside the tests) leaves the
+  // program a tenth of a core; what is checked here is what it computes, not how it yields.
+  ASSERT_EQ(componentsplitter::RunInfomaxProgram(program, dir + "/my_batch.sc", dir, {}, output, {}, 0), 0)
       << output;
   Matrix W, K, M, Minv;
   std::string message;
@@ -162,6 +167,13 @@ TEST(InfomaxProgramTest, RecoversKnownSourcesAsMneDoes) {
   EXPECT_NE(output.find("fewer samples"), std::string::npos) << output;
   EXPECT_EQ(componentsplitter::RunInfomaxProgram(dir + "/no-such-program", dir + "/bad.sc", dir, {}, output),
             -1);
+  // The tool's own runs are at its lower priority.
+  qextest::WriteFile(dir + "/niceness.sh", "#!/bin/sh\nnice\n");
+  ::chmod((dir + "/niceness.sh").c_str(), 0755);
+  output.clear();
+  ASSERT_EQ(componentsplitter::RunInfomaxProgram(dir + "/niceness.sh", dir + "/bad.sc", dir, {}, output), 0);
+  EXPECT_EQ(std::stoi(output), std::max(::getpriority(PRIO_PROCESS, 0), componentsplitter::kInfomaxNice))
+      << output;
   // Stopping kills it.
   o.samples = std::to_string(kSamples);
   o.stop = "0";

@@ -4,6 +4,7 @@
 
 #include "bva_fixture.h"
 #include "formats/brainvision/bvafileinfo.h"
+#include "support/param_names.h"
 #include "support/test_support.h"
 
 namespace {
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"unknown orientation", With([](HeaderSpec& s) { s.orientation = "DIAGONAL"; }), -160},
         FailCase{"missing data file", With([](HeaderSpec& s) { s.dataFile = "other.eeg"; }), -10},
         FailCase{"empty data file", With([](HeaderSpec& s) { s.dataFile = ""; }), -10},
-        FailCase{"data file is a folder", With([](HeaderSpec& s) { s.dataFile = "."; }), -10}));
+        FailCase{"data file is a folder", With([](HeaderSpec& s) { s.dataFile = "."; }), -10}),
+    [](testing::TestParamInfo<FailCase> const& info) { return qextest::CaseName(info.index, info.param.what); });
 
 TEST(BvaHeader, MissingHeaderFailsWithAMessage) {
   BoxRecorder boxes;

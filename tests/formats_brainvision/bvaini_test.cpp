@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/param_names.h"
 #include "support/test_support.h"
 
 namespace {
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IniCase{"[S]\n[broken\nK=1\n", "S", "K", false, ""},
                       IniCase{"K=1\n", "S", "K", false, ""},
                       IniCase{"[S]\nno separator\nK=\n", "S", "K", true, ""},
-                      IniCase{"[S]\n  K  =   spaced   \n", "S", "K", true, "spaced"}));
+                      IniCase{"[S]\n  K  =   spaced   \n", "S", "K", true, "spaced"}),
+    [](testing::TestParamInfo<IniCase> const& info) { return qextest::CaseName(info.index, info.param.text); });
 
 TEST(HeaderIni, LongLinesAreReadInPiecesOf511Bytes) {
   // The tail of a long comment line is read as a line of its own.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "support/param_names.h"
 #include "edf_fixture.h"
 #include "formats/common/edfheader.h"
 #include "formats/edf/edffileinfo.h"
@@ -215,7 +216,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, EdfStartYear,
                                          YearCase{"01.02.20", "Startdate X X X X", "EDF+C", 2020},
                                          // Not trusted when it contradicts the date field, nor in plain EDF.
                                          YearCase{"01.02.20", "Startdate 01-FEB-1999 X X X", "EDF+C", 2020},
-                                         YearCase{"01.02.84", "Startdate 01-FEB-1984 X X X", "", 2084}));
+                                         YearCase{"01.02.84", "Startdate 01-FEB-1984 X X X", "", 2084}),
+                         [](testing::TestParamInfo<YearCase> const& info) {
+                           return qextest::CaseName(info.index, std::string(info.param.date) + " " +
+                                                                    info.param.reserved + " " + info.param.recording);
+                         });
 
 struct BadHeader {
   char const* name;

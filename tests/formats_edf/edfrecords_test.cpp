@@ -14,6 +14,7 @@
 #include <valarray>
 #include <vector>
 
+#include "support/param_names.h"
 #include "edf_fixture.h"
 #include "formats/edf/edffileinfo.h"
 
@@ -195,6 +196,10 @@ INSTANTIATE_TEST_SUITE_P(Ranges, EdfScaling,
                          testing::Values(ScalingCase{"-3276.8", "3276.7", "-32768", "32767"},
                                          ScalingCase{"-500", "1000", "-2048", "2047"},
                                          ScalingCase{"0.001", "0.0137", "-7", "9"},
-                                         ScalingCase{"100", "-100", "0", "32767"}));
+                                         ScalingCase{"100", "-100", "0", "32767"}),
+                         [](testing::TestParamInfo<ScalingCase> const& info) {
+                           return qextest::CaseName(info.index, std::string(info.param.physMin) + " to " +
+                                                                    info.param.physMax);
+                         });
 
 }  // namespace

@@ -13,7 +13,6 @@ using qextest::BoxRecorder;
 
 namespace {
 
-constexpr double kUnset = -9876543210.0;
 
 // Electrode files in a program folder of the test's own.
 class ElectrodeFiles : public testing::Test {

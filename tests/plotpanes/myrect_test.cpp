@@ -37,7 +37,8 @@ TEST(MyRect, EdgesContainmentAndOverlap) {
   }
   MyRect copy;
   copy = r;
-  copy = copy;
+  auto const& self_copy = copy;  // the same object, under another name
+  copy = self_copy;
   EXPECT_EQ(copy.m_width, 7);
 }
 

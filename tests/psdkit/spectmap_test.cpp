@@ -265,7 +265,7 @@ TEST(SpectralMapWindow, CancellingTheSpectrumLeavesEmptyMapsAndAsksOnce) {
   });
   w.window->repaint();
   QApplication::processEvents();
-  QTest::qWaitFor([&] { return asked != 0; }, 60000);
+  (void)QTest::qWaitFor([&] { return asked != 0; }, 60000);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(w.mgr->GetMain(), nullptr);
   // No empty maps: the window says how to compute a spectrum instead.
@@ -508,7 +508,7 @@ TEST(SpectralMapWindow, ImpossibleMacroFilesAreRefusedAndNeverBecomeTheDefault) 
       answered = true;
     });
     w.window->repaint();
-    QTest::qWaitFor([&] { return answered; }, 60000);
+    (void)QTest::qWaitFor([&] { return answered; }, 60000);
     ASSERT_TRUE(answered);
     SpectMacroResult* main = w.mgr->GetMain();
     ASSERT_NE(main, nullptr);

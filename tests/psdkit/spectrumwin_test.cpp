@@ -437,7 +437,7 @@ TEST(SpectrumWindow, SaveAndLaunchPassesThePathAsOneArgument) {
   EXPECT_TRUE(QFile::exists(QString::fromStdString(saved))) << saved;
   // The program runs on its own: its two lines are waited for (a minute at most on a busy machine).
   std::string args;
-  QTest::qWaitFor(
+  (void)QTest::qWaitFor(
       [&] {
         args = QFile::exists(QString::fromStdString(out)) ? qextest::ReadFile(out) : std::string();
         return std::count(args.begin(), args.end(), '\n') >= 2;
@@ -716,7 +716,7 @@ TEST(SpectrumWindow, MenuShowsCheckMarksAndDisabledItems) {
           {Spectrum::CM_PREVIOUS, false, false},
           {Spectrum::CM_NEXT, true, false},
           {Spectrum::CM_NORM_NONE, true, true},
-          {Spectrum::CM_ENTITY + SPECT::Entity::CoherMod, true, false},
+          {Spectrum::CM_ENTITY + static_cast<int>(SPECT::Entity::CoherMod), true, false},
           {Spectrum::CM_SAVE_LAUNCH, false, false},
           {Spectrum::CM_COMMON, true, w.window->IsCommonScale()}},
          "at start");
@@ -732,24 +732,24 @@ TEST(SpectrumWindow, MenuShowsCheckMarksAndDisabledItems) {
           {Spectrum::CM_PREVIOUS, true, false},
           {Spectrum::CM_NORM_NONE, true, false},
           {Spectrum::CM_NORM_DB, true, true},
-          {Spectrum::CM_ENTITY + SPECT::Entity::CoherMod, false, false},
-          {Spectrum::CM_ENTITY + SPECT::Entity::CoherPhase, false, false},
+          {Spectrum::CM_ENTITY + static_cast<int>(SPECT::Entity::CoherMod), false, false},
+          {Spectrum::CM_ENTITY + static_cast<int>(SPECT::Entity::CoherPhase), false, false},
           {Spectrum::CM_SHOW_POINTS, true, !points}},
          "after CSA, Next, dB and Show Points");
 
   Choose(w, Spectrum::CM_NORM_NONE);
   Choose(w, Spectrum::CM_SCALP);
-  Choose(w, Spectrum::CM_ENTITY + SPECT::Entity::CoherMod);
+  Choose(w, Spectrum::CM_ENTITY + static_cast<int>(SPECT::Entity::CoherMod));
   expect({{Spectrum::CM_SCALP, true, true},
           {Spectrum::CM_GRID, true, false},
           {Spectrum::CM_TABLE, false, false},
-          {Spectrum::CM_ENTITY + SPECT::Entity::CoherMod, true, true},
-          {Spectrum::CM_ENTITY + SPECT::Entity::Amplitude, true, false},
+          {Spectrum::CM_ENTITY + static_cast<int>(SPECT::Entity::CoherMod), true, true},
+          {Spectrum::CM_ENTITY + static_cast<int>(SPECT::Entity::Amplitude), true, false},
           {Spectrum::CM_NORM_F, false, false},
           {Spectrum::CM_NORM_SQRTF, false, false}},
          "after scalp view and coherence");
   // The display settings are shared by every spectrum window: leave them as found.
-  Choose(w, Spectrum::CM_ENTITY + SPECT::Entity::Amplitude);
+  Choose(w, Spectrum::CM_ENTITY + static_cast<int>(SPECT::Entity::Amplitude));
   Choose(w, Spectrum::CM_SHOW_POINTS);
   Choose(w, Spectrum::CM_MEAN);
   Choose(w, Spectrum::CM_GRID);

@@ -548,7 +548,7 @@ TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
     form->BitBtnExportList->click();
     // The save dialog is gone before the open dialog is looked for (a minute at most: a busy
     // machine is slow).
-    QTest::qWaitFor([&] { return QApplication::activeModalWidget() == form; }, 60000);
+    (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() == form; }, 60000);
     Later<QFileDialog>([&](QFileDialog* dialog) {
       importFilter = dialog->selectedNameFilter();
       qextest::SelectFile(dialog, out);

@@ -421,7 +421,7 @@ TEST_F(MapWindowsOnARecording, CancelledSpectraManagerLeavesWordsNotEmptyMaps) {
       if (b->text() == "Cancel") b->click();
   });
   BringForwardByToolbar(maps);
-  QTest::qWaitFor([&] { return asked; }, 60000);
+  (void)QTest::qWaitFor([&] { return asked; }, 60000);
   QApplication::processEvents();
   EXPECT_TRUE(asked);
   EXPECT_TRUE(maps->ShowsNoSpectrum());

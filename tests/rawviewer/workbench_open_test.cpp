@@ -508,7 +508,7 @@ TEST(WorkbenchOpen, NamesThatAreNotUtf8ShowInTheDialogAndOpen) {
     qextest::ChooseFileDialogFilter(dialog, "*.edf", false);
     hidden = QTest::qWaitFor([&] { return !row().isValid(); }, 10000);
     qextest::ChooseFileDialogFilter(dialog, "*.edf");
-    QTest::qWaitFor([&] { return row().isValid(); }, 10000);
+    (void)QTest::qWaitFor([&] { return row().isValid(); }, 10000);
     // Clicked as the window system delivers it, then Return where the focus went.
     qextest::ClickFileDialogRow(dialog, row());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -4,7 +4,8 @@
 #   make_run.sh SOURCE BUILD NAME
 # The command must end well. A window program leaves a screenshot that shows more than a bare
 # screen (the workbench's shows the sample recording open); a command-line program opens no
-# window and must say instead how it is used, in words.
+# window and must say instead how it is used, in words. The picture must be the one of the program's
+# page in docs/images, as far as the eye can tell.
 set -euo pipefail
 source=$1 build=$2 name=$3
 work=$(mktemp -d)
@@ -32,4 +33,6 @@ test -s "$shot" || { echo "make run PROGRAM=$name saved no screenshot." >&2; exi
 # A window was shown: the picture is not of one colour alone.
 spread=$(convert "$shot" -format '%[fx:standard_deviation]' info:)
 awk -v s="$spread" 'BEGIN { exit !(s > 0.01) }' || { echo "The screenshot of $name shows a bare screen." >&2; exit 1; }
+# The program's page shows its picture: it must still be what the program draws.
+bash "$source/scripts/compare-docs-picture.sh" "$name" "$shot"
 echo "make run PROGRAM=$name ran and left $shot."

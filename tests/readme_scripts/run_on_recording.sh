@@ -52,4 +52,9 @@ if [ "$mode" = cut ] && [ ! -d "$work/boxes" ]; then
   echo "The cut recording showed no warning box." >&2
   exit 1
 fi
+# The two viewers' pages show these two pictures of the BrainVision test recording.
+if [ -z "$mode" ] && [ "$(basename "$(dirname "$recording")")/$(basename "$recording")" = brainvision/test.vhdr ]; then
+  bash "$source/scripts/compare-docs-picture.sh" RecordingViewer "$work/traces.png"
+  bash "$source/scripts/compare-docs-picture.sh" AverageViewer "$work/averages.png"
+fi
 echo "Both scripts ran on $recording."

@@ -136,7 +136,8 @@ TEST(DataRecord, ClearAndIndependentCopies) {
   EXPECT_STREQ(copy.GetDataType(), "EEG");
   EXPECT_STREQ(copy.GetFileName(), "/data/subject/run1.qex");
   r = copy;
-  r = r;
+  auto const& self_r = r;  // the same object, under another name
+  r = self_r;
   EXPECT_STREQ(r.GetDriverName(), "QexFormat");
 }
 
@@ -352,7 +353,8 @@ TEST(ErpMacroType, CopiesOwnTheirMeasures) {
   ErpMacroType b;
   b.m_Measures.push_back(std::make_unique<ErpMeasMacro>("old"));
   b = *a;
-  b = b;
+  auto const& self_b = b;  // the same object, under another name
+  b = self_b;
   std::unique_ptr<ErpMacroType> c(a->Clone());
   ASSERT_EQ(b.m_Measures.size(), 1u);
   EXPECT_NE(b.m_Measures.front().get(), a->m_Measures.front().get());

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "support/test_support.h"
 #include "syscore/config.h"
 #include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
 
 namespace {
@@ -189,6 +192,25 @@ TEST_F(ChannelsTest, ColourFileIsReadCutToBytesAndSavedInNameOrder) {
   ChnType::LoadChnColors();
   EXPECT_EQ(ChnType::s_mapStrType2Color["Trigger"], Rgb(1, 2, 3));
   EXPECT_EQ(ChnType::s_mapStrType2Color["EEG"], Rgb(44, 0, 255));
+}
+
+// A program that keeps a trace in a static (a page cache, a plug-in's window state) destroys it at
+// exit, after every static made later; the trace then saves the colours the user changed.
+TEST(ChannelColoursAtExit, ATraceDestroyedAtExitSavesTheColoursAndEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // The holder first, the trace later (as a cache fills): the colour tables are first used
+        // after the holder exists, so they are destroyed before it.
+        static std::unique_ptr<EEGTraceInfoType> held;
+        held = std::make_unique<EEGTraceInfoType>();
+        ChnType::s_mapStrType2Color["EEG"] = Rgb(9, 8, 7);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  XMLConfigParams saved;
+  ASSERT_EQ(saved.Load(ChnType::ColorFilePath().c_str(), false), 0);
+  EXPECT_EQ(saved.ReadInt("EEG", "R", 0), 9);
 }
 
 TEST_F(ChannelsTest, MalformedColourFileKeepsTheDefaults) {

@@ -209,7 +209,9 @@ TEST_P(EngineTest, CloneIsIndependentAndKeepsLengthAndMode) {
   engine->Init(256, FFT::Inverse);
   std::unique_ptr<FFTEngine> clone = engine->Clone();
   ASSERT_TRUE(clone);
-  EXPECT_EQ(typeid(*clone), typeid(*engine));
+  auto const& cloned = *clone;
+  auto const& original = *engine;
+  EXPECT_EQ(typeid(cloned), typeid(original));
   EXPECT_EQ(clone->GetN(), 256u);
   EXPECT_EQ(clone->GetMode(), FFT::Inverse);
   EXPECT_EQ(clone->GetMaxPoints(), 16384u);

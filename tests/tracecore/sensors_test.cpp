@@ -174,7 +174,8 @@ TEST_F(SensorsTest, SamplesAndCopies) {
   EXPECT_EQ(d.GetName(), "Fz");
   EXPECT_EQ(d.Signal()[1], 2.0f);
   EXPECT_TRUE(d.IsSignal());
-  d = d;
+  auto const& self_d = d;  // the same object, under another name
+  d = self_d;
   EXPECT_EQ(d.GetName(), "Fz");
 }
 

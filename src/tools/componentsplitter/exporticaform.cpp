@@ -69,17 +69,17 @@ int InfomaxStep(std::string const& line) {
 
 int RunInfomaxProgram(std::string const& program, std::string const& script, std::string const& workDir,
                       std::function<bool()> const& stop, std::string& output,
-                      std::function<void(std::string const&)> const& line) {
+                      std::function<void(std::string const&)> const& line, int niceness) {
   QProcess process;
   process.setProgram(QString::fromStdString(program));
   process.setArguments({QString::fromStdString(script)});
   process.setWorkingDirectory(QString::fromStdString(workDir));
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.setStandardInputFile(QProcess::nullDevice());
-  process.setChildProcessModifier([] {
+  process.setChildProcessModifier([niceness] {
     // In the child before exec: lower priority, and no descriptor of ours
     // beyond the standard three survives the exec.
-    setpriority(PRIO_PROCESS, 0, 10);
+    if (niceness > 0) setpriority(PRIO_PROCESS, 0, niceness);
     const long top = sysconf(_SC_OPEN_MAX);
     for (int fd = 3; fd < (top > 0 && top < 65536 ? top : 65536); ++fd) {
       const int flags = fcntl(fd, F_GETFD);

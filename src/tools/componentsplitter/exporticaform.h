@@ -42,10 +42,12 @@ namespace componentsplitter {
 // standard ones; waits until it ends, polling `stop` (which kills it). 0 when
 // it ran and exited with status 0; -1 when it could not be started; -2 for a
 // crash or a nonzero status; -3 when stopped. `output` gets what it printed,
-// and `line` each whole line of it as soon as it comes.
+// and `line` each whole line of it as soon as it comes. The program runs at the
+// niceness given (the tool's own runs leave the desktop responsive with 10).
+constexpr int kInfomaxNice = 10;
 int RunInfomaxProgram(std::string const& program, std::string const& script, std::string const& workDir,
                       std::function<bool()> const& stop, std::string& output,
-                      std::function<void(std::string const&)> const& line = {});
+                      std::function<void(std::string const&)> const& line = {}, int niceness = kInfomaxNice);
 
 // The Infomax program beside this one.
 std::string DefaultInfomaxProgram();

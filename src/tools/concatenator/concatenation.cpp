@@ -264,7 +264,6 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
 
   XTimeList pauses;
   std::map<std::string, MontageType const*> montages;
-  unsigned long long recorded = 0;  // R
   unsigned long long offset = 0;    // T
   for (FileInfo* in : inputs) {
     TraceInfoType* trace = in->GetTIT();
@@ -283,9 +282,6 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
       pauses.Append(pause);
     }
     if (std::unique_ptr<XTimeInterval> mark{Span(outTrace, start, offset, 0, rate)}) pauses.Append(*mark);
-
-    unsigned long long length = 0;  // S
-    for (XTimeInterval const& piece : trace->GetRecTimeListInterval()) length += piece.GetDuration(rate);
 
     if (EventsManager* events = in->GetEvMgr()) {
       for (auto t = events->GetTypeBegin(); t != events->GetTypeEnd(); ++t) {
@@ -310,7 +306,6 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
       outEvents->FastAddSingleEvent(state->CreateSingleEvent(*part, nullptr));
 
     offset += span;
-    recorded += length;
   }
   outTrace->SetPauseList(pauses);
   outEvents->SortEvents();

@@ -56,10 +56,12 @@ std::string ChannelUnit(ChnType const& channel) {
 std::map<std::string, unsigned long> ChnType::s_mapStrType2Color;
 
 namespace {
-// The colour table as the user's file holds it (last loaded or saved).
+// The colour table as the user's file holds it (last loaded or saved). Never destroyed: a trace
+// held by a static of a program or plug-in saves the colours from its destructor at exit, which
+// may run after this table's destructor would have.
 std::map<std::string, unsigned long>& StoredColors() {
-  static std::map<std::string, unsigned long> stored;
-  return stored;
+  static auto* stored = new std::map<std::string, unsigned long>;
+  return *stored;
 }
 }  // namespace
 

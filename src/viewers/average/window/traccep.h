@@ -150,10 +150,10 @@ class TracceEP : public TracceEx {
   void UpdateStatus();
   std::string StatusText() const { return m_Status; }
   void UpdateTrialClass();
-  void CmTrxPrevSec();
-  void CmTrxNextSec();
-  void CmTrxChgBegin();
-  void CmTrxChgEnd();
+  void CmTrxPrevSec() override;
+  void CmTrxNextSec() override;
+  void CmTrxChgBegin() override;
+  void CmTrxChgEnd() override;
   void CmTrialOk();
   void CmTrialLock();
   bool IsLocked() const { return m_Lock; }

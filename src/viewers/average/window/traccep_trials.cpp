@@ -41,7 +41,7 @@ void TracceEP::CreateGadgets() {
   m_pCbErpMode->addItems({QStringLiteral("Single Trial Mode"), QStringLiteral("Average Mode")});
   m_pCbErpMode->setCurrentIndex(m_Averages.IsSingleTrialMode() ? 0 : 1);
   m_pCbTrial = new PComboBoxEx(this, IDC_CB_TRIAL_AVERAGE, 350, 500);
-  auto command = [this](char const* text, int id, bool checkable, bool checked) {
+  auto command = [](char const* text, int id, bool checkable, bool checked) {
     QAction* action = widgetextras::NewCommand(nullptr, QString::fromLatin1(text), id);
     action->setCheckable(checkable);
     action->setChecked(checked);
