@@ -1105,17 +1105,20 @@ void Spectrum::PrintLegend(QPainter& dc) {
     dc.drawText(QPoint(0, 0), QString::fromStdString(marks[i]));
     dc.restore();
   }
+  // Below the boxes, each text with its top at its line (its colour's mark
+  // through the middle of it).
   int const bottom = m_view.bottom();
-  dc.drawText(QPoint(10, bottom + 2 * line), QString::fromStdString(first));
+  int const ascent = QFontMetrics(font, dc.device()).ascent();
+  dc.drawText(QPoint(10, bottom + 2 * line + ascent), QString::fromStdString(first));
   QColor c = widgetextras::FromColorRef(main->GetMacro().GetColor());
   dc.setPen(QPen(c, h / 800 + 1));
   dc.drawLine(10, bottom + 3 * h / 160, 10 + 2 * line, bottom + 3 * h / 160);
-  dc.drawText(QPoint(20 + 2 * line, bottom + line), QString::fromStdString(second));
+  dc.drawText(QPoint(20 + 2 * line, bottom + line + ascent), QString::fromStdString(second));
   if (sec) {
     QColor c2 = widgetextras::FromColorRef(sec->GetMacro().GetColor());
     dc.setPen(QPen(c2, h / 800 + 1));
     dc.drawLine(10, bottom + h / 160, 10 + 2 * line, bottom + h / 160);
-    dc.drawText(QPoint(20 + 2 * line, bottom), QString::fromStdString(third));
+    dc.drawText(QPoint(20 + 2 * line, bottom + ascent), QString::fromStdString(third));
   }
   dc.restore();
 }

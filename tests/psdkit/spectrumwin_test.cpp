@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -46,14 +47,18 @@
 #include "psdkit/spectdialogs.h"
 #include "psdkit/spectrapages.h"
 #include "psdkit/spectrasave.h"
+#include "studio/studiocommands.h"
 #include "support/synthetic_recording.h"
 #include "support/test_keys.h"
 #include "support/test_modal.h"
+#include "support/test_pages.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "support/text_capture.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/montage.h"
 #include "tracecore/recording/traceinfo.h"
+#include "widgets/panekit/bmputil.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/bmpframe.h"
 #include "widgets/widgetextras/commands.h"
@@ -1201,4 +1206,51 @@ TEST(SpectrumWindow, ComparedResultsAreToldApart) {
   EXPECT_TRUE(Shows(texts, "Default (3)")) << "no legend";
   EXPECT_TRUE(Shows(texts, "Default (2)")) << "no legend";
   w.Shot("spectrum_two_results_legend");
+}
+
+// File > Print of two compared spectra, to a PDF file: the legend names the
+// patient with the birth date, what is shown and the montage, and the p scale
+// of the statistics curve; the same lines run upright by the right edge.
+TEST(SpectrumWindow, ThePrintedLegendNamesTheRecordingAndTheScale) {
+  SpectrumWindow w;
+  w.rec->SetPatientBirthDate("1970-03-14");
+  SpectraMacro macro = HanningMacro();
+  macro.SetOverlapPerc(0);
+  macro.SetColor(0x00A000);
+  SpectMacroResult* other = w.mgr->CreateNewSpectra(&macro);
+  other->ComputeFFT(w.rec.get(), nullptr);
+  w.mgr->SetMain(w.main);
+  w.window->SetGrid(2, 2);
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  page->SomethingChanged();
+  ClickRow(page->lvSecondaryList, 0);
+  ASSERT_EQ(w.mgr->GetSecondary(), other);
+  std::string const dir = qextest::MakeTempDir("spectrumprint");
+  std::string const pdf = dir + "spectrum.pdf";
+  panekit::PrintDialogFn previous = panekit::SetPrintDialog([&](QPrinter& printer, QWidget*, int, int) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    return true;
+  });
+  w.window->setFocus();
+  QApplication::processEvents();
+  // The window's recording stands for the one a viewer opened, which File >
+  // Print asks for.
+  GW().m_bDataOpen = true;
+  EXPECT_TRUE(w.wb.frame()->EvCommand(studio::CM_FILEPRINT));
+  GW().m_bDataOpen = false;
+  panekit::SetPrintDialog(previous);
+  ASSERT_EQ(qextest::PdfPageCount(pdf), 1);
+  std::string const text = qextest::CommandOutput("pdftotext -raw '" + pdf + "' -");
+  std::string const montage = w.rec->GetTIT()->GetMtg()->GetName();
+  std::string const first =
+      "P01 (1970-03-14) " + w.mgr->GetCurrMeasEntityStr() + " " + montage + " p-scale: 0.05";
+  // Below the boxes, and upright by their right edge (which the text reader
+  // gives a word a line).
+  EXPECT_NE(text.find(first), std::string::npos) << text;
+  std::string upright = first;
+  std::replace(upright.begin(), upright.end(), ' ', '\n');
+  EXPECT_NE(text.find(upright), std::string::npos) << text;
+  qextest::SaveShot(qextest::PdfPicture(pdf, 100), "printed_spectrum_page");
 }
