@@ -149,8 +149,24 @@ bool SpectraMgr::CanDoDFT() const {
   return engine && engine->CanDoDFT();
 }
 
+SpectraMgr::Basis SpectraMgr::CurrentBasis() const {
+  Basis b;
+  b.main = m_main;
+  b.secondary = m_secondary;
+  if (m_main) b.mainChanges = m_main->GetChanges();
+  if (m_secondary) b.secondaryChanges = m_secondary->GetChanges();
+  return b;
+}
+
+void SpectraMgr::UpdateStatistics() {
+  Basis const now = CurrentBasis();
+  if (m_statEnabled && !(now == m_statBasis)) ComputeStat();
+  if (m_ratioEnabled && !(now == m_ratioBasis)) ComputeRatio();
+}
+
 void SpectraMgr::ComputeStat() {
   ClearStat();
+  m_statBasis = CurrentBasis();
   if (!m_statEnabled || !m_main || !m_secondary) return;
   if (m_main->GetFFTResolution() != m_secondary->GetFFTResolution()) {
     m_statEnabled = false;
@@ -212,6 +228,7 @@ void SpectraMgr::ComputeTTest(std::set<SensorType const*> const& sensors) {
 void SpectraMgr::ComputeRatio() {
   m_ratioSens.clear();
   m_ratioChn.clear();
+  m_ratioBasis = CurrentBasis();
   if (!m_ratioEnabled || !m_main || !m_secondary) return;
   if (m_main->GetFFTResolution() != m_secondary->GetFFTResolution()) {
     m_ratioEnabled = false;

@@ -115,6 +115,11 @@ class SpectraMgr {
   int ComputeBCIRegression(std::list<SpectMacroResult*> const& results, std::list<BCIReg>& out,
                            std::set<SensorType const*> const& sensors, int fLo, int fHi);
 
+  // Computes the statistics and the ratio again when either result has been
+  // computed anew (or another pair is compared) since they were last computed:
+  // views call it before they read them.
+  void UpdateStatistics();
+
   FloatArray const* GetP(SensorType const* sensor) const;
   FloatArray const* GetP(ChnType const* channel) const;
   FloatArray const* GetRatio(SensorType const* sensor) const;
@@ -134,4 +139,14 @@ class SpectraMgr {
   std::map<SensorType const*, FloatArray> m_ratioSens;
   std::map<ChnType const*, FloatArray> m_ratioChn;
   GenericPlatform* m_platform;  // not owned
+  // The pair, and the computations of each, that the p values and the ratio
+  // were last computed from.
+  struct Basis {
+    SpectMacroResult const* main = nullptr;
+    SpectMacroResult const* secondary = nullptr;
+    unsigned long long mainChanges = 0, secondaryChanges = 0;
+    bool operator==(Basis const&) const = default;
+  };
+  Basis CurrentBasis() const;
+  Basis m_statBasis, m_ratioBasis;
 };

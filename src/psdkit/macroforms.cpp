@@ -24,7 +24,9 @@
 #include <cmath>
 #include <cstdio>
 #include <pugixml.hpp>
+#include <set>
 #include <sstream>
+#include <string>
 
 #include "formkit/helpers/formlistener.h"
 #include "formkit/helpers/macrofilename.h"
@@ -410,6 +412,10 @@ TFormMacroSpectra::TFormMacroSpectra(QWidget* parent, SpectraMacro* macro, Event
   bottom->addWidget(ok);
   bottom->addWidget(cancel);
   layout->addLayout(bottom, 7, 0, 1, 2);
+  // Enter chooses the macro: OK is the form's default button, and the keys
+  // start in the list rather than on a button that deletes files.
+  ok->setDefault(true);
+  ListBoxMacro->setFocus();
   connect(ListBoxMacro, &QListWidget::itemClicked, this, [this] { LoadSelected(); });
   connect(ListBoxMacro, &QListWidget::itemDoubleClicked, this, [this] {
     LoadSelected();
@@ -522,8 +528,9 @@ void TFormMacroSpectra::Erase() {
   QListWidgetItem* item = ListBoxMacro->currentItem();
   if (!item) return;
   QString const name = item->text().left(255);
+  // No is the answer Enter gives: a deleted file cannot come back.
   if (QMessageBox::warning(this, "Warning", QString("Are you sure to delete the file:\n%1?").arg(name),
-                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
   QString const path = QString::fromStdString(PathOf(name));
   if (!QFile::remove(path))
@@ -531,6 +538,34 @@ void TFormMacroSpectra::Erase() {
   FillList();
   Memo1->clear();
 }
+
+namespace psdkit {
+void TellApart(SpectraMacro& macro, SpectraMgr const& mgr) {
+  std::set<std::string> names;
+  std::set<unsigned> colors;
+  for (SpectMacroResult const* r : mgr) {
+    names.insert(r->GetName());
+    colors.insert(r->GetMacro().GetColor());
+  }
+  if (names.count(macro.GetName())) {
+    std::string const base = macro.GetName();
+    std::string name;
+    for (int n = 2; names.count(name = base + " (" + std::to_string(n) + ")"); ++n) {
+    }
+    macro.SetName(name.c_str());
+  }
+  if (colors.count(macro.GetColor())) {
+    // Colour values 0x00bbggrr: blue, green, orange, purple, teal, brown,
+    // grey; none is the red of the statistics curve.
+    static unsigned const palette[] = {0xFF0000, 0x00A000, 0x0080FF, 0xA000A0, 0x808000, 0x004080, 0x606060};
+    for (unsigned c : palette)
+      if (!colors.count(c)) {
+        macro.SetColor(c);
+        break;
+      }
+  }
+}
+}  // namespace psdkit
 
 int CreateNewSpectrum(GenericPlatform const* platform, QWidget* parent, SpectraMgr& mgr,
                       EEGFileInfoType* recording) {
@@ -546,6 +581,7 @@ int CreateNewSpectrum(GenericPlatform const* platform, QWidget* parent, SpectraM
   if (form.ResultCode != 1) return -2;
   // A macro not saved to a file is the manager's "Default": the lists name it so.
   if (macro.GetName().empty()) macro.SetName("Default");
+  psdkit::TellApart(macro, mgr);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   auto* result = new SpectMacroResult(macro, recording, platform ? platform->GetGUI() : nullptr);
   mgr.push_back(result);

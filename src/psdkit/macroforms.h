@@ -35,6 +35,10 @@ ResolutionTexts Resolution(unsigned rate, double seconds);
 // The refusal of a window of that many samples on a recording of that many
 // (0: unknown); empty when the window fits.
 std::string WindowTooLong(unsigned long long window, unsigned long long recording);
+// Gives a macro about to become a new result of the manager a name and a
+// colour no result held has ("Default (2)", the next colour of a palette), so
+// that compared spectra are told apart in the lists, the plots and the legend.
+void TellApart(SpectraMacro& macro, SpectraMgr const& mgr);
 }  // namespace psdkit
 
 class TFormSpectrumMacro : public QDialog {

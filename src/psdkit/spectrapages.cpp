@@ -121,14 +121,21 @@ TFormListenerSpectra1::TFormListenerSpectra1(QWidget* window, GenericPlatform* p
   cbThreshold->setEditable(true);
   cbThreshold->addItems({"0.10", "0.05", "0.01", "0.005", "0.001"});
   cbThreshold->setCurrentIndex(1);
+  // A typed threshold is the one meant: the list's inline completion would
+  // make "0" (which leaves the threshold as it is) the list's "0.10".
+  cbThreshold->setCompleter(nullptr);
   sl->addWidget(cbStat, 0, 0);
   sl->addWidget(cbSpectRatio, 0, 1);
   sl->addWidget(new QLabel("p-value threshold [%]", stats), 1, 0);
   sl->addWidget(cbThreshold, 1, 1);
+  lblStatNote = new QLabel(stats);
+  lblStatNote->setWordWrap(true);
+  lblStatNote->hide();
+  sl->addWidget(lblStatNote, 2, 0, 1, 2);
   lvSecondaryList =
       formkit::MakeReportList(stats, "lvSecondaryList", {"Macro", "Count", "Color"}, {100, 65, 40});
   lvSecondaryList->setSelectionMode(QAbstractItemView::SingleSelection);
-  sl->addWidget(lvSecondaryList, 2, 0, 1, 2);
+  sl->addWidget(lvSecondaryList, 3, 0, 1, 2);
   layout->addWidget(stats, 1);
 
   connect(lvMainList, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -274,8 +281,23 @@ void TFormListenerSpectra1::UpdateControls() {
     BtnEraseSpectra->setEnabled(false);
     BtnErpProcess->setEnabled(false);
   }
-  bool both = m && !lvSecondaryList->selectedItems().isEmpty();
-  if (both && m->GetFFTCount() < 2) both = false;
+  auto const chosen = lvSecondaryList->selectedItems();
+  SpectMacroResult* s = m && !chosen.isEmpty() ? ResultOf(chosen.front()) : nullptr;
+  // A spectrum of one FFT window has no variance to test against: a t-test
+  // would give p = 1 everywhere, which reads as "no difference".
+  QString why;
+  for (SpectMacroResult const* r : {m, s})
+    if (s && r && r->GetFFTCount() < 2 && why.isEmpty())
+      why = QString(
+                "No t-test is possible: the %1 spectrum \"%2\" holds %3 FFT window%4; a t-test needs "
+                "at least two in each spectrum.")
+                .arg(r == m ? "main" : "secondary", QString::fromStdString(r->GetName()))
+                .arg(r->GetFFTCount())
+                .arg(r->GetFFTCount() == 1 ? "" : "s");
+  lblStatNote->setText(why);
+  lblStatNote->setVisible(!why.isEmpty());
+  cbStat->setEnabled(why.isEmpty());
+  bool const both = s && why.isEmpty();
   if (cbStat->isChecked() != both) cbStat->setChecked(both);
 }
 

@@ -11,6 +11,7 @@ class BCIReg;
 class EEGFileInfoType;
 class GenericPlatform;
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -48,6 +49,8 @@ class TFormListenerSpectra1 : public TFormListener {
   QPushButton* BtnEdit = nullptr;
   QPushButton* BtnErpProcess = nullptr;
   QCheckBox* cbStat = nullptr;
+  // Why no t-test is possible between the chosen spectra; hidden when it is.
+  QLabel* lblStatNote = nullptr;
   QCheckBox* cbSpectRatio = nullptr;
   QComboBox* cbThreshold = nullptr;
 

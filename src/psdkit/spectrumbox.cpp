@@ -553,7 +553,10 @@ void SpectrumPlotBox::StatCurve(QPainter& dc, SpectMacroResult const* r, bool sh
   bool ratio = false;
   auto const* chn = dynamic_cast<SpectrumChn const*>(m_main);
   auto const* sens = dynamic_cast<SpectrumSens const*>(m_main);
-  if (showTTest) {
+  // Without two FFT windows on each side there is no t-test: p = 1 would
+  // read as "no difference" where nothing could be told.
+  SpectMacroResult const* second = m_mgr->GetSecondary();
+  if (showTTest && r->GetFFTCount() >= 2 && second && second->GetFFTCount() >= 2) {
     values = chn ? m_mgr->GetP(chn->GetChn()) : sens ? m_mgr->GetP(sens->GetSensor()) : nullptr;
     scale = m_mgr->GetPThreshold();
   }
@@ -567,14 +570,24 @@ void SpectrumPlotBox::StatCurve(QPainter& dc, SpectMacroResult const* r, bool sh
   const auto i0 = bins.first, i1 = bins.second;
   double const span = GetSpectrumDisplay().MaxFreq - GetSpectrumDisplay().MinFreq;
   if (span <= 0) return;
+  // A bin without a value (a ratio of 0 / 0) is left out: the curve breaks
+  // there rather than reach the top of the scale.
+  dc.setPen(QPen(QColor(255, 0, 0), 2));
   std::vector<QPoint> pts;
+  auto flush = [&] {
+    MySafePolyline(dc, ColumnReduced(pts.data(), pts.size()));
+    pts.clear();
+  };
   for (unsigned long long i = i0; i <= i1 && i < values->size(); ++i) {
     double p = (*values)[i];
+    if (std::isnan(p)) {
+      flush();
+      continue;
+    }
     pts.emplace_back(Col(kLeft + kWidth * static_cast<double>(i - i0) * r->GetResolutionHz() / span),
                      Row(kBottom - std::min(kHeight, kHeight * p / scale)));
   }
-  dc.setPen(QPen(QColor(255, 0, 0), 2));
-  MySafePolyline(dc, ColumnReduced(pts.data(), pts.size()));
+  flush();
   StatScale(dc, scale, ratio);
 }
 

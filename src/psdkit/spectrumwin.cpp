@@ -19,6 +19,9 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "freqstore/spectglobals.h"
 #include "freqstore/spectramgr.h"
@@ -37,6 +40,7 @@
 #include "syscore/progress.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/montage.h"
 #include "tracecore/recording/tracecursor.h"
 #include "tracecore/recording/traceinfo.h"
 #include "widgets/panekit/globalwindow.h"
@@ -1062,32 +1066,85 @@ void Spectrum::PaintMeasures(SpectrumPlotBox const& box, QPainter& dc) {
 void Spectrum::PrintLegend(QPainter& dc) {
   SpectMacroResult* main = m_mgr->GetMain();
   if (!main) return;
+  SpectMacroResult* sec = m_mgr->GetSecondary();
   int const h = std::max(1, m_view.height());
+  int const line = std::max(1, h / 80);
   QFont font("Verdana");
-  font.setPixelSize(std::max(1, h / 80));
+  font.setPixelSize(line);
+  font.setWeight(QFont::Normal);
+  dc.save();
   dc.setFont(font);
-  char proc[128] = {};
-  main->GetProcDataString(proc, sizeof proc);
-  std::string first =
-      std::string(m_recording->GetPatientName()) + " (" + ") " + m_mgr->GetCurrMeasEntityStr();
-  std::string second = main->GetMacro().GetProcEventString() + " " + proc + " ";
-  int const bottom = m_view.bottom();
+  // The recording: patient (birth date), what is shown, the montage; the p
+  // scale of the statistics curve when two spectra are compared.
+  std::string first = m_recording->GetPatientName();
+  if (char const* birth = m_recording->GetPatientBirthDate(); birth && *birth)
+    first += std::string(" (") + birth + ")";
+  first += " " + m_mgr->GetCurrMeasEntityStr();
+  if (m_recording->GetTIT() && m_recording->GetTIT()->GetMtg())
+    first += " " + m_recording->GetTIT()->GetMtg()->GetName();
+  if (sec) {
+    std::ostringstream p;
+    p << m_mgr->GetPThreshold();
+    first += " p-scale: " + p.str();
+  }
+  auto results = [](SpectMacroResult* r) {
+    char proc[128] = {};
+    r->GetProcDataString(proc, sizeof proc);
+    return r->GetMacro().GetProcEventString() + " " + proc + " ";
+  };
+  std::string const second = results(main);
+  std::string const third = sec ? results(sec) : std::string();
+  // The same lines written upward in the margin right of the boxes.
+  std::vector<std::string> marks{first, second};
+  if (sec) marks.push_back(third);
   dc.setPen(Qt::black);
-  dc.drawText(QPoint(10, bottom + 2 * h / 80), QString::fromStdString(first));
+  for (size_t i = 0; i < marks.size(); ++i) {
+    dc.save();
+    dc.translate(m_view.right() + static_cast<int>(i + 1) * line, m_view.bottom() - 10);
+    dc.rotate(-90);
+    dc.drawText(QPoint(0, 0), QString::fromStdString(marks[i]));
+    dc.restore();
+  }
+  // Below the boxes, each text with its top at its line (its colour's mark
+  // through the middle of it).
+  int const bottom = m_view.bottom();
+  int const ascent = QFontMetrics(font, dc.device()).ascent();
+  dc.drawText(QPoint(10, bottom + 2 * line + ascent), QString::fromStdString(first));
   QColor c = widgetextras::FromColorRef(main->GetMacro().GetColor());
   dc.setPen(QPen(c, h / 800 + 1));
-  dc.drawLine(10, bottom + 3 * h / 160, 10 + 2 * h / 80, bottom + 3 * h / 160);
-  dc.drawText(QPoint(20 + 2 * h / 80, bottom + h / 80), QString::fromStdString(second));
-  if (SpectMacroResult* sec = m_mgr->GetSecondary()) {
-    char proc2[128] = {};
-    sec->GetProcDataString(proc2, sizeof proc2);
+  dc.drawLine(10, bottom + 3 * h / 160, 10 + 2 * line, bottom + 3 * h / 160);
+  dc.drawText(QPoint(20 + 2 * line, bottom + line + ascent), QString::fromStdString(second));
+  if (sec) {
     QColor c2 = widgetextras::FromColorRef(sec->GetMacro().GetColor());
     dc.setPen(QPen(c2, h / 800 + 1));
-    dc.drawLine(10, bottom + h / 160, 10 + 2 * h / 80, bottom + h / 160);
-    dc.drawText(QPoint(20 + 2 * h / 80, bottom),
-                QString::fromStdString(sec->GetMacro().GetProcEventString() + " " + proc2 + " "));
+    dc.drawLine(10, bottom + h / 160, 10 + 2 * line, bottom + h / 160);
+    dc.drawText(QPoint(20 + 2 * line, bottom + ascent), QString::fromStdString(third));
   }
-  dc.setPen(Qt::black);
+  dc.restore();
+}
+
+void Spectrum::ScreenLegend(QPainter& dc) {
+  SpectMacroResult const* main = m_mgr->GetMain();
+  SpectMacroResult const* second = m_mgr->GetSecondary();
+  if (!main || !second) return;
+  // The grid leaves a line of the plot font's height below its boxes.
+  int const h = std::max(8, GetSpectrumDisplay().PlotFontHeight);
+  QFont font = GetSpectrumDisplay().PlotFont;
+  font.setPixelSize(std::max(6, h * 3 / 4));
+  dc.save();
+  dc.setFont(font);
+  QFontMetrics const fm(font);
+  int const mid = m_view.bottom() - h / 2;
+  int x = m_view.left() + 10;
+  for (SpectMacroResult const* r : {main, second}) {
+    QColor const c = widgetextras::FromColorRef(r->GetMacro().GetColor());
+    dc.setPen(QPen(c, 2));
+    dc.drawLine(x, mid, x + 2 * h, mid);
+    QString const name = QString::fromStdString(r->GetName());
+    dc.drawText(QPoint(x + 2 * h + 6, mid + fm.ascent() / 2 - 1), name);
+    x += 2 * h + 6 + fm.horizontalAdvance(name) + 3 * h;
+  }
+  dc.restore();
 }
 
 void Spectrum::Draw(QPainter& dc, bool erase, QRect& area) {
@@ -1138,6 +1195,9 @@ void Spectrum::Draw(QPainter& dc, bool erase, QRect& area) {
       common = std::max(common, SpectrumPlotBox::MaxOverBins(b.GetMain(), m0, m1, sd.ShowSD));
       common = std::max(common, SpectrumPlotBox::MaxOverBins(b.GetSecondary(), s0, s1, sd.ShowSD));
     }
+  // A result edited or computed again since the statistics were made shows
+  // with the statistics of what it is now.
+  m_mgr->UpdateStatistics();
   bool showT = false, showR = false;
   if (m_page1) {
     showT = m_page1->cbStat->isChecked();
@@ -1169,6 +1229,7 @@ void Spectrum::Draw(QPainter& dc, bool erase, QRect& area) {
     }
   }
   if (screen) {
+    ScreenLegend(dc);
     DrawStatusBar();
     UpdateGadgets();
   } else {

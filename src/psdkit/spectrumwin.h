@@ -159,6 +159,8 @@ class Spectrum : public TheChild {
   void AdjustSpectraOptions();
   void PaintMeasures(SpectrumPlotBox const& box, QPainter& dc);
   void PrintLegend(QPainter& dc);
+  // The compared results' names in their colours, below the boxes.
+  void ScreenLegend(QPainter& dc);
   void UpdateStatusBar();
   void CmRecompute();
   void CmSetEntity(int id);

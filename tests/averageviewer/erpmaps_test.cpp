@@ -9,12 +9,16 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "../rawviewer/workbench_fixture.h"
 #include "freqstore/freqstore.h"
+#include "plotpanes/mapwindow.h"
 #include "support/synthetic_recording.h"
+#include "support/test_keys.h"
 #include "support/test_shots.h"
+#include "support/text_capture.h"
 #include "syscore/user.h"
 #include "tracecore/averaging/average.h"
 #include "tracecore/averaging/avglist.h"
@@ -78,10 +82,12 @@ struct ErpMaps {
     averages.clear(nullptr);
     rec->FileClose();
   }
-  CartoonERP* OpenSequence(int rows, int cols) {
+  // The grid of rows x cols maps, by default on one scale (scale mode 1);
+  // the user's first grid has a scale of its own for each map (mode 0).
+  CartoonERP* OpenSequence(int rows, int cols, int scaleMode = 1) {
     GW().GetUser()->PutInt("CartoonERP", "NumRows", rows);
     GW().GetUser()->PutInt("CartoonERP", "NumCols", cols);
-    GW().GetUser()->PutInt("CartoonERP", "ScaleMode", 1);
+    GW().GetUser()->PutInt("CartoonERP", "ScaleMode", scaleMode);
     auto* w = new CartoonERP(GW(), false, electrodes, sensors, averages,
                              averageviewer::Session::Get().ViewerModule());
     host = rawtest::HostInWorkbench(w, 1200, 800);
@@ -234,4 +240,48 @@ TEST(AverageScalpMap, InstantMapShowsTheMainAverageAtTheCursor) {
   w->repaint();
   QApplication::processEvents();
   qextest::SaveShot(f.host, "erp_scalp_map");
+}
+
+// "Statistics" chosen in the map grid's mode box with the keyboard (each map
+// on its own scale, as a user's first grid shows them): every map's colour
+// bar names the per cent its p values are shown in, and "Main"
+// brings the microvolts back.
+TEST(MapSequence, StatisticsMapsAreLabelledInPerCent) {
+  ErpMaps f;
+  CartoonERP* w = f.OpenSequence(1, 2, 0);
+  w->SetInterval(0, 600);
+  w->UpdateCombos();
+  f.averages.SetSecondAvg(f.avg2.get());
+  TComboBoxGadgetEx* mode = w->ModeSelector();
+  ASSERT_NE(mode, nullptr);
+  ASSERT_EQ(mode->count(), 3);
+  auto units = [&] {
+    // The bracketed texts but the maps' latencies.
+    std::set<std::string> shown;
+    qextest::TextCapture capture(w->width(), w->height());
+    w->render(&capture);
+    for (auto const& t : capture.texts)
+      if (t.text.size() > 2 && t.text.front() == '[' && t.text.back() == ']' &&
+          t.text.find(" ms]") == std::string::npos)
+        shown.insert(t.text);
+    return shown;
+  };
+  // The list dropped down (F4), the item chosen there with the arrow keys.
+  auto choose = [&](int item) {
+    mode->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), mode);
+    qextest::PressAtFocus(Qt::Key_F4);
+    for (int i = mode->currentIndex(); i < item; ++i) qextest::PressAtFocus(Qt::Key_Down);
+    for (int i = mode->currentIndex(); i > item; --i) qextest::PressAtFocus(Qt::Key_Up);
+    qextest::PressAtFocus(Qt::Key_Return);
+    ASSERT_EQ(mode->currentIndex(), item);
+    ASSERT_EQ(w->GetDataMode(), item);
+  };
+  choose(2);
+  ASSERT_EQ(w->SetMapValues(true), 0);
+  EXPECT_EQ(units(), std::set<std::string>{"[%]"});
+  choose(0);
+  ASSERT_EQ(w->SetMapValues(true), 0);
+  EXPECT_EQ(units(), std::set<std::string>{"[µV]"});
 }

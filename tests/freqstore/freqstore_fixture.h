@@ -18,13 +18,16 @@
 
 namespace fstest {
 
-inline std::string SourceFile(char const* name) { return std::string(QEX_TEST_SOURCE_DIR) + "/" + name; }
+// The files beside this header; tests of other folders name the folder.
+inline std::string SourceFile(char const* name, std::string const& folder = QEX_TEST_SOURCE_DIR) {
+  return folder + "/" + name;
+}
 
 // "name bin value" lines of spectra_reference.txt.
 using Reference = std::map<std::string, std::map<int, double>>;
-inline Reference ReadReference() {
+inline Reference ReadReference(std::string const& folder = QEX_TEST_SOURCE_DIR) {
   Reference ref;
-  std::ifstream in(SourceFile("spectra_reference.txt"));
+  std::ifstream in(SourceFile("spectra_reference.txt", folder));
   std::string name;
   int bin;
   double v;
@@ -33,8 +36,8 @@ inline Reference ReadReference() {
 }
 
 // 3 sensors x 2048 samples at 128 Hz.
-inline std::vector<std::vector<float>> ReadInput() {
-  std::ifstream in(SourceFile("spectra_input.f32"), std::ios::binary);
+inline std::vector<std::vector<float>> ReadInput(std::string const& folder = QEX_TEST_SOURCE_DIR) {
+  std::ifstream in(SourceFile("spectra_input.f32", folder), std::ios::binary);
   std::vector<std::vector<float>> data(3, std::vector<float>(2048));
   for (auto& row : data) in.read(reinterpret_cast<char*>(row.data()), row.size() * sizeof(float));
   return data;

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -33,8 +34,11 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "../freqstore/freqstore_fixture.h"
+#include "../rawviewer/spectra_road.h"
 #include "../rawviewer/workbench_fixture.h"
 #include "freqstore/freqstore.h"
 #include "psdkit/macroforms.h"
@@ -43,13 +47,18 @@
 #include "psdkit/spectdialogs.h"
 #include "psdkit/spectrapages.h"
 #include "psdkit/spectrasave.h"
+#include "studio/studiocommands.h"
 #include "support/synthetic_recording.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
+#include "support/test_pages.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "support/text_capture.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/montage.h"
 #include "tracecore/recording/traceinfo.h"
+#include "widgets/panekit/bmputil.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/bmpframe.h"
 #include "widgets/widgetextras/commands.h"
@@ -73,30 +82,44 @@ int CountFiles(std::string const& folder) {
 
 // 20 sensors of 10 Hz sines (sensor i with amplitude i + 1) at 256 Hz for 16 s;
 // state events Rest, Task and Eyes of 4 s each.
+qextest::SyntheticSpec TenHertz() {
+  qextest::SyntheticSpec spec;
+  spec.rate = 256;
+  spec.seconds = 16;
+  spec.sensors = qextest::EEGSensors(20);
+  spec.value = [](int s, long long k) {
+    return static_cast<float>((s + 1) * std::sin(2 * M_PI * 10 * k / 256.0));
+  };
+  spec.events = {{"Rest", Event::Class::State, 0, 1024},
+                 {"Task", Event::Class::State, 4 * 256, 1024},
+                 {"Eyes", Event::Class::State, 8 * 256, 1024}};
+  return spec;
+}
+
+// A 1 s Hanning macro of 50 % overlap over the whole recording.
+SpectraMacro HanningMacro() {
+  SpectraMacro macro;
+  macro.SetFFTSeconds(1.0);
+  macro.SetOverlapPerc(50);
+  macro.SetDSPWindowStr("Hanning");
+  macro.SetColor(0x0000C0);
+  macro.SetTimeIntervalSelectMode(SpectraMacro::AllRecording);
+  return macro;
+}
+
+// The spectrum window of a recording with the main result of the macro
+// computed, its side bar made.
 class SpectrumWindow {
  public:
-  explicit SpectrumWindow(SpectraMgr::StatMode mode = SpectraMgr::TTest, bool montageCombo = false) {
-    qextest::SyntheticSpec spec;
-    spec.rate = 256;
-    spec.seconds = 16;
-    spec.sensors = qextest::EEGSensors(20);
-    spec.value = [](int s, long long k) {
-      return static_cast<float>((s + 1) * std::sin(2 * M_PI * 10 * k / 256.0));
-    };
-    spec.events = {{"Rest", Event::Class::State, 0, 1024},
-                   {"Task", Event::Class::State, 4 * 256, 1024},
-                   {"Eyes", Event::Class::State, 8 * 256, 1024}};
+  explicit SpectrumWindow(SpectraMgr::StatMode mode = SpectraMgr::TTest, bool montageCombo = false,
+                          qextest::SyntheticSpec const& spec = TenHertz(),
+                          SpectraMacro const& macro = HanningMacro()) {
     rec = std::make_unique<qextest::SyntheticRecording>(spec);
     EXPECT_EQ(rec->Open("/tmp/somewhere/rec01.syn"), 0);
     rec->SetPatientName("P01");
-    for (int i = 0; i < 20; ++i) rec->Sensor(i)->SetCoords2D({0.2 * (i % 5), 0.2 * (i / 5)});
+    for (int i = 0; i < static_cast<int>(spec.sensors.size()); ++i)
+      rec->Sensor(i)->SetCoords2D({0.2 * (i % 5), 0.2 * (i / 5)});
     mgr = std::make_unique<SpectraMgr>(GW().GetPlatform(), mode, nullptr);
-    SpectraMacro macro;
-    macro.SetFFTSeconds(1.0);
-    macro.SetOverlapPerc(50);
-    macro.SetDSPWindowStr("Hanning");
-    macro.SetColor(0x0000C0);
-    macro.SetTimeIntervalSelectMode(SpectraMacro::AllRecording);
     main = mgr->CreateNewSpectra(&macro);
     main->ComputeFFT(rec.get(), nullptr);
     mgr->SetMain(main);
@@ -888,4 +911,346 @@ TEST(SpectrumWindow, TheTTestCurveHasItsOwnScale) {
   }
   EXPECT_EQ(scales, 4);
   w.Shot("spectrum_ttest_scale");
+}
+
+// The Spectra Manager brought up by the page's "New..." as a user meets it:
+// Enter chooses the clicked macro (OK is the default button) and, asked
+// whether to delete a file, Enter answers No. No key may cost the file.
+TEST(SpectraMacroManager, EnterChoosesAndNeverErases) {
+  SpectrumWindow w;
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  std::string path;
+  bool chose = false, asked = false;
+  AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    path = manager->Folder() + "Default.smx";
+    SpectraMacro stored;
+    stored.SetFFTSeconds(2.0);
+    ASSERT_EQ(stored.SaveAs(path.c_str()), 0);
+    manager->FillList();
+    // The question a wrong button would bring up is answered as the user
+    // would, with Enter.
+    AnswerLater<QMessageBox>(
+        [&](QMessageBox* question) {
+          asked = true;
+          qextest::PressAtFocus(Qt::Key_Return);
+          if (question->isVisible()) question->reject();
+        },
+        10, QDeadlineTimer(300));
+    QApplication::setActiveWindow(manager);
+    QApplication::processEvents();
+    qextest::PressAtFocus(Qt::Key_Return);
+    QTest::qWait(400);
+    chose = manager->ResultCode == 1;
+    if (manager->isVisible()) manager->reject();
+  });
+  size_t const before = w.mgr->Size();
+  page->BtnSpectraNew->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(asked) << "Enter asked to delete a macro file";
+  EXPECT_TRUE(chose);
+  EXPECT_EQ(w.mgr->Size(), before + 1);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+
+  // "Erase" clicked: Enter at the question keeps the file.
+  asked = false;
+  AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    manager->ListBoxMacro->setCurrentRow(0);
+    AnswerLater<QMessageBox>([&](QMessageBox* question) {
+      asked = true;
+      QApplication::setActiveWindow(question);
+      qextest::PressAtFocus(Qt::Key_Return);
+      if (question->isVisible()) question->reject();
+    });
+    manager->BitBtnErase->click();
+    manager->reject();
+  });
+  page->BtnSpectraNew->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+  QFile::remove(QString::fromStdString(path));
+}
+
+namespace {
+
+// The numpy-made recording of the spectral references, with state events "A"
+// at 0, 2, 4, 6 s and "B" at 8, 10, 12, 14 s, each one window of 1 s.
+std::string const kReferences = std::string(QEX_TEST_SOURCE_DIR) + "/../freqstore";
+qextest::SyntheticSpec TwoConditions() {
+  auto spec = fstest::SpecOf(fstest::ReadInput(kReferences), 128);
+  for (unsigned t : {0u, 2u, 4u, 6u}) spec.events.push_back({"A", Event::Class::State, t * 128, 128});
+  for (unsigned t : {8u, 10u, 12u, 14u}) spec.events.push_back({"B", Event::Class::State, t * 128, 128});
+  return spec;
+}
+SpectraMacro ConditionMacro(char const* state, unsigned color) {
+  SpectraMacro m = fstest::Macro(1.0, 0, SpectraMacro::ByStateEvents);
+  m.SetDSPWindowStr("Rectangular");
+  m.SetAcceptStateList({state});
+  m.SetColor(color);
+  return m;
+}
+
+// Clicks a row of a list as a user does.
+void ClickRow(QTreeWidget* list, int row) {
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  ASSERT_NE(item, nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+// Two results of "A" compared with "Show t-test": "Edit..." makes the main
+// one the windows of "B", and the p curve shown follows, to scipy's figures
+// of "A" against "B"; "Process" keeps it so.
+TEST(SpectrumWindow, TheTTestCurveFollowsAnEditedResult) {
+  fstest::Reference ref = fstest::ReadReference(kReferences);
+  ASSERT_EQ(ref["p"].size(), 63u);
+  SpectrumWindow w(SpectraMgr::TTest, false, TwoConditions(), ConditionMacro("A", 0xC00000));
+  SpectraMacro second = ConditionMacro("A", 0x00C000);
+  SpectMacroResult* other = w.mgr->CreateNewSpectra(&second);
+  other->ComputeFFT(w.rec.get(), nullptr);
+  w.mgr->SetMain(w.main);
+  w.window->SetGrid(1, 1);
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  page->SomethingChanged();
+  ASSERT_EQ(page->lvSecondaryList->topLevelItemCount(), 1);
+  ClickRow(page->lvSecondaryList, 0);
+  ASSERT_EQ(w.mgr->GetSecondary(), other);
+  ASSERT_TRUE(page->cbStat->isChecked());
+  // The p values the box's curve is drawn from, after a paint.
+  auto shown = [&]() -> std::vector<double> {
+    w.window->repaint();
+    QApplication::processEvents();
+    auto const* chn = dynamic_cast<SpectrumChn const*>(w.window->Boxes().front().GetMain());
+    SpectraMgr::FloatArray const* p = chn ? w.mgr->GetP(chn->GetChn()) : nullptr;
+    return p ? std::vector<double>(std::begin(*p), std::end(*p)) : std::vector<double>();
+  };
+  std::vector<double> p = shown();
+  ASSERT_GE(p.size(), 64u);
+  for (int k = 1; k < 64; ++k) EXPECT_NEAR(p[static_cast<size_t>(k)], 1.0, 1e-5) << k;  // the same windows
+
+  AnswerLater<TFormSpectrumMacro>([](TFormSpectrumMacro* d) {
+    d->lvStateAccept->clearSelection();
+    for (QTreeWidgetItem* item : d->lvStateAccept->findItems("B", Qt::MatchExactly)) item->setSelected(true);
+    d->BitBtnCompute->click();
+  });
+  page->BtnEdit->click();
+  QApplication::processEvents();
+  ASSERT_EQ(w.main->GetMacro().GetAcceptStateList(), SpectraMacro::NameSet{"B"});
+  for (bool processed : {false, true}) {
+    if (processed) page->BtnErpProcess->click();
+    p = shown();
+    ASSERT_GE(p.size(), 64u);
+    for (int k = 1; k < 64; ++k)
+      EXPECT_NEAR(p[static_cast<size_t>(k)], ref["p"].at(k), 1e-4 * std::max(ref["p"].at(k), 1e-2))
+          << k << (processed ? " after Process" : " after Edit...");
+  }
+}
+
+namespace {
+
+// The red pixels of the statistics curve in a part of a box's plot on screen,
+// given as fractions of the plot's width and height from its top left; the
+// statistics scale by the plot's right edge is red too.
+int RedPixels(Spectrum* window, SpectrumPlotBox const& box, QRectF const& part) {
+  QImage image(window->size(), QImage::Format_RGB32);
+  window->render(&image);
+  QRect const r = box.GetRect();
+  double const x0 = r.left() + psdkit::kLeft * r.width(), y0 = r.top() + psdkit::kTop * r.height();
+  double const w = psdkit::kWidth * r.width(), h = psdkit::kHeight * r.height();
+  QRect const plot(
+      QPoint(static_cast<int>(x0 + part.left() * w) - 1, static_cast<int>(y0 + part.top() * h) + 2),
+      QPoint(static_cast<int>(x0 + part.right() * w), static_cast<int>(y0 + part.bottom() * h)));
+  int red = 0;
+  for (int y = plot.top(); y <= plot.bottom(); ++y)
+    for (int x = plot.left(); x <= plot.right(); ++x) {
+      QColor const c = image.pixelColor(x, y);
+      red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+    }
+  return red;
+}
+
+// The texts of the window as it paints on screen.
+std::vector<std::string> ScreenTexts(Spectrum* window) {
+  qextest::TextCapture screen(window->width(), window->height());
+  window->render(&screen);
+  std::vector<std::string> out;
+  for (auto const& t : screen.texts) out.push_back(t.text);
+  return out;
+}
+bool Shows(std::vector<std::string> const& texts, std::string const& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+}  // namespace
+
+// A main spectrum of one FFT window (the 4 s of "Rest") against one of four
+// (the 16 s in 4 s windows): no t-test is possible, and the page says so
+// instead of unticking the box without a word; nothing of a p curve is
+// drawn, even after a click on the box.
+TEST(SpectrumWindow, NoTTestOfASingleWindowIsSaidAndNotDrawn) {
+  SpectraMacro rest = HanningMacro();
+  rest.SetFFTSeconds(4.0);
+  rest.SetOverlapPerc(0);
+  rest.SetTimeIntervalSelectMode(SpectraMacro::ByStateEvents);
+  rest.SetAcceptStateList({"Rest"});
+  SpectrumWindow w(SpectraMgr::TTest, false, TenHertz(), rest);
+  ASSERT_EQ(w.main->GetFFTCount(), 1);
+  SpectraMacro all = HanningMacro();
+  all.SetFFTSeconds(4.0);
+  all.SetOverlapPerc(0);
+  all.SetColor(0x00A000);
+  SpectMacroResult* other = w.mgr->CreateNewSpectra(&all);
+  other->ComputeFFT(w.rec.get(), nullptr);
+  ASSERT_EQ(other->GetFFTCount(), 4);
+  w.mgr->SetMain(w.main);
+  // Without the measures table, whose band names are coloured.
+  w.window->SetGrid(3, 3);
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  page->SomethingChanged();
+  ASSERT_EQ(page->lvSecondaryList->topLevelItemCount(), 1);
+  ClickRow(page->lvSecondaryList, 0);
+  ASSERT_EQ(w.mgr->GetSecondary(), other);
+  EXPECT_FALSE(page->cbStat->isChecked());
+  EXPECT_TRUE(page->lblStatNote->isVisible());
+  EXPECT_TRUE(page->lblStatNote->text().startsWith("No t-test is possible: the main spectrum"))
+      << page->lblStatNote->text().toStdString();
+  EXPECT_TRUE(page->lblStatNote->text().contains("holds 1 FFT window;"))
+      << page->lblStatNote->text().toStdString();
+  QTest::mouseClick(page->cbStat, Qt::LeftButton, {}, QPoint(6, page->cbStat->height() / 2));
+  QApplication::processEvents();
+  std::vector<std::string> const texts = ScreenTexts(w.window);
+  EXPECT_FALSE(Shows(texts, "p \u2265 0.05")) << "a p scale is drawn";
+  for (SpectrumPlotBox const& box : w.window->Boxes())
+    if (box.GetMain()) EXPECT_EQ(RedPixels(w.window, box, QRectF(0, 0, 0.7, 0.85)), 0);
+  w.Shot("spectrum_no_ttest_of_one_window");
+}
+
+// "Show Ratio": the spectra have no 0 Hz bin (0 / 0), which has no ratio and
+// is not drawn; it read as "ratio >= 20", a red line from the plot's top at
+// 0 Hz down to the ratio of 1 the other bins have.
+TEST(SpectrumWindow, UndefinedRatioBinsAreNotDrawn) {
+  SpectrumWindow w;
+  SpectraMacro macro = HanningMacro();
+  macro.SetOverlapPerc(0);
+  macro.SetColor(0x00A000);
+  SpectMacroResult* other = w.mgr->CreateNewSpectra(&macro);
+  other->ComputeFFT(w.rec.get(), nullptr);
+  w.mgr->SetMain(w.main);
+  // Without the measures table, whose band names are coloured.
+  w.window->SetGrid(3, 3);
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  page->SomethingChanged();
+  ASSERT_EQ(page->lvSecondaryList->topLevelItemCount(), 1);
+  ClickRow(page->lvSecondaryList, 0);
+  // The ratio alone.
+  if (page->cbStat->isChecked())
+    QTest::mouseClick(page->cbStat, Qt::LeftButton, {}, QPoint(6, page->cbStat->height() / 2));
+  QTest::mouseClick(page->cbSpectRatio, Qt::LeftButton, {}, QPoint(6, page->cbSpectRatio->height() / 2));
+  QApplication::processEvents();
+  ASSERT_TRUE(w.mgr->IsRatioEnabled());
+  ASSERT_FALSE(w.mgr->IsStatisticsEnabled());
+  SpectrumPlotBox const& box = w.window->Boxes().front();
+  auto const* chn = dynamic_cast<SpectrumChn const*>(box.GetMain());
+  ASSERT_NE(chn, nullptr);
+  SpectraMgr::FloatArray const* ratio = w.mgr->GetRatio(chn->GetChn());
+  ASSERT_NE(ratio, nullptr);
+  ASSERT_TRUE(std::isnan((*ratio)[0]));
+  EXPECT_NEAR((*ratio)[3], 1.0, 0.2);
+  // Nothing red above the ratios of 1 (a twentieth of the plot's height from
+  // its bottom), the curve below.
+  EXPECT_EQ(RedPixels(w.window, box, QRectF(0, 0, 0.7, 0.85)), 0);
+  EXPECT_GT(RedPixels(w.window, box, QRectF(0, 0.85, 0.7, 0.15)), 0);
+  w.Shot("spectrum_ratio_without_0_hz");
+}
+
+// Two spectra made with "New..." and the Spectra Manager's OK, as a user
+// compares them: each has a name and a colour of its own, in the lists and
+// in a legend below the plots.
+TEST(SpectrumWindow, ComparedResultsAreToldApart) {
+  SpectrumWindow w;
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    bool asked = false;
+    rawtest::AcceptSpectraManager(&asked);
+    page->BtnSpectraNew->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(asked);
+    page->BtnErpProcess->click();
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(w.mgr->Size(), 3u);
+  SpectMacroResult* first = *std::next(w.mgr->begin());
+  SpectMacroResult* second = *std::next(w.mgr->begin(), 2);
+  // The window's own result is the first "Default".
+  ASSERT_EQ(w.main->GetName(), "Default");
+  EXPECT_EQ(first->GetName(), "Default (2)");
+  EXPECT_EQ(second->GetName(), "Default (3)");
+  std::set<unsigned> const colors{w.main->GetMacro().GetColor(), first->GetMacro().GetColor(),
+                                  second->GetMacro().GetColor()};
+  EXPECT_EQ(colors.size(), 3u);
+  ASSERT_EQ(w.mgr->GetMain(), second);
+  int row = -1;
+  for (int i = 0; i < page->lvSecondaryList->topLevelItemCount(); ++i)
+    if (page->lvSecondaryList->topLevelItem(i)->text(0) == "Default (2)") row = i;
+  ASSERT_GE(row, 0);
+  ClickRow(page->lvSecondaryList, row);
+  ASSERT_EQ(w.mgr->GetSecondary(), first);
+  std::vector<std::string> const texts = ScreenTexts(w.window);
+  EXPECT_TRUE(Shows(texts, "Default (3)")) << "no legend";
+  EXPECT_TRUE(Shows(texts, "Default (2)")) << "no legend";
+  w.Shot("spectrum_two_results_legend");
+}
+
+// File > Print of two compared spectra, to a PDF file: the legend names the
+// patient with the birth date, what is shown and the montage, and the p scale
+// of the statistics curve; the same lines run upright by the right edge.
+TEST(SpectrumWindow, ThePrintedLegendNamesTheRecordingAndTheScale) {
+  SpectrumWindow w;
+  w.rec->SetPatientBirthDate("1970-03-14");
+  SpectraMacro macro = HanningMacro();
+  macro.SetOverlapPerc(0);
+  macro.SetColor(0x00A000);
+  SpectMacroResult* other = w.mgr->CreateNewSpectra(&macro);
+  other->ComputeFFT(w.rec.get(), nullptr);
+  w.mgr->SetMain(w.main);
+  w.window->SetGrid(2, 2);
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  page->SomethingChanged();
+  ClickRow(page->lvSecondaryList, 0);
+  ASSERT_EQ(w.mgr->GetSecondary(), other);
+  std::string const dir = qextest::MakeTempDir("spectrumprint");
+  std::string const pdf = dir + "spectrum.pdf";
+  panekit::PrintDialogFn previous = panekit::SetPrintDialog([&](QPrinter& printer, QWidget*, int, int) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    return true;
+  });
+  w.window->setFocus();
+  QApplication::processEvents();
+  // The window's recording stands for the one a viewer opened, which File >
+  // Print asks for.
+  GW().m_bDataOpen = true;
+  EXPECT_TRUE(w.wb.frame()->EvCommand(studio::CM_FILEPRINT));
+  GW().m_bDataOpen = false;
+  panekit::SetPrintDialog(previous);
+  ASSERT_EQ(qextest::PdfPageCount(pdf), 1);
+  std::string const text = qextest::CommandOutput("pdftotext -raw '" + pdf + "' -");
+  std::string const montage = w.rec->GetTIT()->GetMtg()->GetName();
+  std::string const first =
+      "P01 (1970-03-14) " + w.mgr->GetCurrMeasEntityStr() + " " + montage + " p-scale: 0.05";
+  // Below the boxes, and upright by their right edge (which the text reader
+  // gives a word a line).
+  EXPECT_NE(text.find(first), std::string::npos) << text;
+  std::string upright = first;
+  std::replace(upright.begin(), upright.end(), ' ', '\n');
+  EXPECT_NE(text.find(upright), std::string::npos) << text;
+  qextest::SaveShot(qextest::PdfPicture(pdf, 100), "printed_spectrum_page");
 }

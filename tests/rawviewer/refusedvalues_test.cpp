@@ -343,7 +343,9 @@ TEST_F(RefusedValues, SpectraThresholdTakesAPValueAndRefusesTheRest) {
   ASSERT_TRUE(qextest::ClickToFocus(threshold));
   qextest::TypeAtFocus("0.01", Qt::Key_Return);
   ASSERT_DOUBLE_EQ(mgr->GetPThreshold(), 0.01);
-  for (char const* typed : {"abc", "1.5", "-0.05", "5"})
+  // "0" and "0.00" start items of the list ("0.10", "0.005"): typed, they are
+  // what was typed, not the list's completion of it.
+  for (char const* typed : {"abc", "1.5", "-0.05", "5", "0", "0.00"})
     for (Qt::Key end : {Qt::Key_Return, Qt::Key_Tab}) {
       SCOPED_TRACE(std::string(typed) + (end == Qt::Key_Tab ? " and Tab" : " and Return"));
       boxes.boxes.clear();

@@ -411,6 +411,10 @@ void CartoonERP::Draw(QPainter& dc, bool erase, QRect& rect) {
 }
 
 int CartoonERP::ComputeAllMapsValues() {
+  // Each map's colour bar names the unit of what it shows: the statistics
+  // are p values in per cent, not microvolts.
+  for (TMapWindow* map : m_maps)
+    if (map) map->SetMeasureUnit(m_dataMode == 2 ? "%" : "µV");
   AverageTypeBase* main = m_averages.GetMainAvg();
   AverageTypeBase* second = m_averages.GetSecondAvg();
   if (!main) return -100;
