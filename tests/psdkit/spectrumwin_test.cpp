@@ -1098,7 +1098,7 @@ TEST(SpectrumWindow, NoTTestOfASingleWindowIsSaidAndNotDrawn) {
   rest.SetTimeIntervalSelectMode(SpectraMacro::ByStateEvents);
   rest.SetAcceptStateList({"Rest"});
   SpectrumWindow w(SpectraMgr::TTest, false, TenHertz(), rest);
-  ASSERT_EQ(w.main->GetFFTCount(), 1);
+  ASSERT_EQ(w.main->GetFFTCount(), 1u);
   SpectraMacro all = HanningMacro();
   all.SetFFTSeconds(4.0);
   all.SetOverlapPerc(0);
