@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -740,7 +741,11 @@ TEST(ClassifyErp, SpelledShareStandsBesideTheAccuracy) {
     for (Vx::ClassifierResult const& r : form.panel->m_Results) rows += r.IsCorrect();
     std::snprintf(share, sizeof share, "%.1f", rows * 100.0 / 12);
     EXPECT_EQ(list->topLevelItem(0)->text(2).toStdString(), share);
-    if (!rowOnly) qextest::SaveShot(&form, "trainer_erp_spelled");
+    if (!rowOnly) {
+      // The figures stand right of the information: scrolled to for the picture.
+      list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+      qextest::SaveShot(&form, "trainer_erp_spelled");
+    }
 
     // The saved results carry the symbol asked, the one spelled and whether
     // they agree.

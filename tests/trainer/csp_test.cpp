@@ -490,6 +490,7 @@ TEST(CspForm, WithoutTwoStateTypesTheFormSaysWhatItNeeds) {
     for (const char* part : {"two types of state events", c.has, "\"Events...\""})
       EXPECT_NE(text.find(part), std::string::npos) << text;
     EXPECT_EQ(form.BitBtnManualTrain->toolTip(), form.LabelNoStates->text());
+    if (c.events.front().cls == Event::Class::Spot) qextest::SaveShot(&form, "trainer_csp_no_states");
   }
   // Two types: no hint.
   FormFixture f(dir + "/two.syn");
