@@ -16,12 +16,13 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <sstream>
+#include <string>
 
 #include "platform/os/atomicfile.h"
+#include "spellerkit/confusionmatform.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "toolkit/numbertext.h"
-#include "spellerkit/confusionmatform.h"
 #include "trainer/classifierselect.h"
 #include "trainer/resultfiles.h"
 

@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <string>
+#include <vector>
 
 #include "formats/bci2000/bci2kfileinfo.h"
 #include "formats_bci2000/speller_fixture.h"

@@ -20,7 +20,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "erp_fixture.h"
 #include "platform/os/folders.h"

@@ -24,8 +24,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "formkit/speller/codingform.h"
 #include "platform/os/muldiv.h"
@@ -1109,8 +1113,9 @@ void TFormClassifyErp::BitBtnManualTestClick() {
     toolkit::ShowMessage(
         this, "Perform testing",
         asked.empty()
-            ? std::string("No asked symbol is selected for testing: select the asked symbols in the list "
-                          "(or in \"Selected events/symbols...\") and test again.")
+            ? std::string("No asked symbol is left for testing: each one selected lost every flash of a "
+                          "trigger type to the testing discards. Select other asked symbols or fewer discard "
+                          "events for testing, and test again.")
             : "None of the " + std::to_string(asked.size()) +
                   " asked symbols selected for testing gave a decision: their flashes have no complete "
                   "group of the iterations ticked (\"Iterations to use\" " +
