@@ -52,7 +52,7 @@ Files const& TheFiles() {
         std::shuffle(order.begin(), order.end(), random);
         sel.flashes.insert(sel.flashes.end(), order.begin(), order.end());
       }
-      sel.targets = {letter % 6 + 1, letter / 6 + 7};
+      sel.targets = {letter / 6 + 1, letter % 6 + 7};  // its row, then its column
       selections.push_back(sel);
     }
     spellertest::Recording r = spellertest::Speller(selections);
@@ -62,10 +62,8 @@ Files const& TheFiles() {
     // The same frames under state names that give no events.
     for (auto& state : r.states) state.name = "Other" + state.name;
     std::ofstream(f.plain, std::ios::binary) << spellertest::Dat(r);
-    std::vector<std::pair<char, std::vector<int>>> words;
-    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789_";
-    for (int i = 0; i < 36; ++i) words.push_back({letters[static_cast<size_t>(i)], {i % 6 + 1, i / 6 + 7}});
-    std::ofstream(f.encoder) << spellertest::EncoderXml(12, words);
+    std::ofstream(f.encoder) << spellertest::EncoderXml(
+        12, spellertest::RowColumnWords(6, 6, "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789_"));
     return f;
   }();
   return files;

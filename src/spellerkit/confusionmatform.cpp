@@ -403,8 +403,9 @@ void TFormConfusionMat::UpdateECM() {
   // abstention as one more output.
   ebCapacity->setText(ebITRNykopp->text());
   ebKappa->setText(Q(Figure([&] { return Vx::GetKappa(cm); }, 8, 5)));
-  ebSensitivity->setText(Q(Figure([&] { return Vx::GetTPR(cm); }, 8, 5)));
-  ebSpecificity->setText(Q(Figure([&] { return Vx::GetTNR(cm); }, 8, 5)));
+  // The two rates stand beside "[%]": the kernel's fractions in percent.
+  ebSensitivity->setText(Q(Figure([&] { return Vx::GetTPR(cm) * 100.0; }, 8, 5)));
+  ebSpecificity->setText(Q(Figure([&] { return Vx::GetTNR(cm) * 100.0; }, 8, 5)));
 
   if (T != 0) {
     ebIndetCount->setText(QString::number(m_ecm->GetAbstCount()));

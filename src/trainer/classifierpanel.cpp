@@ -16,12 +16,13 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <sstream>
+#include <string>
 
 #include "platform/os/atomicfile.h"
+#include "spellerkit/confusionmatform.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "toolkit/numbertext.h"
-#include "spellerkit/confusionmatform.h"
 #include "trainer/classifierselect.h"
 #include "trainer/resultfiles.h"
 
@@ -55,7 +56,11 @@ ClassifierPanel::ClassifierPanel(QWidget* parent, bool erpForm) : QWidget(parent
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
 
-  lvClassifiers = List(this, "lvClassifiers", {"Type", "Info", "Corr", "Err", "Abst", "ESC"});
+  // The ERP form adds what a speller makes of the decisions: the share that
+  // spelled the asked symbol (every flash of its codeword chosen right).
+  lvClassifiers = List(this, "lvClassifiers",
+                       m_erp ? QStringList{"Type", "Info", "Corr", "Err", "Abst", "ESC", "Spelled"}
+                             : QStringList{"Type", "Info", "Corr", "Err", "Abst", "ESC"});
   lvClassifiers->setColumnWidth(1, m_erp ? 250 : 188);
   for (int c = 2; c < 6; ++c) {
     lvClassifiers->setColumnWidth(c, m_erp ? 42 : 40);
@@ -91,7 +96,9 @@ ClassifierPanel::ClassifierPanel(QWidget* parent, bool erpForm) : QWidget(parent
   middle->addWidget(Memo1, 1);
   root->addLayout(middle, 2);
 
-  lvResults = List(this, "lvResults", {"Classifier", "Asked", "Class", "Status"});
+  lvResults = List(this, "lvResults",
+                   m_erp ? QStringList{"Classifier", "Asked", "Class", "Status", "Symbol", "Spelled"}
+                         : QStringList{"Classifier", "Asked", "Class", "Status"});
   if (!m_erp) {
     lvResults->setColumnWidth(0, 230);
     for (int c = 1; c < 4; ++c) lvResults->setColumnWidth(c, 45);
@@ -158,6 +165,19 @@ void ClassifierPanel::NameMatrix(Vx::ClassifierBase* c, Vx::ConfusionMatrix& cm)
 
 Vx::ConfusionMatrix& ClassifierPanel::MatrixOf(Vx::ClassifierBase* c) { return m_ECMs[c]; }
 
+void ClassifierPanel::CountResult(const Vx::ClassifierResult& result) {
+  MatrixOf(result.classifier).TableInc(result.asked, result.classified);
+  m_Spelled[result.classifier].Add(result);
+}
+
+std::string ClassifierPanel::SpelledText(Vx::ClassifierBase* c) const {
+  auto it = m_Spelled.find(c);
+  if (it == m_Spelled.end() || it->second.decisions == 0) return {};
+  const SpellCount& n = it->second;
+  return std::to_string(n.spelled) + " of " + std::to_string(n.decisions) + " (" +
+         toolkit::FloatToStrF(n.spelled * 100.0 / n.decisions, toolkit::NumberFormat::Fixed, 5, 1) + " %)";
+}
+
 void ClassifierPanel::AddListViewClassifier(Vx::ClassifierBase* c) {
   auto* item = new QTreeWidgetItem(lvClassifiers);
   item->setText(0, Q(c->GetShortName()));
@@ -205,6 +225,7 @@ void ClassifierPanel::BtnRemoveClassifierClick() {
   // The matrix and the kept results of the classifier go with it, so that
   // nothing refers to the deleted object.
   m_ECMs.erase(c);
+  m_Spelled.erase(c);
   for (int r = lvResults->topLevelItemCount() - 1; r >= 0; --r) {
     auto* res = reinterpret_cast<Vx::ClassifierResult*>(
         lvResults->topLevelItem(r)->data(0, Qt::UserRole).value<quintptr>());
@@ -228,11 +249,13 @@ void ClassifierPanel::BitBtnClearECMClick() {
   for (auto& [c, cm] : m_ECMs)
     for (auto& row : cm.GetMatrix())
       for (int& v : row) v = 0;
+  m_Spelled.clear();
   UpdateClassifiersResults();
 }
 
 void ClassifierPanel::ResetClassifiersResults() {
   m_ECMs.clear();
+  m_Spelled.clear();
   lvResults->clear();
   m_Results.clear();
   if (m_erp && !m_encoder) return;
@@ -249,6 +272,10 @@ int ClassifierPanel::UpdateResults(Vx::ClassifierResult& result) {
   item->setText(1, Q(SymbolText(result.asked)));
   item->setText(2, Q(SymbolText(result.classified)));
   item->setText(3, result.abstention ? "Abst" : (result.IsCorrect() ? "" : "Error"));
+  if (m_erp && !result.askedSymbol.empty()) {
+    item->setText(4, Q(result.askedSymbol));
+    item->setText(5, result.spelled.empty() ? "-" : Q(result.spelled));
+  }
   Vx::ClassifierResult* kept = m_Results.empty() ? &result : &m_Results.back();
   item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(kept)));
   lvResults->scrollToItem(item);
@@ -328,6 +355,16 @@ int ClassifierPanel::UpdateClassifiersResults() {
     } else {
       for (int col = 2; col < 6; ++col) item->setText(col, "-");
     }
+    if (m_erp) {
+      auto it = m_Spelled.find(c);
+      const bool known = it != m_Spelled.end() && it->second.decisions > 0;
+      item->setText(6, known ? Q(toolkit::FloatToStrF(it->second.spelled * 100.0 / it->second.decisions,
+                                                      toolkit::NumberFormat::Fixed, 5, 1))
+                             : "-");
+      item->setToolTip(6, known ? Q(SpelledText(c) + " decisions spelled the asked symbol: every flash of "
+                                                     "its codeword (a row and a column) scored best")
+                                : QString());
+    }
     if (!m_erp)
       for (int col = 2; col < 6; ++col) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
   }
@@ -337,6 +374,9 @@ int ClassifierPanel::UpdateClassifiersResults() {
 std::string ClassifierPanel::ResultsText() const {
   if (lvResults->topLevelItemCount() == 0) return {};
   std::string text = "CLASSIFIER\tAsked\tClassified\tAbstention\tCorrect";
+  // The ERP form's speller columns: the semantic symbol asked and the one
+  // the decision spells ("-" for none), 1 when they are the same.
+  if (m_erp) text += "\tSymbol\tSpelled\tSpelledRight";
   auto resultAt = [this](int r) {
     return reinterpret_cast<const Vx::ClassifierResult*>(
         lvResults->topLevelItem(r)->data(0, Qt::UserRole).value<quintptr>());
@@ -349,6 +389,10 @@ std::string ClassifierPanel::ResultsText() const {
     text += "\n" + InfoField(res->classifier) + "\t" + SymbolText(res->asked) + "\t" +
             SymbolText(res->classified) + "\t" + (res->abstention ? "1" : "0") + "\t" +
             (res->classified && res->classified == res->asked ? "1" : "0");
+    if (m_erp)
+      text += "\t" + (res->askedSymbol.empty() ? std::string("-") : res->askedSymbol) + "\t" +
+              (res->spelled.empty() ? std::string("-") : res->spelled) + "\t" +
+              (res->IsSpelled() ? "1" : "0");
     for (const auto& [name, score] : res->scores) text += "\t" + StreamNumber(score);
   }
   return text;

@@ -52,6 +52,12 @@ class ClassifierPanel : public QWidget {
   int UpdateClassifiersResults();
   // The matrix of a classifier, named as the form names it.
   Vx::ConfusionMatrix& MatrixOf(Vx::ClassifierBase* c);
+  // Counts a decision in its classifier's matrix and, for a speller's
+  // decision, whether it spelled the asked symbol.
+  void CountResult(const Vx::ClassifierResult& result);
+  // The spelled share of a classifier's decisions: "k of n" and the percent
+  // (empty without a speller's decision).
+  std::string SpelledText(Vx::ClassifierBase* c) const;
 
   void BtnCfgClassifierClick();
   void BtnAddClassifierClick();
@@ -76,6 +82,17 @@ class ClassifierPanel : public QWidget {
   std::list<Vx::ClassifierBase*> m_Classifiers;
   std::list<Vx::ClassifierBuilder*> m_ClassifierBuilders;
   std::map<Vx::ClassifierBase*, Vx::ConfusionMatrix> m_ECMs;
+  // Per classifier, the speller's decisions counted beside its matrix and how
+  // many of them spelled the asked symbol (its row and its column chosen).
+  struct SpellCount {
+    int spelled = 0, decisions = 0;
+    void Add(const Vx::ClassifierResult& r) {
+      if (r.askedSymbol.empty()) return;
+      ++decisions;
+      spelled += r.IsSpelled() ? 1 : 0;
+    }
+  };
+  std::map<Vx::ClassifierBase*, SpellCount> m_Spelled;
   std::list<Vx::ClassifierResult> m_Results;
   Vx::VxControlInterface m_ControlInterface;
 

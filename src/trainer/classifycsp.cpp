@@ -193,6 +193,11 @@ void TFormClassifyCSP::Build() {
     rejectLayout->addWidget(b);
   }
   rgRejectMode->button(0)->setChecked(true);
+  LabelNoStates = new QLabel(this);
+  LabelNoStates->setObjectName("LabelNoStates");
+  LabelNoStates->setWordWrap(true);
+  LabelNoStates->setVisible(false);
+  states->addWidget(LabelNoStates, 3, 0, 1, 2);
   states->addWidget(rejectBox, 2, 0);
   states->addWidget(lvReject, 2, 1);
   states->setRowStretch(0, 3);
@@ -363,6 +368,21 @@ void TFormClassifyCSP::FillLists() {
     }
     list->sortItems(0, Qt::AscendingOrder);
   }
+  // The two classes are two types of state events: without them the lists
+  // stay empty and "Learn..." off, which says nothing by itself.
+  if (counts.size() < 2) {
+    const QString has =
+        counts.empty() ? QString("this recording has none")
+                       : QString("this recording has only \"%1\"").arg(counts.begin()->first->GetLabel());
+    const QString text =
+        "State 1 and State 2 need two types of state events (the stretches of the two tasks), and " + has +
+        ". State events come with the recording (the states of a BCI2000 file, markers with a duration) "
+        "or are added in \"Events...\" of the Classifier Manager (imported from a list, or made by the "
+        "Events Calculator) before this form is opened.";
+    LabelNoStates->setText(text);
+    BitBtnManualTrain->setToolTip(text);
+  }
+  LabelNoStates->setVisible(counts.size() < 2);
 }
 
 void TFormClassifyCSP::SelectionChanged(QTreeWidget* list) {

@@ -24,6 +24,7 @@ class ClassifierPanel;
 class FileInfo;
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -100,6 +101,9 @@ class TFormClassifyCSP : public QDialog {
   QPushButton *BtnFiltersView, *BtnValidationConfigure, *BitBtnManualTrain, *BitBtnTrainingLoad,
       *BitBtnWeightsSave, *BitBtnManualTest, *BtnAutoTest, *BitBtnOptimize, *BitBtnClose;
   QRadioButton *rbVMManual, *rbAutomatic;
+  // Shown when the recording has fewer than two state event types: what the
+  // two state lists need and where such events come from.
+  QLabel* LabelNoStates;
   ClassifierPanel* panel;
 
  protected:

@@ -10,6 +10,7 @@
 
 #include "classifiers/StepDiscriminant/swlda.h"
 #include "platform/os/msgsink.h"
+#include "support/test_keys.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(TFormSWLDA, ShowsAndTakesTheSettings) {
   form.FormActivate();
   EXPECT_EQ(form.udMaxIter->value(), 300);
   EXPECT_EQ(form.ud_p_in->value(), 5);
-  EXPECT_EQ(form.ud_p_out->value(), 29);  // 0.29 shows as 29 %, not 28
+  EXPECT_EQ(form.ud_p_out->value(), 28);  // 0.29 shows cut to 28 %
   EXPECT_EQ(form.udThreshold->value(), 50);
   EXPECT_EQ(form.rgThreshMode->checkedId(), 1);
   // QEX_SCREENSHOT_DIR keeps a picture of the dialog for a look by eye.
@@ -72,6 +73,24 @@ TEST(TFormSWLDA, OkWithoutChangesKeepsValuesFinerThanAPercent) {
   form.BitBtnOKClick();
   EXPECT_DOUBLE_EQ(s.GetPEnter(), 0.01);
   EXPECT_DOUBLE_EQ(s.GetPRemove(), 0.2);
+}
+
+// A value typed in whole percent comes back cut, not rounded: 29 % is stored
+// as 0.29, whose product by 100 falls just short of 29.
+TEST(TFormSWLDA, TypedPercentReadsBackCut) {
+  SWLDA s;
+  {
+    TFormSWLDA form(&s);
+    form.show();
+    ASSERT_TRUE(qextest::ClickToFocus(form.ud_p_out));
+    qextest::TypeAtFocus("29");  // Return presses OK
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+  }
+  EXPECT_DOUBLE_EQ(s.GetPRemove(), 0.29);
+  TFormSWLDA again(&s);
+  again.show();
+  EXPECT_EQ(again.ud_p_out->value(), 28);
+  EXPECT_EQ(again.ud_p_in->value(), 5);
 }
 
 TEST(TFormSWLDA, RefusesAnEmptyPRangeButClosesWithOk) {

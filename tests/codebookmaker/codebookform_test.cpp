@@ -11,14 +11,19 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <string>
+#include <vector>
 
+#include "formats/bci2000/bci2kfileinfo.h"
+#include "formats_bci2000/speller_fixture.h"
 #include "platform/os/msgsink.h"
 #include "speller/encoder_fixture.h"
+#include "spellerkit/codingtexts.h"
+#include "spellerkit/manualencoderform.h"
+#include "support/driver_road.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "spellerkit/codingtexts.h"
-#include "spellerkit/manualencoderform.h"
 
 using codebookmaker::TForm1;
 using Words = std::vector<std::string>;
@@ -244,4 +249,65 @@ TEST(CodebookMaker, ANewAlphabetClearsTheCodeAndAnUnreadableOneIsNamed) {
   EXPECT_EQ(form.ebSSA->text().toStdString(), "SA [ A B SPACE D]");
   EXPECT_EQ(form.ebLSASize->text(), "2");
   EXPECT_TRUE(form.BitBtnGenerate->isEnabled());
+}
+
+// The road to a BCI2000 P3Speller session's encoder: the flashes
+// StimulusCode_01 .. _12 as logical symbols, the 6 x 6 matrix's characters
+// as semantic ones, and in "User Defined" each character's row flash (codes
+// 1-6), then its column flash (7-12). The saved encoder deduces the symbols
+// that a session's target flashes spell.
+TEST(CodebookMaker, RowColumnEncoderOfAP3SpellerSession) {
+  const std::string matrix = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789_";
+  Words flashes, characters;
+  for (int c = 1; c <= 12; ++c)
+    flashes.push_back((c < 10 ? "StimulusCode_0" : "StimulusCode_") + std::to_string(c));
+  for (char c : matrix) characters.push_back(std::string(1, c));
+  const std::string dir = qextest::MakeTempDir("p3speller");
+  {
+    auto alphabets = spellertest::MakeEncoder(flashes, characters, std::vector<double>(36, 1.0 / 36));
+    ASSERT_TRUE(alphabets->GetLSA()->Write((dir + "/flashes.abl").c_str()));
+    ASSERT_TRUE(alphabets->GetSSA()->Write((dir + "/matrix.abs").c_str()));
+  }
+  TForm1 form;
+  form.LoadSSA(dir + "/matrix.abs");
+  form.LoadLSA(dir + "/flashes.abl");
+  ASSERT_TRUE(form.SelectGenerator("User Defined"));
+  QTimer::singleShot(0, [] {
+    auto* editor = dynamic_cast<TFormManualEncoder*>(QApplication::activeModalWidget());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->lvLSA->topLevelItemCount(), 12);
+    for (int i = 0; i < 36; ++i) {
+      editor->sgCoding->setCurrentCell(i, 0);
+      for (int flash : {i / 6, 6 + i % 6}) {
+        editor->lvLSA->setCurrentItem(editor->lvLSA->topLevelItem(flash));
+        editor->BitBtnAddClick();
+      }
+    }
+    editor->BitBtn1->click();
+  });
+  form.BitBtnGenerateClick();
+  const std::string enc = dir + "/p3speller.enc";
+  ASSERT_TRUE(form.SaveEncoder(enc));
+
+  // "SPELL": every sequence flashes the twelve codes twice; the target's row
+  // and column are its target stimuli.
+  std::vector<spellertest::Selection> selections;
+  for (char c : std::string("SPELL")) {
+    const int i = static_cast<int>(matrix.find(c));
+    spellertest::Selection s;
+    for (int rep = 0; rep < 2; ++rep)
+      for (int code = 1; code <= 12; ++code) s.flashes.push_back((code * 5 + rep) % 12 + 1);
+    s.targets = {i / 6 + 1, 7 + i % 6};
+    selections.push_back(s);
+  }
+  BCI2KFileInfoType bci;
+  ASSERT_EQ(bci.GetEncoder().Read(enc.c_str()), 0);
+  bci.SetCreateSS(true);
+  ASSERT_EQ(roadtest::Open(
+                bci, roadtest::WriteTemp("spell.dat", spellertest::Dat(spellertest::Speller(selections)))),
+            0);
+  std::string spelled;
+  for (const std::string& e : roadtest::Events(bci))
+    if (e.size() > 1 && e[1] == '@') spelled += e[0];
+  EXPECT_EQ(spelled, "SPELL");
 }

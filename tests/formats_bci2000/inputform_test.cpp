@@ -231,8 +231,8 @@ TEST(Bci2000InputForm, LongProfilePathsKeptWhole) {
 TEST(Bci2000InputForm, DriverOpensWithTheFormsChoices) {
   const std::string dat =
       WriteTemp("s.dat", spellertest::Dat(spellertest::Speller({{{1, 2, 3, 4}, {1, 3}}})));
-  const std::string enc = WriteTemp(
-      "e.xml", spellertest::EncoderXml(4, {{'A', {1, 3}}, {'B', {2, 3}}, {'C', {1, 4}}, {'D', {2, 4}}}));
+  const std::string enc =
+      WriteTemp("e.xml", spellertest::EncoderXml(4, spellertest::RowColumnWords(2, 2, "ABCD")));
   const std::string folder = qextest::MakeTempDir("user") + "/";
   UserType user(folder.c_str(), "u", 0);
   user.PutString("TBCI2KInputForm", "odEncoding", enc.c_str());

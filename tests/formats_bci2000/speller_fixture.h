@@ -116,6 +116,17 @@ inline Recording Speller(std::vector<Selection> const& selections) {
   return r;
 }
 
+// A speller matrix's codewords as BCI2000's P3Speller flashes them: the rows
+// at codes 1 .. rows, the columns at rows + 1 .. rows + columns; the letters
+// fill the matrix row by row, each codeword its row, then its column.
+inline std::vector<std::pair<char, std::vector<int>>> RowColumnWords(int rows, int columns,
+                                                                     std::string const& letters) {
+  std::vector<std::pair<char, std::vector<int>>> words;
+  for (int i = 0; i < rows * columns && i < static_cast<int>(letters.size()); ++i)
+    words.push_back({letters[static_cast<size_t>(i)], {i / columns + 1, rows + i % columns + 1}});
+  return words;
+}
+
 // An encoder file: logical symbols StimulusCode_01 .. _NN, semantic symbols
 // the letters, each letter's codeword the given codes (first code first).
 inline std::string EncoderXml(int codes, std::vector<std::pair<char, std::vector<int>>> const& words) {

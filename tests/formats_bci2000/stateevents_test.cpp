@@ -94,10 +94,9 @@ TEST(Bci2000StateEvents, TypesOfEveryValueInStateOrder) {
                "PhaseInSequence_02@1+2", "SelectedTarget_00@0+1", "SelectedTarget_03@1+2"}));
 }
 
-// A 2 x 2 speller: codes 1 and 2 the columns, 3 and 4 the rows; each
-// letter's codeword is its column, then its row.
-const std::vector<std::pair<char, std::vector<int>>> kGrid = {
-    {'A', {1, 3}}, {'B', {2, 3}}, {'C', {1, 4}}, {'D', {2, 4}}};
+// A 2 x 2 speller in BCI2000's order: codes 1 and 2 the rows, 3 and 4 the
+// columns; A B in the first row, C D in the second.
+const std::vector<std::pair<char, std::vector<int>>> kGrid = spellertest::RowColumnWords(2, 2, "ABCD");
 
 struct Symbols {
   std::vector<std::string> events;
@@ -126,7 +125,7 @@ TEST(Bci2000StateEvents, SymbolOfEverySequence) {
   // of phase 1 and before two of phase 3 and the next sequence.
   const Recording r =
       spellertest::Speller({{{1, 2, 3, 4, 3, 1}, {3, 1}}, {{4, 1, 2, 3}, {2, 4}}, {{3, 4, 1, 2}, {4, 1}}});
-  EXPECT_EQ(SymbolsOf(r, grid).events, (V{"A@2+12", "D@18+8", "C@30+8"}));
+  EXPECT_EQ(SymbolsOf(r, grid).events, (V{"A@2+12", "D@18+8", "B@30+8"}));
 
   // Without the user's request, or with an encoder that cannot encode, no
   // symbol types and no symbol events.
@@ -144,8 +143,8 @@ TEST(Bci2000StateEvents, SequencesThatDecodeToNoSymbol) {
   const Recording r = spellertest::Speller({
       {{1, 2, 3, 4}, {1, 2, 3}},  // three target codes
       {{1, 2, 3, 4}, {}},         // no target
-      {{1, 2, 3, 4}, {1}},        // a column alone completes no codeword
-      {{1, 2, 3, 4}, {1, 2}},     // two columns: no codeword
+      {{1, 2, 3, 4}, {1}},        // a row alone completes no codeword
+      {{1, 2, 3, 4}, {1, 2}},     // two rows: no codeword
       {{1, 2, 3, 4}, {2, 4}},     // D, so that the sequences are seen at all
   });
   const Symbols s = SymbolsOf(r, grid);

@@ -53,6 +53,10 @@ TEST(Inspector, ViewsAndFiguresOfATwoSymbolMatrix) {
   // Misclassification: diagonal 0.00, "WRONG" the sum of the other cells.
   EXPECT_EQ(Row(form.lvMPM, 1), (Cells{"B", "20.00", "0.00", "20.00", "40.00"}));
   EXPECT_EQ(form.ebCorrectPerc->text().toStdString(), "70.00000");
+  // The rates beside "[%]" are percentages: rows 8/10 and 6/10 right; true
+  // negatives 6 of 8 and 8 of 9 over the decided cells.
+  EXPECT_EQ(form.ebSensitivity->text().toStdString(), "70.00000");
+  EXPECT_EQ(form.ebSpecificity->text().toStdString(), "81.94444");
   EXPECT_EQ(form.ebAsked->text().toStdString(), "20");
   EXPECT_FALSE(form.ebChiSquare->text().isEmpty());
   EXPECT_EQ(form.lvLSTests->topLevelItemCount(), 2);

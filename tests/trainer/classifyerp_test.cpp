@@ -15,11 +15,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "erp_fixture.h"
 #include "platform/os/folders.h"
@@ -605,6 +610,10 @@ TEST(ClassifyErp, EcmInspectorAfterATestShowsEveryFigureWhole) {
     shown = true;
     EXPECT_FALSE(inspector->ebCapacity->text().isEmpty());
     EXPECT_EQ(inspector->ebCapacity->text(), inspector->ebITRNykopp->text());
+    // The rates beside "[%]" in percent: a trained speller's rows are right
+    // far more often than one time in a hundred.
+    EXPECT_GT(inspector->ebSensitivity->text().toDouble(), 1.0)
+        << inspector->ebSensitivity->text().toStdString();
     for (QLineEdit* box : {inspector->ebEfficiency, inspector->ebESC, inspector->ebCapacity}) {
       EXPECT_GE(box->width() - 10, box->fontMetrics().horizontalAdvance(box->text()))
           << box->objectName().toStdString() << " cuts \"" << box->text().toStdString() << "\"";
@@ -683,4 +692,194 @@ TEST(ClassifyErp, ScalerListAddsChoosesTheMomentAndScalesTheTraining) {
   }
   EXPECT_NEAR(lo, -1.0, 1e-5);
   EXPECT_NEAR(hi, 1.0, 1e-5);
+}
+
+namespace {
+
+// The asked lists' rows with these captions selected, the others not, as a
+// user's clicks leave them.
+void SelectAsked(TFormClassifyErp& form, QStringList const& captions) {
+  for (int r = 0; r < form.lvAsked->topLevelItemCount(); ++r)
+    form.lvAsked->topLevelItem(r)->setSelected(captions.contains(form.lvAsked->topLevelItem(r)->text(0)));
+}
+
+// The flash with the best score among the names given.
+std::string Best(std::map<std::string, double> const& scores, std::vector<std::string> const& names) {
+  std::string best;
+  for (std::string const& n : names)
+    if (scores.count(n) && (best.empty() || scores.at(n) > scores.at(best))) best = n;
+  return best;
+}
+
+std::vector<std::string> BoxTexts(qextest::BoxRecorder const& boxes, char const* caption) {
+  std::vector<std::string> out;
+  for (platform::BoxRequest const& b : boxes.boxes)
+    if (b.caption == caption) out.push_back(b.text);
+  return out;
+}
+
+}  // namespace
+
+// The speller's figure beside the accuracy: a decision spells the asked
+// symbol when its best row (flashes 1, 2) and its best column (7 .. 12) are
+// the symbol's. On the planted responses of both flashes it spells every
+// trial; with a response after the row alone the column is left to noise.
+TEST(ClassifyErp, SpelledShareStandsBesideTheAccuracy) {
+  for (bool rowOnly : {false, true}) {
+    SCOPED_TRACE(rowOnly ? "response after the row only" : "response after row and column");
+    qextest::BoxRecorder boxes;
+    Fixture f("s01.syn", 2, rowOnly);
+    TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+    UseEncoder(form, Speller());
+    AddClassifier(form, "SWLDA");
+    form.m_Validation.nIterToUse = 1;
+    UseAllIterations(form);
+    form.BitBtnManualTrain->click();
+    ASSERT_TRUE(form.BitBtnManualTest->isEnabled());
+    form.BitBtnManualTest->click();
+    ASSERT_EQ(form.panel->m_Results.size(), 12u);
+    int spelled = 0, k = 0;
+    for (Vx::ClassifierResult const& r : form.panel->m_Results) {
+      const std::string trial(1, "AHL"[k++ / 4]);
+      const int c = trial[0] - 'A';
+      EXPECT_EQ(r.askedSymbol, trial);
+      const bool right = Best(r.scores, Names(1, 2)) == std::to_string(c / 6 + 1) &&
+                         Best(r.scores, Names(7, 12)) == std::to_string(7 + c % 6);
+      EXPECT_EQ(r.IsSpelled(), right) << trial;
+      spelled += right;
+    }
+    if (!rowOnly) EXPECT_EQ(spelled, 12);
+    char share[16];
+    std::snprintf(share, sizeof share, "%.1f", spelled * 100.0 / 12);
+    QTreeWidget* list = form.panel->lvClassifiers;
+    ASSERT_EQ(list->headerItem()->text(6), "Spelled");
+    EXPECT_EQ(list->topLevelItem(0)->text(6).toStdString(), share);
+    EXPECT_TRUE(form.panel->Memo1->toPlainText().contains(QString("SWLDA: %1 of 12 (").arg(spelled) + share +
+                                                          " %) decisions spelled the asked symbol"));
+    // The Part's figure stays: the first flash of the codeword, the row.
+    int rows = 0;
+    for (Vx::ClassifierResult const& r : form.panel->m_Results) rows += r.IsCorrect();
+    std::snprintf(share, sizeof share, "%.1f", rows * 100.0 / 12);
+    EXPECT_EQ(list->topLevelItem(0)->text(2).toStdString(), share);
+    if (!rowOnly) {
+      // The figures stand right of the information: scrolled to for the picture.
+      list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+      qextest::SaveShot(&form, "trainer_erp_spelled");
+    }
+
+    // The saved results carry the symbol asked, the one spelled and whether
+    // they agree.
+    const std::string saved = f.dir + "/results.txt";
+    qextest::AnswerLater<QFileDialog>([saved](QFileDialog* d) {
+      qextest::SelectFile(d, saved);
+      static_cast<QDialog*>(d)->accept();
+    });
+    form.panel->BtnSaveClassList->click();
+    const std::string text = qextest::ReadFile(saved);
+    EXPECT_EQ(
+        text.rfind("CLASSIFIER\tAsked\tClassified\tAbstention\tCorrect\tSymbol\tSpelled\tSpelledRight\t", 0),
+        0u)
+        << text.substr(0, 120);
+    const Vx::ClassifierResult& first = form.panel->m_Results.front();
+    const std::string columns = std::string("\tA\t") + (first.spelled.empty() ? "-" : first.spelled) + "\t" +
+                                (first.IsSpelled() ? "1" : "0") + "\t";
+    EXPECT_NE(text.find(columns), std::string::npos) << columns;
+  }
+}
+
+// A training that fails leaves no classifier: the box names it and why, and
+// none of its decisions is counted, by hand or fold by fold.
+TEST(ClassifyErp, FailedTrainingIsNamedAndGivesNoFigures) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  UseEncoder(form, Speller());
+  AddClassifier(form, "SWLDA");
+  // One trial averaged whole: 12 rows for 34 features; with a p value to
+  // enter of 90 % the stepwise discriminant takes in features until too few
+  // degrees of freedom remain.
+  form.panel->lvClassifiers->setCurrentItem(form.panel->lvClassifiers->topLevelItem(0));
+  {
+    qextest::InteractiveScope interactive;
+    qextest::AnswerNextModal<QDialog>([](QDialog* d) {
+      const QList<QSpinBox*> spins = d->findChildren<QSpinBox*>();
+      ASSERT_EQ(spins.size(), 4);  // Max Iter, p enter, p remove, Threshold
+      spins[1]->setValue(90);
+      spins[2]->setValue(95);
+      for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text().remove('&') == "OK") b->click();
+    });
+    form.panel->BtnCfgClassifier->click();
+  }
+  form.m_Validation.nIterToUse = 0;
+  UseAllIterations(form);
+  SelectAsked(form, {"A"});
+  form.BitBtnManualTrain->click();
+  std::vector<std::string> failed = BoxTexts(boxes, "Training failed");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_NE(failed[0].find("StepWise Linear Discriminant Analysis: its training ended with -10"),
+            std::string::npos)
+      << failed[0];
+  EXPECT_NE(failed[0].find("12 averaged rows of 34 features"), std::string::npos) << failed[0];
+  EXPECT_FALSE(form.BitBtnManualTest->isEnabled());
+
+  // Three folds, each trained on one trial: every fold fails.
+  SelectAsked(form, {"A", "H", "L"});
+  form.rbAutomatic->click();
+  form.m_Validation.nFolds = 3;
+  form.m_Validation.bRnd = false;
+  form.m_Validation.m_enAutoMode = 0;
+  boxes.boxes.clear();
+  form.BtnAutoTrainTest->click();
+  failed = BoxTexts(boxes, "Automatic Training/Testing");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_NE(failed[0].find("The training failed in 3 folds"), std::string::npos) << failed[0];
+  for (char const* fold : {"Fold 1 of 3: StepWise", "Fold 2 of 3: StepWise", "Fold 3 of 3: StepWise"})
+    EXPECT_NE(failed[0].find(fold), std::string::npos) << failed[0];
+  EXPECT_TRUE(form.panel->m_Results.empty());
+  EXPECT_EQ(form.panel->lvClassifiers->topLevelItem(0)->text(2), "-");
+}
+
+// Testing takes the asked symbols chosen then, loading those the training
+// did not (another run's); when none gives a decision a box says what to do.
+// The automatic road says that it splits only the selected symbols.
+TEST(ClassifyErp, TestingOtherSymbolsLoadsTheirFlashes) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  UseEncoder(form, Speller());
+  AddClassifier(form, "SWLDA");
+  form.m_Validation.nIterToUse = 1;
+  UseAllIterations(form);
+  SelectAsked(form, {"A", "H"});
+  form.BitBtnManualTrain->click();
+  ASSERT_TRUE(BoxTexts(boxes, "Training failed").empty());
+  SelectAsked(form, {"L"});
+  form.BitBtnManualTest->click();
+  ASSERT_EQ(form.panel->m_Results.size(), 4u);
+  for (Vx::ClassifierResult const& r : form.panel->m_Results) EXPECT_EQ(r.askedSymbol, "L");
+  EXPECT_TRUE(BoxTexts(boxes, "Perform testing").empty());
+
+  // Another run's symbol with no iteration ticked: its flashes, loaded for
+  // the test, form no group to decide on.
+  SelectAsked(form, {"A", "H"});
+  form.BitBtnManualTrain->click();
+  SelectAsked(form, {"L"});
+  for (int r = 0; r < form.lvIterations->topLevelItemCount(); ++r)
+    form.lvIterations->topLevelItem(r)->setCheckState(0, Qt::Unchecked);
+  form.BitBtnManualTest->click();
+  const std::vector<std::string> none = BoxTexts(boxes, "Perform testing");
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_NE(none[0].find("None of the 1 asked symbols selected for testing gave a decision"),
+            std::string::npos)
+      << none[0];
+
+  UseAllIterations(form);
+  SelectAsked(form, {"A", "H"});
+  form.rbAutomatic->click();
+  form.m_Validation.nFolds = 2;
+  EXPECT_TRUE(form.BtnAutoTrainTest->toolTip().contains("Asked symbols of other types take no part"));
+  form.BtnAutoTrainTest->click();
+  EXPECT_TRUE(form.panel->Memo1->toPlainText().contains(
+      "Splitting the 2 asked symbols of the asked types selected into 2 folds"));
 }

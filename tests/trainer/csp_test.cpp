@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -451,6 +452,50 @@ TEST(CspForm, SelectionsOrderLimitAndTheirMessages) {
   // The encoder still tells a doubly selected label as "Class 2".
   EXPECT_EQ(f.form.LabelToSS().at("Blink")->GetText(), "Class 2");
   EXPECT_EQ(f.form.LabelToSS().at("T1")->GetText(), "Class 1");
+}
+
+// Without two state event types both state lists stay empty and "Learn..."
+// off: the form says what the lists need and where such events come from.
+TEST(CspForm, WithoutTwoStateTypesTheFormSaysWhatItNeeds) {
+  const std::string dir = qextest::MakeTempDir("cspnostates");
+  struct Case {
+    std::vector<qextest::SyntheticEvent> events;
+    const char* has;
+  } cases[] = {
+      {{{"Stim", Event::Class::Spot, 100, 0}}, "this recording has none"},
+      {{{"T1", Event::Class::State, 100, 50}, {"T1", Event::Class::State, 300, 50}},
+       "this recording has only \"T1\""},
+  };
+  for (const Case& c : cases) {
+    qextest::SyntheticSpec spec;
+    spec.rate = 160;
+    spec.seconds = 4;
+    spec.sensors = {{"C3"}, {"C4"}};
+    spec.events = c.events;
+    qextest::SyntheticRecording rec(spec);
+    ASSERT_EQ(rec.Open(dir + "/states.syn"), 0);
+    qextest::BoxRecorder boxes;
+    TFormClassifyCSP form(nullptr, &rec);
+    if (form.panel->m_ClassifierBuilders.empty())
+      LoadClassifierBuilders(nullptr, form.panel->m_ClassifierBuilders, PluginFolder());
+    ASSERT_FALSE(form.panel->m_ClassifierBuilders.empty());
+    form.panel->AddClassifier(form.panel->m_ClassifierBuilders.front()->CreateInstance());
+    form.UpdateControls();
+    form.show();
+    EXPECT_EQ(form.lvState1->topLevelItemCount() + form.lvState2->topLevelItemCount(),
+              c.events.front().cls == Event::Class::State ? 2 : 0);
+    EXPECT_FALSE(form.BitBtnManualTrain->isEnabled());
+    ASSERT_TRUE(form.LabelNoStates->isVisible()) << c.has;
+    const std::string text = form.LabelNoStates->text().toStdString();
+    for (const char* part : {"two types of state events", c.has, "\"Events...\""})
+      EXPECT_NE(text.find(part), std::string::npos) << text;
+    EXPECT_EQ(form.BitBtnManualTrain->toolTip(), form.LabelNoStates->text());
+    if (c.events.front().cls == Event::Class::Spot) qextest::SaveShot(&form, "trainer_csp_no_states");
+  }
+  // Two types: no hint.
+  FormFixture f(dir + "/two.syn");
+  f.form.show();
+  EXPECT_FALSE(f.form.LabelNoStates->isVisible());
 }
 
 TEST(CspForm, LearnThenManualClassifiesAndFiltersAgreeWithMne) {

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <cmath>
+#include <algorithm>
 
 #include "classifiers/StepDiscriminant/swlda.h"
 #include "syscore/msgbox.h"
@@ -36,8 +36,9 @@ QWidget* WithUnit(QSpinBox* s, const char* unit) {
   return w;
 }
 
-// A fraction in whole percent, rounded (0.29 is 29, not 28).
-int Percent(double fraction) { return static_cast<int>(std::lround(fraction * 100.0)); }
+// A fraction in whole percent, cut towards zero as the up-downs always showed
+// it: 0.29 (28.999... after the product) shows as 28.
+int Percent(double fraction) { return static_cast<int>(fraction * 100.0); }
 
 QGroupBox* Radio(const char* title, QButtonGroup* group, std::initializer_list<const char*> items) {
   auto* box = new QGroupBox(title);

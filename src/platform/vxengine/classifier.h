@@ -67,6 +67,13 @@ class ClassifierResult {
   const VxLogicalSymbol* classified = nullptr;
   std::map<std::string, double> scores;
   bool abstention = false;
+  // A speller's view of the decision, its codeword being several flashes (a
+  // row and a column): the semantic symbol asked, and the one whose codeword
+  // is the best flash of every place (empty when a place has no single best
+  // flash). Both empty when unknown.
+  std::string askedSymbol;
+  std::string spelled;
+  bool IsSpelled() const { return !abstention && !askedSymbol.empty() && spelled == askedSymbol; }
   bool IsAbstention() const { return abstention; }
   bool IsCorrect() const { return !abstention && classified && classified == asked; }
 };

@@ -25,8 +25,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "formkit/speller/codingform.h"
 #include "platform/os/muldiv.h"
@@ -130,9 +134,9 @@ int SelectedCount(QTreeWidget* list) { return static_cast<int>(list->selectedIte
 
 // Trains one classifier on the rows of a matrix (features over the sensors
 // in list order, labels from the records) and reports the time it took.
-// False when the training failed or left the classifier unable to classify.
-bool TrainOn(Vx::ClassifierBase* c, FeatureMatrix const& now, std::list<SensorType const*> const& sensors,
-             bool binary, ClassifierProgress* progress) {
+// Empty when it trained; otherwise why it has no classifier to show.
+std::string TrainOn(Vx::ClassifierBase* c, FeatureMatrix const& now,
+                    std::list<SensorType const*> const& sensors, bool binary, ClassifierProgress* progress) {
   const auto t0 = std::chrono::steady_clock::now();
   c->SetBinaryMode(binary);
   std::vector<int> labels;
@@ -146,11 +150,56 @@ bool TrainOn(Vx::ClassifierBase* c, FeatureMatrix const& now, std::list<SensorTy
       data[i][k] = static_cast<float>(row[k]);
   }
   std::list<std::string> names;
-  const bool ok = c->Train(data, labels, progress, names) == 0 && c->CanClassify();
+  const int r = c->Train(data, labels, progress, names);
   std::ostringstream elapsed;
   elapsed << "Elapsed time: " << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (progress) progress->Report(elapsed.str());
-  return ok;
+  const std::string shape = std::to_string(data.size()) + " averaged rows of " +
+                            std::to_string(data.empty() ? 0 : data[0].size()) + " features";
+  if (r == -1 && progress && progress->IsStopRequested()) return "its training was stopped";
+  if (r == -10)
+    // A stepwise discriminant ends so when its features leave fewer than two
+    // degrees of freedom: more rows, or fewer features, make room.
+    return "its training ended with -10 (too few rows for the features it took in) on " + shape +
+           ": average fewer iterations (\"Iterations to use\"), train on more asked symbols or take fewer "
+           "features (a larger decimation, fewer channels)";
+  if (r != 0) return "its training ended with " + std::to_string(r) + " on " + shape;
+  if (!c->CanClassify())
+    return "its training on " + shape + " left it unable to classify" +
+           (names.empty() ? std::string() : " (" + names.back() + ")");
+  return {};
+}
+
+// The symbol a speller spells from a decision's scores: at every place of
+// the codewords the best of the flashes that stand at that place in some
+// codeword (a row/column speller's rows at the first, its columns at the
+// second), and the semantic symbol of the codeword they make. Empty when a
+// place has no single best flash or the choices make no codeword.
+std::string SpelledSymbol(Vx::TEncoder const& encoder, Vx::ClassifierBase* classifier,
+                          std::map<std::string, double> const& scores) {
+  const Vx::SymbolCodingMap coding = encoder.GetSymbolCodingMap();
+  std::size_t places = 0;
+  for (auto const& entry : coding) places = std::max(places, entry.second.size());
+  std::vector<std::string> chosen;
+  for (std::size_t k = 0; k < places; ++k) {
+    std::set<std::string> at;
+    for (auto const& entry : coding)
+      if (entry.second.size() > k && entry.second[k]) at.insert(entry.second[k]->GetText());
+    Vx::ScoreList list;
+    for (std::string const& name : at)
+      if (auto it = scores.find(name); it != scores.end()) list.emplace_back(name, it->second);
+    if (list.empty()) return {};
+    classifier->SortScoresFirstBest(list);
+    if (list.size() > 1 && std::next(list.begin())->second == list.front().second) return {};
+    chosen.push_back(list.front().first);
+  }
+  for (auto const& [symbol, code] : coding) {
+    if (!symbol || code.size() != chosen.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < code.size() && same; ++k) same = code[k] && code[k]->GetText() == chosen[k];
+    if (same) return symbol->GetText();
+  }
+  return {};
 }
 
 }  // namespace
@@ -304,6 +353,9 @@ void TFormClassifyErp::BuildControls() {
   valLayout->addWidget(BtnValidationConfigure);
   third->addWidget(validation);
   BtnAutoTrainTest = new QPushButton("Automatic Training/Testing", this);
+  BtnAutoTrainTest->setToolTip(
+      "Cross-validates the asked symbols of the asked types selected in the list: they are split into folds, "
+      "each fold trained on some and tested on the others. Asked symbols of other types take no part.");
   third->addWidget(BtnAutoTrainTest);
   CBSaveDataSet = new QCheckBox("Save dataset", this);
   third->addWidget(CBSaveDataSet);
@@ -881,7 +933,8 @@ void TFormClassifyErp::CopyIterationFlags() {
 void TFormClassifyErp::UpdateControls() {
   const bool ready = m_Encoder && m_Encoder->CanEncode() && !panel->m_Classifiers.empty();
   bool canClassify = false;
-  for (Vx::ClassifierBase* c : panel->m_Classifiers) canClassify = canClassify || c->CanClassify();
+  for (Vx::ClassifierBase* c : panel->m_Classifiers)
+    canClassify = canClassify || (c->CanClassify() && !m_Untrained.count(c));
   panel->BitBtnConfMat->setEnabled(panel->GetClassifier() != nullptr);
   if (rbManual->isChecked()) {
     BitBtnManualTest->setEnabled(canClassify && m_DataSet.Trained);
@@ -983,6 +1036,7 @@ void TFormClassifyErp::BitBtnManualTrainClick() {
   const bool binary = CBBinaryMode->isChecked();
   std::list<Vx::ClassifierBase*> classifiers = panel->m_Classifiers;
   std::vector<std::string> failed;
+  m_Untrained.clear();
   toolkit::RunJob(
       this, "Training",
       [&](toolkit::JobContext& job) {
@@ -991,14 +1045,24 @@ void TFormClassifyErp::BitBtnManualTrainClick() {
         unsigned long done = 0;
         for (Vx::ClassifierBase* c : classifiers) {
           if (job.StopRequested()) break;
-          // A failed training is named in the memo.
-          if (!TrainOn(c, now, sensors, binary, job.Reporter())) failed.push_back(c->GetLongName());
+          const std::string why = TrainOn(c, now, sensors, binary, job.Reporter());
+          if (!why.empty()) {
+            m_Untrained.insert(c);
+            failed.push_back(c->GetLongName() + ": " + why);
+          }
           job.Progress(++done, static_cast<unsigned long>(classifiers.size()));
         }
         return 0;
       },
       memo);
-  for (std::string const& name : failed) panel->Memo1->appendPlainText(Q("Training failed: " + name));
+  // A classifier whose training failed keeps whatever its last step left: it
+  // is not tested until it trains again.
+  for (std::string const& f : failed) panel->Memo1->appendPlainText(Q("Training failed: " + f));
+  if (!failed.empty()) {
+    std::string text = "The training failed, and testing leaves these classifiers out:";
+    for (std::string const& f : failed) text += "\n" + f;
+    toolkit::ShowMessage(this, "Training failed", text, platform::BoxIcon::Warning);
+  }
   m_DataSet.Trained = true;
   UpdateControls();
 }
@@ -1012,11 +1076,30 @@ void TFormClassifyErp::BitBtnManualTestClick() {
   AskedTrgList& list = m_DataSet.GetAskedTrgList();
   EventList asked;
   list.GetSelectedAsked(asked);
-  list.DeselectAll();
   const Choices choices = ReadChoices();
-  std::list<Vx::ClassifierBase*> classifiers = panel->m_Classifiers;
+  std::list<Vx::ClassifierBase*> classifiers;
+  for (Vx::ClassifierBase* c : panel->m_Classifiers)
+    if (!m_Untrained.count(c)) classifiers.push_back(c);
   std::list<Vx::ClassifierResult> results;
   toolkit::LineSink memo = [this](std::string const& line) { panel->Memo1->appendPlainText(Q(line)); };
+  // The flashes come from the last training's load; asked symbols chosen for
+  // testing that it did not hold (another run's symbols) are loaded now, with
+  // the same window, sensors and scalers.
+  const bool missing = std::any_of(asked.begin(), asked.end(), [this](XSingleEvent* a) {
+    auto it = m_DataSet.flashGroups.find(a);
+    return it == m_DataSet.flashGroups.end() || it->second.empty();
+  });
+  if (missing) {
+    panel->Memo1->appendPlainText("Loading the flashes of the asked symbols chosen for testing");
+    toolkit::RunJob(
+        this, "Loading the test symbols",
+        [&](toolkit::JobContext& job) {
+          PrepareData(true, choices, job.Reporter());
+          return 0;
+        },
+        memo);
+  }
+  list.DeselectAll();
   toolkit::RunJob(
       this, "Testing",
       [&](toolkit::JobContext& job) {
@@ -1036,15 +1119,40 @@ void TFormClassifyErp::BitBtnManualTestClick() {
       memo);
   for (XSingleEvent* a : asked) list.SetAskedSelected(a, true);
   for (Vx::ClassifierResult& result : results) {
-    panel->MatrixOf(result.classifier).TableInc(result.asked, result.classified);
+    panel->CountResult(result);
     if (!m_Validation.bSaveMemory) {
       panel->m_Results.push_back(result);
       panel->UpdateResults(panel->m_Results.back());
     }
   }
   panel->UpdateClassifiersResults();
+  SpelledSummary(classifiers);
   UpdateControls();
   SaveValidationECM();
+  if (results.empty())
+    toolkit::ShowMessage(
+        this, "Perform testing",
+        asked.empty()
+            ? std::string("No asked symbol is left for testing: each one selected lost every flash of a "
+                          "trigger type to the testing discards. Select other asked symbols or fewer discard "
+                          "events for testing, and test again.")
+            : "None of the " + std::to_string(asked.size()) +
+                  " asked symbols selected for testing gave a decision: their flashes have no complete "
+                  "group of the iterations ticked (\"Iterations to use\" " +
+                  std::to_string(m_Validation.nIterToUse) +
+                  "), or the trigger types selected do not flash in them. Choose their triggers and "
+                  "iterations, then train and test again.",
+        platform::BoxIcon::Warning);
+}
+
+void TFormClassifyErp::SpelledSummary(std::list<Vx::ClassifierBase*> const& classifiers) {
+  for (Vx::ClassifierBase* c : classifiers) {
+    const std::string text = panel->SpelledText(c);
+    if (!text.empty())
+      panel->Memo1->appendPlainText(Q(c->GetShortName() + ": " + text +
+                                      " decisions spelled the asked symbol (every flash of its codeword, "
+                                      "a row and a column, scored best)"));
+  }
 }
 
 int TFormClassifyErp::ClassifyOne(ErpDataSetInfo const& set, XSingleEvent const* asked,
@@ -1088,6 +1196,10 @@ int TFormClassifyErp::ClassifyOne(ErpDataSetInfo const& set, XSingleEvent const*
     m_Encoder->GetEncoding(asked->GetName(), code);
     result.asked = code.empty() ? nullptr : code.front();
     if (result.abstention) result.classified = m_Encoder->GetAbstentionSymbol();
+    if (!code.empty()) {
+      result.askedSymbol = asked->GetName();
+      result.spelled = SpelledSymbol(*m_Encoder, classifier, result.scores);
+    }
     results.push_back(result);
   }
   return 0;
@@ -1214,6 +1326,12 @@ std::vector<int> TFormClassifyErp::FoldTemplate(int trials, int folds) {
 
 namespace {
 
+std::string SensorNames(std::list<SensorType const*> const& sensors) {
+  std::string out;
+  for (SensorType const* s : sensors) out += (out.empty() ? "" : " ") + (s ? s->GetName() : std::string("?"));
+  return out;
+}
+
 std::string ResultBaseName(FileInfo const* rec, ErpDataSetInfo const& set,
                            std::vector<std::string> const& labels,
                            std::list<Vx::ClassifierBase*> const& classifiers, ValidationParams const& v) {
@@ -1301,8 +1419,10 @@ void TFormClassifyErp::BtnAutoTrainTestClick() {
   std::vector<std::string> validationFiles;
   std::list<Vx::ClassifierResult> results;
   std::map<Vx::ClassifierBase*, Vx::ConfusionMatrix> last = blank;
+  std::map<Vx::ClassifierBase*, ClassifierPanel::SpellCount> lastSpelled;
   std::vector<std::string> failures;
-  std::set<std::string> trainingFailures;
+  // Folds whose training failed: named to the user, their decisions left out.
+  std::vector<std::string> foldFailures;
   toolkit::LineSink memo = [this](std::string const& line) { panel->Memo1->appendPlainText(Q(line)); };
 
   for (int step = 0; step < std::max(1, v.nSWSteps); ++step) {
@@ -1344,6 +1464,9 @@ void TFormClassifyErp::BtnAutoTrainTestClick() {
                 std::find(trials.begin(), trials.end(), r.asked) == trials.end())
               trials.push_back(r.asked);
           std::vector<int> folds = FoldTemplate(static_cast<int>(trials.size()), v.nFolds);
+          progress->Report("Splitting the " + std::to_string(trials.size()) +
+                           " asked symbols of the asked types selected into " + std::to_string(v.nFolds) +
+                           " folds; asked symbols of other types take no part");
           auto assign = [&all, &trials, &folds]() {
             for (FlashRecord& r : all.records) {
               auto it = std::find(trials.begin(), trials.end(), r.asked);
@@ -1360,6 +1483,7 @@ void TFormClassifyErp::BtnAutoTrainTestClick() {
               static_cast<unsigned long>(std::max(1, randomizations * std::max(0, v.nFolds)));
           for (SensorSet const& S : sets) {
             std::map<Vx::ClassifierBase*, Vx::ConfusionMatrix> matrices = blank;
+            std::map<Vx::ClassifierBase*, ClassifierPanel::SpellCount> spelled;
             for (int rnd = 0; rnd < randomizations && !job.StopRequested(); ++rnd) {
               if (v.bRnd) {
                 for (std::size_t p = 1; p < folds.size(); ++p)
@@ -1386,10 +1510,18 @@ void TFormClassifyErp::BtnAutoTrainTestClick() {
                 progress->Report("Preparing data...");
                 progress->Report("Selected " + std::to_string(train.size()) + " averages (" +
                                  std::to_string(all.GetFeatureCount(S)) + " features) for NOW");
+                std::set<Vx::ClassifierBase*> untrained;
                 for (Vx::ClassifierBase* c : classifiers) {
                   m_DataSet.WriteText(dumps + "m_FSAllDecAvg_Train.txt", all, true, true);
                   m_DataSet.WriteText(dumps + "m_FSNowDecAvg_Train.txt", now, true, true);
-                  if (!TrainOn(c, now, S, binary, progress)) trainingFailures.insert(c->GetLongName());
+                  const std::string why = TrainOn(c, now, S, binary, progress);
+                  if (why.empty()) continue;
+                  untrained.insert(c);
+                  std::string where = "Fold " + std::to_string(f + 1) + " of " + std::to_string(v.nFolds);
+                  if (randomizations > 1) where += ", randomization " + std::to_string(rnd + 1);
+                  if (sets.size() > 1) where += ", sensor set " + SensorNames(S);
+                  foldFailures.push_back(where + ": " + c->GetLongName() + ": " + why);
+                  progress->Report("Training failed: " + foldFailures.back());
                 }
                 m_DataSet.Trained = true;
                 if (m_DataSet.AllocateNow(static_cast<int>(test.size()))) return outcome = -52;
@@ -1417,10 +1549,13 @@ void TFormClassifyErp::BtnAutoTrainTestClick() {
                   m_DataSet.TrgOffsetEnd = c2.end;
                   if (m_DataSet.PrepareNow(progress) == 0)
                     for (Vx::ClassifierBase* c : classifiers) {
+                      // A fold without a classifier gives no figures.
+                      if (untrained.count(c)) continue;
                       std::list<Vx::ClassifierResult> one;
                       ClassifyOne(m_DataSet, a, c, one);
                       for (Vx::ClassifierResult const& r : one) {
                         matrices[r.classifier].TableInc(r.asked, r.classified);
+                        spelled[r.classifier].Add(r);
                         if (!v.bSaveMemory) results.push_back(r);
                       }
                     }
@@ -1432,6 +1567,7 @@ void TFormClassifyErp::BtnAutoTrainTestClick() {
             }
             if (!validation.empty()) rows.push_back({validation, S, matrices});
             last = matrices;
+            lastSpelled = spelled;
           }
           return 0;
         },
@@ -1451,14 +1587,24 @@ void TFormClassifyErp::BtnAutoTrainTestClick() {
   for (std::string const& file : validationFiles)
     if (!AppendToFile(file, "\n")) report.Failed(file);
   panel->m_ECMs = last;
+  panel->m_Spelled = lastSpelled;
   for (Vx::ClassifierResult& r : results) {
     panel->m_Results.push_back(r);
     panel->UpdateResults(panel->m_Results.back());
   }
   panel->UpdateClassifiersResults();
+  SpelledSummary(classifiers);
   UpdateControls();
-  for (std::string const& name : trainingFailures)
-    panel->Memo1->appendPlainText(Q("Training failed: " + name));
+  if (!foldFailures.empty()) {
+    std::string text = "The training failed in " + std::to_string(foldFailures.size()) +
+                       (foldFailures.size() == 1 ? " fold" : " folds") +
+                       "; the figures leave out the decisions of a fold without a classifier:";
+    const std::size_t shown = std::min<std::size_t>(foldFailures.size(), 8);
+    for (std::size_t i = 0; i < shown; ++i) text += "\n" + foldFailures[i];
+    if (foldFailures.size() > shown)
+      text += "\n... and " + std::to_string(foldFailures.size() - shown) + " more (see the memo)";
+    toolkit::ShowMessage(this, "Automatic Training/Testing", text, platform::BoxIcon::Warning);
+  }
   for (std::string const& f : failures) {
     panel->Memo1->appendPlainText(Q(f));
     toolkit::ShowMessage(this, "Automatic Training/Testing", f, platform::BoxIcon::Warning);

@@ -73,6 +73,8 @@ class TFormClassifyErp : public QDialog {
   int ClassifyOne(ErpDataSetInfo const& set, XSingleEvent const* asked, Vx::ClassifierBase* classifier,
                   std::list<Vx::ClassifierResult>& results) const;
   int SaveValidationECM();
+  // Memo lines: how many decisions of each classifier spelled the asked symbol.
+  void SpelledSummary(std::list<Vx::ClassifierBase*> const& classifiers);
 
   // The export's tag ("_<encoder>_b<ms>e<ms>[_Dec[M]<n>][_Iter<nn>]") and the
   // proposed file for a filter index (1 binary, 2 ARFF, 3 text).
@@ -114,6 +116,8 @@ class TFormClassifyErp : public QDialog {
   ErpDataSetInfo m_DataSet;
   std::set<XEventType*> m_AskedTypes;
   std::set<XEventType*> m_TriggerTypes;
+  // The classifiers whose last manual training failed: testing leaves them out.
+  std::set<Vx::ClassifierBase*> m_Untrained;
 
   // Controls.
   QTreeWidget *lvChannels, *lvAsked, *lvTriggers, *lvIterations;
