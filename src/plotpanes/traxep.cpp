@@ -428,13 +428,16 @@ void TraxEP::BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool
   if (x0 > 0) {
     dc.setPen(QPen(AdjustColor(dc, QColor(255, 0, 0)), 1));
     dc.drawLine(left + int(x0), top, left + int(x0), bottom);
-    // "0 ms" with the zero line between its two words, or nothing of it.
+    // "0 ms" with the zero line between its two words (their blanks meet
+    // on it), or nothing of it.
     const QString zero = QStringLiteral("0 "), ms = QStringLiteral(" ms");
-    if (!scalp && BoxHasRoom(box, TextRect(dc, left + int(x0) + s / 2, ly, zero, plotpanes::kRight)) &&
-        BoxHasRoom(box, TextRect(dc, left + int(x0) - s / 2, ly, ms, plotpanes::kLeft))) {
+    const QRect both = TextRect(dc, left + int(x0) + s / 2, ly, zero, plotpanes::kRight) |
+                       TextRect(dc, left + int(x0) - s / 2, ly, ms, plotpanes::kLeft);
+    if (!scalp && BoxHasRoom(box, both)) {
       dc.setPen(axis);
-      BoxTextOut(dc, box, left + int(x0) + s / 2, ly, zero, plotpanes::kRight);
-      BoxTextOut(dc, box, left + int(x0) - s / 2, ly, ms, plotpanes::kLeft);
+      TextOut(dc, left + int(x0) + s / 2, ly, zero, plotpanes::kRight);
+      TextOut(dc, left + int(x0) - s / 2, ly, ms, plotpanes::kLeft);
+      m_BoxTexts.push_back({both, QStringLiteral("0 ms")});
     }
   }
   int div =
