@@ -92,6 +92,27 @@ int CheckTexts(TraxEP const* trax, std::map<Key, MyRect> const& regions, int per
   return named;
 }
 
+// The boxes whose curve, in its macro's colour, runs inside the box instead
+// of along its top and bottom edges.
+int CurvesInside(TracceEP* window) {
+  const QImage image = window->grab().toImage();
+  AverageTypeBase* main = window->GetAverages().GetMainAvg();
+  const QColor curve = widgetextras::FromColorRef(main->GetMacro()->m_Color);
+  int inside = 0;
+  for (auto const& [sensor, region] : window->GetTraxEP()->GetSensorRegions()) {
+    const QRect box = Drawn(region, 980);
+    long long all = 0, edge = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left() + 2; x < box.right() - 2; ++x)
+        if (image.pixelColor(x, y) == curve) {
+          ++all;
+          edge += y <= box.top() + 1 || y >= box.bottom() - 2;
+        }
+    inside += all > 0 && edge * 10 < all;
+  }
+  return inside;
+}
+
 }  // namespace
 
 TEST(ErpLargeMontage, ScalpBoxesKeepTheirTextsApartAndTheirCurvesInside) {
@@ -104,33 +125,25 @@ TEST(ErpLargeMontage, ScalpBoxesKeepTheirTextsApartAndTheirCurvesInside) {
   ASSERT_NE(main, nullptr);
   ASSERT_GT(main->GetNumAccepted(0), 0u);
   ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
-  const QImage image = window->grab().toImage();
+  const int inside = CurvesInside(window);
   qextest::SaveShot(wb.frame(), "erp_scalp_88_channels");
   TraxEP* trax = window->GetTraxEP();
   auto const& regions = trax->GetSensorRegions();
   ASSERT_GE(regions.size(), 60u);
   const int named =
       CheckTexts(trax, regions, 980, [](SensorType const* s) { return std::string(s->GetName()); });
-  EXPECT_GE(named * 10, static_cast<int>(regions.size()) * 9)
-      << named << " of " << regions.size() << " named";
-
-  // The curves, in their macro's colour, run inside their boxes instead of
-  // along their top and bottom edges.
-  const QColor curve = widgetextras::FromColorRef(main->GetMacro()->m_Color);
-  int inside = 0;
-  for (auto const& [sensor, region] : regions) {
-    const QRect box = Drawn(region, 980);
-    long long all = 0, edge = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-      for (int x = box.left() + 2; x < box.right() - 2; ++x)
-        if (image.pixelColor(x, y) == curve) {
-          ++all;
-          edge += y <= box.top() + 1 || y >= box.bottom() - 2;
-        }
-    inside += all > 0 && edge * 10 < all;
-  }
+  EXPECT_GE(named * 10, static_cast<int>(regions.size()) * 9) << named << " of " << regions.size() << " named";
   EXPECT_GE(inside * 10, static_cast<int>(regions.size()) * 8)
       << inside << " of " << regions.size() << " curves inside their boxes";
+  FileClose(wb);
+
+  // The layout is kept: the next average opens in it, as readable.
+  window = OpenLargeAverage(wb);
+  ASSERT_NE(window, nullptr);
+  QApplication::processEvents();
+  ASSERT_EQ(window->GetDisplayMode(), TraxEP::Scalp);
+  const int again = CurvesInside(window);
+  EXPECT_GE(again * 10, static_cast<int>(window->GetTraxEP()->GetSensorRegions().size()) * 8) << again;
   FileClose(wb);
 }
 

@@ -773,6 +773,7 @@ TEST(CrowdedRecordings, OpenWithTracesThatKeepToTheirRows) {
     std::string shot = std::string("viewer_crowded_") + c.file;
     std::replace(shot.begin(), shot.end(), '/', '_');
     qextest::SaveShot(o.Picture(), shot.c_str());
+    qextest::SaveShot(o.wb.frame(), (shot + "_frame").c_str());
   }
 }
 
