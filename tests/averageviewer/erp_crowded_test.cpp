@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "erp_workbench.h"
+#include "qexformat/native_fixture.h"
 #include "plotpanes/traxep.h"
 #include "studio/studiocommands.h"
 #include "studio/theframe.h"
@@ -167,6 +169,62 @@ TEST(ErpCrowded, UnknownTypedChannelsShowTheirCurves) {
         }
     EXPECT_GE(bottom - top, std::max(6, h / 40)) << c->GetLabel() << ": a curve of " << bottom - top << " pixels in " << h;
   }
+  if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
+    close->trigger();
+  QApplication::processEvents();
+}
+
+// A few channels of generic labels, typed Unknown, fit the traces' area at
+// any scale: their average of a 10 µV response still opens at the scale its
+// spread fits, not flat at their type's 100 µV/mm.
+TEST(ErpCrowded, FewUnknownTypedChannelsShowTheirCurves) {
+  const std::string path = qextest::MakeTempDir("erpgeneric") + "/generic.qex";
+  qextest::NativeSpec spec;
+  spec.rate = 250;
+  spec.seconds = 40;
+  spec.sensors = {"Channel 1", "Channel 2", "Channel 3", "Channel 4"};
+  spec.sensorType = 0x2000000;
+  spec.value = [](int i, long long k) {
+    const long long d = k % 500;
+    return static_cast<float>(d < 100 ? 10.0 * std::sin(3.14159265358979 * static_cast<double>(d) / 100.0) : 0.0) +
+           0.5f * static_cast<float>(i);
+  };
+  for (int at = 500; at < 9500; at += 500) spec.events.push_back({"S", Event::Class::Spot, at, at});
+  ASSERT_EQ(qextest::WriteNative(path, spec), 0);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  wb.frame()->resize(1400, 1000);
+  erptest::SaveMacro("S", "S");
+  {
+    qextest::InteractiveScope interactive;
+    erptest::ChooseMacros({"S"}, averageviewer::ChoiceAutomatic);
+    ASSERT_TRUE(erptest::OpenErp(wb, path));
+  }
+  TracceEP* window = erptest::TraceWindow();
+  ASSERT_NE(window, nullptr);
+  AverageTypeBase* main = window->GetAverages().GetMainAvg();
+  ASSERT_NE(main, nullptr);
+  ASSERT_GT(main->GetNumAccepted(0), 10u);
+  QApplication::processEvents();
+  window->grab();
+  qextest::SaveShot(wb.frame(), "erp_average_generic_labels");
+  EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
+  TraxEP* trax = window->GetTraxEP();
+  const double lane =
+      static_cast<double>(trax->GetGridRect().height()) / static_cast<double>(trax->GetNumDisplayed() + 1);
+  const auto params = trax->GetChnToDrawParamsMap();
+  int checked = 0;
+  for (unsigned i = 0; i < trace->GetNumTraces(); ++i) {
+    ChnType* c = trace->GetChn(i);
+    if (c->GetType() != 0x2000000) continue;
+    ASSERT_TRUE(c->GetShow()) << c->GetLabel();
+    // The 10 µV response takes a good part of its row, and stays in it.
+    const double height = 10.0 * params.at(c).m_PixPerUnit;
+    EXPECT_GE(height, lane / 5) << c->GetLabel() << ": " << height << " pixels of a row of " << lane;
+    EXPECT_LE(height, lane) << c->GetLabel();
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
   if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
     close->trigger();
   QApplication::processEvents();
