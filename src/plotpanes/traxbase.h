@@ -194,6 +194,7 @@ class TraxBase {
   unsigned int GetScreenSmpl() const { return static_cast<unsigned int>(m_ScreenSmpl); }
   double GetScreenSec() const { return m_ScreenSec; }
   double GetPixPerSmpl() const { return m_PixPerSmpl; }
+  double GetPixPerCmY() const { return m_PixPerCmY; }
   double GetMilliSecondPerPixel() const;
   int GetNumDisplayed() const { return static_cast<int>(m_Displayed.size()); }
   const std::list<const ChnType*>& GetDisplayed() const { return m_Displayed; }

@@ -270,6 +270,8 @@ void TraxEP::PaintMore(QPainter& dc, const char* text1, const char* text2) {
   // The marks of this drawing replace those of the last one: a measure
   // deleted or no longer shown must not stay under the pointer.
   m_MeasRegions.clear();
+  m_BoxTexts.clear();
+  m_BoxFirstText = 0;
   switch (m_DisplayMode) {
     case Array:
       PaintArray(dc, text1, text2);
@@ -403,10 +405,10 @@ void TraxEP::BoxFrame(QPainter& dc, const MyRect& box, double scale, bool invert
       return QString::fromUtf8(text);
     };
     dc.setPen(AdjustColor(dc, m_AxisColor));
-    TextOut(dc, left + W / 200, cy - off + W / 200, format(inverted ? v : -v),
-            plotpanes::kLeft | plotpanes::kTop);
-    TextOut(dc, left + W / 200, cy + off - W / 200, format(inverted ? -v : v),
-            plotpanes::kLeft | plotpanes::kBottom);
+    BoxTextOut(dc, box, left + W / 200, cy - off + W / 200, format(inverted ? v : -v),
+               plotpanes::kLeft | plotpanes::kTop);
+    BoxTextOut(dc, box, left + W / 200, cy + off - W / 200, format(inverted ? -v : v),
+               plotpanes::kLeft | plotpanes::kBottom);
   }
 }
 
@@ -426,10 +428,16 @@ void TraxEP::BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool
   if (x0 > 0) {
     dc.setPen(QPen(AdjustColor(dc, QColor(255, 0, 0)), 1));
     dc.drawLine(left + int(x0), top, left + int(x0), bottom);
-    if (!scalp) {
+    // "0 ms" with the zero line between its two words (their blanks meet
+    // on it), or nothing of it.
+    const QString zero = QStringLiteral("0 "), ms = QStringLiteral(" ms");
+    const QRect both = TextRect(dc, left + int(x0) + s / 2, ly, zero, plotpanes::kRight) |
+                       TextRect(dc, left + int(x0) - s / 2, ly, ms, plotpanes::kLeft);
+    if (!scalp && BoxHasRoom(box, both)) {
       dc.setPen(axis);
-      TextOut(dc, left + int(x0) + s / 2, ly, QStringLiteral("0 "), plotpanes::kRight);
-      TextOut(dc, left + int(x0) - s / 2, ly, QStringLiteral(" ms"), plotpanes::kLeft);
+      TextOut(dc, left + int(x0) + s / 2, ly, zero, plotpanes::kRight);
+      TextOut(dc, left + int(x0) - s / 2, ly, ms, plotpanes::kLeft);
+      m_BoxTexts.push_back({both, QStringLiteral("0 ms")});
     }
   }
   int div =
@@ -456,11 +464,14 @@ void TraxEP::BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool
       }
     }
     dc.setPen(axis);
+    bool numbered = false;
     if (lastLeft)
-      TextOut(dc, left + int(x0 - lastLeft * step) + 1, ly, Num(-lastLeft * div), plotpanes::kLeft);
+      numbered |= BoxTextOut(dc, box, left + int(x0 - lastLeft * step) + 1, ly, Num(-lastLeft * div),
+                             plotpanes::kLeft);
     if (lastRight)
-      TextOut(dc, left + int(x0 + lastRight * step) - 1, ly, Num(lastRight * div), plotpanes::kRight);
-    TextOut(dc, box.m_cx, ly, QStringLiteral("[ms]"), plotpanes::kCenter);
+      numbered |= BoxTextOut(dc, box, left + int(x0 + lastRight * step) - 1, ly, Num(lastRight * div),
+                             plotpanes::kRight);
+    if (numbered) BoxTextOut(dc, box, box.m_cx, ly, QStringLiteral("[ms]"), plotpanes::kCenter);
     return;
   }
   for (int k = 1; k * step < x0 && k < kMaxSteps; ++k)
@@ -479,7 +490,7 @@ void TraxEP::BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool
     unsigned align = plotpanes::kCenter;
     if (x - w / 2 < left) align = plotpanes::kLeft;
     if (x + w / 2 > box.GetRight()) align = plotpanes::kRight;
-    TextOut(dc, x, ly, text, align);
+    BoxTextOut(dc, box, x, ly, text, align);
   };
   for (int k = 1; k * step < x0 && k < kMaxSteps; ++k)
     if (k * step > 1.5 * tw) label(left + int(x0 - k * step), -static_cast<long long>(k) * div);
@@ -488,10 +499,59 @@ void TraxEP::BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool
 }
 
 void TraxEP::BoxLabel(QPainter& dc, const MyRect& box, const std::string& name) {
+  if (!m_BoxNamed) return;
   dc.setFont(m_LabelFont);
   dc.setPen(AdjustColor(dc, m_LabelColor));
   TextOut(dc, box.GetRight() - box.m_width / 100, box.GetTop() + box.m_height / 100,
           QString::fromStdString(name), plotpanes::kRight);
+}
+
+QRect TraxEP::TextRect(const QPainter& dc, int x, int y, const QString& text, unsigned align) const {
+  const QFontMetrics fm(dc.font(), dc.device());
+  const int w = fm.horizontalAdvance(text);
+  int left = x;
+  if ((align & plotpanes::kCenter) == plotpanes::kCenter)
+    left = x - w / 2;
+  else if (align & plotpanes::kRight)
+    left = x - w;
+  int top = y;
+  if ((align & plotpanes::kBaseline) == plotpanes::kBaseline)
+    top = y - fm.ascent();
+  else if (align & plotpanes::kBottom)
+    top = y - fm.height();
+  return QRect(left, top, w, fm.height());
+}
+
+bool TraxEP::BoxHasRoom(const MyRect& box, const QRect& rect) const {
+  if (rect.isEmpty() || rect.left() < box.GetLeft() || rect.right() > box.GetRight() ||
+      rect.top() < box.GetTop() || rect.bottom() > box.GetBottom())
+    return false;
+  for (size_t i = m_BoxFirstText; i < m_BoxTexts.size(); ++i)
+    if (m_BoxTexts[i].rect.intersects(rect)) return false;
+  return true;
+}
+
+bool TraxEP::BoxTextOut(QPainter& dc, const MyRect& box, int x, int y, const QString& text, unsigned align) {
+  if (text.isEmpty()) return false;
+  const QRect rect = TextRect(dc, x, y, text, align);
+  if (!BoxHasRoom(box, rect)) return false;
+  TextOut(dc, x, y, text, align);
+  m_BoxTexts.push_back({rect, text});
+  return true;
+}
+
+void TraxEP::BeginBox(QPainter& dc, const MyRect& box, const std::string& name) {
+  // The name goes first: a box too small for its scale's texts still says
+  // whose it is.
+  m_BoxFirstText = m_BoxTexts.size();
+  dc.save();
+  dc.setFont(m_LabelFont);
+  const QString text = QString::fromStdString(name);
+  const QRect rect = TextRect(dc, box.GetRight() - box.m_width / 100, box.GetTop() + box.m_height / 100, text,
+                              plotpanes::kRight);
+  dc.restore();
+  m_BoxNamed = BoxHasRoom(box, rect);
+  if (m_BoxNamed) m_BoxTexts.push_back({rect, text});
 }
 
 void TraxEP::StatMode(QPainter& dc, bool on) {
@@ -504,6 +564,7 @@ void TraxEP::StatMode(QPainter& dc, bool on) {
 
 void TraxEP::DrawMatrixChn(QPainter& dc, const ChnType* channel, MyRect& box, const QPen& pen) {
   dc.save();
+  BeginBox(dc, box, channel->GetLabel());
   const double scale = Params(channel).m_PixPerUnit;
   BoxFrame(dc, box, scale, channel->GetPolarity());
   BoxTimeLines(dc, box, pen, false);
@@ -522,6 +583,7 @@ void TraxEP::DrawMatrixChn(QPainter& dc, const ChnType* channel, MyRect& box, co
 
 void TraxEP::DrawScalpSensor(QPainter& dc, const SensorType* sensor, MyRect& box, const QPen& pen) {
   dc.save();
+  BeginBox(dc, box, sensor->GetName());
   const int step = std::clamp(Sens::GetSensIndex(m_ScalpSens), 0, Sens::kStepCount - 1);
   const double scale = m_PixPerCmY / (Sens::fSensVal[step] * 10.0);
   BoxFrame(dc, box, scale, false);

@@ -14,6 +14,8 @@
 // longer than the minimum length are hatched.
 
 #include <QPen>
+#include <QRect>
+#include <QString>
 #include <list>
 #include <map>
 #include <string>
@@ -132,6 +134,14 @@ class TraxEP : public TraxBase {
   int GetErpMeasure(const QPoint& point, std::list<const ErpMeasMacro*>& measures) const;
   const std::map<const ErpMeasMacro*, MyRect>& GetMeasureRegions() const { return m_MeasRegions; }
 
+  // A text written in a box of the scalp or matrix layout, where it stands.
+  struct BoxText {
+    QRect rect;
+    QString text;
+  };
+  // The texts of the boxes of the last drawing, in the order written.
+  const std::vector<BoxText>& GetBoxTexts() const { return m_BoxTexts; }
+
   // --- drawing of the layouts ---
   virtual void DrawMatrixChn(QPainter& dc, const ChnType* channel, MyRect& box, const QPen& pen);
   virtual void DrawMatrixAvg(QPainter& dc, const ChnType* channel, MyRect& box);
@@ -166,6 +176,12 @@ class TraxEP : public TraxBase {
   void BoxFrame(QPainter& dc, const MyRect& box, double scale, bool inverted);
   void BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool scalp);
   void BoxLabel(QPainter& dc, const MyRect& box, const std::string& name);
+  // The box's texts: only what lies inside the box, clear of the texts it
+  // holds already, is written (a small box leaves out what does not fit).
+  void BeginBox(QPainter& dc, const MyRect& box, const std::string& name);
+  QRect TextRect(const QPainter& dc, int x, int y, const QString& text, unsigned align) const;
+  bool BoxHasRoom(const MyRect& box, const QRect& rect) const;
+  bool BoxTextOut(QPainter& dc, const MyRect& box, int x, int y, const QString& text, unsigned align);
   static void StatMode(QPainter& dc, bool on);
   QPen MacroPen(const QPainter& dc, const AverageTypeBase* average) const;
   void DrawBand(QPainter& dc, const std::valarray<float>& p, int source, int left, double width, int cy,
@@ -202,6 +218,9 @@ class TraxEP : public TraxBase {
   std::map<const ChnType*, MyRect> m_ChnRegions;
   std::map<const SensorType*, MyRect> m_SensorRegions;
   std::map<const ErpMeasMacro*, MyRect> m_MeasRegions;
+  std::vector<BoxText> m_BoxTexts;
+  size_t m_BoxFirstText = 0;  // the first text of the box being drawn
+  bool m_BoxNamed = false;    // the box's name has its room
   // Correction factors of every stored p vector, kept until the statistics
   // or the correction change.
   mutable std::map<const std::valarray<float>*, std::valarray<float>> m_ChnFactors;

@@ -4,17 +4,25 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "erp_workbench.h"
+#include "qexformat/native_fixture.h"
 #include "plotpanes/traxep.h"
 #include "studio/studiocommands.h"
 #include "studio/theframe.h"
 #include "support/test_shots.h"
+#include "tracecore/averaging/erpmacro.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "viewers/shared/sidebar/formlistenerchn.h"
+#include "widgets/widgetextras/colors.h"
 #include "widgets/widgetextras/commands.h"
 
 // edf/test.edf holds 139 channels: the average window shows as many as its
@@ -80,7 +88,143 @@ TEST(ErpCrowded, ManyChannelsKeepToTheirRows) {
   }
   ASSERT_GT(drawn, 8);
   EXPECT_GE(within * 10, drawn * 9) << within << " of " << drawn;
+  // The Channels page says how many the traces leave out.
+  TFormListenerChn* page = window->GetChnPage();
+  ASSERT_NE(page, nullptr);
+  int unticked = 0;
+  for (int i = 0; i < page->lvChannels->topLevelItemCount(); ++i)
+    unticked += page->lvChannels->topLevelItem(i)->checkState(0) == Qt::Unchecked;
+  EXPECT_EQ(unticked, static_cast<int>(trace->GetNumTraces() - shown.size()));
+  EXPECT_TRUE(page->lbChnHidden->isVisible());
+  EXPECT_EQ(page->lbChnHidden->text().toStdString(),
+            std::to_string(unticked) + " of " + std::to_string(trace->GetNumTraces()) + " channels not shown");
   qextest::SaveShot(wb.frame(), "erp_average_139_channels");
+  if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
+    close->trigger();
+  QApplication::processEvents();
+}
+
+// Its A and B rows have generic labels, typed Unknown: their averages are
+// drawn at a scale their spread fits, not at the recording's 100 µV/mm at
+// which they lie flat, in the traces and in the channel matrix alike.
+TEST(ErpCrowded, UnknownTypedChannelsShowTheirCurves) {
+  const std::string shared = rawtest::SharedFile("edf/test.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
+  const std::string path = qextest::MakeTempDir("erpunknown") + "/test.edf";
+  std::filesystem::copy_file(shared, path, std::filesystem::copy_options::overwrite_existing);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  wb.frame()->resize(1400, 1000);
+  erptest::SaveMacro("Type B", "type B", [](ErpMacroType& macro) { macro.m_BaselineEnable = false; });
+  {
+    qextest::InteractiveScope interactive;
+    erptest::ChooseMacros({"Type B"}, averageviewer::ChoiceAutomatic);
+    ASSERT_TRUE(erptest::OpenErp(wb, path));
+  }
+  TracceEP* window = erptest::TraceWindow();
+  ASSERT_NE(window, nullptr);
+  AverageTypeBase* main = window->GetAverages().GetMainAvg();
+  ASSERT_NE(main, nullptr);
+  QApplication::processEvents();
+  window->grab();
+  EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
+  TraxEP* trax = window->GetTraxEP();
+  const double lane =
+      static_cast<double>(trax->GetGridRect().height()) / static_cast<double>(trax->GetNumDisplayed() + 1);
+  const auto params = trax->GetChnToDrawParamsMap();
+  std::vector<double> heights;
+  for (unsigned i = 0; i < trace->GetNumTraces(); ++i) {
+    ChnType* c = trace->GetChn(i);
+    AvgBuffer const* b = trax->BufferOf(main, c);
+    if (c->GetType() != 0x2000000 || !c->GetShow() || !b || b->size() < 2) continue;
+    std::vector<double> values;
+    for (MeanAndVar const& v : *b) values.push_back(v.GetMean());
+    std::sort(values.begin(), values.end());
+    heights.push_back((values[values.size() * 98 / 100] - values[values.size() * 2 / 100]) *
+                      params.at(c).m_PixPerUnit);
+  }
+  ASSERT_GE(heights.size(), 16u);
+  std::sort(heights.begin(), heights.end());
+  EXPECT_GE(heights[heights.size() / 2], lane / 4) << "pixels of a row of " << lane;
+
+  // The channel matrix's first page holds A1 to A6, at the scale of their
+  // rows: their curves in the macro's colour are no flat lines.
+  QAction* matrix = widgetextras::FindCommand(window->GetChildMenu(), TracceEP::CM_DISPLAY_BY_CHN);
+  ASSERT_NE(matrix, nullptr);
+  matrix->trigger();
+  QApplication::processEvents();
+  const QImage image = window->grab().toImage();
+  qextest::SaveShot(wb.frame(), "erp_matrix_unknown_typed");
+  const QColor curve = widgetextras::FromColorRef(main->GetMacro()->m_Color);
+  ASSERT_FALSE(trax->GetChnRegions().empty());
+  for (auto const& [c, region] : trax->GetChnRegions()) {
+    ASSERT_EQ(c->GetType(), 0x2000000) << c->GetLabel();
+    const int h = region.m_height * 970 / 1000, w = region.m_width * 970 / 1000;
+    int top = image.height(), bottom = -1;
+    for (int y = region.m_cy - h / 2; y < region.m_cy + h / 2; ++y)
+      for (int x = region.m_cx - w / 2 + 2; x < region.m_cx + w / 2 - 2; ++x)
+        if (image.pixelColor(x, y) == curve) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    EXPECT_GE(bottom - top, std::max(6, h / 40)) << c->GetLabel() << ": a curve of " << bottom - top << " pixels in " << h;
+  }
+  if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
+    close->trigger();
+  QApplication::processEvents();
+}
+
+// A few channels of generic labels, typed Unknown, fit the traces' area at
+// any scale: their average of a 10 µV response still opens at the scale its
+// spread fits, not flat at their type's 100 µV/mm.
+TEST(ErpCrowded, FewUnknownTypedChannelsShowTheirCurves) {
+  const std::string path = qextest::MakeTempDir("erpgeneric") + "/generic.qex";
+  qextest::NativeSpec spec;
+  spec.rate = 250;
+  spec.seconds = 40;
+  spec.sensors = {"Channel 1", "Channel 2", "Channel 3", "Channel 4"};
+  spec.sensorType = 0x2000000;
+  spec.value = [](int i, long long k) {
+    const long long d = k % 500;
+    return static_cast<float>(d < 100 ? 10.0 * std::sin(3.14159265358979 * static_cast<double>(d) / 100.0) : 0.0) +
+           0.5f * static_cast<float>(i);
+  };
+  for (int at = 500; at < 9500; at += 500) spec.events.push_back({"S", Event::Class::Spot, at, at});
+  ASSERT_EQ(qextest::WriteNative(path, spec), 0);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  wb.frame()->resize(1400, 1000);
+  erptest::SaveMacro("S", "S");
+  {
+    qextest::InteractiveScope interactive;
+    erptest::ChooseMacros({"S"}, averageviewer::ChoiceAutomatic);
+    ASSERT_TRUE(erptest::OpenErp(wb, path));
+  }
+  TracceEP* window = erptest::TraceWindow();
+  ASSERT_NE(window, nullptr);
+  AverageTypeBase* main = window->GetAverages().GetMainAvg();
+  ASSERT_NE(main, nullptr);
+  ASSERT_GT(main->GetNumAccepted(0), 10u);
+  QApplication::processEvents();
+  window->grab();
+  qextest::SaveShot(wb.frame(), "erp_average_generic_labels");
+  EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
+  TraxEP* trax = window->GetTraxEP();
+  const double lane =
+      static_cast<double>(trax->GetGridRect().height()) / static_cast<double>(trax->GetNumDisplayed() + 1);
+  const auto params = trax->GetChnToDrawParamsMap();
+  int checked = 0;
+  for (unsigned i = 0; i < trace->GetNumTraces(); ++i) {
+    ChnType* c = trace->GetChn(i);
+    if (c->GetType() != 0x2000000) continue;
+    ASSERT_TRUE(c->GetShow()) << c->GetLabel();
+    // The 10 µV response takes a good part of its row, and stays in it.
+    const double height = 10.0 * params.at(c).m_PixPerUnit;
+    EXPECT_GE(height, lane / 5) << c->GetLabel() << ": " << height << " pixels of a row of " << lane;
+    EXPECT_LE(height, lane) << c->GetLabel();
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
   if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
     close->trigger();
   QApplication::processEvents();

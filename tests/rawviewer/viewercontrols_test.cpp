@@ -762,9 +762,18 @@ TEST(CrowdedRecordings, OpenWithTracesThatKeepToTheirRows) {
     ASSERT_NE(first, nullptr);
     const std::string label = first->text(2).toStdString();
     EXPECT_NE(label.find(c.unit), std::string::npos) << label;
+    // The Channels page, in front at the start, says how many are left out.
+    QLabel* note = o.window->GetChnPage()->lbChnHidden;
+    const unsigned long long hidden = o.trace()->GetNumTraces() - shown.size();
+    EXPECT_EQ(note->isVisible(), hidden > 0);
+    if (hidden > 0)
+      EXPECT_EQ(note->text().toStdString(), std::to_string(hidden) + " of " +
+                                                std::to_string(o.trace()->GetNumTraces()) +
+                                                " channels not shown");
     std::string shot = std::string("viewer_crowded_") + c.file;
     std::replace(shot.begin(), shot.end(), '/', '_');
     qextest::SaveShot(o.Picture(), shot.c_str());
+    qextest::SaveShot(o.wb.frame(), (shot + "_frame").c_str());
   }
 }
 

@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "plotpanes/myrect.h"
 #include "plotpanes/traxep.h"
@@ -17,6 +19,7 @@
 #include "tracecore/averaging.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/montage.h"
+#include "tracecore/recording/sensitivity.h"
 #include "viewers/average/building/formselecttrials.h"
 #include "viewers/average/export/formdataexport.h"
 #include "viewers/average/export/formerpexportoptions.h"
@@ -320,6 +323,7 @@ void TracceEP::SetWholeRect() {
     std::map<SensorType const*, MyRect> regions;
     Get2DViewRegions(regions, sensors, MyRect(area.center().x(), area.center().y(), w, h));
     trax->Set2DViewRegions(regions);
+    FitScalpBoxes(regions);
   } else if (trax->GetDisplayMode() == TraxEP::Matrix) {
     std::map<ChnType const*, MyRect> regions;
     unsigned c = 0;
@@ -343,22 +347,62 @@ void TracceEP::SetWholeRect() {
 void TracceEP::FitCrowdedAverage() {
   TraxEP* trax = GetTraxEP();
   AverageTypeBase* main = m_Averages.GetMainAvg();
-  if (!m_bShown || !trax || !main || main->GetChnBuffers().empty() || trax->GetDisplayMode() != TraxEP::Array)
-    return;
+  if (!m_bShown || !trax || !main || main->GetChnBuffers().empty()) return;
   const QRect grid = trax->GetGridRect();
   // A window still being laid out (minimised, not yet sized) waits; one
   // whose traces lost height since (its bars took their lines) fits again.
   if (grid.height() < 150 || grid.width() < 150) return;
   if (m_crowdFittedHeight > 0 && grid.height() >= m_crowdFittedHeight) return;
+  const bool first = m_crowdFittedHeight == 0;
   m_crowdFittedHeight = grid.height();
   // The traces are the main average's. A montage that fits keeps the
-  // viewer's own sensitivity.
+  // viewer's own sensitivity; channels of other types (generic labels are
+  // typed Unknown) start at their type's default, a recording's scale that
+  // leaves an average flat: at the first layout they take the step their
+  // average's spread fits, as the recording viewer fits its first page.
   FitCrowdedChannels(
       [trax, main](ChnType const* c, std::vector<float>& out) {
         if (AvgBuffer const* b = trax->BufferOf(main, c))
           for (MeanAndVar const& v : *b) out.push_back(static_cast<float>(v.GetMean()));
       },
-      true);
+      true, [first](ChnType const* c) { return first && c->GetType() != kEEGSensors; });
+}
+
+void TracceEP::FitScalpBoxes(std::map<SensorType const*, MyRect> const& regions) {
+  TraxEP* trax = GetTraxEP();
+  AverageTypeBase* main = m_Averages.GetMainAvg();
+  if (!m_bShown || !trax || !main || regions.empty() || !(trax->GetPixPerCmY() > 0)) return;
+  // The boxes as drawn: 980 per mille of their regions.
+  int height = 0;
+  for (auto const& [sensor, region] : regions)
+    height = height == 0 ? region.m_height : std::min(height, region.m_height);
+  height = height * 980 / 1000;
+  if (height < 8 || (m_scalpFittedHeight > 0 && height >= m_scalpFittedHeight)) return;
+  std::vector<double> spreads;
+  std::vector<float> means;
+  for (auto const& [sensor, region] : regions) {
+    AvgBuffer const* b = main->GetBuffer(sensor);
+    if (!b) continue;
+    means.clear();
+    for (MeanAndVar const& v : *b) means.push_back(static_cast<float>(v.GetMean()));
+    if (const double spread = Spread(means); spread > 0 && std::isfinite(spread)) spreads.push_back(spread);
+  }
+  if (spreads.empty()) return;
+  m_scalpFittedHeight = height;
+  std::nth_element(spreads.begin(), spreads.begin() + static_cast<std::ptrdiff_t>(spreads.size() / 2),
+                   spreads.end());
+  // The step at which that spread takes at most 80 % of a box, never a more
+  // sensitive one than the boxes have.
+  const double wanted = spreads[spreads.size() / 2] * trax->GetPixPerCmY() / (0.8 * height * 10.0);
+  int step = Sens::kStepCount - 1;
+  for (int s = 0; s < Sens::kStepCount; ++s)
+    if (Sens::fSensVal[s] >= wanted) {
+      step = s;
+      break;
+    }
+  if (step <= Sens::GetSensIndex(trax->GetScalpSens())) return;
+  trax->SetScalpSens(static_cast<Sens::ep_height>(step));
+  UpdateChnInfoBar();
 }
 
 void TracceEP::CmErpPrevChn() {

@@ -6,8 +6,10 @@
 #include <QPoint>
 #include <functional>
 #include <list>
+#include <map>
 #include <sstream>
 
+#include "plotpanes/myrect.h"
 #include "viewers/shared/tracewindow/tracceex.h"
 
 class AverageTypeBase;
@@ -16,6 +18,7 @@ struct ErpExportMode;
 class ListAvg;
 class QContextMenuEvent;
 class QMenu;
+class SensorType;
 class TFormListenerErp;
 class TraxEP;
 class TTableWnd;
@@ -246,6 +249,11 @@ class TracceEP : public TracceEx {
   // average's spread (as the recording viewer fits its first page); one that
   // fits is left at the viewer's sensitivity.
   void FitCrowdedAverage();
+  // When the scalp boxes are first laid out with an average (and again when
+  // they lost height since): a scalp sensitivity at which the sensors'
+  // averages would run past their boxes gives way to the step at which
+  // their median spread keeps inside, as the traces are fitted.
+  void FitScalpBoxes(std::map<SensorType const*, MyRect> const& regions);
   void contextMenuEvent(QContextMenuEvent* event) override;
   // Enables and checks the toolbar's display buttons by the view's state.
   void UpdateDisplayButtons();
@@ -268,8 +276,8 @@ class TracceEP : public TracceEx {
   QPointer<TFormListenerErp> m_pErpPage;
   QPointer<TTableWnd> m_picker;
   bool m_syncingPage = false;
-  int m_crowdFittedHeight =
-      0;  // of the traces' area when the montage was last fitted  // the "ERP" page is being filled from here
+  int m_crowdFittedHeight = 0;  // of the traces' area when the montage was last fitted
+  int m_scalpFittedHeight = 0;  // of the scalp boxes when their sensitivity was last fitted
   bool m_Lock = true;
   bool m_OverAverage = true;
   unsigned m_NumRows = 2;

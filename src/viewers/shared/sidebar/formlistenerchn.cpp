@@ -97,6 +97,11 @@ TFormListenerChn::TFormListenerChn(QWidget* traceWindow, EEGFileInfoType* record
   lvChannels->headerItem()->setTextAlignment(kColumnSens, Qt::AlignRight);
   lvChannels->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(lvChannels, 1);
+  lbChnHidden = new QLabel(this);
+  lbChnHidden->setObjectName(QStringLiteral("lbChnHidden"));
+  lbChnHidden->setWordWrap(true);
+  lbChnHidden->hide();
+  layout->addWidget(lbChnHidden);
 
   PopupMenuChnSelect = new QMenu(this);
   const std::pair<char const*, void (TFormListenerChn::*)()> items[] = {
@@ -226,6 +231,17 @@ void TFormListenerChn::UpdateListChannels() {
     row->setText(kColumnRectify, chn->GetRectify() ? QStringLiteral("Yes") : QStringLiteral("No"));
   }
   m_filling = filling;
+  UpdateHiddenCount();
+}
+
+void TFormListenerChn::UpdateHiddenCount() {
+  int hidden = 0;
+  const int all = lvChannels->topLevelItemCount();
+  for (int i = 0; i < all; ++i)
+    if (ChnType const* chn = RowChannel(lvChannels->topLevelItem(i)); chn && !chn->GetShow()) ++hidden;
+  lbChnHidden->setText(hidden == 1 ? QStringLiteral("1 of %1 channels not shown").arg(all)
+                                   : QStringLiteral("%1 of %2 channels not shown").arg(hidden).arg(all));
+  lbChnHidden->setVisible(hidden > 0);
 }
 
 void TFormListenerChn::UpdateListChnGroupType() {
@@ -404,6 +420,7 @@ void TFormListenerChn::lvChannelsChange(QTreeWidgetItem* row) {
     const bool show = row->checkState(0) == Qt::Checked;
     if (show != chn->GetShow()) chn->SetShow(show);
   }
+  UpdateHiddenCount();
   sidebar::ReturnFocus(m_hWnd, false);
 }
 

@@ -70,6 +70,9 @@ class TFormListenerChn : public TFormListener {
   QButtonGroup* rgChnRectify = nullptr;
   QTabBar* tcChnTab = nullptr;
   QTreeWidget* lvChannels = nullptr;
+  // How many channels of the list the traces leave out (unticked); hidden
+  // while every channel is shown.
+  QLabel* lbChnHidden = nullptr;
   QMenu* PopupMenuChnSelect = nullptr;
 
  protected:
@@ -83,6 +86,7 @@ class TFormListenerChn : public TFormListener {
   void PaintSwatch(bool hatched, QColor const& color);
   void SetRowsChecked(std::function<bool(ChnType const*)> const& which, bool check, bool selectedOnly);
   void SetRadio(QButtonGroup* group, int index);
+  void UpdateHiddenCount();
 
   EEGFileInfoType* m_pRecording;  // not owned
   TraxBase* m_pTrax;              // not owned

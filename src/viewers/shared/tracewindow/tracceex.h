@@ -233,8 +233,16 @@ class TracceEx : public TracceBase {
   // get a less sensitive one, one for each type and unit (a channel far
   // beyond the others of its kind one of its own), so that every trace keeps
   // to its own row. With `crowdedOnly`, a montage that fits the area is left
-  // as it is. True when anything changed.
-  bool FitCrowdedChannels(ChannelValues const& values, bool crowdedOnly = false);
+  // as it is. Channels that `free` names stand at a step nobody chose for
+  // them (their type's default): they take the step their kind's spread
+  // fits, more sensitive as well as less, crowded or not. True when anything
+  // changed.
+  using ChannelFilter = std::function<bool(ChnType const* channel)>;
+  // The spread of a trace's values: from their 2nd to their 98th percentile,
+  // so that a few spikes do not shrink the whole trace; 0 without values.
+  static double Spread(std::vector<float> values);
+  bool FitCrowdedChannels(ChannelValues const& values, bool crowdedOnly = false,
+                          ChannelFilter const& free = {});
 
   // The channels of the montage of the selected type (all for -1); the count.
   unsigned long long GetChannelsOfType(std::list<ChnType*>& list);

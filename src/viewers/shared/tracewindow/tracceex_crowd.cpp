@@ -16,10 +16,12 @@
 
 namespace {
 
-// The spread of a channel's samples: from their 2nd to their 98th
-// percentile, so that a few spikes do not shrink the whole trace; 0 without
-// samples.
-double Spread(std::vector<float> values) {
+// Brain signals first, then polygraphic ones, then the rest.
+int ShowRank(int type) { return (type & 0x20000) ? 0 : (type & 0x40000) ? 1 : 2; }
+
+}  // namespace
+
+double TracceEx::Spread(std::vector<float> values) {
   values.erase(std::remove_if(values.begin(), values.end(), [](float v) { return !std::isfinite(v); }),
                values.end());
   if (values.size() < 2) return 0.0;
@@ -30,12 +32,7 @@ double Spread(std::vector<float> values) {
   return static_cast<double>(values[hi]) - low;
 }
 
-// Brain signals first, then polygraphic ones, then the rest.
-int ShowRank(int type) { return (type & 0x20000) ? 0 : (type & 0x40000) ? 1 : 2; }
-
-}  // namespace
-
-bool TracceEx::FitCrowdedChannels(ChannelValues const& values, bool crowdedOnly) {
+bool TracceEx::FitCrowdedChannels(ChannelValues const& values, bool crowdedOnly, ChannelFilter const& free) {
   EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
   if (!m_pTrax || !trace) return false;
   const QRect grid = m_pTrax->GetGridRect();
@@ -48,7 +45,10 @@ bool TracceEx::FitCrowdedChannels(ChannelValues const& values, bool crowdedOnly)
   // Rows of at least three quarters of a line of text.
   const int pitch = std::max(6, QFontMetrics(font()).height() * 3 / 4);
   const size_t room = static_cast<size_t>(std::max(8, grid.height() / pitch - 1));
-  if (crowdedOnly && shown.size() <= room) return false;
+  auto isFree = [&free](ChnType const* c) { return free && free(c); };
+  // A montage that fits, with `crowdedOnly`, fits only its free channels.
+  const bool fitAll = !crowdedOnly || shown.size() > room;
+  if (!fitAll && std::none_of(shown.begin(), shown.end(), isFree)) return false;
   bool hidden = false;
   if (shown.size() > room) {
     std::vector<ChnType*> order = shown;
@@ -98,7 +98,9 @@ bool TracceEx::FitCrowdedChannels(ChannelValues const& values, bool crowdedOnly)
     for (unsigned i = 0; i < total; ++i) {
       ChnType* c = trace->GetChn(i);
       if (!c || c->GetType() != key.first || Sens::ChannelUnit(*c) != key.second) continue;
-      int chosen = std::max(step, Sens::GetSensIndex(c->GetSens()));
+      const bool freeStep = isFree(c);
+      if (!fitAll && !freeStep) continue;
+      int chosen = freeStep ? step : std::max(step, Sens::GetSensIndex(c->GetSens()));
       // A channel that swings over its neighbours' rows at its type's step
       // (an amplifier's bipolar inputs recorded as EEG) gets a step of its own.
       if (auto found = own.find(c);
