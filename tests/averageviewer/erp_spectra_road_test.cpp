@@ -33,6 +33,7 @@
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "support/text_capture.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
@@ -199,6 +200,13 @@ TEST_F(ErpSpectraRoad, TrialsShorterThanTheWindowAreRefusedInWords) {
   ASSERT_TRUE(WaitFor([&] { return asked; }));
   QTest::qWait(50);
   EXPECT_EQ(spectrum->NoSpectraText(), refusal);
+  {
+    qextest::TextCapture screen(spectrum->width(), spectrum->height());
+    spectrum->render(&screen);
+    bool said = false;
+    for (auto const& t : screen.texts) said |= t.text.find("shorter") != std::string::npos;
+    EXPECT_TRUE(said) << "the window shows why it is empty";
+  }
   ASSERT_NE(spectrum->GetSpectraPage(), nullptr);
   EXPECT_EQ(spectrum->GetSpectraPage()->lvMainList->topLevelItemCount(), 0);
   boxes.boxes.clear();

@@ -16,6 +16,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -300,8 +302,19 @@ TEST_F(SpectraRoad, CartoonModeSaysItReplacedTheSpectrum) {
   auto* maps = Find<SpectMapEEG>();
   ASSERT_NE(maps, nullptr);
   if (maps->GetCartoonMode()) maps->SetCartoonMode(false);
+  // A new macro over the whole recording with half-overlapping windows,
+  // which the cartoon cuts into windows of its own.
   bool asked = false;
-  AcceptSpectraManager(&asked);
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    asked = true;
+    qextest::AnswerLater<TFormSpectrumMacro>([](TFormSpectrumMacro* form) {
+      QTest::mouseClick(form->rbMode[0], Qt::LeftButton);
+      form->udOverlap->setValue(50);
+      ButtonOf(form, "Compute")->click();
+    });
+    ButtonOf(manager, "New")->click();
+    ButtonOf(manager, "OK")->click();
+  });
   Choose(wb, maps->GetMenuID(), true);
   ASSERT_TRUE(WaitFor([&] { return asked && maps->GetManager()->GetMain(); }));
   QApplication::processEvents();
@@ -310,6 +323,7 @@ TEST_F(SpectraRoad, CartoonModeSaysItReplacedTheSpectrum) {
   Choose(wb, SpectMap::CM_CARTOON, false);
   ASSERT_TRUE(maps->GetCartoonMode());
   ASSERT_EQ(maps->GetManager()->GetMain(), main);
+  EXPECT_NE(main->GetFFTCount(), before);
   const std::string note = "(Computed again for the cartoon: " + std::to_string(main->GetFFTCount()) +
                            " FFTs in place of " + std::to_string(before) + ")";
   const std::string title = maps->GetTitle();
@@ -369,7 +383,7 @@ TEST_F(SpectraRoad, MapsOfARecordingWithoutPositionsSaySoOnce) {
   EXPECT_EQ(scalp->GetMap(), nullptr);
   EXPECT_EQ(scalp->GetMapMissingText(), scalpplot::kNoPositionsText);
   scalp->repaint();
-  qextest::SaveShot(wb.frame(), "scalp_map_without_positions");
+  qextest::SaveShot(wb.frame(), "scalp_map_renamed_channels");
 }
 
 }  // namespace
