@@ -134,14 +134,17 @@ TCSPFiltersMapForm::TCSPFiltersMapForm(QWidget* owner, UserType* user, EasyMat<d
     formkit::AppendElectrodes(m_sensors, m_electrodes);
     m_values.assign(m_electrodes.size(), 0.0);
     // Sensors none of which has a place on the head (clinical labels that
-    // match no electrode) give no map: the grid says so instead.
+    // match no electrode) give no map.
     if (scalpplot::AnyPlanePosition(m_electrodes)) {
       m_map = formkit::MakeEditorMap(this, m_electrodes, rgPalette->checkedId());
       m_map->ShowElectrodes(CBShowElectrodes->isChecked());
-    } else {
-      lbNoPositions->show();
-      dg->hide();
     }
+  }
+  // Without a map (the editors hand over only the sensors with a position)
+  // the page says why in place of the grid.
+  if (!m_map) {
+    lbNoPositions->show();
+    dg->hide();
   }
   FormActivate();
 }
