@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "freqstore/spectramacro.h"
 #include "freqstore/spectresult.h"
 #include "freqstore/spectrum.h"
+#include "syscore/platformobject.h"
+#include "syscore/progress.h"
 #include "tracecore/processing/fft.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/statistics/distributions.h"
@@ -121,6 +124,26 @@ SpectMacroResult* SpectraMgr::ReComputeFFT(EEGFileInfoType* file, double maxFreq
   if (!m_main) CreateNewSpectra(nullptr);
   m_main->ComputeFFT(file, maxFreq, intervals, progress);
   return m_main;
+}
+
+std::string SpectraMgr::Compute(SpectMacroResult& result, EEGFileInfoType* file, GenericGUI const* gui) {
+  m_refusal.clear();
+  EEGTraceInfoType* tit = file ? file->GetTIT() : nullptr;
+  if (!tit) return {};
+  if (!m_epochs) {
+    result.ComputeFFT(file, gui);
+    return {};
+  }
+  XTimeList epochs;
+  m_refusal = m_epochs(result, epochs);
+  // A refused result keeps no spectra of other data: it is computed over nothing.
+  if (!m_refusal.empty()) epochs.clear();
+  std::unique_ptr<GenericProgress> progress(
+      gui && !epochs.empty()
+          ? gui->CreateProgress(gui->GetMainWindow(), false, "Processing data, please wait...")
+          : nullptr);
+  result.ComputeFFT(file, tit->GetMemDataSR() / 2, epochs, progress.get());
+  return m_refusal;
 }
 
 void SpectraMgr::SetMeasEntity(SPECT::Entity::Type type) {

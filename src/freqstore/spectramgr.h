@@ -5,6 +5,7 @@
 // measure entity and band texts; and the BCI regression of per-step spectra
 // against the macros' contrast values.
 
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -15,6 +16,7 @@
 
 class ChnType;
 class EEGFileInfoType;
+class GenericGUI;
 class GenericPlatform;
 class GenericProgress;
 class MontageType;
@@ -83,6 +85,21 @@ class SpectraMgr {
   SpectMacroResult* ReComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeList const& intervals,
                                  GenericProgress* progress);
 
+  // The epochs a viewer computes every spectrum of this manager over,
+  // whichever command computes it: fills the list for the result's macro and
+  // gives why that macro cannot be computed over them (empty when it can).
+  using EpochSource = std::function<std::string(SpectMacroResult const& result, XTimeList& epochs)>;
+  void SetEpochSource(EpochSource source) { m_epochs = std::move(source); }
+  bool HasEpochSource() const { return static_cast<bool>(m_epochs); }
+  // Computes the result over the source's epochs, behind a progress window
+  // of the GUI (which may be null); without a source, over its macro's own
+  // selection of the recording. Empty when computed; otherwise why not, and
+  // the result then holds no spectra.
+  std::string Compute(SpectMacroResult& result, EEGFileInfoType* file, GenericGUI const* gui);
+  // Why the last computation asked of Compute was refused; empty after one
+  // that was not.
+  std::string const& GetRefusal() const { return m_refusal; }
+
   void SetMeasEntity(SPECT::Entity::Type type);
   SPECT::Entity::Type GetMeasEntity() const { return m_globals->GetMeasEntity(); }
   std::string GetMeasEntityStr(int type) const { return m_globals->GetMeasEntityStr(type); }
@@ -149,4 +166,6 @@ class SpectraMgr {
   };
   Basis CurrentBasis() const;
   Basis m_statBasis, m_ratioBasis;
+  EpochSource m_epochs;
+  std::string m_refusal;
 };

@@ -14,6 +14,7 @@
 #include "plotpanes/mapwindow.h"
 #include "plotpanes/plotpanesmodule.h"
 #include "plotpanes/traxeeg.h"
+#include "scalpplot/electinfo.h"
 #include "scalpplot/map2d.h"
 #include "scalpplot/map3d.h"
 #include "syscore/msgbox.h"
@@ -147,7 +148,9 @@ void MappaBase::CreateMap() {
   m_mapMissing.clear();
   if (static_cast<int>(sensors.size()) < minimum) {
     m_map.reset();
-    m_mapMissing = "Not enough electrodes to compute map";
+    // Channels whose labels match no electrode have no place on the head:
+    // that is why, rather than their number (as the spectral maps say).
+    m_mapMissing = sensors.empty() ? scalpplot::kNoPositionsText : "Not enough electrodes to compute map";
     return;
   }
   std::vector<ElectInfo> electrodes;

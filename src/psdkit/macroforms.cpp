@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <pugixml.hpp>
 #include <set>
 #include <sstream>
@@ -583,18 +584,37 @@ int CreateNewSpectrum(GenericPlatform const* platform, QWidget* parent, SpectraM
   if (macro.GetName().empty()) macro.SetName("Default");
   psdkit::TellApart(macro, mgr);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  auto* result = new SpectMacroResult(macro, recording, platform ? platform->GetGUI() : nullptr);
-  mgr.push_back(result);
-  if (!mgr.GetMain()) mgr.SetMain(result);
+  auto result = std::make_unique<SpectMacroResult>(macro);
+  const std::string refused = mgr.Compute(*result, recording, platform ? platform->GetGUI() : nullptr);
   QApplication::restoreOverrideCursor();
+  // A spectrum that cannot be made of the viewer's epochs is neither listed
+  // nor kept: only the refusal is said.
+  if (!refused.empty()) {
+    SayRefusal(parent, refused);
+    return -1;
+  }
+  SpectMacroResult* made = result.release();
+  mgr.push_back(made);
+  if (!mgr.GetMain()) mgr.SetMain(made);
   return 1;
 }
 
-int PerformComputation(GenericPlatform const* platform, QWidget*, SpectMacroResult* result,
-                       EEGFileInfoType* recording) {
+int PerformComputation(GenericPlatform const* platform, QWidget* parent, SpectMacroResult* result,
+                       EEGFileInfoType* recording, SpectraMgr* mgr) {
   if (!result) return 0;
+  GenericGUI const* gui = platform ? platform->GetGUI() : nullptr;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  result->ComputeFFT(recording, platform ? platform->GetGUI() : nullptr);
+  std::string refused;
+  if (mgr)
+    refused = mgr->Compute(*result, recording, gui);
+  else
+    result->ComputeFFT(recording, gui);
   QApplication::restoreOverrideCursor();
+  if (!refused.empty()) SayRefusal(parent, refused);
   return 0;
+}
+
+void SayRefusal(QWidget* parent, std::string const& refused) {
+  MSWindow owner(parent);
+  syscore::ShowWarning("Spectrum", refused, &owner);
 }

@@ -128,10 +128,15 @@ class TFormMacroSpectra : public QDialog {
   void Choose();
 };
 
-// Asks for a macro and appends a new, not yet computed, result: 1; -2 when
-// cancelled; 2 for the manual path.
+// Asks for a macro and appends a new result computed as the manager's
+// viewer computes its spectra: 1; -2 when cancelled; 2 for the manual path;
+// -1, with the refusal said and nothing appended, when the macro cannot be
+// computed over the viewer's epochs.
 int CreateNewSpectrum(GenericPlatform const* platform, QWidget* parent, SpectraMgr& mgr,
                       EEGFileInfoType* recording);
-// Computes the result's spectra; 0.
+// Computes the result's spectra; 0. With the manager, over the epochs its
+// viewer gives (a refusal is said in a box and leaves the result empty).
 int PerformComputation(GenericPlatform const* platform, QWidget* parent, SpectMacroResult* result,
-                       EEGFileInfoType* recording);
+                       EEGFileInfoType* recording, SpectraMgr* mgr = nullptr);
+// Why a spectrum was not computed, in a warning box over the parent.
+void SayRefusal(QWidget* parent, std::string const& refused);

@@ -35,6 +35,13 @@ SpectralCommentsDlg::SpectralCommentsDlg(QWidget* parent, SpectralComments* comm
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   form->addRow(buttons);
   LoadHistory();
+  // The codes and the comment start as the caller preset them (the average
+  // viewer names its average in Code 1); the protocols come from the history.
+  if (m_comments) {
+    std::string const* codes[3] = {&m_comments->Code1, &m_comments->Code2, &m_comments->Code3};
+    for (int i = 0; i < 3; ++i) m_code[i]->setText(QString::fromStdString(*codes[i]));
+    m_comment->setPlainText(QString::fromStdString(m_comments->Comment));
+  }
 }
 
 std::string SpectralCommentsDlg::HistoryPath() {

@@ -82,6 +82,11 @@ SpectrumBandDlg::SpectrumBandDlg(QWidget* parent, GenericPlatform* platform, Spe
   outer->addWidget(OkCancel(this));
 }
 
+double SpectrumBandDlg::HalfRate() const {
+  SpectMacroResult const* main = m_mgr ? m_mgr->GetMain() : nullptr;
+  return main ? main->GetDataSR() / 2.0 : 0.0;
+}
+
 // Why the edges cannot make a band; empty when they can.
 std::string SpectrumBandDlg::EdgesFault(double from, double to) {
   char text[160];
@@ -98,10 +103,10 @@ void SpectrumBandDlg::done(int result) {
   if (result == QDialog::Accepted) {
     // A band that cannot be taken is said, and the dialog stays for the
     // correction: none of the bands changes until all of them can.
-    auto refuse = [this](QLineEdit* edit, std::string const& which, std::string const& fault) {
+    auto refuse = [this](QLineEdit* edit, std::string const& which, std::string const& fault,
+                         std::string const& rule = "Each band needs 0 <= From <= To.") {
       MSWindow owner(this);
-      syscore::ShowWarning("Define Frequency Bands",
-                           which + ": " + fault + "\nEach band needs 0 <= From <= To.", &owner);
+      syscore::ShowWarning("Define Frequency Bands", which + ": " + fault + "\n" + rule, &owner);
       edit->setFocus();
       edit->selectAll();
     };
@@ -126,6 +131,19 @@ void SpectrumBandDlg::done(int result) {
     if (const std::string why = fault(totalLo, totalHi, at); !why.empty()) {
       refuse(at, "Total Band", why);
       return;
+    }
+    // The relative power divides by the power of the total band: past half the
+    // sampling rate there is no spectrum to sum.
+    if (const double half = HalfRate(); half > 0.0) {
+      double total = 0.0;
+      HzOf(totalHi, total);
+      if (total > half) {
+        char text[200];
+        std::snprintf(text, sizeof text, "To (%.1f Hz) is above half the sampling rate (%g Hz).", total,
+                      half);
+        refuse(totalHi, "Total Band", text, "The spectra hold no frequency above it.");
+        return;
+      }
     }
     SPECT::Globals* g = SPECT::GetGlobals();
     for (int i = 0; i < 8; ++i) {

@@ -19,6 +19,9 @@ class SpectrumBandDlg : public QDialog {
   // says so and keeps the dialog open, changing nothing.
   void done(int result) override;
   static std::string EdgesFault(double from, double to);
+  // Half the data rate of the spectra shown (0 while none is computed): the
+  // total band ends at or below it.
+  double HalfRate() const;
   QLineEdit* name[8] = {};
   QLineEdit* lo[8] = {};
   QLineEdit* hi[8] = {};

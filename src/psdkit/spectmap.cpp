@@ -282,6 +282,12 @@ std::string SpectMap::NoPositionsReason() const {
 
 std::string SpectMap::NoMapsReason() { return NoPositionsReason(); }
 
+std::string SpectMap::NoSpectrumText() const {
+  // A spectrum refused as it was asked for left none: why comes first.
+  std::string const refused = m_mgr && !m_mgr->GetMain() ? m_mgr->GetRefusal() : std::string();
+  return refused.empty() ? std::string(kNoSpectrumText) : refused + "\n\n" + kNoSpectrumText;
+}
+
 bool SpectMap::SayWhyNoMaps() {
   std::string const reason = NoMapsReason();
   if (reason != m_noMapsText) {
@@ -323,7 +329,7 @@ void SpectMap::Draw(QPainter& dc, bool erase, QRect& rect) {
     dc.setPen(Qt::black);
     dc.setFont(plotpanes::ReadableFont(panekit::ToQFont(GetChildFont())));
     dc.drawText(GetClientRect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
-                QString::fromUtf8(m_noMapsText.empty() ? kNoSpectrumText : m_noMapsText.c_str()));
+                QString::fromStdString(m_noMapsText.empty() ? NoSpectrumText() : m_noMapsText));
     dc.restore();
     return;
   }
@@ -483,6 +489,8 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
     std::string title = Format127("Band: %s   Measure: %s", BandName(m_cartoonSet.Band),
                                   m_mgr->GetBandMeasName(m_cartoonSet.Meas));
     if (!startTime.empty()) title = CutText((title + "   From: " + startTime).c_str(), 127);
+    if (!m_cartoonNote.empty() && main && main->GetChanges() == m_cartoonNoteChanges)
+      title = CutText((title + "   (" + m_cartoonNote + ")").c_str(), 127);
     SetTitle(title.c_str());
     SetMeasUnit(m_mgr->GetBandMeasUnit(m_cartoonSet.Meas).c_str());
   }
@@ -527,7 +535,11 @@ void SpectMap::CmCopy2ClpBrd() {
   // Spectra dropped by a recompute are computed again before their measures are copied.
   if (main && !main->IsComputed()) SetMapValues(true);
   if (!main || !main->IsComputed() || main->GetFFTCount() == 0) {
-    MyMsg("Copy Measures to Clipboard", "%s", kNothingToCopyText);
+    std::string const refused = m_mgr && !main ? m_mgr->GetRefusal() : std::string();
+    if (refused.empty())
+      MyMsg("Copy Measures to Clipboard", "%s", kNothingToCopyText);
+    else
+      MyMsg("Copy Measures to Clipboard", "%s\n%s", refused.c_str(), kNoMeasuresText);
     return;
   }
   CartoonStat::CmCopy2ClpBrd();
@@ -609,10 +621,13 @@ int SpectMap::SetMapOptions(unsigned long long index, long long) {
 }
 
 void SpectMap::SetCartoonMode(bool on) {
+  SpectMacroResult* shown = m_mgr ? m_mgr->GetMain() : nullptr;
+  const bool entering = on && !m_cartoon;
+  const long long before = shown && shown->IsComputed() ? static_cast<long long>(shown->GetFFTCount()) : -1;
   if (on != m_cartoon) {
     m_cartoon = on;
     SetSinglePalette(on);
-    if (SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr) main->ResetData();
+    if (shown) shown->ResetData();
   }
   std::string title, unit;
   auto* first = dynamic_cast<TSpectralMapWindow*>(m_maps[0]);
@@ -624,7 +639,20 @@ void SpectMap::SetCartoonMode(bool on) {
   SetTitle(title.c_str());
   SetMeasUnit(unit.c_str());
   CheckMenu(CM_CARTOON, m_cartoon);
+  m_cartoonNote.clear();
   CmRecompute();
+  // The cartoon cuts the selection into one epoch list a map: the spectrum
+  // shown before is replaced, which the title line says while it stands.
+  SpectMacroResult* now = m_mgr ? m_mgr->GetMain() : nullptr;
+  if (entering && now && now == shown && before >= 0 && now->IsComputed()) {
+    char note[128];
+    std::snprintf(note, sizeof note, "Computed again for the cartoon: %u FFTs in place of %lld",
+                  now->GetFFTCount(), before);
+    m_cartoonNote = note;
+    m_cartoonNoteChanges = now->GetChanges();
+    UpdateMaps(now->GetIntervals());
+    update();
+  }
 }
 
 void SpectMap::CmRecompute() {

@@ -163,6 +163,9 @@ class SpectMap : public CartoonStat {
   // empty when they can. The base: no electrode with a position.
   virtual std::string NoMapsReason();
   std::string const& NoMapsText() const { return m_noMapsText; }
+  // What the window shows without a spectrum: kNoSpectrumText, after the
+  // refusal of the spectrum last asked for when there is one.
+  std::string NoSpectrumText() const;
   static constexpr char const* kNoMeasuresText = "There are no measures to copy.";
   static constexpr char const* kNothingToCopyText =
       "No spectrum has been computed, so there are no measures to copy.";
@@ -214,4 +217,8 @@ class SpectMap : public CartoonStat {
   bool m_followQueued = false;
   int m_recomputes = 0;
   int m_mapsInUse = 0;
+  // Said in the title after entering the cartoon mode replaced the spectrum,
+  // while that spectrum is the one computed then.
+  std::string m_cartoonNote;
+  unsigned long long m_cartoonNoteChanges = 0;
 };

@@ -198,7 +198,7 @@ TFormListenerSpectra1::TFormListenerSpectra1(QWidget* window, GenericPlatform* p
   connect(BtnEdit, &QPushButton::clicked, this, [this] { Edit(); });
   connect(BtnErpProcess, &QPushButton::clicked, this, [this] {
     if (SpectMacroResult* m = MainOfList()) {
-      PerformComputation(m_platform, this, m, m_recording);
+      PerformComputation(m_platform, this, m, m_recording, m_mgr);
       SomethingChanged();
     }
   });
@@ -359,9 +359,7 @@ void TFormListenerSpectra1::Edit() {
   TFormSpectrumMacro form(this, "", &m->GetMacro(), m_recording->GetEvMgr(), sensors, 2);
   if (m_recording->GetTIT()) form.SetRecordingSamples(m_recording->GetTIT()->GetNumSamples(Sample::Real, 0));
   if (form.exec() == QDialog::Accepted) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m->ComputeFFT(m_recording, m_platform ? m_platform->GetGUI() : nullptr);
-    QApplication::restoreOverrideCursor();
+    PerformComputation(m_platform, this, m, m_recording, m_mgr);
     SomethingChanged();
   }
 }

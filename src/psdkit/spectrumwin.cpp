@@ -1152,7 +1152,8 @@ void Spectrum::Draw(QPainter& dc, bool erase, QRect& area) {
   if (area != m_view)
     m_view = screen ? rect() : QRect(0, 0, area.width() * 95 / 100, area.height() * 95 / 100);
   if (erase) dc.fillRect(area, m_BkColor);
-  if (!m_mgr || !m_mgr->GetMain()) {
+  // Without a spectrum the window is empty, unless the one asked for was refused.
+  if ((!m_mgr || !m_mgr->GetMain()) && NoSpectraText().empty()) {
     if (screen) DrawStatusBar();
     return;
   }

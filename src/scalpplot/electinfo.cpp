@@ -1,5 +1,7 @@
 #include "scalpplot/electinfo.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -7,6 +9,19 @@ std::map<Interpolator::Algo, std::string> Interpolator::AlgoNames;
 
 ElectInfo::ElectInfo(char const* electName, double px, double py, double pz)
     : Vx::Point3D(px, py, pz), name(electName ? electName : "") {}
+
+namespace scalpplot {
+bool HasPlanePosition(ElectInfo const& electrode) {
+  // Position files place electrodes on the unit disc, a few a little beyond it.
+  constexpr double kReach = 4.0;
+  return std::isfinite(electrode.x) && std::isfinite(electrode.y) && std::abs(electrode.x) <= kReach &&
+         std::abs(electrode.y) <= kReach;
+}
+
+bool AnyPlanePosition(std::vector<ElectInfo> const& electrodes) {
+  return std::any_of(electrodes.begin(), electrodes.end(), HasPlanePosition);
+}
+}  // namespace scalpplot
 
 void ElectInfo::Copy(ElectInfo const& other) {
   x = other.x;

@@ -28,6 +28,18 @@ class ElectInfo : public Vx::Point3D {
   bool on = true;
 };
 
+namespace scalpplot {
+// Whether the electrode has a place on the plane of the head: coordinates
+// that are numbers within reach of the unit disc. A sensor without a
+// position carries a far-off mark in its coordinates.
+bool HasPlanePosition(ElectInfo const& electrode);
+// Whether any electrode of the list has one.
+bool AnyPlanePosition(std::vector<ElectInfo> const& electrodes);
+// What a map window shows in place of maps when no electrode has a place.
+inline constexpr char const* kNoPositionsText =
+    "No channel of this recording has a position on the head, so there is nothing to map.";
+}  // namespace scalpplot
+
 // An electrode with two further numbers that travel with it.
 class ElectValueInfo : public ElectInfo {
  public:

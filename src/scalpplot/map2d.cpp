@@ -134,9 +134,13 @@ void Map2d::InitVisual(QPainter* painter, QRect const& rect) {
   if (!fromBitmap) MaskFromSettings();
   const int w = m_width, h = m_height;
 
+  // An electrode without a place keeps its slot, off the picture, and takes
+  // no part in the weights, the marks or the picking.
   m_electPos.clear();
   for (ElectInfo const& e : m_cfg.m_electrodes)
-    m_electPos.emplace_back(static_cast<int>((e.x + 1.0) * w / 2.0), static_cast<int>((e.y + 1.0) * h / 2.0));
+    m_electPos.push_back(scalpplot::HasPlanePosition(e) ? QPoint(static_cast<int>((e.x + 1.0) * w / 2.0),
+                                                                 static_cast<int>((e.y + 1.0) * h / 2.0))
+                                                        : kNoPlace);
 
   if (fromBitmap && !m_electPos.empty()) {
     // Fit the positions to the outline of the head in the bitmap.
@@ -147,6 +151,7 @@ void Map2d::InitVisual(QPainter* painter, QRect const& rect) {
     const int dL = spread(m_leftProfile), dT = spread(m_topProfile);
     const double r2 = std::floor(static_cast<double>(dL) * dL + (dT / 2.0) * (dT / 2.0));
     for (QPoint& p : m_electPos) {
+      if (p == kNoPlace) continue;
       const int px = p.x(), py = p.y();
       const double t = (py - h / 2.0) * (py - h / 2.0);
       const int hy = std::clamp(r2 > t ? static_cast<int>(std::sqrt(r2 - t)) : 1, 1, h - 1);
@@ -201,8 +206,9 @@ void Map2d::ShrinkToViewport(QRect const& rect) {
   }
   m_mask = std::move(mask);
   for (QPoint& p : m_electPos)
-    p = QPoint(static_cast<int>(static_cast<long long>(p.x()) * w / m_maskWidth),
-               static_cast<int>(static_cast<long long>(p.y()) * h / m_maskHeight));
+    if (p != kNoPlace)
+      p = QPoint(static_cast<int>(static_cast<long long>(p.x()) * w / m_maskWidth),
+                 static_cast<int>(static_cast<long long>(p.y()) * h / m_maskHeight));
   m_width = w;
   m_height = h;
 }
@@ -223,7 +229,7 @@ void Map2d::ComputeWeights() {
   };
   std::vector<Candidate> on;
   for (size_t k = 0; k < m_cfg.m_electrodes.size() && k < m_electPos.size(); ++k)
-    if (m_cfg.m_electrodes[k].on)
+    if (m_cfg.m_electrodes[k].on && m_electPos[k] != kNoPlace)
       on.push_back({static_cast<double>(m_electPos[k].x()), static_cast<double>(m_electPos[k].y()),
                     static_cast<std::int32_t>(k)});
   std::sort(on.begin(), on.end(), [](Candidate const& a, Candidate const& b) { return a.x < b.x; });
@@ -366,7 +372,7 @@ bool Map2d::Draw(QPainter* painter, QRect const& r, std::vector<double> const& v
     marks.setBrush(c);
     const int s = std::max(m_maskWidth >= 100 ? 1 : 0, m_width / 100);  // a dot even on a small picture
     for (size_t i = 0; i < m_electPos.size() && i < m_cfg.m_electrodes.size(); ++i)
-      if (m_cfg.m_electrodes[i].on)
+      if (m_cfg.m_electrodes[i].on && m_electPos[i] != kNoPlace)
         marks.drawEllipse(QRect(m_electPos[i].x() - s, m_electPos[i].y() - s, 2 * s, 2 * s));
   }
   if (painter && !m_picture.isNull()) {
@@ -430,7 +436,7 @@ int Map2d::FindElectrode(QPoint const& point) const {
   const double bx = (point.x() - m_marginX) * static_cast<double>(m_width) / cw;
   const double by = (point.y() - m_marginY) * static_cast<double>(m_height) / ch;
   for (size_t i = 0; i < m_electPos.size(); ++i) {
-    if (!m_cfg.m_electrodes[i].on) continue;
+    if (!m_cfg.m_electrodes[i].on || m_electPos[i] == kNoPlace) continue;
     const double dx = m_electPos[i].x() - bx, dy = m_electPos[i].y() - by;
     if (dx * dx + dy * dy < 25.0) return static_cast<int>(i);
   }

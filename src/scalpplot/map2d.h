@@ -83,6 +83,8 @@ class Map2d : public AbstractMap {
   int m_marginX = 0;
   int m_marginY = 0;
   std::vector<QPoint> m_electPos;
+  // The position of an electrode that has no place on the head.
+  static constexpr QPoint kNoPlace{-1000000, -1000000};
   // W x H grids stored column by column: index x * H + y.
   std::vector<int> m_mask;
   std::vector<int> m_bands;

@@ -89,6 +89,12 @@ MapSetupDialog::MapSetupDialog(AbstractMap* map, QWidget* owner) : QDialog(owner
   side->addWidget(Named(new QLabel("Iso Lines", this), "301"), 1, 0);
   side->addWidget(m_iso, 1, 1);
   side->addWidget(m_invert, 2, 0, 1, 2);
+  // Each point of the map takes the electrodes nearest to it: with few of
+  // them the group changes along straight lines, which show as seams.
+  auto* hint = Named(new QLabel(kNearestHint, this), "308");
+  hint->setWordWrap(true);
+  m_nearest->setToolTip(kNearestHint);
+  side->addWidget(hint, 3, 0, 1, 2);
   auto* top = new QHBoxLayout;
   top->addWidget(group);
   top->addLayout(side);

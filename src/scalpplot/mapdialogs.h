@@ -20,6 +20,9 @@ namespace scalpplot {
 class MapSetupDialog : public QDialog {
  public:
   MapSetupDialog(AbstractMap* map, QWidget* owner);
+  static constexpr char const* kNearestHint =
+      "Few nearest neighbors leave straight seams between the electrodes' regions: raise Nearest "
+      "Neighbors to smooth them.";
   // OK: applies the choices to the map and closes with Accepted.
   void Confirm();
 

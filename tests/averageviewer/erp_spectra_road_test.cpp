@@ -12,18 +12,31 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "../rawviewer/spectra_road.h"
 #include "erp_workbench.h"
 #include "freqstore/freqstore.h"
+#include "freqstore/spectramacro.h"
+#include "freqstore/spectramgr.h"
+#include "freqstore/spectresult.h"
 #include "psdkit/macroforms.h"
 #include "psdkit/spectcomments.h"
+#include "psdkit/spectrapages.h"
 #include "psdkit/spectrumwin.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "support/text_capture.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
+#include "tracecore/sensors.h"
 #include "viewers/average/averageviewer_session.h"
 #include "viewers/average/maps/erpmaps.h"
 #include "widgets/panekit/globalwindow.h"
@@ -37,8 +50,54 @@ using rawtest::Choose;
 using rawtest::Find;
 using rawtest::WaitFor;
 
+// erp_spectra_welch.txt (erp_spectra_welch.py): set -> channel -> bin -> power.
+using Welch = std::map<std::string, std::map<std::string, std::map<int, double>>>;
+Welch const& WelchReference() {
+  static Welch const ref = [] {
+    Welch out;
+    std::ifstream in(std::string(QEX_TEST_SOURCE_DIR) + "/erp_spectra_welch.txt");
+    std::string set, channel;
+    int bin;
+    double v;
+    while (in >> set >> channel >> bin >> v) out[set][channel][bin] = v;
+    return out;
+  }();
+  return ref;
+}
+
+// The result's sensor spectra are those of welch over the trials (set of the
+// reference), made of `windows` FFT windows.
+void ExpectTrialSpectra(SpectMacroResult const* result, EEGFileInfoType* recording, std::string const& set,
+                        unsigned windows, char const* road) {
+  ASSERT_NE(result, nullptr) << road;
+  auto const& ref = WelchReference().at(set);
+  EXPECT_EQ(result->GetFFTCount(), windows) << road;
+  std::list<SensorType const*> sensors;
+  recording->GetTIT()->GetSensorsList(sensors, Sensor::All);
+  int checked = 0;
+  for (SensorType const* s : sensors) {
+    auto channel = ref.find(s->GetName());
+    if (channel == ref.end()) continue;
+    ++checked;
+    SpectrumSens const* spectrum = result->GetSpectrum(s);
+    ASSERT_NE(spectrum, nullptr) << road << " " << s->GetName();
+    double top = 0.0;
+    for (auto [bin, v] : channel->second) top = std::max(top, v);
+    for (auto [bin, want] : channel->second) {
+      ASSERT_LT(static_cast<size_t>(bin), spectrum->Data().size()) << road;
+      ASSERT_NEAR(spectrum->Value(static_cast<unsigned long long>(bin)).m_power.GetMean(), want, 1e-4 * top)
+          << road << " " << s->GetName() << " bin " << bin;
+    }
+  }
+  EXPECT_EQ(checked, 3) << road;
+}
+
 class ErpSpectraRoad : public ::testing::Test {
  protected:
+  void SetUp() override {
+    // The macro a user gets: the built-in default, not one an earlier test left.
+    std::filesystem::remove(SpectraMacro::DefaultMacroPath());
+  }
   void TearDown() override {
     if (GW().m_bDataOpen) averageviewer::Session::Get().Close(GW().m_pClient.data(), &GW());
   }
@@ -72,7 +131,8 @@ class ErpSpectraRoad : public ::testing::Test {
 };
 
 // Save Spectra of trials that hold a 1 s window, with the proposed name and
-// the comments as they start: written where chosen, and said so.
+// the comments as they start ("Code 1" the average's name): written where
+// chosen, and said so.
 TEST_F(ErpSpectraRoad, SaveSpectraWithTheCommentsLeftAsTheyStart) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
   QFile::remove(QString::fromStdString(SpectralCommentsDlg::HistoryPath()));
@@ -80,9 +140,10 @@ TEST_F(ErpSpectraRoad, SaveSpectraWithTheCommentsLeftAsTheyStart) {
   auto* spectrum = ForwardWithDefaultSpectrum<SpectrumEP>();
   ASSERT_NE(spectrum, nullptr);
   ASSERT_NE(spectrum->GetManager()->GetMain(), nullptr);
-  QString chosen;
+  QString chosen, code1;
   qextest::AnswerLater<QFileDialog>([&](QFileDialog* d) {
-    qextest::AnswerLater<SpectralCommentsDlg>([](SpectralCommentsDlg* c) {
+    qextest::AnswerLater<SpectralCommentsDlg>([&](SpectralCommentsDlg* c) {
+      code1 = c->Code(0)->text();
       c->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     chosen = d->selectedFiles().value(0);
@@ -95,46 +156,75 @@ TEST_F(ErpSpectraRoad, SaveSpectraWithTheCommentsLeftAsTheyStart) {
   EXPECT_TRUE(QFile::exists(chosen)) << chosen.toStdString();
   EXPECT_TRUE(boxes.Saw("The spectra were saved to:\n" + chosen.toStdString()));
   EXPECT_GT(spectrum->GetManager()->GetMain()->GetFFTCount(), 0u);
+  // "Code 1" starts as the average's name.
+  EXPECT_EQ(code1, "S255");
 }
 
-// Trials of -100 to 600 ms hold no 1 s FFT window: the spectral maps say so
-// once and show no maps of zeros; the spectrum says so too.
+// Trials of -100 to 600 ms hold no 1 s FFT window: the spectral maps asking
+// for the default spectrum say so in one box, and nothing is computed,
+// listed or saved. The maps, the spectrum window, its Copy Measures and Save
+// Spectra give the same reason.
 TEST_F(ErpSpectraRoad, TrialsShorterThanTheWindowAreRefusedInWords) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
   OpenAveraged(700);
   boxes.boxes.clear();
   auto* maps = ForwardWithDefaultSpectrum<SpectMapEP>();
   ASSERT_NE(maps, nullptr);
-  ASSERT_NE(maps->GetManager()->GetMain(), nullptr);
-  // Making the spectrum of the default macro over the recording may say its
-  // own word first; the refusal is said once.
-  auto refusals = [&] {
-    std::vector<std::string> found;
-    for (auto const& box : boxes.boxes)
-      if (box.text.find("shorter than the FFT window") != std::string::npos) found.push_back(box.text);
-    return found;
-  };
-  ASSERT_EQ(refusals().size(), 1u);
-  EXPECT_NE(refusals()[0].find(
-                "The trials of the average \"S255\" last 0.701 s, shorter than the FFT window of 1 s"),
-            std::string::npos)
-      << refusals()[0];
-  EXPECT_EQ(maps->NoMapsText(), refusals()[0]);
+  SpectraMgr* mgr = maps->GetManager();
+  const std::string refusal =
+      "The trials of the average \"S255\" last 0.701 s, shorter than the FFT window of 1 s: no spectra can "
+      "be "
+      "computed from them.\nChoose an FFT window of at most 0.701 s.";
+  ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text;
+  EXPECT_EQ(boxes.boxes[0].text, refusal);
+  EXPECT_TRUE(mgr->IsEmpty());
+  EXPECT_TRUE(maps->ShowsNoSpectrum());
+  EXPECT_EQ(maps->NoSpectrumText().rfind(refusal, 0), 0u) << maps->NoSpectrumText();
   for (int i = 0; i < maps->GetMapCount(); ++i)
     if (QWidget* cell = maps->GetMapWindow(i)) EXPECT_FALSE(cell->isVisible()) << i;
   maps->repaint();
   qextest::SaveShot(wb.frame(), "erp_spectral_maps_short_trials");
+  Choose(wb, SpectMap::CM_COPY, false);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text.rfind(refusal, 0), 0u) << boxes.boxes[1].text;
 
+  // The spectrum window asks for a spectrum as it comes forward: cancelled.
   auto* spectrum = Find<SpectrumEP>();
   ASSERT_NE(spectrum, nullptr);
+  bool asked = false;
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    asked = true;
+    ButtonOf(manager, "Cancel")->click();
+  });
   Choose(wb, spectrum->GetMenuID(), true);
-  EXPECT_EQ(spectrum->NoSpectraText(), refusals()[0]);
-  Choose(wb, Spectrum::CM_RECOMPUTE, false);
-  ASSERT_EQ(refusals().size(), 2u);
-  EXPECT_EQ(refusals()[1], refusals()[0]);
-  // Said once: a second recompute adds no box.
-  Choose(wb, Spectrum::CM_RECOMPUTE, false);
-  EXPECT_EQ(refusals().size(), 2u);
+  ASSERT_TRUE(WaitFor([&] { return asked; }));
+  QTest::qWait(50);
+  EXPECT_EQ(spectrum->NoSpectraText(), refusal);
+  {
+    qextest::TextCapture screen(spectrum->width(), spectrum->height());
+    spectrum->render(&screen);
+    bool said = false;
+    for (auto const& t : screen.texts) said |= t.text.find("shorter") != std::string::npos;
+    EXPECT_TRUE(said) << "the window shows why it is empty";
+  }
+  ASSERT_NE(spectrum->GetSpectraPage(), nullptr);
+  EXPECT_EQ(spectrum->GetSpectraPage()->lvMainList->topLevelItemCount(), 0);
+  boxes.boxes.clear();
+  Choose(wb, Spectrum::CM_COPY, false);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, refusal);
+  bool dialog = false;
+  qextest::AnswerLater<QFileDialog>(
+      [&](QFileDialog* d) {
+        dialog = true;
+        d->reject();
+      },
+      5);
+  Choose(wb, Spectrum::CM_SAVE, false);
+  QTest::qWait(200);
+  EXPECT_FALSE(dialog);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text.rfind(refusal, 0), 0u) << boxes.boxes[1].text;
   qextest::SaveShot(wb.frame(), "erp_spectrum_short_trials");
 }
 
@@ -150,6 +240,78 @@ TEST_F(ErpSpectraRoad, SpectralMapsOfTrialsThatHoldTheWindow) {
   EXPECT_GT(maps->GetManager()->GetMain()->GetFFTCount(), 0u);
   maps->repaint();
   qextest::SaveShot(wb.frame(), "erp_spectral_maps_2d");
+}
+
+// The Spectra Manager answered with "New", a 0.5 s Hamming window and
+// "Compute", then its OK.
+void AnswerManagerWithHalfSecondHamming(bool* asked) {
+  qextest::AnswerLater<TFormMacroSpectra>([asked](TFormMacroSpectra* manager) {
+    *asked = true;
+    qextest::AnswerLater<TFormSpectrumMacro>([](TFormSpectrumMacro* form) {
+      QTest::mouseClick(form->rbFFT[0], Qt::LeftButton);
+      auto found = form->lbWindow->findItems("Hamming", Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1);
+      form->lbWindow->setCurrentItem(found.front());
+      ButtonOf(form, "Compute")->click();
+    });
+    ButtonOf(manager, "New")->click();
+    ButtonOf(manager, "OK")->click();
+  });
+}
+
+// Every command that computes a spectrum in the average viewer computes it
+// over the accepted trials: the Spectra Manager the spectrum window asks for,
+// the side page's "New...", "Process" and "Edit..." (welch over the trials,
+// erp_spectra_welch.py), while the status line reports them.
+TEST_F(ErpSpectraRoad, EveryCommandComputesTheTrials) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  OpenAveraged(1200);
+  auto* spectrum = ForwardWithDefaultSpectrum<SpectrumEP>();
+  ASSERT_NE(spectrum, nullptr);
+  SpectraMgr* mgr = spectrum->GetManager();
+  EEGFileInfoType* recording = spectrum->GetRecording();
+  ExpectTrialSpectra(mgr->GetMain(), recording, "rect1", 5, "Spectra Manager");
+  TFormListenerSpectra1* page = spectrum->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+
+  bool asked = false;
+  AnswerManagerWithHalfSecondHamming(&asked);
+  QTest::mouseClick(page->BtnSpectraNew, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return asked && mgr->Size() == 2; }));
+  SpectMacroResult* made = *std::next(mgr->begin());
+  ExpectTrialSpectra(made, recording, "hamming05", 10, "New...");
+  ASSERT_EQ(page->lvMainList->topLevelItemCount(), 2);
+  EXPECT_EQ(page->lvMainList->topLevelItem(1)->text(1), "10");
+
+  // The new spectrum chosen in the list, then processed and edited.
+  QTreeWidgetItem* row = page->lvMainList->topLevelItem(1);
+  QTest::mouseClick(page->lvMainList->viewport(), Qt::LeftButton, {},
+                    page->lvMainList->visualItemRect(row).center());
+  ASSERT_EQ(mgr->GetMain(), made);
+  QTest::mouseClick(page->BtnErpProcess, Qt::LeftButton);
+  ExpectTrialSpectra(made, recording, "hamming05", 10, "Process");
+  qextest::AnswerLater<TFormSpectrumMacro>(
+      [](TFormSpectrumMacro* form) { ButtonOf(form, "Compute")->click(); });
+  QTest::mouseClick(page->BtnEdit, Qt::LeftButton);
+  ExpectTrialSpectra(made, recording, "hamming05", 10, "Edit...");
+  EXPECT_NE(spectrum->GetStatus().find("Accepted: 5/5"), std::string::npos) << spectrum->GetStatus();
+}
+
+// The spectral maps asking for their spectrum as they come forward compute
+// it over the trials too.
+TEST_F(ErpSpectraRoad, SpectralMapsComputeTheTrials) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  OpenAveraged(1200);
+  wb.frame()->resize(1400, 1000);
+  auto* maps = Find<SpectMapEP>();
+  ASSERT_NE(maps, nullptr);
+  bool asked = false;
+  AnswerManagerWithHalfSecondHamming(&asked);
+  Choose(wb, maps->GetMenuID(), true);
+  ASSERT_TRUE(WaitFor([&] { return asked && maps->GetManager()->GetMain(); }));
+  QTest::qWait(50);
+  ExpectTrialSpectra(maps->GetManager()->GetMain(), maps->GetRecording(), "hamming05", 10, "Spectral Maps");
+  EXPECT_FALSE(boxes.Saw("default one will be used"));
 }
 
 // The spectrum's FFT window changed in the Spectrum window's Computation

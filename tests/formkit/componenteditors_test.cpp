@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -54,14 +55,14 @@ Matrix Ref(char const* name) {
 // A trace with inputs A (EEG), B (EOG), C (EEG), D (ECG) and a decomposing
 // filter over them read from the stored matrices: only A and C are electrodes.
 struct Decomposition {
-  explicit Decomposition(std::string const& kind) {
+  explicit Decomposition(std::string const& kind, bool placed = true) {
     SensorType::BuildTypeStrings();
     trace.SetMemDataSR(500);
     const std::vector<std::pair<char const*, int>> sensors = {
         {"A", 0x20001}, {"B", 0x40002}, {"C", 0x20001}, {"D", 0x40001}};
     for (size_t i = 0; i < sensors.size(); ++i) {
       auto* s = new SensorType(sensors[i].first, 500, sensors[i].second, true, Sensor::Physical);
-      s->SetCoords2D({i == 0 ? -0.5 : 0.5, 0.0});
+      if (placed) s->SetCoords2D({i == 0 ? -0.5 : 0.5, 0.0});
       trace.AddSensor(static_cast<int>(i), s);
       inputs.push_back(s);
     }
@@ -207,6 +208,25 @@ TEST(ComponentEditors, SourceMapTakesTheMappableInputsAndCopiesAsText) {
   QApplication::clipboard()->setText("kept");
   bare.ButtonClipboardClick();
   EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+}
+
+// Electrodes none of which has a position: the source map page says so in
+// place of a map, whichever component is chosen.
+TEST(ComponentEditors, SourceMapOfElectrodesWithoutPositionsSaysSo) {
+  for (std::string kind : {"CSP", "ICA"}) {
+    SCOPED_TRACE(kind);
+    Decomposition d(kind, false);
+    auto form = d.Form();
+    form->show();
+    EXPECT_EQ(form->GetMap(), nullptr);
+    form->lvSourceMap->topLevelItem(2)->setSelected(true);
+    form->pbMap->resize(300, 300);
+    const QImage shown = form->pbMap->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 64;
+    EXPECT_GT(dark, 50) << "no words drawn";
+  }
 }
 
 TEST(ComponentEditors, IcaGridsFollowTheInputAndOutputCounts) {

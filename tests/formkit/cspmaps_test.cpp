@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -171,12 +172,19 @@ TEST(CspFilterMaps, SmallerMatricesLeaveTheirCellsEmpty) {
   EXPECT_EQ(form.GetMap()->GetMin(), 1);
   EXPECT_EQ(form.GetMap()->GetMax(), 6);
 
-  // No sensors: no map, and the controls do nothing to one.
-  TCSPFiltersMapForm none(nullptr, nullptr, a, a, {});
-  EXPECT_EQ(none.GetMap(), nullptr);
-  Click(none.rgScaling, 1);
-  none.CBIsoLines->click();
-  none.dgDrawCell(0, 0, QRect(0, 0, 120, 120), painter);
+  // No sensors, or none with a position: no map, the page says why in place
+  // of the grid, and the controls do nothing to a map.
+  Sensors unplaced(6);
+  for (auto& sensor : unplaced.owned) sensor->SetCoords2D({SensorType::kNoCoord, SensorType::kNoCoord});
+  for (std::list<SensorType const*> const& sensors : {unplaced.list, std::list<SensorType const*>()}) {
+    TCSPFiltersMapForm none(nullptr, nullptr, a, a, sensors);
+    EXPECT_EQ(none.GetMap(), nullptr);
+    EXPECT_FALSE(none.lbNoPositions->isHidden());
+    EXPECT_TRUE(none.dg->isHidden());
+    Click(none.rgScaling, 1);
+    none.CBIsoLines->click();
+    for (int c = 0; c < none.dg->columnCount(); ++c) none.dgDrawCell(c, 0, QRect(0, 0, 120, 120), painter);
+  }
 }
 
 TEST(CspFilterMaps, Screenshot) {

@@ -16,6 +16,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -24,12 +26,14 @@
 #include <string>
 
 #include "freqstore/freqstore.h"
+#include "plotpanes/mappa.h"
 #include "psdkit/macroforms.h"
 #include "psdkit/spectcomments.h"
 #include "psdkit/spectdialogs.h"
 #include "psdkit/spectrapages.h"
 #include "psdkit/spectrumwin.h"
 #include "qexformat/native_fixture.h"
+#include "scalpplot/electinfo.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -228,7 +232,8 @@ TEST_F(SpectraRoad, CopyMeasuresBeforeAnySpectrumCopiesNothing) {
 }
 
 // The spectral maps' Define Bands... refuses a band whose From is above its
-// To, or negative, or an edge that is not a number, in words and keeps the dialog open with the bands
+// To, or negative, or an edge that is not a number, and a total band past half
+// the sampling rate, in words and keeps the dialog open with the bands
 // unchanged.
 TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
@@ -242,14 +247,18 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
   QApplication::processEvents();
 
   SPECT::Band const before = SPECT::GetGlobals()->GetBand(0);
+  const double totalBefore = SPECT::GetGlobals()->GetTotalBandHi();
   struct Case {
     char const* from;
     char const* to;
     char const* said;
+    bool total = false;  // typed into the total band
   };
   for (Case c :
        {Case{"9", "4", "From (9.0 Hz) is above To (4.0 Hz)"}, Case{"-2", "4", "below 0 Hz"},
-        Case{"abc", "4", "From (\"abc\") is not a number"}, Case{"1", "", "To (\"\") is not a number"}}) {
+        Case{"abc", "4", "From (\"abc\") is not a number"}, Case{"1", "", "To (\"\") is not a number"},
+        Case{"0", "1e9", "Total Band: To (1000000000.0 Hz) is above half the sampling rate (500 Hz).",
+             true}}) {
     bool stayed = false;
     qextest::AnswerLater<SpectrumBandDlg>([&](SpectrumBandDlg* dlg) {
       // Typed as a user types: a click in the box, then keys to the focus.
@@ -262,8 +271,8 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
         QTest::keyClick(focus, Qt::Key_Delete);
         QTest::keyClicks(focus, text);
       };
-      type(dlg->lo[0], c.from);
-      type(dlg->hi[0], c.to);
+      type(c.total ? dlg->totalLo : dlg->lo[0], c.from);
+      type(c.total ? dlg->totalHi : dlg->hi[0], c.to);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
       QApplication::processEvents();
       stayed = dlg->isVisible();
@@ -275,15 +284,61 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
     QApplication::processEvents();
     EXPECT_TRUE(stayed) << c.from << ".." << c.to;
     ASSERT_EQ(boxes.boxes.size(), 1u) << c.from << ".." << c.to;
-    EXPECT_NE(boxes.boxes[0].text.find("Band 1"), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find(c.total ? "Total Band" : "Band 1"), std::string::npos)
+        << boxes.boxes[0].text;
     EXPECT_NE(boxes.boxes[0].text.find(c.said), std::string::npos) << boxes.boxes[0].text;
     EXPECT_EQ(SPECT::GetGlobals()->GetBand(0).lo, before.lo);
     EXPECT_EQ(SPECT::GetGlobals()->GetBand(0).hi, before.hi);
+    EXPECT_EQ(SPECT::GetGlobals()->GetTotalBandHi(), totalBefore);
   }
 }
 
+// Cartoon Mode from the menu computes the spectrum again, one epoch list a
+// map: the title line says that the spectrum shown was replaced, and by how
+// many FFTs; a recompute of the new spectrum drops the note.
+TEST_F(SpectraRoad, CartoonModeSaysItReplacedTheSpectrum) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  Open();
+  auto* maps = Find<SpectMapEEG>();
+  ASSERT_NE(maps, nullptr);
+  if (maps->GetCartoonMode()) maps->SetCartoonMode(false);
+  // A new macro over the whole recording with half-overlapping windows,
+  // which the cartoon cuts into windows of its own.
+  bool asked = false;
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    asked = true;
+    qextest::AnswerLater<TFormSpectrumMacro>([](TFormSpectrumMacro* form) {
+      QTest::mouseClick(form->rbMode[0], Qt::LeftButton);
+      form->udOverlap->setValue(50);
+      ButtonOf(form, "Compute")->click();
+    });
+    ButtonOf(manager, "New")->click();
+    ButtonOf(manager, "OK")->click();
+  });
+  Choose(wb, maps->GetMenuID(), true);
+  ASSERT_TRUE(WaitFor([&] { return asked && maps->GetManager()->GetMain(); }));
+  QApplication::processEvents();
+  SpectMacroResult const* main = maps->GetManager()->GetMain();
+  const unsigned before = main->GetFFTCount();
+  Choose(wb, SpectMap::CM_CARTOON, false);
+  ASSERT_TRUE(maps->GetCartoonMode());
+  ASSERT_EQ(maps->GetManager()->GetMain(), main);
+  EXPECT_NE(main->GetFFTCount(), before);
+  const std::string note = "(Computed again for the cartoon: " + std::to_string(main->GetFFTCount()) +
+                           " FFTs in place of " + std::to_string(before) + ")";
+  const std::string title = maps->GetTitle();
+  EXPECT_NE(title.find(note), std::string::npos) << title;
+  maps->repaint();
+  qextest::SaveShot(wb.frame(), "spectral_maps_cartoon_note");
+  Choose(wb, SpectMap::CM_RECOMPUTE, false);
+  EXPECT_EQ(std::string(maps->GetTitle()).find("Computed again"), std::string::npos) << maps->GetTitle();
+  Choose(wb, SpectMap::CM_CARTOON, false);
+  EXPECT_FALSE(maps->GetCartoonMode());
+}
+
 // A recording whose channels have no known position: the spectral maps say
-// so once, ask for no spectrum, draw no heads and copy no measures.
+// so once, ask for no spectrum, draw no heads and copy no measures; the scalp
+// map says so too.
 TEST_F(SpectraRoad, MapsOfARecordingWithoutPositionsSaySoOnce) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
   Open("[0-9]+");
@@ -319,6 +374,16 @@ TEST_F(SpectraRoad, MapsOfARecordingWithoutPositionsSaySoOnce) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "kept");
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, std::string(SpectMap::kNoPositionsText) + "\n" + SpectMap::kNoMeasuresText);
+
+  // The scalp map says the same in place of a head of far-off points.
+  auto* scalp = Find<MappaEEG>();
+  ASSERT_NE(scalp, nullptr);
+  Choose(wb, scalp->GetMenuID(), true);
+  QApplication::processEvents();
+  EXPECT_EQ(scalp->GetMap(), nullptr);
+  EXPECT_EQ(scalp->GetMapMissingText(), scalpplot::kNoPositionsText);
+  scalp->repaint();
+  qextest::SaveShot(wb.frame(), "scalp_map_renamed_channels");
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "formkit/montages/montageselect.h"
 #include "plotpanes/mappa.h"
 #include "plotpanes/traxbase.h"
+#include "scalpplot/electinfo.h"
 #include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -331,7 +332,7 @@ TEST(OpeningWithoutPositions, NoBoxStopsItAndTheMapWindowSaysWhy) {
       if (auto* m = dynamic_cast<MappaBase*>(*it)) map = m;
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->GetMap(), nullptr);
-    EXPECT_EQ(map->GetMapMissingText(), "Not enough electrodes to compute map");
+    EXPECT_EQ(map->GetMapMissingText(), scalpplot::kNoPositionsText);
     // Brought forward by its toolbar button, it says so in letters a user reads.
     QAction* button = nullptr;
     for (QToolBar* bar : o.wb.frame()->findChildren<QToolBar*>())
@@ -343,7 +344,7 @@ TEST(OpeningWithoutPositions, NoBoxStopsItAndTheMapWindowSaysWhy) {
     map->render(&screen);
     int pixels = 0;
     for (auto const& t : screen.texts)
-      if (t.text.find("Not enough electrodes") != std::string::npos)
+      if (t.text.find("position") != std::string::npos)
         pixels = std::max(pixels, static_cast<int>(QFontInfo(t.font).pixelSize()));
     EXPECT_GE(pixels, 16) << "the message is a line of specks";
     qextest::SaveShot(map, "scalp_map_without_positions");

@@ -422,3 +422,49 @@ TEST_F(Map2dTest, HeadHasItsNoseUpAndItsEarsAtTheSides) {
 }
 
 }  // namespace
+
+// Sensors without a position (their coordinates hold the far-off mark of
+// SensorType) and values that are no numbers, on the drawn head and on the
+// shipped bitmap, which fits the positions to its outline: the electrodes
+// without a place take part in no weight, and every pixel gets a colour of
+// the palette.
+TEST_F(Map2dTest, ElectrodesWithoutPlaceAndValuesThatAreNoNumbers) {
+  constexpr double kFar = -9876543210.0;
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const std::string bitmap = std::string(QEX_TEST_SOURCE_DIR) + "/../../src/scalpplot/data/mask200.bmp";
+  struct Case {
+    char const* name;
+    std::vector<std::pair<double, double>> positions;
+    std::vector<double> values;
+  };
+  const Case cases[] = {
+      {"none placed", {{kFar, kFar}, {kFar, kFar}, {kFar, kFar}}, {1.0, 2.0, 3.0}},
+      {"some placed", {{-0.5, 0.0}, {kFar, kFar}, {0.5, 0.0}, {nan, 0.2}, {0.0, -0.5}}, {1, 2, 3, 4, 5}},
+      {"values no numbers", {{-0.5, 0.0}, {0.5, 0.0}, {0.0, -0.5}, {0.0, 0.5}}, {nan, inf, -inf, 1.0}},
+      {"huge weights", {{-0.5, 0.0}, {0.5, 0.0}, {0.0, -0.5}}, {-1e308, 1e308, 1e308}},
+  };
+  for (char const* file : {"", bitmap.c_str()})
+    for (Case const& c : cases) {
+      std::vector<ElectInfo> electrodes;
+      for (size_t i = 0; i < c.positions.size(); ++i)
+        electrodes.emplace_back(("E" + std::to_string(i)).c_str(), c.positions[i].first,
+                                c.positions[i].second, 0.0);
+      Map2d map(nullptr, electrodes, static_cast<int>(electrodes.size()) / 2 + 1, file, "NoPlace", 2);
+      map.Setup(nullptr);
+      map.ShowElectrodes(true);
+      map.SetIsoCurves(4);
+      QImage target(200, 200, QImage::Format_RGB32);
+      QPainter painter(&target);
+      ASSERT_TRUE(map.Draw(&painter, QRect(0, 0, 200, 200), c.values)) << c.name;
+      for (auto const& e : map.GetCacheEntry())
+        for (auto const& [index, weight] : static_cast<PixelInfo const*>(e.get())->GetWeights()) {
+          ASSERT_TRUE(scalpplot::HasPlanePosition(electrodes.at(static_cast<size_t>(index))))
+              << c.name << " " << file << ": electrode " << index;
+          ASSERT_TRUE(std::isfinite(weight)) << c.name;
+        }
+      for (int x = 0; x < map.GetWidth(); ++x)
+        for (int y = 0; y < map.GetHeight(); ++y)
+          ASSERT_TRUE(std::isfinite(map.GetColorIndex(x, y))) << c.name;
+      EXPECT_EQ(map.FindElectrode(QPoint(0, 0)) >= 0, false) << c.name;
+    }
+}

@@ -1,13 +1,14 @@
 #include "scalpplot/mapdialogs.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "scalpplot/map2d.h"
 #include "support/test_support.h"
@@ -50,6 +51,11 @@ TEST_F(MapDialogs, SetupOffersTheRangesAndLimitsTheNearestCount) {
   auto* iso = Control<QSpinBox>(&dialog, "309");
   auto* list = Control<QListWidget>(&dialog, "302");
   auto* algos = Control<QListWidget>(&dialog, "306");
+  // The seams of few nearest electrodes, and how to smooth them, are said beside the count.
+  auto* hint = Control<QLabel>(&dialog, "308");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_NE(hint->text().indexOf("raise Nearest Neighbors to smooth them"), -1) << hint->text().toStdString();
+  EXPECT_EQ(nearest->toolTip(), hint->text());
   EXPECT_EQ(nearest->minimum(), 1);
   EXPECT_EQ(nearest->maximum(), 32);
   EXPECT_EQ(iso->maximum(), 128);

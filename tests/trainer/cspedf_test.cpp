@@ -4,10 +4,11 @@
 // (CSP) Classifiers", every channel, T1 against T2 and "Learn..." with the
 // form's defaults. The features agree with an independent model fed by MNE's
 // reading of the same file (cspedf_reference.py), and the extreme filters
-// with MNE's CSP.
+// with MNE's CSP; "View Filters..." says that the channels have no position.
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLabel>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -18,7 +19,10 @@
 
 #include "csp_road.h"
 #include "formats_edf/edf_fixture.h"
+#include "formkit/filters/cspmaps.h"
+#include "scalpplot/electinfo.h"
 #include "support/test_modal.h"
+#include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tracecore/recording/recording.h"
 #include "trainer/classifycsp.h"
@@ -116,7 +120,7 @@ TEST(CspEdf, FeaturesOfUnknownChannelsAgreeWithAnIndependentModel) {
 
   NEWMAT::Matrix features, W;
   int order = 0;
-  bool shown = false;
+  bool shown = false, mapsShown = false, noMap = false, saysWhy = false;
   qextest::AnswerNextModal<QDialog>([&](QDialog* d) {
     auto* form = dynamic_cast<TFormClassifyCSP*>(d);
     shown = form != nullptr;
@@ -131,12 +135,26 @@ TEST(CspEdf, FeaturesOfUnknownChannelsAgreeWithAnIndependentModel) {
     form->BitBtnManualTrain->click();
     features = form->m_TrainingSet.m_Features;
     W = form->Model().W;
+    // "View Filters...": channels that match no electrode give no maps, in words.
+    qextest::AnswerNextModal<TCSPFiltersMapForm>([&](TCSPFiltersMapForm* maps) {
+      mapsShown = true;
+      noMap = maps->GetMap() == nullptr;
+      saysWhy =
+          maps->lbNoPositions->isVisible() && maps->lbNoPositions->text() == scalpplot::kNoPositionsText;
+      maps->resize(900, 600);
+      qextest::SaveShot(maps, "csp_filter_maps_no_positions");
+      maps->close();
+    });
+    form->BtnFiltersView->click();
     d->reject();
   });
   loader.BCIButton->click();
   ASSERT_TRUE(shown);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
   EXPECT_EQ(order, kOrder) << "the form's default";
+  EXPECT_TRUE(mapsShown);
+  EXPECT_TRUE(noMap);
+  EXPECT_TRUE(saysWhy);
 
   ASSERT_EQ(features.Nrows(), kTrials);
   ASSERT_EQ(features.Ncols(), 2 * kOrder);

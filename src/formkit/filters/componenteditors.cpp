@@ -22,6 +22,7 @@
 #include "formkit/helpers/gridcells.h"
 #include "formkit/helpers/numbertext.h"
 #include "formkit/sensors/electrodes.h"
+#include "scalpplot/electinfo.h"
 #include "scalpplot/map2d.h"
 #include "syscore/intl.h"
 #include "syscore/platformobject.h"
@@ -234,7 +235,12 @@ void TComponentEditorForm::FormActivate() {
   std::list<SensorType const*> brainSensors;
   if (m_trace) m_trace->GetSignalsListOfType(brainSensors, kBrainSignals, Sensor::Physical);
   formkit::AppendElectrodes(brainSensors, m_electrodes);
-  if (!m_electrodes.empty()) {
+  // Brain-signal inputs none of which has a position on the head: the map
+  // page says so rather than stay blank.
+  m_noPositions = false;
+  if (m_electrodes.empty() && m_filter)
+    for (SensorType const* input : m_filter->GetSensorsIn()) m_noPositions |= input && IsMappable(*input);
+  if (scalpplot::AnyPlanePosition(m_electrodes)) {
     m_values.assign(m_electrodes.size(), 0.0);
     m_map = formkit::MakeEditorMap(this, m_electrodes, rgPalette->checkedId());
     pbMap->update();
@@ -297,7 +303,8 @@ void TComponentEditorForm::lvSourceMapSelectItem() {
   size_t j = 0;
   size_t k = 0;
   for (SensorType const* input : m_filter->GetSensorsIn()) {
-    if (input && IsMappable(*input)) {
+    // An electrode without a position is none of the map's.
+    if (input && IsMappable(*input) && input->HasCoords2D()) {
       if (j < m_values.size() && k < weights.size()) m_values[j] = weights[k];
       ++j;
     }
@@ -311,6 +318,7 @@ void TComponentEditorForm::FormPaint(QPainter& painter, QRect const& rect) {
   // Until a component is chosen there is no pattern to show: the zeros the
   // values start with would paint the head in one colour.
   if (m_map && m_chosen) m_map->Draw(&painter, rect, m_values);
+  if (!m_map && m_noPositions) formkit::DrawNoPositions(painter, rect);
 }
 
 void TComponentEditorForm::cbShowElectClick() {

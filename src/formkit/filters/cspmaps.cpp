@@ -23,6 +23,7 @@
 #include "formkit/helpers/gridcells.h"
 #include "formkit/helpers/numbertext.h"
 #include "platform/os/folders.h"
+#include "scalpplot/electinfo.h"
 #include "scalpplot/map2d.h"
 #include "tracecore/sensors.h"
 #include "widgets/widgetextras/pmodule.h"
@@ -46,6 +47,14 @@ std::unique_ptr<Map2d> MakeEditorMap(QWidget* window, std::vector<ElectInfo> con
   map->Setup(window);
   map->SelectPalette(palette);
   return map;
+}
+
+void DrawNoPositions(QPainter& painter, QRect const& rect) {
+  painter.save();
+  painter.setPen(Qt::black);
+  painter.drawText(rect.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                   scalpplot::kNoPositionsText);
+  painter.restore();
 }
 
 QButtonGroup* MakeRadioGroup(QWidget* parent, QBoxLayout* into, QString const& title,
@@ -124,8 +133,18 @@ TCSPFiltersMapForm::TCSPFiltersMapForm(QWidget* owner, UserType* user, EasyMat<d
   if (n > 0) {
     formkit::AppendElectrodes(m_sensors, m_electrodes);
     m_values.assign(m_electrodes.size(), 0.0);
-    m_map = formkit::MakeEditorMap(this, m_electrodes, rgPalette->checkedId());
-    m_map->ShowElectrodes(CBShowElectrodes->isChecked());
+    // Sensors none of which has a place on the head (clinical labels that
+    // match no electrode) give no map.
+    if (scalpplot::AnyPlanePosition(m_electrodes)) {
+      m_map = formkit::MakeEditorMap(this, m_electrodes, rgPalette->checkedId());
+      m_map->ShowElectrodes(CBShowElectrodes->isChecked());
+    }
+  }
+  // Without a map (the editors hand over only the sensors with a position)
+  // the page says why in place of the grid.
+  if (!m_map) {
+    lbNoPositions->show();
+    dg->hide();
   }
   FormActivate();
 }
@@ -178,8 +197,14 @@ void TCSPFiltersMapForm::Build() {
   dg->setEditTriggers(QAbstractItemView::NoEditTriggers);
   dg->setSelectionMode(QAbstractItemView::NoSelection);
   dg->setItemDelegate(new MapCellDelegate(this));
+  lbNoPositions = new QLabel(scalpplot::kNoPositionsText, mapPage);
+  lbNoPositions->setObjectName("lbNoPositions");
+  lbNoPositions->setAlignment(Qt::AlignCenter);
+  lbNoPositions->setWordWrap(true);
+  lbNoPositions->hide();
   auto* mapLayout = new QVBoxLayout(mapPage);
   mapLayout->addLayout(controls);
+  mapLayout->addWidget(lbNoPositions, 1);
   mapLayout->addWidget(dg, 1);
   PageControl1->addTab(mapPage, Msg("CSP Map"));
 

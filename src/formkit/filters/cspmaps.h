@@ -23,6 +23,7 @@ class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPainter;
 class QPushButton;
 class QSpinBox;
@@ -83,6 +84,8 @@ class TCSPFiltersMapForm : public QDialog {
   QTableWidget* sg_w;
   QTableWidget* sg_a;
   QPushButton* BitBtn1;
+  // Shown over the map grid, in place of maps, when no sensor has a position.
+  QLabel* lbNoPositions;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -119,4 +122,7 @@ void AppendElectrodes(std::list<SensorType const*> const& sensors, std::vector<E
 // The scalp map of the editors over `electrodes`: the editors' head mask, a
 // white background, set up on `window`, drawn with `palette`.
 std::unique_ptr<Map2d> MakeEditorMap(QWidget* window, std::vector<ElectInfo> const& electrodes, int palette);
+// The words that stand in the editors in place of a map of sensors none of
+// which has a position on the head.
+void DrawNoPositions(QPainter& painter, QRect const& rect);
 }  // namespace formkit

@@ -204,6 +204,11 @@ void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
   m_traceWindow = trace;
   // The scalp map, the spectral maps, the spectrum and the map sequence of the main average.
   m_spectra = std::make_unique<SpectraMgr>(gw->GetPlatform(), SpectraMgr::TTest, SPECT::GetGlobals());
+  // Every spectrum of an average is made of its accepted trials, whichever
+  // window or page computes it.
+  m_spectra->SetEpochSource([this](SpectMacroResult const& result, XTimeList& epochs) {
+    return averageviewer::TrialEpochs(m_averages, m_recording, result, epochs);
+  });
   const WinPlatform* platform = gw->GetPlatform();
   const bool threeD = platform && platform->ReadCfgInt("Maps", "Map2d", 1) == 0;
   const std::vector<::ElectInfo> electrodes = rawviewer::MapElectrodes(m_electrodes);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -19,8 +20,10 @@
 #include "freqstore/spectramgr.h"
 #include "freqstore/spectresult.h"
 #include "platform/os/muldiv.h"
+#include "plotpanes/mapwindow.h"
 #include "psdkit/spectcomments.h"
 #include "psdkit/spectrasave.h"
+#include "scalpplot/electinfo.h"
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
 #include "tracecore/averaging/average.h"
@@ -38,6 +41,17 @@
 
 namespace averageviewer {
 
+void AcceptedTrials(ListAvg& averages, EEGFileInfoType* recording, XTimeList& list) {
+  AverageTypeBase* avg = averages.GetMainAvg();
+  if (!avg) return;
+  for (size_t i = 0; i < avg->GetNumTrials(); ++i)
+    if (TrialInfo* trial = avg->GetTrial(i); trial && trial->GetDiscard() == 0)
+      list.Append(trial->GetInterval());
+  if (recording && recording->GetTIT()) list.LogicalAnd(recording->GetTIT()->GetRecTimeListInterval());
+  if (list.empty() && avg->GetNumTrials() > 0)
+    if (TrialInfo* first = avg->GetTrial(0)) list.Append(first->GetInterval());
+}
+
 void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr,
                          std::string& shownName, XTimeList& list) {
   SpectMacroResult* main = mgr ? mgr->GetMain() : nullptr;
@@ -47,24 +61,18 @@ void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraM
     main->ResetData();
     shownName = avg->GetName();
   }
-  for (size_t i = 0; i < avg->GetNumTrials(); ++i)
-    if (TrialInfo* trial = avg->GetTrial(i); trial && trial->GetDiscard() == 0)
-      list.Append(trial->GetInterval());
-  if (recording && recording->GetTIT()) list.LogicalAnd(recording->GetTIT()->GetRecTimeListInterval());
-  if (list.empty() && avg->GetNumTrials() > 0)
-    if (TrialInfo* first = avg->GetTrial(0)) list.Append(first->GetInterval());
+  AcceptedTrials(averages, recording, list);
 }
 
-std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr) {
-  SpectMacroResult* main = mgr ? mgr->GetMain() : nullptr;
+std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recording,
+                                    SpectraMacro const& macro) {
   AverageTypeBase* avg = averages.GetMainAvg();
   EEGTraceInfoType* tit = recording ? recording->GetTIT() : nullptr;
-  if (!main || !avg || !tit) return {};
+  if (!avg || !tit) return {};
   const unsigned rate = tit->GetMemDataSR();
-  const unsigned long long window = main->GetMacro().GetDataSamples(static_cast<int>(rate));
+  const unsigned long long window = macro.GetDataSamples(static_cast<int>(rate));
   XTimeList list;
-  std::string name = avg->GetName();
-  AcceptedTrialEpochs(averages, recording, mgr, name, list);
+  AcceptedTrials(averages, recording, list);
   unsigned long long longest = 0;
   for (XTimeInterval const& iv : list) longest = std::max<unsigned long long>(longest, iv.GetDuration(rate));
   if (list.empty() || rate == 0 || longest >= window) return {};
@@ -73,8 +81,21 @@ std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recordin
   std::snprintf(text, sizeof text,
                 "The trials of the average \"%s\" last %g s, shorter than the FFT window of %g s: no spectra "
                 "can be computed from them.\nChoose an FFT window of at most %g s.",
-                avg->GetName(), seconds, main->GetMacro().GetFFTSeconds(), seconds);
+                avg->GetName(), seconds, macro.GetFFTSeconds(), seconds);
   return text;
+}
+
+std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr) {
+  SpectMacroResult* main = mgr ? mgr->GetMain() : nullptr;
+  return main ? TrialsShorterThanWindow(averages, recording, main->GetMacro()) : std::string();
+}
+
+std::string TrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectMacroResult const& result,
+                        XTimeList& list) {
+  list.clear();
+  std::string refused = TrialsShorterThanWindow(averages, recording, result.GetMacro());
+  if (refused.empty()) AcceptedTrials(averages, recording, list);
+  return refused;
 }
 
 std::string AcceptanceLine(ListAvg& averages, SpectraMgr* mgr, GenericPlatform const* platform) {
@@ -167,7 +188,10 @@ void SpectrumEP::GetEventList(XTimeList& list) {
 }
 
 std::string SpectrumEP::NoSpectraText() const {
-  return averageviewer::TrialsShorterThanWindow(m_averages, GetRecording(), GetManager());
+  SpectraMgr* mgr = GetManager();
+  // Without a spectrum, the refusal of the one last asked for.
+  if (mgr && !mgr->GetMain()) return mgr->GetRefusal();
+  return averageviewer::TrialsShorterThanWindow(m_averages, GetRecording(), mgr);
 }
 
 void SpectrumEP::DrawStatusBar() {
@@ -180,6 +204,11 @@ void SpectrumEP::DrawStatusBar() {
 }
 
 std::string SpectrumEP::SaveSpectraFile() {
+  // Spectra refused for the trials are no spectra of them: nothing is written.
+  if (const std::string refused = NoSpectraText(); !refused.empty()) {
+    MyMsg("Save Spectra", "%s\nNo spectra are saved.", refused.c_str());
+    return {};
+  }
   GenericPlatform* platform = GW().GetPlatform();
   // Never the working folder, which is the program folder when the workbench
   // was started from a desktop.
@@ -400,6 +429,18 @@ void CartoonERP::CreateGadgets() {
 }
 
 void CartoonERP::Draw(QPainter& dc, bool erase, QRect& rect) {
+  // Channels none of which has a place on the head give no maps: said in their place.
+  if (std::none_of(m_sensorList.begin(), m_sensorList.end(),
+                   [](SensorType const* s) { return s->HasCoords2D() || s->HasCoords3D(); })) {
+    for (TMapWindow* map : m_maps)
+      if (map && map->isVisible()) map->hide();
+    dc.save();
+    dc.setPen(Qt::black);
+    dc.drawText(GetClientRect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
+                scalpplot::kNoPositionsText);
+    dc.restore();
+    return;
+  }
   CartoonStat::Draw(dc, erase, rect);
   AverageTypeBase* main = m_averages.GetMainAvg();
   if (main && m_shownName != main->GetName()) m_recompute = true;

@@ -20,7 +20,13 @@ class SensorType;
 class TComboBoxGadgetEx;
 class XTimeList;
 
+class SpectraMacro;
+class SpectMacroResult;
+
 namespace averageviewer {
+// The main average's trials without a discard bit, within the recorded time;
+// its first trial when none remains.
+void AcceptedTrials(ListAvg& averages, EEGFileInfoType* recording, XTimeList& list);
 // The main average's trials without a discard bit, within the recorded time;
 // its first trial when none remains. A main average other than the one the
 // spectra were computed for (shownName) clears the main result first.
@@ -30,6 +36,12 @@ void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraM
 // none of them holds one FFT window of the main result's macro. Empty when
 // one does, or without a main result, average or accepted trial.
 std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr);
+// The same for a macro.
+std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recording, SpectraMacro const& macro);
+// The epochs every spectrum of the viewer is made of: the accepted trials of
+// the main average; none, and why, when they cannot hold the result's FFT window.
+std::string TrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectMacroResult const& result,
+                        XTimeList& list);
 // "<average>: Accepted: a/n  (p %) [Window: w]"; empty without a main result or average.
 std::string AcceptanceLine(ListAvg& averages, SpectraMgr* mgr, GenericPlatform const* platform);
 // "<average>_<patient>_<file>.xml", each part without folder separators.
