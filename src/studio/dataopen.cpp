@@ -247,6 +247,7 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
       FreeModule();
       result = -1;
     } else {
+      const unsigned long long boxes = syscore::BoxesShown();
       try {
         result = m_pfnOpen(owner, gw, type, data, patient);
       } catch (const std::exception& e) {
@@ -256,7 +257,9 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
         result = -3;
       }
       if (result < 0) {
-        MyMessage(nullptr, "After CurrDataModType.Open", "Error Code: %d", result);
+        // One box a failure: the viewer's, when it told the user why already.
+        if (syscore::BoxesShown() == boxes)
+          MyMessage(nullptr, "After CurrDataModType.Open", "Error Code: %d", result);
         try {
           m_pfnClose(owner, gw);
         } catch (...) {

@@ -554,6 +554,42 @@ std::vector<std::string> RecordingOpenDialog::AddedChoice(bool* several) const {
   return paths;
 }
 
+std::vector<std::string> RecordingOpenDialog::QuotedChoice() const {
+  auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (fileMode() != QFileDialog::ExistingFiles || !box) return {};
+  const QString text = box->text();
+  std::vector<QString> names;
+  for (qsizetype at = 0; at < text.size();) {
+    if (text[at].isSpace()) {
+      ++at;
+      continue;
+    }
+    // Outside the quotes only blanks stand between the names.
+    if (text[at] != QChar('"')) return {};
+    const qsizetype end = text.indexOf(QChar('"'), at + 1);
+    if (end < 0) return {};
+    if (end > at + 1) names.push_back(text.mid(at + 1, end - at - 1));
+    at = end + 1;
+  }
+  if (names.empty()) return {};
+  std::vector<std::string> paths;
+  const QDir folder(m_rows->Folder());
+  for (QString const& name : names) {
+    const QString path = QDir::isAbsolutePath(name) ? name : folder.filePath(name);
+    if (QFileInfo(path).isFile()) {
+      paths.push_back(QFile::encodeName(QDir::cleanPath(path)).toStdString());
+      continue;
+    }
+    // A name that is not UTF-8, as the list shows it: the one file showing it.
+    std::vector<std::string> shown;
+    for (auto const& file : m_rows->Files())
+      if (file->shown == name) shown.push_back(m_rows->PathOf(*file));
+    if (shown.size() != 1) return {};
+    paths.push_back(shown.front());
+  }
+  return paths;
+}
+
 void RecordingOpenDialog::KeepOpenEnabled() {
   // Qt finds no file of an added row's name and switches Open off.
   if (!m_open || m_open->isEnabled()) return;
@@ -604,6 +640,13 @@ void RecordingOpenDialog::accept() {
   }
   if (!added.empty()) {
     m_chosen = std::move(added);
+    QDialog::accept();
+    return;
+  }
+  // Qt drops some of several names typed in quotes (one given with its
+  // folder, or names set apart by more than a blank) without a word.
+  if (std::vector<std::string> quoted = QuotedChoice(); !quoted.empty()) {
+    m_chosen = std::move(quoted);
     QDialog::accept();
     return;
   }

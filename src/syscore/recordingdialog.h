@@ -67,6 +67,10 @@ class RecordingOpenDialog : public QFileDialog {
   // empty otherwise (the choice is Qt's to handle). `several` is set when the
   // name in the box is shown by several added rows and nothing tells which.
   std::vector<std::string> AddedChoice(bool* several = nullptr) const;
+  // The files of names typed in quotes into the box ("a.edf" "b.edf"), each
+  // beside the others in the dialog's folder or at its own path; empty when
+  // the box holds no such list or one of them is no file.
+  std::vector<std::string> QuotedChoice() const;
   void SelectionChanged();
   void KeepOpenEnabled();
   void Completed(const QModelIndex& index);

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "concatenator/joinfixtures.h"
 #include "platform/os/worklock.h"
 #include "support/damaged_files.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 
@@ -130,6 +132,32 @@ TEST(ConcatenatorWindow, DamagedFilesAreRefusedInWordsAndNeverListed) {
   }
 }
 
+// Two names typed in quotes into the Load File dialog, set apart as a user
+// may: both are loaded.
+TEST(ConcatenatorWindow, NamesTypedInQuotesAreAllLoaded) {
+  const std::string dir = qextest::MakeTempDir("quoted");
+  const std::string a = jointest::MakeNative(dir, "a", Spec(100, 2, {{"Fp1"}, {"Cz"}}));
+  const std::string b = jointest::MakeNative(dir, "b", Spec(100, 3, {{"Fp1"}, {"Cz"}}));
+  TFileAppenderForm form;
+  form.show();
+  qextest::BoxRecorder boxes;
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->setDirectory(QString::fromStdString(dir));
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClicks(QApplication::focusWidget(), "\"a.qex\"  \"b.qex\" ");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  QTest::mouseClick(form.findChild<QPushButton*>("BitBtnLoad"), Qt::LeftButton);
+  auto clean = [](std::string const& p) { return std::filesystem::path(p).lexically_normal().string(); };
+  EXPECT_EQ(Column(form.Files(), 0), (std::vector<std::string>{clean(a), clean(b)}));
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+}
+
 TEST(ConcatenatorWindow, ClearingTheListLeavesTheRecordingsFilesAsTheyWere) {
   const std::string dir = qextest::MakeTempDir("clearkeeps");
   const std::string a = jointest::MakeNative(dir, "a", Spec(100, 2, {{"Fp1"}, {"Cz"}}));
@@ -145,8 +173,10 @@ TEST(ConcatenatorWindow, ClearingTheListLeavesTheRecordingsFilesAsTheyWere) {
   ASSERT_EQ(form.Inputs().size(), 1u);
   QPushButton* clear = form.findChild<QPushButton*>("BitBtnClearList");
   ASSERT_NE(clear, nullptr);
+  EXPECT_EQ(form.windowTitle().toStdString(), a);
   QTest::mouseClick(clear, Qt::LeftButton);
   EXPECT_TRUE(form.Inputs().empty());
+  EXPECT_EQ(form.windowTitle(), "Concatenator") << "no recording is named once the list is empty";
   EXPECT_EQ(qextest::ReadFile(a), header);
   EXPECT_FALSE(std::filesystem::exists(dir + "/a.bak"));
 }

@@ -44,6 +44,7 @@ struct Case {
   bool twin = false;      // the reference is of the twin's BrainVision export
   // How far a value may lie from the reference, in steps of the file's resolution.
   double steps = 0.51;
+  double volts = 0;  // and, when set, in volts
 };
 
 void PrintTo(Case const& c, std::ostream* os) { *os << c.relative; }
@@ -59,12 +60,15 @@ struct Twin {
   char const* reference;
   double steps = 0.51;    // the values' tolerance, in steps of the resolution
   bool exported = false;  // the reference is of the twin's BrainVision export
+  double volts = 0;       // besides, how far a voltage may lie from the reference
 };
 constexpr Twin kTwins[] = {
     // The amplifier maker's own format; the reference is MNE reading the
     // BrainVision export of the same recording.
     {"ant/test_CA_208.cnt", "ant/test_CA_208.mne.json", 0.51, true},
     {"ant/test-na-271.cnt", "ant/test-na-271.mne.json", 0.51, true},
+    // Stopped and started twice: three stretches, with markers in each.
+    {"ant/test_CA_208_start_stop.cnt", "ant/test_CA_208_start_stop.mne.json", 0.51, true, 1e-8},
     // GDF 2 written by biosig's save2gdf from the EDF+ file (MNE cannot read
     // the GDF 2.51 header): the same signals and annotations.
     // Its conversion rounded many samples one step down.
@@ -88,6 +92,8 @@ const std::vector<KnownGap> kKnownGaps = {
     {"ant/test_CA_208.cnt", "ScanCntImport.QXD", "open",
      "the Neuroscan driver claims .cnt too and refuses a file that is not a Neuroscan recording"},
     {"ant/test-na-271.cnt", "ScanCntImport.QXD", "open",
+     "the Neuroscan driver claims .cnt too and refuses a file that is not a Neuroscan recording"},
+    {"ant/test_CA_208_start_stop.cnt", "ScanCntImport.QXD", "open",
      "the Neuroscan driver claims .cnt too and refuses a file that is not a Neuroscan recording"},
     {"ctf/testdata_ctf_short_discontinuous.ds", "MegDsImport.QXD", "channels",
      "the CTF driver cuts names at '-' and removes each channel's median (tests/formats_vendor)"},
@@ -147,8 +153,8 @@ std::vector<Case> FindCases() {
         if (r != relative && root != shared && !fs::exists(root + "/" + r)) continue;
         // A copy in tests/data/peer stands for the shared file.
         if (!seen.insert(r).second) continue;
-        cases.push_back(
-            {Sanitized(r), r, OpenedFile(root + "/" + r), reference.string(), twin.exported, twin.steps});
+        cases.push_back({Sanitized(r), r, OpenedFile(root + "/" + r), reference.string(), twin.exported,
+                         twin.steps, twin.volts});
       }
     }
   }
@@ -296,7 +302,7 @@ std::string Text(double v) {
 }
 
 void CheckChannels(FileInfo& rec, Json const& ref, std::string const& ext, bool twin, double steps,
-                   Report& report) {
+                   double volts, Report& report) {
   const unsigned int rate = static_cast<unsigned int>(std::lround(ref.value("sfreq", 0.0)));
   const unsigned int samples = ref.value("n_samples", 0u);
   report.Ran("channels");
@@ -361,7 +367,8 @@ void CheckChannels(FileInfo& rec, Json const& ref, std::string const& ext, bool 
       if (k >= length) continue;
       const double v = value.get<double>();
       const double ours = x[k] * scale;
-      if (std::fabs(ours - v) > steps * step + 1e-6 * std::fabs(v) + 1e-30)
+      if (std::fabs(ours - v) > steps * step + 1e-6 * std::fabs(v) + 1e-30 ||
+          (volts > 0 && c.value("unit", "") == "V" && std::fabs(ours - v) > volts))
         report.Add("values", s.GetName() + " at " + at + ": " + Text(ours) + ", MNE " + Text(v));
     }
   }
@@ -397,7 +404,7 @@ void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, bo
   EventsManager* events = rec.GetEvMgr();
   if (!events) return report.Add("annotations", "no events manager");
   report.Ran("annotations");
-  XTime const* origin = rec.GetTIT()->GetStartRecTime();
+  TraceInfoType const* trace = rec.GetTIT();
   const unsigned int rate = events->GetEventsSR() ? events->GetEventsSR() : 1;
   struct Seen {
     std::string name;
@@ -406,9 +413,10 @@ void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, bo
   };
   std::vector<Seen> seen;
   for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
+    // MNE counts stored samples: a recording's pauses are left out.
     seen.push_back({(*it)->GetName() ? (*it)->GetName() : "",
-                    (*it)->GetBeginTime()->GetSamplesFrom(origin, rate),
-                    (*it)->GetEndTime()->GetSamplesFrom(origin, rate), false});
+                    trace->GetSample((*it)->GetBeginTime(), Sample::Real, rate),
+                    trace->GetSample((*it)->GetEndTime(), Sample::Real, rate), false});
   size_t expected = 0;
   for (Json const& a : ref.value("annotations", Json::array())) {
     const double onset = a.value("onset", 0.0) * rate, duration = a.value("duration", 0.0) * rate;
@@ -441,7 +449,7 @@ void Check(Case const& c, Json const& ref, FileTypeDescr const& format, std::str
     report.Add("open", "FileOpen gives " + std::to_string(r));
   } else {
     report.Ran("open");
-    if (ref.contains("channels")) CheckChannels(*rec, ref, ext, c.twin, c.steps, report);
+    if (ref.contains("channels")) CheckChannels(*rec, ref, ext, c.twin, c.steps, c.volts, report);
     CheckDate(*rec, ref, report);
     CheckAnnotations(*rec, ref, ext, c.twin, report);
   }
@@ -487,6 +495,8 @@ TEST(ConformanceData, EveryRecordingWithAReferenceIsChecked) {
       "ant/test-na-271.cnt",
       "ant/test_CA_208.vhdr",
       "ant/test_CA_208.cnt",
+      "ant/test_CA_208_start_stop.vhdr",
+      "ant/test_CA_208_start_stop.cnt",
       "bdf/test.bdf",
       "bdf/test_generator.bdf",
       "brainvision/test.vhdr",

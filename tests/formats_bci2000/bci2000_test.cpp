@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +137,122 @@ TEST(Bci2000Reader, CalibrationNamesAndStates) {
   ASSERT_EQ(Load(plain, 0, 1), 0);
   EXPECT_FLOAT_EQ(Physical(plain)[0]->Signal()[0], -100.0f);
   EXPECT_EQ(Physical(plain)[0]->GetName(), "Ch0");
+}
+
+// Source modules keep the rate, gains and names in their own sections: each
+// is taken by its name wherever it stands, the usual section's first when a
+// name stands twice.
+TEST(Bci2000Reader, ParametersOfTheSourceModulesOwnSection) {
+  struct Case {
+    char const* what;
+    std::vector<std::string> params;
+    unsigned int rate;
+    float first;  // the first sample of channel 0 (-100 stored)
+    char const* name;
+  } const cases[] = {
+      {"signal generator",
+       {"Source:Signal%20Properties:SignalGeneratorADC int SamplingRate= 256 256Hz 1 % // sample rate",
+        "Source:Signal%20Properties:SignalGeneratorADC floatlist SourceChGain= 2 0.5 1 0.003 % %"},
+       256,
+       -50.0f,
+       "Ch0"},
+      {"random numbers, gains under Filtering",
+       {"Source:RandomNumberADC int SamplingRate= 128 128 1 4000 // the sample rate",
+        "Filtering:DataIOFilter floatlist SourceChOffset= 2 10 0 0 -500 500",
+        "Filtering:DataIOFilter floatlist SourceChGain= 2 2 1 1 -500 500",
+        "Source:RandomNumberADC list ChannelNames= 2 C3 C4 // names"},
+       128,
+       -220.0f,
+       "C3"},
+      {"the usual sections win, in either order",
+       {"Source:Signal%20Properties:DataIOFilter int SamplingRate= 100Hz",
+        "Source:gUSBampADC int SamplingRate= 512", "Source:gUSBampADC floatlist SourceChGain= 2 4 4",
+        "Source floatlist SourceChGain= 2 0.5 1", "Source:gUSBampADC list ChannelNames= 2 A B"},
+       100,
+       -50.0f,
+       "A"},
+      {"a list of the wrong length anywhere is left out",
+       {"Source:X int SamplingRate= 200", "Source:X floatlist SourceChGain= 3 2 2 2"},
+       200,
+       -100.0f,
+       "Ch0"},
+  };
+  for (Case const& c : cases) {
+    Dat d;
+    d.params = c.params;
+    d.frames = Frames({{-100, 0, 0}});
+    BCI2KFileInfoType bci;
+    ASSERT_EQ(Open(bci, WriteTemp("own.dat", Make(d))), 0) << c.what;
+    EXPECT_EQ(bci.GetSR(), c.rate) << c.what;
+    ASSERT_EQ(Load(bci, 0, 1), 0) << c.what;
+    EXPECT_FLOAT_EQ(Physical(bci)[0]->Signal()[0], c.first) << c.what;
+    EXPECT_EQ(Physical(bci)[0]->GetName(), c.name) << c.what;
+  }
+}
+
+// BCI2000's own files: a P3 speller run of its signal generator (int16,
+// rate and gains in the source module's sections) and a run of its
+// random-number source (float32, gains under Filtering). Sample values are
+// those of the frames ((raw - offset) x gain, read with Python's struct);
+// the state counts are the changes of each state's bits over the frames.
+TEST(Bci2000Reader, RealFilesOfBci2000) {
+  struct Case {
+    char const* file;
+    unsigned int channels, samples;
+    std::vector<std::pair<unsigned int, std::array<double, 3>>> values;  // sample, first three channels
+  } const cases[] = {
+      {"bci2000/P3SpellerS001R01.dat",
+       4,
+       5504,
+       {{0, {-262 * 0.033, 58 * 0.033, -217 * 0.033}}, {1000, {97 * 0.033, -139 * 0.033, -40 * 0.033}}}},
+      {"bci2000/TestData.dat",
+       16,
+       46080,
+       {{0, {-1661.2750244140625 * 0.003, 2637.073974609375 * 0.003, 880.489501953125 * 0.003}},
+        {1000, {-493.94207763671875 * 0.003, -2146.702392578125 * 0.003, -1789.6358642578125 * 0.003}}}},
+  };
+  for (Case const& c : cases) {
+    const std::string path = qextest::RealRecordingPath(c.file);
+    QEX_SKIP_OR_FAIL_WITHOUT(path);
+    BCI2KFileInfoType bci;
+    ASSERT_EQ(Open(bci, path), 0) << c.file << ": " << tracecore::OpenFailure(&bci);
+    EXPECT_EQ(bci.GetSR(), 256u) << c.file;
+    ASSERT_EQ(bci.GetTIT()->m_nRecLenSmpl, c.samples) << c.file;
+    ASSERT_EQ(Load(bci, 0, c.samples), 0) << c.file;
+    const auto sensors = Physical(bci);
+    ASSERT_GT(sensors.size(), c.channels) << c.file;
+    EXPECT_EQ(sensors[c.channels - 1]->GetName(), "Ch" + std::to_string(c.channels - 1)) << c.file;
+    for (auto const& [at, v] : c.values)
+      for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(sensors[k]->Signal()[at], v[k], 1e-4) << c.file << " " << at;
+  }
+
+  // The speller's stimuli as events: 120 flashes, each of the 12 rows and
+  // columns 10 times, 20 of them targets, 5 letters selected.
+  BCI2KFileInfoType speller;
+  const std::string path = qextest::RealRecordingPath("bci2000/P3SpellerS001R01.dat");
+  ASSERT_EQ(Open(speller, path), 0);
+  std::map<std::string, int> counts;
+  for (std::string const& e : roadtest::Events(speller)) ++counts[e.substr(0, e.find('@'))];
+  for (int code = 1; code <= 12; ++code) {
+    char name[32];
+    std::snprintf(name, sizeof name, "StimulusCode_%02d", code);
+    EXPECT_EQ(counts[name], 10) << name;
+  }
+  EXPECT_EQ(counts["StimulusType_01"], 20);
+  int selected = 0;
+  for (auto const& [name, n] : counts)
+    if (name.rfind("SelectedTarget_", 0) == 0 && name != "SelectedTarget_00") selected += n;
+  EXPECT_EQ(selected, 5);
+
+  // The random-number run's states are channels of their own.
+  BCI2KFileInfoType test;
+  ASSERT_EQ(Open(test, qextest::RealRecordingPath("bci2000/TestData.dat")), 0);
+  ASSERT_EQ(Load(test, 0, 46080), 0);
+  int changes = 0;
+  for (SensorType const* s : Physical(test))
+    if (s->GetName() == "TargetCode")
+      for (size_t k = 1; k < 46080; ++k) changes += s->Signal()[k] != s->Signal()[k - 1];
+  EXPECT_EQ(changes, 54);
 }
 
 TEST(Bci2000Reader, StateBitsAcrossBytes) {

@@ -6,6 +6,7 @@
 #include "formats/brainvision/bvafileinfo.h"
 #include "support/param_names.h"
 #include "support/test_support.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace {
 
@@ -95,13 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"data file is a folder", With([](HeaderSpec& s) { s.dataFile = "."; }), -10}),
     [](testing::TestParamInfo<FailCase> const& info) { return qextest::CaseName(info.index, info.param.what); });
 
+// The refusal's words go to whoever opened the file, for its one box: the
+// driver shows none of its own.
 TEST(BvaHeader, MissingHeaderFailsWithAMessage) {
   BoxRecorder boxes;
   int r = 0;
   auto rec = OpenBva(qextest::MakeTempDir("none") + "/nothing.vhdr", r);
   EXPECT_EQ(r, -10);
-  ASSERT_FALSE(boxes.boxes.empty());
-  EXPECT_EQ(boxes.boxes[0].caption, "ERROR!");
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(tracecore::OpenFailure(rec.get()), "It cannot be opened: No such file or directory.");
 }
 
 TEST(BvaHeader, MissingDataFileNamesThePath) {
@@ -112,9 +115,9 @@ TEST(BvaHeader, MissingDataFileNamesThePath) {
   int r = 0;
   auto rec = OpenBva(path, r);
   EXPECT_EQ(r, -10);
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text,
-            "Unable to access the file: " + path.substr(0, path.size() - 8) + "gone.eeg");
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(tracecore::OpenFailure(rec.get()), "Its data file " + path.substr(0, path.size() - 8) +
+                                                   "gone.eeg cannot be opened: No such file or directory.");
 }
 
 TEST(BvaHeader, SideFileNamesResolveBesideTheHeader) {

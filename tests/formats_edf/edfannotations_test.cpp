@@ -52,6 +52,66 @@ TEST(EdfTal, DropsWhatIsNotEnded) {
   EXPECT_DOUBLE_EQ(a[0].duration, 0.0);
 }
 
+// Lists of clinical writers that leave out the \x00 ending each list: an
+// onset right after the \x14\x14 closing a list opens the next; anything
+// else after it is read strictly, as texts of the list.
+TEST(EdfTal, ListsWithoutTheirEndingZero) {
+  struct Case {
+    char const* what;
+    std::string bytes;
+    std::vector<std::pair<double, std::string>> annotations;
+  } const cases[] = {
+      {"time-keeping list, then one",
+       "+1.000000\x14\x14+1.140000\x14"
+       "A1+A2 OFF\x14\0\0"s,
+       {{1.14, "A1+A2 OFF"}}},
+      {"three back to back",
+       "+2\x14\x14+2.1\x15"
+       "0.5\x14"
+       "A\x14\x14-0.25\x14"
+       "B\x14"
+       "C\x14\x14+3\x14"
+       "D\x14\0"s,
+       {{2.1, "A"}, {-0.25, "B"}, {-0.25, "C"}, {3, "D"}}},
+      {"no onset after the closing pair",
+       "+1\x14\x14+x\x14"
+       "Y\x14\0"s,
+       {{1, "+x"}, {1, "Y"}}},
+      {"an onset after a single \\x14",
+       "+1\x14"
+       "A\x14+2\x14"
+       "B\x14\0"s,
+       {{1, "A"}, {1, "+2"}, {1, "B"}}},
+      {"a sign without digits",
+       "+1\x14\x14+\x14"
+       "Z\x14\0"s,
+       {{1, "+"}, {1, "Z"}}},
+  };
+  for (Case const& c : cases) {
+    std::vector<std::pair<double, std::string>> got;
+    for (TALAnnotation const& a : Parse(c.bytes)) got.push_back({a.onset, a.text});
+    EXPECT_EQ(got, c.annotations) << c.what;
+  }
+}
+
+// Such records opened as a user opens the file: no event is named by an
+// onset, and each lies at its own onset.
+TEST(EdfTal, RecordsOfAClinicalWriterBecomeEvents) {
+  EDFFileInfoType edf;
+  const std::string path = edftest::WriteTemp(
+      "clinical.edf", edftest::MakeFile(edftest::SubSecondEdfPlus({{0,
+                                                                    "+0.000000\x14\x14+0.500000\x14"
+                                                                    "Eyes open\x14"s},
+                                                                   {1,
+                                                                    "+1.000000\x14\x14+1.140000\x14"
+                                                                    "A1+A2 OFF\x14"s},
+                                                                   {2, "+2.000000\x14\x14"s}})));
+  ASSERT_EQ(edftest::Open(edf, path), 0);
+  // 1.14 s at 128 Hz is 145.92 samples.
+  EXPECT_EQ(edftest::Spans(edf),
+            (std::vector<edftest::EventSpan>{{"Eyes open", 64, 64}, {"A1+A2 OFF", 145, 145}}));
+}
+
 TEST(EdfTal, BlockKeepsTimeAndReportsWhatDoesNotFit) {
   std::vector<std::string> dropped;
   std::vector<std::string> tals{qexdrv::edf::MakeTAL(1.5, 1, "Label"), std::string(300, 'x'),

@@ -149,6 +149,93 @@ TEST(AntReader, RefusesWhatTheLibraryCannotRead) {
   }
 }
 
+// Each stretch of a recording stopped and started again reads its own clock:
+// stored samples on the time line and their clock texts as the trace window
+// writes them.
+void ExpectClocks(FileInfo& rec, std::vector<std::pair<unsigned int, char const*>> const& clocks) {
+  for (auto const& [sample, clock] : clocks)
+    EXPECT_EQ(rec.GetTimeStrFromSmpl(sample, XTime::dtTimeMs, 0), clock) << sample;
+}
+
+std::vector<long long> StoredOf(std::vector<qextest::SeenEvent> const& events, std::string const& name) {
+  std::vector<long long> out;
+  for (auto const& e : events)
+    if (e.name == name) out.push_back(e.stored);
+  return out;
+}
+
+// Stopped and started twice: three stretches, the last two in the segments
+// file; the events file's wall-clock markers land where the maker's export
+// puts them, and the recorder's "__" triggers at each stretch are the pauses.
+TEST(AntReader, StretchesOfARecordingStoppedAndStarted) {
+  const std::string cnt = qextest::RealRecordingPath("ant/test_CA_208_start_stop.cnt");
+  QEX_SKIP_OR_FAIL_WITHOUT(cnt);
+  int r = -1;
+  auto rec = qextest::OpenRecording<ANTFileInfoType>(cnt, r);
+  ASSERT_EQ(r, 0);
+  TraceInfoType* trace = rec->GetTIT();
+  ASSERT_EQ(trace->m_nRecLenSmpl, 11087u);
+  EXPECT_EQ(trace->GetPauseList().size(), 2u);
+  EXPECT_EQ(trace->GetRecTimeListInterval().size(), 3u);
+  ExpectClocks(*rec, {{0, "10:45:58.343"},
+                      {3827, "10:46:02.170"},
+                      {3828, "10:46:10.879"},
+                      {7656, "10:46:24.007"},
+                      {11086, "10:46:27.437"}});
+  const auto events = qextest::Events(*rec);
+  EXPECT_EQ(StoredOf(events, "Impedance"), (std::vector<long long>{0, 3825, 3828, 7653, 7656, 11084}));
+  EXPECT_EQ(events.size(), 6u);
+  // The samples go on unbroken across the stretches.
+  ASSERT_EQ(LoadPage(*rec, 3000, 2000), 0);
+  EXPECT_EQ(Physical(*rec).size(), 88u);
+}
+
+// An amplifier disconnected for two seconds: a segments file of both
+// stretches, the events file's markers before, during and after the gap.
+TEST(AntReader, StretchesOfARecordingWithADisconnection) {
+  const size_t n = 3000;
+  const auto x = Signals(2, n);
+  const std::string dir = qextest::MakeTempDir("antgap");
+  const std::string path = dir + "/gap.cnt";
+  eep::WriteOptions o;
+  o.rate = 500;
+  o.startDays = 45000.5;  // 12:00:00
+  o.startFraction = 0.25;
+  o.triggers = {{1000, "__"}, {2000, "7"}};
+  ASSERT_TRUE(eep::WriteCnt(path, {"Fz", "Cz"}, x, o));
+  // 1000 samples (2 s) from 12:00:00.250, then 2000 from 12:00:06.250.
+  const eep::WallTime start{45000.5, 0.25}, later{45000.5 + 6.0 / 86400, 0.25};
+  auto at = [](eep::WallTime t, double seconds) { return eep::WallTime{t.days, t.seconds + seconds}; };
+  ASSERT_TRUE(eep::WriteSegments(dir + "/gap.seg", {{start, 1000}, {later, 2000}}));
+  ASSERT_TRUE(eep::WriteEvents(dir + "/gap.evt", {{at(start, 0.5), "before"},
+                                                  {at(start, 3.0), "disconnected"},
+                                                  {at(later, 0.0), "connected"},
+                                                  {at(later, 1.0), "after"},
+                                                  {at(later, 9.0), "past the end"}}));
+  int r = -1;
+  auto rec = qextest::OpenRecording<ANTFileInfoType>(path, r);
+  ASSERT_EQ(r, 0);
+  EXPECT_EQ(rec->GetTIT()->GetPauseList().size(), 1u);
+  ExpectClocks(*rec, {{999, "12:00:02.248"}, {1000, "12:00:06.250"}, {2999, "12:00:10.248"}});
+  const auto events = qextest::Events(*rec);
+  EXPECT_EQ(StoredOf(events, "before"), std::vector<long long>{250});
+  EXPECT_EQ(StoredOf(events, "disconnected"), std::vector<long long>{1000}) << "where the recording resumes";
+  EXPECT_EQ(StoredOf(events, "connected"), std::vector<long long>{1000});
+  EXPECT_EQ(StoredOf(events, "after"), std::vector<long long>{1500});
+  EXPECT_EQ(StoredOf(events, "7"), std::vector<long long>{2000});
+  EXPECT_TRUE(StoredOf(events, "__").empty());
+  EXPECT_EQ(events.size(), 5u) << "the marker past the end is left out";
+
+  // A segments file that does not fit the recording is no stretch: the
+  // markers are placed from the start, as without one.
+  ASSERT_TRUE(eep::WriteSegments(dir + "/gap.seg", {{start, 1000}, {later, 2500}}));
+  rec = qextest::OpenRecording<ANTFileInfoType>(path, r);
+  ASSERT_EQ(r, 0);
+  EXPECT_TRUE(rec->GetTIT()->GetPauseList().empty());
+  EXPECT_EQ(StoredOf(qextest::Events(*rec), "__"), std::vector<long long>{1000});
+  EXPECT_EQ(StoredOf(qextest::Events(*rec), "connected"), std::vector<long long>{3000});
+}
+
 // The real recording against the maker's BrainVision export of it (32-bit
 // floats in microvolts, read by our BrainVision driver).
 TEST(AntReader, MatchesTheMakersExport) {

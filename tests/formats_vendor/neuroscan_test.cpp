@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/neuroscan/nscfileinfo.h"
+#include "support/neuroscan_file.h"
 #include "tracecore/recording/openfailure.h"
 #include "vendor_fixture.h"
 
@@ -8,26 +9,11 @@ namespace {
 
 using qextest::Bytes;
 
-struct Electrode {
-  std::string name;
-  int baseline;
-  float sensitivity, calibration;
-};
+using Electrode = qextest::NeuroscanElectrode;
 
-// A setup header and electrode records; `tail` bytes follow (the sweeps).
 std::string Recording(int sweeps, int points, int rate, std::vector<Electrode> const& electrodes,
                       std::string const& tail) {
-  Bytes b(false);
-  b.Text("Version 3.0", 20).Zeros(900 - 20);
-  b.At(362, Bytes(false).I16(sweeps));
-  b.At(368, Bytes(false).I16(points).I16(static_cast<int>(electrodes.size())));
-  b.At(376, Bytes(false).I16(rate));
-  for (auto const& e : electrodes) {
-    Bytes rec(false);
-    rec.Text(e.name, 10).Zeros(37).I16(e.baseline).Zeros(10).F32(e.sensitivity).Zeros(8).F32(e.calibration);
-    b.data += rec.data;
-  }
-  return b.data + tail;
+  return qextest::NeuroscanRecording(sweeps, points, rate, electrodes, tail);
 }
 
 std::unique_ptr<NSCFileInfoType> Open(std::string const& bytes, int& r) {

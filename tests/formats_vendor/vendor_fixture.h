@@ -33,19 +33,24 @@ inline int LoadPage(FileInfo& r, int begin, unsigned int length) { return roadte
 
 using roadtest::Physical;
 
-// Spot and state events as (type name, begin sample, end sample) from the start.
+// Spot and state events as (type name, begin sample, end sample) from the
+// start on the time line, and the stored sample they begin at (pauses left out).
 struct SeenEvent {
   std::string name;
   long long begin, end;
+  long long stored = 0;
 };
 inline std::vector<SeenEvent> Events(FileInfo& r) {
   std::vector<SeenEvent> out;
   EventsManager* ev = r.GetEvMgr();
-  XTime const* origin = r.GetTIT()->GetStartRecTime();
+  TraceInfoType const* trace = r.GetTIT();
+  XTime const* origin = trace->GetStartRecTime();
   const unsigned int rate = ev->GetEventsSR() ? ev->GetEventsSR() : 1;
   for (auto it = ev->GetEventBegin(); it != ev->GetEventEnd(); ++it)
-    out.push_back({(*it)->GetName() ? (*it)->GetName() : "", (*it)->GetBeginTime()->GetSamplesFrom(origin, rate),
-                   (*it)->GetEndTime()->GetSamplesFrom(origin, rate)});
+    out.push_back({(*it)->GetName() ? (*it)->GetName() : "",
+                   (*it)->GetBeginTime()->GetSamplesFrom(origin, rate),
+                   (*it)->GetEndTime()->GetSamplesFrom(origin, rate),
+                   trace->GetSample((*it)->GetBeginTime(), Sample::Real, rate)});
   return out;
 }
 

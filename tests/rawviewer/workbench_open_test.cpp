@@ -163,8 +163,8 @@ TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
                      "The recording could not be opened.", false});
   for (const qextest::DamagedFile& c : cases) {
     const std::string path = qextest::MakeDamaged(c, dir);
-    Boxes boxes;
     Workbench wb;
+    Boxes boxes;  // those of the open, not the workbench's start
     char folder[4096];
     ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
     // The BCI2000 reader asks about a recording in its input form, shown here
@@ -175,6 +175,9 @@ TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
     ASSERT_TRUE(wb.Open(path));
     EXPECT_EQ(forms.Shown("TBCI2KInputForm"), 0) << c.name;
     EXPECT_TRUE(boxes.Saw(c.words)) << c.name << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    // Said once: the viewer's box, with no bare box before it nor a code after it.
+    EXPECT_EQ(boxes.boxes.size(), 1u)
+        << c.name << ": " << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
     EXPECT_FALSE(GW().m_bDataOpen) << c.name;
     EXPECT_FALSE(wb.client()->IsModuleLoaded()) << c.name;
     EXPECT_EQ(wb.ToolsMenu(), nullptr) << c.name;

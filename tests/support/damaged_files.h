@@ -164,6 +164,16 @@ inline std::vector<DamagedFile> DamagedFiles() {
       // Junk that happens to begin as a tag does: still no header, not a damaged one.
       {"tagged.qex", [](std::string const& p) { WriteFile(p, "<" + RandomBytes()); },
        "It is not a native header", true},
+      // A header whose sample file is missing: named, with the system's reason.
+      {"nodata.vhdr",
+       [](std::string const& p) {
+         WriteFile(
+             p,
+             "Brain Vision Data Exchange Header File Version 1.0\n[Common Infos]\nDataFile=nodata.eeg\n"
+             "DataFormat=BINARY\nDataOrientation=MULTIPLEXED\nNumberOfChannels=1\nSamplingInterval=4000\n"
+             "[Binary Infos]\nBinaryFormat=INT_16\n[Channel Infos]\nCh1=Fp1,,0.1,uV\n");
+       },
+       "nodata.eeg cannot be opened: No such file or directory", false},
       {"markers.vhdr",
        [](std::string const& p) {
          WriteFile(

@@ -220,6 +220,41 @@ TEST(RecordingOpenDialog, SeveralChosenTogetherGiveEveryPath) {
             (std::vector<std::string>{folder.dir + "ok.edf", folder.dir + folder.latin1}));
 }
 
+// Several names typed in quotes into the name box, however they are set
+// apart and whether a name comes with its folder: every one comes back, in
+// the order typed.
+TEST(RecordingOpenDialog, SeveralNamesTypedInQuotesGiveEveryPath) {
+  const std::string dir = qextest::MakeTempDir("quoted");
+  for (char const* name : {"a.qex", "b.qex", "c.qex"}) qextest::WriteFile(dir + name, "x");
+  qextest::WriteFile(dir + "d\xE9.qex", "x");
+  const QString full = QString::fromStdString(dir) + "c.qex";
+  struct Case {
+    QString typed;
+    std::vector<std::string> paths;
+  } const cases[] = {
+      {"\"a.qex\" \"c.qex\"", {dir + "a.qex", dir + "c.qex"}},
+      {"\"c.qex\" \"a.qex\"", {dir + "c.qex", dir + "a.qex"}},
+      {"\"a.qex\"  \"c.qex\" ", {dir + "a.qex", dir + "c.qex"}},
+      {"\"a.qex\" \"" + full + "\"", {dir + "a.qex", dir + "c.qex"}},
+      {"\"b.qex\" \"" + QString::fromUtf8("d\xEF\xBF\xBD.qex") + "\"", {dir + "b.qex", dir + "d\xE9.qex"}},
+  };
+  for (Case const& c : cases) {
+    syscore::RecordingOpenDialog dialog(nullptr);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    ShowOn(dialog, dir, {"Qex Files (*.qex)"}, "b.qex");
+    QTRY_VERIFY(RowOfPath(dialog, dir + "d\xE9.qex").isValid());
+    auto* box = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    TypeText(c.typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << c.typed.toStdString();
+    EXPECT_EQ(dialog.ChosenPaths(), c.paths) << c.typed.toStdString();
+  }
+}
+
 // A Latin-1 name and a UTF-8 one that show the same text: a click chooses the
 // row clicked alone, in a dialog for one file and in one for several.
 TEST(RecordingOpenDialog, AClickChoosesTheRowClickedWhateverElseShowsItsName) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/neuroscan_file.h"
 #include "support/synthetic_recording.h"
 #include "tools/transcodekit/transcode.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -102,4 +103,41 @@ TEST(Batch, PrefixAndFreeNames) {
   EXPECT_NE(memo.back().find("input file"), std::string::npos) << memo.back();
   Recording again = Open("QexFormat.QXD", dir + "/rec1.qex");
   EXPECT_TRUE(again) << "the input must stay readable";
+}
+
+// A Neuroscan ".eeg" to BrainVision beside it: the output's data file would
+// be the input itself, so the output takes a free name, with overwriting
+// allowed or not, and the input stays as it was.
+TEST(Batch, BrainVisionBesideANeuroscanEegTakesAFreeName) {
+  const std::string dir = qextest::MakeTempDir("nscbv");
+  std::string sweeps;
+  for (int s = 0; s < 2; ++s) {
+    sweeps += std::string(13, '\0');
+    for (int p = 0; p < 3; ++p)
+      for (int c = 0; c < 2; ++c) sweeps += std::string{static_cast<char>(10 * s + p + c), '\0', '\0', '\0'};
+  }
+  const std::string input = dir + "/nsc.eeg";
+  qextest::WriteFile(
+      input, qextest::NeuroscanRecording(2, 3, 500, {{"Fz", 0, 1, 204.8f}, {"Cz", 0, 1, 204.8f}}, sweeps));
+  const std::string bytes = qextest::ReadFile(input);
+  for (bool overwrite : {false, true}) {
+    Recording rec = Open("ScanCntImport.QXD", input);
+    ASSERT_TRUE(rec);
+    transcode::BatchEntry entry;
+    entry.recording = rec.get();
+    entry.data.SetFilePath(FilePath(input.c_str()));
+    transcode::BatchOptions o;
+    o.format = 3;  // BrainVision
+    o.overwrite = overwrite;
+    o.sensors = {"Fz", "Cz"};
+    std::vector<std::string> memo;
+    EXPECT_TRUE(transcode::ConvertEntry(entry, o, nullptr, [&](std::string const& t) { memo.push_back(t); }))
+        << (memo.empty() ? "" : memo.back());
+    EXPECT_EQ(qextest::ReadFile(input), bytes) << "the input must stay as it was";
+  }
+  // The first run took the free name; the second, allowed to overwrite, the same one.
+  for (char const* out : {"nsc_(X).vhdr", "nsc_(X).eeg", "nsc_(X).vmrk"})
+    EXPECT_TRUE(fs::exists(dir + "/" + out)) << out;
+  EXPECT_FALSE(fs::exists(dir + "/nsc.vhdr"));
+  EXPECT_FALSE(fs::exists(dir + "/nsc_(X)_(X).vhdr"));
 }

@@ -140,6 +140,8 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
       {"egi/test_egi.raw", "GeodesicImport.QXD", false, "egi/test_egi.mne.json"},
       {"ant/test_CA_208.cnt", "EepImport.QXD", false, "ant/test_CA_208.mne.json"},
       {"ant/test-na-271.cnt", "EepImport.QXD", false, "ant/test-na-271.mne.json"},
+      // Stopped and started twice: the markers of every stretch reach every output.
+      {"ant/test_CA_208_start_stop.cnt", "EepImport.QXD", false, "ant/test_CA_208_start_stop.mne.json"},
       {"ctf/testdata_ctf_short_discontinuous.ds", "MegDsImport.QXD", false,
        "ctf/testdata_ctf_short_discontinuous.ds.mne.json"}};
   struct Output {
@@ -183,6 +185,7 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
     auto const subject = subjects.find(in.rel);
     const size_t events = roadtest::Events(*src).size();
     const unsigned samples = src->GetTIT()->GetNumSamples(Sample::Real, 0);
+    const unsigned line = src->GetTIT()->GetNumSamples(Sample::Virtual, 0);
     for (Output const& o : outputs) {
       const std::string what = std::string(in.rel) + " -> " + o.ext;
       const std::string dir = dataSet ? transcode::OutputFolder(path) : qextest::MakeTempDir("conv");
@@ -221,7 +224,8 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
         if (begin) {
           ASSERT_TRUE(end) << what;
           const unsigned rate = back->GetTIT()->GetMemDataSR();
-          EXPECT_NEAR(double(*end - *begin), 1000.0 * samples / rate, 1.0) << what;
+          // The time line, the pauses of a recording stopped and started included.
+          EXPECT_NEAR(double(*end - *begin), 1000.0 * line / rate, 1.0) << what;
         }
       }
       if (subject != subjects.end() && std::string(o.ext) != ".edf" && std::string(o.ext) != ".vhdr") {

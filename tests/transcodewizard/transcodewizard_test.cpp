@@ -29,6 +29,7 @@
 #include "formats/qex/qexaverage.h"
 #include "formkit/events/eventsearchform.h"
 #include "support/cut_files.h"
+#include "support/neuroscan_file.h"
 #include "support/synthetic_recording.h"
 #include "support/test_keys.h"
 #include "support/test_modal.h"
@@ -733,6 +734,41 @@ void ConvertKeepingTheOfferedName(TFileConverterForm& form, QString& offered) {
     options->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   });
   form.ConvertButton()->click();
+}
+
+// The output offered beside a native recording is a free name, not the
+// recording's own (which would be refused); a BrainVision output beside a
+// Neuroscan ".eeg", whose data file would be the input, takes a free name too.
+TEST(TranscodeWizardWindow, OutputsBesideTheirInputTakeAFreeName) {
+  const std::string vhdr = RealVhdr();
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+  const std::string dir = qextest::MakeTempDir("wizfree");
+  const std::string native = NativeOfBrainVision(dir);
+  const std::string before = qextest::ReadFile(native);
+  TFileConverterForm form;
+  LoadThroughDialog(form, native, "Native Qex");
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  QString offered;
+  ConvertKeepingTheOfferedName(form, offered);
+  EXPECT_EQ(offered, "rec_(X).qex");
+  EXPECT_EQ(form.LastMessage().second, "Completed!");
+  EXPECT_TRUE(fs::exists(dir + "/rec_(X).qex"));
+  EXPECT_EQ(qextest::ReadFile(native), before);
+
+  std::string sweeps;
+  for (int i = 0; i < 2 * (13 + 3 * 2 * 4); ++i) sweeps.push_back(static_cast<char>(i % 13 ? i % 7 : 0));
+  const std::string eeg = dir + "nsc.eeg";
+  qextest::WriteFile(
+      eeg, qextest::NeuroscanRecording(2, 3, 500, {{"Fz", 0, 1, 204.8f}, {"Cz", 0, 1, 204.8f}}, sweeps));
+  const std::string bytes = qextest::ReadFile(eeg);
+  LoadThroughDialog(form, eeg);
+  ASSERT_EQ(form.Loader().Path(), eeg);
+  SaveAs(form, dir + "/nsc.vhdr", 3);
+  form.Convert();
+  EXPECT_NE(form.LastMessage().second.find("Completed!"), std::string::npos) << form.LastMessage().second;
+  EXPECT_NE(form.LastMessage().second.find("nsc_(X).vhdr"), std::string::npos) << form.LastMessage().second;
+  EXPECT_TRUE(fs::exists(dir + "/nsc_(X).vhdr"));
+  EXPECT_EQ(qextest::ReadFile(eeg), bytes);
 }
 
 // A native recording tells the clock its header holds (16:14:03), as the

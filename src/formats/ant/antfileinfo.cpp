@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <set>
 
 #include "formats/common/eventbounds.h"
 #include "formats/common/units.h"
@@ -114,9 +116,34 @@ void ANTFileInfoType::CreateRecordingTime() {
     begin.SetTime(static_cast<unsigned int>(ms / 3600000), static_cast<unsigned int>(ms / 60000 % 60),
                   static_cast<unsigned int>(ms / 1000 % 60), static_cast<unsigned int>(ms % 1000));
   }
+  // Between two stretches the clock ran on while nothing was recorded: a
+  // pause on the time line, so that each stretch reads its own clock. The
+  // pause begins at the last sample of the stretch before, as the time line
+  // holds a stored sample at a pause's begin: the next stretch's first sample
+  // then lies at its own start.
+  XTimeList pauses;
+  long long line = 0;  // time-line samples of the stretches so far, pauses included
+  const int stretches = m_cnt ? eep_get_stretchc(m_cnt) : 0;
+  for (int i = 0; i < stretches; ++i) {
+    uint64_t first = 0, count = 0;
+    double seconds = 0;
+    if (!eep_get_stretch(m_cnt, i, &first, &count, &seconds)) break;
+    const long long at = std::llround(seconds * rate);
+    if (i > 0 && at > line && line > 0) {
+      ANTTime b(begin), e(begin);
+      b.OffsetBySamples(static_cast<int>(line - 1), rate);
+      e.OffsetBySamples(static_cast<int>(std::min<long long>(at - 1, 0x7FFFFFFF)), rate);
+      pauses.Append(XTimeInterval(&b, &e));
+      line = at;
+    }
+    line += static_cast<long long>(count);
+  }
   ANTTime end(begin);
-  end.OffsetBySamples(static_cast<int>(trace->GetRecLen(Sample::Real, 0)), rate);
+  long long length = trace->GetRecLen(Sample::Real, 0);
+  for (XTimeInterval const& pause : pauses) length += pause.End()->GetSamplesFrom(pause.Begin(), rate);
+  end.OffsetBySamples(static_cast<int>(std::min<long long>(length, 0x7FFFFFFF)), rate);
   trace->SetRecTimeInterval(XTimeInterval(&begin, &end));
+  trace->SetPauseList(pauses);
 }
 
 int ANTFileInfoType::AfterOpen() {
@@ -193,19 +220,29 @@ int ANTFileInfoType::DoLoadEvents() {
   EventsManager* events = FileInfo::GetEvMgr();
   TraceInfoType* trace = FileInfo::GetTIT();
   if (!m_cnt || !events || !trace) return 0;
+  // The recorder marks where a stretch begins with a trigger "__": the pause
+  // before the stretch shows it already.
+  std::set<uint64_t> starts;
+  for (int i = 1, n = eep_get_stretchc(m_cnt); i < n; ++i) {
+    uint64_t first = 0;
+    if (eep_get_stretch(m_cnt, i, &first, nullptr, nullptr)) starts.insert(first);
+  }
   trg_t* table = eep_get_trg(m_cnt);
   const int count = trg_get_c(table);
   for (int i = 0; i < count; ++i) {
     uint64_t sample = 0;
     char const* code = trg_get(table, i, &sample);
     if (!code || sample > 0x7FFFFFFFull) continue;
+    if (std::strcmp(code, "__") == 0 && starts.count(sample)) continue;
     XEventType* type = FindOrCreateEventType(syscore::Cp1252ToUtf8(code).c_str(), Event::Class::Spot, 0, "");
     if (!type) continue;
-    ANTTime at(static_cast<long long>(sample), m_rate);
-    XSingleEvent* event = CreateNewSingleEvent(type, XTimeInterval(&at, &at), nullptr);
+    // The trigger's stored sample on the time line, past the pauses before it.
+    std::unique_ptr<XTime> at(trace->CreateTime(Sample::Real, static_cast<unsigned int>(sample), m_rate));
+    if (!at) continue;
+    XSingleEvent* event = CreateNewSingleEvent(type, XTimeInterval(at.get(), at.get()), nullptr);
     if (event) events->AddSingleEvent(event, nullptr);
   }
-  formats::DropEventsPastEnd(*events, trace->GetNumSamples(Sample::Real, 0), GetMainFileName().c_str());
+  formats::DropEventsPastEnd(*events, trace->GetNumSamples(Sample::Virtual, 0), GetMainFileName().c_str());
   return 0;
 }
 

@@ -237,6 +237,9 @@ class BCI2KFileInfoType : public qexdrv::MoreInfoRecording<BCI2KMoreFileInfo> {
  private:
   int ReadFirstLine(std::FILE* file);
   void ReadSections(std::string const& header);
+  // One parameter line, when it names one of the parameters read and its
+  // section is (usual) or is not one of the usual sections.
+  void ReadParameter(std::string const& line, bool usual);
   int ReadFrames(std::FILE* file, long long fileSize);
   BCI2KSignal const* StateSignal(int index) const;
   std::map<int, XEventType*> MakeValueTypes(char const* name, std::set<int> const& values,

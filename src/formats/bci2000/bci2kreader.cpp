@@ -520,48 +520,56 @@ void BCI2KFileInfoType::ReadSections(std::string const& header) {
     m_States.push_back(s);
   }
 
-  // Parameters.
+  // Parameters. Source modules keep the rate, gains, offsets and names in
+  // their own sections ("Source:Signal%20Properties:SignalGeneratorADC",
+  // "Source:RandomNumberADC", "Filtering:DataIOFilter"): each is taken by its
+  // name from whichever section holds it, those of the usual sections read
+  // last so that they win where a name stands twice.
+  for (const bool usual : {false, true})
+    for (size_t i = paramStart; i < m_HeaderLines.size(); ++i) ReadParameter(m_HeaderLines[i], usual);
+}
+
+void BCI2KFileInfoType::ReadParameter(std::string const& line, bool usual) {
   static const std::set<std::string> kRateOnly = {"Source:Signal%20Properties:RDAClientADC",
                                                   "Source:RDAClientADC"};
   static const std::set<std::string> kFull = {"Source:Signal%20Properties:DataIOFilter", "Source",
                                               "Source:DataIOFilter", "Filtering"};
-  for (size_t i = paramStart; i < m_HeaderLines.size(); ++i) {
-    std::istringstream in(m_HeaderLines[i]);
-    in.imbue(std::locale::classic());
-    std::string section, type, name;
-    if (!(in >> section >> type >> name)) continue;
-    const bool rateOnly = kRateOnly.count(section) > 0, full = kFull.count(section) > 0;
-    if (!rateOnly && !full) continue;
-    if (name == "SamplingRate=") {
-      std::string value;
-      unsigned int rate = 0;
-      if (in >> value && ParseRate(value, rate)) SetSR(rate, true);
-      continue;
+  std::istringstream in(line);
+  in.imbue(std::locale::classic());
+  std::string section, type, name;
+  if (!(in >> section >> type >> name)) return;
+  const bool rate = name == "SamplingRate=";
+  if (!rate && name != "SourceChGain=" && name != "SourceChOffset=" && name != "ChannelNames=") return;
+  const bool listed = kFull.count(section) > 0 || (rate && kRateOnly.count(section) > 0);
+  if (listed != usual) return;
+  if (rate) {
+    std::string value;
+    unsigned int hz = 0;
+    if (in >> value && ParseRate(value, hz)) SetSR(hz, true);
+    return;
+  }
+  long long n = 0;
+  if (!(in >> n) || n < 1 || static_cast<size_t>(n) != m_SensInfo.size()) return;
+  std::vector<std::string> values(static_cast<size_t>(n));
+  bool ok = true;
+  for (std::string& v : values) ok = ok && static_cast<bool>(in >> v);
+  if (!ok) return;
+  std::vector<float> numbers(values.size());
+  if (name != "ChannelNames=") {
+    for (size_t k = 0; k < values.size() && ok; ++k) {
+      std::istringstream v(values[k]);
+      v.imbue(std::locale::classic());
+      ok = static_cast<bool>(v >> numbers[k]);
     }
-    if (!full || (name != "SourceChGain=" && name != "SourceChOffset=" && name != "ChannelNames=")) continue;
-    long long n = 0;
-    if (!(in >> n) || n < 1 || static_cast<size_t>(n) != m_SensInfo.size()) continue;
-    std::vector<std::string> values(static_cast<size_t>(n));
-    bool ok = true;
-    for (std::string& v : values) ok = ok && static_cast<bool>(in >> v);
-    if (!ok) continue;
-    std::vector<float> numbers(values.size());
-    if (name != "ChannelNames=") {
-      for (size_t k = 0; k < values.size() && ok; ++k) {
-        std::istringstream v(values[k]);
-        v.imbue(std::locale::classic());
-        ok = static_cast<bool>(v >> numbers[k]);
-      }
-      if (!ok) continue;
-    }
-    for (size_t k = 0; k < values.size(); ++k) {
-      if (name == "SourceChGain=")
-        m_SensInfo[k].gain = numbers[k];
-      else if (name == "SourceChOffset=")
-        m_SensInfo[k].offset = numbers[k];
-      else
-        m_SensInfo[k].name = values[k];
-    }
+    if (!ok) return;
+  }
+  for (size_t k = 0; k < values.size(); ++k) {
+    if (name == "SourceChGain=")
+      m_SensInfo[k].gain = numbers[k];
+    else if (name == "SourceChOffset=")
+      m_SensInfo[k].offset = numbers[k];
+    else
+      m_SensInfo[k].name = values[k];
   }
 }
 

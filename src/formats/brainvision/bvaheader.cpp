@@ -216,7 +216,9 @@ int BVAFileInfoType::BeforeOpen(char const* path) {
   const std::string header = path ? path : "";
   std::string text;
   if (!ReadText(header, text, kMaxHeaderBytes)) {
-    ShowMessage("ERROR!", "Unable to access the file: " + header);
+    const std::string why = platform::UnreadableReason(header);
+    tracecore::SetOpenFailure(this, why.empty() ? "It is larger than a BrainVision header can be."
+                                                : "It cannot be opened: " + why + ".");
     return -10;
   }
   if (formats::HoldsBinaryBytes(text)) return kErrBinaryHeader;
@@ -268,10 +270,6 @@ int BVAFileInfoType::FileOpen(char const* name, int mode) {
 std::string BVAFileInfoType::DescribeOpenFailure(int code) const {
   switch (code) {
     case -10:
-      // The header was read when its data file is known: that file is missing.
-      if (!m_sDataFile.empty() &&
-          !(platform::IsRegularFile(m_sDataFile) && platform::IsReadable(m_sDataFile)))
-        return "Its data file " + m_sDataFile + " is missing or cannot be read.";
       return "The header or its data file cannot be opened.";
     case -101:
       return "Its \"DataFile\" entry is missing or names a file outside the header's folder.";

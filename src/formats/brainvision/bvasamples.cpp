@@ -7,16 +7,16 @@
 #include "platform/os/folders.h"
 #include "platform/os/numconv.h"
 #include "syscore/msgbox.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace {
 
-void ShowAccessError(std::string const& path) {
-  platform::BoxRequest box;
-  box.caption = "ERROR!";
-  box.text = "Unable to access the file: " + path;
-  box.buttons = platform::BoxButtons::Ok;
-  box.icon = platform::BoxIcon::Warning;
-  syscore::ShowBox(box);
+// The open fails naming the sample file and the system's reason; whoever
+// opened the header says so in its one box.
+void TellUnreadable(FileInfo* rec, std::string const& path) {
+  std::string why = platform::UnreadableReason(path);
+  if (why.empty()) why = "it cannot be read";
+  tracecore::SetOpenFailure(rec, "Its data file " + path + " cannot be opened: " + why + ".");
 }
 
 bool IsValueSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == ';'; }
@@ -39,12 +39,12 @@ std::vector<std::string_view> Tokens(std::string_view line) {
 int BVAFileInfoType::ReadSampleFile() {
   const size_t channels = m_vSensInfo.size();
   if (!platform::IsRegularFile(m_sDataFile) || !platform::IsReadable(m_sDataFile)) {
-    ShowAccessError(m_sDataFile);
+    TellUnreadable(this, m_sDataFile);
     return -10;
   }
   std::ifstream in(m_sDataFile, std::ios::binary);
   if (!in || channels == 0) {
-    ShowAccessError(m_sDataFile);
+    TellUnreadable(this, m_sDataFile);
     return -10;
   }
   try {
@@ -55,7 +55,7 @@ int BVAFileInfoType::ReadSampleFile() {
     }
     const long long size = platform::FileSize(m_sDataFile);
     if (size < 0) {
-      ShowAccessError(m_sDataFile);
+      TellUnreadable(this, m_sDataFile);
       return -10;
     }
     const size_t bytesPerValue = m_nBinaryFormat == kBinFloat32 ? 4 : 2;

@@ -17,15 +17,30 @@ double Seconds(std::string_view text) {
   return platform::ParseDouble(text, value) ? value : 0.0;
 }
 
-void ParseTAL(std::string_view tal, std::vector<TALAnnotation>& out) {
+// Whether the text opens with an onset: a sign, digits with a decimal point
+// or without, and the byte that ends an onset.
+bool OpensWithOnset(std::string_view text) {
+  if (text.empty() || (text[0] != '+' && text[0] != '-')) return false;
+  size_t at = 1, digits = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++digits;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++digits;
+  }
+  return digits > 0 && at < text.size() && (text[at] == kEnd || text[at] == kDuration);
+}
+
+// One list's annotations; where the next list begins in `tal` when this one
+// ran into it without its zero (npos otherwise).
+size_t ParseOneTAL(std::string_view tal, std::vector<TALAnnotation>& out) {
   const size_t onsetEnd = tal.find_first_of(std::string_view("\x14\x15", 2));
   TALAnnotation a;
   a.onset = Seconds(tal.substr(0, onsetEnd));
-  if (onsetEnd == std::string_view::npos) return;
+  if (onsetEnd == std::string_view::npos) return std::string_view::npos;
   size_t at = onsetEnd;
   if (tal[at] == kDuration) {
     const size_t durationEnd = tal.find(kEnd, at + 1);
-    if (durationEnd == std::string_view::npos) return;
+    if (durationEnd == std::string_view::npos) return std::string_view::npos;
     a.hasDuration = true;
     a.duration = Seconds(tal.substr(at + 1, durationEnd - at - 1));
     at = durationEnd;
@@ -35,12 +50,21 @@ void ParseTAL(std::string_view tal, std::vector<TALAnnotation>& out) {
   while (at < tal.size()) {
     const size_t end = tal.find(kEnd, at);
     if (end == std::string_view::npos) break;
+    // Some clinical writers leave out the zero that ends a list: an onset
+    // right after the \x14\x14 that closes one opens the next.
+    if (end == at && OpensWithOnset(tal.substr(end + 1))) return end + 1;
     if (end > at) {
       a.text.assign(tal.substr(at, end - at));
       out.push_back(a);
     }
     at = end + 1;
   }
+  return std::string_view::npos;
+}
+
+void ParseTAL(std::string_view tal, std::vector<TALAnnotation>& out) {
+  for (size_t next = ParseOneTAL(tal, out); next != std::string_view::npos; next = ParseOneTAL(tal, out))
+    tal.remove_prefix(next);
 }
 
 }  // namespace

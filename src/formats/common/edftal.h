@@ -17,7 +17,9 @@ struct TALAnnotation {
 };
 
 // Every annotation text of one record's annotation block, in order. Numbers
-// that do not parse read as 0; a text not ended by \x14 is dropped.
+// that do not parse read as 0; a text not ended by \x14 is dropped. A list
+// closed by \x14\x14 and followed at once by an onset, with no \x00 between
+// them, is taken as two lists (as some clinical systems write them).
 void ParseTALBlock(unsigned char const* data, size_t size, std::vector<TALAnnotation>& out);
 
 // The record's start in seconds after the header's start time, from the

@@ -153,6 +153,12 @@ struct eeg_t {
   int64_t cachedEpoch = -1;
   std::vector<int32_t> cache;
   trg_t triggers;
+  struct Stretch {
+    uint64_t first, count;
+    double days, fraction;  // its start on the wall clock
+    double seconds;         // its start after the recording's
+  };
+  std::vector<Stretch> stretches;
 };
 
 namespace {
@@ -290,19 +296,99 @@ int CheckLayout(eeg_t& e) {
   return CNTERR_NONE;
 }
 
-// The trigger table of the events file beside the recording: its markers,
-// each with a description (the trigger's code) and an absolute time.
-void ReadEventsFile(eeg_t& e, char const* fname) {
-  if (!fname || !e.hasStart) return;
+// The file beside the recording of the same name with another extension,
+// whole; false when there is none or it is larger than a file of its kind.
+bool ReadBeside(char const* fname, char const* extension, std::string& bytes) {
+  if (!fname) return false;
   std::string path(fname);
   const size_t dot = path.find_last_of('.');
   const size_t slash = path.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return;
-  path = path.substr(0, dot) + ".evt";
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  path = path.substr(0, dot) + extension;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() > (64u << 20)) return;
+  if (!in) return false;
+  bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.size() <= (64u << 20);
+}
+
+// Seconds from one wall-clock time to another.
+double SecondsBetween(double fromDays, double fromSeconds, double days, double seconds) {
+  return (days - fromDays) * 86400.0 + (seconds - fromSeconds);
+}
+
+// The stretches: the segments file's, after a first stretch from the
+// recording's start of the samples they leave before them. A file whose
+// stretches do not fit the recording, or that cannot be read whole, is
+// taken as absent: one stretch.
+void ReadSegmentsFile(eeg_t& e, char const* fname) {
+  e.stretches = {{0, e.samplec, e.startDays, e.startFraction, 0.0}};
+  std::string bytes;
+  if (!e.hasStart || !ReadBeside(fname, ".seg", bytes)) return;
+  std::istringstream in(bytes);
+  std::string line;
+  if (!std::getline(in, line) || Trim(line).rfind("NumberSegments=", 0) != 0) return;
+  std::vector<eeg_t::Stretch> listed;
+  uint64_t total = 0;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty()) continue;
+    std::istringstream fields(line);
+    fields.imbue(std::locale::classic());
+    double days = 0, fraction = 0, count = 0;
+    if (!(fields >> days >> fraction >> count) || !std::isfinite(days) || !std::isfinite(fraction) ||
+        !(days > 0 && days < 1e6) || !(fraction >= 0 && fraction < 1) || !(count >= 1 && count <= 1e15) ||
+        count != std::floor(count))
+      return;
+    const uint64_t n = static_cast<uint64_t>(count);
+    if (n > e.samplec - total) return;
+    total += n;
+    const double seconds = SecondsBetween(e.startDays, e.startFraction, days, fraction);
+    // Each stretch starts after the one before it ended.
+    if (!listed.empty() && !(seconds >= listed.back().seconds)) return;
+    listed.push_back({0, n, days, fraction, seconds});
+    if (listed.size() > 100000) return;
+  }
+  if (listed.empty()) return;
+  std::vector<eeg_t::Stretch> out;
+  if (total < e.samplec) out.push_back({0, e.samplec - total, e.startDays, e.startFraction, 0.0});
+  uint64_t first = e.samplec - total;
+  for (eeg_t::Stretch s : listed) {
+    s.first = first;
+    first += s.count;
+    out.push_back(s);
+  }
+  // A stretch that would start before the recording, or before the first
+  // one ends, places nothing.
+  if (out.front().seconds < 0) return;
+  for (size_t i = 1; i < out.size(); ++i)
+    if (out[i].seconds + 0.5 / e.rate < out[i - 1].seconds + static_cast<double>(out[i - 1].count) / e.rate)
+      return;
+  e.stretches = std::move(out);
+}
+
+// The stored sample of a wall-clock time: in the last stretch that starts at
+// or before it, or at the first sample of the next one when it falls after
+// that stretch's end; false before the first stretch.
+bool StoredSampleOf(eeg_t const& e, double days, double seconds, uint64_t& sample) {
+  const double half = 0.5 / e.rate;
+  size_t k = e.stretches.size();
+  while (k > 0 &&
+         !(SecondsBetween(e.stretches[k - 1].days, e.stretches[k - 1].fraction, days, seconds) > -half))
+    --k;
+  if (k == 0) return false;
+  eeg_t::Stretch const& s = e.stretches[k - 1];
+  const double t = SecondsBetween(s.days, s.fraction, days, seconds) * e.rate;
+  if (!(t < 1e15)) return false;
+  sample = s.first + static_cast<uint64_t>(std::max(0ll, std::llround(t)));
+  if (k < e.stretches.size()) sample = std::min(sample, e.stretches[k].first);
+  return true;
+}
+
+// The trigger table of the events file beside the recording: its markers,
+// each with a description (the trigger's code) and an absolute time.
+void ReadEventsFile(eeg_t& e, char const* fname) {
+  std::string bytes;
+  if (!e.hasStart || !ReadBeside(fname, ".evt", bytes)) return;
   const std::string tag = "class dcEventMarker_c";
   auto const* p = reinterpret_cast<uint8_t const*>(bytes.data());
   const size_t size = bytes.size();
@@ -340,9 +426,8 @@ void ReadEventsFile(eeg_t& e, char const* fname) {
     if (!f64(at, duration) || !f64(at, offset) || !f64(at, days) || !f64(at, seconds)) continue;
     at += 4;
     if (!text(at, description) || !std::isfinite(days) || !std::isfinite(seconds)) continue;
-    const double t = ((days - e.startDays) * 86400.0 + (seconds - e.startFraction)) * e.rate;
-    if (!(t > -0.5 && t < 1e15)) continue;
-    const uint64_t sample = static_cast<uint64_t>(std::llround(t));
+    uint64_t sample = 0;
+    if (!StoredSampleOf(e, days, seconds, sample)) continue;
     // A marker the recording's own table holds already is not taken twice.
     const bool known =
         std::any_of(e.triggers.entries.begin(), e.triggers.entries.end(),
@@ -543,6 +628,66 @@ bool WriteCnt(std::string const& path, std::vector<std::string> const& labels, s
   return static_cast<bool>(out);
 }
 
+bool WriteSegments(std::string const& path, std::vector<std::pair<WallTime, uint64_t>> const& stretches,
+                   int declared) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << "NumberSegments= " << (declared < 0 ? static_cast<int>(stretches.size()) : declared) << "\r\n";
+  out << std::scientific;
+  out.precision(20);
+  for (auto const& [start, count] : stretches)
+    out << start.days << " " << start.seconds << " " << count << "\r\n";
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << out.str();
+  return static_cast<bool>(file);
+}
+
+bool WriteEvents(std::string const& path, std::vector<std::pair<WallTime, std::string>> const& markers) {
+  auto le = [](std::string& s, uint64_t v, int w) {
+    for (int i = 0; i < w; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto text = [](std::string& s, std::string const& t) {
+    if (t.size() < 0xFF) {
+      s.push_back(static_cast<char>(t.size()));
+    } else {
+      s.push_back('\xFF');
+      s.push_back(static_cast<char>(t.size() & 0xFF));
+      s.push_back(static_cast<char>((t.size() >> 8) & 0xFF));
+    }
+    s += t;
+  };
+  auto f64 = [&le](std::string& s, double v) {
+    uint64_t u;
+    std::memcpy(&u, &v, 8);
+    le(s, u, 8);
+  };
+  std::string file(24, '\0');
+  file += "\xFF\xFF\xFF\xFF";
+  text(file, "class dcEventsLibrary_c");
+  le(file, markers.size(), 4);
+  for (auto const& [at, description] : markers) {
+    file += "\xFF\xFF\xFF\xFF";
+    text(file, "class dcEventMarker_c");
+    le(file, 1, 4);
+    file += std::string(16, '\0');  // identity
+    le(file, 0, 4);
+    text(file, "Event Marker");
+    text(file, "");
+    le(file, 1, 4);  // type
+    le(file, 0, 4);  // state
+    file.push_back('\0');
+    f64(file, 0.0);  // duration
+    f64(file, 0.0);  // its offset
+    f64(file, at.days);
+    f64(file, at.seconds);
+    le(file, 1, 4);
+    text(file, description);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(file.data(), static_cast<std::streamsize>(file.size()));
+  return static_cast<bool>(out);
+}
+
 }  // namespace eep
 
 eeg_t* eep_init_from_file(char const* fname, std::FILE* f, int* status) {
@@ -572,6 +717,7 @@ eeg_t* eep_init_from_file(char const* fname, std::FILE* f, int* status) {
         fraction >= 0 && fraction < 1)
       e->startFraction = fraction;
   }
+  ReadSegmentsFile(*e, fname);
   ReadEventsFile(*e, fname);
   return e.release();
 }
@@ -593,6 +739,17 @@ bool eep_get_start(eeg_t const* cnt, double* days, double* fraction) {
   if (!cnt || !cnt->hasStart) return false;
   if (days) *days = cnt->startDays;
   if (fraction) *fraction = cnt->startFraction;
+  return true;
+}
+
+int eep_get_stretchc(eeg_t const* cnt) { return cnt ? static_cast<int>(cnt->stretches.size()) : 0; }
+
+bool eep_get_stretch(eeg_t const* cnt, int i, uint64_t* first, uint64_t* count, double* seconds) {
+  if (!cnt || i < 0 || static_cast<size_t>(i) >= cnt->stretches.size()) return false;
+  eeg_t::Stretch const& s = cnt->stretches[static_cast<size_t>(i)];
+  if (first) *first = s.first;
+  if (count) *count = s.count;
+  if (seconds) *seconds = s.seconds;
   return true;
 }
 

@@ -6,6 +6,16 @@
 // ("ep  ") and the compressed sample blocks ("data"). Triggers come from that
 // table and from the events file beside the recording (same name, ".evt").
 //
+// A recording that was stopped and started again, or whose amplifier was
+// disconnected for a while, holds its stretches one after the other in its
+// samples; the segments file beside it (same name, ".seg") tells them apart:
+// a line "NumberSegments= n", then a line per stretch of its start (a day
+// number with its fraction, and a fraction of a second) and its sample count.
+// The stretches it lists are the recording's last ones: samples before them
+// are a first stretch from the recording's start. The events file's markers
+// are wall-clock times, placed in the stretch they fall in (a marker between
+// two stretches at the first sample of the later one).
+//
 // The operations form a small C-style table: open, ask, seek, read raw
 // samples, read the trigger table, free. Samples are 32-bit integers; a
 // channel's physical value is raw x iscale x rscale in its unit.
@@ -69,6 +79,12 @@ uint64_t eep_get_samplec(eeg_t const* cnt);
 // file's "info" chunk; false when the file gives none.
 bool eep_get_start(eeg_t const* cnt, double* days, double* fraction);
 
+// The recording's stretches (one, from its start, without a segments file or
+// a start date): the first sample, the sample count and the start in seconds
+// after the recording's start of stretch i; false when i is out of range.
+int eep_get_stretchc(eeg_t const* cnt);
+bool eep_get_stretch(eeg_t const* cnt, int i, uint64_t* first, uint64_t* count, double* seconds);
+
 // Moves the read position to sample `s` (relative: from the current one). 0,
 // or a status code.
 int eep_seek(eeg_t* cnt, int kind, uint64_t s, int relative);
@@ -104,6 +120,17 @@ struct WriteOptions {
 };
 bool WriteCnt(std::string const& path, std::vector<std::string> const& labels,
               std::vector<int32_t> const& samples, WriteOptions const& options);
+
+// A wall-clock time: days since 30 December 1899, and seconds beyond them.
+struct WallTime {
+  double days = 0, seconds = 0;
+};
+// The segments file of stretches (start, sample count), `declared` the count
+// its first line gives (the stretches' count when -1).
+bool WriteSegments(std::string const& path, std::vector<std::pair<WallTime, uint64_t>> const& stretches,
+                   int declared = -1);
+// The events file of markers (time, description).
+bool WriteEvents(std::string const& path, std::vector<std::pair<WallTime, std::string>> const& markers);
 
 // One block's bytes for the given samples; `previous` (the block before, or
 // null) allows the channel-difference coding.

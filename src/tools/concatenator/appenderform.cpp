@@ -34,6 +34,7 @@
 
 namespace {
 
+constexpr char kTitle[] = "Concatenator";
 constexpr char kNativeOnly[] =
     "It is not in the native format (*.qex): only native recordings can be concatenated. Convert it first.";
 
@@ -47,7 +48,7 @@ QStringList ToQStrings(std::vector<std::string> const& v) {
 
 TFileAppenderForm::TFileAppenderForm(QWidget* parent) : QWidget(parent) {
   setObjectName("TFileAppenderForm");
-  setWindowTitle("Concatenator");
+  setWindowTitle(kTitle);
   m_btnLoad = new QPushButton("Load File...", this);
   m_btnLoad->setObjectName("BitBtnLoad");
   m_btnClear = new QPushButton("Clear list...", this);
@@ -232,6 +233,8 @@ void TFileAppenderForm::RefreshSensorList() {
 
 void TFileAppenderForm::BitBtnClearListClick() {
   CloseAll();
+  // The caption names a recording the list holds: none now.
+  setWindowTitle(kTitle);
   RefreshFileList();
   RefreshSensorList();
 }

@@ -51,10 +51,16 @@ bool PlanOutput(std::string const& input, std::string const& subject, BatchOptio
   auto caseTwin = [&input](std::string const& p) {
     return NamesOneFileIgnoringCase(p, input) && fs::path(p).filename() != fs::path(input).filename();
   };
-  while (caseTwin(path) && fs::path(path).stem().string().size() < 256) {
-    const fs::path p(path);
-    path = (p.parent_path() / (p.stem().string() + "_(X)" + p.extension().string())).string();
-    if (!o.overwrite) path = FreeName(path);
+  // Nor does a file it writes beside it (a BrainVision output's data file
+  // beside a Neuroscan ".eeg") take the input's name, or an existing file's.
+  for (std::string before; before != path;) {
+    before = path;
+    while (caseTwin(path) && fs::path(path).stem().string().size() < 256) {
+      const fs::path p(path);
+      path = (p.parent_path() / (p.stem().string() + "_(X)" + p.extension().string())).string();
+      if (!o.overwrite) path = FreeName(path);
+    }
+    path = ClearOfCompanions(path, {input}, o.overwrite);
   }
   if (fs::exists(path, ec) && !o.overwrite) {
     error = "ERROR: Output file already exist, cannot overwrite it! " + path;

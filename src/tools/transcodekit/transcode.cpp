@@ -939,6 +939,39 @@ std::string FreeName(std::string path) {
   return path;
 }
 
+std::vector<std::string> OutputCompanions(std::string const& path) {
+  const fs::path p(path);
+  std::string ext = p.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::vector<std::string> out;
+  auto beside = [&](char const* e) { out.push_back((p.parent_path() / (p.stem().string() + e)).string()); };
+  if (ext == ".vhdr") {
+    beside(".eeg");
+    beside(".vmrk");
+  } else if (ext == ".qex") {
+    beside(".bin");
+  }
+  return out;
+}
+
+std::string ClearOfCompanions(std::string path, std::vector<std::string> const& inputs, bool overwrite) {
+  auto clashes = [&](std::string const& p) {
+    std::error_code ec;
+    for (std::string const& c : OutputCompanions(p)) {
+      for (std::string const& input : inputs)
+        if (!input.empty() && (SameFile(c, input) || NamesOneFileIgnoringCase(c, input))) return true;
+      if (!overwrite && fs::exists(c, ec)) return true;
+    }
+    return false;
+  };
+  while (clashes(path) && fs::path(path).stem().string().size() < 256) {
+    const fs::path p(path);
+    path = (p.parent_path() / (p.stem().string() + "_(X)" + p.extension().string())).string();
+    if (!overwrite) path = FreeName(path);
+  }
+  return path;
+}
+
 std::vector<unsigned> OutputRates(unsigned rate) {
   std::set<unsigned> rates;
   if (rate == 0) return {};

@@ -161,6 +161,17 @@ std::string SafeComponent(std::string const& name);
 // exists (and the name is shorter than 256 characters).
 std::string FreeName(std::string path);
 
+// The files an output writes beside the one it is named by, by the output's
+// extension: a BrainVision header's data and marker files, a native header's
+// sample file.
+std::vector<std::string> OutputCompanions(std::string const& path);
+
+// The path with "_(X)" added to its file name while a file it writes beside
+// it would be one of the `inputs` (or one on a drive that ignores case), or,
+// without `overwrite`, an existing file. The output's own name is left to the
+// caller: an output over its input is refused, not renamed.
+std::string ClearOfCompanions(std::string path, std::vector<std::string> const& inputs, bool overwrite);
+
 // The output rates a recording rate offers: itself and its exact halvings, ascending.
 std::vector<unsigned> OutputRates(unsigned rate);
 

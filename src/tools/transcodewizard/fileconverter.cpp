@@ -550,14 +550,28 @@ void TFileConverterForm::Convert() {
   fs::path proposed = fs::path(transcode::OutputFolder(input.string())) / input.filename();
   proposed.replace_extension("qex");
   if (m_split->isChecked()) proposed = proposed.parent_path() / (proposed.stem().string() + "_Split.qex");
+  // Never the input's own name (a native recording's), which would be
+  // refused: a free name, as other clashes get.
+  std::vector<std::string> inputs;
+  if (rec) {
+    for (std::string const& name : rec->GetFileNames()) inputs.push_back(name);
+    inputs.push_back(rec->GetMainFileName());
+  }
+  std::string offered = proposed.string();
+  if (rec && transcode::IsInputFile(*rec, offered)) offered = transcode::FreeName(offered);
+  offered = transcode::ClearOfCompanions(offered, inputs, true);
   std::string path;
   int index = 0;
-  if (!m_save || !m_save(proposed.string(), path, index)) return;
+  if (!m_save || !m_save(offered, path, index)) return;
   if (!rec) return;
   if (transcode::IsInputFile(*rec, path)) {
     Message("Error", "You can't overwrite the input file");
     return;
   }
+  // A file the output writes beside it that would be the input's (a
+  // BrainVision data file beside a Neuroscan ".eeg") gets a free name.
+  const std::string chosen = path;
+  path = transcode::ClearOfCompanions(path, inputs, true);
   if (m_split->isChecked() && index != kNative) {
     Message("Error", "You can split files only if converted into Qex format");
     return;
@@ -651,6 +665,8 @@ void TFileConverterForm::Convert() {
   m_aaPanel->setEnabled(true);
   if (result.ok) {
     std::string text = "Completed!";
+    if (path != chosen)
+      text += "\nWritten as " + path + ": under the name chosen its files would have replaced the input's.";
     for (std::string const& note : result.notes) text += "\nNote: " + note + ".";
     Message("Congratulations!", text);
   } else {
