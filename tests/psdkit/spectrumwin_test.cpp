@@ -1105,7 +1105,7 @@ TEST(SpectrumWindow, NoTTestOfASingleWindowIsSaidAndNotDrawn) {
   all.SetColor(0x00A000);
   SpectMacroResult* other = w.mgr->CreateNewSpectra(&all);
   other->ComputeFFT(w.rec.get(), nullptr);
-  ASSERT_EQ(other->GetFFTCount(), 4);
+  ASSERT_EQ(other->GetFFTCount(), 4u);
   w.mgr->SetMain(w.main);
   // Without the measures table, whose band names are coloured.
   w.window->SetGrid(3, 3);
