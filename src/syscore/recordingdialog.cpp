@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeView>
@@ -469,6 +471,12 @@ RecordingOpenDialog::RecordingOpenDialog(QWidget* parent, const QString& caption
               [this](const QModelIndex& index) { Completed(index); });
     }
   }
+  // Room for the details' Size, Type and Date Modified beside a long name, at
+  // any font size: Qt's own first size cuts them.
+  const QFontMetrics metrics(font());
+  QSize room(metrics.averageCharWidth() * 120, metrics.lineSpacing() * 30);
+  if (QScreen* screen = this->screen()) room = room.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(room.expandedTo(size()));
 }
 
 RecordingOpenDialog::~RecordingOpenDialog() = default;

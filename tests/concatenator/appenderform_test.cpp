@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -86,6 +87,9 @@ TEST(ConcatenatorWindow, ListsRatesDurationsAndSensorCounts) {
   EXPECT_EQ(Checks(form.Sensors()), (std::vector<bool>{true, true, false}));
   form.show();
   qextest::SaveShot(&form, "concatenator_window");
+  for (int col = 1; col < form.Files()->columnCount(); ++col)
+    EXPECT_GE(form.Files()->header()->sectionSize(col), form.Files()->header()->sectionSizeHint(col))
+        << form.Files()->headerItem()->text(col).toStdString() << " is cut";
   form.BitBtnClearListClick();
   EXPECT_TRUE(form.Inputs().empty());
   EXPECT_FALSE(form.AppendButton()->isEnabled());
