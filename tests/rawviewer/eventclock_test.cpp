@@ -268,6 +268,21 @@ TEST_F(CalculatorLimits, WhatCannotFitTheRecordingIsRefusedInWords) {
     form->ebNewTypeName->setText("Dense");
     form->BitBtnCreate->click();
     EXPECT_EQ(form->lvTemporary->topLevelItemCount(), 0);
+    // The read-outs of the pulse train and of the packets show whole.
+    form->udSp2SpTrainStep->setValue(3);
+    QApplication::processEvents();
+    for (QLineEdit* e : {form->ebSp2SpTrainStepMS, form->ebSp2SpTrainStepHz})
+      EXPECT_GE(e->contentsRect().width() - 6, e->fontMetrics().horizontalAdvance(e->text()))
+          << e->text().toStdString();
+    EXPECT_EQ(form->ebSp2SpTrainStepMS->text().toStdString(), "11.719");
+    qextest::SaveShot(form, "calculator-pulse-train");
+    form->pcSourceMode->setCurrentIndex(TInserterEventCalculatorForm::pTrain);
+    form->udSmartPulseMinRate->setValue(3);
+    QApplication::processEvents();
+    for (QLineEdit* e : {form->ebSmartPulseMinRateMS, form->ebSmartPulseMaxRateMS})
+      EXPECT_GE(e->contentsRect().width() - 6, e->fontMetrics().horizontalAdvance(e->text()))
+          << e->text().toStdString();
+    qextest::SaveShot(form, "calculator-train-analyzer");
     form->BitBtn2->click();
   });
   EXPECT_TRUE(boxes.Saw("Random Spots: 1000000 spots cannot fit in the recording, which has 5120 samples"));

@@ -621,6 +621,43 @@ TEST(EventLists, CustomExportWithoutAColumnIsRefusedAndWritesNothing) {
   EXPECT_NE(qextest::ReadFile(out).find("Beep"), std::string::npos) << qextest::ReadFile(out);
 }
 
+// An annotation with a long name leaves the times in sight: the name's column
+// stops short of pushing them out, the whole name in the cell's tip.
+TEST(EventLists, ALongEventNameLeavesTheTimesInSight) {
+  const std::string name =
+      "Stimulus presentation of the left visual hemifield with a high-contrast checkerboard, block 12";
+  rawtest::TraceWindow tw(60, 4, [&](qextest::SyntheticSpec& s) {
+    s.events = {{name, Event::Class::Spot, 512, 0}, {"Beep", Event::Class::Spot, 2048, 0}};
+  });
+  QMenu* menu = tw.window->GetChildMenu();
+  Q_EMIT menu->aboutToShow();
+  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  ASSERT_NE(manager, nullptr);
+  qextest::InteractiveScope interactive;
+  bool shown = false;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    shown = true;
+    QApplication::processEvents();
+    QHeaderView* header = form->lvEvents->horizontalHeader();
+    const int viewport = form->lvEvents->viewport()->width();
+    for (int c : {3, 4, 5})
+      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), viewport)
+          << form->m_Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString()
+          << " is out of sight";
+    QModelIndex cell;
+    for (int r = 0; r < form->m_Model->rowCount(); ++r)
+      if (form->m_Model->data(form->m_Model->index(r, 1), Qt::DisplayRole).toString().startsWith("Stimulus"))
+        cell = form->m_Model->index(r, 1);
+    ASSERT_TRUE(cell.isValid());
+    EXPECT_EQ(form->m_Model->data(cell, Qt::ToolTipRole).toString().toStdString(), name);
+    qextest::SaveShot(form, "events-manager-long-name");
+    form->reject();
+  });
+  manager->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+}
+
 }  // namespace
 
 namespace {
