@@ -12,6 +12,8 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -20,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeView>
@@ -468,6 +471,25 @@ RecordingOpenDialog::RecordingOpenDialog(QWidget* parent, const QString& caption
       connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
               [this](const QModelIndex& index) { Completed(index); });
     }
+  }
+  // Room for the details' Size, Type and Date Modified beside a long name, at
+  // any font size: Qt's own first size cuts them.
+  const QFontMetrics metrics(font());
+  QSize room(metrics.averageCharWidth() * 150, metrics.lineSpacing() * 34);
+  if (QScreen* screen = this->screen()) room = room.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(room.expandedTo(size()));
+  if (auto* tree = qobject_cast<QTreeView*>(m_views[1])) {
+    QHeaderView* header = tree->header();
+    const int date = metrics.horizontalAdvance(QLocale().toString(
+                         QDateTime(QDate(2000, 12, 28), QTime(23, 59)), QLocale::ShortFormat)) +
+                     metrics.averageCharWidth() * 4;
+    // A type such as "plain text document" reads whole; the name takes the rest.
+    const int type =
+        metrics.horizontalAdvance(QStringLiteral("plain text document")) + metrics.averageCharWidth() * 4;
+    for (int c = 1; c < header->count(); ++c)
+      header->resizeSection(c, std::max({header->sectionSize(c), header->sectionSizeHint(c),
+                                         c == 2 ? type : 0, c == 3 ? date : 0}));
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
   }
 }
 

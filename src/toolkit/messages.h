@@ -11,4 +11,10 @@ namespace toolkit {
 void ShowMessage(QWidget* owner, const std::string& caption, const std::string& text,
                  platform::BoxIcon icon = platform::BoxIcon::None);
 
+// The words of a tool that reads native recordings only when it refuses a
+// file whose name is another format's: what it opens and that converting
+// comes first. Empty for a native name (the reader's own words then tell
+// what is wrong with the file).
+std::string NativeOnlyText(const std::string& tool, const std::string& path);
+
 }  // namespace toolkit

@@ -145,13 +145,40 @@ void RecordingLoader::CloseRecording(bool retitle) {
   m_format = nullptr;
 }
 
+FileInfo* OpenPickedRecording(QWidget* owner, UserType* user, FileTypeDescr const* format,
+                              std::string const& path, PatientRecord& patient, DataRecord& data,
+                              bool* driverRefused) {
+  if (driverRefused) *driverRefused = false;
+  if (!format) return nullptr;
+  MSWindow window(owner);
+  FileInfo* rec = CreateEEGFileInfo3(&window, user, format, 1, &patient, &data);
+  if (!rec) {
+    // The driver's own form (the sensors of a BCI file) was cancelled, or the
+    // driver could not be loaded.
+    if (driverRefused) *driverRefused = true;
+    return nullptr;
+  }
+  const unsigned long long boxes = syscore::BoxesShown();
+  if (const int code = rec->FileOpen(path.c_str(), 0); code != 0 || !rec->GetTIT()) {
+    // One box a file: the driver's, when it told the user why already.
+    if (syscore::BoxesShown() == boxes)
+      ShowMessage(owner, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
+                  platform::BoxIcon::Warning);
+    if (code == 0) rec->FileClose();
+    DeleteEEGFileInfo(&window, &rec);
+    return nullptr;
+  }
+  rec->SetSR(rec->GetTIT()->GetMemDataSR(), false);
+  return rec;
+}
+
 RecordingLoader::Outcome RecordingLoader::Load() {
   std::list<FileTypeDescr> formats;
   if (!m_formats || m_formats(formats) == 0 || formats.empty()) return Outcome::NoFormats;
   // The caption the program shows while no recording is loaded.
   if (!m_recording && m_owner) m_bareTitle = m_owner->windowTitle();
-  if (!m_keepUntilChosen) Close();
-  // The loaded recording's formats stay with it until it is closed.
+  // The recording loaded, its formats and the settings made on it stay until
+  // the new file has opened: whatever refuses the pick leaves them as they were.
   std::list<FileTypeDescr> offered = std::move(formats);
   std::map<int, FileTypeDescr const*> numbered;
   const std::string filter = BuildOpenFilter(offered, numbered);
@@ -167,6 +194,7 @@ RecordingLoader::Outcome RecordingLoader::Load() {
                 platform::BoxIcon::Warning);
     return Outcome::Unreadable;
   }
+  FilePath fp(path.c_str());
   // Formats that share the name's extension: the file's content decides
   // between them, the chosen entry first.
   std::list<FileTypeDescr const*> sharing, listed;
@@ -182,9 +210,7 @@ RecordingLoader::Outcome RecordingLoader::Load() {
   if (sharing.size() > 1) {
     reader = driverhub::FormatByContent(sharing, path);
     if (!reader) {
-      Close();
-      m_formatList = std::move(offered);
-      m_path = path;
+      m_folder = fp.GetFolder();
       // The words every program uses, the formats in the order of their list.
       ShowMessage(m_owner, "The following file was not opened",
                   path + "\n" + driverhub::NoFormatReadsIt(listed, path), platform::BoxIcon::Warning);
@@ -195,33 +221,25 @@ RecordingLoader::Outcome RecordingLoader::Load() {
   }
   // The content has chosen among the formats sharing the name already.
   FileTypeDescr const* format = reader ? reader : FormatForFile(numbered, index, path);
-  FilePath fp(path.c_str());
+  m_folder = fp.GetFolder();
+  if (!format) {
+    ShowMessage(m_owner, "The following file was not opened", path);
+    return Outcome::NotMade;
+  }
   DataRecord data;
   data.SetFilePath(fp);
-  data.SetDriverName(format ? format->GetName() : "");
+  data.SetDriverName(format->GetName());
   PatientRecord patient;
-  FileInfo* made = nullptr;
-  if (format) {
-    MSWindow window(m_owner);
-    made = CreateEEGFileInfo3(&window, m_user, format, 1, &patient, &data);
-    // The driver's own form (the sensors of a BCI file) was cancelled, or the
-    // driver could not be loaded: the recording loaded before stays as it was.
-    if (!made && m_keepUntilChosen && m_recording) return Outcome::Cancelled;
-  }
-  Close();
+  bool driverRefused = false;
+  FileInfo* opened = OpenPickedRecording(m_owner, m_user, format, path, patient, data, &driverRefused);
+  if (!opened) return driverRefused && m_recording ? Outcome::Cancelled : Outcome::NotOpened;
+  CloseRecording(false);
   m_formatList = std::move(offered);
   m_path = path;
   m_data = data;
   m_patient = patient;
-  m_folder = fp.GetFolder();
   m_format = format;
-  if (!m_format) {
-    ShowMessage(m_owner, "The following file was not opened", path);
-    return Outcome::NotMade;
-  }
-  if (!made) return Outcome::NotOpened;
-  m_recording = Open(made, path);
-  if (!m_recording) return Outcome::NotOpened;
+  m_recording = opened;
   // The caption names the recording loaded, never a file that was refused.
   if (m_owner) m_owner->setWindowTitle(QString::fromStdString(path));
   Prepare();
@@ -229,24 +247,7 @@ RecordingLoader::Outcome RecordingLoader::Load() {
 }
 
 FileInfo* RecordingLoader::OpenRecording(FileTypeDescr const* format, std::string const& path) {
-  MSWindow window(m_owner);
-  FileInfo* rec = CreateEEGFileInfo3(&window, m_user, format, 1, &m_patient, &m_data);
-  return rec ? Open(rec, path) : nullptr;
-}
-
-FileInfo* RecordingLoader::Open(FileInfo* rec, std::string const& path) {
-  const unsigned long long boxes = syscore::BoxesShown();
-  if (const int code = rec->FileOpen(path.c_str(), 0); code != 0) {
-    // One box a file: the driver's, when it told the user why already.
-    if (syscore::BoxesShown() == boxes)
-      ShowMessage(m_owner, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
-                  platform::BoxIcon::Warning);
-    MSWindow window(m_owner);
-    DeleteEEGFileInfo(&window, &rec);
-    return nullptr;
-  }
-  if (TraceInfoType* trace = rec->GetTIT()) rec->SetSR(trace->GetMemDataSR(), false);
-  return rec;
+  return OpenPickedRecording(m_owner, m_user, format, path, m_patient, m_data);
 }
 
 void RecordingLoader::Prepare() {

@@ -48,6 +48,15 @@ std::string NoReaderOfFile(std::map<int, FileTypeDescr const*> const& numbered, 
 // Whether the patterns of a filter entry ("<label> (<patterns>)") take the name.
 bool FilterTakes(std::string const& entry, std::string const& fileName);
 
+// The recording of a file a user picked, made by the format's driver and
+// opened; null when the driver's form was cancelled (`driverRefused` then set)
+// or the file did not open, which has been shown to the user. A tool opens the
+// pick through this before it lets go of the recording it holds, so that a
+// refused pick leaves that recording, and the settings made on it, loaded.
+FileInfo* OpenPickedRecording(QWidget* owner, UserType* user, FileTypeDescr const* format,
+                              std::string const& path, PatientRecord& patient, DataRecord& data,
+                              bool* driverRefused = nullptr);
+
 class RecordingLoader {
  public:
   enum class Outcome { NoFormats, Cancelled, Unreadable, NotMade, NotOpened, Loaded };
@@ -66,17 +75,14 @@ class RecordingLoader {
   void SetChooser(Chooser chooser) { m_chooser = std::move(chooser); }
   void SetFormatSource(FormatSource source) { m_formats = std::move(source); }
 
-  // The "Load File..." command. Without formats nothing changes; otherwise the
-  // loaded recording is closed first and the outcome tells what became of the
-  // new one. Every failure has been shown to the user. Where formats share the
-  // file's extension, the chosen entry reads it unless its content is another
-  // format's; a content no such format reads is refused before any driver asks
-  // the user anything.
+  // The "Load File..." command. The outcome tells what became of the new
+  // file; only Loaded replaces the recording loaded before, which otherwise
+  // stays as it was (a cancelled dialog, an unreadable, empty or damaged file,
+  // a driver form cancelled). Every failure has been shown to the user. Where
+  // formats share the file's extension, the chosen entry reads it unless its
+  // content is another format's; a content no such format reads is refused
+  // before any driver asks the user anything.
   Outcome Load();
-  // Keeps the loaded recording when the dialog is cancelled, the chosen file
-  // cannot be read, or the new file's driver asks the user and is cancelled
-  // (off: it is closed before the dialog shows).
-  void SetKeepUntilChosen(bool keep) { m_keepUntilChosen = keep; }
   // Opens the file with the format into a new recording (shown failures give null).
   FileInfo* OpenRecording(FileTypeDescr const* format, std::string const& path);
   // Closes and deletes the recording, if any.
@@ -90,8 +96,6 @@ class RecordingLoader {
 
  private:
   void Prepare();
-  // Opens a recording made by its driver; a failure is shown and deletes it (null).
-  FileInfo* Open(FileInfo* made, std::string const& path);
   // Closes the recording; with `retitle` the owner's caption becomes the one it had without.
   void CloseRecording(bool retitle);
 
@@ -108,7 +112,6 @@ class RecordingLoader {
   std::list<FileTypeDescr> m_formatList;
   FileTypeDescr const* m_format = nullptr;
   std::vector<std::unique_ptr<ProcEditorBase>> m_editors;
-  bool m_keepUntilChosen = false;
   QString m_bareTitle;  // the owner's caption without a recording
 };
 

@@ -416,7 +416,9 @@ TEST(AverageDump, SettingsAreReadOnceAndSurviveARestart) {
   EXPECT_EQ(again.udBegin->value(), -256);
 }
 
-TEST_F(AverageDumpP300, AFailedOrCancelledLoadLeavesNothingBehind) {
+// A cancelled or refused load leaves the recording loaded before, its lists
+// and the choices made on them, as they were.
+TEST_F(AverageDumpP300, AFailedOrCancelledLoadKeepsTheRecordingLoaded) {
   qextest::WriteFile(dir + "/broken.qex", "<DOC><not a header");
   qextest::BoxRecorder boxes;
   TFormExportErpForML form;
@@ -441,7 +443,15 @@ TEST_F(AverageDumpP300, AFailedOrCancelledLoadLeavesNothingBehind) {
   for (Case const& c : cases) {
     ChooseFile(form, rec);
     form.BtnLoadFileClick();
-    ASSERT_NE(form.Recording(), nullptr);
+    FileInfo* loaded = form.Recording();
+    ASSERT_NE(loaded, nullptr);
+    const QString title = form.windowTitle(), file = form.ebFileIn->text();
+    ASSERT_GT(form.lvChannels->topLevelItemCount(), 1);
+    form.lvChannels->topLevelItem(0)->setSelected(!form.lvChannels->topLevelItem(0)->isSelected());
+    const bool selected = form.lvChannels->topLevelItem(0)->isSelected();
+    std::vector<int> rows;
+    for (QTreeWidget* list : {form.lvChannels, form.lvTriggers, form.lvAsked, form.lvReject})
+      rows.push_back(list->topLevelItemCount());
     boxes.boxes.clear();
     form.Loader().SetChooser(
         [&](std::vector<std::string> const& filters, auto const&, std::string& path, int& index) {
@@ -450,15 +460,16 @@ TEST_F(AverageDumpP300, AFailedOrCancelledLoadLeavesNothingBehind) {
           return c.choose(path);
         });
     form.BtnLoadFileClick();
-    EXPECT_EQ(form.Recording(), nullptr) << c.name;
+    EXPECT_EQ(form.Recording(), loaded) << c.name;
+    std::vector<int> after;
     for (QTreeWidget* list : {form.lvChannels, form.lvTriggers, form.lvAsked, form.lvReject})
-      EXPECT_EQ(list->topLevelItemCount(), 0) << c.name;
-    EXPECT_FALSE(form.BitBtnExportData->isEnabled()) << c.name;
-    EXPECT_FALSE(form.BtnProcessors->isEnabled()) << c.name;
-    EXPECT_EQ(form.windowTitle(), "ERP Export Data for Machine Learning") << c.name;
-    EXPECT_TRUE(form.ebFileIn->text().isEmpty()) << c.name;
-    std::list<XSingleEvent*> asked;
-    EXPECT_EQ(form.AskedTriggers().GetAsked(asked), 0) << c.name;
+      after.push_back(list->topLevelItemCount());
+    EXPECT_EQ(after, rows) << c.name;
+    EXPECT_EQ(form.lvChannels->topLevelItem(0)->isSelected(), selected) << c.name;
+    EXPECT_TRUE(form.BitBtnExportData->isEnabled()) << c.name;
+    EXPECT_TRUE(form.BtnProcessors->isEnabled()) << c.name;
+    EXPECT_EQ(form.windowTitle(), title) << c.name;
+    EXPECT_EQ(form.ebFileIn->text(), file) << c.name;
     if (c.caption) {
       // The driver's own box may come first.
       ASSERT_FALSE(boxes.boxes.empty()) << c.name;
@@ -591,10 +602,11 @@ TEST_F(AverageDumpP300, MillisecondsShowOnlyWithARecording) {
   EXPECT_EQ(form.LabelEndMS->text(), QString::number(MulDiv(form.udEnd->value(), 1000, rate)) + " ms.");
   EXPECT_EQ(form.LabelBeginMS->text(), QString::number(MulDiv(form.udBegin->value(), 1000, rate)) + " ms.");
 
-  // A cancelled load closes the recording: its milliseconds go with it.
+  // A cancelled load keeps the recording, and its milliseconds.
+  const QString begin = form.LabelBeginMS->text(), end = form.LabelEndMS->text();
   qextest::AnswerLater<QFileDialog>([](QFileDialog* d) { static_cast<QDialog*>(d)->reject(); });
   form.BtnLoadFile->click();
-  ASSERT_EQ(form.Recording(), nullptr);
-  EXPECT_TRUE(form.LabelBeginMS->text().isEmpty());
-  EXPECT_TRUE(form.LabelEndMS->text().isEmpty());
+  ASSERT_NE(form.Recording(), nullptr);
+  EXPECT_EQ(form.LabelBeginMS->text(), begin);
+  EXPECT_EQ(form.LabelEndMS->text(), end);
 }

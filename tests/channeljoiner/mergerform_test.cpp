@@ -101,8 +101,13 @@ TEST(ChannelJoinerWindow, RateBoxSyncChoiceAndMergeButton) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/m.qex"));
 }
 
-TEST(ChannelJoinerWindow, DamagedFilesAreRefusedInWordsAndThePanelStaysEmpty) {
+// A refused pick leaves the panel as it was: empty on a fresh window, and
+// otherwise with the recording loaded before, the sensors ticked on it and
+// the output rate typed.
+TEST(ChannelJoinerWindow, DamagedFilesAreRefusedInWordsAndThePanelKeepsWhatItHad) {
   const std::string dir = qextest::MakeTempDir("damaged");
+  const std::string good = dir + "/good.qex";
+  qextest::GoodNative(good);
   for (qextest::DamagedFile const& c : qextest::DamagedFiles()) {
     const std::string path = qextest::MakeDamaged(c, dir);
     TFileMergerForm form;
@@ -113,6 +118,27 @@ TEST(ChannelJoinerWindow, DamagedFilesAreRefusedInWordsAndThePanelStaysEmpty) {
     EXPECT_EQ(boxes.boxes[0].text.rfind(path + "\n", 0), 0u) << boxes.boxes[0].text;
     EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
     EXPECT_FALSE(form.MergeButton()->isEnabled()) << c.name;
+
+    Load(form, 0, good);
+    Load(form, 1, good);
+    ASSERT_TRUE(form.MergeButton()->isEnabled()) << c.name;
+    for (int n : {0, 1}) {
+      TFileMergerForm::Panel& p = form.PanelAt(n);
+      FileInfo* before = p.recording;
+      p.sensors->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+      form.OutSR()->setValue(128);
+      const QString title = form.windowTitle();
+      boxes.boxes.clear();
+      Load(form, n, path);
+      EXPECT_EQ(boxes.boxes.size(), 1u) << c.name;
+      EXPECT_EQ(p.recording, before) << c.name << " in panel " << n;
+      ASSERT_EQ(p.sensors->topLevelItemCount(), 4) << c.name;
+      EXPECT_EQ(p.sensors->topLevelItem(1)->checkState(0), Qt::Unchecked) << c.name;
+      EXPECT_EQ(p.file->text().toStdString(), good) << c.name;
+      EXPECT_EQ(form.OutSR()->value(), 128) << c.name;
+      EXPECT_EQ(form.windowTitle(), title) << c.name;
+      EXPECT_TRUE(form.MergeButton()->isEnabled()) << c.name;
+    }
   }
 }
 

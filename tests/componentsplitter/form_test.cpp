@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -93,21 +94,30 @@ TEST(ExportIcaFormTest, OpeningTicksTheEegSensorsAndEnablesProcess) {
             QDir::cleanPath(QString::fromStdString(run.dir + "/rec_ica.qex")));
   EXPECT_TRUE(Memo(f).empty()) << "a cancelled save dialog does nothing";
 
-  // A file that is refused leaves the loaded recording, and its path, on the form.
-  const std::string junk = run.dir + "/junk.qex";
+  // A file that is refused leaves the loaded recording, and its path, on the
+  // form; one of another format is told to be converted first.
+  const std::string junk = run.dir + "/junk.qex", edf = run.dir + "/rec.edf";
   qextest::WriteFile(junk, "not a header");
-  f.chooseDataFile = [&junk] { return junk; };
-  {
-    qextest::BoxRecorder boxes;
-    f.BitBtnOpenFileClick();
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text.rfind(junk + "\n", 0), 0u) << boxes.boxes[0].text;
+  qextest::WriteFile(edf, std::string(600, 'x'));
+  for (auto const& [picked, words] :
+       {std::pair{junk, std::string("It is not a native header")},
+        std::pair{edf,
+                  std::string("ComponentSplitter opens native recordings (*.qex) only. Convert this file "
+                              "into one first with BatchTranscoder or TranscodeWizard")}}) {
+    f.chooseDataFile = [p = picked] { return p; };
+    {
+      qextest::BoxRecorder boxes;
+      f.BitBtnOpenFileClick();
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].text.rfind(picked + "\n", 0), 0u) << boxes.boxes[0].text;
+      EXPECT_NE(boxes.boxes[0].text.find(words), std::string::npos) << boxes.boxes[0].text;
+    }
+    EXPECT_EQ(f.ebDataFileIn->text().toStdString(), run.path);
+    EXPECT_EQ(f.lvSensors->topLevelItemCount(), 4);
+    EXPECT_EQ(f.leChannels->text(), "3") << "the ticks stay as the user left them";
+    EXPECT_EQ(f.leSamples->text().toULongLong(), kSamples);
+    EXPECT_TRUE(f.BitBtnProcess->isEnabled());
   }
-  EXPECT_EQ(f.ebDataFileIn->text().toStdString(), run.path);
-  EXPECT_EQ(f.lvSensors->topLevelItemCount(), 4);
-  EXPECT_EQ(f.leChannels->text(), "3") << "the ticks stay as the user left them";
-  EXPECT_EQ(f.leSamples->text().toULongLong(), kSamples);
-  EXPECT_TRUE(f.BitBtnProcess->isEnabled());
 }
 
 TEST(ExportIcaFormTest, FastIcaWritesTheFilterTheOutputAndShowsTheMatrices) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -88,6 +89,9 @@ TEST(ConcatenatorWindow, ListsRatesDurationsAndSensorCounts) {
   EXPECT_EQ(Checks(form.Sensors()), (std::vector<bool>{true, true, false}));
   form.show();
   qextest::SaveShot(&form, "concatenator_window");
+  for (int col = 1; col < form.Files()->columnCount(); ++col)
+    EXPECT_GE(form.Files()->header()->sectionSize(col), form.Files()->header()->sectionSizeHint(col))
+        << form.Files()->headerItem()->text(col).toStdString() << " is cut";
   form.BitBtnClearListClick();
   EXPECT_TRUE(form.Inputs().empty());
   EXPECT_FALSE(form.AppendButton()->isEnabled());

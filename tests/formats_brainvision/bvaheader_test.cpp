@@ -45,6 +45,7 @@ struct FailCase {
   char const* what;
   HeaderSpec spec;
   int code;
+  char const* words = "";  // what the refusal says, where it matters
 };
 
 HeaderSpec With(void (*edit)(HeaderSpec&)) {
@@ -62,6 +63,8 @@ TEST_P(BvaHeaderFailures, GiveTheirCode) {
   int r = 0;
   auto rec = OpenBva(path, r);
   EXPECT_EQ(r, c.code) << c.what;
+  const std::string said = tracecore::OpenFailure(rec.get());
+  EXPECT_NE(said.find(c.words), std::string::npos) << c.what << ": " << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,8 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"missing interval", With([](HeaderSpec& s) { s.interval.clear(); }), -150},
         FailCase{"zero interval", With([](HeaderSpec& s) { s.interval = "0"; }), -150},
         FailCase{"negative interval", With([](HeaderSpec& s) { s.interval = "-1000"; }), -150},
-        FailCase{"garbage interval", With([](HeaderSpec& s) { s.interval = "fast"; }), -150},
-        FailCase{"interval longer than a second", With([](HeaderSpec& s) { s.interval = "5e6"; }), -150},
+        FailCase{"garbage interval", With([](HeaderSpec& s) { s.interval = "fast"; }), -150,
+                 "Its \"SamplingInterval\" (\"fast\") is not a positive number of microseconds"},
+        FailCase{"interval longer than a second", With([](HeaderSpec& s) { s.interval = "5e6"; }), -150,
+                 "Its \"SamplingInterval\" of 5e6 microseconds gives less than one sample a second"},
+        FailCase{"tiny interval", With([](HeaderSpec& s) { s.interval = "0.0000001"; }), -150,
+                 "Its \"SamplingInterval\" of 0.0000001 microseconds gives more than 2147483647 samples a "
+                 "second, a rate this reader cannot take."},
         FailCase{"lower-case format", With([](HeaderSpec& s) { s.format = "binary"; }), -160},
         FailCase{"unknown binary format", With([](HeaderSpec& s) { s.binaryFormat = "INT_32"; }), -160},
         FailCase{"unknown orientation", With([](HeaderSpec& s) { s.orientation = "DIAGONAL"; }), -160},

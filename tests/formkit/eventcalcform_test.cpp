@@ -97,6 +97,28 @@ TEST_F(CalcFormTest, ControlStateRules) {
   EXPECT_EQ(form.lvPatPool->topLevelItemCount(), 1);
 }
 
+// A pattern marks each occurrence with one spot from the first event's begin
+// to the last one's end: the preview shows that end beside its duration.
+TEST_F(CalcFormTest, PatternPreviewShowsTheOccurrencesEnd) {
+  TInserterEventCalculatorForm form(nullptr, nullptr, &mgr, &cursor);
+  form.pcSourceMode->setCurrentIndex(TInserterEventCalculatorForm::pPattern);
+  Select(form.lvPatAvailList, "Stim");
+  Select(form.lvPatAvailList, "resp");
+  form.BitBtnPatAddToPool->click();
+  for (const char* label : {"Stim", "resp"}) {
+    form.lvPatPool->clearSelection();
+    Select(form.lvPatPool, label);
+    form.BitBtnPatAddToSeq->click();
+  }
+  ASSERT_EQ(form.lvPatSequence->topLevelItemCount(), 2);
+  form.ebNewTypeName->setText("Trial");
+  form.BitBtnCreate->click();
+  ASSERT_EQ(form.TemporaryCount(), 2u);
+  EXPECT_EQ(Column(form.lvTemporary, 1), (QStringList{"00:00:00.100", "00:00:01.100"}));
+  EXPECT_EQ(Column(form.lvTemporary, 2), (QStringList{"00:00:00.600", "00:00:01.600"}));
+  EXPECT_EQ(Column(form.lvTemporary, 3), (QStringList{"00:00:00.500", "00:00:00.500"}));
+}
+
 TEST_F(CalcFormTest, CancelAfterTwoRunsKeepsOnlyTheNewType) {
   const size_t before = EventCount();
   {

@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
+#include "support/test_support.h"
 #include "tracecore/events/eventtypes.h"
 
 namespace {
@@ -61,9 +63,6 @@ TEST(NavigShowHideForm, TypingSetsEverySelectedRowAndOkGivesTheCopyBack) {
   for (auto* type : {&t.spotA, &t.spotB}) EXPECT_EQ(f.WorkingCopy().at(type).StartYPerc, 30);
   EXPECT_EQ(Row(f, "Stim")->text(TNavigShowHideForm::ColStart), "30 %");
   EXPECT_EQ(Row(f, "Resp")->text(TNavigShowHideForm::ColStart), "30 %");
-  // A typed value outside the up-down's range is taken as it stands.
-  f.leStopPos->setText("250x");
-  EXPECT_EQ(f.WorkingCopy().at(&t.spotB).StopYPerc, 250);
   f.cbDisplay->click();
   f.ApplyColor(0x123456);
   EXPECT_EQ(f.WorkingCopy().at(&t.spotA).Color, 0x123456u);
@@ -121,6 +120,52 @@ TEST(NavigShowHideForm, CancelLeavesTheTableAndItsPensAndOkWithoutEditsDropsPens
     EXPECT_TRUE(attr.SameValues(before.at(type)));
     EXPECT_EQ(attr.Pen, nullptr);
   }
+}
+
+// Texts that are no position are refused in words at OK, with the dialog
+// left open and neither the table nor the cells taking them.
+TEST(NavigShowHideForm, PositionsThatAreNoWholeNumberInRangeAreRefused) {
+  qextest::BoxRecorder boxes;
+  Types t;
+  TNavigShowHideForm f(nullptr, &t.table);
+  Row(f, "Stim")->setSelected(true);
+  struct Case {
+    QLineEdit* edit;
+    QString typed;
+    int column;
+    const char* said;
+  } const cases[] = {
+      {f.leStartPos, "abc", TNavigShowHideForm::ColStart,
+       "Start Pos [%]: \"abc\" is not a whole number from -100 to 200."},
+      {f.leStopPos, "500", TNavigShowHideForm::ColStop,
+       "Stop Pos [%]: \"500\" is not a whole number from -100 to 200."},
+      {f.leStopPos, "25x", TNavigShowHideForm::ColStop, "\"25x\" is not a whole number"},
+  };
+  QTimer::singleShot(0, &f, [&] {
+    for (Case const& c : cases) {
+      boxes.boxes.clear();
+      ASSERT_TRUE(qextest::ClickToFocus(c.edit));
+      qextest::TypeAtFocus(c.typed);
+      EXPECT_TRUE(f.isVisible()) << c.typed.toStdString();
+      ASSERT_EQ(boxes.boxes.size(), 1u) << c.typed.toStdString();
+      EXPECT_NE(boxes.boxes[0].text.find(c.said), std::string::npos) << boxes.boxes[0].text;
+      // The cell shows what the table holds, never the refused text.
+      DrawAttr const& held = f.WorkingCopy().at(&t.spotA);
+      const int value = c.column == TNavigShowHideForm::ColStart ? held.StartYPerc : held.StopYPerc;
+      EXPECT_EQ(Row(f, "Stim")->text(c.column), QString::number(value) + " %") << c.typed.toStdString();
+      EXPECT_GE(value, -100);
+      EXPECT_LE(value, 200);
+      // The refused edit has the focus again: a position retyped over it.
+      qextest::TypeAtFocus("-50", Qt::Key_unknown);
+    }
+    // A position within the range goes through.
+    ASSERT_TRUE(qextest::ClickToFocus(f.leStopPos));
+    qextest::TypeAtFocus("150");
+  });
+  EXPECT_EQ(f.exec(), QDialog::Accepted);
+  EXPECT_EQ(t.table.at(&t.spotA).StopYPerc, 150);
+  EXPECT_EQ(t.table.at(&t.spotA).StartYPerc, -50);
+  EXPECT_EQ(Row(f, "Stim"), nullptr) << "OK empties the list";
 }
 
 // A position typed and confirmed with Enter, as a user does, closes the

@@ -188,7 +188,9 @@ TEST(CleanerForm, WindowFitsAScreenOf1600By1000) {
   EXPECT_LE(f.width(), 1600);
 }
 
-TEST(CleanerForm, FailedLoadLeavesTheFormClean) {
+// A refused file leaves the recording loaded before and the spot chosen on
+// it; a recording of another format is told to be converted first.
+TEST(CleanerForm, RefusedLoadKeepsTheRecordingAndSaysWhatItOpens) {
   const std::string dir = qextest::MakeTempDir("cleaner_form_fail");
   TForm1 f;
   std::string next = FormFixture(dir);
@@ -199,15 +201,30 @@ TEST(CleanerForm, FailedLoadLeavesTheFormClean) {
   f.BitBtnLoadDataClick();
   SpotItem(f, "Blink")->setSelected(true);
   ASSERT_TRUE(f.BitBtnCompute1->isEnabled());
-  next = dir + "/missing.qex";
-  qextest::BoxRecorder boxes;
-  f.BitBtnLoadDataClick();
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].caption, "Unable to access the file:");
-  EXPECT_EQ(f.lvSensors->topLevelItemCount(), 0);
-  EXPECT_EQ(f.lvSpots->topLevelItemCount(), 0);
-  EXPECT_TRUE(f.leSamples->text().isEmpty());
-  EXPECT_FALSE(f.BitBtnCompute1->isEnabled());
-  EXPECT_FALSE(f.BitBtnSaveTemplate->isEnabled());
-  EXPECT_EQ(f.Series("Final")->count(), 0);
+  const int sensors = f.lvSensors->topLevelItemCount();
+  const QString samples = f.leSamples->text();
+  qextest::WriteFile(dir + "/rec.edf", std::string(600, 'x'));
+  struct Case {
+    std::string path, caption, words;
+  } const cases[] = {
+      {dir + "/missing.qex", "Unable to access the file:", "No such file or directory"},
+      {dir + "/rec.edf", "The following file was not opened",
+       "PatternCleaner opens native recordings (*.qex) only. Convert this file into one first with "
+       "BatchTranscoder or TranscodeWizard"},
+  };
+  for (Case const& c : cases) {
+    next = c.path;
+    qextest::BoxRecorder boxes;
+    f.BitBtnLoadDataClick();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.path;
+    EXPECT_EQ(boxes.boxes[0].caption, c.caption);
+    EXPECT_EQ(boxes.boxes[0].text.rfind(c.path + "\n", 0), 0u) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_EQ(boxes.boxes[0].text.find("top element"), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_EQ(f.lvSensors->topLevelItemCount(), sensors) << c.path;
+    EXPECT_EQ(f.leSamples->text(), samples) << c.path;
+    ASSERT_NE(SpotItem(f, "Blink"), nullptr);
+    EXPECT_TRUE(SpotItem(f, "Blink")->isSelected()) << c.path;
+    EXPECT_TRUE(f.BitBtnCompute1->isEnabled()) << c.path;
+  }
 }

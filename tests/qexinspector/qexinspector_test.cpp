@@ -73,6 +73,7 @@ TEST(QexInspector, ShowsTheHeaderEventsAndSamplesFileState) {
   EXPECT_EQ(form.leChannels->text(), "4");
   EXPECT_EQ(form.leFirstName->text(), "Ada");
   EXPECT_EQ(form.leLastName->text(), "Byron");
+  EXPECT_EQ(form.leRecordingTime->text(), "09:05:00") << "a clock's two digits a field";
   EXPECT_EQ(form.BinInfoItem(), 1);  // the samples opened: the item stays
   ASSERT_EQ(form.lvSensors->topLevelItemCount(), 4);
   EXPECT_EQ(form.lvSensors->topLevelItem(0)->text(0), "Fp1");

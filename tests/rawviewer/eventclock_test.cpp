@@ -248,15 +248,52 @@ TEST_F(CalculatorLimits, WhatCannotFitTheRecordingIsRefusedInWords) {
     form->udSp2SpTrainDuration->setValue(5120);
     form->BitBtnCreate->click();
     preview = form->lePreviewCount->text().toStdString();
+    form->BitBtnAddTmp->click();
+
+    // Each train fits, but 200 of them together, of step 1 for 5000 samples,
+    // would make about half a million pulses on 5120 samples.
+    form->pcSourceMode->setCurrentIndex(TInserterEventCalculatorForm::pRandom);
+    form->udRndCount->setValue(200);
+    form->rbCreateNewType->click();
+    form->ebNewTypeName->setText("Many");
+    form->BitBtnCreate->click();
+    form->BitBtnAddTmp->click();
+    form->pcSourceMode->setCurrentIndex(TInserterEventCalculatorForm::pSp2Sp);
+    form->lvSpot2Spot->clearSelection();
+    ASSERT_NE(Row(form->lvSpot2Spot, "Many"), nullptr);
+    Row(form->lvSpot2Spot, "Many")->setSelected(true);
+    form->udSp2SpTrainStep->setValue(1);
+    form->udSp2SpTrainDuration->setValue(5000);
+    form->rbCreateNewType->click();
+    form->ebNewTypeName->setText("Dense");
+    form->BitBtnCreate->click();
+    EXPECT_EQ(form->lvTemporary->topLevelItemCount(), 0);
+    // The read-outs of the pulse train and of the packets show whole.
+    form->udSp2SpTrainStep->setValue(3);
+    QApplication::processEvents();
+    for (QLineEdit* e : {form->ebSp2SpTrainStepMS, form->ebSp2SpTrainStepHz})
+      EXPECT_GE(e->contentsRect().width() - 6, e->fontMetrics().horizontalAdvance(e->text()))
+          << e->text().toStdString();
+    EXPECT_EQ(form->ebSp2SpTrainStepMS->text().toStdString(), "11.719");
+    qextest::SaveShot(form, "calculator-pulse-train");
+    form->pcSourceMode->setCurrentIndex(TInserterEventCalculatorForm::pTrain);
+    form->udSmartPulseMinRate->setValue(3);
+    QApplication::processEvents();
+    for (QLineEdit* e : {form->ebSmartPulseMinRateMS, form->ebSmartPulseMaxRateMS})
+      EXPECT_GE(e->contentsRect().width() - 6, e->fontMetrics().horizontalAdvance(e->text()))
+          << e->text().toStdString();
+    qextest::SaveShot(form, "calculator-train-analyzer");
     form->BitBtn2->click();
   });
   EXPECT_TRUE(boxes.Saw("Random Spots: 1000000 spots cannot fit in the recording, which has 5120 samples"));
   EXPECT_TRUE(
       boxes.Saw("Pulse Train Generation: a duration of 99999999 samples runs past the end of the "
                 "recording, which has 5120 samples"));
+  EXPECT_TRUE(
+      boxes.Saw(" pulses cannot fit in the recording, which has 5120 samples: at most one pulse a sample"));
   // "Ann" lies at 2 s: pulses every second from it while they lie inside.
   EXPECT_EQ(preview, "19");
-  EXPECT_EQ(events().GetNumTypes(), types + 1) << "no type is made for what was refused";
+  EXPECT_EQ(events().GetNumTypes(), types + 2) << "no type is made for what was refused";
 }
 
 TEST_F(CalculatorLimits, LongRunsShowProgressAndCancelLeavesNothing) {

@@ -3,6 +3,7 @@
 // at 16:14:03.794, 1000 samples a second; S253 at sample 486, S255 at 496) and
 // with the viewer's default processors on.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <sstream>
 
 #include "formkit/events/eventcalcform.h"
+#include "formkit/events/eventexportform.h"
 #include "formkit/events/eventsearchform.h"
 #include "formkit/filters/processorsform.h"
 #include "freqstore/spectresult.h"
@@ -195,11 +197,12 @@ TEST_F(ViewerMenus, WindowMenuSavesTheViewAsADrawingAndExportsStartInTheRecordin
   boxes.reset();
   qextest::InteractiveScope interactive;
   const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
-  const std::string out = qextest::MakeTempDir("views") + "traces.svg";
+  // Names typed without an extension get the type's, as file dialogs do.
+  const std::string dir = qextest::MakeTempDir("views"), out = dir + "traces.svg";
   QString startedIn;
   Later<QFileDialog>([&](QFileDialog* dialog) {
     startedIn = dialog->directory().absolutePath();
-    qextest::SelectFile(dialog, out);
+    qextest::SelectFile(dialog, dir + "traces");
     static_cast<QDialog*>(dialog)->accept();
   });
   drawing->trigger();
@@ -216,11 +219,14 @@ TEST_F(ViewerMenus, WindowMenuSavesTheViewAsADrawingAndExportsStartInTheRecordin
   startedIn.clear();
   Later<QFileDialog>([&](QFileDialog* dialog) {
     startedIn = dialog->directory().absolutePath();
-    dialog->reject();
+    qextest::SelectFile(dialog, dir + "picture");
+    static_cast<QDialog*>(dialog)->accept();
   });
   bitmap->trigger();
   QApplication::processEvents();
   EXPECT_EQ(startedIn.toStdString(), QFileInfo(QString::fromStdString(out)).absolutePath().toStdString());
+  EXPECT_EQ(qextest::ReadFile(dir + "picture.bmp").substr(0, 2), "BM");
+  EXPECT_FALSE(std::filesystem::exists(dir + "traces") || std::filesystem::exists(dir + "picture"));
 }
 
 TEST_F(ViewerMenus, TheTraceWindowsMenuNamesTheEventTools) {
@@ -491,6 +497,16 @@ TEST(EventLists, ListsThatDoNotFitTheRecordingAreRefusedOrReported) {
            return all;
          }();
 
+  // Classes other than spot and state: no list could show such events, so
+  // they are left out, counted, and no type is made for them.
+  const auto types = events.GetNumTypes();
+  import(write("classes.qev", "256\r\nZero\r\n0 100 100\r\nNinety\r\n99 200 300\r\nFine\r\n1 600 600\r\n"));
+  EXPECT_EQ(events.GetNumEvents(), before + 3);
+  EXPECT_EQ(events.GetNumTypes(), types + 1);
+  EXPECT_TRUE(
+      boxes.Saw("2 events have a class other than 1 (spot) or 2 (state) and were left out (the first: "
+                "\"Zero\", line 2); 1 event was added."));
+
   // The spot-list inserter refuses a binary file and keeps what it had.
   std::string loaded;
   bool processable = true;
@@ -565,6 +581,81 @@ TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
   ASSERT_TRUE(std::filesystem::exists(out));
   EXPECT_EQ(events.GetNumEvents(), 2 * before) << "the list's events are added again";
   for (auto const& box : boxes.boxes) ADD_FAILURE() << box.text;
+}
+
+// "Export List..." under "Custom": the options open with no column ticked on
+// first use, and OK then is refused in words instead of writing an empty file.
+TEST(EventLists, CustomExportWithoutAColumnIsRefusedAndWritesNothing) {
+  rawtest::Boxes boxes;
+  rawtest::TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) {
+    s.events = {{"Beep", Event::Class::Spot, 512, 0}};
+  });
+  QMenu* menu = tw.window->GetChildMenu();
+  Q_EMIT menu->aboutToShow();
+  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  ASSERT_NE(manager, nullptr);
+  const std::string out = qextest::MakeTempDir("custom") + "custom.txt";
+  qextest::InteractiveScope interactive;
+  bool stayedOpen = false;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    Later<QFileDialog>([&](QFileDialog* dialog) {
+      dialog->selectNameFilter("Custom (*.txt)");
+      qextest::SelectFile(dialog, out);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    Later<TFormEventExport>([&](TFormEventExport* options) {
+      options->BitBtnOk->click();
+      stayedOpen = options->isVisible();
+      options->m_Checks[0]->setChecked(true);
+      options->m_Combos[0]->setCurrentIndex(2);  // the event's name
+      options->BitBtnOk->click();
+    });
+    form->BitBtnExportList->click();
+    QApplication::processEvents();
+    form->reject();
+  });
+  manager->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_TRUE(boxes.Saw("No column is ticked, so the file would be empty."));
+  EXPECT_NE(qextest::ReadFile(out).find("Beep"), std::string::npos) << qextest::ReadFile(out);
+}
+
+// An annotation with a long name leaves the times in sight: the name's column
+// stops short of pushing them out, the whole name in the cell's tip.
+TEST(EventLists, ALongEventNameLeavesTheTimesInSight) {
+  const std::string name =
+      "Stimulus presentation of the left visual hemifield with a high-contrast checkerboard, block 12";
+  rawtest::TraceWindow tw(60, 4, [&](qextest::SyntheticSpec& s) {
+    s.events = {{name, Event::Class::Spot, 512, 0}, {"Beep", Event::Class::Spot, 2048, 0}};
+  });
+  QMenu* menu = tw.window->GetChildMenu();
+  Q_EMIT menu->aboutToShow();
+  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  ASSERT_NE(manager, nullptr);
+  qextest::InteractiveScope interactive;
+  bool shown = false;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    shown = true;
+    QApplication::processEvents();
+    QHeaderView* header = form->lvEvents->horizontalHeader();
+    const int viewport = form->lvEvents->viewport()->width();
+    for (int c : {3, 4, 5})
+      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), viewport)
+          << form->m_Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString()
+          << " is out of sight";
+    QModelIndex cell;
+    for (int r = 0; r < form->m_Model->rowCount(); ++r)
+      if (form->m_Model->data(form->m_Model->index(r, 1), Qt::DisplayRole).toString().startsWith("Stimulus"))
+        cell = form->m_Model->index(r, 1);
+    ASSERT_TRUE(cell.isValid());
+    EXPECT_EQ(form->m_Model->data(cell, Qt::ToolTipRole).toString().toStdString(), name);
+    qextest::SaveShot(form, "events-manager-long-name");
+    form->reject();
+  });
+  manager->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <functional>
 
 #include "support/test_modal.h"
+#include "support/test_shots.h"
 #include "support/test_support.h"
 
 namespace {
@@ -147,6 +148,30 @@ TEST(RecordingOpenDialog, ListsNamesThatAreNotUtf8AsQtListsTheOthers) {
   dialog.setDirectory(QString::fromStdString(folder.dir));
   QTRY_VERIFY(Row(dialog, "ok.edf").isValid());
   EXPECT_GT(Row(dialog, kLatin1Shown).row(), Row(dialog, "ok.edf").row());
+}
+
+// At the size it opens with, the details show Size, Type and Date Modified
+// whole beside a file's name.
+TEST(RecordingOpenDialog, OpensWideEnoughForTheDetailsColumns) {
+  const std::string dir = qextest::MakeTempDir("wide");
+  qextest::WriteFile(dir + "/Subject 12 - resting state, eyes closed.edf", "x");
+  syscore::RecordingOpenDialog dialog(nullptr, "Open");
+  dialog.setNameFilters({"EDF Files (*.edf)"});
+  dialog.setDirectory(QString::fromStdString(dir));
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto* tree = dialog.findChild<QTreeView*>("treeView");
+  ASSERT_NE(tree, nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(tree->model()->rowCount(tree->rootIndex()) > 0, 10000);
+  QApplication::processEvents();
+  QHeaderView* header = tree->header();
+  for (int c = 0; c < header->count(); ++c) {
+    EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+    EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), tree->viewport()->width())
+        << tree->model()->headerData(c, Qt::Horizontal).toString().toStdString() << " is cut";
+  }
+  qextest::SaveShot(&dialog, "open-dialog-details");
 }
 
 TEST(RecordingOpenDialog, EveryWayOfChoosingARowGivesItsBytes) {

@@ -19,8 +19,10 @@
 #include "tracecore/sensors.h"
 
 // Qt last: its keyword macros clash with the native format's names.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -127,6 +129,15 @@ TEST(TargetTTest, PValuesMatchScipyUnpairedAndPaired) {
   ASSERT_EQ(form.lvSensorsCompute->topLevelItemCount(), 2);
   EXPECT_TRUE(form.Chart->series().isEmpty());  // nothing drawn right after a load
   SelectSensors(form, {0, 1});
+  form.show();
+  QApplication::processEvents();
+  // The lists show every column, the file's among them, without scrolling.
+  for (QTreeWidget* list : {form.lvAvg1, form.lvAvg2}) {
+    QHeaderView* header = list->header();
+    for (int c = 0; c < header->count(); ++c)
+      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width())
+          << list->headerItem()->text(c).toStdString() << " is cut";
+  }
   qextest::SaveShot(&form, "targetttest");
 
   // Two sensors, every box ticked: eight series in order.

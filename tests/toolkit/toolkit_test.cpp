@@ -112,20 +112,22 @@ TEST(RecordingLoad, UnreadableFileIsReportedAndNoFormatsChangeNothing) {
   EXPECT_EQ(loader.Recording(), nullptr);
 }
 
-TEST(RecordingLoad, DamagedFilesAreRefusedWithTheFileAndTheReason) {
+TEST(RecordingLoad, DamagedFilesAreRefusedWithTheFileAndTheReasonAndKeepTheLoadedOne) {
   WinPlatform platform;
   UserType user("", "", 40);
   const std::string dir = qextest::MakeTempDir("damaged");
   for (qextest::DamagedFile const& c : qextest::DamagedFiles()) {
     const std::string path = qextest::MakeDamaged(c, dir);
     toolkit::RecordingLoader loader(nullptr, &platform, &user);
+    std::string chosen = path;
     // Typed under the dialog's first entry, the native one: the name picks the reader.
     loader.SetChooser(
-        [&](std::vector<std::string> const& filters, auto const&, std::string& chosen, int& index) {
-          chosen = path;
+        [&](std::vector<std::string> const& filters, auto const&, std::string& picked, int& index) {
+          picked = chosen;
           index = 0;
           for (size_t i = 0; i < filters.size() && index == 0; ++i)
-            if (QString::fromStdString(filters[i]).contains("*.qex", Qt::CaseInsensitive)) index = static_cast<int>(i) + 1;
+            if (QString::fromStdString(filters[i]).contains("*.qex", Qt::CaseInsensitive))
+              index = static_cast<int>(i) + 1;
           return index > 0;
         });
     qextest::BoxRecorder boxes;
@@ -135,6 +137,20 @@ TEST(RecordingLoad, DamagedFilesAreRefusedWithTheFileAndTheReason) {
     EXPECT_EQ(boxes.boxes[0].text.rfind(path + "\n", 0), 0u) << boxes.boxes[0].text;
     EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
     EXPECT_EQ(loader.Recording(), nullptr) << c.name;
+
+    // Refused after a good recording: that one stays loaded, with its processors.
+    const std::string good = dir + "/good.qex";
+    qextest::GoodNative(good);
+    chosen = good;
+    ASSERT_EQ(loader.Load(), toolkit::RecordingLoader::Outcome::Loaded) << c.name;
+    FileInfo* before = loader.Recording();
+    const auto processors = before->GetTIT()->GetProcessors().Size();
+    chosen = path;
+    EXPECT_EQ(loader.Load(), toolkit::RecordingLoader::Outcome::NotOpened) << c.name;
+    EXPECT_EQ(loader.Recording(), before) << c.name;
+    EXPECT_EQ(loader.Path(), good) << c.name;
+    EXPECT_NE(loader.Format(), nullptr) << c.name;
+    EXPECT_EQ(before->GetTIT()->GetProcessors().Size(), processors) << c.name;
   }
 }
 

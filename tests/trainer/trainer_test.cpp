@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <functional>
+#include <list>
+#include <map>
 #include <pugixml.hpp>
 #include <valarray>
 
@@ -362,28 +364,27 @@ TEST(MainForm, RealRecordingLoadsAndItsWindowsOpen) {
   form.BCIButton->click();
   EXPECT_TRUE(shown);
 
-  // A file that is refused is never named as if it were loaded.
-  const std::string junk = qextest::MakeTempDir("refused") + "/junk.edf";
-  qextest::WriteFile(junk, std::string(600, 'x'));
-  ChooseEdf(form, junk);
-  {
+  // A file that is refused is never named as if it were loaded, and leaves
+  // the recording loaded before, and Learn, as they were; so does a cancel.
+  FileInfo* loaded = form.Recording();
+  const std::string dir = qextest::MakeTempDir("refused");
+  qextest::WriteFile(dir + "/junk.edf", std::string(600, 'x'));
+  qextest::WriteFile(dir + "/empty.edf", "");
+  for (std::string const& junk : {dir + "/junk.edf", dir + "/empty.edf"}) {
+    ChooseEdf(form, junk);
     qextest::BoxRecorder boxes;
     form.Button1Click();
-    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << junk;
+    EXPECT_EQ(form.Recording(), loaded) << junk;
+    EXPECT_EQ(form.windowTitle().toStdString(), path) << junk;
+    EXPECT_EQ(form.ebFileIn->text().toStdString(), path) << junk;
+    for (QPushButton* b : {form.BtnProcessors, form.BtnEvents, form.P300ClassButton, form.BCIButton})
+      EXPECT_TRUE(b->isEnabled()) << junk;
   }
-  EXPECT_EQ(form.Recording(), nullptr);
-  EXPECT_EQ(form.windowTitle().toStdString(), "Classifier Manager");
-  EXPECT_TRUE(form.ebFileIn->text().isEmpty()) << form.ebFileIn->text().toStdString();
-  ChooseEdf(form, path);
-  form.Button1Click();
-  ASSERT_NE(form.Recording(), nullptr);
-  EXPECT_EQ(form.windowTitle().toStdString(), path);
-
-  // Cancelling the next load leaves no recording.
   form.Loader().SetChooser([](auto const&, auto const&, std::string&, int&) { return false; });
   form.Button1Click();
-  EXPECT_EQ(form.Recording(), nullptr);
-  EXPECT_FALSE(form.BtnEvents->isEnabled());
+  EXPECT_EQ(form.Recording(), loaded);
+  EXPECT_TRUE(form.BCIButton->isEnabled());
 }
 
 // "Processors...", the row of the gain-and-offset processor, "Edit...": a gain
@@ -513,7 +514,17 @@ TEST(MainForm, SecondFilterEntryUsesTheSecondReadableFormat) {
   });
   qextest::BoxRecorder boxes;  // no driver C is installed: the plug-in manager says so
   EXPECT_NE(loader.Load(), toolkit::RecordingLoader::Outcome::Loaded);
-  EXPECT_STREQ(loader.Data().GetDriverName(), "C");
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  // The entry the loader took: the second of those that read files.
+  std::list<FileTypeDescr> formats;
+  formats.emplace_back("A", "aaa", "a.qxd", 0x3, "Format A");
+  formats.emplace_back("B", "bbb", "b.qxd", 0x2, "Format B");
+  formats.emplace_back("C", "ccc", "c.qxd", 0x1, "Format C");
+  std::map<int, FileTypeDescr const*> numbered;
+  toolkit::BuildOpenFilter(formats, numbered);
+  FileTypeDescr const* taken = toolkit::FormatForFile(numbered, 2, file);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_STREQ(taken->GetName(), "C");
 }
 
 TEST(TrainingView, ShowsTheClassifiersTrainingInfo) {

@@ -29,6 +29,7 @@
 #include "formats/qex/qexaverage.h"
 #include "formkit/events/eventsearchform.h"
 #include "support/cut_files.h"
+#include "support/damaged_files.h"
 #include "support/neuroscan_file.h"
 #include "support/synthetic_recording.h"
 #include "support/test_keys.h"
@@ -570,41 +571,41 @@ TEST(TranscodeWizardWindow, DatFilesGoToTheDriverTheirContentIsFor) {
   }
 }
 
-// A cancelled "Load File..." keeps the recording loaded; a load that fails
-// leaves nothing of the recording before on the form.
-TEST(TranscodeWizardWindow, CancelledLoadKeepsTheRecordingAndAFailedOneClearsTheForm) {
-  const std::string edf = qextest::RealRecordingPath("edf/test.edf");
-  QEX_SKIP_OR_FAIL_WITHOUT(edf);
+// A cancelled "Load File..." keeps the recording loaded, and so does a pick
+// that is refused: an empty or damaged file leaves the form, the sensors
+// unticked on it and Convert as they were.
+TEST(TranscodeWizardWindow, CancelledOrRefusedLoadKeepsTheRecordingAndItsSettings) {
+  const std::string dir = qextest::MakeTempDir("wizfail");
+  const std::string good = dir + "/good.qex";
+  qextest::GoodNative(good);
   qextest::BoxRecorder boxes;
   TFileConverterForm form;
-  LoadThroughDialog(form, edf, "EDF+");
-  ASSERT_NE(form.Loader().Recording(), nullptr);
+  LoadThroughDialog(form, good);
+  FileInfo* loaded = form.Loader().Recording();
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(form.SensorRows()->topLevelItemCount(), 4);
+  form.SensorRows()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
   const QString title = form.windowTitle();
-  const int types = form.EventRows()->topLevelItemCount();
-  EXPECT_GT(types, 0);
   QLineEdit* count = nullptr;
   for (QLineEdit* e : form.findChildren<QLineEdit*>())
     if (e->text().contains(" / ")) count = e;
   ASSERT_NE(count, nullptr);
-  const QString counted = count->text();
+  EXPECT_EQ(count->text().toStdString(), "3 / 4");
 
-  LoadThroughDialog(form, "");
-  EXPECT_NE(form.Loader().Recording(), nullptr) << "the dialog's Cancel unloaded the recording";
-  EXPECT_EQ(form.windowTitle(), title);
-  EXPECT_EQ(form.EventRows()->topLevelItemCount(), types);
-  EXPECT_EQ(count->text(), counted);
-  EXPECT_TRUE(form.ConvertButton()->isEnabled());
-
-  const std::string dir = qextest::MakeTempDir("wizfail");
+  qextest::WriteFile(dir + "/empty.qex", "");
   qextest::WriteFile(dir + "/junk.dat", "no recording here\n");
-  LoadThroughDialog(form, dir + "/junk.dat");
-  EXPECT_EQ(form.Loader().Recording(), nullptr);
-  EXPECT_EQ(form.windowTitle(), "TranscodeWizard");
-  EXPECT_EQ(form.EventRows()->topLevelItemCount(), 0);
-  EXPECT_EQ(form.SensorRows()->topLevelItemCount(), 0);
-  EXPECT_TRUE(count->text().isEmpty()) << count->text().toStdString();
-  EXPECT_FALSE(form.ConvertButton()->isEnabled());
-  qextest::SaveShot(&form, "TranscodeWizard_after_failed_load");
+  for (std::string const& pick : {std::string(), dir + "/empty.qex", dir + "/junk.dat"}) {
+    boxes.boxes.clear();
+    LoadThroughDialog(form, pick);
+    EXPECT_EQ(boxes.boxes.size(), pick.empty() ? 0u : 1u) << pick;
+    EXPECT_EQ(form.Loader().Recording(), loaded) << pick;
+    EXPECT_EQ(form.windowTitle(), title) << pick;
+    ASSERT_EQ(form.SensorRows()->topLevelItemCount(), 4) << pick;
+    EXPECT_EQ(form.SensorRows()->topLevelItem(2)->checkState(0), Qt::Unchecked) << pick;
+    EXPECT_EQ(count->text().toStdString(), "3 / 4") << pick;
+    EXPECT_TRUE(form.ConvertButton()->isEnabled()) << pick;
+  }
+  qextest::SaveShot(&form, "TranscodeWizard_after_refused_load");
 }
 
 // "Edit Sensors..." on a loaded recording: one column proposed for an empty

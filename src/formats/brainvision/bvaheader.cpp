@@ -149,10 +149,21 @@ int BVAFileInfoType::ReadHeader(std::string const& text, std::string const& path
   double interval = 0;
   const std::string intervalText = Get(common, "SamplingInterval", "0");
   size_t used = 0;
-  if (!platform::ParseDouble(intervalText, interval, &used) || !std::isfinite(interval) || interval <= 0)
+  if (!platform::ParseDouble(intervalText, interval, &used) || !std::isfinite(interval) || interval <= 0) {
+    tracecore::SetOpenFailure(this,
+                              "Its \"SamplingInterval\" (\"" + intervalText +
+                                  "\") is not a positive number of microseconds: the header is damaged.");
     return kErrInterval;
+  }
   const double rate = std::round(1e6 / interval);
-  if (!(rate >= 1) || rate > 2147483647.0) return kErrInterval;
+  // A positive interval can still give a rate no recording has.
+  if (!(rate >= 1) || rate > 2147483647.0) {
+    tracecore::SetOpenFailure(
+        this, "Its \"SamplingInterval\" of " + intervalText + " microseconds gives " +
+                  (rate >= 1 ? "more than 2147483647 samples a second" : "less than one sample a second") +
+                  ", a rate this reader cannot take.");
+    return kErrInterval;
+  }
   SetSR(static_cast<unsigned int>(rate), true);
 
   if (Get(common, "Averaged", "NO") != "NO") return kErrAveraged;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace formkit {
 
@@ -107,26 +108,54 @@ unsigned long long PulsesPerEvent(unsigned long long recordingSamples, int step,
   return d / st + 1;
 }
 
+namespace {
+
+// The pulses k (offset + k x step from the event's begin) of one event's train
+// that can begin inside the recording of `length` samples (-1: unknown, all).
+std::pair<long long, long long> PulseRange(XSingleEvent const* ev, XTimeInterval const& rec, unsigned sr,
+                                           long long length, int offset, long long step, int duration) {
+  long long kFirst = 0, kLast = duration / step;
+  if (length >= 0) {
+    const long long at = ev->GetBeginTime()->GetSamplesFrom(rec.Begin(), sr);
+    const long long before = -(at + offset);  // samples still before the start at k = 0
+    if (before > 0) kFirst = (before + step - 1) / step;
+    const long long room = length - (at + offset);
+    kLast = room < 0 ? -1 : std::min(kLast, room / step);
+  }
+  return {kFirst, kLast};
+}
+
+long long RecordingLength(XTimeInterval const& rec, unsigned sr) {
+  return rec.Begin() && rec.End() ? rec.End()->GetSamplesFrom(rec.Begin(), sr) : -1;
+}
+
+}  // namespace
+
+unsigned long long PulseTrainCount(SourceEvents const& src, XTimeInterval const& rec, unsigned sr, int offset,
+                                   int step, int duration) {
+  if (duration < 0) return 0;
+  const long long length = RecordingLength(rec, sr);
+  unsigned long long n = 0;
+  for (XSingleEvent const* ev : src) {
+    const auto [kFirst, kLast] = PulseRange(ev, rec, sr, length, offset, std::max(step, 1), duration);
+    if (kLast >= kFirst) n += static_cast<unsigned long long>(kLast - kFirst + 1);
+  }
+  return n;
+}
+
 NewEvents PulseTrainEvents(SourceEvents const& src, XTimeInterval const& rec, unsigned sr,
                            XEventType const* target, int offset, int step, int duration,
                            Progress const& progress) {
   NewEvents out;
   const long long st = std::max(step, 1);
-  const long long length = rec.Begin() && rec.End() ? rec.End()->GetSamplesFrom(rec.Begin(), sr) : -1;
+  const long long length = RecordingLength(rec, sr);
   unsigned long long done = 0, total = 0;
   if (progress && length >= 0)
     total = src.size() * PulsesPerEvent(static_cast<unsigned long long>(length), step, duration);
   for (XSingleEvent const* ev : src) {
     // Only the pulses that can begin inside the recording are tried: where the
     // event lies from the recording's start, in samples, bounds the k to try.
-    long long kFirst = 0, kLast = duration / st;
-    if (length >= 0) {
-      const long long at = ev->GetBeginTime()->GetSamplesFrom(rec.Begin(), sr);
-      const long long before = -(at + offset);  // samples still before the start at k = 0
-      if (before > 0) kFirst = (before + st - 1) / st;
-      const long long room = length - (at + offset);
-      kLast = room < 0 ? -1 : std::min(kLast, room / st);
-    }
+    const auto [kFirst, kLast] = PulseRange(ev, rec, sr, length, offset, st, duration);
     // Pulses are placed from the source time each, so that a step shorter than
     // one tick of the event clock still ends the train.
     for (long long k = kFirst; k <= kLast; ++k) {

@@ -41,6 +41,10 @@ NewEvents PulseTrainEvents(SourceEvents const& src, XTimeInterval const& rec, un
 // At most how many pulses PulseTrainEvents tries for one event of a recording
 // of `recordingSamples`: duration / step + 1, the duration cut to the recording.
 unsigned long long PulsesPerEvent(unsigned long long recordingSamples, int step, int duration);
+// How many pulses of PulseTrainEvents begin inside `rec`, counted without
+// making them, so that a train the recording cannot hold is refused first.
+unsigned long long PulseTrainCount(SourceEvents const& src, XTimeInterval const& rec, unsigned sr, int offset,
+                                   int step, int duration);
 // Begin moved by `dBegin`, end by `dEnd` samples; states leaving `rec` are skipped.
 NewEvents ResizeStates(SourceEvents const& src, XTimeInterval const& rec, unsigned sr,
                        XEventType const* target, int dBegin, int dEnd);

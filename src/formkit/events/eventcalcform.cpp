@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -80,9 +82,14 @@ QSpinBox* Spin(int lo, int hi, int start, int step = 1) {
   return s;
 }
 
-QLineEdit* ReadOnly() {
+// A read-out box wide enough for `widest` (a long amount of its kind).
+QLineEdit* ReadOnly(QString const& widest = "-99999999.999") {
   auto* e = new QLineEdit;
   e->setReadOnly(true);
+  QStyleOptionFrame frame;
+  frame.initFrom(e);
+  const QSize text(e->fontMetrics().horizontalAdvance(widest) + 8, e->fontMetrics().height());
+  e->setMinimumWidth(e->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, e).width());
   return e;
 }
 
@@ -142,7 +149,16 @@ QRadioButton* MoveControls(QFormLayout* f, QSpinBox*& shiftSamples, QLineEdit*& 
 
 bool HasSelection(QTreeWidget const* lv) { return !lv->selectedItems().isEmpty(); }
 
-QString Ms(int samples, unsigned sr) { return QString::number(sr ? samples * 1000.0 / sr : 0.0, 'g', 10); }
+// A read-out of milliseconds or hertz: to the microsecond (three decimals),
+// without trailing zeros, so that a box shows it whole.
+QString Decimal(double v) {
+  QString t = QString::number(v, 'f', 3);
+  while (t.endsWith('0')) t.chop(1);
+  if (t.endsWith('.')) t.chop(1);
+  return t == "-0" ? QString("0") : t;
+}
+
+QString Ms(int samples, unsigned sr) { return Decimal(sr ? samples * 1000.0 / sr : 0.0); }
 
 // Operations that make this many events or more show a progress window with
 // a Cancel while they run.
@@ -342,8 +358,8 @@ void TInserterEventCalculatorForm::BuildPages() {
     udSmartPulseSkipLast = Spin(0, 32767, 0);
     udSmartPulseMinRate = Spin(1, kMax, 1);
     udSmartPulseMaxRate = Spin(1, kMax, 1);
-    ebSmartPulseMinRateMS = ReadOnly();
-    ebSmartPulseMaxRateMS = ReadOnly();
+    ebSmartPulseMinRateMS = ReadOnly("9999999.999 / 32768.000");
+    ebSmartPulseMaxRateMS = ReadOnly("9999999.999 / 32768.000");
     FormRow(f, "Skip first", udSmartPulseSkipFirst, new QLabel("Events"));
     FormRow(f, "Skip last", udSmartPulseSkipLast, new QLabel("Events"));
     FormRow(f, "Min", udSmartPulseMinRate, new QLabel("Samples  ms./Hz"), ebSmartPulseMinRateMS);
@@ -645,7 +661,7 @@ void TInserterEventCalculatorForm::BuildPages() {
 
 void TInserterEventCalculatorForm::UpdateMsFields() {
   const unsigned sr = m_Cursor ? m_Cursor->GetMemDataSR() : 0;
-  auto hz = [sr](int v) { return QString::number(v ? static_cast<double>(sr) / v : 0.0, 'g', 10); };
+  auto hz = [sr](int v) { return Decimal(v ? static_cast<double>(sr) / v : 0.0); };
   ebSp2SpShiftMS->setText(Ms(udSp2SpShiftSamples->value(), sr));
   ebSp2SpTrainOffsetMS->setText(Ms(udSp2SpTrainOffset->value(), sr));
   ebSp2SpTrainStepMS->setText(Ms(udSp2SpTrainStep->value(), sr));
@@ -661,8 +677,7 @@ void TInserterEventCalculatorForm::UpdateMsFields() {
   lbSt2StResizeBegin->setText("(" + Ms(udSt2StResizeBegin->value(), sr) + " ms.)");
   lbSt2StResizeEnd->setText("(" + Ms(udSt2StResizeEnd->value(), sr) + " ms.)");
   auto rate = [sr](int v) {
-    return QString::number(sr ? v * 1000.0 / sr : 0.0, 'f', 5) + " / " +
-           QString::number(v ? static_cast<double>(sr) / v : 0.0, 'f', 5);
+    return Decimal(sr ? v * 1000.0 / sr : 0.0) + " / " + Decimal(v ? static_cast<double>(sr) / v : 0.0);
   };
   ebSmartPulseMinRateMS->setText(rate(udSmartPulseMinRate->value()));
   ebSmartPulseMaxRateMS->setText(rate(udSmartPulseMaxRate->value()));
@@ -864,7 +879,7 @@ XTimeList TInserterEventCalculatorForm::GetSelectedTimeList(QTreeWidget* list) c
 }
 
 std::string TInserterEventCalculatorForm::Refusal() const {
-  if (!m_Cursor) return {};
+  if (!m_Cursor || !m_Events) return {};
   // The operations place events within the recording's time interval.
   const unsigned long long samples = m_Cursor->GetRecTimeInterval().GetDuration(m_Cursor->GetMemDataSR());
   const std::string length = std::to_string(samples) + (samples == 1 ? " sample" : " samples");
@@ -889,6 +904,18 @@ std::string TInserterEventCalculatorForm::Refusal() const {
         return "Pulse Train Generation: an offset of " + std::to_string(offset) +
                " samples lies past the end of the recording, which has " + length + ". Type an offset of " +
                std::to_string(samples) + " or less.";
+      // Trains of many events overlap: as for random spots, a recording holds
+      // at most one pulse a sample, and a request beyond that would only fill
+      // the memory before the preview could show it.
+      const int step = (spots ? udSp2SpTrainStep : udSt2StTrainStep)->value();
+      const unsigned long long pulses = formkit::PulseTrainCount(
+          GetSelectedEvents(spots ? lvSpot2Spot : lvState2State), m_Cursor->GetRecTimeInterval(),
+          m_Cursor->GetMemDataSR(), offset, step, duration);
+      if (pulses > samples)
+        return "Pulse Train Generation: " + std::to_string(pulses) +
+               " pulses cannot fit in the recording, which has " + length +
+               ": at most one pulse a sample. Type a longer step or a shorter duration, or select fewer "
+               "events.";
     }
   }
   return {};
@@ -1052,7 +1079,9 @@ void TInserterEventCalculatorForm::FillPreviewList() {
     auto* row = new QTreeWidgetItem(lvTemporary);
     row->setText(0, QString::fromStdString(e->GetName()));
     row->setText(1, text(e->GetBeginTime()));
-    row->setText(2, e->GetClass() == Event::Class::Spot ? row->text(1) : text(e->GetEndTime()));
+    // A pattern marks its occurrence from the first event's begin to the last
+    // one's end, in a spot type too: the end shown is the event's own.
+    row->setText(2, e->GetEndTime() ? text(e->GetEndTime()) : row->text(1));
     row->setText(3, e->GetEndTime()
                         ? QString::fromStdString(e->GetEndTime()->GetStringFrom(e->GetBeginTime(), 1))
                         : QString());

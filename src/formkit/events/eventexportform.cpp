@@ -12,9 +12,12 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
+#include "syscore/msgbox.h"
 #include "syscore/user.h"
+#include "syscore/window.h"
 
 namespace {
 constexpr char kSection[] = "EventExport";
@@ -124,6 +127,17 @@ TFormEventExport::TFormEventExport(QWidget* owner, UserType* user) : QDialog(own
   connect(rbSameAsFile, &QRadioButton::toggled, this, [this] { rbSameAsFileClick(); });
   connect(rbSR, &QRadioButton::toggled, this, [this] { rbSRClick(); });
   connect(BitBtnOk, &QPushButton::clicked, this, [this] {
+    // A layout without a column would write an empty file.
+    if (std::none_of(m_Checks.begin(), m_Checks.end(), [](QCheckBox* c) { return c->isChecked(); })) {
+      platform::BoxRequest box;
+      box.caption = "Event Export";
+      box.text =
+          "No column is ticked, so the file would be empty. Tick \"Export\" beside each column to write.";
+      box.icon = platform::BoxIcon::Warning;
+      MSWindow window(this);
+      syscore::ShowBox(box, &window);
+      return;
+    }
     BitBtnOkClick();
     accept();
   });

@@ -259,6 +259,9 @@ class Importer {
   void Outside(std::string const& name, int line = 0) {
     LeaveOut(&ImportReport::outside, &ImportReport::firstOutside, name, line);
   }
+  void BadClass(std::string const& name, int line = 0) {
+    LeaveOut(&ImportReport::badClass, &ImportReport::firstBadClass, name, line);
+  }
   // False when the recording cannot place the times (it has no start). `line`:
   // the event's line in the file (0: the line read last).
   bool Add(XEventType const* type, Sample::Mode mode, unsigned long long b, unsigned long long e,
@@ -391,6 +394,10 @@ int Internal(Importer& in) {
     pairs.push_back(std::move(p));
   }
   for (Pair const& p : pairs) {
+    if (p.cls != Event::Class::Spot && p.cls != Event::Class::State) {
+      in.BadClass(p.name, p.line);
+      continue;
+    }
     const auto cls = static_cast<Event::Class::enClass>(p.cls);
     XEventType* type = in.Type(p.name, cls, 0, false);
     if (p.b < 0) {
@@ -573,6 +580,8 @@ std::string ImportOutsideText(ImportReport const& report) {
       {report.reversed, report.firstReversed, "event ends before it begins", "events end before they begin"},
       {report.outside, report.firstOutside, "event begins after the end of the recording",
        "events begin after the end of the recording"},
+      {report.badClass, report.firstBadClass, "event has a class other than 1 (spot) or 2 (state)",
+       "events have a class other than 1 (spot) or 2 (state)"},
   };
   auto firstOf = [](ImportReport::First const& f) {
     return "(the first: \"" + f.name + "\", line " + std::to_string(f.line) + ")";

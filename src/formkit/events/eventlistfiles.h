@@ -76,13 +76,16 @@ struct ImportReport {
   // end before they begin: left out too.
   unsigned long long before = 0;
   unsigned long long reversed = 0;
-  // The first event left out for each of the three reasons: its name and the
-  // line of the file it stands on (0: none).
+  // Events of a class that is neither a spot nor a state: no list shows them,
+  // so they are left out (and no type is made for them).
+  unsigned long long badClass = 0;
+  // The first event left out for each reason: its name and the line of the
+  // file it stands on (0: none).
   struct First {
     std::string name;
     int line = 0;
   };
-  First firstOutside, firstBefore, firstReversed;
+  First firstOutside, firstBefore, firstReversed, firstBadClass;
   int stoppedAtLine = 0;
   std::string problem;
 };

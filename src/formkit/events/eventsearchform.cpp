@@ -155,6 +155,7 @@ QVariant EventListModel::data(QModelIndex const& index, int role) const {
     if (index.column() == 0) return row.absIndex;
     return QString::fromStdString(row.texts[static_cast<size_t>(index.column() - 1)]);
   }
+  if (role == Qt::ToolTipRole && index.column() == 1) return QString::fromStdString(row.texts[0]);
   if (role == Qt::TextAlignmentRole)
     return index.column() < 2 ? int(Qt::AlignLeft | Qt::AlignVCenter)
                               : int(Qt::AlignRight | Qt::AlignVCenter);
@@ -280,6 +281,9 @@ void TEventSearchForm::Build() {
   // Each column as wide as its widest time or name, its title included.
   lvEvents->horizontalHeader()->setStretchLastSection(false);
   lvEvents->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // A long annotation name would push the times out of sight: the name's
+  // column stops at about 40 characters, the whole name in the cell's tip.
+  lvEvents->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
 
   auto* timeMode = new QGroupBox("Display Time Mode");
   rbFromStart = new QRadioButton("From recording start");
@@ -463,6 +467,11 @@ void TEventSearchForm::FillEventList() {
       QString("%1 / %2").arg(m_ShownEvents.size()).arg(m_Events ? m_Events->GetNumEvents() : 0));
   XTime const* start = m_Cursor ? m_Cursor->GetStartRecTime() : nullptr;
   m_Model->SetRows(formkit::MakeEventRows(m_ShownEvents, start, rbTimeOfDay->isChecked()));
+  QHeaderView* header = lvEvents->horizontalHeader();
+  const int least = header->sectionSizeHint(1);
+  const int most = std::max(least, fontMetrics().averageCharWidth() * 40);
+  const int wanted = static_cast<QAbstractItemView*>(lvEvents)->sizeHintForColumn(1);
+  header->resizeSection(1, std::clamp(wanted, least, most));
 }
 
 void TEventSearchForm::FillTypeList() {

@@ -112,7 +112,7 @@ int TEventSearchForm::ImportFrom(int filterIndex, std::string const& path) {
   if (report.events > 0 || report.types > 0) AnnounceChange();
   if (r == -20)
     Tell(this, formkit::ImportStopText(report), platform::BoxIcon::Warning);
-  else if (report.outside + report.before + report.reversed > 0)
+  else if (report.outside + report.before + report.reversed + report.badClass > 0)
     Tell(this, formkit::ImportOutsideText(report), platform::BoxIcon::Warning);
   return r;
 }

@@ -14,9 +14,14 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "syscore/msgbox.h"
+#include "syscore/window.h"
 #include "tracecore/events/eventtypes.h"
 #include "widgets/widgetextras/colors.h"
 
@@ -54,17 +59,16 @@ std::string EventClassLabel(XEventType const* type) {
 
 namespace {
 
-// The leading decimal integer of a text (an optional sign, then digits); 0
-// for a text without one.
-int LeadingInt(QString const& text) {
-  const QString t = text.trimmed();
-  int i = 0;
-  QString digits;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) digits += t[i++];
-  while (i < t.size() && t[i].isDigit() && digits.size() < 11) digits += t[i++];
+// Positions are percents of the navigator's height, from above it (-100) to
+// below it (200), as the up-downs offer them.
+constexpr int kMinPerc = -100, kMaxPerc = 200;
+
+// The position a text gives: a whole number within the range, or none.
+std::optional<int> Percent(QString const& text) {
   bool ok = false;
-  const long long v = digits.toLongLong(&ok);
-  return ok ? static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)) : 0;
+  const int v = text.trimmed().toInt(&ok);
+  if (!ok || v < kMinPerc || v > kMaxPerc) return std::nullopt;
+  return v;
 }
 
 }  // namespace
@@ -246,14 +250,16 @@ void TNavigShowHideForm::lvEvTypesSelectItem() {
 void TNavigShowHideForm::PosChange(bool start) {
   if (m_busy) return;
   QLineEdit* edit = start ? leStartPos : leStopPos;
-  if (edit->text().isEmpty()) return;
-  const int value = LeadingInt(edit->text());
+  // A text that is no position yet (a sign typed first, letters, 500) changes
+  // nothing; OK refuses it in words.
+  const std::optional<int> value = Percent(edit->text());
+  if (!value) return;
   for (int i = 0; i < lvEvTypes->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = lvEvTypes->topLevelItem(i);
     if (!item->isSelected()) continue;
     auto* type = reinterpret_cast<XEventType const*>(item->data(0, Qt::UserRole).value<quintptr>());
-    (start ? m_copy[type].StartYPerc : m_copy[type].StopYPerc) = value;
-    item->setText(start ? ColStart : ColStop, edit->text() + " %");
+    (start ? m_copy[type].StartYPerc : m_copy[type].StopYPerc) = *value;
+    item->setText(start ? ColStart : ColStop, QString::number(*value) + " %");
   }
 }
 
@@ -296,6 +302,19 @@ void TNavigShowHideForm::ApplyFilter() {
 }
 
 void TNavigShowHideForm::ButOK() {
+  for (auto [edit, label] : {std::pair{leStartPos, "Start Pos [%]"}, std::pair{leStopPos, "Stop Pos [%]"}}) {
+    if (edit->text().isEmpty() || Percent(edit->text())) continue;
+    platform::BoxRequest box;
+    box.caption = "Show/Hide";
+    box.text = std::string(label) + ": \"" + edit->text().toStdString() + "\" is not a whole number from " +
+               std::to_string(kMinPerc) + " to " + std::to_string(kMaxPerc) + ".";
+    box.icon = platform::BoxIcon::Warning;
+    MSWindow window(this);
+    syscore::ShowBox(box, &window);
+    edit->setFocus();
+    edit->selectAll();
+    return;
+  }
   if (m_table) *m_table = m_copy;
   lvEvTypes->clear();
   accept();

@@ -414,14 +414,9 @@ void TFormExportErpForML::ClearRecordingLists() {
 void TFormExportErpForML::BtnLoadFileClick() {
   // The offsets kept in milliseconds carry over to the next recording.
   SaveOffsets();
-  const auto outcome = m_loader->Load();
-  if (outcome == toolkit::RecordingLoader::Outcome::NoFormats) return;
+  // A refused pick leaves the recording loaded before, and its lists, as they were.
+  if (m_loader->Load() != toolkit::RecordingLoader::Outcome::Loaded || !Recording()) return;
   ClearRecordingLists();
-  if (outcome != toolkit::RecordingLoader::Outcome::Loaded || !Recording()) {
-    setWindowTitle("ERP Export Data for Machine Learning");
-    UpdateControls();
-    return;
-  }
   ebFileIn->setText(Text(m_loader->Path()));
   LoadOffsets();
   m_AskedTrgList.Clear();

@@ -197,48 +197,37 @@ void TFileMergerForm::BitBtnLoadClick(int n) {
       return;
     }
     m_lastPath = path;
-    // The caption names a recording loaded, never a file that was refused.
-    if (OpenRecording(p, toolkit::FormatForFile(numbered, index, path), path))
+    // The caption names a recording loaded, never a file that was refused; a
+    // refused pick leaves the panel and the output rate as they were.
+    if (OpenRecording(p, toolkit::FormatForFile(numbered, index, path), path)) {
       setWindowTitle(QString::fromStdString(path));
-  }
-  if (p.recording) {
-    unsigned int rate = p.recording->GetTIT()->GetMemDataSR();
-    if (FileInfo* other = m_panels[1 - n].recording) rate = std::max(rate, other->GetTIT()->GetMemDataSR());
-    m_udOutSR->setValue(static_cast<int>(rate));
+      unsigned int rate = p.recording->GetTIT()->GetMemDataSR();
+      if (FileInfo* other = m_panels[1 - n].recording) rate = std::max(rate, other->GetTIT()->GetMemDataSR());
+      m_udOutSR->setValue(static_cast<int>(rate));
+    }
   }
   UpdateMergeButton();
 }
 
 FileInfo* TFileMergerForm::OpenRecording(Panel& p, void const* descriptor, std::string const& path) {
+  auto const* format = static_cast<FileTypeDescr const*>(descriptor);
+  PatientRecord patient;
+  DataRecord data;
+  data.SetFilePath(FilePath(path.c_str()));
+  if (format) data.SetDriverName(format->GetName());
+  // The panel's recording and the sensors ticked on it stay until the new
+  // file has opened.
+  FileInfo* rec = toolkit::OpenPickedRecording(this, &m_user, format, path, patient, data);
+  if (!rec) return nullptr;
   Release(p);
   p.sensors->clear();
   p.spots->clear();
   p.types->clear();
   p.file->clear();
   p.memo->clear();
-  auto const* format = static_cast<FileTypeDescr const*>(descriptor);
-  if (!format) return nullptr;
-  PatientRecord patient;
-  DataRecord data;
-  data.SetFilePath(FilePath(path.c_str()));
-  data.SetDriverName(format->GetName());
-  MSWindow window(this);
-  FileInfo* rec = CreateEEGFileInfo3(&window, &m_user, format, 1, &patient, &data);
-  if (!rec) return nullptr;
-  const unsigned long long boxes = syscore::BoxesShown();
-  if (const int code = rec->FileOpen(path.c_str(), 0); code != 0 || !rec->GetTIT()) {
-    // One box a file: the driver's, when it told the user why already.
-    if (syscore::BoxesShown() == boxes)
-      joiner::ShowBox(this, "The following file was not opened", tracecore::OpenFailureText(path, code, rec),
-                      platform::BoxIcon::Warning);
-    // A recording that did not open is not kept: the panel stays empty.
-    DeleteEEGFileInfo(&window, &rec);
-    return nullptr;
-  }
   p.recording = rec;
   TraceInfoType* trace = rec->GetTIT();
   const unsigned int rate = trace->GetMemDataSR();
-  rec->SetSR(rate, false);
   p.file->setText(QString::fromStdString(path));
   std::list<SensorType const*> sensors;
   trace->GetSignalsList(sensors, Sensor::Physical);

@@ -407,8 +407,10 @@ void TExportICAForm::OpenDataFile(std::string const& path) {
   rec->CreateObjects();
   const int rc = rec->FileOpen(path.c_str(), FileInfo::kModeRead);
   if (rc != 0) {
+    const std::string other = toolkit::NativeOnlyText("ComponentSplitter", path);
     toolkit::ShowMessage(this, "The following file was not opened",
-                         tracecore::OpenFailureText(path, rc, rec.get()), platform::BoxIcon::Warning);
+                         other.empty() ? tracecore::OpenFailureText(path, rc, rec.get()) : other,
+                         platform::BoxIcon::Warning);
     return;
   }
   ebDataFileIn->setText(QString::fromStdString(path));

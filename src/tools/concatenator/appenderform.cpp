@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -58,7 +59,8 @@ TFileAppenderForm::TFileAppenderForm(QWidget* parent) : QWidget(parent) {
   m_lvFiles->setHeaderLabels({"File Name", "File SR", "Duration (ms)", "Sensors"});
   m_lvFiles->setRootIsDecorated(false);
   m_lvFiles->setColumnWidth(0, 620);
-  m_lvFiles->setColumnWidth(2, 80);
+  // The headings show whole, whatever the font's size.
+  m_lvFiles->setColumnWidth(2, std::max(80, m_lvFiles->header()->sectionSizeHint(2)));
   m_lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_leFilesCount = new QLineEdit(this);

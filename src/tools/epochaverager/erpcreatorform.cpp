@@ -169,10 +169,8 @@ void TErpCreatorForm::RefreshButtons() {
 }
 
 void TErpCreatorForm::BitBtnLoad_1Click() {
-  const auto outcome = m_loader->Load();
-  if (outcome == toolkit::RecordingLoader::Outcome::Loaded ||
-      outcome == toolkit::RecordingLoader::Outcome::NotOpened)
-    FillFromRecording();
+  // A refused pick leaves the recording loaded before, and the form, as they were.
+  if (m_loader->Load() == toolkit::RecordingLoader::Outcome::Loaded) FillFromRecording();
   RefreshButtons();
 }
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "formats/qex/qexfileinfo.h"
 #include "platform/os/sysinfo.h"
@@ -652,15 +654,19 @@ void TForm1::ApplyProposal(Proposal const& p) {
 }
 
 bool TForm1::LoadDataFile(std::string const& path) {
-  ClearRecording();
   LoadedRecording loaded;
   std::string caption;
-  const std::string message = LoadRecording(path, loaded, caption, platform::AvailableMemoryBytes());
+  std::string message = LoadRecording(path, loaded, caption, platform::AvailableMemoryBytes());
+  if (!message.empty() && !loaded.file && caption == "The following file was not opened")
+    if (std::string other = toolkit::NativeOnlyText("PatternCleaner", path); !other.empty())
+      message = std::move(other);
+  // A refused file leaves the recording loaded before, and the choices made on it.
   if (!message.empty()) {
     toolkit::ShowMessage(this, caption, message, platform::BoxIcon::Warning);
     UpdateButtons();
     return false;
   }
+  ClearRecording();
   m_loaded = std::move(loaded);
   {
     QSignalBlocker b1(lvSensors), b2(lvSpots);

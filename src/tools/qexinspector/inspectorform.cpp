@@ -41,6 +41,20 @@
 namespace {
 
 QString Text(std::string const& s) { return QString::fromStdString(s); }
+
+// The header keeps the time of day as plain numbers ("9:5:0"); a clock reads
+// with two digits a field ("09:05:00").
+QString ClockOf(std::string const& plain) {
+  const QStringList parts = Text(plain).split(':');
+  QStringList padded;
+  for (QString const& p : parts) {
+    bool ok = false;
+    const int v = p.toInt(&ok);
+    if (!ok || v < 0) return Text(plain);
+    padded << QString("%1").arg(v, 2, 10, QChar('0'));
+  }
+  return padded.join(':');
+}
 QString Coord(double v) { return Text(toolkit::FloatToStrF(v, toolkit::NumberFormat::Fixed, 3, 3)); }
 
 QLineEdit* Labelled(QFormLayout* form, QWidget* parent, char const* label) {
@@ -302,7 +316,7 @@ void TQexInspectorForm::ShowHeader() {
     leLastName->setText(eeg->GetPatientLastName());
   }
   leRecordingDate->setText(Text(f->GetFileRecordDate()));
-  leRecordingTime->setText(Text(f->GetFileRecordTime()));
+  leRecordingTime->setText(ClockOf(f->GetFileRecordTime()));
   XTime const* stop = trace->GetStopRecTime();
   leRecordingDuration->setText(stop ? Text(stop->GetString(XTime::dtTime)) : QString());
   cbICA->setChecked(f->HasSpatialFilter("ICA"));

@@ -6,9 +6,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -16,6 +18,7 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <algorithm>
 #include <filesystem>
 
 #include "formats/qex/qexaverage.h"
@@ -179,6 +182,13 @@ void TTargetTTestForm::LoadFiles(int list, std::vector<std::string> const& paths
     row->setSelected(true);
   }
   for (int c = 0; c < view->columnCount(); ++c) view->resizeColumnToContents(c);
+  // Every column in sight: a long file name stops at about 30 characters
+  // (the whole path is in its tip), and the list widens to the rest.
+  const int most = std::max(view->header()->sectionSizeHint(0), view->fontMetrics().averageCharWidth() * 30);
+  if (view->columnWidth(0) > most) view->setColumnWidth(0, most);
+  int width = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < view->columnCount(); ++c) width += view->columnWidth(c);
+  view->setMinimumWidth(std::max(view->minimumWidth(), width));
   FillSensorList();
   // The chart shows the new populations at once, not the old ones until a
   // sensor is clicked.

@@ -99,7 +99,6 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
       m_user(std::make_unique<UserType>("", "", 40)),
       m_loader(std::make_unique<toolkit::RecordingLoader>(this, m_platform.get(), m_user.get())) {
   setWindowTitle("TranscodeWizard");
-  m_loader->SetKeepUntilChosen(true);
   resize(1018, 614);
   auto* grid = new QGridLayout(this);
 
@@ -332,12 +331,11 @@ void TFileConverterForm::Message(std::string const& caption, std::string const& 
 
 void TFileConverterForm::LoadFile() {
   using Outcome = toolkit::RecordingLoader::Outcome;
-  const auto outcome = m_loader->Load();
-  // A cancelled dialog or an unreadable file leaves the loaded recording as it
-  // was; any other outcome closed it, and its processors with it.
-  if (outcome != Outcome::Cancelled && outcome != Outcome::Unreadable && outcome != Outcome::NoFormats)
-    m_antiAlias = nullptr;
-  if (outcome == Outcome::Loaded) AfterLoad();
+  // Only a recording loaded replaces the one before, its processors and the
+  // sensors ticked on it; a refused pick leaves the form as it was.
+  if (m_loader->Load() != Outcome::Loaded) return;
+  m_antiAlias = nullptr;
+  AfterLoad();
   const bool loaded = m_loader->Recording() != nullptr;
   if (!loaded) ShowNoRecording();
   for (QPushButton* b : {m_convert, m_processors, m_viewEvents, m_editSensors}) b->setEnabled(loaded);

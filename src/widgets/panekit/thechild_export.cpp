@@ -30,10 +30,14 @@ QClipboard* Clipboard() {
 }
 
 // A path chosen in a save dialog; empty on Cancel or where no one can answer.
-std::string AskSavePath(QWidget* owner, const char* filter) {
+// A name typed without an extension gets the file type's `suffix`.
+std::string AskSavePath(QWidget* owner, const char* filter, const char* suffix) {
   if (!syscore::CanShowWindows()) return {};
-  const QString path = QFileDialog::getSaveFileName(owner, QString(), widgetextras::ExportFolder(),
-                                                    QString::fromLatin1(filter));
+  QFileDialog dialog(owner, QString(), widgetextras::ExportFolder(), QString::fromLatin1(filter));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QString::fromLatin1(suffix));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  const QString path = dialog.selectedFiles().front();
   widgetextras::RememberExportFolder(path);
   return path.toStdString();
 }
@@ -94,7 +98,7 @@ bool TheChild::SaveMetafile(const char* path) {
 }
 
 void TheChild::CmSaveBitmap() {
-  const std::string path = AskSavePath(this, "Bitmap files (*.bmp)");
+  const std::string path = AskSavePath(this, "Bitmap files (*.bmp)", "bmp");
   if (path.empty()) return;
   QThread::msleep(100);
   repaint();
@@ -102,7 +106,7 @@ void TheChild::CmSaveBitmap() {
 }
 
 void TheChild::CmSaveMetafile() {
-  const std::string path = AskSavePath(this, "SVG drawings (*.svg)");
+  const std::string path = AskSavePath(this, "SVG drawings (*.svg)", "svg");
   if (path.empty()) return;
   if (!SaveMetafile(path.c_str())) Msg("%s", "Unable to Save Metafile.");
 }
