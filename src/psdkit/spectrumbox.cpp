@@ -388,8 +388,8 @@ void SpectrumPlotBox::FitLabels() {
   QFont font = m_labelFont;
   int most = widest(font);
   if (most > room && font.pixelSize() > kSmallestLabelPixels) {
-    font.setPixelSize(
-        std::max(kSmallestLabelPixels, std::min(font.pixelSize(), font.pixelSize() * std::max(room, 1) / most)));
+    font.setPixelSize(std::max(kSmallestLabelPixels,
+                               std::min(font.pixelSize(), font.pixelSize() * std::max(room, 1) / most)));
     most = widest(font);
   }
   if (most > room) {

@@ -846,7 +846,8 @@ namespace {
 // pixels, `scale` of the boxes' own). Each must lie in its box, left of the
 // plot area: over it they cover the curves, past the box's edge the box to the
 // left paints over them. Returns how many there are.
-int CheckVerticalLabels(Spectrum* window, qextest::TextCapture const& texts, double scale, std::string const& where) {
+int CheckVerticalLabels(Spectrum* window, qextest::TextCapture const& texts, double scale,
+                        std::string const& where) {
   int labels = 0;
   QTransform const toBoxes = QTransform::fromScale(1 / scale, 1 / scale);
   for (SpectrumPlotBox const& box : window->Boxes()) {
@@ -865,7 +866,8 @@ int CheckVerticalLabels(Spectrum* window, qextest::TextCapture const& texts, dou
         found = true;
         ++labels;
         EXPECT_LE(at.right(), plot.left() + 0.5) << where << ": " << t.text << " over the plot";
-        EXPECT_GE(at.left(), r.left() - 0.5) << where << ": " << t.text << " reaches into the box to the left";
+        EXPECT_GE(at.left(), r.left() - 0.5)
+            << where << ": " << t.text << " reaches into the box to the left";
       }
       EXPECT_TRUE(found) << where << ": " << label.toStdString() << " not drawn";
     }
@@ -909,8 +911,8 @@ TEST(SpectrumWindow, VerticalLabelsLieLeftOfThePlotsOnScreenAndPage) {
       QRect all(QPoint(0, 0), page);
       printout.PrintPage(1, all, 3);
     }
-    QSize const screenPage = LyrPrintOut::PageInScreenPixels(page, printer.resolution(), printer.resolution(),
-                                                             w.window->logicalDpiX(), w.window->logicalDpiY());
+    QSize const screenPage = LyrPrintOut::PageInScreenPixels(
+        page, printer.resolution(), printer.resolution(), w.window->logicalDpiX(), w.window->logicalDpiY());
     EXPECT_GT(CheckVerticalLabels(w.window, paper, static_cast<double>(page.width()) / screenPage.width(),
                                   grid + " on paper"),
               3 * static_cast<int>(n));

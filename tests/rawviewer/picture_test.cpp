@@ -414,10 +414,11 @@ TEST(TracePicture, ScalpMapPreviewAndBothPrintsGiveOnePage) {
   QImage shown;
   ASSERT_TRUE(PrintToPdf(
       [&] {
-        shown = qextest::PreviewPicture([item] { item->trigger(); }, [](PreviewWindow& preview) {
-          qextest::SaveShot(&preview, "print-preview-map");
-          QTest::mouseClick(preview.PrintButton(), Qt::LeftButton);
-        });
+        shown = qextest::PreviewPicture([item] { item->trigger(); },
+                                        [](PreviewWindow& preview) {
+                                          qextest::SaveShot(&preview, "print-preview-map");
+                                          QTest::mouseClick(preview.PrintButton(), Qt::LeftButton);
+                                        });
       },
       dir + "preview.pdf"));
   ASSERT_FALSE(shown.isNull()) << "no preview";
@@ -452,7 +453,8 @@ TEST(TracePicture, ScalpMapPreviewAndBothPrintsGiveOnePage) {
   ASSERT_FALSE(inPreview.isEmpty());
   auto share = [](QRect const& r, QSize const& page) {
     return QRectF(static_cast<double>(r.left()) / page.width(), static_cast<double>(r.top()) / page.height(),
-                  static_cast<double>(r.width()) / page.width(), static_cast<double>(r.height()) / page.height());
+                  static_cast<double>(r.width()) / page.width(),
+                  static_cast<double>(r.height()) / page.height());
   };
   const QRectF a = share(inPreview, shown.size()), b = share(onPage, printed.size());
   EXPECT_NEAR(a.left(), b.left(), 0.02);
