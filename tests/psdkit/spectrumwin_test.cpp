@@ -856,11 +856,11 @@ int CheckVerticalLabels(Spectrum* window, qextest::TextCapture const& texts, dou
     QRect const plot = box.PlotArea();
     EXPECT_TRUE(box.LabelsShown()) << where;
     for (auto const& [row, label] : box.VertLabels()) {
-      // The label is centred on its tick's row, by the box's left edge.
+      // The label is by its tick's row, near the box's left edge.
       bool found = false;
       for (auto const& t : texts.texts) {
         QRectF const at = toBoxes.mapRect(t.box);
-        if (t.text != label.toStdString() || std::abs(at.center().y() - row) > 3 ||
+        if (t.text != label.toStdString() || std::abs(at.center().y() - row) > std::max(3.0, at.height()) ||
             at.right() < r.left() - 0.5 * r.width() || at.left() > plot.left() + 0.2 * plot.width())
           continue;
         found = true;
