@@ -169,6 +169,9 @@ SpectrumPlotBox& SpectrumPlotBox::operator=(SpectrumPlotBox const& o) {
   m_rect = o.m_rect;
   m_main = o.m_main;
   m_second = o.m_second;
+  m_left = o.m_left;
+  m_labelFont = o.m_labelFont;
+  m_labelsShown = o.m_labelsShown;
   m_points.clear();
   return *this;
 }
@@ -244,7 +247,7 @@ void SpectrumPlotBox::BuildCurve(SpectMacroResult const* r, std::vector<double> 
                                  bool normalise) {
   SpectrumDisplay const& sd = GetSpectrumDisplay();
   m_points.clear();
-  if (corner) m_points.emplace_back(Col(kLeft), Row(kBottom));
+  if (corner) m_points.emplace_back(Col(m_left), Row(kBottom));
   const auto bins = Bins(r);
   const auto i0 = bins.first, i1 = bins.second;
   double const span = sd.MaxFreq - sd.MinFreq;
@@ -261,7 +264,7 @@ void SpectrumPlotBox::BuildCurve(SpectMacroResult const* r, std::vector<double> 
       else if (sd.NormMode == 2)
         y *= std::sqrt(f);
     }
-    m_points.emplace_back(Col(kLeft + kWidth * static_cast<double>(i - i0) * res / span),
+    m_points.emplace_back(Col(m_left + PlotWidth() * static_cast<double>(i - i0) * res / span),
                           Row(kBottom - kHeight * y / extent));
   }
 }
@@ -270,11 +273,11 @@ void SpectrumPlotBox::Frame(QPainter& dc) {
   dc.setClipping(false);
   dc.setPen(Thin(Qt::black));
   dc.setBrush(Qt::NoBrush);
-  QPoint const outline[] = {{Col(kLeft), Row(kTop)},
-                            {Col(kLeft), Row(kBottom)},
+  QPoint const outline[] = {{Col(m_left), Row(kTop)},
+                            {Col(m_left), Row(kBottom)},
                             {Col(kRight), Row(kBottom)},
                             {Col(kRight), Row(kTop)},
-                            {Col(kLeft), Row(kTop)}};
+                            {Col(m_left), Row(kTop)}};
   dc.drawPolyline(outline, 5);
   dc.setFont(ScaledFont(0.05));
 }
@@ -288,7 +291,7 @@ void SpectrumPlotBox::FreqAxis(QPainter& dc, SpectMacroResult const* r) {
     for (int k = static_cast<int>(f0); k <= f1; ++k) {
       double e = FreqFraction(k, f0, f1);
       if (e < 0) continue;
-      int x = Col(kLeft + e);
+      int x = Col(m_left + e * PlotWidth() / kWidth);
       // Ticks that fall on one pixel column draw once.
       if (ticks.empty() || ticks.back().first != x) {
         marks.emplace_back(x, Row(kBottom), x, Row(kBottom + 0.015));
@@ -305,13 +308,13 @@ void SpectrumPlotBox::FreqAxis(QPainter& dc, SpectMacroResult const* r) {
   QString left = buf;
   std::snprintf(buf, sizeof buf, "%.1f", f1);
   QString right = buf;
-  int const leftEnd = Col(kLeft) + Advance(dc.font(), left);
+  int const leftEnd = Col(m_left) + Advance(dc.font(), left);
   int const rightStart = Col(kRight) - Advance(dc.font(), right);
   if (sd.ShowAxesText) {
-    DrawText(dc, QPoint(Col(kLeft), y + fm.ascent()), left);
+    DrawText(dc, QPoint(Col(m_left), y + fm.ascent()), left);
     DrawText(dc, QPoint(rightStart, y + fm.ascent()), right);
   }
-  for (int x : {Col(kLeft), Col(kRight)}) {
+  for (int x : {Col(m_left), Col(kRight)}) {
     dc.drawLine(x, Row(kBottom), x, Row(kBottom + 0.03));
     dc.drawLine(x, Row(kTop), x, Row(kTop + 0.03));
   }
@@ -341,9 +344,66 @@ void SpectrumPlotBox::Title(QPainter& dc) {
   // readable where a curve passes under it.
   QRect const back(at.x() - 2, at.y() - fm.ascent() - 1, Advance(f, name) + 4, fm.height() + 2);
   dc.fillRect(back.intersected(
-                  QRect(QPoint(Col(kLeft) + 1, Row(kTop) + 1), QPoint(Col(kRight) - 1, Row(kBottom) - 1))),
+                  QRect(QPoint(Col(m_left) + 1, Row(kTop) + 1), QPoint(Col(kRight) - 1, Row(kBottom) - 1))),
               QColor(255, 255, 255, 215));
   DrawText(dc, at, name);
+}
+
+std::vector<std::pair<int, QString>> SpectrumPlotBox::VertLabels() const {
+  std::vector<std::pair<int, QString>> labels;
+  SpectrumDisplay const& sd = GetSpectrumDisplay();
+  double const extent = Extent();
+  if (extent <= 0 || !sd.ShowAxesText || sd.NormMode != 0) return labels;
+  double const s = kHeight / extent;
+  int const decimals = LabelDecimals(extent);
+  int const top = Row(kTop), bottom = Row(kBottom);
+  for (int j = -m_majors; j <= m_majors; ++j) {
+    int y = Row(kBottom - (j * m_majorFrac - m_bottom * s));
+    if (y < top || y > bottom) continue;
+    labels.emplace_back(y, QString::number(j * m_tickStep, 'f', decimals));
+  }
+  return labels;
+}
+
+void SpectrumPlotBox::FitLabels() {
+  m_left = kLeft;
+  m_labelFont = ScaledFont(0.05);
+  m_labelsShown = false;
+  if (GetSpectrumDisplay().DataMode != SPECT::Data::Mean) return;
+  std::vector<std::pair<int, QString>> const labels = VertLabels();
+  if (labels.empty()) return;
+  auto widest = [&labels](QFont const& f) {
+    int most = 0;
+    for (auto const& l : labels) most = std::max(most, Advance(f, l.second));
+    return most;
+  };
+  // The labels belong in the box's strip left of the axis, never over the
+  // curves, and the box to the left paints over anything wider than the box.
+  // A smaller font first; when even that is too wide (the narrow boxes of a
+  // dense grid, labels of five characters) the plot's left edge moves right
+  // to make room, within a limit; past it the labels are left out.
+  int const w = m_rect.width();
+  if (w <= 0) return;
+  int const room = Col(kLeft - 0.022) - m_rect.left() - 1;
+  QFont font = m_labelFont;
+  int most = widest(font);
+  if (most > room && font.pixelSize() > kSmallestLabelPixels) {
+    font.setPixelSize(std::max(kSmallestLabelPixels,
+                               std::min(font.pixelSize(), font.pixelSize() * std::max(room, 1) / most)));
+    most = widest(font);
+  }
+  if (most > room) {
+    constexpr double kWidestMargin = 0.35;
+    double const left = (most + 2.0) / w + 0.022;
+    if (left > kWidestMargin) return;
+    m_left = left;
+  }
+  m_labelFont = font;
+  m_labelsShown = true;
+}
+
+QRect SpectrumPlotBox::PlotArea() const {
+  return QRect(QPoint(Col(m_left), Row(kTop)), QPoint(Col(kRight), Row(kBottom)));
 }
 
 void SpectrumPlotBox::VertAxis(QPainter& dc, SpectMacroResult const* r) {
@@ -352,7 +412,7 @@ void SpectrumPlotBox::VertAxis(QPainter& dc, SpectMacroResult const* r) {
   if (extent <= 0) return;
   double const s = kHeight / extent;
   dc.setPen(Thin(Qt::black));
-  int const top = Row(kTop), bottom = Row(kBottom), left = Col(kLeft), right = Col(kRight);
+  int const top = Row(kTop), bottom = Row(kBottom), left = Col(m_left), right = Col(kRight);
   int const w = m_rect.width();
   for (int j = -m_minors; j <= m_minors; ++j) {
     int y = Row(kBottom - (j * m_minorFrac - m_bottom * s));
@@ -360,43 +420,23 @@ void SpectrumPlotBox::VertAxis(QPainter& dc, SpectMacroResult const* r) {
     dc.drawLine(left, y, left - static_cast<int>(w * 0.01), y);
     dc.drawLine(right, y, right - static_cast<int>(w * 0.005), y);
   }
-  int const decimals = LabelDecimals(extent);
   QFontMetrics fm(dc.font());
-  std::vector<std::pair<int, QString>> labels;
+  int const decimals = LabelDecimals(extent);
   for (int j = -m_majors; j <= m_majors; ++j) {
     int y = Row(kBottom - (j * m_majorFrac - m_bottom * s));
     if (y < top || y > bottom) continue;
     dc.drawLine(left, y, left - static_cast<int>(w * 0.02), y);
     dc.drawLine(right, y, right - static_cast<int>(w * 0.01), y);
-    if (sd.ShowAxesText && sd.NormMode == 0)
-      labels.emplace_back(y, QString::number(j * m_tickStep, 'f', decimals));
   }
-  // The labels belong in the box's strip left of the axis: the box to the
-  // left paints over anything wider. A smaller font first; when even that is
-  // too wide (narrow boxes of a dense grid), inside the plot by the axis.
-  if (!labels.empty()) {
-    int const end = Col(kLeft - 0.022);
-    int const room = end - m_rect.left() - 1;
-    auto widest = [&labels](QFont const& f) {
-      int most = 0;
-      for (auto const& l : labels) most = std::max(most, Advance(f, l.second));
-      return most;
-    };
-    QFont font = dc.font();
-    if (int const most = widest(font); most > room && font.pixelSize() > 0)
-      font.setPixelSize(std::max(kSmallestLabelPixels, font.pixelSize() * std::max(room, 1) / most));
-    bool const inside = widest(font) > room;
+  // The labels end left of the axis, in the strip the plot's left edge left
+  // for them (FitLabels).
+  if (m_labelsShown) {
+    int const end = Col(m_left - 0.022);
     dc.save();
-    dc.setFont(font);
-    QFontMetrics const metrics(font);
-    for (auto const& [y, label] : labels)
-      if (inside)
-        // Above its grid line, or below it at the top of the plot.
-        DrawText(dc,
-                 QPoint(Col(kLeft + 0.01), y - 2 - metrics.ascent() < top ? y + metrics.ascent() + 2 : y - 2),
-                 label);
-      else
-        DrawText(dc, QPoint(end - Advance(font, label), y + metrics.ascent() / 2), label);
+    dc.setFont(m_labelFont);
+    QFontMetrics const metrics(m_labelFont);
+    for (auto const& [y, label] : VertLabels())
+      DrawText(dc, QPoint(end - Advance(m_labelFont, label), y + metrics.ascent() / 2), label);
     dc.restore();
   }
   // Grid curves of constant raw value.
@@ -421,8 +461,8 @@ void SpectrumPlotBox::VertAxis(QPainter& dc, SpectMacroResult const* r) {
       if (span > 0 && i1 >= bins.first) {
         int const y = Row(kBottom - kHeight * (a - m_bottom) / extent);
         int const last =
-            Col(kLeft + kWidth * static_cast<double>(i1 - bins.first) * r->GetResolutionHz() / span);
-        dc.drawLine(Col(kLeft), y, last, y);
+            Col(m_left + PlotWidth() * static_cast<double>(i1 - bins.first) * r->GetResolutionHz() / span);
+        dc.drawLine(Col(m_left), y, last, y);
       }
     }
     if (sd.ShowAxesText && sd.NormMode != 0) {
@@ -584,7 +624,7 @@ void SpectrumPlotBox::StatCurve(QPainter& dc, SpectMacroResult const* r, bool sh
       flush();
       continue;
     }
-    pts.emplace_back(Col(kLeft + kWidth * static_cast<double>(i - i0) * r->GetResolutionHz() / span),
+    pts.emplace_back(Col(m_left + PlotWidth() * static_cast<double>(i - i0) * r->GetResolutionHz() / span),
                      Row(kBottom - std::min(kHeight, kHeight * p / scale)));
   }
   flush();
@@ -636,7 +676,7 @@ void SpectrumPlotBox::Csa(QPainter& dc, SpectMacroResult const* main, SpectMacro
     if (span <= 0) break;
     auto col = [&](double f) {
       double i = static_cast<double>(main->GetIndexFromFreq(f)) - static_cast<double>(i0);
-      return Col(kLeft + kWidth * std::clamp(i * main->GetResolutionHz() / span, 0.0, 1.0));
+      return Col(m_left + PlotWidth() * std::clamp(i * main->GetResolutionHz() / span, 0.0, 1.0));
     };
     dc.setPen(c);
     dc.setBrush(c);
@@ -699,6 +739,7 @@ void SpectrumPlotBox::Axes(QPainter& dc, SpectMacroResult const* r, bool withVer
   QByteArray key;
   auto add = [&key](auto v) { key.append(reinterpret_cast<char const*>(&v), sizeof v); };
   add(m_rect.width()), add(m_rect.height()), add(margin), add(ratio), add(withVertical);
+  add(m_left), add(m_labelsShown), add(m_labelFont.pixelSize());
   add(m_top), add(m_bottom), add(m_tickStep), add(m_majorFrac), add(m_minorFrac), add(m_majors),
       add(m_minors);
   add(sd.MinFreq), add(sd.MaxFreq), add(sd.NormMode), add(sd.ShowAxesText), add(sd.ShowLabels);
@@ -734,8 +775,9 @@ void SpectrumPlotBox::Draw(QPainter& dc, bool showTTest, bool showRatio) {
   SpectrumDisplay const& sd = GetSpectrumDisplay();
   SpectMacroResult const* main = m_mgr->GetMain();
   SpectMacroResult const* second = m_second ? m_mgr->GetSecondary() : nullptr;
+  FitLabels();
   dc.save();
-  QRect const area(QPoint(Col(kLeft), Row(kTop)), QPoint(Col(kRight) + 1, Row(kBottom) + 1));
+  QRect const area(QPoint(Col(m_left), Row(kTop)), QPoint(Col(kRight) + 1, Row(kBottom) + 1));
   dc.fillRect(area, Qt::white);
   dc.setClipRect(area);
   QColor const mainColor = widgetextras::FromColorRef(main->GetMacro().GetColor());
@@ -748,7 +790,7 @@ void SpectrumPlotBox::Draw(QPainter& dc, bool showTTest, bool showRatio) {
     double const span = sd.MaxFreq - sd.MinFreq;
     if (span > 0) {
       auto col = [&](double f) {
-        return Col(kLeft + kWidth * std::clamp((f - sd.MinFreq) / span, 0.0, 1.0));
+        return Col(m_left + PlotWidth() * std::clamp((f - sd.MinFreq) / span, 0.0, 1.0));
       };
       dc.setPen(Thin(MergeColors(Qt::gray, Qt::white), Qt::DotLine));
       for (int x : {col(g->GetTotalBandLo()), col(g->GetTotalBandHi()) + 1}) {
@@ -784,8 +826,8 @@ void SpectrumPlotBox::Draw(QPainter& dc, bool showTTest, bool showRatio) {
       if (Extent() > 0) {
         int y = Row(kBottom - kHeight * (level - m_bottom) / Extent());
         dc.setPen(Thin(Qt::gray, Qt::DotLine));
-        dc.drawLine(Col(kLeft), y, Col(kRight), y);
-        dc.drawLine(Col(kLeft), y + 1, Col(kRight), y + 1);
+        dc.drawLine(Col(m_left), y, Col(kRight), y);
+        dc.drawLine(Col(m_left), y + 1, Col(kRight), y + 1);
       }
     }
     Axes(dc, main, true);

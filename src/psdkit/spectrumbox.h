@@ -81,6 +81,16 @@ class SpectrumPlotBox {
   QRect const& GetRect() const { return m_rect; }
 
   int Col(double f) const { return m_rect.left() + static_cast<int>(m_rect.width() * f); }
+  // The plot's left edge as a fraction of the box: kLeft, or further right
+  // where the vertical labels need the room (set when the box draws).
+  double LeftEdge() const { return m_left; }
+  double PlotWidth() const { return psdkit::kRight - m_left; }
+  // The plot area of the last drawing, its frame included.
+  QRect PlotArea() const;
+  // The vertical axis' labels with their rows, and whether the last drawing
+  // showed them.
+  std::vector<std::pair<int, QString>> VertLabels() const;
+  bool LabelsShown() const { return m_labelsShown; }
   int Row(double g) const { return m_rect.top() + static_cast<int>(m_rect.height() * g); }
   double Extent() const { return m_top - m_bottom; }
   double Top() const { return m_top; }
@@ -103,6 +113,9 @@ class SpectrumPlotBox {
   void Frame(QPainter& dc);
   void FreqAxis(QPainter& dc, SpectMacroResult const* r);
   void VertAxis(QPainter& dc, SpectMacroResult const* r);
+  // The font of the vertical labels and the plot's left edge that leaves them
+  // room; the labels are left out where they cannot have it.
+  void FitLabels();
   void Title(QPainter& dc);
   // The frame, the axes (the vertical one when asked) and the name.
   void Axes(QPainter& dc, SpectMacroResult const* r, bool withVertical);
@@ -128,6 +141,9 @@ class SpectrumPlotBox {
   double m_majorFrac = 0.0, m_minorFrac = 0.0;
   int m_majors = 0, m_minors = 0;
   QRect m_rect{0, 0, 100, 100};
+  double m_left = psdkit::kLeft;
+  QFont m_labelFont;
+  bool m_labelsShown = false;
   SpectrumSingle const* m_main = nullptr;
   SpectrumSingle const* m_second = nullptr;
 };

@@ -221,21 +221,23 @@ PreviewWindow::Layout PreviewWindow::PageLayout(const QSize& page, const QSize& 
   Layout layout;
   if (page.isEmpty() || area.isEmpty()) return layout;
   const QPoint centre(area.width() / 2, area.height() / 2);
-  constexpr int kMargin = 5;
   // Compared as page w / h > area w / h, without rounding.
   layout.widthBound = static_cast<long long>(page.width()) * area.height() >
                       static_cast<long long>(area.width()) * page.height();
+  // One side is a share of the area, the other follows from the paper's
+  // shape: a page stretched to fixed margins on both sides shows another
+  // shape than the paper, and the picture on it another layout.
+  QSize size;
   if (layout.widthBound) {
     layout.percent = page.height() * 95 / page.width();
-    const int half = area.width() - kMargin - centre.x();
     const int height = area.width() * layout.percent / 100;
-    layout.rect = QRect(centre.x() - half, centre.y() - height / 2, 2 * half, height);
+    size = QSize(static_cast<int>(static_cast<long long>(height) * page.width() / page.height()), height);
   } else {
     layout.percent = page.width() * 95 / page.height();
-    const int half = area.height() - kMargin - centre.y();
     const int width = area.height() * layout.percent / 100;
-    layout.rect = QRect(centre.x() - width / 2, centre.y() - half, width, 2 * half);
+    size = QSize(width, static_cast<int>(static_cast<long long>(width) * page.height() / page.width()));
   }
+  layout.rect = QRect(QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2), size);
   return layout;
 }
 

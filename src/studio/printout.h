@@ -75,11 +75,12 @@ class MyPrinter : public QPrinter {
 // preview. While it exists the registry's busy flag is set.
 class PreviewWindow : public QWidget {
  public:
-  // Where the page lies in the layout area: centred, with a margin of 5 pixels
-  // at the right (wider pages) or the bottom, the other side a percentage of
-  // the area's width or height.
+  // Where the page lies in the layout area: centred, in the paper's shape, its
+  // height a percentage of the area's width (pages wider than the area) or its
+  // width a percentage of the area's height, which leaves at least 5 % of the
+  // area free beside it.
   struct Layout {
-    bool widthBound = false;  // the page's right edge is fixed, its height a share of the width
+    bool widthBound = false;  // the page's height is a share of the area's width
     int percent = 0;
     QRect rect;
   };

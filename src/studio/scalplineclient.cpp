@@ -367,8 +367,14 @@ void ScalplineMDIClient::CmFilePrintPreview() {
     print = preview.PrintChosen();
   }
   GW().m_bBusy = false;
-  // "Print..." in the preview is File > Print once the preview is gone.
-  if (print) CmFilePrint();
+  // "Print..." in the preview is File > Print once the preview is gone, given
+  // to the window first as the menu's command is: a window that prints its
+  // own page (the scalp map) prints the page the preview showed.
+  if (!print) return;
+  if (auto* frame = dynamic_cast<TheFrame*>(window()))
+    frame->EvCommand(studio::CM_FILEPRINT);
+  else
+    CmFilePrint();
 }
 
 void ScalplineMDIClient::RestoreMainToolbar() {

@@ -47,6 +47,7 @@
 #include "psdkit/spectdialogs.h"
 #include "psdkit/spectrapages.h"
 #include "psdkit/spectrasave.h"
+#include "studio/printout.h"
 #include "studio/studiocommands.h"
 #include "support/synthetic_recording.h"
 #include "support/test_keys.h"
@@ -839,36 +840,82 @@ TEST(SpectraMacroManager, DamagedMacroIsReportedAndShowsTheDefaults) {
   form.close();
 }
 
-TEST(SpectrumWindow, AxisLabelsAreNotCutByTheBoxToTheLeft) {
+namespace {
+
+// The vertical axis' labels of the boxes as drawn on `texts` (in device
+// pixels, `scale` of the boxes' own). Each must lie in its box, left of the
+// plot area: over it they cover the curves, past the box's edge the box to the
+// left paints over them. Returns how many there are.
+int CheckVerticalLabels(Spectrum* window, qextest::TextCapture const& texts, double scale,
+                        std::string const& where) {
+  int labels = 0;
+  QTransform const toBoxes = QTransform::fromScale(1 / scale, 1 / scale);
+  for (SpectrumPlotBox const& box : window->Boxes()) {
+    if (!box.GetMain()) continue;
+    QRect const r = box.GetRect();
+    QRect const plot = box.PlotArea();
+    EXPECT_TRUE(box.LabelsShown()) << where;
+    for (auto const& [row, label] : box.VertLabels()) {
+      // The label is by its tick's row, near the box's left edge.
+      bool found = false;
+      for (auto const& t : texts.texts) {
+        QRectF const at = toBoxes.mapRect(t.box);
+        if (t.text != label.toStdString() || std::abs(at.center().y() - row) > std::max(3.0, at.height()) ||
+            at.right() < r.left() - 0.5 * r.width() || at.left() > plot.left() + 0.2 * plot.width())
+          continue;
+        found = true;
+        ++labels;
+        EXPECT_LE(at.right(), plot.left() + 0.5) << where << ": " << t.text << " over the plot";
+        EXPECT_GE(at.left(), r.left() - 0.5)
+            << where << ": " << t.text << " reaches into the box to the left";
+      }
+      EXPECT_TRUE(found) << where << ": " << label.toStdString() << " not drawn";
+    }
+  }
+  return labels;
+}
+
+}  // namespace
+
+// The labels of five characters ("125.0", "12.50") in the boxes of a dense
+// grid beside the side bar: the plot's left edge makes room for them, on
+// screen and on the printed page.
+TEST(SpectrumWindow, VerticalLabelsLieLeftOfThePlotsOnScreenAndPage) {
   SpectrumWindow w;
   ASSERT_TRUE(GetSpectrumDisplay().ShowAxesText);
-  for (unsigned n : {2u, 5u}) {
+  ASSERT_TRUE(w.window->GetSideBar() && w.window->GetSideBar()->isVisible());
+  for (unsigned n : {2u, 4u, 5u}) {
     w.window->SetGrid(n, n);
     // Down stretches the vertical range: the labels grow to hundreds.
     for (int i = 0; i < 8; ++i) QTest::keyClick(w.window, Qt::Key_Down);
+    std::string const grid = std::to_string(n) + "x" + std::to_string(n);
     qextest::TextCapture screen(w.window->width(), w.window->height());
     w.window->render(&screen);
-    int labels = 0;
-    for (SpectrumPlotBox const& box : w.window->Boxes()) {
-      if (!box.GetMain()) continue;
-      QRect const r = box.GetRect();
-      // The vertical axis' rows, near the box's left edge.
-      QRectF const near(r.left() - 0.5 * r.width(), r.top() + psdkit::kTop * r.height(), 0.8 * r.width(),
-                        (psdkit::kBottom - psdkit::kTop) * r.height());
-      for (auto const& t : screen.Within(near)) {
-        bool number = false;
-        QString::fromStdString(t.text).toDouble(&number);
-        // The axis labels end just left of the axis, or start just right of it.
-        double const end = r.left() + (psdkit::kLeft - 0.022) * r.width();
-        double const start = r.left() + (psdkit::kLeft + 0.01) * r.width();
-        if (!number || (std::abs(t.box.right() - end) > 3 && std::abs(t.box.left() - start) > 3)) continue;
-        ++labels;
-        EXPECT_GE(t.box.left(), r.left())
-            << n << "x" << n << ": " << t.text << " reaches into the box to the left";
-      }
+    size_t widest = 0;
+    for (auto const& t : screen.texts)
+      if (QString::fromStdString(t.text).contains('.')) widest = std::max(widest, t.text.size());
+    EXPECT_GE(widest, 5u) << grid << ": no label of five characters";
+    EXPECT_GT(CheckVerticalLabels(w.window, screen, 1.0, grid + " on screen"), 3 * static_cast<int>(n));
+    w.Shot(("spectrum_axis_labels_" + grid).c_str());
+
+    // File > Print's page: the view drawn into the page measured in screen
+    // pixels and scaled onto the printer's.
+    MyPrinter printer;
+    QSize const page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+    qextest::TextCapture paper(page.width(), page.height());
+    {
+      QPainter dc(&paper);
+      LyrPrintOut printout("-", w.window, &printer, true);
+      printout.SetPrintParams(&dc, page, printer.resolution(), printer.resolution());
+      printout.BeginPrinting();
+      QRect all(QPoint(0, 0), page);
+      printout.PrintPage(1, all, 3);
     }
-    EXPECT_GT(labels, 3 * static_cast<int>(n)) << n;
-    w.Shot(n == 5 ? "spectrum_axis_labels_5x5" : "spectrum_axis_labels_2x2");
+    QSize const screenPage = LyrPrintOut::PageInScreenPixels(
+        page, printer.resolution(), printer.resolution(), w.window->logicalDpiX(), w.window->logicalDpiY());
+    EXPECT_GT(CheckVerticalLabels(w.window, paper, static_cast<double>(page.width()) / screenPage.width(),
+                                  grid + " on paper"),
+              3 * static_cast<int>(n));
     for (int i = 0; i < 8; ++i) QTest::keyClick(w.window, Qt::Key_Up);
   }
 }

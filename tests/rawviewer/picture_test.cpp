@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -90,9 +92,9 @@ TEST(TracePicture, CopyPrintAndPreviewOfTheTraceWindow) {
   wb.client()->CmFileClose();
 }
 
-// File > Print, answered in the print dialog as a user without a printer
+// The print dialog that `print` opens, answered as a user without a printer
 // does: "Print to File (PDF)" and a file name. False when no PDF is offered.
-bool PrintToPdf(Workbench& wb, std::string const& pdf) {
+bool PrintToPdf(std::function<void()> const& print, std::string const& pdf) {
   qextest::InteractiveScope interactive;
   bool offered = false;
   qextest::AnswerLater<QPrintDialog>([&](QPrintDialog* dialog) {
@@ -105,11 +107,16 @@ bool PrintToPdf(Workbench& wb, std::string const& pdf) {
     if (file) file->setText(QString::fromStdString(pdf));
     dialog->accept();
   });
-  QAction* print = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILEPRINT);
-  if (!print) return false;
-  print->trigger();
+  print();
   QApplication::processEvents();
   return offered;
+}
+
+// File > Print, to a PDF file.
+bool PrintToPdf(Workbench& wb, std::string const& pdf) {
+  QAction* print = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILEPRINT);
+  if (!print) return false;
+  return PrintToPdf([print] { print->trigger(); }, pdf);
 }
 
 // The recording's scalp map brought forward by its button on the main
@@ -388,9 +395,10 @@ TEST(TracePicture, PrintedPageNamesTheEventsTheWindowShowsAtTheirTimes) {
   wb.client()->CmFileClose();
 }
 
-// The scalp map prints its own picture on the print dialog's page: the
-// preview shows that page, not the workbench's landscape print-out.
-TEST(TracePicture, ScalpMapPreviewShowsThePageItsPrintGives) {
+// The scalp map prints its own picture on the print dialog's page: File >
+// Print, the preview's "Print..." and the preview give one page, in its
+// orientation and with the picture laid out alike on it.
+TEST(TracePicture, ScalpMapPreviewAndBothPrintsGiveOnePage) {
   const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(path);
   Workbench wb;
@@ -399,29 +407,60 @@ TEST(TracePicture, ScalpMapPreviewShowsThePageItsPrintGives) {
   ASSERT_NE(map, nullptr);
   ASSERT_EQ(GW().m_pCurrentChild, map);
 
-  const std::string pdf = qextest::MakeTempDir("previewmap") + "map.pdf";
-  ASSERT_TRUE(PrintToPdf(wb, pdf));
-  const QImage printed = qextest::PdfPicture(pdf, 50);
-  ASSERT_FALSE(printed.isNull());
-
+  const std::string dir = qextest::MakeTempDir("previewmap");
+  ASSERT_TRUE(PrintToPdf(wb, dir + "menu.pdf"));
   QAction* item = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILEPRINTPREVIEW);
   ASSERT_NE(item, nullptr);
-  const QImage shown = qextest::PreviewPicture([item] { item->trigger(); });
+  QImage shown;
+  ASSERT_TRUE(PrintToPdf(
+      [&] {
+        shown = qextest::PreviewPicture([item] { item->trigger(); },
+                                        [](PreviewWindow& preview) {
+                                          qextest::SaveShot(&preview, "print-preview-map");
+                                          QTest::mouseClick(preview.PrintButton(), Qt::LeftButton);
+                                        });
+      },
+      dir + "preview.pdf"));
   ASSERT_FALSE(shown.isNull()) << "no preview";
-  qextest::SaveShot(shown, "print-preview-map");
+  qextest::SaveShot(shown, "print-preview-map-page");
+  ASSERT_EQ(qextest::PdfPageCount(dir + "preview.pdf"), 1) << "the preview's Print... printed nothing";
 
-  // The same page shape, with the window's picture as large on it.
-  auto aspect = [](QSize const& s) { return static_cast<double>(s.width()) / s.height(); };
-  EXPECT_NEAR(aspect(shown.size()), aspect(printed.size()), 0.05);
+  auto pageSize = [](std::string const& pdf) {
+    const std::string info = qextest::CommandOutput("pdfinfo '" + pdf + "'");
+    const size_t at = info.find("Page size:");
+    return at == std::string::npos ? std::string() : info.substr(at, info.find('\n', at) - at);
+  };
+  EXPECT_EQ(pageSize(dir + "preview.pdf"), pageSize(dir + "menu.pdf"));
+  const QImage printed = qextest::PdfPicture(dir + "menu.pdf", 50);
+  const QImage printedFromPreview = qextest::PdfPicture(dir + "preview.pdf", 50);
+  ASSERT_FALSE(printed.isNull());
+  ASSERT_FALSE(printedFromPreview.isNull());
+  qextest::SaveShot(printed, "print-map-menu-page");
+  qextest::SaveShot(printedFromPreview, "print-map-preview-page");
   const QRect onPage = qextest::InkBox(printed);
-  const QRect inPreview = qextest::InkBox(shown);
   ASSERT_FALSE(onPage.isEmpty());
+  EXPECT_EQ(printedFromPreview.size(), printed.size());
+  const QRect onOtherPage = qextest::InkBox(printedFromPreview);
+  for (int d : {onOtherPage.left() - onPage.left(), onOtherPage.top() - onPage.top(),
+                onOtherPage.right() - onPage.right(), onOtherPage.bottom() - onPage.bottom()})
+    EXPECT_LE(std::abs(d), 1) << "the two prints differ in layout";
+
+  // The preview shows the paper's shape, with the window's picture as large
+  // and at the same place on it.
+  auto aspect = [](QSize const& s) { return static_cast<double>(s.width()) / s.height(); };
+  EXPECT_NEAR(aspect(shown.size()), aspect(printed.size()), 0.01);
+  const QRect inPreview = qextest::InkBox(shown);
   ASSERT_FALSE(inPreview.isEmpty());
-  EXPECT_NEAR(aspect(inPreview.size()), aspect(onPage.size()), 0.05);
-  EXPECT_NEAR(static_cast<double>(inPreview.width()) / shown.width(),
-              static_cast<double>(onPage.width()) / printed.width(), 0.08);
-  EXPECT_NEAR(static_cast<double>(inPreview.height()) / shown.height(),
-              static_cast<double>(onPage.height()) / printed.height(), 0.08);
+  auto share = [](QRect const& r, QSize const& page) {
+    return QRectF(static_cast<double>(r.left()) / page.width(), static_cast<double>(r.top()) / page.height(),
+                  static_cast<double>(r.width()) / page.width(),
+                  static_cast<double>(r.height()) / page.height());
+  };
+  const QRectF a = share(inPreview, shown.size()), b = share(onPage, printed.size());
+  EXPECT_NEAR(a.left(), b.left(), 0.02);
+  EXPECT_NEAR(a.top(), b.top(), 0.02);
+  EXPECT_NEAR(a.width(), b.width(), 0.03);
+  EXPECT_NEAR(a.height(), b.height(), 0.03);
   wb.client()->CmFileClose();
 }
 

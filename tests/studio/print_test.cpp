@@ -80,14 +80,15 @@ TEST(PrintPreview, PageLayoutInTheArea) {
     const PreviewWindow::Layout layout = PreviewWindow::PageLayout(QSize(3300, 2550), c.area);
     EXPECT_EQ(layout.widthBound, c.widthBound);
     EXPECT_EQ(layout.percent, c.percent);
-    if (c.widthBound) {
-      EXPECT_EQ(layout.rect.right() + 1, c.area.width() - 5);
+    if (c.widthBound)
       EXPECT_EQ(layout.rect.height(), c.area.width() * c.percent / 100);
-    } else {
-      EXPECT_EQ(layout.rect.bottom() + 1, c.area.height() - 5);
+    else
       EXPECT_EQ(layout.rect.width(), c.area.height() * c.percent / 100);
-    }
-    EXPECT_EQ(layout.rect.center().x(), c.area.width() / 2 - 1);
+    // The paper's shape, in the middle of the area with room to spare.
+    EXPECT_NEAR(static_cast<double>(layout.rect.width()) / layout.rect.height(), 3300.0 / 2550, 0.005);
+    EXPECT_NEAR(layout.rect.center().x(), c.area.width() / 2, 1);
+    EXPECT_NEAR(layout.rect.center().y(), c.area.height() / 2, 1);
+    EXPECT_TRUE(QRect(QPoint(5, 5), c.area - QSize(10, 10)).contains(layout.rect)) << c.area.width();
   }
 }
 
