@@ -220,16 +220,25 @@ void TInserterEventCalculatorForm::BuildPages() {
   pcSourceMode->setUsesScrollButtons(true);
   sourceLay->addWidget(pcSourceMode);
   top->addWidget(source, 3);
+  BuildSpotAndStatePages();
+  BuildOperationPages();
+  BuildPlacementPages();
+  pcSourceMode->setCurrentIndex(pLogic);
+  BuildDestinationAndPreview(top);
+  WireControls();
+}
 
-  auto page = [&](char const* caption) {
-    auto* w = new QWidget;
-    pcSourceMode->addTab(w, caption);
-    return new QGridLayout(w);
-  };
+QGridLayout* TInserterEventCalculatorForm::AddSourcePage(char const* caption) {
+  auto* w = new QWidget;
+  pcSourceMode->addTab(w, caption);
+  return new QGridLayout(w);
+}
 
+// Spot -> Spot, Spot -> State, State -> State, States Splitter, State -> Spot.
+void TInserterEventCalculatorForm::BuildSpotAndStatePages() {
   // Page 0
   {
-    QGridLayout* g = page("Spot -> Spot");
+    QGridLayout* g = AddSourcePage("Spot -> Spot");
     lvSpot2Spot = List("Source event", true);
     g->addWidget(lvSpot2Spot, 0, 0);
     auto* op = new QGroupBox("Operation");
@@ -243,7 +252,7 @@ void TInserterEventCalculatorForm::BuildPages() {
   }
   // Page 1
   {
-    QGridLayout* g = page("Spot -> State");
+    QGridLayout* g = AddSourcePage("Spot -> State");
     lvSpot2StateBegin = List("Source Event A", false);
     lvSpot2StateEnd = List("Source Event B", false);
     g->addWidget(new QLabel("Begin"), 0, 0);
@@ -269,7 +278,7 @@ void TInserterEventCalculatorForm::BuildPages() {
   }
   // Page 2
   {
-    QGridLayout* g = page("State -> State");
+    QGridLayout* g = AddSourcePage("State -> State");
     lvState2State = List("Source Event", true);
     g->addWidget(lvState2State, 0, 0);
     auto* op = new QGroupBox("Operation");
@@ -290,7 +299,7 @@ void TInserterEventCalculatorForm::BuildPages() {
   }
   // Page 3
   {
-    QGridLayout* g = page("States Splitter");
+    QGridLayout* g = AddSourcePage("States Splitter");
     lvStateSplit = List("Source Event", true);
     g->addWidget(lvStateSplit, 0, 0);
     auto* op = new QGroupBox("Operation");
@@ -311,16 +320,20 @@ void TInserterEventCalculatorForm::BuildPages() {
   }
   // Page 4
   {
-    QGridLayout* g = page("State -> Spot");
+    QGridLayout* g = AddSourcePage("State -> Spot");
     lvState2Spot = List("Source Event", true);
     g->addWidget(lvState2Spot, 0, 0);
     auto* box = new QGroupBox("Generate event from...");
     rgSt2StGenerateFrom = Radios(this, box, {"Begin", "End", "Both"}, 2);
     g->addWidget(box, 0, 1, Qt::AlignTop);
   }
+}
+
+// Logical Ops, Train Analyzer, Random Spots.
+void TInserterEventCalculatorForm::BuildOperationPages() {
   // Page 5
   {
-    QGridLayout* g = page("Logical Ops");
+    QGridLayout* g = AddSourcePage("Logical Ops");
     lvEvent1Ops = List("Source Event A", true);
     lvEvent2Ops = List("Source Event B", true);
     auto* boxA = new QGroupBox("Event Class A");
@@ -346,7 +359,7 @@ void TInserterEventCalculatorForm::BuildPages() {
   }
   // Page 6
   {
-    QGridLayout* g = page("Train Analyzer");
+    QGridLayout* g = AddSourcePage("Train Analyzer");
     lvSmartInserter = List("Source Event", true);
     g->addWidget(lvSmartInserter, 0, 0, 2, 1);
     auto* op = new QGroupBox;
@@ -371,7 +384,7 @@ void TInserterEventCalculatorForm::BuildPages() {
   }
   // Page 7
   {
-    QGridLayout* g = page("Random Spots");
+    QGridLayout* g = AddSourcePage("Random Spots");
     auto* mode = new QGroupBox("Mode");
     auto* f = new QFormLayout(mode);
     rbRndTrace = new QRadioButton("Insert spots randomly distributed over the trace");
@@ -393,9 +406,13 @@ void TInserterEventCalculatorForm::BuildPages() {
     lvRndPerc = List("Source Event", true);
     g->addWidget(lvRndPerc, 0, 1);
   }
+}
+
+// Rel Position, Counter, Pattern.
+void TInserterEventCalculatorForm::BuildPlacementPages() {
   // Page 8
   {
-    QGridLayout* g = page("Rel Position");
+    QGridLayout* g = AddSourcePage("Rel Position");
     lvRelPoslEvent1 = List("Source Event 1", false);
     lvRelPoslEvent2 = List("Source Event 2", false);
     g->addWidget(lvRelPoslEvent1, 0, 0, 3, 1);
@@ -414,7 +431,7 @@ void TInserterEventCalculatorForm::BuildPages() {
   }
   // Page 9
   {
-    QGridLayout* g = page("Counter");
+    QGridLayout* g = AddSourcePage("Counter");
     lvCounter = List("Source Event", true);
     g->addWidget(lvCounter, 0, 0, 2, 1);
     auto* cls = new QGroupBox("Event Class");
@@ -434,7 +451,7 @@ void TInserterEventCalculatorForm::BuildPages() {
   }
   // Page 10
   {
-    QGridLayout* g = page("Pattern");
+    QGridLayout* g = AddSourcePage("Pattern");
     auto* cls = new QGroupBox("Event Class");
     rgPatEvClass = Radios(this, cls, {"Spot", "State"}, 0);
     g->addWidget(cls, 0, 0);
@@ -468,8 +485,9 @@ void TInserterEventCalculatorForm::BuildPages() {
     opts->addRow(CBPatAllowOverlap);
     g->addLayout(opts, 0, 1, 1, 2);
   }
-  pcSourceMode->setCurrentIndex(pLogic);
+}
 
+void TInserterEventCalculatorForm::BuildDestinationAndPreview(QHBoxLayout* top) {
   // Destination and preview
   auto* right = new QVBoxLayout;
   auto* dest = new QGroupBox("Destination");
@@ -531,8 +549,10 @@ void TInserterEventCalculatorForm::BuildPages() {
   m_sourceLists = {lvSpot2Spot,     lvSpot2StateBegin, lvSpot2StateEnd, lvState2State,   lvStateSplit,
                    lvState2Spot,    lvEvent1Ops,       lvEvent2Ops,     lvSmartInserter, lvRndPerc,
                    lvRelPoslEvent1, lvRelPoslEvent2,   lvCounter,       lvPatAvailList};
+}
 
-  // Wiring
+// What each control does when the user changes it.
+void TInserterEventCalculatorForm::WireControls() {
   connect(pcSourceMode, &QTabWidget::currentChanged, this, [this] {
     UpdateControlState();
     FillDestinationList();

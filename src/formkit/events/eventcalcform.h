@@ -17,7 +17,9 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -145,6 +147,12 @@ class TInserterEventCalculatorForm : public QDialog {
 
  private:
   void BuildPages();
+  QGridLayout* AddSourcePage(char const* caption);
+  void BuildSpotAndStatePages();
+  void BuildOperationPages();
+  void BuildPlacementPages();
+  void BuildDestinationAndPreview(QHBoxLayout* top);
+  void WireControls();
   void UpdateControlState2();
   void UpdateCounterRange(bool always);
   // False when the user cancelled a long run: nothing was made.
