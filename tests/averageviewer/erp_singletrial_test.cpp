@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,16 +25,20 @@
 #include "tracecore/averaging.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "viewers/average/averageviewer_session.h"
+#include "viewers/shared/measures/measview.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/toolbar.h"
 
 namespace {
 
 // A BrainVision recording of `count` samples at `rate` whose clock starts just
 // before midnight: channel IDX holds each sample's index, PULSE a one-sample
-// pulse of 100 µV 50 ms after every "S1" at the samples of `triggers`.
+// pulse of 100 µV 50 ms after every "S1" at the samples of `triggers`; "S2"
+// marks the samples of `others`.
 std::string WriteIndexRecording(std::string const& dir, unsigned rate, unsigned count,
-                                std::vector<unsigned> const& triggers) {
+                                std::vector<unsigned> const& triggers,
+                                std::vector<unsigned> const& others = {}) {
   std::vector<float> data(2 * static_cast<size_t>(count), 0.0f);
   for (unsigned s = 0; s < count; ++s) data[2 * s] = static_cast<float>(s);
   for (unsigned t : triggers)
@@ -53,22 +58,28 @@ std::string WriteIndexRecording(std::string const& dir, unsigned rate, unsigned 
   int k = 2;
   // Positions count from 1.
   for (unsigned t : triggers) marks << "Mk" << k++ << "=Stimulus,S1," << t + 1 << ",1,0\r\n";
+  for (unsigned t : others) marks << "Mk" << k++ << "=Stimulus,S2," << t + 1 << ",1,0\r\n";
   return dir + "/idx.vhdr";
 }
 
-// The recording opened through File > "ERP Mode Open" and averaged on S1 by
-// the default window (-250 ms for 1000 ms) with "Automatic".
-TracceEP* OpenAveraged(rawtest::Workbench& wb, std::string const& path) {
+// The recording opened through File > "ERP Mode Open" and averaged with
+// "Automatic" by the default window (-250 ms for 1000 ms): on S1 ("Edges"),
+// and with `both` on S2 too ("Others").
+TracceEP* OpenAveraged(rawtest::Workbench& wb, std::string const& path, bool both = false) {
   averageviewer::Session::SetCreateAverages({});
   wb.frame()->resize(1400, 1000);
-  erptest::SaveMacro("Edges", "S1", [](ErpMacroType& macro) {
-    macro.m_PreMS = -250;
-    macro.m_DurationMS = 1000;
-    macro.m_BaselineFromMS = -250;
-    macro.m_BaselineToMS = 0;
-  });
+  for (auto [name, trigger] : {std::pair{"Edges", "S1"}, std::pair{"Others", "S2"}})
+    erptest::SaveMacro(name, trigger, [](ErpMacroType& macro) {
+      macro.m_PreMS = -250;
+      macro.m_DurationMS = 1000;
+      macro.m_BaselineFromMS = -250;
+      macro.m_BaselineToMS = 0;
+    });
   qextest::InteractiveScope interactive;
-  erptest::ChooseMacros({"Edges"}, averageviewer::ChoiceAutomatic);
+  if (both)
+    erptest::ChooseMacros({"Edges", "Others"}, averageviewer::ChoiceAutomatic);
+  else
+    erptest::ChooseMacros({"Edges"}, averageviewer::ChoiceAutomatic);
   return erptest::OpenErp(wb, path) ? erptest::TraceWindow() : nullptr;
 }
 
@@ -226,5 +237,40 @@ TEST(ErpSingleTrial, TimeLabelsLieOnTheTimesOfTheCurves) {
   }
   EXPECT_TRUE(zero);
   EXPECT_GT(others, 0);
+  wb.client()->CmFileClose();
+}
+
+// In single-trial mode another average chosen on the "ERP" page shows and
+// copies its own current trial, not the last one of the average before.
+TEST(ErpSingleTrial, AnotherAverageShowsItsOwnTrial) {
+  const std::string dir = qextest::MakeTempDir("erpsingleswitch");
+  const std::string path = WriteIndexRecording(dir, 500, 4000, {1000, 2000}, {2500, 3000});
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  TracceEP* window = OpenAveraged(wb, path, true);
+  ASSERT_NE(window, nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  ASSERT_EQ(window->GetAverages().size(), 2u);
+  ChooseInBox(window->GetErpModeBox(), 0);
+  ASSERT_TRUE(window->GetAverages().IsSingleTrialMode());
+  erptest::ShowErpPage(window);
+  TFormListenerErp* page = window->GetErpPage();
+  ASSERT_NE(page, nullptr);
+  erptest::ClickRow(page->lvErpList, "Edges");
+  ASSERT_STREQ(window->GetAverages().GetMainAvg()->GetName(), "Edges");
+  window->setFocus();
+  QApplication::processEvents();
+  qextest::PressAtFocus(Qt::Key_End);
+  EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
+  ASSERT_EQ(trace->m_nViewStartSmpl, 2000 - 125);
+
+  erptest::ClickRow(page->lvErpList, "Others");
+  AverageTypeBase* others = window->GetAverages().GetMainAvg();
+  ASSERT_STREQ(others->GetName(), "Others");
+  ASSERT_TRUE(window->GetAverages().IsSingleTrialMode());
+  const unsigned trigger = others->GetCurrTrialIndex() == 0 ? 2500 : 3000;
+  EXPECT_EQ(trace->m_nViewStartSmpl, static_cast<int>(trigger) - 125);
+  const std::vector<Row> rows = CopySingleTrial(window);
+  ASSERT_EQ(rows.size(), 501u);
+  EXPECT_EQ(rows[125].idx, trigger);
   wb.client()->CmFileClose();
 }

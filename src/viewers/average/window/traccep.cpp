@@ -155,6 +155,8 @@ void TracceEP::ShowChosenAverages() {
     erp->SetAverages(m_Averages.GetMainAvg(), m_Averages.GetSecondAvg());
     if (TraxEP* trax = GetTraxEP()) erp->SetDifferenceMode(trax->GetShowDifference());
   }
+  // The single trial shown is the new main average's own.
+  ShowCurrentTrial();
   RefreshStatistics();
   UpdateComboTrialClass();
   UpdateStatus();
