@@ -97,9 +97,10 @@ double TraxEP::TrialMS() const {
   return static_cast<double>(m_NumPoints) * 1000.0 / MemRate();
 }
 
-int TraxEP::PreTriggerSmpl() const {
-  return m_pAvg1 ? m_pAvg1->GetPreTriggerSmpl()
-                 : static_cast<int>(std::lround(m_PreTrigger * MemRate() / 1000.0));
+double TraxEP::TriggerX(double width) const {
+  const double ms = TrialMS();
+  const int pre = m_pAvg1 ? m_pAvg1->GetPreTriggerMS() : m_PreTrigger;
+  return ms > 0.0 ? -static_cast<double>(pre) * width / ms : 0.0;
 }
 
 int TraxEP::TrialSmpl() const {
@@ -206,7 +207,6 @@ void TraxEP::DrawGrid(QPainter& dc, QPainter& dc2, const char* text1, const char
   const int gl = m_GridRect.left();
   const double W = m_GridRect.width();
   const double trialMS = TrialMS();
-  const int trialSmpl = std::max(1, TrialSmpl());
   const QPen linePen = dc2.pen();
   auto label = [&](int x, const QString& text) {
     const int tw = fm.horizontalAdvance(text);
@@ -218,7 +218,7 @@ void TraxEP::DrawGrid(QPainter& dc, QPainter& dc2, const char* text1, const char
     dc2.setPen(linePen);
   };
   if (m_bTimeDivAxis) {
-    const double x0 = -static_cast<double>(PreTriggerSmpl()) * W / trialSmpl;
+    const double x0 = TriggerX(W);
     int div = m_pAvg1->GetMacro() ? m_pAvg1->GetMacro()->GetTimeDivision() : 0;
     if (div <= 0) div = GetScaleDivMS();
     if (div > 0 && trialMS > 0) {
@@ -236,7 +236,7 @@ void TraxEP::DrawGrid(QPainter& dc, QPainter& dc2, const char* text1, const char
       }
       for (int k = 1; k * step <= x0 + 1 && k < kMaxSteps; ++k)
         if (k * step > 1.5 * tw) label(gl + int(x0 - k * step), Num(-static_cast<long long>(k) * div));
-      for (int k = 1; k * step < W - x0 && k < kMaxSteps; ++k)
+      for (int k = 1; k * step <= W - x0 + 1 && k < kMaxSteps; ++k)
         if (k * step < W - 1.5 * tw) label(gl + int(x0 + k * step), Num(static_cast<long long>(k) * div));
       dc2.setPen(axis);
       TextOut(dc2, gl + int(x0), y, QStringLiteral("0"), plotpanes::kRight);
@@ -418,12 +418,11 @@ void TraxEP::BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool
   const int top = box.GetTop();
   const int bottom = box.GetBottom();
   const double trialMS = TrialMS();
-  const int trialSmpl = std::max(1, TrialSmpl());
   if (!(trialMS > 0.0) || W <= 2) return;  // an empty trial: no lines
   const QFontMetrics fm(dc.font(), dc.device());
   const int s = fm.horizontalAdvance(QLatin1Char(' '));
   const int ly = bottom - fm.height();
-  const double x0 = -static_cast<double>(PreTriggerSmpl()) * W / trialSmpl;
+  const double x0 = TriggerX(W);
   const QColor axis = AdjustColor(dc, m_AxisColor);
   if (x0 > 0) {
     dc.setPen(QPen(AdjustColor(dc, QColor(255, 0, 0)), 1));

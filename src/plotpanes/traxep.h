@@ -189,7 +189,10 @@ class TraxEP : public TraxBase {
   // The page and pre-trigger follow average 1's trial.
   void TrialFromAverage1();
   double TrialMS() const;
-  int PreTriggerSmpl() const;
+  // How far right of the left edge of a `width` wide area the trigger lies:
+  // the curves put the window's first sample at the left edge and its last
+  // at the right, so time runs evenly over the trial's duration.
+  double TriggerX(double width) const;
   int TrialSmpl() const;
 
   std::vector<QPoint> m_Curve;

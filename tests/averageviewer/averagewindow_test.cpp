@@ -368,7 +368,8 @@ TEST(AverageWindow, TrialExportTimeColumn) {
   std::getline(in, line);
   EXPECT_EQ(line.substr(0, 7), "0\t-100\t");
   std::getline(in, line);
-  EXPECT_EQ(line.substr(0, line.find('\t', 2) + 1), "1\t-99.0033\t");
+  // The average's time scale: a row every millisecond.
+  EXPECT_EQ(line.substr(0, line.find('\t', 2) + 1), "1\t-99\t");
 }
 
 TEST(AverageWindow, ErpPageMainAndSecondAverageTestAndErase) {

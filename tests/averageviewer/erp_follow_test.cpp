@@ -60,30 +60,6 @@ void RejectInSelectTrials(TracceEP* window, int count) {
   Menu(window, TracceEP::CM_SELECT_TRIALS);
 }
 
-// The "ERP" page brought forward in the side bar.
-void ShowErpPage(TracceEP* window) {
-  QTabWidget* tabs = window->GetSideBar()->pgSideBar;
-  for (int i = 0; i < tabs->count(); ++i)
-    if (tabs->widget(i) == window->GetErpPage() || tabs->widget(i)->isAncestorOf(window->GetErpPage()))
-      tabs->setCurrentIndex(i);
-  QApplication::processEvents();
-}
-
-// A click on the row of the named average in a list of the "ERP" page.
-void ClickRow(QTreeWidget* list, QString const& name) {
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list->topLevelItem(i);
-    if (item->text(0) != name) continue;
-    list->scrollToItem(item);
-    const QRect r = list->visualItemRect(item);
-    ASSERT_TRUE(r.isValid()) << name.toStdString();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-    QApplication::processEvents();
-    return;
-  }
-  FAIL() << "no row " << name.toStdString();
-}
-
 AverageTypeBase* Named(ListAvg& list, std::string const& name) {
   for (AverageTypeBase* a : list)
     if (name == a->GetName()) return a;
@@ -152,9 +128,9 @@ TracceEP* OpenComparing(rawtest::Workbench& wb, std::string const& dir) {
   if (!window || !window->GetErpPage()) return nullptr;
   TFormListenerErp* page = window->GetErpPage();
   // A chosen on the page, B as the second average, then "t-test".
-  ShowErpPage(window);
-  ClickRow(page->lvErpList, "A");
-  ClickRow(page->lvErpSecondList, "B");
+  erptest::ShowErpPage(window);
+  erptest::ClickRow(page->lvErpList, "A");
+  erptest::ClickRow(page->lvErpSecondList, "B");
   page->cbErpStat->click();
   QApplication::processEvents();
   return page->cbErpStat->isChecked() ? window : nullptr;
@@ -277,7 +253,7 @@ TEST(ErpFollow, ToolbarAndPageShowOneMainAverage) {
   ASSERT_TRUE(box->currentText().startsWith("A - ")) << box->currentText().toStdString();
 
   // B on the page.
-  ClickRow(page->lvErpList, "B");
+  erptest::ClickRow(page->lvErpList, "B");
   EXPECT_EQ(Averages().GetMainAvg(), b);
   EXPECT_TRUE(box->currentText().startsWith("B - ")) << box->currentText().toStdString();
   EXPECT_EQ(window->StatusText().rfind("B: ", 0), 0u) << window->StatusText();

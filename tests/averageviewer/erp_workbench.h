@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -20,7 +23,9 @@
 #include "tracecore/averaging.h"
 #include "viewers/average/building/averagebuild.h"
 #include "viewers/average/building/formmacro.h"
+#include "viewers/average/sidebar/formlistenererp.h"
 #include "viewers/average/window/traccep.h"
+#include "viewers/shared/sidebar/sidebartrax.h"
 #include "widgets/panekit/globalwindow.h"
 
 namespace erptest {
@@ -115,6 +120,30 @@ inline TracceEP* TraceWindow() {
   for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
     if (auto* w = dynamic_cast<TracceEP*>(*it)) return w;
   return nullptr;
+}
+
+// The "ERP" page brought forward in the side bar.
+inline void ShowErpPage(TracceEP* window) {
+  QTabWidget* tabs = window->GetSideBar()->pgSideBar;
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->widget(i) == window->GetErpPage() || tabs->widget(i)->isAncestorOf(window->GetErpPage()))
+      tabs->setCurrentIndex(i);
+  QApplication::processEvents();
+}
+
+// A click on the row of the named average in a list of the "ERP" page.
+inline void ClickRow(QTreeWidget* list, QString const& name) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list->topLevelItem(i);
+    if (item->text(0) != name) continue;
+    list->scrollToItem(item);
+    const QRect r = list->visualItemRect(item);
+    ASSERT_TRUE(r.isValid()) << name.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QApplication::processEvents();
+    return;
+  }
+  FAIL() << "no row " << name.toStdString();
 }
 
 }  // namespace erptest

@@ -454,3 +454,8 @@ int AverageTypeBase::GetBaseLineCorrToSmpl() const {
 long long AverageTypeBase::GetTrialDurationSmpl() const {
   return m_macro ? m_macro->GetTrialDurationSmpl(m_sr) : 0;
 }
+double AverageTypeBase::GetSampleTimeMS(long long i) const {
+  const long long n = GetTrialDurationSmpl();
+  const double step = n > 1 ? static_cast<double>(GetTrialDurationMS()) / static_cast<double>(n - 1) : 0.0;
+  return static_cast<double>(i) * step + GetPreTriggerMS();
+}

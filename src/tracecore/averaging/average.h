@@ -272,6 +272,10 @@ class AverageTypeBase {
   int GetBaseLineCorrToSmpl() const;
   // The window's length in samples, both its first and its last sample counted.
   long long GetTrialDurationSmpl() const;
+  // The time in ms of the window's sample i from the trigger: the first sample
+  // at the pre-trigger time, the last at its end, the duration spread evenly
+  // over the steps between them. A window of one sample has no step.
+  double GetSampleTimeMS(long long i) const;
 
  protected:
   AveragingMode::Mode m_avgMode = AveragingMode::AllTrials;

@@ -22,10 +22,7 @@ int AverageTypeBase::Export(std::ostringstream& out, ErpExportMode const& mode) 
   const size_t accepted = GetNumAccepted(0);
   const long long declared = GetTrialDurationSmpl();
   const int pre = GetPreTriggerMS();
-  const double duration = static_cast<double>(GetTrialDurationMS());
-  // A window of one sample has no step; its only time is the pre-trigger time.
-  const double step = declared > 1 ? duration / static_cast<double>(declared - 1) : 0.0;
-  auto timeOf = [&](long long i) { return static_cast<double>(i) * step + pre; };
+  auto timeOf = [this](long long i) { return GetSampleTimeMS(i); };
 
   std::vector<Trace> traces;
   if (mode.CurrentMontage) {

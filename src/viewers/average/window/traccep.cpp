@@ -158,6 +158,8 @@ void TracceEP::ShowChosenAverages() {
     erp->SetAverages(m_Averages.GetMainAvg(), m_Averages.GetSecondAvg());
     if (TraxEP* trax = GetTraxEP()) erp->SetDifferenceMode(trax->GetShowDifference());
   }
+  // The single trial shown is the new main average's own.
+  ShowCurrentTrial();
   RefreshStatistics();
   UpdateComboTrialClass();
   UpdateStatus();
@@ -432,11 +434,13 @@ bool TracceEP::ResetWindows(unsigned long long rows, unsigned long long cols) {
 void TracceEP::ResetIndexes(bool repaint, bool alignToSeconds) {
   EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
   if (!trace || !m_pTrax) return;
-  // Signed: a recording shorter than the trial shown starts at 0.
-  const long long last = static_cast<long long>(trace->GetLastSecondRealSample(0));
+  // A trial's window may end on the recording's last sample: the view reaches
+  // that far, not only to the start of the last second. Signed: a recording
+  // shorter than the trial shown starts at 0.
+  const long long count = static_cast<long long>(trace->GetNumRealSamples(0));
   const long long screen = m_pTrax->GetScreenSmpl();
   const long long rate = std::max(1u, trace->GetMemDataSR());
-  long long first = std::clamp<long long>(m_FirstSmpl, 0, std::max(0LL, last - screen));
+  long long first = std::clamp<long long>(m_FirstSmpl, 0, std::max(0LL, count - screen));
   if (alignToSeconds && screen > 0) first = first / rate * rate;
   if (first != trace->m_nViewStartSmpl) {
     trace->m_nViewStartSmpl = static_cast<int>(first);

@@ -152,6 +152,8 @@ class TracceEP : public TracceEx {
   void SetTrialState(bool accept, bool update);
   void UpdateStatus();
   std::string StatusText() const { return m_Status; }
+  // In single-trial mode the view moves to the main average's current trial.
+  void ShowCurrentTrial();
   void UpdateTrialClass();
   void CmTrxPrevSec() override;
   void CmTrxNextSec() override;

@@ -55,10 +55,10 @@ long long TracceEP::DoExportTrial(std::ostringstream& out) const {
   out << "\n";
   const long long n = main->GetTrialDurationSmpl();
   if (n <= 0) return 0;
-  const double step = static_cast<double>(main->GetTrialDurationMS()) / static_cast<double>(n);
   EEGTraceInfoType const* trace = m_pFile->GetTIT();
+  // The times of the average's own rows: a trial and its average line up.
   for (long long i = 0; i < n; ++i) {
-    out << i << "\t" << static_cast<double>(i) * step + main->GetPreTriggerMS() << "\t";
+    out << i << "\t" << main->GetSampleTimeMS(i) << "\t";
     for (SensorType const* s : main->GetSensorsList()) {
       std::valarray<float> const& x = s->Signal();
       const unsigned at = trace ? trace->GetCircSmpl(static_cast<unsigned>(i)) : 0;

@@ -191,12 +191,16 @@ void TracceEP::SetTrialState(bool accept, bool withUpdate) {
   }
 }
 
-void TracceEP::UpdateTrialClass() {
+void TracceEP::ShowCurrentTrial() {
   AverageTypeBase* main = m_Averages.GetMainAvg();
   if (main && m_Averages.IsSingleTrialMode() && main->GetCurrTrial() && m_pFile) {
     m_FirstSmpl = static_cast<int>(m_pFile->GetSample(main->GetCurrTrial()->GetInterval().GetBeginPtr()));
     ResetIndexes(true, false);
   }
+}
+
+void TracceEP::UpdateTrialClass() {
+  ShowCurrentTrial();
   UpdateComboTrialClass();
   UpdateStatus();
   ReloadData(m_pFile);
