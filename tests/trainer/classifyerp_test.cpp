@@ -951,5 +951,6 @@ TEST(ClassifyErp, DataThatCannotBePreparedAreExplained) {
     EXPECT_FALSE(form.BitBtnManualTest->isEnabled());
     const QString tip = form.BitBtnManualTest->toolTip();
     EXPECT_TRUE(tip.contains("could not be prepared") && tip.contains(c.said)) << tip.toStdString();
+    if (c.iterToUse == 5) qextest::SaveShot(&form, "trainer_erp_cannot_prepare");
   }
 }
