@@ -285,7 +285,13 @@ TEST(CodebookMaker, RowColumnEncoderOfAP3SpellerSession) {
     }
     editor->BitBtn1->click();
   });
-  form.BitBtnGenerateClick();
+  // "Generate" opens the editor; its OK puts the codewords in the table.
+  form.BitBtnGenerate->click();
+  ASSERT_EQ(form.sgCoding->rowCount(), 36);
+  EXPECT_EQ(Cell(form.sgCoding, 7, 0), "H");
+  EXPECT_EQ(Cell(form.sgCoding, 7, 3), "2");
+  EXPECT_EQ(Cell(form.sgCoding, 7, 2).find("StimulusCode_02"), 0u) << Cell(form.sgCoding, 7, 2);
+  EXPECT_NE(Cell(form.sgCoding, 7, 2).find("StimulusCode_08"), std::string::npos);
   const std::string enc = dir + "/p3speller.enc";
   ASSERT_TRUE(form.SaveEncoder(enc));
 

@@ -123,7 +123,8 @@ TEST(BciEventsInserter, SpellerTargetsAreTheFlashesOfTheSpelledLetter) {
       into.push_back(
           {std::stoll(item.substr(0, item.find(':'))), std::stoi(item.substr(item.find(':') + 1))});
   }
-  const std::vector<std::set<int>> letters = {{2, 7}, {3, 7}, {3, 8}};  // B, C, I
+  // B, C and I: their rows flash at codes 1-6, their columns at 7-12.
+  const std::vector<std::set<int>> letters = {{1, 8}, {1, 9}, {2, 9}};
   size_t targets = 0, standards = 0, sequence = 0;
   for (size_t k = 0; k + 1 < phases.size(); ++k) {
     if (phases[k].second != 2) continue;

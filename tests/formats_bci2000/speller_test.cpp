@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +99,34 @@ TEST(Bci2000Speller, EventsAgreeWithNeoAndSymbolsSpellTheText) {
     if (e.rfind("PhaseInSequence_02@", 0) == 0) sequences.push_back(e.substr(e.find('@')));
   ASSERT_EQ(sequences.size(), 3u);
   EXPECT_EQ(symbols, (std::vector<std::string>{"B" + sequences[0], "C" + sequences[1], "I" + sequences[2]}));
+
+  // As BCI2000's P3Speller flashes them: a sequence's target flashes are the
+  // row (codes 1-6) and the column (7-12) that its SelectedRow and
+  // SelectedColumn states name once it ends.
+  std::map<long long, int> codeAt;
+  std::vector<long long> targetAt;
+  std::vector<std::pair<long long, int>> rows, columns;
+  for (auto const& e : events) {
+    const std::string name = e.substr(0, e.find('@'));
+    const long long at = std::stoll(e.substr(e.find('@') + 1));
+    const int value = std::stoi(name.substr(name.rfind('_') + 1));
+    if (name.rfind("StimulusCode_", 0) == 0) codeAt[at] = value;
+    if (name == "StimulusType_01") targetAt.push_back(at);
+    if (name.rfind("SelectedRow_", 0) == 0 && value) rows.push_back({at, value});
+    if (name.rfind("SelectedColumn_", 0) == 0 && value) columns.push_back({at, value});
+  }
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(columns.size(), 3u);
+  std::vector<std::multiset<int>> targets(3), expectedTargets(3);
+  for (long long at : targetAt) {
+    size_t k = 0;
+    while (k < rows.size() && rows[k].first < at) ++k;
+    ASSERT_LT(k, rows.size()) << "a target flash after the last selection at " << at;
+    targets[k].insert(codeAt[at]);
+  }
+  for (size_t k = 0; k < 3; ++k)
+    expectedTargets[k] = {rows[k].second, rows[k].second, 6 + columns[k].second, 6 + columns[k].second};
+  EXPECT_EQ(targets, expectedTargets);
 }
 
 }  // namespace

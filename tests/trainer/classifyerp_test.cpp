@@ -29,6 +29,7 @@
 #include "erp_fixture.h"
 #include "platform/os/folders.h"
 #include "spellerkit/confusionmatform.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -36,6 +37,7 @@
 #include "syscore/user.h"
 #include "tracecore/recording/xmlside.h"
 #include "trainer/classifierpanel.h"
+#include "trainer/validateform.h"
 
 using namespace erpfixture;
 namespace fs = std::filesystem;
@@ -711,6 +713,17 @@ std::string Best(std::map<std::string, double> const& scores, std::vector<std::s
   return best;
 }
 
+// "Configure..." of "Validation Mode": "Iterations to use" typed in, then OK.
+void ConfigureIterationsToUse(TFormClassifyErp& form, int n) {
+  qextest::AnswerNextModal<TFormValidate>([n](TFormValidate* d) {
+    EXPECT_TRUE(qextest::ClickToFocus(d->udManualIterToUse));
+    qextest::TypeAtFocus(QString::number(n), Qt::Key_Tab);
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text().remove('&') == "OK") b->click();
+  });
+  form.BtnValidationConfigure->click();
+}
+
 std::vector<std::string> BoxTexts(qextest::BoxRecorder const& boxes, char const* caption) {
   std::vector<std::string> out;
   for (platform::BoxRequest const& b : boxes.boxes)
@@ -852,6 +865,8 @@ TEST(ClassifyErp, TestingOtherSymbolsLoadsTheirFlashes) {
   form.m_Validation.nIterToUse = 1;
   UseAllIterations(form);
   SelectAsked(form, {"A", "H"});
+  EXPECT_TRUE(form.BitBtnManualTest->toolTip().contains("Nothing is trained to test yet"))
+      << form.BitBtnManualTest->toolTip().toStdString();
   form.BitBtnManualTrain->click();
   ASSERT_TRUE(BoxTexts(boxes, "Training failed").empty());
   SelectAsked(form, {"L"});
@@ -859,6 +874,15 @@ TEST(ClassifyErp, TestingOtherSymbolsLoadsTheirFlashes) {
   ASSERT_EQ(form.panel->m_Results.size(), 4u);
   for (Vx::ClassifierResult const& r : form.panel->m_Results) EXPECT_EQ(r.askedSymbol, "L");
   EXPECT_TRUE(BoxTexts(boxes, "Perform testing").empty());
+  // A testing run uses its training once: other symbols chosen then are not
+  // tested on it, and the button's tip and the memo say to train again.
+  SelectAsked(form, {"A"});
+  EXPECT_FALSE(form.BitBtnManualTest->isEnabled());
+  EXPECT_TRUE(form.BitBtnManualTest->toolTip().contains(
+      "select the asked symbols to train on, click \"Perform training\" again, then select those to test"))
+      << form.BitBtnManualTest->toolTip().toStdString();
+  EXPECT_TRUE(
+      form.panel->Memo1->toPlainText().contains("\"Perform testing\" is off until the next training"));
 
   // Another run's symbol with no iteration ticked: its flashes, loaded for
   // the test, form no group to decide on.
@@ -882,4 +906,51 @@ TEST(ClassifyErp, TestingOtherSymbolsLoadsTheirFlashes) {
   form.BtnAutoTrainTest->click();
   EXPECT_TRUE(form.panel->Memo1->toPlainText().contains(
       "Splitting the 2 asked symbols of the asked types selected into 2 folds"));
+}
+
+// Training on data that cannot be prepared says in a box what failed and
+// what to change, trains nothing, and the tip of "Perform testing" says why
+// it stays off.
+TEST(ClassifyErp, DataThatCannotBePreparedAreExplained) {
+  struct Case {
+    char const* name;
+    int iterToUse;
+    bool tickNone;
+    int begin, end;
+    char const* said;
+  };
+  const Case cases[] = {
+      {"more iterations than recorded", 5, false, 0, 203,
+       "\"Iterations to use\" is 5, but the asked symbols hold at most 4 repetitions"},
+      {"no iteration ticked", 1, true, 0, 203, "no repetition is ticked in the \"Iteration\" list"},
+      {"window ending before it begins", 1, false, 100, 50, "the window ends before it begins"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    qextest::BoxRecorder boxes;
+    Fixture f;
+    TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+    UseEncoder(form, Speller());
+    AddClassifier(form, "SWLDA");
+    ConfigureIterationsToUse(form, c.iterToUse);
+    ASSERT_EQ(form.m_Validation.nIterToUse, c.iterToUse);
+    UseAllIterations(form);
+    if (c.tickNone)
+      for (int r = 0; r < form.lvIterations->topLevelItemCount(); ++r)
+        form.lvIterations->topLevelItem(r)->setCheckState(0, Qt::Unchecked);
+    form.udBegin->setValue(c.begin);
+    form.udEnd->setValue(c.end);
+    SelectAsked(form, {"A", "H"});
+    form.BitBtnManualTrain->click();
+    const std::vector<std::string> said = BoxTexts(boxes, "Cannot prepare the data");
+    ASSERT_EQ(said.size(), 1u) << form.panel->Memo1->toPlainText().toStdString();
+    EXPECT_NE(said[0].find("so nothing was trained"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
+    EXPECT_TRUE(BoxTexts(boxes, "Training failed").empty());
+    EXPECT_FALSE(form.panel->Memo1->toPlainText().contains("Elapsed time"));
+    EXPECT_FALSE(form.BitBtnManualTest->isEnabled());
+    const QString tip = form.BitBtnManualTest->toolTip();
+    EXPECT_TRUE(tip.contains("could not be prepared") && tip.contains(c.said)) << tip.toStdString();
+    if (c.iterToUse == 5) qextest::SaveShot(&form, "trainer_erp_cannot_prepare");
+  }
 }

@@ -130,6 +130,19 @@ constexpr QuickRow kQuick[] = {{"Artefact", true, true},
                                {"Copy Mode", true, false},
                                {"Free Mode", true, false}};
 
+// "Perform testing" uses a training once: each data preparation clears the
+// data set's training flag, and a testing run prepares the data of every
+// asked symbol it tests.
+constexpr char const* kTestOnce =
+    "Classifies the asked symbols selected now with the last training; another testing run then needs "
+    "\"Perform training\" again";
+constexpr char const* kNotTrained =
+    "Nothing is trained to test yet: select the asked symbols to train on and click \"Perform training\"";
+constexpr char const* kTrainAgain =
+    "A testing run uses its training once: to test other asked symbols (another run's too), select the asked "
+    "symbols to train on, click \"Perform training\" again, then select those to test and click \"Perform "
+    "testing\"";
+
 int SelectedCount(QTreeWidget* list) { return static_cast<int>(list->selectedItems().size()); }
 
 // Trains one classifier on the rows of a matrix (features over the sensors
@@ -205,7 +218,7 @@ std::string SpelledSymbol(Vx::TEncoder const& encoder, Vx::ClassifierBase* class
 }  // namespace
 
 TFormClassifyErp::TFormClassifyErp(QWidget* owner, UserType* user, FileInfo* recording)
-    : QDialog(owner), m_Recording(recording), m_User(user) {
+    : QDialog(owner), m_Recording(recording), m_User(user), m_WhyNoTest(kNotTrained) {
   setWindowTitle("Classify / Export Data");
   BuildControls();
   FormCreate();
@@ -945,9 +958,21 @@ void TFormClassifyErp::UpdateControls() {
     BitBtnManualTrain->setEnabled(false);
     BtnAutoTrainTest->setEnabled(ready);
   }
-  // What stops the training shows where the user looks for it.
+  // What stops the training, or the testing, shows where the user looks for it.
   std::string message;
   BitBtnManualTrain->setToolTip(CheckValidSelection(message) ? Q(message) : QString());
+  QString testTip;
+  if (!rbManual->isChecked())
+    testTip = "Testing by hand takes the \"Manual\" validation mode";
+  else if (BitBtnManualTest->isEnabled())
+    testTip = kTestOnce;
+  else if (m_DataSet.Trained)
+    testTip =
+        "No classifier can classify after the last training: its box and the memo's \"Training failed\" "
+        "lines say why; change what they name and click \"Perform training\" again";
+  else
+    testTip = Q(m_WhyNoTest);
+  BitBtnManualTest->setToolTip(testTip);
   Vx::ClassifierBase* c = panel->GetClassifier();
   panel->BtnRemoveClassifier->setEnabled(c != nullptr);
   BitBtnTrainingLoad->setEnabled(c != nullptr);
@@ -1006,8 +1031,50 @@ int TFormClassifyErp::PrepareData(bool training, Choices const& c, ClassifierPro
   m_DataSet.FixedFeatures = false;
   m_DataSet.RejectMode = c.rejectMode;
   m_DataSet.SetIterToUse(c.iterToUse);
-  if (training) m_DataSet.Load(m_Recording, m_Encoder, Scalers(), progress);
+  if (training) {
+    // A load that fails leaves the flashes and averages of the one before
+    // (another window, other symbols): nothing is prepared from them.
+    m_LoadResult = m_DataSet.Load(m_Recording, m_Encoder, Scalers(), progress);
+    if (m_LoadResult != 0) return m_LoadResult;
+  }
   return m_DataSet.PrepareNow(progress);
+}
+
+std::string TFormClassifyErp::PrepareFailure(int result) const {
+  const std::string iterations = std::to_string(m_Validation.nIterToUse);
+  if (m_LoadResult == -10 && udEnd->value() < udBegin->value())
+    return "the window ends before it begins (\"End offset\" " + std::to_string(udEnd->value()) +
+           " samples, \"Begin offset\" " + std::to_string(udBegin->value()) +
+           "): set the end at or after the begin.";
+  if (m_LoadResult == -50)
+    return "no flash of the trigger types selected lies in the asked symbols selected with its whole window "
+           "inside the recording, once the training discards are left out: select other trigger types or "
+           "asked symbols, fewer discard events for training, or a window (\"Begin offset\", \"End "
+           "offset\") that fits.";
+  if (m_LoadResult == -52 || result == -11)
+    return "the window and the decimation leave no feature: choose a smaller decimation or a longer window.";
+  if (result == -52)
+    return "the averages do not fit in memory: choose fewer channels, a shorter window or a larger "
+           "decimation.";
+  if (m_LoadResult != 0)
+    return "the flashes could not be loaded (" + std::to_string(m_LoadResult) +
+           "): check the asked symbols and trigger types selected, the window and the decimation.";
+  // Fewer than two averages: no group of repetitions was whole.
+  std::map<int, int> histogram;
+  const int most = m_DataSet.GetIterationHistogram(histogram);
+  int ticked = 0;
+  for (int r = 0; r < lvIterations->topLevelItemCount(); ++r)
+    ticked += lvIterations->topLevelItem(r)->checkState(0) == Qt::Checked;
+  if (most > 0 && m_Validation.nIterToUse > most)
+    return "\"Iterations to use\" is " + iterations + ", but the asked symbols hold at most " +
+           std::to_string(most) + " repetitions of their flashes (the \"Iteration\" list): choose " +
+           std::to_string(most) +
+           " or fewer (0 averages all there are) in \"Configure...\" of \"Validation Mode\".";
+  if (ticked == 0) return "no repetition is ticked in the \"Iteration\" list: tick those to average.";
+  return "no average of " + (m_Validation.nIterToUse > 0 ? iterations : std::string("all the")) +
+         " repetitions (\"Iterations to use\") can be made from the repetitions ticked in the \"Iteration\" "
+         "list: tick more repetitions, choose fewer to use in \"Configure...\" of \"Validation Mode\", or "
+         "select more asked symbols or trigger types.";
 }
 
 int TFormClassifyErp::PrepareDataManual(bool training, ClassifierProgress* progress) {
@@ -1029,7 +1096,14 @@ void TFormClassifyErp::BitBtnManualTrainClick() {
       [&](toolkit::JobContext& job) { return prepared = PrepareData(true, choices, job.Reporter()); }, memo);
   if (prepared != 0) {
     panel->Memo1->appendPlainText(Q("Cannot prepare the data (" + std::to_string(prepared) + ")"));
+    const std::string why = PrepareFailure(prepared);
+    m_WhyNoTest = "The last training's data could not be prepared, so there is nothing to test: " + why +
+                  " Then click \"Perform training\" again.";
     UpdateControls();
+    toolkit::ShowMessage(this, "Cannot prepare the data",
+                         "The data for the training cannot be prepared (" + std::to_string(prepared) +
+                             "), so nothing was trained: " + why,
+                         platform::BoxIcon::Warning);
     return;
   }
   if (CBSaveDataSet->isChecked()) ExportDataSet();
@@ -1127,6 +1201,9 @@ void TFormClassifyErp::BitBtnManualTestClick() {
   }
   panel->UpdateClassifiersResults();
   SpelledSummary(classifiers);
+  m_WhyNoTest = kTrainAgain;
+  panel->Memo1->appendPlainText(
+      Q(std::string("\"Perform testing\" is off until the next training. ") + kTrainAgain + "."));
   UpdateControls();
   SaveValidationECM();
   if (results.empty())

@@ -118,6 +118,8 @@ class TFormClassifyErp : public QDialog {
   std::set<XEventType*> m_TriggerTypes;
   // The classifiers whose last manual training failed: testing leaves them out.
   std::set<Vx::ClassifierBase*> m_Untrained;
+  // Why "Perform testing" is off while no training is ready for it.
+  std::string m_WhyNoTest;
 
   // Controls.
   QTreeWidget *lvChannels, *lvAsked, *lvTriggers, *lvIterations;
@@ -166,6 +168,11 @@ class TFormClassifyErp : public QDialog {
   };
   Choices ReadChoices() const;
   int PrepareData(bool training, Choices const& choices, ClassifierProgress* progress);
+  // What kept the last preparation (its result) from giving averages, and
+  // what to change.
+  std::string PrepareFailure(int result) const;
+  // The data set's last load, 0 when it loaded.
+  int m_LoadResult = 0;
   ErpDataSetInfo::ScalerList Scalers() const;
   bool m_settingsLoaded = false;
 };

@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Writes speller.dat once: a BCI2000 P300 speller run of 4 int16 channels at
-240 Hz spelling "BCI" on a 6 x 6 matrix (codes 1-6 the columns, 7-12 the
-rows), each of the 12 rows and columns flashed twice a sequence in a random
-order, 15 samples on and 15 off; the speller's states (StimulusCode,
+240 Hz spelling "BCI" on a 6 x 6 matrix, its rows and columns coded as
+BCI2000's P3Speller codes them (1-6 the rows top to bottom, 7-12 the
+columns left to right), each of the 12 rows and columns flashed twice a
+sequence in a random order, 15 samples on and 15 off; the speller's states (StimulusCode,
 StimulusType, StimulusBegin, PhaseInSequence 1 before, 2 during and 3 after a
 sequence, SelectedTarget, SelectedRow and SelectedColumn during phase 3) and a
 half second of phase 0 at both ends. Also writes speller_sensors.txt (the four
 channel names, one a line) and speller.xml (the row-column encoder: each
-letter's codeword its column code, then its row code).
+letter's codeword its row code, then its column code).
 
 Then reads the states with python3-neo's BCI2000 reader into
 neo_speller_reference.txt: "rate samples", then a line a state,
@@ -48,7 +49,7 @@ add(rate // 2)
 for letter in text:
     r = next(i for i, line in enumerate(matrix) if letter in line)
     c = matrix[r].index(letter)
-    targets = {c + 1, 7 + r}
+    targets = {r + 1, 7 + c}
     add(rate, PhaseInSequence=1)
     for _ in range(repeats):
         order = list(range(1, 13))
@@ -112,7 +113,7 @@ enc += [f'<symbol text="{ch}" prob="{1 / 36!r}"/>' for ch in letters]
 enc += ["</alphabet>"]
 for r, line in enumerate(matrix):
     for c, ch in enumerate(line):
-        enc.append(f'<code symbol="{ch}">{c} {6 + r}</code>')
+        enc.append(f'<code symbol="{ch}">{r} {6 + c}</code>')
 enc.append("</encoder>")
 open("speller.xml", "w").write("\n".join(enc) + "\n")
 
