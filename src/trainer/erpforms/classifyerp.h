@@ -28,6 +28,9 @@ class QSpinBox;
 class QToolButton;
 class QTreeWidget;
 class UserType;
+namespace toolkit {
+class JobContext;
+}
 namespace Vx {
 class ClassifierBase;
 class ClassifierResult;
@@ -168,6 +171,12 @@ class TFormClassifyErp : public QDialog {
   };
   Choices ReadChoices() const;
   int PrepareData(bool training, Choices const& choices, ClassifierProgress* progress);
+  // The automatic training/testing road, in its steps.
+  struct AutoRun;
+  void AutoTrainTestWindow(AutoRun& run, Choices const& shifted);
+  int ValidateFolds(toolkit::JobContext& job, AutoRun& run, Choices const& shifted, std::string const& dumps,
+                    std::string const& validation);
+  void ReportAutoRun(AutoRun& run);
   // What kept the last preparation (its result) from giving averages, and
   // what to change.
   std::string PrepareFailure(int result) const;
