@@ -174,7 +174,7 @@ TEST(ErpSingleTrial, EveryTrialShowsAndCopiesItsOwnWindow) {
   for (int k = 3; k >= 0; --k) {
     const unsigned trigger = triggers[static_cast<size_t>(k) + 1];
     SCOPED_TRACE("trial at " + std::to_string(trigger));
-    ASSERT_EQ(avg->GetCurrTrialIndex(), static_cast<size_t>(k));
+    ASSERT_EQ(avg->GetCurrTrialIndex(), k);
     // The screen shows the trial's window.
     EXPECT_EQ(trace->m_nViewStartSmpl, static_cast<int>(trigger) - 125);
     const std::vector<Row> rows = CopySingleTrial(window);
