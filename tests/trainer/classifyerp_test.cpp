@@ -90,6 +90,15 @@ void AddClassifier(TFormClassifyErp& form, char const* shortName) {
   form.UpdateControls();
 }
 
+// The speller's encoder, the stepwise discriminant, one iteration a decision, every iteration
+// ticked: a form ready to train.
+void UseSpellerWithSwlda(TFormClassifyErp& form) {
+  UseEncoder(form, Speller());
+  AddClassifier(form, "SWLDA");
+  form.m_Validation.nIterToUse = 1;
+  UseAllIterations(form);
+}
+
 // The speller encoder as an ".enc" file, as a user keeps it beside recordings
 // that store none (every BCI2000 file).
 std::string SpellerFile(std::string const& dir) {
@@ -599,10 +608,7 @@ TEST(ClassifyErp, EcmInspectorAfterATestShowsEveryFigureWhole) {
   qextest::BoxRecorder boxes;
   Fixture f;
   TFormClassifyErp form(nullptr, nullptr, f.rec.get());
-  UseEncoder(form, Speller());
-  AddClassifier(form, "SWLDA");
-  form.m_Validation.nIterToUse = 1;
-  UseAllIterations(form);
+  UseSpellerWithSwlda(form);
   form.BitBtnManualTrainClick();
   form.BitBtnManualTestClick();
   ASSERT_FALSE(form.panel->m_Results.empty());
@@ -860,10 +866,7 @@ TEST(ClassifyErp, TestingOtherSymbolsLoadsTheirFlashes) {
   qextest::BoxRecorder boxes;
   Fixture f;
   TFormClassifyErp form(nullptr, nullptr, f.rec.get());
-  UseEncoder(form, Speller());
-  AddClassifier(form, "SWLDA");
-  form.m_Validation.nIterToUse = 1;
-  UseAllIterations(form);
+  UseSpellerWithSwlda(form);
   SelectAsked(form, {"A", "H"});
   EXPECT_TRUE(form.BitBtnManualTest->toolTip().contains("Nothing is trained to test yet"))
       << form.BitBtnManualTest->toolTip().toStdString();
