@@ -15,6 +15,7 @@
 #include "qexformat/native_fixture.h"
 #include "studio/studiocommands.h"
 #include "studio/theframe.h"
+#include "support/test_shots.h"
 #include "tracecore/averaging/erpmacro.h"
 #include "tracecore/recording/defaultsensors.h"
 #include "tracecore/recording/sensitivity.h"
@@ -129,6 +130,7 @@ TEST(ErpDenseCap, ScalpBoxesFollowTheCapsSpacing) {
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(window->GetDisplayMode(), TraxEP::Scalp);
   const ScalpPicture opened = Scalp(window);
+  qextest::SaveShot(wb.frame(), "erp_scalp_128_channels");
   TraxEP* trax = window->GetTraxEP();
   ASSERT_GE(trax->GetSensorRegions().size(), 120u);
   EXPECT_GE(opened.height, 24) << opened.width << " x " << opened.height;
@@ -173,6 +175,7 @@ TEST(ErpDenseCap, ChannelMatrixFitsTheResponse) {
     TracceEP* window = Open(wb, path);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_BY_CHN));
+    qextest::SaveShot(wb.frame(), (std::string("erp_matrix_") + c.name).c_str());
     TraxEP* trax = window->GetTraxEP();
     auto const& regions = trax->GetChnRegions();
     ASSERT_FALSE(regions.empty());
