@@ -9,109 +9,47 @@
 
 namespace {
 
-// Every loop of the placement stops after this many rounds, whatever the input.
-constexpr int kMaxRounds = 20000;
-
-class Layout {
- public:
-  Layout(std::vector<MyRect*> boxes, const MyRect& frame) : m_boxes(std::move(boxes)), m_frame(frame) {}
-
-  bool Outside() const {
-    for (const MyRect* r : m_boxes)
-      if (!m_frame.ContainsX(r->GetLeft()) || !m_frame.ContainsX(r->GetRight()) ||
-          !m_frame.ContainsY(r->GetTop()) || !m_frame.ContainsY(r->GetBottom()))
-        return true;
-    return false;
-  }
-
-  // Any two boxes overlap: a sweep over the boxes sorted by their left edge.
-  bool Overlapping() {
-    m_order.assign(m_boxes.begin(), m_boxes.end());
-    std::sort(m_order.begin(), m_order.end(),
-              [](const MyRect* a, const MyRect* b) { return a->GetLeft() < b->GetLeft(); });
-    for (size_t i = 0; i < m_order.size(); ++i)
-      for (size_t j = i + 1; j < m_order.size() && m_order[j]->GetLeft() <= m_order[i]->GetRight(); ++j)
-        if (m_order[i]->Overlap(*m_order[j])) return true;
-    return false;
-  }
-
-  void Pull(double f) {
-    auto pull = [f](int centre, int& c) {
-      const int d = centre - c;
-      int d2 = static_cast<int>(d * f);
-      if (d2 == d) d2 = f <= 1.0 ? d - 1 : d + 1;
-      c = centre - d2;
-    };
-    for (MyRect* r : m_boxes) {
-      pull(m_frame.m_cx, r->m_cx);
-      pull(m_frame.m_cy, r->m_cy);
+// The height of boxes of `aspect` (width over height) that sensors at
+// `where` (0 - 1 across the frame each way) can have apart. Every box gives
+// the size at which it would touch its nearest neighbour; a low percentile
+// of these decides, so that a few close pairs (two electrodes at one
+// position, the denser rows of a 10-5 cap) overlap a little instead of
+// shrinking every box to a dot.
+double BoxHeight(const std::vector<std::array<double, 2>>& where, double aspect, const MyRect& frame) {
+  const size_t n = where.size();
+  double height = std::min(frame.m_height, static_cast<int>(frame.m_width / aspect)) / 3.0;
+  std::vector<double> nearest(n);
+  for (int round = 0; round < 30; ++round) {
+    // The spans the centres take once the boxes keep inside the frame.
+    const double spanX = std::max(0.0, frame.m_width - height * aspect - 2.0);
+    const double spanY = std::max(0.0, frame.m_height - height - 2.0);
+    for (size_t i = 0; i < n; ++i) {
+      double best = HUGE_VAL;
+      for (size_t j = 0; j < n; ++j)
+        if (j != i)
+          best = std::min(best, std::max(std::abs(where[i][0] - where[j][0]) * spanX / aspect,
+                                         std::abs(where[i][1] - where[j][1]) * spanY));
+      nearest[i] = best;
     }
-  }
-
-  void Grow(int dw, int dh) {
-    for (MyRect* r : m_boxes) {
-      r->m_width = std::max(1, r->m_width + dw);
-      r->m_height = std::max(1, r->m_height + dh);
+    std::vector<double> sorted = nearest;
+    std::sort(sorted.begin(), sorted.end());
+    // A tenth of the boxes may stand closer than the size: caps of mixed
+    // spacing (10-5 positions among 10-10 ones) and electrodes listed twice.
+    const auto apart = std::find_if(sorted.begin() + static_cast<std::ptrdiff_t>(n / 10), sorted.end(),
+                                    [](double d) { return d > 0; });
+    double next = apart != sorted.end() ? *apart : HUGE_VAL;
+    // Every sensor in one place: boxes of a row of them.
+    if (!std::isfinite(next))
+      next = std::min(static_cast<double>(frame.m_height), frame.m_width / aspect) / (n + 1);
+    next = std::min(next, std::min(static_cast<double>(frame.m_height), frame.m_width / aspect) / 2.0);
+    if (std::abs(next - height) < 0.25) {
+      height = next;
+      break;
     }
+    height = next;
   }
-
-  bool Smallest() const {
-    for (const MyRect* r : m_boxes)
-      if (r->m_width <= 1 || r->m_height <= 1) return true;
-    return false;
-  }
-  bool Widest() const {
-    for (const MyRect* r : m_boxes)
-      if (r->m_width > m_frame.m_width || r->m_height > m_frame.m_height) return true;
-    return false;
-  }
-
-  void ShrinkWidths() {
-    for (MyRect* r : m_boxes) {
-      const int w = static_cast<int>(r->m_width * 0.95);
-      r->m_width = std::max(1, w == r->m_width ? w - 1 : w);
-    }
-  }
-  void ShrinkHeights() {
-    for (MyRect* r : m_boxes) {
-      const int h = static_cast<int>(r->m_height * 0.95);
-      r->m_height = std::max(1, h == r->m_height ? h - 1 : h);
-    }
-  }
-
-  void Place() {
-    int guard = 0;
-    auto more = [&guard] { return ++guard < kMaxRounds; };
-    while (Outside() && more()) Pull(0.99);
-    if (!Overlapping()) {
-      for (int round = 0; round < kMaxRounds; ++round) {
-        Pull(0.95);
-        if (!Overlapping())
-          while (!Overlapping() && !Widest() && more()) Grow(1, 1);
-        while (Outside() && more()) Pull(0.95);
-        if (Overlapping() || !more()) break;
-      }
-    }
-    Grow(-1, -1);
-    while (Outside() && more()) Pull(0.95);
-    for (bool overlapped = true; overlapped && !Smallest() && more();) {
-      overlapped = Overlapping();
-      Grow(-1, 0);
-      for (MyRect* r : m_boxes) r->m_height = std::max(1, r->m_height - 1);
-    }
-    while (!Overlapping() && !Widest() && more()) Grow(1, 0);
-    Grow(-1, 0);
-    while (Outside() && !Smallest() && more()) ShrinkWidths();
-    while (!Overlapping() && !Widest() && more()) Grow(0, 1);
-    Grow(0, -1);
-    while (Outside() && !Smallest() && more()) ShrinkHeights();
-  }
-
- private:
-  std::vector<MyRect*> m_boxes;
-  std::vector<const MyRect*> m_order;
-  MyRect m_frame;
-};
+  return height;
+}
 
 }  // namespace
 
@@ -130,23 +68,33 @@ int Get2DViewRegions(std::map<const SensorType*, MyRect>& regions,
     minY = std::min(minY, xy[1]);
     maxY = std::max(maxY, xy[1]);
   }
-  const int n = static_cast<int>(list.size());
-  const int w = frame.m_width / (n + 1);
-  const int h = frame.m_height / (n + 1);
-  std::vector<MyRect*> boxes;
+  // Sensors on one line (no spread) stand on the frame's centre line.
+  std::vector<std::array<double, 2>> where;
   for (const SensorType* s : list) {
     std::array<double, 2> xy{};
     s->GetCoords2D(xy);
-    // Sensors on one line (no spread) stand on the frame's centre line.
-    const int cx =
-        maxX > minX ? static_cast<int>((xy[0] - minX) * frame.m_width / (maxX - minX)) : frame.m_cx;
-    const int cy =
-        maxY > minY ? static_cast<int>((xy[1] - minY) * frame.m_height / (maxY - minY)) : frame.m_cy;
-    MyRect& r = regions[s];
-    r = MyRect(cx, cy, w, h);
-    boxes.push_back(&r);
+    where.push_back({maxX > minX ? (xy[0] - minX) / (maxX - minX) : 0.5,
+                     maxY > minY ? (xy[1] - minY) / (maxY - minY) : 0.5});
   }
-  Layout(std::move(boxes), frame).Place();
+  // The shape of box that is largest; boxes a little wider than high suit
+  // the curves of a time axis.
+  double aspect = 1.0, height = 0.0;
+  for (double a : {1.0, 1.2, 1.4, 1.6, 1.8, 2.0}) {
+    const double h = BoxHeight(where, a, frame);
+    if (h * h * a > height * height * aspect) {
+      aspect = a;
+      height = h;
+    }
+  }
+  const int h = std::max(1, static_cast<int>(height) - 2);
+  const int w = std::max(1, static_cast<int>(height * aspect) - 2);
+  const double spanX = std::max(0.0, frame.m_width - height * aspect - 2.0);
+  const double spanY = std::max(0.0, frame.m_height - height - 2.0);
+  const double left = frame.GetLeft() + (frame.m_width - spanX) / 2.0;
+  const double top = frame.GetTop() + (frame.m_height - spanY) / 2.0;
+  for (size_t i = 0; i < list.size(); ++i)
+    regions[list[i]] = MyRect(static_cast<int>(std::lround(left + where[i][0] * spanX)),
+                              static_cast<int>(std::lround(top + where[i][1] * spanY)), w, h);
   return static_cast<int>(regions.size());
 }
 

@@ -51,7 +51,10 @@ class MyRect {
 
 // Fills the boxes of the listed sensors (entries of other sensors stay);
 // the number of entries. With at most one sensor nothing is placed. Sensors
-// that share one x (or one y) stand on the frame's centre line.
+// that share one x (or one y) stand on the frame's centre line. The boxes
+// take the size the spacing of most sensors allows: a few that stand much
+// closer than the others (two electrodes at one position) overlap instead of
+// shrinking every box.
 int Get2DViewRegions(std::map<const SensorType*, MyRect>& regions,
                      const std::list<const SensorType*>& sensors, const MyRect& frame);
 // The same keyed by sensor name; the map is emptied first.

@@ -271,7 +271,6 @@ void TraxEP::PaintMore(QPainter& dc, const char* text1, const char* text2) {
   // deleted or no longer shown must not stay under the pointer.
   m_MeasRegions.clear();
   m_BoxTexts.clear();
-  m_BoxFirstText = 0;
   switch (m_DisplayMode) {
     case Array:
       PaintArray(dc, text1, text2);
@@ -525,8 +524,10 @@ bool TraxEP::BoxHasRoom(const MyRect& box, const QRect& rect) const {
   if (rect.isEmpty() || rect.left() < box.GetLeft() || rect.right() > box.GetRight() ||
       rect.top() < box.GetTop() || rect.bottom() > box.GetBottom())
     return false;
-  for (size_t i = m_BoxFirstText; i < m_BoxTexts.size(); ++i)
-    if (m_BoxTexts[i].rect.intersects(rect)) return false;
+  // Boxes of close electrodes may overlap: the texts of every box drawn so
+  // far are kept clear of.
+  for (BoxText const& placed : m_BoxTexts)
+    if (placed.rect.intersects(rect)) return false;
   return true;
 }
 
@@ -542,7 +543,6 @@ bool TraxEP::BoxTextOut(QPainter& dc, const MyRect& box, int x, int y, const QSt
 void TraxEP::BeginBox(QPainter& dc, const MyRect& box, const std::string& name) {
   // The name goes first: a box too small for its scale's texts still says
   // whose it is.
-  m_BoxFirstText = m_BoxTexts.size();
   dc.save();
   dc.setFont(m_LabelFont);
   const QString text = QString::fromStdString(name);
@@ -561,10 +561,15 @@ void TraxEP::StatMode(QPainter& dc, bool on) {
     dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+double TraxEP::MatrixScale(const ChnType* channel) {
+  const auto gain = m_MatrixGain.find(channel);
+  return Params(channel).m_PixPerUnit * (gain != m_MatrixGain.end() ? gain->second : 1.0);
+}
+
 void TraxEP::DrawMatrixChn(QPainter& dc, const ChnType* channel, MyRect& box, const QPen& pen) {
   dc.save();
   BeginBox(dc, box, channel->GetLabel());
-  const double scale = Params(channel).m_PixPerUnit;
+  const double scale = MatrixScale(channel);
   BoxFrame(dc, box, scale, channel->GetPolarity());
   BoxTimeLines(dc, box, pen, false);
   BoxLabel(dc, box, channel->GetLabel());
@@ -601,7 +606,7 @@ void TraxEP::DrawScalpSensor(QPainter& dc, const SensorType* sensor, MyRect& box
 }
 
 void TraxEP::DrawMatrixAvg(QPainter& dc, const ChnType* channel, MyRect& box) {
-  const double scale = Params(channel).m_PixPerUnit * (channel->GetPolarity() ? -1 : 1);
+  const double scale = MatrixScale(channel) * (channel->GetPolarity() ? -1 : 1);
   DrawAverageChn(dc, channel, BufferOf(m_pAvg1, channel), BufferOf(m_pAvg2, channel), box, scale);
 }
 

@@ -89,6 +89,14 @@ class TraxEP : public TraxBase {
   Sens::ep_height GetScalpSens() const { return m_ScalpSens; }
   bool ScalpSensInc();
   bool ScalpSensDec();
+  // A channel's boxes in the channel matrix are drawn at its traces' scale
+  // times its gain (1 without one): boxes far taller than a row show an
+  // average at a scale of their own.
+  void SetMatrixGain(const ChnType* channel, double gain) { m_MatrixGain[channel] = gain; }
+  void ClearMatrixGains() { m_MatrixGain.clear(); }
+  bool HasMatrixGain(const ChnType* channel) const { return m_MatrixGain.count(channel) > 0; }
+  // Pixels per unit of the channel's box in the matrix.
+  double MatrixScale(const ChnType* channel);
   void Set2DViewRegions(const std::map<const ChnType*, MyRect>& regions) { m_ChnRegions = regions; }
   void Set2DViewRegions(const std::map<const SensorType*, MyRect>& regions) { m_SensorRegions = regions; }
   const std::map<const ChnType*, MyRect>& GetChnRegions() const { return m_ChnRegions; }
@@ -211,6 +219,7 @@ class TraxEP : public TraxBase {
   bool m_bShowSingleTrial = false;
   bool m_bShowStat = false;
   Sens::ep_height m_ScalpSens = Sens::uV20;
+  std::map<const ChnType*, double> m_MatrixGain;
   AverageTypeBase* m_pAvg1 = nullptr;
   AverageTypeBase* m_pAvg2 = nullptr;
   std::map<const ChnType*, std::valarray<float>> m_ChnStat;
@@ -222,7 +231,6 @@ class TraxEP : public TraxBase {
   std::map<const SensorType*, MyRect> m_SensorRegions;
   std::map<const ErpMeasMacro*, MyRect> m_MeasRegions;
   std::vector<BoxText> m_BoxTexts;
-  size_t m_BoxFirstText = 0;  // the first text of the box being drawn
   bool m_BoxNamed = false;    // the box's name has its room
   // Correction factors of every stored p vector, kept until the statistics
   // or the correction change.

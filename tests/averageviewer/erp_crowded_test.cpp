@@ -229,3 +229,67 @@ TEST(ErpCrowded, FewUnknownTypedChannelsShowTheirCurves) {
     close->trigger();
   QApplication::processEvents();
 }
+
+// The fitting leaves out what a smaller window has no room for, and only
+// until it has the room again: the channels shown at first are shown again
+// once the window is back at its size.
+TEST(ErpCrowded, ShrinkingTheWindowKeepsTheChannelsShown) {
+  const std::string shared = rawtest::SharedFile("edf/test.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
+  const std::string path = qextest::MakeTempDir("erpshrink") + "/test.edf";
+  std::filesystem::copy_file(shared, path, std::filesystem::copy_options::overwrite_existing);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  wb.frame()->resize(1400, 1000);
+  erptest::SaveMacro("Type B", "type B", [](ErpMacroType& macro) { macro.m_BaselineEnable = false; });
+  {
+    qextest::InteractiveScope interactive;
+    erptest::ChooseMacros({"Type B"}, averageviewer::ChoiceAutomatic);
+    ASSERT_TRUE(erptest::OpenErp(wb, path));
+  }
+  TracceEP* window = erptest::TraceWindow();
+  ASSERT_NE(window, nullptr);
+  EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      window->grab();
+    }
+    QApplication::processEvents();
+  };
+  auto shownNow = [trace] {
+    std::vector<std::string> shown;
+    for (unsigned i = 0; i < trace->GetNumTraces(); ++i)
+      if (trace->GetChn(i)->GetShow()) shown.push_back(trace->GetChn(i)->GetLabel());
+    return shown;
+  };
+  TFormListenerChn* page = window->GetChnPage();
+  ASSERT_NE(page, nullptr);
+  auto unticked = [page] {
+    int count = 0;
+    for (int i = 0; i < page->lvChannels->topLevelItemCount(); ++i)
+      count += page->lvChannels->topLevelItem(i)->checkState(0) == Qt::Unchecked;
+    return count;
+  };
+  settle();
+  const std::vector<std::string> first = shownNow();
+  const int leftOut = unticked();
+  ASSERT_GT(leftOut, 0);
+  wb.frame()->resize(1000, 650);
+  settle();
+  EXPECT_LT(shownNow().size(), first.size()) << "a smaller window shows fewer";
+  EXPECT_GT(unticked(), leftOut);
+  wb.frame()->resize(1400, 1000);
+  settle();
+  // The bars may leave the traces a line more than at the first layout.
+  const std::vector<std::string> again = shownNow();
+  for (std::string const& label : first)
+    EXPECT_NE(std::find(again.begin(), again.end(), label), again.end()) << label << " is left out";
+  EXPECT_LE(unticked(), leftOut);
+  EXPECT_EQ(page->lbChnHidden->text().toStdString(),
+            std::to_string(unticked()) + " of " + std::to_string(page->lvChannels->topLevelItemCount()) +
+                " channels not shown");
+  if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
+    close->trigger();
+  QApplication::processEvents();
+}

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,7 +115,58 @@ TEST(ScalpRegions, DenseCapsStaySeparate) {
   const MyRect frame(960, 540, 1920, 1080);
   std::map<const SensorType*, MyRect> regions;
   EXPECT_EQ(Get2DViewRegions(regions, cap.list, frame), 257);
-  ExpectSeparateBoxesInside(regions, frame);
+  // The boxes take the spacing of most electrodes: the few closer pairs (at
+  // the spiral's pole) overlap by less than half a box.
+  std::set<const SensorType*> overlapping;
+  for (auto a = regions.begin(); a != regions.end(); ++a) {
+    EXPECT_TRUE(frame.Contains(a->second)) << a->first->GetName();
+    EXPECT_GT(a->second.m_height, 20);
+    for (auto b = std::next(a); b != regions.end(); ++b)
+      if (a->second.Overlap(b->second)) {
+        overlapping.insert(a->first);
+        overlapping.insert(b->first);
+        EXPECT_TRUE(std::abs(a->second.m_cx - b->second.m_cx) * 2 >= a->second.m_width ||
+                    std::abs(a->second.m_cy - b->second.m_cy) * 2 >= a->second.m_height)
+            << a->first->GetName() << " " << b->first->GetName();
+      }
+  }
+  EXPECT_LE(overlapping.size() * 10, regions.size());
+}
+
+// A second electrode at one position (T3 beside T7, as caps of both
+// namings list) or a pair far closer than the cap's spacing leaves the
+// boxes the size of the cap without it.
+TEST(ScalpRegions, CloseOrCoincidentElectrodesDoNotShrinkTheBoxes) {
+  const MyRect frame(800, 500, 1600, 1000);
+  Montage plain = Load("biosemi64");
+  std::map<const SensorType*, MyRect> alone;
+  Get2DViewRegions(alone, plain.list, frame);
+  const MyRect usual = alone[plain.Find("Cz")];
+  ASSERT_GT(usual.m_height, 40);
+  struct Case {
+    const char* what;
+    double dx, dy;
+  };
+  for (const Case& c : {Case{"coincident", 0, 0}, Case{"close", 0.004, 0.002}}) {
+    SCOPED_TRACE(c.what);
+    Montage m = Load("biosemi64");
+    std::array<double, 2> t7{};
+    m.Find("T7")->GetCoords2D(t7);
+    m.Add("T3", t7[0] + c.dx, t7[1] + c.dy);
+    std::map<const SensorType*, MyRect> regions;
+    EXPECT_EQ(Get2DViewRegions(regions, m.list, frame), 65);
+    for (const auto& [s, r] : regions) {
+      EXPECT_TRUE(frame.Contains(r)) << s->GetName();
+      EXPECT_GE(r.m_height * 10, usual.m_height * 9) << s->GetName();
+      EXPECT_GE(r.m_width * 10, usual.m_width * 9) << s->GetName();
+    }
+    // Only the added electrode's box overlaps others.
+    for (auto a = regions.begin(); a != regions.end(); ++a)
+      for (auto b = std::next(a); b != regions.end(); ++b)
+        if (a->second.Overlap(b->second))
+          EXPECT_TRUE(a->first->GetName() == "T3" || b->first->GetName() == "T3")
+              << a->first->GetName() << " " << b->first->GetName();
+  }
 }
 
 TEST(ScalpRegions, SmallListsAndTheNameKeyedForm) {

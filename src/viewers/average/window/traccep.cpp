@@ -9,7 +9,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "plotpanes/myrect.h"
@@ -343,6 +346,7 @@ void TracceEP::SetWholeRect() {
   if (trax->GetDisplayMode() == TraxEP::Array) traces.setRight(traces.right() - MeasureBorder(0));
   trax->Resize(nullptr, traces);
   FitCrowdedAverage();
+  if (trax->GetDisplayMode() == TraxEP::Matrix) FitMatrixBoxes();
   ComputeScreenSamples(trax->GetPageView());
 }
 
@@ -354,9 +358,25 @@ void TracceEP::FitCrowdedAverage() {
   // A window still being laid out (minimised, not yet sized) waits; one
   // whose traces lost height since (its bars took their lines) fits again.
   if (grid.height() < 150 || grid.width() < 150) return;
-  if (m_crowdFittedHeight > 0 && grid.height() >= m_crowdFittedHeight) return;
+  // A window that grew again shows again what a smaller one left out: the
+  // channels the fitting unticked are the user's choice still.
+  if (m_crowdFittedHeight > 0 && grid.height() == m_crowdFittedHeight) return;
+  if (m_crowdFittedHeight > 0 && grid.height() > m_crowdFittedHeight && m_crowdHidden.empty()) return;
   const bool first = m_crowdFittedHeight == 0;
   m_crowdFittedHeight = grid.height();
+  EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
+  if (!trace) return;
+  const unsigned long long total = trace->GetNumTraces();
+  bool reshown = false;
+  for (auto const& [index, label] : m_crowdHidden)
+    if (ChnType* c = index < total ? trace->GetChn(index) : nullptr;
+        c && c->GetLabel() == label && !c->GetShow()) {
+      c->SetShow(true);
+      reshown = true;
+    }
+  std::vector<bool> before(total);
+  for (unsigned i = 0; i < total; ++i)
+    if (ChnType* c = trace->GetChn(i)) before[i] = c->GetShow();
   // The traces are the main average's. A montage that fits keeps the
   // viewer's own sensitivity; channels of other types (generic labels are
   // typed Unknown) start at their type's default, a recording's scale that
@@ -368,6 +388,17 @@ void TracceEP::FitCrowdedAverage() {
           for (MeanAndVar const& v : *b) out.push_back(static_cast<float>(v.GetMean()));
       },
       true, [first](ChnType const* c) { return first && c->GetType() != kEEGSensors; });
+  m_crowdHidden.clear();
+
+  for (unsigned i = 0; i < total; ++i)
+    if (ChnType* c = trace->GetChn(i); c && before[i] && !c->GetShow())
+      m_crowdHidden.emplace_back(i, c->GetLabel());
+  if (reshown) {
+    // The traces and the side bar hear of the channels shown again.
+    trax->SetMontage(trace->GetMtg(), true);
+    UpdateChnInfoBar();
+    QTimer::singleShot(0, this, [this] { NotifyChannelsChanged(); });
+  }
 }
 
 void TracceEP::FitScalpBoxes(std::map<SensorType const*, MyRect> const& regions) {
@@ -405,6 +436,53 @@ void TracceEP::FitScalpBoxes(std::map<SensorType const*, MyRect> const& regions)
   if (step <= Sens::GetSensIndex(trax->GetScalpSens())) return;
   trax->SetScalpSens(static_cast<Sens::ep_height>(step));
   UpdateChnInfoBar();
+}
+
+void TracceEP::FitMatrixBoxes() {
+  TraxEP* trax = GetTraxEP();
+  AverageTypeBase* main = m_Averages.GetMainAvg();
+  if (!m_bShown || !trax || !main) return;
+  auto const& regions = trax->GetChnRegions();
+  if (regions.empty()) return;
+  // The boxes as drawn: 970 per mille of their regions.
+  const int height = regions.begin()->second.m_height * 970 / 1000;
+  if (height < 8) return;
+  if (height == m_matrixFittedHeight && std::all_of(regions.begin(), regions.end(), [trax](auto const& r) {
+        return trax->HasMatrixGain(r.first);
+      }))
+    return;
+  m_matrixFittedHeight = height;
+  trax->ClearMatrixGains();
+  const auto params = trax->GetChnToDrawParamsMap();
+  // Spreads in pixels at each channel's own step, by type and unit.
+  std::map<std::pair<int, std::string>, std::vector<double>> spreads;
+  std::vector<float> means;
+  for (auto const& [c, region] : regions) {
+    AvgBuffer const* b = trax->BufferOf(main, c);
+    const auto p = params.find(c);
+    if (!b || p == params.end() || !(p->second.m_PixPerUnit > 0)) continue;
+    means.clear();
+    for (MeanAndVar const& v : *b) means.push_back(static_cast<float>(v.GetMean()));
+    if (const double spread = Spread(means); spread > 0 && std::isfinite(spread))
+      spreads[{c->GetType(), Sens::ChannelUnit(*c)}].push_back(
+          spread * p->second.m_PixPerUnit * Sens::fSensVal[Sens::GetSensIndex(c->GetSens())]);
+  }
+  for (auto& [key, values] : spreads) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                     values.end());
+    // values are pixels times units per mm: the step at which the median
+    // spread takes at most 80 % of a box.
+    const double wanted = values[values.size() / 2] / (0.8 * height);
+    int step = Sens::kStepCount - 1;
+    for (int s = 0; s < Sens::kStepCount; ++s)
+      if (Sens::fSensVal[s] >= wanted) {
+        step = s;
+        break;
+      }
+    for (auto const& [c, region] : regions)
+      if (c->GetType() == key.first && Sens::ChannelUnit(*c) == key.second)
+        trax->SetMatrixGain(c, Sens::fSensVal[Sens::GetSensIndex(c->GetSens())] / Sens::fSensVal[step]);
+  }
 }
 
 void TracceEP::CmErpPrevChn() {

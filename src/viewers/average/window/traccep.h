@@ -8,6 +8,9 @@
 #include <list>
 #include <map>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "plotpanes/myrect.h"
 #include "viewers/shared/tracewindow/tracceex.h"
@@ -256,6 +259,11 @@ class TracceEP : public TracceEx {
   // averages would run past their boxes gives way to the step at which
   // their median spread keeps inside, as the traces are fitted.
   void FitScalpBoxes(std::map<SensorType const*, MyRect> const& regions);
+  // The channel matrix's boxes, of another height than a row of the traces,
+  // draw each type and unit at the step at which the median spread of its
+  // averages takes most of a box, more sensitive as well as less; fitted
+  // again when the boxes change height or show other channels.
+  void FitMatrixBoxes();
   void contextMenuEvent(QContextMenuEvent* event) override;
   // Enables and checks the toolbar's display buttons by the view's state.
   void UpdateDisplayButtons();
@@ -279,7 +287,12 @@ class TracceEP : public TracceEx {
   QPointer<TTableWnd> m_picker;
   bool m_syncingPage = false;
   int m_crowdFittedHeight = 0;  // of the traces' area when the montage was last fitted
-  int m_scalpFittedHeight = 0;  // of the scalp boxes when their sensitivity was last fitted
+  // The channels the fitting of the montage unticked (index and label), shown
+  // again before each fitting.
+  std::vector<std::pair<unsigned, std::string>> m_crowdHidden;
+  int m_scalpFittedHeight = 0;
+  int m_matrixFittedHeight = 0;  // of the matrix boxes when their scales were last fitted  // of the scalp
+                                 // boxes when their sensitivity was last fitted
   bool m_Lock = true;
   bool m_OverAverage = true;
   unsigned m_NumRows = 2;

@@ -1,0 +1,191 @@
+// Averages of dense caps (128 electrodes of the 10-5 system, two of them at
+// one position; 256 channels of generic labels) through File > "ERP Mode
+// Open": the scalp boxes and the channel matrix draw a response of a few
+// microvolts at a scale it fits, whichever way the layout is reached.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "erp_workbench.h"
+#include "plotpanes/traxep.h"
+#include "qexformat/native_fixture.h"
+#include "studio/studiocommands.h"
+#include "studio/theframe.h"
+#include "support/test_shots.h"
+#include "tracecore/averaging/erpmacro.h"
+#include "tracecore/recording/defaultsensors.h"
+#include "tracecore/recording/sensitivity.h"
+#include "tracecore/sensors.h"
+#include "widgets/widgetextras/commands.h"
+
+namespace {
+
+constexpr double kResponse = 8.0;  // µV, the peak of every channel's response
+
+// One response a second: a bump of kResponse µV 300 ms after each "S", over
+// a few µV of a noise of each channel's own.
+std::string WriteCap(std::vector<std::string> const& labels, int type, char const* name) {
+  const std::string path = qextest::MakeTempDir("erpdense") + "/" + name + ".qex";
+  qextest::NativeSpec spec;
+  spec.rate = 250;
+  spec.seconds = 60;
+  spec.sensors = labels;
+  spec.sensorType = type;
+  spec.value = [](int i, long long k) {
+    const double t = static_cast<double>(k % 250) / 250.0 - 0.3;
+    const double noise = 3.0 * std::sin(0.37 * static_cast<double>(k) * (1.0 + 0.013 * i) + i);
+    return static_cast<float>(kResponse * std::exp(-(t * t) / (2 * 0.05 * 0.05)) + noise);
+  };
+  for (int at = 250; at < 250 * 58; at += 250) spec.events.push_back({"S", Event::Class::Spot, at, at});
+  EXPECT_EQ(qextest::WriteNative(path, spec), 0);
+  return path;
+}
+
+// T3 and T7, two names of one position, and 126 more of the 10-5 labels.
+std::vector<std::string> Cap128() {
+  std::vector<std::string> labels{"T3", "T7"};
+  const unsigned n = tracecore::kDefaultEEGLabelCount;
+  for (unsigned i = 0; labels.size() < 128 && i < 126; ++i) {
+    const std::string label = tracecore::kDefaultEEGLabels[4 + i * (n - 5) / 125];
+    if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(label);
+  }
+  return labels;
+}
+
+std::vector<std::string> Generic256() {
+  std::vector<std::string> labels;
+  for (int i = 1; i <= 256; ++i) labels.push_back("EEG " + std::to_string(i));
+  return labels;
+}
+
+TracceEP* Open(rawtest::Workbench& wb, std::string const& path) {
+  wb.frame()->resize(1600, 1000);
+  erptest::SaveMacro("S", "S");
+  qextest::InteractiveScope interactive;
+  erptest::ChooseMacros({"S"}, averageviewer::ChoiceAutomatic);
+  if (!erptest::OpenErp(wb, path)) return nullptr;
+  TracceEP* window = erptest::TraceWindow();
+  QApplication::processEvents();
+  if (window) window->grab();
+  QApplication::processEvents();
+  return window;
+}
+
+bool Trigger(TracceEP* window, int command) {
+  QAction* action = widgetextras::FindCommand(window->GetChildMenu(), command);
+  if (!action || !action->isEnabled()) return false;
+  action->trigger();
+  QApplication::processEvents();
+  window->grab();
+  return true;
+}
+
+void FileClose(rawtest::Workbench& wb) {
+  if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
+    close->trigger();
+  QApplication::processEvents();
+}
+
+struct ScalpPicture {
+  int width = 0, height = 0;
+  int step = -1;
+};
+
+ScalpPicture Scalp(TracceEP* window) {
+  TraxEP* trax = window->GetTraxEP();
+  ScalpPicture picture;
+  auto const& regions = trax->GetSensorRegions();
+  if (regions.empty()) return picture;
+  picture.width = regions.begin()->second.m_width;
+  picture.height = regions.begin()->second.m_height;
+  for (auto const& [sensor, region] : regions) {
+    EXPECT_EQ(region.m_width, picture.width) << sensor->GetName();
+    EXPECT_EQ(region.m_height, picture.height) << sensor->GetName();
+  }
+  picture.step = Sens::GetSensIndex(trax->GetScalpSens());
+  return picture;
+}
+
+}  // namespace
+
+// The boxes take the spacing of the cap, not of its one pair of coincident
+// electrodes: boxes large enough for their scale texts, a response that
+// takes a good part of them, the same picture on entering Scalp from the
+// traces as on opening in it.
+TEST(ErpDenseCap, ScalpBoxesFollowTheCapsSpacing) {
+  const std::string path = WriteCap(Cap128(), tracecore::TypeCode::EEG, "cap128");
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  TracceEP* window = Open(wb, path);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
+  FileClose(wb);
+
+  // The next file opens in the scalp layout.
+  window = Open(wb, path);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->GetDisplayMode(), TraxEP::Scalp);
+  const ScalpPicture opened = Scalp(window);
+  qextest::SaveShot(wb.frame(), "erp_scalp_128_channels");
+  TraxEP* trax = window->GetTraxEP();
+  ASSERT_GE(trax->GetSensorRegions().size(), 120u);
+  EXPECT_GE(opened.height, 24) << opened.width << " x " << opened.height;
+  const double pixels = kResponse * trax->GetPixPerCmY() / (Sens::fSensVal[opened.step] * 10.0);
+  const double box = opened.height * 0.98;
+  EXPECT_GE(pixels, 0.2 * box) << "a response of " << pixels << " pixels in a box of " << box;
+  EXPECT_LE(pixels, box);
+  // Scale texts beside the names.
+  std::vector<std::string> names;
+  for (auto const& [sensor, region] : trax->GetSensorRegions()) names.push_back(sensor->GetName());
+  const auto& texts = trax->GetBoxTexts();
+  const long scales = std::count_if(texts.begin(), texts.end(), [&names](TraxEP::BoxText const& t) {
+    return std::find(names.begin(), names.end(), t.text.toStdString()) == names.end();
+  });
+  EXPECT_GE(scales * 4, static_cast<long>(names.size()) * 3);
+  // Into the traces and back: the same picture.
+  ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_ARRAY));
+  ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
+  const ScalpPicture entered = Scalp(window);
+  EXPECT_EQ(entered.width, opened.width);
+  EXPECT_EQ(entered.height, opened.height);
+  EXPECT_EQ(entered.step, opened.step);
+  // The next file starts in the traces.
+  ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_ARRAY));
+  FileClose(wb);
+}
+
+// Every box of the channel matrix draws the response at a scale it fits,
+// for channels typed EEG and for generic labels typed Unknown.
+TEST(ErpDenseCap, ChannelMatrixFitsTheResponse) {
+  struct Case {
+    char const* name;
+    std::vector<std::string> labels;
+    int type;
+  };
+  for (Case const& c :
+       {Case{"cap128", Cap128(), tracecore::TypeCode::EEG}, Case{"generic256", Generic256(), 0x2000000}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteCap(c.labels, c.type, c.name);
+    rawtest::Boxes boxes;
+    rawtest::Workbench wb;
+    TracceEP* window = Open(wb, path);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_BY_CHN));
+    qextest::SaveShot(wb.frame(), (std::string("erp_matrix_") + c.name).c_str());
+    TraxEP* trax = window->GetTraxEP();
+    auto const& regions = trax->GetChnRegions();
+    ASSERT_FALSE(regions.empty());
+    for (auto const& [channel, region] : regions) {
+      const double box = region.m_height * 0.97;
+      const double pixels = kResponse * trax->MatrixScale(channel);
+      EXPECT_GE(pixels, 0.2 * box) << channel->GetLabel() << ": " << pixels << " pixels in a box of " << box;
+      EXPECT_LE(pixels, box) << channel->GetLabel();
+    }
+    ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_ARRAY));
+    FileClose(wb);
+  }
+}
