@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -171,7 +174,86 @@ void LoadEdfFiles(TMultiConverterForm& form, fs::path const& dir, std::string co
   ButtonOf(&form, "Load File...")->click();
 }
 
+// Answers the text writer's form: a time column in samples, the signals and
+// the list of the events each row lies in.
+void AnswerTextForm() {
+  qextest::AnswerNextModal<QDialog>([](QDialog* form) {
+    // The time and events choices open once the columns hold them.
+    for (QString const& choice : {"Time + Signals + Events", "Samples", "Events List"})
+      for (QRadioButton* b : form->findChildren<QRadioButton*>())
+        if (b->text().trimmed() == choice) b->click();
+    form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+}
+
+// The sample numbers of the rows of a text output whose events cell names
+// an event.
+std::vector<long long> RowsWithEvents(fs::path const& path) {
+  std::vector<long long> rows;
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line))
+    if (line.find("{}") == std::string::npos && line.find('{') != std::string::npos)
+      rows.push_back(std::stoll(line.substr(0, line.find('\t'))));
+  return rows;
+}
+
 }  // namespace
+
+// A recording stopped and started (a real one, and one written here with a
+// pause) converted to text: the rows run through the stretches end to end,
+// and every marker of every stretch marks the row it falls on; a marker in
+// the pause is left out, as in the other outputs.
+TEST(BatchTranscoderWindow, TextOutputsMarkEveryStretchOfARecordingWithPauses) {
+  const std::string real = qextest::RealRecordingPath("ant/test_CA_208_start_stop.cnt");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("bttext");
+  for (char const* ext : {".cnt", ".seg", ".evt"})
+    fs::copy_file(fs::path(real).replace_extension(ext), dir / (std::string("rec") + ext));
+  // 10 s at 100 Hz written with the samples 300 to 499 left out as a pause:
+  // 800 rows, the marker at 400 in the pause, the one at 800 on row 600.
+  {
+    qextest::SyntheticSpec spec;
+    spec.rate = 100;
+    spec.events = {{"A", Event::Class::Spot, 100, 0},
+                   {"B", Event::Class::Spot, 400, 0},
+                   {"C", Event::Class::Spot, 800, 0}};
+    qextest::SyntheticRecording src(spec);
+    ASSERT_EQ(src.Open(), 0);
+    src.SetSR(100, false);
+    transcode::Settings s;
+    s.driver = "QexFormat.QXD";
+    TraceInfoType* trace = src.GetTIT();
+    for (auto [begin, length] : {std::pair{0u, 300u}, std::pair{500u, 500u}}) {
+      std::unique_ptr<XTimeInterval> iv(trace->CreateTimeInterval(Sample::Real, begin, length, 0));
+      s.intervals.Append(*iv);
+    }
+    std::unique_ptr<XTimeInterval> pause(trace->CreateTimeInterval(Sample::Real, 300, 200, 0));
+    s.ownPauses = true;
+    s.pauses.Append(*pause);
+    ASSERT_TRUE(transcode::Convert(src, (dir / "paused.qex").string(), s).ok);
+  }
+  struct Case {
+    const char* name;
+    const char* filter;
+    std::vector<long long> rows;
+  } cases[] = {{"rec", "ANT", {0, 3825, 3828, 7653, 7656, 11084}}, {"paused", "Qex", {100, 600}}};
+  qextest::InteractiveScope interactive;
+  for (Case const& c : cases) {
+    TMultiConverterForm form;
+    form.show();
+    LoadEdfFiles(form, dir, "\"" + std::string(c.name) + (c.filter[0] == 'A' ? ".cnt" : ".qex") + "\"",
+                 c.filter);
+    ASSERT_EQ(form.FileTable()->topLevelItemCount(), 1) << c.name;
+    form.Formats()->button(4)->click();  // Ascii
+    AnswerTextForm();
+    form.StartButton()->click();
+    ASSERT_EQ(form.MemoLines().count("File successfully converted!"), 1)
+        << form.MemoLines().join("\n").toStdString();
+    EXPECT_EQ(RowsWithEvents(dir / (std::string(c.name) + ".txt")), c.rows) << c.name;
+  }
+}
 
 // A user loads two recordings through "Load File..." and the open dialog,
 // reads their sensor names, tries to leave one recording out by clearing its

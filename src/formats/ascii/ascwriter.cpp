@@ -126,8 +126,10 @@ int ASCFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
   const bool timeCell = o.m_ColumnsMode == 1 || o.m_ColumnsMode == 3;
   const bool eventsCell = o.m_ColumnsMode == 2 || o.m_ColumnsMode == 3;
   if (eventsCell && !m_bEventsBuilt) {
-    // The source's events, at its memory rate (the sample numbers below).
-    EventsManager const* events = source->GetEvMgr();
+    // The events lent to this file (those of the stretches written, placed
+    // where they lie in it), else the source's; at its memory rate (the
+    // sample numbers below).
+    EventsManager const* events = FileInfo::GetEvMgr() ? FileInfo::GetEvMgr() : source->GetEvMgr();
     CollectEvents(events, trace->GetStartRecTime(), memoryRate, m_Types, m_Ranges);
     m_bEventsBuilt = true;
   }

@@ -39,6 +39,7 @@
 #include "tracecore/recording/recording.h"
 #include "tracecore/recording/rowsource.h"
 #include "tracecore/recording/samplesurvey.h"
+#include "tracecore/recording/segmentsink.h"
 #include "tracecore/recording/sensorcodes.h"
 #include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
@@ -752,9 +753,10 @@ bool LeavesTimeOut(TraceInfoType const& trace, XTimeList const& stretches, unsig
 // that meet a stretch, each cut to the first stretch it meets and moved to
 // where that stretch lies in the output. Events in no stretch are left out;
 // a spot event at the very end of the last stretch (a recording's end
-// marker) stays.
+// marker) stays. `first`: where the first stretch lies in the output, at the
+// events' rate.
 std::unique_ptr<EventsManager> EventsOfStretches(EventsManager const& events, TraceInfoType const& trace,
-                                                 XTimeList const& stretches) {
+                                                 XTimeList const& stretches, long long first = 0) {
   auto moved = std::make_unique<EventsManager>(events);
   XTime const* start = trace.GetStartRecTime();
   const unsigned rate = moved->GetEventsSR();
@@ -763,7 +765,7 @@ std::unique_ptr<EventsManager> EventsOfStretches(EventsManager const& events, Tr
     long long begin, end, at;  // at the events' rate; `at`: where the stretch lies in the output
   };
   std::vector<Span> spans;
-  long long at = 0;
+  long long at = first;
   for (auto const& iv : stretches) {
     const long long b = iv.Begin()->GetSamplesFrom(start, rate), e = iv.End()->GetSamplesFrom(start, rate);
     spans.push_back({b, e, at});
@@ -1119,15 +1121,36 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
     if (r != 0) return Fail("Unable to read the recording (code " + std::to_string(r) + ") for " + path);
   }
 
-  // An EDF or BrainVision file holds the stretches end to end and places each
-  // event at the sample it falls on in the file: it declares no pause, and
-  // gets the events of the stretches moved to where they lie in it.
+  // An EDF, BrainVision or text file holds the stretches end to end and
+  // places each event at the sample it falls on in the file: it declares no
+  // pause, and gets the events of the stretches moved to where they lie in
+  // it. A text file numbers its rows by the source's stored samples, from
+  // the first one written.
+  const bool ascii = s.driver == kBatchFormats[4].driver;
   const bool endToEnd = (s.driver == kBatchFormats[1].driver || s.driver == kBatchFormats[2].driver ||
-                         s.driver == kBatchFormats[3].driver) &&
+                         s.driver == kBatchFormats[3].driver || ascii) &&
                         LeavesTimeOut(*trace, stretches, mem);
   EventsManager const* events = s.events ? s.events : source.GetEvMgr();
-  if (endToEnd && events) m.events = EventsOfStretches(*events, *trace, stretches);
+  if (endToEnd && events) {
+    long long first = 0;
+    if (ascii && !stretches.empty() && mem != 0)
+      first = static_cast<long long>(trace->GetSample(stretches.begin()->Begin(), Sample::Real, 0)) *
+              events->GetEventsSR() / mem;
+    m.events = EventsOfStretches(*events, *trace, stretches, first);
+  }
 
+  // The stretches of a recording with pauses each start a segment of an
+  // output that marks them.
+  if (auto* segments = dynamic_cast<SegmentSink*>(out.get());
+      segments && endToEnd && stretches.size() > 1 && !trace->GetPauseList().empty()) {
+    std::vector<WrittenStretch> written;
+    unsigned long long at = 0;
+    for (auto const& iv : stretches) {
+      written.push_back({at, std::shared_ptr<XTime const>(iv.Begin()->Clone())});
+      at += iv.GetDuration(mem);
+    }
+    segments->SetWrittenStretches(std::move(written));
+  }
   out->SetSR(s.fileRate ? s.fileRate : source.GetSR(), false);
   out.Lend(source, m.events ? m.events.get() : s.events);
   out->SetFiducialPoints(source.GetFiducialPoints());
