@@ -1184,7 +1184,8 @@ void Spectrum::Draw(QPainter& dc, bool erase, QRect& area) {
   sd.PlotFontHeight =
       std::max(6, std::abs(GetChildFont().height) > 0 ? std::abs(GetChildFont().height) * 2 : 12);
   RefreshBoxes();
-  sd.FontScale = m_layout == Grid ? 0.5 * std::sqrt(static_cast<double>(std::max(m_numRows, m_numCols))) : 1.25;
+  sd.FontScale =
+      m_layout == Grid ? 0.5 * std::sqrt(static_cast<double>(std::max(m_numRows, m_numCols))) : 1.25;
   ClampFreqs();
   SpectMacroResult* main = m_mgr->GetMain();
   SpectMacroResult* second = m_mgr->GetSecondary();

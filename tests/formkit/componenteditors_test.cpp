@@ -63,7 +63,8 @@ struct Decomposition {
     const std::vector<std::pair<char const*, int>> sensors = {
         {"A", 0x20001}, {"B", 0x40002}, {"C", 0x20001}, {"D", 0x40001}};
     for (size_t i = 0; i < sensors.size(); ++i) {
-      auto* s = new SensorType(sensors[i].first, 500, type ? type : sensors[i].second, true, Sensor::Physical);
+      auto* s =
+          new SensorType(sensors[i].first, 500, type ? type : sensors[i].second, true, Sensor::Physical);
       if (placed) s->SetCoords2D({i == 0 ? -0.5 : 0.5, 0.0});
       trace.AddSensor(static_cast<int>(i), s);
       inputs.push_back(s);

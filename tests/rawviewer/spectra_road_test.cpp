@@ -258,8 +258,7 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
   for (Case c :
        {Case{"9", "4", "From (9.0 Hz) is above To (4.0 Hz)"}, Case{"-2", "4", "below 0 Hz"},
         Case{"abc", "4", "From (\"abc\") is not a number"}, Case{"1", "", "To (\"\") is not a number"},
-        Case{"0", "1e9", "Total Band: To (1000000000.0 Hz) is above half the sampling rate (500 Hz).",
-             true},
+        Case{"0", "1e9", "Total Band: To (1000000000.0 Hz) is above half the sampling rate (500 Hz).", true},
         Case{"0", "1e9", "Total Band: To (1000000000.0 Hz) is above half the sampling rate (500 Hz).", true,
              true}}) {
     bool stayed = false, silentOnLeaving = false, backInField = false;
