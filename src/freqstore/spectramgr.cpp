@@ -146,6 +146,12 @@ std::string SpectraMgr::Compute(SpectMacroResult& result, EEGFileInfoType* file,
   return m_refusal;
 }
 
+std::string SpectraMgr::WhyRefused(SpectMacroResult const& result) const {
+  if (!m_epochs) return {};
+  XTimeList epochs;
+  return m_epochs(result, epochs);
+}
+
 void SpectraMgr::SetMeasEntity(SPECT::Entity::Type type) {
   if (type == m_globals->GetMeasEntity()) return;
   m_globals->SetMeasEntity(type);

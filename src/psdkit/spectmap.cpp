@@ -670,10 +670,20 @@ void SpectMap::CmOptions() {
     std::list<SensorType const*> sensors;
     if (m_recording->GetTIT()) m_recording->GetTIT()->GetSensorsList(sensors, Sensor::All);
     plotpanes::ReleaseMouseGrab();
+    SpectraMacro const before = main->GetMacro();
     TFormSpectrumMacro form(this, "", &main->GetMacro(), m_recording->GetEvMgr(), sensors, 2);
     if (m_recording->GetTIT())
       form.SetRecordingSamples(m_recording->GetTIT()->GetNumSamples(Sample::Real, 0));
     if (form.exec() == QDialog::Accepted) {
+      // Settings the epochs cannot be computed with are refused whole: the
+      // spectrum stays as it was computed, in this window and in the others
+      // that show it.
+      if (std::string const why = m_mgr->WhyRefused(*main); !why.empty()) {
+        main->GetMacro() = before;
+        MyMsg("Spectral Maps", "%s\n%s", why.c_str(), kSettingsKeptText);
+        update();
+        return;
+      }
       SetMapValues(true);
       update();
     }

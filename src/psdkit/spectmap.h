@@ -167,6 +167,7 @@ class SpectMap : public CartoonStat {
   // refusal of the spectrum last asked for when there is one.
   std::string NoSpectrumText() const;
   static constexpr char const* kNoMeasuresText = "There are no measures to copy.";
+  static constexpr char const* kSettingsKeptText = "The spectrum keeps its earlier settings.";
   static constexpr char const* kNothingToCopyText =
       "No spectrum has been computed, so there are no measures to copy.";
 

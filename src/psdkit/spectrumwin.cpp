@@ -486,6 +486,14 @@ void Spectrum::SetCephalicList() {
   }
 }
 
+void Spectrum::RefreshBoxes() {
+  if (m_layout == Grid)
+    SetBipolarList();
+  else
+    SetCephalicList();
+  SetViewCoords();
+}
+
 void Spectrum::SetViewCoords() {
   if (m_view.isNull()) m_view = rect();
   int const W = m_view.width();
@@ -772,7 +780,8 @@ bool Spectrum::EvCommand(int id) {
     case CM_COPY: {
       // Spectra dropped by a recompute are computed again before their measures are copied.
       if (main && !main->IsComputed()) CheckAndRecompute(GW().m_bPrintPreview);
-      if (!main || !main->IsComputed() || main->GetFFTCount() == 0) {
+      // What the window shows in place of spectra is what a copy says too.
+      if (!main || !main->IsComputed() || main->GetFFTCount() == 0 || !NoSpectraText().empty()) {
         std::string const why = NoSpectraText();
         MyMsg("Copy Measures to Clipboard", "%s", why.empty() ? kNothingToCopyText : why.c_str());
         return true;
@@ -952,6 +961,7 @@ void Spectrum::mouseDoubleClickEvent(QMouseEvent* event) {
   MontageList& list = m_recording->GetMontageList();
   MontageType* ref = list.GetRefMtg();
   if (!ref || m_recording->GetTIT()->GetMtg() != ref) return;
+  RefreshBoxes();
   for (SpectrumPlotBox const& b : m_boxes) {
     auto const* s = dynamic_cast<SpectrumChn const*>(b.GetMain());
     if (!s || !b.GetRect().contains(event->position().toPoint()) || !s->GetChn()) continue;
@@ -977,6 +987,7 @@ std::string Spectrum::MeasuresText() {
   }
   std::vector<SpectrumSingle const*> spectra;
   SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
+  RefreshBoxes();
   if (m_layout == Grid) {
     for (SpectrumPlotBox const& b : m_boxes)
       if (b.GetMain()) spectra.push_back(b.GetMain());
@@ -1172,14 +1183,9 @@ void Spectrum::Draw(QPainter& dc, bool erase, QRect& area) {
   sd.PlotFont = panekit::ToQFont(GetChildFont());
   sd.PlotFontHeight =
       std::max(6, std::abs(GetChildFont().height) > 0 ? std::abs(GetChildFont().height) * 2 : 12);
-  if (m_layout == Grid) {
-    SetBipolarList();
-    sd.FontScale = 0.5 * std::sqrt(static_cast<double>(std::max(m_numRows, m_numCols)));
-  } else {
-    SetCephalicList();
-    sd.FontScale = 1.25;
-  }
-  SetViewCoords();
+  RefreshBoxes();
+  sd.FontScale =
+      m_layout == Grid ? 0.5 * std::sqrt(static_cast<double>(std::max(m_numRows, m_numCols))) : 1.25;
   ClampFreqs();
   SpectMacroResult* main = m_mgr->GetMain();
   SpectMacroResult* second = m_mgr->GetSecondary();

@@ -155,6 +155,9 @@ class Spectrum : public TheChild {
  private:
   void SetBipolarList();
   void SetCephalicList();
+  // The boxes of the layout over the spectra as they are now: another window
+  // computing the shared result again replaces the spectra the boxes held.
+  void RefreshBoxes();
   void SetViewCoords();
   void AdjustSpectraOptions();
   void PaintMeasures(SpectrumPlotBox const& box, QPainter& dc);

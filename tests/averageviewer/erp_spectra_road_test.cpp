@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -351,6 +352,60 @@ TEST_F(ErpSpectraRoad, SpectralMapsFollowTheSpectrumChangedElsewhere) {
     qextest::SaveShot(wb.frame(),
                       c.refused ? "erp_spectral_maps_follow_refusal" : "erp_spectral_maps_follow_back");
   }
+}
+
+// A 0.5 s spectrum of -100 to 600 ms trials, made in the Spectrum window and
+// followed by the spectral maps; the maps' Computation Settings then asked for
+// a 1 s window, which the trials cannot hold: refused, and the earlier
+// spectrum stays what both windows show, list, plot and copied measures.
+TEST_F(ErpSpectraRoad, RefusedSettingsOfTheMapsKeepTheSpectrumShownElsewhere) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  OpenAveraged(700);
+  auto* spectrum = Find<SpectrumEP>();
+  ASSERT_NE(spectrum, nullptr);
+  bool asked = false;
+  AnswerManagerWithHalfSecondHamming(&asked);
+  Choose(wb, spectrum->GetMenuID(), true);
+  SpectraMgr* mgr = spectrum->GetManager();
+  ASSERT_TRUE(WaitFor([&] { return asked && mgr->GetMain(); }));
+  QTest::qWait(50);
+  SpectMacroResult* made = mgr->GetMain();
+  const unsigned windows = made->GetFFTCount();
+  ASSERT_GT(windows, 0u);
+  TFormListenerSpectra1* page = spectrum->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+
+  auto* maps = Find<SpectMapEP>();
+  ASSERT_NE(maps, nullptr);
+  Choose(wb, maps->GetMenuID(), true);
+  maps->repaint();
+  ASSERT_TRUE(WaitFor([&] { return maps->GetMapWindow(0) && maps->GetMapWindow(0)->isVisible(); }));
+  boxes.boxes.clear();
+  qextest::AnswerLater<TFormSpectrumMacro>([](TFormSpectrumMacro* form) {
+    QTest::mouseClick(form->rbFFT[1], Qt::LeftButton);
+    ButtonOf(form, "Compute")->click();
+  });
+  Choose(wb, SpectMap::CM_OPTIONS, false);
+  QTest::qWait(50);
+  EXPECT_TRUE(boxes.Saw("shorter than the FFT window of 1 s")) << boxes.boxes.size();
+  EXPECT_EQ(mgr->GetMain(), made);
+  EXPECT_EQ(made->GetMacro().GetFFTSeconds(), 0.5);
+  maps->repaint();
+  QTest::qWait(50);
+  EXPECT_TRUE(maps->NoMapsText().empty()) << maps->NoMapsText();
+
+  Choose(wb, spectrum->GetMenuID(), true);
+  spectrum->repaint();
+  QTest::qWait(50);
+  EXPECT_EQ(spectrum->NoSpectraText(), "");
+  ASSERT_EQ(page->lvMainList->topLevelItemCount(), 1);
+  EXPECT_EQ(page->lvMainList->topLevelItem(0)->text(1).toUInt(), made->GetFFTCount());
+  QApplication::clipboard()->clear();
+  boxes.boxes.clear();
+  Choose(wb, Spectrum::CM_COPY, false);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+  const std::string copied = QApplication::clipboard()->text().toUpper().toStdString();
+  EXPECT_NE(copied.find("FP1"), std::string::npos) << copied;
 }
 
 }  // namespace

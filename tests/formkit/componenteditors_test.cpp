@@ -54,14 +54,17 @@ Matrix Ref(char const* name) {
 
 // A trace with inputs A (EEG), B (EOG), C (EEG), D (ECG) and a decomposing
 // filter over them read from the stored matrices: only A and C are electrodes.
+// A `type` other than 0 is every input's (a recording whose labels named no
+// kind of signal has them all Unknown).
 struct Decomposition {
-  explicit Decomposition(std::string const& kind, bool placed = true) {
+  explicit Decomposition(std::string const& kind, bool placed = true, int type = 0) {
     SensorType::BuildTypeStrings();
     trace.SetMemDataSR(500);
     const std::vector<std::pair<char const*, int>> sensors = {
         {"A", 0x20001}, {"B", 0x40002}, {"C", 0x20001}, {"D", 0x40001}};
     for (size_t i = 0; i < sensors.size(); ++i) {
-      auto* s = new SensorType(sensors[i].first, 500, sensors[i].second, true, Sensor::Physical);
+      auto* s =
+          new SensorType(sensors[i].first, 500, type ? type : sensors[i].second, true, Sensor::Physical);
       if (placed) s->SetCoords2D({i == 0 ? -0.5 : 0.5, 0.0});
       trace.AddSensor(static_cast<int>(i), s);
       inputs.push_back(s);
@@ -210,12 +213,19 @@ TEST(ComponentEditors, SourceMapTakesTheMappableInputsAndCopiesAsText) {
   EXPECT_EQ(QApplication::clipboard()->text(), "kept");
 }
 
-// Electrodes none of which has a position: the source map page says so in
-// place of a map, whichever component is chosen.
+// Electrodes none of which has a position, or inputs typed Unknown (none an
+// electrode): the source map page says so in place of a map, whichever
+// component is chosen.
 TEST(ComponentEditors, SourceMapOfElectrodesWithoutPositionsSaysSo) {
-  for (std::string kind : {"CSP", "ICA"}) {
-    SCOPED_TRACE(kind);
-    Decomposition d(kind, false);
+  struct Case {
+    char const* kind;
+    bool placed;
+    int type;
+  };
+  for (Case c : {Case{"CSP", false, 0}, Case{"ICA", false, 0}, Case{"ICA", true, 0x2000000},
+                 Case{"CSP", true, 0x2000000}}) {
+    SCOPED_TRACE(std::string(c.kind) + (c.type ? " unknown" : " unplaced"));
+    Decomposition d(c.kind, c.placed, c.type);
     auto form = d.Form();
     form->show();
     EXPECT_EQ(form->GetMap(), nullptr);

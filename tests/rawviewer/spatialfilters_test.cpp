@@ -71,11 +71,15 @@ using Spoil = std::function<void(pugi::xml_node csp)>;
 
 // rec.qex in dir: four electrodes, 4 s at 256 Hz, an ICA filter as the ICA
 // program lays it out (components and rows named IC_1 ...) and a CSP filter
-// with the components' default names. Its path.
-std::string WriteRecording(std::string const& dir, Spoil const& spoil = {}) {
+// with the components' default names. Its path. Other `labels` and `type`
+// are those of every sensor and of the filters' inputs.
+std::string WriteRecording(std::string const& dir, Spoil const& spoil = {},
+                           std::vector<std::string> const& labels = kElectrodes,
+                           int type = tracecore::TypeCode::EEG) {
   qextest::NativeSpec spec;
   spec.seconds = 4;
-  spec.sensors = kElectrodes;
+  spec.sensors = labels;
+  spec.sensorType = type;
   spec.value = [](int i, long long k) { return static_cast<float>(20.0 * std::sin(0.05 * (i + 1) * k)); };
   const std::string path = dir + "/rec.qex";
   EXPECT_EQ(qextest::WriteNative(path, spec), 0);
@@ -85,7 +89,7 @@ std::string WriteRecording(std::string const& dir, Spoil const& spoil = {}) {
   pugi::xml_node doc = r->GetHelper()->GetXMLDocRoot();
   qextest::FilterXml ica;
   ica.type = "ICA";
-  ica.labels = kElectrodes;
+  ica.labels = labels;
   ica.components = 4;
   ica.compNames = ica.aliases = ica.rowNames = {"IC_1", "IC_2", "IC_3", "IC_4"};
   ica.method = "FastICA";
@@ -96,7 +100,7 @@ std::string WriteRecording(std::string const& dir, Spoil const& spoil = {}) {
   qextest::BuildFilter(doc, ica);
   qextest::FilterXml csp;
   csp.type = "CSP";
-  csp.labels = kElectrodes;
+  csp.labels = labels;
   csp.components = 4;
   csp.method = "CSP";
   csp.w = Ref("WCSP");
@@ -407,6 +411,27 @@ TEST_F(SpatialFilters, AnICAWeightThatIsNoNumberIsNamedAsSuch) {
     EXPECT_TRUE(said) << (boxes.boxes.empty() ? std::string("no box") : boxes.boxes.back().text);
     Close();
   }
+}
+
+// Inputs typed Unknown, as a conversion leaves labels such as "EEG Fp2-Ref":
+// the source map of a chosen component says why there is no map.
+TEST_F(SpatialFilters, ASourceMapOfUnknownInputsSaysWhyItIsEmpty) {
+  ASSERT_TRUE(Open(WriteRecording(qextest::MakeTempDir("unknownmaps"), {},
+                                  {"EEG Fz-Ref", "EEG C3-Ref", "EEG C4-Ref", "EEG Pz-Ref"},
+                                  tracecore::TypeCode::Unknown)));
+  int dark = -1;
+  ASSERT_TRUE(EditThroughTools("ICA", [&](TComponentEditorForm* editor) {
+    editor->PageControl1->setCurrentIndex(1);
+    editor->lvSourceMap->topLevelItem(0)->setSelected(true);
+    QApplication::processEvents();
+    const QImage shown = editor->pbMap->grab().toImage();
+    dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 64;
+    qextest::SaveShot(editor, "ica-editor-source-unknown");
+    editor->BitBtnCancel->click();
+  }));
+  EXPECT_GT(dark, 50) << "no words drawn";
 }
 
 TEST_F(SpatialFilters, AComponentsMapShowsItsPattern) {

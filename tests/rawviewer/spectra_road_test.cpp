@@ -234,7 +234,7 @@ TEST_F(SpectraRoad, CopyMeasuresBeforeAnySpectrumCopiesNothing) {
 // The spectral maps' Define Bands... refuses a band whose From is above its
 // To, or negative, or an edge that is not a number, and a total band past half
 // the sampling rate, in words and keeps the dialog open with the bands
-// unchanged.
+// unchanged: at OK (or Return), not as a field is left.
 TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
   Open();
@@ -253,13 +253,15 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
     char const* to;
     char const* said;
     bool total = false;  // typed into the total band
+    bool tabThenOk = false;  // the field left by Tab, then OK clicked
   };
   for (Case c :
        {Case{"9", "4", "From (9.0 Hz) is above To (4.0 Hz)"}, Case{"-2", "4", "below 0 Hz"},
         Case{"abc", "4", "From (\"abc\") is not a number"}, Case{"1", "", "To (\"\") is not a number"},
-        Case{"0", "1e9", "Total Band: To (1000000000.0 Hz) is above half the sampling rate (500 Hz).",
+        Case{"0", "1e9", "Total Band: To (1000000000.0 Hz) is above half the sampling rate (500 Hz).", true},
+        Case{"0", "1e9", "Total Band: To (1000000000.0 Hz) is above half the sampling rate (500 Hz).", true,
              true}}) {
-    bool stayed = false;
+    bool stayed = false, silentOnLeaving = false, backInField = false;
     qextest::AnswerLater<SpectrumBandDlg>([&](SpectrumBandDlg* dlg) {
       // Typed as a user types: a click in the box, then keys to the focus.
       QApplication::setActiveWindow(dlg);
@@ -272,10 +274,22 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
         QTest::keyClicks(focus, text);
       };
       type(c.total ? dlg->totalLo : dlg->lo[0], c.from);
-      type(c.total ? dlg->totalHi : dlg->hi[0], c.to);
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QLineEdit* to = c.total ? dlg->totalHi : dlg->hi[0];
+      type(to, c.to);
+      if (c.tabThenOk) {
+        // Leaving a field checks nothing: every field is checked together
+        // at OK, which names the one at fault and goes back to it.
+        const size_t before = boxes.boxes.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        silentOnLeaving = boxes.boxes.size() == before && QApplication::focusWidget() != to;
+        QTest::mouseClick(ButtonOf(dlg, "OK"), Qt::LeftButton);
+      } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      }
       QApplication::processEvents();
       stayed = dlg->isVisible();
+      backInField = QApplication::focusWidget() == to && to->selectedText() == to->text();
       qextest::SaveShot(dlg, "spectral_maps_band_refused");
       dlg->reject();
     });
@@ -283,6 +297,8 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
     Choose(wb, SpectMap::CM_BANDS, false);
     QApplication::processEvents();
     EXPECT_TRUE(stayed) << c.from << ".." << c.to;
+    EXPECT_EQ(silentOnLeaving, c.tabThenOk);
+    if (c.tabThenOk) EXPECT_TRUE(backInField);
     ASSERT_EQ(boxes.boxes.size(), 1u) << c.from << ".." << c.to;
     EXPECT_NE(boxes.boxes[0].text.find(c.total ? "Total Band" : "Band 1"), std::string::npos)
         << boxes.boxes[0].text;

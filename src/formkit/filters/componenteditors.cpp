@@ -235,11 +235,10 @@ void TComponentEditorForm::FormActivate() {
   std::list<SensorType const*> brainSensors;
   if (m_trace) m_trace->GetSignalsListOfType(brainSensors, kBrainSignals, Sensor::Physical);
   formkit::AppendElectrodes(brainSensors, m_electrodes);
-  // Brain-signal inputs none of which has a position on the head: the map
-  // page says so rather than stay blank.
-  m_noPositions = false;
-  if (m_electrodes.empty() && m_filter)
-    for (SensorType const* input : m_filter->GetSensorsIn()) m_noPositions |= input && IsMappable(*input);
+  // No input with a position on the head (electrodes without one, or inputs
+  // of a kind that is none, as Unknown): the map page says so rather than
+  // stay blank, in the words of the viewers' maps.
+  m_noPositions = m_filter && !scalpplot::AnyPlanePosition(m_electrodes);
   if (scalpplot::AnyPlanePosition(m_electrodes)) {
     m_values.assign(m_electrodes.size(), 0.0);
     m_map = formkit::MakeEditorMap(this, m_electrodes, rgPalette->checkedId());

@@ -92,7 +92,7 @@ class TComponentEditorForm : public QDialog {
   bool m_activated = false;
   // A component was chosen in the source list since the map was made.
   bool m_chosen = false;
-  bool m_noPositions = false;  // brain-signal inputs, none with a position
+  bool m_noPositions = false;  // no input with a position on the head
 
  private:
   bool m_shown = false;
