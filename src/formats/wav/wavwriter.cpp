@@ -76,7 +76,8 @@ int WAVFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
     size_t c = 0;
     for (SensorType const* s : sensors) {
       std::valarray<float> const& x = *frames.Page().data[c++];
-      const int16_t v = s ? Quantize(j < x.size() ? x[j] : 0.0f, s->GetMinDynamics(), s->GetMaxDynamics()) : 0;
+      const int16_t v =
+          s ? Quantize(j < x.size() ? x[j] : 0.0f, s->GetMinDynamics(), s->GetMaxDynamics()) : 0;
       const uint16_t u = static_cast<uint16_t>(v);
       block.push_back(static_cast<char>(u & 0xFF));
       block.push_back(static_cast<char>(u >> 8));
