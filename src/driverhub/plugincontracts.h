@@ -48,6 +48,9 @@ using GetModuleNameProc = char const* (*)();
 using OpenModuleProc = int (*)(QWidget* client, GlobalWindow* registry, FileTypeDescr const* type,
                                DataRecord* data, PatientRecord* patient);
 using CloseModuleProc = int (*)(QWidget* client, GlobalWindow* registry);
+// Optional: asked before the module closes for another recording; 0 when the
+// user keeps what is shown (nothing is closed then), 1 when it may close.
+using MayCloseModuleProc = int (*)(QWidget* client, GlobalWindow* registry);
 
 constexpr char const* kCreateFileTypeDescr = "CreateFileTypeDescr";
 constexpr char const* kCreateFileInfo = "CreateFileInfo";
@@ -60,6 +63,7 @@ constexpr char const* kGetModuleName = "GetModuleName";
 // first file cannot be read.
 constexpr char const* kOpenModuleFormat = "Open%s";
 constexpr char const* kCloseModuleFormat = "Close%s";
+constexpr char const* kMayCloseModuleFormat = "MayClose%s";
 constexpr char const* kViewerFileFormat = "%s%s64.QXV";
 constexpr char const* kViewerFileFormatR = "%s%sR64.QXV";
 constexpr char const* kMenuOpenFormat = "%s Mode Open";

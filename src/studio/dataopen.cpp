@@ -201,6 +201,21 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
     RestoreMainToolbar();
     return -1;
   }
+  // The module shown asks what is unsaved in it while it is all there; the
+  // user's Cancel keeps it as it is.
+  if (CurrDataMod && m_pfnMayClose) {
+    int may = 1;
+    try {
+      may = m_pfnMayClose(this, gw);
+    } catch (...) {
+    }
+    if (may == 0) {
+      DropOpenedRecording(gw, owner);
+      if (data == &m_DataRecord) m_DataRecord = m_shownData;
+      RestoreMainToolbar();
+      return -1;
+    }
+  }
   struct Drop {
     GlobalWindow* gw;
     QWidget* owner;
@@ -233,6 +248,10 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
     std::snprintf(closeName, sizeof closeName, driverhub::kCloseModuleFormat, viewer.c_str());
     m_pfnOpen = reinterpret_cast<driverhub::OpenModuleProc>(platform::ModuleSymbol(CurrDataMod, openName));
     m_pfnClose = reinterpret_cast<driverhub::CloseModuleProc>(platform::ModuleSymbol(CurrDataMod, closeName));
+    char mayCloseName[128];
+    std::snprintf(mayCloseName, sizeof mayCloseName, driverhub::kMayCloseModuleFormat, viewer.c_str());
+    m_pfnMayClose =
+        reinterpret_cast<driverhub::MayCloseModuleProc>(platform::ModuleSymbol(CurrDataMod, mayCloseName));
     m_modulePath = path;
     // A library without every entry point of a viewer is refused: none of
     // them is called.
@@ -295,10 +314,10 @@ bool ScalplineMDIClient::OpenBeforeClosing(QWidget* owner, GlobalWindow* gw, Fil
     syscore::ShowBox(box, &window);
     return false;
   };
+  // No object: the user cancelled the reader's input form, or the driver
+  // said itself why it made none. The recording shown stays, without a word.
   FileInfo* object = CreateEEGFileInfo3(&window, gw->GetUser(), type, 1, patient, data);
-  if (!object)
-    return refuse("The recording could not be opened.\n" + path +
-                  "\nIts reader made no recording of it (or its input form was cancelled).");
+  if (!object) return false;
   auto giveBack = [&] { DeleteEEGFileInfo(&window, &object); };
   if (path.empty() || access(path.c_str(), R_OK) != 0) {
     giveBack();
@@ -329,6 +348,7 @@ void ScalplineMDIClient::FreeModule() {
   CurrDataMod = nullptr;
   m_pfnOpen = nullptr;
   m_pfnClose = nullptr;
+  m_pfnMayClose = nullptr;
   m_pfnGetProductName = nullptr;
   m_pfnGetModuleName = nullptr;
   m_modulePath.clear();

@@ -116,6 +116,7 @@ class ScalplineMDIClient : public TBmpMenuMDIClient {
   platform::ModuleHandle CurrDataMod = nullptr;
   driverhub::OpenModuleProc m_pfnOpen = nullptr;
   driverhub::CloseModuleProc m_pfnClose = nullptr;
+  driverhub::MayCloseModuleProc m_pfnMayClose = nullptr;
   driverhub::GetProductNameProc m_pfnGetProductName = nullptr;
   driverhub::GetModuleNameProc m_pfnGetModuleName = nullptr;
   std::string m_modulePath;

@@ -57,6 +57,9 @@ platform::BoxAnswer ShowBox(const platform::BoxRequest& request, const GenericWi
     case platform::BoxButtons::Ok: buttons = QMessageBox::Ok; break;
     case platform::BoxButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
     case platform::BoxButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case platform::BoxButtons::YesNoCancel:
+      buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      break;
   }
   QMessageBox box(ToQt(request.icon), QString::fromUtf8(request.caption.c_str()),
                   QString::fromUtf8(request.text.c_str()), buttons, parent);
@@ -71,8 +74,10 @@ platform::BoxAnswer ShowBox(const platform::BoxRequest& request, const GenericWi
   }
   // Closed without a button: the escape answer.
   return request.buttons == platform::BoxButtons::YesNo ? platform::BoxAnswer::No
-         : request.buttons == platform::BoxButtons::OkCancel ? platform::BoxAnswer::Cancel
-                                                            : platform::BoxAnswer::Ok;
+         : request.buttons == platform::BoxButtons::OkCancel ||
+                 request.buttons == platform::BoxButtons::YesNoCancel
+             ? platform::BoxAnswer::Cancel
+             : platform::BoxAnswer::Ok;
 }
 
 }  // namespace syscore

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "../rawviewer/workbench_fixture.h"
 #include "driverhub/driverhub.h"
@@ -221,6 +222,58 @@ TEST(ErpWorkbench, NewAverageIsSavedAtCloseAndFoundAtTheNextOpen) {
   EXPECT_STREQ(session.GetAverages().GetMainAvg()->GetName(), "Target");
   EXPECT_EQ(session.Close(GW().m_pClient.data(), &GW()), 0);
   averageviewer::Session::SetCreateAverages({});
+}
+
+// With a modified average shown, another good file picked through File >
+// "ERP Mode Open" first asks whether to save the average, with every window
+// still there, and offers Cancel: Cancel keeps the recording, its windows and
+// its average as they were, and nothing of the other file is opened.
+TEST(ErpWorkbench, OpeningAnotherFileAsksForTheModifiedAverageFirstAndCancelKeepsIt) {
+  const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
+  const std::string other = rawtest::SharedFile("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
+  QEX_SKIP_OR_FAIL_WITHOUT(other);
+  const std::string dir = qextest::MakeTempDir("erpkeep");
+  const std::string path = erptest::CopyRecording(dir);
+  rawtest::Workbench wb;
+  TracceEP* shown = nullptr;
+  {
+    rawtest::Boxes boxes;
+    shown = erptest::OpenS255MeasuringCz(wb, path);
+    ASSERT_NE(shown, nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  }
+  AverageTypeBase* average = shown->GetTraxEP()->GetAverage1();
+  ASSERT_NE(average, nullptr);
+  average->SetModified();  // as an edit of its trials leaves it
+  const int windows = GW().GetNumWindows();
+
+  std::vector<platform::BoxRequest> asked;
+  bool windowsThere = false;
+  const platform::BoxSink previous = platform::SetBoxSink([&](platform::BoxRequest const& r) {
+    asked.push_back(r);
+    if (r.text.find("has been modified") == std::string::npos) return r.defaultAnswer;
+    windowsThere = erptest::TraceWindow() == shown && GW().GetNumWindows() == windows;
+    return platform::BoxAnswer::Cancel;
+  });
+  ASSERT_TRUE(erptest::OpenErp(wb, other));
+  platform::SetBoxSink(previous);
+
+  ASSERT_EQ(asked.size(), 1u) << (asked.empty() ? "" : asked.back().text);
+  EXPECT_EQ(asked[0].text, "The Average \"S255\" has been modified. Do you want to save it?");
+  EXPECT_EQ(asked[0].buttons, platform::BoxButtons::YesNoCancel);
+  EXPECT_TRUE(windowsThere);
+  EXPECT_TRUE(GW().m_bDataOpen);
+  EXPECT_EQ(erptest::TraceWindow(), shown);
+  EXPECT_EQ(GW().GetNumWindows(), windows);
+  EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), path);
+  EXPECT_EQ(shown->GetTraxEP()->GetAverage1(), average);
+  EXPECT_TRUE(average->GetModified());
+
+  // Closed at last, it is asked once more and saved (the default answer).
+  rawtest::Boxes boxes;
+  wb.client()->CmFileClose();
+  EXPECT_TRUE(boxes.Saw("The Average \"S255\" has been modified"));
+  EXPECT_TRUE(fs::exists(dir + "/test-S255.qav"));
 }
 
 // The automatic average on every stimulus marker, -100 to 400 ms with the

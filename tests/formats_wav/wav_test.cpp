@@ -237,12 +237,14 @@ TEST(WavWriter, WritesEveryPageWholeAndFixesTheSizes) {
 
 TEST(WavWriter, DecimatesToTheFileRateAndRefusesWhatCannotBeWritten) {
   {
-    // 1000 Hz in memory written at 500 Hz: every second sample.
+    // 1000 Hz in memory written at 500 Hz: a sample a block of two, the
+    // first of them by default, from pages of whole blocks as a converter
+    // hands them.
     qextest::SyntheticRecording source(Source(1000, 1));
     ASSERT_EQ(source.Open(), 0);
     const std::string path = qextest::MakeTempDir("d") + "/half.wav";
     WAVFileInfoType target;
-    const auto c = roadtest::Convert(source, target, path, roadtest::Pages(1000, 333), 500);
+    const auto c = roadtest::Convert(source, target, path, roadtest::Pages(1000, 334), 500);
     ASSERT_EQ(c.append, 0);
     ASSERT_EQ(c.close, 0);
     WAVFileInfoType back;

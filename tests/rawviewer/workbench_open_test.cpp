@@ -572,6 +572,20 @@ TEST(WorkbenchOpen, ARefusedFileLeavesTheRecordingShown) {
     EXPECT_NE(wb.ToolsMenu(), nullptr) << c.path;
   }
 
+  // A BCI2000 recording whose input form the user cancels: no word of an
+  // error, and the recording shown stays.
+  boxes.boxes.clear();
+  std::optional<ModalWatch> cancelling;
+  OpenThroughDialog(wb, qextest::TestDataDir() + "bci2000/small.dat", "BCI2000",
+                    [&cancelling] { cancelling.emplace(); });
+  ASSERT_TRUE(cancelling);
+  EXPECT_EQ(cancelling->Shown("TBCI2KInputForm"), 1);
+  cancelling.reset();
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().caption << ": " << boxes.boxes.front().text;
+  EXPECT_TRUE(GW().m_bDataOpen);
+  EXPECT_EQ(showing(), shown);
+  EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), shown);
+
   // A competition signal file: its input form shows once, for the open that
   // then replaces the recording shown.
   const std::string competition = dir + "competition.dat";

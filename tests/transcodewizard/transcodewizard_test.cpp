@@ -22,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -1058,6 +1059,121 @@ TEST(TranscodeWizardWindow, DownSampledOutputIsRightToBothEnds) {
     ASSERT_LT(k, got.size());
     EXPECT_NEAR(got[k], want, 1e-3) << name << ", sample " << k;
   }
+}
+
+// What MNE reads of a BrainVision or EDF file (mne_samples.py beside this
+// test): its rate and its channels' samples.
+struct MneSamples {
+  double rate = 0;
+  std::vector<std::vector<double>> channels;
+};
+MneSamples ReadWithMne(std::string const& path) {
+  MneSamples read;
+  std::istringstream lines(qextest::CommandOutput("/usr/bin/python3 '" + std::string(QEX_TEST_SOURCE_DIR) +
+                                                  "/mne_samples.py' '" + path + "' 2>&1"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string key;
+    fields >> key;
+    if (key == "rate") fields >> read.rate;
+    if (key != "channel") continue;
+    int c = 0;
+    fields >> c;
+    read.channels.emplace_back(std::istream_iterator<double>(fields), std::istream_iterator<double>());
+  }
+  return read;
+}
+
+// Every format a user can pick takes a recording down to a lower rate as the
+// native output does: a block of four samples is one sample, "Mean" their mean
+// (a ramp's mean lies 4.5 above its first sample), to the last block, which
+// holds one sample; the rate the file states is the rate of what it holds.
+TEST(TranscodeWizardWindow, EveryFormatDecimatesAsTheNativeOutput) {
+  const std::string dir = qextest::MakeTempDir("decimated");
+  {
+    // 4.001 s at 1000 Hz of a ramp far from 0.
+    qextest::SyntheticSpec spec;
+    spec.rate = 1000;
+    spec.seconds = 4;
+    spec.extraSamples = 1;
+    spec.sensors = qextest::EEGSensors(2);
+    spec.value = [](int i, long long k) { return static_cast<float>(40000 + 1000 * i + 3 * k); };
+    qextest::SyntheticRecording ramp(spec);
+    ASSERT_EQ(ramp.Open(), 0);
+    transcode::Settings s;
+    s.driver = "QexFormat.QXD";
+    ASSERT_TRUE(transcode::Convert(ramp, dir + "/ramp.qex", s).ok);
+  }
+  auto convert = [&dir](char const* output, QString const& entry) {
+    TFileConverterForm form;
+    LoadThroughDialog(form, dir + "/ramp.qex");
+    ASSERT_TRUE(form.Loader().Recording());
+    qextest::ClickToFocus(form.OutputRates());
+    qextest::PressAtFocus(Qt::Key_Up);
+    qextest::PressAtFocus(Qt::Key_Up);
+    qextest::PressAtFocus(Qt::Key_Return);
+    ASSERT_EQ(form.OutputRates()->currentText(), "250");
+    ASSERT_EQ(form.DecimationModes()->checkedButton()->text(), "Mean");
+    ConvertThroughDialog(form, dir + "/" + output, entry);
+    EXPECT_EQ(form.LastMessage().first, "Congratulations!") << output << ": " << form.LastMessage().second;
+  };
+  convert("native.qex", "Qex");
+  const auto native = NativeSamples(dir + "/native.qex");
+  ASSERT_EQ(native.size(), 2u);
+  ASSERT_EQ(native[0].size(), 1001u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(native[i][0], 40000 + 1000 * i + 4.5, 0.05);
+    EXPECT_NEAR(native[i][1000], 40000 + 1000 * i + 12000, 0.05);
+  }
+  auto expectNative = [&native](std::vector<std::vector<double>> const& got, size_t length, double tolerance,
+                                char const* format) {
+    ASSERT_EQ(got.size(), 2u) << format;
+    for (size_t i = 0; i < 2; ++i) {
+      ASSERT_GE(got[i].size(), native[i].size()) << format;
+      // An EDF file may complete its last record with zeros.
+      EXPECT_LE(got[i].size(), length) << format;
+      for (size_t k = 0; k < native[i].size(); ++k)
+        ASSERT_NEAR(got[i][k], native[i][k], tolerance) << format << ", sensor " << i << ", sample " << k;
+    }
+  };
+
+  struct Case {
+    char const* output;
+    char const* entry;
+    double tolerance;  // an EDF sample is one of 65536 steps of the channel's range
+  };
+  for (Case const& c : {Case{"out.vhdr", "Brain Vision", 0.01}, Case{"out.edf", "European", 0.5}}) {
+    convert(c.output, c.entry);
+    const MneSamples read = ReadWithMne(dir + "/" + c.output);
+    EXPECT_EQ(read.rate, 250.0) << c.output;
+    expectNative(read.channels, native[0].size() + 250, c.tolerance, c.output);
+  }
+
+  // ASCII: one row a sample, its signals' columns.
+  convert("out.txt", "ASCII");
+  std::ifstream text(dir + "/out.txt");
+  std::vector<std::vector<double>> columns(2);
+  std::string row;
+  while (std::getline(text, row)) {
+    std::istringstream cells(row);
+    double a = 0, b = 0;
+    if (!(cells >> a >> b)) continue;  // the header line
+    columns[0].push_back(a);
+    columns[1].push_back(b);
+  }
+  expectNative(columns, native[0].size(), 0.05, "ASCII");
+
+  // Wave: 1001 frames of two channels at 250 Hz.
+  convert("out.wav", "Wave");
+  std::ifstream wav(dir + "/out.wav", std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 44u);
+  auto u32 = [&bytes](size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<unsigned>(bytes[at + 3]) << 24;
+  };
+  EXPECT_EQ(u32(24), 250u);
+  EXPECT_EQ(u32(40), 1001u * 2 * 2);
 }
 
 // A native average file, picked under the native entry, is no recording: the

@@ -136,13 +136,15 @@ int ASCFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
   const char sep = o.m_Separator;
   const long long first = trace->m_nViewStartSmpl < 0 ? 0 : trace->m_nViewStartSmpl;
   const unsigned long long n = qexdrv::LoadedPage(*trace, sensors);
+  // A row a block of the page, timed and marked at the block's first sample.
+  const unsigned step = m_Stepper.Step();
+  const DecimatedPage rows(qexdrv::LoadedSamplePage(*trace, sensors), step, mode);
   std::string text;
-  m_Stepper.Page(n, [&](unsigned long long j) {
-    const unsigned long long sample = static_cast<unsigned long long>(first) + j;
+  for (size_t row = 0; row < rows.Page().length; ++row) {
+    const unsigned long long sample = static_cast<unsigned long long>(first) + row * step;
     if (timeCell) text += TimeCell(sample, memoryRate) + sep;
-    for (SensorType const* s : sensors) {
-      const float v = s ? s->Signal()[trace->GetCircSmpl(static_cast<unsigned int>(j))] : 0.0f;
-      text += platform::FormatDouble(v, 6);
+    for (std::valarray<float> const* x : rows.Page().data) {
+      text += platform::FormatDouble(row < x->size() ? (*x)[row] : 0.0f, 6);
       text += sep;
     }
     if (eventsCell) {
@@ -171,7 +173,7 @@ int ASCFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
       text += '}';
     }
     text += kEol;
-  });
+  }
   m_nWritten += n;
   if (!m_pOut->Write(text)) {
     m_bWriteFailed = true;

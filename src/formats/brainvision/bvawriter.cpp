@@ -6,6 +6,7 @@
 #include "formats/brainvision/bvafileinfo.h"
 #include "formats/brainvision/bvamarkers.h"
 #include "formats/common/markers.h"
+#include "formats/common/samplestepper.h"
 #include "formats/common/uniquelabels.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
@@ -176,15 +177,16 @@ int BVAFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
   const int r = EEGFileInfoType::AppendData(source, sensors, mode);
   TraceInfoType const* trace = source ? source->GetTIT() : nullptr;
   if (!trace) return r;
-  // The whole page is written: pages need not hold whole seconds.
-  size_t page = trace->m_nViewLenSmpl;
-  for (SensorType const* s : sensors)
-    if (s) page = std::min(page, s->Signal().size());
+  // The whole page is written (pages need not hold whole seconds), every
+  // block of it as one sample at a rate below the memory's.
+  const DecimatedPage rows(qexdrv::LoadedSamplePage(*trace, sensors),
+                           Signal::Decimation::Factor(trace->GetMemDataSR(), GetSR()), mode);
+  const size_t page = rows.Page().length;
   std::string block;
   block.reserve(page * sensors.size() * 4);
   for (size_t k = 0; k < page; ++k) {
-    for (SensorType const* s : sensors) {
-      const float v = s ? s->Signal()[trace->GetCircSmpl(static_cast<unsigned int>(k))] : 0.0f;
+    for (std::valarray<float> const* x : rows.Page().data) {
+      const float v = k < x->size() ? (*x)[k] : 0.0f;
       uint32_t u;
       std::memcpy(&u, &v, sizeof u);
       const char bytes[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),

@@ -1,12 +1,14 @@
 #pragma once
-// Which memory samples of the pages a writer is given go into a file written
-// at the recording's rate R, when the source keeps M samples a second in
-// memory: every S-th, S = M / R, counted across pages, so no page boundary
-// drops or repeats a sample and a page of any length is written whole.
+// How the pages a writer is given go into a file written at the rate R when
+// the source keeps M samples a second in memory: every block of S = M / R
+// samples becomes one sample of the file as the native writer makes it (the
+// decimation mode chosen, the last block of a page of what it holds; see
+// DecimatedPage). A converter hands pages of whole blocks.
 
 #include <algorithm>
 #include <list>
 
+#include "tracecore/recording/pagesink.h"
 #include "tracecore/recording/traceinfo.h"
 
 namespace qexdrv {
@@ -27,26 +29,27 @@ class SampleStepper {
 
   // 0, or kErrRate (a step of 0 would never advance).
   int Start(unsigned int memoryRate, unsigned int fileRate) {
-    m_skip = 0;
     m_step = 0;
     if (memoryRate == 0 || fileRate == 0 || memoryRate < fileRate) return kErrRate;
     m_step = memoryRate / fileRate;
     return 0;
   }
   bool Started() const { return m_step > 0; }
-
-  // Calls write(j) for every page position j to write of a page of n samples.
-  template <typename Write>
-  void Page(unsigned long long n, Write write) {
-    if (m_step == 0) return;
-    unsigned long long j = m_skip;
-    for (; j < n; j += m_step) write(j);
-    m_skip = j - n;
-  }
+  unsigned Step() const { return m_step; }
 
  private:
-  unsigned long long m_step = 0;
-  unsigned long long m_skip = 0;
+  unsigned m_step = 0;
 };
+
+// The page the source has loaded of the sensors (see LoadedPage), at the
+// source's memory rate.
+inline SamplePage LoadedSamplePage(TraceInfoType const& trace, std::list<SensorType const*> const& sensors) {
+  SamplePage page;
+  static const std::valarray<float> kNone;
+  for (SensorType const* s : sensors) page.data.push_back(s ? &s->Signal() : &kNone);
+  page.length = static_cast<size_t>(LoadedPage(trace, sensors));
+  page.rate = trace.GetMemDataSR();
+  return page;
+}
 
 }  // namespace qexdrv

@@ -694,7 +694,10 @@ int EDFFileInfoType::SurveyPage(SamplePage const& page, std::list<SensorType con
     if (n) Observe(survey.stats[s], &x[0], n);
     if (n < length) Observe(survey.stats[s], &kZero, 1);
   });
-  survey.samples += length;
+  // The file holds a sample a block at a rate below the memory's; the
+  // block's values lie within the range of its samples observed here.
+  const unsigned factor = Signal::Decimation::Factor(page.rate, GetSR());
+  survey.samples += (length + factor - 1) / factor;
   return 0;
 }
 
@@ -719,9 +722,13 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     tracecore::SetWriteFailure(this, tracecore::SystemReason(w->file.Error()));
     return -10;
   }
-  const unsigned int rate = trace->GetMemDataSR() ? trace->GetMemDataSR() : 1;
+  // A rate set below the memory's is the file's: its samples are the
+  // memory's taken down by whole blocks, the last block of what is left.
+  const unsigned int memory = trace->GetMemDataSR() ? trace->GetMemDataSR() : 1;
+  const unsigned int factor = Signal::Decimation::Factor(memory, GetSR());
+  const unsigned int rate = factor > 1 ? GetSR() : memory;
   SetSR(rate, false);
-  const long long length = trace->m_nRecLenSmpl;
+  const long long length = (static_cast<long long>(trace->m_nRecLenSmpl) + factor - 1) / factor;
   const edffields::RecordChoice layout = edffields::ChooseRecord(length, rate, sensors.size() * 2);
   if (!layout.whole)
     NotifyError("_debug.txt", 1, 5, nullptr,
@@ -927,10 +934,13 @@ int EDFFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
   return AppendPage(page, mode);
 }
 
-int EDFFileInfoType::AppendPage(SamplePage const& data, Signal::Decimation::Mode) {
+int EDFFileInfoType::AppendPage(SamplePage const& given, Signal::Decimation::Mode mode) {
   Writer* w = m_pWriter.get();
   if (!w) return -10;
-  if (data.data.size() != w->sensors) return -20;
+  if (given.data.size() != w->sensors) return -20;
+  // At a rate below the memory's, every block of the page is one sample.
+  const DecimatedPage decimated(given, Signal::Decimation::Factor(given.rate, w->hz), mode);
+  SamplePage const& data = decimated.Page();
   const size_t page = data.length;
   w->appended += page;
   // With the scaling chosen and nothing pending, the page's whole records

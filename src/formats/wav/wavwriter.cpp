@@ -69,19 +69,21 @@ int WAVFileInfoType::AppendData(FileInfo const* source, std::list<SensorType con
     return qexdrv::SampleStepper::kErrRate;
   }
   std::string block;
-  const unsigned long long n = qexdrv::LoadedPage(*trace, sensors);
-  block.reserve(static_cast<size_t>(n * sensors.size() * 2));
-  m_Stepper.Page(n, [&](unsigned long long j) {
+  const DecimatedPage frames(qexdrv::LoadedSamplePage(*trace, sensors), m_Stepper.Step(), mode);
+  const size_t n = frames.Page().length;
+  block.reserve(n * sensors.size() * 2);
+  for (size_t j = 0; j < n; ++j) {
+    size_t c = 0;
     for (SensorType const* s : sensors) {
-      const int16_t v = s ? Quantize(s->Signal()[trace->GetCircSmpl(static_cast<unsigned int>(j))],
-                                     s->GetMinDynamics(), s->GetMaxDynamics())
-                          : 0;
+      std::valarray<float> const& x = *frames.Page().data[c++];
+      const int16_t v =
+          s ? Quantize(j < x.size() ? x[j] : 0.0f, s->GetMinDynamics(), s->GetMaxDynamics()) : 0;
       const uint16_t u = static_cast<uint16_t>(v);
       block.push_back(static_cast<char>(u & 0xFF));
       block.push_back(static_cast<char>(u >> 8));
     }
     ++m_nFramesWritten;
-  });
+  }
   if (!m_pOut->Write(block)) {
     m_bWriteFailed = true;
     return -10;

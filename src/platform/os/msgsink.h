@@ -4,7 +4,7 @@
 
 namespace platform {
 
-enum class BoxButtons { Ok, OkCancel, YesNo };
+enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class BoxAnswer { Ok, Cancel, Yes, No };
 enum class BoxIcon { None, Information, Warning, Critical, Question };
 

@@ -1100,16 +1100,15 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
         static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem), kNativePageSamples / loaded));
     if (chunk % small == 0 && small % factor == 0) chunk = small;
   }
-  // The native writer stores the last block of a stretch of no multiple of
-  // the factor as one sample of what it holds: its header counts it.
+  // Every writer stores the last block of a stretch of no multiple of the
+  // factor as one sample of what it holds: its header counts it.
   unsigned long long declared = 0;
-  for (auto const& iv : stretches) {
-    const unsigned long long n = iv.GetDuration(mem);
-    declared += nativeOut ? (n + factor - 1) / factor * factor : n;
-  }
+  for (auto const& iv : stretches) declared += (iv.GetDuration(mem) + factor - 1) / factor * factor;
   Walk walk;
   walk.total = Samples(stretches, mem) * (s.rangePass ? 2 : 1);
   const MirroredEnds mirrored(trace);
+  // The rate first: an output surveying the samples counts those it will hold.
+  out->SetSR(outRate, false);
 
   if (s.rangePass) {
     const int r = RangePass(source, stretches, chunk, sensors, s, job, walk, out.get());
@@ -1151,7 +1150,6 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
     }
     segments->SetWrittenStretches(std::move(written));
   }
-  out->SetSR(s.fileRate ? s.fileRate : source.GetSR(), false);
   out.Lend(source, m.events ? m.events.get() : s.events);
   out->SetFiducialPoints(source.GetFiducialPoints());
   WriteSubject(source, *out.get(), s);
@@ -1222,13 +1220,14 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   // The EDF writer pads its last record only where no record duration holds
   // the length in whole records: the same choice, told here.
   if (s.driver == kBatchFormats[1].driver || s.driver == kBatchFormats[2].driver) {
-    const long long length = static_cast<long long>(Samples(stretches, mem));
-    const edffields::RecordChoice layout = edffields::ChooseRecord(length, mem, list.size() * 2);
+    const unsigned rate = factor > 1 ? outRate : mem;
+    const long long length = static_cast<long long>(declared / factor);
+    const edffields::RecordChoice layout = edffields::ChooseRecord(length, rate, list.size() * 2);
     if (!layout.whole)
       result.notes.push_back(
           "the last data record of " + path + " is padded with " + std::to_string(layout.padding) +
           (layout.padding == 1 ? " zero sample" : " zero samples") + ": no EDF record duration holds " +
-          std::to_string(length) + " samples at " + std::to_string(mem) + " Hz in whole records");
+          std::to_string(length) + " samples at " + std::to_string(rate) + " Hz in whole records");
   }
   return result;
 }

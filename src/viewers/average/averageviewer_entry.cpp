@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "driverhub/driverhub.h"
 #include "formats/qex/qexaverage.h"
@@ -257,9 +258,32 @@ bool Session::SaveAverage(AverageTypeBase* average, GlobalWindow* gw) {
   }
 }
 
-void Session::SaveAndClearAverages(GlobalWindow* gw) {
+int Session::MayClose(GlobalWindow* gw) {
+  if (!gw || !gw->m_bDataOpen) return 1;
   for (AverageTypeBase* avg : m_averages) {
     if (!avg->GetModified() || !avg->HasSingleTrials()) continue;
+    char text[400];
+    std::snprintf(text, sizeof text, "The Average \"%s\" has been modified. Do you want to save it?",
+                  avg->GetName());
+    platform::BoxRequest box;
+    box.caption = "Warning";
+    box.text = text;
+    box.buttons = platform::BoxButtons::YesNoCancel;
+    box.icon = platform::BoxIcon::Warning;
+    box.defaultAnswer = platform::BoxAnswer::Yes;
+    MSWindow window(gw->m_pFrame.data());
+    const platform::BoxAnswer answer = syscore::ShowBox(box, &window);
+    if (answer == platform::BoxAnswer::Cancel) return 0;
+    if (answer == platform::BoxAnswer::Yes && !SaveAverage(avg, gw)) return 0;
+  }
+  m_closeAsked = true;
+  return 1;
+}
+
+void Session::SaveAndClearAverages(GlobalWindow* gw) {
+  const bool asked = std::exchange(m_closeAsked, false);
+  for (AverageTypeBase* avg : m_averages) {
+    if (asked || !avg->GetModified() || !avg->HasSingleTrials()) continue;
     char text[400];
     std::snprintf(text, sizeof text, "The Average \"%s\" has been modified. Do you want to save it?",
                   avg->GetName());

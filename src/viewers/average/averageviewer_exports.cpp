@@ -35,6 +35,15 @@ QEX_EXPORT int OpenERP(QWidget* client, GlobalWindow* gw, FileTypeDescr const* t
   }
 }
 
+QEX_EXPORT int MayCloseERP(QWidget*, GlobalWindow* gw) {
+  try {
+    return averageviewer::Session::Get().MayClose(gw);
+  } catch (const std::exception& e) {
+    NotifyException("", 3, 4, nullptr, "%s", e.what());
+    return 1;
+  }
+}
+
 QEX_EXPORT int CloseERP(QWidget* client, GlobalWindow* gw) {
   try {
     return averageviewer::Session::Get().Close(client, gw);

@@ -65,6 +65,10 @@ class Session {
   int LoadStoredAverages(std::string const& recordingPath, QWidget* owner);
   // Offers every modified average with trials for saving, then empties the list.
   void SaveAndClearAverages(GlobalWindow* gw);
+  // Before another recording replaces this one: each modified average is
+  // offered for saving (Yes, No, Cancel). 0 on Cancel (or a save not made),
+  // which keeps everything shown; 1 otherwise, and the close asks no more.
+  int MayClose(GlobalWindow* gw);
 
  private:
   Session() = default;
@@ -76,6 +80,7 @@ class Session {
 
   EEGFileInfoType* m_recording = nullptr;  // made and given back through the plug-in manager
   std::string m_fileName;
+  bool m_closeAsked = false;  // MayClose asked of every modified average
   ListAvg m_averages;  // the averages are owned by the session
   std::unique_ptr<PModule> m_viewerModule;
   std::vector<std::unique_ptr<ProcEditorBase>> m_editors;
