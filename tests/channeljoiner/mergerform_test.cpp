@@ -19,6 +19,7 @@
 #include "concatenator/joinfixtures.h"
 #include "support/cut_files.h"
 #include "support/damaged_files.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 
@@ -140,6 +141,45 @@ TEST(ChannelJoinerWindow, DamagedFilesAreRefusedInWordsAndThePanelKeepsWhatItHad
       EXPECT_TRUE(form.MergeButton()->isEnabled()) << c.name;
     }
   }
+}
+
+// Merge... offers, in the real save dialog, a name beside the recording loaded
+// last that is none of the inputs (nor an earlier merge's output), whatever
+// pick was refused since; keeping it writes the merge there and leaves both
+// inputs as they were.
+TEST(ChannelJoinerWindow, MergeOffersAFreeNameThatIsNoInput) {
+  const std::string dir = qextest::MakeTempDir("offer");
+  const std::string a = jointest::MakeNative(dir, "a", Spec(250, 2));
+  const std::string b = jointest::MakeNative(dir, "b", Spec(250, 2));
+  const std::string bytesA = qextest::ReadFile(a), bytesB = qextest::ReadFile(b);
+  auto const& cases = qextest::DamagedFiles();
+  auto damaged = std::find_if(cases.begin(), cases.end(), [](auto const& c) { return c.native; });
+  ASSERT_NE(damaged, cases.end());
+  const std::string refused = qextest::MakeDamaged(*damaged, dir);
+  TFileMergerForm form;
+  form.show();
+  qextest::BoxRecorder boxes;
+  Load(form, 0, a);
+  Load(form, 1, b);
+  struct Step {
+    int panel;
+    std::string path;
+    char const* offered;
+  };
+  for (Step const& step :
+       {Step{1, refused, "b_(X).qex"}, Step{0, b, "b_(X)_(X).qex"}, Step{0, a, "a_(X).qex"}}) {
+    Load(form, step.panel, step.path);
+    QString offered;
+    qextest::KeepOfferedName(offered);
+    boxes.boxes.clear();
+    QTest::mouseClick(form.MergeButton(), Qt::LeftButton);
+    EXPECT_EQ(offered.toStdString(), step.offered) << step.path;
+    ASSERT_FALSE(boxes.boxes.empty()) << step.path;
+    EXPECT_EQ(boxes.boxes.back().caption, "Success!") << boxes.boxes.back().text;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + step.offered)) << step.path;
+  }
+  EXPECT_EQ(qextest::ReadFile(a), bytesA);
+  EXPECT_EQ(qextest::ReadFile(b), bytesB);
 }
 
 TEST(ChannelJoinerWindow, CutRecordingsLoadAtTheLengthTheyHoldAndSaySoOnce) {

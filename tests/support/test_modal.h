@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QTest>
 #include <QTimer>
@@ -69,6 +70,19 @@ inline void SelectFile(QFileDialog* dialog, const QString& path) {
 }
 inline void SelectFile(QFileDialog* dialog, const std::string& path) {
   SelectFile(dialog, QString::fromStdString(path));
+}
+
+// Answers the next file dialog as a user who keeps the name it offers: the
+// name box's text is kept in `offered`, then a click in the box and Return.
+inline void KeepOfferedName(QString& offered) {
+  AnswerNextModal<QFileDialog>([&offered](QFileDialog* dialog) {
+    auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(box, nullptr);
+    offered = box->text();
+    if (!QTest::qWaitForWindowActive(dialog)) dialog->activateWindow();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
 }
 
 // The view a file dialog shows its folder in: the list or the details.

@@ -725,13 +725,7 @@ fs::path HeadersOfOneRecording(std::string const& vhdr, std::initializer_list<ch
 // offered name: Return in the save dialog's file-name box, the native options
 // as they stand.
 void ConvertKeepingTheOfferedName(TFileConverterForm& form, QString& offered) {
-  qextest::AnswerNextModal<QFileDialog>([&offered](QFileDialog* dialog) {
-    auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
-    offered = box->text();
-    if (!QTest::qWaitForWindowActive(dialog)) dialog->activateWindow();
-    QTest::mouseClick(box, Qt::LeftButton);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  });
+  qextest::KeepOfferedName(offered);
   qextest::AnswerLater<TFormOutQex>([](TFormOutQex* options) {
     options->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   });

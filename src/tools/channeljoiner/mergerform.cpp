@@ -29,6 +29,7 @@
 #include "tools/channeljoiner/merge.h"
 #include "tools/concatenator/joinerui.h"
 #include "tools/concatenator/nativeoutput.h"
+#include "tools/transcodekit/transcode.h"
 #include "tracecore/averaging/trialinfo.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/events/singleevent.h"
@@ -196,10 +197,11 @@ void TFileMergerForm::BitBtnLoadClick(int n) {
                       platform::BoxIcon::Warning);
       return;
     }
-    m_lastPath = path;
-    // The caption names a recording loaded, never a file that was refused; a
-    // refused pick leaves the panel and the output rate as they were.
+    // The caption and the output name offered come from a recording loaded,
+    // never from a file that was refused; a refused pick leaves the panel and
+    // the output rate as they were.
     if (OpenRecording(p, toolkit::FormatForFile(numbered, index, path), path)) {
+      m_lastPath = path;
       setWindowTitle(QString::fromStdString(path));
       unsigned int rate = p.recording->GetTIT()->GetMemDataSR();
       if (FileInfo* other = m_panels[1 - n].recording) rate = std::max(rate, other->GetTIT()->GetMemDataSR());
@@ -318,11 +320,27 @@ XSingleEvent const* Selected(QTreeWidget* view) {
 
 }  // namespace
 
+std::string TFileMergerForm::ProposedOutput() const {
+  std::string proposal = std::filesystem::path(m_lastPath).replace_extension(".qex").string();
+  // Never one of the inputs (a native recording's own name, which the merge
+  // would refuse, and a slip in the dialog would lose): a free name, as the
+  // converters give.
+  std::vector<std::string> inputs;
+  bool isInput = false;
+  for (Panel const& p : m_panels) {
+    if (!p.recording) continue;
+    for (std::string const& name : p.recording->GetFileNames()) inputs.push_back(name);
+    inputs.push_back(p.recording->GetMainFileName());
+    isInput = isInput || transcode::IsInputFile(*p.recording, proposal);
+  }
+  if (isInput) proposal = transcode::FreeName(proposal);
+  return transcode::ClearOfCompanions(proposal, inputs, true);
+}
+
 void TFileMergerForm::BtnMergeClick() {
   if (!CanMerge()) return;
   std::string path;
-  const std::string proposal = std::filesystem::path(m_lastPath).replace_extension(".qex").string();
-  if (!m_save || !m_save(proposal, path)) return;
+  if (!m_save || !m_save(ProposedOutput(), path)) return;
   joiner::MergeRequest request;
   request.first = m_panels[0].recording;
   request.second = m_panels[1].recording;

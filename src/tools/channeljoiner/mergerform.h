@@ -72,6 +72,9 @@ class TFileMergerForm : public QWidget {
   void Release(Panel& panel);
   void UpdateMergeButton();
   bool CanMerge();
+  // The name the save dialog offers: beside the recording loaded last, and
+  // never one of the inputs' files.
+  std::string ProposedOutput() const;
 
   UserType m_user{"", "", 40};
   Panel m_panels[2];
