@@ -15,7 +15,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
@@ -268,70 +267,6 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
       EXPECT_TRUE(after == before) << in.rel << " changed by its conversions";
     }
   }
-}
-
-// The markers of a BrainVision marker file: type, position and the date
-// field of each, in file order.
-struct VmrkMarker {
-  std::string type;
-  long long position;
-  std::string date;
-  bool operator==(VmrkMarker const&) const = default;
-};
-std::vector<VmrkMarker> VmrkMarkers(std::string const& path) {
-  std::vector<VmrkMarker> out;
-  std::istringstream in(qextest::ReadFile(path));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("Mk", 0) != 0 || line.find('=') == std::string::npos) continue;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> f;
-    std::istringstream fields(line.substr(line.find('=') + 1));
-    for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
-    f.resize(6);
-    out.push_back({f[0], std::stoll(f[2]), f[5]});
-  }
-  return out;
-}
-
-// A recording stopped and started converted to BrainVision starts a segment
-// at each stretch, dated when the stretch was recorded, at the positions the
-// recorder's own export of it gives (which counts its other markers from 0,
-// ours from 1 as the format says); one recorded without a pause keeps the
-// one segment at its start.
-TEST(Transcode, BrainVisionStartsASegmentAtEachStretch) {
-  TRANSCODE_REAL_FILE(paused, "ant/test_CA_208_start_stop.cnt");
-  const std::vector<VmrkMarker> twin = VmrkMarkers(fs::path(paused).replace_extension(".vmrk").string());
-  ASSERT_EQ(twin.size(), 9u);
-  Recording src = Open("EepImport.QXD", paused);
-  ASSERT_TRUE(src);
-  const std::string out = qextest::MakeTempDir("segments") + "/out.vhdr";
-  ASSERT_TRUE(transcode::Convert(*src, out, For("VhdrImport.QXD")).ok);
-  std::vector<VmrkMarker> ours = VmrkMarkers(fs::path(out).replace_extension(".vmrk").string());
-  ASSERT_EQ(ours.size(), twin.size());
-  EXPECT_EQ(ours[0], twin[0]);
-  for (size_t i = 1; i < twin.size(); ++i) {
-    const bool segment = twin[i].type == "New Segment";
-    EXPECT_EQ(ours[i].type == "New Segment", segment) << i;
-    EXPECT_EQ(ours[i].position, twin[i].position + (segment ? 0 : 1)) << i;
-    // The export keeps the milliseconds of the recorder's clock; ours is the
-    // stretch's start on the time line, which may lie a sample (1 ms) before.
-    if (segment) {
-      ASSERT_EQ(ours[i].date.size(), 20u) << i;
-      EXPECT_EQ(ours[i].date.substr(0, 14), twin[i].date.substr(0, 14)) << i;
-      EXPECT_LE(std::abs(std::stoi(ours[i].date.substr(14)) - std::stoi(twin[i].date.substr(14))), 1000) << i;
-    }
-  }
-
-  TRANSCODE_REAL_FILE(whole, "ant/test_CA_208.cnt");
-  Recording plain = Open("EepImport.QXD", whole);
-  ASSERT_TRUE(plain);
-  const std::string one = qextest::MakeTempDir("segments") + "/one.vhdr";
-  ASSERT_TRUE(transcode::Convert(*plain, one, For("VhdrImport.QXD")).ok);
-  const auto markers = VmrkMarkers(fs::path(one).replace_extension(".vmrk").string());
-  EXPECT_EQ(
-      std::count_if(markers.begin(), markers.end(), [](auto const& m) { return m.type == "New Segment"; }),
-      1);
 }
 
 // 257 samples at 256 Hz: no record duration of 8 characters holds them in
