@@ -21,9 +21,12 @@ inline void DriveRecording(FileInfo& recording, std::string const& path) {
   TraceInfoType* trace = recording.GetTIT();
   const long long n = trace->GetNumSamples(Sample::Real, 0);
   if (EventsManager* events = recording.GetEvMgr()) {
+    // Events lie on the time line, which runs through the pauses of a recording that was stopped
+    // and started: they end within its length, not within the stored samples.
     XTime const* origin = trace->GetStartRecTime();
+    const long long timeLine = trace->GetNumSamples(Sample::Virtual, events->GetEventsSR());
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
-      if ((*it)->GetBeginTime()->GetSamplesFrom(origin, events->GetEventsSR()) > n) std::abort();
+      if ((*it)->GetBeginTime()->GetSamplesFrom(origin, events->GetEventsSR()) > timeLine) std::abort();
   }
   const long long window = std::min<long long>(n, 4096);
   for (long long first : {0LL, n / 2, n - window}) {
