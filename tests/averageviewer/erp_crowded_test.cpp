@@ -25,25 +25,32 @@
 #include "widgets/widgetextras/colors.h"
 #include "widgets/widgetextras/commands.h"
 
+namespace {
+
+// edf/test.edf copied into a folder of its own (the averages offered for saving at the close go
+// beside it) and opened through "ERP Mode Open" in a 1400 x 1000 workbench, its "type B" trials
+// averaged with the Builder's default of no baseline correction.
+bool OpenTypeBAverage(rawtest::Workbench& wb, std::string const& shared, char const* folder) {
+  const std::string path = qextest::MakeTempDir(folder) + "/test.edf";
+  std::filesystem::copy_file(shared, path, std::filesystem::copy_options::overwrite_existing);
+  wb.frame()->resize(1400, 1000);
+  erptest::SaveMacro("Type B", "type B", [](ErpMacroType& macro) { macro.m_BaselineEnable = false; });
+  qextest::InteractiveScope interactive;
+  erptest::ChooseMacros({"Type B"}, averageviewer::ChoiceAutomatic);
+  return erptest::OpenErp(wb, path);
+}
+
+}  // namespace
+
 // edf/test.edf holds 139 channels: the average window shows as many as its
 // traces' area holds apart (brain signals first), at a sensitivity at which
 // nine in ten of them keep their average inside their own row.
 TEST(ErpCrowded, ManyChannelsKeepToTheirRows) {
   const std::string shared = rawtest::SharedFile("edf/test.edf");
   QEX_SKIP_OR_FAIL_WITHOUT(shared);
-  // A copy of its own: the averages offered for saving at the close go beside it.
-  const std::string path = qextest::MakeTempDir("erpcrowded") + "/test.edf";
-  std::filesystem::copy_file(shared, path, std::filesystem::copy_options::overwrite_existing);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  wb.frame()->resize(1400, 1000);
-  // The Builder's default: no baseline correction.
-  erptest::SaveMacro("Type B", "type B", [](ErpMacroType& macro) { macro.m_BaselineEnable = false; });
-  {
-    qextest::InteractiveScope interactive;
-    erptest::ChooseMacros({"Type B"}, averageviewer::ChoiceAutomatic);
-    ASSERT_TRUE(erptest::OpenErp(wb, path));
-  }
+  ASSERT_TRUE(OpenTypeBAverage(wb, shared, "erpcrowded"));
   TracceEP* window = erptest::TraceWindow();
   ASSERT_NE(window, nullptr);
   AverageTypeBase* main = window->GetAverages().GetMainAvg();
@@ -110,17 +117,9 @@ TEST(ErpCrowded, ManyChannelsKeepToTheirRows) {
 TEST(ErpCrowded, UnknownTypedChannelsShowTheirCurves) {
   const std::string shared = rawtest::SharedFile("edf/test.edf");
   QEX_SKIP_OR_FAIL_WITHOUT(shared);
-  const std::string path = qextest::MakeTempDir("erpunknown") + "/test.edf";
-  std::filesystem::copy_file(shared, path, std::filesystem::copy_options::overwrite_existing);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  wb.frame()->resize(1400, 1000);
-  erptest::SaveMacro("Type B", "type B", [](ErpMacroType& macro) { macro.m_BaselineEnable = false; });
-  {
-    qextest::InteractiveScope interactive;
-    erptest::ChooseMacros({"Type B"}, averageviewer::ChoiceAutomatic);
-    ASSERT_TRUE(erptest::OpenErp(wb, path));
-  }
+  ASSERT_TRUE(OpenTypeBAverage(wb, shared, "erpunknown"));
   TracceEP* window = erptest::TraceWindow();
   ASSERT_NE(window, nullptr);
   AverageTypeBase* main = window->GetAverages().GetMainAvg();
@@ -236,17 +235,9 @@ TEST(ErpCrowded, FewUnknownTypedChannelsShowTheirCurves) {
 TEST(ErpCrowded, ShrinkingTheWindowKeepsTheChannelsShown) {
   const std::string shared = rawtest::SharedFile("edf/test.edf");
   QEX_SKIP_OR_FAIL_WITHOUT(shared);
-  const std::string path = qextest::MakeTempDir("erpshrink") + "/test.edf";
-  std::filesystem::copy_file(shared, path, std::filesystem::copy_options::overwrite_existing);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  wb.frame()->resize(1400, 1000);
-  erptest::SaveMacro("Type B", "type B", [](ErpMacroType& macro) { macro.m_BaselineEnable = false; });
-  {
-    qextest::InteractiveScope interactive;
-    erptest::ChooseMacros({"Type B"}, averageviewer::ChoiceAutomatic);
-    ASSERT_TRUE(erptest::OpenErp(wb, path));
-  }
+  ASSERT_TRUE(OpenTypeBAverage(wb, shared, "erpshrink"));
   TracceEP* window = erptest::TraceWindow();
   ASSERT_NE(window, nullptr);
   EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
