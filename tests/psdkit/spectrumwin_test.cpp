@@ -1177,17 +1177,24 @@ TEST(SpectrumWindow, NoTTestOfASingleWindowIsSaidAndNotDrawn) {
   w.Shot("spectrum_no_ttest_of_one_window");
 }
 
-// "Show Ratio": the spectra have no 0 Hz bin (0 / 0), which has no ratio and
-// is not drawn; it read as "ratio >= 20", a red line from the plot's top at
-// 0 Hz down to the ratio of 1 the other bins have.
-TEST(SpectrumWindow, UndefinedRatioBinsAreNotDrawn) {
-  SpectrumWindow w;
+// A second result beside the main one, of Hanning windows without overlap drawn in green; the
+// main result stays the main one.
+SpectMacroResult* AddHanningWithoutOverlap(SpectrumWindow& w) {
   SpectraMacro macro = HanningMacro();
   macro.SetOverlapPerc(0);
   macro.SetColor(0x00A000);
   SpectMacroResult* other = w.mgr->CreateNewSpectra(&macro);
   other->ComputeFFT(w.rec.get(), nullptr);
   w.mgr->SetMain(w.main);
+  return other;
+}
+
+// "Show Ratio": the spectra have no 0 Hz bin (0 / 0), which has no ratio and
+// is not drawn; it read as "ratio >= 20", a red line from the plot's top at
+// 0 Hz down to the ratio of 1 the other bins have.
+TEST(SpectrumWindow, UndefinedRatioBinsAreNotDrawn) {
+  SpectrumWindow w;
+  SpectMacroResult* other = AddHanningWithoutOverlap(w);
   // Without the measures table, whose band names are coloured.
   w.window->SetGrid(3, 3);
   TFormListenerSpectra1* page = w.window->GetSpectraPage();
@@ -1261,12 +1268,7 @@ TEST(SpectrumWindow, ComparedResultsAreToldApart) {
 TEST(SpectrumWindow, ThePrintedLegendNamesTheRecordingAndTheScale) {
   SpectrumWindow w;
   w.rec->SetPatientBirthDate("1970-03-14");
-  SpectraMacro macro = HanningMacro();
-  macro.SetOverlapPerc(0);
-  macro.SetColor(0x00A000);
-  SpectMacroResult* other = w.mgr->CreateNewSpectra(&macro);
-  other->ComputeFFT(w.rec.get(), nullptr);
-  w.mgr->SetMain(w.main);
+  SpectMacroResult* other = AddHanningWithoutOverlap(w);
   w.window->SetGrid(2, 2);
   TFormListenerSpectra1* page = w.window->GetSpectraPage();
   ASSERT_NE(page, nullptr);
