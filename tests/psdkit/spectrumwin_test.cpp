@@ -1194,7 +1194,7 @@ SpectMacroResult* AddHanningWithoutOverlap(SpectrumWindow& w) {
 // 0 Hz down to the ratio of 1 the other bins have.
 TEST(SpectrumWindow, UndefinedRatioBinsAreNotDrawn) {
   SpectrumWindow w;
-  SpectMacroResult* other = AddHanningWithoutOverlap(w);
+  AddHanningWithoutOverlap(w);
   // Without the measures table, whose band names are coloured.
   w.window->SetGrid(3, 3);
   TFormListenerSpectra1* page = w.window->GetSpectraPage();
