@@ -24,7 +24,12 @@ fi
 sample="${2:-$build/samples/sample.qex}"
 if [ -z "${2:-}" ] && [ -x "$build/tests/make_sample_recording" ]; then
   mkdir -p "$build/samples"
-  [ -f "$sample" ] || "$build/tests/make_sample_recording" "$sample"
+  # Written again whenever the program that writes it was built anew, so the sample is the one
+  # the sources describe.
+  if ! [ "$sample" -nt "$build/tests/make_sample_recording" ]; then
+    rm -f "$sample" "${sample%.qex}.bin" "${sample%.qex}.bak"
+    "$build/tests/make_sample_recording" "$sample"
+  fi
   echo "Sample recording: $sample (open it with File > \"EEG Mode Open\")."
 fi
 
