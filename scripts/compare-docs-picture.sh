@@ -12,11 +12,8 @@ stored="$root/docs/images/$name.png"
 [ -f "$stored" ] || exit 0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if [ "$(identify -format '%k' "$shot")" -le 256 ]; then
-  convert "$shot" -strip "$work/now.png"
-else
-  convert "$shot" -strip +dither -colors 256 "PNG8:$work/now.png"
-fi
+. "$root/scripts/docs-picture-colours.sh"
+docs_picture_colours "$shot" "$work/now.png"
 size_stored=$(identify -format '%wx%h' "$stored")
 size_now=$(identify -format '%wx%h' "$work/now.png")
 again="take it again with: bash scripts/docs-pictures.sh build $name"

@@ -26,6 +26,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY QEX_XVFB_SERVER
+. "$(dirname "$0")/docs-picture-colours.sh"
 
 take() {
   local name=$1 shot="$work/$1.png" log="$work/$1.log"
@@ -46,14 +47,7 @@ wait
 failed=0
 for name in "${names[@]}"; do
   if [ -f "$work/$name.status" ]; then
-    # No time stamps in the file, so that a picture that did not change leaves no change behind.
-    # A picture of up to 256 colours (a grey window) is kept as it is; one of more is cut to 256
-    # without dithering, which keeps a window's picture sharp at a third of its size.
-    if [ "$(identify -format '%k' "$work/$name.png")" -le 256 ]; then
-      convert "$work/$name.png" -strip "$images/$name.png"
-    else
-      convert "$work/$name.png" -strip +dither -colors 256 "PNG8:$images/$name.png"
-    fi
+    docs_picture_colours "$work/$name.png" "$images/$name.png"
     echo "$images/$name.png"
   else
     echo "$name: no picture taken; the old one stays." >&2
