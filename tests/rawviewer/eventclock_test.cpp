@@ -35,6 +35,7 @@
 #include "tracecore/recording/eegfileinfo.h"
 #include "viewers/raw/tracceeeg.h"
 #include "viewers/shared/inserters/inserterforms.h"
+#include "viewers/shared/sidebar/formlistenerevents.h"
 #include "widgets/widgetextras/commands.h"
 #include "workbench_fixture.h"
 
@@ -216,6 +217,74 @@ TEST_F(OneClock, AnnotationsCalculatedAndInsertedEventsReadOnTheRecordingsClock)
   QApplication::processEvents();
   ASSERT_TRUE(managed);
   EXPECT_EQ(labels, (std::vector<std::string>{"Ann", "Shifted", "Jump", "Late"}));
+}
+
+// The Pattern page's "Ann" then "Late", kept with OK in a new type of the
+// page's class (Spot): the event runs from the first event's begin to the
+// last one's end, and every view reads that end: the preview, the side bar's
+// instance list and the Events Manager, whose length and "Sec." count it.
+TEST_F(OneClock, APatternOfSpotsShowsItsOwnEndInEveryView) {
+  Open(20);
+  QString previewEnd;
+  Calculator([&](TInserterEventCalculatorForm* form) {
+    form->pcSourceMode->setCurrentIndex(TInserterEventCalculatorForm::pPattern);
+    for (char const* label : {"Ann", "Late"}) Row(form->lvPatAvailList, label)->setSelected(true);
+    form->BitBtnPatAddToPool->click();
+    for (char const* label : {"Ann", "Late"}) {
+      form->lvPatPool->clearSelection();
+      Row(form->lvPatPool, label)->setSelected(true);
+      form->BitBtnPatAddToSeq->click();
+    }
+    form->udPatMaxDuration->setValue(20000);
+    form->rbCreateNewType->click();
+    form->ebNewTypeName->setText("Trial");
+    form->BitBtnCreate->click();
+    ASSERT_EQ(form->lvTemporary->topLevelItemCount(), 1);
+    form->rbPreviewAbsolute->click();
+    previewEnd = form->lvTemporary->topLevelItem(0)->text(2);
+  });
+  EXPECT_EQ(previewEnd.toStdString(), ClockAfterStart(12000));
+  XEventType const* trial = events().GetEventType("Trial", Event::Class::Spot, 0);
+  ASSERT_NE(trial, nullptr);
+
+  TFormListenerEvents* side = window->GetEventsPage();
+  ASSERT_NE(side, nullptr);
+  QAbstractItemModel* instances = side->lvEventInstance->model();
+  int shown = 0;
+  for (int r = 0; r < instances->rowCount(); ++r) {
+    if (instances->index(r, 0).data().toString() != "Trial") continue;
+    ++shown;
+    EXPECT_EQ(instances->index(r, 1).data().toString().toStdString(), ClockAfterStart(2000));
+    EXPECT_EQ(instances->index(r, 2).data().toString().toStdString(), ClockAfterStart(12000));
+  }
+  EXPECT_EQ(shown, 1);
+  qextest::SaveShot(window, "trace-pattern-of-spots");
+  qextest::SaveShot(side, "sidebar-pattern-of-spots");
+
+  qextest::InteractiveScope interactive;
+  bool managed = false;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    managed = true;
+    auto text = [&](int r, int c) { return form->m_Model->index(r, c).data().toString().toStdString(); };
+    form->rbTimeOfDay->click();
+    int rows = 0;
+    for (int r = 0; r < form->m_Model->rowCount(); ++r) {
+      if (text(r, 1) != "Trial") continue;
+      ++rows;
+      EXPECT_EQ(text(r, 3), ClockAfterStart(2000));
+      EXPECT_EQ(Ms(text(r, 4)), 10000) << text(r, 4);
+      EXPECT_EQ(text(r, 5), ClockAfterStart(12000));
+    }
+    EXPECT_EQ(rows, 1);
+    QTreeWidgetItem* type = Row(form->lvEventTypes, "Trial");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->text(3), "10");
+    qextest::SaveShot(form, "events-manager-pattern-of-spots");
+    form->reject();
+  });
+  Item(TracceEEG::CM_EVENTS_MANAGER)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(managed);
 }
 
 TEST_F(CalculatorLimits, WhatCannotFitTheRecordingIsRefusedInWords) {

@@ -82,7 +82,9 @@ EventRows MakeEventRows(std::list<XSingleEvent*> const& events, XTime const* sta
     row.texts[0] = e->GetName();
     row.texts[1] = std::to_string(++perType[e->GetType()]);
     row.texts[2] = when(b);
-    if (e->GetClass() == Event::Class::Spot) {
+    // The event's own end and length: a spot that marks a stretch (a pattern
+    // found by the calculator) has both.
+    if (!end || !end->IsGreaterThan(b)) {
       row.texts[3] = zero;
       row.texts[4] = row.texts[2];
     } else {
@@ -113,8 +115,7 @@ void SortEventRows(EventRows& rows, int column) {
     // and texts of one clock or the other must never decide.
     auto at = [column](EventRow const& r) -> XTime const* {
       if (!r.event) return nullptr;
-      return column == 5 && r.event->GetClass() != Event::Class::Spot ? r.event->GetEndTime()
-                                                                      : r.event->GetBeginTime();
+      return column == 5 && r.event->GetEndTime() ? r.event->GetEndTime() : r.event->GetBeginTime();
     };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
       XTime const *ta = at(rows[a]), *tb = at(rows[b]);

@@ -70,11 +70,10 @@ EventInstanceModel::Texts const& EventInstanceModel::TextsOf(int row) const {
     XTime const* begin = e->GetBeginTime();
     // Milliseconds: events a few milliseconds apart must not look alike.
     texts.begin = begin ? QString::fromStdString(ClockText(begin, m_start, XTime::dtTimeMs)) : QString();
+    // The event's own end: a spot usually ends where it begins, but one that
+    // marks a stretch (a pattern found by the calculator) has a length.
     XTime const* end = e->GetEndTime();
-    // A spot's end is its begin.
-    texts.end = e->GetClass() == Event::Class::Spot || !end
-                    ? texts.begin
-                    : QString::fromStdString(ClockText(end, m_start, XTime::dtTimeMs));
+    texts.end = !end ? texts.begin : QString::fromStdString(ClockText(end, m_start, XTime::dtTimeMs));
     texts.made = true;
     ++m_made;
   }
@@ -86,10 +85,7 @@ void EventInstanceModel::SortBy(int column) {
   if (column == 1) {
     tracecore::SortEventsByBegin(m_events);
   } else if (column == 2) {
-    // A spot ends where it begins.
-    auto endOf = [](XSingleEvent const* e) {
-      return e->GetClass() == Event::Class::Spot ? e->GetBeginTime() : e->GetEndTime();
-    };
+    auto endOf = [](XSingleEvent const* e) { return e->GetEndTime() ? e->GetEndTime() : e->GetBeginTime(); };
     std::stable_sort(m_events.begin(), m_events.end(), [&](XSingleEvent const* a, XSingleEvent const* b) {
       XTime const* ta = endOf(a);
       XTime const* tb = endOf(b);
