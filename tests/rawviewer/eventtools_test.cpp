@@ -621,6 +621,37 @@ TEST(EventLists, CustomExportWithoutAColumnIsRefusedAndWritesNothing) {
   EXPECT_NE(qextest::ReadFile(out).find("Beep"), std::string::npos) << qextest::ReadFile(out);
 }
 
+// "Export List..." with no event in the list: the file would hold the rate
+// line alone, whose import adds nothing and says nothing, so the export is
+// refused in words before a name is asked for, and no file is written.
+TEST(EventLists, ExportWithoutEventsIsRefusedAndWritesNothing) {
+  rawtest::Boxes boxes;
+  rawtest::TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) { s.caps = {Vx::File::EditEventList}; });
+  QMenu* menu = tw.window->GetChildMenu();
+  Q_EMIT menu->aboutToShow();
+  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  ASSERT_NE(manager, nullptr);
+  const std::string out = qextest::MakeTempDir("noevents") + "event_list.qev";
+  qextest::InteractiveScope interactive;
+  bool asked = false;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    ASSERT_EQ(form->m_Model->rowCount(), 0);
+    Later<QFileDialog>([&](QFileDialog* dialog) {
+      asked = true;
+      qextest::SelectFile(dialog, out);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    form->BitBtnExportList->click();
+    QApplication::processEvents();
+    form->reject();
+  });
+  manager->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(asked);
+  EXPECT_TRUE(boxes.Saw("There are no events to export")) << boxes.boxes.size();
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 // An annotation with a long name leaves the times in sight: the name's column
 // stops short of pushing them out, the whole name in the cell's tip.
 TEST(EventLists, ALongEventNameLeavesTheTimesInSight) {

@@ -39,6 +39,12 @@ int ImportFormatOf(QString const& path, int chosen) {
 }  // namespace
 
 void TEventSearchForm::BitBtnExportListClick() {
+  // A list without events holds the rate line alone, whose import adds
+  // nothing: no file is worth writing.
+  if (m_Model->Rows().empty()) {
+    Tell(this, "There are no events to export: the list shows none.", platform::BoxIcon::Warning);
+    return;
+  }
   const QStringList filters{"Text File (*.txt)",
                             "Cartool File (*.mrk)",
                             "EEG Lab File (*.txt)",
