@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "csp_road.h"
 #include "erp_fixture.h"
+#include "formats_edf/edf_fixture.h"
 #include "platform/os/folders.h"
 #include "spellerkit/confusionmatform.h"
 #include "support/test_keys.h"
@@ -37,6 +39,7 @@
 #include "syscore/user.h"
 #include "tracecore/recording/xmlside.h"
 #include "trainer/classifierpanel.h"
+#include "trainer/dataloader.h"
 #include "trainer/validateform.h"
 
 using namespace erpfixture;
@@ -956,4 +959,74 @@ TEST(ClassifyErp, DataThatCannotBePreparedAreExplained) {
     EXPECT_TRUE(tip.contains("could not be prepared") && tip.contains(c.said)) << tip.toStdString();
     if (c.iterToUse == 5) qextest::SaveShot(&form, "trainer_erp_cannot_prepare");
   }
+}
+
+namespace {
+
+// An EDF of the given EEG channels, 4 s at 256 Hz.
+std::string EegFile(std::string const& path, std::vector<std::string> const& labels) {
+  edftest::FileSpec spec;
+  spec.records = 4;
+  spec.signals.clear();
+  for (std::string const& label : labels) spec.signals.push_back(edftest::SignalSpec{label});
+  qextest::WriteFile(path, edftest::MakeFile(spec));
+  return path;
+}
+
+// The Classifier Manager's "ERP Classifiers" on the recording loaded: the
+// selected channels of the form that opens, then `choose` (captions clicked,
+// the first alone, the others with Ctrl) when given, and "Close". The
+// channels are joined by spaces.
+std::string OpenErpForm(TFormDataLoader& loader, std::vector<QString> const& choose = {}) {
+  QStringList selected;
+  bool shown = false;
+  qextest::AnswerNextModal<TFormClassifyErp>([&](TFormClassifyErp* form) {
+    shown = true;
+    selected = Labels(form->lvChannels, true);
+    if (choose.empty()) qextest::SaveShot(form, ("erp-form-" + selected.join('-').toStdString()).c_str());
+    for (size_t i = 0; i < choose.size(); ++i) {
+      QTreeWidgetItem* row = nullptr;
+      for (int r = 0; r < form->lvChannels->topLevelItemCount(); ++r)
+        if (form->lvChannels->topLevelItem(r)->text(0) == choose[i]) row = form->lvChannels->topLevelItem(r);
+      ASSERT_NE(row, nullptr) << choose[i].toStdString();
+      form->lvChannels->scrollToItem(row);
+      QTest::mouseClick(form->lvChannels->viewport(), Qt::LeftButton,
+                        i == 0 ? Qt::KeyboardModifiers() : Qt::ControlModifier,
+                        form->lvChannels->visualItemRect(row).center());
+    }
+    if (!choose.empty()) EXPECT_EQ(form->leChannels->text().toInt(), static_cast<int>(choose.size()));
+    form->BitBtnClose->click();
+  });
+  loader.P300ClassButton->click();
+  EXPECT_TRUE(shown);
+  return selected.join(' ').toStdString();
+}
+
+}  // namespace
+
+// The channels a user chose stay chosen when the form opens again, also on
+// another recording of the same channels; a recording of other channels
+// starts from the defaults (every EEG channel).
+TEST(ClassifyErp, ChosenChannelsStayUntilTheChannelsChange) {
+  qextest::BoxRecorder boxes;
+  TFormDataLoader::SetErpFormFactory([](QWidget* owner, UserType* user, FileInfo* recording) -> QDialog* {
+    return new TFormClassifyErp(owner, user, recording);
+  });
+  const std::string dir = qextest::MakeTempDir("erpchannels");
+  const std::vector<std::string> four{"Fz", "Cz", "Pz", "Oz"};
+  TFormDataLoader loader;
+  csproad::LoadFile(loader, EegFile(dir + "/first.edf", four));
+  ASSERT_NE(loader.Recording(), nullptr);
+  EXPECT_EQ(OpenErpForm(loader, {"Cz", "Oz"}), "Fz Cz Pz Oz");
+  EXPECT_EQ(OpenErpForm(loader), "Cz Oz") << "opened again";
+
+  csproad::LoadFile(loader, EegFile(dir + "/second.edf", four));
+  EXPECT_EQ(loader.ebFileIn->text().toStdString(), dir + "/second.edf");
+  EXPECT_EQ(OpenErpForm(loader, {"Pz"}), "Cz Oz") << "the same channels";
+
+  csproad::LoadFile(loader, EegFile(dir + "/third.edf", {"Fz", "Cz", "Pz"}));
+  EXPECT_EQ(loader.ebFileIn->text().toStdString(), dir + "/third.edf");
+  EXPECT_EQ(OpenErpForm(loader), "Fz Cz Pz") << "other channels";
+  for (auto const& box : boxes.boxes) ADD_FAILURE() << box.text;
+  TFormDataLoader::SetErpFormFactory(nullptr);
 }

@@ -77,6 +77,26 @@ void SetData(QTreeWidgetItem* item, T* p) {
   item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(p)));
 }
 
+// The channel names of the list's rows (all, or the selected ones) as one
+// profile value: each name percent-encoded, so that any label survives, and
+// the names joined by commas.
+std::string ChannelNames(QTreeWidget const* list, bool selectedOnly) {
+  QByteArrayList names;
+  for (int r = 0; r < list->topLevelItemCount(); ++r)
+    if (!selectedOnly || list->topLevelItem(r)->isSelected())
+      names << list->topLevelItem(r)->text(0).toUtf8().toPercentEncoding();
+  return names.join(',').toStdString();
+}
+
+std::string ProfileText(UserType const* user, char const* section, char const* key) {
+  char probe[1];
+  const auto n = static_cast<size_t>(user->GetString(section, key, probe, sizeof probe, ""));
+  std::string text(n + 1, '\0');
+  user->GetString(section, key, text.data(), text.size(), "");
+  text.resize(n);
+  return text;
+}
+
 QTreeWidget* MakeList(QWidget* parent, QStringList const& columns, std::vector<int> const& widths,
                       bool multi) {
   auto* list = new QTreeWidget(parent);
@@ -559,6 +579,7 @@ void TFormClassifyErp::FormCreate() {
     SetData(row, const_cast<SensorType*>(s));
     row->setSelected(!s->IsVirtual() && s->GetType() == 0x20001);
   }
+  RestoreChannelSelection();
 
   NullProgress quiet;
   std::list<SensorType const*> selected;
@@ -575,6 +596,20 @@ void TFormClassifyErp::FormCreate() {
   FillDiscardLists();
   UpdateMsLabels();
   UpdateControls();
+}
+
+void TFormClassifyErp::RestoreChannelSelection() {
+  // The channels chosen when the form was last closed come back as long as the
+  // recording has the same channels (the same file opened again, or another
+  // recording of the same montage); other channels start from the defaults.
+  if (!m_User || lvChannels->topLevelItemCount() == 0) return;
+  if (ProfileText(m_User, kSection, "lvChannels_all") != ChannelNames(lvChannels, false)) return;
+  const QByteArrayList chosen =
+      QByteArray::fromStdString(ProfileText(m_User, kSection, "lvChannels")).split(',');
+  for (int r = 0; r < lvChannels->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* row = lvChannels->topLevelItem(r);
+    row->setSelected(chosen.contains(row->text(0).toUtf8().toPercentEncoding()));
+  }
 }
 
 void TFormClassifyErp::FillDiscardLists() {
@@ -669,6 +704,10 @@ void TFormClassifyErp::SaveSettings() {
   m_User->PutInt(kSection, "rgReductionMode", IndexOf(rgReductionMode));
   m_User->PutInt(kSection, "rgWindowMode", IndexOf(rgWindowMode));
   m_User->PutInt(kSection, "rgRejectMode", IndexOf(rgRejectMode));
+  if (lvChannels->topLevelItemCount() > 0) {
+    m_User->PutString(kSection, "lvChannels_all", ChannelNames(lvChannels, false).c_str());
+    m_User->PutString(kSection, "lvChannels", ChannelNames(lvChannels, true).c_str());
+  }
   if (!cblEncoder->currentText().isEmpty())
     m_User->PutString(kSection, "cblEncoder", cblEncoder->currentText().toLocal8Bit().constData());
   ValidationParams const& v = m_Validation;

@@ -50,6 +50,9 @@ class TFormClassifyErp : public QDialog {
 
   void LoadSettings();
   void SaveSettings();
+  // Selects the channels stored by SaveSettings when the recording has the
+  // channels they were chosen among.
+  void RestoreChannelSelection();
   void UpdateControls();
   void FillEncoders();
   void EncoderLoaded();
