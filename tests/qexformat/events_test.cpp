@@ -50,7 +50,7 @@ TEST(QexEvents, TypesAndEventsFromTheHeader) {
       MakeTempDir(),
       "<Events ResolutionSR=\"100\">"
       "<Type Name=\"Stim\" Comment=\"\" Class=\"1\" Mode=\"2\">"
-      "<Event VSB=\"250\" VSE=\"900\"/><Event VSB=\"10\" Par1=\"3\"/></Type>"
+      "<Event VSB=\"250\" VSE=\"900\"/><Event VSB=\"10\" Par1=\"3\"/><Event VSB=\"400\" VSE=\"300\"/></Type>"
       "<Type Name=\"Bad\" Comment=\"x\" Class=\"2\" Mode=\"2\"><Event VSB=\"100\" VSE=\"150\"/></Type>"
       "<Type Name=\"\" Class=\"1\"><Event VSB=\"1\"/></Type>"
       "<Type Name=\"Empty\" Class=\"2\" Mode=\"0\"/>"
@@ -59,25 +59,29 @@ TEST(QexEvents, TypesAndEventsFromTheHeader) {
   ASSERT_EQ(result, 0);
   EXPECT_EQ(r->GetEvMgr()->GetEventsSR(), 100u);
   EXPECT_EQ(r->GetEvMgr()->GetNumTypes(), 3u);
-  EXPECT_EQ(r->GetEvMgr()->GetNumEvents(), 3u);
+  EXPECT_EQ(r->GetEvMgr()->GetNumEvents(), 4u);
   EXPECT_FALSE(r->GetEvMgr()->m_mfEvents.HasHistory());
 
   auto stims = EventsOfType(*r, TypeOf(*r, "Stim"));
-  ASSERT_EQ(stims.size(), 2u);
+  ASSERT_EQ(stims.size(), 3u);
   EXPECT_EQ(At(*r, stims[0]->GetBeginTime()), 10);
   ASSERT_NE(stims[0]->GetAttributes(), nullptr);
   EXPECT_EQ(stims[0]->GetAttributes()->GetValue(), 3);
-  // A spot event ends where it begins, whatever "VSE" says.
+  EXPECT_EQ(At(*r, stims[0]->GetEndTime()), 10);
+  // A spot that marks a stretch keeps its length; a "VSE" before "VSB" is
+  // no length, and the spot ends where it begins.
   EXPECT_EQ(At(*r, stims[1]->GetBeginTime()), 250);
-  EXPECT_EQ(At(*r, stims[1]->GetEndTime()), 250);
+  EXPECT_EQ(At(*r, stims[1]->GetEndTime()), 900);
   EXPECT_EQ(stims[1]->GetAttributes(), nullptr);
+  EXPECT_EQ(At(*r, stims[2]->GetBeginTime()), 400);
+  EXPECT_EQ(At(*r, stims[2]->GetEndTime()), 400);
   XEventType* bad = TypeOf(*r, "Bad");
   ASSERT_NE(bad, nullptr);
   EXPECT_STREQ(bad->GetComment(), "x");
   EXPECT_EQ(At(*r, EventsOfType(*r, bad)[0]->GetEndTime()), 150);
 
   // Saved again: a type without events keeps its element, spot events carry
-  // no "VSE", and the restored parameter is written back.
+  // "VSE" only with a length, and the restored parameter is written back.
   EXPECT_EQ(r->UpdateEventsXML(), 0);
   pugi::xml_node events = r->GetHelper()->GetXMLDocRoot().child("Events");
   EXPECT_STREQ(events.attribute("ResolutionSR").value(), "100");
@@ -86,6 +90,8 @@ TEST(QexEvents, TypesAndEventsFromTheHeader) {
   EXPECT_FALSE(stim.child("Event").attribute("VSE"));
   EXPECT_STREQ(stim.child("Event").attribute("Par1").value(), "3");
   EXPECT_FALSE(stim.child("Event").next_sibling("Event").attribute("Par1"));
+  EXPECT_STREQ(stim.child("Event").next_sibling("Event").attribute("VSE").value(), "900");
+  EXPECT_FALSE(stim.child("Event").next_sibling("Event").next_sibling("Event").attribute("VSE"));
   pugi::xml_node empty = events.find_child_by_attribute("Type", "Name", "Empty");
   ASSERT_TRUE(empty);
   EXPECT_FALSE(empty.child("Event"));

@@ -63,7 +63,10 @@ int QexFileInfoType::DoLoadEvents() {
     }
     for (pugi::xml_node e = t.child("Event"); e; e = e.next_sibling("Event")) {
       const int vsb = AttrInt(e, "VSB");
-      const int vse = cls == Event::Class::Spot ? vsb : AttrInt(e, "VSE");
+      // Spots end where they begin unless their "VSE" lies past "VSB": a spot
+      // that marks a stretch (a pattern of events) keeps its length.
+      int vse = AttrInt(e, "VSE");
+      if (cls == Event::Class::Spot && (!e.attribute("VSE") || vse < vsb)) vse = vsb;
       pugi::xml_attribute par1 = e.attribute("Par1");
       const int parameter = par1 ? AttrInt(e, "Par1") : -1;
       // The parameter comes back as the event's attribute value, so that the
@@ -134,10 +137,12 @@ int QexFileInfoType::SaveEvents() const {
       pugi::xml_node e = t.append_child("Event");
       const XTime* b = event->GetBeginTime();
       const XTime* en = event->GetEndTime();
-      e.append_attribute("VSB").set_value(qexformat::IntText(b ? b->GetSamplesFrom(start, rate) : 0).c_str());
-      if (type->GetClass() != Event::Class::Spot)
-        e.append_attribute("VSE").set_value(
-            qexformat::IntText(en ? en->GetSamplesFrom(start, rate) : 0).c_str());
+      const int vsb = b ? b->GetSamplesFrom(start, rate) : 0;
+      const int vse = en ? en->GetSamplesFrom(start, rate) : 0;
+      e.append_attribute("VSB").set_value(qexformat::IntText(vsb).c_str());
+      // A spot without a length has no "VSE", as readers of the format expect.
+      if (type->GetClass() != Event::Class::Spot || vse > vsb)
+        e.append_attribute("VSE").set_value(qexformat::IntText(vse).c_str());
       Attributes const* a = event->GetAttributes();
       if (a && a->GetValue() != -1)
         e.append_attribute("Par1").set_value(qexformat::IntText(a->GetValue()).c_str());
