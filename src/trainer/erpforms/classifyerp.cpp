@@ -1,6 +1,8 @@
 #include "trainer/erpforms/classifyerp.h"
 
 #include <QButtonGroup>
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
