@@ -51,6 +51,13 @@ using CloseModuleProc = int (*)(QWidget* client, GlobalWindow* registry);
 // Optional: asked before the module closes for another recording; 0 when the
 // user keeps what is shown (nothing is closed then), 1 when it may close.
 using MayCloseModuleProc = int (*)(QWidget* client, GlobalWindow* registry);
+// Optional: called with Open's arguments while another module is still shown,
+// before it closes, so that the viewer asks the user now what its open would
+// ask after the close (the file itself waits opened in the registry). Negative
+// when the user gave up: nothing is closed or opened then, and the viewer has
+// said why where there is anything to say. 0 or more: the open goes on.
+using PrepareModuleProc = int (*)(QWidget* client, GlobalWindow* registry, FileTypeDescr const* type,
+                                  DataRecord* data, PatientRecord* patient);
 
 constexpr char const* kCreateFileTypeDescr = "CreateFileTypeDescr";
 constexpr char const* kCreateFileInfo = "CreateFileInfo";
@@ -64,6 +71,7 @@ constexpr char const* kGetModuleName = "GetModuleName";
 constexpr char const* kOpenModuleFormat = "Open%s";
 constexpr char const* kCloseModuleFormat = "Close%s";
 constexpr char const* kMayCloseModuleFormat = "MayClose%s";
+constexpr char const* kPrepareModuleFormat = "Prepare%s";
 constexpr char const* kViewerFileFormat = "%s%s64.QXV";
 constexpr char const* kViewerFileFormatR = "%s%sR64.QXV";
 constexpr char const* kMenuOpenFormat = "%s Mode Open";

@@ -201,105 +201,138 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
     RestoreMainToolbar();
     return -1;
   }
+  struct Drop {
+    GlobalWindow* gw;
+    QWidget* owner;
+    ~Drop() { DropOpenedRecording(gw, owner); }
+  } drop{gw, owner};
+  const bool shown = CurrDataMod != nullptr;
+  auto keepShown = [&](int result) {
+    if (shown && data == &m_DataRecord) m_DataRecord = m_shownData;
+    RestoreMainToolbar();
+    if (auto* frame = dynamic_cast<TheFrame*>(gw->m_pFrame.data())) frame->UpdateCommands();
+    return result;
+  };
+
+  // The library is loaded and its entry points found while the module shown
+  // is still there: a viewer that cannot open leaves it on screen.
+  MSWindow window(owner);
+  Entries next;
+  if (!LoadViewer(path, viewer, window, next)) return keepShown(-1);
+  // What the viewer's open asks of the user (the averages to make) is asked
+  // now, the file already open: a user who gives up keeps what is shown.
+  if (shown && next.prepare) {
+    int ready = 0;
+    try {
+      ready = next.prepare(owner, gw, type, data, patient);
+    } catch (...) {
+    }
+    if (ready < 0) {
+      platform::FreeModule(next.module);
+      return keepShown(ready);
+    }
+  }
   // The module shown asks what is unsaved in it while it is all there; the
   // user's Cancel keeps it as it is.
-  if (CurrDataMod && m_pfnMayClose) {
+  if (shown && m_pfnMayClose) {
     int may = 1;
     try {
       may = m_pfnMayClose(this, gw);
     } catch (...) {
     }
     if (may == 0) {
-      DropOpenedRecording(gw, owner);
-      if (data == &m_DataRecord) m_DataRecord = m_shownData;
-      RestoreMainToolbar();
-      return -1;
+      platform::FreeModule(next.module);
+      return keepShown(-1);
     }
   }
-  struct Drop {
-    GlobalWindow* gw;
-    QWidget* owner;
-    ~Drop() { DropOpenedRecording(gw, owner); }
-  } drop{gw, owner};
   try {
     CloseDataModule();
   } catch (...) {
   }
+  CurrDataMod = next.module;
+  m_pfnGetProductName = next.productName;
+  m_pfnGetModuleName = next.moduleName;
+  m_pfnOpen = next.open;
+  m_pfnClose = next.close;
+  m_pfnMayClose = next.mayClose;
+  m_modulePath = path;
 
   int result = 0;
-  MSWindow window(owner);
-  std::string reason;
-  errno = 0;
-  CurrDataMod = platform::LoadModule(path, &reason);
-  if (!CurrDataMod) {
-    const int error = errno;
-    NotifyError("_debug.txt", 3, 3, &window, "Error %d: Unable to load CurrDataModType: %s", error,
-                path.c_str());
-    NotifyError("_debug.txt", 3, 3, &window, "Unable to load: %s\n%s", path.c_str(), reason.c_str());
-    result = -1;
-  } else {
-    m_pfnGetProductName = reinterpret_cast<driverhub::GetProductNameProc>(
-        platform::ModuleSymbol(CurrDataMod, driverhub::kGetProductName));
-    m_pfnGetModuleName = reinterpret_cast<driverhub::GetModuleNameProc>(
-        platform::ModuleSymbol(CurrDataMod, driverhub::kGetModuleName));
-    char openName[128];
-    char closeName[128];
-    std::snprintf(openName, sizeof openName, driverhub::kOpenModuleFormat, viewer.c_str());
-    std::snprintf(closeName, sizeof closeName, driverhub::kCloseModuleFormat, viewer.c_str());
-    m_pfnOpen = reinterpret_cast<driverhub::OpenModuleProc>(platform::ModuleSymbol(CurrDataMod, openName));
-    m_pfnClose = reinterpret_cast<driverhub::CloseModuleProc>(platform::ModuleSymbol(CurrDataMod, closeName));
-    char mayCloseName[128];
-    std::snprintf(mayCloseName, sizeof mayCloseName, driverhub::kMayCloseModuleFormat, viewer.c_str());
-    m_pfnMayClose =
-        reinterpret_cast<driverhub::MayCloseModuleProc>(platform::ModuleSymbol(CurrDataMod, mayCloseName));
-    m_modulePath = path;
-    // A library without every entry point of a viewer is refused: none of
-    // them is called.
-    const char* missing = !m_pfnGetProductName  ? driverhub::kGetProductName
-                          : !m_pfnGetModuleName ? driverhub::kGetModuleName
-                          : !m_pfnOpen          ? openName
-                          : !m_pfnClose         ? closeName
-                                                : nullptr;
-    if (missing) {
-      NotifyError("_debug.txt", 3, 3, &window, "Unable to load CurrDataModType: %s lacks the entry point %s",
-                  path.c_str(), missing);
-      FreeModule();
-      result = -1;
-    } else {
-      const unsigned long long boxes = syscore::BoxesShown();
-      try {
-        result = m_pfnOpen(owner, gw, type, data, patient);
-      } catch (const std::exception& e) {
-        NotifyException("_debug.txt", 3, 3, &window, "%s", e.what());
-        result = -3;
-      } catch (...) {
-        result = -3;
-      }
-      if (result < 0) {
-        // One box a failure: the viewer's, when it told the user why already.
-        if (syscore::BoxesShown() == boxes)
-          MyMessage(nullptr, "After CurrDataModType.Open", "Error Code: %d", result);
-        try {
-          m_pfnClose(owner, gw);
-        } catch (...) {
-        }
-        FreeModule();
-        if (auto* frame = dynamic_cast<TheFrame*>(gw->m_pFrame.data())) frame->UpdateCommands();
-        return result;
-      }
-      const char* product = nullptr;
-      try {
-        product = m_pfnGetProductName();
-      } catch (...) {
-      }
-      SetStripText(gw, product ? product : "");
-      m_shownData = *data;
-    }
+  const unsigned long long boxes = syscore::BoxesShown();
+  try {
+    result = m_pfnOpen(owner, gw, type, data, patient);
+  } catch (const std::exception& e) {
+    NotifyException("_debug.txt", 3, 3, &window, "%s", e.what());
+    result = -3;
+  } catch (...) {
+    result = -3;
   }
+  if (result < 0) {
+    // One box a failure: the viewer's, when it told the user why already.
+    if (syscore::BoxesShown() == boxes)
+      MyMessage(nullptr, "After CurrDataModType.Open", "Error Code: %d", result);
+    try {
+      m_pfnClose(owner, gw);
+    } catch (...) {
+    }
+    FreeModule();
+    if (auto* frame = dynamic_cast<TheFrame*>(gw->m_pFrame.data())) frame->UpdateCommands();
+    return result;
+  }
+  const char* product = nullptr;
+  try {
+    product = m_pfnGetProductName();
+  } catch (...) {
+  }
+  SetStripText(gw, product ? product : "");
+  m_shownData = *data;
   RestoreMainToolbar();
   if (auto* frame = dynamic_cast<TheFrame*>(gw->m_pFrame.data())) frame->UpdateCommands();
   viewport()->update();
   return result;
+}
+
+bool ScalplineMDIClient::LoadViewer(const std::string& path, const std::string& viewer, MSWindow& window,
+                                    Entries& entries) {
+  std::string reason;
+  errno = 0;
+  entries.module = platform::LoadModule(path, &reason);
+  if (!entries.module) {
+    const int error = errno;
+    NotifyError("_debug.txt", 3, 3, &window, "Error %d: Unable to load CurrDataModType: %s", error,
+                path.c_str());
+    NotifyError("_debug.txt", 3, 3, &window, "Unable to load: %s\n%s", path.c_str(), reason.c_str());
+    return false;
+  }
+  auto name = [&](const char* format) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, viewer.c_str());
+    return std::string(text);
+  };
+  auto entry = [&](const char* format) {
+    return platform::ModuleSymbol(entries.module, name(format).c_str());
+  };
+  entries.productName = reinterpret_cast<driverhub::GetProductNameProc>(
+      platform::ModuleSymbol(entries.module, driverhub::kGetProductName));
+  entries.moduleName = reinterpret_cast<driverhub::GetModuleNameProc>(
+      platform::ModuleSymbol(entries.module, driverhub::kGetModuleName));
+  entries.open = reinterpret_cast<driverhub::OpenModuleProc>(entry(driverhub::kOpenModuleFormat));
+  entries.close = reinterpret_cast<driverhub::CloseModuleProc>(entry(driverhub::kCloseModuleFormat));
+  entries.mayClose = reinterpret_cast<driverhub::MayCloseModuleProc>(entry(driverhub::kMayCloseModuleFormat));
+  entries.prepare = reinterpret_cast<driverhub::PrepareModuleProc>(entry(driverhub::kPrepareModuleFormat));
+  // A library without every entry point of a viewer is refused: none of
+  // them is called.
+  const std::string missing = !entries.productName  ? driverhub::kGetProductName
+                              : !entries.moduleName ? driverhub::kGetModuleName
+                              : !entries.open       ? name(driverhub::kOpenModuleFormat)
+                              : !entries.close      ? name(driverhub::kCloseModuleFormat)
+                                                    : std::string();
+  if (missing.empty()) return true;
+  NotifyError("_debug.txt", 3, 3, &window, "Unable to load CurrDataModType: %s lacks the entry point %s",
+              path.c_str(), missing.c_str());
+  platform::FreeModule(entries.module);
+  entries = Entries{};
+  return false;
 }
 
 bool ScalplineMDIClient::OpenBeforeClosing(QWidget* owner, GlobalWindow* gw, FileTypeDescr* type,

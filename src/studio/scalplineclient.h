@@ -14,6 +14,7 @@
 #include "widgets/widgetextras/bmpframe.h"
 
 class GlobalWindow;
+class MSWindow;
 class TheChild;
 class QPaintEvent;
 
@@ -23,7 +24,9 @@ class QPaintEvent;
 // window covers it, it paints the logo with the version lines; it opens and
 // closes data through the viewer plug-ins, and asks before the program ends.
 //
-// At most one viewer module is loaded; opening data closes the one before.
+// At most one viewer module is loaded; opening data closes the one before,
+// once the new file is known to open and the new viewer has asked the user
+// what its open needs.
 class ScalplineMDIClient : public TBmpMenuMDIClient {
  public:
   // What the open dialog returns: the file chosen (its path's bytes, whatever
@@ -104,6 +107,20 @@ class ScalplineMDIClient : public TBmpMenuMDIClient {
   void AddViewerItems();
   bool ShowOpenDialog(const QStringList& filters, const QString& folder, OpenChoice& choice);
   void FreeModule();
+  // A viewer library's entry points; the optional ones may be null.
+  struct Entries {
+    platform::ModuleHandle module = nullptr;
+    driverhub::GetProductNameProc productName = nullptr;
+    driverhub::GetModuleNameProc moduleName = nullptr;
+    driverhub::OpenModuleProc open = nullptr;
+    driverhub::CloseModuleProc close = nullptr;
+    driverhub::MayCloseModuleProc mayClose = nullptr;
+    driverhub::PrepareModuleProc prepare = nullptr;
+  };
+  // Loads the viewer library and finds its entry points; false (reported,
+  // nothing left loaded) when it does not load or lacks one a viewer must have.
+  static bool LoadViewer(const std::string& path, const std::string& viewer, MSWindow& window,
+                         Entries& entries);
   // Opens the chosen file while the module shows another; false after the
   // refusal was shown. The opened recording waits in the registry for the
   // viewer (m_pOpenedRecording).

@@ -33,6 +33,7 @@
 #include "viewers/average/window/traccep.h"
 #include "viewers/shared/sidebar/sidebartrax.h"
 #include "widgets/panekit/combobox.h"
+#include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/toolbar.h"
 
 namespace {
@@ -225,9 +226,10 @@ TEST(ErpWorkbench, NewAverageIsSavedAtCloseAndFoundAtTheNextOpen) {
 }
 
 // With a modified average shown, another good file picked through File >
-// "ERP Mode Open" first asks whether to save the average, with every window
-// still there, and offers Cancel: Cancel keeps the recording, its windows and
-// its average as they were, and nothing of the other file is opened.
+// "ERP Mode Open" asks, once its averages are chosen, whether to save the
+// average, with every window still there, and offers Cancel: Cancel keeps the
+// recording, its windows and its average as they were, and nothing of the
+// other file is opened.
 TEST(ErpWorkbench, OpeningAnotherFileAsksForTheModifiedAverageFirstAndCancelKeepsIt) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
   const std::string other = rawtest::SharedFile("edf/test_generator.edf");
@@ -255,7 +257,11 @@ TEST(ErpWorkbench, OpeningAnotherFileAsksForTheModifiedAverageFirstAndCancelKeep
     windowsThere = erptest::TraceWindow() == shown && GW().GetNumWindows() == windows;
     return platform::BoxAnswer::Cancel;
   });
-  ASSERT_TRUE(erptest::OpenErp(wb, other));
+  {
+    qextest::InteractiveScope interactive;
+    erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
+    ASSERT_TRUE(erptest::OpenErp(wb, other));
+  }
   platform::SetBoxSink(previous);
 
   ASSERT_EQ(asked.size(), 1u) << (asked.empty() ? "" : asked.back().text);
@@ -274,6 +280,81 @@ TEST(ErpWorkbench, OpeningAnotherFileAsksForTheModifiedAverageFirstAndCancelKeep
   wb.client()->CmFileClose();
   EXPECT_TRUE(boxes.Saw("The Average \"S255\" has been modified"));
   EXPECT_TRUE(fs::exists(dir + "/test-S255.qav"));
+}
+
+// With a recording shown, File > "ERP Mode Open" of a recording without
+// averages asks for them while the recording shown is still there: a user
+// who cancels the Average Manager and gives up at "Re-Try?" keeps the
+// recording with its windows, told of no error. Averages chosen there then
+// replace the recording with the average's windows.
+TEST(ErpWorkbench, CancelledAverageManagerKeepsTheRecordingShown) {
+  const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
+  const std::string shownPath = rawtest::SharedFile("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
+  QEX_SKIP_OR_FAIL_WITHOUT(shownPath);
+  const std::string path =
+      fs::path(erptest::CopyRecording(qextest::MakeTempDir("erpcancel"))).lexically_normal();
+  erptest::SaveMacro("S255", "S255");
+  rawtest::Workbench wb;
+  wb.frame()->resize(1400, 1000);
+  ASSERT_TRUE(wb.Open(shownPath));
+  ScalplineMDIClient::SetOpenDialog({});
+  ASSERT_TRUE(GW().m_bDataOpen);
+  TheChild* const shown = *GW().GetWinBegin();
+  ASSERT_STREQ(shown->GetName(), "TracceEEG");
+  const int windows = GW().GetNumWindows();
+  auto onScreen = [&] {
+    return GW().m_bDataOpen && GW().GetNumWindows() == windows && *GW().GetWinBegin() == shown &&
+           wb.ToolsMenu();
+  };
+
+  // The Average Manager answered as a user does, noting what was on screen.
+  int managers = 0;
+  bool shownAtManager = false;
+  auto manager = [&](bool cancel) {
+    qextest::AnswerLater<TFormMacro>([&, cancel](TFormMacro* form) {
+      ++managers;
+      shownAtManager = onScreen();
+      if (cancel) {
+        for (QPushButton* button : form->findChildren<QPushButton*>())
+          if (button->text() == QStringLiteral("Cancel")) button->click();
+        return;
+      }
+      for (int i = 0; i < form->ListBoxMacro->count(); ++i)
+        form->ListBoxMacro->item(i)->setSelected(form->ListBoxMacro->item(i)->text() == "S255");
+      form->BtnAutoAverage->click();
+    });
+  };
+  std::vector<platform::BoxRequest> asked;
+  const platform::BoxSink previous = platform::SetBoxSink([&](platform::BoxRequest const& r) {
+    asked.push_back(r);
+    return r.text.find("Re-Try?") != std::string::npos ? platform::BoxAnswer::No : r.defaultAnswer;
+  });
+  rawtest::OpenThroughDialog(erptest::ErpOpenItem(wb), path, "", [&] { manager(true); });
+  EXPECT_EQ(managers, 1);
+  EXPECT_TRUE(shownAtManager);
+  ASSERT_EQ(asked.size(), 1u) << (asked.empty() ? "" : asked.back().caption + ": " + asked.back().text);
+  EXPECT_EQ(asked[0].text, "Invalid Trials Number Selection. Re-Try?");
+  EXPECT_TRUE(onScreen());
+  EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), shownPath);
+  EXPECT_TRUE(wb.client()->IsModuleLoaded());
+  qextest::SaveShot(wb.frame(), "erp_manager_cancelled");
+
+  // Chosen, the average replaces the recording, which closes only then.
+  asked.clear();
+  managers = 0;
+  rawtest::OpenThroughDialog(erptest::ErpOpenItem(wb), path, "", [&] { manager(false); });
+  platform::SetBoxSink(previous);
+  EXPECT_EQ(managers, 1);
+  EXPECT_TRUE(shownAtManager);
+  for (auto const& box : asked) ADD_FAILURE() << box.caption << ": " << box.text;
+  TracceEP* average = erptest::TraceWindow();
+  ASSERT_NE(average, nullptr);
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
+    EXPECT_STRNE((*it)->GetName(), "TracceEEG");
+  EXPECT_STREQ(average->GetTraxEP()->GetAverage1()->GetName(), "S255");
+  EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), path);
+  wb.client()->CmFileClose();
 }
 
 // The automatic average on every stimulus marker, -100 to 400 ms with the

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "studio/scalplineclient.h"
 #include "studio/studioapp.h"
 #include "studio/theframe.h"
+#include "support/test_modal.h"
 #include "support/test_support.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/bmpframe.h"
@@ -69,6 +72,24 @@ inline bool OpenThroughItem(QAction* item, const std::string& path) {
   item->trigger();
   QApplication::processEvents();
   return true;
+}
+
+// A File menu's open item as a user gives it: the open dialog, the filter
+// whose text starts with `filter` picked, the path typed; `then` answers what
+// shows after the dialog (a reader's input form, the Average Manager).
+inline void OpenThroughDialog(QAction* item, std::string const& path, QString const& filter,
+                              std::function<void()> then = {}) {
+  ASSERT_NE(item, nullptr);
+  qextest::InteractiveScope interactive;
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
+    for (QString const& f : dialog->nameFilters())
+      if (f.startsWith(filter)) dialog->selectNameFilter(f);
+    qextest::SelectFile(dialog, path);
+    if (then) then();
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  item->trigger();
+  QApplication::processEvents();
 }
 
 class Workbench {

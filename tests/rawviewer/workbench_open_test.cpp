@@ -35,6 +35,7 @@
 #include "workbench_fixture.h"
 
 using rawtest::Boxes;
+using rawtest::OpenThroughDialog;
 using rawtest::Workbench;
 
 namespace {
@@ -74,23 +75,6 @@ std::string ContinuousNeuroscan(std::string const& path) {
   neuroscan += std::string(4000, '\1');
   qextest::WriteFile(path, neuroscan);
   return path;
-}
-
-// File > "EEG Mode Open" as a user gives it: the open dialog, the filter
-// whose text starts with `filter` picked, the path typed; `then` answers what
-// shows after the dialog (a reader's input form).
-void OpenThroughDialog(Workbench& wb, std::string const& path, QString const& filter,
-                       std::function<void()> then = {}) {
-  qextest::InteractiveScope interactive;
-  qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
-    for (QString const& f : dialog->nameFilters())
-      if (f.startsWith(filter)) dialog->selectNameFilter(f);
-    qextest::SelectFile(dialog, path);
-    if (then) then();
-    static_cast<QDialog*>(dialog)->accept();
-  });
-  wb.OpenItem()->trigger();
-  QApplication::processEvents();
 }
 
 }  // namespace
@@ -561,7 +545,7 @@ TEST(WorkbenchOpen, ARefusedFileLeavesTheRecordingShown) {
   };
   for (Case const& c : cases) {
     boxes.boxes.clear();
-    OpenThroughDialog(wb, c.path, c.filter);
+    OpenThroughDialog(wb.OpenItem(), c.path, c.filter);
     EXPECT_TRUE(boxes.Saw(c.words)) << c.path << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
     EXPECT_FALSE(boxes.Saw("Error Code")) << c.path;
     EXPECT_TRUE(GW().m_bDataOpen) << c.path;
@@ -576,7 +560,7 @@ TEST(WorkbenchOpen, ARefusedFileLeavesTheRecordingShown) {
   // error, and the recording shown stays.
   boxes.boxes.clear();
   std::optional<ModalWatch> cancelling;
-  OpenThroughDialog(wb, qextest::TestDataDir() + "bci2000/small.dat", "BCI2000",
+  OpenThroughDialog(wb.OpenItem(), qextest::TestDataDir() + "bci2000/small.dat", "BCI2000",
                     [&cancelling] { cancelling.emplace(); });
   ASSERT_TRUE(cancelling);
   EXPECT_EQ(cancelling->Shown("TBCI2KInputForm"), 1);
@@ -591,7 +575,7 @@ TEST(WorkbenchOpen, ARefusedFileLeavesTheRecordingShown) {
   const std::string competition = dir + "competition.dat";
   qextest::WriteFile(competition, "1.5 2 -3 4e1\n5 6 7 8\n9 10 11 12\n13 14 15 16\n");
   int forms = 0;
-  OpenThroughDialog(wb, competition, "BCI Competition", [&forms] {
+  OpenThroughDialog(wb.OpenItem(), competition, "BCI Competition", [&forms] {
     qextest::AnswerLater<QDialog>([&forms](QDialog* form) {
       if (auto* ok = form->findChild<QPushButton*>("BitBtnOk")) {
         ++forms;

@@ -145,7 +145,7 @@ TEST(OpenData, ViewerLackingAnEntryPointIsRefused) {
   EXPECT_EQ(wb.frame()->GetBmpMenu()->GetLeftString(), "Qex Studio 2023");
 }
 
-TEST(OpenData, MissingViewerLibraryKeepsTheOpenModule) {
+TEST(OpenData, MissingOrIncompleteViewerLibraryKeepsTheOpenModule) {
   Boxes boxes;
   ViewerLog log;
   Workbench wb;
@@ -162,6 +162,14 @@ TEST(OpenData, MissingViewerLibraryKeepsTheOpenModule) {
                         "XYZR64.QXV)"));
   EXPECT_TRUE(wb.client()->IsModuleLoaded());
   EXPECT_EQ(log.Text().find("close|"), std::string::npos);
+
+  // A library that lacks an entry point is refused before the module shown closes.
+  wb.frame()->EvCommand(studio::CM_VIEWER_FIRST + 1);
+  EXPECT_TRUE(boxes.Saw("lacks the entry point CloseERP"));
+  EXPECT_TRUE(wb.client()->IsModuleLoaded());
+  EXPECT_EQ(log.Text().find("close|"), std::string::npos);
+  EXPECT_STREQ(wb.client()->GetDataRecord().GetViewerName(), "EEG");
+  EXPECT_EQ(wb.frame()->GetBmpMenu()->GetLeftString(), "Test Viewer EEG");
 }
 
 TEST(OpenData, EmptyViewerNameOpensNothing) {

@@ -156,6 +156,10 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
                   PatientRecord* patient) {
   InitModules();
   if (!gw || !data) return -1;
+  // The averages chosen before the module shown closed, while the file
+  // opened then is still the one handed over.
+  Prepared prepared = std::exchange(m_prepared, {});
+  if (!prepared.recording || prepared.recording != gw->m_pOpenedRecording) prepared = {};
   viewercore::OpenGuard guard;
   Close(client, gw);
 
@@ -169,9 +173,15 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
 
   LoadStoredAverages(path, client);
   while (m_averages.empty()) {
-    const int made = CreateHook() ? CreateHook()(client, m_recording, m_averages)
-                                  : CreateNewAverage(platform, client, m_fileName.c_str(), m_averages,
-                                                     m_recording, kExcludeMask);
+    int made = 0;
+    if (prepared.recording)
+      made = BuildAverages(platform, client, m_fileName.c_str(), m_averages, m_recording, kExcludeMask,
+                           prepared.choice, prepared.macros);
+    else if (CreateHook())
+      made = CreateHook()(client, m_recording, m_averages);
+    else
+      made = CreateNewAverage(platform, client, m_fileName.c_str(), m_averages, m_recording, kExcludeMask);
+    prepared = {};
     if (made >= 0 && !m_averages.empty()) break;
     if (Ask(client, "Error", "Invalid Trials Number Selection. Re-Try?", platform::BoxIcon::Question,
             platform::BoxAnswer::No) != platform::BoxAnswer::Yes) {
@@ -255,6 +265,28 @@ bool Session::SaveAverage(AverageTypeBase* average, GlobalWindow* gw) {
     if (Ask(owner, "Error", text, platform::BoxIcon::Warning, platform::BoxAnswer::No) !=
         platform::BoxAnswer::Yes)
       return false;
+  }
+}
+
+int Session::Prepare(QWidget* client, GlobalWindow* gw, DataRecord* data) {
+  m_prepared = {};
+  if (!gw || !data || CreateHook()) return 0;
+  auto* recording = dynamic_cast<EEGFileInfoType*>(gw->m_pOpenedRecording);
+  const std::string path = data->GetFileName();
+  if (!recording || !recording->GetTIT() || gw->m_OpenedPath != path || !FindAverageFiles(path).empty())
+    return 0;
+  for (;;) {
+    MacroList chosen;
+    const int choice = AskForMacros(client, recording, chosen);
+    if (choice != ChoiceCancelled && !chosen.empty()) {
+      m_prepared.recording = recording;
+      m_prepared.choice = choice;
+      m_prepared.macros = std::move(chosen);
+      return 0;
+    }
+    if (Ask(client, "Error", "Invalid Trials Number Selection. Re-Try?", platform::BoxIcon::Question,
+            platform::BoxAnswer::No) != platform::BoxAnswer::Yes)
+      return choice == ChoiceCancelled ? -2 : -1;
   }
 }
 

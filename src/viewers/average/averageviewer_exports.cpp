@@ -35,6 +35,16 @@ QEX_EXPORT int OpenERP(QWidget* client, GlobalWindow* gw, FileTypeDescr const* t
   }
 }
 
+QEX_EXPORT int PrepareERP(QWidget* client, GlobalWindow* gw, FileTypeDescr const*, DataRecord* data,
+                          PatientRecord*) {
+  try {
+    return averageviewer::Session::Get().Prepare(client, gw, data);
+  } catch (const std::exception& e) {
+    NotifyException("", 3, 4, nullptr, "%s", e.what());
+    return 0;
+  }
+}
+
 QEX_EXPORT int MayCloseERP(QWidget*, GlobalWindow* gw) {
   try {
     return averageviewer::Session::Get().MayClose(gw);

@@ -14,12 +14,14 @@
 
 #include "freqstore/spectramgr.h"
 #include "tracecore/averaging/avglist.h"
+#include "viewers/average/building/averagebuild.h"
 #include "viewers/raw/rawviewer.h"
 #include "viewers/shared/plugin/viewersupport.h"
 
 class DataMessWin;
 class DataRecord;
 class EEGFileInfoType;
+class FileInfo;
 class FileTypeDescr;
 class GlobalWindow;
 class PModule;
@@ -45,6 +47,11 @@ class Session {
   // any failure (reported, and nothing of it left open).
   int Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, DataRecord* data,
            PatientRecord* patient);
+  // Before another module closes for this open, with the file the workbench
+  // opened then (the registry's opened recording): when no average is
+  // stored beside it, the Average Manager, whose answer Open then builds.
+  // Negative when the user gave up; 0 otherwise.
+  int Prepare(QWidget* client, GlobalWindow* gw, DataRecord* data);
   // 0 when a recording was closed; -1 when none was loaded.
   int Close(QWidget* client, GlobalWindow* gw);
   void TearDown(QWidget* client, GlobalWindow* gw);
@@ -81,6 +88,13 @@ class Session {
   EEGFileInfoType* m_recording = nullptr;  // made and given back through the plug-in manager
   std::string m_fileName;
   bool m_closeAsked = false;  // MayClose asked of every modified average
+  // The Average Manager's answer that Prepare got for the recording object
+  // the workbench opened; Open takes it (once) for that object only.
+  struct Prepared {
+    FileInfo const* recording = nullptr;
+    int choice = ChoiceCancelled;
+    MacroList macros;
+  } m_prepared;
   ListAvg m_averages;  // the averages are owned by the session
   std::unique_ptr<PModule> m_viewerModule;
   std::vector<std::unique_ptr<ProcEditorBase>> m_editors;

@@ -78,17 +78,21 @@ int BuildAverages(GenericPlatform* platform, QWidget* owner, char const* source,
   return choice;
 }
 
+int AskForMacros(QWidget* owner, EEGFileInfoType* recording, MacroList& chosen) {
+  if (!recording || !recording->GetTIT()) return ChoiceCancelled;
+  std::list<SensorType const*> sensors;
+  recording->GetTIT()->GetSensorsList(sensors, Sensor::Physical);
+  return ManagerHook() ? ManagerHook()(owner, chosen, recording->GetEvMgr(), sensors)
+                       : RunAverageManager(owner, chosen, recording->GetEvMgr(), sensors);
+}
+
 }  // namespace averageviewer
 
 int CreateNewAverage(GenericPlatform* platform, QWidget* owner, char const* source, ListAvg& list,
                      EEGFileInfoType* recording, int excludeMask) {
   if (!recording || !recording->GetTIT()) return -1;
-  std::list<SensorType const*> sensors;
-  recording->GetTIT()->GetSensorsList(sensors, Sensor::Physical);
   averageviewer::MacroList chosen;
-  const int choice = ManagerHook()
-                         ? ManagerHook()(owner, chosen, recording->GetEvMgr(), sensors)
-                         : averageviewer::RunAverageManager(owner, chosen, recording->GetEvMgr(), sensors);
+  const int choice = averageviewer::AskForMacros(owner, recording, chosen);
   if (choice == averageviewer::ChoiceCancelled) return -2;
   return averageviewer::BuildAverages(platform, owner, source, list, recording, excludeMask, choice, chosen);
 }

@@ -34,6 +34,10 @@ void SetAverageManager(AverageManager manager);
 int BuildAverages(GenericPlatform* platform, QWidget* owner, char const* source, ListAvg& list,
                   EEGFileInfoType* recording, int excludeMask, int choice, MacroList const& macros);
 
+// The Average Manager on the recording's events and sensors: the choice, with
+// the chosen macros.
+int AskForMacros(QWidget* owner, EEGFileInfoType* recording, MacroList& chosen);
+
 }  // namespace averageviewer
 
 // The Average Manager, then BuildAverages: -2 when the manager was cancelled.
