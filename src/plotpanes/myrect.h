@@ -2,7 +2,8 @@
 // Per-sensor plot boxes on a scalp layout: MyRect is a small integer
 // rectangle held by its centre and size; Get2DViewRegions gives every sensor
 // of a list one box inside a frame, placed after the sensors' 2-D head
-// coordinates, none overlapping another, as large as that allows.
+// coordinates, none overlapping another, as large as that allows (a dense
+// cap's on a grid of cells near their places).
 
 #include <list>
 #include <map>
@@ -54,7 +55,9 @@ class MyRect {
 // that share one x (or one y) stand on the frame's centre line. The boxes
 // take the size the spacing of most sensors allows: a few that stand much
 // closer than the others (two electrodes at one position) overlap instead of
-// shrinking every box.
+// shrinking every box. A dense cap, whose boxes at their exact places would
+// be too small for a curve, gets a grid of touching cells instead, each
+// sensor in a cell of its own at most two cells from its place.
 int Get2DViewRegions(std::map<const SensorType*, MyRect>& regions,
                      const std::list<const SensorType*>& sensors, const MyRect& frame);
 // The same keyed by sensor name; the map is emptied first.

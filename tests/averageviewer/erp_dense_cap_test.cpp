@@ -1,5 +1,5 @@
-// Averages of dense caps (128 electrodes of the 10-5 system, two of them at
-// one position; 256 channels of generic labels) through File > "ERP Mode
+// Averages of dense caps (128 and 256 electrodes of the 10-5 system, two of
+// them at one position; 256 channels of generic labels) through File > "ERP Mode
 // Open": the scalp boxes and the channel matrix draw a response of a few
 // microvolts at a scale it fits, whichever way the layout is reached.
 #include <gtest/gtest.h>
@@ -51,6 +51,18 @@ std::vector<std::string> Cap128() {
   const unsigned n = tracecore::kDefaultEEGLabelCount;
   for (unsigned i = 0; labels.size() < 128 && i < 126; ++i) {
     const std::string label = tracecore::kDefaultEEGLabels[4 + i * (n - 5) / 125];
+    if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(label);
+  }
+  return labels;
+}
+
+// `count` labels of the 10-5 system that have a place on the head, spread
+// over its list.
+std::vector<std::string> Cap105(size_t count) {
+  std::vector<std::string> labels;
+  const unsigned n = tracecore::kDefaultEEGLabelCount;
+  for (size_t i = 0; labels.size() < count && i < count; ++i) {
+    const std::string label = tracecore::kDefaultEEGLabels[4 + i * (n - 5) / (count - 1)];
     if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(label);
   }
   return labels;
@@ -112,50 +124,68 @@ ScalpPicture Scalp(TracceEP* window) {
 
 }  // namespace
 
-// The boxes take the spacing of the cap, not of its one pair of coincident
-// electrodes: boxes large enough for their scale texts, a response that
-// takes a good part of them, the same picture on entering Scalp from the
-// traces as on opening in it.
-TEST(ErpDenseCap, ScalpBoxesFollowTheCapsSpacing) {
-  const std::string path = WriteCap(Cap128(), tracecore::TypeCode::EEG, "cap128");
-  rawtest::Boxes boxes;
-  rawtest::Workbench wb;
-  TracceEP* window = Open(wb, path);
-  ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
-  FileClose(wb);
+// The boxes of a dense cap (its one pair of coincident electrodes aside)
+// hold a readable curve: tens of pixels each way, their names and scale
+// texts written clear of each other, a response that takes a good part of
+// them, the same picture on entering Scalp from the traces as on opening in
+// it.
+TEST(ErpDenseCap, ScalpBoxesHoldAReadableCurve) {
+  struct Case {
+    char const* name;
+    std::vector<std::string> labels;
+  };
+  for (Case const& c : {Case{"128", Cap128()}, Case{"256", Cap105(256)}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        WriteCap(c.labels, tracecore::TypeCode::EEG, (std::string("cap") + c.name).c_str());
+    rawtest::Boxes boxes;
+    rawtest::Workbench wb;
+    TracceEP* window = Open(wb, path);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
+    FileClose(wb);
 
-  // The next file opens in the scalp layout.
-  window = Open(wb, path);
-  ASSERT_NE(window, nullptr);
-  ASSERT_EQ(window->GetDisplayMode(), TraxEP::Scalp);
-  const ScalpPicture opened = Scalp(window);
-  qextest::SaveShot(wb.frame(), "erp_scalp_128_channels");
-  TraxEP* trax = window->GetTraxEP();
-  ASSERT_GE(trax->GetSensorRegions().size(), 120u);
-  EXPECT_GE(opened.height, 24) << opened.width << " x " << opened.height;
-  const double pixels = kResponse * trax->GetPixPerCmY() / (Sens::fSensVal[opened.step] * 10.0);
-  const double box = opened.height * 0.98;
-  EXPECT_GE(pixels, 0.2 * box) << "a response of " << pixels << " pixels in a box of " << box;
-  EXPECT_LE(pixels, box);
-  // Scale texts beside the names.
-  std::vector<std::string> names;
-  for (auto const& [sensor, region] : trax->GetSensorRegions()) names.push_back(sensor->GetName());
-  const auto& texts = trax->GetBoxTexts();
-  const long scales = std::count_if(texts.begin(), texts.end(), [&names](TraxEP::BoxText const& t) {
-    return std::find(names.begin(), names.end(), t.text.toStdString()) == names.end();
-  });
-  EXPECT_GE(scales * 4, static_cast<long>(names.size()) * 3);
-  // Into the traces and back: the same picture.
-  ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_ARRAY));
-  ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
-  const ScalpPicture entered = Scalp(window);
-  EXPECT_EQ(entered.width, opened.width);
-  EXPECT_EQ(entered.height, opened.height);
-  EXPECT_EQ(entered.step, opened.step);
-  // The next file starts in the traces.
-  ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_ARRAY));
-  FileClose(wb);
+    // The next file opens in the scalp layout.
+    window = Open(wb, path);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetDisplayMode(), TraxEP::Scalp);
+    const ScalpPicture opened = Scalp(window);
+    qextest::SaveShot(wb.frame(), (std::string("erp_scalp_") + c.name + "_channels").c_str());
+    TraxEP* trax = window->GetTraxEP();
+    auto const& regions = trax->GetSensorRegions();
+    ASSERT_GE(regions.size(), c.labels.size() - 8);
+    // In a window of 1600 by 1000 pixels.
+    EXPECT_GE(opened.width, 60) << opened.width << " x " << opened.height;
+    EXPECT_GE(opened.height, 40) << opened.width << " x " << opened.height;
+    for (auto a = regions.begin(); a != regions.end(); ++a)
+      for (auto b = std::next(a); b != regions.end(); ++b)
+        EXPECT_FALSE(a->second.Overlap(b->second)) << a->first->GetName() << " " << b->first->GetName();
+    const double pixels = kResponse * trax->GetPixPerCmY() / (Sens::fSensVal[opened.step] * 10.0);
+    const double box = opened.height * 0.98;
+    EXPECT_GE(pixels, 0.2 * box) << "a response of " << pixels << " pixels in a box of " << box;
+    EXPECT_LE(pixels, box);
+    const int named = erptest::CheckTexts(trax, regions, 980,
+                                          [](SensorType const* s) { return std::string(s->GetName()); });
+    EXPECT_GE(named * 10, static_cast<int>(regions.size()) * 9) << named << " of " << regions.size();
+    // Scale texts beside the names.
+    std::vector<std::string> names;
+    for (auto const& [sensor, region] : regions) names.push_back(sensor->GetName());
+    const auto& texts = trax->GetBoxTexts();
+    const long scales = std::count_if(texts.begin(), texts.end(), [&names](TraxEP::BoxText const& t) {
+      return std::find(names.begin(), names.end(), t.text.toStdString()) == names.end();
+    });
+    EXPECT_GE(scales * 4, static_cast<long>(names.size()) * 3);
+    // Into the traces and back: the same picture.
+    ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_ARRAY));
+    ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
+    const ScalpPicture entered = Scalp(window);
+    EXPECT_EQ(entered.width, opened.width);
+    EXPECT_EQ(entered.height, opened.height);
+    EXPECT_EQ(entered.step, opened.step);
+    // The next file starts in the traces.
+    ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_ARRAY));
+    FileClose(wb);
+  }
 }
 
 // Every box of the channel matrix draws the response at a scale it fits,

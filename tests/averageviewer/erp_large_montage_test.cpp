@@ -19,6 +19,7 @@
 #include "studio/theframe.h"
 #include "support/test_shots.h"
 #include "tracecore/averaging/erpmacro.h"
+#include "tracecore/recording/sensitivity.h"
 #include "tracecore/sensors.h"
 #include "widgets/widgetextras/colors.h"
 #include "widgets/widgetextras/commands.h"
@@ -43,13 +44,13 @@ void FileClose(rawtest::Workbench& wb) {
 // The BrainVision twin of the 88-channel recording copied into a folder of
 // its own, averaged on its "Impedance" marker at the start for one second by
 // "Automatic".
-TracceEP* OpenLargeAverage(rawtest::Workbench& wb) {
+TracceEP* OpenLargeAverage(rawtest::Workbench& wb, int width = 1400, int height = 1000) {
   namespace fs = std::filesystem;
   const std::string dir = qextest::MakeTempDir("erplarge");
   for (char const* name : {"test_CA_208.vhdr", "test_CA_208.vmrk", "test_CA_208.eeg"})
     fs::copy_file(rawtest::SharedFile(std::string("ant/") + name), dir + "/" + name,
                   fs::copy_options::overwrite_existing);
-  wb.frame()->resize(1400, 1000);
+  wb.frame()->resize(width, height);
   erptest::SaveMacro("Impedance", "Impedance", [](ErpMacroType& macro) {
     macro.m_PreMS = 0;
     macro.m_DurationMS = 1000;
@@ -60,38 +61,6 @@ TracceEP* OpenLargeAverage(rawtest::Workbench& wb) {
   return erptest::OpenErp(wb, dir + "/test_CA_208.vhdr") ? erptest::TraceWindow() : nullptr;
 }
 
-// The box a region's plot is drawn in.
-QRect Drawn(MyRect const& region, int permille) {
-  const MyRect box(region.m_cx, region.m_cy, region.m_width * permille / 1000,
-                   region.m_height * permille / 1000);
-  return QRect(QPoint(box.GetLeft(), box.GetTop()), QPoint(box.GetRight(), box.GetBottom()));
-}
-
-// Every text of the boxes lies inside one box and clear of every other
-// text; the number of boxes that show `names` of theirs.
-template <class Key, class Name>
-int CheckTexts(TraxEP const* trax, std::map<Key, MyRect> const& regions, int permille, Name name) {
-  auto const& texts = trax->GetBoxTexts();
-  std::vector<QRect> boxes;
-  for (auto const& [key, region] : regions) boxes.push_back(Drawn(region, permille));
-  for (size_t i = 0; i < texts.size(); ++i) {
-    const QRect& r = texts[i].rect;
-    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&r](QRect const& b) { return b.contains(r); }))
-        << texts[i].text.toStdString() << " outside its box";
-    for (size_t j = i + 1; j < texts.size(); ++j)
-      EXPECT_FALSE(r.intersects(texts[j].rect))
-          << texts[i].text.toStdString() << " over " << texts[j].text.toStdString();
-  }
-  int named = 0;
-  for (auto const& [key, region] : regions) {
-    const QRect box = Drawn(region, permille);
-    const QString wanted = QString::fromStdString(name(key));
-    named += std::any_of(texts.begin(), texts.end(),
-                         [&](TraxEP::BoxText const& t) { return t.text == wanted && box.contains(t.rect); });
-  }
-  return named;
-}
-
 // The boxes whose curve, in its macro's colour, runs inside the box instead
 // of along its top and bottom edges.
 int CurvesInside(TracceEP* window) {
@@ -100,7 +69,7 @@ int CurvesInside(TracceEP* window) {
   const QColor curve = widgetextras::FromColorRef(main->GetMacro()->m_Color);
   int inside = 0;
   for (auto const& [sensor, region] : window->GetTraxEP()->GetSensorRegions()) {
-    const QRect box = Drawn(region, 980);
+    const QRect box = erptest::Drawn(region, 980);
     long long all = 0, edge = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
       for (int x = box.left() + 2; x < box.right() - 2; ++x)
@@ -131,8 +100,9 @@ TEST(ErpLargeMontage, ScalpBoxesKeepTheirTextsApartAndTheirCurvesInside) {
   auto const& regions = trax->GetSensorRegions();
   ASSERT_GE(regions.size(), 60u);
   const int named =
-      CheckTexts(trax, regions, 980, [](SensorType const* s) { return std::string(s->GetName()); });
-  EXPECT_GE(named * 10, static_cast<int>(regions.size()) * 9) << named << " of " << regions.size() << " named";
+      erptest::CheckTexts(trax, regions, 980, [](SensorType const* s) { return std::string(s->GetName()); });
+  EXPECT_GE(named * 10, static_cast<int>(regions.size()) * 9)
+      << named << " of " << regions.size() << " named";
   EXPECT_GE(inside * 10, static_cast<int>(regions.size()) * 8)
       << inside << " of " << regions.size() << " curves inside their boxes";
   FileClose(wb);
@@ -165,9 +135,60 @@ TEST(ErpLargeMontage, ChannelMatrixOfEveryChannelKeepsItsTextsApart) {
   auto const& regions = trax->GetChnRegions();
   // The recording's channels and the viewer's computed ones.
   ASSERT_GE(regions.size(), 88u);
-  const int named = CheckTexts(trax, regions, 970, [](ChnType const* c) { return c->GetLabel(); });
+  const int named = erptest::CheckTexts(trax, regions, 970, [](ChnType const* c) { return c->GetLabel(); });
   // Only the longest names ("BIP10-RF") may not fit a box a tenth of the area wide.
   EXPECT_GE(named * 10, static_cast<int>(regions.size()) * 8)
       << named << " of " << regions.size() << " named";
+  FileClose(wb);
+}
+
+namespace {
+
+struct ScalpScale {
+  int step = -1, height = 0;
+};
+
+// The frame at `width` by `height`, the scalp boxes drawn.
+ScalpScale ResizeAndLook(rawtest::Workbench& wb, TracceEP* window, int width, int height) {
+  if (width > 0) wb.frame()->resize(width, height);
+  QApplication::processEvents();
+  window->grab();
+  QApplication::processEvents();
+  TraxEP* trax = window->GetTraxEP();
+  if (trax->GetSensorRegions().empty()) return {};
+  return {Sens::GetSensIndex(trax->GetScalpSens()), trax->GetSensorRegions().begin()->second.m_height};
+}
+
+}  // namespace
+
+// The scale of the scalp boxes fits the boxes the window has now: a window
+// made smaller and larger again, or the next average opened in the layout,
+// shows the scale of the boxes that window first had.
+TEST(ErpLargeMontage, ScalpScaleFollowsTheBoxesWhateverCameBefore) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("ant/test_CA_208.vhdr"));
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  wb.frame()->resize(780, 780);
+  QApplication::processEvents();
+  TracceEP* window = OpenLargeAverage(wb, 780, 780);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
+  const ScalpScale first = ResizeAndLook(wb, window, 0, 0);
+  ASSERT_GT(first.height, 0);
+  const ScalpScale small = ResizeAndLook(wb, window, 500, 420);
+  EXPECT_GT(small.step, first.step) << "boxes of " << small.height << " pixels";
+  // The window's bars may take a few pixels more as they settle: a box as
+  // many pixels lower may take the next step.
+  auto expectLike = [&first](ScalpScale const& now) {
+    EXPECT_NEAR(now.height, first.height, 4);
+    EXPECT_NEAR(now.step, first.step, now.height == first.height ? 0 : 1)
+        << "boxes of " << now.height << " pixels against " << first.height;
+  };
+  expectLike(ResizeAndLook(wb, window, 780, 780));
+  FileClose(wb);
+  window = OpenLargeAverage(wb, 780, 780);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->GetDisplayMode(), TraxEP::Scalp);
+  expectLike(ResizeAndLook(wb, window, 0, 0));
   FileClose(wb);
 }

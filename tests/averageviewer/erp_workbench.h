@@ -11,13 +11,17 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../rawviewer/workbench_fixture.h"
+#include "plotpanes/traxep.h"
 #include "support/test_modal.h"
 #include "syscore/filepath.h"
 #include "tracecore/averaging.h"
@@ -144,6 +148,38 @@ inline void ClickRow(QTreeWidget* list, QString const& name) {
     return;
   }
   FAIL() << "no row " << name.toStdString();
+}
+
+// The box a region's plot is drawn in.
+inline QRect Drawn(MyRect const& region, int permille) {
+  const MyRect box(region.m_cx, region.m_cy, region.m_width * permille / 1000,
+                   region.m_height * permille / 1000);
+  return QRect(QPoint(box.GetLeft(), box.GetTop()), QPoint(box.GetRight(), box.GetBottom()));
+}
+
+// Every text of the boxes lies inside one box and clear of every other
+// text; the number of boxes that show `names` of theirs.
+template <class Key, class Name>
+int CheckTexts(TraxEP const* trax, std::map<Key, MyRect> const& regions, int permille, Name name) {
+  auto const& texts = trax->GetBoxTexts();
+  std::vector<QRect> boxes;
+  for (auto const& [key, region] : regions) boxes.push_back(Drawn(region, permille));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const QRect& r = texts[i].rect;
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&r](QRect const& b) { return b.contains(r); }))
+        << texts[i].text.toStdString() << " outside its box";
+    for (size_t j = i + 1; j < texts.size(); ++j)
+      EXPECT_FALSE(r.intersects(texts[j].rect))
+          << texts[i].text.toStdString() << " over " << texts[j].text.toStdString();
+  }
+  int named = 0;
+  for (auto const& [key, region] : regions) {
+    const QRect box = Drawn(region, permille);
+    const QString wanted = QString::fromStdString(name(key));
+    named += std::any_of(texts.begin(), texts.end(),
+                         [&](TraxEP::BoxText const& t) { return t.text == wanted && box.contains(t.rect); });
+  }
+  return named;
 }
 
 }  // namespace erptest

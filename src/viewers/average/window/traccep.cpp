@@ -134,6 +134,7 @@ void TracceEP::CreateObjects() {
   int scalpSens = ReadChildInt("Sensitivity", erpSens);
   if (scalpSens < 0 || scalpSens >= Sens::kStepCount) scalpSens = erpSens;
   trax->SetScalpSens(static_cast<Sens::ep_height>(scalpSens));
+  m_scalpBaseSens = scalpSens;
   SetTypeSens(kEEGSensors, static_cast<unsigned>(erpSens));
 }
 
@@ -283,7 +284,10 @@ void TracceEP::Destroy(int retVal) {
   WriteChildInt("NumRows", static_cast<int>(m_NumRows));
   WriteChildInt("NumCols", static_cast<int>(m_NumCols));
   if (TraxEP* trax = GetTraxEP()) {
-    WriteChildInt("Sensitivity", static_cast<int>(trax->GetScalpSens()));
+    // What the boxes were fitted to is not kept: the next window fits its
+    // own boxes from the same start.
+    WriteChildInt("Sensitivity",
+                  m_scalpSensChosen ? static_cast<int>(trax->GetScalpSens()) : m_scalpBaseSens);
     WriteChildInt("DisplayMode", static_cast<int>(trax->GetDisplayMode()));
   }
   TracceEx::Destroy(retVal);
@@ -410,7 +414,7 @@ void TracceEP::FitScalpBoxes(std::map<SensorType const*, MyRect> const& regions)
   for (auto const& [sensor, region] : regions)
     height = height == 0 ? region.m_height : std::min(height, region.m_height);
   height = height * 980 / 1000;
-  if (height < 8 || (m_scalpFittedHeight > 0 && height >= m_scalpFittedHeight)) return;
+  if (height < 8 || height == m_scalpFittedHeight || m_scalpSensChosen) return;
   std::vector<double> spreads;
   std::vector<float> means;
   for (auto const& [sensor, region] : regions) {
@@ -425,7 +429,8 @@ void TracceEP::FitScalpBoxes(std::map<SensorType const*, MyRect> const& regions)
   std::nth_element(spreads.begin(), spreads.begin() + static_cast<std::ptrdiff_t>(spreads.size() / 2),
                    spreads.end());
   // The step at which that spread takes at most 80 % of a box, never a more
-  // sensitive one than the boxes have.
+  // sensitive one than the start: boxes that grow again get back the scale
+  // a window of their size opens with.
   const double wanted = spreads[spreads.size() / 2] * trax->GetPixPerCmY() / (0.8 * height * 10.0);
   int step = Sens::kStepCount - 1;
   for (int s = 0; s < Sens::kStepCount; ++s)
@@ -433,7 +438,8 @@ void TracceEP::FitScalpBoxes(std::map<SensorType const*, MyRect> const& regions)
       step = s;
       break;
     }
-  if (step <= Sens::GetSensIndex(trax->GetScalpSens())) return;
+  step = std::max(step, m_scalpBaseSens);
+  if (step == Sens::GetSensIndex(trax->GetScalpSens())) return;
   trax->SetScalpSens(static_cast<Sens::ep_height>(step));
   UpdateChnInfoBar();
 }

@@ -290,9 +290,13 @@ class TracceEP : public TracceEx {
   // The channels the fitting of the montage unticked (index and label), shown
   // again before each fitting.
   std::vector<std::pair<unsigned, std::string>> m_crowdHidden;
-  int m_scalpFittedHeight = 0;
-  int m_matrixFittedHeight = 0;  // of the matrix boxes when their scales were last fitted  // of the scalp
-                                 // boxes when their sensitivity was last fitted
+  int m_scalpFittedHeight = 0;  // of the scalp boxes when their sensitivity was last fitted
+  // The scalp boxes' step the fitting starts from (the setting, else the
+  // viewer's sensitivity), and whether the user stepped it in this window:
+  // then the user's step holds.
+  int m_scalpBaseSens = 0;
+  bool m_scalpSensChosen = false;
+  int m_matrixFittedHeight = 0;  // of the matrix boxes when their scales were last fitted
   bool m_Lock = true;
   bool m_OverAverage = true;
   unsigned m_NumRows = 2;

@@ -457,7 +457,10 @@ void TracceEP::StepSensitivity(int delta) {
   TraxEP* trax = GetTraxEP();
   if (!trax || delta == 0) return;
   if (trax->GetDisplayMode() == TraxEP::Scalp) {
-    if (delta > 0 ? trax->ScalpSensInc() : trax->ScalpSensDec()) update();
+    if (delta > 0 ? trax->ScalpSensInc() : trax->ScalpSensDec()) {
+      m_scalpSensChosen = true;
+      update();
+    }
     return;
   }
   StepChannelSens(delta);
