@@ -1372,6 +1372,8 @@ TEST(SpectrumWindow, TheComparisonFollowsTheMontage) {
   MontageType const* before = w.rec->GetTIT()->GetMtg();
   // Tab puts the focus on the list, Alt+Down drops it down, Home and Return
   // choose its first montage (the recording shows its last).
+  combo->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(combo->window()));
   combo->setFocus(Qt::TabFocusReason);
   QApplication::processEvents();
   ASSERT_EQ(QApplication::focusWidget(), combo);
