@@ -144,11 +144,16 @@ TFormListenerSpectra1::TFormListenerSpectra1(QWidget* window, GenericPlatform* p
   connect(lvSecondaryList, &QTreeWidget::itemSelectionChanged, this, [this] {
     if (!m_filling) SecondarySelected();
   });
+  // A box shows one curve of the comparison, the t-test's p values or the
+  // ratio, on the scale at its right edge: ticking one unticks the other, so
+  // that what is ticked is what is drawn.
   connect(cbStat, &QCheckBox::toggled, this, [this](bool on) {
+    if (on && cbSpectRatio->isChecked()) cbSpectRatio->setChecked(false);
     if (m_mgr) m_mgr->EnableStatistics(on);
     BackToWindow();
   });
   connect(cbSpectRatio, &QCheckBox::toggled, this, [this](bool on) {
+    if (on && cbStat->isChecked()) cbStat->setChecked(false);
     if (m_mgr) m_mgr->EnableRatio(on);
     BackToWindow();
   });
@@ -297,7 +302,8 @@ void TFormListenerSpectra1::UpdateControls() {
   lblStatNote->setText(why);
   lblStatNote->setVisible(!why.isEmpty());
   cbStat->setEnabled(why.isEmpty());
-  bool const both = s && why.isEmpty();
+  // The t-test comes with a secondary spectrum unless the ratio is shown instead.
+  bool const both = s && why.isEmpty() && !cbSpectRatio->isChecked();
   if (cbStat->isChecked() != both) cbStat->setChecked(both);
 }
 

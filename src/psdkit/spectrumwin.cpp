@@ -580,7 +580,26 @@ void Spectrum::CheckAndRecompute(bool silent) {
 void Spectrum::CmRecompute() {
   if (m_mgr && m_mgr->GetMain()) m_mgr->GetMain()->ResetData();
   CheckAndRecompute(GW().m_bPrintPreview);
+  SecondaryFollowsMain(GW().m_bPrintPreview);
   update();
+}
+
+void Spectrum::SecondaryFollowsMain(bool silent) {
+  SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
+  SpectMacroResult* second = m_mgr ? m_mgr->GetSecondary() : nullptr;
+  if (!main || !second || !main->IsComputed() || second->GetMontage() == main->GetMontage()) return;
+  // Spectra of two montages cannot be compared: the secondary one is computed
+  // again on the main one's montage, or kept as it was when it cannot be.
+  std::string refused = m_mgr->WhyRefused(*second);
+  if (refused.empty()) {
+    GenericPlatform* p = GW().GetPlatform();
+    refused = m_mgr->Compute(*second, m_recording, silent || !p ? nullptr : p->GetGUI());
+  }
+  if (!refused.empty() && !silent)
+    MyMsg("Spectrum",
+          "The secondary spectrum \"%s\" cannot be computed on the montage %s:\n%s\nIt stays as it was, on "
+          "its own montage, and is not compared with the main spectrum.",
+          second->GetName().c_str(), main->GetMontage().GetName().c_str(), refused.c_str());
 }
 
 int Spectrum::ChangeDataMode(SPECT::Data::Mode mode) {

@@ -166,6 +166,9 @@ class Spectrum : public TheChild {
   void ScreenLegend(QPainter& dc);
   void UpdateStatusBar();
   void CmRecompute();
+  // Computes the secondary result again on the montage of the main one when
+  // it was made on another; says why when it cannot be (unless silent).
+  void SecondaryFollowsMain(bool silent);
   void CmSetEntity(int id);
   void CmNarrow();
   void CmWide();

@@ -182,6 +182,22 @@ TEST(AntReader, StretchesOfARecordingStoppedAndStarted) {
                       {3828, "10:46:10.879"},
                       {7656, "10:46:24.007"},
                       {11086, "10:46:27.437"}});
+  // The stretches the segments file gives, from their first samples (where
+  // the samples jump) and dated when each was started, as every writer takes them.
+  struct Stretch {
+    unsigned int first, count;
+    std::string clock;
+    bool operator==(Stretch const&) const = default;
+  };
+  std::vector<Stretch> stretches;
+  for (XTimeInterval const& s : trace->GetRecTimeListInterval()) {
+    stretches.push_back({trace->GetSample(s.Begin(), Sample::Real, 0), s.GetDuration(1000),
+                         s.Begin()->GetString(XTime::dtTimeMs)});
+    EXPECT_TRUE(trace->DataExist(s.Begin())) << stretches.back().first;
+  }
+  EXPECT_EQ(stretches,
+            (std::vector<Stretch>{
+                {0, 3828, "10:45:58.343"}, {3828, 3828, "10:46:10.879"}, {7656, 3431, "10:46:24.007"}}));
   const auto events = qextest::Events(*rec);
   EXPECT_EQ(StoredOf(events, "Impedance"), (std::vector<long long>{0, 3825, 3828, 7653, 7656, 11084}));
   EXPECT_EQ(events.size(), 6u);

@@ -1303,3 +1303,105 @@ TEST(SpectrumWindow, ThePrintedLegendNamesTheRecordingAndTheScale) {
   EXPECT_NE(text.find(upright), std::string::npos) << text;
   qextest::SaveShot(qextest::PdfPicture(pdf, 100), "printed_spectrum_page");
 }
+
+namespace {
+void ClickBox(QCheckBox* box) {
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+  QApplication::processEvents();
+}
+}  // namespace
+
+// One red curve tells how two spectra compare, on its own scale: ticking
+// "Show Ratio" while the t-test is shown puts the ratio in its place and
+// unticks "Show t-test", and the other way round; a refill of the page after
+// a change of the spectra keeps what was ticked. Both stayed ticked while
+// only the t-test was drawn.
+TEST(SpectrumWindow, TheTickedComparisonIsTheOneDrawn) {
+  SpectrumWindow w;
+  AddHanningWithoutOverlap(w);
+  w.window->SetGrid(3, 3);
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  page->SomethingChanged();
+  ClickRow(page->lvSecondaryList, 0);
+  ASSERT_TRUE(page->cbStat->isChecked());
+  ASSERT_FALSE(page->cbSpectRatio->isChecked());
+
+  ClickBox(page->cbSpectRatio);
+  EXPECT_TRUE(page->cbSpectRatio->isChecked());
+  EXPECT_FALSE(page->cbStat->isChecked());
+  EXPECT_TRUE(w.mgr->IsRatioEnabled());
+  EXPECT_FALSE(w.mgr->IsStatisticsEnabled());
+  std::vector<std::string> texts = ScreenTexts(w.window);
+  EXPECT_TRUE(Shows(texts, "ratio \u2265 20")) << "the ratio is not drawn";
+  EXPECT_FALSE(Shows(texts, "p \u2265 0.05"));
+  w.Shot("spectrum_ratio_ticked_after_ttest");
+  page->SomethingChanged();
+  EXPECT_FALSE(page->cbStat->isChecked()) << "ticked again beside the ratio";
+  EXPECT_TRUE(page->cbSpectRatio->isChecked());
+
+  ClickBox(page->cbStat);
+  EXPECT_TRUE(page->cbStat->isChecked());
+  EXPECT_FALSE(page->cbSpectRatio->isChecked());
+  EXPECT_TRUE(w.mgr->IsStatisticsEnabled());
+  EXPECT_FALSE(w.mgr->IsRatioEnabled());
+  texts = ScreenTexts(w.window);
+  EXPECT_TRUE(Shows(texts, "p \u2265 0.05"));
+  EXPECT_FALSE(Shows(texts, "ratio \u2265 20"));
+}
+
+// Two spectra compared with the t-test, then another montage chosen in the
+// tool bar's list from the keyboard: both spectra are computed again on it,
+// and the comparison, its t-test and the second curve stay. The secondary
+// spectrum vanished with its curve and t-test.
+TEST(SpectrumWindow, TheComparisonFollowsTheMontage) {
+  SpectrumWindow w(SpectraMgr::TTest, true);
+  SpectMacroResult* other = AddHanningWithoutOverlap(w);
+  w.window->SetGrid(2, 2);
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  page->SomethingChanged();
+  ClickRow(page->lvSecondaryList, 0);
+  ASSERT_EQ(w.mgr->GetSecondary(), other);
+  ASSERT_TRUE(page->cbStat->isChecked());
+
+  PComboBoxEx* combo = w.window->GetMontageCombo();
+  ASSERT_NE(combo, nullptr);
+  w.window->FillMontageCombo();
+  ASSERT_GE(combo->count(), 2);
+  MontageType const* before = w.rec->GetTIT()->GetMtg();
+  // Tab puts the focus on the list, Alt+Down drops it down, Home and Return
+  // choose its first montage (the recording shows its last).
+  combo->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(combo->window()));
+  combo->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), combo);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+  QApplication::processEvents();
+  ASSERT_NE(QApplication::focusWidget(), combo) << "the list did not drop down";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  MontageType const* after = w.rec->GetTIT()->GetMtg();
+  ASSERT_NE(after, before);
+  EXPECT_EQ(w.rec->GetMtgIndex(), 0);
+  ASSERT_TRUE(w.main->GetMontage() == *after);
+
+  EXPECT_EQ(w.mgr->GetSecondary(), other);
+  EXPECT_TRUE(other->GetMontage() == *after) << "the secondary spectrum kept the old montage";
+  ASSERT_EQ(page->lvSecondaryList->topLevelItemCount(), 1);
+  EXPECT_TRUE(page->lvSecondaryList->topLevelItem(0)->isSelected());
+  EXPECT_TRUE(page->cbStat->isChecked());
+  int compared = 0;
+  for (SpectrumPlotBox const& box : w.window->Boxes()) {
+    auto const* chn = dynamic_cast<SpectrumChn const*>(box.GetMain());
+    if (!chn) continue;
+    EXPECT_NE(box.GetSecondary(), nullptr) << chn->GetChn()->GetLabel();
+    EXPECT_NE(w.mgr->GetP(chn->GetChn()), nullptr) << chn->GetChn()->GetLabel();
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+  EXPECT_TRUE(Shows(ScreenTexts(w.window), "p \u2265 0.05"));
+  w.Shot("spectrum_comparison_after_montage_change");
+}

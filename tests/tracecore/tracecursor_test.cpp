@@ -63,9 +63,11 @@ TEST(TraceCursor, NewCursorAndRates) {
 }
 
 TEST_F(CursorTest, StoredAndTimeLineSamples) {
+  // The pause holds the time line's samples 50 to 149: the stored sample 50
+  // is the first recorded after it.
   struct Case {
     unsigned int stored, timeline;
-  } const cases[] = {{0, 0}, {40, 40}, {50, 50}, {60, 160}, {1000, 1100}};
+  } const cases[] = {{0, 0}, {40, 40}, {49, 49}, {50, 150}, {60, 160}, {1000, 1100}};
   for (Case const& c : cases) {
     EXPECT_EQ(cursor.RealToVirtualSample(c.stored, 0), c.timeline) << c.stored;
     EXPECT_EQ(cursor.VirtualToRealSample(c.timeline, 0), c.stored) << c.timeline;
@@ -124,10 +126,14 @@ TEST_F(CursorTest, TimesAndIntervals) {
 
 TEST_F(CursorTest, DataExistAndRecordedStretches) {
   XTime64 start(kStart, kRate), inPause(kStart + 70, kRate), after(kStart + 1101, kRate),
-      end(kStart + 1100, kRate);
+      end(kStart + 1100, kRate), lastBefore(kStart + 49, kRate), pauseBegin(kStart + 50, kRate),
+      firstAfter(kStart + 150, kRate);
   EXPECT_TRUE(cursor.DataExist(&start));
   EXPECT_TRUE(cursor.DataExist(&end));
   EXPECT_FALSE(cursor.DataExist(&inPause));
+  EXPECT_TRUE(cursor.DataExist(&lastBefore));
+  EXPECT_FALSE(cursor.DataExist(&pauseBegin));
+  EXPECT_TRUE(cursor.DataExist(&firstAfter)) << "the stretch after the pause starts at its end";
   EXPECT_FALSE(cursor.DataExist(&after));
 
   XTimeList recorded = cursor.GetRecTimeListInterval();

@@ -7,8 +7,13 @@ units of its channels and its annotations.
 
 usage: mne_readback.py ORIGINAL CONVERTED SAMPLES [REFERENCE]
        mne_readback.py --subject EDF
+       mne_readback.py --segments CONVERTED TWIN
 The second form prints MNE's reading of an EDF file's patient field: code,
-sex, birth date (DD-MON-YYYY) and name.
+sex, birth date (DD-MON-YYYY) and name. The third checks the "New Segment"
+markers of a BrainVision conversion of a recording stopped and started
+against the samples where the stretches of another export of it (TWIN)
+begin: where its samples jump, after the largest changes from one sample to
+the next, one a stretch after the first.
 ORIGINAL is "-" for a format MNE does not read; SAMPLES is the sample count
 the conversion holds (the original's, and any padding of its last record).
 Prints "OK" or the first difference found.
@@ -169,5 +174,22 @@ def subject(path):
     return " ".join(str(info.get(k)) for k in ("id", "sex")) + f" {birthday} {info.get('name')}"
 
 
+def segments(converted, twin):
+    ours = read(converted)
+    starts = sorted(int(round(a["onset"] * ours.info["sfreq"])) for a in ours.annotations
+                    if a["description"].startswith("New Segment/"))
+    x = read(twin).get_data()
+    # Each channel's changes in steps of its own spread, summed over the channels.
+    steps = np.abs(np.diff(x, axis=1)) / (x.std(axis=1, keepdims=True) + 1e-30)
+    jumps = np.argsort(steps.sum(axis=0))[::-1][: max(0, len(starts) - 1)]
+    want = [0] + sorted(int(j) + 1 for j in jumps)
+    return "OK" if starts == want else f"segments at {starts}, the stretches begin at {want}"
+
+
 if __name__ == "__main__":
-    print(subject(sys.argv[2]) if sys.argv[1] == "--subject" else main())
+    if sys.argv[1] == "--subject":
+        print(subject(sys.argv[2]))
+    elif sys.argv[1] == "--segments":
+        print(segments(sys.argv[2], sys.argv[3]))
+    else:
+        print(main())

@@ -15,10 +15,12 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qexhelper.h"
 #include "formats_edf/edf_fixture.h"
+#include "platform/eep/eep.h"
 #include "support/driver_road.h"
 #include "support/synthetic_recording.h"
 #include "support/test_support.h"
@@ -65,6 +67,14 @@ std::string MneCheck(std::string const& original, std::string const& converted, 
   return qextest::CommandOutput("/usr/bin/python3 " + script + " '" + original + "' '" + converted + "' " +
                                 std::to_string(samples) + (reference.empty() ? "" : " '" + reference + "'") +
                                 " 2>&1");
+}
+
+// MNE's reading of the "New Segment" markers of a BrainVision conversion
+// against where the stretches of another export of the same recording begin.
+std::string MneSegments(std::string const& converted, std::string const& twin) {
+  const std::string script = std::string(QEX_TEST_SOURCE_DIR) + "/mne_readback.py";
+  return qextest::CommandOutput("/usr/bin/python3 " + script + " --segments '" + converted + "' '" + twin +
+                                "' 2>&1");
 }
 
 // The calendar time of a native header's time element in milliseconds since
@@ -267,6 +277,128 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
       EXPECT_TRUE(after == before) << in.rel << " changed by its conversions";
     }
   }
+}
+
+// The markers of a BrainVision marker file: type, position and the date
+// field of each, in file order.
+struct VmrkMarker {
+  std::string type;
+  long long position;
+  std::string date;
+  bool operator==(VmrkMarker const&) const = default;
+};
+std::vector<VmrkMarker> VmrkMarkers(std::string const& path) {
+  std::vector<VmrkMarker> out;
+  std::istringstream in(qextest::ReadFile(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Mk", 0) != 0 || line.find('=') == std::string::npos) continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> f;
+    std::istringstream fields(line.substr(line.find('=') + 1));
+    for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+    f.resize(6);
+    out.push_back({f[0], std::stoll(f[2]), f[5]});
+  }
+  return out;
+}
+
+// A recording stopped and started converted to BrainVision starts a segment
+// at the first sample of each stretch, dated when the stretch was started,
+// before the markers on it; one recorded without a pause keeps the one
+// segment at its start. The maker's own export of the recording counts its
+// positions from 0 (its first marker stands at 0) where the format counts
+// from 1: every position of ours lies one past its, and MNE reads our
+// segments where the stretches' samples jump (and the export's a sample early).
+TEST(Transcode, BrainVisionStartsASegmentAtEachStretch) {
+  TRANSCODE_REAL_FILE(paused, "ant/test_CA_208_start_stop.cnt");
+  const std::string export_ = fs::path(paused).replace_extension(".vhdr").string();
+  const std::vector<VmrkMarker> twin = VmrkMarkers(fs::path(paused).replace_extension(".vmrk").string());
+  ASSERT_EQ(twin.size(), 9u);
+  Recording src = Open("EepImport.QXD", paused);
+  ASSERT_TRUE(src);
+  const std::string out = qextest::MakeTempDir("segments") + "/out.vhdr";
+  ASSERT_TRUE(transcode::Convert(*src, out, For("VhdrImport.QXD")).ok);
+  std::vector<VmrkMarker> ours = VmrkMarkers(fs::path(out).replace_extension(".vmrk").string());
+  ASSERT_EQ(ours.size(), twin.size());
+  EXPECT_EQ(ours[0], twin[0]);
+  for (size_t i = 1; i < twin.size(); ++i) {
+    EXPECT_EQ(ours[i].type == "New Segment", twin[i].type == "New Segment") << i;
+    EXPECT_EQ(ours[i].position, twin[i].position + 1) << i;
+    EXPECT_EQ(ours[i].date, twin[i].date) << i;
+  }
+  EXPECT_EQ(MneSegments(out, export_), "OK\n");
+  TRANSCODE_REAL_FILE(whole, "ant/test_CA_208.cnt");
+  Recording plain = Open("EepImport.QXD", whole);
+  ASSERT_TRUE(plain);
+  const std::string one = qextest::MakeTempDir("segments") + "/one.vhdr";
+  ASSERT_TRUE(transcode::Convert(*plain, one, For("VhdrImport.QXD")).ok);
+  const auto markers = VmrkMarkers(fs::path(one).replace_extension(".vmrk").string());
+  EXPECT_EQ(
+      std::count_if(markers.begin(), markers.end(), [](auto const& m) { return m.type == "New Segment"; }),
+      1);
+}
+
+// Where each stretch of a recording begins, its first stored sample, and
+// when it was started; and the stored sample of every event, by name.
+struct StretchesAndEvents {
+  std::vector<std::pair<unsigned, std::string>> stretches;
+  std::map<std::string, std::vector<unsigned>> events;
+};
+StretchesAndEvents StretchesAndEventsOf(FileInfo& rec) {
+  StretchesAndEvents out;
+  TraceInfoType const* trace = rec.GetTIT();
+  for (XTimeInterval const& s : trace->GetRecTimeListInterval())
+    out.stretches.emplace_back(
+        trace->GetSample(s.Begin(), Sample::Real, 0),
+        trace->GetTimeStrFromSmpl(Sample::Virtual, 0, trace->GetSample(s.Begin(), Sample::Virtual, 0),
+                                  XTime::dtTimeMs, 0));
+  EventsManager* events = rec.GetEvMgr();
+  for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
+    out.events[(*it)->GetName()].push_back(trace->GetSample((*it)->GetBeginTime(), Sample::Real, 0));
+  return out;
+}
+
+// An ANT recording disconnected for 2 s, with markers on the last sample
+// before the gap and the first after it, converted to native files and to
+// EDF+: the native file keeps each stretch from its first sample with the
+// clock it was started at, and both keep the markers on their samples (the
+// one on a stretch's last sample fell in no stretch of the EDF+ file).
+TEST(Transcode, StretchesKeepTheirFirstSamplesAndClocks) {
+  const std::string dir = qextest::MakeTempDir("antstretches");
+  const size_t n = 3000;
+  std::vector<int32_t> x(2 * n);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<int32_t>(i % 1000) * 256;
+  eep::WriteOptions o;
+  o.rate = 500;
+  o.startDays = 45000.5;  // 12:00:00
+  o.startFraction = 0.25;
+  o.triggers = {{1000, "__"}};
+  ASSERT_TRUE(eep::WriteCnt(dir + "/gap.cnt", {"Fz", "Cz"}, x, o));
+  // 1000 samples (2 s) from 12:00:00.250, then 2000 from 12:00:06.250.
+  const eep::WallTime start{45000.5, 0.25}, later{45000.5 + 6.0 / 86400, 0.25};
+  ASSERT_TRUE(eep::WriteSegments(dir + "/gap.seg", {{start, 1000}, {later, 2000}}));
+  ASSERT_TRUE(
+      eep::WriteEvents(dir + "/gap.evt", {{{start.days, start.seconds + 1.998}, "last"}, {later, "first"}}));
+  Recording src = Open("EepImport.QXD", dir + "/gap.cnt");
+  ASSERT_TRUE(src);
+  const StretchesAndEvents source = StretchesAndEventsOf(*src);
+  const std::vector<std::pair<unsigned, std::string>> stretches{{0, "12:00:00.250"}, {1000, "12:00:06.250"}};
+  EXPECT_EQ(source.stretches, stretches);
+  const std::map<std::string, std::vector<unsigned>> events{{"first", {1000}}, {"last", {999}}};
+  EXPECT_EQ(source.events, events);
+
+  ASSERT_TRUE(transcode::Convert(*src, dir + "/out.qex", For("QexFormat.QXD")).ok);
+  Recording native = Open("QexFormat.QXD", dir + "/out.qex");
+  ASSERT_TRUE(native);
+  const StretchesAndEvents back = StretchesAndEventsOf(*native);
+  EXPECT_EQ(back.stretches, stretches);
+  EXPECT_EQ(back.events, events);
+
+  ASSERT_TRUE(transcode::Convert(*src, dir + "/out.edf", For("EuroAnnotImport.QXD")).ok);
+  Recording edf = Open("EuroAnnotImport.QXD", dir + "/out.edf");
+  ASSERT_TRUE(edf);
+  EXPECT_EQ(StretchesAndEventsOf(*edf).events, events);
 }
 
 // 257 samples at 256 Hz: no record duration of 8 characters holds them in

@@ -118,9 +118,8 @@ void ANTFileInfoType::CreateRecordingTime() {
   }
   // Between two stretches the clock ran on while nothing was recorded: a
   // pause on the time line, so that each stretch reads its own clock. The
-  // pause begins at the last sample of the stretch before, as the time line
-  // holds a stored sample at a pause's begin: the next stretch's first sample
-  // then lies at its own start.
+  // pause begins one past the last sample of the stretch before and ends at
+  // the next stretch's first sample, its own start.
   XTimeList pauses;
   long long line = 0;  // time-line samples of the stretches so far, pauses included
   const int stretches = m_cnt ? eep_get_stretchc(m_cnt) : 0;
@@ -131,8 +130,8 @@ void ANTFileInfoType::CreateRecordingTime() {
     const long long at = std::llround(seconds * rate);
     if (i > 0 && at > line && line > 0) {
       ANTTime b(begin), e(begin);
-      b.OffsetBySamples(static_cast<int>(line - 1), rate);
-      e.OffsetBySamples(static_cast<int>(std::min<long long>(at - 1, 0x7FFFFFFF)), rate);
+      b.OffsetBySamples(static_cast<int>(line), rate);
+      e.OffsetBySamples(static_cast<int>(std::min<long long>(at, 0x7FFFFFFF)), rate);
       pauses.Append(XTimeInterval(&b, &e));
       line = at;
     }

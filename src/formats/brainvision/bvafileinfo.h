@@ -19,8 +19,9 @@
 #include "formats/brainvision/bvamarkers.h"
 #include "platform/os/atomicfile.h"
 #include "tracecore/fileinfo.h"
+#include "tracecore/recording/segmentsink.h"
 
-class BVAFileInfoType : public EEGFileInfoType {
+class BVAFileInfoType : public EEGFileInfoType, public SegmentSink {
  public:
   // Results of the open besides -10 (a sample or marker file that cannot be read).
   static constexpr int kErrDataFileName = -101;    // "DataFile" is "$" + other than "b", or leaves the folder
@@ -66,6 +67,9 @@ class BVAFileInfoType : public EEGFileInfoType {
   virtual std::map<std::string, double> GetImpedanceVect(int) const { return {}; }
   // Writes the marker file at `path`: 0, -10 when it cannot be written.
   virtual int WriteMarkers(char const* path, GenericPlatform* platform);
+  void SetWrittenStretches(std::vector<WrittenStretch> stretches) override {
+    m_vStretches = std::move(stretches);
+  }
 
   // Reads the marker file and adds its events: 0, -10 when it cannot be opened.
   int LoadMarkers(char const* path);
@@ -123,6 +127,9 @@ class BVAFileInfoType : public EEGFileInfoType {
   std::vector<std::string> m_vMarkerLines;
   // The start's date and time from the first "New Segment" marker.
   bva::SegmentDate m_date;
+  // The stretches of a recording with pauses written end to end: each but
+  // the first gets a "New Segment" marker of its own.
+  std::vector<WrittenStretch> m_vStretches;
   bool m_bHasDate = false;
   // Signs that the sample file lost its end: fewer samples than the header's
   // "DataPoints" (0: not given), or a last sample that not every channel has.

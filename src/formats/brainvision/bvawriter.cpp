@@ -117,24 +117,38 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
   m += "; Commas in type or description text are coded as \"\\1\".";
   m += kEol;
 
+  // A segment's date and time to the microsecond, as BrainVision writes it.
+  auto stamp = [](XTime const* at) {
+    if (!at) return std::string(20, '0');
+    return Pad(at->GetYear(), 4) + Pad(at->GetMonth(), 2) + Pad(at->GetDay(), 2) + Pad(at->GetHour(), 2) +
+           Pad(at->GetMinute(), 2) + Pad(at->GetSecond(), 2) + Pad(at->GetMillisecond() * 1000u, 6);
+  };
   TraceInfoType const* trace = FileInfo::GetTIT();
-  std::string stamp(20, '0');
-  if (trace) {
-    const XTimeList list = trace->GetRecTimeListInterval();
-    XTime const* start = list.empty() ? nullptr : list.begin()->GetBeginPtr();
-    if (start)
-      stamp = Pad(start->GetYear(), 4) + Pad(start->GetMonth(), 2) + Pad(start->GetDay(), 2) +
-              Pad(start->GetHour(), 2) + Pad(start->GetMinute(), 2) + Pad(start->GetSecond(), 2) +
-              Pad(start->GetMillisecond() * 1000u, 6);
-  }
-  m += "Mk1=New Segment,,1,1,0," + stamp + kEol;
+  XTime const* start = nullptr;
+  const XTimeList list = trace ? trace->GetRecTimeListInterval() : XTimeList();
+  if (!list.empty()) start = list.begin()->GetBeginPtr();
+  m += "Mk1=New Segment,,1,1,0," + stamp(start) + kEol;
+  // Positions count data points of the sample file, which holds the samples
+  // at the rate the header states, whatever rate the events are kept at.
+  const unsigned int rate = GetSR() ? GetSR() : trace ? trace->GetMemDataSR() : 0;
+  const unsigned int memory = trace ? trace->GetMemDataSR() : 0;
+  int number = 2;
+  // The stretch after a pause starts a segment of its own, written before
+  // the markers at its first sample.
+  size_t next = 0;
+  auto segmentsTo = [&](unsigned long long position) {
+    for (; next < m_vStretches.size(); ++next) {
+      WrittenStretch const& s = m_vStretches[next];
+      const unsigned long long at = memory ? s.position * rate / memory : s.position;
+      if (at > position) break;
+      if (at == 0) continue;
+      m += "Mk" + std::to_string(number++) + "=New Segment,,";
+      m += std::to_string(at + 1) + ",1,0," + stamp(s.begin.get()) + kEol;
+    }
+  };
 
   EventsManager const* events = FileInfo::GetEvMgr();
   if (events && trace) {
-    // Positions count data points of the sample file, which holds the samples
-    // at the rate the header states, whatever rate the events are kept at.
-    const unsigned int rate = GetSR() ? GetSR() : trace->GetMemDataSR();
-    int number = 2;
     qexdrv::MarkersOnce once;
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
       XSingleEvent const* e = *it;
@@ -142,6 +156,7 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
       const unsigned int begin = trace->GetSample(e->GetBeginTime(), Sample::Real, rate);
       const unsigned int end = trace->GetSample(e->GetEndTime(), Sample::Real, rate);
       if (!once.First(*e, begin, end)) continue;
+      segmentsTo(begin);
       // An event covers the samples from its begin up to its end: its size
       // is their count, which the reader turns back into the same interval.
       const unsigned int size = end > begin ? end - begin : 1;
@@ -152,6 +167,7 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
            "," + std::to_string(size) + ",0" + kEol;
     }
   }
+  segmentsTo(~0ULL);
   return platform::WriteFileAtomic(path, m) ? 0 : -10;
 }
 

@@ -39,6 +39,7 @@
 #include "tracecore/recording/recording.h"
 #include "tracecore/recording/rowsource.h"
 #include "tracecore/recording/samplesurvey.h"
+#include "tracecore/recording/segmentsink.h"
 #include "tracecore/recording/sensorcodes.h"
 #include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
@@ -1137,6 +1138,18 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
     m.events = EventsOfStretches(*events, *trace, stretches, first);
   }
 
+  // The stretches of a recording with pauses each start a segment of an
+  // output that marks them.
+  if (auto* segments = dynamic_cast<SegmentSink*>(out.get());
+      segments && endToEnd && stretches.size() > 1 && !trace->GetPauseList().empty()) {
+    std::vector<WrittenStretch> written;
+    unsigned long long at = 0;
+    for (auto const& iv : stretches) {
+      written.push_back({at, std::shared_ptr<XTime const>(iv.Begin()->Clone())});
+      at += iv.GetDuration(mem);
+    }
+    segments->SetWrittenStretches(std::move(written));
+  }
   out.Lend(source, m.events ? m.events.get() : s.events);
   out->SetFiducialPoints(source.GetFiducialPoints());
   WriteSubject(source, *out.get(), s);

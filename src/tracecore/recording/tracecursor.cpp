@@ -90,7 +90,7 @@ long long TraceCursorType::MapRealToVirtual(long long a, unsigned int r) const {
   for (XTimeInterval const& pause : m_listPauses) {
     if (!pause.Begin() || !pause.End()) continue;
     const long long b = SamplesFromStart(pause.Begin(), r);
-    if (b < a) a += SamplesFromStart(pause.End(), r) - b;
+    if (b <= a) a += SamplesFromStart(pause.End(), r) - b;
   }
   return a;
 }
@@ -201,7 +201,8 @@ std::string TraceCursorType::GetTimeStrFromSmpl(Sample::Mode mode, unsigned int 
 }
 
 bool TraceCursorType::DataExist(XTime const* t) const {
-  return m_recInterval.Contains(t, XTimeInterval::Closed) && !m_listPauses.Contains(t, XTimeInterval::Closed);
+  return m_recInterval.Contains(t, XTimeInterval::Closed) &&
+         !m_listPauses.Contains(t, XTimeInterval::ClosedBegin);
 }
 
 XTimeList TraceCursorType::GetRecTimeListInterval() const {

@@ -8,6 +8,11 @@
 // the memory rate m_nMemDataSR. Memory position p of a sensor buffer holds the
 // stored sample m_nViewStartSmpl + p once a load has finished; positions at or
 // after m_nLoadedSmpl hold nothing valid.
+//
+// A pause is the stretch of the time line in which nothing was stored: it
+// begins where the stretch before it ends (one past its last sample) and ends
+// at the first sample of the stretch after it, so that the recorded stretches
+// are exactly what the pauses leave of the recording.
 
 #include <string>
 
@@ -50,10 +55,12 @@ class TraceCursorType {
   int SetRecLenSmpl(unsigned int n, unsigned int r);
 
   // Stored sample a to time-line sample; kNoSample past the record length (the
-  // length itself is accepted).
+  // length itself is accepted). The stored sample at which a pause begins is
+  // the first one after it.
   unsigned int RealToVirtualSample(unsigned int a, unsigned int r) const;
   // Time-line sample a to stored sample; kNoSample past the time-line length.
-  // A sample inside a pause maps to the stored sample where the pause begins.
+  // A sample inside a pause maps to the stored sample where the pause begins,
+  // the first one recorded after it.
   unsigned int VirtualToRealSample(unsigned int a, unsigned int r) const;
   // Samples at rate r from the recording start to the time (negative before
   // it); 0 without a time or a start.
@@ -82,7 +89,8 @@ class TraceCursorType {
   std::string GetTimeStrFromSmpl(Sample::Mode mode, unsigned int r, unsigned int a, XTime::DTMode dtMode,
                                  int arMode) const;
 
-  // Inside the recording (ends included) and in no pause.
+  // Inside the recording (ends included) and in no pause; the end of a pause
+  // is the first sample recorded after it.
   bool DataExist(XTime const* t) const;
 
   XTime* GetStartRecTime() const { return m_recInterval.GetBeginPtr(); }
