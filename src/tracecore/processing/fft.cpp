@@ -140,10 +140,14 @@ struct SeqPlan {
   std::vector<double> halfRe, halfIm;  // k up to n/2: e^(-pi i k / n)
 };
 
+// Lengths up to this one keep their plan for the life of the process; a
+// longer one's plan (36 bytes a point) lives as long as its engines.
+constexpr std::size_t kLongestKeptPlan = 1u << 16;
+
 // The plan of n points (n a multiple of 4 whose quarter has no prime factor
-// above 5), made once for the life of the process and shared by every engine
-// on any thread; null for other lengths. The cache is never destroyed, not
-// even at exit, so an engine destroyed late still finds its plan whole.
+// above 5), made once and shared by every engine on any thread; null for
+// other lengths. The cache is never destroyed, not even at exit, so an
+// engine destroyed late still finds its plan whole.
 std::shared_ptr<const SeqPlan> SharedPlan(std::size_t n) {
   static std::mutex cacheMutex;
   static auto* cache = new std::map<std::size_t, std::shared_ptr<const SeqPlan>>;
@@ -153,7 +157,7 @@ std::shared_ptr<const SeqPlan> SharedPlan(std::size_t n) {
   if (it != cache->end()) return it->second;
   auto plan = std::make_shared<SeqPlan>();
   if (!tracecore::lanefft::Radices(n / 4, plan->radices)) {
-    cache->emplace(n, nullptr);
+    if (n <= kLongestKeptPlan) cache->emplace(n, nullptr);
     return nullptr;
   }
   plan->n = n;
@@ -175,7 +179,7 @@ std::shared_ptr<const SeqPlan> SharedPlan(std::size_t n) {
     plan->halfRe[k] = std::cos(M_PI * static_cast<double>(k) / nd);
     plan->halfIm[k] = -std::sin(M_PI * static_cast<double>(k) / nd);
   }
-  cache->emplace(n, plan);
+  if (n <= kLongestKeptPlan) cache->emplace(n, plan);
   return plan;
 }
 
