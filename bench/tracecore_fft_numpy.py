@@ -7,6 +7,7 @@ Without the benchmark program only the numpy figures are printed. With it, the
 program and numpy take turns, three rounds (the program's JSON output each
 round), and each engine's time a transform (the median of the rounds) is set
 against numpy's: a ratio ours / numpy below 1 means the engine is faster.
+Both sides are wall time, the best of five repetitions.
 
 numpy's peer of each entry is its fastest way to the same result in double
 precision: numpy.fft.rfft for the forward transform of real data (the half
@@ -42,14 +43,17 @@ def numpy_rates():
 
 
 def engine_rates(program):
-    out = subprocess.run([program, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    # Wall time, the best of five repetitions, as numpy's figures are taken.
+    out = subprocess.run([program, "--benchmark_format=json", "--benchmark_repetitions=5"], check=True,
+                         capture_output=True, text=True).stdout
     rates = {}
     for b in json.loads(out)["benchmarks"]:
-        if "items_per_second" not in b:
-            continue  # skipped (no FFTW)
-        name, n = b["name"].split("/")
+        if "items_per_second" not in b or b.get("run_type") == "aggregate":
+            continue  # skipped (no FFTW), or the library's summary of the repetitions
+        name, n = b["name"].split("/")[:2]
         engine, kind = name.split("_", 1)
-        rates[(engine, kind, int(n))] = b["items_per_second"]
+        key = (engine, kind, int(n))
+        rates[key] = max(rates.get(key, 0.0), b["items_per_second"])
     return rates
 
 

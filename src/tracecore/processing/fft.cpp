@@ -276,8 +276,12 @@ struct SeqTransforms {
       const double tr = vr * orr - vi * oi, ti = vr * oi + vi * orr;
       data[k] = {er + tr, ei + ti};
       data[n - k] = {er - tr, ti - ei};
+      // The mirrored upper half: bin 2n - j is the conjugate of bin j.
+      if (k > 0) {
+        data[2 * n - k] = std::conj(data[k]);
+        data[n + k] = std::conj(data[n - k]);
+      }
     }
-    for (std::size_t k = n + 1; k < 2 * n; ++k) data[k] = std::conj(data[2 * n - k]);
   }
 };
 
@@ -612,12 +616,16 @@ void FFTWEng::DoFFT(std::complex<double>* data) {
   // Real data (every imaginary part zero) takes the real-input plan, half the
   // work, and the upper half of its spectrum mirrors the lower.
   bool real = m_realPlan != nullptr;
-  for (unsigned long long i = 0; real && i < n; ++i) real = data[i].imag() == 0.0;
+  for (unsigned long long i = 0; real && i < n; ++i) {
+    real = data[i].imag() == 0.0;
+    m_realIn[i] = data[i].real();
+  }
   if (real) {
-    for (unsigned long long i = 0; i < n; ++i) m_realIn[i] = data[i].real();
     m_execute(m_realPlan);
-    for (unsigned long long k = 0; k <= n / 2; ++k) data[k] = m_out[k] * scale;
-    for (unsigned long long k = n / 2 + 1; k < n; ++k) data[k] = std::conj(data[n - k]);
+    for (unsigned long long k = 0; k <= n / 2; ++k) {
+      data[k] = m_out[k] * scale;
+      if (k > 0 && k < n - k) data[n - k] = std::conj(data[k]);
+    }
     return;
   }
   std::copy(data, data + n, m_in);
