@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
                                (mode == FFT::Forward ? "_forward_real" : "_inverse_complex");
       benchmark::RegisterBenchmark(name.c_str(), Transform, fftw, mode)
           ->RangeMultiplier(2)
-          ->Range(256, 16384);
+          ->Range(256, 16384)
+          ->UseRealTime();  // wall time, as the numpy peer is timed
     }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

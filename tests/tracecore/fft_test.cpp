@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/folders.h"
@@ -165,6 +166,69 @@ class DirectDFT : public FFTEngine {
 TEST(FFTEngine, RealFormOfAComplexOnlyEnginePairsSequences) {
   DirectDFT e;
   ExpectRealFormLikeNumpy(e, 1e-12);
+}
+
+// The built-in engine's own transform splits a length into a last radix-4
+// step over stages of 4, 2, 3 and 5, and takes real data through the complex
+// transform of half the length: lengths that reach each stage and both ways
+// of real data, against a direct DFT, to double precision.
+TEST(FFTPow2Eng, MixedRadixLengthsEqualADirectDftInDoublePrecision) {
+  FFTPow2Eng e;
+  DirectDFT direct;
+  for (size_t n : {8u, 12u, 24u, 36u, 40u, 96u, 120u, 200u, 512u, 1000u}) {
+    for (bool complexValued : {false, true})
+      for (FFT::Mode mode : {FFT::Forward, FFT::Inverse}) {
+        std::vector<cplx> ours = RandomSignal(n, complexValued), expected = ours;
+        e.FFT(ours.data(), n, mode);
+        direct.FFT(expected.data(), n, mode);
+        ExpectNear(ours, expected, 1e-12,
+                   "n = " + std::to_string(n) + (complexValued ? " complex" : " real") + " mode " +
+                       std::to_string(mode));
+      }
+    std::vector<double> re, im;
+    for (const cplx& v : RandomSignal(n, true)) {
+      re.push_back(v.real());
+      im.push_back(v.imag());
+    }
+    std::vector<cplx> expected = RandomSignal(n, true);
+    direct.FFT(expected.data(), n, FFT::Inverse);
+    e.FFT(re.data(), im.data(), n, FFT::Inverse);
+    for (size_t i = 0; i < n; ++i)
+      ASSERT_LT(std::abs(cplx(re[i], im[i]) - expected[i]), 1e-12)
+          << "split form, n = " << n << " entry " << i;
+  }
+}
+
+// The set-up of a length is made once and shared by every engine: engines on
+// two threads, each going through several lengths (new to the process, so
+// that both threads ask for them first) in turn, give exactly what a fresh
+// engine gives.
+TEST(FFTPow2Eng, SharedSetUpGivesTheSameSpectraOnTwoThreadsAndInterleavedLengths) {
+  const size_t lengths[] = {2400, 1296, 2048 + 1024};
+  auto run = [&](std::vector<std::vector<cplx>>& results) {
+    FFTPow2Eng e;
+    for (int round = 0; round < 6; ++round)
+      for (size_t n : lengths) {
+        const FFT::Mode mode = round % 2 ? FFT::Inverse : FFT::Forward;
+        std::vector<cplx> data = RandomSignal(n, round % 3 == 2);
+        e.FFT(data.data(), n, mode);
+        results.push_back(std::move(data));
+      }
+  };
+  std::vector<std::vector<cplx>> first, second;
+  std::thread a(run, std::ref(first)), b(run, std::ref(second));
+  a.join();
+  b.join();
+  size_t i = 0;
+  for (int round = 0; round < 6; ++round)
+    for (size_t n : lengths) {
+      const FFT::Mode mode = round % 2 ? FFT::Inverse : FFT::Forward;
+      std::vector<cplx> fresh = RandomSignal(n, round % 3 == 2);
+      FFTPow2Eng().FFT(fresh.data(), n, mode);
+      EXPECT_EQ(first[i], fresh) << "first thread, round " << round << ", n = " << n;
+      EXPECT_EQ(second[i], fresh) << "second thread, round " << round << ", n = " << n;
+      ++i;
+    }
 }
 
 TEST_P(EngineTest, SplitFormScalesLikeTheComplexForm) {

@@ -76,13 +76,20 @@ class FFTEngine {
   std::vector<std::complex<double>> m_pairWork;  // the complex sequence of two real ones
 };
 
-// The built-in engine: kissfft in single precision. A forward transform of
-// real data (all imaginary parts zero, even length) uses kissfft's real-input
-// transform and fills the upper half of the spectrum with the conjugates of
-// the lower half; everything else runs the complex transform. RealFFT of a
-// power-of-two length runs eight sequences at a time through a vectorised
-// transform in double precision; other lengths take kissfft's real-input
-// transform (even lengths) or its complex one, a sequence at a time.
+// The built-in engine. Lengths that are a multiple of four with no prime
+// factor above 5 in their quarter (every power of two from 4, and 2 x the
+// usual sampling rates) run a vectorised transform in double precision whose
+// set-up (twiddles, stage radices) is made once a length for the whole
+// process and shared by every engine; other lengths run kissfft in single
+// precision. A forward transform of real data (all imaginary parts zero, even
+// length) takes a real-input way, half the work, and fills the upper half of
+// the spectrum with the conjugates of the lower half: in double precision the
+// complex transform of the n/2 pairs of points when n/2 suits it, else
+// kissfft's real-input transform where the double-precision complex one does
+// not take n. Everything else runs the complex transform. RealFFT of a power-of-two
+// length runs eight sequences at a time through a vectorised transform in
+// double precision; other lengths take kissfft's real-input transform (even
+// lengths) or its complex one, a sequence at a time.
 class FFTPow2Eng : public FFTEngine {
  public:
   FFTPow2Eng();
@@ -113,7 +120,8 @@ class FFTPow2Eng : public FFTEngine {
 
 // FFTW 3 (double precision), loaded from a given file. Copies share the loaded
 // library, which stays loaded while any engine uses it, but plan and buffers
-// are each engine's own.
+// are each engine's own. A forward transform of real data (all imaginary
+// parts zero) takes the real-to-complex plan when the library has one.
 class FFTWEng : public FFTEngine {
  public:
   FFTWEng(const std::string& libraryPath, unsigned long long maxPoints);

@@ -125,4 +125,104 @@ inline void Twiddles(std::size_t n, std::vector<double>& re, std::vector<double>
   return other;
 }
 
+// The radices that the mixed-radix transform below splits n into: fours, at
+// most one two, threes and fives. False when n has another prime factor (or
+// is 0); 1 takes no stage.
+inline bool Radices(std::size_t n, std::vector<unsigned>& radices) {
+  radices.clear();
+  if (n == 0) return false;
+  for (; n % 4 == 0; n /= 4) radices.push_back(4);
+  for (; n % 2 == 0; n /= 2) radices.push_back(2);
+  for (; n % 3 == 0; n /= 3) radices.push_back(3);
+  for (; n % 5 == 0; n /= 5) radices.push_back(5);
+  return n == 1;
+}
+
+// Forward transform of n points in the lanes as Forward does, by the same
+// self-sorting decimation in frequency, in stages of the given radices (2, 3,
+// 4 or 5, their product n). The twiddles are those of length n.
+[[gnu::always_inline]] inline bool ForwardMixed(V4* re, V4* im, V4* re2, V4* im2, std::size_t n,
+                                                unsigned const* radices, std::size_t stages,
+                                                double const* twr, double const* twi) {
+  V4 *xr = re, *xi = im, *yr = re2, *yi = im2;
+  bool other = false;
+  std::size_t len = n, s = 1;
+  // Output u of a butterfly turned by its twiddle.
+  auto put = [&](std::size_t o, V4 tr, V4 ti, double wr, double wi) {
+    yr[o] = tr * wr - ti * wi;
+    yi[o] = tr * wi + ti * wr;
+  };
+  for (std::size_t stage = 0; stage < stages; ++stage) {
+    const std::size_t radix = radices[stage];
+    const std::size_t m = len / radix, stride = n / len, sm = s * m;
+    // Every butterfly of the stage: body(a, o, t) with its first input a, its
+    // first output o and its twiddle index t.
+    auto each = [&](auto body) {
+      for (std::size_t p = 0; p < m; ++p)
+        for (std::size_t q = 0; q < s; ++q) body(q + s * p, q + s * radix * p, p * stride);
+    };
+    if (radix == 2) {
+      each([&](std::size_t a, std::size_t o, std::size_t t) {
+        const V4 ar = xr[a], ai = xi[a], br = xr[a + sm], bi = xi[a + sm];
+        yr[o] = ar + br;
+        yi[o] = ai + bi;
+        put(o + s, ar - br, ai - bi, twr[t], twi[t]);
+      });
+    } else if (radix == 4) {
+      each([&](std::size_t a, std::size_t o, std::size_t t) {
+        const V4 ar = xr[a], ai = xi[a], br = xr[a + sm], bi = xi[a + sm];
+        const V4 cr = xr[a + 2 * sm], ci = xi[a + 2 * sm], dr = xr[a + 3 * sm], di = xi[a + 3 * sm];
+        const V4 apcR = ar + cr, apcI = ai + ci, amcR = ar - cr, amcI = ai - ci;
+        const V4 bpdR = br + dr, bpdI = bi + di, bmdR = br - dr, bmdI = bi - di;
+        yr[o] = apcR + bpdR;
+        yi[o] = apcI + bpdI;
+        put(o + s, amcR + bmdI, amcI - bmdR, twr[t], twi[t]);
+        put(o + 2 * s, apcR - bpdR, apcI - bpdI, twr[2 * t], twi[2 * t]);
+        put(o + 3 * s, amcR - bmdI, amcI + bmdR, twr[3 * t], twi[3 * t]);
+      });
+    } else if (radix == 3) {
+      // e^(-2 pi i / 3) = -1/2 - i sqrt(3)/2.
+      constexpr double kS = 0.86602540378443864676;
+      each([&](std::size_t a, std::size_t o, std::size_t t) {
+        const V4 ar = xr[a], ai = xi[a], br = xr[a + sm], bi = xi[a + sm];
+        const V4 cr = xr[a + 2 * sm], ci = xi[a + 2 * sm];
+        const V4 sr = br + cr, si = bi + ci, dr = (br - cr) * kS, di = (bi - ci) * kS;
+        const V4 mr = ar - 0.5 * sr, mi = ai - 0.5 * si;
+        yr[o] = ar + sr;
+        yi[o] = ai + si;
+        put(o + s, mr + di, mi - dr, twr[t], twi[t]);
+        put(o + 2 * s, mr - di, mi + dr, twr[2 * t], twi[2 * t]);
+      });
+    } else {
+      // cos and sin of 2 pi / 5 and 4 pi / 5.
+      constexpr double kC1 = 0.30901699437494742410, kC2 = -0.80901699437494742410;
+      constexpr double kS1 = 0.95105651629515357212, kS2 = 0.58778525229247312917;
+      each([&](std::size_t a, std::size_t o, std::size_t t) {
+        const V4 x0r = xr[a], x0i = xi[a];
+        const V4 a1r = xr[a + sm] + xr[a + 4 * sm], a1i = xi[a + sm] + xi[a + 4 * sm];
+        const V4 b1r = xr[a + sm] - xr[a + 4 * sm], b1i = xi[a + sm] - xi[a + 4 * sm];
+        const V4 a2r = xr[a + 2 * sm] + xr[a + 3 * sm], a2i = xi[a + 2 * sm] + xi[a + 3 * sm];
+        const V4 b2r = xr[a + 2 * sm] - xr[a + 3 * sm], b2i = xi[a + 2 * sm] - xi[a + 3 * sm];
+        yr[o] = x0r + a1r + a2r;
+        yi[o] = x0i + a1i + a2i;
+        // Outputs 1 and 4 (2 and 3) share their even part p and differ in the sign of i q.
+        const V4 p1r = x0r + kC1 * a1r + kC2 * a2r, p1i = x0i + kC1 * a1i + kC2 * a2i;
+        const V4 q1r = kS1 * b1r + kS2 * b2r, q1i = kS1 * b1i + kS2 * b2i;
+        const V4 p2r = x0r + kC2 * a1r + kC1 * a2r, p2i = x0i + kC2 * a1i + kC1 * a2i;
+        const V4 q2r = kS2 * b1r - kS1 * b2r, q2i = kS2 * b1i - kS1 * b2i;
+        put(o + s, p1r + q1i, p1i - q1r, twr[t], twi[t]);
+        put(o + 2 * s, p2r + q2i, p2i - q2r, twr[2 * t], twi[2 * t]);
+        put(o + 3 * s, p2r - q2i, p2i + q2r, twr[3 * t], twi[3 * t]);
+        put(o + 4 * s, p1r - q1i, p1i + q1r, twr[4 * t], twi[4 * t]);
+      });
+    }
+    std::swap(xr, yr);
+    std::swap(xi, yi);
+    other = !other;
+    len = m;
+    s *= radix;
+  }
+  return other;
+}
+
 }  // namespace tracecore::lanefft
