@@ -237,7 +237,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("spectral_maps/recompute", Recompute)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  benchmark::RegisterBenchmark("spectral_maps/peer_work", PeerWork)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("spectral_maps/peer_work", PeerWork)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("spectral_maps/repaint", RepaintWithoutRecompute)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();

@@ -116,7 +116,8 @@ int SyntheticRecording::DoLoadData() {
         std::copy_n(row.begin() + static_cast<std::ptrdiff_t>(from), p, std::begin(x));
       }
     }
-    for (; p < length && p < x.size(); ++p) x[p] = Value(static_cast<int>(i), static_cast<long long>(begin) + p);
+    for (; p < length && p < x.size(); ++p)
+      x[p] = Value(static_cast<int>(i), static_cast<long long>(begin) + p);
   }
   trace->m_nLoadedSmpl = length;
   return 0;
