@@ -24,7 +24,36 @@ std::map<scalpplot::WeightKey, scalpplot::WeightTable> AbstractMap::m_mapEngine;
 
 namespace {
 GenericPlatform const* g_platform = nullptr;
+
+// The product of weights with as many of them for every point: four points at
+// a time, each summed in the order of its weights, so that four sums run side
+// by side.
+template <class Index>
+void UniformProduct(Index const* indexes, double const* weights, size_t length, size_t n, double const* values,
+                    double* out) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const double* w = weights + i * length;
+    const Index* k = indexes + i * length;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (size_t j = 0; j < length; ++j) {
+      s0 += w[j] * values[k[j]];
+      s1 += w[length + j] * values[k[length + j]];
+      s2 += w[2 * length + j] * values[k[2 * length + j]];
+      s3 += w[3 * length + j] * values[k[3 * length + j]];
+    }
+    out[i] = s0;
+    out[i + 1] = s1;
+    out[i + 2] = s2;
+    out[i + 3] = s3;
+  }
+  for (; i < n; ++i) {
+    double sum = 0.0;
+    for (size_t j = i * length; j < (i + 1) * length; ++j) sum += weights[j] * values[indexes[j]];
+    out[i] = sum;
+  }
 }
+}  // namespace
 
 bool scalpplot::WeightKey::operator<(WeightKey const& o) const {
   if (int c = std::strcmp(name.c_str(), o.name.c_str()); c != 0) return c < 0;
@@ -159,30 +188,10 @@ void AbstractMap::RecomputeHead() {
   const std::int32_t* indexes = table.indexes.data();
   const double* weights = table.weights.data();
   if (table.indexLimit <= m_values.size() && table.rowLength > 0) {
-    // Every point with as many weights: four points at a time, each summed in
-    // the order of its weights, so that four sums run side by side.
-    const size_t length = table.rowLength;
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      const double* w = weights + i * length;
-      const std::int32_t* k = indexes + i * length;
-      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-      for (size_t j = 0; j < length; ++j) {
-        s0 += w[j] * values[k[j]];
-        s1 += w[length + j] * values[k[length + j]];
-        s2 += w[2 * length + j] * values[k[2 * length + j]];
-        s3 += w[3 * length + j] * values[k[3 * length + j]];
-      }
-      out[i] = s0;
-      out[i + 1] = s1;
-      out[i + 2] = s2;
-      out[i + 3] = s3;
-    }
-    for (; i < n; ++i) {
-      double sum = 0.0;
-      for (size_t j = offsets[i]; j < offsets[i + 1]; ++j) sum += weights[j] * values[indexes[j]];
-      out[i] = sum;
-    }
+    if (!table.smallIndexes.empty())
+      UniformProduct(table.smallIndexes.data(), weights, table.rowLength, n, values, out);
+    else
+      UniformProduct(indexes, weights, table.rowLength, n, values, out);
     return;
   }
   if (table.indexLimit <= m_values.size()) {
@@ -222,8 +231,15 @@ void scalpplot::WeightTable::Flatten() {
   rowLength = elements.empty() ? 0 : offsets[1];
   for (size_t i = 1; i < offsets.size() && rowLength > 0; ++i)
     if (offsets[i] - offsets[i - 1] != rowLength) rowLength = 0;
+  // Up to 256 electrodes a byte names each: a quarter of the table's bytes
+  // less to read every frame.
+  smallIndexes.clear();
+  if (rowLength > 0 && indexLimit <= 256) smallIndexes.assign(indexes.begin(), indexes.end());
   pointX.clear();
   pointY.clear();
+  pixelAt.clear();
+  gridAt.clear();
+  pixelStride = -1;
   flat = true;
 }
 

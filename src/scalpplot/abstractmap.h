@@ -54,11 +54,15 @@ struct WeightTable {
   ElementList elements;
   std::vector<std::size_t> offsets;  // weights of element i: offsets[i] to offsets[i + 1]
   std::vector<std::int32_t> indexes;
+  std::vector<std::uint8_t> smallIndexes;  // the indexes as bytes, when all have as many and fit
   std::vector<double> weights;
   std::size_t indexLimit = 0;        // one past the largest electrode index of the weights
   std::size_t rowLength = 0;         // weights of every element when all have as many, else 0
   std::vector<std::int32_t> pointX;  // picture point of element i (2-D maps)
   std::vector<std::int32_t> pointY;
+  std::vector<std::int64_t> pixelAt;  // offset of element i in the picture's pixels (-1: outside)
+  std::vector<std::int64_t> gridAt;   // offset of element i in the map's grids (-1: outside)
+  std::int64_t pixelStride = -1;      // the picture's pixels a line that pixelAt was made for
   bool flat = false;
   void Flatten();
 };

@@ -325,24 +325,40 @@ void Map2d::RecomputeColors() {
   // grid's making, so the grid is not cleared for every colouring.
   auto* bits = reinterpret_cast<QRgb*>(m_picture.bits());
   const qsizetype stride = m_picture.bytesPerLine() / 4;
+  // Where each element goes in the picture and in the grid, worked out once
+  // for the table and the picture's line length: -1 for a point outside.
+  if (table.pixelStride != stride || table.pixelAt.size() != table.pointX.size()) {
+    table.pixelStride = stride;
+    table.pixelAt.assign(table.pointX.size(), -1);
+    table.gridAt.assign(table.pointX.size(), -1);
+    for (size_t i = 0; i < table.pointX.size(); ++i) {
+      const int x = table.pointX[i], y = table.pointY[i];
+      if (x < 0 || y < 0 || x >= m_width || y >= m_height) continue;
+      table.pixelAt[i] = static_cast<std::int64_t>(y) * stride + x;
+      table.gridAt[i] = static_cast<std::int64_t>(x) * m_height + y;
+    }
+  }
   const double top = m_numColors - 1;
   const bool everyValue = m_thresholdMode == ThreshNone;
   const size_t n = std::min(table.elements.size(), m_pointValues.size());
+  std::int64_t const* pixelAt = table.pixelAt.data();
+  std::int64_t const* gridAt = table.gridAt.data();
+  double* colorIndex = m_colorIndex.data();
   for (size_t i = 0; i < n; ++i) {
-    const int x = table.pointX[i], y = table.pointY[i];
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) continue;
+    if (pixelAt[i] < 0) continue;
     const double v = m_pointValues[i];
-    double& index = m_colorIndex[static_cast<size_t>(x) * m_height + y];
+    QRgb& pixel = bits[pixelAt[i]];
+    double& index = colorIndex[gridAt[i]];
     const int colour = everyValue ? 1 : ThresholdTest(v);
     if (colour <= 0) {
-      if (colour == 0) bits[y * stride + x] = reject;
+      if (colour == 0) pixel = reject;
       index = 0.0;
       continue;
     }
     double idx = (v - m_min) / step;
     if (!(idx >= 0.0)) idx = 0.0;  // NaN included
     if (idx > top) idx = top;
-    if (numColours) bits[y * stride + x] = colours[std::min(static_cast<size_t>(idx), numColours - 1)];
+    if (numColours) pixel = colours[std::min(static_cast<size_t>(idx), numColours - 1)];
     index = idx;
   }
   ComputeIsoCurves();
