@@ -29,8 +29,8 @@ GenericPlatform const* g_platform = nullptr;
 // a time, each summed in the order of its weights, so that four sums run side
 // by side.
 template <class Index>
-void UniformProduct(Index const* indexes, double const* weights, size_t length, size_t n, double const* values,
-                    double* out) {
+void UniformProduct(Index const* indexes, double const* weights, size_t length, size_t n,
+                    double const* values, double* out) {
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const double* w = weights + i * length;
