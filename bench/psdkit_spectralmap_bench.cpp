@@ -7,6 +7,10 @@
 //
 // The peer, psdkit_spectralmap_scipy.py beside this file, times
 // scipy.signal.welch on the same data and prints the ratio to the recompute.
+// The samples are ready in memory for both; the recompute still does more than
+// the peer: the recording's reader copies them into the trace, the trace's
+// default processors run on them (the average reference), and every sensor's
+// spectrum is kept with its per-window deviation for the statistics.
 // Sample k of sensor s is (s % 8 + 1) sin(2 pi 10 k / 500) + noise[(k + 37 s) % 4096],
 // as float, noise a linear congruential sequence in -0.5 .. 0.5 (the script
 // builds the same).
@@ -17,9 +21,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <memory>
+#include <valarray>
 #include <vector>
 
 #include "../tests/support/synthetic_recording.h"
@@ -31,6 +38,7 @@
 #include "psdkit/spectmap.h"
 #include "support/ratio_reporter.h"
 #include "syscore/user.h"
+#include "tracecore/processing/fft.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/traceinfo.h"
 #include "widgets/panekit/globalwindow.h"
@@ -38,6 +46,11 @@
 namespace {
 
 constexpr unsigned kRate = 500, kSensors = 64, kSeconds = 600;
+
+std::vector<std::vector<float>>& Stored() {
+  static std::vector<std::vector<float>> rows;
+  return rows;
+}
 
 // The main result's own selection: the whole recording.
 class WholeRecordingMaps : public SpectMap {
@@ -79,6 +92,16 @@ struct Maps {
       return static_cast<float>((s % 8 + 1) * sine[static_cast<size_t>(k % 50)] +
                                 noise[static_cast<size_t>((k + 37 * s) % 4096)]);
     };
+    // The samples are ready in memory, as scipy's are: the recording's reader
+    // copies them into the trace's buffers, as a file's reader does.
+    std::vector<std::vector<float>>& stored = Stored();
+    if (stored.empty()) {
+      stored.assign(kSensors, std::vector<float>(static_cast<size_t>(kRate) * kSeconds));
+      for (unsigned s = 0; s < kSensors; ++s)
+        for (size_t k = 0; k < stored[s].size(); ++k)
+          stored[s][k] = spec.value(static_cast<int>(s), static_cast<long long>(k));
+    }
+    spec.stored = &stored;
     rec = std::make_unique<qextest::SyntheticRecording>(spec);
     rec->Open();
     // A golden-angle spiral over the head.
@@ -130,6 +153,60 @@ void Recompute(benchmark::State& state) {
   state.counters["windows"] = m.mgr->GetMain()->GetFFTCount();
 }
 
+// Exactly the peer's work, with the window's transform: the 64 rows in memory,
+// 1 s Hann windows without overlap, the power of every bin summed, the mean of
+// the 8-12 Hz bins a sensor. The recompute above does more: the reader copies
+// the samples into the trace, the trace's default processors run on them (the
+// average reference), the computed sensors and the montage's channels get
+// spectra too, and every bin keeps amplitude and power with their sums of
+// squares for the statistics.
+void PeerWork(benchmark::State& state) {
+  Shared();
+  FFTEngine* engine = SPECT::GetGlobals()->GetFFTEngine();
+  const unsigned long long n = freqstore::FFTPoints(kRate);
+  if (!engine || n == 0) {
+    state.SkipWithError("no transform engine");
+    return;
+  }
+  std::vector<std::vector<float>> const& rows = Stored();
+  std::vector<double> window(kRate), samples(n * kSensors, 0.0), power(kSensors * (n / 2));
+  for (unsigned k = 0; k < kRate; ++k) window[k] = 0.5 - 0.5 * std::cos(2 * M_PI * k / kRate);
+  std::vector<std::valarray<std::complex<double>>> spectra(kSensors, std::valarray<std::complex<double>>(n));
+  std::vector<double const*> in(kSensors);
+  std::vector<std::complex<double>*> out(kSensors);
+  for (unsigned s = 0; s < kSensors; ++s) {
+    in[s] = samples.data() + n * s;
+    out[s] = &spectra[s][0];
+  }
+  std::vector<double> band(kSensors);
+  for (auto _ : state) {
+    std::fill(power.begin(), power.end(), 0.0);
+    for (unsigned w = 0; w + 1 <= kSeconds; ++w) {
+      for (unsigned s = 0; s < kSensors; ++s) {
+        float const* x = rows[s].data() + static_cast<size_t>(w) * kRate;
+        double* row = samples.data() + n * s;
+        for (unsigned k = 0; k < kRate; ++k) row[k] = x[k] * window[k];
+      }
+      engine->RealFFT(in.data(), out.data(), kSensors, n);
+      for (unsigned s = 0; s < kSensors; ++s)
+        for (unsigned long long i = 0; i < n / 2; ++i) power[s * (n / 2) + i] += std::norm(spectra[s][i]);
+    }
+    for (unsigned s = 0; s < kSensors; ++s) {
+      double sum = 0.0;
+      int bins = 0;
+      for (unsigned long long i = 0; i < n / 2; ++i) {
+        const double f = static_cast<double>(i) * kRate / static_cast<double>(n);
+        if (f >= 8.0 && f < 12.0) {
+          sum += power[s * (n / 2) + i];
+          ++bins;
+        }
+      }
+      band[s] = bins ? sum / bins : 0.0;
+    }
+    benchmark::DoNotOptimize(band.data());
+  }
+}
+
 void RepaintWithoutRecompute(benchmark::State& state) {
   Maps& m = Shared();
   m.window->SetMapValues(true);
@@ -158,6 +235,9 @@ int main(int argc, char** argv) {
   platform::SetProgramFolder(lib.substr(0, lib.rfind('/') + 1));
   AbstractMap::SetUserCfgFileName("");
   benchmark::RegisterBenchmark("spectral_maps/recompute", Recompute)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("spectral_maps/peer_work", PeerWork)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("spectral_maps/repaint", RepaintWithoutRecompute)

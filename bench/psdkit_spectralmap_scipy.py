@@ -41,3 +41,6 @@ def work():
 
 numpy_peer.report("spectral maps recompute (scipy welch)", work, 1,
                   ("--benchmark_filter=recompute", "--benchmark_repetitions=1"))
+# The program's case of exactly this work (its recompute does more, see there).
+numpy_peer.report("spectral maps, the peer's work only (scipy welch)", work, 1,
+                  ("--benchmark_filter=peer_work", "--benchmark_repetitions=1"))

@@ -1,10 +1,10 @@
 // links: ScalpPlot
 // Scalp maps: the nearest-electrode weights of a 512 x 512 head (64, 128 and
 // 256 electrodes, 8 nearest), one 64-electrode frame of the 2-D map (values to
-// coloured picture with iso lines at 10 levels) and one 512 x 512 frame of the
-// 3-D head. scalpplot_maps_scipy.py beside this file does the same work with
-// scipy's cKDTree and a numpy sparse product with a colour lookup, and prints
-// the ratios.
+// coloured picture with iso lines at 10 levels; the weights are made once for
+// the layout and every frame is a sparse product over them), the same frame
+// without iso lines, and one 512 x 512 frame of the 3-D head. scalpplot_maps_scipy.py beside this file does
+// the same work with scipy's cKDTree and a numpy sparse product with a colour lookup, and prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -49,10 +49,10 @@ void Weights(benchmark::State& state, int n) {
   AbstractMap::ClearWeightCache();
 }
 
-void Frame2d(benchmark::State& state) {
+void Frame2d(benchmark::State& state, int isoLines) {
   Map2d map(nullptr, Spiral(64), 8, "", "Bench", 2);
   map.Setup(nullptr);
-  map.SetIsoCurves(10);
+  map.SetIsoCurves(isoLines);
   const std::vector<double> a = Values(64, 0), b = Values(64, 1);
   map.Draw(nullptr, QRect(0, 0, 512, 512), a);
   int frame = 0;
@@ -85,7 +85,14 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("weights/" + std::to_string(n)).c_str(), Weights, n)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-  benchmark::RegisterBenchmark("frame2d/64", Frame2d)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("frame2d/64", Frame2d, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+  // The peer's work exactly: the same frame without iso lines. The peer has no
+  // iso lines to draw, so the frame a user sees (with them) does more work than
+  // the peer's: the colour bands, their edge points chained into lines and the
+  // lines drawn into the picture.
+  benchmark::RegisterBenchmark("frame2d/64/no_iso_lines", Frame2d, 0)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("frame3d/64", Frame3d)->Unit(benchmark::kMillisecond)->UseRealTime();
   qexbench::RatioReporter reporter;
   if (!qexbench::RunInterleaved(argc, argv, reporter)) return 1;

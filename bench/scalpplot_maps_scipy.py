@@ -18,7 +18,10 @@ What the peers do for each entry:
   frame2d/64  scipy.sparse CSR product (head points x 64) with the values,
               automatic range, colour index and a lookup of 256 colours into
               the picture (no iso lines: numpy has none to draw)
-The 3-D head frame has no peer.
+The peer's frame is set against both frames of the program: the one with the
+10 iso lines a user sees (more work than the peer's: the bands, their edge
+points chained into lines and the lines drawn) and frame2d/64/no_iso_lines,
+exactly the peer's work. The 3-D head frame has no peer.
 """
 import json
 import os
@@ -121,8 +124,9 @@ def our_times(program):
 def main():
     ours = our_times(sys.argv[1]) if len(sys.argv) > 1 else {}
     peers = peer_times()
-    for name in ("weights/64", "weights/128", "weights/256", "frame2d/64", "frame3d/64"):
-        print_ratio(name, ours.get(name), peers.get(name), "scipy")
+    names = ("weights/64", "weights/128", "weights/256", "frame2d/64", "frame2d/64/no_iso_lines", "frame3d/64")
+    for name in names:
+        print_ratio(name, ours.get(name), peers.get(name.replace("/no_iso_lines", "")), "scipy")
 
 
 if __name__ == "__main__":

@@ -24,12 +24,42 @@ std::map<scalpplot::WeightKey, scalpplot::WeightTable> AbstractMap::m_mapEngine;
 
 namespace {
 GenericPlatform const* g_platform = nullptr;
+
+// The product of weights with as many of them for every point: four points at
+// a time, each summed in the order of its weights, so that four sums run side
+// by side.
+template <class Index>
+void UniformProduct(Index const* indexes, double const* weights, size_t length, size_t n,
+                    double const* values, double* out) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const double* w = weights + i * length;
+    const Index* k = indexes + i * length;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (size_t j = 0; j < length; ++j) {
+      s0 += w[j] * values[k[j]];
+      s1 += w[length + j] * values[k[length + j]];
+      s2 += w[2 * length + j] * values[k[2 * length + j]];
+      s3 += w[3 * length + j] * values[k[3 * length + j]];
+    }
+    out[i] = s0;
+    out[i + 1] = s1;
+    out[i + 2] = s2;
+    out[i + 3] = s3;
+  }
+  for (; i < n; ++i) {
+    double sum = 0.0;
+    for (size_t j = i * length; j < (i + 1) * length; ++j) sum += weights[j] * values[indexes[j]];
+    out[i] = sum;
+  }
 }
+}  // namespace
 
 bool scalpplot::WeightKey::operator<(WeightKey const& o) const {
   if (int c = std::strcmp(name.c_str(), o.name.c_str()); c != 0) return c < 0;
   if (gridWidth != o.gridWidth) return gridWidth < o.gridWidth;
   if (gridHeight != o.gridHeight) return gridHeight < o.gridHeight;
+  if (slots != o.slots) return slots < o.slots;
   return positions < o.positions;
 }
 
@@ -148,18 +178,38 @@ double AbstractMap::GetValueFromPoint(QPoint const&) const { return 0.0; }
 void AbstractMap::RecomputeHead() {
   m_headReady = true;
   m_colorsReady = false;
-  const std::vector<double> values = m_values;
   scalpplot::WeightTable& table = GetWeightTable();
   if (!table.flat) table.Flatten();
   const size_t n = table.elements.size();
+  m_pointValues.resize(n);
+  double* out = m_pointValues.data();
+  const double* values = m_values.data();
+  const size_t* offsets = table.offsets.data();
+  const std::int32_t* indexes = table.indexes.data();
+  const double* weights = table.weights.data();
+  if (table.indexLimit <= m_values.size() && table.rowLength > 0) {
+    if (!table.smallIndexes.empty())
+      UniformProduct(table.smallIndexes.data(), weights, table.rowLength, n, values, out);
+    else
+      UniformProduct(indexes, weights, table.rowLength, n, values, out);
+    return;
+  }
+  if (table.indexLimit <= m_values.size()) {
+    for (size_t i = 0; i < n; ++i) {
+      double sum = 0.0;
+      for (size_t j = offsets[i]; j < offsets[i + 1]; ++j) sum += weights[j] * values[indexes[j]];
+      out[i] = sum;
+    }
+    return;
+  }
+  // Fewer values than the weights name: the missing ones add nothing.
   for (size_t i = 0; i < n; ++i) {
     double sum = 0.0;
-    for (size_t j = table.offsets[i]; j < table.offsets[i + 1]; ++j) {
-      const auto index = static_cast<size_t>(table.indexes[j]);
-      if (index < values.size()) sum += table.weights[j] * values[index];
+    for (size_t j = offsets[i]; j < offsets[i + 1]; ++j) {
+      const auto index = static_cast<size_t>(indexes[j]);
+      if (index < m_values.size()) sum += weights[j] * values[index];
     }
-    table.values[i] = sum;
-    table.elements[i]->SetValue(sum);
+    out[i] = sum;
   }
 }
 
@@ -167,17 +217,29 @@ void scalpplot::WeightTable::Flatten() {
   offsets.assign(1, 0);
   indexes.clear();
   weights.clear();
+  indexLimit = 0;
   for (auto const& e : elements) {
     for (auto const& [index, weight] : e->GetWeights()) {
+      // A negative index names no electrode: it is left out, as it adds nothing.
+      if (index < 0) continue;
       indexes.push_back(index);
       weights.push_back(weight);
+      indexLimit = std::max(indexLimit, static_cast<size_t>(index) + 1);
     }
     offsets.push_back(indexes.size());
   }
-  values.assign(elements.size(), 0.0);
-  for (size_t i = 0; i < elements.size(); ++i) values[i] = elements[i]->GetValue();
+  rowLength = elements.empty() ? 0 : offsets[1];
+  for (size_t i = 1; i < offsets.size() && rowLength > 0; ++i)
+    if (offsets[i] - offsets[i - 1] != rowLength) rowLength = 0;
+  // Up to 256 electrodes a byte names each: a quarter of the table's bytes
+  // less to read every frame.
+  smallIndexes.clear();
+  if (rowLength > 0 && indexLimit <= 256) smallIndexes.assign(indexes.begin(), indexes.end());
   pointX.clear();
   pointY.clear();
+  pixelAt.clear();
+  gridAt.clear();
+  pixelStride = -1;
   flat = true;
 }
 
@@ -319,8 +381,11 @@ GenericPlatform const* AbstractMap::GetPlatform() { return g_platform; }
 scalpplot::WeightTable& AbstractMap::GetWeightTable() const {
   scalpplot::WeightKey key;
   key.name = m_cfg.GetName();
-  for (ElectInfo const& e : m_cfg.m_electrodes)
-    if (e.on) key.positions.insert(key.positions.end(), {e.x, e.y, e.z});
+  for (size_t i = 0; i < m_cfg.m_electrodes.size(); ++i)
+    if (ElectInfo const& e = m_cfg.m_electrodes[i]; e.on) {
+      key.positions.insert(key.positions.end(), {e.x, e.y, e.z});
+      key.slots.push_back(static_cast<std::int32_t>(i));
+    }
   std::tie(key.gridWidth, key.gridHeight) = WeightGrid();
   return m_mapEngine[key];
 }
@@ -358,20 +423,18 @@ int AbstractMap::ThresholdTest(double value) const {
   }
 }
 
-void AbstractMap::AutoRangeFromElements(scalpplot::WeightTable const& table) {
+void AbstractMap::AutoRangeFromElements() {
   if (!m_autoRange) return;
   double max = -DBL_MAX, min = DBL_MAX;
-  auto take = [&](double v) {
-    max = std::max(max, v);
-    if (!m_zeroMin) min = std::min(min, v);
-  };
-  if (table.flat && table.values.size() == table.elements.size())
-    for (double v : table.values) take(v);
-  else
-    for (auto const& e : table.elements) take(e->GetValue());
   if (m_zeroMin) {
+    for (double v : m_pointValues) max = std::max(max, v);
     min = 0.0;
     if (max <= 0.0) max = 0.00001;
+  } else {
+    for (double v : m_pointValues) {
+      max = std::max(max, v);
+      min = std::min(min, v);
+    }
   }
   m_min = min;
   m_max = max;

@@ -31,12 +31,15 @@ constexpr std::uint32_t ToArgb(ColorRef c, int alpha) {
 }
 
 // Key of the shared weight tables: the configuration's name together with the
-// positions of the electrodes that take part and the extent of the grid the
-// weights were made for, so that maps of equal names but other positions or
-// sizes do not share weights.
+// positions of the electrodes that take part, their places in the electrode
+// list (the weights name electrodes by place: a list with one more electrode
+// switched off in front is another layout) and the extent of the grid the
+// weights were made for, so that maps of equal names but other positions,
+// places or sizes do not share weights.
 struct WeightKey {
   std::string name;
   std::vector<double> positions;
+  std::vector<std::int32_t> slots;
   int gridWidth = 0;
   int gridHeight = 0;
   bool operator<(WeightKey const& o) const;
@@ -44,16 +47,22 @@ struct WeightKey {
 using ElementList = std::vector<std::unique_ptr<ElementInfo>>;
 
 // One shared weight table: the elements, and their weights again as flat
-// arrays (made from the elements when first evaluated) so that every frame
-// evaluates them in one sweep.
+// arrays (made from the elements when first evaluated) so that every frame is
+// one sparse product over them. The table holds no values: maps of one layout
+// share it, each with values of its own.
 struct WeightTable {
   ElementList elements;
   std::vector<std::size_t> offsets;  // weights of element i: offsets[i] to offsets[i + 1]
   std::vector<std::int32_t> indexes;
+  std::vector<std::uint8_t> smallIndexes;  // the indexes as bytes, when all have as many and fit
   std::vector<double> weights;
-  std::vector<double> values;        // value of element i
+  std::size_t indexLimit = 0;        // one past the largest electrode index of the weights
+  std::size_t rowLength = 0;         // weights of every element when all have as many, else 0
   std::vector<std::int32_t> pointX;  // picture point of element i (2-D maps)
   std::vector<std::int32_t> pointY;
+  std::vector<std::int64_t> pixelAt;  // offset of element i in the picture's pixels (-1: outside)
+  std::vector<std::int64_t> gridAt;   // offset of element i in the map's grids (-1: outside)
+  std::int64_t pixelStride = -1;      // the picture's pixels a line that pixelAt was made for
   bool flat = false;
   void Flatten();
 };
@@ -148,6 +157,9 @@ class AbstractMap {
   // The shared weight table of this map's configuration, made when absent.
   scalpplot::ElementList& GetCacheEntry() const { return GetWeightTable().elements; }
   scalpplot::WeightTable& GetWeightTable() const;
+  // The value of every element of the weight table, as this map's last
+  // values made them (element order).
+  std::vector<double> const& GetPointValues() const { return m_pointValues; }
   static size_t CacheSize();
   // Frees every shared weight table (for programs that measure the weights;
   // the maps make their tables again on their next look-up).
@@ -164,7 +176,7 @@ class AbstractMap {
   // the reject colour), -1 left as it is (a mode outside the three).
   int ThresholdTest(double value) const;
   // The range of the element values, as automatic scaling takes it.
-  void AutoRangeFromElements(scalpplot::WeightTable const& table);
+  void AutoRangeFromElements();
 
   AbstractMapCFG m_cfg;
   char m_section[256] = {};
@@ -182,6 +194,7 @@ class AbstractMap {
   double m_thresholdValue = 0.05;
   ThreshMode m_thresholdMode = ThreshNone;
   std::vector<double> m_values;
+  std::vector<double> m_pointValues;  // element i of the weight table
   bool m_visualReady = false;
   bool m_autoRange = true;
   bool m_zeroMin = false;

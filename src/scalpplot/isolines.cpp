@@ -36,10 +36,17 @@ class BandPoints {
       if (m_alive[i]) return static_cast<int>(i);
     return -1;
   }
+  // The point leaves its cell too, so that later searches do not pass over it
+  // again (the order within a cell does not matter: ties go by index).
   void Remove(int i) {
-    if (m_alive[i]) {
-      m_alive[i] = 0;
-      --m_left;
+    if (!m_alive[i]) return;
+    m_alive[i] = 0;
+    --m_left;
+    std::vector<int>& cell = m_cells[Cell(m_points[i])];
+    const auto it = std::find(cell.begin(), cell.end(), i);
+    if (it != cell.end()) {
+      *it = cell.back();
+      cell.pop_back();
     }
   }
   // The remaining point nearest to p with 0 < d < limit (squared), or -1.
@@ -54,26 +61,37 @@ class BandPoints {
         const long long reach = static_cast<long long>(ring - 1) * kCell;
         if (reach * reach > bestD) break;
       }
-      for (int gx = cx - ring; gx <= cx + ring; ++gx)
-        for (int gy = cy - ring; gy <= cy + ring; ++gy) {
-          if (std::max(std::abs(gx - cx), std::abs(gy - cy)) != ring) continue;
-          if (gx < 0 || gy < 0 || gx >= m_cols || gy >= m_rows) continue;
-          for (int i : m_cells[static_cast<size_t>(gx) * m_rows + gy]) {
-            if (!m_alive[i]) continue;
-            const long long d = Dist2(p, m_points[i]);
-            if (d <= 0 || d >= limit) continue;
-            if (d < bestD || (d == bestD && best >= 0 && i < best)) {
-              bestD = d;
-              best = i;
-            }
+      // The cells of the ring only: its top and bottom rows whole, then the
+      // two side columns between them.
+      auto look = [&](int gx, int gy) {
+        if (gx < 0 || gy < 0 || gx >= m_cols || gy >= m_rows) return;
+        for (int i : m_cells[static_cast<size_t>(gx) * m_rows + gy]) {
+          const long long d = Dist2(p, m_points[i]);
+          if (d <= 0 || d >= limit) continue;
+          if (d < bestD || (d == bestD && best >= 0 && i < best)) {
+            bestD = d;
+            best = i;
           }
         }
+      };
+      if (ring == 0) {
+        look(cx, cy);
+        continue;
+      }
+      for (int gx = std::max(0, cx - ring); gx <= std::min(m_cols - 1, cx + ring); ++gx) {
+        look(gx, cy - ring);
+        look(gx, cy + ring);
+      }
+      for (int gy = std::max(0, cy - ring + 1); gy <= std::min(m_rows - 1, cy + ring - 1); ++gy) {
+        look(cx - ring, gy);
+        look(cx + ring, gy);
+      }
     }
     return best;
   }
 
  private:
-  static constexpr int kCell = 16;
+  static constexpr int kCell = 8;
   size_t Cell(QPoint const& p) const {
     return static_cast<size_t>(std::clamp(p.x() / kCell, 0, m_cols - 1)) * m_rows +
            std::clamp(p.y() / kCell, 0, m_rows - 1);

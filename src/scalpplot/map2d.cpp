@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <sstream>
@@ -302,40 +303,63 @@ void Map2d::RecomputeColors() {
       table.pointY.push_back(p ? p->y : -1);
     }
   }
-  AutoRangeFromElements(table);
+  AutoRangeFromElements();
   SetIsoCurves(GetIsoCurves());
   double step = (m_max - m_min) / m_numColors;
   if (step == 0.0) step = 0.001;
-  std::fill(m_colorIndex.begin(), m_colorIndex.end(), 0.0);
-  if (m_picture.isNull()) return;
+  if (m_picture.isNull()) {
+    std::fill(m_colorIndex.begin(), m_colorIndex.end(), 0.0);
+    return;
+  }
   const QRgb reject = qRgb(scalpplot::RedOf(m_rejectColor), scalpplot::GreenOf(m_rejectColor),
                            scalpplot::BlueOf(m_rejectColor));
-  std::vector<QRgb> colours(m_colors.size());
-  for (size_t i = 0; i < m_colors.size(); ++i)
+  std::array<QRgb, 256> colours{};
+  const size_t numColours = std::min(m_colors.size(), colours.size());
+  for (size_t i = 0; i < numColours; ++i)
     colours[i] =
         qRgb(scalpplot::RedOf(m_colors[i]), scalpplot::GreenOf(m_colors[i]), scalpplot::BlueOf(m_colors[i]));
   // Lines and marks of the last colouring go with it.
   m_picture.fill(
       QColor(scalpplot::RedOf(m_backColor), scalpplot::GreenOf(m_backColor), scalpplot::BlueOf(m_backColor)));
+  // Only head points take a colour index; every other one stays 0 from the
+  // grid's making, so the grid is not cleared for every colouring.
   auto* bits = reinterpret_cast<QRgb*>(m_picture.bits());
   const qsizetype stride = m_picture.bytesPerLine() / 4;
+  // Where each element goes in the picture and in the grid, worked out once
+  // for the table and the picture's line length: -1 for a point outside.
+  if (table.pixelStride != stride || table.pixelAt.size() != table.pointX.size()) {
+    table.pixelStride = stride;
+    table.pixelAt.assign(table.pointX.size(), -1);
+    table.gridAt.assign(table.pointX.size(), -1);
+    for (size_t i = 0; i < table.pointX.size(); ++i) {
+      const int x = table.pointX[i], y = table.pointY[i];
+      if (x < 0 || y < 0 || x >= m_width || y >= m_height) continue;
+      table.pixelAt[i] = static_cast<std::int64_t>(y) * stride + x;
+      table.gridAt[i] = static_cast<std::int64_t>(x) * m_height + y;
+    }
+  }
   const double top = m_numColors - 1;
-  for (size_t i = 0; i < table.elements.size(); ++i) {
-    const int x = table.pointX[i], y = table.pointY[i];
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) continue;
-    const double v = table.values[i];
-    const int colour = ThresholdTest(v);
-    if (colour < 0) continue;
-    QRgb& pixel = bits[y * stride + x];
-    if (!colour) {
-      pixel = reject;
+  const bool everyValue = m_thresholdMode == ThreshNone;
+  const size_t n = std::min(table.elements.size(), m_pointValues.size());
+  std::int64_t const* pixelAt = table.pixelAt.data();
+  std::int64_t const* gridAt = table.gridAt.data();
+  double* colorIndex = m_colorIndex.data();
+  for (size_t i = 0; i < n; ++i) {
+    if (pixelAt[i] < 0) continue;
+    const double v = m_pointValues[i];
+    QRgb& pixel = bits[pixelAt[i]];
+    double& index = colorIndex[gridAt[i]];
+    const int colour = everyValue ? 1 : ThresholdTest(v);
+    if (colour <= 0) {
+      if (colour == 0) pixel = reject;
+      index = 0.0;
       continue;
     }
     double idx = (v - m_min) / step;
     if (!(idx >= 0.0)) idx = 0.0;  // NaN included
     if (idx > top) idx = top;
-    if (!colours.empty()) pixel = colours[std::min(static_cast<size_t>(idx), colours.size() - 1)];
-    m_colorIndex[static_cast<size_t>(x) * m_height + y] = idx;
+    if (numColours) pixel = colours[std::min(static_cast<size_t>(idx), numColours - 1)];
+    index = idx;
   }
   ComputeIsoCurves();
 }

@@ -235,14 +235,14 @@ void Map3DX::RecomputeColors() {
   AbstractMap::RecomputeColors();
   scalpplot::WeightTable& table = GetWeightTable();
   scalpplot::ElementList& entry = table.elements;
-  AutoRangeFromElements(table);
+  AutoRangeFromElements();
   double step = (m_max - m_min) / m_numColors;
   if (step == 0.0) step = 0.001;
   const int alpha = static_cast<int>(255 * m_opacity);
-  for (auto const& element : entry) {
-    auto const& face = static_cast<FaceInfo const&>(*element);
+  for (size_t i = 0; i < entry.size(); ++i) {
+    auto const& face = static_cast<FaceInfo const&>(*entry[i]);
     if (face.vertex < 0 || static_cast<size_t>(face.vertex) >= m_headVertices.size()) continue;
-    const double v = face.GetValue();
+    const double v = i < m_pointValues.size() ? m_pointValues[i] : 0.0;
     double scaled = (v - m_min) / step;
     int idx = std::isfinite(scaled) ? static_cast<int>(std::clamp(scaled, -1.0, static_cast<double>(m_numColors))) : 0;
     idx = std::clamp(idx, 0, m_numColors - 1);

@@ -28,6 +28,17 @@ std::map<std::pair<int, int>, PixelInfo const*> ByPixel(Map2d const& map) {
   return out;
 }
 
+// The value of every head point as the map's last draw made it.
+std::map<std::pair<int, int>, double> ValuesByPixel(Map2d const& map) {
+  std::map<std::pair<int, int>, double> out;
+  auto const& entry = map.GetCacheEntry();
+  for (size_t i = 0; i < entry.size() && i < map.GetPointValues().size(); ++i) {
+    auto const* p = static_cast<PixelInfo const*>(entry[i].get());
+    out[{p->x, p->y}] = map.GetPointValues()[i];
+  }
+  return out;
+}
+
 // Weights of 64-electrode maps against scipy's cKDTree (make_weights_reference.py).
 TEST_F(Map2dTest, WeightsMatchTheKdTreeReference) {
   std::ifstream in(std::string(QEX_TEST_SOURCE_DIR) + "/weights_reference.txt");
@@ -36,6 +47,7 @@ TEST_F(Map2dTest, WeightsMatchTheKdTreeReference) {
   std::vector<double> values;
   std::map<std::tuple<int, int>, std::unique_ptr<Map2d>> maps;
   std::map<std::tuple<int, int>, std::map<std::pair<int, int>, PixelInfo const*>> pixelsOf;
+  std::map<std::tuple<int, int>, std::map<std::pair<int, int>, double>> valuesOf;
   std::string line;
   int checked = 0;
   while (std::getline(in, line)) {
@@ -46,6 +58,7 @@ TEST_F(Map2dTest, WeightsMatchTheKdTreeReference) {
       electrodes.clear();
       maps.clear();
       pixelsOf.clear();
+      valuesOf.clear();
     } else if (tag == "e") {
       std::string name;
       double x, y;
@@ -65,6 +78,7 @@ TEST_F(Map2dTest, WeightsMatchTheKdTreeReference) {
         map->Draw(nullptr, QRect(0, 0, 512, 512), values);
         ASSERT_EQ(map->GetWidth(), 512);
         pixels = ByPixel(*map);
+        valuesOf[{algo, k}] = ValuesByPixel(*map);
       }
       auto it = pixels.find({x, y});
       ASSERT_NE(it, pixels.end()) << x << "," << y;
@@ -83,7 +97,8 @@ TEST_F(Map2dTest, WeightsMatchTheKdTreeReference) {
         ASSERT_TRUE(got.count(index)) << line;
         EXPECT_NEAR(got[index], w, 1e-12) << line;
       }
-      EXPECT_NEAR(it->second->GetValue(), sum, 1e-9);
+      const double value = valuesOf[{algo, k}].at({x, y});
+      EXPECT_NEAR(value, sum, 1e-9);
       ++checked;
     }
   }
@@ -177,10 +192,9 @@ TEST_F(Map2dTest, AllElectrodesOffLeaveEveryPointAtZero) {
   Map2d map(nullptr, list, 2, "", "Off", 2);
   map.Setup(nullptr);
   map.Draw(nullptr, QRect(0, 0, 512, 512), {3.0, 4.0});
-  for (auto const& e : map.GetCacheEntry()) {
-    ASSERT_TRUE(e->GetWeights().empty());
-    ASSERT_EQ(e->GetValue(), 0.0);
-  }
+  for (auto const& e : map.GetCacheEntry()) ASSERT_TRUE(e->GetWeights().empty());
+  ASSERT_EQ(map.GetPointValues().size(), map.GetCacheEntry().size());
+  for (double v : map.GetPointValues()) ASSERT_EQ(v, 0.0);
 }
 
 TEST_F(Map2dTest, PickingFindsElectrodesWithinFivePixels) {

@@ -76,6 +76,48 @@ TEST_F(MapDialogs, SetupOffersTheRangesAndLimitsTheNearestCount) {
   EXPECT_FALSE(map.GetElectrodes()[4].on);
 }
 
+// The weights name electrodes by their place in the list. The first electrode
+// switched off in the setup dialog leaves a layout whose names and positions
+// equal those of a map made without it: every frame, of either map, must use
+// the weights of its own layout, or a point takes its neighbour's value.
+TEST_F(MapDialogs, ElectrodeSwitchedOffKeepsEachLayoutsOwnWeights) {
+  const std::vector<ElectInfo> all = {ElectInfo("X", 0, -0.5, 0), ElectInfo("A", -0.5, 0, 0),
+                                      ElectInfo("B", 0.5, 0, 0)};
+  auto valueAt = [](Map2d const& map, QPoint const& p) {
+    auto const& entry = map.GetCacheEntry();
+    for (size_t i = 0; i < entry.size() && i < map.GetPointValues().size(); ++i)
+      if (auto const* e = static_cast<PixelInfo const*>(entry[i].get()); e->x == p.x() && e->y == p.y())
+        return map.GetPointValues()[i];
+    return -1.0;
+  };
+  Map2d first(nullptr, all, 1, "", "Places", 2);
+  first.Setup(nullptr);
+  const std::vector<double> firstValues = {5.0, 10.0, 20.0};
+  first.Draw(nullptr, QRect(0, 0, 512, 512), firstValues);
+  EXPECT_EQ(valueAt(first, first.GetElectrodePositions()[0]), 5.0);
+  scalpplot::MapSetupDialog dialog(&first, nullptr);
+  auto* list = Control<QListWidget>(&dialog, "302");
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(i > 0);
+  dialog.Confirm();
+  ASSERT_FALSE(first.GetElectrodes()[0].on);
+  first.Draw(nullptr, QRect(0, 0, 512, 512), firstValues);
+  Map2d second(nullptr, {all[1], all[2]}, 1, "", "Places", 2);
+  second.Setup(nullptr);
+  second.Draw(nullptr, QRect(0, 0, 512, 512), {10.0, 20.0});
+  for (int frame = 0; frame < 2; ++frame) {
+    EXPECT_EQ(valueAt(first, first.GetElectrodePositions()[1]), 10.0) << frame;
+    EXPECT_EQ(valueAt(first, first.GetElectrodePositions()[2]), 20.0) << frame;
+    // Switched off, X takes the value of its nearest electrode that is on.
+    EXPECT_NE(valueAt(first, first.GetElectrodePositions()[0]), 5.0) << frame;
+    EXPECT_EQ(valueAt(second, second.GetElectrodePositions()[0]), 10.0) << frame;
+    EXPECT_EQ(valueAt(second, second.GetElectrodePositions()[1]), 20.0) << frame;
+    EXPECT_EQ(second.GetMin(), 10.0) << frame;
+    EXPECT_EQ(second.GetMax(), 20.0) << frame;
+    first.Draw(nullptr, QRect(0, 0, 512, 512), firstValues);
+    second.Draw(nullptr, QRect(0, 0, 512, 512), {10.0, 20.0});
+  }
+}
+
 TEST_F(MapDialogs, ConfigureIsTrueOnlyAfterOk) {
   Map2d map(nullptr, Electrodes(6), 4, "", "Setup", 2);
   OnDialog([](QDialog* d) { d->reject(); });
@@ -120,7 +162,8 @@ TEST_F(MapDialogs, ConfirmedRangeIsStoredPerMap) {
   EXPECT_FALSE(map.GetAutoScale());
   EXPECT_FALSE(map.GetZeroMin());
   EXPECT_EQ(qextest::ReadFile(path),
-            "; the user's maps\n[Other]\nMinVal=1.000000\n[Range]\nAutoRange=0\nMinVal=-50.000000\nMaxVal=12.500000\n");
+            "; the user's "
+            "maps\n[Other]\nMinVal=1.000000\n[Range]\nAutoRange=0\nMinVal=-50.000000\nMaxVal=12.500000\n");
   // Another map of that section starts from the stored range.
   Map2d again(nullptr, Electrodes(3), 3, "", "Range", 2);
   EXPECT_EQ(again.GetMin(), -50.0);

@@ -1,5 +1,6 @@
 #include "support/synthetic_recording.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "syscore/progress.h"
@@ -23,6 +24,9 @@ int SyntheticRecording::Open(std::string const& name, int mode) {
 }
 
 float SyntheticRecording::Value(int sensor, long long sample) const {
+  if (m_spec.stored && sensor >= 0 && static_cast<size_t>(sensor) < m_spec.stored->size() && sample >= 0 &&
+      static_cast<unsigned long long>(sample) < (*m_spec.stored)[sensor].size())
+    return (*m_spec.stored)[sensor][static_cast<size_t>(sample)];
   if (m_spec.value) return m_spec.value(sensor, sample);
   return static_cast<float>(sensor * 1000 + sample);
 }
@@ -103,7 +107,16 @@ int SyntheticRecording::DoLoadData() {
   AllocMemory(length);
   for (size_t i = 0; i < m_sensors.size(); ++i) {
     std::valarray<float>& x = m_sensors[i]->Signal();
-    for (unsigned int p = 0; p < length && p < x.size(); ++p)
+    unsigned int p = 0;
+    if (m_spec.stored && i < m_spec.stored->size() && begin >= 0) {
+      std::vector<float> const& row = (*m_spec.stored)[i];
+      const size_t from = static_cast<size_t>(begin);
+      if (from < row.size()) {
+        p = static_cast<unsigned int>(std::min({static_cast<size_t>(length), x.size(), row.size() - from}));
+        std::copy_n(row.begin() + static_cast<std::ptrdiff_t>(from), p, std::begin(x));
+      }
+    }
+    for (; p < length && p < x.size(); ++p)
       x[p] = Value(static_cast<int>(i), static_cast<long long>(begin) + p);
   }
   trace->m_nLoadedSmpl = length;

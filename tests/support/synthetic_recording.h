@@ -44,6 +44,9 @@ struct SyntheticSpec {
   std::vector<SyntheticEvent> events;
   // Value of sample k of physical sensor i; empty gives i * 1000 + k.
   std::function<float(int sensor, long long sample)> value;
+  // Or the samples ready in memory, a row a physical sensor (read as a file's
+  // reader reads its buffer; samples beyond a row come from value). Not owned.
+  std::vector<std::vector<float>> const* stored = nullptr;
   // The capability codes the driver answers true (asked in any file mode).
   std::set<unsigned int> caps;
 };

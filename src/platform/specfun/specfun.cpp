@@ -117,14 +117,95 @@ double betacf(double a, double b, double x) {
   return kNaN;
 }
 
-double betai(double a, double b, double x) {
+namespace {
+
+// I_x(a, b) with the gamma terms given (evaluated left to right as one sum,
+// the same in every caller).
+double BetaiWith(double a, double b, double x, double lnGammas) {
   if (!(x >= 0.0 && x <= 1.0) || !(a > 0.0) || !(b > 0.0)) return kNaN;
   const double bt =
-      (x == 0.0 || x == 1.0)
-          ? 0.0
-          : std::exp(gammln(a + b) - gammln(a) - gammln(b) + a * std::log(x) + b * std::log(1.0 - x));
+      (x == 0.0 || x == 1.0) ? 0.0 : std::exp(lnGammas + a * std::log(x) + b * std::log(1.0 - x));
   if (x < (a + 1.0) / (a + b + 2.0)) return bt * betacf(a, b, x) / a;
   return 1.0 - bt * betacf(b, a, 1.0 - x) / b;
+}
+
+double LnGammas(double a, double b) { return gammln(a + b) - gammln(a) - gammln(b); }
+
+}  // namespace
+
+double betai(double a, double b, double x) {
+  if (!(x >= 0.0 && x <= 1.0) || !(a > 0.0) || !(b > 0.0)) return kNaN;
+  return BetaiWith(a, b, x, (x == 0.0 || x == 1.0) ? 0.0 : LnGammas(a, b));
+}
+
+IncompleteBeta::IncompleteBeta(double a, double b)
+    : m_a(a), m_b(b), m_lnGammas(a > 0.0 && b > 0.0 ? LnGammas(a, b) : kNaN) {}
+
+double IncompleteBeta::operator()(double x) const { return BetaiWith(m_a, m_b, x, m_lnGammas); }
+
+void IncompleteBeta::Batch(double const* x, double* out, int n) const {
+  // Each lane does the steps of betai and betacf in their order, so that its
+  // value is theirs to the bit.
+  struct Lane {
+    double a, b, x, qab, qap, qam, bz, bm = 1.0, az = 1.0, am = 1.0, aold = 0.0, bt, result;
+    bool upper, done, valid;
+  };
+  Lane lanes[kBatch];
+  int active = 0;
+  for (int i = 0; i < n && i < kBatch; ++i) {
+    Lane& l = lanes[i];
+    l.done = true;
+    l.valid = false;
+    l.result = kNaN;
+    const double v = x[i];
+    if (!(v >= 0.0 && v <= 1.0) || !(m_a > 0.0) || !(m_b > 0.0)) continue;
+    l.valid = true;
+    l.bt = (v == 0.0 || v == 1.0) ? 0.0 : std::exp(m_lnGammas + m_a * std::log(v) + m_b * std::log(1.0 - v));
+    l.upper = !(v < (m_a + 1.0) / (m_a + m_b + 2.0));
+    l.a = l.upper ? m_b : m_a;
+    l.b = l.upper ? m_a : m_b;
+    l.x = l.upper ? 1.0 - v : v;
+    l.qab = l.a + l.b;
+    l.qap = l.a + 1.0;
+    l.qam = l.a - 1.0;
+    l.bz = 1.0 - l.qab * l.x / l.qap;
+    l.done = false;
+    ++active;
+  }
+  for (int m = 1; m <= kBetacfMaxIterations && active > 0; ++m) {
+    const double em = m;
+    const double tem = em + em;
+    for (int i = 0; i < n && i < kBatch; ++i) {
+      Lane& l = lanes[i];
+      if (l.done) continue;
+      double d = em * (l.b - em) * l.x / ((l.qam + tem) * (l.a + tem));
+      const double ap = l.az + d * l.am;
+      const double bp = l.bz + d * l.bm;
+      d = -(l.a + em) * (l.qab + em) * l.x / ((l.qap + tem) * (l.a + tem));
+      const double app = ap + d * l.az;
+      const double bpp = bp + d * l.bz;
+      l.aold = l.az;
+      l.am = ap / bpp;
+      l.bm = bp / bpp;
+      l.az = app / bpp;
+      l.bz = 1.0;
+      if (std::fabs(l.az - l.aold) < kBetacfEps * std::fabs(l.az)) {
+        l.result = l.az;
+        l.done = true;
+        --active;
+      }
+    }
+  }
+  for (int i = 0; i < n && i < kBatch; ++i) {
+    Lane& l = lanes[i];
+    if (!l.valid) {
+      out[i] = kNaN;
+      continue;
+    }
+    if (!l.done) l.result = std::fabs(l.az - l.aold) <= 4.0 * DBL_EPSILON * std::fabs(l.az) ? l.az : kNaN;
+    // l.a is the first parameter of the fraction: a below the split, b above it.
+    out[i] = l.upper ? 1.0 - l.bt * l.result / l.a : l.bt * l.result / l.a;
+  }
 }
 
 double gammq(double a, double x) {

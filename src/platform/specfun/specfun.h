@@ -8,6 +8,25 @@ double gammln(double x);
 // x outside [0, 1], for a or b not above 0, and when the continued fraction
 // does not converge.
 double betai(double a, double b, double x);
+// betai for many x at one a and b (the t test of every sample of a trace):
+// the gamma terms worked out once; each value equals betai(a, b, x).
+class IncompleteBeta {
+ public:
+  IncompleteBeta(double a, double b);
+  double operator()(double x) const;
+  // The values of n points (n up to kBatch) into out, each equal to
+  // operator()(x[i]): their continued fractions run side by side, so that
+  // the divisions of one do not wait for those of another.
+  static constexpr int kBatch = 4;
+  void Batch(double const* x, double* out, int n) const;
+  double A() const { return m_a; }
+  double B() const { return m_b; }
+
+ private:
+  double m_a;
+  double m_b;
+  double m_lnGammas;  // ln Gamma(a + b) - ln Gamma(a) - ln Gamma(b)
+};
 // The continued fraction under betai; NaN when it does not converge.
 double betacf(double a, double b, double x);
 // The regularized upper incomplete gamma function Q(a, x) = 1 - P(a, x): 0 for

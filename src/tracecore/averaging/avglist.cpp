@@ -2,35 +2,75 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "tracecore/recording/channels.h"
 #include "tracecore/sensors.h"
 #include "tracecore/statistics/distributions.h"
 
+namespace {
+
+// The pooled-variance t test of every sample in one pass, p into out (a's
+// length, 1 where it cannot be compared). The buffers hold plain
+// accumulators, so their counts, means and variances are read from the sums
+// here, as MeanAndVar reads them. The gamma terms of the p value depend on the
+// degrees of freedom only, which are mostly the same along a trace.
+template <class T>
+void PerSample(AvgBuffer const& a, AvgBuffer const& b, T* out) {
+  const size_t n = std::min(a.size(), b.size());
+  IncompleteBeta beta(1.0, 0.5);
+  // Points of one degree of freedom wait here to be evaluated side by side.
+  double xs[IncompleteBeta::kBatch], ps[IncompleteBeta::kBatch];
+  size_t at[IncompleteBeta::kBatch];
+  int waiting = 0;
+  auto flush = [&] {
+    beta.Batch(xs, ps, waiting);
+    for (int i = 0; i < waiting; ++i) out[at[i]] = static_cast<T>(ps[i]);
+    waiting = 0;
+  };
+  for (size_t k = 0; k < n; ++k) {
+    MeanAndVar const& A = a[k];
+    MeanAndVar const& B = b[k];
+    const auto nM = static_cast<long long>(A.MeanAndVar::Count());
+    const auto nS = static_cast<long long>(B.MeanAndVar::Count());
+    if (nM < 2 || nS < 2) {
+      out[k] = T(1);
+      continue;
+    }
+    const double countM = static_cast<double>(nM), countS = static_cast<double>(nS);
+    const double varM = (A.GetSSX() - A.GetSum() * A.GetSum() / countM) / (countM - 1.0);
+    const double varS = (B.GetSSX() - B.GetSum() * B.GetSum() / countS) / (countS - 1.0);
+    const double df = static_cast<double>(nM + nS - 2);
+    const double s2 = ((nS - 1) * varS + (nM - 1) * varM) / df;
+    double t = 0.0;
+    if (s2 > 0.0) t = (A.GetSum() / countM - B.GetSum() / countS) / std::sqrt((1.0 / nS + 1.0 / nM) * s2);
+    if (beta.A() != df / 2.0) {
+      if (waiting) flush();
+      beta = IncompleteBeta(df / 2.0, 0.5);
+    }
+    xs[waiting] = df / (df + t * t);
+    at[waiting++] = k;
+    if (waiting == IncompleteBeta::kBatch) flush();
+  }
+  if (waiting) flush();
+  for (size_t k = n; k < a.size(); ++k) out[k] = T(1);
+}
+
+}  // namespace
+
 std::vector<double> tracecore::ComparePerSample(AvgBuffer const& a, AvgBuffer const& b) {
   // Samples that cannot be compared are not significant.
-  std::vector<double> p(a.size(), 1.0);
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t k = 0; k < n; ++k) {
-    const auto nM = static_cast<long long>(a[k].Count());
-    const auto nS = static_cast<long long>(b[k].Count());
-    if (nM < 2 || nS < 2) continue;
-    const double df = static_cast<double>(nM + nS - 2);
-    const double s2 = ((nS - 1) * b[k].GetVar() + (nM - 1) * a[k].GetVar()) / df;
-    double t = 0.0;
-    if (s2 > 0.0) t = (a[k].GetMean() - b[k].GetMean()) / std::sqrt((1.0 / nS + 1.0 / nM) * s2);
-    p[k] = betai(df / 2.0, 0.5, df / (df + t * t));
-  }
+  std::vector<double> p(a.size());
+  PerSample(a, b, p.data());
   return p;
 }
 
-namespace {
-
-std::valarray<float> ToFloat(std::vector<double> const& values) {
-  std::valarray<float> result(values.size());
-  for (size_t i = 0; i < values.size(); ++i) result[i] = static_cast<float>(values[i]);
-  return result;
+void tracecore::ComparePerSample(AvgBuffer const& a, AvgBuffer const& b, std::valarray<float>& p) {
+  if (p.size() != a.size()) p.resize(a.size());
+  PerSample(a, b, std::begin(p));
 }
+
+namespace {
 
 // Only what an electrode recorded is compared. The virtual sensors hold what
 // the trace derives after its processors (the time marker, the average
@@ -129,28 +169,54 @@ void ListAvg::ClearStat() {
 }
 
 void ListAvg::ComputeStat() {
-  ClearStat();
-  if (!m_statEnabled || !m_main || !m_second) return;
+  if (!m_statEnabled || !m_main || !m_second) {
+    ClearStat();
+    return;
+  }
   AverageTypeBase const& M = *m_main;
   AverageTypeBase const& S = *m_second;
   if (M.GetPreTriggerSmpl() != S.GetPreTriggerSmpl() ||
       M.GetTrialDurationSmpl() != S.GetTrialDurationSmpl() || M.GetSR() != S.GetSR()) {
+    ClearStat();
     m_statEnabled = false;
     return;
   }
+  // The p values of the last computation are written over where the same
+  // sensor or channel is compared again (a new pair of averages allocates
+  // nothing more); those no longer compared go.
+  for (auto it = m_sensorP.begin(); it != m_sensorP.end();)
+    it = M.GetBuffer(it->first) && S.GetBuffer(it->first) && Recorded(it->first) ? std::next(it)
+                                                                                 : m_sensorP.erase(it);
   for (auto const& [sensor, a] : M.GetSensorBuffers()) {
     if (!Recorded(sensor)) continue;
     AvgBuffer const* b = S.GetBuffer(sensor);
-    if (b) m_sensorP[sensor] = ToFloat(tracecore::ComparePerSample(a, *b));
+    if (b) tracecore::ComparePerSample(a, *b, m_sensorP[sensor]);
   }
   // Each average keys its channels by its own copy of the montage: a channel
   // is present in both when both hold a channel of the same two sensors.
-  std::map<AverageTypeBase::SensorPair, AvgBuffer const*> second;
+  m_secondChannels.clear();
   for (auto const& [other, b] : S.GetChnBuffers())
-    if (other) second.emplace(AverageTypeBase::SensorPair(other->GetSensorPos(), other->GetSensorNeg()), &b);
-  for (auto const& [channel, a] : M.GetChnBuffers()) {
+    if (other)
+      m_secondChannels.emplace_back(AverageTypeBase::SensorPair(other->GetSensorPos(), other->GetSensorNeg()),
+                                    &b);
+  // Of two channels of the same sensors the first one counts, as it did in a map.
+  std::stable_sort(m_secondChannels.begin(), m_secondChannels.end(),
+                   [](auto const& x, auto const& y) { return x.first < y.first; });
+  auto inSecond = [this](ChnType const* channel) -> AvgBuffer const* {
+    const AverageTypeBase::SensorPair key(channel->GetSensorPos(), channel->GetSensorNeg());
+    auto it = std::lower_bound(m_secondChannels.begin(), m_secondChannels.end(), key,
+                               [](auto const& x, auto const& k) { return x.first < k; });
+    return it != m_secondChannels.end() && it->first == key ? it->second : nullptr;
+  };
+  auto const& mainChannels = M.GetChnBuffers();
+  for (auto it = m_chnP.begin(); it != m_chnP.end();) {
+    ChnType const* channel = it->first;
+    const bool kept =
+        channel && mainChannels.count(channel) && Recorded(channel->GetSensorPos()) && inSecond(channel);
+    it = kept ? std::next(it) : m_chnP.erase(it);
+  }
+  for (auto const& [channel, a] : mainChannels) {
     if (!channel || !Recorded(channel->GetSensorPos())) continue;
-    auto it = second.find(AverageTypeBase::SensorPair(channel->GetSensorPos(), channel->GetSensorNeg()));
-    if (it != second.end()) m_chnP[channel] = ToFloat(tracecore::ComparePerSample(a, *it->second));
+    if (AvgBuffer const* b = inSecond(channel)) tracecore::ComparePerSample(a, *b, m_chnP[channel]);
   }
 }

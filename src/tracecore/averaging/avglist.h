@@ -26,6 +26,9 @@ namespace tracecore {
 // precision: a's length; 1 where either sample holds fewer than two values
 // and for samples beyond b's length.
 std::vector<double> ComparePerSample(AvgBuffer const& a, AvgBuffer const& b);
+// The same in single precision into p, resized to a's length only when its
+// length differs (no allocation when the same trace is compared again).
+void ComparePerSample(AvgBuffer const& a, AvgBuffer const& b, std::valarray<float>& p);
 }  // namespace tracecore
 
 class ListAvg {
@@ -95,6 +98,9 @@ class ListAvg {
  private:
   ChnPMap m_chnP;
   SensorPMap m_sensorP;
+  // The second average's channels by their two sensors, sorted (kept between
+  // computations for its room).
+  std::vector<std::pair<AverageTypeBase::SensorPair, AvgBuffer const*>> m_secondChannels;
   AverageTypeBase* m_main = nullptr;
   AverageTypeBase* m_second = nullptr;
   AvgList m_averages;
