@@ -63,7 +63,7 @@ QTreeWidget* List(QString const& caption, bool multi, QStringList columns = {}) 
   formkit::FitColumnsBesideName(lv);
   // Type names as long as "Stimulus/S253" stay whole beside their count; a
   // longer name is cut, whole in its tip.
-  lv->setMinimumWidth(lv->fontMetrics().horizontalAdvance(QStringLiteral("Stimulus/S255 00000")) + 40);
+  lv->setMinimumWidth(lv->fontMetrics().horizontalAdvance(QStringLiteral("Stimulus/S255 0000")) + 24);
   return lv;
 }
 

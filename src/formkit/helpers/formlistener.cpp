@@ -76,33 +76,37 @@ void FitColumnsToText(QTreeView* list) {
 
 namespace {
 // Gives the name column the room the other columns leave, never less than a
-// short name's width (a narrow list then scrolls sideways), and shows a name cell's whole text as its
-// tooltip when the cell has none of its own.
+// short name's width (a narrow list then scrolls sideways), and shows a name
+// cell's whole text as its tooltip when the cell has none of its own.
 class NameColumn : public QObject {
  public:
   NameColumn(QTreeView* list, int column)
       : QObject(list), m_list(list), m_viewport(list->viewport()), m_column(column) {
     QHeaderView* header = list->header();
     header->setSectionResizeMode(column, QHeaderView::Interactive);
+    // Fitted when Qt itself sizes the other columns (rows added one by one
+    // resize them as Qt lays the list out), or when the model has just been
+    // made again: never at a moment of its own, when a model waiting for its
+    // refresh (events removed while the page is not shown) would be read.
     connect(header, &QHeaderView::sectionResized, this, [this](int section) {
-      if (section != m_column) Later();
+      if (section != m_column) Fit();
     });
     list->viewport()->installEventFilter(this);
     Watch(list->model());
     // A view given another model later (a QTreeWidget never is).
     m_list->installEventFilter(this);
-    Later();
+    Fit();
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     // Compared by address only: the list may be going, its events still coming.
-    if (watched == m_viewport && event->type() == QEvent::Resize) Later();
-    if (watched == m_viewport && event->type() == QEvent::ToolTip)
+    if (watched == m_viewport && event->type() == QEvent::Resize) Fit();
+    if (watched == m_viewport && event->type() == QEvent::ToolTip && qobject_cast<QTreeView*>(parent()))
       return Tip(static_cast<QHelpEvent*>(event));
-    if (watched == m_list && event->type() == QEvent::Show) {
+    if (watched == m_list && event->type() == QEvent::Show && qobject_cast<QTreeView*>(parent())) {
       Watch(m_list->model());
-      Later();
+      Fit();
     }
     return QObject::eventFilter(watched, event);
   }
@@ -111,21 +115,20 @@ class NameColumn : public QObject {
   void Watch(QAbstractItemModel* model) {
     if (!model || model == m_model) return;
     m_model = model;
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { Later(); });
-    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { Later(); });
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { Later(); });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { Later(); });
-  }
-
-  void Later() {
-    if (m_pending) return;
-    m_pending = true;
-    QMetaObject::invokeMethod(
-        this, [this] { Fit(); }, Qt::QueuedConnection);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { Fit(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { Fit(); });
   }
 
   void Fit() {
-    m_pending = false;
+    // While the list is being destroyed it is no longer a tree view: its
+    // header and viewport may still send their last signals and events.
+    if (m_fitting || !qobject_cast<QTreeView*>(parent())) return;
+    m_fitting = true;
+    FitNow();
+    m_fitting = false;
+  }
+
+  void FitNow() {
     QHeaderView* header = m_list->header();
     if (m_column >= header->count()) return;
     int others = 0;
@@ -157,7 +160,7 @@ class NameColumn : public QObject {
   QObject const* m_viewport;
   int m_column;
   QAbstractItemModel* m_model = nullptr;
-  bool m_pending = false;
+  bool m_fitting = false;
 };
 }  // namespace
 
