@@ -3,14 +3,22 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLocale>
 #include <QPointer>
+#include <QTreeView>
 #include <QWidget>
+#include <algorithm>
 
 namespace syscore {
 
 namespace {
+
+constexpr char kFitted[] = "qexDetailColumnsFitted";
 
 // The file dialog whose completer shows `popup` (null for another popup).
 QFileDialog* DialogOfPopup(QWidget const* popup) {
@@ -36,6 +44,10 @@ class FileDialogPopups : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Hide) {
       if (auto* dialog = qobject_cast<QFileDialog*>(watched)) HidePopups(dialog);
+    } else if (event->type() == QEvent::Show && qobject_cast<QFileDialog*>(watched)) {
+      // Once: columns the user widened or narrowed stay as they are.
+      auto* dialog = static_cast<QFileDialog*>(watched);
+      if (!dialog->property(kFitted).toBool()) FitDetailColumns(dialog);
     } else if (event->type() == QEvent::Show) {
       auto* widget = qobject_cast<QWidget*>(watched);
       if (widget && widget->isWindow() && widget->windowType() == Qt::Popup) {
@@ -63,6 +75,29 @@ QPointer<FileDialogPopups>& Watch() {
 }
 
 }  // namespace
+
+void FitDetailColumns(QFileDialog* dialog) {
+  if (!dialog) return;
+  auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!tree) return;
+  dialog->setProperty(kFitted, true);
+  QHeaderView* header = tree->header();
+  const QFontMetrics metrics(tree->font());
+  const int pad = metrics.averageCharWidth() * 4;
+  // The sizes as the dialog's model writes them: the widest of each unit.
+  int size = 0;
+  const QLocale locale;
+  for (qint64 unit = 1, k = 0; k < 5; ++k, unit *= 1024)
+    for (qint64 bytes : {unit * 1023 + (unit - 1), unit * 999})
+      size = std::max({size, metrics.horizontalAdvance(locale.formattedDataSize(bytes)),
+                       metrics.horizontalAdvance(QLocale::system().formattedDataSize(bytes))});
+  const int type = metrics.horizontalAdvance(QStringLiteral("plain text document"));
+  const int date = metrics.horizontalAdvance(
+      locale.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59)), QLocale::ShortFormat));
+  const int wanted[] = {0, size + pad, type + pad, date + pad};
+  for (int c = 1; c < header->count() && c < 4; ++c)
+    header->resizeSection(c, std::max({header->sectionSize(c), header->sectionSizeHint(c), wanted[c]}));
+}
 
 void WatchFileDialogPopups() {
   // The application object as it is being made may not be a QApplication

@@ -8,12 +8,20 @@
 // mouse until a click takes it away (the click then does nothing else). Every
 // program that shows widgets gets, once its application object exists, a
 // watch that closes a file dialog's completion popup with the dialog and
-// keeps it closed while the dialog is hidden.
+// keeps it closed while the dialog is hidden. The same watch gives every file
+// dialog, as it first shows, details columns wide enough for their texts.
+
+class QFileDialog;
 
 namespace syscore {
 
 // Installs the watch on the running application (nothing without one, or a
 // second time); called by itself when the application object is made.
 void WatchFileDialogPopups();
+
+// The details view's Size, Type and Date Modified columns as wide as the
+// longest texts they show ("1023 bytes", "plain text document", a date and
+// time in the user's form), never narrower than they are.
+void FitDetailColumns(QFileDialog* dialog);
 
 }  // namespace syscore

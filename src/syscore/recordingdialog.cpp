@@ -32,6 +32,7 @@
 #include <unordered_set>
 
 #include "platform/os/dirlist.h"
+#include "syscore/filedialogs.h"
 #include "syscore/msgbox.h"
 #include "syscore/textconv.h"
 #include "syscore/window.h"
@@ -75,6 +76,20 @@ QString TypeOf(std::string const& path, QString const& shown) {
   head.resize(static_cast<qsizetype>(std::max<std::streamsize>(in.gcount(), 0)));
   const QMimeType mime = QMimeDatabase().mimeTypeForFileNameAndData(shown, head);
   return mime.comment().isEmpty() ? mime.name() : mime.comment();
+}
+
+// Room for the details' Size, Type and Date Modified beside a long name, at
+// any font size: Qt's own first size cuts them. Size, type and date read
+// whole; the name takes the rest.
+void OpenWide(QFileDialog* dialog) {
+  const QFontMetrics metrics(dialog->font());
+  QSize room(metrics.averageCharWidth() * 150, metrics.lineSpacing() * 34);
+  if (QScreen* screen = dialog->screen()) room = room.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  dialog->resize(room.expandedTo(dialog->size()));
+  if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    FitDetailColumns(dialog);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
 }
 
 }  // namespace
@@ -472,25 +487,7 @@ RecordingOpenDialog::RecordingOpenDialog(QWidget* parent, const QString& caption
               [this](const QModelIndex& index) { Completed(index); });
     }
   }
-  // Room for the details' Size, Type and Date Modified beside a long name, at
-  // any font size: Qt's own first size cuts them.
-  const QFontMetrics metrics(font());
-  QSize room(metrics.averageCharWidth() * 150, metrics.lineSpacing() * 34);
-  if (QScreen* screen = this->screen()) room = room.boundedTo(screen->availableGeometry().size() * 9 / 10);
-  resize(room.expandedTo(size()));
-  if (auto* tree = qobject_cast<QTreeView*>(m_views[1])) {
-    QHeaderView* header = tree->header();
-    const int date = metrics.horizontalAdvance(QLocale().toString(
-                         QDateTime(QDate(2000, 12, 28), QTime(23, 59)), QLocale::ShortFormat)) +
-                     metrics.averageCharWidth() * 4;
-    // A type such as "plain text document" reads whole; the name takes the rest.
-    const int type =
-        metrics.horizontalAdvance(QStringLiteral("plain text document")) + metrics.averageCharWidth() * 4;
-    for (int c = 1; c < header->count(); ++c)
-      header->resizeSection(c, std::max({header->sectionSize(c), header->sectionSizeHint(c),
-                                         c == 2 ? type : 0, c == 3 ? date : 0}));
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-  }
+  OpenWide(this);
 }
 
 RecordingOpenDialog::~RecordingOpenDialog() = default;
@@ -741,6 +738,7 @@ RecordingSaveDialog::RecordingSaveDialog(QWidget* parent, const QString& caption
   m_shownStem = QString::fromStdString(ReadableUtf8(m_stemBytes));
   if (!m_folderBytes.empty()) setDirectory(m_folder);
   if (!m_nameBytes.empty()) selectFile(m_shown);
+  OpenWide(this);
 }
 
 std::string RecordingSaveDialog::RealPath(QString const& chosen) const {

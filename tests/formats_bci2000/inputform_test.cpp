@@ -89,7 +89,53 @@ TEST(Bci2000InputForm, TextsAndControls) {
   std::vector<std::string> labels;
   for (QLabel* l : form.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
     labels.push_back(l->text().toStdString());
-  EXPECT_EQ(labels, (std::vector<std::string>{"Sensors List", "BCI Encoder (Optional)"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Sensors List", "No names loaded.", "BCI Encoder (Optional)"}));
+}
+
+// The form says how many names the remembered list gives beside the file's
+// source channels, in words that read whole, and what names the channels get
+// when the two differ.
+TEST(Bci2000InputForm, SaysHowManyNamesForHowManySourceChannels) {
+  struct Case {
+    int channels;
+    char const* names;
+    char const* said;
+  };
+  const Case cases[] = {
+      {4, "Fz\nCz\nPz\nOz\n", "4 names for the file's 4 source channels."},
+      {1, "EOG\n", "1 name for the file's 1 source channel."},
+      {4, "Fz\nCz\nPz\n",
+       "3 names in the list, and the file has 4 source channels: the channels are named Ch0 to Ch3."},
+      {2, "\n",
+       "No names in the list, and the file has 2 source channels: the channels are named Ch0 to Ch1."},
+  };
+  const std::string folder = qextest::MakeTempDir("count") + "/";
+  for (Case const& c : cases) {
+    spellertest::Recording r = spellertest::OneState("StimulusCode", {0, 1, 0});
+    r.channels = c.channels;
+    const std::string dat = WriteTemp("c.dat", spellertest::Dat(r));
+    UserType user(folder.c_str(), "u", 0);
+    user.PutString("TBCI2KInputForm", "odSensorList", WriteTemp("n.txt", c.names).c_str());
+    QString said;
+    bool whole = false;
+    TBCI2KInputForm::SetRunner([&](TBCI2KInputForm& form) {
+      form.show();
+      form.FormActivate(false);
+      QApplication::processEvents();
+      said = form.lbSensorsCount->text();
+      QLabel* label = form.lbSensorsCount;
+      whole = label->isVisible() && label->height() >= label->heightForWidth(label->width()) &&
+              label->width() <= form.width();
+      qextest::SaveShot(&form, "bci2000-names-count");
+      return int(QDialog::Rejected);
+    });
+    BCI2KFileInfoType bci;
+    bci.SetMainFileName(dat);
+    EXPECT_EQ(bci.FillMoreInfo(&user, nullptr, 0), -10);
+    TBCI2KInputForm::SetRunner({});
+    EXPECT_EQ(said.toStdString(), c.said);
+    EXPECT_TRUE(whole) << c.said;
+  }
 }
 
 TEST(Bci2000InputForm, SensorListFiles) {

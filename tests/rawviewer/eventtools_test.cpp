@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,8 @@
 #include "tracewindow_fixture.h"
 #include "viewers/raw/tracceeeg.h"
 #include "viewers/shared/inserters/inserterforms.h"
+#include "viewers/shared/sidebar/formlistenerevents.h"
+#include "viewers/shared/sidebar/sidebartrax.h"
 #include "widgets/panekit/bmputil.h"
 #include "widgets/widgetextras/commands.h"
 #include "workbench_fixture.h"
@@ -866,4 +869,80 @@ TEST_F(EventTools, ArtifactInserterRefusesANegativeThresholdWithRectifyAsTheThre
   EXPECT_EQ(artifactSaid, thresholdSaid);
   EXPECT_EQ(proposed, 0);
   EXPECT_FALSE(insertable);
+}
+
+// A 60-character annotation beside short names: the lists of types and events
+// cut the name with an ellipsis, its tip whole, and keep every other column
+// (class, count, seconds, begin, end) whole and in sight.
+TEST(EventLists, ALongEventNameLeavesTheCountsInSight) {
+  const QString name = QStringLiteral("Eyes closed, resting, after the second photic stimulation run");
+  ASSERT_GE(name.size(), 60);
+  rawtest::TraceWindow tw(60, 4, [&](qextest::SyntheticSpec& s) {
+    s.events = {{name.toStdString(), Event::Class::Spot, 512, 0},
+                {name.toStdString(), Event::Class::Spot, 900, 0},
+                {"Beep", Event::Class::Spot, 2048, 0}};
+  });
+  // The columns but the name whole and in sight, the name's tip whole.
+  auto check = [&name](QTreeView* list, char const* what) {
+    SCOPED_TRACE(what);
+    QApplication::processEvents();
+    QHeaderView* header = list->header();
+    std::vector<std::string> cut = CutColumns(list);
+    cut.erase(std::remove(cut.begin(), cut.end(),
+                          list->model()->headerData(0, Qt::Horizontal).toString().toStdString()),
+              cut.end());
+    EXPECT_EQ(cut, std::vector<std::string>());
+    for (int c = 1; c < header->count(); ++c)
+      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width())
+          << list->model()->headerData(c, Qt::Horizontal).toString().toStdString() << " is out of sight";
+    QModelIndex cell;
+    for (int r = 0; r < list->model()->rowCount() && !cell.isValid(); ++r)
+      if (list->model()->index(r, 0).data().toString() == name) cell = list->model()->index(r, 0);
+    ASSERT_TRUE(cell.isValid());
+    list->scrollTo(cell);
+    const QPoint at = list->visualRect(cell).center();
+    QHelpEvent tip(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), name);
+    QToolTip::hideText();
+  };
+
+  // The side bar's lists of types and of events, in a window of a usual screen.
+  tw.host->window()->resize(1280, 900);
+  QApplication::processEvents();
+  tw.window->CreateSideBar();
+  QApplication::processEvents();
+  TSideBarFormTrax* bar = tw.window->GetSideBar();
+  TFormListenerEvents* page = tw.window->GetEventsPage();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(page, nullptr);
+  for (int tab = 0; tab < bar->pgSideBar->count(); ++tab)
+    if (bar->pgSideBar->widget(tab)->isAncestorOf(page->lvEventType)) bar->pgSideBar->setCurrentIndex(tab);
+  check(page->lvEventType, "side bar's types");
+  check(page->lvEventInstance, "side bar's events");
+  qextest::SaveShot(bar, "sidebar-events-long-name");
+
+  QMenu* menu = tw.window->GetChildMenu();
+  Q_EMIT menu->aboutToShow();
+  qextest::InteractiveScope interactive;
+  bool managed = false, calculated = false;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    managed = true;
+    check(form->lvEventTypes, "Events Manager's types");
+    qextest::SaveShot(form, "events-manager-types-long-name");
+    form->reject();
+  });
+  widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER)->trigger();
+  QApplication::processEvents();
+  qextest::AnswerNextModal<TInserterEventCalculatorForm>([&](TInserterEventCalculatorForm* form) {
+    calculated = true;
+    form->pcSourceMode->setCurrentIndex(0);
+    check(form->lvSpot2Spot, "calculator's sources");
+    qextest::SaveShot(form, "calculator-long-name");
+    form->reject();
+  });
+  widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_CALCULATOR)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(managed);
+  EXPECT_TRUE(calculated);
 }

@@ -175,6 +175,21 @@ TEST(WorkbenchOpen, UnreadableFilesReportAndLeaveNothingOpen) {
   }
 }
 
+// A header of any reader refused for one field: the box names that field and
+// the value found in it.
+TEST(WorkbenchOpen, HeaderRefusalsNameTheFieldAndItsValue) {
+  const std::string dir = qextest::MakeTempDir("fields");
+  for (const qextest::DamagedFile& c : qextest::DamagedHeaders()) {
+    const std::string path = qextest::MakeDamaged(c, dir);
+    Workbench wb;
+    Boxes boxes;
+    ASSERT_TRUE(wb.Open(path));
+    EXPECT_TRUE(boxes.Saw(c.words)) << c.name << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << c.name;
+    EXPECT_FALSE(GW().m_bDataOpen) << c.name;
+  }
+}
+
 TEST(WorkbenchOpen, CutRecordingsOpenAtTheLengthTheyHoldAndSaySoOnce) {
   const std::string dir = qextest::MakeTempDir("cut");
   for (const qextest::CutFile& c : qextest::CutFiles()) {

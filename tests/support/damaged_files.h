@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "qexformat/native_fixture.h"
+#include "support/cut_files.h"
+#include "support/neuroscan_file.h"
 #include "support/test_support.h"
 
 namespace qextest {
@@ -186,6 +188,81 @@ inline std::vector<DamagedFile> DamagedFiles() {
          WriteFile(Companion(p, ".vmrk"), PictureBytes());
        },
        "not a text file", false},
+  };
+}
+
+// Headers of each reader with one field damaged: the refusal names the field,
+// by the file format's own name, and the value found there.
+inline std::vector<DamagedFile> DamagedHeaders() {
+  auto patched = [](std::string bytes, size_t at, std::string const& text) {
+    bytes.replace(at, text.size(), text);
+    return bytes;
+  };
+  auto le16 = [](std::string& s, size_t at, unsigned v) {
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto bytes = [](std::string content) { return [content](std::string const& p) { WriteFile(p, content); }; };
+  // One channel of 16-bit samples at 250 Hz, then `channels` put in its place.
+  auto wav = [le16](unsigned channels) {
+    std::string w = std::string("RIFF") + std::string(4, '\0') + "WAVEfmt " + std::string(4, '\0');
+    w[16] = 16;
+    std::string f(16, '\0');
+    le16(f, 0, 1);
+    le16(f, 2, channels);
+    le16(f, 4, 250);
+    le16(f, 8, 500);
+    le16(f, 12, 2);
+    le16(f, 14, 16);
+    return w + f + "data" + std::string(4, '\0');
+  };
+  std::string gdf = GdfHeader(1, 16) + std::string(32, '\0');
+  // A record duration of 0 / 1 second.
+  gdf.replace(244, 4, std::string(4, '\0'));
+  std::string edfSignals = EdfLayoutHeader(false, 1, 16) + std::string(32, '\0');
+  edfSignals.replace(252, 4, "x1  ");
+  return {
+      {"signals.edf", bytes(edfSignals), "its \"number of signals\" holds \"x1\"", false},
+      // The physical maximum of signal 1 at 368: 256 + 16 + 80 + 8 + 8.
+      {"physmax.edf", bytes(patched(EdfLayoutHeader(false, 1, 16) + std::string(32, '\0'), 368, "1e9x    ")),
+       "its \"physical maximum\" of signal 1 (\"Fp1\") holds \"1e9x\"", false},
+      // The digital maximum of signal 1 at 384, below its minimum.
+      {"digmax.bdf", bytes(patched(EdfLayoutHeader(true, 1, 16) + std::string(48, '\0'), 384, "-9000000")),
+       "its \"digital maximum\" of signal 1 (\"Fp1\") holds \"-9000000\", not above its \"digital minimum\" "
+       "\"-8388608\"",
+       false},
+      {"duration.gdf", bytes(gdf), "Its duration of a data record is 0 seconds", false},
+      {"channels.vhdr",
+       [](std::string const& p) {
+         WriteFile(
+             p,
+             "Brain Vision Data Exchange Header File Version 1.0\n[Common Infos]\nDataFile=channels.eeg\n"
+             "DataFormat=BINARY\nDataOrientation=MULTIPLEXED\nNumberOfChannels=one\n"
+             "SamplingInterval=4000\n[Binary Infos]\nBinaryFormat=INT_16\n[Channel "
+             "Infos]\nCh1=Fp1,,0.1,uV\n");
+         WriteFile(Companion(p, ".eeg"), std::string(64, '\0'));
+       },
+       "Its \"NumberOfChannels\" is \"one\"", false},
+      {"headerlen.dat",
+       bytes("BCI2000V= 1.1 HeaderLen= many SourceCh= 1 StatevectorLen= 1 DataFormat= int16\r\n" +
+             std::string(64, '\0')),
+       "its \"HeaderLen=\" field holds \"many\"", false},
+      // 40 sweeps of 100 points promised, none present.
+      {"sweeps.eeg", bytes(NeuroscanRecording(40, 100, 250, {{"Fz", 0, 1.0f, 1.0f}}, "")),
+       "Its header's \"nsweeps\" (40), \"pnts\" (100) and \"nchannels\" (1) need", false},
+      {"rate.raw", bytes(patched(EgiHeader(100, 10) + std::string(20, '\0'), 20, std::string(2, '\0'))),
+       "Its header's sampling rate field holds 0", false},
+      {"nochannels.wav", bytes(wav(0)), "Its \"nChannels\" is 0", false},
+      {"datamode.qex",
+       [](std::string const& p) {
+         GoodNative(p);
+         std::string header = ReadFile(p);
+         const size_t at = header.find("DataMode=\"");
+         ASSERT_NE(at, std::string::npos);
+         header.replace(at + 10, header.find('"', at + 10) - at - 10, "Real9");
+         WriteFile(p, header);
+       },
+       "Its header's Format DataMode \"Real9\" is not a sample layout", true},
   };
 }
 

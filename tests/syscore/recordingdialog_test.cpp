@@ -24,6 +24,7 @@
 #include <QTreeView>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -152,26 +153,58 @@ TEST(RecordingOpenDialog, ListsNamesThatAreNotUtf8AsQtListsTheOthers) {
 
 // At the size it opens with, the details show Size, Type and Date Modified
 // whole beside a file's name.
+// The suite's open and save dialogs, and the plain ones of its forms: every
+// details column as wide as the texts of its rows (the size of a 900-byte
+// file and of a 1.5 MB one, the type, the date), beside a long name.
 TEST(RecordingOpenDialog, OpensWideEnoughForTheDetailsColumns) {
   const std::string dir = qextest::MakeTempDir("wide");
-  qextest::WriteFile(dir + "/Subject 12 - resting state, eyes closed.edf", "x");
-  syscore::RecordingOpenDialog dialog(nullptr, "Open");
-  dialog.setNameFilters({"EDF Files (*.edf)"});
-  dialog.setDirectory(QString::fromStdString(dir));
-  dialog.setViewMode(QFileDialog::Detail);
-  dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-  auto* tree = dialog.findChild<QTreeView*>("treeView");
-  ASSERT_NE(tree, nullptr);
-  QTRY_VERIFY_WITH_TIMEOUT(tree->model()->rowCount(tree->rootIndex()) > 0, 10000);
-  QApplication::processEvents();
-  QHeaderView* header = tree->header();
-  for (int c = 0; c < header->count(); ++c) {
-    EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
-    EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), tree->viewport()->width())
-        << tree->model()->headerData(c, Qt::Horizontal).toString().toStdString() << " is cut";
+  qextest::WriteFile(dir + "/Subject 12 - resting state, eyes closed.edf", std::string(900, 'x'));
+  qextest::WriteFile(dir + "/b.edf", std::string(1536 * 1024 + 77, 'x'));
+  struct Case {
+    char const* name;
+    std::function<std::unique_ptr<QFileDialog>()> make;
+    bool wide;  // opens wide enough for every column beside the name
+  };
+  const Case cases[] = {
+      {"open", [] { return std::make_unique<syscore::RecordingOpenDialog>(nullptr, "Open"); }, true},
+      {"save",
+       [&dir] {
+         return std::make_unique<syscore::RecordingSaveDialog>(nullptr, "Save", dir + "/new.edf",
+                                                               QStringList{"EDF Files (*.edf)"});
+       },
+       true},
+      {"form's",
+       [] {
+         auto d = std::make_unique<QFileDialog>(nullptr, "Pick");
+         d->setOption(QFileDialog::DontUseNativeDialog);
+         return d;
+       },
+       false},
+  };
+  for (Case const& c : cases) {
+    std::unique_ptr<QFileDialog> dialog = c.make();
+    dialog->setNameFilters({"EDF Files (*.edf)"});
+    dialog->setDirectory(QString::fromStdString(dir));
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* tree = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(tree, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(tree->model()->rowCount(tree->rootIndex()) > 1, 10000);
+    QApplication::processEvents();
+    QHeaderView* header = tree->header();
+    for (int c2 = 0; c2 < header->count(); ++c2) {
+      const std::string column = tree->model()->headerData(c2, Qt::Horizontal).toString().toStdString();
+      EXPECT_GE(header->sectionSize(c2), header->sectionSizeHint(c2)) << c.name << " " << column;
+      if (c2 > 0)
+        EXPECT_GE(header->sectionSize(c2), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c2))
+            << c.name << ": the " << column << " column cuts its texts";
+      if (c.wide)
+        EXPECT_LE(header->sectionViewportPosition(c2) + header->sectionSize(c2), tree->viewport()->width())
+            << c.name << ": " << column << " is cut";
+    }
+    qextest::SaveShot(dialog.get(), (std::string(c.name) + "-dialog-details").c_str());
   }
-  qextest::SaveShot(&dialog, "open-dialog-details");
 }
 
 TEST(RecordingOpenDialog, EveryWayOfChoosingARowGivesItsBytes) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <locale>
 #include <memory>
 #include <new>
 #include <set>
+#include <sstream>
 
 #include "formats/common/eventbounds.h"
 #include "formats/common/units.h"
@@ -79,6 +81,16 @@ int ANTFileInfoType::BeforeOpen(char const* path) {
   const double rate = period > 0 ? std::floor(1.0 / period + 0.5) : 0.0;
   const uint64_t samples = eep_get_samplec(m_cnt);
   if (channels <= 0 || !(rate >= 1 && rate <= 32767) || samples > 0xFFFFFFFFull) {
+    std::ostringstream why;
+    why.imbue(std::locale::classic());
+    if (channels <= 0)
+      why << "Its header's \"[Channels]\" gives " << channels << " channels.";
+    else if (!(rate >= 1 && rate <= 32767))
+      why << "Its header's \"[Sampling Rate]\" gives " << (period > 0 ? 1.0 / period : 0.0)
+          << " Hz, not a rate of 1 to 32767 Hz.";
+    else
+      why << "Its header's \"[Samples]\" gives " << samples << " samples, more than this reader holds.";
+    tracecore::SetOpenFailure(this, why.str());
     Release();
     return kErrLayout;
   }

@@ -251,6 +251,8 @@ class BCI2KFileInfoType : public qexdrv::MoreInfoRecording<BCI2KMoreFileInfo> {
   BCI2KSampleBlock m_Block;
   std::vector<BCI2KSignal> m_Signals;
   int m_HeaderLen = 0;
+  // What of the first line failed, by its key and the value found.
+  std::string m_FirstLineFault;
   int m_StatevectorLen = 0;
   int m_SourceCh = 0;
   double m_FormatVersion = 1.0;

@@ -69,6 +69,9 @@ TBCI2KInputForm::TBCI2KInputForm(QWidget* owner, UserType* user, BCI2KFileInfoTy
   leSensorsList->setObjectName("leSensorsList");
   auto* sensorsLabel = new QLabel("Sensors List", this);
   sensorsLabel->setBuddy(leSensorsList);
+  lbSensorsCount = new QLabel(this);
+  lbSensorsCount->setObjectName("lbSensorsCount");
+  lbSensorsCount->setWordWrap(true);
   BitBtnSensorsLoad = new QPushButton("Load Sensors list...", this);
   BitBtnSensorsLoad->setObjectName("BitBtnSensorsLoad");
   BitBtnSensorsLoad->setToolTip("One sensor label per line");
@@ -116,10 +119,11 @@ TBCI2KInputForm::TBCI2KInputForm(QWidget* owner, UserType* user, BCI2KFileInfoTy
   grid->addWidget(sensorsLabel, 0, 0, 1, 3);
   grid->addWidget(leSensorsList, 1, 0, 1, 2);
   grid->addWidget(BitBtnSensorsLoad, 1, 2);
-  grid->addWidget(encoderLabel, 2, 0, 1, 3);
-  grid->addWidget(leEncoder, 3, 0);
-  grid->addWidget(BitBtnEncoderLoad, 3, 1);
-  grid->addWidget(BitBtnEncoderView, 3, 2);
+  grid->addWidget(lbSensorsCount, 2, 0, 1, 3);
+  grid->addWidget(encoderLabel, 3, 0, 1, 3);
+  grid->addWidget(leEncoder, 4, 0);
+  grid->addWidget(BitBtnEncoderLoad, 4, 1);
+  grid->addWidget(BitBtnEncoderView, 4, 2);
   grid->setColumnStretch(0, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(BitBtn1);
@@ -148,6 +152,25 @@ TBCI2KInputForm::TBCI2KInputForm(QWidget* owner, UserType* user, BCI2KFileInfoTy
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   CBSemanticSymbol->setEnabled(m_recording && m_recording->GetEncoder().CanEncode());
+  ShowSensorsCount(0);
+}
+
+void TBCI2KInputForm::ShowSensorsCount(size_t names) {
+  const int channels = m_recording ? m_recording->GetSourceCh() : 0;
+  auto count = [](size_t n, char const* one, char const* many) {
+    return QString::number(static_cast<qulonglong>(n)) + " " + (n == 1 ? one : many);
+  };
+  QString text;
+  if (channels <= 0)
+    text = names ? count(names, "name", "names") + " in the list." : QString("No names loaded.");
+  else if (names == static_cast<size_t>(channels))
+    text = count(names, "name", "names") + " for the file's " +
+           count(names, "source channel.", "source channels.");
+  else
+    text = (names ? count(names, "name", "names") : QString("No names")) + " in the list, and the file has " +
+           count(static_cast<size_t>(channels), "source channel", "source channels") +
+           ": the channels are named Ch0 to Ch" + QString::number(channels - 1) + ".";
+  lbSensorsCount->setText(text);
 }
 
 void TBCI2KInputForm::showEvent(QShowEvent* event) {
@@ -214,6 +237,8 @@ int TBCI2KInputForm::LoadSensorsListFile(char const* path) {
   for (std::string const& name : names) shown += QString::fromLocal8Bit(name.c_str()) + ", ";
   leSensorsList->setText(shown);
   leSensorsList->setCursorPosition(0);
+  leSensorsList->setToolTip(shown);
+  ShowSensorsCount(names.size());
   return names.empty() ? -11 : 0;
 }
 
@@ -228,6 +253,7 @@ void TBCI2KInputForm::ShowEncoder() {
   if (!m_recording) return;
   leEncoder->setText(EncoderDescription(m_recording->GetEncoder()));
   leEncoder->setCursorPosition(0);
+  leEncoder->setToolTip(leEncoder->text());
   CBSemanticSymbol->setEnabled(m_recording->GetEncoder().CanEncode());
 }
 

@@ -19,6 +19,7 @@ class BCI2KFileInfoType;
 class QCheckBox;
 class QFileDialog;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
@@ -73,6 +74,8 @@ class TBCI2KInputForm : public QDialog {
   QString EncodingFileName() const { return m_encodingFile; }
 
   QLineEdit* leSensorsList;
+  // How many names the list gives beside the file's source channels.
+  QLabel* lbSensorsCount;
   QPushButton* BitBtnSensorsLoad;
   QLineEdit* leEncoder;
   QPushButton* BitBtnEncoderLoad;
@@ -97,6 +100,7 @@ class TBCI2KInputForm : public QDialog {
 
  private:
   void ShowEncoder();
+  void ShowSensorsCount(size_t names);
 
   UserType* m_user;
   BCI2KFileInfoType* m_recording;

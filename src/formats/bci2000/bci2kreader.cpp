@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -444,11 +445,19 @@ bool BCI2KFileInfoType::LooksLikeBCI2000(char const* path) {
 int BCI2KFileInfoType::ReadFirstLine(std::FILE* file) {
   std::string line;
   int c;
+  m_FirstLineFault.clear();
   while ((c = std::fgetc(file)) != EOF && c != '\n') {
-    if (line.size() >= kFirstLineMax) return kErrHeader;
+    if (line.size() >= kFirstLineMax) {
+      m_FirstLineFault = "its first line does not end within " + std::to_string(kFirstLineMax) + " bytes";
+      return kErrHeader;
+    }
     line.push_back(static_cast<char>(c));
   }
-  if (c != '\n') return kErrHeader;
+  if (c != '\n') {
+    m_FirstLineFault = "its first line has no line end";
+    return kErrHeader;
+  }
+  std::map<std::string, std::string> given;
   std::istringstream tokens(line);
   tokens.imbue(std::locale::classic());
   std::string key, value;
@@ -458,6 +467,7 @@ int BCI2KFileInfoType::ReadFirstLine(std::FILE* file) {
         key != "DataFormat=")
       continue;
     if (!(tokens >> value)) break;
+    given[key] = value;
     std::istringstream v(value);
     v.imbue(std::locale::classic());
     if (key == "BCI2000V=") {
@@ -475,9 +485,27 @@ int BCI2KFileInfoType::ReadFirstLine(std::FILE* file) {
                                           : kInt16;
     }
   }
-  if (!haveLen || m_HeaderLen <= 0 || m_SourceCh < 0 || m_StatevectorLen < 0 || m_SourceCh > 65536 ||
-      m_StatevectorLen > 65536 || (m_SourceCh == 0 && m_StatevectorLen == 0))
+  auto fault = [&given](std::string const& key, char const* wanted) {
+    auto it = given.find(key);
+    return it == given.end() ? "its first line has no \"" + key + "\" field"
+                             : "its \"" + key + "\" field holds \"" + it->second + "\", not " + wanted;
+  };
+  if (!haveLen || m_HeaderLen <= 0) {
+    m_FirstLineFault = fault("HeaderLen=", "a positive number of bytes");
     return kErrHeader;
+  }
+  if (m_SourceCh < 0 || m_SourceCh > 65536) {
+    m_FirstLineFault = fault("SourceCh=", "a number of channels from 0 to 65536");
+    return kErrHeader;
+  }
+  if (m_StatevectorLen < 0 || m_StatevectorLen > 65536) {
+    m_FirstLineFault = fault("StatevectorLen=", "a number of bytes from 0 to 65536");
+    return kErrHeader;
+  }
+  if (m_SourceCh == 0 && m_StatevectorLen == 0) {
+    m_FirstLineFault = "its \"SourceCh=\" and \"StatevectorLen=\" fields give no channel and no state";
+    return kErrHeader;
+  }
   if (m_DataFormat < kInt16 || m_DataFormat > kFloat64) return kErrFormat;
   return 0;
 }
@@ -720,6 +748,7 @@ std::string BCI2KFileInfoType::DescribeOpenFailure(int code) const {
       return "It is shorter than the header its first line announces: the file is cut short and holds no "
              "sample.";
     case -70:
+      if (!m_FirstLineFault.empty()) return "Its header cannot be read: " + m_FirstLineFault + ".";
       return "Its header cannot be read: a field is missing or damaged.";
     case -80:
       return "Its state definitions cannot be read.";

@@ -139,7 +139,12 @@ int BVAFileInfoType::ReadHeader(std::string const& text, std::string const& path
   m_nOrientation = orientation == "VECTORIZED"    ? kOrientVectorized
                    : orientation == "MULTIPLEXED" ? kOrientMultiplexed
                                                   : kOrientUnknown;
-  if (Get(common, "DataType", "TIMEDOMAIN") != "TIMEDOMAIN") return kErrDataType;
+  const std::string dataType = Get(common, "DataType", "TIMEDOMAIN");
+  if (dataType != "TIMEDOMAIN") {
+    tracecore::SetOpenFailure(this, "Its \"DataType\" is \"" + dataType +
+                                        "\": this reader takes data in the time domain (TIMEDOMAIN) only.");
+    return kErrDataType;
+  }
 
   const long channels = GetLong(common, "NumberOfChannels", 0);
   m_nDeclaredPoints = std::max(0L, GetLong(common, "DataPoints", 0));
@@ -168,10 +173,27 @@ int BVAFileInfoType::ReadHeader(std::string const& text, std::string const& path
 
   if (Get(common, "Averaged", "NO") != "NO") return kErrAveraged;
   const std::string segmentation = Get(common, "SegmentationType", "NOTSEGMENTED");
-  if (segmentation != "NOTSEGMENTED" && segmentation != "MARKERBASED") return kErrSegmentation;
+  if (segmentation != "NOTSEGMENTED" && segmentation != "MARKERBASED") {
+    tracecore::SetOpenFailure(
+        this, "Its \"SegmentationType\" is \"" + segmentation + "\", neither NOTSEGMENTED nor MARKERBASED.");
+    return kErrSegmentation;
+  }
 
-  if (channels < 1 || channels > kMaxChannels) return kErrChannels;
-  if (m_nDataFormat == kFormatUnknown || m_nOrientation == kOrientUnknown) return kErrLayout;
+  if (channels < 1 || channels > kMaxChannels) {
+    tracecore::SetOpenFailure(this, "Its \"NumberOfChannels\" is \"" + Get(common, "NumberOfChannels", "") +
+                                        "\", not a count of 1 to " + std::to_string(kMaxChannels) +
+                                        " channels: the header is damaged.");
+    return kErrChannels;
+  }
+  if (m_nDataFormat == kFormatUnknown) {
+    tracecore::SetOpenFailure(this, "Its \"DataFormat\" is \"" + format + "\", neither ASCII nor BINARY.");
+    return kErrLayout;
+  }
+  if (m_nOrientation == kOrientUnknown) {
+    tracecore::SetOpenFailure(
+        this, "Its \"DataOrientation\" is \"" + orientation + "\", neither MULTIPLEXED nor VECTORIZED.");
+    return kErrLayout;
+  }
 
   if (m_nDataFormat == kFormatAscii) {
     const std::vector<bva::IniEntry> ascii = bva::ReadIniSection(text, "ASCII Infos");
@@ -188,7 +210,12 @@ int BVAFileInfoType::ReadHeader(std::string const& text, std::string const& path
                       : bin == "UINT_16"       ? kBinUInt16
                       : bin == "IEEE_FLOAT_32" ? kBinFloat32
                                                : kBinUnknown;
-    if (m_nBinaryFormat == kBinUnknown) return kErrLayout;
+    if (m_nBinaryFormat == kBinUnknown) {
+      tracecore::SetOpenFailure(this,
+                                "Its \"BinaryFormat\" is \"" + bin +
+                                    "\", not one this reader decodes (INT_16, UINT_16, IEEE_FLOAT_32).");
+      return kErrLayout;
+    }
     const std::string big = Get(binary, "UseBigEndianOrder", "NO");
     m_bBigEndian = big == "YES" || big == "yes" || big == "Yes";
   }

@@ -137,17 +137,31 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
   (void)TwoDigits(date, 3, &monthValid);
   out.reserved = std::string(field(192, 44));
 
-  long long signals = 0;
-  if (!FieldInt(field(184, 8), out.headerBytes) || !FieldInt(field(236, 8), out.declaredRecords) ||
-      !FieldDouble(field(244, 8), out.duration) || !FieldInt(field(252, 4), signals))
+  // A damaged field may hold any byte: shown as read where it is printable.
+  auto shown = [](std::string_view value) {
+    std::string text = TrimField(value);
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return "\"" + text + "\"";
+  };
+  auto bad = [&out, &shown](std::string const& name, std::string_view value, std::string const& why = {}) {
+    out.badField = name + " holds " + shown(value) + why;
     return kErrNumbers;
+  };
+  long long signals = 0;
+  if (!FieldInt(field(184, 8), out.headerBytes))
+    return bad("\"number of bytes in header record\"", field(184, 8));
+  if (!FieldInt(field(236, 8), out.declaredRecords) || out.declaredRecords < -1)
+    return bad("\"number of data records\"", field(236, 8));
   // A record of no duration gives no sampling rate (an annotation-only file
   // is judged below); -1 records means "unknown" in a file still being written.
-  if (out.duration < 0 || signals < 0 || signals > kMaxSignals || out.declaredRecords < -1)
-    return kErrNumbers;
+  if (!FieldDouble(field(244, 8), out.duration) || out.duration < 0)
+    return bad("\"duration of a data record\"", field(244, 8));
+  if (!FieldInt(field(252, 4), signals) || signals < 0 || signals > kMaxSignals)
+    return bad("\"number of signals\"", field(252, 4));
   out.signals = static_cast<int>(signals);
   const long long needed = static_cast<long long>(kFixedHeaderBytes + kSignalHeaderBytes * out.signals);
-  if (out.headerBytes < needed) return kErrNumbers;
+  if (out.headerBytes < needed) return bad("\"number of bytes in header record\"", field(184, 8));
   if (size < static_cast<size_t>(needed) || fileSize < out.headerBytes) return kErrTruncated;
 
   const size_t ns = static_cast<size_t>(out.signals);
@@ -176,30 +190,45 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
   for (size_t i = 0; i < ns; ++i) {
     EDFSensInfo const& info = out.infos[i];
     SignalNumbers& n = out.numbers[i];
+    auto signalField = [&](char const* name) {
+      return "\"" + std::string(name) + "\" of signal " + std::to_string(i + 1) + " (" + shown(info.label) +
+             ")";
+    };
     if (!FieldInt(info.numSamples, n.samples) || n.samples < 1 || n.samples > kMaxRecordBytes)
-      return kErrNumbers;
+      return bad(signalField("nr of samples in each data record"), info.numSamples);
     const bool annotation = IsAnnotationLabel(info.label);
     // An annotation signal carries text: its numbers are not used for scaling.
     if (!FieldDouble(info.physMin, n.physMin) || !FieldDouble(info.physMax, n.physMax) ||
         !FieldInt(info.digMin, n.digMin) || !FieldInt(info.digMax, n.digMax)) {
-      if (!annotation) return kErrNumbers;
+      if (!annotation) {
+        double d = 0;
+        long long k = 0;
+        if (!FieldDouble(info.physMin, d)) return bad(signalField("physical minimum"), info.physMin);
+        if (!FieldDouble(info.physMax, d)) return bad(signalField("physical maximum"), info.physMax);
+        if (!FieldInt(info.digMin, k)) return bad(signalField("digital minimum"), info.digMin);
+        return bad(signalField("digital maximum"), info.digMax);
+      }
       n.physMin = -1, n.physMax = 1, n.digMin = -32768, n.digMax = 32767;
     }
     if (n.digMax <= n.digMin) {
-      if (!annotation) return kErrNumbers;
+      if (!annotation)
+        return bad(signalField("digital maximum"), info.digMax,
+                   ", not above its \"digital minimum\" " + shown(info.digMin));
       n.digMin = -32768, n.digMax = 32767;
     }
     n.gain = (n.physMax - n.physMin) / static_cast<double>(n.digMax - n.digMin);
     n.offset = n.physMin - static_cast<double>(n.digMin) * n.gain;
     n.byteOffset = offset;
     offset += n.samples * bytesPerSample;
-    if (offset > kMaxRecordBytes) return kErrNumbers;
+    if (offset > kMaxRecordBytes)
+      return bad(signalField("nr of samples in each data record"), info.numSamples);
     // The rate comes from the signals: an annotation signal may be the longest.
     if (!annotation && n.samples > out.maxSamples) out.maxSamples = n.samples;
     if (!annotation) ++out.dataSignals;
     if (n.samples > allMax) allMax = n.samples;
   }
-  if (out.duration <= 0 && (out.dataSignals > 0 || out.signals == 0)) return kErrNumbers;
+  if (out.duration <= 0 && (out.dataSignals > 0 || out.signals == 0))
+    return bad("\"duration of a data record\"", field(244, 8));
   const bool plus =
       strncasecmp(out.reserved.c_str(), "EDF+", 4) == 0 || strncasecmp(out.reserved.c_str(), "BDF+", 4) == 0;
   out.fullYear =

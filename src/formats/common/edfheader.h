@@ -95,6 +95,9 @@ struct Header {
   long long maxSamples = 0;
   // The signals that are not annotation signals.
   int dataSignals = 0;
+  // After a -40: the field that failed, by the header's own name, with its
+  // signal and its text as read: "\"number of signals\" holds \"x\"".
+  std::string badField;
 };
 
 // Blanks at the end of the first `length` characters become zeros.

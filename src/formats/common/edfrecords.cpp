@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/os/numconv.h"
 #include "tracecore/processing/workers.h"
 
 #if defined(__x86_64__)
@@ -555,14 +556,21 @@ std::string DescribeOpenFailure(int code, char const* notThisFormat, Header cons
     case -30:
       return "It ends inside its header: the file is cut short.";
     case -40:
+      if (header && !header->badField.empty())
+        return "A number in its header cannot be read or is out of range: its " + header->badField +
+               ". The header is damaged.";
       return "A number in its header cannot be read or is out of range: the header is damaged.";
     case -50:
       return "It holds no whole data record: the file is cut short.";
     case -60:
       return "A data record cannot be read: the file changed or is cut short.";
     case -70:
-      return "Its header claims a sampling rate above 1 MHz, which no amplifier records: the header is "
-             "damaged.";
+      return "Its header claims a sampling rate above 1 MHz, which no amplifier records" +
+             (header ? ": " + std::to_string(header->maxSamples) +
+                           " samples in a \"duration of a data record\" of " +
+                           platform::FormatDouble(header->duration, 6) + " seconds"
+                     : std::string()) +
+             ". The header is damaged.";
     default:
       return {};
   }

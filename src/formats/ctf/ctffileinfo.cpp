@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "formats/common/bytereader.h"
 #include "formats/common/eventbounds.h"
 #include "formats/common/sensorlist.h"
 #include "formats/common/units.h"
+#include "platform/os/numconv.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/openfailure.h"
 #include "tracecore/recording/traceinfo.h"
@@ -148,19 +150,30 @@ int CtfFileInfoType::LoadRes4File(char const* path) {
   in.Seek(1836);
   const int32_t described = in.I32();
   if (!in.Ok()) return kErrShort;
-  if (samples <= 0 || channels <= 0 || trials <= 0 || !(rate >= 1 && rate < 1e7) || described < 0)
+  // The resources file's own names of its fields.
+  auto bad = [this](char const* field, std::string const& value, char const* wanted) {
+    tracecore::SetOpenFailure(this, std::string("Its resources file's \"") + field + "\" is " + value +
+                                        ", not " + wanted + ": the header is damaged.");
     return kErrHeader;
+  };
+  if (samples <= 0) return bad("no_samples", std::to_string(samples), "a positive count");
+  if (channels <= 0) return bad("no_channels", std::to_string(channels), "a positive count");
+  if (trials <= 0) return bad("no_trials", std::to_string(trials), "a positive count");
+  if (!(rate >= 1 && rate < 1e7))
+    return bad("sample_rate", platform::FormatDouble(rate, 6), "a rate of 1 Hz to 10 MHz");
+  if (described < 0) return bad("rdlen", std::to_string(described), "a length");
   if (static_cast<unsigned long long>(samples) * static_cast<unsigned long long>(trials) > 0xFFFFFFFFull)
-    return kErrHeader;
+    return bad("no_samples", std::to_string(samples) + " in each of " + std::to_string(trials) + " trials",
+               "a length this reader holds");
   in.Skip(4);
   in.Skip(static_cast<size_t>(described));
   // Filters: frequency, class, type, parameters; read past.
   const int16_t filters = in.I16();
-  if (filters < 0) return kErrHeader;
+  if (filters < 0) return bad("num_filters", std::to_string(filters), "a count");
   for (int f = 0; f < filters && in.Ok(); ++f) {
     in.Skip(8 + 4 + 4);
     const int16_t parameters = in.I16();
-    if (parameters < 0) return kErrHeader;
+    if (parameters < 0) return bad("num_params", std::to_string(parameters), "a count");
     in.Skip(8 * static_cast<size_t>(parameters));
   }
   std::vector<MYCtfSens> records(static_cast<size_t>(channels));

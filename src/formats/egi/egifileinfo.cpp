@@ -46,8 +46,20 @@ int EGIFileInfoType::BeforeOpen(char const* path) {
   h.samples = in.I32();
   h.eventCodes = in.I16();
   if (!in.Ok()) return kErrShort;
-  if (h.rate <= 0) return kErrRate;
-  if (h.channels <= 0 || h.samples < 0 || h.eventCodes < 0) return kErrCounts;
+  if (h.rate <= 0) {
+    tracecore::SetOpenFailure(this, "Its header's sampling rate field holds " + std::to_string(h.rate) +
+                                        ", not a positive rate: the header is damaged.");
+    return kErrRate;
+  }
+  if (h.channels <= 0 || h.samples < 0 || h.eventCodes < 0) {
+    char const* field = h.channels <= 0 ? "number of channels"
+                        : h.samples < 0 ? "number of samples"
+                                        : "number of event codes";
+    const long long value = h.channels <= 0 ? h.channels : h.samples < 0 ? h.samples : h.eventCodes;
+    tracecore::SetOpenFailure(this, std::string("Its header's ") + field + " field holds " +
+                                        std::to_string(value) + ": the header is damaged.");
+    return kErrCounts;
+  }
   m_codes.clear();
   for (int k = 0; k < h.eventCodes; ++k) m_codes.push_back(syscore::Cp1252ToUtf8(in.Text(4)));
   if (!in.Ok()) return kErrShort;

@@ -9,6 +9,7 @@
 #include "formats/common/units.h"
 #include "formats/gdf/gdffileinfo.h"
 #include "platform/os/muldiv.h"
+#include "platform/os/numconv.h"
 #include "tracecore/recording/openfailure.h"
 
 namespace qexdrv::gdf {
@@ -184,7 +185,14 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
   if (major == 0) major = static_cast<signed char>(version[4]);
   long minor = std::atol(version + 6);
   if (major == 1 && minor == 99) major = 2, minor = 0;
-  if (major != 1 && major != 2) return kErrVersion;
+  if (major != 1 && major != 2) {
+    std::string shown(version, strnlen(version, 8));
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    tracecore::SetOpenFailure(
+        this, "It is not a GDF file of version 1 or 2: its version field holds \"" + shown + "\".");
+    return kErrVersion;
+  }
   m_VersionMajor = static_cast<int>(major);
   m_VersionMinor = static_cast<int>(minor);
   if (got < sizeof fixed) return kErrTruncated;
@@ -208,9 +216,26 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
   m_Layout.headerBytes = headerBytes;
   m_Layout.declaredRecords = declared;
   if (channels == 0) return 0;  // LoadSensors refuses the file.
-  if (channels > 65535 || headerBytes < 256LL * (channels + 1)) return kErrLayout;
+  if (channels > 65535) {
+    tracecore::SetOpenFailure(this, "Its number of signals (NS) is " + std::to_string(channels) +
+                                        ", more than 65535: the header is damaged.");
+    return kErrLayout;
+  }
+  if (headerBytes < 256LL * (channels + 1)) {
+    tracecore::SetOpenFailure(this, "Its header length is " + std::to_string(headerBytes) +
+                                        " bytes, too short for the fixed header and " +
+                                        std::to_string(channels) + " signal headers (" +
+                                        std::to_string(256LL * (channels + 1)) +
+                                        " bytes): the header is damaged.");
+    return kErrLayout;
+  }
   if (headerBytes > fileSize) return kErrTruncated;
-  if (!(duration > 0) || !std::isfinite(duration)) return kErrLayout;
+  if (!(duration > 0) || !std::isfinite(duration)) {
+    tracecore::SetOpenFailure(this, "Its duration of a data record is " +
+                                        platform::FormatDouble(duration, 6) +
+                                        " seconds, not a positive number: the header is damaged.");
+    return kErrLayout;
+  }
 
   const size_t ns = channels;
   std::vector<unsigned char> var(256 * ns);
@@ -296,10 +321,21 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
     std::strncpy(m_Layout.infos[i].label, info.label.c_str(), 16);
   }
   m_Layout.recordBytes = offset;
-  if (offset > kMaxRecordBytes) return kErrLayout;
+  if (offset > kMaxRecordBytes) {
+    tracecore::SetOpenFailure(this, "Its signals' samples per data record make a record of " +
+                                        std::to_string(offset) + " bytes, more than this reader holds.");
+    return kErrLayout;
+  }
   m_Layout.dataSignals = m_Layout.signals;
   const double rate = std::round(static_cast<double>(m_Layout.maxSamples) / duration);
-  if (!(rate >= 1) || rate > 4e9) return kErrLayout;
+  if (!(rate >= 1) || rate > 4e9) {
+    tracecore::SetOpenFailure(
+        this, std::to_string(m_Layout.maxSamples) + " samples in a duration of a data record of " +
+                  platform::FormatDouble(duration, 6) + " seconds give " +
+                  (rate >= 1 ? "more than 4e9 samples a second" : "less than one sample a second") +
+                  ": the header is damaged.");
+    return kErrLayout;
+  }
 
   // The records the file holds; a count of -1 (unknown while recording) is
   // taken from the file's size.
@@ -405,7 +441,7 @@ std::string GDFFileInfoType::DescribeOpenFailure(int code) const {
     case -15:
       return "It is not a GDF file of version 1 or 2.";
     case -20:
-      return "It holds no channels.";
+      return "It holds no channels: its number of signals (NS) is 0.";
     case -30:
       return "It ends inside its header: the file is cut short.";
     case -40:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "formats/common/bytereader.h"
 #include "formats/common/eventbounds.h"
@@ -77,7 +78,12 @@ int TRCFileInfoType::BeforeOpen(char const* path) {
   const uint16_t bytesPerSample = in.U16();
   in.Seek(175);
   m_headerType = in.U8();
-  if (!in.Ok() || m_headerType != 4) return -10;
+  if (!in.Ok()) return -10;
+  if (m_headerType != 4) {
+    tracecore::SetOpenFailure(this, "Its \"Header_Type\" is " + std::to_string(m_headerType) +
+                                        ": this reader takes Micromed headers of type 4 only.");
+    return -10;
+  }
   std::array<uint32_t, 15> area{};
   in.Seek(176);
   for (uint32_t& a : area) {
@@ -87,9 +93,21 @@ int TRCFileInfoType::BeforeOpen(char const* path) {
   }
   // Every channel two bytes a sample at the file's rate, rows of exactly
   // that many bytes, and samples that start inside the file.
-  if (channels == 0 || m_rate == 0 || bytesPerSample != 2 || m_rowBytes != channels * 2u ||
-      m_dataStart > static_cast<unsigned long long>(fileSize))
+  auto bad = [this](char const* field, unsigned long long value, std::string const& wanted) {
+    tracecore::SetOpenFailure(
+        this, std::string("Its \"") + field + "\" is " + std::to_string(value) + ", not " + wanted +
+                  ": the header is damaged or of a layout this reader does not decode.");
     return kErrLayout;
+  };
+  if (channels == 0) return bad("Num_Chan", channels, "a positive count");
+  if (m_rate == 0) return bad("Rate_Min", m_rate, "a positive rate");
+  if (bytesPerSample != 2) return bad("Bytes", bytesPerSample, "2 bytes a sample");
+  if (m_rowBytes != channels * 2u)
+    return bad("Multiplexer", m_rowBytes,
+               std::to_string(channels * 2u) + " (2 bytes for each of its channels)");
+  if (m_dataStart > static_cast<unsigned long long>(fileSize))
+    return bad("Data_Start_Offset", m_dataStart,
+               "an offset inside the file of " + std::to_string(fileSize) + " bytes");
 
   std::vector<char> bytes;
   ReadAt(m_file, area[0], bytes, 2u * channels);

@@ -1,6 +1,7 @@
 #include "formats/neuroscan/nscfileinfo.h"
 
 #include <cstring>
+#include <string>
 
 #include "formats/common/bytereader.h"
 #include "formats/common/sensorlist.h"
@@ -33,8 +34,14 @@ int NSCFileInfoType::BeforeOpen(char const* path) {
   in.Seek(376);
   const unsigned int rate = in.U16();
   if (!in.Ok() || size < kSetupBytes + kElectrodeBytes * channels) return kErrShort;
-  if (rate == 0) return kErrRate;
-  if (channels == 0) return kErrCounts;
+  if (rate == 0) {
+    tracecore::SetOpenFailure(this, "Its header gives a sampling rate of 0 (its \"rate\" field).");
+    return kErrRate;
+  }
+  if (channels == 0) {
+    tracecore::SetOpenFailure(this, "Its header names no channel: its \"nchannels\" field is 0.");
+    return kErrCounts;
+  }
   std::memcpy(m_setup.data(), bytes.data(), kSetupBytes);
 
   std::vector<NSCSensInfo> sensors;
@@ -62,7 +69,14 @@ int NSCFileInfoType::BeforeOpen(char const* path) {
   const unsigned long long sweepBytes =
       kSweepHeaderBytes + static_cast<unsigned long long>(points) * channels * width;
   const unsigned long long needed = data + sweeps * sweepBytes;
-  if (needed > size) return kErrCounts;
+  if (needed > size) {
+    tracecore::SetOpenFailure(this, "Its header's \"nsweeps\" (" + std::to_string(sweeps) + "), \"pnts\" (" +
+                                        std::to_string(points) + ") and \"nchannels\" (" +
+                                        std::to_string(channels) + ") need " + std::to_string(needed) +
+                                        " bytes, and the file holds " + std::to_string(size) +
+                                        ": the header is damaged or the file cut short.");
+    return kErrCounts;
+  }
   if ((sweeps == 0 || points == 0) && size > data) return kErrContinuous;
   m_sampleType = width == 2 ? NSC::Format::SampleType::Int16 : NSC::Format::SampleType::Int32;
 

@@ -136,8 +136,9 @@ int QexFileInfoType::BeforeOpen(char const* name) {
 
   const int layout = ReadSampleLayout();
   if (layout != 0) {
-    tracecore::SetOpenFailure(
-        this, "Its header names a sample layout (DataMode, SortMode) this reader cannot decode.");
+    if (tracecore::OpenFailure(this).empty())
+      tracecore::SetOpenFailure(
+          this, "Its header names a sample layout (DataMode, SortMode) this reader cannot decode.");
     return layout;
   }
   const int opened = OpenSampleFile(name);

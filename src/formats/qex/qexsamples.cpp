@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <valarray>
 #include <vector>
@@ -185,12 +186,17 @@ int QexFileInfoType::ReadSampleLayout() {
   pugi::xml_node format = h->GetXMLDocRoot().child("Format");
   // Headers without a "Format" element hold 32-bit floats by sample.
   Data::Mode data = Data::Real4;
+  auto refuse = [this](char const* field, char const* value) {
+    tracecore::SetOpenFailure(this, std::string("Its header's Format ") + field + " \"" + value +
+                                        "\" is not a sample layout this reader decodes.");
+    return kErrUnsupported;
+  };
   if (pugi::xml_attribute a = format.attribute("DataMode")) {
-    if (!qexformat::DataModeFromText(a.value(), data)) return kErrUnsupported;
+    if (!qexformat::DataModeFromText(a.value(), data)) return refuse("DataMode", a.value());
   }
   Sort::Mode sort = Sort::BySample;
   if (pugi::xml_attribute a = format.attribute("SortMode")) {
-    if (!qexformat::SortModeFromText(a.value(), sort)) return kErrUnsupported;
+    if (!qexformat::SortModeFromText(a.value(), sort)) return refuse("SortMode", a.value());
   }
   h->SetFormatModeData(data);
   h->SetFormatModeSort(sort);

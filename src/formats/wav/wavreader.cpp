@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "formats/wav/wavfileinfo.h"
 #include "tracecore/recording/openfailure.h"
@@ -77,34 +78,52 @@ int WAVFileInfoType::BeforeOpen(char const* path) {
   long long fileSize = -1;
   if (fseeko(m_pFile, 0, SEEK_END) == 0) fileSize = ftello(m_pFile);
   fseeko(m_pFile, 0, SEEK_SET);
-  auto fail = [this](int code) {
+  auto fail = [this](int code, std::string const& why = {}) {
     CloseInput();
+    if (!why.empty()) tracecore::SetOpenFailure(this, why);
     return code;
+  };
+  // A chunk's four-letter name, shown as read where it is printable.
+  auto tag = [](unsigned char const* p) {
+    std::string text(reinterpret_cast<char const*>(p), 4);
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return "\"" + text + "\"";
   };
   unsigned char head[12] = {};
   const size_t got = std::fread(head, 1, sizeof head, m_pFile);
-  if (got < 4 || std::memcmp(head, "RIFF", 4) != 0) return fail(-20);
+  if (got < 4 || std::memcmp(head, "RIFF", 4) != 0)
+    return fail(-20, got < 4 ? "It is not a WAV file: it is shorter than a RIFF header."
+                             : "It is not a WAV file: its chunk ID is " + tag(head) + ", not \"RIFF\".");
   m_RiffSize = got >= 8 ? U32(head + 4) : 0;
-  if (got < 12 || std::memcmp(head + 8, "WAVE", 4) != 0) return fail(-30);
+  if (got < 12 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    return fail(
+        -30, got < 12 ? "It is not a WAV file: it ends inside its RIFF header."
+                      : "It is not a WAV file: its RIFF form type is " + tag(head + 8) + ", not \"WAVE\".");
 
   bool haveFormat = false;
   long long at = 12;
   while (true) {
     unsigned char chunk[8];
     if (fseeko(m_pFile, at, SEEK_SET) != 0 || std::fread(chunk, 1, 8, m_pFile) != 8)
-      return fail(haveFormat ? -50 : -40);
+      return fail(haveFormat ? -50 : -40, haveFormat
+                                              ? "It ends before its \"data\" chunk: the file is cut short."
+                                              : "It ends before its \"fmt \" chunk: the file is cut short.");
     const uint32_t size = U32(chunk + 4);
     const long long body = at + 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       unsigned char f[40] = {};
       if (size < 16 || std::fread(f, 1, std::min<size_t>(size, sizeof f), m_pFile) < 16)
-        return fail(kErrLayout);
+        return fail(kErrLayout, "Its \"fmt \" chunk holds " + std::to_string(size) +
+                                    " bytes, fewer than the 16 of a sample format.");
       m_FormatSize = size;
       m_FormatTag = U16(f);
       // The extensible format names its sample format by the first two bytes
       // of its sub-format identifier.
       if (m_FormatTag == kTagExtensible && size >= 26) m_FormatTag = U16(f + 24);
-      if (m_FormatTag != kTagPcm && m_FormatTag != kTagFloat) return fail(-100);
+      if (m_FormatTag != kTagPcm && m_FormatTag != kTagFloat)
+        return fail(-100, "Its \"wFormatTag\" is " + std::to_string(m_FormatTag) +
+                              ", not PCM (1) or IEEE float (3): this reader decodes no compressed sound.");
       m_Channels = U16(f + 2);
       const uint32_t rate = U32(f + 4);
       m_BlockAlign = U16(f + 12);
@@ -113,14 +132,23 @@ int WAVFileInfoType::BeforeOpen(char const* path) {
       const bool widthOk = m_Float ? (m_BitsPerSample == 32 || m_BitsPerSample == 64)
                                    : (m_BitsPerSample == 8 || m_BitsPerSample == 16 ||
                                       m_BitsPerSample == 24 || m_BitsPerSample == 32);
-      if (m_Channels == 0 || !widthOk || rate == 0 || rate > 0x7FFFFFFF ||
-          m_BlockAlign != m_Channels * (m_BitsPerSample / 8u))
-        return fail(kErrLayout);
+      if (m_Channels == 0) return fail(kErrLayout, "Its \"nChannels\" is 0: the header is damaged.");
+      if (!widthOk)
+        return fail(kErrLayout, "Its \"wBitsPerSample\" is " + std::to_string(m_BitsPerSample) + ", not " +
+                                    (m_Float ? "32 or 64 for floating-point samples." : "8, 16, 24 or 32."));
+      if (rate == 0 || rate > 0x7FFFFFFF)
+        return fail(kErrLayout,
+                    "Its \"nSamplesPerSec\" is " + std::to_string(rate) + ": the header is damaged.");
+      if (m_BlockAlign != m_Channels * (m_BitsPerSample / 8u))
+        return fail(kErrLayout, "Its \"nBlockAlign\" is " + std::to_string(m_BlockAlign) + ", not " +
+                                    std::to_string(m_Channels * (m_BitsPerSample / 8u)) + " (" +
+                                    std::to_string(m_Channels) + " channels of " +
+                                    std::to_string(m_BitsPerSample) + " bits): the header is damaged.");
       SetSR(rate, true);
       if (EventsManager* events = FileInfo::GetEvMgr()) events->SetEventsSR(rate);
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!haveFormat) return fail(-40);
+      if (!haveFormat) return fail(-40, "Its \"data\" chunk comes before any \"fmt \" chunk.");
       m_DataOffset = body;
       // A size beyond the file's end (a recording cut short, or a stream
       // written with an unknown size) is cut to the frames present.
@@ -130,7 +158,9 @@ int WAVFileInfoType::BeforeOpen(char const* path) {
     }
     // Chunks are padded to an even size.
     at = body + size + (size & 1);
-    if (fileSize >= 0 && at >= fileSize) return fail(haveFormat ? -50 : -40);
+    if (fileSize >= 0 && at >= fileSize)
+      return fail(haveFormat ? -50 : -40,
+                  haveFormat ? "It has no \"data\" chunk." : "It has no \"fmt \" chunk.");
   }
 }
 

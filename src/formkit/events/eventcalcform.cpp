@@ -60,8 +60,9 @@ QTreeWidget* List(QString const& caption, bool multi, QStringList columns = {}) 
   lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lv->setAllColumnsShowFocus(true);
   lv->header()->setSectionsClickable(true);
-  formkit::FitColumnsToText(lv);
-  // Type names as long as "Stimulus/S253" stay whole side by side.
+  formkit::FitColumnsBesideName(lv);
+  // Type names as long as "Stimulus/S253" stay whole beside their count; a
+  // longer name is cut, whole in its tip.
   lv->setMinimumWidth(lv->fontMetrics().horizontalAdvance(QStringLiteral("Stimulus/S255 0000")) + 24);
   return lv;
 }

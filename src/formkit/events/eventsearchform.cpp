@@ -312,7 +312,7 @@ void TEventSearchForm::Build() {
   lvEventTypes->setRootIsDecorated(false);
   lvEventTypes->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   lvEventTypes->header()->setSectionsClickable(true);
-  formkit::FitColumnsToText(lvEventTypes);
+  formkit::FitColumnsBesideName(lvEventTypes);
 
   auto* filter = new QGroupBox("Class Filter");
   SpotCheck = new QCheckBox("Spot");

@@ -88,8 +88,17 @@ TInserterBCIForm::TInserterBCIForm(QWidget* parent, UserType* user, EEGFileInfoT
   ebNonTargetCount = new QLineEdit(labelBox);
   ebNonTargetCount->setObjectName("ebNonTargetCount");
   ebNonTargetCount->setReadOnly(true);
+  // The counts say what they count, right-aligned as numbers are.
+  for (QLineEdit* count : {ebTargetCount, ebNonTargetCount}) {
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    count->setToolTip("Events detected of this kind, added on \"Close inserting detected events\"");
+  }
+  auto* nameTitle = new QLabel("Event type", labelBox);
+  auto* countTitle = new QLabel("Detected events", labelBox);
   auto* labelGrid = new QGridLayout(labelBox);
   labelGrid->addWidget(rbP300, 0, 0);
+  labelGrid->addWidget(nameTitle, 0, 1);
+  labelGrid->addWidget(countTitle, 0, 2);
   labelGrid->addWidget(cbTarget, 1, 0);
   labelGrid->addWidget(ebTarget, 1, 1);
   labelGrid->addWidget(ebTargetCount, 1, 2);

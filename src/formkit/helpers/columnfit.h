@@ -8,4 +8,10 @@ namespace formkit {
 // the list is filled with later, so that no time, name or unit is cut; a list
 // wider than its box scrolls sideways.
 void FitColumnsToText(QTreeView* list);
+// The same for every column but the name column, which takes the room the
+// others leave: a long name (an EDF+ annotation of 60 characters) is cut with
+// an ellipsis and shown whole in its tooltip, and never pushes the counts,
+// classes or times out of sight. A list too narrow even for a short name
+// keeps short names whole and scrolls sideways.
+void FitColumnsBesideName(QTreeView* list, int nameColumn = 0);
 }  // namespace formkit

@@ -160,6 +160,7 @@ TFormListenerEvents::TFormListenerEvents(QWidget* traceWindow, UserType* user, E
   lvEventType->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   lvEventType->headerItem()->setTextAlignment(2, Qt::AlignRight);
   lvEventType->header()->setSectionsClickable(true);
+  formkit::FitColumnsBesideName(lvEventType);
   layout->addWidget(lvEventType, 2, 0, 1, 2);
 
   lvEventInstance = new QTreeView(this);
@@ -171,7 +172,7 @@ TFormListenerEvents::TFormListenerEvents(QWidget* traceWindow, UserType* user, E
   lvEventInstance->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvEventInstance->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvEventInstance->setModel(m_model);
-  formkit::FitColumnsToText(lvEventInstance);
+  formkit::FitColumnsBesideName(lvEventInstance);
   lvEventInstance->header()->setSectionsClickable(true);
   layout->addWidget(lvEventInstance, 3, 0, 1, 2);
   layout->setRowStretch(2, 1);
