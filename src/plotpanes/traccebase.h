@@ -59,7 +59,8 @@ class TracceBase : public TheChild {
   // the page starts at a whole number of pages.
   virtual void ResetIndexes(bool repaint, bool alignToPage);
 
-  void EvSize(bool minimised, const QSize& size);
+  // The client area leaves the horizontal scroll bar's line at the bottom.
+  void EvSize(bool minimised, const QSize& size) override;
   void EvHScroll(int code, int position);
   void EvSetFocus(QWidget* lostFocus);
   // Handlers of the two selectors (the chosen index).

@@ -888,6 +888,10 @@ bool TraxBase::CentredByProcessors(const ChnType* channel) const {
   return !reference || !reference->IsSignal() || SensorCentred(chain, reference);
 }
 
+bool TraxBase::CentredByProcessors(const SensorType* sensor) const {
+  return sensor && m_pTIT && SensorCentred(m_pTIT->GetProcessors(), sensor);
+}
+
 QRect TraxBase::RowBand(const ChnType* channel) {
   const QRect inside = m_GridRect.adjusted(1, 1, -1, -1);
   const size_t n = m_Displayed.size();

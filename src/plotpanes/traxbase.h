@@ -38,6 +38,7 @@ class QPaintDevice;
 class QPainter;
 class QStatusBar;
 class QWidget;
+class SensorType;
 class TraceCursorType;
 class XTime;
 
@@ -134,6 +135,7 @@ class TraxBase {
   // Whether the enabled processors take every level away from the channel's
   // samples (its mean, its trend, or all below a high-pass band).
   bool CentredByProcessors(const ChnType* channel) const;
+  bool CentredByProcessors(const SensorType* sensor) const;
   // False when both equal the stored values.
   virtual bool SetPixPerCm(double pxCmX, double pxCmY);
   // The page for a page choice; the page samples.

@@ -25,6 +25,23 @@ constexpr int kMaxSteps = 4096;
 
 QString Num(long long v) { return QString::number(v); }
 
+// The mean of the finite values; 0 without any.
+double FiniteMean(const AvgBuffer& buffer) {
+  double sum = 0.0;
+  size_t n = 0;
+  for (const MeanAndVar& v : buffer)
+    if (std::isfinite(v.GetMean())) {
+      sum += v.GetMean();
+      ++n;
+    }
+  return n ? sum / static_cast<double>(n) : 0.0;
+}
+
+bool BaselineCorrected(const AverageTypeBase* average) {
+  const ErpMacroType* macro = average ? average->GetMacro() : nullptr;
+  return macro && macro->m_BaselineEnable;
+}
+
 }  // namespace
 
 TraxEP::TraxEP(QPaintDevice* device, GenericPlatform* platform, EventsManager& events,
@@ -149,6 +166,23 @@ const AvgBuffer* TraxEP::BufferOf(const AverageTypeBase* average, const ChnType*
   return average ? average->FindChnBuffer(channel) : nullptr;
 }
 
+double TraxEP::CurveLevel(const AverageTypeBase* average, const ChnType* channel,
+                          const AvgBuffer& buffer) const {
+  return BaselineCorrected(average) || CentredByProcessors(channel) ? 0.0 : FiniteMean(buffer);
+}
+
+double TraxEP::CurveLevel(const AverageTypeBase* average, const SensorType* sensor,
+                          const AvgBuffer& buffer) const {
+  return BaselineCorrected(average) || CentredByProcessors(sensor) ? 0.0 : FiniteMean(buffer);
+}
+
+double TraxEP::CurveReach(const AvgBuffer& buffer, double level) {
+  double reach = 0.0;
+  for (const MeanAndVar& v : buffer)
+    if (std::isfinite(v.GetMean())) reach = std::max(reach, std::abs(v.GetMean() - level));
+  return reach;
+}
+
 QPen TraxEP::MacroPen(const QPainter& dc, const AverageTypeBase* average) const {
   const ErpMacroType* m = average ? average->GetMacro() : nullptr;
   if (!m) return QPen(AdjustColor(dc, QColor(0, 0, 0)), 1);
@@ -160,30 +194,31 @@ QPen TraxEP::MacroPen(const QPainter& dc, const AverageTypeBase* average) const 
 
 // --- vertical positions ------------------------------------------------------------
 
-void TraxEP::Val2PointYNormal(const ChnType* channel, const AvgBuffer& buffer) {
+void TraxEP::Val2PointYNormal(const ChnType* channel, const AvgBuffer& buffer, double level) {
   const ChnDrawParams& p = Params(channel);
   const double scale = channel->GetPolarity() ? -p.m_PixPerUnit : p.m_PixPerUnit;
   const size_t n = std::min(buffer.size(), m_Curve.size());
   for (size_t i = 0; i < n; ++i)
-    m_Curve[i].setY(plotpanes::ClampPixel(buffer[i].GetMean() * scale) + p.m_Origin.y());
+    m_Curve[i].setY(plotpanes::ClampPixel((buffer[i].GetMean() - level) * scale) + p.m_Origin.y());
   for (size_t i = n; i < m_Curve.size(); ++i) m_Curve[i].setY(p.m_Origin.y());
 }
 
-void TraxEP::Val2PointYNormal(const ChnType* channel, const std::valarray<float>& values) {
+void TraxEP::Val2PointYNormal(const ChnType* channel, const std::valarray<float>& values, double level) {
   const ChnDrawParams& p = Params(channel);
   const double scale = channel->GetPolarity() ? -p.m_PixPerUnit : p.m_PixPerUnit;
   const size_t n = std::min(values.size(), m_Curve.size());
-  for (size_t i = 0; i < n; ++i) m_Curve[i].setY(plotpanes::ClampPixel(values[i] * scale) + p.m_Origin.y());
+  for (size_t i = 0; i < n; ++i)
+    m_Curve[i].setY(plotpanes::ClampPixel((values[i] - level) * scale) + p.m_Origin.y());
   for (size_t i = n; i < m_Curve.size(); ++i) m_Curve[i].setY(p.m_Origin.y());
 }
 
-void TraxEP::Val2PointY2(const std::vector<double>& values, double scale, const MyRect& box) {
+void TraxEP::Val2PointY2(const std::vector<double>& values, double scale, const MyRect& box, double level) {
   const size_t n = values.size();
   m_Curve.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const int x =
         box.GetLeft() + (n > 1 ? static_cast<int>(static_cast<long long>(i) * box.m_width / (n - 1)) : 0);
-    const double y = box.m_cy + values[i] * scale;
+    const double y = box.m_cy + (values[i] - level) * scale;
     m_Curve[i] =
         QPoint(x, static_cast<int>(std::clamp(y, double(box.GetTop()), double(box.GetBottom() - 1))));
   }
@@ -316,7 +351,20 @@ void TraxEP::DrawArrayLabel(QPainter& dc, const ChnType* channel) {
 void TraxEP::DrawArraySingleTrial(QPainter& dc, const ChnType* channel) {
   const std::valarray<float>* data = ChannelData(channel);
   if (!data || data->size() == 0) return;
-  Val2PointYNormal(channel, *data);
+  // A trial of a signal no processor centres is drawn about its own mean, as
+  // the mean remover leaves the trials of the others.
+  double level = 0.0;
+  if (!CentredByProcessors(channel)) {
+    const size_t n = std::min(data->size(), m_Curve.size());
+    size_t finite = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (std::isfinite((*data)[i])) {
+        level += (*data)[i];
+        ++finite;
+      }
+    level = finite ? level / static_cast<double>(finite) : 0.0;
+  }
+  Val2PointYNormal(channel, *data, level);
   MySafePolyline(dc, m_Curve);
 }
 
@@ -331,13 +379,15 @@ void TraxEP::DrawArrayAvg(QPainter& dc, const ChnType* channel) {
   if (!m_pAvg1) return;
   const AvgBuffer* b1 = BufferOf(m_pAvg1, channel);
   const AvgBuffer* b2 = BufferOf(m_pAvg2, channel);
+  const double level1 = b1 ? CurveLevel(m_pAvg1, channel, *b1) : 0.0;
+  const double level2 = b2 ? CurveLevel(m_pAvg2, channel, *b2) : 0.0;
   dc.save();
   if (m_pAvg2 && m_bShowDiff) {
     if (b1 && b2 && b1->size() == b2->size()) {
       std::valarray<float> diff(b1->size());
       for (size_t i = 0; i < b1->size(); ++i)
         diff[i] = static_cast<float>((*b1)[i].GetMean() - (*b2)[i].GetMean());
-      Val2PointYNormal(channel, diff);
+      Val2PointYNormal(channel, diff, level1 - level2);
       dc.setPen(QPen(AdjustColor(dc, QColor(255, 0, 0)), 1));
       DrawCurve(dc);
     }
@@ -345,13 +395,13 @@ void TraxEP::DrawArrayAvg(QPainter& dc, const ChnType* channel) {
     return;
   }
   if (m_bShowAvg1 && b1) {
-    Val2PointYNormal(channel, *b1);
+    Val2PointYNormal(channel, *b1, level1);
     dc.setPen(MacroPen(dc, m_pAvg1));
     DrawCurve(dc);
     DrawMeasures(dc, m_pAvg1, channel);
   }
   if (m_pAvg2 && m_bShowAvg2 && b2) {
-    Val2PointYNormal(channel, *b2);
+    Val2PointYNormal(channel, *b2, level2);
     dc.setPen(MacroPen(dc, m_pAvg2));
     DrawCurve(dc);
     DrawMeasures(dc, m_pAvg2, channel);
@@ -607,14 +657,19 @@ void TraxEP::DrawScalpSensor(QPainter& dc, const SensorType* sensor, MyRect& box
 
 void TraxEP::DrawMatrixAvg(QPainter& dc, const ChnType* channel, MyRect& box) {
   const double scale = MatrixScale(channel) * (channel->GetPolarity() ? -1 : 1);
-  DrawAverageChn(dc, channel, BufferOf(m_pAvg1, channel), BufferOf(m_pAvg2, channel), box, scale);
+  const AvgBuffer* b1 = BufferOf(m_pAvg1, channel);
+  const AvgBuffer* b2 = BufferOf(m_pAvg2, channel);
+  DrawAverageChn(dc, channel, b1, b2, box, scale, b1 ? CurveLevel(m_pAvg1, channel, *b1) : 0.0,
+                 b2 ? CurveLevel(m_pAvg2, channel, *b2) : 0.0);
 }
 
 void TraxEP::DrawScalpAvg(QPainter& dc, const SensorType* sensor, MyRect& box) {
   const int step = std::clamp(Sens::GetSensIndex(m_ScalpSens), 0, Sens::kStepCount - 1);
   const double scale = m_PixPerCmY / (Sens::fSensVal[step] * 10.0);
-  DrawAverage(dc, m_pAvg1 ? m_pAvg1->GetBuffer(sensor) : nullptr,
-              m_pAvg2 ? m_pAvg2->GetBuffer(sensor) : nullptr, box, scale);
+  const AvgBuffer* b1 = m_pAvg1 ? m_pAvg1->GetBuffer(sensor) : nullptr;
+  const AvgBuffer* b2 = m_pAvg2 ? m_pAvg2->GetBuffer(sensor) : nullptr;
+  DrawAverage(dc, b1, b2, box, scale, b1 ? CurveLevel(m_pAvg1, sensor, *b1) : 0.0,
+              b2 ? CurveLevel(m_pAvg2, sensor, *b2) : 0.0);
 }
 
 namespace {
@@ -627,12 +682,13 @@ std::vector<double> Means(const AvgBuffer& b) {
 
 }  // namespace
 
-void TraxEP::DrawAverage(QPainter& dc, const AvgBuffer* b1, const AvgBuffer* b2, MyRect& box, double scale) {
-  DrawAverageChn(dc, nullptr, b1, b2, box, scale);
+void TraxEP::DrawAverage(QPainter& dc, const AvgBuffer* b1, const AvgBuffer* b2, MyRect& box, double scale,
+                         double level1, double level2) {
+  DrawAverageChn(dc, nullptr, b1, b2, box, scale, level1, level2);
 }
 
 void TraxEP::DrawAverageChn(QPainter& dc, const ChnType* channel, const AvgBuffer* b1, const AvgBuffer* b2,
-                            MyRect& box, double scale) {
+                            MyRect& box, double scale, double level1, double level2) {
   if (!b1 || b1->size() == 0) return;
   const std::vector<QPoint> saved = m_Curve;
   dc.save();
@@ -641,19 +697,19 @@ void TraxEP::DrawAverageChn(QPainter& dc, const ChnType* channel, const AvgBuffe
       std::vector<double> diff = Means(*b1);
       const std::vector<double> m2 = Means(*b2);
       for (size_t i = 0; i < diff.size(); ++i) diff[i] -= m2[i];
-      Val2PointY2(diff, scale, box);
+      Val2PointY2(diff, scale, box, level1 - level2);
       dc.setPen(QPen(AdjustColor(dc, QColor(255, 0, 0)), 1));
       MySafePolyline(dc, m_Curve);
     }
   } else {
     if (m_pAvg1 && m_bShowAvg1) {
-      Val2PointY2(Means(*b1), scale, box);
+      Val2PointY2(Means(*b1), scale, box, level1);
       dc.setPen(MacroPen(dc, m_pAvg1));
       MySafePolyline(dc, m_Curve);
       if (channel) DrawMeasures(dc, m_pAvg1, channel);
     }
     if (b2 && m_pAvg2 && m_bShowAvg2) {
-      Val2PointY2(Means(*b2), scale, box);
+      Val2PointY2(Means(*b2), scale, box, level2);
       dc.setPen(MacroPen(dc, m_pAvg2));
       MySafePolyline(dc, m_Curve);
       if (channel) DrawMeasures(dc, m_pAvg2, channel);

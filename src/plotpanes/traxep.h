@@ -167,9 +167,12 @@ class TraxEP : public TraxBase {
   virtual void PaintScalp(QPainter& dc, const char* text1, const char* text2);
   virtual void PaintArray(QPainter& dc, const char* text1, const char* text2);
   virtual void PaintMatrix(QPainter& dc, const char* text1, const char* text2);
-  virtual void DrawAverage(QPainter& dc, const AvgBuffer* b1, const AvgBuffer* b2, MyRect& box, double scale);
+  // The curves of the two averages (or their difference) in a box, each
+  // about its level (CurveLevel) at the box's middle.
+  virtual void DrawAverage(QPainter& dc, const AvgBuffer* b1, const AvgBuffer* b2, MyRect& box, double scale,
+                           double level1 = 0.0, double level2 = 0.0);
   virtual void DrawAverageChn(QPainter& dc, const ChnType* channel, const AvgBuffer* b1, const AvgBuffer* b2,
-                              MyRect& box, double scale);
+                              MyRect& box, double scale, double level1 = 0.0, double level2 = 0.0);
   virtual void DrawStat(QPainter& dc, const std::valarray<float>& p, MyRect& box, int source = ChannelStat);
   virtual void DrawMeasures(QPainter& dc, const AverageTypeBase* average, const ChnType* channel);
 
@@ -177,10 +180,23 @@ class TraxEP : public TraxBase {
   // the average's own copy of the montage by its settings and sensors).
   const AvgBuffer* BufferOf(const AverageTypeBase* average, const ChnType* channel) const;
 
+  // The value an average's curve is drawn about (on the zero line, at a box's
+  // middle): 0 where the recording's processors took the signal's level away
+  // before it was averaged (the mean remover of brain signals) or where the
+  // average's own baseline correction did; else, for signals no processor
+  // centres (generic labels typed Unknown), the curve's mean, which is what
+  // the mean remover takes from each trial. Display only: the average keeps
+  // its values.
+  double CurveLevel(const AverageTypeBase* average, const ChnType* channel, const AvgBuffer& buffer) const;
+  double CurveLevel(const AverageTypeBase* average, const SensorType* sensor, const AvgBuffer& buffer) const;
+  // The farthest the curve goes from `level` (0 without finite values).
+  static double CurveReach(const AvgBuffer& buffer, double level);
+
  protected:
-  void Val2PointYNormal(const ChnType* channel, const AvgBuffer& buffer);
-  void Val2PointYNormal(const ChnType* channel, const std::valarray<float>& values);
-  void Val2PointY2(const std::vector<double>& values, double scale, const MyRect& box);
+  // `level` is drawn on the channel's zero line.
+  void Val2PointYNormal(const ChnType* channel, const AvgBuffer& buffer, double level);
+  void Val2PointYNormal(const ChnType* channel, const std::valarray<float>& values, double level);
+  void Val2PointY2(const std::vector<double>& values, double scale, const MyRect& box, double level);
   void BoxFrame(QPainter& dc, const MyRect& box, double scale, bool inverted);
   void BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool scalp);
   void BoxLabel(QPainter& dc, const MyRect& box, const std::string& name);

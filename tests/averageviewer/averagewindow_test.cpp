@@ -703,7 +703,7 @@ TEST(AverageWindow, StatusLineAndMenuCaptionsFromTheStart) {
   // The trial state shows before any trial key is pressed.
   ASSERT_NE(GW().m_pStatusBar, nullptr);
   EXPECT_FALSE(w.window->StatusText().empty());
-  EXPECT_EQ(GW().m_pStatusBar->currentMessage().toStdString(), w.window->StatusText());
+  EXPECT_EQ(rawtest::StatusLine(), w.window->StatusText());
   // The Averages menu: every item has its caption, none its command name.
   QMenu menu;
   TracceEP::FillMenu(menu, w.module.get());

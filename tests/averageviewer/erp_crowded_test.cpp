@@ -6,16 +6,18 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "erp_workbench.h"
-#include "qexformat/native_fixture.h"
 #include "plotpanes/traxep.h"
+#include "qexformat/native_fixture.h"
 #include "studio/studiocommands.h"
 #include "studio/theframe.h"
 #include "support/test_shots.h"
@@ -280,6 +282,80 @@ TEST(ErpCrowded, ShrinkingTheWindowKeepsTheChannelsShown) {
   EXPECT_EQ(page->lbChnHidden->text().toStdString(),
             std::to_string(unticked()) + " of " + std::to_string(page->lvChannels->topLevelItemCount()) +
                 " channels not shown");
+  if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
+    close->trigger();
+  QApplication::processEvents();
+}
+
+// The Channels page counts what the view shown leaves out: the channels the
+// traces' fitting unticked, the channels without an electrode's box in the
+// scalp, none in the channel matrix (it pages through all). The count of
+// the traces is the same again at the same size, after the window's frame
+// was restored and maximised again.
+TEST(ErpCrowded, TheCountFollowsTheViewShown) {
+  const std::string shared = rawtest::SharedFile("edf/test.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(shared);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(OpenTypeBAverage(wb, shared, "erpcount"));
+  TracceEP* window = erptest::TraceWindow();
+  ASSERT_NE(window, nullptr);
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      window->grab();
+    }
+    QApplication::processEvents();
+  };
+  auto command = [&](int id) {
+    QAction* action = widgetextras::FindCommand(window->GetChildMenu(), id);
+    ASSERT_TRUE(action && action->isEnabled()) << id;
+    action->trigger();
+    settle();
+  };
+  wb.frame()->resize(1400, 1000);
+  settle();
+  EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
+  TFormListenerChn* page = window->GetChnPage();
+  ASSERT_NE(page, nullptr);
+  const int all = page->lvChannels->topLevelItemCount();
+  auto said = [page] {
+    return page->lbChnHidden->isVisible() ? page->lbChnHidden->text().toStdString() : "";
+  };
+  auto count = [all](int n) {
+    return std::to_string(n) + " of " + std::to_string(all) + " channels not shown";
+  };
+  int unticked = 0;
+  for (unsigned i = 0; i < trace->GetNumTraces(); ++i) unticked += !trace->GetChn(i)->GetShow();
+  ASSERT_GT(unticked, 0);
+  const std::string traces = said();
+  EXPECT_EQ(traces, count(unticked));
+  const int grid = window->GetTraxEP()->GetGridRect().height();
+
+  command(TracceEP::CM_DISPLAY_SCALP);
+  std::set<SensorType const*> boxed;
+  for (auto const& [sensor, region] : window->GetTraxEP()->GetSensorRegions()) boxed.insert(sensor);
+  ASSERT_GT(boxed.size(), 10u);
+  int without = 0;
+  for (unsigned i = 0; i < trace->GetNumTraces(); ++i)
+    without += !boxed.count(trace->GetChn(i)->GetSensorPos());
+  ASSERT_GT(without, 0);
+  EXPECT_EQ(said(), count(without));
+  command(TracceEP::CM_DISPLAY_BY_CHN);
+  EXPECT_EQ(said(), "");
+  command(TracceEP::CM_DISPLAY_ARRAY);
+  EXPECT_EQ(said(), traces);
+
+  // The window's frame restored and maximised again, as its title bar's
+  // buttons do: the same traces' area, the same count.
+  QMdiSubWindow* host = window->GetHost();
+  ASSERT_NE(host, nullptr);
+  host->showNormal();
+  settle();
+  host->showMaximized();
+  settle();
+  EXPECT_EQ(window->GetTraxEP()->GetGridRect().height(), grid);
+  EXPECT_EQ(said(), traces);
   if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
     close->trigger();
   QApplication::processEvents();

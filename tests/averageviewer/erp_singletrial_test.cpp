@@ -8,11 +8,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTest>
+#include <QToolBar>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +32,7 @@
 #include "viewers/average/averageviewer_session.h"
 #include "viewers/shared/measures/measview.h"
 #include "widgets/panekit/combobox.h"
+#include "widgets/widgetextras/colors.h"
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/toolbar.h"
 
@@ -65,7 +71,11 @@ std::string WriteIndexRecording(std::string const& dir, unsigned rate, unsigned 
 // The recording opened through File > "ERP Mode Open" and averaged with
 // "Automatic" by the default window (-250 ms for 1000 ms): on S1 ("Edges"),
 // and with `both` on S2 too ("Others").
-TracceEP* OpenAveraged(rawtest::Workbench& wb, std::string const& path, bool both = false) {
+// The averages' curves are drawn in green, apart from the channels' own
+// colours of the single trials. `seen` looks at the Average Manager.
+constexpr unsigned long kAverageColour = 0x00FF00;
+TracceEP* OpenAveraged(rawtest::Workbench& wb, std::string const& path, bool both = false,
+                       std::function<void(TFormMacro*)> const& seen = {}) {
   averageviewer::Session::SetCreateAverages({});
   wb.frame()->resize(1400, 1000);
   for (auto [name, trigger] : {std::pair{"Edges", "S1"}, std::pair{"Others", "S2"}})
@@ -74,12 +84,13 @@ TracceEP* OpenAveraged(rawtest::Workbench& wb, std::string const& path, bool bot
       macro.m_DurationMS = 1000;
       macro.m_BaselineFromMS = -250;
       macro.m_BaselineToMS = 0;
+      macro.m_Color = kAverageColour;
     });
   qextest::InteractiveScope interactive;
   if (both)
-    erptest::ChooseMacros({"Edges", "Others"}, averageviewer::ChoiceAutomatic);
+    erptest::ChooseMacros({"Edges", "Others"}, averageviewer::ChoiceAutomatic, seen);
   else
-    erptest::ChooseMacros({"Edges"}, averageviewer::ChoiceAutomatic);
+    erptest::ChooseMacros({"Edges"}, averageviewer::ChoiceAutomatic, seen);
   return erptest::OpenErp(wb, path) ? erptest::TraceWindow() : nullptr;
 }
 
@@ -93,6 +104,41 @@ void ChooseInBox(QComboBox* box, int item) {
   for (int i = box->currentIndex(); i < item; ++i) qextest::PressAtFocus(Qt::Key_Down);
   for (int i = box->currentIndex(); i > item; --i) qextest::PressAtFocus(Qt::Key_Up);
   qextest::PressAtFocus(Qt::Key_Return);
+}
+
+// The pixels of the averages' colour in the traces.
+int AveragePixels(TracceEP* window) {
+  const QImage image = window->grab().toImage();
+  const QRect grid = window->GetTraxEP()->GetGridRect() & image.rect();
+  const QColor colour = widgetextras::FromColorRef(kAverageColour);
+  int count = 0;
+  for (int y = grid.top(); y <= grid.bottom(); ++y)
+    for (int x = grid.left(); x <= grid.right(); ++x) count += image.pixelColor(x, y) == colour;
+  return count;
+}
+
+// Averages > "Copy Single Trial To Clipboard" as a user picks it: the menu of
+// the frame's menu bar dropped down, the pointer over the item, a click. The
+// text copied.
+std::string CopyThroughTheMenu(rawtest::Workbench& wb, TracceEP* window) {
+  QMenuBar* bar = wb.frame()->GetMenu();
+  QAction* averages = nullptr;
+  for (QAction* top : bar->actions())
+    if (top->menu() && top->text().remove('&') == QStringLiteral("Averages")) averages = top;
+  QMenu* menu = averages ? averages->menu() : nullptr;
+  QAction* copy = widgetextras::FindCommand(window->GetChildMenu(), TracceEP::CM_COPY_TRIAL_CLPBRD);
+  EXPECT_TRUE(menu && copy && menu->actions().contains(copy));
+  if (!menu || !copy) return {};
+  QApplication::clipboard()->clear();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(averages).center());
+  QApplication::processEvents();
+  EXPECT_TRUE(menu->isVisible());
+  const QPoint at = menu->actionGeometry(copy).center();
+  QTest::mouseMove(menu, at);
+  QApplication::processEvents();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+  return QApplication::clipboard()->text().toStdString();
 }
 
 // Averages > "Copy Single Trial To Clipboard": the rows of the copy, each its
@@ -272,5 +318,68 @@ TEST(ErpSingleTrial, AnotherAverageShowsItsOwnTrial) {
   const std::vector<Row> rows = CopySingleTrial(window);
   ASSERT_EQ(rows.size(), 501u);
   EXPECT_EQ(rows[125].idx, trigger);
+  wb.client()->CmFileClose();
+}
+
+// In single-trial mode with "Over Average" down, another average chosen on the
+// "ERP" page draws its own average over its trials; the button goes on
+// switching it.
+TEST(ErpSingleTrial, OverAverageHoldsForAnotherAverage) {
+  const std::string dir = qextest::MakeTempDir("erpsingleover");
+  const std::string path = WriteIndexRecording(dir, 500, 4000, {1000, 2000}, {2500, 3000});
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  TracceEP* window = OpenAveraged(wb, path, true);
+  ASSERT_NE(window, nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  ChooseInBox(window->GetErpModeBox(), 0);
+  ASSERT_TRUE(window->GetAverages().IsSingleTrialMode());
+  QAction* over = nullptr;
+  for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>())
+    if (!over && bar->isVisible()) over = widgetextras::FindCommand(bar, TracceEP::CM_OVER_AVERAGE);
+  ASSERT_NE(over, nullptr);
+  ASSERT_TRUE(over->isChecked());
+  erptest::ShowErpPage(window);
+  TFormListenerErp* page = window->GetErpPage();
+  ASSERT_NE(page, nullptr);
+  for (char const* name : {"Edges", "Others"}) {
+    erptest::ClickRow(page->lvErpList, name);
+    ASSERT_STREQ(window->GetAverages().GetMainAvg()->GetName(), name);
+    EXPECT_TRUE(over->isChecked()) << name;
+    EXPECT_GT(AveragePixels(window), 0) << name << ": no average over the trial";
+  }
+  rawtest::Choose(wb, TracceEP::CM_OVER_AVERAGE, true);
+  EXPECT_FALSE(over->isChecked());
+  EXPECT_EQ(AveragePixels(window), 0);
+  rawtest::Choose(wb, TracceEP::CM_OVER_AVERAGE, true);
+  EXPECT_TRUE(over->isChecked());
+  EXPECT_GT(AveragePixels(window), 0);
+  wb.client()->CmFileClose();
+}
+
+// The recording's date, from its clock: on the status line while the Average
+// Manager asks for the averages, and in the copy of a single trial. The copy,
+// picked from the menu, leaves the status line on the trial.
+TEST(ErpSingleTrial, TheCopyTellsTheDateAndLeavesTheStatusLine) {
+  const std::string dir = qextest::MakeTempDir("erpsingledate");
+  const std::string path = WriteIndexRecording(dir, 500, 4000, {1000, 2000});
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  std::string managed;
+  TracceEP* window =
+      OpenAveraged(wb, path, false, [&managed](TFormMacro*) { managed = rawtest::StatusLine(); });
+  ASSERT_NE(window, nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  EXPECT_EQ(managed, "Recording date: 19/12/2026, 23:59:57.000");
+  ChooseInBox(window->GetErpModeBox(), 0);
+  ASSERT_TRUE(window->GetAverages().IsSingleTrialMode());
+  window->setFocus();
+  QApplication::processEvents();
+  qextest::PressAtFocus(Qt::Key_End);
+  const std::string status = window->StatusText();
+  ASSERT_NE(status.find("Trial 2/2"), std::string::npos) << status;
+  EXPECT_EQ(rawtest::StatusLine(), status);
+  const std::string copied = CopyThroughTheMenu(wb, window);
+  EXPECT_NE(copied.find("Recording Date: 19/12/2026, 23:59:57.000\n"), std::string::npos)
+      << copied.substr(0, 200);
+  EXPECT_EQ(rawtest::StatusLine(), status);
   wb.client()->CmFileClose();
 }

@@ -93,7 +93,8 @@ inline void SaveMacroMeasuringCz(std::string const& name, std::string const& tri
   });
 }
 
-inline void ChooseMacros(std::initializer_list<char const*> names, int choice);
+inline void ChooseMacros(std::initializer_list<char const*> names, int choice,
+                         std::function<void(TFormMacro*)> const& seen = {});
 inline TracceEP* TraceWindow();
 
 // A copy of the shared BrainVision recording opened through File > "ERP Mode
@@ -108,11 +109,14 @@ inline TracceEP* OpenS255MeasuringCz(rawtest::Workbench& wb, std::string const& 
 }
 
 // Chooses the named macros in the Average Manager once it shows, with the
-// button of `choice`.
-inline void ChooseMacros(std::initializer_list<char const*> names, int choice) {
+// button of `choice`; `seen` looks at the manager (and the workbench behind
+// it) first.
+inline void ChooseMacros(std::initializer_list<char const*> names, int choice,
+                         std::function<void(TFormMacro*)> const& seen) {
   QStringList wanted;
   for (char const* n : names) wanted << QString::fromUtf8(n);
-  qextest::AnswerLater<TFormMacro>([wanted, choice](TFormMacro* form) {
+  qextest::AnswerLater<TFormMacro>([wanted, choice, seen](TFormMacro* form) {
+    if (seen) seen(form);
     for (int i = 0; i < form->ListBoxMacro->count(); ++i)
       form->ListBoxMacro->item(i)->setSelected(wanted.contains(form->ListBoxMacro->item(i)->text()));
     (choice == averageviewer::ChoiceAutomatic ? form->BtnAutoAverage : form->BtnManualAverage)->click();

@@ -36,11 +36,6 @@ std::string WriteEdf(const std::string& path, int seconds) {
   return path;
 }
 
-std::string Status() {
-  return GW().m_pStatusText ? GW().m_pStatusText->GetText()
-                            : GW().m_pStatusBar->currentMessage().toStdString();
-}
-
 }  // namespace
 
 TEST(StatusDate, TheDayRunsOnPastMidnight) {
@@ -71,9 +66,10 @@ TEST(StatusDate, TheDayRunsOnPastMidnight) {
     ASSERT_TRUE(wb.Open(c.file));
     auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(Status().rfind("1/1/2020, 23:59:50.000", 0), 0u) << Status();
+    EXPECT_EQ(rawtest::StatusLine().rfind("1/1/2020, 23:59:50.000", 0), 0u) << rawtest::StatusLine();
     // The last of the line is the time from the start, not the clock's.
-    EXPECT_EQ(Status().substr(Status().rfind(' ') + 1), "00:00:00.000") << Status();
+    EXPECT_EQ(rawtest::StatusLine().substr(rawtest::StatusLine().rfind(' ') + 1), "00:00:00.000")
+        << rawtest::StatusLine();
     // The toolbar's button where there is one, else the window's menu item.
     QAction* action = widgetextras::FindCommand(window->GetToolbar(1), c.command);
     if (!action && window->GetChildMenu())
@@ -83,9 +79,10 @@ TEST(StatusDate, TheDayRunsOnPastMidnight) {
       action->trigger();
       QApplication::processEvents();
     }
-    EXPECT_EQ(Status().rfind(c.expected, 0), 0u) << Status();
-    EXPECT_EQ(Status().substr(Status().rfind(' ') + 1).rfind(c.fromStart, 0), 0u) << Status();
-    EXPECT_NE(Status().find(c.length), std::string::npos) << Status();
+    EXPECT_EQ(rawtest::StatusLine().rfind(c.expected, 0), 0u) << rawtest::StatusLine();
+    EXPECT_EQ(rawtest::StatusLine().substr(rawtest::StatusLine().rfind(' ') + 1).rfind(c.fromStart, 0), 0u)
+        << rawtest::StatusLine();
+    EXPECT_NE(rawtest::StatusLine().find(c.length), std::string::npos) << rawtest::StatusLine();
     wb.client()->CmFileClose();
   }
 }

@@ -9,15 +9,6 @@
 #include "widgets/widgetextras/gadgets.h"
 #include "workbench_fixture.h"
 
-namespace {
-
-std::string Status() {
-  return GW().m_pStatusText ? GW().m_pStatusText->GetText()
-                            : GW().m_pStatusBar->currentMessage().toStdString();
-}
-
-}  // namespace
-
 // The ANT recording and its BrainVision twin start at the same moment, and
 // their status lines say so alike.
 TEST(DriverDates, AntAndBrainVisionWriteTheDateAlike) {
@@ -29,7 +20,7 @@ TEST(DriverDates, AntAndBrainVisionWriteTheDateAlike) {
     rawtest::Workbench wb;
     ASSERT_TRUE(wb.Open(path));
     ASSERT_GE(GW().GetNumWindows(), 1);
-    EXPECT_EQ(Status().rfind("6/9/2024, 10:45:07.", 0), 0u) << Status();
+    EXPECT_EQ(rawtest::StatusLine().rfind("6/9/2024, 10:45:07.", 0), 0u) << rawtest::StatusLine();
     wb.client()->CmFileClose();
   }
 }

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/bmpframe.h"
 #include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/gadgets.h"
 
 namespace rawtest {
 
@@ -130,6 +132,14 @@ class Workbench {
 
   std::unique_ptr<ScalplineApp> app;
 };
+
+// What the workbench's status line shows: the bar's message, over the text
+// the windows write there.
+inline std::string StatusLine() {
+  const std::string message = GW().m_pStatusBar ? GW().m_pStatusBar->currentMessage().toStdString() : "";
+  if (!message.empty() || !GW().m_pStatusText) return message;
+  return GW().m_pStatusText->GetText();
+}
 
 // The first window of the workbench of class W, or null.
 template <class W>

@@ -19,6 +19,7 @@
 #include "syscore/window.h"
 #include "tracecore/averaging/trialinfo.h"
 #include "tracecore/processors.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/descriptors.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/openfailure.h"
@@ -28,6 +29,16 @@
 #include "widgets/widgetextras/pmodule.h"
 
 namespace rawviewer {
+
+std::string StartDateText(EEGFileInfoType const& recording) {
+  EEGTraceInfoType const* trace = recording.GetTIT();
+  XTime const* start = trace ? trace->GetStartRecTime() : nullptr;
+  if (!start ||
+      !tracecore::IsCalendarDay(static_cast<int>(start->GetYear()), static_cast<int>(start->GetMonth()),
+                                static_cast<int>(start->GetDay())))
+    return {};
+  return recording.GetTimeStrFromSmpl(0, XTime::dtDateTimeMs, 0);
+}
 
 int OpenRecordingFile(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, DataRecord* data,
                       PatientRecord* patient, PModule* module, viewercore::OpenGuard& guard,
@@ -39,9 +50,13 @@ int OpenRecordingFile(QWidget* client, GlobalWindow* gw, FileTypeDescr const* ty
     if (object) DeleteEEGFileInfo(platform ? platform->GetMainWindow() : &clientWindow, &object);
   };
   auto opened = [&](EEGFileInfoType* rec) {
+    // A driver that names no date of its own leaves the recording's: the
+    // calendar clock of its first sample, as the traces' status line reads it.
+    if (rec->GetFileRecordDate().empty()) rec->SetFileRecordDate(StartDateText(*rec));
+    const std::string date =
+        *data->GetRecordDate() ? std::string(data->GetRecordDate()) : rec->GetFileRecordDate();
     char status[256];
-    std::snprintf(status, sizeof status, "%s %s", module->GetMsg("RecordingDate").c_str(),
-                  data->GetRecordDate());
+    std::snprintf(status, sizeof status, "%s %s", module->GetMsg("RecordingDate").c_str(), date.c_str());
     if (gw->m_pStatusText) gw->m_pStatusText->SetText(status);
     guard.RestoreFolder();
     recording = rec;

@@ -152,7 +152,9 @@ class TheChild : public QWidget {
   // minimised, or painted; the Qt events come here.
   void EvSetFocus(QWidget* lostFocus);
   void EvKillFocus(QWidget* gotFocus);
-  void EvSize(bool minimised, const QSize& size);
+  // Every road a size takes (a resize, the host's state changing) comes here:
+  // a window that keeps part of itself for a bar of its own does so on each.
+  virtual void EvSize(bool minimised, const QSize& size);
   void Paint(QPainter& dc, bool erase, QRect& rect);
 
   // Status text (at most 254 bytes), shown on the registry's status bar.

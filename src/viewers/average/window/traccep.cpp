@@ -29,6 +29,7 @@
 #include "viewers/average/measures/measerp.h"
 #include "viewers/average/sidebar/formlistenererp.h"
 #include "viewers/shared/plugin/viewersupport.h"
+#include "viewers/shared/sidebar/formlistenerchn.h"
 #include "viewers/shared/sidebar/sidebartrax.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/bmpframe.h"
@@ -117,7 +118,7 @@ void TracceEP::CreateObjects() {
   TraxEP* trax = GetTraxEP();
   if (!trax) return;
   trax->SetPageView(0);
-  trax->ShowAverage1(m_Averages.IsAverageMode());
+  trax->ShowAverage1(ShowsAverage1());
   trax->ShowSingleTrial(m_Averages.IsSingleTrialMode());
   trax->SetAverage1(m_Averages.GetMainAvg());
   int mode = ReadChildInt("DisplayMode", 0);
@@ -125,16 +126,15 @@ void TracceEP::CreateObjects() {
   if (mode == TraxEP::Scalp && !HasScalpSensors()) mode = TraxEP::Matrix;
   trax->SetDisplayMode(static_cast<TraxEP::DisplayMode>(mode));
   // Averages are small beside the recording they come from: every EEG channel
-  // starts at the viewer's own sensitivity step. The scalp boxes start there
-  // too until the user chose another step (step 0, 1 nV/mm, pins every box
-  // to its edges).
+  // starts at the viewer's own sensitivity step. The scalp boxes take the step
+  // a user chose (stored); without one (stored as -1), the step their
+  // averages fit, and the viewer's step until there are averages to fit.
   const GenericPlatform* platform = GW().GetPlatform();
   int erpSens = platform ? platform->ReadCfgInt("ERP", "Sensitivity", kErpSensitivity) : kErpSensitivity;
   if (erpSens < 0 || erpSens >= Sens::kStepCount) erpSens = kErpSensitivity;
-  int scalpSens = ReadChildInt("Sensitivity", erpSens);
-  if (scalpSens < 0 || scalpSens >= Sens::kStepCount) scalpSens = erpSens;
-  trax->SetScalpSens(static_cast<Sens::ep_height>(scalpSens));
-  m_scalpBaseSens = scalpSens;
+  const int scalpSens = ReadChildInt("Sensitivity", -1);
+  m_scalpChosen = scalpSens >= 0 && scalpSens < Sens::kStepCount;
+  trax->SetScalpSens(static_cast<Sens::ep_height>(m_scalpChosen ? scalpSens : erpSens));
   SetTypeSens(kEEGSensors, static_cast<unsigned>(erpSens));
 }
 
@@ -142,6 +142,10 @@ TFormListenerErp* TracceEP::GetErpPage() const { return m_pErpPage.data(); }
 
 void TracceEP::CreateSideBar() {
   TracceEx::CreateSideBar();
+  if (TFormListenerChn* page = GetChnPage()) {
+    page->drawn = [this](ChnType const* channel) { return DrawsChannel(channel); };
+    page->UpdateHiddenCount();
+  }
   TSideBarFormTrax* bar = GetSideBar();
   if (!bar || m_pErpPage) return;
   m_pErpPage = new TFormListenerErp(GW().GetPlatform(), this, m_pFile, m_Averages, m_pTrax.get());
@@ -150,9 +154,13 @@ void TracceEP::CreateSideBar() {
   bar->pgSideBar->setCurrentIndex(shown);
 }
 
+bool TracceEP::ShowsAverage1() const {
+  return m_Averages.IsAverageMode() || (m_Averages.IsSingleTrialMode() && m_OverAverage);
+}
+
 void TracceEP::ShowChosenAverages() {
   if (TraxEP* trax = GetTraxEP()) {
-    trax->ShowAverage1(m_Averages.IsAverageMode());
+    trax->ShowAverage1(ShowsAverage1());
     trax->ShowSingleTrial(m_Averages.IsSingleTrialMode());
     trax->SetAverage1(m_Averages.GetMainAvg());
     // The page shows the second average it has selected.
@@ -284,10 +292,7 @@ void TracceEP::Destroy(int retVal) {
   WriteChildInt("NumRows", static_cast<int>(m_NumRows));
   WriteChildInt("NumCols", static_cast<int>(m_NumCols));
   if (TraxEP* trax = GetTraxEP()) {
-    // What the boxes were fitted to is not kept: the next window fits its
-    // own boxes from the same start.
-    WriteChildInt("Sensitivity",
-                  m_scalpSensChosen ? static_cast<int>(trax->GetScalpSens()) : m_scalpBaseSens);
+    WriteChildInt("Sensitivity", m_scalpChosen ? static_cast<int>(trax->GetScalpSens()) : -1);
     WriteChildInt("DisplayMode", static_cast<int>(trax->GetDisplayMode()));
   }
   TracceEx::Destroy(retVal);
@@ -307,6 +312,23 @@ void TracceEP::SetDisplayMode(int mode) {
   update();
   UpdateChnInfoBar();
   UpdateDisplayButtons();
+  // The Channels page counts what this view leaves out.
+  if (TFormListenerChn* page = GetChnPage()) page->UpdateHiddenCount();
+}
+
+bool TracceEP::DrawsChannel(ChnType const* channel) const {
+  TraxEP* trax = GetTraxEP();
+  if (!trax || !channel) return false;
+  switch (trax->GetDisplayMode()) {
+    case TraxEP::Scalp:
+      // The boxes are the electrodes': a channel shows in its active sensor's.
+      return trax->GetSensorRegions().count(channel->GetSensorPos()) > 0;
+    case TraxEP::Matrix:
+      // Every channel of the montage has its box on one of the pages.
+      return true;
+    default:
+      return channel->GetShow();
+  }
 }
 
 std::vector<ChnType const*> TracceEP::GridChannels() const {
@@ -405,40 +427,38 @@ void TracceEP::FitCrowdedAverage() {
   }
 }
 
+namespace {
+
+// The most sensitive step at which a curve reaching `reach` units from its
+// level keeps within 90 % of a box's half height: `perMm` pixels a
+// millimetre, `half` pixels from the box's middle to its edge.
+int FittingStep(double reach, double perMm, double half) {
+  const double wanted = reach * perMm / (0.9 * half);
+  for (int s = 0; s < Sens::kStepCount; ++s)
+    if (Sens::fSensVal[s] >= wanted) return s;
+  return Sens::kStepCount - 1;
+}
+
+}  // namespace
+
 void TracceEP::FitScalpBoxes(std::map<SensorType const*, MyRect> const& regions) {
   TraxEP* trax = GetTraxEP();
   AverageTypeBase* main = m_Averages.GetMainAvg();
-  if (!m_bShown || !trax || !main || regions.empty() || !(trax->GetPixPerCmY() > 0)) return;
+  if (m_scalpChosen || !m_bShown || !trax || !main || regions.empty() || !(trax->GetPixPerCmY() > 0)) return;
   // The boxes as drawn: 980 per mille of their regions.
   int height = 0;
   for (auto const& [sensor, region] : regions)
     height = height == 0 ? region.m_height : std::min(height, region.m_height);
   height = height * 980 / 1000;
-  if (height < 8 || height == m_scalpFittedHeight || m_scalpSensChosen) return;
-  std::vector<double> spreads;
-  std::vector<float> means;
-  for (auto const& [sensor, region] : regions) {
-    AvgBuffer const* b = main->GetBuffer(sensor);
-    if (!b) continue;
-    means.clear();
-    for (MeanAndVar const& v : *b) means.push_back(static_cast<float>(v.GetMean()));
-    if (const double spread = Spread(means); spread > 0 && std::isfinite(spread)) spreads.push_back(spread);
-  }
-  if (spreads.empty()) return;
-  m_scalpFittedHeight = height;
-  std::nth_element(spreads.begin(), spreads.begin() + static_cast<std::ptrdiff_t>(spreads.size() / 2),
-                   spreads.end());
-  // The step at which that spread takes at most 80 % of a box, never a more
-  // sensitive one than the start: boxes that grow again get back the scale
-  // a window of their size opens with.
-  const double wanted = spreads[spreads.size() / 2] * trax->GetPixPerCmY() / (0.8 * height * 10.0);
-  int step = Sens::kStepCount - 1;
-  for (int s = 0; s < Sens::kStepCount; ++s)
-    if (Sens::fSensVal[s] >= wanted) {
-      step = s;
-      break;
-    }
-  step = std::max(step, m_scalpBaseSens);
+  if (height < 8) return;
+  // Every sensor's curve inside its box, whatever the road to this layout:
+  // the step follows the boxes' height and the averages alone.
+  double reach = 0.0;
+  for (auto const& [sensor, region] : regions)
+    if (AvgBuffer const* b = main->GetBuffer(sensor))
+      reach = std::max(reach, TraxEP::CurveReach(*b, trax->CurveLevel(main, sensor, *b)));
+  if (!(reach > 0) || !std::isfinite(reach)) return;
+  const int step = FittingStep(reach, trax->GetPixPerCmY() / 10.0, height / 2.0);
   if (step == Sens::GetSensIndex(trax->GetScalpSens())) return;
   trax->SetScalpSens(static_cast<Sens::ep_height>(step));
   UpdateChnInfoBar();
@@ -460,31 +480,23 @@ void TracceEP::FitMatrixBoxes() {
   m_matrixFittedHeight = height;
   trax->ClearMatrixGains();
   const auto params = trax->GetChnToDrawParamsMap();
-  // Spreads in pixels at each channel's own step, by type and unit.
-  std::map<std::pair<int, std::string>, std::vector<double>> spreads;
-  std::vector<float> means;
+  // The farthest reach of the page's curves by type and unit, in pixels a
+  // millimetre times units (a channel's pixels a unit times its step's units
+  // a millimetre).
+  std::map<std::pair<int, std::string>, double> reaches;
   for (auto const& [c, region] : regions) {
     AvgBuffer const* b = trax->BufferOf(main, c);
     const auto p = params.find(c);
     if (!b || p == params.end() || !(p->second.m_PixPerUnit > 0)) continue;
-    means.clear();
-    for (MeanAndVar const& v : *b) means.push_back(static_cast<float>(v.GetMean()));
-    if (const double spread = Spread(means); spread > 0 && std::isfinite(spread))
-      spreads[{c->GetType(), Sens::ChannelUnit(*c)}].push_back(
-          spread * p->second.m_PixPerUnit * Sens::fSensVal[Sens::GetSensIndex(c->GetSens())]);
+    const double reach = TraxEP::CurveReach(*b, trax->CurveLevel(main, c, *b));
+    if (!(reach > 0) || !std::isfinite(reach)) continue;
+    double& most = reaches[{c->GetType(), Sens::ChannelUnit(*c)}];
+    most = std::max(most, reach * p->second.m_PixPerUnit * Sens::fSensVal[Sens::GetSensIndex(c->GetSens())]);
   }
-  for (auto& [key, values] : spreads) {
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
-                     values.end());
-    // values are pixels times units per mm: the step at which the median
-    // spread takes at most 80 % of a box.
-    const double wanted = values[values.size() / 2] / (0.8 * height);
-    int step = Sens::kStepCount - 1;
-    for (int s = 0; s < Sens::kStepCount; ++s)
-      if (Sens::fSensVal[s] >= wanted) {
-        step = s;
-        break;
-      }
+  // Each type and unit at the step at which every curve of the page keeps
+  // inside its box, more sensitive as well as less.
+  for (auto const& [key, reach] : reaches) {
+    const int step = FittingStep(reach, 1.0, height / 2.0);
     for (auto const& [c, region] : regions)
       if (c->GetType() == key.first && Sens::ChannelUnit(*c) == key.second)
         trax->SetMatrixGain(c, Sens::fSensVal[Sens::GetSensIndex(c->GetSens())] / Sens::fSensVal[step]);

@@ -254,16 +254,23 @@ class TracceEP : public TracceEx {
   // average's spread (as the recording viewer fits its first page); one that
   // fits is left at the viewer's sensitivity.
   void FitCrowdedAverage();
-  // When the scalp boxes are first laid out with an average (and again when
-  // they lost height since): a scalp sensitivity at which the sensors'
-  // averages would run past their boxes gives way to the step at which
-  // their median spread keeps inside, as the traces are fitted.
+  // Until the user chooses a step of the scalp boxes (Up and Down in the
+  // scalp view): the step at which every sensor's average keeps inside its
+  // box, from the boxes' height and the averages alone, more sensitive as
+  // well as less.
   void FitScalpBoxes(std::map<SensorType const*, MyRect> const& regions);
   // The channel matrix's boxes, of another height than a row of the traces,
-  // draw each type and unit at the step at which the median spread of its
-  // averages takes most of a box, more sensitive as well as less; fitted
-  // again when the boxes change height or show other channels.
+  // draw each type and unit at the step at which every average of the page
+  // keeps inside its box, more sensitive as well as less; fitted again when
+  // the boxes change height or show other channels.
   void FitMatrixBoxes();
+  // Whether the view shown draws the channel: ticked in the traces, its
+  // active sensor's box in the scalp, every channel (page by page) in the
+  // channel matrix.
+  bool DrawsChannel(ChnType const* channel) const;
+  // The main average's curves are drawn: in average mode, and over the
+  // single trials while "Over Average" is down.
+  bool ShowsAverage1() const;
   void contextMenuEvent(QContextMenuEvent* event) override;
   // Enables and checks the toolbar's display buttons by the view's state.
   void UpdateDisplayButtons();
@@ -290,12 +297,7 @@ class TracceEP : public TracceEx {
   // The channels the fitting of the montage unticked (index and label), shown
   // again before each fitting.
   std::vector<std::pair<unsigned, std::string>> m_crowdHidden;
-  int m_scalpFittedHeight = 0;  // of the scalp boxes when their sensitivity was last fitted
-  // The scalp boxes' step the fitting starts from (the setting, else the
-  // viewer's sensitivity), and whether the user stepped it in this window:
-  // then the user's step holds.
-  int m_scalpBaseSens = 0;
-  bool m_scalpSensChosen = false;
+  bool m_scalpChosen = false;    // the scalp boxes' step is the user's, not fitted
   int m_matrixFittedHeight = 0;  // of the matrix boxes when their scales were last fitted
   bool m_Lock = true;
   bool m_OverAverage = true;

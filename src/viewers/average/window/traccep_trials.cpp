@@ -166,7 +166,9 @@ void TracceEP::UpdateStatus() {
   m_Status = main ? averageviewer::TrialStatusText(*main, m_Averages.IsSingleTrialMode(),
                                                    locale ? *locale : fallback)
                   : std::string();
-  if (GW().m_pStatusBar) GW().m_pStatusBar->showMessage(QString::fromStdString(m_Status));
+  // On the status line's own text: a message of the bar would go with the
+  // first menu item the pointer crosses.
+  SetStatus(m_Status.c_str());
   UpdateMenu();
 }
 
@@ -256,7 +258,7 @@ void TracceEP::CmTrialLock() {
 void TracceEP::CmOverAverage() {
   m_OverAverage = !m_OverAverage;
   if (m_pBtnOver) m_pBtnOver->setChecked(m_OverAverage);
-  if (TraxEP* trax = GetTraxEP()) trax->ShowAverage1(m_OverAverage || m_Averages.IsAverageMode());
+  if (TraxEP* trax = GetTraxEP()) trax->ShowAverage1(ShowsAverage1());
   update();
 }
 
@@ -457,10 +459,9 @@ void TracceEP::StepSensitivity(int delta) {
   TraxEP* trax = GetTraxEP();
   if (!trax || delta == 0) return;
   if (trax->GetDisplayMode() == TraxEP::Scalp) {
-    if (delta > 0 ? trax->ScalpSensInc() : trax->ScalpSensDec()) {
-      m_scalpSensChosen = true;
-      update();
-    }
+    // The user's step holds from now on, over every layout of the boxes.
+    m_scalpChosen = true;
+    if (delta > 0 ? trax->ScalpSensInc() : trax->ScalpSensDec()) update();
     return;
   }
   StepChannelSens(delta);

@@ -238,7 +238,9 @@ void TFormListenerChn::UpdateHiddenCount() {
   int hidden = 0;
   const int all = lvChannels->topLevelItemCount();
   for (int i = 0; i < all; ++i)
-    if (ChnType const* chn = RowChannel(lvChannels->topLevelItem(i)); chn && !chn->GetShow()) ++hidden;
+    if (ChnType const* chn = RowChannel(lvChannels->topLevelItem(i));
+        chn && !(drawn ? drawn(chn) : chn->GetShow()))
+      ++hidden;
   lbChnHidden->setText(hidden == 1 ? QStringLiteral("1 of %1 channels not shown").arg(all)
                                    : QStringLiteral("%1 of %2 channels not shown").arg(hidden).arg(all));
   lbChnHidden->setVisible(hidden > 0);

@@ -59,6 +59,11 @@ class TFormListenerChn : public TFormListener {
 
   // The colour the user picks, starting from the current one; false on cancel.
   std::function<bool(QColor&)> chooseColor;
+  // Whether the window's view draws the channel; without it, the ticked ones.
+  std::function<bool(ChnType const*)> drawn;
+  // The count of channels the view leaves out, told again (after the window
+  // changed its view).
+  void UpdateHiddenCount();
   // The colour the colour dialog holds (invalid: none, the selection has several).
   QColor GetDialogColor() const { return m_dialogColor; }
 
@@ -70,8 +75,8 @@ class TFormListenerChn : public TFormListener {
   QButtonGroup* rgChnRectify = nullptr;
   QTabBar* tcChnTab = nullptr;
   QTreeWidget* lvChannels = nullptr;
-  // How many channels of the list the traces leave out (unticked); hidden
-  // while every channel is shown.
+  // How many channels of the list the window's view leaves out; hidden while
+  // it shows every one.
   QLabel* lbChnHidden = nullptr;
   QMenu* PopupMenuChnSelect = nullptr;
 
@@ -86,7 +91,6 @@ class TFormListenerChn : public TFormListener {
   void PaintSwatch(bool hatched, QColor const& color);
   void SetRowsChecked(std::function<bool(ChnType const*)> const& which, bool check, bool selectedOnly);
   void SetRadio(QButtonGroup* group, int index);
-  void UpdateHiddenCount();
 
   EEGFileInfoType* m_pRecording;  // not owned
   TraxBase* m_pTrax;              // not owned
