@@ -22,8 +22,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -43,8 +43,8 @@
 #include "tracecore/recording/filecaps.h"
 #include "tracewindow_fixture.h"
 #include "viewers/raw/tracceeeg.h"
-#include "viewers/shared/plugin/unstoredevents.h"
 #include "viewers/shared/inserters/inserterforms.h"
+#include "viewers/shared/plugin/unstoredevents.h"
 #include "widgets/panekit/bmputil.h"
 #include "widgets/widgetextras/commands.h"
 #include "workbench_fixture.h"

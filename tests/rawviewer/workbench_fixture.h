@@ -26,8 +26,8 @@
 #include "support/test_support.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/bmpframe.h"
-#include "widgets/widgetextras/gadgets.h"
 #include "widgets/widgetextras/commands.h"
+#include "widgets/widgetextras/gadgets.h"
 
 namespace rawtest {
 

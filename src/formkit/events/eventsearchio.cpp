@@ -103,8 +103,9 @@ int TEventSearchForm::ExportTo(int filterIndex, std::string const& path) {
   // A list that holds every event added to the recording keeps them: the
   // close of a file that cannot store events need not offer them again. A
   // list that holds some of them (a filtered one) leaves the offer as it is.
-  const auto added = std::count_if(m_Model->Rows().begin(), m_Model->Rows().end(),
-                                   [&](formkit::EventRow const& row) { return m_Events->IsAddedEvent(row.event); });
+  const auto added =
+      std::count_if(m_Model->Rows().begin(), m_Model->Rows().end(),
+                    [&](formkit::EventRow const& row) { return m_Events->IsAddedEvent(row.event); });
   if (static_cast<unsigned long long>(added) == m_Events->GetNumAddedEvents()) m_Events->ForgetAddedEvents();
   return r;
 }
