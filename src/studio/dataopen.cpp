@@ -234,16 +234,9 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
   }
   // The module shown asks what is unsaved in it while it is all there; the
   // user's Cancel keeps it as it is.
-  if (shown && m_pfnMayClose) {
-    int may = 1;
-    try {
-      may = m_pfnMayClose(this, gw);
-    } catch (...) {
-    }
-    if (may == 0) {
-      platform::FreeModule(next.module);
-      return keepShown(-1);
-    }
+  if (shown && !ShownMayClose()) {
+    platform::FreeModule(next.module);
+    return keepShown(-1);
   }
   try {
     CloseDataModule();
@@ -412,7 +405,19 @@ int ScalplineMDIClient::CloseDataModule() {
   return -1;
 }
 
+bool ScalplineMDIClient::ShownMayClose() {
+  if (!CurrDataMod || !m_pfnMayClose) return true;
+  int may = 1;
+  try {
+    may = m_pfnMayClose(this, &GW());
+  } catch (...) {
+  }
+  return may != 0;
+}
+
 void ScalplineMDIClient::CmFileClose() {
   Trace("CmFileClose");
+  // The user's Cancel to what the module asks keeps the recording shown.
+  if (!ShownMayClose()) return;
   CloseDataModule();
 }

@@ -190,6 +190,8 @@ bool ScalplineMDIClient::CanClose() {
   box.defaultAnswer = platform::BoxAnswer::Yes;
   MSWindow owner(this);
   if (syscore::ShowBox(box, &owner) != platform::BoxAnswer::Yes) return false;
+  // What the module shown asks of its unsaved work may still stop the exit.
+  if (!ShownMayClose()) return false;
   m_exiting = true;
   CmExit();
   return true;
@@ -381,6 +383,12 @@ void ScalplineMDIClient::RestoreMainToolbar() {
   PToolbar* bar = GW().m_pToolbar.data();
   QMainWindow* harbor = GW().m_pHarbor.data();
   if (!bar) return;
+  // A bar the frame still lays out keeps its place: added again, it would go
+  // to the end of the last row, after the bars of the windows shown.
+  if (harbor && harbor->toolBarArea(bar) != Qt::NoToolBarArea) {
+    bar->Show();
+    return;
+  }
   bar->Hide();
   if (harbor) harbor->addToolBar(Qt::TopToolBarArea, bar);
   bar->Show();

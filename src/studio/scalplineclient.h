@@ -69,6 +69,9 @@ class ScalplineMDIClient : public TBmpMenuMDIClient {
   // Closes the open module (if any), restores the workbench's look and saves
   // the platform settings. Always -1.
   int CloseDataModule();
+  // Asks the module shown what is unsaved in it (its MayClose entry point):
+  // false when the user chose to keep it.
+  bool ShownMayClose();
   void CmFileClose();
   void CmExit();
   void CmFileExit();

@@ -147,7 +147,7 @@ TEST(TrialSums, StatusLine) {
   f.avg->SetName("Target");
   for (Case const& c : {Case{0, false, "Target: Accepted: 0/10  (0.0 %)"},
                         Case{10, false, "Target: Accepted: 10/10  (100.0 %)"},
-                        Case{7, true, "Target: Trial 1/10 ()    Accepted: 7  (70.0 )%"}}) {
+                        Case{7, true, "Target: Trial 1/10 ()    Accepted: 7  (70.0 %)"}}) {
     for (int t = 0; t < 10; ++t) f.avg->GetTrial(t)->SetDiscard(t < c.accepted ? 0 : 4);
     EXPECT_EQ(averageviewer::TrialStatusText(*f.avg, c.single, locale), c.text);
   }

@@ -248,6 +248,8 @@ TEST(ErpWorkbench, OpeningAnotherFileAsksForTheModifiedAverageFirstAndCancelKeep
   ASSERT_NE(average, nullptr);
   average->SetModified();  // as an edit of its trials leaves it
   const int windows = GW().GetNumWindows();
+  const std::string places = rawtest::ToolbarPlaces(wb);
+  const std::string status = rawtest::StatusLine();
 
   std::vector<platform::BoxRequest> asked;
   bool windowsThere = false;
@@ -274,6 +276,8 @@ TEST(ErpWorkbench, OpeningAnotherFileAsksForTheModifiedAverageFirstAndCancelKeep
   EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), path);
   EXPECT_EQ(shown->GetTraxEP()->GetAverage1(), average);
   EXPECT_TRUE(average->GetModified());
+  EXPECT_EQ(rawtest::ToolbarPlaces(wb), places);
+  EXPECT_EQ(rawtest::StatusLine(), status);
 
   // Closed at last, it is asked once more and saved (the default answer).
   rawtest::Boxes boxes;
@@ -330,9 +334,16 @@ TEST(ErpWorkbench, CancelledAverageManagerKeepsTheRecordingShown) {
     asked.push_back(r);
     return r.text.find("Re-Try?") != std::string::npos ? platform::BoxAnswer::No : r.defaultAnswer;
   });
+  // The toolbars stay where they were and the status line shows the
+  // recording's status, as before the open.
+  const std::string places = rawtest::ToolbarPlaces(wb);
+  const std::string status = rawtest::StatusLine();
+  ASSERT_FALSE(status.empty());
   rawtest::OpenThroughDialog(erptest::ErpOpenItem(wb), path, "", [&] { manager(true); });
   EXPECT_EQ(managers, 1);
   EXPECT_TRUE(shownAtManager);
+  EXPECT_EQ(rawtest::ToolbarPlaces(wb), places);
+  EXPECT_EQ(rawtest::StatusLine(), status);
   ASSERT_EQ(asked.size(), 1u) << (asked.empty() ? "" : asked.back().caption + ": " + asked.back().text);
   EXPECT_EQ(asked[0].text, "Invalid Trials Number Selection. Re-Try?");
   EXPECT_TRUE(onScreen());

@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -44,6 +45,7 @@
 #include "tracewindow_fixture.h"
 #include "viewers/raw/tracceeeg.h"
 #include "viewers/shared/inserters/inserterforms.h"
+#include "viewers/shared/plugin/unstoredevents.h"
 #include "viewers/shared/sidebar/formlistenerevents.h"
 #include "viewers/shared/sidebar/sidebartrax.h"
 #include "widgets/panekit/bmputil.h"
@@ -778,6 +780,143 @@ TEST_F(EventTools, ClosingAFileThatCannotStoreEventsOffersToExportTheAddedOnes) 
       ++others;
   EXPECT_GE(copies, added) << out;
   EXPECT_EQ(others, 0) << "only the added events are exported";
+}
+
+// The close question offers Cancel, and so does the export it leads to: on
+// every road that closes the recording (File > "Close the current file", the
+// open of another file, the program's exit), a user who cancels the question,
+// or the export's file dialog, keeps the recording with the events added.
+TEST_F(EventTools, CancellingTheAddedEventsQuestionOrItsExportKeepsTheRecording) {
+  XEventType* s253 = Type("S253", Event::Class::Spot);
+  ASSERT_NE(s253, nullptr);
+  const int added = CopyS253(Item(TracceEEG::CM_EVENTS_CALCULATOR), QString::fromUtf8(s253->GetLabel()));
+  ASSERT_GE(added, 2);
+  const unsigned long long count = events().GetNumEvents();
+  const std::string other = rawtest::SharedFile("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(other);
+  boxes.reset();
+
+  // The question, its buttons noted, answered with Cancel from the keyboard
+  // (Escape where the focus is) or with Yes and a cancelled file dialog.
+  struct Seen {
+    bool asked = false, cancelOffered = false, dialog = false;
+  };
+  auto answer = [](Seen& seen, bool viaExport) {
+    Later<QMessageBox>([&seen, viaExport](QMessageBox* box) {
+      seen.asked = box->text().contains("added to this recording");
+      seen.cancelOffered = box->button(QMessageBox::Cancel) != nullptr;
+      if (!viaExport) {
+        if (!QTest::qWaitForWindowActive(box)) box->activateWindow();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : box, Qt::Key_Escape);
+        return;
+      }
+      Later<QFileDialog>([&seen](QFileDialog* dialog) {
+        seen.dialog = true;
+        static_cast<QDialog*>(dialog)->reject();
+      });
+      box->button(QMessageBox::Yes)->click();
+    });
+  };
+  QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE);
+  QAction* exit = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILE_EXIT);
+  ASSERT_NE(close, nullptr);
+  ASSERT_NE(exit, nullptr);
+  struct Road {
+    char const* name;
+    bool viaExport;
+    std::function<void(Seen&)> go;
+  };
+  const Road roads[] = {
+      {"close, Cancel", false,
+       [&](Seen& seen) {
+         answer(seen, false);
+         close->trigger();
+       }},
+      {"close, export cancelled", true,
+       [&](Seen& seen) {
+         answer(seen, true);
+         close->trigger();
+       }},
+      {"open of another file, Cancel", false,
+       [&](Seen& seen) {
+         answer(seen, false);
+         rawtest::OpenThroughItem(wb.OpenItem(), other);
+       }},
+      {"exit, Cancel", false,
+       [&](Seen& seen) {
+         // The program's own "quit?" first, answered Yes.
+         Later<QMessageBox>([&](QMessageBox* quit) {
+           answer(seen, false);
+           quit->button(QMessageBox::Yes)->click();
+         });
+         exit->trigger();
+         QTest::qWait(50);
+       }},
+  };
+  for (Road const& road : roads) {
+    SCOPED_TRACE(road.name);
+    Seen seen;
+    {
+      qextest::InteractiveScope interactive;
+      road.go(seen);
+      QApplication::processEvents();
+      QTest::qWaitFor([&] { return seen.asked && !QApplication::activeModalWidget(); }, 5000);
+    }
+    EXPECT_TRUE(seen.asked);
+    EXPECT_TRUE(seen.cancelOffered);
+    EXPECT_EQ(seen.dialog, road.viaExport);
+    EXPECT_TRUE(wb.frame()->isVisible());
+    ASSERT_TRUE(GW().m_bDataOpen);
+    ASSERT_EQ(*GW().GetWinBegin(), window);
+    EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), path);
+    EXPECT_EQ(events().GetNumEvents(), count);
+    EXPECT_EQ(events().GetNumAddedEvents(), static_cast<unsigned long long>(added));
+  }
+  boxes.emplace();
+}
+
+// "Export List..." of the Events Manager writing every event added keeps
+// them: the close asks no more. A filtered list that leaves them out keeps
+// the question.
+TEST_F(EventTools, AnExportOfEveryAddedEventSparesTheCloseQuestion) {
+  XEventType* s253 = Type("S253", Event::Class::Spot);
+  ASSERT_NE(s253, nullptr);
+  const int added = CopyS253(Item(TracceEEG::CM_EVENTS_CALCULATOR), QString::fromUtf8(s253->GetLabel()));
+  ASSERT_GE(added, 2);
+  const std::string dir = qextest::MakeTempDir("exportedadded");
+  // The list exported as a user does, the type "Copy" of the added events
+  // unticked first when `withoutCopies`.
+  auto exportList = [&](std::string const& out, bool withoutCopies) {
+    qextest::InteractiveScope interactive;
+    qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+      if (withoutCopies)
+        for (int i = 0; i < form->lvEventTypes->topLevelItemCount(); ++i)
+          if (QTreeWidgetItem* item = form->lvEventTypes->topLevelItem(i); item->text(0) == "Copy")
+            item->setCheckState(0, Qt::Unchecked);
+      Later<QFileDialog>([&](QFileDialog* dialog) {
+        qextest::SelectFile(dialog, out);
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      form->BitBtnExportList->click();
+      QApplication::processEvents();
+      form->reject();
+    });
+    Item(TracceEEG::CM_EVENTS_MANAGER)->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(std::filesystem::exists(out)) << out;
+  };
+  exportList(dir + "filtered.qev", true);
+  EXPECT_EQ(qextest::ReadFile(dir + "filtered.qev").find("Copy"), std::string::npos);
+  EXPECT_EQ(viewercore::UnstoredEventCount(*recording), static_cast<unsigned long long>(added));
+
+  exportList(dir + "all.qev", false);
+  EXPECT_NE(qextest::ReadFile(dir + "all.qev").find("Copy"), std::string::npos);
+  boxes->boxes.clear();
+  widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE)->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(GW().m_bDataOpen);
+  EXPECT_FALSE(boxes->Saw("added to this recording"));
 }
 
 // Without added events the close asks nothing more.

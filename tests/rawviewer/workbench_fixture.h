@@ -164,6 +164,26 @@ inline void Choose(Workbench& wb, int id, bool toolbar) {
   QApplication::processEvents();
 }
 
+// What the frame shows around a recording: the place of every toolbar shown,
+// in the frame's order, and the status line as a user reads it (a passing
+// message covers the recording's status).
+inline std::string ToolbarPlaces(Workbench& wb) {
+  QApplication::processEvents();
+  std::string places;
+  for (QToolBar* bar : wb.frame()->findChildren<QToolBar*>()) {
+    if (!bar->isVisible()) continue;
+    const QRect r = bar->geometry();
+    places += bar->windowTitle().toStdString() + "#" + std::to_string(bar->actions().size()) + " at " +
+              std::to_string(r.x()) + "," + std::to_string(r.y()) + "\n";
+  }
+  return places;
+}
+inline std::string StatusLine() {
+  if (QStatusBar* bar = GW().m_pStatusBar.data(); bar && !bar->currentMessage().isEmpty())
+    return bar->currentMessage().toStdString();
+  return GW().m_pStatusText ? GW().m_pStatusText->GetText() : std::string();
+}
+
 // Waits for the condition as the queued work of a window runs (the Spectra
 // Manager it asks for after showing), up to a minute on a busy machine.
 template <class F>

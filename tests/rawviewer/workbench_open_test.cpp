@@ -558,9 +558,16 @@ TEST(WorkbenchOpen, ARefusedFileLeavesTheRecordingShown) {
     auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
     return window ? window->GetRecording()->GetMainFileName() : std::string();
   };
+  // The toolbars stay where they were and the status line shows the
+  // recording's status, as before the open.
+  const std::string places = ToolbarPlaces(wb);
+  const std::string status = rawtest::StatusLine();
+  ASSERT_FALSE(status.empty());
   for (Case const& c : cases) {
     boxes.boxes.clear();
     OpenThroughDialog(wb.OpenItem(), c.path, c.filter);
+    EXPECT_EQ(ToolbarPlaces(wb), places) << c.path;
+    EXPECT_EQ(rawtest::StatusLine(), status) << c.path;
     EXPECT_TRUE(boxes.Saw(c.words)) << c.path << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
     EXPECT_FALSE(boxes.Saw("Error Code")) << c.path;
     EXPECT_TRUE(GW().m_bDataOpen) << c.path;

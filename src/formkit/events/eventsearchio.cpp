@@ -1,6 +1,7 @@
 // The "Events Manager"'s export and import of event-list files.
 #include <QFileDialog>
 #include <QFileInfo>
+#include <algorithm>
 #include <fstream>
 
 #include "formkit/events/eventexportform.h"
@@ -93,10 +94,19 @@ int TEventSearchForm::ExportTo(int filterIndex, std::string const& path) {
     }
   }
   const int r = formkit::WriteEventList(filterIndex, path, m_Model->Rows(), *m_Events, *m_Cursor, layout);
-  if (r != 0)
+  if (r != 0) {
     Tell(this,
          "The event list could not be written to " + formkit::EventListFileName(filterIndex, path) + ".",
          platform::BoxIcon::Critical);
+    return r;
+  }
+  // A list that holds every event added to the recording keeps them: the
+  // close of a file that cannot store events need not offer them again. A
+  // list that holds some of them (a filtered one) leaves the offer as it is.
+  const auto added =
+      std::count_if(m_Model->Rows().begin(), m_Model->Rows().end(),
+                    [&](formkit::EventRow const& row) { return m_Events->IsAddedEvent(row.event); });
+  if (static_cast<unsigned long long>(added) == m_Events->GetNumAddedEvents()) m_Events->ForgetAddedEvents();
   return r;
 }
 

@@ -104,6 +104,7 @@ class EventsManager {
   std::size_t GetAddedEvents(std::list<XSingleEvent*>& events) const;
   unsigned long long GetNumAddedEvents() const { return m_added.size(); }
   void ForgetAddedEvents() { m_added.clear(); }
+  bool IsAddedEvent(XSingleEvent const* event) const { return m_added.count(event) != 0; }
   unsigned long long GetNumTypes() const { return m_types.size(); }
   // The n-th event in list order; null when n is out of range.
   XSingleEvent* GetSingleEvent(unsigned long long n) const;

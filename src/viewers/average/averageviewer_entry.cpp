@@ -308,6 +308,7 @@ int Session::MayClose(GlobalWindow* gw) {
     if (answer == platform::BoxAnswer::Cancel) return 0;
     if (answer == platform::BoxAnswer::Yes && !SaveAverage(avg, gw)) return 0;
   }
+  if (m_recording && !viewercore::OfferUnstoredEvents(gw->m_pFrame.data(), *m_recording)) return 0;
   m_closeAsked = true;
   return 1;
 }
@@ -336,7 +337,7 @@ int Session::Close(QWidget* client, GlobalWindow* gw) {
 
 void Session::TearDown(QWidget* client, GlobalWindow* gw) {
   // Asked while the windows still stand, before the events go with the file.
-  if (m_recording) viewercore::OfferUnstoredEvents(gw->m_pFrame.data(), *m_recording);
+  if (m_recording && !m_closeAsked) viewercore::OfferUnstoredEvents(gw->m_pFrame.data(), *m_recording);
   gw->m_bDataOpen = false;
   DeleteSpatialFilterEditors(gw->GetPlatform());
   // The quick insertion form holds this recording's events and cursor.

@@ -72,9 +72,10 @@ class Session {
   int LoadStoredAverages(std::string const& recordingPath, QWidget* owner);
   // Offers every modified average with trials for saving, then empties the list.
   void SaveAndClearAverages(GlobalWindow* gw);
-  // Before another recording replaces this one: each modified average is
-  // offered for saving (Yes, No, Cancel). 0 on Cancel (or a save not made),
-  // which keeps everything shown; 1 otherwise, and the close asks no more.
+  // Before the recording closes: each modified average is offered for saving,
+  // then the added events its file cannot keep for export (Yes, No, Cancel).
+  // 0 on Cancel (or a save or export not made), which keeps everything shown;
+  // 1 otherwise, and the close asks no more.
   int MayClose(GlobalWindow* gw);
 
  private:
@@ -87,7 +88,7 @@ class Session {
 
   EEGFileInfoType* m_recording = nullptr;  // made and given back through the plug-in manager
   std::string m_fileName;
-  bool m_closeAsked = false;  // MayClose asked of every modified average
+  bool m_closeAsked = false;  // MayClose asked of every modified average and the added events
   // The Average Manager's answer that Prepare got for the recording object
   // the workbench opened; Open takes it (once) for that object only.
   struct Prepared {

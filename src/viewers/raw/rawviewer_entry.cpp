@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "driverhub/driverhub.h"
 #include "formkit/events/evententry.h"
@@ -107,9 +108,17 @@ int Session::Close(QWidget* client, GlobalWindow* gw) {
   return 0;
 }
 
+int Session::MayClose(GlobalWindow* gw) {
+  if (!gw || !gw->m_bDataOpen || !m_recording) return 1;
+  if (!viewercore::OfferUnstoredEvents(gw->m_pFrame.data(), *m_recording)) return 0;
+  m_closeAsked = true;
+  return 1;
+}
+
 void Session::TearDown(QWidget* client, GlobalWindow* gw) {
   // Asked while the windows still stand, before the events go with the file.
-  if (m_recording) viewercore::OfferUnstoredEvents(gw->m_pFrame.data(), *m_recording);
+  if (m_recording && !std::exchange(m_closeAsked, false))
+    viewercore::OfferUnstoredEvents(gw->m_pFrame.data(), *m_recording);
   gw->m_bDataOpen = false;
   m_closing = true;
   DeleteEditors(gw->GetPlatform());

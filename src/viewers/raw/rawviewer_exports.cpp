@@ -36,6 +36,15 @@ QEX_EXPORT int OpenEEG(QWidget* client, GlobalWindow* gw, FileTypeDescr const* t
   }
 }
 
+QEX_EXPORT int MayCloseEEG(QWidget*, GlobalWindow* gw) {
+  try {
+    return rawviewer::Session::Get().MayClose(gw);
+  } catch (const std::exception& e) {
+    NotifyException("", 3, 4, nullptr, "%s", e.what());
+    return 1;
+  }
+}
+
 QEX_EXPORT int CloseEEG(QWidget* client, GlobalWindow* gw) {
   try {
     return rawviewer::Session::Get().Close(client, gw);

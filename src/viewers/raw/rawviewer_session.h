@@ -42,6 +42,11 @@ class Session {
   int Close(QWidget* client, GlobalWindow* gw);
   // Takes down whatever an open made, also after a failure half-way.
   void TearDown(QWidget* client, GlobalWindow* gw);
+  // Before the recording closes: the added events its file cannot keep are
+  // offered for export (Yes, No, Cancel). 0 on Cancel (or an export given up
+  // or failed), which keeps the recording shown; 1 otherwise, and the close
+  // asks no more.
+  int MayClose(GlobalWindow* gw);
 
   PModule* ViewerModule();
   // The module's menus and pictures that the windows load by identifier.
@@ -70,6 +75,7 @@ class Session {
   TheChild* m_traceWindow = nullptr;  // registered with the window registry, which ends it
   std::unique_ptr<SpectraMgr> m_spectra;
   bool m_closing = false;
+  bool m_closeAsked = false;  // MayClose asked about the added events
 };
 
 }  // namespace rawviewer

@@ -147,7 +147,7 @@ std::string TrialStatusText(AverageTypeBase& average, bool singleTrialMode, Gene
     average.GetCurrTrialEventString(event);
     std::string text = std::string(average.GetName()) + ": Trial " +
                        std::to_string(average.GetCurrTrialIndex() + 1) + "/" + std::to_string(n) + " (" +
-                       event + ")    Accepted: " + std::to_string(a) + "  (" + p + " )%";
+                       event + ")    Accepted: " + std::to_string(a) + "  (" + p + " %)";
     return text.substr(0, 255);
   }
   std::snprintf(buffer, sizeof buffer, "%s: Accepted: %zu/%zu  (%s %%)", average.GetName(), a, n, p.c_str());

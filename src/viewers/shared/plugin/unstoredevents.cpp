@@ -39,11 +39,11 @@ unsigned long long UnstoredEventCount(EEGFileInfoType const& recording) {
   return events->GetNumAddedEvents();
 }
 
-unsigned long long OfferUnstoredEvents(QWidget* owner, EEGFileInfoType& recording) {
+bool OfferUnstoredEvents(QWidget* owner, EEGFileInfoType& recording) {
   const unsigned long long count = UnstoredEventCount(recording);
   EventsManager* events = recording.GetEvMgr();
   TraceInfoType* trace = recording.GetTIT();
-  if (count == 0 || !events || !trace) return 0;
+  if (count == 0 || !events || !trace) return true;
 
   platform::BoxRequest box;
   box.caption = "Qex Studio";
@@ -57,11 +57,13 @@ unsigned long long OfferUnstoredEvents(QWidget* owner, EEGFileInfoType& recordin
              " in an event list, which \"Import List...\" of the Events Manager adds to the recording "
              "when it is open again.\n\nDo you want to export " +
              (one ? "it" : "them") + " now?";
-  box.buttons = platform::BoxButtons::YesNo;
+  box.buttons = platform::BoxButtons::YesNoCancel;
   box.icon = platform::BoxIcon::Warning;
   box.defaultAnswer = platform::BoxAnswer::Yes;
   MSWindow window(owner);
-  if (syscore::ShowBox(box, &window) != platform::BoxAnswer::Yes || platform::IsNonInteractive()) return 0;
+  const platform::BoxAnswer answer = syscore::ShowBox(box, &window);
+  if (answer == platform::BoxAnswer::Cancel) return false;
+  if (answer != platform::BoxAnswer::Yes || platform::IsNonInteractive()) return true;
 
   // The formats of the Events Manager's export but the chosen columns, which
   // need their own dialog; the internal list keeps types and classes.
@@ -79,7 +81,8 @@ unsigned long long OfferUnstoredEvents(QWidget* owner, EEGFileInfoType& recordin
   QString chosen = filters.front();
   const QString path = QFileDialog::getSaveFileName(
       owner, "Export List", widgetextras::ExportPath("added_events.qev"), filters.join(";;"), &chosen);
-  if (path.isEmpty()) return 0;
+  // A user who gives up the export keeps the recording and its events.
+  if (path.isEmpty()) return false;
   widgetextras::RememberExportFolder(path);
   const int format = kFormats[std::max<qsizetype>(0, filters.indexOf(chosen))].code;
 
@@ -91,12 +94,15 @@ unsigned long long OfferUnstoredEvents(QWidget* owner, EEGFileInfoType& recordin
     platform::BoxRequest failed;
     failed.caption = "Error";
     failed.text = "The event list could not be written to " +
-                  formkit::EventListFileName(format, path.toStdString()) + ": the added events are lost.";
+                  formkit::EventListFileName(format, path.toStdString()) +
+                  ": the recording stays open with the added events.";
     failed.icon = platform::BoxIcon::Critical;
     syscore::ShowBox(failed, &window);
-    return 0;
+    return false;
   }
-  return added.size();
+  // They are kept now: a close given up later does not ask again for them.
+  events->ForgetAddedEvents();
+  return true;
 }
 
 }  // namespace viewercore

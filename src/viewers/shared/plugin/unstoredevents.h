@@ -12,8 +12,9 @@ namespace viewercore {
 unsigned long long UnstoredEventCount(EEGFileInfoType const& recording);
 
 // With such events, says how many are lost at the close and offers to export
-// them; on Yes the export's file dialog follows. Returns the number of events
-// written to an event list (0 when none was written).
-unsigned long long OfferUnstoredEvents(QWidget* owner, EEGFileInfoType& recording);
+// them; on Yes the export's file dialog follows. Returns whether the close may
+// go on: false on Cancel, and when the export was given up or failed, so that
+// the recording stays open with its events.
+bool OfferUnstoredEvents(QWidget* owner, EEGFileInfoType& recording);
 
 }  // namespace viewercore
