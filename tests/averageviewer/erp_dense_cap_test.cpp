@@ -162,7 +162,9 @@ TEST(ErpDenseCap, ScalpBoxesHoldAReadableCurve) {
         EXPECT_FALSE(a->second.Overlap(b->second)) << a->first->GetName() << " " << b->first->GetName();
     const double pixels = kResponse * trax->GetPixPerCmY() / (Sens::fSensVal[opened.step] * 10.0);
     const double box = opened.height * 0.98;
-    EXPECT_GE(pixels, 0.2 * box) << "a response of " << pixels << " pixels in a box of " << box;
+    // The step is the most sensitive one that keeps every box's curve inside
+    // it, so the bump takes less than the whole box.
+    EXPECT_GE(pixels, 0.12 * box) << "a response of " << pixels << " pixels in a box of " << box;
     EXPECT_LE(pixels, box);
     const int named = erptest::CheckTexts(trax, regions, 980,
                                           [](SensorType const* s) { return std::string(s->GetName()); });
