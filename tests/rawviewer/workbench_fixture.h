@@ -178,11 +178,6 @@ inline std::string ToolbarPlaces(Workbench& wb) {
   }
   return places;
 }
-inline std::string StatusLine() {
-  if (QStatusBar* bar = GW().m_pStatusBar.data(); bar && !bar->currentMessage().isEmpty())
-    return bar->currentMessage().toStdString();
-  return GW().m_pStatusText ? GW().m_pStatusText->GetText() : std::string();
-}
 
 // Waits for the condition as the queued work of a window runs (the Spectra
 // Manager it asks for after showing), up to a minute on a busy machine.
