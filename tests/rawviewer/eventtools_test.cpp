@@ -41,6 +41,7 @@
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/filecaps.h"
 #include "tracewindow_fixture.h"
+#include "viewers/raw/navigator.h"
 #include "viewers/raw/tracceeeg.h"
 #include "viewers/shared/inserters/inserterforms.h"
 #include "widgets/panekit/bmputil.h"
@@ -821,6 +822,53 @@ TEST_F(EventTools, AnExportedListImportsIntoARecordingThatCannotStoreEvents) {
   ASSERT_EQ(copies.size(), 2u);
   EXPECT_EQ(trace()->GetSample(copies.front()->GetBeginTime(), Sample::Real, 0), 486u);
   for (auto const& box : boxes->boxes) ADD_FAILURE() << box.text;
+}
+
+// The navigator above the traces follows the events the session adds, at
+// once as the traces do: the strip on screen after the calculator's OK and
+// after an imported list is the one a fresh drawing gives, with their marks.
+TEST_F(EventTools, NavigatorDrawsTheEventsTheCalculatorAndAnImportAdd) {
+  Navigator* nav = window->GetNavigator();
+  ASSERT_NE(nav, nullptr);
+  ASSERT_TRUE(window->IsNavigatorShown());
+  auto marksOf = [&](char const* label) {
+    int n = 0;
+    for (NavigatorBar* bar : {nav->GetFileBar(), nav->GetTraceBar()})
+      if (bar)
+        for (auto const& [e, rect] : bar->SpotEvents()) n += std::string(e->GetType()->GetLabel()) == label;
+    return n;
+  };
+  // What the strip last painted, against what it paints now.
+  auto shownIsCurrent = [&] {
+    QApplication::processEvents();
+    const QImage shown = nav->GetImage().convertToFormat(QImage::Format_RGB32);
+    return shown == nav->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  ASSERT_TRUE(shownIsCurrent());
+  ASSERT_EQ(marksOf("Copy"), 0);
+
+  XEventType* s253 = Type("S253", Event::Class::Spot);
+  ASSERT_NE(s253, nullptr);
+  const int added = CopyS253(Item(TracceEEG::CM_EVENTS_CALCULATOR), QString::fromUtf8(s253->GetLabel()));
+  ASSERT_GE(added, 2);
+  EXPECT_TRUE(shownIsCurrent()) << "after the calculator's OK";
+  EXPECT_EQ(marksOf("Copy"), added);
+
+  const std::string list = qextest::MakeTempDir("navimport") + "late.qev";
+  std::ofstream(list, std::ios::binary) << "1000\r\nLate\r\n1 1500 1500\r\nLate\r\n1 2500 2500\r\n";
+  qextest::InteractiveScope interactive;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    Later<QFileDialog>([&](QFileDialog* dialog) {
+      qextest::SelectFile(dialog, list);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    form->BitBtnImportList->click();
+    form->reject();
+  });
+  Item(TracceEEG::CM_EVENTS_MANAGER)->trigger();
+  EXPECT_TRUE(shownIsCurrent()) << "after the import";
+  EXPECT_EQ(marksOf("Late"), 2);
+  qextest::SaveShot(window->GetWindowBitmap(), "navigator_added_events");
 }
 
 // The artifact inserter refuses a negative threshold with Rectify in the
