@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -34,6 +35,7 @@
 #include "freqstore/spectresult.h"
 #include "platform/os/folders.h"
 #include "plotpanes/traccebase.h"
+#include "qexformat/native_fixture.h"
 #include "studio/studiocommands.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -869,6 +871,61 @@ TEST_F(EventTools, NavigatorDrawsTheEventsTheCalculatorAndAnImportAdd) {
   EXPECT_TRUE(shownIsCurrent()) << "after the import";
   EXPECT_EQ(marksOf("Late"), 2);
   qextest::SaveShot(window->GetWindowBitmap(), "navigator_added_events");
+}
+
+// Closing a native recording whose events were changed asks whether to save
+// them over the recording's traces: the window goes once the question is
+// answered.
+TEST(EventsOnClose, TheSaveQuestionIsAskedOverTheRecordingsWindow) {
+  const std::string dir = qextest::MakeTempDir("closeask");
+  qextest::NativeSpec spec;
+  spec.seconds = 10;
+  ASSERT_EQ(qextest::WriteNative(dir + "rec.qex", spec), 0);
+  const std::string list = dir + "added.qev";
+  std::ofstream(list, std::ios::binary) << "256\r\nMark\r\n1 300 300\r\n";
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(dir + "rec.qex"));
+  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  EventsManager& events = *window->GetRecording()->GetEvMgr();
+  const auto before = events.GetNumEvents();
+  {
+    qextest::InteractiveScope interactive;
+    qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+      Later<QFileDialog>([&](QFileDialog* dialog) {
+        qextest::SelectFile(dialog, list);
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      form->BitBtnImportList->click();
+      form->reject();
+    });
+    QMenu* menu = window->GetChildMenu();
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER)->trigger();
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(events.GetNumEvents(), before + 1);
+
+  bool asked = false, shown = false;
+  QPointer<TracceEEG> watched(window);
+  auto previous = platform::SetBoxSink([&](platform::BoxRequest const& r) {
+    if (r.text.find("The Events Table has been modified") != std::string::npos) {
+      asked = true;
+      shown = watched && watched->isVisible() && GW().GetNumWindows() > 0;
+    }
+    return platform::BoxAnswer::No;
+  });
+  QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE);
+  ASSERT_NE(close, nullptr);
+  close->trigger();
+  QApplication::processEvents();
+  platform::SetBoxSink(previous);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(shown) << "the traces had gone behind the question";
+  EXPECT_FALSE(GW().m_bDataOpen);
+  EXPECT_TRUE(watched.isNull() || !watched->isVisible());
 }
 
 // The artifact inserter refuses a negative threshold with Rectify in the
