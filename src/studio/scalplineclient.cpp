@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
@@ -10,6 +11,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <algorithm>
+#include <utility>
 
 #include "driverhub/driverregistry.h"
 #include "platform/os/folders.h"
@@ -425,32 +428,57 @@ std::string ScalplineMDIClient::ViewerVersionLine() const {
   return std::string(product ? product : "") + " rel.: " + version;
 }
 
+std::vector<ScalplineMDIClient::VersionLine> ScalplineMDIClient::VersionLines() const {
+  constexpr int kShadow = 2;
+  constexpr int kGap = 4;
+  const int w = viewport()->width();
+  const int h = viewport()->height();
+  std::vector<VersionLine> lines;
+  for (auto const& [text, color] : {std::pair{WorkbenchVersionLine(), QColor(0, 192, 0)},
+                                    std::pair{ViewerVersionLine(), QColor(255, 0, 0)}})
+    if (!text.empty()) lines.push_back({QString::fromStdString(text), color, {}, {}});
+  if (lines.empty()) return lines;
+  // One size for all lines: the largest up to 30 pixels at which the longest
+  // fits the width, so that no line runs past the area or into another.
+  QFont font(QStringLiteral("Verdana"));
+  font.setBold(true);
+  int size = 30;
+  for (; size > 8; --size) {
+    font.setPixelSize(size);
+    const QFontMetrics fm(font);
+    int widest = 0;
+    for (VersionLine const& line : lines) widest = std::max(widest, fm.horizontalAdvance(line.text));
+    if (widest + kShadow <= w) break;
+  }
+  font.setPixelSize(size);
+  const QFontMetrics fm(font);
+  // The first line's top 75 pixels above the centre, each next one below the
+  // shadow of the one before.
+  int top = h / 2 - 75;
+  for (VersionLine& line : lines) {
+    const int width = fm.horizontalAdvance(line.text) + kShadow;
+    line.font = font;
+    line.area = QRect((w - width) / 2, top, width, fm.height() + kShadow);
+    top = line.area.bottom() + 1 + kGap;
+  }
+  return lines;
+}
+
 void ScalplineMDIClient::Paint(QPainter& dc) {
   const int w = viewport()->width();
   const int h = viewport()->height();
   if (!m_pLogoDib.isNull())
     dc.drawImage(w / 2 - m_pLogoDib.width() / 2, h / 2 - m_pLogoDib.height() / 2, m_pLogoDib);
 
-  QFont font(QStringLiteral("Verdana"));
-  font.setPixelSize(30);
-  font.setBold(true);
-  dc.setFont(font);
-  // The line is centred on the reference point, its top at it; a black
-  // shadow under the coloured text.
-  auto line = [&dc, w](const std::string& text, int y, const QColor& color) {
-    if (text.empty()) return;
-    const QString s = QString::fromStdString(text);
-    const QRect box(0, 0, w, dc.fontMetrics().height());
+  for (VersionLine const& line : VersionLines()) {
+    dc.setFont(line.font);
+    // The black shadow under the coloured text, 2 pixels down and right.
+    const QRect text = line.area.adjusted(2, 2, 0, 0);
     dc.setPen(Qt::black);
-    dc.drawText(box.translated(0, y), Qt::AlignHCenter | Qt::AlignTop, s);
-    dc.setPen(color);
-    dc.drawText(box.translated(-2, y - 2), Qt::AlignHCenter | Qt::AlignTop, s);
-  };
-  // The viewer's line goes a whole line of text below the workbench's: at a
-  // fixed 25 pixels the two 30-pixel lines were written over each other.
-  const int first = h / 2 - 75;
-  line(WorkbenchVersionLine(), first, QColor(0, 192, 0));
-  line(ViewerVersionLine(), first + dc.fontMetrics().lineSpacing(), QColor(255, 0, 0));
+    dc.drawText(text, Qt::AlignHCenter | Qt::AlignTop, line.text);
+    dc.setPen(line.color);
+    dc.drawText(text.translated(-2, -2), Qt::AlignHCenter | Qt::AlignTop, line.text);
+  }
 
   if (m_bFirstPaint) {
     m_bFirstPaint = false;

@@ -1,10 +1,14 @@
 #pragma once
+#include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "driverhub/plugincontracts.h"
 #include "platform/os/modulehandle.h"
@@ -98,6 +102,16 @@ class ScalplineMDIClient : public TBmpMenuMDIClient {
   // The version lines painted under the logo (empty when unknown).
   std::string WorkbenchVersionLine() const;
   std::string ViewerVersionLine() const;
+  // The version lines as the background lays them out: one under the other,
+  // each in a font that fits the area's width; `area` covers the text and its
+  // shadow.
+  struct VersionLine {
+    QString text;
+    QColor color;
+    QFont font;
+    QRect area;
+  };
+  std::vector<VersionLine> VersionLines() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -36,6 +37,7 @@
 #include "freqstore/spectresult.h"
 #include "platform/os/folders.h"
 #include "plotpanes/traccebase.h"
+#include "qexformat/native_fixture.h"
 #include "studio/studiocommands.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -43,6 +45,7 @@
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/filecaps.h"
 #include "tracewindow_fixture.h"
+#include "viewers/raw/navigator.h"
 #include "viewers/raw/tracceeeg.h"
 #include "viewers/shared/inserters/inserterforms.h"
 #include "viewers/shared/plugin/unstoredevents.h"
@@ -963,6 +966,108 @@ TEST_F(EventTools, AnExportedListImportsIntoARecordingThatCannotStoreEvents) {
   ASSERT_EQ(copies.size(), 2u);
   EXPECT_EQ(trace()->GetSample(copies.front()->GetBeginTime(), Sample::Real, 0), 486u);
   for (auto const& box : boxes->boxes) ADD_FAILURE() << box.text;
+}
+
+// The navigator above the traces follows the events the session adds, at
+// once as the traces do: the strip on screen after the calculator's OK and
+// after an imported list is the one a fresh drawing gives, with their marks.
+TEST_F(EventTools, NavigatorDrawsTheEventsTheCalculatorAndAnImportAdd) {
+  Navigator* nav = window->GetNavigator();
+  ASSERT_NE(nav, nullptr);
+  ASSERT_TRUE(window->IsNavigatorShown());
+  auto marksOf = [&](char const* label) {
+    int n = 0;
+    for (NavigatorBar* bar : {nav->GetFileBar(), nav->GetTraceBar()})
+      if (bar)
+        for (auto const& [e, rect] : bar->SpotEvents()) n += std::string(e->GetType()->GetLabel()) == label;
+    return n;
+  };
+  // What the strip last painted, against what it paints now.
+  auto shownIsCurrent = [&] {
+    QApplication::processEvents();
+    const QImage shown = nav->GetImage().convertToFormat(QImage::Format_RGB32);
+    return shown == nav->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  ASSERT_TRUE(shownIsCurrent());
+  ASSERT_EQ(marksOf("Copy"), 0);
+
+  XEventType* s253 = Type("S253", Event::Class::Spot);
+  ASSERT_NE(s253, nullptr);
+  const int added = CopyS253(Item(TracceEEG::CM_EVENTS_CALCULATOR), QString::fromUtf8(s253->GetLabel()));
+  ASSERT_GE(added, 2);
+  EXPECT_TRUE(shownIsCurrent()) << "after the calculator's OK";
+  EXPECT_EQ(marksOf("Copy"), added);
+
+  const std::string list = qextest::MakeTempDir("navimport") + "late.qev";
+  std::ofstream(list, std::ios::binary) << "1000\r\nLate\r\n1 1500 1500\r\nLate\r\n1 2500 2500\r\n";
+  qextest::InteractiveScope interactive;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    Later<QFileDialog>([&](QFileDialog* dialog) {
+      qextest::SelectFile(dialog, list);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    form->BitBtnImportList->click();
+    form->reject();
+  });
+  Item(TracceEEG::CM_EVENTS_MANAGER)->trigger();
+  EXPECT_TRUE(shownIsCurrent()) << "after the import";
+  EXPECT_EQ(marksOf("Late"), 2);
+  qextest::SaveShot(window->GetWindowBitmap(), "navigator_added_events");
+}
+
+// Closing a native recording whose events were changed asks whether to save
+// them over the recording's traces: the window goes once the question is
+// answered.
+TEST(EventsOnClose, TheSaveQuestionIsAskedOverTheRecordingsWindow) {
+  const std::string dir = qextest::MakeTempDir("closeask");
+  qextest::NativeSpec spec;
+  spec.seconds = 10;
+  ASSERT_EQ(qextest::WriteNative(dir + "rec.qex", spec), 0);
+  const std::string list = dir + "added.qev";
+  std::ofstream(list, std::ios::binary) << "256\r\nMark\r\n1 300 300\r\n";
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(dir + "rec.qex"));
+  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  EventsManager& events = *window->GetRecording()->GetEvMgr();
+  const auto before = events.GetNumEvents();
+  {
+    qextest::InteractiveScope interactive;
+    qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+      Later<QFileDialog>([&](QFileDialog* dialog) {
+        qextest::SelectFile(dialog, list);
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      form->BitBtnImportList->click();
+      form->reject();
+    });
+    QMenu* menu = window->GetChildMenu();
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER)->trigger();
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(events.GetNumEvents(), before + 1);
+
+  bool asked = false, shown = false;
+  QPointer<TracceEEG> watched(window);
+  auto previous = platform::SetBoxSink([&](platform::BoxRequest const& r) {
+    if (r.text.find("The Events Table has been modified") != std::string::npos) {
+      asked = true;
+      shown = watched && watched->isVisible() && GW().GetNumWindows() > 0;
+    }
+    return platform::BoxAnswer::No;
+  });
+  QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE);
+  ASSERT_NE(close, nullptr);
+  close->trigger();
+  QApplication::processEvents();
+  platform::SetBoxSink(previous);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(shown) << "the traces had gone behind the question";
+  EXPECT_FALSE(GW().m_bDataOpen);
+  EXPECT_TRUE(watched.isNull() || !watched->isVisible());
 }
 
 // The artifact inserter refuses a negative threshold with Rectify in the

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -471,6 +472,22 @@ TEST(WorkbenchOpen, VersionLinesStayOnTheLogoClearOfItsTraces) {
       crossed += c.red() > 90 && c.green() > 150 && c.blue() > 150;
     }
   EXPECT_EQ(crossed, 0) << "a trace of the logo runs through the version lines";
+
+  // Laid out, text and shadow, neither line reaches into the other nor past
+  // the area, however narrow the workbench is made.
+  for (int width : {0, 520, 300}) {
+    if (width) wb.frame()->resize(width, wb.frame()->height());
+    QApplication::processEvents();
+    const auto laid = wb.client()->VersionLines();
+    ASSERT_FALSE(laid.empty());
+    for (size_t i = 0; i < laid.size(); ++i) {
+      EXPECT_TRUE(area->rect().contains(laid[i].area)) << laid[i].text.toStdString() << " at width " << width;
+      EXPECT_GE(QFontMetrics(laid[i].font).height() + 2, laid[i].area.height());
+      for (size_t j = i + 1; j < laid.size(); ++j)
+        EXPECT_FALSE(laid[i].area.intersects(laid[j].area)) << "at width " << width;
+    }
+  }
+  qextest::SaveShot(area->grab().toImage(), "workbench_version_lines_narrow");
 }
 
 // A recording whose name is not UTF-8 (Latin-1 "caf\xE9.edf", from an old

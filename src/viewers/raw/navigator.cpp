@@ -68,6 +68,9 @@ bool Navigator::HoldsEvent(XSingleEvent const* event) const {
 void Navigator::EventsChanged() {
   // The current event is never used after its removal.
   if (m_current && !HoldsEvent(m_current)) m_current = nullptr;
+  // Whatever changed them (a form, an import, another window), the bars are
+  // rebuilt at the next paint: ask for it, or the strip keeps its old marks.
+  update();
 }
 
 void Navigator::RefreshEvents() {

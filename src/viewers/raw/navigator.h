@@ -210,7 +210,7 @@ class Navigator : public QWidget {
   bool event(QEvent* event) override;
 
  private:
-  // The events changed: forget the current event when it is gone.
+  // The events changed: forget the current event when it is gone, paint anew.
   void EventsChanged();
   bool HoldsEvent(XSingleEvent const* event) const;
   int NumBars() const { return (m_fileBar ? 1 : 0) + (m_traceBar ? 1 : 0); }

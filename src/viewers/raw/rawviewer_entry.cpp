@@ -124,6 +124,17 @@ void Session::TearDown(QWidget* client, GlobalWindow* gw) {
   DeleteEditors(gw->GetPlatform());
   // The quick insertion form holds this recording's events and cursor.
   EventInsertDelete();
+  // The save questions are asked over the recording's windows, which go only
+  // once they are answered.
+  if (m_recording) {
+    WinPlatform* platform = gw->GetPlatform();
+    MSWindow frame(gw->m_pFrame.data());
+    try {
+      m_recording->SaveChanges(platform ? platform->GetGUI() : nullptr, &frame);
+    } catch (const std::exception& e) {
+      NotifyException("", 3, 4, &frame, "%s", e.what());
+    }
+  }
   if (gw->m_pStatusText) gw->m_pStatusText->SetText("");
   Trace("%s", "EEG->Close: Prima di PifDel FilterStatusr");
   if (m_messageWindow) m_messageWindow->EvCommand(DataMessWin::CM_CLOSING);
@@ -133,16 +144,7 @@ void Session::TearDown(QWidget* client, GlobalWindow* gw) {
   Trace("%s", "EEG->Close: Prima di FileClose");
   // The spectrum window went with the other children.
   m_spectra.reset();
-  if (m_recording) {
-    WinPlatform* platform = gw->GetPlatform();
-    MSWindow frame(gw->m_pFrame.data());
-    try {
-      m_recording->SaveChanges(platform ? platform->GetGUI() : nullptr, &frame);
-    } catch (const std::exception& e) {
-      NotifyException("", 3, 4, &frame, "%s", e.what());
-    }
-    m_recording->FileClose();
-  }
+  if (m_recording) m_recording->FileClose();
   m_closing = false;
   Trace("%s", "EEG->Close: Dopo di FileClose");
   ForgetRecording(gw);
