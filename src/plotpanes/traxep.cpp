@@ -427,6 +427,7 @@ void TraxEP::BoxFrame(QPainter& dc, const MyRect& box, double scale, bool invert
   const int e = static_cast<int>(std::floor(std::log10(T)));
   const int r = std::abs(e % 3);
   const int d = std::max(0, 2 - r);
+  double labelled = 0.0;  // the outermost whole step drawn
   for (int k = 1; k <= 20; ++k) {
     const double v = k * T / 5;
     const int off = static_cast<int>(scale * v);
@@ -439,26 +440,42 @@ void TraxEP::BoxFrame(QPainter& dc, const MyRect& box, double scale, bool invert
     dc.setPen(QPen(QColor(192, 192, 192), 1, Qt::DotLine));
     dc.drawLine(left, cy - off, box.GetRight(), cy - off);
     dc.drawLine(left, cy + off, box.GetRight(), cy + off);
-    char text[64] = "";
-    auto format = [&](double value) {
-      if (e < 0 && e >= -5)
-        std::snprintf(text, sizeof text, "%1.*f nV", d, value * 1000);
-      else if (e >= 0 && e <= 2)
-        std::snprintf(text, sizeof text, "%1.*f µV", std::min(d, 1), value);
-      else if (e >= 3 && e <= 5)
-        std::snprintf(text, sizeof text, "%2.*f mV", d, value / 1000);
-      else if (e >= 6 && e <= 8)
-        std::snprintf(text, sizeof text, "%2.*f V", d, value / 1000000);
-      else
-        text[0] = '\0';
-      return QString::fromUtf8(text);
-    };
-    dc.setPen(AdjustColor(dc, m_AxisColor));
-    BoxTextOut(dc, box, left + W / 200, cy - off + W / 200, format(inverted ? v : -v),
-               plotpanes::kLeft | plotpanes::kTop);
-    BoxTextOut(dc, box, left + W / 200, cy + off - W / 200, format(inverted ? -v : v),
-               plotpanes::kLeft | plotpanes::kBottom);
+    labelled = v;
   }
+  if (labelled <= 0.0) return;
+  char text[64] = "";
+  auto format = [&](double value) {
+    if (e < 0 && e >= -5)
+      std::snprintf(text, sizeof text, "%1.*f nV", d, value * 1000);
+    else if (e >= 0 && e <= 2)
+      std::snprintf(text, sizeof text, "%1.*f µV", std::min(d, 1), value);
+    else if (e >= 3 && e <= 5)
+      std::snprintf(text, sizeof text, "%2.*f mV", d, value / 1000);
+    else if (e >= 6 && e <= 8)
+      std::snprintf(text, sizeof text, "%2.*f V", d, value / 1000000);
+    else
+      text[0] = '\0';
+    return QString::fromUtf8(text);
+  };
+  // The two values of the outermost step, each written beside its line on
+  // the side away from the curve's middle, or neither: one alone would read
+  // as a scale that is not symmetric. Whether they fit hangs on the box's
+  // size and the layout's widest name only, so that every box of a layout
+  // shows the same texts.
+  const int off = static_cast<int>(scale * labelled);
+  const int x = left + W / 200 + 1;
+  const QString upper = format(inverted ? labelled : -labelled);
+  const QString lower = format(inverted ? -labelled : labelled);
+  const QRect upperRect = TextRect(dc, x, cy - off, upper, plotpanes::kLeft | plotpanes::kBottom);
+  const QRect lowerRect = TextRect(dc, x, cy + off + 1, lower, plotpanes::kLeft | plotpanes::kTop);
+  const QRect name(std::max(left, box.GetRight() - box.m_width / 100 - m_BoxNameSize.width()),
+                   box.GetTop() + box.m_height / 100, m_BoxNameSize.width(), m_BoxNameSize.height());
+  if (upperRect.intersects(name) || lowerRect.intersects(name) || !BoxHasRoom(box, upperRect) ||
+      !BoxHasRoom(box, lowerRect))
+    return;
+  dc.setPen(AdjustColor(dc, m_AxisColor));
+  BoxTextOut(dc, box, x, cy - off, upper, plotpanes::kLeft | plotpanes::kBottom);
+  BoxTextOut(dc, box, x, cy + off + 1, lower, plotpanes::kLeft | plotpanes::kTop);
 }
 
 void TraxEP::BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool scalp) {
@@ -548,7 +565,7 @@ void TraxEP::BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool
 
 void TraxEP::BoxLabel(QPainter& dc, const MyRect& box, const std::string& name) {
   if (!m_BoxNamed) return;
-  dc.setFont(m_LabelFont);
+  dc.setFont(m_BoxNameFont);
   dc.setPen(AdjustColor(dc, m_LabelColor));
   TextOut(dc, box.GetRight() - box.m_width / 100, box.GetTop() + box.m_height / 100,
           QString::fromStdString(name), plotpanes::kRight);
@@ -592,12 +609,24 @@ bool TraxEP::BoxTextOut(QPainter& dc, const MyRect& box, int x, int y, const QSt
 
 void TraxEP::BeginBox(QPainter& dc, const MyRect& box, const std::string& name) {
   // The name goes first: a box too small for its scale's texts still says
-  // whose it is.
+  // whose it is. A name a little wider than its box is written a little
+  // smaller rather than left out.
   dc.save();
-  dc.setFont(m_LabelFont);
   const QString text = QString::fromStdString(name);
-  const QRect rect = TextRect(dc, box.GetRight() - box.m_width / 100, box.GetTop() + box.m_height / 100, text,
-                              plotpanes::kRight);
+  m_BoxNameFont = m_LabelFont;
+  QRect rect;
+  for (int shrink = 0; shrink <= 3; ++shrink) {
+    if (shrink > 0) {
+      if (m_BoxNameFont.pixelSize() > 0)
+        m_BoxNameFont.setPixelSize(std::max(1, m_BoxNameFont.pixelSize() * 9 / 10));
+      else
+        m_BoxNameFont.setPointSizeF(m_BoxNameFont.pointSizeF() * 0.9);
+    }
+    dc.setFont(m_BoxNameFont);
+    rect = TextRect(dc, box.GetRight() - box.m_width / 100, box.GetTop() + box.m_height / 100, text,
+                    plotpanes::kRight);
+    if (BoxHasRoom(box, rect)) break;
+  }
   dc.restore();
   m_BoxNamed = BoxHasRoom(box, rect);
   if (m_BoxNamed) m_BoxTexts.push_back({rect, text});
@@ -719,7 +748,21 @@ void TraxEP::DrawAverageChn(QPainter& dc, const ChnType* channel, const AvgBuffe
   m_Curve = saved;
 }
 
+void TraxEP::MeasureBoxNames(QPainter& dc, const std::vector<std::string>& names) {
+  dc.save();
+  dc.setFont(m_LabelFont);
+  const QFontMetrics fm(dc.font(), dc.device());
+  int widest = 0;
+  for (const std::string& name : names)
+    widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(name)));
+  m_BoxNameSize = QSize(widest, fm.height());
+  dc.restore();
+}
+
 void TraxEP::PaintMatrix(QPainter& dc, const char*, const char*) {
+  std::vector<std::string> names;
+  for (auto& [c, r] : m_ChnRegions) names.push_back(c->GetLabel());
+  MeasureBoxNames(dc, names);
   for (auto& [c, r] : m_ChnRegions) {
     MyRect box(r.m_cx, r.m_cy, r.m_width * 970 / 1000, r.m_height * 970 / 1000);
     DrawMatrixChn(dc, c, box, m_GridPen);
@@ -727,6 +770,9 @@ void TraxEP::PaintMatrix(QPainter& dc, const char*, const char*) {
 }
 
 void TraxEP::PaintScalp(QPainter& dc, const char*, const char*) {
+  std::vector<std::string> names;
+  for (auto& [s, r] : m_SensorRegions) names.push_back(s->GetName());
+  MeasureBoxNames(dc, names);
   for (auto& [s, r] : m_SensorRegions) {
     MyRect box(r.m_cx, r.m_cy, r.m_width * 980 / 1000, r.m_height * 980 / 1000);
     DrawScalpSensor(dc, s, box, m_GridPen);

@@ -13,8 +13,10 @@
 // around the zero line grows with significance; significant stretches no
 // longer than the minimum length are hatched.
 
+#include <QFont>
 #include <QPen>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <list>
 #include <map>
@@ -205,6 +207,9 @@ class TraxEP : public TraxBase {
   void BeginBox(QPainter& dc, const MyRect& box, const std::string& name);
   QRect TextRect(const QPainter& dc, int x, int y, const QString& text, unsigned align) const;
   bool BoxHasRoom(const MyRect& box, const QRect& rect) const;
+  // The room the widest of the layout's names takes, which every box keeps
+  // free of its scale's texts.
+  void MeasureBoxNames(QPainter& dc, const std::vector<std::string>& names);
   bool BoxTextOut(QPainter& dc, const MyRect& box, int x, int y, const QString& text, unsigned align);
   static void StatMode(QPainter& dc, bool on);
   QPen MacroPen(const QPainter& dc, const AverageTypeBase* average) const;
@@ -248,6 +253,8 @@ class TraxEP : public TraxBase {
   std::map<const ErpMeasMacro*, MyRect> m_MeasRegions;
   std::vector<BoxText> m_BoxTexts;
   bool m_BoxNamed = false;    // the box's name has its room
+  QSize m_BoxNameSize;        // of the layout's widest name
+  QFont m_BoxNameFont;        // the box's name is written in
   // Correction factors of every stored p vector, kept until the statistics
   // or the correction change.
   mutable std::map<const std::valarray<float>*, std::valarray<float>> m_ChnFactors;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRect>
+#include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -217,6 +220,122 @@ TEST(ErpDenseCap, ChannelMatrixFitsTheResponse) {
       EXPECT_GE(pixels, 0.2 * box) << channel->GetLabel() << ": " << pixels << " pixels in a box of " << box;
       EXPECT_LE(pixels, box) << channel->GetLabel();
     }
+    ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_ARRAY));
+    FileClose(wb);
+  }
+}
+
+namespace {
+
+// A scale text of a box, read back: its value in µV and how far from the
+// box's middle, in pixels, the level it names lies.
+struct ScaleText {
+  double value = 0;
+  QRect rect;
+};
+
+bool ReadScale(QString const& text, double& value) {
+  const QStringList parts = text.split(' ');
+  if (parts.size() != 2) return false;
+  bool ok = false;
+  value = parts[0].toDouble(&ok);
+  if (!ok) return false;
+  if (parts[1] == QStringLiteral("nV"))
+    value /= 1000;
+  else if (parts[1] == QStringLiteral("mV"))
+    value *= 1000;
+  else if (parts[1] != QStringLiteral("µV"))
+    return false;
+  return true;
+}
+
+// Every box of the scalp layout holds the same scale texts: two values of
+// one level, each beside the dotted line of its level outside the band
+// between them, or none; a box showing them shows its name too. The number
+// of boxes showing scale texts.
+int CheckScaleTexts(TracceEP* window) {
+  TraxEP* trax = window->GetTraxEP();
+  auto const& regions = trax->GetSensorRegions();
+  const double perUV =
+      trax->GetPixPerCmY() / (Sens::fSensVal[Sens::GetSensIndex(trax->GetScalpSens())] * 10.0);
+  std::vector<double> first;
+  bool seen = false;
+  int shown = 0;
+  for (auto const& [sensor, region] : regions) {
+    const QRect box = erptest::Drawn(region, 980);
+    const QString name = QString::fromStdString(sensor->GetName());
+    bool named = false;
+    std::vector<ScaleText> scales;
+    for (TraxEP::BoxText const& t : trax->GetBoxTexts()) {
+      if (!box.contains(t.rect)) continue;
+      named |= t.text == name;
+      double value = 0;
+      if (t.text != name && ReadScale(t.text, value)) scales.push_back({value, t.rect});
+    }
+    std::vector<double> values;
+    for (ScaleText const& s : scales) {
+      values.push_back(s.value);
+      // Negative up: the level of -v lies v µV above the middle.
+      const int level = box.center().y() + static_cast<int>(s.value * perUV);
+      if (s.value < 0)
+        EXPECT_NEAR(s.rect.bottom(), level, 2) << sensor->GetName() << " " << s.value << " at " << level;
+      else
+        EXPECT_NEAR(s.rect.top(), level, 2) << sensor->GetName() << " " << s.value << " at " << level;
+    }
+    std::sort(values.begin(), values.end());
+    if (!seen) first = values;
+    seen = true;
+    EXPECT_EQ(values, first) << sensor->GetName();
+    EXPECT_TRUE(values.empty() || (values.size() == 2 && values[0] == -values[1])) << sensor->GetName();
+    if (!values.empty()) {
+      ++shown;
+      EXPECT_TRUE(named) << sensor->GetName() << " shows its scale but not its name";
+    }
+    if (::testing::Test::HasNonfatalFailure()) break;  // the first box at fault tells
+  }
+  return shown;
+}
+
+}  // namespace
+
+// Small boxes of a dense cap in a window of a laptop's size and a roomy one
+// show the same scale texts in every box, at the levels they name, and never
+// at the cost of a name; so also after the window was made smaller and
+// larger again.
+TEST(ErpDenseCap, ScaleTextsAreAlikeInEveryBoxAndStandAtTheirLevels) {
+  struct Case {
+    char const* name;
+    size_t channels;
+    int width, height;
+  };
+  for (Case const& c : {Case{"128 at 900x600", 128, 900, 600}, Case{"256 at 1000x650", 256, 1000, 650},
+                        Case{"128 at 1600x1000", 128, 1600, 1000}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> labels = c.channels == 128 ? Cap128() : Cap105(c.channels);
+    const std::string path = WriteCap(labels, tracecore::TypeCode::EEG, "capscale");
+    rawtest::Boxes boxes;
+    rawtest::Workbench wb;
+    TracceEP* window = Open(wb, path);
+    ASSERT_NE(window, nullptr);
+    wb.frame()->resize(c.width, c.height);
+    QApplication::processEvents();
+    ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
+    const int shown = CheckScaleTexts(window);
+    qextest::SaveShot(wb.frame(), (std::string("erp_scalp_scale_") + std::to_string(c.channels) + "_" +
+                                   std::to_string(c.width))
+                                      .c_str());
+    if (c.width >= 1600) EXPECT_GT(shown, 0);
+    const int named = erptest::CheckTexts(window->GetTraxEP(), window->GetTraxEP()->GetSensorRegions(), 980,
+                                          [](SensorType const* s) { return std::string(s->GetName()); });
+    EXPECT_EQ(named, static_cast<int>(window->GetTraxEP()->GetSensorRegions().size()));
+    wb.frame()->resize(c.width * 2 / 3, c.height * 2 / 3);
+    QApplication::processEvents();
+    window->grab();
+    wb.frame()->resize(c.width, c.height);
+    QApplication::processEvents();
+    window->grab();
+    // The step may have changed with the bars' settling; the texts are alike still.
+    CheckScaleTexts(window);
     ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_ARRAY));
     FileClose(wb);
   }
