@@ -39,7 +39,11 @@ SpectraMacro::SpectraMacro() {
 }
 
 SpectraMacro::~SpectraMacro() {
-  if (freqstore::MacroFault(*this, true).empty()) SaveAs(DefaultMacroPath().c_str());
+  // A macro of a file of its own ("S2.smx") is remembered there: writing it
+  // as "Default.smx" would replace the user's macro listed as "Default".
+  const std::string fallback = DefaultMacroPath();
+  if (!m_path.empty() && m_path != fallback && access(m_path.c_str(), F_OK) == 0) return;
+  if (freqstore::MacroFault(*this, true).empty()) SaveAs(fallback.c_str());
 }
 
 void SpectraMacro::SetFileName(char const* path) {

@@ -3,8 +3,8 @@
 // overlap, taper, which parts of a recording are analysed, how many epochs,
 // the contrast value), stored as a small ".smx" XML file in the shared data
 // folder "MACRO". "Default.smx" there remembers the last macro used: every
-// macro object rewrites it when it is destroyed, unless it cannot be computed
-// (see freqstore::MacroFault).
+// macro object without a file of its own rewrites it when it is destroyed,
+// unless it cannot be computed (see freqstore::MacroFault).
 
 #include <pugixml.hpp>
 #include <set>
@@ -23,7 +23,9 @@ class SpectraMacro {
   SpectraMacro(SpectraMacro const& other) = default;
   SpectraMacro& operator=(SpectraMacro const& other) = default;
   // Saves the macro as "Default.smx" of the folder "MACRO", unless it cannot
-  // be computed: an impossible macro never becomes the next default.
+  // be computed (an impossible macro never becomes the next default) or it
+  // belongs to another macro file that exists (the user's "Default" macro is
+  // not replaced by the one picked after it).
   ~SpectraMacro();
 
   // 0; an absent or unparsable file changes only the remembered path and Name.

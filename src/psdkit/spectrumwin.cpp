@@ -257,6 +257,29 @@ void Spectrum::FillMontageCombo() {
   m_cbMontage->SetSelIndex(index >= 0 && index < count ? index : 0);
 }
 
+void Spectrum::FollowMontage() {
+  SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
+  MontageType const* mtg = m_recording && m_recording->GetTIT() ? m_recording->GetTIT()->GetMtg() : nullptr;
+  if (!main || !mtg || !main->IsComputed() || main->GetMontage() == *mtg) return;
+  m_firstTrace = 0;
+  CmRecompute();
+  RefreshPages();
+}
+
+void Spectrum::RedrawSpeedAndStatus() {
+  TheChild::RedrawSpeedAndStatus();
+  // The window comes forward (its focus, or a click on its frame that leaves
+  // the focus in the side bar): the spectra shown must be those of the
+  // montage in force. Queued, so that the progress dialog of a recompute
+  // never runs inside the focus change.
+  if (m_following) return;
+  m_following = true;
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible()) FollowMontage();
+    m_following = false;
+  });
+}
+
 void Spectrum::EvCbMontage(int index) {
   if (!m_recording) return;
   m_recording->ChangeMntg(index, false, nullptr);

@@ -138,6 +138,7 @@ class Spectrum : public TheChild {
   // Check marks and enabled items of the window's menu for the current state;
   // run whenever the menu opens and after every command.
   void UpdateMenu();
+  void RedrawSpeedAndStatus() override;
 
  protected:
   bool event(QEvent* event) override;
@@ -169,6 +170,9 @@ class Spectrum : public TheChild {
   // Computes the secondary result again on the montage of the main one when
   // it was made on another; says why when it cannot be (unless silent).
   void SecondaryFollowsMain(bool silent);
+  // Recomputes both compared results when the recording's montage was changed
+  // elsewhere (the trace window's list) since they were computed.
+  void FollowMontage();
   void CmSetEntity(int id);
   void CmNarrow();
   void CmWide();
@@ -195,6 +199,7 @@ class Spectrum : public TheChild {
   unsigned m_numCols = 4, m_numRows = 4, m_firstTrace = 0;
   bool m_commonScale = false;
   bool m_asking = false;
+  bool m_following = false;
   QRect m_view;
   QPointer<TSideBarFormBase> m_sideBar;
   QPointer<QWidget> m_picker;

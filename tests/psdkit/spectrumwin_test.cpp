@@ -25,6 +25,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -1019,6 +1021,46 @@ TEST(SpectraMacroManager, EnterChoosesAndNeverErases) {
   QFile::remove(QString::fromStdString(path));
 }
 
+// "S2" clicked in the Spectra Manager and OK: the new spectrum is S2's, and
+// the user's "Default" macro file is left as it was. OK rewrote Default.smx
+// with S2's settings, so that both spectra were then Default's.
+TEST(SpectraMacroManager, ChoosingAMacroKeepsTheDefaultMacroFile) {
+  SpectrumWindow w;
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  std::string folder, kept, written;
+  bool chose = false;
+  AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    folder = manager->Folder();
+    kept = qextest::ReadFile(folder + "Default.smx");
+    SpectraMacro stored;
+    stored.SetFFTSeconds(2.0);
+    ASSERT_EQ(stored.SaveAs((folder + "Default.smx").c_str()), 0);
+    written = qextest::ReadFile(folder + "Default.smx");
+    stored.SetFFTSeconds(0.5);
+    stored.SetOverlapPerc(50);
+    ASSERT_EQ(stored.SaveAs((folder + "S2.smx").c_str()), 0);
+    manager->FillList();
+    QList<QListWidgetItem*> const s2 = manager->ListBoxMacro->findItems("S2", Qt::MatchExactly);
+    ASSERT_EQ(s2.size(), 1);
+    QListWidget* list = manager->ListBoxMacro;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(s2.front()).center());
+    rawtest::ButtonOf(manager, "OK")->click();
+    chose = manager->ResultCode == 1;
+  });
+  page->BtnSpectraNew->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(chose);
+  ASSERT_EQ(w.mgr->Size(), 2u);
+  SpectMacroResult* made = *std::next(w.mgr->begin());
+  EXPECT_EQ(made->GetName(), "S2");
+  EXPECT_DOUBLE_EQ(made->GetMacro().GetFFTSeconds(), 0.5);
+  EXPECT_EQ(qextest::ReadFile(folder + "Default.smx"), written) << "the Default macro was overwritten";
+  EXPECT_EQ(page->lvMainList->findItems("S2", Qt::MatchExactly).size(), 1);
+  QFile::remove(QString::fromStdString(folder + "S2.smx"));
+  if (!kept.empty()) qextest::WriteFile(folder + "Default.smx", kept);
+}
+
 namespace {
 
 // The numpy-made recording of the spectral references, with state events "A"
@@ -1305,8 +1347,15 @@ TEST(SpectrumWindow, ThePrintedLegendNamesTheRecordingAndTheScale) {
 }
 
 namespace {
+// A click on the box itself, where the style draws it, as the user aims.
 void ClickBox(QCheckBox* box) {
-  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+  QStyleOptionButton option;
+  option.initFrom(box);
+  option.text = box->text();
+  QPoint const at = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+  QWidget* hit = box->window()->childAt(box->mapTo(box->window(), at));
+  EXPECT_EQ(hit, box) << "the box is covered";
+  QTest::mouseClick(hit ? hit : box, Qt::LeftButton, {}, hit ? hit->mapFrom(box, at) : at);
   QApplication::processEvents();
 }
 }  // namespace
@@ -1348,6 +1397,46 @@ TEST(SpectrumWindow, TheTickedComparisonIsTheOneDrawn) {
   texts = ScreenTexts(w.window);
   EXPECT_TRUE(Shows(texts, "p \u2265 0.05"));
   EXPECT_FALSE(Shows(texts, "ratio \u2265 20"));
+}
+
+// The t-test switched off and on again by clicks on its box: the curve goes
+// and comes back, and the box shows what is drawn; it stays while a
+// secondary spectrum is compared with the main one chosen next.
+TEST(SpectrumWindow, TheTTestBoxTakesClicksOnItsBoxAndStaysWithAComparison) {
+  SpectrumWindow w;
+  AddHanningWithoutOverlap(w);
+  w.window->SetGrid(3, 3);
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  page->SomethingChanged();
+  ClickRow(page->lvSecondaryList, 0);
+  ASSERT_TRUE(page->cbStat->isChecked());
+  ASSERT_TRUE(w.mgr->IsStatisticsEnabled());
+
+  ClickBox(page->cbStat);
+  EXPECT_FALSE(page->cbStat->isChecked());
+  EXPECT_FALSE(w.mgr->IsStatisticsEnabled());
+  EXPECT_FALSE(Shows(ScreenTexts(w.window), "p \u2265 0.05"));
+  w.Shot("spectrum_ttest_unticked_by_its_box");
+  ClickBox(page->cbStat);
+  EXPECT_TRUE(page->cbStat->isChecked());
+  EXPECT_TRUE(w.mgr->IsStatisticsEnabled());
+  EXPECT_TRUE(Shows(ScreenTexts(w.window), "p \u2265 0.05"));
+
+  // Another main spectrum chosen while the secondary one is still compared
+  // with it: the t-test stays.
+  SpectMacroResult* second = w.mgr->GetSecondary();
+  SpectraMacro macro = HanningMacro();
+  macro.SetColor(0x0080FF);
+  SpectMacroResult* third = w.mgr->CreateNewSpectra(&macro);
+  third->ComputeFFT(w.rec.get(), nullptr);
+  page->SomethingChanged();
+  ASSERT_EQ(page->lvMainList->topLevelItemCount(), 3);
+  ClickRow(page->lvMainList, 2);
+  ASSERT_EQ(w.mgr->GetMain(), third);
+  EXPECT_EQ(w.mgr->GetSecondary(), second);
+  EXPECT_TRUE(page->cbStat->isChecked()) << "unticked by the choice of the main spectrum";
+  EXPECT_TRUE(w.mgr->IsStatisticsEnabled());
 }
 
 // Two spectra compared with the t-test, then another montage chosen in the
