@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QPointer>
+#include <QScreen>
 #include <QTreeView>
 #include <QWidget>
 #include <algorithm>
@@ -19,6 +20,7 @@ namespace syscore {
 namespace {
 
 constexpr char kFitted[] = "qexDetailColumnsFitted";
+constexpr char kWide[] = "qexOpenedWide";
 
 // The file dialog whose completer shows `popup` (null for another popup).
 QFileDialog* DialogOfPopup(QWidget const* popup) {
@@ -46,7 +48,10 @@ class FileDialogPopups : public QObject {
       if (auto* dialog = qobject_cast<QFileDialog*>(watched)) HidePopups(dialog);
     } else if (event->type() == QEvent::Show && qobject_cast<QFileDialog*>(watched)) {
       // Once: columns the user widened or narrowed stay as they are.
+      // Save dialogs asked for by Qt's own functions open as wide as the suite's own.
       auto* dialog = static_cast<QFileDialog*>(watched);
+      if (dialog->acceptMode() == QFileDialog::AcceptSave && !dialog->property(kWide).toBool())
+        OpenWide(dialog);
       if (!dialog->property(kFitted).toBool()) FitDetailColumns(dialog);
     } else if (event->type() == QEvent::Show) {
       auto* widget = qobject_cast<QWidget*>(watched);
@@ -97,6 +102,19 @@ void FitDetailColumns(QFileDialog* dialog) {
   const int wanted[] = {0, size + pad, type + pad, date + pad};
   for (int c = 1; c < header->count() && c < 4; ++c)
     header->resizeSection(c, std::max({header->sectionSize(c), header->sectionSizeHint(c), wanted[c]}));
+}
+
+void OpenWide(QFileDialog* dialog) {
+  if (!dialog) return;
+  dialog->setProperty(kWide, true);
+  const QFontMetrics metrics(dialog->font());
+  QSize room(metrics.averageCharWidth() * 150, metrics.lineSpacing() * 34);
+  if (QScreen* screen = dialog->screen()) room = room.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  dialog->resize(room.expandedTo(dialog->size()));
+  if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    FitDetailColumns(dialog);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
 }
 
 void WatchFileDialogPopups() {

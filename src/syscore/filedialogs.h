@@ -24,4 +24,10 @@ void WatchFileDialogPopups();
 // time in the user's form), never narrower than they are.
 void FitDetailColumns(QFileDialog* dialog);
 
+// Room for the details' Size, Type and Date Modified beside a long name, at
+// any font size: Qt's own first size cuts them. Size, type and date read
+// whole; the name takes the rest. The watch gives it to every save dialog as
+// it first shows; the suite's own dialogs take it as they are made.
+void OpenWide(QFileDialog* dialog);
+
 }  // namespace syscore

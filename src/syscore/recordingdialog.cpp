@@ -22,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeView>
@@ -76,20 +75,6 @@ QString TypeOf(std::string const& path, QString const& shown) {
   head.resize(static_cast<qsizetype>(std::max<std::streamsize>(in.gcount(), 0)));
   const QMimeType mime = QMimeDatabase().mimeTypeForFileNameAndData(shown, head);
   return mime.comment().isEmpty() ? mime.name() : mime.comment();
-}
-
-// Room for the details' Size, Type and Date Modified beside a long name, at
-// any font size: Qt's own first size cuts them. Size, type and date read
-// whole; the name takes the rest.
-void OpenWide(QFileDialog* dialog) {
-  const QFontMetrics metrics(dialog->font());
-  QSize room(metrics.averageCharWidth() * 150, metrics.lineSpacing() * 34);
-  if (QScreen* screen = dialog->screen()) room = room.boundedTo(screen->availableGeometry().size() * 9 / 10);
-  dialog->resize(room.expandedTo(dialog->size()));
-  if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-    FitDetailColumns(dialog);
-    tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-  }
 }
 
 }  // namespace

@@ -126,11 +126,13 @@ TEST(AntReader, RefusesWhatTheLibraryCannotRead) {
     std::string bytes;
     int code;
     int status;
+    std::string why = "";  // the header field at fault, else the status's own words
   } cases[] = {
       {"cut inside the samples", bytes.substr(0, data + 40), ANTFileInfoType::kErrLibrary, CNTERR_DATA},
       {"unknown block coding", coding, ANTFileInfoType::kErrLibrary, CNTERR_CODING},
       {"another RIFF form", notCnt, ANTFileInfoType::kErrLibrary, CNTERR_FORMAT},
-      {"rate 0", noRate, ANTFileInfoType::kErrLibrary, CNTERR_HEADER},
+      {"rate 0", noRate, ANTFileInfoType::kErrLibrary, CNTERR_HEADER,
+       "its header's \"[Sampling Rate]\" holds \"0000\", not a rate above 0 Hz"},
       {"empty", "", ANTFileInfoType::kErrLibrary, CNTERR_FORMAT},
   };
   for (auto const& c : cases) {
@@ -144,7 +146,8 @@ TEST(AntReader, RefusesWhatTheLibraryCannotRead) {
     // Said once, by whoever opened it: the reason goes with the refusal.
     EXPECT_TRUE(boxes.boxes.empty()) << c.what;
     EXPECT_EQ(tracecore::OpenFailure(rec.get()),
-              std::string("It cannot be read as an ANT recording: ") + eep_error_text(c.status) + ".")
+              std::string("It cannot be read as an ANT recording: ") +
+                  (c.why.empty() ? std::string(eep_error_text(c.status)) : c.why) + ".")
         << c.what;
   }
 }

@@ -41,6 +41,7 @@
 #include "studio/studiocommands.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
+#include "syscore/recordingdialog.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/filecaps.h"
@@ -589,6 +590,40 @@ TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
   ASSERT_TRUE(std::filesystem::exists(out));
   EXPECT_EQ(events.GetNumEvents(), 2 * before) << "the list's events are added again";
   for (auto const& box : boxes.boxes) ADD_FAILURE() << box.text;
+}
+
+// The list's save dialog, from the Events Manager's button, opens as wide as
+// the open dialog: the names and every details column whole.
+TEST(EventLists, ExportSaveDialogOpensWithTheDetailsWhole) {
+  rawtest::TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) {
+    s.events = {{"Beep", Event::Class::Spot, 512, 0}};
+  });
+  QMenu* menu = tw.window->GetChildMenu();
+  Q_EMIT menu->aboutToShow();
+  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  ASSERT_NE(manager, nullptr);
+  const std::string dir = qextest::MakeTempDir("exportwide");
+  qextest::WriteFile(dir + "/Subject 12 - resting state, eyes closed.edf", std::string(900, 'x'));
+  qextest::WriteFile(dir + "/b.edf", std::string(1536 * 1024 + 77, 'x'));
+  syscore::RecordingOpenDialog open(nullptr, "Open");
+  qextest::InteractiveScope interactive;
+  bool seen = false;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    Later<QFileDialog>([&](QFileDialog* dialog) {
+      seen = true;
+      EXPECT_GE(dialog->width(), open.width());
+      EXPECT_GE(dialog->height(), open.height());
+      qextest::ExpectDetailsWhole(dialog, dir, "Export List", true);
+      qextest::SaveShot(dialog, "export-list-save-dialog");
+      dialog->reject();
+    });
+    form->BitBtnExportList->click();
+    QApplication::processEvents();
+    form->reject();
+  });
+  manager->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(seen);
 }
 
 // "Export List..." under "Custom": the options open with no column ticked on

@@ -78,6 +78,26 @@ inline std::string Companion(std::string const& path, char const* ext) {
   return std::filesystem::path(path).replace_extension(ext).string();
 }
 
+// An ANT continuous recording (RIFF form "CNT ") of two channels whose header
+// says `rate` and `channels` as given; one epoch of samples, all zero.
+inline std::string AntRecording(std::string const& rate, std::string const& channels) {
+  auto le32 = [](size_t v) {
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+  };
+  auto chunk = [&le32](std::string const& id, std::string const& body) {
+    return id + le32(body.size()) + body + (body.size() % 2 ? std::string(1, '\0') : std::string());
+  };
+  const std::string header = "[File Version]\n4.2\n[Sampling Rate]\n" + rate +
+                             "\n[Samples]\n10\n[Channels]\n" + channels +
+                             "\n[Basic Channel Data]\nFz 1 1 uV\nCz 1 1 uV\n";
+  const std::string raw = "raw3" + chunk("ep  ", le32(10) + le32(0)) +
+                          chunk("chan", std::string("\0\0\1\0", 4)) + chunk("data", std::string(64, '\0'));
+  const std::string body = "CNT " + chunk("eeph", header) + chunk("LIST", raw);
+  return "RIFF" + le32(body.size()) + body;
+}
+
 inline std::vector<DamagedFile> DamagedFiles() {
   namespace fs = std::filesystem;
   return {
@@ -247,6 +267,22 @@ inline std::vector<DamagedFile> DamagedHeaders() {
        bytes("BCI2000V= 1.1 HeaderLen= many SourceCh= 1 StatevectorLen= 1 DataFormat= int16\r\n" +
              std::string(64, '\0')),
        "its \"HeaderLen=\" field holds \"many\"", false},
+      // A count with trailing text is not its leading digits.
+      {"headerlen-junk.dat",
+       bytes("BCI2000V= 1.1 HeaderLen= 9x180 SourceCh= 1 StatevectorLen= 1 DataFormat= int16\r\n" +
+             std::string(200, '\0')),
+       "its \"HeaderLen=\" field holds \"9x180\"", false},
+      {"sourcech-junk.dat",
+       bytes("BCI2000V= 1.1 HeaderLen= 180 SourceCh= 4x StatevectorLen= 1 DataFormat= int16\r\n" +
+             std::string(200, '\0')),
+       "its \"SourceCh=\" field holds \"4x\"", false},
+      {"statevector-junk.dat",
+       bytes("BCI2000V= 1.1 HeaderLen= 180 SourceCh= 1 StatevectorLen= 2.5 DataFormat= int16\r\n" +
+             std::string(200, '\0')),
+       "its \"StatevectorLen=\" field holds \"2.5\"", false},
+      {"channels.cnt", bytes(AntRecording("500", "xyz")), "its header's \"[Channels]\" holds \"xyz\"", false},
+      {"rate.cnt", bytes(AntRecording("-500", "2")), "its header's \"[Sampling Rate]\" holds \"-500\"",
+       false},
       // 40 sweeps of 100 points promised, none present.
       {"sweeps.eeg", bytes(NeuroscanRecording(40, 100, 250, {{"Fz", 0, 1.0f, 1.0f}}, "")),
        "Its header's \"nsweeps\" (40), \"pnts\" (100) and \"nchannels\" (1) need", false},

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -114,6 +115,31 @@ inline void ClickFileDialogRow(QFileDialog* dialog, const QModelIndex& row, bool
   else
     QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, keys, at);
   QApplication::processEvents();
+}
+
+// The shown dialog's details of `dir` (which holds more than one file) as it
+// opened: every column as wide as its header and the texts of its rows and,
+// when `wide`, all of them beside the name within the view.
+inline void ExpectDetailsWhole(QFileDialog* dialog, std::string const& dir, std::string const& what,
+                               bool wide) {
+  dialog->setNameFilters({"EDF Files (*.edf)"});
+  dialog->setDirectory(QString::fromStdString(dir));
+  dialog->setViewMode(QFileDialog::Detail);
+  auto* tree = dialog->findChild<QTreeView*>("treeView");
+  ASSERT_NE(tree, nullptr) << what;
+  QTRY_VERIFY_WITH_TIMEOUT(tree->model()->rowCount(tree->rootIndex()) > 1, 10000);
+  QApplication::processEvents();
+  QHeaderView* header = tree->header();
+  for (int c = 0; c < header->count(); ++c) {
+    const std::string column = tree->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+    EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << what << " " << column;
+    if (c > 0)
+      EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c))
+          << what << ": the " << column << " column cuts its texts";
+    if (wide)
+      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), tree->viewport()->width())
+          << what << ": " << column << " is cut";
+  }
 }
 
 // Chooses the dialog's first name filter whose text holds `part` (or, with

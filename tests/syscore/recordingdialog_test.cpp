@@ -173,6 +173,15 @@ TEST(RecordingOpenDialog, OpensWideEnoughForTheDetailsColumns) {
                                                                QStringList{"EDF Files (*.edf)"});
        },
        true},
+      // What Qt's save function shows, as the forms' exports ask for it.
+      {"Qt's save",
+       [] {
+         auto d = std::make_unique<QFileDialog>(nullptr, "Export");
+         d->setOption(QFileDialog::DontUseNativeDialog);
+         d->setAcceptMode(QFileDialog::AcceptSave);
+         return d;
+       },
+       true},
       {"form's",
        [] {
          auto d = std::make_unique<QFileDialog>(nullptr, "Pick");
@@ -183,26 +192,9 @@ TEST(RecordingOpenDialog, OpensWideEnoughForTheDetailsColumns) {
   };
   for (Case const& c : cases) {
     std::unique_ptr<QFileDialog> dialog = c.make();
-    dialog->setNameFilters({"EDF Files (*.edf)"});
-    dialog->setDirectory(QString::fromStdString(dir));
-    dialog->setViewMode(QFileDialog::Detail);
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    auto* tree = dialog->findChild<QTreeView*>("treeView");
-    ASSERT_NE(tree, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(tree->model()->rowCount(tree->rootIndex()) > 1, 10000);
-    QApplication::processEvents();
-    QHeaderView* header = tree->header();
-    for (int c2 = 0; c2 < header->count(); ++c2) {
-      const std::string column = tree->model()->headerData(c2, Qt::Horizontal).toString().toStdString();
-      EXPECT_GE(header->sectionSize(c2), header->sectionSizeHint(c2)) << c.name << " " << column;
-      if (c2 > 0)
-        EXPECT_GE(header->sectionSize(c2), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c2))
-            << c.name << ": the " << column << " column cuts its texts";
-      if (c.wide)
-        EXPECT_LE(header->sectionViewportPosition(c2) + header->sectionSize(c2), tree->viewport()->width())
-            << c.name << ": " << column << " is cut";
-    }
+    qextest::ExpectDetailsWhole(dialog.get(), dir, c.name, c.wide);
     qextest::SaveShot(dialog.get(), (std::string(c.name) + "-dialog-details").c_str());
   }
 }

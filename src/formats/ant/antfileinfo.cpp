@@ -67,12 +67,13 @@ int ANTFileInfoType::BeforeOpen(char const* path) {
   m_next = 0;
   m_status = 0;
   if (!path || !(m_file = std::fopen(path, "rb"))) return -10;
-  m_cnt = eep_init_from_file(path, m_file, &m_status);
+  std::string why;
+  m_cnt = eep_init_from_file(path, m_file, &m_status, &why);
   if (!m_cnt) {
     // The recording cannot be read: the open fails instead of going on
     // without channels, rate or length, and the caller's one message says why.
-    tracecore::SetOpenFailure(
-        this, std::string("It cannot be read as an ANT recording: ") + eep_error_text(m_status) + ".");
+    tracecore::SetOpenFailure(this, std::string("It cannot be read as an ANT recording: ") +
+                                        (why.empty() ? eep_error_text(m_status) : why) + ".");
     Release();
     return kErrLibrary;
   }

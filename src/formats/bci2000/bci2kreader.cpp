@@ -462,6 +462,11 @@ int BCI2KFileInfoType::ReadFirstLine(std::FILE* file) {
   tokens.imbue(std::locale::classic());
   std::string key, value;
   bool haveLen = false;
+  // The counts are whole numbers and nothing else: "9x180" must not pass as 9, or the header is
+  // cut at the wrong byte and the refusal lands on a field that is fine.
+  auto whole = [](std::istringstream& v, auto& out) {
+    return static_cast<bool>(v >> out) && v.peek() == std::char_traits<char>::eof();
+  };
   while (tokens >> key) {
     if (key != "BCI2000V=" && key != "HeaderLen=" && key != "SourceCh=" && key != "StatevectorLen=" &&
         key != "DataFormat=")
@@ -473,11 +478,11 @@ int BCI2KFileInfoType::ReadFirstLine(std::FILE* file) {
     if (key == "BCI2000V=") {
       v >> m_FormatVersion;
     } else if (key == "HeaderLen=") {
-      haveLen = static_cast<bool>(v >> m_HeaderLen);
+      haveLen = whole(v, m_HeaderLen);
     } else if (key == "SourceCh=") {
-      v >> m_SourceCh;
+      if (!whole(v, m_SourceCh)) m_SourceCh = -1;
     } else if (key == "StatevectorLen=") {
-      v >> m_StatevectorLen;
+      if (!whole(v, m_StatevectorLen)) m_StatevectorLen = -1;
     } else {
       m_DataFormat = value == "int32"     ? kInt32
                      : value == "float32" ? kFloat32

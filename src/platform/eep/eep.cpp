@@ -246,21 +246,38 @@ int ReadContainer(eeg_t& e, std::string& header, std::string& info) {
   return CNTERR_NONE;
 }
 
-int ReadHeader(eeg_t& e, std::string const& header) {
+int ReadHeader(eeg_t& e, std::string const& header, std::string& why) {
   auto sections = Sections(header);
-  auto first = [&](char const* name, double& v) {
+  // Each of the three counts is the first line of its section, a number and nothing after it;
+  // the refusal names the section and the text it holds.
+  auto field = [&](char const* name, double& v, double low, double high, char const* wanted) {
     auto it = sections.find(name);
-    return it != sections.end() && !it->second.empty() && ParseNumber(it->second[0], v);
+    if (it == sections.end() || it->second.empty()) {
+      why = std::string("its header has no \"[") + name + "]\" section";
+      return false;
+    }
+    std::string const& text = it->second[0];
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    in >> v;
+    const bool whole = !in.fail() && (in >> std::ws).eof();
+    if (whole && std::isfinite(v) && v > low && v < high) return true;
+    why = std::string("its header's \"[") + name + "]\" holds \"" + text + "\", not " + wanted;
+    return false;
   };
   double rate = 0, samples = 0, channels = 0;
-  if (!first("Sampling Rate", rate) || !first("Samples", samples) || !first("Channels", channels))
-    return CNTERR_HEADER;
-  if (!(rate > 0 && rate < 1e7) || samples < 0 || samples > 1e15 || channels < 1 || channels > 32767)
+  if (!field("Sampling Rate", rate, 0, 1e7, "a rate above 0 Hz") ||
+      !field("Samples", samples, -1, 1e15, "a number of samples") ||
+      !field("Channels", channels, 0, 32768, "a number of channels from 1 to 32767"))
     return CNTERR_HEADER;
   e.rate = rate;
   e.samplec = static_cast<uint64_t>(samples);
   auto const& lines = sections["Basic Channel Data"];
-  if (lines.size() != static_cast<size_t>(channels)) return CNTERR_HEADER;
+  if (lines.size() != static_cast<size_t>(channels)) {
+    why = "its header's \"[Channels]\" gives " + std::to_string(static_cast<long long>(channels)) +
+          " channels, its \"[Basic Channel Data]\" describes " + std::to_string(lines.size());
+    return CNTERR_HEADER;
+  }
   for (std::string const& line : lines) {
     std::istringstream in(line);
     in.imbue(std::locale::classic());
@@ -690,7 +707,7 @@ bool WriteEvents(std::string const& path, std::vector<std::pair<WallTime, std::s
 
 }  // namespace eep
 
-eeg_t* eep_init_from_file(char const* fname, std::FILE* f, int* status) {
+eeg_t* eep_init_from_file(char const* fname, std::FILE* f, int* status, std::string* why) {
   int dummy;
   if (!status) status = &dummy;
   if (!f) {
@@ -701,7 +718,9 @@ eeg_t* eep_init_from_file(char const* fname, std::FILE* f, int* status) {
   e->f = f;
   std::string header, info;
   int s = ReadContainer(*e, header, info);
-  if (s == CNTERR_NONE) s = ReadHeader(*e, header);
+  std::string fault;
+  if (s == CNTERR_NONE) s = ReadHeader(*e, header, fault);
+  if (why) *why = fault;
   if (s == CNTERR_NONE) s = CheckLayout(*e);
   // The first epoch is decoded now, so a coding this library does not read is
   // reported at open rather than at the first page.

@@ -66,8 +66,10 @@ enum {
 enum { DATATYPE_EEG = 0 };
 
 // Opens the recording held by the stream `f` (positioned anywhere; not closed
-// by the library). Null with *status set when it cannot be read.
-eeg_t* eep_init_from_file(char const* fname, std::FILE* f, int* status);
+// by the library). Null with *status set when it cannot be read; `why`, when
+// given, then names the header field at fault and its text (empty when the
+// status alone is all there is to say).
+eeg_t* eep_init_from_file(char const* fname, std::FILE* f, int* status, std::string* why = nullptr);
 void eep_free(eeg_t* cnt);
 
 short eep_get_chanc(eeg_t const* cnt);
