@@ -75,6 +75,15 @@ void Later(std::function<void(D*)> answer) {
   qextest::AnswerLater<D>(answer, 500);
 }
 
+// Picks `path` in the next file dialog and accepts it; `look` sees the dialog first.
+void ChooseFileLater(const std::string& path, std::function<void(QFileDialog*)> look = {}) {
+  Later<QFileDialog>([path, look](QFileDialog* dialog) {
+    if (look) look(dialog);
+    qextest::SelectFile(dialog, path);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+}
+
 // test.vhdr opened through File > "EEG Mode Open", its trace window in front.
 class ClockRecording : public ::testing::Test {
  protected:
@@ -209,10 +218,8 @@ TEST_F(ViewerMenus, WindowMenuSavesTheViewAsADrawingAndExportsStartInTheRecordin
   // Names typed without an extension get the type's, as file dialogs do.
   const std::string dir = qextest::MakeTempDir("views"), out = dir + "traces.svg";
   QString startedIn;
-  Later<QFileDialog>([&](QFileDialog* dialog) {
+  ChooseFileLater(dir + "traces", [&](QFileDialog* dialog) {
     startedIn = dialog->directory().absolutePath();
-    qextest::SelectFile(dialog, dir + "traces");
-    static_cast<QDialog*>(dialog)->accept();
   });
   drawing->trigger();
   QApplication::processEvents();
@@ -226,10 +233,8 @@ TEST_F(ViewerMenus, WindowMenuSavesTheViewAsADrawingAndExportsStartInTheRecordin
   QAction* bitmap = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILESAVEBITMAP);
   ASSERT_NE(bitmap, nullptr);
   startedIn.clear();
-  Later<QFileDialog>([&](QFileDialog* dialog) {
+  ChooseFileLater(dir + "picture", [&](QFileDialog* dialog) {
     startedIn = dialog->directory().absolutePath();
-    qextest::SelectFile(dialog, dir + "picture");
-    static_cast<QDialog*>(dialog)->accept();
   });
   bitmap->trigger();
   QApplication::processEvents();
@@ -463,10 +468,8 @@ TEST(EventLists, ListsThatDoNotFitTheRecordingAreRefusedOrReported) {
     boxes.boxes.clear();
     qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
       EXPECT_TRUE(form->BitBtnImportList->isEnabled());
-      Later<QFileDialog>([&](QFileDialog* dialog) {
+      ChooseFileLater(file, [&](QFileDialog* dialog) {
         dialog->selectNameFilter(dialog->nameFilters().value(0));
-        qextest::SelectFile(dialog, file);
-        static_cast<QDialog*>(dialog)->accept();
       });
       form->BitBtnImportList->click();
       form->reject();
@@ -521,10 +524,7 @@ TEST(EventLists, ListsThatDoNotFitTheRecordingAreRefusedOrReported) {
   bool processable = true;
   qextest::AnswerNextModal<TInserterListSpotForm>([&](TInserterListSpotForm* form) {
     boxes.boxes.clear();
-    Later<QFileDialog>([&](QFileDialog* dialog) {
-      qextest::SelectFile(dialog, binaryPath);
-      static_cast<QDialog*>(dialog)->accept();
-    });
+    ChooseFileLater(binaryPath);
     form->BitBtnLoadFile->click();
     QApplication::processEvents();
     loaded = form->ebLoadedEvents->text().toStdString();
@@ -565,20 +565,12 @@ TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
   QString exportFilter, importFilter;
   boxes.boxes.clear();
   qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
-    Later<QFileDialog>([&](QFileDialog* dialog) {
-      exportFilter = dialog->selectedNameFilter();
-      qextest::SelectFile(dialog, out);
-      static_cast<QDialog*>(dialog)->accept();
-    });
+    ChooseFileLater(out, [&](QFileDialog* dialog) { exportFilter = dialog->selectedNameFilter(); });
     form->BitBtnExportList->click();
     // The save dialog is gone before the open dialog is looked for (a minute at most: a busy
     // machine is slow).
     (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() == form; }, 60000);
-    Later<QFileDialog>([&](QFileDialog* dialog) {
-      importFilter = dialog->selectedNameFilter();
-      qextest::SelectFile(dialog, out);
-      static_cast<QDialog*>(dialog)->accept();
-    });
+    ChooseFileLater(out, [&](QFileDialog* dialog) { importFilter = dialog->selectedNameFilter(); });
     form->BitBtnImportList->click();
     QApplication::processEvents();
     form->reject();
@@ -641,11 +633,7 @@ TEST(EventLists, CustomExportWithoutAColumnIsRefusedAndWritesNothing) {
   qextest::InteractiveScope interactive;
   bool stayedOpen = false;
   qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
-    Later<QFileDialog>([&](QFileDialog* dialog) {
-      dialog->selectNameFilter("Custom (*.txt)");
-      qextest::SelectFile(dialog, out);
-      static_cast<QDialog*>(dialog)->accept();
-    });
+    ChooseFileLater(out, [&](QFileDialog* dialog) { dialog->selectNameFilter("Custom (*.txt)"); });
     Later<TFormEventExport>([&](TFormEventExport* options) {
       options->BitBtnOk->click();
       stayedOpen = options->isVisible();
@@ -679,11 +667,7 @@ TEST(EventLists, ExportWithoutEventsIsRefusedAndWritesNothing) {
   bool asked = false;
   qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
     ASSERT_EQ(form->m_Model->rowCount(), 0);
-    Later<QFileDialog>([&](QFileDialog* dialog) {
-      asked = true;
-      qextest::SelectFile(dialog, out);
-      static_cast<QDialog*>(dialog)->accept();
-    });
+    ChooseFileLater(out, [&](QFileDialog*) { asked = true; });
     form->BitBtnExportList->click();
     QApplication::processEvents();
     form->reject();
@@ -785,11 +769,7 @@ TEST_F(EventTools, ClosingAFileThatCannotStoreEventsOffersToExportTheAddedOnes) 
       question = box->text();
       EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
       qextest::SaveShot(box, "close-unstored-events-question");
-      Later<QFileDialog>([&](QFileDialog* dialog) {
-        dialogTitle = dialog->windowTitle();
-        qextest::SelectFile(dialog, out);
-        static_cast<QDialog*>(dialog)->accept();
-      });
+      ChooseFileLater(out, [&](QFileDialog* dialog) { dialogTitle = dialog->windowTitle(); });
       box->button(QMessageBox::Yes)->click();
     });
     QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE);
@@ -932,10 +912,7 @@ TEST_F(EventTools, AnExportOfEveryAddedEventSparesTheCloseQuestion) {
         for (int i = 0; i < form->lvEventTypes->topLevelItemCount(); ++i)
           if (QTreeWidgetItem* item = form->lvEventTypes->topLevelItem(i); item->text(0) == "Copy")
             item->setCheckState(0, Qt::Unchecked);
-      Later<QFileDialog>([&](QFileDialog* dialog) {
-        qextest::SelectFile(dialog, out);
-        static_cast<QDialog*>(dialog)->accept();
-      });
+      ChooseFileLater(out);
       form->BitBtnExportList->click();
       QApplication::processEvents();
       form->reject();
@@ -982,10 +959,7 @@ TEST_F(EventTools, AnExportedListImportsIntoARecordingThatCannotStoreEvents) {
     importable = form->BitBtnImportList->isEnabled();
     EXPECT_FALSE(form->RemoveEventsByTypeBtn->isEnabled()) << "the rest of the editing stays off";
     if (importable) {
-      Later<QFileDialog>([&](QFileDialog* dialog) {
-        qextest::SelectFile(dialog, list);
-        static_cast<QDialog*>(dialog)->accept();
-      });
+      ChooseFileLater(list);
       form->BitBtnImportList->click();
     }
     form->reject();
@@ -1037,10 +1011,7 @@ TEST_F(EventTools, NavigatorDrawsTheEventsTheCalculatorAndAnImportAdd) {
   std::ofstream(list, std::ios::binary) << "1000\r\nLate\r\n1 1500 1500\r\nLate\r\n1 2500 2500\r\n";
   qextest::InteractiveScope interactive;
   qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
-    Later<QFileDialog>([&](QFileDialog* dialog) {
-      qextest::SelectFile(dialog, list);
-      static_cast<QDialog*>(dialog)->accept();
-    });
+    ChooseFileLater(list);
     form->BitBtnImportList->click();
     form->reject();
   });
@@ -1070,10 +1041,7 @@ TEST(EventsOnClose, TheSaveQuestionIsAskedOverTheRecordingsWindow) {
   {
     qextest::InteractiveScope interactive;
     qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
-      Later<QFileDialog>([&](QFileDialog* dialog) {
-        qextest::SelectFile(dialog, list);
-        static_cast<QDialog*>(dialog)->accept();
-      });
+      ChooseFileLater(list);
       form->BitBtnImportList->click();
       form->reject();
     });
