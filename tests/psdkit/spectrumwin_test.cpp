@@ -1088,6 +1088,16 @@ void ClickRow(QTreeWidget* list, int row) {
   QApplication::processEvents();
 }
 
+// The spectra page on a grid of `grid` by `grid`, the first secondary spectrum
+// chosen to be compared with the main one; null when the window has no page.
+TFormListenerSpectra1* CompareWithTheFirstSecondary(SpectrumWindow& w, int grid) {
+  w.window->SetGrid(grid, grid);
+  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  if (page == nullptr) return nullptr;
+  page->SomethingChanged();
+  ClickRow(page->lvSecondaryList, 0);
+  return page;
+}
 }  // namespace
 
 // Two results of "A" compared with "Show t-test": "Edit..." makes the main
@@ -1311,11 +1321,8 @@ TEST(SpectrumWindow, ThePrintedLegendNamesTheRecordingAndTheScale) {
   SpectrumWindow w;
   w.rec->SetPatientBirthDate("1970-03-14");
   SpectMacroResult* other = AddHanningWithoutOverlap(w);
-  w.window->SetGrid(2, 2);
-  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  TFormListenerSpectra1* page = CompareWithTheFirstSecondary(w, 2);
   ASSERT_NE(page, nullptr);
-  page->SomethingChanged();
-  ClickRow(page->lvSecondaryList, 0);
   ASSERT_EQ(w.mgr->GetSecondary(), other);
   std::string const dir = qextest::MakeTempDir("spectrumprint");
   std::string const pdf = dir + "spectrum.pdf";
@@ -1368,11 +1375,8 @@ void ClickBox(QCheckBox* box) {
 TEST(SpectrumWindow, TheTickedComparisonIsTheOneDrawn) {
   SpectrumWindow w;
   AddHanningWithoutOverlap(w);
-  w.window->SetGrid(3, 3);
-  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  TFormListenerSpectra1* page = CompareWithTheFirstSecondary(w, 3);
   ASSERT_NE(page, nullptr);
-  page->SomethingChanged();
-  ClickRow(page->lvSecondaryList, 0);
   ASSERT_TRUE(page->cbStat->isChecked());
   ASSERT_FALSE(page->cbSpectRatio->isChecked());
 
@@ -1405,11 +1409,8 @@ TEST(SpectrumWindow, TheTickedComparisonIsTheOneDrawn) {
 TEST(SpectrumWindow, TheTTestBoxTakesClicksOnItsBoxAndStaysWithAComparison) {
   SpectrumWindow w;
   AddHanningWithoutOverlap(w);
-  w.window->SetGrid(3, 3);
-  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  TFormListenerSpectra1* page = CompareWithTheFirstSecondary(w, 3);
   ASSERT_NE(page, nullptr);
-  page->SomethingChanged();
-  ClickRow(page->lvSecondaryList, 0);
   ASSERT_TRUE(page->cbStat->isChecked());
   ASSERT_TRUE(w.mgr->IsStatisticsEnabled());
 
@@ -1446,11 +1447,8 @@ TEST(SpectrumWindow, TheTTestBoxTakesClicksOnItsBoxAndStaysWithAComparison) {
 TEST(SpectrumWindow, TheComparisonFollowsTheMontage) {
   SpectrumWindow w(SpectraMgr::TTest, true);
   SpectMacroResult* other = AddHanningWithoutOverlap(w);
-  w.window->SetGrid(2, 2);
-  TFormListenerSpectra1* page = w.window->GetSpectraPage();
+  TFormListenerSpectra1* page = CompareWithTheFirstSecondary(w, 2);
   ASSERT_NE(page, nullptr);
-  page->SomethingChanged();
-  ClickRow(page->lvSecondaryList, 0);
   ASSERT_EQ(w.mgr->GetSecondary(), other);
   ASSERT_TRUE(page->cbStat->isChecked());
 
