@@ -879,7 +879,7 @@ TEST_F(EventTools, CancellingTheAddedEventsQuestionOrItsExportKeepsTheRecording)
       qextest::InteractiveScope interactive;
       road.go(seen);
       QApplication::processEvents();
-      QTest::qWaitFor([&] { return seen.asked && !QApplication::activeModalWidget(); }, 5000);
+      (void)QTest::qWaitFor([&] { return seen.asked && !QApplication::activeModalWidget(); }, 5000);
     }
     EXPECT_TRUE(seen.asked);
     EXPECT_TRUE(seen.cancelOffered);
