@@ -542,6 +542,13 @@ TEST(EventLists, ListsThatDoNotFitTheRecordingAreRefusedOrReported) {
 
 namespace {
 
+// The Events Manager's command of the trace window's menu, as the menu shows it.
+QAction* EventsManagerAction(rawtest::TraceWindow& tw) {
+  QMenu* menu = tw.window->GetChildMenu();
+  Q_EMIT menu->aboutToShow();
+  return widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+}
+
 // The system's own event list, written by "Export List..." with the filter
 // it proposes, is read back by "Import List..." whatever filter the dialog
 // shows when the file is chosen (its default is the sample-and-name text).
@@ -553,9 +560,7 @@ TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
                 {"Beep", Event::Class::Spot, 2048, 0},
                 {"Sleep", Event::Class::State, 3000, 1000}};
   });
-  QMenu* menu = tw.window->GetChildMenu();
-  Q_EMIT menu->aboutToShow();
-  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  QAction* manager = EventsManagerAction(tw);
   ASSERT_NE(manager, nullptr);
   const std::string out = qextest::MakeTempDir("ownlist") + "event_list.qev";
   qextest::InteractiveScope interactive;
@@ -590,9 +595,7 @@ TEST(EventLists, ExportSaveDialogOpensWithTheDetailsWhole) {
   rawtest::TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) {
     s.events = {{"Beep", Event::Class::Spot, 512, 0}};
   });
-  QMenu* menu = tw.window->GetChildMenu();
-  Q_EMIT menu->aboutToShow();
-  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  QAction* manager = EventsManagerAction(tw);
   ASSERT_NE(manager, nullptr);
   const std::string dir = qextest::MakeTempDir("exportwide");
   qextest::WriteFile(dir + "/Subject 12 - resting state, eyes closed.edf", std::string(900, 'x'));
@@ -625,9 +628,7 @@ TEST(EventLists, CustomExportWithoutAColumnIsRefusedAndWritesNothing) {
   rawtest::TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) {
     s.events = {{"Beep", Event::Class::Spot, 512, 0}};
   });
-  QMenu* menu = tw.window->GetChildMenu();
-  Q_EMIT menu->aboutToShow();
-  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  QAction* manager = EventsManagerAction(tw);
   ASSERT_NE(manager, nullptr);
   const std::string out = qextest::MakeTempDir("custom") + "custom.txt";
   qextest::InteractiveScope interactive;
@@ -658,9 +659,7 @@ TEST(EventLists, CustomExportWithoutAColumnIsRefusedAndWritesNothing) {
 TEST(EventLists, ExportWithoutEventsIsRefusedAndWritesNothing) {
   rawtest::Boxes boxes;
   rawtest::TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) { s.caps = {Vx::File::EditEventList}; });
-  QMenu* menu = tw.window->GetChildMenu();
-  Q_EMIT menu->aboutToShow();
-  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  QAction* manager = EventsManagerAction(tw);
   ASSERT_NE(manager, nullptr);
   const std::string out = qextest::MakeTempDir("noevents") + "event_list.qev";
   qextest::InteractiveScope interactive;
@@ -687,9 +686,7 @@ TEST(EventLists, ALongEventNameLeavesTheTimesInSight) {
   rawtest::TraceWindow tw(60, 4, [&](qextest::SyntheticSpec& s) {
     s.events = {{name, Event::Class::Spot, 512, 0}, {"Beep", Event::Class::Spot, 2048, 0}};
   });
-  QMenu* menu = tw.window->GetChildMenu();
-  Q_EMIT menu->aboutToShow();
-  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  QAction* manager = EventsManagerAction(tw);
   ASSERT_NE(manager, nullptr);
   qextest::InteractiveScope interactive;
   bool shown = false;

@@ -984,6 +984,22 @@ TEST(TranscodeWizardWindow, OutputsKeepTheBytesOfNamesThatAreNotUtf8) {
   EXPECT_FALSE(fs::exists(dir / "a\xEF\xBF\xBD.qex"));
 }
 
+// A native recording of two channels, 4 s and `extra` samples at 1000 Hz, of
+// a ramp far from 0.
+void WriteNativeRamp(std::string const& path, int extra) {
+  qextest::SyntheticSpec spec;
+  spec.rate = 1000;
+  spec.seconds = 4;
+  spec.extraSamples = extra;
+  spec.sensors = qextest::EEGSensors(2);
+  spec.value = [](int i, long long k) { return static_cast<float>(40000 + 1000 * i + 3 * k); };
+  qextest::SyntheticRecording ramp(spec);
+  ASSERT_EQ(ramp.Open(), 0);
+  transcode::Settings s;
+  s.driver = "QexFormat.QXD";
+  ASSERT_TRUE(transcode::Convert(ramp, path, s).ok);
+}
+
 // A lower rate as a user takes it: the rate picked from its list with the
 // keyboard (the anti-alias low-pass at half of it and "Mean" come with it),
 // "Convert..." into a native file. Every output sample, the first and the last
@@ -1011,17 +1027,7 @@ TEST(TranscodeWizardWindow, DownSampledOutputIsRightToBothEnds) {
 
   // 4.501 s of a ramp far from 0 at 1000 Hz: the last block holds one sample.
   {
-    qextest::SyntheticSpec spec;
-    spec.rate = 1000;
-    spec.seconds = 4;
-    spec.extraSamples = 501;
-    spec.sensors = qextest::EEGSensors(2);
-    spec.value = [](int i, long long k) { return static_cast<float>(40000 + 1000 * i + 3 * k); };
-    qextest::SyntheticRecording ramp(spec);
-    ASSERT_EQ(ramp.Open(), 0);
-    transcode::Settings s;
-    s.driver = "QexFormat.QXD";
-    ASSERT_TRUE(transcode::Convert(ramp, dir + "/ramp.qex", s).ok);
+    WriteNativeRamp(dir + "/ramp.qex", 501);
   }
   const auto ramp = downSample(dir + "/ramp.qex", "ramp500.qex");
   ASSERT_EQ(ramp.size(), 2u);
@@ -1087,17 +1093,7 @@ TEST(TranscodeWizardWindow, EveryFormatDecimatesAsTheNativeOutput) {
   const std::string dir = qextest::MakeTempDir("decimated");
   {
     // 4.001 s at 1000 Hz of a ramp far from 0.
-    qextest::SyntheticSpec spec;
-    spec.rate = 1000;
-    spec.seconds = 4;
-    spec.extraSamples = 1;
-    spec.sensors = qextest::EEGSensors(2);
-    spec.value = [](int i, long long k) { return static_cast<float>(40000 + 1000 * i + 3 * k); };
-    qextest::SyntheticRecording ramp(spec);
-    ASSERT_EQ(ramp.Open(), 0);
-    transcode::Settings s;
-    s.driver = "QexFormat.QXD";
-    ASSERT_TRUE(transcode::Convert(ramp, dir + "/ramp.qex", s).ok);
+    WriteNativeRamp(dir + "/ramp.qex", 1);
   }
   auto convert = [&dir](char const* output, QString const& entry) {
     TFileConverterForm form;
