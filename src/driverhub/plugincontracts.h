@@ -53,7 +53,8 @@ using CloseModuleProc = int (*)(QWidget* client, GlobalWindow* registry);
 using MayCloseModuleProc = int (*)(QWidget* client, GlobalWindow* registry);
 // Optional: called with Open's arguments while another module is still shown,
 // before it closes, so that the viewer asks the user now what its open would
-// ask after the close (the file itself waits opened in the registry). Negative
+// ask after the close (the file itself waits opened in the registry, the file
+// shown too: that one is given back before the close, its path kept). Negative
 // when the user gave up: nothing is closed or opened then, and the viewer has
 // said why where there is anything to say. 0 or more: the open goes on.
 using PrepareModuleProc = int (*)(QWidget* client, GlobalWindow* registry, FileTypeDescr const* type,

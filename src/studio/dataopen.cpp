@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <list>
+#include <utility>
 
 #include "driverhub/driverhub.h"
 #include "driverhub/driverregistry.h"
@@ -58,15 +59,20 @@ bool SameRecording(const std::string& a, const std::string& b) {
   return pa.parent_path() == pb.parent_path() && strcasecmp(pa.stem().c_str(), pb.stem().c_str()) == 0;
 }
 
-// Gives back a recording the workbench opened that no viewer took.
-void DropOpenedRecording(GlobalWindow* gw, QWidget* owner) {
-  FileInfo* object = gw->m_pOpenedRecording;
-  gw->m_pOpenedRecording = nullptr;
-  gw->m_OpenedPath.clear();
+// Closes and gives back the recording the workbench opened, if a viewer
+// did not take it; its path stays.
+void GiveBackOpenedRecording(GlobalWindow* gw, QWidget* owner) {
+  FileInfo* object = std::exchange(gw->m_pOpenedRecording, nullptr);
   if (!object) return;
   object->FileClose();
   MSWindow window(owner);
   DeleteEEGFileInfo(&window, &object);
+}
+
+// Gives back a recording the workbench opened that no viewer took.
+void DropOpenedRecording(GlobalWindow* gw, QWidget* owner) {
+  GiveBackOpenedRecording(gw, owner);
+  gw->m_OpenedPath.clear();
 }
 
 }  // namespace
@@ -232,6 +238,12 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
       return keepShown(ready);
     }
   }
+  // The recording shown again: its viewer saves what the user changed in it
+  // when it closes, after the copy was read, so the viewer reads it anew.
+  // The copy is closed first, so that what it writes at its close comes
+  // before the viewer's save; the path stays, with no recording, for the
+  // viewer to know that what it asked above was asked of this file.
+  if (shown && SameRecording(gw->m_OpenedPath, m_shownData.GetFileName())) GiveBackOpenedRecording(gw, owner);
   // The module shown asks what is unsaved in it while it is all there; the
   // user's Cancel keeps it as it is.
   if (shown && !ShownMayClose()) {
@@ -355,15 +367,8 @@ bool ScalplineMDIClient::OpenBeforeClosing(QWidget* owner, GlobalWindow* gw, Fil
     giveBack();
     return refuse(text);
   }
-  // The recording shown again: its viewer saves what the user changed in it
-  // when it closes, after this copy was read, so the viewer reads it anew
-  // (this copy closed first, so that what it writes at its close comes
-  // before the viewer's save).
-  if (SameRecording(path, m_shownData.GetFileName())) {
-    object->FileClose();
-    giveBack();
-    return true;
-  }
+  // The recording shown again waits here too, for what the viewer asks
+  // before the close (OpenData gives it back before the module shown closes).
   gw->m_pOpenedRecording = object;
   gw->m_OpenedPath = path;
   return true;

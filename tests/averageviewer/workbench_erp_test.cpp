@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "driverhub/driverhub.h"
 #include "erp_workbench.h"
 #include "formats/qex/qexaverage.h"
+#include "plotpanes/traccebase.h"
 #include "plotpanes/traxep.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -364,6 +366,82 @@ TEST(ErpWorkbench, CancelledAverageManagerKeepsTheRecordingShown) {
   for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
     EXPECT_STRNE((*it)->GetName(), "TracceEEG");
   EXPECT_STREQ(average->GetTraxEP()->GetAverage1()->GetName(), "S255");
+  EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), path);
+  wb.client()->CmFileClose();
+}
+
+// File > "ERP Mode Open" of the very recording shown asks for its averages
+// before anything closes, as for another file: a user who cancels the
+// Average Manager and answers "Re-Try?" with its default No keeps the
+// recording as it was (the same object, with whatever was done to it), its
+// windows and its status line. Averages chosen there then replace it with
+// the average's windows, the manager asked once.
+TEST(ErpWorkbench, ErpOpenOfTheRecordingShownAsksForAveragesBeforeItCloses) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  const std::string path =
+      fs::path(erptest::CopyRecording(qextest::MakeTempDir("erpsame"))).lexically_normal();
+  erptest::SaveMacro("S255", "S255");
+  rawtest::Workbench wb;
+  wb.frame()->resize(1400, 1000);
+  ASSERT_TRUE(wb.Open(path));
+  ScalplineMDIClient::SetOpenDialog({});
+  ASSERT_TRUE(GW().m_bDataOpen);
+  TheChild* const shown = *GW().GetWinBegin();
+  ASSERT_STREQ(shown->GetName(), "TracceEEG");
+  EEGFileInfoType* const recording = dynamic_cast<TracceBase*>(shown)->GetRecording();
+  const int windows = GW().GetNumWindows();
+  auto onScreen = [&] {
+    return GW().m_bDataOpen && GW().GetNumWindows() == windows && *GW().GetWinBegin() == shown &&
+           dynamic_cast<TracceBase*>(shown)->GetRecording() == recording && wb.ToolsMenu();
+  };
+  const std::string status = rawtest::StatusLine();
+  ASSERT_FALSE(status.empty());
+
+  int managers = 0;
+  bool shownAtManager = false;
+  std::vector<std::string> asked;
+  {
+    qextest::InteractiveScope interactive;
+    rawtest::TypeIntoFileDialog(path, [&] {
+      rawtest::PressInNextModal<TFormMacro>(Qt::Key_Escape, [&](TFormMacro*) {
+        ++managers;
+        shownAtManager = onScreen();
+        rawtest::PressInNextModal<QMessageBox>(Qt::Key_Return, [&](QMessageBox* box) {
+          asked.push_back(box->text().toStdString());
+          EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        });
+      });
+    });
+    rawtest::ChooseFromMenu(wb, erptest::ErpOpenItem(wb));
+  }
+  EXPECT_EQ(managers, 1);
+  EXPECT_TRUE(shownAtManager);
+  EXPECT_EQ(asked, std::vector<std::string>{"Invalid Trials Number Selection. Re-Try?"});
+  EXPECT_TRUE(onScreen());
+  EXPECT_TRUE(wb.client()->IsModuleLoaded());
+  EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), path);
+  EXPECT_EQ(rawtest::StatusLine(), status);
+
+  // Chosen, the average replaces the recording, which closes only then.
+  managers = 0;
+  {
+    qextest::InteractiveScope interactive;
+    rawtest::TypeIntoFileDialog(path, [&] {
+      erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic, [&](TFormMacro*) {
+        ++managers;
+        shownAtManager = onScreen();
+      });
+    });
+    rawtest::ChooseFromMenu(wb, erptest::ErpOpenItem(wb));
+  }
+  EXPECT_EQ(managers, 1);
+  EXPECT_TRUE(shownAtManager);
+  TracceEP* average = erptest::TraceWindow();
+  ASSERT_NE(average, nullptr);
+  for (auto it = GW().GetWinBegin(); it != GW().GetWinEnd(); ++it)
+    EXPECT_STRNE((*it)->GetName(), "TracceEEG");
+  EXPECT_STREQ(average->GetTraxEP()->GetAverage1()->GetName(), "S255");
+  EXPECT_GT(average->GetTraxEP()->GetAverage1()->GetNumTrials(), 0u);
   EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), path);
   wb.client()->CmFileClose();
 }

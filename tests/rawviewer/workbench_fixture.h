@@ -133,6 +133,55 @@ class Workbench {
   std::unique_ptr<ScalplineApp> app;
 };
 
+// A menu item of the frame chosen as a user chooses it: a click on its menu
+// in the menu bar, the pointer moved onto the item, a click there. What the
+// item opens (a dialog) is answered by what was set up before.
+inline void ChooseFromMenu(Workbench& wb, QAction* item) {
+  ASSERT_NE(item, nullptr);
+  QMenuBar* bar = wb.frame()->GetMenu();
+  QAction* top = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->menu() && a->menu()->actions().contains(item)) top = a;
+  ASSERT_NE(top, nullptr) << item->text().toStdString() << " in no menu of the bar";
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+  QApplication::processEvents();
+  QMenu* menu = top->menu();
+  ASSERT_TRUE(menu->isVisible());
+  const QPoint at = menu->actionGeometry(item).center();
+  QTest::mouseMove(menu, at);
+  QApplication::processEvents();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+}
+
+// The next modal dialog of kind D, once it shows and has the keyboard, gets
+// `key` where the keyboard sends it (the focus widget); `seen` looks at it
+// first.
+template <class D>
+void PressInNextModal(Qt::Key key, std::function<void(D*)> seen = {}) {
+  qextest::AnswerLater<D>([key, seen](D* dialog) {
+    if (seen) seen(dialog);
+    if (!QTest::qWaitForWindowActive(dialog)) dialog->activateWindow();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && dialog->isAncestorOf(focus)) << "no focus in the dialog";
+    QTest::keyClick(focus, key);
+  });
+}
+
+// The next file dialog answered as a user who types the path into the box
+// that has the focus and presses Return; `then` sets up the answer to what
+// shows after it (a box, the Average Manager).
+inline void TypeIntoFileDialog(std::string const& path, std::function<void()> then = {}) {
+  qextest::AnswerLater<QFileDialog>([path, then](QFileDialog* dialog) {
+    if (!QTest::qWaitForWindowActive(dialog)) dialog->activateWindow();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && dialog->isAncestorOf(focus)) << "no focus in the file dialog";
+    if (then) then();
+    QTest::keyClicks(focus, QString::fromStdString(path));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+}
+
 // What the workbench's status line shows: the bar's message, over the text
 // the windows write there.
 inline std::string StatusLine() {

@@ -95,7 +95,8 @@ void Session::InitModules() {
 }
 
 PModule* Session::ViewerModule() {
-  return viewercore::LazyViewerModule(m_viewerModule, kMessageModule, &kMessageModule, &Session::AddResources);
+  return viewercore::LazyViewerModule(m_viewerModule, kMessageModule, &kMessageModule,
+                                      &Session::AddResources);
 }
 
 void Session::AddResources(PModule* module) {
@@ -157,9 +158,13 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
   InitModules();
   if (!gw || !data) return -1;
   // The averages chosen before the module shown closed, while the file
-  // opened then is still the one handed over.
+  // opened then is still the one handed over (or, given back to be read
+  // anew, still the file named).
   Prepared prepared = std::exchange(m_prepared, {});
-  if (!prepared.recording || prepared.recording != gw->m_pOpenedRecording) prepared = {};
+  const bool sameObject = prepared.recording && prepared.recording == gw->m_pOpenedRecording;
+  const bool readAnew = prepared.recording && !gw->m_pOpenedRecording && !prepared.path.empty() &&
+                        prepared.path == gw->m_OpenedPath && prepared.path == data->GetFileName();
+  if (!sameObject && !readAnew) prepared = {};
   viewercore::OpenGuard guard;
   Close(client, gw);
 
@@ -280,6 +285,7 @@ int Session::Prepare(QWidget* client, GlobalWindow* gw, DataRecord* data) {
     const int choice = AskForMacros(client, recording, chosen);
     if (choice != ChoiceCancelled && !chosen.empty()) {
       m_prepared.recording = recording;
+      m_prepared.path = path;
       m_prepared.choice = choice;
       m_prepared.macros = std::move(chosen);
       return 0;

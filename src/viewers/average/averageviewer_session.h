@@ -47,9 +47,10 @@ class Session {
   // any failure (reported, and nothing of it left open).
   int Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, DataRecord* data,
            PatientRecord* patient);
-  // Before another module closes for this open, with the file the workbench
-  // opened then (the registry's opened recording): when no average is
-  // stored beside it, the Average Manager, whose answer Open then builds.
+  // Before the module shown closes for this open, with the file the
+  // workbench opened then (the registry's opened recording), the file shown
+  // included: when no average is stored beside it, the Average Manager,
+  // whose answer Open then builds.
   // Negative when the user gave up; 0 otherwise.
   int Prepare(QWidget* client, GlobalWindow* gw, DataRecord* data);
   // 0 when a recording was closed; -1 when none was loaded.
@@ -90,9 +91,12 @@ class Session {
   std::string m_fileName;
   bool m_closeAsked = false;  // MayClose asked of every modified average and the added events
   // The Average Manager's answer that Prepare got for the recording object
-  // the workbench opened; Open takes it (once) for that object only.
+  // the workbench opened; Open takes it (once) for that object only, or for
+  // the file of that path when the workbench gave the object back so that
+  // the file is read anew (the recording shown, opened again).
   struct Prepared {
     FileInfo const* recording = nullptr;
+    std::string path;
     int choice = ChoiceCancelled;
     MacroList macros;
   } m_prepared;

@@ -148,7 +148,10 @@ class GlobalWindow {
   // A recording the workbench opened, before it closed the one shown, to
   // learn that the file opens; the viewer's open takes it (and the null
   // left here) in place of opening m_OpenedPath again. Made through the
-  // plug-in manager; whoever holds it gives it back there.
+  // plug-in manager; whoever holds it gives it back there. The file shown,
+  // opened again, waits only while the viewer's Prepare asks the user: the
+  // workbench gives it back before the close (the path stays), so that the
+  // viewer reads what the close saved.
   FileInfo* m_pOpenedRecording = nullptr;
   std::string m_OpenedPath;
   int32_t m_ArchiveValue = 0;
