@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -444,6 +445,60 @@ TEST(ErpWorkbench, ErpOpenOfTheRecordingShownAsksForAveragesBeforeItCloses) {
   EXPECT_GT(average->GetTraxEP()->GetAverage1()->GetNumTrials(), 0u);
   EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), path);
   wb.client()->CmFileClose();
+}
+
+// With a recording shown, an open that the user cancels or that its file
+// refuses, through either File menu item as a user gives it (the file
+// dialog cancelled with Escape, an empty file typed in and its box answered
+// with Return, the Average Manager of another file cancelled and "Re-Try?"
+// answered No), leaves the recording's status on the status line at once,
+// with no click needed to show it again.
+TEST(ErpWorkbench, CancelledOrRefusedOpensKeepTheStatusLineShown) {
+  const std::string shownPath = rawtest::SharedFile("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(shownPath);
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  const std::string dir = qextest::MakeTempDir("erpstatus");
+  const std::string empty = dir + "/empty.edf";
+  std::ofstream(empty).close();
+  const std::string other = erptest::CopyRecording(dir);
+  erptest::SaveMacro("S255", "S255");
+  rawtest::Workbench wb;
+  wb.frame()->resize(1400, 1000);
+  ASSERT_TRUE(wb.Open(shownPath));
+  ScalplineMDIClient::SetOpenDialog({});
+  const std::string status = rawtest::StatusLine();
+  ASSERT_FALSE(status.empty());
+  auto shownOnTheLine = [&](std::string const& what) {
+    QApplication::processEvents();
+    EXPECT_EQ(rawtest::StatusLine(), status) << what;
+    bool drawn = false;
+    for (QLabel* label : GW().m_pStatusBar->findChildren<QLabel*>())
+      drawn = drawn || (label->isVisible() && label->width() > 0 && label->text().toStdString() == status);
+    EXPECT_TRUE(drawn) << what;
+    EXPECT_TRUE(GW().m_bDataOpen) << what;
+  };
+  qextest::InteractiveScope interactive;
+  for (QAction* item : {wb.OpenItem(), erptest::ErpOpenItem(wb)}) {
+    const std::string name = item->text().remove('&').toStdString();
+    rawtest::PressInNextModal<QFileDialog>(Qt::Key_Escape);
+    rawtest::ChooseFromMenu(wb, item);
+    shownOnTheLine(name + ", dialog cancelled");
+    rawtest::TypeIntoFileDialog(empty, [] { rawtest::PressInNextModal<QMessageBox>(Qt::Key_Return); });
+    rawtest::ChooseFromMenu(wb, item);
+    shownOnTheLine(name + ", empty file");
+  }
+  int managers = 0, boxes = 0;
+  rawtest::TypeIntoFileDialog(other, [&] {
+    rawtest::PressInNextModal<TFormMacro>(Qt::Key_Escape, [&](TFormMacro*) {
+      ++managers;
+      rawtest::PressInNextModal<QMessageBox>(Qt::Key_Return, [&](QMessageBox*) { ++boxes; });
+    });
+  });
+  rawtest::ChooseFromMenu(wb, erptest::ErpOpenItem(wb));
+  EXPECT_EQ(managers, 1);
+  EXPECT_EQ(boxes, 1);
+  shownOnTheLine("Average Manager cancelled");
+  EXPECT_STREQ((*GW().GetWinBegin())->GetName(), "TracceEEG");
 }
 
 // The automatic average on every stimulus marker, -100 to 400 ms with the
