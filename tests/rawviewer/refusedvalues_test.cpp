@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <string>
+#include <valarray>
 
 #include "direct_open.h"
 #include "formkit/events/eventcalcform.h"
@@ -109,16 +110,17 @@ TFormFilter* FilterPage(TracceEEG* window) {
 }
 
 // Runs what a user does and counts what it sets off besides: clicks on any
-// push button of the box's window, and dialogs that come up (closed at once
-// so that the test goes on).
+// push button of the box's window, and dialogs that come up over it (closed at
+// once so that the test goes on).
 int SetOffDuring(QWidget* box, std::function<void()> const& act) {
   int count = 0;
   QList<QMetaObject::Connection> links;
   for (QPushButton* b : box->window()->findChildren<QPushButton*>())
     links << QObject::connect(b, &QPushButton::clicked, [&count] { ++count; });
   QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&count] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+  QWidget* own = box->window();
+  QObject::connect(&closer, &QTimer::timeout, [&count, own] {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != own) {
       ++count;
       modal->close();
     }
@@ -518,6 +520,48 @@ TEST_F(RefusedValuesAt500Hz, CalculatorMillisecondBoxesTakeATypedTime) {
   });
   ASSERT_NE(Item(TracceEEG::CM_EVENTS_CALCULATOR), nullptr);
   Item(TracceEEG::CM_EVENTS_CALCULATOR)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+}
+
+// The template inserter's offset takes a time typed into its millisecond box:
+// the offset goes to the nearest sample of the template.
+TEST_F(RefusedValuesAt500Hz, TemplateOffsetMillisecondBoxTakesATypedTime) {
+  qextest::InteractiveScope interactive;
+  bool shown = false;
+  qextest::AnswerNextModal<TInserterCorrelationForm>([&](TInserterCorrelationForm* form) {
+    shown = true;
+    // A template of 100 samples (198 ms from its first sample to its last).
+    std::valarray<float> ramp(100);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i);
+    form->SetTemplate(ramp, 50);
+    auto check = [&] {
+      boxes.boxes.clear();
+      // Return ends the typing and sets off nothing else (the form's "Load...").
+      EXPECT_EQ(
+          SetOffDuring(form->ebOffsetMS, [&] { TypeInto(form->ebOffsetMS, "37", Done::Return, nullptr); }),
+          0);
+      EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+      EXPECT_EQ(form->udOffsetSamples->value(), 19);
+      EXPECT_EQ(form->ebOffsetMS->text().toStdString(), "38.000");
+      ASSERT_TRUE(form->isVisible()) << "Return took the value and left the form open";
+      for (BadCut const& bad :
+           {BadCut{"abc", "Offset: \"abc\" is not a number of milliseconds"},
+            BadCut{"200", "Offset: 200 ms is out of range at 500 Hz. Type from 0 to 198 ms."}}) {
+        SCOPED_TRACE(bad.typed);
+        boxes.boxes.clear();
+        TypeInto(form->ebOffsetMS, bad.typed, Done::Tab, nullptr);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_NE(boxes.boxes[0].text.find(bad.words), std::string::npos) << boxes.boxes[0].text;
+        EXPECT_EQ(form->udOffsetSamples->value(), 19);
+        EXPECT_EQ(form->ebOffsetMS->text().toStdString(), "38.000");
+      }
+    };
+    check();
+    form->reject();
+  });
+  ASSERT_NE(Item(TracceEEG::CM_INSERT_TEMPLATE), nullptr);
+  Item(TracceEEG::CM_INSERT_TEMPLATE)->trigger();
   QApplication::processEvents();
   EXPECT_TRUE(shown);
 }
