@@ -48,10 +48,10 @@ class FileDialogPopups : public QObject {
       if (auto* dialog = qobject_cast<QFileDialog*>(watched)) HidePopups(dialog);
     } else if (event->type() == QEvent::Show && qobject_cast<QFileDialog*>(watched)) {
       // Once: columns the user widened or narrowed stay as they are.
-      // Save dialogs asked for by Qt's own functions open as wide as the suite's own.
+      // Open and save dialogs asked for by Qt's own functions open as wide as
+      // the suite's own.
       auto* dialog = static_cast<QFileDialog*>(watched);
-      if (dialog->acceptMode() == QFileDialog::AcceptSave && !dialog->property(kWide).toBool())
-        OpenWide(dialog);
+      if (!dialog->property(kWide).toBool()) OpenWide(dialog);
       if (!dialog->property(kFitted).toBool()) FitDetailColumns(dialog);
     } else if (event->type() == QEvent::Show) {
       auto* widget = qobject_cast<QWidget*>(watched);

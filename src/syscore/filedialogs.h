@@ -9,7 +9,8 @@
 // program that shows widgets gets, once its application object exists, a
 // watch that closes a file dialog's completion popup with the dialog and
 // keeps it closed while the dialog is hidden. The same watch gives every file
-// dialog, as it first shows, details columns wide enough for their texts.
+// dialog, as it first shows, the size of the recording's open dialog and
+// details columns wide enough for their texts.
 
 class QFileDialog;
 
@@ -26,7 +27,7 @@ void FitDetailColumns(QFileDialog* dialog);
 
 // Room for the details' Size, Type and Date Modified beside a long name, at
 // any font size: Qt's own first size cuts them. Size, type and date read
-// whole; the name takes the rest. The watch gives it to every save dialog as
+// whole; the name takes the rest. The watch gives it to every file dialog as
 // it first shows; the suite's own dialogs take it as they are made.
 void OpenWide(QFileDialog* dialog);
 

@@ -218,9 +218,8 @@ TEST_F(ViewerMenus, WindowMenuSavesTheViewAsADrawingAndExportsStartInTheRecordin
   // Names typed without an extension get the type's, as file dialogs do.
   const std::string dir = qextest::MakeTempDir("views"), out = dir + "traces.svg";
   QString startedIn;
-  ChooseFileLater(dir + "traces", [&](QFileDialog* dialog) {
-    startedIn = dialog->directory().absolutePath();
-  });
+  ChooseFileLater(dir + "traces",
+                  [&](QFileDialog* dialog) { startedIn = dialog->directory().absolutePath(); });
   drawing->trigger();
   QApplication::processEvents();
   EXPECT_EQ(startedIn, folder) << "not the program folder";
@@ -233,9 +232,8 @@ TEST_F(ViewerMenus, WindowMenuSavesTheViewAsADrawingAndExportsStartInTheRecordin
   QAction* bitmap = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILESAVEBITMAP);
   ASSERT_NE(bitmap, nullptr);
   startedIn.clear();
-  ChooseFileLater(dir + "picture", [&](QFileDialog* dialog) {
-    startedIn = dialog->directory().absolutePath();
-  });
+  ChooseFileLater(dir + "picture",
+                  [&](QFileDialog* dialog) { startedIn = dialog->directory().absolutePath(); });
   bitmap->trigger();
   QApplication::processEvents();
   EXPECT_EQ(startedIn.toStdString(), QFileInfo(QString::fromStdString(out)).absolutePath().toStdString());
@@ -468,9 +466,8 @@ TEST(EventLists, ListsThatDoNotFitTheRecordingAreRefusedOrReported) {
     boxes.boxes.clear();
     qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
       EXPECT_TRUE(form->BitBtnImportList->isEnabled());
-      ChooseFileLater(file, [&](QFileDialog* dialog) {
-        dialog->selectNameFilter(dialog->nameFilters().value(0));
-      });
+      ChooseFileLater(file,
+                      [&](QFileDialog* dialog) { dialog->selectNameFilter(dialog->nameFilters().value(0)); });
       form->BitBtnImportList->click();
       form->reject();
     });
@@ -589,36 +586,47 @@ TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
   for (auto const& box : boxes.boxes) ADD_FAILURE() << box.text;
 }
 
-// The list's save dialog, from the Events Manager's button, opens as wide as
-// the open dialog: the names and every details column whole.
-TEST(EventLists, ExportSaveDialogOpensWithTheDetailsWhole) {
+// The list's save and open dialogs, from the Events Manager's buttons, open as
+// wide as the recording's open dialog: the names and every details column whole.
+TEST(EventLists, ExportAndImportDialogsOpenWithTheDetailsWhole) {
   rawtest::TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) {
     s.events = {{"Beep", Event::Class::Spot, 512, 0}};
   });
   QAction* manager = EventsManagerAction(tw);
   ASSERT_NE(manager, nullptr);
-  const std::string dir = qextest::MakeTempDir("exportwide");
+  const std::string dir = qextest::MakeTempDir("listwide");
   qextest::WriteFile(dir + "/Subject 12 - resting state, eyes closed.edf", std::string(900, 'x'));
   qextest::WriteFile(dir + "/b.edf", std::string(1536 * 1024 + 77, 'x'));
   syscore::RecordingOpenDialog open(nullptr, "Open");
   qextest::InteractiveScope interactive;
-  bool seen = false;
-  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
-    Later<QFileDialog>([&](QFileDialog* dialog) {
-      seen = true;
-      EXPECT_GE(dialog->width(), open.width());
-      EXPECT_GE(dialog->height(), open.height());
-      qextest::ExpectDetailsWhole(dialog, dir, "Export List", true);
-      qextest::SaveShot(dialog, "export-list-save-dialog");
-      dialog->reject();
+  struct Case {
+    QPushButton* TEventSearchForm::*button;
+    char const* what;
+    char const* shot;
+  };
+  for (Case const& c :
+       {Case{&TEventSearchForm::BitBtnExportList, "Export List", "export-list-save-dialog"},
+        Case{&TEventSearchForm::BitBtnImportList, "Import List", "import-list-open-dialog"}}) {
+    SCOPED_TRACE(c.what);
+    bool seen = false;
+    qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+      Later<QFileDialog>([&](QFileDialog* dialog) {
+        seen = true;
+        EXPECT_EQ(dialog->windowTitle().toStdString(), c.what);
+        EXPECT_GE(dialog->width(), open.width());
+        EXPECT_GE(dialog->height(), open.height());
+        qextest::ExpectDetailsWhole(dialog, dir, c.what, true);
+        qextest::SaveShot(dialog, c.shot);
+        dialog->reject();
+      });
+      (form->*c.button)->click();
+      QApplication::processEvents();
+      form->reject();
     });
-    form->BitBtnExportList->click();
+    manager->trigger();
     QApplication::processEvents();
-    form->reject();
-  });
-  manager->trigger();
-  QApplication::processEvents();
-  EXPECT_TRUE(seen);
+    EXPECT_TRUE(seen);
+  }
 }
 
 // "Export List..." under "Custom": the options open with no column ticked on

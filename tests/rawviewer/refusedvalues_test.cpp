@@ -17,8 +17,10 @@
 #include <QTreeWidget>
 #include <functional>
 #include <string>
+#include <valarray>
 
 #include "direct_open.h"
+#include "formkit/events/eventcalcform.h"
 #include "formkit/events/eventremoval.h"
 #include "formkit/events/eventsearchform.h"
 #include "formkit/filters/filtereditor.h"
@@ -57,8 +59,9 @@ constexpr BadCut kBadCuts[] = {
 
 class RefusedValues : public ::testing::Test {
  protected:
+  virtual char const* Recording() const { return "brainvision/test.vhdr"; }
   void SetUp() override {
-    path = rawtest::SharedFile("brainvision/test.vhdr");
+    path = rawtest::SharedFile(Recording());
     QEX_SKIP_OR_FAIL_WITHOUT(path);
     ASSERT_TRUE(wb.Open(path));
     window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
@@ -107,16 +110,17 @@ TFormFilter* FilterPage(TracceEEG* window) {
 }
 
 // Runs what a user does and counts what it sets off besides: clicks on any
-// push button of the box's window, and dialogs that come up (closed at once
-// so that the test goes on).
+// push button of the box's window, and dialogs that come up over it (closed at
+// once so that the test goes on).
 int SetOffDuring(QWidget* box, std::function<void()> const& act) {
   int count = 0;
   QList<QMetaObject::Connection> links;
   for (QPushButton* b : box->window()->findChildren<QPushButton*>())
     links << QObject::connect(b, &QPushButton::clicked, [&count] { ++count; });
   QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&count] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+  QWidget* own = box->window();
+  QObject::connect(&closer, &QTimer::timeout, [&count, own] {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != own) {
       ++count;
       modal->close();
     }
@@ -136,7 +140,7 @@ char const* Name(Done d) {
 
 // Types the text into the box as a user does (a click on it, the keys to the
 // focus widget) and ends as `done` says; `elsewhere` is the box clicked.
-void TypeInto(QComboBox* box, char const* text, Done done, QWidget* elsewhere) {
+void TypeInto(QWidget* box, char const* text, Done done, QWidget* elsewhere) {
   ASSERT_TRUE(qextest::ClickToFocus(box));
   qextest::TypeAtFocus(text, done == Done::Return ? Qt::Key_Return
                              : done == Done::Tab  ? Qt::Key_Tab
@@ -437,6 +441,131 @@ TEST_F(RefusedValues, NegativeThresholdWithRectifyIsRefusedAndTheThresholdInForc
 }
 
 // On a recording whose events may be edited (a native one).
+// A recording at 500 Hz (test-na-271.vhdr, from 10:45:07.411), where a time
+// in milliseconds is twice as many samples.
+class RefusedValuesAt500Hz : public RefusedValues {
+ protected:
+  char const* Recording() const override { return "ant/test-na-271.vhdr"; }
+};
+
+// The event calculator's millisecond boxes beside a count of samples take a
+// typed time: the count follows at the recording's rate, and the box shows
+// the count's time. What is no number, or no count the samples box takes, is
+// refused in words naming the field, and the value in force stays.
+TEST_F(RefusedValuesAt500Hz, CalculatorMillisecondBoxesTakeATypedTime) {
+  ASSERT_EQ(window->GetRecording()->GetTIT()->GetMemDataSR(), 500u);
+  qextest::InteractiveScope interactive;
+  bool shown = false;
+  qextest::AnswerNextModal<TInserterEventCalculatorForm>([&](TInserterEventCalculatorForm* form) {
+    shown = true;
+    using F = TInserterEventCalculatorForm;
+    struct Pair {
+      int page;
+      QLineEdit* ms;
+      QSpinBox* samples;
+      char const* field;
+    };
+    const Pair pairs[] = {
+        {F::pSp2Sp, form->ebSp2SpShiftMS, form->udSp2SpShiftSamples, "Shift"},
+        {F::pSp2Sp, form->ebSp2SpTrainOffsetMS, form->udSp2SpTrainOffset, "Pulse Train Offset"},
+        {F::pSp2Sp, form->ebSp2SpTrainStepMS, form->udSp2SpTrainStep, "Pulse Train Step"},
+        {F::pSp2Sp, form->ebSp2SpTrainDurationMS, form->udSp2SpTrainDuration, "Pulse Train Duration"},
+        {F::pSp2St, form->ebSp2StOffset_ms, form->udSp2StOffsetSmpl, "Trigger Mode Offset"},
+        {F::pSp2St, form->ebSp2StDuration_ms, form->udSp2StDurationSmpl, "Trigger Mode Duration"},
+        {F::pSt2St, form->ebSt2StShiftMS, form->udSt2StShiftSamples, "Shift"},
+        {F::pSt2St, form->ebSt2StTrainOffsetMS, form->udSt2StTrainOffset, "Pulse Train Offset"},
+        {F::pSt2St, form->ebSt2StTrainStepMS, form->udSt2StTrainStep, "Pulse Train Step"},
+        {F::pSt2St, form->ebSt2StTrainDurationMS, form->udSt2StTrainDuration, "Pulse Train Duration"},
+    };
+    // The form is closed whatever a check finds.
+    auto check = [&](Pair const& p) {
+      SCOPED_TRACE(p.field + std::string(" on page ") + std::to_string(p.page));
+      form->pcSourceMode->setCurrentIndex(p.page);
+      if (p.page == F::pSp2St) QTest::mouseClick(form->rgSp2StTrigger, Qt::LeftButton, {}, QPoint(6, 6));
+      QApplication::processEvents();
+      // 37 ms is 18.5 samples: the nearest count, 19, is 38 ms.
+      struct Good {
+        char const* typed;
+        Done done;
+        int samples;
+        char const* shown;
+      };
+      for (Good const& g : {Good{"120", Done::Return, 60, "120"}, Good{"37", Done::Tab, 19, "38"},
+                            Good{"250", Done::Click, 125, "250"}}) {
+        SCOPED_TRACE(std::string(g.typed) + " and " + Name(g.done));
+        boxes.boxes.clear();
+        TypeInto(p.ms, g.typed, g.done, p.samples);
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+        EXPECT_EQ(p.samples->value(), g.samples);
+        EXPECT_EQ(p.ms->text().toStdString(), g.shown);
+        ASSERT_TRUE(form->isVisible()) << "Return took the value and left the form open";
+      }
+      for (BadCut const& bad : {BadCut{"abc", "\"abc\" is not a number of milliseconds"},
+                                BadCut{"9999999999", "9999999999 ms is out of range at 500 Hz"}})
+        for (Done done : {Done::Return, Done::Tab}) {
+          SCOPED_TRACE(std::string(bad.typed) + " and " + Name(done));
+          boxes.boxes.clear();
+          TypeInto(p.ms, bad.typed, done, p.samples);
+          ASSERT_EQ(boxes.boxes.size(), 1u);
+          EXPECT_EQ(boxes.boxes[0].text.rfind(p.field + std::string(": "), 0), 0u) << boxes.boxes[0].text;
+          EXPECT_NE(boxes.boxes[0].text.find(bad.words), std::string::npos) << boxes.boxes[0].text;
+          EXPECT_EQ(p.samples->value(), 125);
+          EXPECT_EQ(p.ms->text().toStdString(), "250");
+          ASSERT_TRUE(form->isVisible());
+        }
+    };
+    for (Pair const& p : pairs) check(p);
+    qextest::SaveShot(form, "calculator-typed-milliseconds");
+    form->reject();
+  });
+  ASSERT_NE(Item(TracceEEG::CM_EVENTS_CALCULATOR), nullptr);
+  Item(TracceEEG::CM_EVENTS_CALCULATOR)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+}
+
+// The template inserter's offset takes a time typed into its millisecond box:
+// the offset goes to the nearest sample of the template.
+TEST_F(RefusedValuesAt500Hz, TemplateOffsetMillisecondBoxTakesATypedTime) {
+  qextest::InteractiveScope interactive;
+  bool shown = false;
+  qextest::AnswerNextModal<TInserterCorrelationForm>([&](TInserterCorrelationForm* form) {
+    shown = true;
+    // A template of 100 samples (198 ms from its first sample to its last).
+    std::valarray<float> ramp(100);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i);
+    form->SetTemplate(ramp, 50);
+    auto check = [&] {
+      boxes.boxes.clear();
+      // Return ends the typing and sets off nothing else (the form's "Load...").
+      EXPECT_EQ(
+          SetOffDuring(form->ebOffsetMS, [&] { TypeInto(form->ebOffsetMS, "37", Done::Return, nullptr); }),
+          0);
+      EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+      EXPECT_EQ(form->udOffsetSamples->value(), 19);
+      EXPECT_EQ(form->ebOffsetMS->text().toStdString(), "38.000");
+      ASSERT_TRUE(form->isVisible()) << "Return took the value and left the form open";
+      for (BadCut const& bad :
+           {BadCut{"abc", "Offset: \"abc\" is not a number of milliseconds"},
+            BadCut{"200", "Offset: 200 ms is out of range at 500 Hz. Type from 0 to 198 ms."}}) {
+        SCOPED_TRACE(bad.typed);
+        boxes.boxes.clear();
+        TypeInto(form->ebOffsetMS, bad.typed, Done::Tab, nullptr);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_NE(boxes.boxes[0].text.find(bad.words), std::string::npos) << boxes.boxes[0].text;
+        EXPECT_EQ(form->udOffsetSamples->value(), 19);
+        EXPECT_EQ(form->ebOffsetMS->text().toStdString(), "38.000");
+      }
+    };
+    check();
+    form->reject();
+  });
+  ASSERT_NE(Item(TracceEEG::CM_INSERT_TEMPLATE), nullptr);
+  Item(TracceEEG::CM_INSERT_TEMPLATE)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+}
+
 TEST(RemoveByType, NothingTickedSaysSoAndAsksNothing) {
   rawtest::Boxes boxes;
   rawtest::TraceWindow tw(10, 4, [](qextest::SyntheticSpec& s) {

@@ -182,13 +182,14 @@ TEST(RecordingOpenDialog, OpensWideEnoughForTheDetailsColumns) {
          return d;
        },
        true},
+      // What Qt's open function shows, as the forms' imports ask for it.
       {"form's",
        [] {
          auto d = std::make_unique<QFileDialog>(nullptr, "Pick");
          d->setOption(QFileDialog::DontUseNativeDialog);
          return d;
        },
-       false},
+       true},
   };
   for (Case const& c : cases) {
     std::unique_ptr<QFileDialog> dialog = c.make();

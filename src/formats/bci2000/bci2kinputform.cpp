@@ -25,6 +25,7 @@
 #include "formkit/speller/codingform.h"
 #include "platform/os/msgsink.h"
 #include "platform/vxengine/encoder.h"
+#include "syscore/filedialogs.h"
 #include "syscore/user.h"
 #include "syscore/warnbox.h"
 #include "syscore/window.h"
@@ -270,8 +271,10 @@ QString TBCI2KInputForm::ExecuteOpenDialog(QFileDialog* dialog, QString const& f
   if (!file.isEmpty()) dialog->selectFile(file);
   // Asked for as the form shows, the dialog would sit over the middle of the
   // form and hide its own buttons: it goes above the form's row of buttons,
-  // which stay in sight, and its title says what it asks for.
+  // which stay in sight, and its title says what it asks for. It is placed at
+  // the size it opens with, that of every file dialog.
   dialog->adjustSize();
+  syscore::OpenWide(dialog);
   if (isVisible()) {
     const int buttons = BitBtnOk->mapToGlobal(QPoint(0, 0)).y();
     const QRect frame = frameGeometry();

@@ -24,6 +24,7 @@
 #include <tuple>
 
 #include "formkit/helpers/columnfit.h"
+#include "formkit/helpers/msentry.h"
 #include "syscore/msgbox.h"
 #include "syscore/progress.h"
 #include "syscore/user.h"
@@ -672,6 +673,21 @@ void TInserterEventCalculatorForm::WireControls() {
         udSp2StDurationSmpl, udSt2StShiftSamples, udSt2StTrainOffset, udSt2StTrainStep, udSt2StTrainDuration,
         udSt2StResizeBegin, udSt2StResizeEnd, udSmartPulseMinRate, udSmartPulseMaxRate})
     connect(s, &QSpinBox::valueChanged, this, [this] { UpdateMsFields(); });
+  // The millisecond boxes beside a count of samples take a typed time too.
+  const auto rate = [this] { return m_Cursor ? m_Cursor->GetMemDataSR() : 0u; };
+  const auto show = [this] { UpdateMsFields(); };
+  for (auto [ms, samples, field] : std::initializer_list<std::tuple<QLineEdit*, QSpinBox*, char const*>>{
+           {ebSp2SpShiftMS, udSp2SpShiftSamples, "Shift"},
+           {ebSp2SpTrainOffsetMS, udSp2SpTrainOffset, "Pulse Train Offset"},
+           {ebSp2SpTrainStepMS, udSp2SpTrainStep, "Pulse Train Step"},
+           {ebSp2SpTrainDurationMS, udSp2SpTrainDuration, "Pulse Train Duration"},
+           {ebSp2StOffset_ms, udSp2StOffsetSmpl, "Trigger Mode Offset"},
+           {ebSp2StDuration_ms, udSp2StDurationSmpl, "Trigger Mode Duration"},
+           {ebSt2StShiftMS, udSt2StShiftSamples, "Shift"},
+           {ebSt2StTrainOffsetMS, udSt2StTrainOffset, "Pulse Train Offset"},
+           {ebSt2StTrainStepMS, udSt2StTrainStep, "Pulse Train Step"},
+           {ebSt2StTrainDurationMS, udSt2StTrainDuration, "Pulse Train Duration"}})
+    formkit::TakeTypedMilliseconds(ms, samples, field, rate, show);
   connect(udSp2StOffsetSmpl, &QSpinBox::valueChanged, this, [this](int v) {
     if (m_User) m_User->PutInt(kSection, "udSp2StOffsetSmpl", v);
   });

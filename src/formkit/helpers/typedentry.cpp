@@ -14,11 +14,16 @@
 namespace formkit {
 
 TypedEntry::TypedEntry(QComboBox* combo, Commit commit)
-    : QObject(combo), m_combo(combo), m_commit(std::move(commit)) {
+    : QObject(combo), m_box(combo), m_combo(combo), m_edit(combo->lineEdit()), m_commit(std::move(commit)) {
   combo->installEventFilter(this);
-  if (QLineEdit* edit = combo->lineEdit())
-    connect(edit, &QLineEdit::textEdited, this, [this] { m_edited = true; });
+  if (m_edit) connect(m_edit, &QLineEdit::textEdited, this, [this] { m_edited = true; });
   connect(combo, &QComboBox::activated, this, [this] { m_edited = false; });
+}
+
+TypedEntry::TypedEntry(QLineEdit* edit, Commit commit)
+    : QObject(edit), m_box(edit), m_edit(edit), m_commit(std::move(commit)) {
+  edit->installEventFilter(this);
+  connect(edit, &QLineEdit::textEdited, this, [this] { m_edited = true; });
 }
 
 bool TypedEntry::Flush() { return !m_edited || Hand(true); }
@@ -26,8 +31,8 @@ bool TypedEntry::Flush() { return !m_edited || Hand(true); }
 bool TypedEntry::Hand(bool showNow) {
   m_edited = false;
   platform::BoxRequest why;
-  if (m_commit(m_combo->currentText(), why)) return true;
-  QWidget* owner = m_combo->window();
+  if (m_commit(m_combo ? m_combo->currentText() : m_edit->text(), why)) return true;
+  QWidget* owner = m_box->window();
   if (showNow) {
     MSWindow window(owner);
     syscore::ShowBox(why, &window);
@@ -41,7 +46,7 @@ bool TypedEntry::Hand(bool showNow) {
 }
 
 bool TypedEntry::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != m_combo) return QObject::eventFilter(watched, event);
+  if (watched != m_box) return QObject::eventFilter(watched, event);
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_edited) {
@@ -52,8 +57,8 @@ bool TypedEntry::eventFilter(QObject* watched, QEvent* event) {
     // Opening the list, or another window coming to the front, is no leaving.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     QWidget* next = QApplication::focusWidget();
-    const bool inside = next && (next == m_combo || m_combo->isAncestorOf(next) ||
-                                 (m_combo->view() && m_combo->view()->isAncestorOf(next)));
+    const bool inside = next && (next == m_box || m_box->isAncestorOf(next) ||
+                                 (m_combo && m_combo->view() && m_combo->view()->isAncestorOf(next)));
     if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !inside &&
         !(m_keep && next && m_keep(next)))
       Hand(false);

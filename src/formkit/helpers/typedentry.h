@@ -1,9 +1,10 @@
 #pragma once
-// What a user types into an editable combo box, handed to its form when the
-// user is done with it: on Return or Enter, and on leaving the box (Tab, a
-// click elsewhere). The keys a user types go to the combo box, which is the
-// focus widget; its edit field only gets them passed on past its own event
-// filters. So Return and the loss of focus are watched on the box itself.
+// What a user types into an editable combo box or a line edit, handed to its
+// form when the user is done with it: on Return or Enter, and on leaving the
+// box (Tab, a click elsewhere). The keys a user types go to the combo box,
+// which is the focus widget; its edit field only gets them passed on past its
+// own event filters. So Return and the loss of focus are watched on the box
+// itself.
 //
 // The form's commit either applies the text, or refuses it: it then shows the
 // value in force in the box again and describes the refusal in a box request.
@@ -19,6 +20,7 @@
 #include "platform/os/msgsink.h"
 
 class QComboBox;
+class QLineEdit;
 class QWidget;
 
 namespace formkit {
@@ -30,6 +32,8 @@ class TypedEntry : public QObject {
 
   // Watches `combo` (an editable combo box), which owns the watcher.
   TypedEntry(QComboBox* combo, Commit commit);
+  // Watches `edit`, which owns the watcher.
+  TypedEntry(QLineEdit* edit, Commit commit);
 
   // The form has put a value in force into the box: what was typed is gone.
   void Shown() { m_edited = false; }
@@ -51,7 +55,9 @@ class TypedEntry : public QObject {
   // Hands the text over; the refusal shown now or once the focus has moved.
   bool Hand(bool showNow);
 
-  QComboBox* m_combo;
+  QWidget* m_box;
+  QComboBox* m_combo = nullptr;
+  QLineEdit* m_edit;
   Commit m_commit;
   std::function<bool(QWidget*)> m_keep;
   bool m_edited = false;

@@ -32,6 +32,7 @@
 #include "formkit/events/eventcalcform.h"
 #include "formkit/events/inserterbciform.h"
 #include "formkit/helpers/columnfit.h"
+#include "formkit/helpers/msentry.h"
 #include "platform/os/msgsink.h"
 #include "platform/os/muldiv.h"
 #include "syscore/user.h"
@@ -639,6 +640,10 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
     m_offset = v;
     DrawTemplate();
   });
+  // A time typed into the offset's millisecond box puts the offset on the
+  // nearest sample of the template.
+  formkit::TakeTypedMilliseconds(
+      ebOffsetMS, udOffsetSamples, "Offset", [this] { return Rate(); }, [this] { DrawTemplate(); });
   // A click on the template puts the offset on the sample nearest to it.
   ChartTemplate->setToolTip("Click the template to set the offset");
   ChartTemplate->clicked = [this](double ms, double) {
