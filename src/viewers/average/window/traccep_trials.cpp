@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "plotpanes/traxep.h"
 #include "syscore/localefmt.h"
@@ -310,6 +311,14 @@ void TracceEP::FilterChanged(ProcFilterSensorsList* proc) {
 void TracceEP::ChnChanged(ChnType* channel) {
   TracceEx::ChnChanged(channel);
   if (!m_Averages.empty() && m_bFirstFocus) PerformAverage(true);
+}
+
+void TracceEP::MontageChanged() {
+  std::vector<AverageTypeBase*> unmodified;
+  for (AverageTypeBase* avg : m_Averages)
+    if (!avg->GetModified()) unmodified.push_back(avg);
+  ChnChanged(nullptr);
+  for (AverageTypeBase* avg : unmodified) avg->ClearModified();
 }
 
 void TracceEP::CmNewAverage() {
