@@ -286,3 +286,44 @@ TEST(ErpSaveQuestion, ExitAsksOnceForAModifiedAverage) {
     }
   }
 }
+
+// The stored average changed (its first trial rejected in single trials),
+// then saved with its window's "Save Average": the file holds the change, and
+// another file opened through File > "ERP Mode Open" asks nothing about it.
+TEST(ErpSaveQuestion, AnAverageSavedFromItsMenuIsNotAskedAboutAgain) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  const std::string other = erptest::CopyRecording(qextest::MakeTempDir("erpother"));
+  rawtest::Workbench wb;
+  std::string dir;
+  TracceEP* window = OpenStoredAverage(wb, dir);
+  ASSERT_NE(window, nullptr);
+  AverageTypeBase* average = Shown(window);
+  ASSERT_NE(average, nullptr);
+  Settle(window);
+  ChooseInBox(window->GetErpModeBox(), 0);
+  QAction* accepted = widgetextras::FindCommand(window->GetToolbar(1), TracceEP::CM_TRIAL_OK);
+  ASSERT_NE(accepted, nullptr);
+  accepted->trigger();
+  Settle(window);
+  ASSERT_NE(average->GetTrial(0)->GetDiscard(), 0);
+  ASSERT_TRUE(average->GetModified());
+
+  {
+    rawtest::Boxes boxes;
+    QMenu* menu = window->GetChildMenu();
+    Q_EMIT menu->aboutToShow();
+    Pick(window, TracceEP::CM_SAVE_AVERAGE);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+  }
+  EXPECT_FALSE(average->GetModified());
+  EXPECT_NE(qextest::ReadFile(dir + "/test-S255.qav").find("Discard=\"4\""), std::string::npos);
+
+  qextest::InteractiveScope interactive;
+  Questions questions([](QString const& text) {
+    return text.contains("has been modified") ? QMessageBox::Cancel : QMessageBox::No;
+  });
+  erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
+  ASSERT_TRUE(erptest::OpenErp(wb, other));
+  EXPECT_EQ(questions.Count("has been modified"), 0);
+  EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), other);
+}

@@ -374,6 +374,9 @@ bool TracceEP::CmSaveAverage() {
     Tell("Error", std::string("Unable to save the average ") + main->GetName() + ".");
     return false;
   }
+  // What the file holds is what the average shows: nothing left to ask at the close.
+  main->ClearModified();
+  UpdateMenu();
   return true;
 }
 
