@@ -136,6 +136,15 @@ TEST(QexAverage, LoadGivesBackBuffersTrialsAndNames) {
   EXPECT_STREQ(back.GetTrialList()[1]->GetType()->GetLabel(), "");
   EXPECT_EQ(back.GetTrialList()[1]->GetDiscard(), 2);
   EXPECT_EQ(back.GetNumTrials(), 2u);
+
+  // Saved to its own file, as the window's "Save Average" saves it, and read back.
+  std::filesystem::remove(path);
+  ASSERT_EQ(back.SaveAs(back.GetFileName(), nullptr), 0);
+  EXPECT_STREQ(back.GetFileName(), path.c_str());
+  QexAverageType again;
+  EXPECT_EQ(again.Load(path.c_str()), 0);
+  EXPECT_STREQ(again.GetName(), "Target");
+  EXPECT_EQ(again.GetNumTrials(), 2u);
 }
 
 TEST(QexAverage, FailuresAreReported) {

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <filesystem>
@@ -29,6 +30,8 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "formkit/events/eventcalcform.h"
 #include "formkit/events/eventexportform.h"
@@ -1076,6 +1079,72 @@ TEST(EventsOnClose, TheSaveQuestionIsAskedOverTheRecordingsWindow) {
   EXPECT_TRUE(shown) << "the traces had gone behind the question";
   EXPECT_FALSE(GW().m_bDataOpen);
   EXPECT_TRUE(watched.isNull() || !watched->isVisible());
+}
+
+// File > Exit with events imported into a native recording: the program's
+// "quit?" (Yes), then the events' question once. No ends without writing
+// them; Yes writes them into the recording, then ends.
+TEST(EventsOnClose, ExitAsksOnceForTheAddedEvents) {
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "Yes" : "No");
+    const std::string dir = qextest::MakeTempDir("exitask");
+    qextest::NativeSpec spec;
+    spec.seconds = 10;
+    ASSERT_EQ(qextest::WriteNative(dir + "rec.qex", spec), 0);
+    const std::string list = dir + "added.qev";
+    std::ofstream(list, std::ios::binary) << "256\r\nMark\r\n1 300 300\r\n";
+    rawtest::Workbench wb;
+    {
+      rawtest::Boxes boxes;
+      ASSERT_TRUE(wb.Open(dir + "rec.qex"));
+    }
+    auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+    ASSERT_NE(window, nullptr);
+    qextest::InteractiveScope interactive;
+    qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+      ChooseFileLater(list);
+      form->BitBtnImportList->click();
+      form->reject();
+    });
+    QMenu* menu = window->GetChildMenu();
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(window->GetRecording()->GetEvMgr()->GetNumAddedEvents(), 1u);
+
+    // Every question answered as it shows: Yes to "quit?", `save` to the events'.
+    std::vector<QString> asked;
+    QPointer<QMessageBox> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box == seen) return;
+      seen = box;
+      asked.push_back(box->text());
+      const bool yes = box->text().contains("quit") || save;
+      QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+    });
+    watch.start(10);
+    QAction* exit = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILE_EXIT);
+    ASSERT_NE(exit, nullptr);
+    exit->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !wb.frame()->isVisible(); }, 60000));
+    watch.stop();
+    ASSERT_EQ(asked.size(), 2u) << (asked.empty() ? "" : asked.back().toStdString());
+    EXPECT_TRUE(asked[0].contains("quit"));
+    EXPECT_TRUE(asked[1].startsWith("The Events Table has been modified.")) << asked[1].toStdString();
+    EXPECT_FALSE(GW().m_bDataOpen);
+
+    // The recording opened again holds the event only after Yes.
+    int result = 0;
+    auto again = qextest::OpenNative(dir + "rec.qex", result);
+    ASSERT_EQ(result, 0);
+    bool marked = false;
+    for (auto it = again->GetEvMgr()->GetEventBegin(); it != again->GetEvMgr()->GetEventEnd(); ++it)
+      marked |= std::string((*it)->GetName()) == "Mark";
+    EXPECT_EQ(marked, save);
+  }
 }
 
 // The artifact inserter refuses a negative threshold with Rectify in the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <string>
 
 #include "formats/qex/qexsensor.h"
 #include "formats/qex/qextime.h"
@@ -291,10 +292,12 @@ int QexAverageType::WriteXML(GenericPlatform* platform) {
 }
 
 int QexAverageType::SaveAs(char const* path, GenericPlatform* platform) {
-  AverageTypeBase::SaveAs(path, platform);
+  // The path may be the average's own file name, which the base replaces.
+  const std::string target = path ? path : "";
+  AverageTypeBase::SaveAs(path ? target.c_str() : nullptr, platform);
   const int result = WriteXML(platform);
   if (result != 0) return result;
-  return path && SaveXMLDoc(path) ? 0 : -1;
+  return path && SaveXMLDoc(target.c_str()) ? 0 : -1;
 }
 
 namespace qexformat {

@@ -177,6 +177,10 @@ class TracceEP : public TracceEx {
   // processed signals.
   void FilterChanged(ProcFilterSensorsList* proc) override;
   void ChnChanged(ChnType* channel) override;
+  // The averages made again on the montage's channels; what a save of an
+  // average writes (its sensors' sums, its trials) stays as it was, and so
+  // does whether it counts as modified.
+  void MontageChanged() override;
   void CmNewAverage();
   void ReProcess();
   // False (and a message) when the main average could not be saved.

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "plotpanes/traxep.h"
 #include "syscore/localefmt.h"
@@ -312,6 +313,14 @@ void TracceEP::ChnChanged(ChnType* channel) {
   if (!m_Averages.empty() && m_bFirstFocus) PerformAverage(true);
 }
 
+void TracceEP::MontageChanged() {
+  std::vector<AverageTypeBase*> unmodified;
+  for (AverageTypeBase* avg : m_Averages)
+    if (!avg->GetModified()) unmodified.push_back(avg);
+  ChnChanged(nullptr);
+  for (AverageTypeBase* avg : unmodified) avg->ClearModified();
+}
+
 void TracceEP::CmNewAverage() {
   const int result = CreateNewAverage(
       GW().GetPlatform(), this, m_pFile ? m_pFile->GetMainFileName().c_str() : "", m_Averages, m_pFile, 6);
@@ -365,6 +374,9 @@ bool TracceEP::CmSaveAverage() {
     Tell("Error", std::string("Unable to save the average ") + main->GetName() + ".");
     return false;
   }
+  // What the file holds is what the average shows: nothing left to ask at the close.
+  main->ClearModified();
+  UpdateMenu();
   return true;
 }
 

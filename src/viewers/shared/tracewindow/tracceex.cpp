@@ -110,7 +110,10 @@ void TracceExListener::PerformAction() {
     m_window->FilterChanged(nullptr);
     return;
   }
-  m_window->ChnChanged(nullptr);
+  if (m_kind == Montage || m_kind == Montages)
+    m_window->MontageChanged();
+  else
+    m_window->ChnChanged(nullptr);
   // The selectors name the montages: a montage made, loaded or chosen
   // elsewhere shows in them at once, not only when the window next gets the focus.
   if (m_kind == Montage || m_kind == Montages) m_window->RefreshMontageSelectors();

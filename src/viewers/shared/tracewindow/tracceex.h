@@ -167,6 +167,9 @@ class TracceEx : public TracceBase {
 
   virtual void FilterChanged(ProcFilterSensorsList* proc);
   virtual void ChnChanged(ChnType* channel);
+  // Another montage chosen, or the montage list or a montage changed: the
+  // channels shown follow (ChnChanged).
+  virtual void MontageChanged() { ChnChanged(nullptr); }
   virtual void ReloadData(EEGFileInfoType* file);
   virtual void SetHScroll(bool on);
   virtual void SetChnSens(ChnType* channel, unsigned index);
