@@ -26,10 +26,11 @@ void PerSample(AvgBuffer const& a, AvgBuffer const& b, T* out) {
   if (scratch.size() < 2 * n) scratch.resize(2 * n);
   double* xs = scratch.data();
   double* ps = xs + n;
+  constexpr double kNoPoint = -1.0;  // a sample of p = 1, written already
   auto flush = [&](size_t first, size_t end, double df) {
     IncompleteBeta(df / 2.0, 0.5).Many(xs + first, ps + first, end - first);
     for (size_t k = first; k < end; ++k)
-      if (xs[k] >= 0.0) out[k] = static_cast<T>(ps[k]);
+      if (xs[k] != kNoPoint) out[k] = static_cast<T>(ps[k]);
   };
   size_t first = 0;
   double runDf = 0.0;  // none yet
@@ -40,7 +41,7 @@ void PerSample(AvgBuffer const& a, AvgBuffer const& b, T* out) {
     const auto nS = static_cast<long long>(B.MeanAndVar::Count());
     if (nM < 2 || nS < 2) {
       out[k] = T(1);
-      xs[k] = -1.0;  // no point: its value is left alone
+      xs[k] = kNoPoint;
       continue;
     }
     const double countM = static_cast<double>(nM), countS = static_cast<double>(nS);
