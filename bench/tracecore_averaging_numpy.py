@@ -21,9 +21,11 @@ its means and deviations from the sums of its accumulators inside the timed
 call; scipy gets them ready.
 Without the benchmark program only the scipy figure is printed. With it,
 the program and scipy take turns, three rounds, medians reported; a ratio
-ours / scipy below 1 means the C++ code is faster. scipy is timed warm: best of repeated
-calls, with glibc told to keep freed memory for reuse (the script restarts
-itself with MALLOC_MMAP_THRESHOLD_ and MALLOC_TRIM_THRESHOLD_ set).
+ours / scipy below 1 means the C++ code is faster. Both sides are wall time,
+the best of five repetitions each round (the program's mean time a call in
+each of its repetitions, scipy's in each of timeit's). scipy is timed warm,
+with glibc told to keep freed memory for reuse (the script restarts itself
+with MALLOC_MMAP_THRESHOLD_ and MALLOC_TRIM_THRESHOLD_ set).
 """
 import json
 import os
@@ -105,14 +107,13 @@ def averages():
     result = []
     for k, g in zip(keep, groups):
         ref = corrected(epochs(reference, g[k]))
-        rows, channels = [], []
+        means, sds = [[], []], [[], []]  # sensors, channels
         for x in sensors():
             e = corrected(epochs(x, g[k]))
-            rows.append(e)
-            channels.append(e - ref)
-        both = rows + channels
-        result.append((np.array([e.mean(axis=0) for e in both]), np.array([e.std(axis=0, ddof=1) for e in both]),
-                       int(k.sum())))
+            for i, trace in enumerate((e, e - ref)):
+                means[i].append(trace.mean(axis=0))
+                sds[i].append(trace.std(axis=0, ddof=1))
+        result.append((np.array(means[0] + means[1]), np.array(sds[0] + sds[1]), int(k.sum())))
     return result
 
 
@@ -123,12 +124,14 @@ def best(fn):
 
 
 def measure(program):
+    """The program's runs of ttest_pair: five repetitions, as scipy's best of
+    five is taken (the library's summaries of them left out)."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "out.json")
         subprocess.run([program, "--benchmark_out=" + path, "--benchmark_out_format=json",
-                        "--benchmark_repetitions=1", "--benchmark_filter=ttest_pair"], check=True, capture_output=True)
+                        "--benchmark_repetitions=5", "--benchmark_filter=ttest_pair"], check=True, capture_output=True)
         with open(path) as f:
-            return json.load(f)["benchmarks"]
+            return [b for b in json.load(f)["benchmarks"] if b.get("run_type") != "aggregate"]
 
 
 def main():
@@ -140,11 +143,15 @@ def main():
     measured, traces, runs = {}, None, []
     for _ in range(3):
         if program:
+            round_best = {}
             for b in measure(program):
                 unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-                measured.setdefault(b["name"], []).append(b["real_time"] * unit)
+                t = b["real_time"] * unit
+                round_best[b["name"]] = min(round_best.get(b["name"], t), t)
                 if b["name"] == "ttest_pair" and "traces" in b:
                     traces = int(b["traces"])
+            for name, t in round_best.items():
+                measured.setdefault(name, []).append(t)
         runs.append(best(lambda: stats.ttest_ind_from_stats(ma, sa, na, mb, sb, nb)))
     if traces is not None and traces != len(ma):
         print("ttest_pair: the program compares %d traces, scipy %d: no ratio" % (traces, len(ma)))
