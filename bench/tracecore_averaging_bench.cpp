@@ -15,8 +15,8 @@
 // rejects, corrects and averages them as the plain loops do.
 // ttest_pair: the p value of every sample of every sensor and channel (64 +
 // 64, 513 samples) between the averages of the odd and the even triggers.
-// tracecore_averaging_numpy.py beside this file times scipy on the t tests
-// and prints the ratio.
+// tracecore_averaging_numpy.py beside this file makes the same samples, times
+// scipy on the t tests of the same two averages and prints the ratio.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>

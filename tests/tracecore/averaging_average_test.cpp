@@ -2,10 +2,12 @@
 // the comparison statistics, on averages filled by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <valarray>
 #include <vector>
 
 #include "tracecore/averaging.h"
@@ -657,6 +659,33 @@ TEST(ListAvg, PValuesPerSampleAndIncompatiblePairs) {
   s.list.ComputeStat();
   EXPECT_FALSE(s.list.IsStatisticsEnabled());
   EXPECT_TRUE(s.list.GetSensorP().empty());
+}
+
+// Counts that change along the trace (trials rejected on some samples only),
+// samples of a single trial among them: every p value is that of the t test
+// of its two samples alone, in double and in single precision.
+TEST(ListAvg, PValuesWhereTheCountsChangeAlongTheTrace) {
+  const size_t n = 90;
+  AvgBuffer a(n), b(n);
+  for (size_t k = 0; k < n; ++k) {
+    const auto nA = static_cast<unsigned long long>(k < 2 ? 1 : k < 40 ? 20 : k < 60 ? 17 : 20);
+    const unsigned long long nB = k == 50 || k == n - 1 ? 1 : 20;
+    // t from 0 to about 9, both ways.
+    const double shift = (k % 2 ? 1.0 : -1.0) * 0.1 * static_cast<double>(k % 30);
+    a[k] = MeanAndVar(3.0 + shift, 1.0 + 0.01 * static_cast<double>(k), nA);
+    b[k] = MeanAndVar(3.0, 1.5, nB);
+  }
+  const std::vector<double> p = tracecore::ComparePerSample(a, b);
+  std::valarray<float> single;
+  tracecore::ComparePerSample(a, b, single);
+  ASSERT_EQ(p.size(), n);
+  ASSERT_EQ(single.size(), n);
+  for (size_t k = 0; k < n; ++k) {
+    const double want = a[k].Count() < 2 || b[k].Count() < 2 ? 1.0 : ComputeUnpairedTTestP(a[k], b[k]);
+    EXPECT_EQ(p[k], want) << k;
+    EXPECT_EQ(single[k], static_cast<float>(want)) << k;
+  }
+  EXPECT_LT(*std::min_element(p.begin(), p.end()), 1e-6);
 }
 
 TEST(ListAvg, AveragesWithoutCommonSensorsOrChannels) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/specfun/specfun.h"
 #include "tracecore/reference/refdata.h"
 
 namespace {
@@ -166,6 +167,35 @@ TEST(Distributions, SpecialFunctionsAtTheirEdges) {
   EXPECT_EQ(gammq(1, -1), 0.0);
   EXPECT_EQ(gammq(3, std::numeric_limits<double>::infinity()), 0.0);
   EXPECT_TRUE(std::isnan(gammq(std::nan(""), 1)));
+}
+
+// Many points at once, long and short fractions mixed on both sides of the
+// split, points outside [0, 1] among them and counts that leave lanes empty:
+// every value is betai's to the bit.
+TEST(Distributions, IncompleteBetaOfManyPointsEqualsBetai) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Pair {
+    double a, b;
+  };
+  for (Pair ab : {Pair{999, 0.5}, Pair{149, 0.5}, Pair{1.5, 0.5}, Pair{5, 7}, Pair{0.5, 0.5}, Pair{0, 1}}) {
+    std::vector<double> x;
+    const double df = 2 * ab.a;
+    for (double t = 0; t < 12; t += 0.037) x.push_back(df / (df + t * t));
+    for (double v = 0; v <= 1.0; v += 0.0625) x.push_back(v);
+    x.insert(x.begin() + 7, {-0.1, 1.5, nan, 1.0, 0.0});
+    const IncompleteBeta beta(ab.a, ab.b);
+    for (size_t n : {x.size(), size_t{17}, size_t{3}, size_t{1}, size_t{0}}) {
+      std::vector<double> out(n, -2.0);
+      beta.Many(x.data(), out.data(), n);
+      for (size_t i = 0; i < n; ++i) {
+        const double want = betai(ab.a, ab.b, x[i]);
+        if (std::isnan(want))
+          EXPECT_TRUE(std::isnan(out[i])) << ab.a << ", " << ab.b << ", " << x[i];
+        else
+          EXPECT_EQ(out[i], want) << ab.a << ", " << ab.b << ", " << x[i] << " of " << n;
+      }
+    }
+  }
 }
 
 // --------------------------------------------------------------------- t tests

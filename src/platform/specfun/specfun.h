@@ -2,6 +2,8 @@
 // Special functions of the gamma and beta families, under the t, chi-square and
 // F distributions of the statistics and of the speller kernel's figures.
 
+#include <cstddef>
+
 // ln Gamma(x) for x > 0 (Lanczos approximation).
 double gammln(double x);
 // The regularized incomplete beta function I_x(a, b) for 0 <= x <= 1; NaN for
@@ -14,11 +16,13 @@ class IncompleteBeta {
  public:
   IncompleteBeta(double a, double b);
   double operator()(double x) const;
-  // The values of n points (n up to kBatch) into out, each equal to
-  // operator()(x[i]): their continued fractions run side by side, so that
-  // the divisions of one do not wait for those of another.
-  static constexpr int kBatch = 4;
-  void Batch(double const* x, double* out, int n) const;
+  // The values of n points into out, each equal to operator()(x[i]); out
+  // must not overlap x. Sixteen continued fractions run side by side in vector
+  // registers (four to a register where the processor has AVX, two
+  // otherwise), and a lane takes the next point as soon as its fraction ends,
+  // so that neither the divisions of one point nor a long fraction hold up
+  // the others.
+  void Many(double const* x, double* out, size_t n) const;
   double A() const { return m_a; }
   double B() const { return m_b; }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
+#include "platform/specfun/specfun.h"
 #include "tracecore/recording/channels.h"
 #include "tracecore/sensors.h"
 #include "tracecore/statistics/distributions.h"
@@ -13,21 +15,25 @@ namespace {
 // The pooled-variance t test of every sample in one pass, p into out (a's
 // length, 1 where it cannot be compared). The buffers hold plain
 // accumulators, so their counts, means and variances are read from the sums
-// here, as MeanAndVar reads them. The gamma terms of the p value depend on the
-// degrees of freedom only, which are mostly the same along a trace.
+// here, as MeanAndVar reads them. The points of the p values of a run of
+// samples of the same degrees of freedom (mostly a whole trace) are
+// evaluated together, their gamma terms once.
 template <class T>
 void PerSample(AvgBuffer const& a, AvgBuffer const& b, T* out) {
   const size_t n = std::min(a.size(), b.size());
-  IncompleteBeta beta(1.0, 0.5);
-  // Points of one degree of freedom wait here to be evaluated side by side.
-  double xs[IncompleteBeta::kBatch], ps[IncompleteBeta::kBatch];
-  size_t at[IncompleteBeta::kBatch];
-  int waiting = 0;
-  auto flush = [&] {
-    beta.Batch(xs, ps, waiting);
-    for (int i = 0; i < waiting; ++i) out[at[i]] = static_cast<T>(ps[i]);
-    waiting = 0;
+  // The points, then their values; kept for the next trace.
+  thread_local std::vector<double> scratch;
+  if (scratch.size() < 2 * n) scratch.resize(2 * n);
+  double* xs = scratch.data();
+  double* ps = xs + n;
+  constexpr double kNoPoint = -1.0;  // a sample of p = 1, written already
+  auto flush = [&](size_t first, size_t end, double df) {
+    IncompleteBeta(df / 2.0, 0.5).Many(xs + first, ps + first, end - first);
+    for (size_t k = first; k < end; ++k)
+      if (xs[k] != kNoPoint) out[k] = static_cast<T>(ps[k]);
   };
+  size_t first = 0;
+  double runDf = 0.0;  // none yet
   for (size_t k = 0; k < n; ++k) {
     MeanAndVar const& A = a[k];
     MeanAndVar const& B = b[k];
@@ -35,6 +41,7 @@ void PerSample(AvgBuffer const& a, AvgBuffer const& b, T* out) {
     const auto nS = static_cast<long long>(B.MeanAndVar::Count());
     if (nM < 2 || nS < 2) {
       out[k] = T(1);
+      xs[k] = kNoPoint;
       continue;
     }
     const double countM = static_cast<double>(nM), countS = static_cast<double>(nS);
@@ -44,15 +51,14 @@ void PerSample(AvgBuffer const& a, AvgBuffer const& b, T* out) {
     const double s2 = ((nS - 1) * varS + (nM - 1) * varM) / df;
     double t = 0.0;
     if (s2 > 0.0) t = (A.GetSum() / countM - B.GetSum() / countS) / std::sqrt((1.0 / nS + 1.0 / nM) * s2);
-    if (beta.A() != df / 2.0) {
-      if (waiting) flush();
-      beta = IncompleteBeta(df / 2.0, 0.5);
+    if (df != runDf) {
+      if (runDf > 0.0) flush(first, k, runDf);
+      first = k;
+      runDf = df;
     }
-    xs[waiting] = df / (df + t * t);
-    at[waiting++] = k;
-    if (waiting == IncompleteBeta::kBatch) flush();
+    xs[k] = df / (df + t * t);
   }
-  if (waiting) flush();
+  if (runDf > 0.0) flush(first, n, runDf);
   for (size_t k = n; k < a.size(); ++k) out[k] = T(1);
 }
 
