@@ -1,5 +1,6 @@
 #include "tools/transcodekit/transcode.h"
 
+#include <edflib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -399,6 +400,157 @@ TEST(Transcode, StretchesKeepTheirFirstSamplesAndClocks) {
   Recording edf = Open("EuroAnnotImport.QXD", dir + "/out.edf");
   ASSERT_TRUE(edf);
   EXPECT_EQ(StretchesAndEventsOf(*edf).events, events);
+}
+
+// A recording stopped and started, written as ANT writes it (a segments file
+// of its stretches, markers by wall-clock time).
+struct PausedRecording {
+  const char* name;
+  double rate;
+  eep::WallTime start, later;  // when each stretch was started
+  uint64_t first, second;      // the samples of each stretch
+};
+std::string WritePaused(PausedRecording const& p, std::string const& dir) {
+  const size_t n = p.first + p.second;
+  std::vector<int32_t> x(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    x[2 * i] = static_cast<int32_t>(i % 500) * 256;
+    x[2 * i + 1] = -static_cast<int32_t>(i % 300) * 128;
+  }
+  eep::WriteOptions o;
+  o.rate = p.rate;
+  o.startDays = p.start.days;
+  o.startFraction = p.start.seconds;
+  o.triggers = {{p.first, "__"}};
+  const std::string path = dir + "/paused.cnt";
+  auto at = [](eep::WallTime t, double seconds) { return eep::WallTime{t.days, t.seconds + seconds}; };
+  if (!eep::WriteCnt(path, {"Fz", "Cz"}, x, o) ||
+      !eep::WriteSegments(dir + "/paused.seg", {{p.start, p.first}, {p.later, p.second}}) ||
+      !eep::WriteEvents(dir + "/paused.evt",
+                        {{at(p.start, 1.0), "before"}, {p.later, "resumed"}, {at(p.later, 1.0), "after"}}))
+    return {};
+  return path;
+}
+
+// Each stretch's first stored sample and clock, its samples, and the stretch
+// and offset of every event, of a recording read back.
+struct ReadBack {
+  std::vector<std::pair<unsigned, std::string>> stretches;
+  std::vector<std::vector<float>> samples;
+  std::map<std::string, std::pair<size_t, unsigned>> events;  // by name: stretch and samples into it
+};
+ReadBack ReadBackOf(FileInfo& rec) {
+  ReadBack out;
+  const StretchesAndEvents se = StretchesAndEventsOf(rec);
+  out.stretches = se.stretches;
+  out.samples = Samples(rec);
+  for (auto const& [name, at] : se.events) {
+    if (at.empty()) continue;
+    size_t k = 0;
+    while (k + 1 < se.stretches.size() && se.stretches[k + 1].first <= at[0]) ++k;
+    out.events[name] = {k, at[0] - (se.stretches.empty() ? 0 : se.stretches[k].first)};
+  }
+  return out;
+}
+
+// A recording with pauses converted to EDF+ and to BrainVision and read back:
+// every stretch begins at its first sample with the clock it was recorded at
+// (at a time of day, and past midnight), the markers stand on their samples
+// and the samples come back. The EDF+ file is EDF+D, each record's
+// time-keeping annotation at the record's own onset; where no record holds
+// the stretches whole (1283 and 770 samples at 256 Hz), each stretch's last
+// record is completed with zeros in the pause after it, and the result says
+// so. edflib, which reads continuous files only, refuses it as EDF+D. A
+// plain EDF file, which has no place for pauses, says it holds the stretches
+// end to end.
+TEST(Transcode, PausedRecordingsKeepTheirClocksInEdfPlusAndBrainVision) {
+  struct Case {
+    PausedRecording recording;
+    std::vector<std::pair<unsigned, std::string>> stretches;  // as the ANT reader gives them
+    std::vector<unsigned> padded;  // zeros after each stretch in the EDF+ file
+  } cases[] = {
+      {{"time of day", 500, {45000.5, 0.25}, {45000.5 + 6.0 / 86400, 0.25}, 1000, 2000},
+       {{0, "12:00:00.250"}, {1000, "12:00:06.250"}},
+       {0, 0}},
+      {{"past midnight", 256, {45000 + 86398.0 / 86400, 0.5}, {45001 + 10.0 / 86400, 0.0}, 1283, 770},
+       {{0, "23:59:58.500"}, {1283, "00:00:10.000"}},
+       {1, 2}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.recording.name);
+    const std::string dir = qextest::MakeTempDir("paused");
+    const std::string cnt = WritePaused(c.recording, dir);
+    ASSERT_FALSE(cnt.empty());
+    Recording src = Open("EepImport.QXD", cnt);
+    ASSERT_TRUE(src);
+    const ReadBack source = ReadBackOf(*src);
+    ASSERT_EQ(source.stretches, c.stretches);
+    ASSERT_EQ(source.events.size(), 3u);
+    EXPECT_EQ(source.events.at("resumed"), (std::pair<size_t, unsigned>{1, 0}));
+
+    // The same stretches, clocks, markers and samples from each output.
+    auto expectSame = [&](ReadBack const& back, std::vector<unsigned> const& padded, double tolerance,
+                          std::string const& what) {
+      std::vector<std::pair<unsigned, std::string>> want = c.stretches;
+      for (size_t k = 1; k < want.size(); ++k) want[k].first = want[k - 1].first + padded[k - 1] +
+                                                                (c.stretches[k].first - c.stretches[k - 1].first);
+      EXPECT_EQ(back.stretches, want) << what;
+      EXPECT_EQ(back.events, source.events) << what;
+      ASSERT_EQ(back.samples.size(), source.samples.size()) << what;
+      if (back.stretches.size() != want.size()) return;
+      const unsigned total = static_cast<unsigned>(source.samples[0].size());
+      for (size_t s = 0; s < source.samples.size(); ++s) {
+        ASSERT_EQ(back.samples[s].size(), total + padded[0] + padded[1]) << what;
+        for (size_t k = 0; k < want.size(); ++k) {
+          const unsigned from = c.stretches[k].first;
+          const unsigned to = k + 1 < want.size() ? c.stretches[k + 1].first : total;
+          for (unsigned j = 0; j < to - from; ++j)
+            ASSERT_NEAR(back.samples[s][want[k].first + j], source.samples[s][from + j], tolerance)
+                << what << " sensor " << s << " sample " << from + j;
+          for (unsigned j = 0; j < padded[k]; ++j)
+            EXPECT_EQ(back.samples[s][want[k].first + (to - from) + j], 0.0f) << what;
+        }
+      }
+    };
+
+    const std::string edf = dir + "/out.EDF";
+    const transcode::Result r = transcode::Convert(*src, edf, For("EuroAnnotImport.QXD"));
+    ASSERT_TRUE(r.ok) << r.error;
+    const unsigned padding = c.padded[0] + c.padded[1];
+    if (padding == 0) {
+      EXPECT_TRUE(r.notes.empty()) << r.notes.front();
+    } else {
+      ASSERT_EQ(r.notes.size(), 1u);
+      EXPECT_NE(r.notes[0].find("each stretch of " + edf + " is padded with zeros (3 zero samples in all)"),
+                std::string::npos)
+          << r.notes[0];
+      EXPECT_NE(r.notes[0].find("Nothing recorded is lost"), std::string::npos) << r.notes[0];
+    }
+    EXPECT_EQ(qextest::ReadFile(edf).substr(192, 5), "EDF+D");
+    Recording back = Open("EuroAnnotImport.QXD", edf);
+    ASSERT_TRUE(back);
+    // EDF's 16-bit steps over the symmetric range of the largest value (499 µV).
+    expectSame(ReadBackOf(*back), c.padded, 499.0 / 32767 * 1.01, "EDF+");
+
+    // edflib reads continuous files only: it knows the file for EDF+D, not
+    // for a damaged one.
+    edf_hdr_struct hdr;
+    EXPECT_EQ(edfopen_file_readonly(edf.c_str(), &hdr, EDFLIB_READ_ALL_ANNOTATIONS), -1);
+    EXPECT_EQ(hdr.filetype, EDFLIB_FILE_IS_DISCONTINUOUS);
+
+    const std::string vhdr = dir + "/out.vhdr";
+    ASSERT_TRUE(transcode::Convert(*src, vhdr, For("VhdrImport.QXD")).ok);
+    Recording bva = Open("VhdrImport.QXD", vhdr);
+    ASSERT_TRUE(bva);
+    expectSame(ReadBackOf(*bva), {0, 0}, 1e-4, "BrainVision");
+
+    const std::string plain = dir + "/out.edf";
+    const transcode::Result p = transcode::Convert(*src, plain, For("EuroDataImport.QXD"));
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_FALSE(p.notes.empty());
+    EXPECT_NE(p.notes.back().find("holds the 2 stretches of the recording end to end"), std::string::npos)
+        << p.notes.back();
+  }
 }
 
 // 257 samples at 256 Hz: no record duration of 8 characters holds them in

@@ -10,6 +10,7 @@
 #include "formats/common/uniquelabels.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
+#include "tracecore/recording/clocktext.h"
 
 namespace {
 
@@ -117,13 +118,20 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
   m += "; Commas in type or description text are coded as \"\\1\".";
   m += kEol;
 
-  // A segment's date and time to the microsecond, as BrainVision writes it.
-  auto stamp = [](XTime const* at) {
+  TraceInfoType const* trace = FileInfo::GetTIT();
+  // A segment's date and time to the microsecond, as BrainVision writes it:
+  // on the recording's clock, the date carried past midnight.
+  auto stamp = [trace](XTime const* at) {
     if (!at) return std::string(20, '0');
+    ClockFields c;
+    if (trace && trace->GetStartRecTime() && ClockFieldsOf(at, trace->GetStartRecTime(), c))
+      return Pad(static_cast<unsigned>(c.year), 4) + Pad(static_cast<unsigned>(c.month), 2) +
+             Pad(static_cast<unsigned>(c.day), 2) + Pad(static_cast<unsigned>(c.hour), 2) +
+             Pad(static_cast<unsigned>(c.minute), 2) + Pad(static_cast<unsigned>(c.second), 2) +
+             Pad(static_cast<unsigned>(c.millisecond) * 1000u, 6);
     return Pad(at->GetYear(), 4) + Pad(at->GetMonth(), 2) + Pad(at->GetDay(), 2) + Pad(at->GetHour(), 2) +
            Pad(at->GetMinute(), 2) + Pad(at->GetSecond(), 2) + Pad(at->GetMillisecond() * 1000u, 6);
   };
-  TraceInfoType const* trace = FileInfo::GetTIT();
   XTime const* start = nullptr;
   const XTimeList list = trace ? trace->GetRecTimeListInterval() : XTimeList();
   if (!list.empty()) start = list.begin()->GetBeginPtr();

@@ -45,6 +45,7 @@
 #include "platform/os/numconv.h"
 #include "syscore/errors.h"
 #include "tracecore/processing/workers.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/openfailure.h"
 
 namespace {
@@ -801,8 +802,13 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   XTime const* start = discontinuous ? m_vStretches.front().begin.get() : trace->GetStartRecTime();
   // A start a fraction of a second after its whole second: the first record's
   // time-keeping TAL says so, and onsets count from the whole second.
-  if (w->plus && start && start->GetMillisecond() > 0 && start->GetMillisecond() < 1000)
-    w->fraction = start->GetMillisecond() / 1000.0;
+  // A first stretch that begins after the recording's start reads the
+  // recording's clock, its date carried past midnight.
+  ClockFields clock;
+  const bool onClock =
+      discontinuous && trace->GetStartRecTime() && ClockFieldsOf(start, trace->GetStartRecTime(), clock);
+  const unsigned int startMs = onClock ? static_cast<unsigned>(clock.millisecond) : start ? start->GetMillisecond() : 0;
+  if (w->plus && start && startMs > 0 && startMs < 1000) w->fraction = startMs / 1000.0;
 
   // The events as TALs, each in the record its begin falls in.
   const long long perRecord = layout.samples;
@@ -883,11 +889,12 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     patient = code + " " + SexCode(GetPatientGender()) + " " + birth + " " + name;
   }
 
-  int year = start ? static_cast<int>(start->GetYear()) : 0;
-  int month = start ? static_cast<int>(start->GetMonth()) : 0;
-  int day = start ? static_cast<int>(start->GetDay()) : 0;
-  unsigned int hour = start ? start->GetHour() : 0, minute = start ? start->GetMinute() : 0;
-  unsigned int second = start ? start->GetSecond() : 0;
+  int year = onClock ? clock.year : start ? static_cast<int>(start->GetYear()) : 0;
+  int month = onClock ? clock.month : start ? static_cast<int>(start->GetMonth()) : 0;
+  int day = onClock ? clock.day : start ? static_cast<int>(start->GetDay()) : 0;
+  unsigned int hour = onClock ? static_cast<unsigned>(clock.hour) : start ? start->GetHour() : 0;
+  unsigned int minute = onClock ? static_cast<unsigned>(clock.minute) : start ? start->GetMinute() : 0;
+  unsigned int second = onClock ? static_cast<unsigned>(clock.second) : start ? start->GetSecond() : 0;
   if (year < 0 || year > 2085) year = 0;
   if (year > 99)
     year = year >= 1985 && year <= 1999 ? year - 1900 : year >= 2000 && year <= 2084 ? year - 2000 : 0;
