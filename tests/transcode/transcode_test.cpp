@@ -553,6 +553,56 @@ TEST(Transcode, PausedRecordingsKeepTheirClocksInEdfPlusAndBrainVision) {
   }
 }
 
+// MNE reads the EDF+D file of a recording with pauses past midnight (stored
+// as paused_reference.EDF, which the conversion writes byte for byte; MNE's
+// reading of it by paused_mne.py in paused_mne.txt). MNE takes the records
+// end to end, as it takes every EDF file: it holds each stretch's samples and
+// the zeros completing its last record (385 + 3, 258 + 2), dates the start to
+// the second, and keeps only the annotation before the pause: the others
+// stand at their clocks from the start, the pause included, past the samples
+// it holds end to end.
+TEST(Transcode, MneReadsThePausedEdfPlus) {
+  const std::string dir = qextest::MakeTempDir("pausedmne");
+  const std::string cnt =
+      WritePaused({"past midnight", 256, {45000 + 86398.0 / 86400, 0.5}, {45001 + 10.0 / 86400, 0.0}, 385, 258}, dir);
+  ASSERT_FALSE(cnt.empty());
+  Recording src = Open("EepImport.QXD", cnt);
+  ASSERT_TRUE(src);
+  const std::string edf = dir + "/paused_reference.EDF";
+  ASSERT_TRUE(transcode::Convert(*src, edf, For("EuroAnnotImport.QXD")).ok);
+  EXPECT_EQ(qextest::ReadFile(edf), qextest::ReadFile(QEX_TEST_SOURCE_DIR + "/paused_reference.EDF"));
+  const std::vector<std::vector<float>> x = Samples(*src);
+  ASSERT_EQ(x.size(), 2u);
+
+  std::istringstream in(qextest::ReadFile(QEX_TEST_SOURCE_DIR + "/paused_mne.txt"));
+  std::map<std::string, std::string> fields;
+  std::vector<std::string> annotations;
+  for (std::string line; std::getline(in, line);) {
+    const std::string key = line.substr(0, line.find(' '));
+    const std::string rest = line.substr(key.size() + 1);
+    if (key == "annotation")
+      annotations.push_back(rest);
+    else
+      fields[key] = rest;
+  }
+  EXPECT_EQ(fields["sfreq"], "256");
+  EXPECT_EQ(fields["n_times"], "648");
+  EXPECT_EQ(fields["meas_date"], "2023-03-15T23:59:58+00:00");
+  EXPECT_EQ(annotations, std::vector<std::string>{"1.000000 0.000000 before"});
+  for (auto const& [name, sensor] : {std::pair<std::string, size_t>{"Fz", 0}, {"Cz", 1}}) {
+    std::istringstream values(fields[name]);
+    int count = 0;
+    for (std::string item; values >> item; ++count) {
+      const size_t i = std::stoul(item.substr(0, item.find(':')));
+      const double v = std::stod(item.substr(item.find(':') + 1)) * 1e6;  // MNE reads volts
+      const bool zero = (i >= 385 && i < 388) || i >= 646;
+      const double want = zero ? 0.0 : x[sensor][i < 385 ? i : i - 3];
+      EXPECT_NEAR(v, want, 499.0 / 32767 * 1.01) << name << " " << i;
+    }
+    EXPECT_EQ(count, 11) << name;
+  }
+}
+
 // 257 samples at 256 Hz: no record duration of 8 characters holds them in
 // whole records (1/256 s and 257/256 s need more digits); records of 260
 // samples (1.015625 s) pad the fewest, and the result says so.
