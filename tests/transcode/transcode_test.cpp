@@ -131,7 +131,8 @@ class StoppingRecording : public qextest::SyntheticRecording {
 // No staging folder is left, and a native header names its final sample file
 // and ends where the recording does. The subject of an EDF+ original comes
 // back from the native and EDF+ conversions, and MNE reads it in the EDF ones;
-// what EDF+ marks unknown ("X") comes back empty.
+// what EDF+ marks unknown ("X") comes back empty. The recording stopped and
+// started becomes EDF+D (its plain EDF says the pauses are left out).
 TEST(Transcode, RealRecordingsReadBackEqual) {
   struct Input {
     const char* rel;
@@ -217,6 +218,11 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
         padding = 1;
         ASSERT_EQ(r.notes.size(), 1u) << what;
         EXPECT_NE(r.notes[0].find("padded with 1 zero sample:"), std::string::npos) << r.notes[0];
+      } else if (line != samples && std::string(o.ext) == ".edf") {
+        // Plain EDF has no place for the pauses, and says so.
+        ASSERT_EQ(r.notes.size(), 1u) << what;
+        EXPECT_NE(r.notes[0].find("holds the 3 stretches of the recording end to end"), std::string::npos)
+            << r.notes[0];
       } else {
         EXPECT_TRUE(r.notes.empty()) << what << ": " << (r.notes.empty() ? std::string() : r.notes.front());
       }
@@ -267,7 +273,14 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
         EXPECT_EQ(roadtest::Events(*back).size(), events) << what;
       if (o.mne && haveMne) {
         const std::string reference = qextest::RealRecordingPath(in.reference);
-        EXPECT_EQ(MneCheck(in.mne ? path : "-", out, samples + padding, reference), "OK\n") << what;
+        const std::string mne = MneCheck(in.mne ? path : "-", out, samples + padding, reference);
+        // MNE takes the records of an EDF+D file end to end: the annotations
+        // after the first pause stand past the samples it holds, and it
+        // drops them (MneReadsThePausedEdfPlus).
+        if (line != samples && std::string(o.ext) == ".EDF")
+          EXPECT_EQ(mne.rfind("annotations 2, the original's 6:", 0), 0u) << what << ": " << mne;
+        else
+          EXPECT_EQ(mne, "OK\n") << what;
       }
     }
     // The data set holds what it held, byte for byte.
