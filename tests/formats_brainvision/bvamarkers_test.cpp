@@ -198,27 +198,35 @@ TEST(BvaMarkers, LaterSegmentsStartStretchesAtTheirDates) {
     std::vector<std::string> stretches;  // "first stored sample@date, clock"
     std::string stimulus;                // the clock of the marker at sample 15 (stored 14)
   } cases[] = {
-      {"one segment", "Mk1=New Segment,,1,1,0,20261219120000000000\r\n", {"0@19/12/2026, 12:00:00.000"},
+      {"one segment",
+       "Mk1=New Segment,,1,1,0,20261219120000000000\r\n",
+       {"0@19/12/2026, 12:00:00.000"},
        "19/12/2026, 12:00:00.014"},
       {"time of day",
        "Mk1=New Segment,,1,1,0,20261219120000000000\r\nMk3=New Segment,,11,1,0,20261219120005000000\r\n",
-       {"0@19/12/2026, 12:00:00.000", "10@19/12/2026, 12:00:05.000"}, "19/12/2026, 12:00:05.004"},
+       {"0@19/12/2026, 12:00:00.000", "10@19/12/2026, 12:00:05.000"},
+       "19/12/2026, 12:00:05.004"},
       {"past midnight",
        "Mk1=New Segment,,1,1,0,20261219235959995000\r\nMk3=New Segment,,11,1,0,20261220000002500000\r\n",
-       {"0@19/12/2026, 23:59:59.995", "10@20/12/2026, 00:00:02.500"}, "20/12/2026, 00:00:02.504"},
-      {"no date", "Mk1=New Segment,,1,1,0,20261219120000000000\r\nMk3=New Segment,,11,1,0\r\n",
-       {"0@19/12/2026, 12:00:00.000"}, "19/12/2026, 12:00:00.014"},
+       {"0@19/12/2026, 23:59:59.995", "10@20/12/2026, 00:00:02.500"},
+       "20/12/2026, 00:00:02.504"},
+      {"no date",
+       "Mk1=New Segment,,1,1,0,20261219120000000000\r\nMk3=New Segment,,11,1,0\r\n",
+       {"0@19/12/2026, 12:00:00.000"},
+       "19/12/2026, 12:00:00.014"},
       {"clock not after",
        "Mk1=New Segment,,1,1,0,20261219120000000000\r\nMk3=New Segment,,11,1,0,20261219120000005000\r\n",
-       {"0@19/12/2026, 12:00:00.000"}, "19/12/2026, 12:00:00.014"},
+       {"0@19/12/2026, 12:00:00.000"},
+       "19/12/2026, 12:00:00.014"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     int r = 1;
     HeaderSpec spec;
-    auto rec = OpenBva(WriteRecording(spec, Int16Bytes(std::vector<int>(2 * 20, 1)),
-                                      qextest::kMarkerHead + c.markers + "Mk2=Stimulus,S1,15,1,0\r\n", "segments"),
-                       r);
+    auto rec =
+        OpenBva(WriteRecording(spec, Int16Bytes(std::vector<int>(2 * 20, 1)),
+                               qextest::kMarkerHead + c.markers + "Mk2=Stimulus,S1,15,1,0\r\n", "segments"),
+                r);
     ASSERT_EQ(r, 0);
     TraceInfoType* trace = rec->FileInfo::GetTIT();
     std::vector<std::string> stretches;
@@ -231,8 +239,9 @@ TEST(BvaMarkers, LaterSegmentsStartStretchesAtTheirDates) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].begin, 14u);
     EventsManager* ev = rec->FileInfo::GetEvMgr();
-    EXPECT_EQ(ClockText((*ev->GetEventBegin())->GetBeginTime(), trace->GetStartRecTime(), XTime::dtDateTimeMs),
-              c.stimulus);
+    EXPECT_EQ(
+        ClockText((*ev->GetEventBegin())->GetBeginTime(), trace->GetStartRecTime(), XTime::dtDateTimeMs),
+        c.stimulus);
   }
 }
 

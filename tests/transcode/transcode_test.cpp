@@ -475,12 +475,12 @@ ReadBack ReadBackOf(FileInfo& rec) {
 // record is completed with zeros in the pause after it, and the result says
 // so. edflib, which reads continuous files only, refuses it as EDF+D. A
 // plain EDF file, which has no place for pauses, says it holds the stretches
-// end to end.
+// end to end. At a lower rate the stretches begin where they end in the file.
 TEST(Transcode, PausedRecordingsKeepTheirClocksInEdfPlusAndBrainVision) {
   struct Case {
     PausedRecording recording;
     std::vector<std::pair<unsigned, std::string>> stretches;  // as the ANT reader gives them
-    std::vector<unsigned> padded;  // zeros after each stretch in the EDF+ file
+    std::vector<unsigned> padded;                             // zeros after each stretch in the EDF+ file
   } cases[] = {
       {{"time of day", 500, {45000.5, 0.25}, {45000.5 + 6.0 / 86400, 0.25}, 1000, 2000},
        {{0, "12:00:00.250"}, {1000, "12:00:06.250"}},
@@ -505,8 +505,8 @@ TEST(Transcode, PausedRecordingsKeepTheirClocksInEdfPlusAndBrainVision) {
     auto expectSame = [&](ReadBack const& back, std::vector<unsigned> const& padded, double tolerance,
                           std::string const& what) {
       std::vector<std::pair<unsigned, std::string>> want = c.stretches;
-      for (size_t k = 1; k < want.size(); ++k) want[k].first = want[k - 1].first + padded[k - 1] +
-                                                                (c.stretches[k].first - c.stretches[k - 1].first);
+      for (size_t k = 1; k < want.size(); ++k)
+        want[k].first = want[k - 1].first + padded[k - 1] + (c.stretches[k].first - c.stretches[k - 1].first);
       EXPECT_EQ(back.stretches, want) << what;
       EXPECT_EQ(back.events, source.events) << what;
       ASSERT_EQ(back.samples.size(), source.samples.size()) << what;
@@ -564,6 +564,29 @@ TEST(Transcode, PausedRecordingsKeepTheirClocksInEdfPlusAndBrainVision) {
     EXPECT_NE(p.notes.back().find("holds the 2 stretches of the recording end to end"), std::string::npos)
         << p.notes.back();
   }
+
+  // At half the rate a stretch holds a sample for every two of its own, its
+  // last one too (1283 give 642): the second stretch begins where the first
+  // ends in the file, with its clock, and the markers stand on its samples.
+  const std::string dir = qextest::MakeTempDir("pausedhalf");
+  Recording src = Open("EepImport.QXD", WritePaused(cases[1].recording, dir));
+  ASSERT_TRUE(src);
+  for (auto const& [driver, ext] : {std::pair<char const*, char const*>{"EuroAnnotImport.QXD", ".EDF"},
+                                    {"VhdrImport.QXD", ".vhdr"}}) {
+    transcode::Settings s = For(driver);
+    s.fileRate = 128;
+    const std::string out = dir + "/half" + ext;
+    ASSERT_TRUE(transcode::Convert(*src, out, s).ok) << ext;
+    Recording back = Open(driver, out);
+    ASSERT_TRUE(back) << ext;
+    const StretchesAndEvents half = StretchesAndEventsOf(*back);
+    EXPECT_EQ(half.stretches,
+              (std::vector<std::pair<unsigned, std::string>>{{0, "23:59:58.500"}, {642, "00:00:10.000"}}))
+        << ext;
+    EXPECT_EQ(half.events,
+              (std::map<std::string, std::vector<unsigned>>{{"after", {770}}, {"before", {128}}, {"resumed", {642}}}))
+        << ext;
+  }
 }
 
 // MNE reads the EDF+D file of a recording with pauses past midnight (stored
@@ -576,8 +599,8 @@ TEST(Transcode, PausedRecordingsKeepTheirClocksInEdfPlusAndBrainVision) {
 // it holds end to end.
 TEST(Transcode, MneReadsThePausedEdfPlus) {
   const std::string dir = qextest::MakeTempDir("pausedmne");
-  const std::string cnt =
-      WritePaused({"past midnight", 256, {45000 + 86398.0 / 86400, 0.5}, {45001 + 10.0 / 86400, 0.0}, 385, 258}, dir);
+  const std::string cnt = WritePaused(
+      {"past midnight", 256, {45000 + 86398.0 / 86400, 0.5}, {45001 + 10.0 / 86400, 0.0}, 385, 258}, dir);
   ASSERT_FALSE(cnt.empty());
   Recording src = Open("EepImport.QXD", cnt);
   ASSERT_TRUE(src);

@@ -190,13 +190,14 @@ void BVAFileInfoType::CreateRecordingTime() {
   long long added = 0, from = 0;
   long long clock = m_bHasDate ? bva::SegmentMicroseconds(m_date) : 0;
   constexpr long long kLimit = 0x7FFFFFFF;
-  for (bva::SegmentMarker const& s : m_bHasDate && rate ? m_vSegments : std::vector<bva::SegmentMarker>()) {
+  for (bva::SegmentMarker const& s : m_bHasDate&& rate ? m_vSegments : std::vector<bva::SegmentMarker>()) {
     const long long at = static_cast<long long>(s.position) - 1;
     bva::SegmentDate date;
     if (at <= from || at >= stored || !bva::ParseSegmentDate(s.date, date)) continue;
     // The clock the samples reach at the segment, and the segment's own.
     const long long reached = clock + std::llround(static_cast<double>(at - from) * 1e6 / rate);
-    const long long n = std::llround(static_cast<double>(bva::SegmentMicroseconds(date) - reached) * rate / 1e6);
+    const long long n =
+        std::llround(static_cast<double>(bva::SegmentMicroseconds(date) - reached) * rate / 1e6);
     if (n > 0 && at + added + n <= kLimit) {
       std::unique_ptr<XTime> b(begin.Clone()), e(begin.Clone());
       b->OffsetBySamples(static_cast<int>(at + added), rate);
@@ -204,8 +205,10 @@ void BVAFileInfoType::CreateRecordingTime() {
       pauses.Append(XTimeInterval(b.get(), e.get()));
       added += n;
     }
-    if (n > 0) clock = reached + std::llround(static_cast<double>(n) * 1e6 / rate);
-    else clock = reached;
+    if (n > 0)
+      clock = reached + std::llround(static_cast<double>(n) * 1e6 / rate);
+    else
+      clock = reached;
     from = at;
   }
   std::unique_ptr<XTime> end(begin.Clone());

@@ -111,8 +111,9 @@ RecordChoice ChooseRecord(std::vector<long long> const& lengths, std::vector<lon
   return best;
 }
 
-StretchLayout LayOutStretches(std::vector<unsigned long long> const& positions, std::vector<double> const& starts,
-                              long long length, unsigned factor, unsigned rate, size_t bytesPerSample) {
+StretchLayout LayOutStretches(std::vector<unsigned long long> const& positions,
+                              std::vector<double> const& starts, long long length, unsigned factor,
+                              unsigned rate, size_t bytesPerSample) {
   StretchLayout out;
   const size_t n = positions.size();
   if (n < 2 || starts.size() != n || positions[0] != 0 || length <= 0 || rate == 0) return out;
@@ -136,7 +137,8 @@ StretchLayout LayOutStretches(std::vector<unsigned long long> const& positions, 
   // padded record may fill (negative when the clocks overlap).
   std::vector<long long> room;
   for (size_t k = 0; k + 1 < n; ++k)
-    room.push_back(static_cast<long long>(std::floor((starts[k + 1] - starts[k]) * rate + 1e-6)) - out.lengths[k]);
+    room.push_back(static_cast<long long>(std::floor((starts[k + 1] - starts[k]) * rate + 1e-6)) -
+                   out.lengths[k]);
   out.record = ChooseRecord(out.lengths, room, rate, bytesPerSample);
   return out;
 }

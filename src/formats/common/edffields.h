@@ -69,7 +69,8 @@ struct StretchLayout {
 // the samples written at the file's `rate`, each `factor` samples read giving
 // one (the last, short block of a stretch one too). A list that does not fit
 // these rules lays out nothing.
-StretchLayout LayOutStretches(std::vector<unsigned long long> const& positions, std::vector<double> const& starts,
-                              long long length, unsigned factor, unsigned rate, size_t bytesPerSample);
+StretchLayout LayOutStretches(std::vector<unsigned long long> const& positions,
+                              std::vector<double> const& starts, long long length, unsigned factor,
+                              unsigned rate, size_t bytesPerSample);
 
 }  // namespace edffields

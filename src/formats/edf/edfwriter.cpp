@@ -547,16 +547,10 @@ struct EDFFileInfoType::Writer {
   double RecordStart(long long r) const {
     const double duration = static_cast<double>(rate) / (hz ? hz : 1);
     if (firstRecords.empty()) return static_cast<double>(r) * duration;
-    const size_t k =
-        static_cast<size_t>(std::upper_bound(firstRecords.begin(), firstRecords.end(), r) - firstRecords.begin());
+    const size_t k = static_cast<size_t>(std::upper_bound(firstRecords.begin(), firstRecords.end(), r) -
+                                         firstRecords.begin());
     const size_t in = k > 0 ? k - 1 : 0;
     return stretches.starts[in] + static_cast<double>(r - firstRecords[in]) * duration;
-  }
-  // The stretch that holds sample p (the last for a sample past them all).
-  size_t StretchOf(long long p) const {
-    const auto& f = stretches.firsts;
-    const size_t k = static_cast<size_t>(std::upper_bound(f.begin(), f.end(), p) - f.begin());
-    return k > 0 ? k - 1 : 0;
   }
   // Completes the pending samples to a whole record with zeros, and takes it.
   void PadRecord() {
@@ -781,10 +775,11 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
       discontinuous ? w->stretches.record : edffields::ChooseRecord(length, rate, sensors.size() * 2);
   if (!layout.whole)
     NotifyError("_debug.txt", 1, 5, nullptr,
-                discontinuous ? "%s: no EDF record duration holds the stretches of %lld samples at %u Hz in "
-                                "whole records; their last records are padded with %lld zero samples in all"
-                              : "%s: no EDF record duration holds %lld samples at %u Hz in whole records; the "
-                                "last record is padded with %lld zero samples",
+                discontinuous
+                    ? "%s: no EDF record duration holds the stretches of %lld samples at %u Hz in "
+                      "whole records; their last records are padded with %lld zero samples in all"
+                    : "%s: no EDF record duration holds %lld samples at %u Hz in whole records; the "
+                      "last record is padded with %lld zero samples",
                 mainPath, length, rate, layout.padding);
   w->rate = static_cast<unsigned int>(layout.samples);
   w->hz = rate;
@@ -807,7 +802,9 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   ClockFields clock;
   const bool onClock =
       discontinuous && trace->GetStartRecTime() && ClockFieldsOf(start, trace->GetStartRecTime(), clock);
-  const unsigned int startMs = onClock ? static_cast<unsigned>(clock.millisecond) : start ? start->GetMillisecond() : 0;
+  const unsigned int startMs = onClock ? static_cast<unsigned>(clock.millisecond)
+                               : start ? start->GetMillisecond()
+                                       : 0;
   if (w->plus && start && startMs > 0 && startMs < 1000) w->fraction = startMs / 1000.0;
 
   // The events as TALs, each in the record its begin falls in.
@@ -831,19 +828,23 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
         }
         long long index = begin / perRecord;
         double onset = static_cast<double>(begin) / rate;
+        double duration = static_cast<double>(std::max(end - begin, 0LL)) / rate;
         if (discontinuous) {
-          // Samples of the stretch it falls in from the stretch's start, at
-          // the time that stretch was recorded.
-          const size_t k = w->StretchOf(begin);
-          const long long from = begin - w->stretches.firsts[k];
+          // Samples of the stretch it falls in from the stretch's start (read
+          // at the memory rate), at the time that stretch was recorded.
+          const long long read = origin ? b->GetSamplesFrom(origin, memory) : 0;
+          const long long readEnd = s && origin ? s->GetSamplesFrom(origin, memory) : read;
+          size_t k = 0;
+          while (k + 1 < m_vStretches.size() && static_cast<long long>(m_vStretches[k + 1].position) <= read) ++k;
+          const long long from = read - static_cast<long long>(m_vStretches[k].position);
           const long long records = (w->stretches.lengths[k] + perRecord - 1) / perRecord;
-          index = w->firstRecords[k] + std::min(from / perRecord, records - 1);
-          onset = w->stretches.starts[k] + static_cast<double>(from) / rate;
+          index = w->firstRecords[k] + std::min(from / factor / perRecord, records - 1);
+          onset = w->stretches.starts[k] + static_cast<double>(from) / memory;
+          duration = static_cast<double>(std::max(readEnd - read, 0LL)) / memory;
         }
         if (expected > 0 && index >= expected) index = expected - 1;
         std::vector<std::string>& list = w->tals[index];
-        list.push_back(qexdrv::edf::MakeTAL(onset + w->fraction,
-                                            static_cast<double>(std::max(end - begin, 0LL)) / rate,
+        list.push_back(qexdrv::edf::MakeTAL(onset + w->fraction, duration,
                                             qexdrv::AnnotationText(*e)));
       }
     }
@@ -921,11 +922,11 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   PutField(header, time, 8);
   PutField(header, std::to_string(256 * (ns + 1)), 8);
   PutField(header,
-           !w->plus                             ? ""
-           : discontinuous                      ? "EDF+D"
-           : m_nFormatType == etEDFPlusC        ? "EDF+C"
-           : m_nFormatType == etEDFPlusD        ? "EDF+D"
-                                                : "",
+           !w->plus                      ? ""
+           : discontinuous               ? "EDF+D"
+           : m_nFormatType == etEDFPlusC ? "EDF+C"
+           : m_nFormatType == etEDFPlusD ? "EDF+D"
+                                         : "",
            44);
   // Fixed when the file is finished: the records actually written.
   PutField(header, std::to_string(expected), 8);
