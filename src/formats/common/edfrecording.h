@@ -125,6 +125,8 @@ void SetRecordingStart(TraceInfoType& trace, Header const& header, double firstR
   constexpr long long kLimit = 0x7FFFFFFF;
   for (auto const& [record, seconds] : gaps ? *gaps : std::vector<std::pair<long long, double>>()) {
     const long long at = record * header.maxSamples;
+    // A pause no time line of the recording can hold is none.
+    if (!(seconds * rate < static_cast<double>(kLimit))) continue;
     const long long n = std::llround(seconds * rate);
     if (n <= 0 || at <= 0 || at >= stored || at + added + n > kLimit) continue;
     std::unique_ptr<XTime> b(start.Clone()), e(start.Clone());
