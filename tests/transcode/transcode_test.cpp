@@ -132,7 +132,8 @@ class StoppingRecording : public qextest::SyntheticRecording {
 // and ends where the recording does. The subject of an EDF+ original comes
 // back from the native and EDF+ conversions, and MNE reads it in the EDF ones;
 // what EDF+ marks unknown ("X") comes back empty. The recording stopped and
-// started becomes EDF+D (its plain EDF says the pauses are left out).
+// started is written end to end, and its EDF and EDF+ conversions say the pauses
+// are left out.
 TEST(Transcode, RealRecordingsReadBackEqual) {
   struct Input {
     const char* rel;
@@ -218,10 +219,11 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
         padding = 1;
         ASSERT_EQ(r.notes.size(), 1u) << what;
         EXPECT_NE(r.notes[0].find("padded with 1 zero sample:"), std::string::npos) << r.notes[0];
-      } else if (line != samples && std::string(o.ext) == ".edf") {
-        // Plain EDF has no place for the pauses, and says so.
+      } else if (line != samples && o.integer) {
+        // EDF and EDF+ (written continuous) leave the pauses out, and say so.
         ASSERT_EQ(r.notes.size(), 1u) << what;
-        EXPECT_NE(r.notes[0].find("holds the 3 stretches of the recording end to end"), std::string::npos)
+        EXPECT_NE(r.notes[0].find("does not keep the pauses of the recording: its 3 stretches"),
+                  std::string::npos)
             << r.notes[0];
       } else {
         EXPECT_TRUE(r.notes.empty()) << what << ": " << (r.notes.empty() ? std::string() : r.notes.front());
@@ -273,14 +275,7 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
         EXPECT_EQ(roadtest::Events(*back).size(), events) << what;
       if (o.mne && haveMne) {
         const std::string reference = qextest::RealRecordingPath(in.reference);
-        const std::string mne = MneCheck(in.mne ? path : "-", out, samples + padding, reference);
-        // MNE takes the records of an EDF+D file end to end: the annotations
-        // after the first pause stand past the samples it holds, and it
-        // drops them (MneReadsThePausedEdfPlus).
-        if (line != samples && std::string(o.ext) == ".EDF")
-          EXPECT_EQ(mne.rfind("annotations 2, the original's 6:", 0), 0u) << what << ": " << mne;
-        else
-          EXPECT_EQ(mne, "OK\n") << what;
+        EXPECT_EQ(MneCheck(in.mne ? path : "-", out, samples + padding, reference), "OK\n") << what;
       }
     }
     // The data set holds what it held, byte for byte.
@@ -466,28 +461,24 @@ ReadBack ReadBackOf(FileInfo& rec) {
   return out;
 }
 
-// A recording with pauses converted to EDF+ and to BrainVision and read back:
-// every stretch begins at its first sample with the clock it was recorded at
-// (at a time of day, and past midnight), the markers stand on their samples
-// and the samples come back. The EDF+ file is EDF+D, each record's
-// time-keeping annotation at the record's own onset; where no record holds
-// the stretches whole (1283 and 770 samples at 256 Hz), each stretch's last
-// record is completed with zeros in the pause after it, and the result says
-// so. edflib, which reads continuous files only, refuses it as EDF+D. A
-// plain EDF file, which has no place for pauses, says it holds the stretches
-// end to end. At a lower rate the stretches begin where they end in the file.
-TEST(Transcode, PausedRecordingsKeepTheirClocksInEdfPlusAndBrainVision) {
+// A recording with pauses converted to BrainVision and read back: every
+// stretch begins at its first sample with the clock it was recorded at (at a
+// time of day, and past midnight), a "New Segment" marker dating each, the
+// markers stand on their samples and the samples come back. EDF+ is written
+// continuous (EDF+C), as every EDF reader reads it: the stretches end to end
+// from the first one's clock, the markers where they fall in the file, all of
+// them read by edflib, and the result says the pauses are left out, as it
+// does for plain EDF. At a lower rate the stretches begin where they end in
+// the BrainVision file.
+TEST(Transcode, PausedRecordingsKeepTheirClocksInBrainVision) {
   struct Case {
     PausedRecording recording;
     std::vector<std::pair<unsigned, std::string>> stretches;  // as the ANT reader gives them
-    std::vector<unsigned> padded;                             // zeros after each stretch in the EDF+ file
   } cases[] = {
       {{"time of day", 500, {45000.5, 0.25}, {45000.5 + 6.0 / 86400, 0.25}, 1000, 2000},
-       {{0, "12:00:00.250"}, {1000, "12:00:06.250"}},
-       {0, 0}},
+       {{0, "12:00:00.250"}, {1000, "12:00:06.250"}}},
       {{"past midnight", 256, {45000 + 86398.0 / 86400, 0.5}, {45001 + 10.0 / 86400, 0.0}, 1283, 770},
-       {{0, "23:59:58.500"}, {1283, "00:00:10.000"}},
-       {1, 2}},
+       {{0, "23:59:58.500"}, {1283, "00:00:10.000"}}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.recording.name);
@@ -500,69 +491,61 @@ TEST(Transcode, PausedRecordingsKeepTheirClocksInEdfPlusAndBrainVision) {
     ASSERT_EQ(source.stretches, c.stretches);
     ASSERT_EQ(source.events.size(), 3u);
     EXPECT_EQ(source.events.at("resumed"), (std::pair<size_t, unsigned>{1, 0}));
+    const size_t total = source.samples.at(0).size();
 
-    // The same stretches, clocks, markers and samples from each output.
-    auto expectSame = [&](ReadBack const& back, std::vector<unsigned> const& padded, double tolerance,
-                          std::string const& what) {
-      std::vector<std::pair<unsigned, std::string>> want = c.stretches;
-      for (size_t k = 1; k < want.size(); ++k)
-        want[k].first = want[k - 1].first + padded[k - 1] + (c.stretches[k].first - c.stretches[k - 1].first);
-      EXPECT_EQ(back.stretches, want) << what;
-      EXPECT_EQ(back.events, source.events) << what;
-      ASSERT_EQ(back.samples.size(), source.samples.size()) << what;
-      if (back.stretches.size() != want.size()) return;
-      const unsigned total = static_cast<unsigned>(source.samples[0].size());
-      for (size_t s = 0; s < source.samples.size(); ++s) {
-        ASSERT_EQ(back.samples[s].size(), total + padded[0] + padded[1]) << what;
-        for (size_t k = 0; k < want.size(); ++k) {
-          const unsigned from = c.stretches[k].first;
-          const unsigned to = k + 1 < want.size() ? c.stretches[k + 1].first : total;
-          for (unsigned j = 0; j < to - from; ++j)
-            ASSERT_NEAR(back.samples[s][want[k].first + j], source.samples[s][from + j], tolerance)
-                << what << " sensor " << s << " sample " << from + j;
-          for (unsigned j = 0; j < padded[k]; ++j)
-            EXPECT_EQ(back.samples[s][want[k].first + (to - from) + j], 0.0f) << what;
-        }
-      }
-    };
-
-    const std::string edf = dir + "/out.EDF";
-    const transcode::Result r = transcode::Convert(*src, edf, For("EuroAnnotImport.QXD"));
-    ASSERT_TRUE(r.ok) << r.error;
-    const unsigned padding = c.padded[0] + c.padded[1];
-    if (padding == 0) {
-      EXPECT_TRUE(r.notes.empty()) << r.notes.front();
-    } else {
-      ASSERT_EQ(r.notes.size(), 1u);
-      EXPECT_NE(r.notes[0].find("each stretch of " + edf + " is padded with zeros (3 zero samples in all)"),
-                std::string::npos)
-          << r.notes[0];
-      EXPECT_NE(r.notes[0].find("Nothing recorded is lost"), std::string::npos) << r.notes[0];
-    }
-    EXPECT_EQ(qextest::ReadFile(edf).substr(192, 5), "EDF+D");
-    Recording back = Open("EuroAnnotImport.QXD", edf);
-    ASSERT_TRUE(back);
-    // EDF's 16-bit steps over the symmetric range of the largest value (499 µV).
-    expectSame(ReadBackOf(*back), c.padded, 499.0 / 32767 * 1.01, "EDF+");
-
-    // edflib reads continuous files only: it knows the file for EDF+D, not
-    // for a damaged one.
-    edf_hdr_struct hdr;
-    EXPECT_EQ(edfopen_file_readonly(edf.c_str(), &hdr, EDFLIB_READ_ALL_ANNOTATIONS), -1);
-    EXPECT_EQ(hdr.filetype, EDFLIB_FILE_IS_DISCONTINUOUS);
-
+    // The stretches, clocks, markers and samples come back from BrainVision.
     const std::string vhdr = dir + "/out.vhdr";
     ASSERT_TRUE(transcode::Convert(*src, vhdr, For("VhdrImport.QXD")).ok);
     Recording bva = Open("VhdrImport.QXD", vhdr);
     ASSERT_TRUE(bva);
-    expectSame(ReadBackOf(*bva), {0, 0}, 1e-4, "BrainVision");
+    const ReadBack back = ReadBackOf(*bva);
+    EXPECT_EQ(back.stretches, c.stretches);
+    EXPECT_EQ(back.events, source.events);
+    ASSERT_EQ(back.samples.size(), source.samples.size());
+    for (size_t k = 0; k < back.samples.size(); ++k) {
+      ASSERT_EQ(back.samples[k].size(), total);
+      for (size_t i = 0; i < total; ++i)
+        ASSERT_NEAR(back.samples[k][i], source.samples[k][i], 1e-4) << "sensor " << k << " sample " << i;
+    }
 
-    const std::string plain = dir + "/out.edf";
-    const transcode::Result p = transcode::Convert(*src, plain, For("EuroDataImport.QXD"));
-    ASSERT_TRUE(p.ok) << p.error;
-    ASSERT_FALSE(p.notes.empty());
-    EXPECT_NE(p.notes.back().find("holds the 2 stretches of the recording end to end"), std::string::npos)
-        << p.notes.back();
+    // EDF+ and EDF: one continuous stretch, the pauses left out and said so.
+    std::map<std::string, std::pair<size_t, unsigned>> endToEnd;
+    for (auto const& [name, at] : source.events)
+      endToEnd[name] = {0, c.stretches[at.first].first + at.second};
+    const std::string pauses =
+        "does not keep the pauses of the recording: its 2 stretches are written end to end";
+    for (auto const& [driver, ext] : {std::pair<char const*, char const*>{"EuroAnnotImport.QXD", ".EDF"},
+                                      {"EuroDataImport.QXD", ".edf"}}) {
+      const std::string edf = dir + "/out" + ext;
+      const transcode::Result r = transcode::Convert(*src, edf, For(driver));
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_TRUE(std::any_of(r.notes.begin(), r.notes.end(),
+                              [&](std::string const& n) { return n.find(pauses) != std::string::npos; }))
+          << ext << ": " << (r.notes.empty() ? std::string() : r.notes.back());
+      if (std::string(ext) == ".edf") continue;
+      EXPECT_EQ(qextest::ReadFile(edf).substr(192, 5), "EDF+C");
+      Recording back = Open(driver, edf);
+      ASSERT_TRUE(back);
+      const ReadBack plus = ReadBackOf(*back);
+      EXPECT_EQ(plus.stretches, (std::vector<std::pair<unsigned, std::string>>{c.stretches[0]}));
+      EXPECT_EQ(plus.events, endToEnd);
+      // Every marker, where it falls in the file, for a reader of continuous
+      // files.
+      edf_hdr_struct hdr;
+      ASSERT_EQ(edfopen_file_readonly(edf.c_str(), &hdr, EDFLIB_READ_ALL_ANNOTATIONS), 0) << hdr.filetype;
+      std::map<std::string, long long> read;
+      for (long long n = 0; n < hdr.annotations_in_file; ++n) {
+        edf_annotation_struct a;
+        ASSERT_EQ(edf_get_annotation(hdr.handle, static_cast<int>(n), &a), 0);
+        read[a.annotation] = a.onset;
+      }
+      edfclose_file(hdr.handle);
+      std::map<std::string, long long> want;
+      for (auto const& [name, at] : endToEnd)
+        want[name] = static_cast<long long>(at.second) * EDFLIB_TIME_DIMENSION /
+                     static_cast<long long>(c.recording.rate);
+      EXPECT_EQ(read, want);
+    }
   }
 
   // At half the rate a stretch holds a sample for every two of its own, its
@@ -571,32 +554,25 @@ TEST(Transcode, PausedRecordingsKeepTheirClocksInEdfPlusAndBrainVision) {
   const std::string dir = qextest::MakeTempDir("pausedhalf");
   Recording src = Open("EepImport.QXD", WritePaused(cases[1].recording, dir));
   ASSERT_TRUE(src);
-  for (auto const& [driver, ext] : {std::pair<char const*, char const*>{"EuroAnnotImport.QXD", ".EDF"},
-                                    {"VhdrImport.QXD", ".vhdr"}}) {
-    transcode::Settings s = For(driver);
-    s.fileRate = 128;
-    const std::string out = dir + "/half" + ext;
-    ASSERT_TRUE(transcode::Convert(*src, out, s).ok) << ext;
-    Recording back = Open(driver, out);
-    ASSERT_TRUE(back) << ext;
-    const StretchesAndEvents half = StretchesAndEventsOf(*back);
-    EXPECT_EQ(half.stretches,
-              (std::vector<std::pair<unsigned, std::string>>{{0, "23:59:58.500"}, {642, "00:00:10.000"}}))
-        << ext;
-    EXPECT_EQ(half.events,
-              (std::map<std::string, std::vector<unsigned>>{{"after", {770}}, {"before", {128}}, {"resumed", {642}}}))
-        << ext;
-  }
+  transcode::Settings s = For("VhdrImport.QXD");
+  s.fileRate = 128;
+  const std::string out = dir + "/half.vhdr";
+  ASSERT_TRUE(transcode::Convert(*src, out, s).ok);
+  Recording back = Open("VhdrImport.QXD", out);
+  ASSERT_TRUE(back);
+  const StretchesAndEvents half = StretchesAndEventsOf(*back);
+  EXPECT_EQ(half.stretches,
+            (std::vector<std::pair<unsigned, std::string>>{{0, "23:59:58.500"}, {642, "00:00:10.000"}}));
+  EXPECT_EQ(half.events, (std::map<std::string, std::vector<unsigned>>{
+                             {"after", {770}}, {"before", {128}}, {"resumed", {642}}}));
 }
 
-// MNE reads the EDF+D file of a recording with pauses past midnight (stored
-// as paused_reference.EDF, which the conversion writes byte for byte; MNE's
-// reading of it by paused_mne.py in paused_mne.txt). MNE takes the records
-// end to end, as it takes every EDF file: it holds each stretch's samples and
-// the zeros completing its last record (385 + 3, 258 + 2), dates the start to
-// the second, and keeps only the annotation before the pause: the others
-// stand at their clocks from the start, the pause included, past the samples
-// it holds end to end.
+// MNE reads the EDF+ conversion of a recording with pauses past midnight
+// (stored as paused_reference.EDF, which the conversion writes byte for byte;
+// MNE's reading of it by paused_mne.py in paused_mne.txt) with every
+// annotation: the file is continuous, the stretches end to end (385 + 258
+// samples, then the zero completing the last record) from the first one's
+// clock, and each annotation stands where its sample lies in the file.
 TEST(Transcode, MneReadsThePausedEdfPlus) {
   const std::string dir = qextest::MakeTempDir("pausedmne");
   const std::string cnt = WritePaused(
@@ -609,6 +585,7 @@ TEST(Transcode, MneReadsThePausedEdfPlus) {
   EXPECT_EQ(qextest::ReadFile(edf), qextest::ReadFile(QEX_TEST_SOURCE_DIR + "/paused_reference.EDF"));
   const std::vector<std::vector<float>> x = Samples(*src);
   ASSERT_EQ(x.size(), 2u);
+  ASSERT_EQ(x[0].size(), 643u);
 
   std::istringstream in(qextest::ReadFile(QEX_TEST_SOURCE_DIR + "/paused_mne.txt"));
   std::map<std::string, std::string> fields;
@@ -622,20 +599,22 @@ TEST(Transcode, MneReadsThePausedEdfPlus) {
       fields[key] = rest;
   }
   EXPECT_EQ(fields["sfreq"], "256");
-  EXPECT_EQ(fields["n_times"], "648");
+  EXPECT_EQ(fields["n_times"], "644");
   EXPECT_EQ(fields["meas_date"], "2023-03-15T23:59:58+00:00");
-  EXPECT_EQ(annotations, std::vector<std::string>{"1.000000 0.000000 before"});
+  // 1 s into the first stretch; the second's first sample (385 / 256 s) and
+  // 1 s into it.
+  EXPECT_EQ(annotations, (std::vector<std::string>{"1.000000 0.000000 before", "1.503906 0.000000 resumed",
+                                                   "2.503906 0.000000 after"}));
   for (auto const& [name, sensor] : {std::pair<std::string, size_t>{"Fz", 0}, {"Cz", 1}}) {
     std::istringstream values(fields[name]);
     int count = 0;
     for (std::string item; values >> item; ++count) {
       const size_t i = std::stoul(item.substr(0, item.find(':')));
       const double v = std::stod(item.substr(item.find(':') + 1)) * 1e6;  // MNE reads volts
-      const bool zero = (i >= 385 && i < 388) || i >= 646;
-      const double want = zero ? 0.0 : x[sensor][i < 385 ? i : i - 3];
+      const double want = i < 643 ? x[sensor][i] : 0.0;
       EXPECT_NEAR(v, want, 499.0 / 32767 * 1.01) << name << " " << i;
     }
-    EXPECT_EQ(count, 11) << name;
+    EXPECT_EQ(count, 8) << name;
   }
 }
 

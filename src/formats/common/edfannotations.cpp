@@ -28,34 +28,6 @@ bool ReadFirstRecordStart(std::FILE* file, Header const& header, int bytesPerSam
   return false;
 }
 
-std::vector<std::pair<long long, double>> ReadRecordGaps(std::FILE* file, Header const& header,
-                                                         int bytesPerSample) {
-  std::vector<std::pair<long long, double>> gaps;
-  if (!file || header.records < 2 || !(header.duration > 0)) return gaps;
-  size_t signal = header.numbers.size();
-  for (size_t i = 0; i < header.numbers.size() && signal == header.numbers.size(); ++i)
-    if (IsAnnotationLabel(header.infos[i].label)) signal = i;
-  if (signal == header.numbers.size()) return gaps;
-  std::vector<unsigned char> block;
-  double previous = 0;
-  if (!ReadBlock(file, header, signal, 0, bytesPerSample, block) ||
-      !ParseRecordStart(block.data(), block.size(), previous))
-    return gaps;
-  for (long long d = 1; d < header.records; ++d) {
-    // On time, unless the record says otherwise.
-    double start = previous + header.duration;
-    if (!ReadBlock(file, header, signal, d, bytesPerSample, block)) break;
-    double stated = 0;
-    if (ParseRecordStart(block.data(), block.size(), stated) && stated > start) {
-      // Less than a microsecond is a rounding of the onset's text.
-      if (stated - start > 1e-6) gaps.emplace_back(d, stated - start);
-      start = stated;
-    }
-    previous = start;
-  }
-  return gaps;
-}
-
 FileAnnotations ReadAnnotations(std::FILE* file, Header const& header, int bytesPerSample) {
   FileAnnotations out;
   if (!file) return out;

@@ -6,15 +6,13 @@
 // at the start of the first data record, which the time-keeping TAL opening
 // that record's block gives (a file may start it a fraction of a second after
 // the header's whole second: "+0.3945312"). Events are placed from the first
-// sample: onset minus that start. A discontinuous file (EDF+D) places each
-// record by its own time-keeping TAL: time left out between two records is a
-// pause of the recording, and onsets count on the time line, pauses included.
+// sample: onset minus that start. Records of a discontinuous file are not
+// repositioned by their own time-keeping TALs.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "formats/common/edfheader.h"
@@ -37,13 +35,6 @@ struct FileAnnotations {
 // The first record's start from the time-keeping TAL of the first annotation
 // signal: false (and `seconds` unchanged) when there is none.
 bool ReadFirstRecordStart(std::FILE* file, Header const& header, int bytesPerSample, double& seconds);
-
-// The records of a discontinuous file that start after the record before
-// them ends, by their time-keeping TALs: each such record and the seconds
-// left out before it. A record without a time-keeping TAL, or starting on
-// time or earlier, follows the one before it.
-std::vector<std::pair<long long, double>> ReadRecordGaps(std::FILE* file, Header const& header,
-                                                         int bytesPerSample);
 
 // Every annotation of every annotation signal, signal by signal, record by
 // record; reading stops at the first record the file does not hold whole.
@@ -113,7 +104,7 @@ void LoadAnnotationEvents(Recording& recording, std::FILE* file, Header const& h
     trace->SetRecLenSmpl(static_cast<unsigned int>(std::min<long long>(last, 0xFFFFFFFFLL)), 0);
     recording.CreateRecordingTime();
   }
-  formats::DropEventsPastEnd(*events, trace->GetNumSamples(Sample::Virtual, 0), name.c_str());
+  formats::DropEventsPastEnd(*events, trace->m_nRecLenSmpl, name.c_str());
 }
 
 }  // namespace qexdrv::edf

@@ -53,24 +53,8 @@ std::string AsciiUnits(std::string units) {
 }
 
 RecordChoice ChooseRecord(long long length, unsigned rate, size_t bytesPerSample) {
-  RecordChoice choice = ChooseRecord(std::vector<long long>{length}, {}, rate, bytesPerSample);
-  if (choice.samples > 0) return choice;
-  // No duration fits: one-second records, the last one padded.
-  const long long second = rate ? rate : 1;
-  return {second, "1", false, length > 0 ? (second - length % second) % second : 0};
-}
-
-RecordChoice ChooseRecord(std::vector<long long> const& lengths, std::vector<long long> const& room,
-                          unsigned rate, size_t bytesPerSample) {
   RecordChoice second{static_cast<long long>(rate ? rate : 1), "1", true, 0};
-  long long longestStretch = 0, total = 0;
-  bool wholeSeconds = rate != 0;
-  for (long long length : lengths) {
-    longestStretch = std::max(longestStretch, length);
-    total += std::max(0LL, length);
-    wholeSeconds = wholeSeconds && length % rate == 0;
-  }
-  if (rate == 0 || total <= 0 || wholeSeconds) return second;
+  if (rate == 0 || length <= 0 || length % rate == 0) return second;
   constexpr long long kMaxField = 99999999;
   constexpr size_t kMaxRecordBytes = 61440;
   const size_t limit = std::max(kMaxRecordBytes, bytesPerSample * rate);
@@ -80,19 +64,11 @@ RecordChoice ChooseRecord(std::vector<long long> const& lengths, std::vector<lon
   bool bestExact = false;
   double bestDistance = 0;
   for (long long d = 1; d <= longest; ++d) {
-    long long records = 0, padding = 0;
-    bool fits = true;
-    for (size_t k = 0; k < lengths.size() && fits; ++k) {
-      const long long length = std::max(0LL, lengths[k]);
-      const long long n = (length + d - 1) / d;
-      records += n;
-      padding += n * d - length;
-      // The padded record would run into the next stretch.
-      if (k < room.size() && n * d - length > room[k]) fits = false;
-    }
-    // Longer records than the longest stretch only pad more.
-    if (best.samples > 0 && d > longestStretch && padding > best.padding) break;
-    if (!fits || records > kMaxField || (best.samples > 0 && padding > best.padding)) continue;
+    // Longer records than the length only pad more.
+    if (best.samples > 0 && d - length > best.padding) break;
+    const long long records = (length + d - 1) / d;
+    const long long padding = records * d - length;
+    if (records > kMaxField || (best.samples > 0 && padding > best.padding)) continue;
     const std::string text = FitNumber(static_cast<double>(d) / rate);
     const double stated = ValueOf(text);
     // The field must give back exactly this many samples a record at the rate.
@@ -108,39 +84,11 @@ RecordChoice ChooseRecord(std::vector<long long> const& lengths, std::vector<lon
     bestExact = exact;
     bestDistance = distance;
   }
-  return best;
-}
-
-StretchLayout LayOutStretches(std::vector<unsigned long long> const& positions,
-                              std::vector<double> const& starts, long long length, unsigned factor,
-                              unsigned rate, size_t bytesPerSample) {
-  StretchLayout out;
-  const size_t n = positions.size();
-  if (n < 2 || starts.size() != n || positions[0] != 0 || length <= 0 || rate == 0) return out;
-  const unsigned f = std::max(1u, factor);
-  long long at = 0;
-  for (size_t k = 0; k < n; ++k) {
-    long long samples = 0;
-    if (k + 1 < n) {
-      if (positions[k + 1] <= positions[k]) return {};
-      samples = static_cast<long long>((positions[k + 1] - positions[k] + f - 1) / f);
-    } else {
-      samples = length - at;
-    }
-    if (samples <= 0 || !std::isfinite(starts[k]) || (k > 0 && !(starts[k] > starts[k - 1]))) return {};
-    out.firsts.push_back(at);
-    out.lengths.push_back(samples);
-    at += samples;
-  }
-  out.starts = starts;
-  // The samples between a stretch's end and the next one's start, which its
-  // padded record may fill (negative when the clocks overlap).
-  std::vector<long long> room;
-  for (size_t k = 0; k + 1 < n; ++k)
-    room.push_back(static_cast<long long>(std::floor((starts[k + 1] - starts[k]) * rate + 1e-6)) -
-                   out.lengths[k]);
-  out.record = ChooseRecord(out.lengths, room, rate, bytesPerSample);
-  return out;
+  if (best.samples > 0) return best;
+  // No duration fits: one-second records, the last one padded.
+  second.whole = false;
+  second.padding = (rate - length % rate) % rate;
+  return second;
 }
 
 }  // namespace edffields

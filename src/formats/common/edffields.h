@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace edffields {
 
@@ -45,32 +44,5 @@ struct RecordChoice {
   long long padding = 0;  // zero samples completing the last record
 };
 RecordChoice ChooseRecord(long long length, unsigned rate, size_t bytesPerSample);
-
-// The same for a recording of several stretches, each cut into records of
-// its own (EDF+D): the last record of a stretch is padded when its length is
-// no multiple of the record, and the padding counted is that of all
-// stretches. The padded end of a stretch must not reach the next one:
-// `room[k]` is the number of samples between the end of stretch k and the
-// start of stretch k + 1 (none is given for the last). No record fits when
-// every one would (samples 0).
-RecordChoice ChooseRecord(std::vector<long long> const& lengths, std::vector<long long> const& room,
-                          unsigned rate, size_t bytesPerSample);
-
-// A recording with pauses as an EDF+D writer lays it out: every stretch
-// begins a record of its own at the time it was recorded.
-struct StretchLayout {
-  std::vector<long long> lengths;  // each stretch's samples at the file's rate
-  std::vector<long long> firsts;   // its first sample among those written
-  std::vector<double> starts;      // seconds from the first stretch's start
-  RecordChoice record;             // samples 0: no record fits, or one stretch
-};
-// `positions`: the first sample of each stretch among the samples read, at
-// the memory rate (from 0, ascending), `starts` its start as above; `length`
-// the samples written at the file's `rate`, each `factor` samples read giving
-// one (the last, short block of a stretch one too). A list that does not fit
-// these rules lays out nothing.
-StretchLayout LayOutStretches(std::vector<unsigned long long> const& positions,
-                              std::vector<double> const& starts, long long length, unsigned factor,
-                              unsigned rate, size_t bytesPerSample);
 
 }  // namespace edffields

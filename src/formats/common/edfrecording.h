@@ -14,7 +14,6 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "formats/common/driverfamily.h"
@@ -99,12 +98,9 @@ int LoadSignalSensors(Recording& recording, Header const& header, std::vector<ED
 
 // The trace's time interval: from a Start (a DatedTime) of the header's date
 // and time, `firstRecordStart` seconds after it when that is a fraction of a
-// second, over the recording's length; with `gaps` (ReadRecordGaps), the time
-// each leaves out before its record is a pause, and the interval runs over
-// the pauses too.
+// second, over the recording's length.
 template <class Start>
-void SetRecordingStart(TraceInfoType& trace, Header const& header, double firstRecordStart,
-                       std::vector<std::pair<long long, double>> const* gaps = nullptr) {
+void SetRecordingStart(TraceInfoType& trace, Header const& header, double firstRecordStart) {
   const unsigned int rate = trace.GetMemDataSR();
   Start start(0, rate);
   start.SetDate(static_cast<unsigned int>(header.day), static_cast<unsigned int>(header.month),
@@ -117,28 +113,9 @@ void SetRecordingStart(TraceInfoType& trace, Header const& header, double firstR
                               : 0;
   start.SetTime(static_cast<unsigned int>(header.hour), static_cast<unsigned int>(header.minute),
                 static_cast<unsigned int>(header.second), ms);
-  // A pause begins one past the last sample of the records before it and
-  // ends at its record's first sample, on the time line.
-  XTimeList pauses;
-  long long added = 0;
-  const long long stored = trace.m_nRecLenSmpl;
-  constexpr long long kLimit = 0x7FFFFFFF;
-  for (auto const& [record, seconds] : gaps ? *gaps : std::vector<std::pair<long long, double>>()) {
-    const long long at = record * header.maxSamples;
-    // A pause no time line of the recording can hold is none.
-    if (!(seconds * rate < static_cast<double>(kLimit))) continue;
-    const long long n = std::llround(seconds * rate);
-    if (n <= 0 || at <= 0 || at >= stored || at + added + n > kLimit) continue;
-    std::unique_ptr<XTime> b(start.Clone()), e(start.Clone());
-    b->OffsetBySamples(static_cast<int>(at + added), rate);
-    e->OffsetBySamples(static_cast<int>(at + added + n), rate);
-    pauses.Append(XTimeInterval(b.get(), e.get()));
-    added += n;
-  }
   std::unique_ptr<XTime> end(start.Clone());
-  end->OffsetBySamples(static_cast<int>(std::min(stored + added, kLimit)), rate);
+  end->OffsetBySamples(static_cast<int>(trace.m_nRecLenSmpl), rate);
   trace.SetRecTimeInterval(XTimeInterval(&start, end.get(), 0, 0));
-  if (gaps) trace.SetPauseList(pauses);
 }
 
 }  // namespace qexdrv::edf

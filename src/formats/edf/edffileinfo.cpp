@@ -115,8 +115,6 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
     m_nFormatType = etEDFPlusD;
   else
     m_nFormatType = etEDF;
-  m_vGaps.clear();
-  if (m_nFormatType == etEDFPlusD) m_vGaps = qexdrv::edf::ReadRecordGaps(m_pFile, h, 2);
   ReadPatient(h.patient, m_nFormatType != etEDF, GetPatient());
   m_nDataRecords = h.records;
   m_dRecordDuration = h.duration;
@@ -143,7 +141,7 @@ int EDFFileInfoType::LoadSensors() {
 
 void EDFFileInfoType::CreateRecordingTime() {
   if (TraceInfoType* trace = FileInfo::GetTIT())
-    qexdrv::edf::SetRecordingStart<EDFTimeWithOffset>(*trace, m_Header, m_dFirstRecordStart, &m_vGaps);
+    qexdrv::edf::SetRecordingStart<EDFTimeWithOffset>(*trace, m_Header, m_dFirstRecordStart);
 }
 
 int EDFFileInfoType::DoLoadData() {

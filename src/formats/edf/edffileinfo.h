@@ -1,12 +1,10 @@
 #pragma once
 // The recording object of the EDF and EDF+ drivers ("EuroDataImport" and
 // "EuroAnnotImport", one code base; they differ in their descriptor and in the
-// format a new object writes). Reads EDF, EDF+C and EDF+D (a record of a
-// discontinuous file that starts after the one before it ends opens a pause,
-// so that each stretch reads its own clock), signals of several rates, and
-// the annotation signals as events; writes EDF or EDF+C, and EDF+D for a
-// recording with pauses (each stretch from a record of its own, at its own
-// onset).
+// format a new object writes). Reads EDF, EDF+C and EDF+D (the records of a
+// discontinuous file are loaded as one stretch), signals of several rates,
+// and the annotation signals as events; writes EDF or EDF+C of one-second
+// records.
 //
 // Reading keeps the file open from BeforeOpen until the object is destroyed
 // or opens another file, and reads each window from it.
@@ -24,7 +22,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "formats/common/edfheader.h"
@@ -33,7 +30,6 @@
 #include "tracecore/recording/pagesink.h"
 #include "tracecore/recording/rowsource.h"
 #include "tracecore/recording/samplesurvey.h"
-#include "tracecore/recording/segmentsink.h"
 
 namespace platform {
 class AtomicFile;
@@ -43,8 +39,7 @@ class EDFFileInfoType : public EEGFileInfoType,
                         public SampleSurvey,
                         public PageSink,
                         public PageSurvey,
-                        public RowSource,
-                        public SegmentSink {
+                        public RowSource {
  public:
   enum enType { etEDF = 0, etEDFPlusC = 1, etEDFPlusD = 2 };
 
@@ -71,11 +66,6 @@ class EDFFileInfoType : public EEGFileInfoType,
                   GenericPlatform* platform) override;
   // The base, then the annotation signals as events. 0.
   int LoadEvents() override;
-  // The stretches of a recording with pauses, written end to end: an EDF+
-  // file of them is EDF+D, each stretch's records at their own onsets.
-  void SetWrittenStretches(std::vector<WrittenStretch> stretches) override {
-    m_vStretches = std::move(stretches);
-  }
   virtual std::map<std::string, double> GetImpedanceVect(int) const { return {}; }
 
   // Every annotation signal of the open file as events. 0.
@@ -147,10 +137,6 @@ class EDFFileInfoType : public EEGFileInfoType,
   int m_nSignals = 0;
   // Seconds from the header's start time to the first record's (EDF+).
   double m_dFirstRecordStart = 0;
-  // Where an EDF+D file's records leave time out: the record and the
-  // seconds left out before it.
-  std::vector<std::pair<long long, double>> m_vGaps;
-  std::vector<WrittenStretch> m_vStretches;
   // The sensors of the trace in file order (annotation signals included).
   std::vector<EDFSensorType*> m_vSensors;
   std::unique_ptr<Writer> m_pWriter;

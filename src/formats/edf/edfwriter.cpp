@@ -45,7 +45,6 @@
 #include "platform/os/numconv.h"
 #include "syscore/errors.h"
 #include "tracecore/processing/workers.h"
-#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/openfailure.h"
 
 namespace {
@@ -465,13 +464,6 @@ struct EDFFileInfoType::Writer {
   size_t annotationBytes = 0;
   std::map<long long, std::vector<std::string>> tals;  // by record
   std::vector<float> record;
-  // The stretches of an EDF+D file: each begins a record of its own, and the
-  // last record of each but the last is completed with zeros. None: the
-  // samples are one stretch.
-  edffields::StretchLayout stretches;
-  std::vector<long long> firstRecords;  // of each stretch
-  size_t current = 0;                   // the stretch the next sample appended belongs to
-  long long taken = 0;                  // samples appended at the file's rate
   bool failed = false;
   int error = 0;  // the system's error number of the first failure
   // Marks the write failed: the first failure's reason is the one told.
@@ -544,25 +536,7 @@ struct EDFFileInfoType::Writer {
 
   size_t RecordBytes() const { return sensors * 2 * static_cast<size_t>(rate) + annotationBytes; }
   // Seconds from the first record's start to record r's.
-  double RecordStart(long long r) const {
-    const double duration = static_cast<double>(rate) / (hz ? hz : 1);
-    if (firstRecords.empty()) return static_cast<double>(r) * duration;
-    const size_t k = static_cast<size_t>(std::upper_bound(firstRecords.begin(), firstRecords.end(), r) -
-                                         firstRecords.begin());
-    const size_t in = k > 0 ? k - 1 : 0;
-    return stretches.starts[in] + static_cast<double>(r - firstRecords[in]) * duration;
-  }
-  // Completes the pending samples to a whole record with zeros, and takes it.
-  void PadRecord() {
-    if (last == first || (last - first) % rate == 0) return;
-    const size_t missing = rate - (last - first) % rate;
-    MakeRoom(missing);
-    for (std::vector<float>& p : pending)
-      std::fill(p.begin() + static_cast<std::ptrdiff_t>(last),
-                p.begin() + static_cast<std::ptrdiff_t>(last + missing), 0.0f);
-    last += missing;
-    TakeRecords();
-  }
+  double RecordStart(long long r) const { return static_cast<double>(r) * rate / (hz ? hz : 1); }
 
   // The signal headers, field by field for all signals in turn.
   std::string SignalHeaders() const {
@@ -755,60 +729,26 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   const unsigned int rate = factor > 1 ? GetSR() : memory;
   SetSR(rate, false);
   const long long length = (static_cast<long long>(trace->m_nRecLenSmpl) + factor - 1) / factor;
-  w->plus = m_nFormatType != etEDF;
-  // A recording with pauses written end to end: an EDF+ file keeps each
-  // stretch at the time it was recorded (EDF+D) where a record fits them.
-  if (w->plus && m_vStretches.size() > 1) {
-    std::vector<unsigned long long> positions;
-    std::vector<double> starts;
-    XTime const* first = m_vStretches.front().begin.get();
-    for (WrittenStretch const& s : m_vStretches) {
-      positions.push_back(s.position);
-      starts.push_back(first && s.begin ? static_cast<double>(s.begin->GetSamplesFrom(first, memory)) / memory
-                                        : std::numeric_limits<double>::quiet_NaN());
-    }
-    w->stretches = edffields::LayOutStretches(positions, starts, length, factor, rate, sensors.size() * 2);
-    if (w->stretches.record.samples == 0) w->stretches = {};
-  }
-  const bool discontinuous = !w->stretches.lengths.empty();
-  const edffields::RecordChoice layout =
-      discontinuous ? w->stretches.record : edffields::ChooseRecord(length, rate, sensors.size() * 2);
+  const edffields::RecordChoice layout = edffields::ChooseRecord(length, rate, sensors.size() * 2);
   if (!layout.whole)
     NotifyError("_debug.txt", 1, 5, nullptr,
-                discontinuous
-                    ? "%s: no EDF record duration holds the stretches of %lld samples at %u Hz in "
-                      "whole records; their last records are padded with %lld zero samples in all"
-                    : "%s: no EDF record duration holds %lld samples at %u Hz in whole records; the "
-                      "last record is padded with %lld zero samples",
+                "%s: no EDF record duration holds %lld samples at %u Hz in whole records; the last record "
+                "is padded with %lld zero samples",
                 mainPath, length, rate, layout.padding);
   w->rate = static_cast<unsigned int>(layout.samples);
   w->hz = rate;
   w->sensors = sensors.size();
+  w->plus = m_nFormatType != etEDF;
   w->pending.resize(w->sensors);
-  long long expected = (length + layout.samples - 1) / layout.samples;
-  if (discontinuous) {
-    expected = 0;
-    for (long long n : w->stretches.lengths) {
-      w->firstRecords.push_back(expected);
-      expected += (n + layout.samples - 1) / layout.samples;
-    }
-  }
-  // The header's start is the first stretch's.
-  XTime const* start = discontinuous ? m_vStretches.front().begin.get() : trace->GetStartRecTime();
+  XTime const* start = trace->GetStartRecTime();
   // A start a fraction of a second after its whole second: the first record's
   // time-keeping TAL says so, and onsets count from the whole second.
-  // A first stretch that begins after the recording's start reads the
-  // recording's clock, its date carried past midnight.
-  ClockFields clock;
-  const bool onClock =
-      discontinuous && trace->GetStartRecTime() && ClockFieldsOf(start, trace->GetStartRecTime(), clock);
-  const unsigned int startMs = onClock ? static_cast<unsigned>(clock.millisecond)
-                               : start ? start->GetMillisecond()
-                                       : 0;
-  if (w->plus && start && startMs > 0 && startMs < 1000) w->fraction = startMs / 1000.0;
+  if (w->plus && start && start->GetMillisecond() > 0 && start->GetMillisecond() < 1000)
+    w->fraction = start->GetMillisecond() / 1000.0;
 
   // The events as TALs, each in the record its begin falls in.
   const long long perRecord = layout.samples;
+  const long long expected = (length + perRecord - 1) / perRecord;
   XTime const* origin = trace->GetStartRecTime();
   size_t biggest = 0;
   if (w->plus) {
@@ -827,24 +767,10 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
           continue;
         }
         long long index = begin / perRecord;
-        double onset = static_cast<double>(begin) / rate;
-        double duration = static_cast<double>(std::max(end - begin, 0LL)) / rate;
-        if (discontinuous) {
-          // Samples of the stretch it falls in from the stretch's start (read
-          // at the memory rate), at the time that stretch was recorded.
-          const long long read = origin ? b->GetSamplesFrom(origin, memory) : 0;
-          const long long readEnd = s && origin ? s->GetSamplesFrom(origin, memory) : read;
-          size_t k = 0;
-          while (k + 1 < m_vStretches.size() && static_cast<long long>(m_vStretches[k + 1].position) <= read) ++k;
-          const long long from = read - static_cast<long long>(m_vStretches[k].position);
-          const long long records = (w->stretches.lengths[k] + perRecord - 1) / perRecord;
-          index = w->firstRecords[k] + std::min(from / factor / perRecord, records - 1);
-          onset = w->stretches.starts[k] + static_cast<double>(from) / memory;
-          duration = static_cast<double>(std::max(readEnd - read, 0LL)) / memory;
-        }
         if (expected > 0 && index >= expected) index = expected - 1;
         std::vector<std::string>& list = w->tals[index];
-        list.push_back(qexdrv::edf::MakeTAL(onset + w->fraction, duration,
+        list.push_back(qexdrv::edf::MakeTAL(static_cast<double>(begin) / rate + w->fraction,
+                                            static_cast<double>(std::max(end - begin, 0LL)) / rate,
                                             qexdrv::AnnotationText(*e)));
       }
     }
@@ -890,12 +816,11 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     patient = code + " " + SexCode(GetPatientGender()) + " " + birth + " " + name;
   }
 
-  int year = onClock ? clock.year : start ? static_cast<int>(start->GetYear()) : 0;
-  int month = onClock ? clock.month : start ? static_cast<int>(start->GetMonth()) : 0;
-  int day = onClock ? clock.day : start ? static_cast<int>(start->GetDay()) : 0;
-  unsigned int hour = onClock ? static_cast<unsigned>(clock.hour) : start ? start->GetHour() : 0;
-  unsigned int minute = onClock ? static_cast<unsigned>(clock.minute) : start ? start->GetMinute() : 0;
-  unsigned int second = onClock ? static_cast<unsigned>(clock.second) : start ? start->GetSecond() : 0;
+  int year = start ? static_cast<int>(start->GetYear()) : 0;
+  int month = start ? static_cast<int>(start->GetMonth()) : 0;
+  int day = start ? static_cast<int>(start->GetDay()) : 0;
+  unsigned int hour = start ? start->GetHour() : 0, minute = start ? start->GetMinute() : 0;
+  unsigned int second = start ? start->GetSecond() : 0;
   if (year < 0 || year > 2085) year = 0;
   if (year > 99)
     year = year >= 1985 && year <= 1999 ? year - 1900 : year >= 2000 && year <= 2084 ? year - 2000 : 0;
@@ -921,15 +846,9 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   PutField(header, date, 8);
   PutField(header, time, 8);
   PutField(header, std::to_string(256 * (ns + 1)), 8);
-  PutField(header,
-           !w->plus                      ? ""
-           : discontinuous               ? "EDF+D"
-           : m_nFormatType == etEDFPlusC ? "EDF+C"
-           : m_nFormatType == etEDFPlusD ? "EDF+D"
-                                         : "",
-           44);
+  PutField(header, m_nFormatType == etEDFPlusC ? "EDF+C" : m_nFormatType == etEDFPlusD ? "EDF+D" : "", 44);
   // Fixed when the file is finished: the records actually written.
-  PutField(header, std::to_string(expected), 8);
+  PutField(header, std::to_string(length / perRecord), 8);
   PutField(header, layout.duration, 8);
   PutField(header, std::to_string(ns), 4);
 
@@ -980,8 +899,8 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     surveyed = survey->stats[k].gain == w->stats[k].gain && survey->stats[k].offset == w->stats[k].offset;
   if (surveyed) {
     w->stats = survey->stats;
-    // The last record (of a stretch) is completed with zeros.
-    if (layout.padding > 0 || survey->samples % perRecord != 0)
+    // The last record is completed with zeros.
+    if (survey->samples % perRecord != 0)
       for (SignalStats& st : w->stats) Observe(st, &kZero, 1);
     w->direct = true;
     w->expected = survey->samples;
@@ -1024,54 +943,33 @@ int EDFFileInfoType::AppendPage(SamplePage const& given, Signal::Decimation::Mod
   SamplePage const& data = decimated.Page();
   const size_t page = data.length;
   w->appended += page;
-  // The page piece by piece, each within one stretch: a stretch's last record
-  // is completed with zeros, and the next stretch begins a record.
-  for (size_t at = 0; at < page;) {
-    size_t end = page;
-    bool closes = false;
-    if (w->current + 1 < w->stretches.lengths.size()) {
-      const long long stretchEnd = w->stretches.firsts[w->current] + w->stretches.lengths[w->current];
-      const long long left = std::max(0LL, stretchEnd - w->taken);
-      if (static_cast<long long>(page - at) >= left) {
-        end = at + static_cast<size_t>(left);
-        closes = true;
-      }
+  // With the scaling chosen and nothing pending, the page's whole records
+  // are stored straight from the page (when every sensor holds all of it).
+  size_t from = 0;
+  if (w->direct && w->first == w->last && page >= w->rate) {
+    w->rows.clear();
+    for (std::valarray<float> const* x : data.data)
+      if (x->size() >= page) w->rows.push_back(&(*x)[0]);
+    if (w->rows.size() == w->sensors) {
+      w->StoreRecords(page / w->rate);
+      from = page - page % w->rate;
     }
-    // With the scaling chosen and nothing pending, the piece's whole records
-    // are stored straight from the page (when every sensor holds all of it).
-    size_t from = at;
-    if (w->direct && w->first == w->last && end - at >= w->rate) {
-      w->rows.clear();
-      for (std::valarray<float> const* x : data.data)
-        if (x->size() >= end) w->rows.push_back(&(*x)[at]);
-      if (w->rows.size() == w->sensors) {
-        w->StoreRecords((end - at) / w->rate);
-        from = end - (end - at) % w->rate;
-      }
-    }
-    // The rest of the piece is copied; a sensor short of it is completed
-    // with zeros.
-    w->MakeRoom(end - from);
-    size_t s = 0;
-    for (std::valarray<float> const* signal : data.data) {
-      std::valarray<float> const& x = *signal;
-      const size_t n = std::min(end, x.size());
-      float* to = w->pending[s++].data() + w->last;
-      const size_t copied = n > from ? n - from : 0;
-      if (copied) std::copy(&x[from], &x[from] + copied, to);
-      std::fill(to + copied, to + (end - from), 0.0f);
-    }
-    w->last += end - from;
-    w->taken += static_cast<long long>(end - at);
-    // The remainder waits for the next page, or for the end of the stretch
-    // or of the file.
-    w->TakeRecords();
-    if (closes) {
-      w->PadRecord();
-      ++w->current;
-    }
-    at = end;
   }
+  // The rest of the page is copied; a sensor short of it is completed with
+  // zeros.
+  w->MakeRoom(page - from);
+  size_t s = 0;
+  for (std::valarray<float> const* signal : data.data) {
+    std::valarray<float> const& x = *signal;
+    const size_t n = std::min(page, x.size());
+    float* to = w->pending[s++].data() + w->last;
+    const size_t copied = n > from ? n - from : 0;
+    if (copied) std::copy(&x[from], &x[from] + copied, to);
+    std::fill(to + copied, to + (page - from), 0.0f);
+  }
+  w->last += page - from;
+  // The remainder waits for the next page, or for the end of the file.
+  w->TakeRecords();
   // A page's records reach the disk now, so that a full disk is reported by
   // the append that met it.
   if (std::fflush(w->direct ? w->file.Stream() : w->spool.get()) != 0) w->Fail(errno);
@@ -1083,8 +981,16 @@ int EDFFileInfoType::AppendPage(SamplePage const& given, Signal::Decimation::Mod
 int EDFFileInfoType::FinishWrite() {
   std::unique_ptr<Writer> w = std::move(m_pWriter);
   if (!w) return 0;
-  // The tail: a whole record, padded with zeros.
-  w->PadRecord();
+  if (w->last > w->first) {
+    // The tail: a whole record, padded with zeros.
+    const size_t missing = w->rate - (w->last - w->first);
+    w->MakeRoom(missing);
+    for (std::vector<float>& pending : w->pending)
+      std::fill(pending.begin() + static_cast<std::ptrdiff_t>(w->last),
+                pending.begin() + static_cast<std::ptrdiff_t>(w->last + missing), 0.0f);
+    w->last += missing;
+    w->TakeRecords();
+  }
   // Samples other than those surveyed would not fit the chosen scaling.
   if (w->direct && w->appended != w->expected) w->failed = true;
   w->dropped = &m_vDropped;

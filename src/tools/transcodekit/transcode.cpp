@@ -1140,15 +1140,15 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
 
   // The stretches of a recording with pauses each start a segment of an
   // output that marks them.
-  std::vector<WrittenStretch> written;
-  if (auto* segments = dynamic_cast<SegmentSink*>(out.get());
-      segments && endToEnd && stretches.size() > 1 && !trace->GetPauseList().empty()) {
+  const bool paused = endToEnd && stretches.size() > 1 && !trace->GetPauseList().empty();
+  if (auto* segments = dynamic_cast<SegmentSink*>(out.get()); segments && paused) {
+    std::vector<WrittenStretch> written;
     unsigned long long at = 0;
     for (auto const& iv : stretches) {
       written.push_back({at, std::shared_ptr<XTime const>(iv.Begin()->Clone())});
       at += iv.GetDuration(mem);
     }
-    segments->SetWrittenStretches(written);
+    segments->SetWrittenStretches(std::move(written));
   }
   out.Lend(source, m.events ? m.events.get() : s.events);
   out->SetFiducialPoints(source.GetFiducialPoints());
@@ -1222,42 +1222,18 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   if (s.driver == kBatchFormats[1].driver || s.driver == kBatchFormats[2].driver) {
     const unsigned rate = factor > 1 ? outRate : mem;
     const long long length = static_cast<long long>(declared / factor);
-    // An EDF+ file of a recording with pauses holds each stretch in records
-    // of its own, at the time it was recorded, where a record fits them.
-    edffields::StretchLayout kept;
-    if (s.driver == kBatchFormats[2].driver && !written.empty()) {
-      std::vector<unsigned long long> positions;
-      std::vector<double> starts;
-      for (WrittenStretch const& w : written) {
-        positions.push_back(w.position);
-        starts.push_back(static_cast<double>(w.begin->GetSamplesFrom(written.front().begin.get(), mem)) /
-                         (mem ? mem : 1));
-      }
-      kept = edffields::LayOutStretches(positions, starts, length, factor, rate, list.size() * 2);
-    }
-    const std::string samples = [](long long n) {
-      return std::to_string(n) + (n == 1 ? " zero sample" : " zero samples");
-    }(kept.record.samples > 0 ? kept.record.padding : 0);
-    if (kept.record.samples > 0 && !kept.record.whole)
-      result.notes.push_back("the last data record of each stretch of " + path + " is padded with zeros (" +
-                             samples + " in all): no EDF record duration holds the " +
-                             std::to_string(kept.lengths.size()) + " stretches at " + std::to_string(rate) +
-                             " Hz in whole records. Nothing recorded is lost: the zeros follow the last "
-                             "sample of a stretch, in the pause after it");
-    if (kept.record.samples == 0) {
-      const edffields::RecordChoice layout = edffields::ChooseRecord(length, rate, list.size() * 2);
-      if (!layout.whole)
-        result.notes.push_back(
-            "the last data record of " + path + " is padded with " + std::to_string(layout.padding) +
-            (layout.padding == 1 ? " zero sample" : " zero samples") + ": no EDF record duration holds " +
-            std::to_string(length) + " samples at " + std::to_string(rate) + " Hz in whole records");
-    }
-    if (kept.record.samples == 0 && !written.empty())
-      result.notes.push_back(path + " holds the " + std::to_string(written.size()) +
-                             " stretches of the recording end to end, without the pauses between them: " +
-                             (s.driver == kBatchFormats[1].driver
-                                  ? "EDF has no place for them (EDF+ keeps when each stretch was recorded)"
-                                  : "no EDF record duration fits the stretches and the pauses between them"));
+    const edffields::RecordChoice layout = edffields::ChooseRecord(length, rate, list.size() * 2);
+    if (!layout.whole)
+      result.notes.push_back(
+          "the last data record of " + path + " is padded with " + std::to_string(layout.padding) +
+          (layout.padding == 1 ? " zero sample" : " zero samples") + ": no EDF record duration holds " +
+          std::to_string(length) + " samples at " + std::to_string(rate) + " Hz in whole records");
+    // EDF holds one continuous stretch, and EDF+ is written continuous (EDF+C)
+    // for the programs that read no other: the pauses are left out.
+    if (paused)
+      result.notes.push_back(
+          path + " does not keep the pauses of the recording: its " + std::to_string(stretches.size()) +
+          " stretches are written end to end, and the clocks of those after the first are lost");
   }
   return result;
 }
