@@ -8,6 +8,7 @@
 #include "formats/brainvision/bvafileinfo.h"
 #include "support/test_support.h"
 #include "syscore/filepath.h"
+#include "tracecore/recording/clocktext.h"
 
 namespace {
 
@@ -182,6 +183,66 @@ TEST(BvaMarkers, SegmentDateIsTheRecordingStart) {
   for (char const* bad :
        {"00000000000000000000", "2013111316140379423", "20131313161403794232", "2013111316140379423x"})
     EXPECT_FALSE(bva::ParseSegmentDate(bad, d)) << bad;
+}
+
+// A "New Segment" marker after the first starts a stretch at its date: the
+// time from the clock the samples before it reach to that date is a pause,
+// so that each stretch and its markers read the clock they were recorded at
+// (at a time of day, and past midnight). A later segment without a date, or
+// dated no later than the samples before it reach, starts no pause; a file
+// of one segment reads as before.
+TEST(BvaMarkers, LaterSegmentsStartStretchesAtTheirDates) {
+  struct Case {
+    const char* name;
+    std::string markers;
+    std::vector<std::string> stretches;  // "first stored sample@date, clock"
+    std::string stimulus;                // the clock of the marker at sample 15 (stored 14)
+  } cases[] = {
+      {"one segment",
+       "Mk1=New Segment,,1,1,0,20261219120000000000\r\n",
+       {"0@19/12/2026, 12:00:00.000"},
+       "19/12/2026, 12:00:00.014"},
+      {"time of day",
+       "Mk1=New Segment,,1,1,0,20261219120000000000\r\nMk3=New Segment,,11,1,0,20261219120005000000\r\n",
+       {"0@19/12/2026, 12:00:00.000", "10@19/12/2026, 12:00:05.000"},
+       "19/12/2026, 12:00:05.004"},
+      {"past midnight",
+       "Mk1=New Segment,,1,1,0,20261219235959995000\r\nMk3=New Segment,,11,1,0,20261220000002500000\r\n",
+       {"0@19/12/2026, 23:59:59.995", "10@20/12/2026, 00:00:02.500"},
+       "20/12/2026, 00:00:02.504"},
+      {"no date",
+       "Mk1=New Segment,,1,1,0,20261219120000000000\r\nMk3=New Segment,,11,1,0\r\n",
+       {"0@19/12/2026, 12:00:00.000"},
+       "19/12/2026, 12:00:00.014"},
+      {"clock not after",
+       "Mk1=New Segment,,1,1,0,20261219120000000000\r\nMk3=New Segment,,11,1,0,20261219120000005000\r\n",
+       {"0@19/12/2026, 12:00:00.000"},
+       "19/12/2026, 12:00:00.014"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    int r = 1;
+    HeaderSpec spec;
+    auto rec =
+        OpenBva(WriteRecording(spec, Int16Bytes(std::vector<int>(2 * 20, 1)),
+                               qextest::kMarkerHead + c.markers + "Mk2=Stimulus,S1,15,1,0\r\n", "segments"),
+                r);
+    ASSERT_EQ(r, 0);
+    TraceInfoType* trace = rec->FileInfo::GetTIT();
+    std::vector<std::string> stretches;
+    for (XTimeInterval const& s : trace->GetRecTimeListInterval())
+      stretches.push_back(std::to_string(trace->GetSample(s.Begin(), Sample::Real, 0)) + "@" +
+                          ClockText(s.Begin(), trace->GetStartRecTime(), XTime::dtDateTimeMs));
+    EXPECT_EQ(stretches, c.stretches);
+    EXPECT_EQ(trace->GetNumSamples(Sample::Real, 0), 20u);
+    const auto events = qextest::EventsOf(*rec);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].begin, 14u);
+    EventsManager* ev = rec->FileInfo::GetEvMgr();
+    EXPECT_EQ(
+        ClockText((*ev->GetEventBegin())->GetBeginTime(), trace->GetStartRecTime(), XTime::dtDateTimeMs),
+        c.stimulus);
+  }
 }
 
 TEST(BvaMarkers, KeptLinesDropCommentsAndLineEnds) {

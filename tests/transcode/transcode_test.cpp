@@ -1,5 +1,6 @@
 #include "tools/transcodekit/transcode.h"
 
+#include <edflib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -130,7 +131,9 @@ class StoppingRecording : public qextest::SyntheticRecording {
 // No staging folder is left, and a native header names its final sample file
 // and ends where the recording does. The subject of an EDF+ original comes
 // back from the native and EDF+ conversions, and MNE reads it in the EDF ones;
-// what EDF+ marks unknown ("X") comes back empty.
+// what EDF+ marks unknown ("X") comes back empty. The recording stopped and
+// started is written end to end, and its EDF and EDF+ conversions say the pauses
+// are left out.
 TEST(Transcode, RealRecordingsReadBackEqual) {
   struct Input {
     const char* rel;
@@ -216,6 +219,12 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
         padding = 1;
         ASSERT_EQ(r.notes.size(), 1u) << what;
         EXPECT_NE(r.notes[0].find("padded with 1 zero sample:"), std::string::npos) << r.notes[0];
+      } else if (line != samples && o.integer) {
+        // EDF and EDF+ (written continuous) leave the pauses out, and say so.
+        ASSERT_EQ(r.notes.size(), 1u) << what;
+        EXPECT_NE(r.notes[0].find("does not keep the pauses of the recording: its 3 stretches"),
+                  std::string::npos)
+            << r.notes[0];
       } else {
         EXPECT_TRUE(r.notes.empty()) << what << ": " << (r.notes.empty() ? std::string() : r.notes.front());
       }
@@ -399,6 +408,214 @@ TEST(Transcode, StretchesKeepTheirFirstSamplesAndClocks) {
   Recording edf = Open("EuroAnnotImport.QXD", dir + "/out.edf");
   ASSERT_TRUE(edf);
   EXPECT_EQ(StretchesAndEventsOf(*edf).events, events);
+}
+
+// A recording stopped and started, written as ANT writes it (a segments file
+// of its stretches, markers by wall-clock time).
+struct PausedRecording {
+  const char* name;
+  double rate;
+  eep::WallTime start, later;  // when each stretch was started
+  uint64_t first, second;      // the samples of each stretch
+};
+std::string WritePaused(PausedRecording const& p, std::string const& dir) {
+  const size_t n = p.first + p.second;
+  std::vector<int32_t> x(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    x[2 * i] = static_cast<int32_t>(i % 500) * 256;
+    x[2 * i + 1] = -static_cast<int32_t>(i % 300) * 128;
+  }
+  eep::WriteOptions o;
+  o.rate = p.rate;
+  o.startDays = p.start.days;
+  o.startFraction = p.start.seconds;
+  o.triggers = {{p.first, "__"}};
+  const std::string path = dir + "/paused.cnt";
+  auto at = [](eep::WallTime t, double seconds) { return eep::WallTime{t.days, t.seconds + seconds}; };
+  if (!eep::WriteCnt(path, {"Fz", "Cz"}, x, o) ||
+      !eep::WriteSegments(dir + "/paused.seg", {{p.start, p.first}, {p.later, p.second}}) ||
+      !eep::WriteEvents(dir + "/paused.evt",
+                        {{at(p.start, 1.0), "before"}, {p.later, "resumed"}, {at(p.later, 1.0), "after"}}))
+    return {};
+  return path;
+}
+
+// Each stretch's first stored sample and clock, its samples, and the stretch
+// and offset of every event, of a recording read back.
+struct ReadBack {
+  std::vector<std::pair<unsigned, std::string>> stretches;
+  std::vector<std::vector<float>> samples;
+  std::map<std::string, std::pair<size_t, unsigned>> events;  // by name: stretch and samples into it
+};
+ReadBack ReadBackOf(FileInfo& rec) {
+  ReadBack out;
+  const StretchesAndEvents se = StretchesAndEventsOf(rec);
+  out.stretches = se.stretches;
+  out.samples = Samples(rec);
+  for (auto const& [name, at] : se.events) {
+    if (at.empty()) continue;
+    size_t k = 0;
+    while (k + 1 < se.stretches.size() && se.stretches[k + 1].first <= at[0]) ++k;
+    out.events[name] = {k, at[0] - (se.stretches.empty() ? 0 : se.stretches[k].first)};
+  }
+  return out;
+}
+
+// A recording with pauses converted to BrainVision and read back: every
+// stretch begins at its first sample with the clock it was recorded at (at a
+// time of day, and past midnight), a "New Segment" marker dating each, the
+// markers stand on their samples and the samples come back. EDF+ is written
+// continuous (EDF+C), as every EDF reader reads it: the stretches end to end
+// from the first one's clock, the markers where they fall in the file, all of
+// them read by edflib, and the result says the pauses are left out, as it
+// does for plain EDF. At a lower rate the stretches begin where they end in
+// the BrainVision file.
+TEST(Transcode, PausedRecordingsKeepTheirClocksInBrainVision) {
+  struct Case {
+    PausedRecording recording;
+    std::vector<std::pair<unsigned, std::string>> stretches;  // as the ANT reader gives them
+  } cases[] = {
+      {{"time of day", 500, {45000.5, 0.25}, {45000.5 + 6.0 / 86400, 0.25}, 1000, 2000},
+       {{0, "12:00:00.250"}, {1000, "12:00:06.250"}}},
+      {{"past midnight", 256, {45000 + 86398.0 / 86400, 0.5}, {45001 + 10.0 / 86400, 0.0}, 1283, 770},
+       {{0, "23:59:58.500"}, {1283, "00:00:10.000"}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.recording.name);
+    const std::string dir = qextest::MakeTempDir("paused");
+    const std::string cnt = WritePaused(c.recording, dir);
+    ASSERT_FALSE(cnt.empty());
+    Recording src = Open("EepImport.QXD", cnt);
+    ASSERT_TRUE(src);
+    const ReadBack source = ReadBackOf(*src);
+    ASSERT_EQ(source.stretches, c.stretches);
+    ASSERT_EQ(source.events.size(), 3u);
+    EXPECT_EQ(source.events.at("resumed"), (std::pair<size_t, unsigned>{1, 0}));
+    const size_t total = source.samples.at(0).size();
+
+    // The stretches, clocks, markers and samples come back from BrainVision.
+    const std::string vhdr = dir + "/out.vhdr";
+    ASSERT_TRUE(transcode::Convert(*src, vhdr, For("VhdrImport.QXD")).ok);
+    Recording bva = Open("VhdrImport.QXD", vhdr);
+    ASSERT_TRUE(bva);
+    const ReadBack back = ReadBackOf(*bva);
+    EXPECT_EQ(back.stretches, c.stretches);
+    EXPECT_EQ(back.events, source.events);
+    ASSERT_EQ(back.samples.size(), source.samples.size());
+    for (size_t k = 0; k < back.samples.size(); ++k) {
+      ASSERT_EQ(back.samples[k].size(), total);
+      for (size_t i = 0; i < total; ++i)
+        ASSERT_NEAR(back.samples[k][i], source.samples[k][i], 1e-4) << "sensor " << k << " sample " << i;
+    }
+
+    // EDF+ and EDF: one continuous stretch, the pauses left out and said so.
+    std::map<std::string, std::pair<size_t, unsigned>> endToEnd;
+    for (auto const& [name, at] : source.events)
+      endToEnd[name] = {0, c.stretches[at.first].first + at.second};
+    const std::string pauses =
+        "does not keep the pauses of the recording: its 2 stretches are written end to end";
+    for (auto const& [driver, ext] : {std::pair<char const*, char const*>{"EuroAnnotImport.QXD", ".EDF"},
+                                      {"EuroDataImport.QXD", ".edf"}}) {
+      const std::string edf = dir + "/out" + ext;
+      const transcode::Result r = transcode::Convert(*src, edf, For(driver));
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_TRUE(std::any_of(r.notes.begin(), r.notes.end(),
+                              [&](std::string const& n) { return n.find(pauses) != std::string::npos; }))
+          << ext << ": " << (r.notes.empty() ? std::string() : r.notes.back());
+      if (std::string(ext) == ".edf") continue;
+      EXPECT_EQ(qextest::ReadFile(edf).substr(192, 5), "EDF+C");
+      Recording back = Open(driver, edf);
+      ASSERT_TRUE(back);
+      const ReadBack plus = ReadBackOf(*back);
+      EXPECT_EQ(plus.stretches, (std::vector<std::pair<unsigned, std::string>>{c.stretches[0]}));
+      EXPECT_EQ(plus.events, endToEnd);
+      // Every marker, where it falls in the file, for a reader of continuous
+      // files.
+      edf_hdr_struct hdr;
+      ASSERT_EQ(edfopen_file_readonly(edf.c_str(), &hdr, EDFLIB_READ_ALL_ANNOTATIONS), 0) << hdr.filetype;
+      std::map<std::string, long long> read;
+      for (long long n = 0; n < hdr.annotations_in_file; ++n) {
+        edf_annotation_struct a;
+        ASSERT_EQ(edf_get_annotation(hdr.handle, static_cast<int>(n), &a), 0);
+        read[a.annotation] = a.onset;
+      }
+      edfclose_file(hdr.handle);
+      std::map<std::string, long long> want;
+      for (auto const& [name, at] : endToEnd)
+        want[name] = static_cast<long long>(at.second) * EDFLIB_TIME_DIMENSION /
+                     static_cast<long long>(c.recording.rate);
+      EXPECT_EQ(read, want);
+    }
+  }
+
+  // At half the rate a stretch holds a sample for every two of its own, its
+  // last one too (1283 give 642): the second stretch begins where the first
+  // ends in the file, with its clock, and the markers stand on its samples.
+  const std::string dir = qextest::MakeTempDir("pausedhalf");
+  Recording src = Open("EepImport.QXD", WritePaused(cases[1].recording, dir));
+  ASSERT_TRUE(src);
+  transcode::Settings s = For("VhdrImport.QXD");
+  s.fileRate = 128;
+  const std::string out = dir + "/half.vhdr";
+  ASSERT_TRUE(transcode::Convert(*src, out, s).ok);
+  Recording back = Open("VhdrImport.QXD", out);
+  ASSERT_TRUE(back);
+  const StretchesAndEvents half = StretchesAndEventsOf(*back);
+  EXPECT_EQ(half.stretches,
+            (std::vector<std::pair<unsigned, std::string>>{{0, "23:59:58.500"}, {642, "00:00:10.000"}}));
+  EXPECT_EQ(half.events, (std::map<std::string, std::vector<unsigned>>{
+                             {"after", {770}}, {"before", {128}}, {"resumed", {642}}}));
+}
+
+// MNE reads the EDF+ conversion of a recording with pauses past midnight
+// (stored as paused_reference.EDF, which the conversion writes byte for byte;
+// MNE's reading of it by paused_mne.py in paused_mne.txt) with every
+// annotation: the file is continuous, the stretches end to end (385 + 258
+// samples, then the zero completing the last record) from the first one's
+// clock, and each annotation stands where its sample lies in the file.
+TEST(Transcode, MneReadsThePausedEdfPlus) {
+  const std::string dir = qextest::MakeTempDir("pausedmne");
+  const std::string cnt = WritePaused(
+      {"past midnight", 256, {45000 + 86398.0 / 86400, 0.5}, {45001 + 10.0 / 86400, 0.0}, 385, 258}, dir);
+  ASSERT_FALSE(cnt.empty());
+  Recording src = Open("EepImport.QXD", cnt);
+  ASSERT_TRUE(src);
+  const std::string edf = dir + "/paused_reference.EDF";
+  ASSERT_TRUE(transcode::Convert(*src, edf, For("EuroAnnotImport.QXD")).ok);
+  EXPECT_EQ(qextest::ReadFile(edf), qextest::ReadFile(QEX_TEST_SOURCE_DIR + "/paused_reference.EDF"));
+  const std::vector<std::vector<float>> x = Samples(*src);
+  ASSERT_EQ(x.size(), 2u);
+  ASSERT_EQ(x[0].size(), 643u);
+
+  std::istringstream in(qextest::ReadFile(QEX_TEST_SOURCE_DIR + "/paused_mne.txt"));
+  std::map<std::string, std::string> fields;
+  std::vector<std::string> annotations;
+  for (std::string line; std::getline(in, line);) {
+    const std::string key = line.substr(0, line.find(' '));
+    const std::string rest = line.substr(key.size() + 1);
+    if (key == "annotation")
+      annotations.push_back(rest);
+    else
+      fields[key] = rest;
+  }
+  EXPECT_EQ(fields["sfreq"], "256");
+  EXPECT_EQ(fields["n_times"], "644");
+  EXPECT_EQ(fields["meas_date"], "2023-03-15T23:59:58+00:00");
+  // 1 s into the first stretch; the second's first sample (385 / 256 s) and
+  // 1 s into it.
+  EXPECT_EQ(annotations, (std::vector<std::string>{"1.000000 0.000000 before", "1.503906 0.000000 resumed",
+                                                   "2.503906 0.000000 after"}));
+  for (auto const& [name, sensor] : {std::pair<std::string, size_t>{"Fz", 0}, {"Cz", 1}}) {
+    std::istringstream values(fields[name]);
+    int count = 0;
+    for (std::string item; values >> item; ++count) {
+      const size_t i = std::stoul(item.substr(0, item.find(':')));
+      const double v = std::stod(item.substr(item.find(':') + 1)) * 1e6;  // MNE reads volts
+      const double want = i < 643 ? x[sensor][i] : 0.0;
+      EXPECT_NEAR(v, want, 499.0 / 32767 * 1.01) << name << " " << i;
+    }
+    EXPECT_EQ(count, 8) << name;
+  }
 }
 
 // 257 samples at 256 Hz: no record duration of 8 characters holds them in

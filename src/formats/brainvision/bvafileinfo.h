@@ -6,7 +6,10 @@
 // marker file holding the source's events.
 //
 // Positions in marker files count from 1 (the first sample is 1), as every
-// program that writes or reads the format counts them.
+// program that writes or reads the format counts them. The first "New
+// Segment" marker dates the recording's start; each later one dated after
+// the time its position reaches starts a stretch after a pause, so that every
+// stretch reads the clock it was recorded at.
 
 #include <cstdint>
 #include <list>
@@ -127,6 +130,9 @@ class BVAFileInfoType : public EEGFileInfoType, public SegmentSink {
   std::vector<std::string> m_vMarkerLines;
   // The start's date and time from the first "New Segment" marker.
   bva::SegmentDate m_date;
+  // The later "New Segment" markers: each starts a stretch at its date, after
+  // a pause when the date lies after the end of the stretch before.
+  std::vector<bva::SegmentMarker> m_vSegments;
   // The stretches of a recording with pauses written end to end: each but
   // the first gets a "New Segment" marker of its own.
   std::vector<WrittenStretch> m_vStretches;

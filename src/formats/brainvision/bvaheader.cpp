@@ -249,6 +249,7 @@ int BVAFileInfoType::BeforeOpen(char const* path) {
   m_vMarkerLines.clear();
   m_sDataFile.clear();
   m_bHasDate = false;
+  m_vSegments.clear();
   m_nDeclaredPoints = 0;
   m_bPartialFrame = false;
   const std::string header = path ? path : "";

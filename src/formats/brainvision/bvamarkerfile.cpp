@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -32,11 +33,14 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
 
   int segments = 0;
   std::string date;
-  std::vector<BVAMarkerInfo> markers = bva::ParseMarkers(m_vMarkerLines, &segments, &date);
+  std::vector<bva::SegmentMarker> starts;
+  std::vector<BVAMarkerInfo> markers = bva::ParseMarkers(m_vMarkerLines, &segments, &date, &starts);
   // The first "New Segment" marker is the recording's start, with its date
-  // when the recorder knew it.
+  // when the recorder knew it; a later one, a stretch recorded after a pause.
+  m_vSegments.clear();
   if (segments > 0) {
     m_bHasDate = bva::ParseSegmentDate(date, m_date);
+    if (m_bHasDate) m_vSegments.assign(starts.begin() + 1, starts.end());
     CreateRecordingTime();
   }
 
@@ -72,7 +76,10 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
   int past = 0;
   for (BVAMarkerInfo const& m : markers)
     if (m.position - 1 > held) ++past;
-  const int dropped = formats::DropEventsPastEnd(*events, held, path);
+  // Events lie on the time line, the pauses included.
+  TraceInfoType const* trace = FileInfo::GetTIT();
+  const int64_t line = trace ? static_cast<int64_t>(trace->GetNumSamples(Sample::Virtual, 0)) : held;
+  const int dropped = formats::DropEventsPastEnd(*events, std::max(line, held), path);
   if (dropped > 0 && past > 0) {
     // The recording opens at the length it holds, and the user is told. Only
     // a header declaring more samples, or a last sample that some channels

@@ -105,8 +105,9 @@ std::vector<std::string> KeptMarkerLines(std::string_view text) {
 }
 
 std::vector<BVAMarkerInfo> ParseMarkers(std::vector<std::string> const& lines, int* segments,
-                                        std::string* segmentDate) {
+                                        std::string* segmentDate, std::vector<SegmentMarker>* all) {
   std::vector<BVAMarkerInfo> markers;
+  if (all) all->clear();
   if (segments) *segments = 0;
   if (segmentDate) segmentDate->clear();
   bool firstSegment = true;
@@ -133,6 +134,7 @@ std::vector<BVAMarkerInfo> ParseMarkers(std::vector<std::string> const& lines, i
       if (segments) ++*segments;
       if (segmentDate && firstSegment) *segmentDate = std::string(field(5));
       firstSegment = false;
+      if (all) all->push_back({ToInt32(field(2)), std::string(field(5))});
       continue;
     }
     m.description = DecodeCommas(field(1));
@@ -159,6 +161,18 @@ bool ParseSegmentDate(std::string_view text, SegmentDate& date) {
     return false;
   date = d;
   return true;
+}
+
+long long SegmentMicroseconds(SegmentDate const& d) {
+  // Days from the civil date (the proleptic Gregorian calendar).
+  const long long y = d.month <= 2 ? d.year - 1 : d.year;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long m = d.month;
+  const long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d.day - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long long days = era * 146097 + doe - 719468;
+  return ((days * 24 + d.hour) * 60 + d.minute) * 60000000LL + d.second * 1000000LL + d.microsecond;
 }
 
 }  // namespace bva

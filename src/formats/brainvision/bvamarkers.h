@@ -42,11 +42,18 @@ std::string WrittenUnit(std::string_view unit);
 // beginning with ";".
 std::vector<std::string> KeptMarkerLines(std::string_view text);
 
+// A "New Segment" marker: its position (counted from 1) and date field.
+struct SegmentMarker {
+  int position = 0;
+  std::string date;
+};
+
 // The markers of the "[Marker Infos]" section in file order; each "New Segment"
-// marker is counted in *segments instead, and the first one's date field (the
-// 6th) is kept in *segmentDate.
+// marker is counted in *segments instead, the first one's date field (the
+// 6th) is kept in *segmentDate, and every one in order in *all.
 std::vector<BVAMarkerInfo> ParseMarkers(std::vector<std::string> const& lines, int* segments,
-                                        std::string* segmentDate = nullptr);
+                                        std::string* segmentDate = nullptr,
+                                        std::vector<SegmentMarker>* all = nullptr);
 
 // The date of a "New Segment" marker: 20 digits, year (4), month, day, hour,
 // minute, second (2 each) and microseconds (6). False for any other text, for
@@ -55,5 +62,7 @@ struct SegmentDate {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, microsecond = 0;
 };
 bool ParseSegmentDate(std::string_view text, SegmentDate& date);
+// Microseconds from 1970-01-01 00:00 to the date.
+long long SegmentMicroseconds(SegmentDate const& date);
 
 }  // namespace bva

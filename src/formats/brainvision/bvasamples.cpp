@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <sstream>
 
@@ -178,9 +181,40 @@ void BVAFileInfoType::CreateRecordingTime() {
                   static_cast<unsigned int>(m_date.second),
                   static_cast<unsigned int>(m_date.microsecond / 1000));
   }
+  // Each later segment starts where its position lies, at its own date: the
+  // time between the clock the samples before it reach and that date is a
+  // pause (none for a date not after it). A pause begins one past the last
+  // sample of the stretch before and ends at the segment's first sample.
+  XTimeList pauses;
+  const long long stored = trace->GetRecLen(Sample::Real, 0);
+  long long added = 0, from = 0;
+  long long clock = m_bHasDate ? bva::SegmentMicroseconds(m_date) : 0;
+  constexpr long long kLimit = 0x7FFFFFFF;
+  for (bva::SegmentMarker const& s : m_bHasDate&& rate ? m_vSegments : std::vector<bva::SegmentMarker>()) {
+    const long long at = static_cast<long long>(s.position) - 1;
+    bva::SegmentDate date;
+    if (at <= from || at >= stored || !bva::ParseSegmentDate(s.date, date)) continue;
+    // The clock the samples reach at the segment, and the segment's own.
+    const long long reached = clock + std::llround(static_cast<double>(at - from) * 1e6 / rate);
+    const long long n =
+        std::llround(static_cast<double>(bva::SegmentMicroseconds(date) - reached) * rate / 1e6);
+    if (n > 0 && at + added + n <= kLimit) {
+      std::unique_ptr<XTime> b(begin.Clone()), e(begin.Clone());
+      b->OffsetBySamples(static_cast<int>(at + added), rate);
+      e->OffsetBySamples(static_cast<int>(at + added + n), rate);
+      pauses.Append(XTimeInterval(b.get(), e.get()));
+      added += n;
+    }
+    if (n > 0)
+      clock = reached + std::llround(static_cast<double>(n) * 1e6 / rate);
+    else
+      clock = reached;
+    from = at;
+  }
   std::unique_ptr<XTime> end(begin.Clone());
-  end->OffsetBySamples(static_cast<int>(trace->GetRecLen(Sample::Real, 0)), rate);
+  end->OffsetBySamples(static_cast<int>(std::min(stored + added, kLimit)), rate);
   trace->SetRecTimeInterval(XTimeInterval(&begin, end.get()));
+  trace->SetPauseList(pauses);
 }
 
 int BVAFileInfoType::DoLoadData() {

@@ -10,6 +10,8 @@
 #include "formats/common/uniquelabels.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
+#include "tracecore/recording/clocktext.h"
+#include "tracecore/recording/decimation.h"
 
 namespace {
 
@@ -117,13 +119,20 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
   m += "; Commas in type or description text are coded as \"\\1\".";
   m += kEol;
 
-  // A segment's date and time to the microsecond, as BrainVision writes it.
-  auto stamp = [](XTime const* at) {
+  TraceInfoType const* trace = FileInfo::GetTIT();
+  // A segment's date and time to the microsecond, as BrainVision writes it:
+  // on the recording's clock, the date carried past midnight.
+  auto stamp = [trace](XTime const* at) {
     if (!at) return std::string(20, '0');
+    ClockFields c;
+    if (trace && trace->GetStartRecTime() && ClockFieldsOf(at, trace->GetStartRecTime(), c))
+      return Pad(static_cast<unsigned>(c.year), 4) + Pad(static_cast<unsigned>(c.month), 2) +
+             Pad(static_cast<unsigned>(c.day), 2) + Pad(static_cast<unsigned>(c.hour), 2) +
+             Pad(static_cast<unsigned>(c.minute), 2) + Pad(static_cast<unsigned>(c.second), 2) +
+             Pad(static_cast<unsigned>(c.millisecond) * 1000u, 6);
     return Pad(at->GetYear(), 4) + Pad(at->GetMonth(), 2) + Pad(at->GetDay(), 2) + Pad(at->GetHour(), 2) +
            Pad(at->GetMinute(), 2) + Pad(at->GetSecond(), 2) + Pad(at->GetMillisecond() * 1000u, 6);
   };
-  TraceInfoType const* trace = FileInfo::GetTIT();
   XTime const* start = nullptr;
   const XTimeList list = trace ? trace->GetRecTimeListInterval() : XTimeList();
   if (!list.empty()) start = list.begin()->GetBeginPtr();
@@ -135,11 +144,27 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
   int number = 2;
   // The stretch after a pause starts a segment of its own, written before
   // the markers at its first sample.
+  // At a rate below the memory's, each stretch holds a sample for every
+  // block of it, its last short block too: a stretch begins in the file
+  // where the ones before it end there.
+  const unsigned long long factor = memory && rate ? Signal::Decimation::Factor(memory, rate) : 1;
+  std::vector<unsigned long long> firsts;
+  for (size_t k = 0; k < m_vStretches.size(); ++k)
+    firsts.push_back(k == 0 ? 0
+                            : firsts.back() + (m_vStretches[k].position - m_vStretches[k - 1].position + factor - 1) /
+                                                  factor);
+  // A sample read (at the memory rate) as a position in the file.
+  auto inFile = [&](unsigned long long read) {
+    size_t k = 0;
+    while (k + 1 < m_vStretches.size() && m_vStretches[k + 1].position <= read) ++k;
+    if (k >= firsts.size()) return factor > 1 ? read / factor : read;
+    return firsts[k] + (read - m_vStretches[k].position) / factor;
+  };
   size_t next = 0;
   auto segmentsTo = [&](unsigned long long position) {
     for (; next < m_vStretches.size(); ++next) {
       WrittenStretch const& s = m_vStretches[next];
-      const unsigned long long at = memory ? s.position * rate / memory : s.position;
+      const unsigned long long at = firsts[next];
       if (at > position) break;
       if (at == 0) continue;
       m += "Mk" + std::to_string(number++) + "=New Segment,,";
@@ -153,8 +178,12 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
       XSingleEvent const* e = *it;
       if (!e) continue;
-      const unsigned int begin = trace->GetSample(e->GetBeginTime(), Sample::Real, rate);
-      const unsigned int end = trace->GetSample(e->GetEndTime(), Sample::Real, rate);
+      unsigned int begin = trace->GetSample(e->GetBeginTime(), Sample::Real, rate);
+      unsigned int end = trace->GetSample(e->GetEndTime(), Sample::Real, rate);
+      if (!m_vStretches.empty()) {
+        begin = static_cast<unsigned int>(inFile(trace->GetSample(e->GetBeginTime(), Sample::Real, memory)));
+        end = static_cast<unsigned int>(inFile(trace->GetSample(e->GetEndTime(), Sample::Real, memory)));
+      }
       if (!once.First(*e, begin, end)) continue;
       segmentsTo(begin);
       // An event covers the samples from its begin up to its end: its size

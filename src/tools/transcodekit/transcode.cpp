@@ -1140,8 +1140,8 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
 
   // The stretches of a recording with pauses each start a segment of an
   // output that marks them.
-  if (auto* segments = dynamic_cast<SegmentSink*>(out.get());
-      segments && endToEnd && stretches.size() > 1 && !trace->GetPauseList().empty()) {
+  const bool paused = endToEnd && stretches.size() > 1 && !trace->GetPauseList().empty();
+  if (auto* segments = dynamic_cast<SegmentSink*>(out.get()); segments && paused) {
     std::vector<WrittenStretch> written;
     unsigned long long at = 0;
     for (auto const& iv : stretches) {
@@ -1228,6 +1228,12 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
           "the last data record of " + path + " is padded with " + std::to_string(layout.padding) +
           (layout.padding == 1 ? " zero sample" : " zero samples") + ": no EDF record duration holds " +
           std::to_string(length) + " samples at " + std::to_string(rate) + " Hz in whole records");
+    // EDF holds one continuous stretch, and EDF+ is written continuous (EDF+C)
+    // for the programs that read no other: the pauses are left out.
+    if (paused)
+      result.notes.push_back(
+          path + " does not keep the pauses of the recording: its " + std::to_string(stretches.size()) +
+          " stretches are written end to end, and the clocks of those after the first are lost");
   }
   return result;
 }

@@ -101,3 +101,36 @@ std::string ClockText(XTime const* t, XTime const* start, XTime::DTMode mode) {
   // No calendar day: the time of day alone.
   return tracecore::DatedClockText(0, 0, 0, ms, mode == XTime::dtTimeMs ? 1 : 0, XTime64::sTimeSep);
 }
+
+bool ClockFieldsOf(XTime const* t, XTime const* start, ClockFields& out) {
+  auto* t64 = dynamic_cast<XTTime<long long> const*>(t);
+  auto* s64 = dynamic_cast<XTTime<long long> const*>(start);
+  if (!t64 || !s64 ||
+      !tracecore::IsCalendarDay(static_cast<int>(start->GetYear()), static_cast<int>(start->GetMonth()),
+                                static_cast<int>(start->GetDay())))
+    return false;
+  if (start->GetHour() >= 24 || start->GetMinute() >= 60 || start->GetSecond() >= 60 ||
+      start->GetMillisecond() >= 1000)
+    return false;
+  const long long rate = s64->GetResolutionSR() ? s64->GetResolutionSR() : 1;
+  const long long clock = ((start->GetHour() * 60LL + start->GetMinute()) * 60 + start->GetSecond()) * 1000 +
+                          start->GetMillisecond();
+  const long long ticks = s64->GetTicks() + t64->GetSamplesFrom64(start, static_cast<unsigned>(rate));
+  const long long ms = clock + platform::MulDiv64(ticks, 1000, rate);
+  constexpr long long kDay = 86400000;
+  long long days = ms / kDay, of = ms % kDay;
+  if (of < 0) of += kDay, --days;
+  long long y = 0;
+  unsigned m = 0, d = 0;
+  tracecore::CivilFromDays(
+      tracecore::DaysFromCivil(static_cast<int>(start->GetYear()), start->GetMonth(), start->GetDay()) + days,
+      y, m, d);
+  out = {static_cast<int>(y),
+         static_cast<int>(m),
+         static_cast<int>(d),
+         static_cast<int>(of / 3600000),
+         static_cast<int>(of / 60000 % 60),
+         static_cast<int>(of / 1000 % 60),
+         static_cast<int>(of % 1000)};
+  return true;
+}

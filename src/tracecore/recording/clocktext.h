@@ -37,3 +37,12 @@ bool IsCalendarDay(int year, int month, int day);
 // dtDateTimeMs) add the start's date, carried over every midnight. Times that
 // are not tick counts give t's own text; empty for a null t.
 std::string ClockText(XTime const* t, XTime const* start, XTime::DTMode mode);
+
+// The calendar date and clock of `t` as ClockText reads it in mode
+// dtDateTimeMs: the start's clock moved on by the span to t, the date
+// carried over every midnight. False (and nothing set) when the start names no
+// calendar day or a time is not a tick count.
+struct ClockFields {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+bool ClockFieldsOf(XTime const* t, XTime const* start, ClockFields& out);
