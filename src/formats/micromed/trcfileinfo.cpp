@@ -38,7 +38,7 @@ TRCSensorType::TRCSensorType(Micromed_New_Electrode const& r, unsigned int rate)
   // The file's micro sign is the code-page byte 0xB5; held here as UTF-8.
   // Voltages in mV or V are shown in µV.
   const double toShown = r.unit == 1 ? 1e3 : r.unit == 2 ? 1e6 : 1.0;
-  SetMU(r.unit >= 0 && r.unit <= 2 ? "\xC2\xB5V" : "--");
+  SetMU(r.unit <= 2 ? "\xC2\xB5V" : "--");
   m_zero = r.logicGround;
   m_gainValue = toShown * (static_cast<double>(r.physicalMax) - r.physicalMin) /
                 (static_cast<double>(r.logicMax) - r.logicMin + 1);
