@@ -407,8 +407,11 @@ TEST(ErpDenseCap, ARestoredWindowKeepsTheBoxesOfACapApart) {
   QApplication::processEvents();
   ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
   host->showNormal();
+  QApplication::processEvents();
+  // The offscreen screen's maximised frame is smaller: the frame and the
+  // window are given their sizes back.
   wb.frame()->resize(1600, 1000);
-  host->resize(1040, 555);
+  host->resize(1000, 500);
   QApplication::processEvents();
   window->grab();
   qextest::SaveShot(wb.frame(), "erp_scalp_cap61_restored");
