@@ -14,8 +14,8 @@ namespace {
 // `where` (0 - 1 across the frame each way) can have apart. Every box gives
 // the size at which it would touch its nearest neighbour; a low percentile
 // of these decides, so that a few close pairs (two electrodes at one
-// position, the denser rows of a 10-5 cap) overlap a little instead of
-// shrinking every box to a dot.
+// position, the denser rows of a 10-5 cap) do not shrink every box to a
+// dot; boxes that would overlap there make way for a grid of cells.
 double BoxHeight(const std::vector<std::array<double, 2>>& where, double aspect, const MyRect& frame) {
   const size_t n = where.size();
   double height = std::min(frame.m_height, static_cast<int>(frame.m_width / aspect)) / 3.0;
@@ -251,32 +251,38 @@ int Get2DViewRegions(std::map<const SensorType*, MyRect>& regions,
       height = h;
     }
   }
-  // Boxes at the exact places that a grid of cells would give far more room
-  // (more than twice the area) make way for the grid.
-  if (minX < maxX && minY < maxY && list.size() > 2) {
-    const Grid grid = CellGrid(where, frame, 2.5 * height * height * aspect);
-    if (grid.rows > 0) {
-      const double cw = static_cast<double>(frame.m_width) / grid.cols;
-      const double ch = static_cast<double>(frame.m_height) / grid.rows;
-      const int w = std::max(1, static_cast<int>(cw) - 2);
-      const int h = std::max(1, static_cast<int>(ch) - 2);
-      for (size_t i = 0; i < list.size(); ++i) {
-        const int row = grid.cell[i] / grid.cols, col = grid.cell[i] % grid.cols;
-        regions[list[i]] = MyRect(static_cast<int>(frame.GetLeft() + (col + 0.5) * cw),
-                                  static_cast<int>(frame.GetTop() + (row + 0.5) * ch), w, h);
-      }
-      return static_cast<int>(regions.size());
-    }
-  }
   const int h = std::max(1, static_cast<int>(height) - 2);
   const int w = std::max(1, static_cast<int>(height * aspect) - 2);
   const double spanX = std::max(0.0, frame.m_width - height * aspect - 2.0);
   const double spanY = std::max(0.0, frame.m_height - height - 2.0);
   const double left = frame.GetLeft() + (frame.m_width - spanX) / 2.0;
   const double top = frame.GetTop() + (frame.m_height - spanY) / 2.0;
+  std::vector<MyRect> exact;
   for (size_t i = 0; i < list.size(); ++i)
-    regions[list[i]] = MyRect(static_cast<int>(std::lround(left + where[i][0] * spanX)),
-                              static_cast<int>(std::lround(top + where[i][1] * spanY)), w, h);
+    exact.emplace_back(static_cast<int>(std::lround(left + where[i][0] * spanX)),
+                       static_cast<int>(std::lround(top + where[i][1] * spanY)), w, h);
+  bool overlap = false;
+  for (size_t i = 0; i < exact.size() && !overlap; ++i)
+    for (size_t j = i + 1; j < exact.size() && !overlap; ++j) overlap = exact[i].Overlap(exact[j]);
+  // Boxes at the exact places that overlap, or that a grid of cells would
+  // give far more room (more than twice the area), make way for the grid:
+  // no box covers another's curve or texts.
+  if (minX < maxX && minY < maxY && list.size() > 2) {
+    const Grid grid = CellGrid(where, frame, overlap ? 0.0 : 2.5 * height * height * aspect);
+    if (grid.rows > 0) {
+      const double cw = static_cast<double>(frame.m_width) / grid.cols;
+      const double ch = static_cast<double>(frame.m_height) / grid.rows;
+      const int cellW = std::max(1, static_cast<int>(cw) - 2);
+      const int cellH = std::max(1, static_cast<int>(ch) - 2);
+      for (size_t i = 0; i < list.size(); ++i) {
+        const int row = grid.cell[i] / grid.cols, col = grid.cell[i] % grid.cols;
+        regions[list[i]] = MyRect(static_cast<int>(frame.GetLeft() + (col + 0.5) * cw),
+                                  static_cast<int>(frame.GetTop() + (row + 0.5) * ch), cellW, cellH);
+      }
+      return static_cast<int>(regions.size());
+    }
+  }
+  for (size_t i = 0; i < list.size(); ++i) regions[list[i]] = exact[i];
   return static_cast<int>(regions.size());
 }
 

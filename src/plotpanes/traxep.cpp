@@ -470,12 +470,14 @@ void TraxEP::BoxFrame(QPainter& dc, const MyRect& box, double scale, bool invert
   const QRect lowerRect = TextRect(dc, x, cy + off + 1, lower, plotpanes::kLeft | plotpanes::kTop);
   const QRect name(std::max(left, box.GetRight() - box.m_width / 100 - m_BoxNameSize.width()),
                    box.GetTop() + box.m_height / 100, m_BoxNameSize.width(), m_BoxNameSize.height());
-  if (upperRect.intersects(name) || lowerRect.intersects(name) || !BoxHasRoom(box, upperRect) ||
-      !BoxHasRoom(box, lowerRect))
+  if (upperRect.intersects(name) || lowerRect.intersects(name) || !InsideBox(box, upperRect) ||
+      !InsideBox(box, lowerRect))
     return;
   dc.setPen(AdjustColor(dc, m_AxisColor));
-  BoxTextOut(dc, box, x, cy - off, upper, plotpanes::kLeft | plotpanes::kBottom);
-  BoxTextOut(dc, box, x, cy + off + 1, lower, plotpanes::kLeft | plotpanes::kTop);
+  TextOut(dc, x, cy - off, upper, plotpanes::kLeft | plotpanes::kBottom);
+  TextOut(dc, x, cy + off + 1, lower, plotpanes::kLeft | plotpanes::kTop);
+  m_BoxTexts.push_back({upperRect, upper});
+  m_BoxTexts.push_back({lowerRect, lower});
 }
 
 void TraxEP::BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool scalp) {
@@ -528,15 +530,29 @@ void TraxEP::BoxTimeLines(QPainter& dc, const MyRect& box, const QPen& pen, bool
         lastRight = k;
       }
     }
+    // The times of the outermost lines each side and "[ms]" between them,
+    // all whole and clear of each other and of the zero line, or none: a
+    // lone number reads as an amplitude.
+    if (!lastLeft || !lastRight) return;
+    const int zeroX = left + int(x0);
+    struct Label {
+      int x;
+      QString text;
+      unsigned align;
+      QRect rect;
+    };
+    Label labels[] = {{left + int(x0 - lastLeft * step) + 1, Num(-lastLeft * div), plotpanes::kLeft, {}},
+                      {left + int(x0 + lastRight * step) - 1, Num(lastRight * div), plotpanes::kRight, {}},
+                      {box.m_cx, QStringLiteral("[ms]"), plotpanes::kCenter, {}}};
+    for (Label& l : labels) {
+      l.rect = TextRect(dc, l.x, ly, l.text, l.align);
+      if (!BoxHasRoom(box, l.rect) || (l.rect.left() <= zeroX && l.rect.right() >= zeroX)) return;
+    }
+    if (labels[0].rect.intersects(labels[2].rect) || labels[1].rect.intersects(labels[2].rect) ||
+        labels[0].rect.intersects(labels[1].rect))
+      return;
     dc.setPen(axis);
-    bool numbered = false;
-    if (lastLeft)
-      numbered |= BoxTextOut(dc, box, left + int(x0 - lastLeft * step) + 1, ly, Num(-lastLeft * div),
-                             plotpanes::kLeft);
-    if (lastRight)
-      numbered |= BoxTextOut(dc, box, left + int(x0 + lastRight * step) - 1, ly, Num(lastRight * div),
-                             plotpanes::kRight);
-    if (numbered) BoxTextOut(dc, box, box.m_cx, ly, QStringLiteral("[ms]"), plotpanes::kCenter);
+    for (Label const& l : labels) BoxTextOut(dc, box, l.x, ly, l.text, l.align);
     return;
   }
   for (int k = 1; k * step < x0 && k < kMaxSteps; ++k)
@@ -587,12 +603,14 @@ QRect TraxEP::TextRect(const QPainter& dc, int x, int y, const QString& text, un
   return QRect(left, top, w, fm.height());
 }
 
+bool TraxEP::InsideBox(const MyRect& box, const QRect& rect) {
+  return !rect.isEmpty() && rect.left() >= box.GetLeft() && rect.right() <= box.GetRight() &&
+         rect.top() >= box.GetTop() && rect.bottom() <= box.GetBottom();
+}
+
 bool TraxEP::BoxHasRoom(const MyRect& box, const QRect& rect) const {
-  if (rect.isEmpty() || rect.left() < box.GetLeft() || rect.right() > box.GetRight() ||
-      rect.top() < box.GetTop() || rect.bottom() > box.GetBottom())
-    return false;
-  // Boxes of close electrodes may overlap: the texts of every box drawn so
-  // far are kept clear of.
+  if (!InsideBox(box, rect)) return false;
+  // The texts drawn so far are kept clear of.
   for (BoxText const& placed : m_BoxTexts)
     if (placed.rect.intersects(rect)) return false;
   return true;

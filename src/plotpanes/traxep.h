@@ -206,6 +206,8 @@ class TraxEP : public TraxBase {
   // holds already, is written (a small box leaves out what does not fit).
   void BeginBox(QPainter& dc, const MyRect& box, const std::string& name);
   QRect TextRect(const QPainter& dc, int x, int y, const QString& text, unsigned align) const;
+  // Whether `rect` lies wholly inside the box.
+  static bool InsideBox(const MyRect& box, const QRect& rect);
   bool BoxHasRoom(const MyRect& box, const QRect& rect) const;
   // The room the widest of the layout's names takes, which every box keeps
   // free of its scale's texts.
@@ -252,9 +254,9 @@ class TraxEP : public TraxBase {
   std::map<const SensorType*, MyRect> m_SensorRegions;
   std::map<const ErpMeasMacro*, MyRect> m_MeasRegions;
   std::vector<BoxText> m_BoxTexts;
-  bool m_BoxNamed = false;    // the box's name has its room
-  QSize m_BoxNameSize;        // of the layout's widest name
-  QFont m_BoxNameFont;        // the box's name is written in
+  bool m_BoxNamed = false;  // the box's name has its room
+  QSize m_BoxNameSize;      // of the layout's widest name
+  QFont m_BoxNameFont;      // the box's name is written in
   // Correction factors of every stored p vector, kept until the statistics
   // or the correction change.
   mutable std::map<const std::valarray<float>*, std::valarray<float>> m_ChnFactors;

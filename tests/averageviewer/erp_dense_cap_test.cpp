@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QMdiSubWindow>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -136,8 +138,9 @@ TEST(ErpDenseCap, ScalpBoxesHoldAReadableCurve) {
   struct Case {
     char const* name;
     std::vector<std::string> labels;
+    bool scaled;  // boxes with room for their scale's texts
   };
-  for (Case const& c : {Case{"128", Cap128()}, Case{"256", Cap105(256)}}) {
+  for (Case const& c : {Case{"128", Cap128(), true}, Case{"256", Cap105(256), false}}) {
     SCOPED_TRACE(c.name);
     const std::string path =
         WriteCap(c.labels, tracecore::TypeCode::EEG, (std::string("cap") + c.name).c_str());
@@ -172,14 +175,14 @@ TEST(ErpDenseCap, ScalpBoxesHoldAReadableCurve) {
     const int named = erptest::CheckTexts(trax, regions, 980,
                                           [](SensorType const* s) { return std::string(s->GetName()); });
     EXPECT_GE(named * 10, static_cast<int>(regions.size()) * 9) << named << " of " << regions.size();
-    // Scale texts beside the names.
+    // Scale texts beside the names, where the boxes have room for them.
     std::vector<std::string> names;
     for (auto const& [sensor, region] : regions) names.push_back(sensor->GetName());
     const auto& texts = trax->GetBoxTexts();
     const long scales = std::count_if(texts.begin(), texts.end(), [&names](TraxEP::BoxText const& t) {
       return std::find(names.begin(), names.end(), t.text.toStdString()) == names.end();
     });
-    EXPECT_GE(scales * 4, static_cast<long>(names.size()) * 3);
+    if (c.scaled) EXPECT_GE(scales * 4, static_cast<long>(names.size()) * 3);
     // Into the traces and back: the same picture.
     ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_ARRAY));
     ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
@@ -296,6 +299,44 @@ int CheckScaleTexts(TracceEP* window) {
   return shown;
 }
 
+// The time texts of every box of the scalp layout: the times of its
+// outermost lines, one each side of the trigger, and "[ms]", or none; alike
+// in every box, and none on the red zero line.
+void CheckTimeTexts(TracceEP* window) {
+  TraxEP* trax = window->GetTraxEP();
+  const QImage image = window->grab().toImage();
+  const QColor red(255, 0, 0);
+  int first = -1;
+  for (auto const& [sensor, region] : trax->GetSensorRegions()) {
+    const QRect box = erptest::Drawn(region, 980);
+    const QString name = QString::fromStdString(sensor->GetName());
+    std::vector<QString> times;
+    for (TraxEP::BoxText const& t : trax->GetBoxTexts()) {
+      double value = 0;
+      if (!box.contains(t.rect) || t.text == name || ReadScale(t.text, value)) continue;
+      times.push_back(t.text);
+      // The zero line runs down the box; the middle line, across it.
+      for (int x = t.rect.left(); x <= t.rect.right(); ++x) {
+        int down = 0;
+        for (int y = t.rect.top(); y <= t.rect.bottom(); ++y) down += image.pixelColor(x, y) == red;
+        EXPECT_LT(down, 3) << sensor->GetName() << ": \"" << t.text.toStdString() << "\" on the zero line";
+      }
+    }
+    std::sort(times.begin(), times.end(),
+              [](QString const& a, QString const& b) { return a.toInt() < b.toInt(); });
+    if (first < 0) first = static_cast<int>(times.size());
+    EXPECT_EQ(static_cast<int>(times.size()), first) << sensor->GetName();
+    if (times.size() == 3) {
+      EXPECT_LT(times[0].toInt(), 0) << sensor->GetName();
+      EXPECT_EQ(times[1], QStringLiteral("[ms]")) << sensor->GetName();
+      EXPECT_GT(times[2].toInt(), 0) << sensor->GetName();
+    } else {
+      EXPECT_TRUE(times.empty()) << sensor->GetName() << ": " << times.size() << " time texts";
+    }
+    if (::testing::Test::HasNonfatalFailure()) break;  // the first box at fault tells
+  }
+}
+
 }  // namespace
 
 // Small boxes of a dense cap in a window of a laptop's size and a roomy one
@@ -321,6 +362,7 @@ TEST(ErpDenseCap, ScaleTextsAreAlikeInEveryBoxAndStandAtTheirLevels) {
     QApplication::processEvents();
     ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
     const int shown = CheckScaleTexts(window);
+    CheckTimeTexts(window);
     qextest::SaveShot(wb.frame(), (std::string("erp_scalp_scale_") + std::to_string(c.channels) + "_" +
                                    std::to_string(c.width))
                                       .c_str());
@@ -336,7 +378,55 @@ TEST(ErpDenseCap, ScaleTextsAreAlikeInEveryBoxAndStandAtTheirLevels) {
     window->grab();
     // The step may have changed with the bars' settling; the texts are alike still.
     CheckScaleTexts(window);
+    CheckTimeTexts(window);
     ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_ARRAY));
     FileClose(wb);
   }
+}
+
+// The 61 electrodes of an 88-channel cap of the 10-10 system (its mastoids,
+// EOG and bipolar channels have no place on the head), in the Averages
+// window maximised for the scalp layout and restored again, as its title
+// bar's buttons do: boxes apart from each other, each showing its name and
+// the same scale and time texts, none over another.
+TEST(ErpDenseCap, ARestoredWindowKeepsTheBoxesOfACapApart) {
+  const std::vector<std::string> labels{
+      "Fp1", "Fpz", "Fp2", "F7",  "F3",  "Fz",  "F4",  "F8",  "FC5", "FC1", "FC2", "FC6", "T7",
+      "C3",  "Cz",  "C4",  "T8",  "CP5", "CP1", "CP2", "CP6", "P7",  "P3",  "Pz",  "P4",  "P8",
+      "POz", "O1",  "O2",  "AF7", "AF3", "AF4", "AF8", "F5",  "F1",  "F2",  "F6",  "FC3", "FCz",
+      "FC4", "C5",  "C1",  "C2",  "C6",  "CP3", "CP4", "P5",  "P1",  "P2",  "P6",  "PO5", "PO3",
+      "PO4", "PO6", "FT7", "FT8", "TP7", "TP8", "PO7", "PO8", "Oz"};
+  const std::string path = WriteCap(labels, tracecore::TypeCode::EEG, "cap61");
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  TracceEP* window = Open(wb, path);
+  ASSERT_NE(window, nullptr);
+  QMdiSubWindow* host = window->GetHost();
+  ASSERT_NE(host, nullptr);
+  host->showMaximized();
+  QApplication::processEvents();
+  ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_SCALP));
+  host->showNormal();
+  QApplication::processEvents();
+  // The offscreen screen's maximised frame is smaller: the frame and the
+  // window are given their sizes back.
+  wb.frame()->resize(1600, 1000);
+  host->resize(1000, 500);
+  QApplication::processEvents();
+  window->grab();
+  qextest::SaveShot(wb.frame(), "erp_scalp_cap61_restored");
+  TraxEP* trax = window->GetTraxEP();
+  auto const& regions = trax->GetSensorRegions();
+  ASSERT_EQ(regions.size(), labels.size());
+  for (auto a = regions.begin(); a != regions.end(); ++a)
+    for (auto b = std::next(a); b != regions.end(); ++b)
+      EXPECT_FALSE(erptest::Drawn(a->second, 980).intersects(erptest::Drawn(b->second, 980)))
+          << a->first->GetName() << " " << b->first->GetName();
+  CheckScaleTexts(window);
+  CheckTimeTexts(window);
+  const int named =
+      erptest::CheckTexts(trax, regions, 980, [](SensorType const* s) { return std::string(s->GetName()); });
+  EXPECT_EQ(named, static_cast<int>(regions.size()));
+  ASSERT_TRUE(Trigger(window, TracceEP::CM_DISPLAY_ARRAY));
+  FileClose(wb);
 }

@@ -24,6 +24,7 @@
 
 #include "erp_workbench.h"
 #include "plotpanes/traxep.h"
+#include "qexformat/native_fixture.h"
 #include "support/test_keys.h"
 #include "support/test_support.h"
 #include "support/text_capture.h"
@@ -356,30 +357,44 @@ TEST(ErpSingleTrial, OverAverageHoldsForAnotherAverage) {
   wb.client()->CmFileClose();
 }
 
-// The recording's date, from its clock: on the status line while the Average
-// Manager asks for the averages, and in the copy of a single trial. The copy,
-// picked from the menu, leaves the status line on the trial.
+// The recording's date, from its clock, as the recording viewer's traces
+// read it: on the status line while the Average Manager asks for the
+// averages, and in the copy of a single trial; so also for a native file,
+// whose header stores a date text of its own. The copy, picked from the
+// menu, leaves the status line on the trial.
 TEST(ErpSingleTrial, TheCopyTellsTheDateAndLeavesTheStatusLine) {
   const std::string dir = qextest::MakeTempDir("erpsingledate");
-  const std::string path = WriteIndexRecording(dir, 500, 4000, {1000, 2000});
-  rawtest::Boxes boxes;
-  rawtest::Workbench wb;
-  std::string managed;
-  TracceEP* window =
-      OpenAveraged(wb, path, false, [&managed](TFormMacro*) { managed = rawtest::StatusLine(); });
-  ASSERT_NE(window, nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
-  EXPECT_EQ(managed, "Recording date: 19/12/2026, 23:59:57.000");
-  ChooseInBox(window->GetErpModeBox(), 0);
-  ASSERT_TRUE(window->GetAverages().IsSingleTrialMode());
-  window->setFocus();
-  QApplication::processEvents();
-  qextest::PressAtFocus(Qt::Key_End);
-  const std::string status = window->StatusText();
-  ASSERT_NE(status.find("Trial 2/2"), std::string::npos) << status;
-  EXPECT_EQ(rawtest::StatusLine(), status);
-  const std::string copied = CopyThroughTheMenu(wb, window);
-  EXPECT_NE(copied.find("Recording Date: 19/12/2026, 23:59:57.000\n"), std::string::npos)
-      << copied.substr(0, 200);
-  EXPECT_EQ(rawtest::StatusLine(), status);
-  wb.client()->CmFileClose();
+  qextest::NativeSpec native;
+  native.rate = 500;
+  native.seconds = 8;
+  for (int at : {1000, 2000}) native.events.push_back({"S1", Event::Class::Spot, at, at});
+  const std::string nativePath = dir + "/dated.qex";
+  ASSERT_EQ(qextest::WriteNative(nativePath, native), 0);
+  struct Case {
+    std::string path;
+    std::string date;
+  };
+  for (Case const& c : {Case{WriteIndexRecording(dir, 500, 4000, {1000, 2000}), "19/12/2026, 23:59:57.000"},
+                        Case{nativePath, "7/3/2021, 09:05:00.000"}}) {
+    SCOPED_TRACE(c.path);
+    rawtest::Boxes boxes;
+    rawtest::Workbench wb;
+    std::string managed;
+    TracceEP* window =
+        OpenAveraged(wb, c.path, false, [&managed](TFormMacro*) { managed = rawtest::StatusLine(); });
+    ASSERT_NE(window, nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+    EXPECT_EQ(managed, "Recording date: " + c.date);
+    ChooseInBox(window->GetErpModeBox(), 0);
+    ASSERT_TRUE(window->GetAverages().IsSingleTrialMode());
+    window->setFocus();
+    QApplication::processEvents();
+    qextest::PressAtFocus(Qt::Key_End);
+    const std::string status = window->StatusText();
+    ASSERT_NE(status.find("Trial 2/2"), std::string::npos) << status;
+    EXPECT_EQ(rawtest::StatusLine(), status);
+    const std::string copied = CopyThroughTheMenu(wb, window);
+    EXPECT_NE(copied.find("Recording Date: " + c.date + "\n"), std::string::npos) << copied.substr(0, 200);
+    EXPECT_EQ(rawtest::StatusLine(), status);
+    wb.client()->CmFileClose();
+  }
 }

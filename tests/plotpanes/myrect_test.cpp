@@ -6,7 +6,6 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,27 +114,15 @@ TEST(ScalpRegions, DenseCapsStaySeparate) {
   const MyRect frame(960, 540, 1920, 1080);
   std::map<const SensorType*, MyRect> regions;
   EXPECT_EQ(Get2DViewRegions(regions, cap.list, frame), 257);
-  // The boxes take the spacing of most electrodes: the few closer pairs (at
-  // the spiral's pole) overlap by less than half a box.
-  std::set<const SensorType*> overlapping;
-  for (auto a = regions.begin(); a != regions.end(); ++a) {
-    EXPECT_TRUE(frame.Contains(a->second)) << a->first->GetName();
-    EXPECT_GT(a->second.m_height, 20);
-    for (auto b = std::next(a); b != regions.end(); ++b)
-      if (a->second.Overlap(b->second)) {
-        overlapping.insert(a->first);
-        overlapping.insert(b->first);
-        EXPECT_TRUE(std::abs(a->second.m_cx - b->second.m_cx) * 2 >= a->second.m_width ||
-                    std::abs(a->second.m_cy - b->second.m_cy) * 2 >= a->second.m_height)
-            << a->first->GetName() << " " << b->first->GetName();
-      }
-  }
-  EXPECT_LE(overlapping.size() * 10, regions.size());
+  // The few closer pairs (at the spiral's pole) would overlap at the exact
+  // places: the boxes stand in a grid, apart.
+  ExpectSeparateBoxesInside(regions, frame);
+  for (const auto& [s, r] : regions) EXPECT_GT(r.m_height, 20) << s->GetName();
 }
 
 // A second electrode at one position (T3 beside T7, as caps of both
 // namings list) or a pair far closer than the cap's spacing leaves the
-// boxes the size of the cap without it.
+// boxes the size of the cap without it, and apart.
 TEST(ScalpRegions, CloseOrCoincidentElectrodesDoNotShrinkTheBoxes) {
   const MyRect frame(800, 500, 1600, 1000);
   Montage plain = Load("biosemi64");
@@ -160,12 +147,7 @@ TEST(ScalpRegions, CloseOrCoincidentElectrodesDoNotShrinkTheBoxes) {
       EXPECT_GE(r.m_height * 10, usual.m_height * 9) << s->GetName();
       EXPECT_GE(r.m_width * 10, usual.m_width * 9) << s->GetName();
     }
-    // Only the added electrode's box overlaps others.
-    for (auto a = regions.begin(); a != regions.end(); ++a)
-      for (auto b = std::next(a); b != regions.end(); ++b)
-        if (a->second.Overlap(b->second))
-          EXPECT_TRUE(a->first->GetName() == "T3" || b->first->GetName() == "T3")
-              << a->first->GetName() << " " << b->first->GetName();
+    ExpectSeparateBoxesInside(regions, frame);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/os/muldiv.h"
 #include "syscore/platformobject.h"
 #include "syscore/window.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/defaultsensors.h"
 #include "tracecore/recording/progresscmd.h"
 #include "tracecore/sensors.h"
@@ -417,4 +418,14 @@ TmpEEGTraceCursorType::~TmpEEGTraceCursorType() {
   if (!m_pFileInfo) return;
   m_pFileInfo->SetCursor(m_Cursor, true);
   m_pFileInfo->SetMtgIndex(m_nMtgIndex, nullptr);
+}
+
+std::string RecordingDateText(EEGFileInfoType const& recording) {
+  EEGTraceInfoType const* trace = recording.GetTIT();
+  XTime const* start = trace ? trace->GetStartRecTime() : nullptr;
+  if (!start ||
+      !tracecore::IsCalendarDay(static_cast<int>(start->GetYear()), static_cast<int>(start->GetMonth()),
+                                static_cast<int>(start->GetDay())))
+    return recording.GetFileRecordDate();
+  return recording.GetTimeStrFromSmpl(0, XTime::dtDateTimeMs, 0);
 }

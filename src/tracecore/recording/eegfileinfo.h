@@ -159,3 +159,8 @@ class TmpEEGTraceCursorType {
   TraceCursorType m_Cursor;
   unsigned short m_nMtgIndex;
 };
+
+// The recording's date as the viewers write it: the calendar clock of its
+// first sample (d/m/yyyy, hh:mm:ss.mmm), as the traces' status line reads it;
+// the text its driver stored where that clock names no day of the calendar.
+std::string RecordingDateText(EEGFileInfoType const& recording);

@@ -19,7 +19,6 @@
 #include "syscore/window.h"
 #include "tracecore/averaging/trialinfo.h"
 #include "tracecore/processors.h"
-#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/descriptors.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/openfailure.h"
@@ -29,16 +28,6 @@
 #include "widgets/widgetextras/pmodule.h"
 
 namespace rawviewer {
-
-std::string StartDateText(EEGFileInfoType const& recording) {
-  EEGTraceInfoType const* trace = recording.GetTIT();
-  XTime const* start = trace ? trace->GetStartRecTime() : nullptr;
-  if (!start ||
-      !tracecore::IsCalendarDay(static_cast<int>(start->GetYear()), static_cast<int>(start->GetMonth()),
-                                static_cast<int>(start->GetDay())))
-    return {};
-  return recording.GetTimeStrFromSmpl(0, XTime::dtDateTimeMs, 0);
-}
 
 int OpenRecordingFile(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, DataRecord* data,
                       PatientRecord* patient, PModule* module, viewercore::OpenGuard& guard,
@@ -52,9 +41,9 @@ int OpenRecordingFile(QWidget* client, GlobalWindow* gw, FileTypeDescr const* ty
   auto opened = [&](EEGFileInfoType* rec) {
     // A driver that names no date of its own leaves the recording's: the
     // calendar clock of its first sample, as the traces' status line reads it.
-    if (rec->GetFileRecordDate().empty()) rec->SetFileRecordDate(StartDateText(*rec));
+    if (rec->GetFileRecordDate().empty()) rec->SetFileRecordDate(RecordingDateText(*rec));
     const std::string date =
-        *data->GetRecordDate() ? std::string(data->GetRecordDate()) : rec->GetFileRecordDate();
+        *data->GetRecordDate() ? std::string(data->GetRecordDate()) : RecordingDateText(*rec);
     char status[256];
     std::snprintf(status, sizeof status, "%s %s", module->GetMsg("RecordingDate").c_str(), date.c_str());
     if (gw->m_pStatusText) gw->m_pStatusText->SetText(status);

@@ -24,10 +24,6 @@ class OpenGuard;
 
 namespace rawviewer {
 
-// The calendar day and clock of the recording's first sample ("19/12/2026,
-// 14:30:25.250"); empty for a recording whose clock has no date.
-std::string StartDateText(EEGFileInfoType const& recording);
-
 // 0 with the open recording (given back through DeleteEEGFileInfo by the
 // caller); -1 after the failure was reported, with nothing left open.
 int OpenRecordingFile(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, DataRecord* data,

@@ -28,7 +28,7 @@ bool TracceEP::DoExportAverage(std::ostringstream& out) const {
     out << "Patient Name: " << (m_pFile->GetPatientName() ? m_pFile->GetPatientName() : "") << "\n";
     out << "Patient Birthdate: " << (m_pFile->GetPatientBirthDate() ? m_pFile->GetPatientBirthDate() : "")
         << "\n";
-    out << "Recording Date: " << m_pFile->GetFileRecordDate() << "\n";
+    out << "Recording Date: " << RecordingDateText(*m_pFile) << "\n";
   }
   main->Export(out, mode);
   return true;
@@ -45,7 +45,7 @@ long long TracceEP::DoExportTrial(std::ostringstream& out) const {
   out << "Patient Name: " << (m_pFile->GetPatientName() ? m_pFile->GetPatientName() : "") << "\n";
   out << "Patient Birthdate: " << (m_pFile->GetPatientBirthDate() ? m_pFile->GetPatientBirthDate() : "")
       << "\n";
-  out << "Recording Date: " << m_pFile->GetFileRecordDate() << "\n";
+  out << "Recording Date: " << RecordingDateText(*m_pFile) << "\n";
   out << "Average Name: " << main->GetName() << "\n";
   out << "Data Type: ERP\n\n";
   out << "Trial (Index/Count): " << main->GetCurrTrialIndex() + 1 << "/" << main->GetNumTrials() << "\n";
