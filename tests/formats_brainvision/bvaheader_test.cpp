@@ -86,7 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"negative channels", With([](HeaderSpec& s) { s.channelsKey = "-3"; }), -140},
         FailCase{"garbage channels", With([](HeaderSpec& s) { s.channelsKey = "lots"; }), -140},
         FailCase{"huge channels", With([](HeaderSpec& s) { s.channelsKey = "99999999999"; }), -140},
-        FailCase{"missing interval", With([](HeaderSpec& s) { s.interval.clear(); }), -150},
+        FailCase{"missing interval", With([](HeaderSpec& s) { s.interval.clear(); }), -150,
+                 "Its \"SamplingInterval\" line, the microseconds between two samples, is missing: the "
+                 "header is damaged."},
+        FailCase{"empty interval",
+                 With([](HeaderSpec& s) {
+                   s.interval.clear();
+                   s.extraCommon = "SamplingInterval=\r\n";
+                 }),
+                 -150, "Its \"SamplingInterval\" (\"\") is not a positive number of microseconds"},
         FailCase{"zero interval", With([](HeaderSpec& s) { s.interval = "0"; }), -150},
         FailCase{"negative interval", With([](HeaderSpec& s) { s.interval = "-1000"; }), -150},
         FailCase{"garbage interval", With([](HeaderSpec& s) { s.interval = "fast"; }), -150,

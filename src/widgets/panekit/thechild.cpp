@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolBar>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +120,7 @@ TheChild::~TheChild() {
     if (harbor) harbor->removeToolBar(bar);
     delete bar.data();
   }
+  TakeAwayRowsReserve(harbor);
 
   // The splitter goes with its panes, unless it is going already (its host
   // window is being destroyed and takes this window with it).
@@ -427,7 +430,62 @@ void TheChild::RedrawSpeedAndStatus() {
       first = false;
     }
   }
+  KeepToolbarRows();
   ReWriteStatus();
+}
+
+namespace {
+
+constexpr char kRowsReserve[] = "toolbarRowsReserve";
+
+QToolBar* RowsReserve(QMainWindow* harbor, bool make) {
+  auto* reserve = harbor->findChild<QToolBar*>(kRowsReserve, Qt::FindDirectChildrenOnly);
+  if (reserve || !make) return reserve;
+  reserve = new QToolBar(harbor);
+  reserve->setObjectName(kRowsReserve);
+  reserve->setMovable(false);
+  reserve->setFloatable(false);
+  reserve->toggleViewAction()->setVisible(false);
+  reserve->setContextMenuPolicy(Qt::PreventContextMenu);
+  return reserve;
+}
+
+void TakeAwayRowsReserve(QMainWindow* harbor) {
+  QToolBar* reserve = harbor ? RowsReserve(harbor, false) : nullptr;
+  if (!reserve || harbor->toolBarArea(reserve) == Qt::NoToolBarArea) return;
+  reserve->hide();
+  if (harbor->toolBarBreak(reserve)) harbor->removeToolBarBreak(reserve);
+  harbor->removeToolBar(reserve);
+}
+
+}  // namespace
+
+void TheChild::KeepToolbarRows() {
+  QMainWindow* harbor = m_GW.m_pHarbor ? m_GW.m_pHarbor.data() : m_GW.m_pFrame.data();
+  if (!harbor) return;
+  TakeAwayRowsReserve(harbor);
+  // The rows this window's bars take: each begins after a break.
+  int rows = 0;
+  for (int index : {1, 2}) {
+    PToolbar* bar = m_Toolbars[static_cast<size_t>(index)];
+    if (!bar || bar->actions().isEmpty() || harbor->toolBarArea(bar) == Qt::NoToolBarArea) continue;
+    if (rows == 0 || harbor->toolBarBreak(bar)) ++rows;
+    m_ToolbarRowHeight = std::max(m_ToolbarRowHeight, bar->sizeHint().height());
+  }
+  m_ToolbarRows = rows;
+  int most = rows, height = m_ToolbarRowHeight;
+  for (auto it = m_GW.GetWinBegin(); it != m_GW.GetWinEnd(); ++it) {
+    TheChild const* other = *it;
+    if (!other || other->m_bDying) continue;
+    most = std::max(most, other->m_ToolbarRows);
+    height = std::max(height, other->m_ToolbarRowHeight);
+  }
+  if (most <= rows || height <= 0) return;
+  QToolBar* reserve = RowsReserve(harbor, true);
+  reserve->setFixedHeight((most - rows) * height);
+  harbor->addToolBarBreak(Qt::TopToolBarArea);
+  harbor->addToolBar(Qt::TopToolBarArea, reserve);
+  reserve->show();
 }
 
 void TheChild::RemoveSpeedAndStatus() {
@@ -441,6 +499,8 @@ void TheChild::RemoveSpeedAndStatus() {
       harbor->removeToolBar(bar);
     }
   }
+  // The next window's bars take the rows kept for them.
+  TakeAwayRowsReserve(harbor);
   if (m_GW.m_pStatusText)
     m_GW.m_pStatusText->SetText("");
   else if (m_GW.m_pStatusBar)
