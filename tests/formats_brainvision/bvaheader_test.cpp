@@ -89,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"missing interval", With([](HeaderSpec& s) { s.interval.clear(); }), -150,
                  "Its \"SamplingInterval\" line, the microseconds between two samples, is missing: the "
                  "header is damaged."},
-        FailCase{"empty interval",
-                 With([](HeaderSpec& s) {
+        FailCase{"empty interval", With([](HeaderSpec& s) {
                    s.interval.clear();
                    s.extraCommon = "SamplingInterval=\r\n";
                  }),
@@ -110,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"missing data file", With([](HeaderSpec& s) { s.dataFile = "other.eeg"; }), -10},
         FailCase{"empty data file", With([](HeaderSpec& s) { s.dataFile = ""; }), -10},
         FailCase{"data file is a folder", With([](HeaderSpec& s) { s.dataFile = "."; }), -10}),
-    [](testing::TestParamInfo<FailCase> const& info) { return qextest::CaseName(info.index, info.param.what); });
+    [](testing::TestParamInfo<FailCase> const& info) {
+      return qextest::CaseName(info.index, info.param.what);
+    });
 
 // The refusal's words go to whoever opened the file, for its one box: the
 // driver shows none of its own.

@@ -29,6 +29,7 @@
 #include <regex>
 #include <string>
 
+#include "formkit/montages/montageselect.h"
 #include "freqstore/freqstore.h"
 #include "plotpanes/mappa.h"
 #include "psdkit/macroforms.h"
@@ -108,7 +109,11 @@ class SpectraRoad : public ::testing::Test {
     qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
       manager->FillList();
       QList<QListWidgetItem*> const items = manager->ListBoxMacro->findItems(name, Qt::MatchExactly);
-      ASSERT_EQ(items.size(), 1) << name.toStdString();
+      if (items.size() != 1) {
+        ADD_FAILURE() << name.toStdString() << " is not listed";
+        manager->reject();
+        return;
+      }
       QListWidget* list = manager->ListBoxMacro;
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
       ButtonOf(manager, "OK")->click();
@@ -143,6 +148,9 @@ void ClickBoxOnScreen(QCheckBox* box) {
   option.initFrom(box);
   option.text = box->text();
   QWidget* top = box->window();
+  // The frame is the active window again once a dialog closed.
+  top->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(top));
   QPoint const at =
       box->mapTo(top, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
   QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, at);
@@ -156,31 +164,45 @@ void ClickBoxOnScreen(QCheckBox* box) {
 void ClickTitle(TheChild* window) {
   QMdiSubWindow* host = GW().GetRelativeChild(window);
   ASSERT_NE(host, nullptr);
+  // The frame is the active window again once a dialog closed.
+  host->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host->window()));
   QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(host->width() / 2, 8));
   QApplication::processEvents();
 }
 
 // The montage in force in the recording's windows.
 MontageType const* Shown() {
-  EEGFileInfoType* recording = rawviewer::Session::Get().GetRecording();
+  auto* spectrum = Find<Spectrum>();
+  EEGFileInfoType* recording = spectrum ? spectrum->GetRecording() : nullptr;
   return recording && recording->GetTIT() ? recording->GetTIT()->GetMtg() : nullptr;
 }
 
-// The trace window's montage list clicked open and the montage `name`
-// chosen in it from the keyboard.
-void ChooseTraceMontage(TracceEEG* traces, QString const& name) {
-  PComboBoxEx* combo = traces->GetControl(TracceEEG::IDC_CB_MONTAGE);
-  ASSERT_NE(combo, nullptr);
-  const int index = combo->findText(name);
-  ASSERT_GE(index, 0) << name.toStdString();
-  QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
+// Tools > "Montages..." and the montage `name` clicked and selected in the
+// manager.
+void ChooseMontage(rawtest::Workbench& wb, QString const& name) {
+  QAction* montages = nullptr;
+  for (QAction* a : wb.ToolsMenu()->actions())
+    if (a->text().remove('&') == "Montages...") montages = a;
+  ASSERT_NE(montages, nullptr);
+  bool chose = false;
+  qextest::AnswerNextModal<TFormMtgSelect>([&](TFormMtgSelect* manager) {
+    QTreeWidget* list = manager->lvMontages;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (list->topLevelItem(i)->text(0) == name) {
+        list->scrollToItem(list->topLevelItem(i));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->topLevelItem(i)).center());
+        chose = true;
+      }
+    if (chose)
+      manager->BitBtnSelect->click();
+    else
+      manager->BitBtnCancel->click();
+  });
+  montages->trigger();
   QApplication::processEvents();
-  ASSERT_NE(QApplication::focusWidget(), nullptr);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
-  for (int i = 0; i < index; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  QApplication::processEvents();
-  ASSERT_EQ(combo->currentText(), name);
+  ASSERT_TRUE(chose) << name.toStdString();
 }
 
 // Save Spectra with the proposed name and the comments as the dialog starts
@@ -338,7 +360,7 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
     char const* from;
     char const* to;
     char const* said;
-    bool total = false;  // typed into the total band
+    bool total = false;      // typed into the total band
     bool tabThenOk = false;  // the field left by Tab, then OK clicked
   };
   for (Case c :
@@ -498,6 +520,7 @@ TEST_F(SpectraRoad, TheTTestBoxFollowsTheUsersClicksThroughMontageChanges) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
   {
     SpectraMacro other;
+    ASSERT_EQ(other.SaveAs((MacroFolder() + "Default.smx").c_str()), 0);
     other.SetColor(0x0080FF);
     ASSERT_EQ(other.SaveAs((MacroFolder() + "Other.smx").c_str()), 0);
   }
@@ -517,6 +540,13 @@ TEST_F(SpectraRoad, TheTTestBoxFollowsTheUsersClicksThroughMontageChanges) {
   ASSERT_NE(mgr->GetSecondary(), nullptr);
   ASSERT_TRUE(page->cbStat->isChecked());
   Choose(wb, studio::CM_TILECHILDREN, false);
+  // Tile Vertical leaves the spectrum window where it was over the traces:
+  // the user drags it into the right half.
+  QMdiSubWindow* host = GW().GetRelativeChild(spectrum);
+  ASSERT_NE(host, nullptr);
+  QSize const area = wb.client()->viewport()->size();
+  host->setGeometry(area.width() / 2, 0, area.width() - area.width() / 2, area.height());
+  QApplication::processEvents();
 
   // The trace window in front, then a click on the box.
   ClickTitle(traces);
@@ -529,14 +559,11 @@ TEST_F(SpectraRoad, TheTTestBoxFollowsTheUsersClicksThroughMontageChanges) {
   EXPECT_FALSE(mgr->IsStatisticsEnabled());
   qextest::SaveShot(wb.frame(), "spectra_ttest_unticked_beside_the_traces");
 
-  // Another montage in the trace window, then the spectrum window's title:
+  // Another montage for the trace window, then the spectrum window's title:
   // the spectra follow, the t-test stays off.
   ClickTitle(traces);
   MontageType const* first = Shown();
-  PComboBoxEx* montages = traces->GetControl(TracceEEG::IDC_CB_MONTAGE);
-  ASSERT_NE(montages, nullptr);
-  const QString other = montages->currentText() == "CAR" ? montages->itemText(0) : QString("CAR");
-  ChooseTraceMontage(traces, other);
+  ChooseMontage(wb, "CAR");
   ASSERT_NE(Shown(), first);
   ClickTitle(spectrum);
   ASSERT_TRUE(WaitFor([&] { return mgr->GetMain()->GetMontage() == *Shown(); }));
@@ -551,7 +578,7 @@ TEST_F(SpectraRoad, TheTTestBoxFollowsTheUsersClicksThroughMontageChanges) {
   ASSERT_TRUE(page->cbStat->isChecked());
   ClickTitle(traces);
   MontageType const* second = Shown();
-  ChooseTraceMontage(traces, QString::fromStdString(first->GetName()));
+  ChooseMontage(wb, QString::fromStdString(first->GetName()));
   ASSERT_NE(Shown(), second);
   ClickBoxOnScreen(page->cbStat);
   ASSERT_TRUE(WaitFor([&] { return mgr->GetMain()->GetMontage() == *Shown(); }));
@@ -581,8 +608,11 @@ TEST_F(SpectraRoad, TheColourOfAComparedSpectrumStaysOutOfTheMacroFile) {
   SpectrumOf(spectrum, "Default");
   SpectraMgr* mgr = spectrum->GetManager();
   ASSERT_EQ(mgr->Size(), 2u);
+  SpectMacroResult const* first = *mgr->begin();
   SpectMacroResult const* made = *std::next(mgr->begin());
-  EXPECT_NE(made->GetMacro().GetColor(), mgr->GetMain()->GetMacro().GetColor()) << "not told apart";
+  EXPECT_EQ(first->GetName(), "Other");
+  EXPECT_EQ(made->GetName(), "Default");
+  EXPECT_NE(made->GetMacro().GetColor(), first->GetMacro().GetColor()) << "not told apart";
   EXPECT_NE(qextest::ReadFile(folder + "Default.smx").find("Color=\"16711680\""), std::string::npos)
       << qextest::ReadFile(folder + "Default.smx");
   // The viewer closed with the spectra.

@@ -93,6 +93,32 @@ TheChild::TheChild(GlobalWindow& gw, const char* name, PModule* module, const Ch
   ReWriteStatus();
 }
 
+namespace {
+
+constexpr char kRowsReserve[] = "toolbarRowsReserve";
+
+QToolBar* RowsReserve(QMainWindow* harbor, bool make) {
+  auto* reserve = harbor->findChild<QToolBar*>(kRowsReserve, Qt::FindDirectChildrenOnly);
+  if (reserve || !make) return reserve;
+  reserve = new QToolBar(harbor);
+  reserve->setObjectName(kRowsReserve);
+  reserve->setMovable(false);
+  reserve->setFloatable(false);
+  reserve->toggleViewAction()->setVisible(false);
+  reserve->setContextMenuPolicy(Qt::PreventContextMenu);
+  return reserve;
+}
+
+void TakeAwayRowsReserve(QMainWindow* harbor) {
+  QToolBar* reserve = harbor ? RowsReserve(harbor, false) : nullptr;
+  if (!reserve || harbor->toolBarArea(reserve) == Qt::NoToolBarArea) return;
+  reserve->hide();
+  if (harbor->toolBarBreak(reserve)) harbor->removeToolBarBreak(reserve);
+  harbor->removeToolBar(reserve);
+}
+
+}  // namespace
+
 TheChild::~TheChild() {
   // Focus changes while the window comes apart must not record it anywhere.
   m_bDying = true;
@@ -434,58 +460,32 @@ void TheChild::RedrawSpeedAndStatus() {
   ReWriteStatus();
 }
 
-namespace {
-
-constexpr char kRowsReserve[] = "toolbarRowsReserve";
-
-QToolBar* RowsReserve(QMainWindow* harbor, bool make) {
-  auto* reserve = harbor->findChild<QToolBar*>(kRowsReserve, Qt::FindDirectChildrenOnly);
-  if (reserve || !make) return reserve;
-  reserve = new QToolBar(harbor);
-  reserve->setObjectName(kRowsReserve);
-  reserve->setMovable(false);
-  reserve->setFloatable(false);
-  reserve->toggleViewAction()->setVisible(false);
-  reserve->setContextMenuPolicy(Qt::PreventContextMenu);
-  return reserve;
-}
-
-void TakeAwayRowsReserve(QMainWindow* harbor) {
-  QToolBar* reserve = harbor ? RowsReserve(harbor, false) : nullptr;
-  if (!reserve || harbor->toolBarArea(reserve) == Qt::NoToolBarArea) return;
-  reserve->hide();
-  if (harbor->toolBarBreak(reserve)) harbor->removeToolBarBreak(reserve);
-  harbor->removeToolBar(reserve);
-}
-
-}  // namespace
-
 void TheChild::KeepToolbarRows() {
   QMainWindow* harbor = m_GW.m_pHarbor ? m_GW.m_pHarbor.data() : m_GW.m_pFrame.data();
-  if (!harbor) return;
+  if (!harbor || !harbor->centralWidget() || !harbor->layout()) return;
   TakeAwayRowsReserve(harbor);
-  // The rows this window's bars take: each begins after a break.
-  int rows = 0;
-  for (int index : {1, 2}) {
-    PToolbar* bar = m_Toolbars[static_cast<size_t>(index)];
-    if (!bar || bar->actions().isEmpty() || harbor->toolBarArea(bar) == Qt::NoToolBarArea) continue;
-    if (rows == 0 || harbor->toolBarBreak(bar)) ++rows;
-    m_ToolbarRowHeight = std::max(m_ToolbarRowHeight, bar->sizeHint().height());
-  }
-  m_ToolbarRows = rows;
-  int most = rows, height = m_ToolbarRowHeight;
-  for (auto it = m_GW.GetWinBegin(); it != m_GW.GetWinEnd(); ++it) {
-    TheChild const* other = *it;
-    if (!other || other->m_bDying) continue;
-    most = std::max(most, other->m_ToolbarRows);
-    height = std::max(height, other->m_ToolbarRowHeight);
-  }
-  if (most <= rows || height <= 0) return;
+  // Where the windows' area begins below this window's bars, and the lowest
+  // place any open window's bars left it.
+  auto top = [harbor] {
+    harbor->layout()->activate();
+    return harbor->centralWidget()->y();
+  };
+  const int own = top();
+  m_ToolbarBottom = own;
+  int most = own;
+  for (auto it = m_GW.GetWinBegin(); it != m_GW.GetWinEnd(); ++it)
+    if (TheChild const* other = *it; other && !other->m_bDying) most = std::max(most, other->m_ToolbarBottom);
+  if (most <= own) return;
   QToolBar* reserve = RowsReserve(harbor, true);
-  reserve->setFixedHeight((most - rows) * height);
+  reserve->setFixedHeight(most - own);
   harbor->addToolBarBreak(Qt::TopToolBarArea);
   harbor->addToolBar(Qt::TopToolBarArea, reserve);
   reserve->show();
+  // The row's own spacing comes on top of its height.
+  if (const int over = top() - most; over != 0 && reserve->height() - over > 0) {
+    reserve->setFixedHeight(reserve->height() - over);
+    top();
+  }
 }
 
 void TheChild::RemoveSpeedAndStatus() {

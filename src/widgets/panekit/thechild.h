@@ -323,8 +323,7 @@ class TheChild : public QWidget {
   std::unique_ptr<QMenu> m_ChildMenu;
   std::unique_ptr<PButtonGadget> m_ToolButton;
   std::array<QPointer<PToolbar>, 3> m_Toolbars;  // owned
-  int m_ToolbarRows = 0;      // rows of bars the window took when last active
-  int m_ToolbarRowHeight = 0;
+  int m_ToolbarBottom = 0;                       // the frame's toolbar area's height with the window's bars
   QPointer<QMdiSubWindow> m_WatchedHost;
   QMetaObject::Connection m_HostActivation;
 };
