@@ -64,7 +64,7 @@ void SpectraMacro::Reset() {
   const std::string path = m_path, name = m_name;
   SpectraMacro& self = *this;
   // The members' own initial values, without the file a constructor reads.
-  self.m_color = 0xFF0000;
+  self.m_color = self.m_storedColor = 0xFF0000;
   self.m_numSteps = 1;
   self.m_stepsIncMS = 100;
   self.m_window = "Rectangular";
@@ -114,7 +114,7 @@ int SpectraMacro::WriteXML(pugi::xml_node& node) const {
   node.append_attribute("StepsIncMS") = m_stepsIncMS;
   node.append_attribute("nOverlapPerc") = m_overlapPerc;
   node.append_attribute("fFFTSeconds") = m_fftSeconds;
-  node.append_attribute("Color") = m_color;
+  node.append_attribute("Color") = m_storedColor;
   node.append_attribute("ContrastValue") = m_contrastValue;
   node.append_attribute("EvSelMode") = static_cast<int>(m_evSelMode);
   node.append_attribute("EpochsToUse") = m_numEpochs;
@@ -137,7 +137,7 @@ int SpectraMacro::ReadXML(pugi::xml_node const& node) {
   m_overlapPerc = node.attribute("nOverlapPerc").as_uint();
   m_fftSeconds = node.attribute("fFFTSeconds").as_double();
   if (!std::isfinite(m_fftSeconds)) m_fftSeconds = 0.0;
-  m_color = node.attribute("Color").as_uint();
+  m_color = m_storedColor = node.attribute("Color").as_uint();
   m_contrastValue = node.attribute("ContrastValue").as_int();
   int ev = node.attribute("EvSelMode").as_int();
   m_evSelMode = ev >= 0 && ev <= 2 ? static_cast<EpochsSelectionMode>(ev) : AllEpochs;

@@ -71,8 +71,14 @@ class SpectraMacro {
   void SetEpochsSelMode(EpochsSelectionMode mode) { m_evSelMode = mode; }
   unsigned int GetNumEpochsToUse() const { return m_numEpochs; }
   void SetNumEpochsToUse(unsigned long long n) { m_numEpochs = static_cast<unsigned int>(n); }
+  // The colour the spectrum is drawn in; SetColor makes it the one a file
+  // of the macro gets as well.
   unsigned int GetColor() const { return m_color; }
-  void SetColor(unsigned int color) { m_color = color; }
+  void SetColor(unsigned int color) { m_color = m_storedColor = color; }
+  // Draws the spectrum in another colour than the macro's own (a compared
+  // spectrum told apart from the others on screen) and leaves the colour a
+  // file of the macro gets as it was.
+  void SetShownColor(unsigned int color) { m_color = color; }
   std::string const& GetName() const { return m_name; }
   void SetName(char const* name) { m_name = name ? name : ""; }
   char const* GetDSPWindowName() const { return m_window.c_str(); }
@@ -105,6 +111,7 @@ class SpectraMacro {
 
  private:
   unsigned int m_color = 0xFF0000;
+  unsigned int m_storedColor = 0xFF0000;
   int m_numSteps = 1;
   int m_stepsIncMS = 100;
   std::string m_window = "Rectangular";

@@ -307,7 +307,9 @@ void TFormSpectrumMacro::ReadControls() {
   m_macro->SetAcceptStateList(Chosen(lvStateAccept));
   m_macro->SetAcceptSpotList(Chosen(lvSpotAccept));
   m_macro->SetRejectEventsList(Chosen(lvReject));
-  m_macro->SetColor(m_color);
+  // The colour a compared spectrum is shown in stays out of the file unless
+  // the user chose it.
+  if (m_color != m_macro->GetColor()) m_macro->SetColor(m_color);
   m_macro->SetContrastValue(udContrastValue->value());
   m_macro->SetEpochsSelMode(rbESMAllEpochs->isChecked() ? static_cast<SpectraMacro::EpochsSelectionMode>(0)
                                                         : static_cast<SpectraMacro::EpochsSelectionMode>(1));
@@ -561,7 +563,7 @@ void TellApart(SpectraMacro& macro, SpectraMgr const& mgr) {
     static unsigned const palette[] = {0xFF0000, 0x00A000, 0x0080FF, 0xA000A0, 0x808000, 0x004080, 0x606060};
     for (unsigned c : palette)
       if (!colors.count(c)) {
-        macro.SetColor(c);
+        macro.SetShownColor(c);
         break;
       }
   }

@@ -148,6 +148,7 @@ TFormListenerSpectra1::TFormListenerSpectra1(QWidget* window, GenericPlatform* p
   // ratio, on the scale at its right edge: ticking one unticks the other, so
   // that what is ticked is what is drawn.
   connect(cbStat, &QCheckBox::toggled, this, [this](bool on) {
+    if (!m_updating) m_tTestChosen = on;
     if (on && cbSpectRatio->isChecked()) cbSpectRatio->setChecked(false);
     if (m_mgr) m_mgr->EnableStatistics(on);
     BackToWindow();
@@ -302,9 +303,19 @@ void TFormListenerSpectra1::UpdateControls() {
   lblStatNote->setText(why);
   lblStatNote->setVisible(!why.isEmpty());
   cbStat->setEnabled(why.isEmpty());
-  // The t-test comes with a secondary spectrum unless the ratio is shown instead.
-  bool const both = s && why.isEmpty() && !cbSpectRatio->isChecked();
-  if (cbStat->isChecked() != both) cbStat->setChecked(both);
+  // The t-test comes with a secondary spectrum unless the ratio is shown
+  // instead; unticked by the user, it stays so for that spectrum.
+  SpectMacroResult const* compared = m_mgr ? m_mgr->GetSecondary() : s;
+  if (compared != m_compared) {
+    m_compared = compared;
+    if (compared) m_tTestChosen = !cbSpectRatio->isChecked();
+  }
+  bool const both = s && why.isEmpty() && m_tTestChosen && !cbSpectRatio->isChecked();
+  if (cbStat->isChecked() != both) {
+    m_updating = true;
+    cbStat->setChecked(both);
+    m_updating = false;
+  }
 }
 
 double TFormListenerSpectra1::GetThreshold() const {

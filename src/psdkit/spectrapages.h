@@ -71,6 +71,12 @@ class TFormListenerSpectra1 : public TFormListener {
   bool m_filling = false;
   // The threshold chosen, or typed and taken; what a refused text gives back.
   double m_threshold = 0.05;
+  // The t-test as the user left it for the secondary spectrum compared: a
+  // recompute or a refill of the lists keeps it; another secondary spectrum
+  // brings the t-test again unless the ratio is shown.
+  SpectMacroResult const* m_compared = nullptr;
+  bool m_tTestChosen = true;
+  bool m_updating = false;
 };
 
 class TFormListenerSpectraBCI : public TFormListener {

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -274,7 +275,17 @@ void Spectrum::RedrawSpeedAndStatus() {
   // never runs inside the focus change.
   if (m_following) return;
   m_following = true;
-  QTimer::singleShot(0, this, [this] {
+  FollowMontageLater(0);
+}
+
+void Spectrum::FollowMontageLater(int ms) {
+  QTimer::singleShot(ms, this, [this] {
+    // A click that brought the window forward (on a box of the side bar)
+    // ends first: the recompute's progress would take its release.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+      FollowMontageLater(20);
+      return;
+    }
     if (isVisible()) FollowMontage();
     m_following = false;
   });

@@ -173,6 +173,8 @@ class Spectrum : public TheChild {
   // Recomputes both compared results when the recording's montage was changed
   // elsewhere (the trace window's list) since they were computed.
   void FollowMontage();
+  // FollowMontage after `ms` once no mouse button is held.
+  void FollowMontageLater(int ms);
   void CmSetEntity(int id);
   void CmNarrow();
   void CmWide();

@@ -86,7 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"negative channels", With([](HeaderSpec& s) { s.channelsKey = "-3"; }), -140},
         FailCase{"garbage channels", With([](HeaderSpec& s) { s.channelsKey = "lots"; }), -140},
         FailCase{"huge channels", With([](HeaderSpec& s) { s.channelsKey = "99999999999"; }), -140},
-        FailCase{"missing interval", With([](HeaderSpec& s) { s.interval.clear(); }), -150},
+        FailCase{"missing interval", With([](HeaderSpec& s) { s.interval.clear(); }), -150,
+                 "Its \"SamplingInterval\" line, the microseconds between two samples, is missing: the "
+                 "header is damaged."},
+        FailCase{"empty interval", With([](HeaderSpec& s) {
+                   s.interval.clear();
+                   s.extraCommon = "SamplingInterval=\r\n";
+                 }),
+                 -150, "Its \"SamplingInterval\" (\"\") is not a positive number of microseconds"},
         FailCase{"zero interval", With([](HeaderSpec& s) { s.interval = "0"; }), -150},
         FailCase{"negative interval", With([](HeaderSpec& s) { s.interval = "-1000"; }), -150},
         FailCase{"garbage interval", With([](HeaderSpec& s) { s.interval = "fast"; }), -150,
@@ -102,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"missing data file", With([](HeaderSpec& s) { s.dataFile = "other.eeg"; }), -10},
         FailCase{"empty data file", With([](HeaderSpec& s) { s.dataFile = ""; }), -10},
         FailCase{"data file is a folder", With([](HeaderSpec& s) { s.dataFile = "."; }), -10}),
-    [](testing::TestParamInfo<FailCase> const& info) { return qextest::CaseName(info.index, info.param.what); });
+    [](testing::TestParamInfo<FailCase> const& info) {
+      return qextest::CaseName(info.index, info.param.what);
+    });
 
 // The refusal's words go to whoever opened the file, for its one box: the
 // driver shows none of its own.

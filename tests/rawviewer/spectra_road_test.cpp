@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -25,6 +29,7 @@
 #include <regex>
 #include <string>
 
+#include "formkit/montages/montageselect.h"
 #include "freqstore/freqstore.h"
 #include "plotpanes/mappa.h"
 #include "psdkit/macroforms.h"
@@ -34,12 +39,17 @@
 #include "psdkit/spectrumwin.h"
 #include "qexformat/native_fixture.h"
 #include "scalpplot/electinfo.h"
+#include "studio/studiocommands.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
 #include "viewers/raw/rawviewer_session.h"
 #include "viewers/raw/spectmapeeg.h"
+#include "viewers/raw/tracceeeg.h"
 #include "widgets/panekit/globalwindow.h"
+#include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/commands.h"
 #include "workbench_fixture.h"
 
@@ -92,10 +102,108 @@ class SpectraRoad : public ::testing::Test {
     return spectrum;
   }
 
+  // The spectrum of the macro named `name` in the Spectra Manager that the
+  // Spectrum button (the first spectrum) or the side bar's New... brings up.
+  void SpectrumOf(Spectrum* spectrum, QString const& name) {
+    bool chose = false;
+    qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+      manager->FillList();
+      QList<QListWidgetItem*> const items = manager->ListBoxMacro->findItems(name, Qt::MatchExactly);
+      if (items.size() != 1) {
+        ADD_FAILURE() << name.toStdString() << " is not listed";
+        manager->reject();
+        return;
+      }
+      QListWidget* list = manager->ListBoxMacro;
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
+      ButtonOf(manager, "OK")->click();
+      chose = true;
+    });
+    const size_t before = spectrum->GetManager()->Size();
+    if (before == 0) {
+      Choose(wb, spectrum->GetMenuID(), true);
+    } else {
+      QPushButton* button = spectrum->GetSpectraPage()->BtnSpectraNew;
+      QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+    EXPECT_TRUE(WaitFor([&] { return chose && spectrum->GetManager()->Size() == before + 1; }));
+    QApplication::processEvents();
+  }
+
   std::string dir = qextest::MakeTempDir("spectraroad");
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
 };
+
+// The folder of the macro files, where the Spectra Manager lists them.
+std::string MacroFolder() {
+  const std::string path = SpectraMacro::DefaultMacroPath();
+  return path.substr(0, path.size() - std::string("Default.smx").size());
+}
+
+// A mouse press and release on the frame's window where the box is drawn at
+// the press, as the pointer of a user who aims at the box and clicks.
+void ClickBoxOnScreen(QCheckBox* box) {
+  QStyleOptionButton option;
+  option.initFrom(box);
+  option.text = box->text();
+  QWidget* top = box->window();
+  // The frame is the active window again once a dialog closed.
+  top->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+  QPoint const at =
+      box->mapTo(top, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+  QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+  QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+}
+
+// The window's frame clicked on its title, as a user brings a tiled window
+// forward.
+void ClickTitle(TheChild* window) {
+  QMdiSubWindow* host = GW().GetRelativeChild(window);
+  ASSERT_NE(host, nullptr);
+  // The frame is the active window again once a dialog closed.
+  host->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host->window()));
+  QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(host->width() / 2, 8));
+  QApplication::processEvents();
+}
+
+// The montage in force in the recording's windows.
+MontageType const* Shown() {
+  auto* spectrum = Find<Spectrum>();
+  EEGFileInfoType* recording = spectrum ? spectrum->GetRecording() : nullptr;
+  return recording && recording->GetTIT() ? recording->GetTIT()->GetMtg() : nullptr;
+}
+
+// Tools > "Montages..." and the montage `name` clicked and selected in the
+// manager.
+void ChooseMontage(rawtest::Workbench& wb, QString const& name) {
+  QAction* montages = nullptr;
+  for (QAction* a : wb.ToolsMenu()->actions())
+    if (a->text().remove('&') == "Montages...") montages = a;
+  ASSERT_NE(montages, nullptr);
+  bool chose = false;
+  qextest::AnswerNextModal<TFormMtgSelect>([&](TFormMtgSelect* manager) {
+    QTreeWidget* list = manager->lvMontages;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (list->topLevelItem(i)->text(0) == name) {
+        list->scrollToItem(list->topLevelItem(i));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->topLevelItem(i)).center());
+        chose = true;
+      }
+    if (chose)
+      manager->BitBtnSelect->click();
+    else
+      manager->BitBtnCancel->click();
+  });
+  montages->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(chose) << name.toStdString();
+}
 
 // Save Spectra with the proposed name and the comments as the dialog starts
 // (no first protocol): the file is written where it was chosen and the box
@@ -252,7 +360,7 @@ TEST_F(SpectraRoad, DefineBandsRefusesBadEdgesInWords) {
     char const* from;
     char const* to;
     char const* said;
-    bool total = false;  // typed into the total band
+    bool total = false;      // typed into the total band
     bool tabThenOk = false;  // the field left by Tab, then OK clicked
   };
   for (Case c :
@@ -400,6 +508,120 @@ TEST_F(SpectraRoad, MapsOfARecordingWithoutPositionsSaySoOnce) {
   EXPECT_EQ(scalp->GetMapMissingText(), scalpplot::kNoPositionsText);
   scalp->repaint();
   qextest::SaveShot(wb.frame(), "scalp_map_renamed_channels");
+}
+
+// Two spectra compared with the t-test, the windows tiled side by side and
+// the trace window in front: a click on the spectrum window's "Show t-test"
+// box unticks it (the bars of the window coming forward take the rows of the
+// trace window's, the box stays under the pointer); the user's choice stays
+// through the recompute on another montage chosen in the trace window, and a
+// click on the box as the window comes forward on a new montage toggles it.
+TEST_F(SpectraRoad, TheTTestBoxFollowsTheUsersClicksThroughMontageChanges) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  {
+    SpectraMacro other;
+    ASSERT_EQ(other.SaveAs((MacroFolder() + "Default.smx").c_str()), 0);
+    other.SetColor(0x0080FF);
+    ASSERT_EQ(other.SaveAs((MacroFolder() + "Other.smx").c_str()), 0);
+  }
+  Open();
+  auto* spectrum = Find<Spectrum>();
+  auto* traces = Find<TracceEEG>();
+  ASSERT_TRUE(spectrum && traces);
+  SpectrumOf(spectrum, "Default");
+  SpectrumOf(spectrum, "Other");
+  TFormListenerSpectra1* page = spectrum->GetSpectraPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->lvSecondaryList->topLevelItemCount(), 1);
+  QTreeWidget* secondaries = page->lvSecondaryList;
+  QTest::mouseClick(secondaries->viewport(), Qt::LeftButton, {},
+                    secondaries->visualItemRect(secondaries->topLevelItem(0)).center());
+  SpectraMgr* mgr = spectrum->GetManager();
+  ASSERT_NE(mgr->GetSecondary(), nullptr);
+  ASSERT_TRUE(page->cbStat->isChecked());
+  Choose(wb, studio::CM_TILECHILDREN, false);
+  // Tile Vertical leaves the spectrum window where it was over the traces:
+  // the user drags it into the right half.
+  QMdiSubWindow* host = GW().GetRelativeChild(spectrum);
+  ASSERT_NE(host, nullptr);
+  QSize const area = wb.client()->viewport()->size();
+  host->setGeometry(area.width() / 2, 0, area.width() - area.width() / 2, area.height());
+  QApplication::processEvents();
+
+  // The trace window in front, then a click on the box.
+  ClickTitle(traces);
+  ASSERT_EQ(GW().m_pCurrentChild, traces);
+  QPoint const before = page->cbStat->mapToGlobal(QPoint());
+  ClickBoxOnScreen(page->cbStat);
+  ASSERT_EQ(GW().m_pCurrentChild, spectrum);
+  EXPECT_EQ(page->cbStat->mapToGlobal(QPoint()), before) << "the box moved as its window came forward";
+  EXPECT_FALSE(page->cbStat->isChecked()) << "the click was lost";
+  EXPECT_FALSE(mgr->IsStatisticsEnabled());
+  qextest::SaveShot(wb.frame(), "spectra_ttest_unticked_beside_the_traces");
+
+  // Another montage for the trace window, then the spectrum window's title:
+  // the spectra follow, the t-test stays off.
+  ClickTitle(traces);
+  MontageType const* first = Shown();
+  ChooseMontage(wb, "CAR");
+  ASSERT_NE(Shown(), first);
+  ClickTitle(spectrum);
+  ASSERT_TRUE(WaitFor([&] { return mgr->GetMain()->GetMontage() == *Shown(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(mgr->GetSecondary()->GetMontage() == *Shown(), true);
+  EXPECT_FALSE(page->cbStat->isChecked()) << "the recompute ticked the t-test again";
+  EXPECT_FALSE(mgr->IsStatisticsEnabled());
+
+  // Ticked again, the montage changed back, then a click straight on the box:
+  // the spectra follow and the box is unticked.
+  ClickBoxOnScreen(page->cbStat);
+  ASSERT_TRUE(page->cbStat->isChecked());
+  ClickTitle(traces);
+  MontageType const* second = Shown();
+  ChooseMontage(wb, QString::fromStdString(first->GetName()));
+  ASSERT_NE(Shown(), second);
+  ClickBoxOnScreen(page->cbStat);
+  ASSERT_TRUE(WaitFor([&] { return mgr->GetMain()->GetMontage() == *Shown(); }));
+  QApplication::processEvents();
+  EXPECT_FALSE(page->cbStat->isChecked()) << "the click on the box was undone";
+  EXPECT_FALSE(mgr->IsStatisticsEnabled());
+  qextest::SaveShot(wb.frame(), "spectra_ttest_clicked_on_a_new_montage");
+  QFile::remove(QString::fromStdString(MacroFolder() + "Other.smx"));
+}
+
+// "Default" the first spectrum, and a second one of a macro in the same
+// colour: the second is drawn in another colour, and the macro files keep
+// their own ("Default.smx" rewritten with the last macro used).
+TEST_F(SpectraRoad, TheColourOfAComparedSpectrumStaysOutOfTheMacroFile) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  const std::string folder = MacroFolder();
+  {
+    SpectraMacro macro;
+    macro.SetColor(0xFF0000);
+    ASSERT_EQ(macro.SaveAs((folder + "Other.smx").c_str()), 0);
+    ASSERT_EQ(macro.SaveAs((folder + "Default.smx").c_str()), 0);
+  }
+  Open();
+  auto* spectrum = Find<Spectrum>();
+  ASSERT_NE(spectrum, nullptr);
+  SpectrumOf(spectrum, "Other");
+  SpectrumOf(spectrum, "Default");
+  SpectraMgr* mgr = spectrum->GetManager();
+  ASSERT_EQ(mgr->Size(), 2u);
+  SpectMacroResult const* first = *mgr->begin();
+  SpectMacroResult const* made = *std::next(mgr->begin());
+  EXPECT_EQ(first->GetName(), "Other");
+  EXPECT_EQ(made->GetName(), "Default");
+  EXPECT_NE(made->GetMacro().GetColor(), first->GetMacro().GetColor()) << "not told apart";
+  EXPECT_NE(qextest::ReadFile(folder + "Default.smx").find("Color=\"16711680\""), std::string::npos)
+      << qextest::ReadFile(folder + "Default.smx");
+  // The viewer closed with the spectra.
+  rawviewer::Session::Get().Close(GW().m_pClient.data(), &GW());
+  QApplication::processEvents();
+  EXPECT_NE(qextest::ReadFile(folder + "Default.smx").find("Color=\"16711680\""), std::string::npos)
+      << qextest::ReadFile(folder + "Default.smx");
+  EXPECT_NE(qextest::ReadFile(folder + "Other.smx").find("Color=\"16711680\""), std::string::npos);
+  QFile::remove(QString::fromStdString(folder + "Other.smx"));
 }
 
 }  // namespace

@@ -152,12 +152,15 @@ int BVAFileInfoType::ReadHeader(std::string const& text, std::string const& path
   // Microseconds per sample; the rate is rounded, as the interval is often
   // written with few digits (244.141 for 4096 Hz).
   double interval = 0;
-  const std::string intervalText = Get(common, "SamplingInterval", "0");
+  const std::string intervalText = Get(common, "SamplingInterval", "");
   size_t used = 0;
   if (!platform::ParseDouble(intervalText, interval, &used) || !std::isfinite(interval) || interval <= 0) {
-    tracecore::SetOpenFailure(this,
-                              "Its \"SamplingInterval\" (\"" + intervalText +
-                                  "\") is not a positive number of microseconds: the header is damaged.");
+    tracecore::SetOpenFailure(
+        this, bva::FindIniEntry(common, "SamplingInterval") == nullptr
+                  ? std::string("Its \"SamplingInterval\" line, the microseconds between two samples, is "
+                                "missing: the header is damaged.")
+                  : "Its \"SamplingInterval\" (\"" + intervalText +
+                        "\") is not a positive number of microseconds: the header is damaged.");
     return kErrInterval;
   }
   const double rate = std::round(1e6 / interval);

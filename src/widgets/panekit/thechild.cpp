@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolBar>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +93,32 @@ TheChild::TheChild(GlobalWindow& gw, const char* name, PModule* module, const Ch
   ReWriteStatus();
 }
 
+namespace {
+
+constexpr char kRowsReserve[] = "toolbarRowsReserve";
+
+QToolBar* RowsReserve(QMainWindow* harbor, bool make) {
+  auto* reserve = harbor->findChild<QToolBar*>(kRowsReserve, Qt::FindDirectChildrenOnly);
+  if (reserve || !make) return reserve;
+  reserve = new QToolBar(harbor);
+  reserve->setObjectName(kRowsReserve);
+  reserve->setMovable(false);
+  reserve->setFloatable(false);
+  reserve->toggleViewAction()->setVisible(false);
+  reserve->setContextMenuPolicy(Qt::PreventContextMenu);
+  return reserve;
+}
+
+void TakeAwayRowsReserve(QMainWindow* harbor) {
+  QToolBar* reserve = harbor ? RowsReserve(harbor, false) : nullptr;
+  if (!reserve || harbor->toolBarArea(reserve) == Qt::NoToolBarArea) return;
+  reserve->hide();
+  if (harbor->toolBarBreak(reserve)) harbor->removeToolBarBreak(reserve);
+  harbor->removeToolBar(reserve);
+}
+
+}  // namespace
+
 TheChild::~TheChild() {
   // Focus changes while the window comes apart must not record it anywhere.
   m_bDying = true;
@@ -118,6 +146,7 @@ TheChild::~TheChild() {
     if (harbor) harbor->removeToolBar(bar);
     delete bar.data();
   }
+  TakeAwayRowsReserve(harbor);
 
   // The splitter goes with its panes, unless it is going already (its host
   // window is being destroyed and takes this window with it).
@@ -427,7 +456,36 @@ void TheChild::RedrawSpeedAndStatus() {
       first = false;
     }
   }
+  KeepToolbarRows();
   ReWriteStatus();
+}
+
+void TheChild::KeepToolbarRows() {
+  QMainWindow* harbor = m_GW.m_pHarbor ? m_GW.m_pHarbor.data() : m_GW.m_pFrame.data();
+  if (!harbor || !harbor->centralWidget() || !harbor->layout()) return;
+  TakeAwayRowsReserve(harbor);
+  // Where the windows' area begins below this window's bars, and the lowest
+  // place any open window's bars left it.
+  auto top = [harbor] {
+    harbor->layout()->activate();
+    return harbor->centralWidget()->y();
+  };
+  const int own = top();
+  m_ToolbarBottom = own;
+  int most = own;
+  for (auto it = m_GW.GetWinBegin(); it != m_GW.GetWinEnd(); ++it)
+    if (TheChild const* other = *it; other && !other->m_bDying) most = std::max(most, other->m_ToolbarBottom);
+  if (most <= own) return;
+  QToolBar* reserve = RowsReserve(harbor, true);
+  reserve->setFixedHeight(most - own);
+  harbor->addToolBarBreak(Qt::TopToolBarArea);
+  harbor->addToolBar(Qt::TopToolBarArea, reserve);
+  reserve->show();
+  // The row's own spacing comes on top of its height.
+  if (const int over = top() - most; over != 0 && reserve->height() - over > 0) {
+    reserve->setFixedHeight(reserve->height() - over);
+    top();
+  }
 }
 
 void TheChild::RemoveSpeedAndStatus() {
@@ -441,6 +499,8 @@ void TheChild::RemoveSpeedAndStatus() {
       harbor->removeToolBar(bar);
     }
   }
+  // The next window's bars take the rows kept for them.
+  TakeAwayRowsReserve(harbor);
   if (m_GW.m_pStatusText)
     m_GW.m_pStatusText->SetText("");
   else if (m_GW.m_pStatusBar)

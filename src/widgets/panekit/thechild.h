@@ -145,6 +145,12 @@ class TheChild : public QWidget {
   virtual void SaveUserSettings() const;
   virtual void RedrawSpeedAndStatus();
   virtual void RemoveSpeedAndStatus();
+  // Keeps the frame's toolbar area as high as the most rows of bars an open
+  // window has shown: a window whose bars take fewer rows gets an empty row
+  // below them, so that the windows' controls stay where they are as the
+  // active window changes (a click on a window that comes forward lands where
+  // it was aimed). Run after the window's bars are placed.
+  void KeepToolbarRows();
   // The registry's notice (GlobalWindow::NotifyEvent); true when understood.
   virtual bool EvNotifyEvent(int code, int value) { return code < 32; }
 
@@ -317,6 +323,7 @@ class TheChild : public QWidget {
   std::unique_ptr<QMenu> m_ChildMenu;
   std::unique_ptr<PButtonGadget> m_ToolButton;
   std::array<QPointer<PToolbar>, 3> m_Toolbars;  // owned
+  int m_ToolbarBottom = 0;                       // the frame's toolbar area's height with the window's bars
   QPointer<QMdiSubWindow> m_WatchedHost;
   QMetaObject::Connection m_HostActivation;
 };

@@ -250,8 +250,10 @@ void TracceEP::RedrawSpeedAndStatus() {
   PToolbar* first = GetToolbar(1);
   PToolbar* second = GetToolbar(2);
   if (harbor && first && second && !first->actions().isEmpty() && !second->actions().isEmpty() &&
-      !harbor->toolBarBreak(second))
+      !harbor->toolBarBreak(second)) {
     harbor->insertToolBarBreak(second);
+    KeepToolbarRows();
+  }
 }
 
 void TracceEP::Activated() {
