@@ -1029,37 +1029,46 @@ TEST_F(EventTools, NavigatorDrawsTheEventsTheCalculatorAndAnImportAdd) {
   qextest::SaveShot(window->GetWindowBitmap(), "navigator_added_events");
 }
 
+namespace {
+
+// A native recording of 10 s opened in the workbench, with one "Mark" event
+// imported through the Events Manager's Import List...: the traces window.
+TracceEEG* OpenNativeWithOneImportedEvent(rawtest::Workbench& wb, std::string const& dir) {
+  qextest::NativeSpec spec;
+  spec.seconds = 10;
+  if (qextest::WriteNative(dir + "rec.qex", spec) != 0) return nullptr;
+  const std::string list = dir + "added.qev";
+  std::ofstream(list, std::ios::binary) << "256\r\nMark\r\n1 300 300\r\n";
+  {
+    rawtest::Boxes boxes;
+    if (!wb.Open(dir + "rec.qex")) return nullptr;
+  }
+  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  QMenu* menu = window ? window->GetChildMenu() : nullptr;
+  if (!menu) return nullptr;
+  qextest::InteractiveScope interactive;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    ChooseFileLater(list);
+    form->BitBtnImportList->click();
+    form->reject();
+  });
+  Q_EMIT menu->aboutToShow();
+  widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER)->trigger();
+  QApplication::processEvents();
+  return window;
+}
+
+}  // namespace
+
 // Closing a native recording whose events were changed asks whether to save
 // them over the recording's traces: the window goes once the question is
 // answered.
 TEST(EventsOnClose, TheSaveQuestionIsAskedOverTheRecordingsWindow) {
-  const std::string dir = qextest::MakeTempDir("closeask");
-  qextest::NativeSpec spec;
-  spec.seconds = 10;
-  ASSERT_EQ(qextest::WriteNative(dir + "rec.qex", spec), 0);
-  const std::string list = dir + "added.qev";
-  std::ofstream(list, std::ios::binary) << "256\r\nMark\r\n1 300 300\r\n";
-  rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  ASSERT_TRUE(wb.Open(dir + "rec.qex"));
-  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  TracceEEG* window = OpenNativeWithOneImportedEvent(wb, qextest::MakeTempDir("closeask"));
   ASSERT_NE(window, nullptr);
-  EventsManager& events = *window->GetRecording()->GetEvMgr();
-  const auto before = events.GetNumEvents();
-  {
-    qextest::InteractiveScope interactive;
-    qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
-      ChooseFileLater(list);
-      form->BitBtnImportList->click();
-      form->reject();
-    });
-    QMenu* menu = window->GetChildMenu();
-    ASSERT_NE(menu, nullptr);
-    Q_EMIT menu->aboutToShow();
-    widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER)->trigger();
-    QApplication::processEvents();
-  }
-  ASSERT_EQ(events.GetNumEvents(), before + 1);
+  ASSERT_EQ(window->GetRecording()->GetEvMgr()->GetNumAddedEvents(), 1u);
+  rawtest::Boxes boxes;
 
   bool asked = false, shown = false;
   QPointer<TracceEEG> watched(window);
@@ -1088,30 +1097,11 @@ TEST(EventsOnClose, ExitAsksOnceForTheAddedEvents) {
   for (const bool save : {false, true}) {
     SCOPED_TRACE(save ? "Yes" : "No");
     const std::string dir = qextest::MakeTempDir("exitask");
-    qextest::NativeSpec spec;
-    spec.seconds = 10;
-    ASSERT_EQ(qextest::WriteNative(dir + "rec.qex", spec), 0);
-    const std::string list = dir + "added.qev";
-    std::ofstream(list, std::ios::binary) << "256\r\nMark\r\n1 300 300\r\n";
     rawtest::Workbench wb;
-    {
-      rawtest::Boxes boxes;
-      ASSERT_TRUE(wb.Open(dir + "rec.qex"));
-    }
-    auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+    TracceEEG* window = OpenNativeWithOneImportedEvent(wb, dir);
     ASSERT_NE(window, nullptr);
-    qextest::InteractiveScope interactive;
-    qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
-      ChooseFileLater(list);
-      form->BitBtnImportList->click();
-      form->reject();
-    });
-    QMenu* menu = window->GetChildMenu();
-    ASSERT_NE(menu, nullptr);
-    Q_EMIT menu->aboutToShow();
-    widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER)->trigger();
-    QApplication::processEvents();
     ASSERT_EQ(window->GetRecording()->GetEvMgr()->GetNumAddedEvents(), 1u);
+    qextest::InteractiveScope interactive;
 
     // Every question answered as it shows: Yes to "quit?", `save` to the events'.
     std::vector<QString> asked;
