@@ -327,3 +327,35 @@ TEST(ErpSaveQuestion, AnAverageSavedFromItsMenuIsNotAskedAboutAgain) {
   EXPECT_EQ(questions.Count("has been modified"), 0);
   EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), other);
 }
+
+// A freshly computed average, never saved, saved with its window's "Save
+// Average": it takes the close question's road, the name beside the
+// recording offered, and the average goes there.
+TEST(ErpSaveQuestion, SaveAverageOfAnAverageWithoutAFileSavesItBesideTheRecording) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  const std::string dir = qextest::MakeTempDir("erpfresh");
+  const std::string path = erptest::CopyRecording(dir);
+  rawtest::Workbench wb;
+  TracceEP* window = nullptr;
+  {
+    rawtest::Boxes boxes;
+    window = erptest::OpenS255MeasuringCz(wb, path);
+  }
+  ASSERT_NE(window, nullptr);
+  AverageTypeBase* average = Shown(window);
+  ASSERT_NE(average, nullptr);
+  ASSERT_EQ(std::string(average->GetFileName()), "");
+  Settle(window);
+  {
+    // Without anyone to answer the save dialog, the name it offers is taken.
+    rawtest::Boxes boxes;
+    QMenu* menu = window->GetChildMenu();
+    Q_EMIT menu->aboutToShow();
+    Pick(window, TracceEP::CM_SAVE_AVERAGE);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+  }
+  EXPECT_TRUE(fs::exists(dir + "/test-S255.qav"));
+  EXPECT_FALSE(average->GetModified());
+  widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE)->trigger();
+  QApplication::processEvents();
+}

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "formats/bci2000/bci2kfileinfo.h"
 #include "formats/bci2000/bci2kinputform.h"
+#include "formkit/speller/codingform.h"
 #include "platform/os/msgsink.h"
 #include "speller_fixture.h"
 #include "support/driver_road.h"
@@ -341,4 +343,26 @@ TEST(Bci2000InputForm, FirstShowAsksAboveTheFormsButtons) {
   EXPECT_EQ(titles,
             (std::vector<std::string>{"Sensors List (one sensor label per line)", "BCI Encoder (Optional)"}));
   EXPECT_TRUE(clear) << "a dialog hides OK or \"P300 Inserter\"";
+}
+
+// "View Encoder..." without an encoder loaded: nothing to measure, so the
+// mean codeword length and the coding efficiency show no number.
+TEST(Bci2000InputForm, ViewEncoderWithoutAnEncoderShowsNoFigures) {
+  BCI2KFileInfoType bci;
+  qextest::InteractiveScope interactive;
+  Answered form(nullptr, nullptr, &bci);
+  form.show();
+  QApplication::processEvents();
+  bool shown = false;
+  qextest::AnswerNextModal<TFormCoding>([&](TFormCoding* view) {
+    shown = true;
+    for (QLineEdit* box : {view->ebMeanLength, view->ebCodingEfficiency}) {
+      SCOPED_TRACE(box->objectName().toStdString());
+      EXPECT_EQ(box->text().toStdString(), "--");
+    }
+    view->reject();
+  });
+  QTest::mouseClick(form.BitBtnEncoderView, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
 }

@@ -36,6 +36,7 @@
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/filters/filterprocessor.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/tracecursor.h"
 #include "tracewindow_fixture.h"
 #include "viewers/raw/tracceeeg.h"
 #include "viewers/shared/inserters/inserterforms.h"
@@ -524,6 +525,56 @@ TEST_F(RefusedValuesAt500Hz, CalculatorMillisecondBoxesTakeATypedTime) {
   EXPECT_TRUE(shown);
 }
 
+// The calculator's Shift moves events by at most the recording's length
+// either way: a longer time is refused in words with the limits, a count of
+// samples beyond it is not taken, and the length itself is.
+TEST_F(RefusedValuesAt500Hz, CalculatorShiftIsLimitedToTheRecordingsLength) {
+  TraceCursorType const* cursor = window->GetRecording()->GetTIT();
+  const unsigned sr = cursor->GetMemDataSR();
+  const int length = static_cast<int>(cursor->GetNumVirtualSamples(sr));
+  ASSERT_GT(length, 0);
+  const auto ms = [sr](double n) { return formkit::GeneralText(n * 1000.0 / sr).toStdString(); };
+  qextest::InteractiveScope interactive;
+  bool shown = false;
+  qextest::AnswerNextModal<TInserterEventCalculatorForm>([&](TInserterEventCalculatorForm* form) {
+    shown = true;
+    using F = TInserterEventCalculatorForm;
+    struct Shift {
+      int page;
+      QLineEdit* ms;
+      QSpinBox* samples;
+    };
+    for (Shift const& p : {Shift{F::pSp2Sp, form->ebSp2SpShiftMS, form->udSp2SpShiftSamples},
+                           Shift{F::pSt2St, form->ebSt2StShiftMS, form->udSt2StShiftSamples}}) {
+      SCOPED_TRACE(p.page);
+      form->pcSourceMode->setCurrentIndex(p.page);
+      QApplication::processEvents();
+      boxes.boxes.clear();
+      TypeInto(p.ms, "99999999", Done::Return, p.samples);
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_NE(boxes.boxes[0].text.find("Shift: 99999999 ms is out of range"), std::string::npos)
+          << boxes.boxes[0].text;
+      EXPECT_NE(boxes.boxes[0].text.find("Type from " + ms(-length) + " to " + ms(length) + " ms."),
+                std::string::npos)
+          << boxes.boxes[0].text;
+      EXPECT_EQ(p.samples->value(), 0);
+      TypeInto(p.samples, "50000000", Done::Return, p.ms);
+      EXPECT_LE(p.samples->value(), length);
+      EXPECT_GE(p.samples->value(), -length);
+      boxes.boxes.clear();
+      TypeInto(p.ms, ms(-length).c_str(), Done::Tab, p.samples);
+      EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+      EXPECT_EQ(p.samples->value(), -length);
+      ASSERT_TRUE(form->isVisible());
+    }
+    form->reject();
+  });
+  ASSERT_NE(Item(TracceEEG::CM_EVENTS_CALCULATOR), nullptr);
+  Item(TracceEEG::CM_EVENTS_CALCULATOR)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+}
+
 // The template inserter's offset takes a time typed into its millisecond box:
 // the offset goes to the nearest sample of the template.
 TEST_F(RefusedValuesAt500Hz, TemplateOffsetMillisecondBoxTakesATypedTime) {
@@ -545,6 +596,22 @@ TEST_F(RefusedValuesAt500Hz, TemplateOffsetMillisecondBoxTakesATypedTime) {
       EXPECT_EQ(form->udOffsetSamples->value(), 19);
       EXPECT_EQ(form->ebOffsetMS->text().toStdString(), "38.000");
       ASSERT_TRUE(form->isVisible()) << "Return took the value and left the form open";
+      // Return in the samples box, and in the millisecond box with nothing
+      // typed, stops at the box too.
+      EXPECT_EQ(SetOffDuring(form->udOffsetSamples,
+                             [&] { TypeInto(form->udOffsetSamples, "30", Done::Return, nullptr); }),
+                0);
+      EXPECT_EQ(form->udOffsetSamples->value(), 30);
+      EXPECT_EQ(SetOffDuring(form->ebOffsetMS,
+                             [&] {
+                               ASSERT_TRUE(qextest::ClickToFocus(form->ebOffsetMS));
+                               qextest::PressAtFocus(Qt::Key_Return);
+                             }),
+                0);
+      EXPECT_EQ(form->udOffsetSamples->value(), 30);
+      ASSERT_TRUE(form->isVisible());
+      TypeInto(form->ebOffsetMS, "37", Done::Tab, nullptr);
+      ASSERT_EQ(form->udOffsetSamples->value(), 19);
       for (BadCut const& bad :
            {BadCut{"abc", "Offset: \"abc\" is not a number of milliseconds"},
             BadCut{"200", "Offset: 200 ms is out of range at 500 Hz. Type from 0 to 198 ms."}}) {

@@ -673,6 +673,12 @@ void TInserterEventCalculatorForm::WireControls() {
         udSp2StDurationSmpl, udSt2StShiftSamples, udSt2StTrainOffset, udSt2StTrainStep, udSt2StTrainDuration,
         udSt2StResizeBegin, udSt2StResizeEnd, udSmartPulseMinRate, udSmartPulseMaxRate})
     connect(s, &QSpinBox::valueChanged, this, [this] { UpdateMsFields(); });
+  // A shift moves an event by at most the recording's length either way.
+  if (m_Cursor && m_Cursor->GetMemDataSR() > 0) {
+    const int length =
+        static_cast<int>(std::min<unsigned>(m_Cursor->GetNumVirtualSamples(m_Cursor->GetMemDataSR()), kMax));
+    for (QSpinBox* shift : {udSp2SpShiftSamples, udSt2StShiftSamples}) shift->setRange(-length, length);
+  }
   // The millisecond boxes beside a count of samples take a typed time too.
   const auto rate = [this] { return m_Cursor ? m_Cursor->GetMemDataSR() : 0u; };
   const auto show = [this] { UpdateMsFields(); };

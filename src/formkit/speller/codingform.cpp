@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <string>
 
 #include "formkit/formkit.h"
@@ -32,7 +33,10 @@ QString Text(Vx::VxSymbol const* symbol) {
 }
 
 // Fixed with two decimals in the user's notation.
-QString TwoDecimals(double value) { return formkit::FixedText(value, 15, 2); }
+// An undefined amount (nothing to measure) shows no number.
+QString TwoDecimals(double value) {
+  return std::isfinite(value) ? formkit::FixedText(value, 15, 2) : QString("--");
+}
 
 QTreeWidget* MakeTable(QWidget* parent, char const* name, QStringList const& columns) {
   auto* table = new QTreeWidget(parent);

@@ -78,13 +78,15 @@ class Session {
   // 0 on Cancel (or a save or export not made), which keeps everything shown;
   // 1 otherwise, and the close asks no more.
   int MayClose(GlobalWindow* gw);
+  // Asks where the average goes (a name beside the recording proposed) and
+  // saves it there; false when the user cancelled or gave up after a failure.
+  bool SaveAverage(AverageTypeBase* average, GlobalWindow* gw);
 
  private:
   Session() = default;
   void InitModules();
   void ForgetRecording(GlobalWindow* gw);
   void CreateWindows(QWidget* client, GlobalWindow* gw);
-  bool SaveAverage(AverageTypeBase* average, GlobalWindow* gw);
   void DeleteAverages();
 
   EEGFileInfoType* m_recording = nullptr;  // made and given back through the plug-in manager

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "plotpanes/traxep.h"
@@ -20,6 +21,7 @@
 #include "tracecore/filters/filterprocessor.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/sensors.h"
+#include "viewers/average/averageviewer_session.h"
 #include "viewers/average/building/averagebuild.h"
 #include "viewers/average/building/formaverager.h"
 #include "viewers/average/building/trialsums.h"
@@ -369,6 +371,12 @@ void TracceEP::ReProcess() {
 bool TracceEP::CmSaveAverage() {
   AverageTypeBase* main = m_Averages.GetMainAvg();
   if (!main) return false;
+  // An average never saved has no file yet: it is asked for, as at the close.
+  if (std::string(main->GetFileName()).empty()) {
+    if (!averageviewer::Session::Get().SaveAverage(main, &GW())) return false;
+    UpdateMenu();
+    return true;
+  }
   const int result = main->SaveAs(main->GetFileName(), GW().GetPlatform());
   if (result != 0) {
     Tell("Error", std::string("Unable to save the average ") + main->GetName() + ".");

@@ -652,6 +652,9 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
     udOffsetSamples->setValue(
         static_cast<int>(std::clamp<long long>(k, 0, static_cast<long long>(m_template.size()) - 1)));
   };
+  // Return ends the typing in a box and presses no button ("Load..." would
+  // open the template dialog every time).
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
   connect(BitBtnGo, &QPushButton::clicked, this, [this] { BitBtnGoClick(); });
   connect(ButtonUpdate, &QPushButton::clicked, this, [this] {
     FindPeaks();
