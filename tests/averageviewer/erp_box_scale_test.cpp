@@ -27,6 +27,9 @@
 
 namespace {
 
+using erptest::Pick;
+using erptest::Settle;
+
 // MNE's average of the "start" and "type B" trials, 0 to 1000 ms
 // (edf_reach_mne.py beside this file): each channel's farthest reach from its
 // mean, in µV.
@@ -64,20 +67,6 @@ TracceEP* Open(rawtest::Workbench& wb, std::string const& path, int width, int h
   TracceEP* window = erptest::TraceWindow();
   if (window) wb.frame()->resize(width, height);
   return window;
-}
-
-void Settle(TracceEP* window) {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    window->grab();
-  }
-}
-
-void Pick(TracceEP* window, int id) {
-  QAction* action = widgetextras::FindCommand(window->GetChildMenu(), id);
-  ASSERT_TRUE(action && action->isEnabled()) << id;
-  action->trigger();
-  Settle(window);
 }
 
 void Resize(rawtest::Workbench& wb, TracceEP* window, int width, int height) {

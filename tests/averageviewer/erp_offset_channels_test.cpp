@@ -27,6 +27,8 @@
 
 namespace {
 
+using erptest::Settle;
+
 constexpr int kRate = 500;
 const char* const kLabels[] = {"Channel 1", "Channel 2", "Channel 3", "Channel 4",
                                "EEG 1",     "EEG 2",     "EEG 3",     "EEG 4"};
@@ -66,13 +68,6 @@ std::string WriteOffsetsRecording(std::string const& dir) {
   qextest::WriteFile(dir + "/generic.eeg", samples);
   qextest::WriteFile(dir + "/generic.vmrk", markers);
   return dir + "/generic.vhdr";
-}
-
-void Settle(TracceEP* window) {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    window->grab();
-  }
 }
 
 // The rows of the image between `top` and `bottom` (held) in which the

@@ -33,6 +33,10 @@
 
 namespace {
 
+using erptest::ChooseInBox;
+using erptest::Pick;
+using erptest::Settle;
+
 namespace fs = std::filesystem;
 
 // Every question box that shows while it lives, its text kept and answered
@@ -85,31 +89,6 @@ class Questions {
 };
 
 const QString kAverageQuestion = QStringLiteral("The Average \"S255\" has been modified");
-
-void Settle(TracceEP* window) {
-  QApplication::processEvents();
-  window->grab();
-}
-
-// A command of the window's menu, as a user picks it.
-void Pick(TracceEP* window, int id) {
-  QAction* action = widgetextras::FindCommand(window->GetChildMenu(), id);
-  ASSERT_TRUE(action && action->isEnabled()) << id;
-  action->trigger();
-  Settle(window);
-}
-
-// The item of a toolbar box chosen from its list dropped down (F4) with the
-// arrow keys and Return, the box given the focus as a click gives it.
-void ChooseInBox(QComboBox* box, int item) {
-  box->setFocus(Qt::MouseFocusReason);
-  QApplication::processEvents();
-  ASSERT_EQ(QApplication::focusWidget(), box);
-  qextest::PressAtFocus(Qt::Key_F4);
-  for (int i = box->currentIndex(); i < item; ++i) qextest::PressAtFocus(Qt::Key_Down);
-  for (int i = box->currentIndex(); i > item; --i) qextest::PressAtFocus(Qt::Key_Up);
-  qextest::PressAtFocus(Qt::Key_Return);
-}
 
 // The box of the window's toolbar that lists the montages: the one just left
 // of the averaging mode box.

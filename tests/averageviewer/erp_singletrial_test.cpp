@@ -39,6 +39,8 @@
 
 namespace {
 
+using erptest::ChooseInBox;
+
 // A BrainVision recording of `count` samples at `rate` whose clock starts just
 // before midnight: channel IDX holds each sample's index, PULSE a one-sample
 // pulse of 100 µV 50 ms after every "S1" at the samples of `triggers`; "S2"
@@ -93,18 +95,6 @@ TracceEP* OpenAveraged(rawtest::Workbench& wb, std::string const& path, bool bot
   else
     erptest::ChooseMacros({"Edges"}, averageviewer::ChoiceAutomatic, seen);
   return erptest::OpenErp(wb, path) ? erptest::TraceWindow() : nullptr;
-}
-
-// The item of the focused combo box chosen from its list dropped down (F4)
-// with the arrow keys and Return.
-void ChooseInBox(QComboBox* box, int item) {
-  box->setFocus(Qt::TabFocusReason);
-  QApplication::processEvents();
-  ASSERT_EQ(QApplication::focusWidget(), box);
-  qextest::PressAtFocus(Qt::Key_F4);
-  for (int i = box->currentIndex(); i < item; ++i) qextest::PressAtFocus(Qt::Key_Down);
-  for (int i = box->currentIndex(); i > item; --i) qextest::PressAtFocus(Qt::Key_Up);
-  qextest::PressAtFocus(Qt::Key_Return);
 }
 
 // The pixels of the averages' colour in the traces.

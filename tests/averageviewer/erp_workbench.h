@@ -4,6 +4,7 @@
 // lists them, and the manager answered as a user answers it.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 
 #include "../rawviewer/workbench_fixture.h"
 #include "plotpanes/traxep.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "syscore/filepath.h"
 #include "tracecore/averaging.h"
@@ -31,6 +33,7 @@
 #include "viewers/average/window/traccep.h"
 #include "viewers/shared/sidebar/sidebartrax.h"
 #include "widgets/panekit/globalwindow.h"
+#include "widgets/widgetextras/commands.h"
 
 namespace erptest {
 
@@ -137,6 +140,34 @@ inline void ShowErpPage(TracceEP* window) {
     if (tabs->widget(i) == window->GetErpPage() || tabs->widget(i)->isAncestorOf(window->GetErpPage()))
       tabs->setCurrentIndex(i);
   QApplication::processEvents();
+}
+
+// The window drawn as it would be on screen, after what was posted to it.
+inline void Settle(TracceEP* window) {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    window->grab();
+  }
+}
+
+// A command of the window's menu, as a user picks it.
+inline void Pick(TracceEP* window, int id) {
+  QAction* action = widgetextras::FindCommand(window->GetChildMenu(), id);
+  ASSERT_TRUE(action && action->isEnabled()) << id;
+  action->trigger();
+  Settle(window);
+}
+
+// The item of a toolbar box chosen from its list dropped down (F4) with the
+// arrow keys and Return, the box given the focus as a click gives it.
+inline void ChooseInBox(QComboBox* box, int item) {
+  box->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), box);
+  qextest::PressAtFocus(Qt::Key_F4);
+  for (int i = box->currentIndex(); i < item; ++i) qextest::PressAtFocus(Qt::Key_Down);
+  for (int i = box->currentIndex(); i > item; --i) qextest::PressAtFocus(Qt::Key_Up);
+  qextest::PressAtFocus(Qt::Key_Return);
 }
 
 // A click on the row of the named average in a list of the "ERP" page.
