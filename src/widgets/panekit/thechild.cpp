@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
