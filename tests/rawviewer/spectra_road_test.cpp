@@ -540,8 +540,7 @@ TEST_F(SpectraRoad, TheTTestBoxFollowsTheUsersClicksThroughMontageChanges) {
   ASSERT_NE(mgr->GetSecondary(), nullptr);
   ASSERT_TRUE(page->cbStat->isChecked());
   Choose(wb, studio::CM_TILECHILDREN, false);
-  // Tile Vertical leaves the spectrum window where it was over the traces:
-  // the user drags it into the right half.
+  // Tiled side by side, the spectrum window dragged to fill the right half.
   QMdiSubWindow* host = GW().GetRelativeChild(spectrum);
   ASSERT_NE(host, nullptr);
   QSize const area = wb.client()->viewport()->size();
