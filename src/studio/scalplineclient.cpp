@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
@@ -11,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -257,7 +259,7 @@ bool ScalplineMDIClient::EvCommand(int id) {
       cascadeSubWindows();
       return true;
     case studio::CM_TILECHILDREN:
-      tileSubWindows();
+      CmTileVertical();
       return true;
     default:
       return false;
@@ -303,6 +305,22 @@ void ScalplineMDIClient::CmToggleToolbar() {
     bar->Hide();
   else
     bar->Show();
+}
+
+void ScalplineMDIClient::CmTileVertical() {
+  // A maximised window tiled as it stands takes its earlier size back as
+  // another window comes forward: every window leaves the maximised state
+  // first, and the tile comes once the windows restored have their sizes.
+  bool restored = false;
+  for (QMdiSubWindow* child : subWindowList())
+    if (child->isVisible() && child->isMaximized()) {
+      child->showNormal();
+      restored = true;
+    }
+  if (restored)
+    QTimer::singleShot(0, this, [this] { tileSubWindows(); });
+  else
+    tileSubWindows();
 }
 
 void ScalplineMDIClient::CmTileHorizontal() {

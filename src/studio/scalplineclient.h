@@ -81,6 +81,7 @@ class ScalplineMDIClient : public TBmpMenuMDIClient {
   void CmFileExit();
   void CmToggleToolbar();
   void CmTileHorizontal();
+  void CmTileVertical();
   void CmFilePrintSetup();
   // Prints the current view on one landscape page of the default printer.
   void CmFilePrint();

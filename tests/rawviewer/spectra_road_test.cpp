@@ -540,8 +540,7 @@ TEST_F(SpectraRoad, TheTTestBoxFollowsTheUsersClicksThroughMontageChanges) {
   ASSERT_NE(mgr->GetSecondary(), nullptr);
   ASSERT_TRUE(page->cbStat->isChecked());
   Choose(wb, studio::CM_TILECHILDREN, false);
-  // Tile Vertical leaves the spectrum window where it was over the traces:
-  // the user drags it into the right half.
+  // Tiled side by side, the spectrum window dragged to fill the right half.
   QMdiSubWindow* host = GW().GetRelativeChild(spectrum);
   ASSERT_NE(host, nullptr);
   QSize const area = wb.client()->viewport()->size();
@@ -622,6 +621,53 @@ TEST_F(SpectraRoad, TheColourOfAComparedSpectrumStaysOutOfTheMacroFile) {
       << qextest::ReadFile(folder + "Default.smx");
   EXPECT_NE(qextest::ReadFile(folder + "Other.smx").find("Color=\"16711680\""), std::string::npos);
   QFile::remove(QString::fromStdString(folder + "Other.smx"));
+}
+
+// The spectrum window maximised as its button brings it, then Window > "Tile
+// Vertical": both windows side by side at once, and they stay there when the
+// trace window is clicked on its title and on its plot.
+TEST_F(SpectraRoad, TileVerticalOfAMaximisedWindowPlacesEveryWindowToStay) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  Open();
+  Spectrum* spectrum = DefaultSpectrum();
+  auto* traces = Find<TracceEEG>();
+  ASSERT_TRUE(spectrum && traces);
+  QMdiSubWindow* right = GW().GetRelativeChild(spectrum);
+  QMdiSubWindow* left = GW().GetRelativeChild(traces);
+  ASSERT_TRUE(right && left);
+  ASSERT_TRUE(right->isMaximized());
+  Choose(wb, studio::CM_TILECHILDREN, false);
+  // Side by side over the whole workspace (the bars of the window in front
+  // may take a row more of it).
+  auto halves = [&](char const* when) {
+    QApplication::processEvents();
+    QSize const area = wb.client()->viewport()->size();
+    EXPECT_FALSE(left->isMaximized() || right->isMaximized()) << when;
+    EXPECT_EQ(left->geometry(), QRect(0, 0, left->width(), area.height())) << when;
+    EXPECT_EQ(right->geometry(), QRect(left->width(), 0, area.width() - left->width(), area.height()))
+        << when;
+    EXPECT_NEAR(left->width(), area.width() / 2, 1) << when;
+  };
+  halves("tiled");
+  ClickTitle(traces);
+  halves("the trace window's title clicked");
+  QTest::mouseClick(traces, Qt::LeftButton, {}, traces->rect().center());
+  halves("the trace window's plot clicked");
+  qextest::SaveShot(wb.frame(), "spectra_tiled_vertical_from_maximised");
+}
+
+// File > "Close the current file" with the spectrum window open clears the
+// status line of the recording's date and length.
+TEST_F(SpectraRoad, ClosingTheFileClearsTheStatusLine) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  Open();
+  ASSERT_NE(DefaultSpectrum(), nullptr);
+  ClickTitle(Find<TracceEEG>());
+  ASSERT_NE(rawtest::StatusLine().find("Length"), std::string::npos) << rawtest::StatusLine();
+  rawtest::ChooseFromMenu(wb, widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE));
+  ASSERT_FALSE(GW().m_bDataOpen);
+  QApplication::processEvents();
+  EXPECT_EQ(rawtest::StatusLine(), "");
 }
 
 }  // namespace

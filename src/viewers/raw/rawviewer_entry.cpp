@@ -139,6 +139,8 @@ void Session::TearDown(QWidget* client, GlobalWindow* gw) {
   Trace("%s", "EEG->Close: Prima di PifDel FilterStatusr");
   if (m_messageWindow) m_messageWindow->EvCommand(DataMessWin::CM_CLOSING);
   gw->ClearWinAndChilds();
+  // The windows left in front as the others went wrote theirs again.
+  if (gw->m_pStatusText) gw->m_pStatusText->SetText("");
   m_traceWindow = nullptr;
   m_tools.Remove();
   Trace("%s", "EEG->Close: Prima di FileClose");

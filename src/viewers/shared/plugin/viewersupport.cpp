@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <vector>
 
@@ -88,8 +89,12 @@ class RestoredSize : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // Only a window coming back from maximised or minimised: a window
+    // brought forward or tiled keeps the size it has.
+    constexpr Qt::WindowStates kAway = Qt::WindowMaximized | Qt::WindowMinimized;
     if (watched == m_host && event->type() == QEvent::WindowStateChange &&
-        !(m_host->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & kAway) &&
+        !(m_host->windowState() & kAway))
       // The frame puts its old geometry back after telling of the change.
       QTimer::singleShot(0, this, [this] { Fit(); });
     return false;
