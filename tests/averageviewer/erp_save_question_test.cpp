@@ -90,6 +90,20 @@ class Questions {
 
 const QString kAverageQuestion = QStringLiteral("The Average \"S255\" has been modified");
 
+// Another recording opened through File > "ERP Mode Open" (its S255 average
+// chosen): no "has been modified" question about the average shown, and the
+// other file is the one open.
+void OpenOtherWithoutTheQuestion(rawtest::Workbench& wb, std::string const& other) {
+  qextest::InteractiveScope interactive;
+  Questions questions([](QString const& text) {
+    return text.contains("has been modified") ? QMessageBox::Cancel : QMessageBox::No;
+  });
+  erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
+  ASSERT_TRUE(erptest::OpenErp(wb, other));
+  EXPECT_EQ(questions.Count("has been modified"), 0);
+  EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), other);
+}
+
 // The box of the window's toolbar that lists the montages: the one just left
 // of the averaging mode box.
 QComboBox* MontageBox(TracceEP* window) {
@@ -202,14 +216,7 @@ TEST(ErpSaveQuestion, AStoredAverageOnlyLookedAtIsNotAskedAboutWhenAnotherFileOp
     EXPECT_FALSE(Shown(window)->GetModified());
   }
 
-  qextest::InteractiveScope interactive;
-  Questions questions([](QString const& text) {
-    return text.contains("has been modified") ? QMessageBox::Cancel : QMessageBox::No;
-  });
-  erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
-  ASSERT_TRUE(erptest::OpenErp(wb, other));
-  EXPECT_EQ(questions.Count("has been modified"), 0);
-  EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), other);
+  OpenOtherWithoutTheQuestion(wb, other);
 }
 
 // File > Exit with a modified average: the program's "quit?" (Yes), then the
@@ -297,14 +304,7 @@ TEST(ErpSaveQuestion, AnAverageSavedFromItsMenuIsNotAskedAboutAgain) {
   EXPECT_FALSE(average->GetModified());
   EXPECT_NE(qextest::ReadFile(dir + "/test-S255.qav").find("Discard=\"4\""), std::string::npos);
 
-  qextest::InteractiveScope interactive;
-  Questions questions([](QString const& text) {
-    return text.contains("has been modified") ? QMessageBox::Cancel : QMessageBox::No;
-  });
-  erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
-  ASSERT_TRUE(erptest::OpenErp(wb, other));
-  EXPECT_EQ(questions.Count("has been modified"), 0);
-  EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), other);
+  OpenOtherWithoutTheQuestion(wb, other);
 }
 
 // A freshly computed average, never saved, saved with its window's "Save
