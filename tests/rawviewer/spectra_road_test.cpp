@@ -653,6 +653,12 @@ TEST_F(SpectraRoad, TileVerticalOfAMaximisedWindowPlacesEveryWindowToStay) {
   halves("the trace window's title clicked");
   QTest::mouseClick(traces, Qt::LeftButton, {}, traces->rect().center());
   halves("the trace window's plot clicked");
+  // Maximised by its title bar's button and given back by the restore button:
+  // the window goes back to its tiled half.
+  right->showMaximized();
+  QApplication::processEvents();
+  right->showNormal();
+  halves("maximised and restored");
   qextest::SaveShot(wb.frame(), "spectra_tiled_vertical_from_maximised");
 }
 

@@ -101,15 +101,20 @@ class RestoredSize : public QObject {
   }
 
  private:
+  // Only the first time: a window hosted minimised comes back at the small
+  // size it was made with. Later it comes back where it was placed (tiled,
+  // moved or sized by the user), whatever its size.
   void Fit() {
     QMdiArea* mdi = m_host->mdiArea();
-    if (!mdi || m_host->isMaximized() || m_host->isMinimized()) return;
+    if (m_placed || !mdi || m_host->isMaximized() || m_host->isMinimized()) return;
+    m_placed = true;
     const QSize area = mdi->viewport()->size();
     if (m_host->width() >= area.width() / 2 && m_host->height() >= area.height() / 2) return;
     m_host->setGeometry(QRect(QPoint(area.width() / 16, area.height() / 16), area * 3 / 4));
   }
 
   QMdiSubWindow* m_host;
+  bool m_placed = false;
 };
 
 }  // namespace
