@@ -90,6 +90,13 @@ class Questions {
 
 const QString kAverageQuestion = QStringLiteral("The Average \"S255\" has been modified");
 
+// The S255 average computed on a copy of the recording, whatever boxes the
+// open shows answered by default: the average window, or null.
+TracceEP* OpenS255WithoutBoxes(rawtest::Workbench& wb, std::string const& path) {
+  rawtest::Boxes boxes;
+  return erptest::OpenS255MeasuringCz(wb, path);
+}
+
 // Another recording opened through File > "ERP Mode Open" (its S255 average
 // chosen): no "has been modified" question about the average shown, and the
 // other file is the one open.
@@ -134,11 +141,7 @@ AverageTypeBase* Shown(TracceEP* window) { return window ? window->GetTraxEP()->
 TracceEP* OpenStoredAverage(rawtest::Workbench& wb, std::string& dir) {
   dir = qextest::MakeTempDir("erpstored");
   const std::string path = erptest::CopyRecording(dir);
-  TracceEP* window = nullptr;
-  {
-    rawtest::Boxes boxes;
-    window = erptest::OpenS255MeasuringCz(wb, path);
-  }
+  TracceEP* window = OpenS255WithoutBoxes(wb, path);
   if (!window) return nullptr;
   {
     qextest::InteractiveScope interactive;
@@ -231,11 +234,7 @@ TEST(ErpSaveQuestion, ExitAsksOnceForAModifiedAverage) {
     const std::string dir = qextest::MakeTempDir("erpexit");
     const std::string path = erptest::CopyRecording(dir);
     rawtest::Workbench wb;
-    TracceEP* window = nullptr;
-    {
-      rawtest::Boxes boxes;
-      window = erptest::OpenS255MeasuringCz(wb, path);
-    }
+    TracceEP* window = OpenS255WithoutBoxes(wb, path);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Shown(window)->GetModified()) << "a new average, never saved";
 
@@ -315,11 +314,7 @@ TEST(ErpSaveQuestion, SaveAverageOfAnAverageWithoutAFileSavesItBesideTheRecordin
   const std::string dir = qextest::MakeTempDir("erpfresh");
   const std::string path = erptest::CopyRecording(dir);
   rawtest::Workbench wb;
-  TracceEP* window = nullptr;
-  {
-    rawtest::Boxes boxes;
-    window = erptest::OpenS255MeasuringCz(wb, path);
-  }
+  TracceEP* window = OpenS255WithoutBoxes(wb, path);
   ASSERT_NE(window, nullptr);
   AverageTypeBase* average = Shown(window);
   ASSERT_NE(average, nullptr);

@@ -73,23 +73,38 @@ std::string DatedClockText(int year, int month, int day, long long ms, int mode,
 
 }  // namespace tracecore
 
-std::string ClockText(XTime const* t, XTime const* start, XTime::DTMode mode) {
-  if (!t) return {};
+namespace {
+
+// The milliseconds from the start's midnight to t: the start's calendar clock
+// (0 when it names none a day has) moved on by the span to t. False when either
+// time is not a tick count.
+bool MsFromStartsMidnight(XTime const* t, XTime const* start, bool& validClock, long long& ms) {
   auto* t64 = dynamic_cast<XTTime<long long> const*>(t);
   auto* s64 = dynamic_cast<XTTime<long long> const*>(start);
-  if (!t64 || !s64 || mode < XTime::dtTime || mode > XTime::dtDateTimeMs) return t->GetString(mode);
+  if (!t64 || !s64) return false;
   const long long rate = s64->GetResolutionSR() ? s64->GetResolutionSR() : 1;
   // A calendar clock that no day has is left out (a time class without one gives 0).
-  const bool valid = start->GetHour() < 24 && start->GetMinute() < 60 && start->GetSecond() < 60 &&
-                     start->GetMillisecond() < 1000;
+  validClock = start->GetHour() < 24 && start->GetMinute() < 60 && start->GetSecond() < 60 &&
+               start->GetMillisecond() < 1000;
   const long long clock =
-      valid ? ((start->GetHour() * 60LL + start->GetMinute()) * 60 + start->GetSecond()) * 1000 +
-                  start->GetMillisecond()
-            : 0;
+      validClock ? ((start->GetHour() * 60LL + start->GetMinute()) * 60 + start->GetSecond()) * 1000 +
+                       start->GetMillisecond()
+                 : 0;
   // Ticks at the start's resolution from its calendar clock: its own offset
   // from it, then the span to t.
   const long long ticks = s64->GetTicks() + t64->GetSamplesFrom64(start, static_cast<unsigned>(rate));
-  long long ms = clock + platform::MulDiv64(ticks, 1000, rate);
+  ms = clock + platform::MulDiv64(ticks, 1000, rate);
+  return true;
+}
+
+}  // namespace
+
+std::string ClockText(XTime const* t, XTime const* start, XTime::DTMode mode) {
+  if (!t) return {};
+  bool valid = false;
+  long long ms = 0;
+  if (mode < XTime::dtTime || mode > XTime::dtDateTimeMs || !MsFromStartsMidnight(t, start, valid, ms))
+    return t->GetString(mode);
   // With its date the day runs on past every midnight (a start without a
   // date shows the clock alone).
   if (mode != XTime::dtTime && mode != XTime::dtTimeMs)
@@ -103,20 +118,13 @@ std::string ClockText(XTime const* t, XTime const* start, XTime::DTMode mode) {
 }
 
 bool ClockFieldsOf(XTime const* t, XTime const* start, ClockFields& out) {
-  auto* t64 = dynamic_cast<XTTime<long long> const*>(t);
-  auto* s64 = dynamic_cast<XTTime<long long> const*>(start);
-  if (!t64 || !s64 ||
+  if (!t || !start ||
       !tracecore::IsCalendarDay(static_cast<int>(start->GetYear()), static_cast<int>(start->GetMonth()),
                                 static_cast<int>(start->GetDay())))
     return false;
-  if (start->GetHour() >= 24 || start->GetMinute() >= 60 || start->GetSecond() >= 60 ||
-      start->GetMillisecond() >= 1000)
-    return false;
-  const long long rate = s64->GetResolutionSR() ? s64->GetResolutionSR() : 1;
-  const long long clock = ((start->GetHour() * 60LL + start->GetMinute()) * 60 + start->GetSecond()) * 1000 +
-                          start->GetMillisecond();
-  const long long ticks = s64->GetTicks() + t64->GetSamplesFrom64(start, static_cast<unsigned>(rate));
-  const long long ms = clock + platform::MulDiv64(ticks, 1000, rate);
+  bool valid = false;
+  long long ms = 0;
+  if (!MsFromStartsMidnight(t, start, valid, ms) || !valid) return false;
   constexpr long long kDay = 86400000;
   long long days = ms / kDay, of = ms % kDay;
   if (of < 0) of += kDay, --days;
