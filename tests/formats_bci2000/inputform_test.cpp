@@ -96,14 +96,31 @@ TEST(Bci2000InputForm, TextsAndControls) {
 
 // The form says how many names the remembered list gives beside the file's
 // source channels, in words that read whole, and what names the channels get
-// when the two differ.
+// when the two differ or the file's header names them.
 TEST(Bci2000InputForm, SaysHowManyNamesForHowManySourceChannels) {
   struct Case {
     int channels;
     char const* names;
     char const* said;
+    std::vector<std::string> header = {};
   };
+  const std::vector<std::string> eight = {"Fz", "Cz", "Pz", "Oz", "P3", "P4", "PO7", "PO8"};
   const Case cases[] = {
+      // The header's names are those the recording shows, whatever the list.
+      {8, "\n",
+       "No names in the list, and the file's header names its 8 source channels (Fz to PO8): the channels "
+       "get "
+       "the header's names.",
+       eight},
+      {8, "A\nB\nC\nD\nE\nF\nG\nH\n",
+       "8 names in the list, and the file's header names its 8 source channels (Fz to PO8): the channels get "
+       "the header's names, not the list's.",
+       eight},
+      {2,
+       "A\n",
+       "1 name in the list, and the file's header names its 2 source channels (C3, C4): the channels get the "
+       "header's names, not the list's.",
+       {"C3", "C4"}},
       {4, "Fz\nCz\nPz\nOz\n", "4 names for the file's 4 source channels."},
       {1, "EOG\n", "1 name for the file's 1 source channel."},
       {4, "Fz\nCz\nPz\n",
@@ -115,6 +132,7 @@ TEST(Bci2000InputForm, SaysHowManyNamesForHowManySourceChannels) {
   for (Case const& c : cases) {
     spellertest::Recording r = spellertest::OneState("StimulusCode", {0, 1, 0});
     r.channels = c.channels;
+    r.names = c.header;
     const std::string dat = WriteTemp("c.dat", spellertest::Dat(r));
     UserType user(folder.c_str(), "u", 0);
     user.PutString("TBCI2KInputForm", "odSensorList", WriteTemp("n.txt", c.names).c_str());

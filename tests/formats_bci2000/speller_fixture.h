@@ -25,6 +25,7 @@ struct Recording {
   std::vector<std::vector<int>> samples;
   int channels = 1;
   std::function<int16_t(int channel, size_t sample)> value;
+  std::vector<std::string> names;  // the header's "ChannelNames=" (none when empty)
 };
 
 // A parameter's list of n equal values: "n v v ... v".
@@ -49,6 +50,11 @@ inline std::string Dat(Recording const& r) {
           " % % // gain\r\n";
   body += "Source:Signal%20Properties:DataIOFilter floatlist SourceChOffset= " + ListOf(r.channels, "0") +
           " % % // offset\r\n";
+  if (!r.names.empty()) {
+    body += "Source:Signal%20Properties:DataIOFilter list ChannelNames= " + std::to_string(r.names.size());
+    for (std::string const& n : r.names) body += " " + n;
+    body += " // names\r\n";
+  }
   body += "Storage:Documentation string StorageTime= 2024-05-06T07:08:09 // start\r\n";
   body += "Application:Speller%20Targets:P3SpellerTask int NumMatrixRows= 2 6 0 6 // rows\r\n";
   body += "Application:Sequencing:StimulusTask int NumberOfSequences= 3 15 1 % // repetitions\r\n";

@@ -64,6 +64,13 @@ TEST(Bci2000StateEvents, StateSequencesAndTheirEvents) {
       {"SelectedTarget",
        {7, 12, 123, 0},
        {"SelectedTarget_07@0+1", "SelectedTarget_12@1+1", "SelectedTarget_123@2+1"}},
+      // The trial states of cursor and motor-imagery runs: the cue, the
+      // feedback period and the result, each a run.
+      {"TargetCode",
+       {0, 2, 2, 2, 0, 1, 1, 0},
+       {"TargetCode_00@0+1", "TargetCode_02@1+3", "TargetCode_00@4+1", "TargetCode_01@5+2"}},
+      {"Feedback", {0, 0, 1, 1, 0}, {"Feedback_00@0+2", "Feedback_01@2+2"}},
+      {"ResultCode", {0, 0, 0, 1, 0}, {"ResultCode_00@0+3", "ResultCode_01@3+1"}},
       // Other states stay signals only.
       {"StimulusBegin", {0, 1, 0}, {}},
   };

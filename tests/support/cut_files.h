@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats_bci2000/speller_fixture.h"
 #include "support/test_support.h"
 
 namespace qextest {
@@ -93,8 +94,21 @@ inline std::string EgiHeader(int rate, int32_t samples) {
   return b;
 }
 
+// A BCI2000 recording of `samples` frames of one channel at 240 Hz (4 bytes a
+// frame), its last frame broken off after `kept` bytes.
+inline std::string Bci2000Cut(size_t samples, size_t kept) {
+  spellertest::Recording r = spellertest::OneState("StimulusCode", std::vector<int>(samples, 0));
+  const std::string whole = spellertest::Dat(r);
+  return whole.substr(0, whole.size() - 4 + kept);
+}
+
 inline std::vector<CutFile> CutFiles() {
   return {
+      // A BCI2000 header counts no samples: a frame broken off tells.
+      {"half.dat", Bci2000Cut(481, 3),
+       "half.dat ends inside a sample frame: its last 3 bytes are not a whole frame of 4 bytes: the file is "
+       "cut short. It opens with the 2 s it holds.",
+       2},
       // Half of a 600-record EDF.
       {"half.edf", EdfLayoutHeader(false, 600, 16) + std::string(299 * 16 * 2, '\0'),
        "half.edf holds 299 of the 600 data records its header declares", 299},

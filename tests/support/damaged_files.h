@@ -272,6 +272,15 @@ inline std::vector<DamagedFile> DamagedHeaders() {
        bytes("BCI2000V= 1.1 HeaderLen= 9x180 SourceCh= 1 StatevectorLen= 1 DataFormat= int16\r\n" +
              std::string(200, '\0')),
        "its \"HeaderLen=\" field holds \"9x180\"", false},
+      // A count written onto its key, or no count at all, is the field's value at fault.
+      {"headerlen-glued.dat",
+       bytes("BCI2000V= 1.1 HeaderLen=180 SourceCh= 1 StatevectorLen= 1 DataFormat= int16\r\n" +
+             std::string(200, '\0')),
+       "its \"HeaderLen=\" field is written \"HeaderLen=180\": its value must follow a blank", false},
+      {"headerlen-none.dat",
+       bytes("BCI2000V= 1.1 SourceCh= 1 StatevectorLen= 1 DataFormat= int16 HeaderLen=\r\n" +
+             std::string(200, '\0')),
+       "its \"HeaderLen=\" field holds no value", false},
       {"sourcech-junk.dat",
        bytes("BCI2000V= 1.1 HeaderLen= 180 SourceCh= 4x StatevectorLen= 1 DataFormat= int16\r\n" +
              std::string(200, '\0')),

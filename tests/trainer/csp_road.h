@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "platform/os/folders.h"
@@ -68,20 +70,31 @@ inline void AddSwlda(TFormClassifyCSP& form) {
 // recording: each trial's width and its first channel's first and last sample.
 struct TrainedTrials {
   bool shown = false;  // the CSP form showed
+  // The rows "State 1" lists ("<type> <count>"), and whether the form said
+  // the recording lacks state events.
+  std::vector<std::string> states;
+  bool saidNoStates = false;
   std::vector<int> widths;
   std::vector<double> firsts, lasts;
 };
 
 // Presses the loader's CSP button, and in the form that shows trains one SWLDA
-// classifier on C3, Cz and C4 with the two states, then closes it.
-inline TrainedTrials TrainOnStates(QPushButton* button, QString const& state1, QString const& state2) {
+// classifier on the channels (C3, Cz and C4 unless told) with the two states,
+// then closes it.
+inline TrainedTrials TrainOnStates(QPushButton* button, QString const& state1, QString const& state2,
+                                   std::vector<QString> const& channels = {"C3", "Cz", "C4"}) {
   TrainedTrials got;
   qextest::AnswerNextModal<QDialog>([&](QDialog* d) {
     auto* form = dynamic_cast<TFormClassifyCSP*>(d);
     got.shown = form != nullptr;
     if (!form) return d->reject();
+    for (int i = 0; i < form->lvState1->topLevelItemCount(); ++i) {
+      QTreeWidgetItem const* row = form->lvState1->topLevelItem(i);
+      got.states.push_back((row->text(0) + " " + row->text(1)).toStdString());
+    }
+    got.saidNoStates = form->LabelNoStates->isVisibleTo(form);
     AddSwlda(*form);
-    SelectRows(form->lvChannels, {"C3", "Cz", "C4"});
+    SelectRows(form->lvChannels, channels);
     SelectRows(form->lvState1, {state1});
     SelectRows(form->lvState2, {state2});
     form->BitBtnManualTrain->click();

@@ -112,3 +112,56 @@ TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
   // Trials of the first state first, then the second, each a whole run.
   csproad::ExpectTrialsAreTheRuns(trained, kRuns, kRun, kRest, [](size_t s) { return ValueAt(0, s); });
 }
+
+// A cursor run of BCI2000's own (TestData.dat: 16 channels at 256 Hz, its
+// cues in TargetCode, its feedback periods in Feedback, its results in
+// ResultCode), opened through the Classifier Manager's "Load File..." and its
+// open dialog, the input form confirmed as it comes: the CSP form lists the
+// cue, feedback and result classes, and a training on the two cues takes
+// every cue whole, 13 of target 1 and 14 of target 2, each of 1344 samples.
+TEST(CspBci2000, CursorRunOfferItsCuesAsStates) {
+  const std::string path = qextest::RealRecordingPath("bci2000/TestData.dat");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  qextest::BoxRecorder boxes;
+  RegisterCspForm();
+  TFormDataLoader loader;
+  loader.show();
+  {
+    qextest::InteractiveScope interactive;
+    bool asked = false;
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* open) {
+      qextest::SelectFile(open, path);
+      static_cast<QDialog*>(open)->accept();
+      // The input form asks for a sensor list and an encoder: none.
+      qextest::AnswerLater<QFileDialog>([&](QFileDialog* list) {
+        static_cast<QDialog*>(list)->reject();
+        qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
+          static_cast<QDialog*>(encoder)->reject();
+          qextest::AnswerLater<QDialog>([&](QDialog* d) {
+            asked = d->windowTitle() == "BCI2K Input";
+            if (QPushButton* ok = d->findChild<QPushButton*>("BitBtnOk"))
+              ok->click();
+            else
+              d->reject();
+          });
+        });
+      });
+    });
+    loader.Button1->click();
+    EXPECT_TRUE(asked);
+  }
+  ASSERT_NE(loader.Recording(), nullptr);
+  ASSERT_EQ(loader.Recording()->GetSR(), 256u);
+
+  const csproad::TrainedTrials trained =
+      csproad::TrainOnStates(loader.BCIButton, "TargetCode_01", "TargetCode_02", {"Ch2", "Ch7", "Ch11"});
+  ASSERT_TRUE(trained.shown);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+  // The run that the recording's end cuts (a rest) gives no event.
+  EXPECT_EQ(trained.states,
+            (std::vector<std::string>{"Feedback_00 27", "Feedback_01 27", "ResultCode_00 27",
+                                      "ResultCode_01 13", "ResultCode_02 14", "TargetCode_00 27",
+                                      "TargetCode_01 13", "TargetCode_02 14"}));
+  EXPECT_FALSE(trained.saidNoStates);
+  EXPECT_EQ(trained.widths, std::vector<int>(27, 1344));
+}

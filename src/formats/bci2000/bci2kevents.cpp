@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "formats/bci2000/bci2kfileinfo.h"
@@ -25,8 +26,9 @@ std::string ValueTypeName(char const* state, int value) {
 constexpr struct {
   int known;
   bool spots;
-} kEventOrder[8] = {{0, true},  {2, true},  {3, true},  {1, true},
-                    {4, false}, {5, false}, {6, false}, {7, false}};
+} kEventOrder[] = {{0, true},  {2, true},  {3, true},  {1, true},  {4, false}, {5, false},
+                   {6, false}, {7, false}, {8, false}, {9, false}, {10, false}};
+static_assert(std::size(kEventOrder) == BCI2KFileInfoType::kKnownCount);
 
 // A spot event and its samples, for the symbol step's range lookups.
 struct SpotAt {

@@ -19,12 +19,14 @@
 // (refused with a message naming the state); -90 the samples would not fit in
 // memory.
 //
-// Eight states with known names become events at open (bci2kevents.cpp): the
+// The states with known names become events at open (bci2kevents.cpp): the
 // stimulus states "StimulusCodeRes", "StimulusCode", "StimulusType" and
-// "StimulusTypeRes" a spot event at every change of value, the sequence and
-// selection states "PhaseInSequence", "SelectedTarget", "SelectedRow" and
-// "SelectedColumn" a state event over every run of one value but the last,
-// each typed "<state>_<value>" with at least two digits. With the input
+// "StimulusTypeRes" a spot event at every change of value; the speller's
+// sequence and selection states "PhaseInSequence", "SelectedTarget",
+// "SelectedRow" and "SelectedColumn", and the trial states of cursor and
+// motor-imagery runs "TargetCode" (the cue), "ResultCode" (the result) and
+// "Feedback" (the feedback period), a state event over every run of one value
+// but the last; each typed "<state>_<value>" with at least two digits. With the input
 // form's "Deduce and Insert Semantic Symbols" and an encoder that can encode
 // and decode, each sequence (a "PhaseInSequence_02" run) also gets a state
 // event named after the symbol its target stimulus codes decode to.
@@ -154,10 +156,13 @@ class BCI2KSampleBlock {
 class BCI2KFileInfoType : public qexdrv::MoreInfoRecording<BCI2KMoreFileInfo> {
  public:
   enum DataFormat { kInt16 = 0, kInt32 = 1, kFloat32 = 2, kFloat64 = 3 };
-  // The states that become events, in this order.
-  static constexpr char const* kKnownStates[8] = {"StimulusCodeRes", "StimulusTypeRes", "StimulusCode",
-                                                  "StimulusType",    "PhaseInSequence", "SelectedTarget",
-                                                  "SelectedRow",     "SelectedColumn"};
+  // The states that become events: the speller's eight, then the trial
+  // states of cursor and motor-imagery runs.
+  static constexpr int kKnownCount = 11;
+  static constexpr char const* kKnownStates[kKnownCount] = {
+      "StimulusCodeRes", "StimulusTypeRes", "StimulusCode", "StimulusType",
+      "PhaseInSequence", "SelectedTarget",  "SelectedRow",  "SelectedColumn",
+      "TargetCode",      "ResultCode",      "Feedback"};
 
   BCI2KFileInfoType();
   BCI2KFileInfoType(BCI2KFileInfoType const&) = delete;
@@ -203,6 +208,10 @@ class BCI2KFileInfoType : public qexdrv::MoreInfoRecording<BCI2KMoreFileInfo> {
     return qexdrv::AddDriverEvent<BCI2KSingleEvent>(FileInfo::GetEvMgr(), "BCI2K", type, begin, end,
                                                     attributes);
   }
+  // The channel names the header of the file at `path` gives its source
+  // channels ("ChannelNames=" of as many names as channels), which the open
+  // takes in place of a names list; empty when it gives none.
+  std::vector<std::string> HeaderChannelNames(char const* path);
   // The first `count` lines of the file (each up to a line feed).
   static std::vector<std::string> LoadHeader(char const* path, int count);
 
@@ -258,6 +267,9 @@ class BCI2KFileInfoType : public qexdrv::MoreInfoRecording<BCI2KMoreFileInfo> {
   double m_FormatVersion = 1.0;
   DataFormat m_DataFormat = kInt16;
   long long m_DataOffset = 0;
+  // The bytes of a frame and those after the last whole frame (a file cut short).
+  long long m_FrameSize = 0;
+  long long m_PartialBytes = 0;
   std::vector<std::string> m_HeaderLines;
   std::vector<BCI2KSensInfo> m_SensInfo;
   bool m_bSensInfoGiven = false;
@@ -266,6 +278,6 @@ class BCI2KFileInfoType : public qexdrv::MoreInfoRecording<BCI2KMoreFileInfo> {
   bool m_bCreateSS = false;
   std::unique_ptr<Vx::TEncoder> m_pEncoder;
   std::vector<std::string> m_SensorNames;
-  int m_KnownIndex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-  std::set<int> m_KnownValues[8];
+  int m_KnownIndex[kKnownCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  std::set<int> m_KnownValues[kKnownCount];
 };

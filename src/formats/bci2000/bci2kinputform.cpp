@@ -153,6 +153,7 @@ TBCI2KInputForm::TBCI2KInputForm(QWidget* owner, UserType* user, BCI2KFileInfoTy
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   CBSemanticSymbol->setEnabled(m_recording && m_recording->GetEncoder().CanEncode());
+  if (m_recording) m_headerNames = m_recording->HeaderChannelNames(m_recording->GetMainFileName().c_str());
   ShowSensorsCount(0);
 }
 
@@ -162,9 +163,20 @@ void TBCI2KInputForm::ShowSensorsCount(size_t names) {
     return QString::number(static_cast<qulonglong>(n)) + " " + (n == 1 ? one : many);
   };
   QString text;
-  if (channels <= 0)
+  if (channels <= 0) {
     text = names ? count(names, "name", "names") + " in the list." : QString("No names loaded.");
-  else if (names == static_cast<size_t>(channels))
+  } else if (!m_headerNames.empty()) {
+    // The names of the file's own header are those the channels get.
+    const QString first = QString::fromStdString(m_headerNames.front());
+    const QString last = QString::fromStdString(m_headerNames.back());
+    const QString which = m_headerNames.size() == 1   ? first
+                          : m_headerNames.size() == 2 ? first + ", " + last
+                                                      : first + " to " + last;
+    text = (names ? count(names, "name", "names") : QString("No names")) +
+           " in the list, and the file's header names its " +
+           count(static_cast<size_t>(channels), "source channel", "source channels") + " (" + which +
+           "): the channels get the header's names" + (names ? ", not the list's." : ".");
+  } else if (names == static_cast<size_t>(channels))
     text = count(names, "name", "names") + " for the file's " +
            count(names, "source channel.", "source channels.");
   else

@@ -105,5 +105,7 @@ class TBCI2KInputForm : public QDialog {
   UserType* m_user;
   BCI2KFileInfoType* m_recording;
   QString m_sensorListFile, m_encodingFile;
+  // The channel names the file's header gives, which the open uses.
+  std::vector<std::string> m_headerNames;
   bool m_activated = false;
 };

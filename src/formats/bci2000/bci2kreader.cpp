@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <sstream>
 
 #if defined(__SSE2__)
@@ -19,8 +20,10 @@
 #endif
 
 #include "formats/bci2000/bci2kfileinfo.h"
+#include "formats/common/cutshort.h"
 #include "formats/common/memorywindow.h"
 #include "formats/common/units.h"
+#include "platform/os/numconv.h"
 #include "syscore/warnbox.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/openfailure.h"
@@ -467,11 +470,23 @@ int BCI2KFileInfoType::ReadFirstLine(std::FILE* file) {
   auto whole = [](std::istringstream& v, auto& out) {
     return static_cast<bool>(v >> out) && v.peek() == std::char_traits<char>::eof();
   };
+  // A count written onto its key ("HeaderLen=11880") is that field with a
+  // value that cannot be read, not a field that is missing.
+  std::set<std::string> glued;
   while (tokens >> key) {
+    for (std::string const count : {"HeaderLen=", "SourceCh=", "StatevectorLen="})
+      if (key.size() > count.size() && key.compare(0, count.size(), count) == 0 && !given.count(count)) {
+        given[count] = key;
+        glued.insert(count);
+      }
     if (key != "BCI2000V=" && key != "HeaderLen=" && key != "SourceCh=" && key != "StatevectorLen=" &&
         key != "DataFormat=")
       continue;
-    if (!(tokens >> value)) break;
+    glued.erase(key);
+    if (!(tokens >> value)) {
+      given[key] = std::string();
+      break;
+    }
     given[key] = value;
     std::istringstream v(value);
     v.imbue(std::locale::classic());
@@ -490,10 +505,16 @@ int BCI2KFileInfoType::ReadFirstLine(std::FILE* file) {
                                           : kInt16;
     }
   }
-  auto fault = [&given](std::string const& key, char const* wanted) {
+  if (glued.count("SourceCh=")) m_SourceCh = -1;
+  if (glued.count("StatevectorLen=")) m_StatevectorLen = -1;
+  auto fault = [&given, &glued](std::string const& key, char const* wanted) {
     auto it = given.find(key);
-    return it == given.end() ? "its first line has no \"" + key + "\" field"
-                             : "its \"" + key + "\" field holds \"" + it->second + "\", not " + wanted;
+    if (it == given.end()) return "its first line has no \"" + key + "\" field";
+    if (glued.count(key))
+      return "its \"" + key + "\" field is written \"" + it->second +
+             "\": its value must follow a blank and be " + wanted;
+    if (it->second.empty()) return "its \"" + key + "\" field holds no value, not " + std::string(wanted);
+    return "its \"" + key + "\" field holds \"" + it->second + "\", not " + wanted;
   };
   if (!haveLen || m_HeaderLen <= 0) {
     m_FirstLineFault = fault("HeaderLen=", "a positive number of bytes");
@@ -548,7 +569,7 @@ void BCI2KFileInfoType::ReadSections(std::string const& header) {
     in.imbue(std::locale::classic());
     BCI2KStateDef s;
     if (!(in >> s.name >> s.length >> s.initialValue >> s.byteLocation >> s.bitLocation)) continue;
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < kKnownCount; ++k)
       if (s.name == kKnownStates[k]) m_KnownIndex[k] = static_cast<int>(m_States.size());
     m_States.push_back(s);
   }
@@ -562,11 +583,51 @@ void BCI2KFileInfoType::ReadSections(std::string const& header) {
     for (size_t i = paramStart; i < m_HeaderLines.size(); ++i) ReadParameter(m_HeaderLines[i], usual);
 }
 
+namespace {
+
+const std::set<std::string> kRateOnly = {"Source:Signal%20Properties:RDAClientADC", "Source:RDAClientADC"};
+const std::set<std::string> kFull = {"Source:Signal%20Properties:DataIOFilter", "Source",
+                                     "Source:DataIOFilter", "Filtering"};
+
+}  // namespace
+
+std::vector<std::string> BCI2KFileInfoType::HeaderChannelNames(char const* path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(path ? std::fopen(path, "rb") : nullptr, &std::fclose);
+  if (!file || ReadFirstLine(file.get()) != 0 || m_SourceCh < 1 || fseeko(file.get(), 0, SEEK_END) != 0)
+    return {};
+  const long long size = ftello(file.get());
+  if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0) return {};
+  std::string header(static_cast<size_t>(std::min<long long>(m_HeaderLen, size)), '\0');
+  header.resize(std::fread(header.data(), 1, header.size(), file.get()));
+  std::vector<std::string> lines;
+  size_t paramStart = 0;
+  std::istringstream text(header);
+  for (std::string line; std::getline(text, line);) {
+    if (line.empty()) continue;
+    lines.push_back(line);
+    if (line.find("[ Parameter Definition ]") != std::string::npos) paramStart = lines.size();
+  }
+  // As the open takes them: a list of one name a channel, those of the usual
+  // sections winning.
+  std::vector<std::string> names;
+  for (const bool usual : {false, true})
+    for (size_t i = paramStart; i < lines.size(); ++i) {
+      std::istringstream in(lines[i]);
+      in.imbue(std::locale::classic());
+      std::string section, type, name;
+      long long n = 0;
+      if (!(in >> section >> type >> name) || name != "ChannelNames=" ||
+          (kFull.count(section) > 0) != usual || !(in >> n) || n != m_SourceCh)
+        continue;
+      std::vector<std::string> values(static_cast<size_t>(n));
+      bool ok = true;
+      for (std::string& v : values) ok = ok && static_cast<bool>(in >> v);
+      if (ok) names = std::move(values);
+    }
+  return names;
+}
+
 void BCI2KFileInfoType::ReadParameter(std::string const& line, bool usual) {
-  static const std::set<std::string> kRateOnly = {"Source:Signal%20Properties:RDAClientADC",
-                                                  "Source:RDAClientADC"};
-  static const std::set<std::string> kFull = {"Source:Signal%20Properties:DataIOFilter", "Source",
-                                              "Source:DataIOFilter", "Filtering"};
   std::istringstream in(line);
   in.imbue(std::locale::classic());
   std::string section, type, name;
@@ -616,8 +677,11 @@ int BCI2KFileInfoType::ReadFrames(std::FILE* file, long long fileSize) {
   }
   const unsigned int width = SampleWidth(m_DataFormat);
   const long long frame = static_cast<long long>(m_SourceCh) * width + m_StatevectorLen;
-  // Every whole frame after the header is a sample.
+  // Every whole frame after the header is a sample; bytes short of a frame
+  // after the last are the start of one that the file lost.
   const long long n = fileSize > m_DataOffset ? (fileSize - m_DataOffset) / frame : 0;
+  m_FrameSize = frame;
+  m_PartialBytes = fileSize > m_DataOffset ? (fileSize - m_DataOffset) % frame : 0;
   const size_t sensors = m_SensInfo.size() + m_States.size();
   if (n > 0xFFFFFFFFLL || static_cast<unsigned long long>(n) * std::max<size_t>(sensors, 1) > kMaxValues)
     return kErrTooLarge;
@@ -671,7 +735,7 @@ int BCI2KFileInfoType::ReadFrames(std::FILE* file, long long fileSize) {
   }
   // Records beyond the file's channels (set before open) have no samples.
   for (size_t c = channels; c < first; ++c) std::fill(m_Signals[c].begin(), m_Signals[c].end(), 0.0f);
-  for (int k = 0; k < 8; ++k) {
+  for (int k = 0; k < kKnownCount; ++k) {
     if (m_KnownIndex[k] < 0) continue;
     BCI2KSignal const& v = m_Signals[first + static_cast<size_t>(m_KnownIndex[k])];
     float last = -1.0f;
@@ -734,8 +798,21 @@ int BCI2KFileInfoType::DoClose() {
 }
 
 int BCI2KFileInfoType::FileOpen(char const* name, int mode) {
+  m_PartialBytes = 0;
   const int r = FileInfo::FileOpen(name, mode);
   if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
+  // A BCI2000 file counts no samples in its header: a last frame broken off
+  // is what shows that the recording lost its end.
+  if (r == 0 && m_PartialBytes > 0) {
+    const size_t samples = m_Signals.empty() ? 0 : m_Signals.front().size();
+    const unsigned int rate = GetSR();
+    const std::string length = rate ? platform::FormatDouble(static_cast<double>(samples) / rate, 6) + " s"
+                                    : std::to_string(samples) + " samples";
+    formats::TellCutShort(std::string(name ? name : "") + " ends inside a sample frame: its last " +
+                          std::to_string(m_PartialBytes) + " bytes are not a whole frame of " +
+                          std::to_string(m_FrameSize) + " bytes: the file is cut short. It opens with the " +
+                          length + " it holds.");
+  }
   return r;
 }
 
