@@ -281,6 +281,13 @@ inline std::vector<DamagedFile> DamagedHeaders() {
        bytes("BCI2000V= 1.1 SourceCh= 1 StatevectorLen= 1 DataFormat= int16 HeaderLen=\r\n" +
              std::string(200, '\0')),
        "its \"HeaderLen=\" field holds no value", false},
+      // Bytes of no text in the value are shown as such, not as a cut text.
+      {"headerlen-bytes.dat",
+       bytes(std::string(
+                 "BCI2000V= 1.1 HeaderLen= 1\x01\0\x7f SourceCh= 1 StatevectorLen= 1 DataFormat= int16\r\n",
+                 79) +
+             std::string(200, '\0')),
+       "its \"HeaderLen=\" field holds \"1???\", not a positive number of bytes", false},
       {"sourcech-junk.dat",
        bytes("BCI2000V= 1.1 HeaderLen= 180 SourceCh= 4x StatevectorLen= 1 DataFormat= int16\r\n" +
              std::string(200, '\0')),

@@ -507,14 +507,21 @@ int BCI2KFileInfoType::ReadFirstLine(std::FILE* file) {
   }
   if (glued.count("SourceCh=")) m_SourceCh = -1;
   if (glued.count("StatevectorLen=")) m_StatevectorLen = -1;
-  auto fault = [&given, &glued](std::string const& key, char const* wanted) {
+  // A value as it may stand in a reason: bytes of no text as "?", a long one cut.
+  auto shown = [](std::string text) {
+    if (text.size() > 40) text = text.substr(0, 40) + "...";
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return text;
+  };
+  auto fault = [&](std::string const& key, char const* wanted) {
     auto it = given.find(key);
     if (it == given.end()) return "its first line has no \"" + key + "\" field";
     if (glued.count(key))
-      return "its \"" + key + "\" field is written \"" + it->second +
+      return "its \"" + key + "\" field is written \"" + shown(it->second) +
              "\": its value must follow a blank and be " + wanted;
     if (it->second.empty()) return "its \"" + key + "\" field holds no value, not " + std::string(wanted);
-    return "its \"" + key + "\" field holds \"" + it->second + "\", not " + wanted;
+    return "its \"" + key + "\" field holds \"" + shown(it->second) + "\", not " + wanted;
   };
   if (!haveLen || m_HeaderLen <= 0) {
     m_FirstLineFault = fault("HeaderLen=", "a positive number of bytes");
