@@ -4,12 +4,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <list>
+#include <set>
+#include <string>
 
+#include "formkit/events/eventsearchform.h"
 #include "plotpanes/traccebase.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "viewers/raw/tracceeeg.h"
 #include "widgets/panekit/thechild.h"
+#include "widgets/widgetextras/commands.h"
 #include "workbench_fixture.h"
 
 namespace {
@@ -71,6 +77,42 @@ TEST(WorkbenchOpenFormats, TypedNameOpensWithTheDriverOfItsExtension) {
   QApplication::processEvents();
   EXPECT_TRUE(GW().m_bDataOpen);
   EXPECT_FALSE(boxes.Saw("Error") || boxes.Saw("could not"));
+  wb.client()->CmFileClose();
+}
+
+}  // namespace
+
+namespace {
+
+// A BCI platform's GDF 1 recording whose event table holds only the
+// platform's own codes (0x8001 and up): the Events Manager lists every entry,
+// under the codes' names.
+TEST(WorkbenchOpenFormats, Gdf1EventsOutsideTheStandardTableAreAllListed) {
+  const std::string path = rawtest::SharedFile("gdf/openvibe_neurofeedback.gdf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  QMenu* menu = window->GetChildMenu();
+  ASSERT_NE(menu, nullptr);
+  Q_EMIT menu->aboutToShow();
+  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  ASSERT_NE(manager, nullptr);
+  QString counts;
+  std::set<std::string> types;
+  qextest::InteractiveScope interactive;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    counts = form->EditNumberEvents->text();
+    for (int i = 0; i < form->lvEventTypes->topLevelItemCount(); ++i)
+      types.insert(form->lvEventTypes->topLevelItem(i)->text(0).toStdString());
+    form->reject();
+  });
+  manager->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(counts, "92 / 92");
+  for (char const* code : {"0x8001", "0x8002", "0x8005", "0x8100", "0x8202"}) EXPECT_EQ(types.count(code), 1u) << code;
   wb.client()->CmFileClose();
 }
 
