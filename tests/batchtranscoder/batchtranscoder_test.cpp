@@ -837,3 +837,38 @@ TEST(BatchTranscoderWindow, Gdf1EventsOfTheirOwnCodesReachEveryOutput) {
   }
 }
 
+// EDF channels numbered after their type word ("EEG0") keep their labels and
+// their type in every output read back.
+TEST(BatchTranscoderWindow, ChannelsNumberedAfterTheTypeWordKeepTheirLabels) {
+  const std::string real = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("btnumbered");
+  const fs::path edf = dir / "numbered.edf";
+  fs::copy_file(real, edf);
+  // The first three of the eleven labels.
+  const char* labels[] = {"EEG0", "EEG1", "EEG63"};
+  for (size_t i = 0; i < 3; ++i) CopyWithField(edf.string(), edf, 256 + 16 * i, labels[i], 16);
+  const std::vector<std::string> want = {"EEG0 0x20001", "EEG1 0x20001", "EEG63 0x20001"};
+  struct Case {
+    int button;
+    char const* ext;
+    char const* driver;
+  } cases[] = {{0, ".qex", "QexFormat.QXD"}, {2, ".EDF", "EuroAnnotImport.QXD"}};
+  qextest::InteractiveScope interactive;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.ext);
+    TMultiConverterForm form;
+    form.show();
+    LoadEdfFiles(form, dir, "\"numbered.edf\"");
+    ASSERT_EQ(form.FileTable()->topLevelItemCount(), 1);
+    form.Formats()->button(c.button)->click();
+    form.StartButton()->click();
+    ASSERT_EQ(form.MemoLines().count("File successfully converted!"), 1)
+        << form.MemoLines().join("\n").toStdString();
+    const fs::path output = OutputOf(dir, c.ext);
+    ASSERT_FALSE(output.empty());
+    std::vector<std::string> sensors = Read(output, c.driver).sensors;
+    sensors.resize(std::min<size_t>(sensors.size(), 3));
+    EXPECT_EQ(sensors, want);
+  }
+}
