@@ -760,3 +760,115 @@ TEST(BatchTranscoderWindow, WaveOfARangeOffZeroKeepsTheWave) {
     EXPECT_EQ(off[5], plain[5]) << c.file << ": the other channels stay";
   }
 }
+
+namespace {
+
+// What a file read with `driver` holds: its events as "name@sample" from its
+// start (sorted), its sensors as "name type".
+struct ReadBack {
+  std::vector<std::string> events, sensors;
+};
+ReadBack Read(fs::path const& path, char const* driver) {
+  ReadBack out;
+  DataRecord data;
+  data.SetFilePath(FilePath(path.c_str()));
+  PatientRecord patient;
+  FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, driver, 1, &patient, &data);
+  if (!rec) return out;
+  if (rec->FileOpen(path.c_str(), 0) == 0) {
+    EventsManager* events = rec->GetEvMgr();
+    XTime const* origin = rec->GetTIT()->GetStartRecTime();
+    for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
+      out.events.push_back(std::string((*it)->GetName() ? (*it)->GetName() : "") + "@" +
+                           std::to_string((*it)->GetBeginTime()->GetSamplesFrom(origin, events->GetEventsSR())));
+    std::list<SensorType const*> list;
+    rec->GetTIT()->GetSignalsList(list, Sensor::Physical);
+    char type[16];
+    for (SensorType const* c : list) {
+      std::snprintf(type, sizeof type, "0x%x", static_cast<unsigned>(c->GetType()));
+      out.sensors.push_back(c->GetName() + " " + type);
+    }
+    rec->FileClose();
+  }
+  DeleteEEGFileInfo(nullptr, &rec);
+  std::sort(out.events.begin(), out.events.end());
+  return out;
+}
+
+// The output of the extension in the folder.
+fs::path OutputOf(fs::path const& dir, std::string const& ext) {
+  for (auto const& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ext) return e.path();
+  return {};
+}
+
+}  // namespace
+
+// A BCI platform's GDF 1 recording, whose 92 events all carry the platform's
+// own codes, converted to every format that stores events: each output reads
+// back with all 92, named and placed as the recording's.
+TEST(BatchTranscoderWindow, Gdf1EventsOfTheirOwnCodesReachEveryOutput) {
+  const std::string real = qextest::RealRecordingPath("gdf/openvibe_neurofeedback.gdf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("btgdf1");
+  fs::copy_file(real, dir / "nf.gdf");
+  const std::vector<std::string> source = Read(dir / "nf.gdf", "GeneralDataImport.QXD").events;
+  ASSERT_EQ(source.size(), 92u);
+  EXPECT_EQ(std::count(source.begin(), source.end(), "0x8001@2561"), 1);
+  struct Case {
+    int button;
+    char const* ext;
+    char const* driver;
+  } cases[] = {{0, ".qex", "QexFormat.QXD"}, {2, ".EDF", "EuroAnnotImport.QXD"}, {3, ".vhdr", "VhdrImport.QXD"}};
+  qextest::InteractiveScope interactive;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.ext);
+    TMultiConverterForm form;
+    form.show();
+    LoadEdfFiles(form, dir, "\"nf.gdf\"", "GDF");
+    ASSERT_EQ(form.FileTable()->topLevelItemCount(), 1);
+    form.Formats()->button(c.button)->click();
+    form.StartButton()->click();
+    ASSERT_EQ(form.MemoLines().count("File successfully converted!"), 1)
+        << form.MemoLines().join("\n").toStdString();
+    const fs::path output = OutputOf(dir, c.ext);
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ(Read(output, c.driver).events, source);
+  }
+}
+
+// EDF channels numbered after their type word ("EEG0") keep their labels and
+// their type in every output read back.
+TEST(BatchTranscoderWindow, ChannelsNumberedAfterTheTypeWordKeepTheirLabels) {
+  const std::string real = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("btnumbered");
+  const fs::path edf = dir / "numbered.edf";
+  fs::copy_file(real, edf);
+  // The first three of the eleven labels.
+  const char* labels[] = {"EEG0", "EEG1", "EEG63"};
+  for (size_t i = 0; i < 3; ++i) CopyWithField(edf.string(), edf, 256 + 16 * i, labels[i], 16);
+  const std::vector<std::string> want = {"EEG0 0x20001", "EEG1 0x20001", "EEG63 0x20001"};
+  struct Case {
+    int button;
+    char const* ext;
+    char const* driver;
+  } cases[] = {{0, ".qex", "QexFormat.QXD"}, {2, ".EDF", "EuroAnnotImport.QXD"}};
+  qextest::InteractiveScope interactive;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.ext);
+    TMultiConverterForm form;
+    form.show();
+    LoadEdfFiles(form, dir, "\"numbered.edf\"");
+    ASSERT_EQ(form.FileTable()->topLevelItemCount(), 1);
+    form.Formats()->button(c.button)->click();
+    form.StartButton()->click();
+    ASSERT_EQ(form.MemoLines().count("File successfully converted!"), 1)
+        << form.MemoLines().join("\n").toStdString();
+    const fs::path output = OutputOf(dir, c.ext);
+    ASSERT_FALSE(output.empty());
+    std::vector<std::string> sensors = Read(output, c.driver).sensors;
+    sensors.resize(std::min<size_t>(sensors.size(), 3));
+    EXPECT_EQ(sensors, want);
+  }
+}

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -391,6 +392,15 @@ void CheckDate(FileInfo& rec, Json const& ref, Report& report) {
 // and the driver makes one event of each (one when both are the same); the
 // "New Segment" marker is the recording's start, not an event.
 std::vector<std::string> EventNames(std::string const& description, std::string const& ext, bool twin) {
+  // MNE names a GDF event by its code in decimal ("32769"); the driver names
+  // a code outside the standard table, the only ones the references hold, in
+  // hexadecimal ("0x8001").
+  if (ext == "gdf" && !description.empty() &&
+      description.find_first_not_of("0123456789") == std::string::npos) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(description));
+    return {hex};
+  }
   if (ext != "vhdr" && !twin) return {description};
   const size_t slash = description.find('/');
   const std::string type = description.substr(0, slash);
@@ -506,6 +516,7 @@ TEST(ConformanceData, EveryRecordingWithAReferenceIsChecked) {
       "edf/test_generator.edf",
       "edf/test_utf8_annotations.edf",
       "egi/test_egi.raw",
+      "gdf/openvibe_neurofeedback.gdf",
       "gdf/test_1ch.gdf",
       "gdf/test_generator.gdf",
   };

@@ -94,7 +94,8 @@ TEST(EdfReader, SignalTypeWordOfTheLabelTypesTheSensor) {
       {"EEG Fpz-Cz", 0x20001},     {"EEG Fz", 0x20001},        {"EOG horizontal", 0x40002},
       {"ECG I", 0x40004},          {"EMG submental", 0x40003}, {"Resp oro-nasal", 0x40008},
       {"Temp rectal", 0x40009},    {"SaO2", 0x40005},          {"squarewave", 0x2000000},
-      {"Event marker", 0x2000000}, {"EEGx", 0x2000000},        {"Cz", 0x20001}};
+      {"Event marker", 0x2000000}, {"EEGx", 0x2000000},        {"Cz", 0x20001},
+      {"EEG0", 0x20001},           {"EEG63", 0x20001},         {"ECG2", 0x40004}};
   FileSpec spec;
   spec.signals.clear();
   for (auto const& c : cases) spec.signals.push_back(SignalSpec{c.first});
@@ -104,6 +105,22 @@ TEST(EdfReader, SignalTypeWordOfTheLabelTypesTheSensor) {
   ASSERT_EQ(sensors.size(), std::size(cases));
   for (size_t i = 0; i < sensors.size(); ++i)
     EXPECT_EQ(sensors[i]->GetType(), cases[i].second) << cases[i].first;
+}
+
+TEST(EdfReader, TypeWordIsCutOnlyBeforeAName) {
+  // "EEG" goes where a blank or a name follows it; a channel number after it
+  // stays with it, as does a label of the word alone.
+  const std::pair<char const*, char const*> cases[] = {{"EEG Fz", "Fz"},   {"EEGFz", "Fz"},   {"eeg  O1", "O1"},
+                                                       {"EEG0", "EEG0"},   {"EEG63", "EEG63"}, {"EEG 12", "EEG 12"},
+                                                       {"EEG", "EEG"},     {"Fp1", "Fp1"}};
+  FileSpec spec;
+  spec.signals.clear();
+  for (auto const& c : cases) spec.signals.push_back(SignalSpec{c.first});
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("names.edf", edftest::MakeFile(spec))), 0);
+  auto sensors = edftest::Physical(edf);
+  ASSERT_EQ(sensors.size(), std::size(cases));
+  for (size_t i = 0; i < sensors.size(); ++i) EXPECT_EQ(sensors[i]->GetName(), cases[i].second) << cases[i].first;
 }
 
 TEST(EdfReader, WindowInsideARecordSkipsItsBeginning) {

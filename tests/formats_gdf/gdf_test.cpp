@@ -14,6 +14,7 @@
 #include "formats/gdf/gdffileinfo.h"
 #include "support/driver_road.h"
 #include "support/test_support.h"
+#include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/openfailure.h"
 
 namespace {
@@ -321,10 +322,26 @@ TEST(GdfEvents, Gdf1TableOfStandardCodes) {
   spec.version = "GDF 1.25";
   spec.records = 100;
   spec.events = EventTable(true, 1, 16, {{11, 0x0301}, {16, 0x0101}, {20, 0x0777}});
-  GDFFileInfoType gdf;
-  ASSERT_EQ(OpenSpec(gdf, spec), 0);
-  // Positions count from 1; an unknown code makes nothing in GDF 1.
-  EXPECT_EQ(Events(gdf), (std::vector<std::string>{"Left - cue onset@10+0", "Artifact_EOG@15+0"}));
+  {
+    GDFFileInfoType gdf;
+    ASSERT_EQ(OpenSpec(gdf, spec), 0);
+    // Positions count from 1; a code outside the table is named by its code.
+    EXPECT_EQ(Events(gdf),
+              (std::vector<std::string>{"Left - cue onset@10+0", "Artifact_EOG@15+0", "0x777@19+0"}));
+  }
+  {
+    // A BCI platform's own codes (a rate of 0: the recording's), with and
+    // without a duration: a state and a spot of the code's name.
+    spec.events = EventTable(true, 3, 0, {{11, 0x8100, 4}, {21, 0x8100, 0}, {31, 0x0301, 0}});
+    GDFFileInfoType gdf;
+    ASSERT_EQ(OpenSpec(gdf, spec), 0);
+    EXPECT_EQ(Events(gdf), (std::vector<std::string>{"0x8100@10+4", "0x8100@20+0", "Left - cue onset@30+0"}));
+    std::vector<std::string> classes;
+    EventsManager& events = *gdf.GetEvMgr();
+    for (auto it = events.GetEventBegin(); it != events.GetEventEnd(); ++it)
+      classes.push_back((*it)->GetClass() == Event::Class::State ? "state" : "spot");
+    EXPECT_EQ(classes, (std::vector<std::string>{"state", "spot", "spot"}));
+  }
 }
 
 TEST(GdfEvents, Gdf2DurationsUnknownCodesAndEndMarks) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "formkit_fixture.h"
 #include "platform/os/folders.h"
@@ -73,6 +75,45 @@ TEST_F(ElectrodeFiles, NamesMatchExactlyFirstThenIgnoringCase) {
   EXPECT_TRUE(xyz.empty());
   EXPECT_EQ(GetElectrodePosition3D(nullptr, "Pz", xyz), -10);
   EXPECT_EQ(LoadElectrodesPositions(nullptr, {&fp1}), -10);
+}
+
+TEST_F(ElectrodeFiles, ClinicalLabelsFindTheirElectrodeWithoutTypeAndReference) {
+  // O1-LE has an electrode of its own: a label that names one as it stands keeps it.
+  Write("eeg_pos_2d.xml", R"(<FP1 X="-0.3" Y="-0.7"/><FP2 X="0.3" Y="-0.7"/><O1 X="-0.3" Y="0.7"/>)"
+                          R"(<O1-LE X="9" Y="9"/>)");
+  Write("eeg_pos_3d.xml", R"(<Fp1 X="-2" Y="1" Z="9"/><Fp2 X="2" Y="1" Z="9"/><O1 X="-2" Y="1" Z="-9"/>)");
+  struct Case {
+    char const* label;
+    char const* electrode;  // null: none
+  } cases[] = {{"EEG Fp2-Ref", "Fp2"}, {"EEG FP1-REF", "Fp1"}, {"eog  fp1-avg", "Fp1"}, {"Fp2-ar", "Fp2"},
+               {"EEG Fp1-M1", "Fp1"},  {"Fp2-M2", "Fp2"},      {"EEG Fp1-A1", "Fp1"},   {"Fp2-a2", "Fp2"},
+               {"EEG O1-LE", "O1"},    {"O1-LE", "O1-LE"},     {"Fp1-Fp2", nullptr},    {"EMG Fp1", nullptr},
+               {"EEGFp1-Ref", nullptr}};
+  TestPlatform platform;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.label);
+    SensorType sensor(c.label, 256, 0x20001, true, Sensor::Physical);
+    ASSERT_EQ(LoadElectrodesPositions(&platform, {&sensor}), 0);
+    std::vector<double> xy, xyz;
+    const int found = GetElectrodePositions(&platform, c.label, xy, xyz);
+    if (!c.electrode) {
+      EXPECT_FALSE(sensor.HasCoords2D());
+      EXPECT_FALSE(sensor.HasCoords3D());
+      EXPECT_EQ(found, -50);
+      continue;
+    }
+    std::vector<double> wantXy, wantXyz;
+    GetElectrodePosition2D(&platform, c.electrode, wantXy);
+    GetElectrodePosition3D(&platform, c.electrode, wantXyz);
+    ASSERT_EQ(wantXy.size(), 2u);
+    EXPECT_EQ(xy, wantXy);
+    EXPECT_EQ(Coords2(sensor)[0], wantXy[0]);
+    EXPECT_EQ(Coords2(sensor)[1], wantXy[1]);
+    if (std::string(c.electrode) == "O1-LE") continue;  // only in the 2-D file
+    ASSERT_EQ(found, 0);
+    EXPECT_EQ(xyz, wantXyz);
+    EXPECT_EQ(Coords3(sensor)[2], wantXyz[2]);
+  }
 }
 
 TEST_F(ElectrodeFiles, CoordinatesReadAsLeadingNumbers) {

@@ -1,15 +1,28 @@
-// GDF and BCI2000 recordings opened in the recording viewer through the
+// GDF, BCI2000 and EDF recordings opened in the recording viewer through the
 // workbench, as a user opens them with File > Open and the format's filter.
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "formkit/events/eventsearchform.h"
+#include "formkit/sensors/electrodes.h"
+#include "plotpanes/mappa.h"
 #include "plotpanes/traccebase.h"
+#include "scalpplot/abstractmap.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "syscore/platformobject.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "viewers/raw/tracceeeg.h"
 #include "widgets/panekit/thechild.h"
+#include "widgets/widgetextras/commands.h"
 #include "workbench_fixture.h"
 
 namespace {
@@ -71,6 +84,115 @@ TEST(WorkbenchOpenFormats, TypedNameOpensWithTheDriverOfItsExtension) {
   QApplication::processEvents();
   EXPECT_TRUE(GW().m_bDataOpen);
   EXPECT_FALSE(boxes.Saw("Error") || boxes.Saw("could not"));
+  wb.client()->CmFileClose();
+}
+
+}  // namespace
+
+namespace {
+
+// A BCI platform's GDF 1 recording whose event table holds only the
+// platform's own codes (0x8001 and up): the Events Manager lists every entry,
+// under the codes' names.
+TEST(WorkbenchOpenFormats, Gdf1EventsOutsideTheStandardTableAreAllListed) {
+  const std::string path = rawtest::SharedFile("gdf/openvibe_neurofeedback.gdf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  QMenu* menu = window->GetChildMenu();
+  ASSERT_NE(menu, nullptr);
+  Q_EMIT menu->aboutToShow();
+  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  ASSERT_NE(manager, nullptr);
+  QString counts;
+  std::set<std::string> types;
+  qextest::InteractiveScope interactive;
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    counts = form->EditNumberEvents->text();
+    for (int i = 0; i < form->lvEventTypes->topLevelItemCount(); ++i)
+      types.insert(form->lvEventTypes->topLevelItem(i)->text(0).toStdString());
+    form->reject();
+  });
+  manager->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(counts, "92 / 92");
+  for (char const* code : {"0x8001", "0x8002", "0x8005", "0x8100", "0x8202"}) EXPECT_EQ(types.count(code), 1u) << code;
+  wb.client()->CmFileClose();
+}
+
+}  // namespace
+
+namespace {
+
+// An EDF file of one second at 64 Hz of the channels `labels`.
+std::string WriteEdf(std::string const& path, std::vector<std::string> const& labels) {
+  auto field = [](std::string text, size_t width) {
+    text.resize(width, ' ');
+    return text;
+  };
+  const size_t n = labels.size();
+  std::string h = field("0", 8) + field("X X X X", 80) + field("Startdate X X X X", 80) + field("01.02.21", 8) +
+                  field("09.30.00", 8) + field(std::to_string(256 * (n + 1)), 8) + field("", 44) + field("1", 8) +
+                  field("1", 8) + field(std::to_string(n), 4);
+  auto each = [&](std::string const& text, size_t width) {
+    for (size_t i = 0; i < n; ++i) h += field(text, width);
+  };
+  for (std::string const& label : labels) h += field(label, 16);
+  each("", 80);
+  each("uV", 8);
+  each("-3276.8", 8);
+  each("3276.7", 8);
+  each("-32768", 8);
+  each("32767", 8);
+  each("", 80);
+  each("64", 8);
+  each("", 32);
+  std::string data(n * 64 * 2, '\0');
+  for (size_t i = 0; i < data.size() / 2; ++i) data[2 * i] = static_cast<char>(i % 40);
+  qextest::WriteFile(path, h + data);
+  return path;
+}
+
+// Channels labelled as clinical and sleep systems label them (the type, the
+// electrode, the reference) get the electrode's place on the scalp map, which
+// needs six; a channel numbered after the type word keeps its label and type.
+TEST(WorkbenchOpenFormats, ClinicalLabelsGetTheirElectrodesPlaceOnTheMap) {
+  const std::string path = WriteEdf(qextest::MakeTempDir("clinical") + "clinical.edf",
+                                    {"EEG Fp2-Ref", "EEG FP1-REF", "EEG O1-LE", "EEG O2-AVG", "EEG C3-M2",
+                                     "EEG C4-a1", "EEG0", "EEG Cz"});
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  std::list<SensorType const*> sensors;
+  window->GetRecording()->GetTIT()->GetSensorsList(sensors, Sensor::Physical);
+  std::vector<std::string> names;
+  for (SensorType const* s : sensors) {
+    names.push_back(s->GetName());
+    EXPECT_EQ(s->GetType(), 0x20001) << s->GetName();
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Fp2-Ref", "FP1-REF", "O1-LE", "O2-AVG", "C3-M2", "C4-a1", "EEG0", "Cz"}));
+  auto* map = rawtest::Find<MappaEEG>();
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->GetMap(), nullptr);
+  const std::vector<ElectInfo> electrodes = map->GetMap()->GetElectrodes();
+  const std::pair<char const*, char const*> placed[] = {
+      {"Fp2-Ref", "Fp2"}, {"FP1-REF", "Fp1"}, {"O1-LE", "O1"}, {"O2-AVG", "O2"},
+      {"C3-M2", "C3"},    {"C4-a1", "C4"},    {"Cz", "Cz"}};
+  for (auto const& p : placed) {
+    SCOPED_TRACE(p.first);
+    std::vector<double> xy;
+    ASSERT_EQ(GetElectrodePosition2D(GW().GetPlatform(), p.second, xy), 0);
+    auto e = std::find_if(electrodes.begin(), electrodes.end(), [&](ElectInfo const& i) { return i.name == p.first; });
+    ASSERT_NE(e, electrodes.end());
+    EXPECT_DOUBLE_EQ(e->x, xy[0]);
+    EXPECT_DOUBLE_EQ(e->y, xy[1]);
+  }
   wb.client()->CmFileClose();
 }
 

@@ -560,7 +560,7 @@ TEST(SideBarLists, ShowTheirTextsWhole) {
 }
 
 // A plain EDF whose signals are of no kind the filter processor filters
-// ("EEG000" names no type: the type word stands alone or before a blank):
+// (no label names a type: "EEG000" would, an EEG channel numbered):
 // every channel, and the average reference and field power computed from no
 // brain signal, stays as it is, and the toolbar offers no band for them.
 TEST(ViewerFilters, ToolbarOffersNoBandWhenNoChannelIsFiltered) {
@@ -571,7 +571,7 @@ TEST(ViewerFilters, ToolbarOffersNoBandWhenNoChannelIsFiltered) {
       text.resize(width, ' ');
       return text;
     };
-    char const* labels[] = {"EEG000", "BOX50", "sine 1 Hz"};
+    char const* labels[] = {"CH000", "BOX50", "sine 1 Hz"};
     const int rate = 256, records = 20;
     std::string h = field("0", 8) + field("X", 80) + field("Startdate 01-JAN-2021 X X X", 80) + "01.01.21" +
                     "23.59.00" + field(std::to_string(256 * 4), 8) + field("", 44) +

@@ -29,6 +29,21 @@ void StripReferenceSuffix(char* label) {
   if (n > 3 && strcasecmp(label + n - 3, "-RF") == 0) label[n - 3] = 0;
 }
 
+namespace {
+
+bool IsNumber(std::string const& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+std::string SensorNameOfLabel(std::string const& label) {
+  if (label.size() <= 3 || strncasecmp(label.c_str(), "eeg", 3) != 0) return label;
+  const size_t start = label.find_first_not_of(' ', 3);
+  if (start == std::string::npos || IsNumber(label.substr(start))) return label;
+  return label.substr(start);
+}
+
 int SignalTypeOfLabel(std::string const& label) {
   // The signal types of the EDF+ convention that name a sensor type, and the
   // spellings of them that files use.
@@ -41,8 +56,12 @@ int SignalTypeOfLabel(std::string const& label) {
   if (start == std::string::npos) return tracecore::TypeCode::Unknown;
   // The type stands alone or before a blank and the sensor's own name.
   const std::string word = label.substr(start, label.find(' ', start) - start);
-  for (auto const& t : kTypes)
-    if (strcasecmp(word.c_str(), t.word) == 0) return t.type;
+  for (auto const& t : kTypes) {
+    const size_t n = std::strlen(t.word);
+    if (word.size() >= n && strncasecmp(word.c_str(), t.word, n) == 0 &&
+        (word.size() == n || IsNumber(word.substr(n))))
+      return t.type;
+  }
   return tracecore::TypeCode::Unknown;
 }
 

@@ -36,8 +36,14 @@ void TellIfCutShort(Header const& header, std::string const& path);
 // against the reference: the suffix is removed.
 void StripReferenceSuffix(char* label);
 
+// The sensor a label names: without a leading "EEG" (any case) and the
+// blanks after it, where a name follows ("EEG Fz", "EEGFz": Fz); a label that
+// would be left empty or a bare number keeps it ("EEG0", "EEG 12").
+std::string SensorNameOfLabel(std::string const& label);
+
 // The type an EDF+ label names by its first word, the signal type of the
-// EDF+ convention ("EEG Fpz-Cz", "EOG horizontal", "Resp oro-nasal"); Unknown
+// EDF+ convention ("EEG Fpz-Cz", "EOG horizontal", "Resp oro-nasal"), also
+// when a channel number follows the word ("EEG0", "ECG2"); Unknown
 // (0x2000000) for a label without one.
 int SignalTypeOfLabel(std::string const& label);
 

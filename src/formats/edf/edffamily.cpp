@@ -1,5 +1,7 @@
 #include "formats/edf/edffamily.h"
 
+#include "formats/common/edfrecording.h"
+
 #include <strings.h>
 
 #include <cstring>
@@ -22,7 +24,5 @@ EDFSensorType::EDFSensorType(EDFSensInfo const& info, qexdrv::edf::SignalNumbers
   SetGain(numbers.gain);
   SetOffset(numbers.offset);
   m_raw.assign(static_cast<size_t>(numbers.samples > 0 ? numbers.samples : 0), 0);
-  std::string name = GetName();
-  if (name.size() >= 3 && strncasecmp(name.c_str(), "eeg", 3) == 0) name.erase(0, 3);
-  SetName(name.c_str());
+  SetName(qexdrv::edf::SensorNameOfLabel(GetName()).c_str());
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "formats/common/eventbounds.h"
@@ -61,6 +62,13 @@ constexpr CodeName kCodes[] = {
     {0x0506, "ECG_T-point", nullptr, true},
     {0x0507, "ECG_U-wave", nullptr, true},
 };
+
+// The name of a code outside the standard table: "0x8001".
+std::string HexName(unsigned int code) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%x", code);
+  return hex;
+}
 
 uint32_t U32(unsigned char const* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -163,9 +171,24 @@ int GDFFileInfoType::DoLoadEventsV1() {
     types[c.code] =
         CreateNewEventType(c.v1Name ? c.v1Name : c.name, c.state ? Event::Class::State : Event::Class::Spot,
                            Event::BuildMode::NotErasable, "");
+  // A code outside the standard table (BCI platforms write their own, 0x8001
+  // and up) is named by the code in hexadecimal, a spot without a duration and
+  // a state with one, as in GDF 2: no entry of the table is lost.
+  std::map<unsigned int, XEventType*> states, spots;
   for (size_t i = 0; i < t.codes.size(); ++i) {
-    auto it = types.find(t.codes[i]);
-    if (it != types.end()) AddTableEvent(it->second, t.positions[i], t.durations[i], t.rate);
+    const unsigned int code = t.codes[i];
+    XEventType* type = nullptr;
+    if (auto it = types.find(code); it != types.end()) {
+      type = it->second;
+    } else {
+      const bool state = t.durations[i] != 0;
+      XEventType*& own = (state ? states : spots)[code];
+      if (!own)
+        own = CreateNewEventType(HexName(code).c_str(), state ? Event::Class::State : Event::Class::Spot,
+                                 Event::BuildMode::NotErasable, "");
+      type = own;
+    }
+    AddTableEvent(type, t.positions[i], t.durations[i], t.rate);
   }
   return 0;
 }
@@ -189,10 +212,7 @@ int GDFFileInfoType::DoLoadEventsV2() {
   // The name of a code outside the standard table: its text in the header
   // extension, else the code in hexadecimal.
   auto nameOf = [this](unsigned int code) {
-    if (code < m_CodeTexts.size() && !m_CodeTexts[code].empty()) return m_CodeTexts[code];
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%x", code);
-    return std::string(hex);
+    return code < m_CodeTexts.size() && !m_CodeTexts[code].empty() ? m_CodeTexts[code] : HexName(code);
   };
   for (size_t i = 0; i < t.codes.size(); ++i) {
     const bool state = t.durations[i] != 0;

@@ -1,6 +1,9 @@
 #include "formkit/sensors/electrodes.h"
 
+#include <strings.h>
+
 #include <array>
+#include <cstring>
 #include <pugixml.hpp>
 
 #include "platform/os/numconv.h"
@@ -33,7 +36,7 @@ bool LoadFile(std::string const& path, pugi::xml_document& doc) {
 // The element named exactly as asked, else the first whose name differs only in
 // the case of ASCII letters: "FP1" of a recording finds "Fp1" of the 3-D file,
 // as it finds "FP1" of the 2-D one.
-pugi::xml_node Electrode(pugi::xml_document const& doc, std::string const& name) {
+pugi::xml_node NamedElectrode(pugi::xml_document const& doc, std::string const& name) {
   if (name.empty()) return {};
   pugi::xml_node root = doc.child("DOC");
   if (pugi::xml_node exact = root.child(name.c_str())) return exact;
@@ -43,11 +46,43 @@ pugi::xml_node Electrode(pugi::xml_document const& doc, std::string const& name)
   return {};
 }
 
+// The electrode of a label, or where the label as it stands names none, of
+// the label without the signal type clinical and sleep systems write before
+// it ("EEG Fp2-Ref") and the reference they write after it ("O1-LE").
+pugi::xml_node Electrode(pugi::xml_document const& doc, std::string const& name) {
+  if (pugi::xml_node e = NamedElectrode(doc, name)) return e;
+  const std::string bare = formkit::ElectrodeOfLabel(name);
+  return bare == name ? pugi::xml_node() : NamedElectrode(doc, bare);
+}
+
 void Report(GenericPlatform* platform, char const* text) { platform->MsgBoxOk(nullptr, text, "Error"); }
 
 }  // namespace
 
 namespace formkit {
+
+std::string ElectrodeOfLabel(std::string const& label) {
+  static constexpr char const* kTypes[] = {"EEG", "EOG"};
+  static constexpr char const* kReferences[] = {"-REF", "-LE", "-AR", "-AVG", "-M1",
+                                                "-M2",  "-A1", "-A2", "-RF"};
+  std::string name = label;
+  for (char const* type : kTypes) {
+    const size_t n = std::strlen(type);
+    if (name.size() > n && strncasecmp(name.c_str(), type, n) == 0 && name[n] == ' ') {
+      const size_t start = name.find_first_not_of(' ', n);
+      if (start != std::string::npos) name.erase(0, start);
+      break;
+    }
+  }
+  for (char const* reference : kReferences) {
+    const size_t n = std::strlen(reference);
+    if (name.size() > n && strcasecmp(name.c_str() + name.size() - n, reference) == 0) {
+      name.erase(name.size() - n);
+      break;
+    }
+  }
+  return name;
+}
 
 std::string ElectrodeFilePath(GenericPlatform const& platform, bool twoD) {
   char const* fallback = twoD ? kDefault2d : kDefault3d;

@@ -8,7 +8,8 @@
 // used and the default file is read instead. An electrode is the element
 // named as the sensor, else one whose name differs only in letter case (2-D
 // positions are looked up under the upper-cased sensor name first, 3-D ones
-// under the name as it is): "FP1" and "Fp1" are the same electrode.
+// under the name as it is): "FP1" and "Fp1" are the same electrode. A label
+// that names none finds the electrode of ElectrodeOfLabel ("EEG O1-LE": O1).
 //
 // The shipped files (made by scripts/make_electrode_positions.py from the
 // standard 10-05 positions) use the frames of the scalp maps: 2-D x from -1
@@ -40,6 +41,12 @@ int GetElectrodePosition2D(GenericPlatform* platform, char const* name, std::vec
 int GetElectrodePosition3D(GenericPlatform* platform, char const* name, std::vector<double>& xyz);
 
 namespace formkit {
+
+// The electrode a label names once a leading signal type ("EEG ", "EOG ") and
+// a trailing reference ("-Ref", "-LE", "-AR", "-AVG", "-M1", "-M2", "-A1",
+// "-A2", "-RF", any case) are cut: "EEG Fp2-Ref" names Fp2. The position
+// look-ups try it for a label that names no electrode as it stands.
+std::string ElectrodeOfLabel(std::string const& label);
 
 // The path of the 2-D (false: 3-D) position file from the settings.
 std::string ElectrodeFilePath(GenericPlatform const& platform, bool twoD);
