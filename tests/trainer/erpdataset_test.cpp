@@ -134,19 +134,22 @@ TEST(ErpDataSet, EpochFeaturesByReductionMode) {
     int dec, features;
     int feature;  // the feature checked, of the flash at 100, sensor 0
     double value;
+    int end = 203;  // the epoch's last sample after the flash
   };
   const Case cases[] = {
       {false, false, 12, 17, 16, 100 + 192},
       {false, false, 12, 17, 1, 100 + 12},
       {true, false, 12, 17, 16, 100 + (192 + 203) / 2.0},  // samples 192 to 203 over 12
       {true, false, 12, 17, 0, 100 + 5.5},
+      // A short last block is the mean of the 8 samples it holds, 192 to 199.
+      {true, false, 12, 17, 16, 100 + (192 + 199) / 2.0, 199},
       {false, true, 4, 4, 3, 100 + 152},  // 203 / 4 = 50.75: 0, 50, 101, 152
       {true, true, 4, 4, 0, 100 + 25},    // mean of 0 .. 50, all 51 samples
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(testing::Message() << "mean " << c.mean << " fixed " << c.fixed);
     ErpDataSetInfo set;
-    Prepare(set, rec, 0, 0, 203, c.dec);
+    Prepare(set, rec, 0, 0, c.end, c.dec);
     set.DecimateMean = c.mean;
     set.FixedFeatures = c.fixed;
     set.SetIterationEnabled(0, true);
