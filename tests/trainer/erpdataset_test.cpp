@@ -16,7 +16,9 @@
 #include "platform/vxengine/encoder.h"
 #include "support/test_support.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/intervals.h"
 #include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
 #include "trainer/erpdata/erpdatasetinfo.h"
 
@@ -166,6 +168,38 @@ TEST(ErpDataSet, EpochFeaturesByReductionMode) {
     EXPECT_EQ(set.decimatedFlashes.records[0].label, 1);
     EXPECT_EQ(set.decimatedFlashes.records[1].label, 1);
   }
+}
+
+// A pause inside the epoch of the flash at 100 (time-line samples 250 to
+// 260): that flash is left out and said so; the flashes at 400 and 500,
+// whose epochs lie after the pause, are read from the samples recorded at
+// their times.
+TEST(ErpDataSet, EpochsHoldingAPauseAreLeftOut) {
+  qextest::SyntheticSpec spec;  // sample k of sensor i holds i * 1000 + k
+  spec.events = {State("A", 90, 600), Spot("1", 100), Spot("7", 400), Spot("1", 500)};
+  Recording rec(spec);
+  TraceInfoType* trace = rec.file.GetTIT();
+  std::unique_ptr<XTime> from(trace->CreateTime(Sample::Virtual, 250, 0));
+  std::unique_ptr<XTime> to(trace->CreateTime(Sample::Virtual, 260, 0));
+  XTimeList pauses;
+  pauses.Append(XTimeInterval(from.get(), to.get()));
+  trace->SetPauseList(pauses);
+  auto enc = Speller();
+  ErpDataSetInfo set;
+  Prepare(set, rec, 0, 0, 203, 1);
+  set.SetIterationEnabled(0, true);
+  AskedTrgList list;
+  list.SetAskedAndTriggers(rec.file.GetEvMgr(), rec.Types({"A"}), rec.Types({"1", "7"}));
+  set.SetAskedTrgList(list);
+  LinesProgress progress;
+  ASSERT_EQ(set.Load(&rec.file, enc.get(), {}, &progress), 0);
+  EXPECT_TRUE(progress.Has("Skipped 1 flashes whose epochs reach past the recording or into a pause"));
+  FeatureBlock const* b = set.decimatedFlashes.Block(rec.file.Sensor(0));
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->rows, 2);
+  // Time-line samples 400 and 500 are stored samples 390 and 490.
+  EXPECT_NEAR(b->Row(0)[0], 390, 1e-9);
+  EXPECT_NEAR(b->Row(1)[0], 490, 1e-9);
 }
 
 TEST(ErpDataSet, AveragesEqualNumpyAndFollowTheCodewords) {
