@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,6 +25,7 @@
 
 #include "formkit/sensors/sensordialogs.h"
 #include "support/synthetic_recording.h"
+#include "support/test_keys.h"
 #include "support/test_support.h"
 #include "tracecore/averaging/erpmacro.h"
 #include "tracecore/averaging/erpmeasures.h"
@@ -348,4 +350,41 @@ TEST(AverageBuilder, DeletingAMeasureRemovesAllItsRows) {
   platform::SetBoxSink(previous);
   EXPECT_EQ(form.lvMeasures->count(), 0);
   EXPECT_FALSE(form.BitBtnMeasDelete->isEnabled());
+}
+
+// Begin and Duration typed beyond their limits (Duration 0 among them), or
+// no triggering event chosen: "Save" refuses in words with the limits, the
+// form stays open showing what was typed, and the file keeps the macro it had.
+TEST(AverageBuilder, SaveRefusesTimesBeyondTheLimitsAndNoTrigger) {
+  struct Case {
+    char const* name;
+    QSpinBox* TFormAverager::*box;  // null: the triggers are unchosen instead
+    QString typed;
+    char const* said;
+  } const cases[] = {
+      {"begin", &TFormAverager::ebTriggerBegin, "-40000", "Begin of -40000 ms lies outside -32767 to 32767 ms"},
+      {"duration", &TFormAverager::ebTriggerDuration, "99999", "Duration of 99999 ms lies outside 1 to 32767 ms"},
+      {"no duration", &TFormAverager::ebTriggerDuration, "0", "Duration of 0 ms lies outside 1 to 32767 ms"},
+      {"no trigger", nullptr, {}, "No triggering event is chosen"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    const std::string before = Read(f.dir + "/A.max");
+    TFormAverager form(nullptr, f.dir + "/", &f.macro, f.rec->GetEvMgr(), f.sensors, TFormAverager::Edit);
+    form.show();
+    if (c.box) {
+      ASSERT_TRUE(qextest::ClickToFocus(form.*c.box));
+      qextest::TypeAtFocus(c.typed, Qt::Key_Tab);
+    } else {
+      form.lvSpots->clearSelection();
+    }
+    QTest::mouseClick(form.BitBtnSave, Qt::LeftButton);
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_FALSE(f.boxes.boxes.empty());
+    EXPECT_NE(f.boxes.boxes.back().text.find(c.said), std::string::npos) << f.boxes.boxes.back().text;
+    if (c.box) EXPECT_EQ((form.*c.box)->text(), c.typed);
+    EXPECT_EQ(Read(f.dir + "/A.max"), before);
+  }
 }

@@ -109,6 +109,9 @@ TEST(AverageManager, ANewMacroIsNamedByTypingAndDescribedAsItRejects) {
       qextest::SaveShot(box, "macro_name_box");
       box->accept();
     });
+    // A macro is saved with its trigger chosen.
+    ASSERT_EQ(builder->lvSpots->topLevelItemCount(), 1);
+    builder->lvSpots->topLevelItem(0)->setSelected(true);
     builder->BitBtnSaveAs->click();
     if (builder->isVisible()) builder->reject();
   });

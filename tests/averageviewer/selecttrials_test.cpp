@@ -42,7 +42,7 @@ TEST(SelectTrials, CountsStripsAndEditsAppliedOnlyOnOk) {
   EXPECT_EQ(form.lvTrials->topLevelItem(0)->text(0), "Trial 001");
   for (int r : {1, 4, 8}) form.lvTrials->topLevelItem(r)->setSelected(true);
   form.UserRejectSelected1Click();
-  EXPECT_EQ(Counts(form), (std::vector<std::string>{"0//10", "3//10", "3//10", "7//10"}));
+  EXPECT_EQ(Counts(form), (std::vector<std::string>{"0/10", "3/10", "3/10", "7/10"}));
   EXPECT_EQ(form.lvTrials->topLevelItem(4)->text(2), "R");
   // Three grey bands in the user strip, none in the artifact strip.
   const QImage user = form.ImageUser->pixmap().toImage();
@@ -67,7 +67,7 @@ TEST(SelectTrials, CountsStripsAndEditsAppliedOnlyOnOk) {
 TEST(SelectTrials, BothMarksDrawBlackAndNoTrialsShowZeros) {
   auto avg = Average(4, {6, 2, 4, 0});
   TFormSelectTrials form(nullptr, avg.get());
-  EXPECT_EQ(Counts(form), (std::vector<std::string>{"2//4", "2//4", "3//4", "1//4"}));
+  EXPECT_EQ(Counts(form), (std::vector<std::string>{"2/4", "2/4", "3/4", "1/4"}));
   const QImage total = form.ImageTotal->pixmap().toImage();
   EXPECT_EQ(total.pixelColor(40, 5), QColor(Qt::black));       // trial 1: both
   EXPECT_EQ(total.pixelColor(140, 5), QColor(Qt::red));        // trial 2: artifact
@@ -81,7 +81,7 @@ TEST(SelectTrials, BothMarksDrawBlackAndNoTrialsShowZeros) {
   auto none = Average(0);
   TFormSelectTrials empty(nullptr, none.get());
   EXPECT_EQ(empty.lvTrials->topLevelItemCount(), 0);
-  EXPECT_EQ(Counts(empty), (std::vector<std::string>{"0//0", "0//0", "0//0", "0//0"}));
+  EXPECT_EQ(Counts(empty), (std::vector<std::string>{"0/0", "0/0", "0/0", "0/0"}));
 }
 
 TEST(SelectTrials, SortsWithoutRegardToCase) {

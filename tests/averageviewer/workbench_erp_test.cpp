@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <vector>
 
@@ -610,6 +612,106 @@ TEST(ErpWorkbench, TrialsAtTheRecordingsEndsAreThoseWhoseWindowFits) {
     ++compared;
   }
   EXPECT_EQ(compared, 16);
+  wb.client()->CmFileClose();
+}
+
+// A BrainVision recording of two stretches, its second "New Segment" dated
+// 100 ms after the first stretch ends (a pause), at a time of day: 500 Hz, Cz
+// and Pz, stretch one stored samples 0 to 1999 from 12:00:00, stretch two
+// 2000 to 3999 from 12:00:04.100. "S1" at the stored samples given.
+struct PausedBva {
+  static constexpr int kRate = 500;
+  static constexpr int kCount = 4000;
+  std::vector<int> cz, pz;  // in 0.1 µV
+  std::string path;
+  PausedBva(std::string const& dir, std::vector<int> const& triggers) {
+    for (int k = 0; k < kCount; ++k) {
+      // Each stretch its own slope, so that a window read across the pause
+      // is told from one read where it was recorded.
+      const double t = k / static_cast<double>(kRate);
+      cz.push_back(static_cast<int>(std::lround(10 * (30 * std::sin(2 * std::numbers::pi * 3 * t) + (k < 2000 ? 4 : -6) * t))));
+      pz.push_back(static_cast<int>(std::lround(10 * (20 * std::cos(2 * std::numbers::pi * 5 * t) + (k < 2000 ? -3 : 5) * t))));
+    }
+    std::string data;
+    for (int k = 0; k < kCount; ++k)
+      for (int v : {cz[k], pz[k]}) {
+        data.push_back(static_cast<char>(v & 0xFF));
+        data.push_back(static_cast<char>((v >> 8) & 0xFF));
+      }
+    qextest::WriteFile(dir + "/paused.eeg", data);
+    qextest::WriteFile(dir + "/paused.vhdr",
+                       "Brain Vision Data Exchange Header File Version 1.0\r\n\r\n[Common Infos]\r\nCodepage=UTF-8\r\n"
+                       "DataFile=paused.eeg\r\nMarkerFile=paused.vmrk\r\nDataFormat=BINARY\r\n"
+                       "DataOrientation=MULTIPLEXED\r\nNumberOfChannels=2\r\nSamplingInterval=2000\r\n\r\n"
+                       "[Binary Infos]\r\nBinaryFormat=INT_16\r\n\r\n[Channel Infos]\r\nCh1=Cz,,0.1,µV\r\n"
+                       "Ch2=Pz,,0.1,µV\r\n");
+    std::string markers =
+        "Brain Vision Data Exchange Marker File, Version 1.0\r\n\r\n[Common Infos]\r\nCodepage=UTF-8\r\n"
+        "DataFile=paused.eeg\r\n\r\n[Marker Infos]\r\nMk1=New Segment,,1,1,0,20261219120000000000\r\n"
+        "Mk2=New Segment,,2001,1,0,20261219120004100000\r\n";
+    int n = 3;
+    for (int s : triggers) markers += "Mk" + std::to_string(n++) + "=Stimulus,S1," + std::to_string(s + 1) + ",1,0\r\n";
+    qextest::WriteFile(dir + "/paused.vmrk", markers);
+    path = dir + "/paused.vhdr";
+  }
+  // The mean over the triggers of sample i of the window -125 .. 375, less
+  // each trial's mean of its samples -125 .. 0, in µV.
+  static double Average(std::vector<int> const& x, std::vector<int> const& triggers, int i) {
+    double sum = 0;
+    for (int s : triggers) {
+      double base = 0;
+      for (int k = s - 125; k <= s; ++k) base += x[k] * 0.1;
+      sum += x[s - 125 + i] * 0.1 - base / 126;
+    }
+    return sum / static_cast<double>(triggers.size());
+  }
+};
+
+// Through File > "ERP Mode Open" with the window -250 ms for 1000 ms: only
+// the triggers whose whole window lies in one stretch make trials (at 500,
+// early in the first stretch, and 3000, in the second); those at 1900 and
+// 1960, whose windows hold the whole pause, and 1640, whose window ends in
+// it, are left out, and the status line says how many and why.
+TEST(ErpWorkbench, TrialsWhoseWindowsHoldAPauseAreLeftOutAndSaidSo) {
+  const std::string dir = qextest::MakeTempDir("erppause");
+  const std::vector<int> triggers = {500, 1640, 1900, 1960, 3000};
+  const PausedBva bva(dir, triggers);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  averageviewer::Session::SetCreateAverages({});
+  wb.frame()->resize(1400, 1000);
+  erptest::SaveMacro("Paused", "S1", [](ErpMacroType& macro) {
+    macro.m_PreMS = -250;
+    macro.m_DurationMS = 1000;
+    macro.m_BaselineFromMS = -250;
+    macro.m_BaselineToMS = 0;
+  });
+  {
+    qextest::InteractiveScope interactive;
+    erptest::ChooseMacros({"Paused"}, averageviewer::ChoiceAutomatic);
+    ASSERT_TRUE(erptest::OpenErp(wb, bva.path));
+  }
+  TracceEP* window = erptest::TraceWindow();
+  ASSERT_NE(window, nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  AverageTypeBase* avg = window->GetAverages().GetMainAvg();
+  ASSERT_NE(avg, nullptr);
+  EXPECT_EQ(avg->GetNumTrials(), 2u);
+  const std::vector<int> kept = {500, 3000};
+  for (auto const& [name, x] : {std::pair<char const*, std::vector<int> const*>{"Cz", &bva.cz}, {"Pz", &bva.pz}}) {
+    SensorType const* sensor = nullptr;
+    for (SensorType const* s : avg->GetSensorsList())
+      if (Lower(s->GetName()) == Lower(name)) sensor = s;
+    ASSERT_NE(sensor, nullptr) << name;
+    AvgBuffer const* buf = avg->GetBuffer(sensor);
+    ASSERT_NE(buf, nullptr) << name;
+    ASSERT_GE(buf->size(), 501u);
+    for (int i : {0, 125, 300, 400, 500})
+      EXPECT_NEAR((*buf)[i].GetMean(), PausedBva::Average(*x, kept, i), 1e-3) << name << " " << i;
+  }
+  const std::string status = rawtest::StatusLine();
+  EXPECT_NE(status.find("3 of 5 trials left out: their windows reach past the recording or into a pause"),
+            std::string::npos)
+      << status;
   wb.client()->CmFileClose();
 }
 

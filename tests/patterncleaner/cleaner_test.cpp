@@ -228,6 +228,32 @@ TEST(CleanerTemplate, RemoveMeanAndSkips) {
   EXPECT_EQ(engine.m_RawTemplate[0], DoubleRow({30, 31, 32}));
 }
 
+// A later stretch beginning at stored sample 32 (after a pause): the event
+// at 30, whose segment 30 to 32 holds the pause, is left out of the template
+// and of the subtraction; the event at 32 starts its segment at the stretch's
+// first sample and stays.
+TEST(CleanerTemplate, SegmentsHoldingAPauseAreLeftOut) {
+  CleanerEngine engine;
+  FloatRow row(100);
+  for (int k = 0; k < 100; ++k) row[k] = static_cast<float>(k);
+  engine.SetData({row}, {true});
+  engine.SetStretchStarts({32});
+  std::vector<SpotEvent> events;
+  for (long long s : {10, 30, 32, 50}) events.push_back({nullptr, s});
+  XEventType type("Stim", Event::Class::Spot, Event::BuildMode::Editable, "");
+  engine.SetEvents(events, nullptr, &type, 100);
+  CleanerSettings s;
+  s.templateFrom = 0;
+  s.templateDuration = 2;
+  s.rollOff = 0;
+  s.removeMean = false;
+  EXPECT_EQ(engine.PrepareTemplate(s), 3);
+  EXPECT_EQ(engine.m_RawTemplate[0], DoubleRow({92.0 / 3, 95.0 / 3, 98.0 / 3}));
+  engine.EvaluateTemplate(s, nullptr);
+  EXPECT_EQ(engine.RemovedData()[0][30], 0.0f);
+  EXPECT_NE(engine.RemovedData()[0][32], 0.0f);
+}
+
 TEST(CleanerTemplate, ChainAddsNeighbouringCopies) {
   EXPECT_EQ(ChainValues({1, 1, 1}, 0, -2, 4, 2), DoubleRow({1, 1, 2, 1, 2, 1, 1}));
   EXPECT_EQ(ChainValues({5, 6, 7}, 0, -2, 4, 10), DoubleRow({0, 0, 5, 6, 7, 0, 0}));

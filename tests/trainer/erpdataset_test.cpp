@@ -16,7 +16,9 @@
 #include "platform/vxengine/encoder.h"
 #include "support/test_support.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/intervals.h"
 #include "tracecore/recording/montage.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
 #include "trainer/erpdata/erpdatasetinfo.h"
 
@@ -134,19 +136,22 @@ TEST(ErpDataSet, EpochFeaturesByReductionMode) {
     int dec, features;
     int feature;  // the feature checked, of the flash at 100, sensor 0
     double value;
+    int end = 203;  // the epoch's last sample after the flash
   };
   const Case cases[] = {
       {false, false, 12, 17, 16, 100 + 192},
       {false, false, 12, 17, 1, 100 + 12},
       {true, false, 12, 17, 16, 100 + (192 + 203) / 2.0},  // samples 192 to 203 over 12
       {true, false, 12, 17, 0, 100 + 5.5},
+      // A short last block is the mean of the 8 samples it holds, 192 to 199.
+      {true, false, 12, 17, 16, 100 + (192 + 199) / 2.0, 199},
       {false, true, 4, 4, 3, 100 + 152},  // 203 / 4 = 50.75: 0, 50, 101, 152
       {true, true, 4, 4, 0, 100 + 25},    // mean of 0 .. 50, all 51 samples
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(testing::Message() << "mean " << c.mean << " fixed " << c.fixed);
     ErpDataSetInfo set;
-    Prepare(set, rec, 0, 0, 203, c.dec);
+    Prepare(set, rec, 0, 0, c.end, c.dec);
     set.DecimateMean = c.mean;
     set.FixedFeatures = c.fixed;
     set.SetIterationEnabled(0, true);
@@ -163,6 +168,38 @@ TEST(ErpDataSet, EpochFeaturesByReductionMode) {
     EXPECT_EQ(set.decimatedFlashes.records[0].label, 1);
     EXPECT_EQ(set.decimatedFlashes.records[1].label, 1);
   }
+}
+
+// A pause inside the epoch of the flash at 100 (time-line samples 250 to
+// 260): that flash is left out and said so; the flashes at 400 and 500,
+// whose epochs lie after the pause, are read from the samples recorded at
+// their times.
+TEST(ErpDataSet, EpochsHoldingAPauseAreLeftOut) {
+  qextest::SyntheticSpec spec;  // sample k of sensor i holds i * 1000 + k
+  spec.events = {State("A", 90, 600), Spot("1", 100), Spot("7", 400), Spot("1", 500)};
+  Recording rec(spec);
+  TraceInfoType* trace = rec.file.GetTIT();
+  std::unique_ptr<XTime> from(trace->CreateTime(Sample::Virtual, 250, 0));
+  std::unique_ptr<XTime> to(trace->CreateTime(Sample::Virtual, 260, 0));
+  XTimeList pauses;
+  pauses.Append(XTimeInterval(from.get(), to.get()));
+  trace->SetPauseList(pauses);
+  auto enc = Speller();
+  ErpDataSetInfo set;
+  Prepare(set, rec, 0, 0, 203, 1);
+  set.SetIterationEnabled(0, true);
+  AskedTrgList list;
+  list.SetAskedAndTriggers(rec.file.GetEvMgr(), rec.Types({"A"}), rec.Types({"1", "7"}));
+  set.SetAskedTrgList(list);
+  LinesProgress progress;
+  ASSERT_EQ(set.Load(&rec.file, enc.get(), {}, &progress), 0);
+  EXPECT_TRUE(progress.Has("Skipped 1 flashes whose epochs reach past the recording or into a pause"));
+  FeatureBlock const* b = set.decimatedFlashes.Block(rec.file.Sensor(0));
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->rows, 2);
+  // Time-line samples 400 and 500 are stored samples 390 and 490.
+  EXPECT_NEAR(b->Row(0)[0], 390, 1e-9);
+  EXPECT_NEAR(b->Row(1)[0], 490, 1e-9);
 }
 
 TEST(ErpDataSet, AveragesEqualNumpyAndFollowTheCodewords) {

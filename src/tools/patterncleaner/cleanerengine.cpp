@@ -160,6 +160,7 @@ void CleanerEngine::SetData(FloatMatrix data, std::vector<bool> eeg) {
   m_eeg = std::move(eeg);
   m_eeg.resize(m_raw.size(), false);
   m_use.assign(m_raw.size(), true);
+  m_stretchStarts.clear();
   m_clean.clear();
   m_removed.clear();
   ClearEvents();
@@ -173,6 +174,10 @@ void CleanerEngine::SetEvents(std::vector<SpotEvent> events, EventsManager const
   m_rate = rate;
   m_sampleOf.clear();
   for (SpotEvent const& e : m_events) m_sampleOf[e.event] = e.sample;
+}
+
+bool CleanerEngine::Fits(long long first, long long length) const {
+  return tracecore::WindowFits(first, length, static_cast<long long>(Samples()), m_stretchStarts);
 }
 
 void CleanerEngine::ClearEvents() {
@@ -194,12 +199,11 @@ int CleanerEngine::PrepareTemplate(CleanerSettings const& s) {
 }
 
 int CleanerEngine::BuildTemplate(std::vector<long long> const& samples, int from, int to, CleanerSettings const& s) {
-  const long long N = static_cast<long long>(Samples());
   const std::size_t len = to >= from ? static_cast<std::size_t>(to - from) + 1 : 0;
   m_RawTemplate.assign(m_raw.size(), DoubleRow(len, 0.0));
   int count = 0;
   for (long long sample : samples) {
-    if (!tracecore::WindowFits(sample + from, static_cast<long long>(len), N)) continue;
+    if (!Fits(sample + from, static_cast<long long>(len))) continue;
     for (std::size_t i = 0; i < m_raw.size(); ++i) {
       if (i < m_use.size() && !m_use[i]) continue;
       float const* src = m_raw[i].data() + (sample + from);
@@ -254,11 +258,10 @@ void CleanerEngine::ComputeErps(int erpFrom, int erpDuration) {
   const std::size_t len = erpDuration >= 0 ? static_cast<std::size_t>(erpDuration) + 1 : 0;
   m_CleanErp.assign(m_raw.size(), DoubleRow(len, 0.0));
   m_RawErp.assign(m_raw.size(), DoubleRow(len, 0.0));
-  const long long N = static_cast<long long>(Samples());
   int count = 0;
   for (SpotEvent const& e : m_events) {
     const long long p = e.sample + erpFrom;
-    if (!tracecore::WindowFits(p, static_cast<long long>(len), N)) continue;
+    if (!Fits(p, static_cast<long long>(len))) continue;
     for (std::size_t r = 0; r < m_raw.size(); ++r) {
       float const* c = m_clean[r].data() + p;
       float const* d = m_raw[r].data() + p;
@@ -295,16 +298,15 @@ TemplateEvaluation CleanerEngine::EvaluateTemplate(CleanerSettings const& s, Cle
   }
 
   if (s.mode == RemoveMode::AllEvents) PrepareTemplate(s);
-  const long long N = static_cast<long long>(Samples());
   long long neighbours = 0;
   for (std::size_t i = 0; i < m_events.size(); ++i) {
     if (s.mode == RemoveMode::MovingRange) neighbours += BuildMovingRangeTemplate(i, s);
     if (m_Template.empty()) continue;
     const long long p = m_events[i].sample + s.templateFrom;
     const long long L = static_cast<long long>(m_Template.front().size());
-    // The template goes only where the whole of it lies in the recording,
-    // from its first sample to its last.
-    if (!tracecore::WindowFits(p, L, N)) continue;
+    // The template goes only where the whole of it lies in one stretch of
+    // the recording, from its first sample to its last.
+    if (!Fits(p, L)) continue;
     const std::size_t rows = std::min(m_Template.size(), m_clean.size());
     for (std::size_t r = 0; r < rows; ++r) {
       DoubleRow const& t = m_Template[r];

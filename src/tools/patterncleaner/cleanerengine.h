@@ -95,6 +95,10 @@ class CleanerEngine {
   // The loaded samples and, per row, whether the sensor is EEG (only EEG rows
   // count in the powers). Every sensor enters the template.
   void SetData(FloatMatrix data, std::vector<bool> eeg);
+  // The stored samples at which the recording's stretches after the first
+  // begin (each after a pause): a window that holds one of them is left out
+  // like one that reaches past the samples. SetData forgets them.
+  void SetStretchStarts(std::vector<long long> starts) { m_stretchStarts = std::move(starts); }
   // The events of the chosen type sorted by time, and where to find their
   // neighbours (may be null: the moving range then finds none).
   void SetEvents(std::vector<SpotEvent> events, EventsManager const* manager, XEventType const* type,
@@ -141,7 +145,10 @@ class CleanerEngine {
 
  private:
   void ComputeErps(int erpFrom, int erpDuration);
+  // Whether the window lies wholly in one stretch of the samples.
+  bool Fits(long long first, long long length) const;
   FloatMatrix m_raw;
+  std::vector<long long> m_stretchStarts;
   FloatMatrix m_clean;
   FloatMatrix m_removed;
   std::vector<bool> m_eeg;

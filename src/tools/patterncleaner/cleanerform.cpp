@@ -20,6 +20,7 @@
 #include "toolkit/versionlabel.h"
 #include "tools/patterncleaner/cleanersave.h"
 #include "tools/patterncleaner/templatefile.h"
+#include "tracecore/averaging/trialwindow.h"
 #include "tracecore/events/eventtypes.h"
 #include "tracecore/sensors.h"
 
@@ -686,6 +687,8 @@ bool TForm1::LoadDataFile(std::string const& path) {
   leSR->setText(QString::number(m_loaded.rate));
   // The engine holds the samples from here on.
   m_engine.SetData(std::move(m_loaded.data), m_loaded.eeg);
+  if (TraceCursorType const* cursor = m_loaded.file->GetCursor())
+    m_engine.SetStretchStarts(tracecore::StretchStarts(*cursor, m_loaded.rate));
   FloatMatrix().swap(m_loaded.data);
   ApplyProposal(ProposeFromRate(m_loaded.rate));
   lePowerIn->setText(PowerText(MeanSensorPower(m_engine.Eeg(), m_engine.RawData()), 2));

@@ -179,6 +179,11 @@ class AverageTypeBase {
   virtual std::string GetCurrTrialResponseString(bool currentTrial) const;
   virtual std::map<int, double> GetAllResponseDelay() const;
   ConditioningPerformance const& GetConditioningPerformance() const { return m_perf; }
+  // Of the triggers the last segmentation found in the recording, those left
+  // out because their windows reach past the recording or into a pause; 0 for
+  // an average not segmented here.
+  long long GetNumLeftOut() const { return m_leftOut; }
+  long long GetNumCandidates() const { return m_candidates; }
 
   // --- segmentation and averaging ---
   // Fills the trial list from the recording's triggers: 0, or -4 without trials.
@@ -299,6 +304,8 @@ class AverageTypeBase {
   bool m_modified = false;
   PairBuffers m_pairBuffers;
   int m_loadFailures = 0;
+  long long m_leftOut = 0;
+  long long m_candidates = 0;
 
  private:
   // The name fields keep at most this many characters.

@@ -61,6 +61,8 @@ int AverageTypeBase::Prepare(MontageType const*, EEGFileInfoType* recording) {
   ClearTrialsList();
   m_perf.m_Omissions = 0;
   m_perf.m_Delays.clear();
+  m_leftOut = 0;
+  m_candidates = 0;
   TraceInfoType* trace = recording ? recording->GetTIT() : nullptr;
   EventsManager* events = recording ? recording->GetEvMgr() : nullptr;
   if (!trace || !events || !m_macro || m_sr == 0) return -4;
@@ -97,16 +99,26 @@ int AverageTypeBase::Prepare(MontageType const*, EEGFileInfoType* recording) {
     events->GetEventsOccurrences(type, occurrences, &range);
     for (XTimeInterval const& occurrence : occurrences) {
       XTime const* t = occurrence.Begin();
-      if (!t || !trace->DataExist(t)) continue;
+      if (!t) continue;
+      ++m_candidates;
+      // Left out, and counted so that the user can be told, when the window
+      // does not lie wholly in one stretch of recorded data.
+      if (!trace->DataExist(t)) {
+        ++m_leftOut;
+        continue;
+      }
       // The window must span N time-line samples; the rounding between the
       // average's rate and the memory rate may cost one.
       const long long s0 = trace->GetVirtualSample(t, 0);
       long long s1 = trace->GetVirtualSample(Moved(t, n, m_sr).get(), 0);
       if (s1 - s0 == n - 1) s1 = trace->GetVirtualSample(Moved(t, n + 1, m_sr).get(), 0);
-      if (s1 - s0 != n) continue;
-      // Only a window whose every sample was recorded makes a trial: one that
-      // reaches before the start or past the end would be read shifted or short.
-      if (!tracecore::TrialWindowFits(*trace, t, pre, n, m_sr)) continue;
+      // Only a window whose every sample was recorded in one stretch makes a
+      // trial: one that reaches before the start or past the end would be read
+      // shifted or short, one that holds a pause would be read across it.
+      if (s1 - s0 != n || !tracecore::TrialWindowFits(*trace, t, pre, n, m_sr)) {
+        ++m_leftOut;
+        continue;
+      }
 
       const XTimeInterval window(Moved(t, pre, m_sr).get(), Moved(t, pre + n, m_sr).get());
       int delay = -1;

@@ -1,6 +1,7 @@
 #include "tracecore/averaging/trialinfo.h"
 
 #include <memory>
+#include <utility>
 
 #include "tracecore/averaging/trialwindow.h"
 
@@ -65,7 +66,40 @@ bool tracecore::TrialWindowFits(TraceCursorType const& trace, XTime const* trigg
   // under either end leaves that sample unrecorded.
   const long long begin = trace.GetVirtualSample(first.get(), rate);
   const long long count = trace.GetNumSamples(Sample::Virtual, rate);
-  return WindowFits(begin, length, count) && trace.DataExist(first.get()) && trace.DataExist(last.get());
+  if (!WindowFits(begin, length, count) || !trace.DataExist(first.get()) || !trace.DataExist(last.get()))
+    return false;
+  // A pause runs from one past the last sample of a stretch to the first
+  // sample of the next: the window meets it when it begins at or before the
+  // window's last sample and ends after its first.
+  for (XTimeInterval const& pause : trace.GetPauseList())
+    if (pause.Begin() && pause.End() && pause.Begin()->IsLessEqThan(last.get()) &&
+        pause.End()->IsGreaterThan(first.get()))
+      return false;
+  return true;
+}
+
+bool tracecore::WindowFits(long long first, long long length, long long count,
+                           std::vector<long long> const& stretchStarts) {
+  if (!WindowFits(first, length, count)) return false;
+  for (long long start : stretchStarts)
+    if (start > first && start <= first + length - 1) return false;
+  return true;
+}
+
+std::vector<long long> tracecore::StretchStarts(TraceCursorType const& trace, unsigned int rate) {
+  std::vector<long long> starts;
+  bool first = true;
+  for (XTimeInterval const& stretch : trace.GetRecTimeListInterval()) {
+    if (std::exchange(first, false) || !stretch.Begin()) continue;
+    starts.push_back(trace.GetSample(stretch.Begin(), Sample::Real, rate));
+  }
+  return starts;
+}
+
+std::string tracecore::LeftOutText(long long leftOut, long long candidates) {
+  if (leftOut <= 0) return {};
+  return std::to_string(leftOut) + " of " + std::to_string(candidates) + " trials left out: " +
+         (leftOut == 1 ? "its window reaches" : "their windows reach") + " past the recording or into a pause";
 }
 
 // ---------------------------------------------------------------------------

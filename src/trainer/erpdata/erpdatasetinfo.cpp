@@ -20,12 +20,15 @@ void Report(ClassifierProgress* progress, std::string const& line) {
 }
 
 // The stored sample where a flash's epoch begins, or -1 when the epoch does
-// not lie wholly inside the recorded samples.
+// not lie wholly in one stretch of the recorded samples (an epoch that holds
+// a pause would be read across it).
 long long EpochStart(TraceCursorType const* cursor, XSingleEvent const* trigger, int beg, int end,
                      unsigned int rate, long long length, long long samples) {
   XTimeInterval epoch(*trigger->GetTimeInterval());
   epoch.AdjustRange(beg, end, rate);
   if (!epoch.Begin() || cursor->GetVirtualSample(epoch.Begin(), rate) < 0) return -1;
+  if (cursor->GetStartRecTime() && !tracecore::TrialWindowFits(*cursor, trigger->GetBeginTime(), beg, samples, rate))
+    return -1;
   const long long s0 = cursor->GetSample(epoch.Begin(), Sample::Real, rate);
   if (!tracecore::WindowFits(s0, samples, length)) return -1;
   return s0;
@@ -98,9 +101,14 @@ void ErpDataSetInfo::Reduce(T const* x, double* y) const {
       for (int k = 0, i = 0; k < E; k += D, ++i) y[i] = x[k];
       return;
     }
-    // A short last block is divided by D like the others.
-    const double inv = 1.0 / D;
-    for (int k = 0; k < E; ++k) y[k / D] += x[k] * inv;
+    // Each block's mean over the samples it holds: a short last block is
+    // divided by its own count, so that its feature is not shrunk.
+    for (int k = 0, i = 0; k < E; k += D, ++i) {
+      const int b = std::min(E, k + D);
+      double sum = 0;
+      for (int j = k; j < b; ++j) sum += x[j];
+      y[i] = sum / (b - k);
+    }
     return;
   }
   const double s = static_cast<double>(TrgOffsetEnd - TrgOffsetBeg) / D;
@@ -174,7 +182,7 @@ int ErpDataSetInfo::Load(FileInfo* recording, Vx::TEncoder const* encoder, Scale
     }
   if (outside) {
     std::ostringstream line;
-    line << "Skipped " << outside << " flashes whose epochs reach outside the recording";
+    line << "Skipped " << outside << " flashes whose epochs reach past the recording or into a pause";
     Report(progress, line.str());
   }
   if (n == 0) return -50;

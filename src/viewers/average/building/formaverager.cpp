@@ -133,9 +133,13 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   // Segmentation: the trial around each trigger.
   auto* seg = new QGroupBox(QStringLiteral("Segmentation"));
   auto* segLayout = new QGridLayout(seg);
-  ebTriggerBegin = Spin(-32767, 32767, macro->m_PreMS);
-  ebTriggerDuration =
-      Spin(1, 32767, static_cast<int>(std::clamp<unsigned long long>(macro->m_DurationMS, 1, 32767)));
+  // Begin and Duration take whatever number is typed, so that one beyond the
+  // limits is refused with the limits on saving rather than cut without a
+  // word (a spin box would drop the digit too many, or put 0 back to the
+  // value before).
+  ebTriggerBegin = Spin(-kTypedLimit, kTypedLimit, std::clamp(macro->m_PreMS, -kTypedLimit, kTypedLimit));
+  ebTriggerDuration = Spin(-kTypedLimit, kTypedLimit,
+                           static_cast<int>(std::min<unsigned long long>(macro->m_DurationMS, kTypedLimit)));
   teTriggerEnd = new QLineEdit;
   teTriggerEnd->setReadOnly(true);
   teTriggerEnd->setEnabled(false);
@@ -717,8 +721,28 @@ void TFormAverager::ClampPeakTimes() {
   }
 }
 
+std::string TFormAverager::Refusal() {
+  for (QSpinBox* box : {ebTriggerBegin, ebTriggerDuration}) box->interpretText();
+  const int begin = ebTriggerBegin->value();
+  const int duration = ebTriggerDuration->value();
+  if (begin < -kTimeLimit || begin > kTimeLimit)
+    return "The Begin of " + std::to_string(begin) + " ms lies outside -" + std::to_string(kTimeLimit) + " to " +
+           std::to_string(kTimeLimit) + " ms: the macro is not saved.";
+  if (duration < 1 || duration > kTimeLimit)
+    return "The Duration of " + std::to_string(duration) + " ms lies outside 1 to " + std::to_string(kTimeLimit) +
+           " ms: the macro is not saved.";
+  if (lvSpots->selectedItems().isEmpty())
+    return "No triggering event is chosen: the macro would average no trial. Choose at least one in "
+           "\"Triggering Events\".";
+  return {};
+}
+
 void TFormAverager::BitBtnSaveClick() {
   if (!m_editable || m_new) return;
+  if (const std::string refusal = Refusal(); !refusal.empty()) {
+    Say(this, "Error", refusal);
+    return;
+  }
   ReadControls();
   ClampPeakTimes();
   if (const int code = m_macro->Save(); code != 0) {
@@ -730,6 +754,10 @@ void TFormAverager::BitBtnSaveClick() {
 
 void TFormAverager::BitBtnSaveAsClick() {
   if (!m_editable) return;
+  if (const std::string refusal = Refusal(); !refusal.empty()) {
+    Say(this, "Error", refusal);
+    return;
+  }
   ReadControls();
   char path[260] = {};
   if (AskMacroFileName(this, "Save Macro Input Box", "Insert the name of the segmentation macro", "NoName",

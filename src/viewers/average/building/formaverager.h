@@ -133,6 +133,13 @@ class TFormAverager : public QDialog {
   QPushButton* BitBtnClose = nullptr;
 
  private:
+  // The limits of Begin (either sign) and Duration in ms, and how far a typed
+  // number is taken so that one beyond them can be refused.
+  static constexpr int kTimeLimit = 32767;
+  static constexpr int kTypedLimit = 9999999;
+  // Why the controls cannot be saved (Begin or Duration beyond their limits,
+  // no triggering event chosen); empty when they can.
+  std::string Refusal();
   void FillEvents();
   QWidget* BuildHiddenGroups();
   void LoadHiddenGroups();

@@ -181,7 +181,8 @@ void TFormSelectTrials::UpdateCounts() {
   ImageArtifact->setPixmap(pa);
   ImageUser->setPixmap(pu);
   ImageTotal->setPixmap(pt);
-  auto count = [n](unsigned v) { return QStringLiteral("%1//%2").arg(v).arg(n); };
+  // A count of the trials: "3/10".
+  auto count = [n](unsigned v) { return QStringLiteral("%1/%2").arg(v).arg(n); };
   ebArtifactRejected->setText(count(artifact));
   ebUserRejected->setText(count(user));
   ebTotalRejected->setText(count(any));

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "syscore/localefmt.h"
 #include "tracecore/averaging/average.h"
+#include "tracecore/averaging/trialwindow.h"
 #include "tracecore/recording/channels.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/traceinfo.h"
@@ -135,9 +137,13 @@ bool SetTrialState(AverageTypeBase& average, TrialSamples const& samples, bool a
 
 std::string TrialStatusText(AverageTypeBase& average, bool singleTrialMode, GenericLocale const& locale) {
   const size_t n = average.GetNumTrials();
+  // Triggers whose windows do not fit are said with their count and why, so
+  // that an average of fewer trials (or none) is not taken for the whole.
+  std::string leftOut = tracecore::LeftOutText(average.GetNumLeftOut(), average.GetNumCandidates());
+  if (!leftOut.empty()) leftOut = "    " + leftOut;
   char buffer[256];
   if (n < 1) {
-    std::snprintf(buffer, sizeof buffer, "%s: No Trials!", average.GetName());
+    std::snprintf(buffer, sizeof buffer, "%s: No Trials!%s", average.GetName(), leftOut.c_str());
     return buffer;
   }
   const size_t a = average.GetNumAccepted(0);
@@ -147,10 +153,11 @@ std::string TrialStatusText(AverageTypeBase& average, bool singleTrialMode, Gene
     average.GetCurrTrialEventString(event);
     std::string text = std::string(average.GetName()) + ": Trial " +
                        std::to_string(average.GetCurrTrialIndex() + 1) + "/" + std::to_string(n) + " (" +
-                       event + ")    Accepted: " + std::to_string(a) + "  (" + p + " %)";
+                       event + ")    Accepted: " + std::to_string(a) + "  (" + p + " %)" + leftOut;
     return text.substr(0, 255);
   }
-  std::snprintf(buffer, sizeof buffer, "%s: Accepted: %zu/%zu  (%s %%)", average.GetName(), a, n, p.c_str());
+  std::snprintf(buffer, sizeof buffer, "%s: Accepted: %zu/%zu  (%s %%)%s", average.GetName(), a, n, p.c_str(),
+                leftOut.c_str());
   return buffer;
 }
 

@@ -23,6 +23,7 @@
 #include "plotpanes/traxep.h"
 #include "syscore/filepath.h"
 #include "tracecore/averaging.h"
+#include "tracecore/averaging/trialwindow.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "viewers/average/building/averagebuild.h"
 #include "viewers/average/building/formaverager.h"
@@ -66,8 +67,9 @@ std::string TrialsText(AverageTypeBase& average) {
   const auto accepted = static_cast<unsigned>(average.GetNumAccepted(0));
   const auto total = static_cast<unsigned>(average.GetNumTrials());
   char text[64];
+  // Without trials there is no share to give.
   if (total == 0)
-    std::snprintf(text, sizeof text, "%u/%u  (NAN)", 0u, 0u);
+    std::snprintf(text, sizeof text, "0/0");
   else
     std::snprintf(text, sizeof text, "%u/%u  (%.1lf %%)", accepted, total, accepted * 100.0 / total);
   return text;
@@ -243,6 +245,8 @@ void TFormListenerErp::AddItem(QTreeWidget* list, AverageTypeBase* average) {
   auto* item = new QTreeWidgetItem(list);
   item->setText(0, QString::fromStdString(average->GetName()));
   item->setText(1, QString::fromStdString(TrialsText(*average)));
+  item->setToolTip(1, QString::fromStdString(
+                          tracecore::LeftOutText(average->GetNumLeftOut(), average->GetNumCandidates())));
   item->setBackground(2, MacroColour(average));
   item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(average)));
 }
@@ -431,9 +435,12 @@ void TFormListenerErp::BtnErpEditClick() {
   TFormAverager form(m_traceWindow, "", main->GetMacro(), m_recording->GetEvMgr(), sensors,
                      TFormAverager::Edit);
   if (form.exec() != QDialog::Accepted) return;
-  if (NeedsRecomputeForMacroChange(&before, main->GetMacro()) &&
-      main->Prepare(m_recording->GetTIT()->GetMtg(), m_recording) == 0)
+  // A macro that finds no trial here averages to none, said in the status
+  // line with the triggers left out, rather than keeping the trials of before.
+  if (NeedsRecomputeForMacroChange(&before, main->GetMacro())) {
+    main->Prepare(m_recording->GetTIT()->GetMtg(), m_recording);
     Reaverage(main);
+  }
   FillListERP();
   SomethingChanged();
 }

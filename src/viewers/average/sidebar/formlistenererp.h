@@ -120,5 +120,5 @@ class TFormListenerErp : public TFormListener {
   FormFlagListener m_listFrame;
 };
 
-// "%u/%u  (%.1lf %%)" of accepted and all trials; "%u/%u  (NAN)" without trials.
+// "%u/%u  (%.1lf %%)" of accepted and all trials; "0/0" without trials.
 std::string TrialsText(AverageTypeBase& average);
