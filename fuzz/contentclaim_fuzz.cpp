@@ -1,15 +1,18 @@
 // links: DriverHub TraceCore
 // What a file is by its content, for the formats that share an extension: the
 // input is written as a file and judged for each format with a rule, and the
-// reader among them chosen.
+// reader among them chosen; the same bytes under the names of formats the
+// suite does not read are told as what they are.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "driverhub/contentclaim.h"
 #include "driverhub/driverregistry.h"
+#include "driverhub/foreignformat.h"
 #include "fuzz_files.h"
 #include "tracecore/recording/descriptors.h"
 
@@ -37,5 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int owner = driverhub::OwnerOfFile(numbered, preferred, path);
     if (owner < 0 || owner > 2) std::abort();
   }
+  (void)driverhub::NoOwnerOfFile(numbered, path);
+  const std::string set = fuzzfiles::Folder() + "rec.set";
+  fuzzfiles::Write(set, data, size);
+  (void)driverhub::ForeignFormat(set);
   return 0;
 }

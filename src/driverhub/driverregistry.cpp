@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "driverhub/contentclaim.h"
+#include "driverhub/foreignformat.h"
 #include "platform/os/dirlist.h"
 #include "syscore/filepath.h"
 #include "syscore/msgbox.h"
@@ -272,7 +273,7 @@ std::list<FileTypeDescr const*> Claimants(std::vector<FileTypeDescr const*> cons
 }  // namespace
 
 std::string NoOwnerOfFile(std::vector<FileTypeDescr const*> const& formats, std::string const& path) {
-  return NoFormatReadsIt(Claimants(formats, -1, path), path);
+  return NoReaderOfFile(Claimants(formats, -1, path), formats, path);
 }
 
 int OwnerOfFile(std::vector<FileTypeDescr const*> const& formats, int preferred, std::string const& path) {

@@ -121,10 +121,12 @@ namespace driverhub {
 // that does. The preferred one when no format claims the extension. Positions
 // in the list; null entries claim nothing.
 int OwnerOfFile(std::vector<FileTypeDescr const*> const& formats, int preferred, std::string const& path);
-// Why none of the formats that claim the file's extension reads it, when
-// several do and every one refuses its content (NoFormatReadsIt); empty
-// otherwise. The program then refuses the file in these words before any
-// driver is asked.
+// Why none of the formats reads the file: one of a format the suite does not
+// read that none of those claiming its extension takes by its content
+// (ForeignFormat, the formats named as what the program reads), or several
+// claiming its extension and every one refusing its content
+// (NoFormatReadsIt); empty otherwise. The program then refuses the file in
+// these words before any driver is asked.
 std::string NoOwnerOfFile(std::vector<FileTypeDescr const*> const& formats, std::string const& path);
 
 }  // namespace driverhub

@@ -92,7 +92,10 @@ bool ScalplineMDIClient::ShowOpenDialog(const QStringList& filters, const QStrin
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setDefaultSuffix(QStringLiteral("qex"));
   dialog.setNameFilters(filters);
-  if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
+  // The entry the caller offers first (the one the user chose last time).
+  const int offered =
+      choice.filterIndex >= 1 && choice.filterIndex <= filters.size() ? choice.filterIndex : 1;
+  if (!filters.isEmpty()) dialog.selectNameFilter(filters.at(offered - 1));
   if (!folder.isEmpty()) dialog.setDirectory(folder);
   if (dialog.exec() != QDialog::Accepted) return false;
   choice.path = dialog.ChosenPath();
@@ -101,17 +104,33 @@ bool ScalplineMDIClient::ShowOpenDialog(const QStringList& filters, const QStrin
   return true;
 }
 
+namespace {
+
+// The label of a filter entry: its text before the patterns.
+QString FilterLabel(const QString& entry) {
+  const qsizetype open = entry.lastIndexOf(QStringLiteral(" ("));
+  return open < 0 ? entry : entry.left(open);
+}
+
+}  // namespace
+
 void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
   std::list<FileTypeDescr> formats;
   GetSupportedFilesList(formats);
-  // Only formats a driver can read are offered; each gives one filter pair.
+  // Only formats a driver can read are offered; each gives one filter pair,
+  // after an entry of every recording they read and before one of all files,
+  // so that a folder of recordings never looks empty and any file may be
+  // picked (its reader is then found by its name and content).
   std::vector<FileTypeDescr> readable;
   QStringList filters;
+  QStringList every;
   for (FileTypeDescr& format : formats) {
     if (!(format.m_nMode & FileTypeDescr::Read)) continue;
     QString masks = QString::fromUtf8(format.GetFilter());
     masks.replace(';', ' ');
     filters << QString::fromUtf8(format.GetDescription()) + " (" + masks + ")";
+    for (const QString& mask : masks.split(' ', Qt::SkipEmptyParts))
+      if (!every.contains(mask, Qt::CaseInsensitive)) every << mask;
     readable.push_back(format);
   }
   if (readable.empty()) {
@@ -120,27 +139,44 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
     NotifyError("", 2, 3, &owner, "%s", ModuleText("NoReadableFormat").c_str());
     return;
   }
+  filters.prepend(QStringLiteral("All recordings (") + every.join(' ') + ")");
+  filters << QStringLiteral("All files (*)");
 
   char folder[259] = {};
-  if (UserType* user = GW().GetUser()) user->GetString("Viewer", "LastFolder", folder, sizeof folder, "");
+  char lastFilter[259] = {};
+  if (UserType* user = GW().GetUser()) {
+    user->GetString("Viewer", "LastFolder", folder, sizeof folder, "");
+    user->GetString("Viewer", "LastFilter", lastFilter, sizeof lastFilter, "");
+  }
   // Before the first open (or when the last folder is gone) the dialog starts
   // in the user's home: the working folder is the program folder, where no
   // recording belongs.
   QString start = QString::fromUtf8(folder);
   if (start.isEmpty() || !QFileInfo(start).isDir()) start = QString::fromStdString(platform::HomeFolder());
   OpenChoice choice;
+  // The entry chosen last, by its label (the formats may have changed since);
+  // "All recordings" the first time.
+  choice.filterIndex = 1;
+  for (int i = 0; i < filters.size(); ++i)
+    if (FilterLabel(filters[i]) == QString::fromUtf8(lastFilter)) choice.filterIndex = i + 1;
   if (!ShowOpenDialog(filters, start, choice)) return;
-  // A choice without a selected pair (the dialog reports none) reads as the first.
-  int index = choice.filterIndex - 1;
-  if (index < 0 || index >= static_cast<int>(readable.size())) index = 0;
-  // A file the chosen filter's driver does not claim (a name typed under the
-  // first filter) goes to a driver that claims its extension; where several
+  const int chosen = choice.filterIndex;
+  if (chosen >= 1 && chosen <= filters.size())
+    if (UserType* user = GW().GetUser())
+      user->PutString("Viewer", "LastFilter", FilterLabel(filters[chosen - 1]).toUtf8().constData());
+  // A format's own entry prefers its format; the first and the last entry
+  // (and a choice without a selected entry) prefer none.
+  int index = chosen - 2;
+  if (index < 0 || index >= static_cast<int>(readable.size())) index = -1;
+  // A file the chosen filter's driver does not claim (a name typed under
+  // another entry) goes to a driver that claims its extension; where several
   // do, the file's content chooses.
   std::vector<FileTypeDescr const*> candidates;
   for (FileTypeDescr const& format : readable) candidates.push_back(&format);
   index = driverhub::OwnerOfFile(candidates, index, choice.path);
-  // Several readers take the name and none the content: refused in the words
-  // every program uses, before any driver asks about the file.
+  // Several readers take the name and none the content, or the file is of a
+  // format the suite does not read: refused in the words every program uses,
+  // before any driver asks about the file.
   if (const std::string why = driverhub::NoOwnerOfFile(candidates, choice.path); !why.empty()) {
     platform::BoxRequest box;
     box.caption = GW().GetErrorStr();
@@ -150,6 +186,9 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
     syscore::ShowBox(box, &owner);
     return;
   }
+  // A name no format claims goes to the first reader, the native one, which
+  // tells what it finds in the file.
+  if (index < 0) index = 0;
 
   m_bFirstPaint = false;
   RestoreMainToolbar();

@@ -12,9 +12,10 @@ void ShowMessage(QWidget* owner, const std::string& caption, const std::string& 
                  platform::BoxIcon icon = platform::BoxIcon::None);
 
 // The words of a tool that reads native recordings only when it refuses a
-// file whose name is another format's: what it opens and that converting
-// comes first. Empty for a native name (the reader's own words then tell
-// what is wrong with the file).
+// file whose name is another format's: what the file is (a format of the
+// suite, or one the suite does not read), what the tool opens and, where a
+// converter reads the file, that converting comes first. Empty for a native
+// name (the reader's own words then tell what is wrong with the file).
 std::string NativeOnlyText(const std::string& tool, const std::string& path);
 
 }  // namespace toolkit

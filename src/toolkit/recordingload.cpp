@@ -195,6 +195,14 @@ RecordingLoader::Outcome RecordingLoader::Load() {
     return Outcome::Unreadable;
   }
   FilePath fp(path.c_str());
+  // A file no listed format reads (one of a format the suite does not read,
+  // or a content none of the formats its name may stand for takes) is
+  // refused in the words every program uses.
+  if (const std::string why = NoReaderOfFile(numbered, path); !why.empty()) {
+    m_folder = fp.GetFolder();
+    ShowMessage(m_owner, "The following file was not opened", path + "\n" + why, platform::BoxIcon::Warning);
+    return Outcome::NotOpened;
+  }
   // Formats that share the name's extension: the file's content decides
   // between them, the chosen entry first.
   std::list<FileTypeDescr const*> sharing, listed;

@@ -27,6 +27,7 @@
 
 #include "driverhub/driverhub.h"
 #include "platform/os/worklock.h"
+#include "support/foreign_files.h"
 #include "support/synthetic_recording.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -405,6 +406,27 @@ TEST(BatchTranscoderWindow, RefusalsNameTheFileAndTheReason) {
   EXPECT_TRUE(form.MemoLines().contains(QString::fromStdString(
       "ERROR: " + hypnogram + " holds no signal to convert (only events or annotations)")))
       << form.MemoLines().join("\n").toStdString();
+}
+
+// Files of formats the suite does not read are refused, each in one box
+// that says what it is, and none is listed.
+TEST(BatchTranscoderWindow, FilesOfFormatsTheSuiteDoesNotReadAreToldAsWhatTheyAre) {
+  const std::string dir = qextest::MakeTempDir("btforeign");
+  std::vector<std::string> paths;
+  const std::vector<qextest::ForeignFile> cases = qextest::ForeignFiles();
+  for (qextest::ForeignFile const& c : cases) paths.push_back(qextest::MakeForeign(c, dir));
+  TMultiConverterForm form;
+  qextest::BoxRecorder boxes;
+  ChooseFiles(form, paths);
+  form.LoadFiles();
+  EXPECT_EQ(form.RecordingCount(), 0);
+  ASSERT_EQ(boxes.boxes.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::string const& text = boxes.boxes[i].text;
+    EXPECT_NE(text.find(paths[i]), std::string::npos) << text;
+    EXPECT_NE(text.find(cases[i].words), std::string::npos) << text;
+    EXPECT_EQ(text.find("native header"), std::string::npos) << text;
+  }
 }
 
 // A conversion the system refuses to write is told with the output's name and

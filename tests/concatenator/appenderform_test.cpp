@@ -20,7 +20,9 @@
 
 #include "concatenator/joinfixtures.h"
 #include "platform/os/worklock.h"
+#include "support/cut_files.h"
 #include "support/damaged_files.h"
+#include "support/foreign_files.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -132,7 +134,39 @@ TEST(ConcatenatorWindow, DamagedFilesAreRefusedInWordsAndNeverListed) {
     EXPECT_EQ(form.Files()->topLevelItemCount(), 0) << c.name;
     ASSERT_FALSE(boxes.boxes.empty()) << c.name;
     EXPECT_EQ(boxes.boxes.front().text.rfind(path + "\n", 0), 0u) << boxes.boxes.front().text;
-    EXPECT_NE(boxes.boxes.front().text.find(c.words), std::string::npos) << boxes.boxes.front().text;
+    // A file another reader would open is refused as not native before
+    // that reader reads it; the others say what is wrong with them.
+    const bool otherFormat = boxes.boxes.front().text.find("not in the native format") != std::string::npos;
+    EXPECT_TRUE(boxes.boxes.front().text.find(c.words) != std::string::npos || (!c.native && otherFormat))
+        << boxes.boxes.front().text;
+  }
+}
+
+// A file cut short of another format gets one box, which says it is not
+// opened, and no notice that it opens with what it holds; files of formats
+// the suite does not read are told as what they are.
+TEST(ConcatenatorWindow, FilesOfOtherFormatsGetOneBoxThatSaysWhatTheyAre) {
+  const std::string dir = qextest::MakeTempDir("others");
+  struct Case {
+    std::string path;
+    std::string words;
+  };
+  std::vector<Case> cases;
+  for (qextest::CutFile const& c : qextest::CutFiles())
+    if (c.name.find(".qex") == std::string::npos)
+      cases.push_back({qextest::MakeCut(c, dir), "), not in the native format (*.qex)"});
+  for (qextest::ForeignFile const& c : qextest::ForeignFiles())
+    cases.push_back({qextest::MakeForeign(c, dir), c.suiteRefuses ? c.words : "not in the native format"});
+  ASSERT_GT(cases.size(), 5u);
+  for (Case const& c : cases) {
+    TFileAppenderForm form;
+    qextest::BoxRecorder boxes;
+    Load(form, {c.path});
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.path << ": " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    EXPECT_EQ(boxes.boxes[0].caption, "The following file was not opened") << c.path;
+    EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_EQ(boxes.boxes[0].text.find("native header"), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_TRUE(form.Inputs().empty()) << c.path;
   }
 }
 

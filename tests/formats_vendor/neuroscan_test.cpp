@@ -81,6 +81,22 @@ TEST(NeuroscanReader, RefusesWhatItCannotRead) {
   auto continuous = Open(Recording(0, 0, 100, {{"A", 0, 1, 1}}, std::string(4000, '\1')), r);
   EXPECT_NE(tracecore::OpenFailure(continuous.get()).find("continuous Neuroscan recording"),
             std::string::npos);
+  // A continuous recording whose header counts more than the file holds is
+  // one all the same, told by its event table's position or by its name.
+  std::string counted = Recording(1, 60000, 500, {{"A", 0, 1, 1}}, std::string(4000, '\1'));
+  const std::string damaged = counted;
+  counted.replace(886, 4, std::string("\xA7\x0B\0\0", 4));  // 2983: past the electrode record
+  auto continuous2 = Open(counted, r);
+  EXPECT_EQ(r, NSCFileInfoType::kErrContinuous);
+  EXPECT_NE(tracecore::OpenFailure(continuous2.get()).find("continuous Neuroscan recording"),
+            std::string::npos);
+  const std::string cnt = qextest::MakeTempDir("nsc") + "/rec.cnt";
+  qextest::WriteFile(cnt, damaged);
+  qextest::OpenRecording<NSCFileInfoType>(cnt, r);
+  EXPECT_EQ(r, NSCFileInfoType::kErrContinuous);
+  // An epoched file of those counts is damaged or cut short.
+  Open(damaged, r);
+  EXPECT_EQ(r, NSCFileInfoType::kErrCounts);
   auto rec = Open(Recording(0, 100, 100, {{"A", 0, 1, 1}}, ""), r);
   EXPECT_EQ(r, 0);  // no sweeps: an empty recording
   EXPECT_EQ(rec->GetTIT()->m_nRecLenSmpl, 0u);

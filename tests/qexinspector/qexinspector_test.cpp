@@ -7,6 +7,7 @@
 
 #include "qexformat/native_fixture.h"
 #include "support/damaged_files.h"
+#include "support/foreign_files.h"
 #include "support/test_modal.h"
 #include "support/test_support.h"
 #include "tracecore/recording/xmlside.h"
@@ -333,5 +334,40 @@ TEST(QexInspector, UpdateLeavesOutNamesTheHeaderCannotHoldAndTheRecordingReopens
         EXPECT_EQ(root.child("Site").child("Room").first_attribute().next_attribute(), pugi::xml_attribute());
       }
     }
+  }
+}
+
+// A file of another format is refused as what it is, never as a damaged
+// native header: a recording the suite reads (to be converted first), or one
+// of a format the suite does not read. The recording shown stays.
+TEST(QexInspector, FilesOfOtherFormatsAreToldAsWhatTheyAre) {
+  const std::string dir = qextest::MakeTempDir();
+  const std::string good = Recording(dir);
+  struct Case {
+    std::string path;
+    std::string words;
+  };
+  std::vector<Case> cases;
+  for (char const* real : {"edf/test.edf", "bdf/test.bdf", "brainvision/test.vhdr"}) {
+    const std::string path = qextest::RealRecordingPath(real);
+    QEX_SKIP_OR_FAIL_WITHOUT(path);
+    cases.push_back({path, "It is a recording of another format ("});
+  }
+  for (qextest::ForeignFile const& c : qextest::ForeignFiles())
+    if (c.suiteRefuses)
+      cases.push_back({qextest::MakeForeign(c, dir), c.words + ", a format the suite does not read"});
+  TQexInspectorForm form;
+  for (Case const& c : cases) {
+    OpenIn(form, good);
+    qextest::BoxRecorder boxes;
+    OpenIn(form, c.path);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.path;
+    std::string const& text = boxes.boxes[0].text;
+    EXPECT_EQ(boxes.boxes[0].caption, "The following file was not opened");
+    EXPECT_EQ(text.rfind(c.path + "\n", 0), 0u) << text;
+    EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    EXPECT_NE(text.find("QexInspector opens native recordings (*.qex) only."), std::string::npos) << text;
+    EXPECT_EQ(text.find("native header"), std::string::npos) << text;
+    ExpectTheGoodRecording(form, good, c.path);
   }
 }

@@ -2,6 +2,7 @@
 // workbench, as a user opens them with File > Open and the format's filter.
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
@@ -14,13 +15,18 @@
 #include "formkit/sensors/electrodes.h"
 #include "plotpanes/mappa.h"
 #include "plotpanes/traccebase.h"
+#include "plotpanes/traxbase.h"
+#include "qexformat/native_fixture.h"
 #include "scalpplot/abstractmap.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "syscore/platformobject.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/sensorcodes.h"
+#include "tracecore/recording/traceinfo.h"
 #include "viewers/raw/tracceeeg.h"
+#include "viewers/shared/tracewindow/tracceex.h"
 #include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/commands.h"
 #include "workbench_fixture.h"
@@ -119,7 +125,8 @@ TEST(WorkbenchOpenFormats, Gdf1EventsOutsideTheStandardTableAreAllListed) {
   manager->trigger();
   QApplication::processEvents();
   EXPECT_EQ(counts, "92 / 92");
-  for (char const* code : {"0x8001", "0x8002", "0x8005", "0x8100", "0x8202"}) EXPECT_EQ(types.count(code), 1u) << code;
+  for (char const* code : {"0x8001", "0x8002", "0x8005", "0x8100", "0x8202"})
+    EXPECT_EQ(types.count(code), 1u) << code;
   wb.client()->CmFileClose();
 }
 
@@ -134,9 +141,9 @@ std::string WriteEdf(std::string const& path, std::vector<std::string> const& la
     return text;
   };
   const size_t n = labels.size();
-  std::string h = field("0", 8) + field("X X X X", 80) + field("Startdate X X X X", 80) + field("01.02.21", 8) +
-                  field("09.30.00", 8) + field(std::to_string(256 * (n + 1)), 8) + field("", 44) + field("1", 8) +
-                  field("1", 8) + field(std::to_string(n), 4);
+  std::string h = field("0", 8) + field("X X X X", 80) + field("Startdate X X X X", 80) +
+                  field("01.02.21", 8) + field("09.30.00", 8) + field(std::to_string(256 * (n + 1)), 8) +
+                  field("", 44) + field("1", 8) + field("1", 8) + field(std::to_string(n), 4);
   auto each = [&](std::string const& text, size_t width) {
     for (size_t i = 0; i < n; ++i) h += field(text, width);
   };
@@ -160,9 +167,9 @@ std::string WriteEdf(std::string const& path, std::vector<std::string> const& la
 // electrode, the reference) get the electrode's place on the scalp map, which
 // needs six; a channel numbered after the type word keeps its label and type.
 TEST(WorkbenchOpenFormats, ClinicalLabelsGetTheirElectrodesPlaceOnTheMap) {
-  const std::string path = WriteEdf(qextest::MakeTempDir("clinical") + "clinical.edf",
-                                    {"EEG Fp2-Ref", "EEG FP1-REF", "EEG O1-LE", "EEG O2-AVG", "EEG C3-M2",
-                                     "EEG C4-a1", "EEG0", "EEG Cz"});
+  const std::string path = WriteEdf(
+      qextest::MakeTempDir("clinical") + "clinical.edf",
+      {"EEG Fp2-Ref", "EEG FP1-REF", "EEG O1-LE", "EEG O2-AVG", "EEG C3-M2", "EEG C4-a1", "EEG0", "EEG Cz"});
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
   ASSERT_TRUE(wb.Open(path));
@@ -175,8 +182,8 @@ TEST(WorkbenchOpenFormats, ClinicalLabelsGetTheirElectrodesPlaceOnTheMap) {
     names.push_back(s->GetName());
     EXPECT_EQ(s->GetType(), 0x20001) << s->GetName();
   }
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"Fp2-Ref", "FP1-REF", "O1-LE", "O2-AVG", "C3-M2", "C4-a1", "EEG0", "Cz"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Fp2-Ref", "FP1-REF", "O1-LE", "O2-AVG", "C3-M2", "C4-a1",
+                                             "EEG0", "Cz"}));
   auto* map = rawtest::Find<MappaEEG>();
   ASSERT_NE(map, nullptr);
   ASSERT_NE(map->GetMap(), nullptr);
@@ -188,12 +195,66 @@ TEST(WorkbenchOpenFormats, ClinicalLabelsGetTheirElectrodesPlaceOnTheMap) {
     SCOPED_TRACE(p.first);
     std::vector<double> xy;
     ASSERT_EQ(GetElectrodePosition2D(GW().GetPlatform(), p.second, xy), 0);
-    auto e = std::find_if(electrodes.begin(), electrodes.end(), [&](ElectInfo const& i) { return i.name == p.first; });
+    auto e = std::find_if(electrodes.begin(), electrodes.end(),
+                          [&](ElectInfo const& i) { return i.name == p.first; });
     ASSERT_NE(e, electrodes.end());
     EXPECT_DOUBLE_EQ(e->x, xy[0]);
     EXPECT_DOUBLE_EQ(e->y, xy[1]);
   }
   wb.client()->CmFileClose();
+}
+
+// Channels of no known type open readable: a sound file's tracks and
+// generically labelled channels of small values take the step their first
+// page fits, not their type's 100 uV/mm, at which they would lie flat.
+TEST(WorkbenchOpenFormats, ChannelsOfNoKnownTypeOpenAtAScaleTheirPageFits) {
+  const std::string generic = qextest::MakeTempDir("generic") + "/generic.qex";
+  qextest::NativeSpec spec;
+  spec.rate = 250;
+  spec.seconds = 20;
+  spec.sensors = {"Channel 1", "Channel 2", "Channel 3", "Channel 4"};
+  spec.sensorType = tracecore::TypeCode::Unknown;
+  spec.value = [](int i, long long k) {
+    return static_cast<float>(2.0 * std::sin(0.05 * static_cast<double>(k)) + 0.2 * i);
+  };
+  ASSERT_EQ(qextest::WriteNative(generic, spec), 0);
+  for (std::string const& path : {qextest::TestDataDir() + "wav/stereo16.wav", generic}) {
+    SCOPED_TRACE(path);
+    rawtest::Boxes boxes;
+    rawtest::Workbench wb;
+    wb.frame()->resize(1400, 1000);
+    ASSERT_TRUE(wb.Open(path));
+    ASSERT_TRUE(GW().m_bDataOpen) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+    auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    window->repaint();
+    TraxBase* trax = window->GetTrax();
+    EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
+    const std::vector<const ChnType*> shown(trax->GetDisplayed().begin(), trax->GetDisplayed().end());
+    ASSERT_FALSE(shown.empty());
+    const double lane =
+        static_cast<double>(trax->GetGridRect().height()) / static_cast<double>(shown.size() + 1);
+    const auto params = trax->GetChnToDrawParamsMap();
+    const long long page = std::min<long long>(trace->GetNumRealSamples(0), trace->m_nViewLenSmpl);
+    size_t checked = 0;
+    for (const ChnType* c : shown) {
+      // The derived traces of the default processors have a type of their own.
+      if (c->GetType() != tracecore::TypeCode::Unknown) continue;
+      ++checked;
+      std::valarray<float> const* data = trace->GetChnData(c);
+      ASSERT_NE(data, nullptr) << c->GetLabel();
+      const size_t n = std::min(static_cast<size_t>(std::max(0LL, page)), data->size());
+      const double spread = TracceEx::Spread(std::vector<float>(std::begin(*data), std::begin(*data) + n));
+      ASSERT_GT(spread, 0) << c->GetLabel();
+      // The page's swing takes a good part of its row, and stays in it.
+      const double height = spread * params.at(c).m_PixPerUnit;
+      EXPECT_GE(height, lane / 5) << c->GetLabel() << ": " << height << " pixels of a row of " << lane;
+      EXPECT_LE(height, lane) << c->GetLabel();
+    }
+    EXPECT_EQ(checked, path == generic ? 4u : 2u);
+    wb.client()->CmFileClose();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // clang-format off
 #include "support/damaged_files.h"
 #include "support/cut_files.h"
+#include "support/foreign_files.h"
 // clang-format on
 
 #include <sys/stat.h>
@@ -628,4 +629,98 @@ TEST(WorkbenchOpen, ARefusedFileLeavesTheRecordingShown) {
   ASSERT_TRUE(GW().m_bDataOpen) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
   EXPECT_EQ(showing(), competition);
   wb.client()->CmFileClose();
+}
+
+// Files of formats the suite does not read (EEGLAB, ANT ASCII averages, the
+// files of an EGI MFF folder, a continuous Neuroscan file whose header counts
+// more than it holds) are refused in one box that says what each is, never in
+// the words of the native reader, and the recording shown stays.
+TEST(WorkbenchOpen, FilesOfFormatsTheSuiteDoesNotReadAreToldAsWhatTheyAre) {
+  const std::string dir = qextest::MakeTempDir("foreign");
+  Boxes boxes;
+  Workbench wb;
+  for (qextest::ForeignFile const& c : qextest::ForeignFiles()) {
+    const std::string path = qextest::MakeForeign(c, dir);
+    boxes.boxes.clear();
+    // Picked as a user picks a file the entries of recordings do not show.
+    OpenThroughDialog(wb.OpenItem(), path, "All files");
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
+    std::string const& text = boxes.boxes[0].text;
+    EXPECT_EQ(text.rfind(path + "\n", 0), 0u) << text;
+    EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    EXPECT_EQ(text.find("native header"), std::string::npos) << text;
+    if (c.suiteRefuses) {
+      EXPECT_NE(text.find("a format the suite does not read"), std::string::npos) << text;
+      for (char const* format : {"Native Qex File", "EDF (European Data Format) File", "Brain Vision Analyser File"})
+        EXPECT_NE(text.find(format), std::string::npos) << text << ": " << format << " is not named";
+    }
+    EXPECT_FALSE(GW().m_bDataOpen) << c.name;
+  }
+}
+
+// "EEG Mode Open" and "ERP Mode Open" offer every recording a driver reads
+// first, each format's entry, then all files; a folder of EDF files shows
+// them, and the entry chosen is offered first at the next open.
+TEST(WorkbenchOpen, TheOpenDialogShowsEveryRecordingAndOffersTheEntryChosenLast) {
+  const std::string source = rawtest::SharedFile("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(source);
+  const std::string dir = qextest::MakeTempDir("allrec");
+  qextest::WriteFile(dir + "a.edf", qextest::ReadFile(source));
+  qextest::WriteFile(dir + "notes.log", "not a recording\n");
+  Boxes boxes;
+  Workbench wb;
+  QAction* erp = nullptr;
+  for (QAction* action : wb.frame()->GetMenu()->actions().at(0)->menu()->actions())
+    if (action->text().remove('&') == QStringLiteral("ERP Mode Open")) erp = action;
+  ASSERT_NE(erp, nullptr);
+  qextest::InteractiveScope interactive;
+  for (QAction* item : {erp, wb.OpenItem()}) {
+    QStringList filters;
+    QString selected;
+    bool listed = false, hidden = false;
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
+      filters = dialog->nameFilters();
+      selected = dialog->selectedNameFilter();
+      dialog->setDirectory(QString::fromStdString(dir));
+      auto row = [dialog](QString const& name) { return qextest::FileDialogRow(dialog, name); };
+      listed = QTest::qWaitFor([&] { return row("a.edf").isValid(); }, 10000);
+      hidden = !row("notes.log").isValid();
+      if (item == erp) {
+        dialog->reject();
+        return;
+      }
+      // The user shows all files, then picks the recording with a click and Return.
+      qextest::ChooseFileDialogFilter(dialog, "All files");
+      (void)QTest::qWaitFor([&] { return row("notes.log").isValid(); }, 10000);
+      qextest::ClickFileDialogRow(dialog, row("a.edf"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    item->trigger();
+    QApplication::processEvents();
+    const std::string what = item->text().toStdString();
+    ASSERT_GE(filters.size(), 3) << what;
+    EXPECT_TRUE(filters.first().startsWith("All recordings (")) << filters.first().toStdString();
+    for (char const* mask : {"*.QEX", "*.EDF", "*.BDF", "*.GDF", "*.VHDR", "*.CNT", "*.DAT", "*.WAV"})
+      EXPECT_TRUE(filters.first().contains(mask, Qt::CaseInsensitive))
+          << mask << " in " << filters.first().toStdString();
+    EXPECT_EQ(filters.last(), "All files (*)") << what;
+    EXPECT_TRUE(filters.contains("EDF (European Data Format) File (*.EDF)"))
+        << filters.join(" | ").toStdString();
+    EXPECT_EQ(selected, filters.first()) << what << ": the first open offers " << selected.toStdString();
+    EXPECT_TRUE(listed) << what << ": the EDF file is hidden";
+    EXPECT_TRUE(hidden) << what << ": all recordings show a file of no format";
+  }
+  ASSERT_TRUE(GW().m_bDataOpen) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  wb.client()->CmFileClose();
+
+  // The next open offers the entry chosen last.
+  QString offered;
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
+    offered = dialog->selectedNameFilter();
+    dialog->reject();
+  });
+  erp->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(offered, "All files (*)");
 }

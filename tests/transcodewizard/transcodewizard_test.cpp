@@ -31,6 +31,7 @@
 #include "formkit/events/eventsearchform.h"
 #include "support/cut_files.h"
 #include "support/damaged_files.h"
+#include "support/foreign_files.h"
 #include "support/neuroscan_file.h"
 #include "support/synthetic_recording.h"
 #include "support/test_keys.h"
@@ -569,6 +570,28 @@ TEST(TranscodeWizardWindow, DatFilesGoToTheDriverTheirContentIsFor) {
     ASSERT_NE(form.Loader().Format(), nullptr) << where;
     EXPECT_EQ(form.Loader().Format()->m_sDriverFileName, c.driver) << where;
     EXPECT_NE(form.Loader().Recording(), nullptr) << where;
+  }
+}
+
+// Files of formats the suite does not read, picked in the dialog, are
+// refused in one box that says what each is and names what the suite reads;
+// no driver is asked about them.
+TEST(TranscodeWizardWindow, FilesOfFormatsTheSuiteDoesNotReadAreToldAsWhatTheyAre) {
+  const std::string dir = qextest::MakeTempDir("wizforeign");
+  for (qextest::ForeignFile const& c : qextest::ForeignFiles()) {
+    const std::string path = qextest::MakeForeign(c, dir);
+    TFileConverterForm form;
+    qextest::BoxRecorder boxes;
+    LoadThroughDialog(form, path);
+    EXPECT_EQ(form.Loader().Recording(), nullptr) << c.name;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
+    std::string const& text = boxes.boxes[0].text;
+    EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    EXPECT_EQ(text.find("native header"), std::string::npos) << text;
+    if (c.suiteRefuses) {
+      EXPECT_EQ(form.Loader().Format(), nullptr) << c.name << ": a driver was asked";
+      EXPECT_NE(text.find("The formats it reads: "), std::string::npos) << text;
+    }
   }
 }
 

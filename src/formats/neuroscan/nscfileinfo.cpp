@@ -1,5 +1,7 @@
 #include "formats/neuroscan/nscfileinfo.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
@@ -14,6 +16,11 @@ namespace {
 
 constexpr unsigned long long kMaxFileBytes = 8ull << 30;
 constexpr size_t kSetupBytes = 900, kElectrodeBytes = 75, kSweepHeaderBytes = 13;
+
+bool HasCntName(char const* path) {
+  const size_t n = std::strlen(path);
+  return n >= 4 && strcasecmp(path + n - 4, ".cnt") == 0;
+}
 
 }  // namespace
 
@@ -69,6 +76,16 @@ int NSCFileInfoType::BeforeOpen(char const* path) {
   const unsigned long long sweepBytes =
       kSweepHeaderBytes + static_cast<unsigned long long>(points) * channels * width;
   const unsigned long long needed = data + sweeps * sweepBytes;
+  // A continuous recording counts its samples elsewhere (its "pnts" and
+  // "nsweeps" are no count of sweeps it holds): it is told by its name
+  // (".cnt" is the continuous file's) or by its event table, whose position
+  // (offset 886) lies past the electrode records within the file. Such a
+  // file is refused as what it is, never as a damaged epoched one.
+  in.Seek(886);
+  const unsigned long long eventTable = in.U32();
+  const bool continuousName = HasCntName(path);
+  if (needed > size && in.Ok() && ((eventTable >= data && eventTable <= size) || continuousName))
+    return kErrContinuous;
   if (needed > size) {
     tracecore::SetOpenFailure(this, "Its header's \"nsweeps\" (" + std::to_string(sweeps) + "), \"pnts\" (" +
                                         std::to_string(points) + ") and \"nchannels\" (" +
@@ -150,8 +167,7 @@ std::string NSCFileInfoType::DescribeOpenFailure(int code) const {
     case -30:
       return "Its header names sweeps, points or channels that the file cannot hold: the header is damaged.";
     case -31:
-      return "It is a continuous Neuroscan recording (samples but no sweeps); this reader takes averaged and "
-             "epoched files only.";
+      return "It is a continuous Neuroscan recording; this reader takes averaged and epoched files only.";
     case -40:
       return "Its header gives a sampling rate of 0.";
     default:

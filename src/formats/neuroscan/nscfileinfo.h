@@ -60,7 +60,7 @@ class NSCFileInfoType : public EEGFileInfoType {
   // Results besides -10 (the file cannot be opened).
   static constexpr int kErrShort = -20;       // shorter than its header and electrode records
   static constexpr int kErrCounts = -30;      // sweeps, points or channels that the file cannot hold
-  static constexpr int kErrContinuous = -31;  // samples but no sweeps: a continuous recording
+  static constexpr int kErrContinuous = -31;  // a continuous recording
   static constexpr int kErrRate = -40;        // a sampling rate of 0
 
   NSCFileInfoType();

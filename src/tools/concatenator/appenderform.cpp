@@ -1,5 +1,6 @@
 #include "tools/concatenator/appenderform.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <QGridLayout>
@@ -164,6 +165,15 @@ void TFileAppenderForm::BitBtnLoadClick() {
       continue;
     }
     if (!format) continue;
+    // A recording of another format is refused before its reader opens it:
+    // what that reader would tell (a file cut short that opens with what it
+    // holds) would stand beside a refusal that says the file is not opened.
+    if (strcasecmp(format->m_sDriverFileName.c_str(), "QexFormat.QXD") != 0) {
+      refuse(path + "\nIt is a recording of another format (" + format->GetDescription() +
+             "), not in the native format (*.qex): only native recordings can be concatenated. Convert it "
+             "first.");
+      continue;
+    }
     PatientRecord patient;
     DataRecord data;
     data.SetFilePath(FilePath(path.c_str()));

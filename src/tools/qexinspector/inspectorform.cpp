@@ -240,6 +240,9 @@ void TQexInspectorForm::Open(std::string const& path) {
       // its path and its figures stay as they were.
       file->FileClose();
       DeleteEEGFileInfo(&window, &file);
+      // A file of another format is told as one, not as a damaged native header.
+      if (const std::string other = toolkit::NativeOnlyText("QexInspector", path); !other.empty())
+        failure = other;
       toolkit::ShowMessage(this, "The following file was not opened", failure, platform::BoxIcon::Warning);
       return;
     }

@@ -21,6 +21,7 @@
 #include "syscore/platformobject.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/sensitivity.h"
+#include "tracecore/recording/sensorcodes.h"
 #include "viewers/raw/measeeg.h"
 #include "viewers/raw/navigator.h"
 #include "viewers/shared/inserters/inserterforms.h"
@@ -201,13 +202,18 @@ void TracceEEG::FitCrowdedRecording() {
   // The samples of the page shown.
   const long long available =
       static_cast<long long>(trace->GetNumRealSamples(0)) - std::max(0, trace->m_nViewStartSmpl);
-  FitCrowdedChannels([trace, available](ChnType const* c, std::vector<float>& out) {
-    std::valarray<float> const* data = trace->GetChnData(c);
-    if (!data) return;
-    const auto count =
-        static_cast<size_t>(std::clamp<long long>(available, 0, static_cast<long long>(data->size())));
-    out.insert(out.end(), std::begin(*data), std::begin(*data) + static_cast<std::ptrdiff_t>(count));
-  });
+  // Channels of no known type (generic labels, a sound file's tracks) start
+  // at a step no default suits, where small values draw a flat line: they
+  // take the step their first page's spread fits, as the average viewer's do.
+  FitCrowdedChannels(
+      [trace, available](ChnType const* c, std::vector<float>& out) {
+        std::valarray<float> const* data = trace->GetChnData(c);
+        if (!data) return;
+        const auto count =
+            static_cast<size_t>(std::clamp<long long>(available, 0, static_cast<long long>(data->size())));
+        out.insert(out.end(), std::begin(*data), std::begin(*data) + static_cast<std::ptrdiff_t>(count));
+      },
+      false, [](ChnType const* c) { return c->GetType() == tracecore::TypeCode::Unknown; });
 }
 
 void TracceEEG::CmMeasure() {
