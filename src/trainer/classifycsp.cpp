@@ -241,8 +241,17 @@ void TFormClassifyCSP::Build() {
   BitBtnManualTrain = new QPushButton("Learn...", training);
   BitBtnTrainingLoad = new QPushButton("Load...", training);
   BitBtnWeightsSave = new QPushButton("Save...", training);
+  // What Learn... computes (the spatial filters, the scaling ranges and the
+  // trained classifiers) lives as long as the form: no file holds it, so
+  // neither button has anything to act on and both stay off, saying why.
   BitBtnTrainingLoad->setEnabled(false);
   BitBtnWeightsSave->setEnabled(false);
+  BitBtnTrainingLoad->setToolTip(
+      "Not available: a CSP training is not kept in a file, so there is none to load. Learn... trains "
+      "the selected classifiers again.");
+  BitBtnWeightsSave->setToolTip(
+      "Not available: a CSP training (its spatial filters and the trained classifiers) cannot be saved "
+      "to a file, and no Load... could read one back. \"Save dataset\" keeps the training features.");
   CBSaveTrainingDataSet = new QCheckBox("Save dataset", training);
   trainingLayout->addWidget(BitBtnManualTrain, 0, 0, 1, 2);
   trainingLayout->addWidget(BitBtnTrainingLoad, 1, 0);
@@ -538,9 +547,7 @@ void TFormClassifyCSP::UpdateControls() {
   BtnFiltersView->setEnabled(BitBtnManualTest->isEnabled());
   Vx::ClassifierBase* s = panel->GetClassifier();
   panel->BtnRemoveClassifier->setEnabled(s != nullptr);
-  BitBtnTrainingLoad->setEnabled(s != nullptr);
   panel->BtnCfgClassifier->setEnabled(s && s->CanEdit());
-  BitBtnWeightsSave->setEnabled(s && s->CanClassify());
 }
 
 void TFormClassifyCSP::Memo(const std::string& line) { panel->Memo1->appendPlainText(Q(line)); }

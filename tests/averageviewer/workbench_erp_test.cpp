@@ -20,6 +20,7 @@
 
 #include "../rawviewer/workbench_fixture.h"
 #include "driverhub/driverhub.h"
+#include "formkit/montages/montagefile.h"
 #include "erp_workbench.h"
 #include "formats/qex/qexaverage.h"
 #include "plotpanes/traccebase.h"
@@ -27,11 +28,13 @@
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "syscore/filepath.h"
+#include "syscore/user.h"
 #include "tracecore/averaging.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/processors.h"
 #include "tracecore/recording/descriptors.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/montage.h"
 #include "viewers/average/averageviewer_session.h"
 #include "viewers/average/building/averagebuild.h"
 #include "viewers/average/building/formmacro.h"
@@ -840,4 +843,43 @@ TEST(ErpWorkbench, RejectingATrialEqualsAveragingTheOthersAgain) {
   ASSERT_EQ(avg->GetNumAccepted(0), mne.trials.at("all"));
   ExpectMne(ExportAverage(window, dir + "/accepted.txt"), mne, "all");
   session.Close(GW().m_pClient.data(), &GW());
+}
+
+// A montage of the auto-load list, as the Montage Manager's Auto Load...
+// stores it, that names Oz, which the recording lacks: File > "ERP Mode
+// Open" draws the average in it without "Fz-Oz" and one box says why.
+TEST(ErpWorkbench, AutoLoadedMontageLeavesOutTheTraceOfAMissingSensorAndSaysSo) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  const std::string path = erptest::CopyRecording(qextest::MakeTempDir("erpmnt"));
+  const std::string file = formkit::MontageFolder() + "FzChainErp.mnt";
+  qextest::WriteFile(file,
+                     "<DOC><Montage><Name>Fz chain</Name>"
+                     "<Trace Name=\"Fz-Cz\" Pos=\"Fz\" Neg=\"Cz\"/><Trace Name=\"Fz-Oz\" Pos=\"Fz\" "
+                     "Neg=\"Oz\"/></Montage></DOC>");
+  erptest::SaveMacro("S255", "S255");
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  GW().GetUser()->PutInt("MontageAutoLoad", "Count", 1);
+  GW().GetUser()->PutString("MontageAutoLoad", "Item_0", "FzChainErp");
+  {
+    qextest::InteractiveScope interactive;
+    erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
+    ASSERT_TRUE(erptest::OpenErp(wb, path));
+  }
+  TracceEP* window = erptest::TraceWindow();
+  ASSERT_NE(window, nullptr);
+  MontageType const* shown = window->GetTrax()->GetMontage();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetName(), "Fz chain");
+  std::vector<std::string> labels;
+  for (auto it = shown->BeginChn(); it != shown->EndChn(); ++it) labels.push_back(it->GetLabel());
+  EXPECT_EQ(labels, std::vector<std::string>{"Fz-Cz"});
+  int said = 0;
+  for (auto const& box : boxes.boxes)
+    said += box.text.find("Montage \"Fz chain\": 1 of 2 traces left out, as a sensor it names is not in this "
+                          "recording: Fz-Oz (no Oz).") != std::string::npos;
+  EXPECT_EQ(said, 1);
+  GW().GetUser()->PutInt("MontageAutoLoad", "Count", 0);
+  wb.client()->CmFileClose();
+  fs::remove(file);
 }

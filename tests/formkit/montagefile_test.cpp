@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "formkit_fixture.h"
 #include "support/synthetic_recording.h"
 #include "support/test_support.h"
@@ -85,38 +89,48 @@ TEST(MontageFile, OlderLeftRightNamesReadLikePosNeg) {
   }
 }
 
-TEST(MontageFile, ReadersResolveNamesAgainstTheRecording) {
+TEST(MontageFile, ReadersResolveNamesAndLeaveOutTracesOfMissingSensors) {
   SmallTrace t;
   SensorType* rf = t.Add(6, "RF", 0x10001);
   const std::string xml =
       "<DOC><Montage><Name>m</Name>"
-      R"(<Trace Name="" Pos="fp1" Neg="Gone"/>)"
+      R"(<Trace Name="" Pos="fp1" Neg=""/>)"
+      R"(<Trace Name="" Pos="Fp1" Neg="Gone"/>)"
       R"(<Trace Name="lost" Pos="Gone" Neg="Gone2"/>)"
+      R"(<Trace Name="Cz-Pz" Pos="Cz" Neg="Pz"/>)"
       R"(<AR Sensor="CZ"/><AR Sensor="Nowhere"/>)"
       "</Montage></DOC>";
   MontageFileData data;
   ASSERT_EQ(ReadMontageText(xml.data(), xml.size(), data), 0);
 
-  // The manager: any case, missing sides fall back to the reference sensor.
-  const MontageType manager = MontageFromFileByLabel(data, AllSensors(t.trace), rf);
-  ASSERT_EQ(manager.GetNumTraces(), 2u);
-  EXPECT_EQ(manager.GetChn(0)->GetSensorPos(), t.eeg[0]);
-  EXPECT_EQ(manager.GetChn(0)->GetSensorNeg(), rf);
-  EXPECT_EQ(manager.GetChn(1)->GetSensorPos(), rf);
-  ASSERT_EQ(manager.GetAvgSensors().size(), 1u);
-  EXPECT_EQ(*manager.GetAvgSensors().begin(), t.eeg[2]);
-
-  // The viewers: exact names; a channel with neither sensor is dropped.
-  const std::string exact =
-      "<DOC><Montage><Name>v</Name>"
-      R"(<Trace Name="a" Pos="Fp1" Neg="Gone"/><Trace Name="b" Pos="Gone" Neg="Gone2"/>)"
-      "</Montage></DOC>";
-  ASSERT_EQ(ReadMontageText(exact.data(), exact.size(), data), 0);
-  const MontageType viewer = MontageFromFileByName(data, t.trace, AllSensors(t.trace));
-  ASSERT_EQ(viewer.GetNumTraces(), 1u);
-  EXPECT_EQ(viewer.GetChn(0)->GetSensorPos(), t.eeg[0]);
-  EXPECT_EQ(viewer.GetChn(0)->GetSensorNeg(), nullptr);
-  EXPECT_EQ(viewer.GetChn(0)->GetLabel(), "a");
+  // Both readers keep the traces whose sensors are all there and list the
+  // others with the names missing; a side left empty takes the reference
+  // sensor in the manager and stays empty in the viewers.
+  std::vector<LeftOutTrace> byLabel, byName;
+  const MontageType manager = MontageFromFileByLabel(data, AllSensors(t.trace), rf, &byLabel);
+  const MontageType viewer = MontageFromFileByName(data, t.trace, AllSensors(t.trace), &byName);
+  for (auto [m, left, neg] : {std::tuple{&manager, &byLabel, static_cast<SensorType const*>(rf)},
+                              std::tuple{&viewer, &byName, static_cast<SensorType const*>(nullptr)}}) {
+    ASSERT_EQ(m->GetNumTraces(), 2u);
+    EXPECT_EQ(m->GetChn(0)->GetSensorPos(), t.eeg[0]);
+    EXPECT_EQ(m->GetChn(0)->GetSensorNeg(), neg);
+    EXPECT_EQ(m->GetChn(1)->GetLabel(), "Cz-Pz");
+    EXPECT_EQ(m->GetChn(1)->GetSensorNeg(), t.eeg[3]);
+    ASSERT_EQ(left->size(), 2u);
+    EXPECT_EQ((*left)[0].label, "Fp1-Gone");
+    EXPECT_EQ((*left)[0].missing, std::vector<std::string>{"Gone"});
+    EXPECT_EQ((*left)[1].label, "lost");
+    EXPECT_EQ((*left)[1].missing, (std::vector<std::string>{"Gone", "Gone2"}));
+    ASSERT_EQ(m->GetAvgSensors().size(), 1u);
+    EXPECT_EQ(*m->GetAvgSensors().begin(), t.eeg[2]);
+  }
+  EXPECT_EQ(LeftOutTracesText("m", byName, 4, true),
+            "Montage \"m\": 2 of 4 traces left out, as a sensor it names is not in this recording: "
+            "Fp1-Gone (no Gone), lost (no Gone, Gone2).");
+  EXPECT_EQ(LeftOutTracesText("m", {byName[1]}, 1, false),
+            "Montage \"m\" not loaded: none of its traces can be shown, as a sensor it names is not in this "
+            "recording: lost (no Gone, Gone2).");
+  EXPECT_EQ(LeftOutTracesText("m", {}, 4, true), "");
 }
 
 TEST(MontageFile, UnreadableFileIsAnError) {

@@ -155,9 +155,12 @@ TEST(MontageManager, LoadReportsWhatItCannotUseAndAddsNothingEmpty) {
   qextest::WriteFile(dir + "broken.mnt", "<DOC><Montage><Name>x");
   qextest::WriteFile(dir + "empty.mnt", "<DOC><Montage><Name>Nothing</Name></Montage></DOC>");
   qextest::WriteFile(dir + "other.mnt", R"(<DOC><Montage><Name>Other</Name>
-      <Trace Name="" Pos="fp1" Neg="T7"/><Trace Name="Fz-Cz" Pos="Fz" Neg="Cz"/><AR Sensor="Gone"/><AR Sensor="cz"/>
+      <Trace Name="" Pos="fp1" Neg="T7"/><Trace Name="Fz-Cz" Pos="Fz" Neg="Cz"/>
+      <Trace Name="" Pos="fp1" Neg="cz"/><Trace Name="Pz" Pos="Pz" Neg=""/><AR Sensor="Gone"/><AR Sensor="cz"/>
       </Montage></DOC>)");
-  for (char const* bad : {"broken.mnt", "empty.mnt", "missing.mnt"}) {
+  qextest::WriteFile(dir + "gone.mnt", R"(<DOC><Montage><Name>Gone</Name>
+      <Trace Name="Fz-Oz" Pos="Fz" Neg="Oz"/></Montage></DOC>)");
+  for (char const* bad : {"broken.mnt", "empty.mnt", "missing.mnt", "gone.mnt"}) {
     qextest::BoxRecorder boxes;
     TFormMtgSelect form(nullptr, &f.user, &f.rec);
     form.chooseOpenFile = [&](std::string& path) { return path = dir + bad, true; };
@@ -175,14 +178,19 @@ TEST(MontageManager, LoadReportsWhatItCannotUseAndAddsNothingEmpty) {
   MontageType const* loaded = f.list().GetUserMontage(f.users);
   EXPECT_EQ(loaded->GetName(), "Other");
   EXPECT_EQ(f.rec.GetMtgIndex(), static_cast<int>(f.users));
+  // A trace naming a sensor the recording lacks is left out, never drawn on
+  // the reference sensor under its label; an empty side is the reference.
   ASSERT_EQ(loaded->GetNumTraces(), 2u);
-  // Names the recording lacks fall back to the reference sensor, and are listed.
   EXPECT_EQ(loaded->GetChn(0)->GetSensorPos()->GetName(), "Fp1");
-  EXPECT_EQ(loaded->GetChn(0)->GetSensorNeg()->GetName(), "RF");
-  EXPECT_EQ(loaded->GetChn(1)->GetSensorPos()->GetName(), "RF");
+  EXPECT_EQ(loaded->GetChn(0)->GetSensorNeg()->GetName(), "Cz");
+  EXPECT_EQ(loaded->GetChn(1)->GetLabel(), "Pz");
+  EXPECT_EQ(loaded->GetChn(1)->GetSensorNeg()->GetName(), "RF");
   EXPECT_EQ(loaded->GetAvgSensors().size(), 1u);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes[0].text.find("Fz, T7"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find("2 of 4 traces left out, as a sensor it names is not in this recording: "
+                                     "fp1-T7 (no T7), Fz-Cz (no Fz)."),
+            std::string::npos)
+      << boxes.boxes[0].text;
 }
 
 TEST(MontageManager, SavedFilesReadBackAtOpenAndFailedSavesAreReported) {

@@ -185,21 +185,32 @@ TEST(AutoLoadMontages, TracesLeftRightAndAverageReference) {
   const int index = rec->GetMtgIndex();
   user->PutInt("MontageAutoLoad", "Count", 1);
   user->PutString("MontageAutoLoad", "Item_0", "none");
-  // Traces that name no known sensor add no montage and leave the current one.
-  EXPECT_EQ(formkit::AutoLoadMontages(*rec, *user, all), 0);
+  // Traces that name no known sensor add no montage and leave the current
+  // one; the report says so.
+  std::string report;
+  EXPECT_EQ(formkit::AutoLoadMontages(*rec, *user, all, &report), 0);
   EXPECT_EQ(rec->GetMtgIndex(), index);
+  EXPECT_EQ(report,
+            "Montage \"None\" not loaded: none of its traces can be shown, as a sensor it names is not in "
+            "this recording: q-r (no q, r).");
   user->PutInt("MontageAutoLoad", "Count", 3);
   user->PutString("MontageAutoLoad", "Item_0", "broken");
-  EXPECT_EQ(formkit::AutoLoadMontages(*rec, *user, all), 1);
+  report.clear();
+  EXPECT_EQ(formkit::AutoLoadMontages(*rec, *user, all, &report), 1);
+  // A trace with one of its sensors missing is left out, never drawn on the
+  // other alone under its label.
+  EXPECT_NE(report.find("Montage \"Bip\": 2 of 3 traces left out, as a sensor it names is not in this "
+                        "recording: two (no nowhere), gone (no x, y)."),
+            std::string::npos)
+      << report;
   EXPECT_EQ(rec->GetMontageList().GetUserMontageCount(), before + 1);
   EXPECT_EQ(rec->GetMtgIndex(), 0);
   MontageType const* m = rec->GetMontageList().GetUserMontage(0);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->GetName(), "Bip");
-  ASSERT_EQ(m->GetNumTraces(), 2u);
+  ASSERT_EQ(m->GetNumTraces(), 1u);
   EXPECT_EQ(m->GetChn(0)->GetSensorPos()->GetName(), "E1");
   EXPECT_EQ(m->GetChn(0)->GetSensorNeg()->GetName(), "E2");
-  EXPECT_EQ(m->GetChn(1)->GetSensorNeg(), nullptr);
   ASSERT_EQ(m->GetAvgSensors().size(), 1u);
   EXPECT_EQ((*m->GetAvgSensors().begin())->GetName(), "E4");
   rec->FileClose();

@@ -500,6 +500,46 @@ TEST(ClassifyErp, TrainsWithAnEncoderLoadedFromAFile) {
   EXPECT_TRUE(form.BitBtnManualTest->isEnabled());
 }
 
+// A file that is no encoder, picked under "All Files" or named ".enc", is
+// refused in words and the encoder in use keeps its asked and trigger lists.
+TEST(ClassifyErp, EncoderLoadRefusesWhatIsNoEncoderAndKeepsTheOneInUse) {
+  struct Case {
+    char const* file;
+    char const* bytes;
+    char const* said;
+  };
+  const Case cases[] = {
+      {"note.txt", "just one line of text\n", "It is not an encoder file"},
+      {"s01.dat", "BCI2000V= 1.1 HeaderLen= 420 SourceCh= 2\r\n", "It is not an encoder file"},
+      {"bare.enc", "<encoder name=\"Bare\" algorithm=\"\"/>", "It holds no symbols"},
+  };
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  LoadEncoderFile(form, SpellerFile(f.dir));
+  ASSERT_EQ(form.cblEncoder->currentText(), "Speller");
+  for (Case const& c : cases) {
+    const std::string path = f.dir + "/" + c.file;
+    qextest::WriteFile(path, c.bytes);
+    qextest::BoxRecorder boxes;
+    qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
+      if (!path.ends_with(".enc")) d->selectNameFilter("All Files (*)");
+      qextest::SelectFile(d, path);
+      static_cast<QDialog*>(d)->accept();
+    });
+    form.BitBtnEncoderLoad->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.file;
+    const std::string text = boxes.boxes[0].text;
+    EXPECT_NE(text.find(fs::path(path).lexically_normal().string()), std::string::npos) << text;
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    EXPECT_NE(text.find("The encoder \"Speller\" stays in use."), std::string::npos) << text;
+    EXPECT_EQ(form.m_Encoders.size(), 1u) << c.file;
+    EXPECT_EQ(form.cblEncoder->count(), 1) << c.file;
+    EXPECT_EQ(form.cblEncoder->currentText(), "Speller") << c.file;
+    EXPECT_EQ(Labels(form.lvAsked, true), QStringList({"A", "H", "L"})) << c.file;
+    EXPECT_EQ(form.lvTriggers->topLevelItemCount(), 12) << c.file;
+  }
+}
+
 TEST(ClassifyErp, WithoutAskedSymbolsTheFormSaysWhereTheyComeFrom) {
   // A speller recording without the asked symbols' states has the flashes
   // but nothing to group them by: a BCI2000 file opened with no encoder

@@ -566,6 +566,23 @@ TEST(CspForm, LearnThenManualClassifiesAndFiltersAgreeWithMne) {
   EXPECT_GE(f.Correct(), kEvents * 95 / 100);
 }
 
+// What Learn... computes lives in the form only: "Load..." and "Save..." of
+// the training group never come on, and say why to the pointer.
+TEST(CspForm, TrainingLoadAndSaveStayOffAfterLearnAndSayWhy) {
+  const std::string dir = qextest::MakeTempDir("csplearnsave");
+  FormFixture f(dir + "/learn.syn");
+  f.form.show();
+  ASSERT_TRUE(f.form.BitBtnManualTrain->isEnabled());
+  f.form.BitBtnManualTrain->click();
+  ASSERT_TRUE(f.form.m_TrainingSet.Trained);
+  ASSERT_TRUE(f.form.BitBtnManualTest->isEnabled());
+  for (QPushButton* b : {f.form.BitBtnTrainingLoad, f.form.BitBtnWeightsSave}) {
+    EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_TRUE(b->toolTip().startsWith("Not available: a CSP training")) << b->toolTip().toStdString();
+  }
+  EXPECT_TRUE(f.form.BitBtnWeightsSave->toolTip().contains("cannot be saved"));
+}
+
 TEST(CspForm, SingularChannelsRefuseTrainingAndKeepTheModel) {
   FormFixture f("singular.syn", true);
   SelectRows(f.form.lvChannels, {"Fz", "C3", "Cz", "C4", "Pz", "Oz"});

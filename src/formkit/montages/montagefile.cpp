@@ -52,7 +52,36 @@ void AddAvgSensors(MontageFileData const& data, std::list<SensorType const*> con
     if (SensorType const* s = LastByNameNoCase(sensors, name)) out.AddAvgSensor(s);
 }
 
+// True (and the trace listed) when a sensor the trace names is not there.
+template <class Has>
+bool LeftOut(MontageFileData::Trace const& t, Has has, std::vector<LeftOutTrace>* leftOut) {
+  LeftOutTrace left;
+  for (std::string const* name : {&t.pos, &t.neg})
+    if (!name->empty() && !has(*name)) left.missing.push_back(*name);
+  if (left.missing.empty()) return false;
+  left.label = t.label.empty() ? t.pos + "-" + t.neg : t.label;
+  if (leftOut) leftOut->push_back(std::move(left));
+  return true;
+}
+
 }  // namespace
+
+std::string LeftOutTracesText(std::string const& montage, std::vector<LeftOutTrace> const& leftOut,
+                              size_t traces, bool loaded) {
+  if (leftOut.empty()) return {};
+  std::string list;
+  for (LeftOutTrace const& t : leftOut) {
+    std::string names;
+    for (std::string const& n : t.missing) names += (names.empty() ? "" : ", ") + n;
+    list += (list.empty() ? "" : ", ") + t.label + " (no " + names + ")";
+  }
+  const std::string why = "a sensor it names is not in this recording";
+  if (!loaded)
+    return "Montage \"" + montage + "\" not loaded: none of its traces can be shown, as " + why + ": " +
+           list + ".";
+  return "Montage \"" + montage + "\": " + std::to_string(leftOut.size()) + " of " + std::to_string(traces) +
+         (traces == 1 ? " trace" : " traces") + " left out, as " + why + ": " + list + ".";
+}
 
 int WriteMontageFile(MontageType const& montage, char const* path) {
   if (!path || !*path) return -10;
@@ -88,9 +117,12 @@ int ReadMontageText(char const* text, size_t size, MontageFileData& data) {
 }
 
 MontageType MontageFromFileByLabel(MontageFileData const& data, std::list<SensorType const*> const& sensors,
-                                   SensorType const* fallback) {
+                                   SensorType const* fallback, std::vector<LeftOutTrace>* leftOut) {
   MontageType out(data.name.c_str());
   for (auto const& t : data.traces) {
+    if (LeftOut(t, [&](std::string const& name) { return LastByNameNoCase(sensors, name) != nullptr; },
+                leftOut))
+      continue;
     ChnType channel;
     channel.SetSensorsByLabel(sensors, fallback, t.pos.c_str(), t.neg.c_str(), Sens::TypeDefault,
                               t.label.c_str());
@@ -101,11 +133,16 @@ MontageType MontageFromFileByLabel(MontageFileData const& data, std::list<Sensor
 }
 
 MontageType MontageFromFileByName(MontageFileData const& data, TraceInfoType const& trace,
-                                  std::list<SensorType const*> const& sensors) {
+                                  std::list<SensorType const*> const& sensors,
+                                  std::vector<LeftOutTrace>* leftOut) {
   MontageType out(data.name.c_str());
   for (auto const& t : data.traces) {
+    if (LeftOut(t, [&](std::string const& name) { return trace.GetSensorByName(name.c_str()) != nullptr; },
+                leftOut))
+      continue;
     SensorType const* pos = t.pos.empty() ? nullptr : trace.GetSensorByName(t.pos.c_str());
     SensorType const* neg = t.neg.empty() ? nullptr : trace.GetSensorByName(t.neg.c_str());
+    // A trace that names no sensor at all shows nothing.
     if (!pos && !neg) continue;
     ChnType channel;
     channel.SetSensors(pos, neg, Sens::TypeDefault, t.label.c_str());
@@ -127,7 +164,7 @@ bool MontageFilePath(std::string const& name, std::string& path) {
 }
 
 int AutoLoadMontages(EEGFileInfoType& recording, UserType const& user,
-                     std::list<SensorType const*> const& avgSensors) {
+                     std::list<SensorType const*> const& avgSensors, std::string* report) {
   TraceInfoType const* trace = recording.GetTIT();
   if (!trace) return 0;
   std::set<std::string> names;
@@ -144,7 +181,11 @@ int AutoLoadMontages(EEGFileInfoType& recording, UserType const& user,
     MontageFileData data;
     // A name from the profile must not lead out of the montage folder.
     if (!MontageFilePath(name, path) || ReadMontageFile(path.c_str(), data) != 0) continue;
-    const MontageType montage = MontageFromFileByName(data, *trace, avgSensors);
+    std::vector<LeftOutTrace> leftOut;
+    const MontageType montage = MontageFromFileByName(data, *trace, avgSensors, &leftOut);
+    const std::string said =
+        LeftOutTracesText(data.name.empty() ? name : data.name, leftOut, data.traces.size(), montage.GetNumTraces() > 0);
+    if (report && !said.empty()) *report += (report->empty() ? "" : "\n") + said;
     if (montage.GetNumTraces() == 0) continue;
     recording.GetMontageList().AppendUserMontage(montage);
     recording.ChangeMntg(0, false, nullptr);

@@ -51,18 +51,35 @@ int WriteMontageFile(MontageType const& montage, char const* path);
 int ReadMontageFile(char const* path, MontageFileData& data);
 int ReadMontageText(char const* text, size_t size, MontageFileData& data);
 
-// The montage manager's reading: each side of a channel is the last sensor of
-// the list with that name (any case), else the fallback (the reference sensor
-// "RF"); the label is the file's, or "active-reference". "AR" names take the
-// last sensor of that name (any case); unknown names are skipped.
-MontageType MontageFromFileByLabel(MontageFileData const& data, std::list<SensorType const*> const& sensors,
-                                   SensorType const* fallback);
+// A trace of a montage file that a recording cannot show: it names sensors
+// the recording lacks. Drawn on what is left it would show another signal
+// under the file's label, so it is left out.
+struct LeftOutTrace {
+  std::string label;                 // the file's label, or "active-reference"
+  std::vector<std::string> missing;  // the names the recording lacks, in file order
+};
 
-// The viewers' reading at open: both sensors looked up by exact name in the
-// trace; a channel with neither found is dropped, one with a side missing gets
-// no sensor on that side; "AR" as above over the given sensors.
+// The montage manager's reading: each side of a channel is the last sensor of
+// the list with that name (any case); a side the file leaves empty takes the
+// fallback (the reference sensor "RF"); a channel naming a sensor the list
+// lacks is left out (and listed in leftOut). The label is the file's, or
+// "active-reference". "AR" names take the last sensor of that name (any
+// case); unknown names are skipped.
+MontageType MontageFromFileByLabel(MontageFileData const& data, std::list<SensorType const*> const& sensors,
+                                   SensorType const* fallback, std::vector<LeftOutTrace>* leftOut = nullptr);
+
+// The viewers' reading at open: both sensors looked up by name in the trace;
+// a side the file leaves empty gets no sensor, a channel naming a sensor the
+// trace lacks is left out (and listed in leftOut); "AR" as above over the
+// given sensors.
 MontageType MontageFromFileByName(MontageFileData const& data, TraceInfoType const& trace,
-                                  std::list<SensorType const*> const& sensors);
+                                  std::list<SensorType const*> const& sensors,
+                                  std::vector<LeftOutTrace>* leftOut = nullptr);
+
+// What a user is told about the traces of one montage left out: the montage
+// shown without them (loaded) or not added at all. Empty when none was.
+std::string LeftOutTracesText(std::string const& montage, std::vector<LeftOutTrace> const& leftOut,
+                              size_t traces, bool loaded);
 
 namespace formkit {
 
@@ -79,8 +96,9 @@ bool MontageFilePath(std::string const& name, std::string& path);
 // (MontageFromFileByName, "AR" names matched among avgSensors); a name that is
 // no bare file name, or a file that does not read, is passed over; a montage
 // with a channel joins the user montages and the recording then shows the
-// first montage. The number of montages added.
+// first montage. The number of montages added; `report` gets a line
+// (LeftOutTracesText) for each montage whose traces were left out.
 int AutoLoadMontages(EEGFileInfoType& recording, UserType const& user,
-                     std::list<SensorType const*> const& avgSensors);
+                     std::list<SensorType const*> const& avgSensors, std::string* report = nullptr);
 
 }  // namespace formkit

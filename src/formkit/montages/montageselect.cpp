@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <set>
+#include <vector>
 
 #include "formkit/formkit.h"
 #include "formkit/montages/montageautoload.h"
@@ -34,14 +34,6 @@ QPushButton* Button(QWidget* parent, char const* name, QString const& text, int 
   b->setObjectName(name);
   b->setGeometry(x, y, 100, 25);
   return b;
-}
-
-bool HasSensorNamed(std::list<SensorType const*> const& sensors, std::string const& name) {
-  for (SensorType const* s : sensors)
-    if (s &&
-        QString::fromStdString(s->GetName()).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
-      return true;
-  return false;
 }
 
 // The base name of a path: its last part without the extension.
@@ -245,26 +237,24 @@ bool TFormMtgSelect::LoadMontageFile(std::string const& path) {
   SensorType const* fallback = nullptr;
   for (SensorType const* s : m_lSensors)
     if (s && IsReference(*s)) fallback = s;
-  // Names the recording lacks still give their channel, on the reference
-  // sensor; the user is told which they were.
-  std::set<std::string> missing;
-  for (auto const& t : data.traces)
-    for (std::string const* name : {&t.pos, &t.neg})
-      if (!name->empty() && !HasSensorNamed(m_lSensors, *name)) missing.insert(*name);
-  MontageType montage = MontageFromFileByLabel(data, m_lSensors, fallback);
+  // A trace naming a sensor the recording lacks is left out: on the
+  // reference sensor instead it would show another signal under its label.
+  std::vector<LeftOutTrace> leftOut;
+  MontageType montage = MontageFromFileByLabel(data, m_lSensors, fallback, &leftOut);
   if (montage.GetName().empty()) montage.SetName(BaseName(path).c_str());
+  const std::string said =
+      LeftOutTracesText(montage.GetName(), leftOut, data.traces.size(), montage.GetNumTraces() > 0);
+  if (montage.GetNumTraces() == 0) {
+    Report("LeftOut", "The montage file names sensors this recording lacks:", path + "\n" + said);
+    return false;
+  }
   m_pMtgList->AppendUserMontage(montage);
   m_bModified = true;
   FillMontageList();
   const int row = static_cast<int>(m_pMtgList->GetUserMontageCount()) - 1;
   SelectRow(row);
   if (m_pFileInfo) m_pFileInfo->ChangeMntg(row, false, nullptr);
-  if (!missing.empty()) {
-    std::string names;
-    for (std::string const& n : missing) names += (names.empty() ? "" : ", ") + n;
-    Report("FellBack",
-           "These sensors are not in the recording and were replaced by the reference sensor:", names);
-  }
+  if (!said.empty()) Report("LeftOut", "The montage file names sensors this recording lacks:", path + "\n" + said);
   return true;
 }
 

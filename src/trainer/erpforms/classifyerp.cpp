@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "formkit/speller/codingform.h"
+#include "platform/os/folders.h"
 #include "platform/os/muldiv.h"
 #include "platform/os/random.h"
 #include "platform/vxengine/corrector.h"
@@ -764,8 +765,34 @@ void TFormClassifyErp::BitBtnEncoderLoadClick() {
   const QString file = QFileDialog::getOpenFileName(this, "Load...", Q(QexAppFolder("Rodi").GetFolder()),
                                                     "Encoding File (*.enc);;All Files (*)");
   if (file.isEmpty()) return;
+  const std::string path = file.toLocal8Bit().constData();
   auto encoder = std::make_unique<Vx::TEncoder>("P300");
-  encoder->Read(file.toLocal8Bit().constData());
+  // A file that is no encoder must not replace the one in use: it would
+  // empty the asked and trigger lists and leave nothing to train on.
+  std::string wrong;
+  switch (encoder->Read(path.c_str())) {
+    case 0:
+      if (!encoder->GetLSA() || encoder->GetLSA()->size() == 0 || !encoder->GetSSA() ||
+          encoder->GetSSA()->size() == 0)
+        wrong = "It holds no symbols: an encoder file names its logical symbols (the triggers) and its "
+                "semantic symbols (the asked ones).";
+      break;
+    case -1: {
+      const std::string why = platform::UnreadableReason(path);
+      wrong = "It cannot be read" + (why.empty() ? std::string(".") : ": " + why + ".");
+      break;
+    }
+    default:
+      wrong = "It is not an encoder file: an encoder is an XML document whose <encoder> element holds "
+              "its alphabets and codes, and this file holds none, or a damaged one.";
+  }
+  if (!wrong.empty()) {
+    const std::string kept =
+        m_Encoder ? "The encoder \"" + m_Encoder->GetName() + "\" stays in use." : "No encoder is in use.";
+    toolkit::ShowMessage(this, "Encoder not loaded", path + "\n" + wrong + "\n" + kept,
+                         platform::BoxIcon::Warning);
+    return;
+  }
   m_Encoder = encoder.get();
   m_Encoders.push_back(std::move(encoder));
   EncoderLoaded();

@@ -12,6 +12,7 @@
 #include "formkit/montages/montagefile.h"
 #include "formkit/sensors/electrodes.h"
 #include "platform/os/folders.h"
+#include "platform/os/msgsink.h"
 #include "syscore/errors.h"
 #include "syscore/msgbox.h"
 #include "syscore/platform.h"
@@ -118,7 +119,21 @@ void PrepareRecording(QWidget* client, GlobalWindow* gw, EEGFileInfoType* record
   std::list<SensorType const*> allSensors;
   trace->GetSensorsList(allSensors, Sensor::All);
   electrodes = MakeElectrodes(mappable, threeD);
-  if (UserType const* user = gw->GetUser()) formkit::AutoLoadMontages(*recording, *user, allSensors);
+  if (UserType const* user = gw->GetUser()) {
+    std::string leftOut;
+    formkit::AutoLoadMontages(*recording, *user, allSensors, &leftOut);
+    // One box for every auto-loaded montage that could not be shown whole.
+    if (!leftOut.empty()) {
+      platform::BoxRequest box;
+      box.caption = gw->GetWarningStr();
+      box.text = "Montages of the auto-load list (Tools > Montages, Auto Load...) name sensors this "
+                 "recording lacks:\n" +
+                 leftOut;
+      box.icon = platform::BoxIcon::Warning;
+      MSWindow window(client);
+      syscore::ShowBox(box, &window);
+    }
+  }
 
   CreateSpatialFilterEditors(platform);
   recording->LoadSpatialFiltersAndUpdateMtg(GetSpatialFilterEditors(), platform);
