@@ -7,7 +7,8 @@
 // status signal is an ordinary signal. A BDF+
 // "BDF Annotations" signal is no data channel: its annotations become events
 // as EDF+ ones do (placed from the first record's start, events past the
-// data's end left out). The recording starts at the header's date and time
+// data's end left out). The records of a BDF+D file lie where their
+// time-keeping annotations date them: stretches with pauses between. The recording starts at the header's date and time
 // (the EDF rule for its two-digit year, or the BDF+ "Startdate"), plus the
 // first record's offset. The file stays open until the object is destroyed or
 // opens another.
@@ -27,6 +28,7 @@
 
 #include "formats/common/driverfamily.h"
 #include "formats/common/edfheader.h"
+#include "formats/common/edftimeline.h"
 #include "formats/common/edfrecording.h"
 #include "formats/common/edfrecords.h"
 #include "tracecore/fileinfo.h"
@@ -120,5 +122,8 @@ class BDFFileInfoType : public EEGFileInfoType {
   double m_dRecordDuration = 0;
   // Seconds from the header's start time to the first record's (BDF+).
   double m_dFirstRecordStart = 0;
+  // Where the records lie in time: the stretches and pauses of a
+  // discontinuous file (BDF+D).
+  qexdrv::edf::RecordTimeLine m_TimeLine;
   std::vector<BDFSensorType*> m_vSensors;
 };
