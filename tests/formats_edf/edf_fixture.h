@@ -73,12 +73,12 @@ inline FileSpec SubSecondEdfPlus(std::map<long long, std::string> const& blocks)
 }
 
 // A discontinuous EDF+ ("EDF+D"; BDF+ of 24-bit samples with `bdf`) started
-// on 31 December 2025 at 23:59:58: Fp1 at 100 Hz in five records of one
-// second dated 0, 1, 3, 4 and 7 s, so that the clock runs past midnight in
-// the second stretch. Fp1's sample i of record r is r x 100 + i. Annotations
+// on 31 December 2025 at 23:59:58: Fp1 at 100 Hz in 14 records of one
+// second dated 0, 1, 3, 4 and 7 to 16 s, so that the clock runs past midnight
+// in the second stretch. Fp1's sample i of record r is r x 100 + i. Annotations
 // "Early" at 1.5 s, "AfterGap" at 3.25 s (in the record of 3 s, 2.25 s into
 // the data), "InPause" at 5.5 s (between the records of 4 and 7 s) and "Late"
-// at 7.5 s (4.5 s into the data). `plus`: the reserved field, "EDF+D" or
+// at 7.5 s (4.5 s into the data, past its length read end to end before). `plus`: the reserved field, "EDF+D" or
 // another.
 inline FileSpec GappedEdfPlus(bool bdf = false, std::string const& plus = "EDF+D") {
   using namespace std::string_literals;
@@ -87,7 +87,7 @@ inline FileSpec GappedEdfPlus(bool bdf = false, std::string const& plus = "EDF+D
   spec.date = "31.12.25";
   spec.time = "23.59.58";
   spec.recording = "Startdate 31-DEC-2025 X X X";
-  spec.records = 5;
+  spec.records = 14;
   if (bdf) {
     spec.version = "\xff"s + "BIOSEMI";
     spec.width = 3;
@@ -101,6 +101,7 @@ inline FileSpec GappedEdfPlus(bool bdf = false, std::string const& plus = "EDF+D
   spec.text[{1, 2}] = "+3\x14\x14\0+3.25\x14" "AfterGap\x14\0"s;
   spec.text[{1, 3}] = "+4\x14\x14\0+5.5\x14InPause\x14\0"s;
   spec.text[{1, 4}] = "+7\x14\x14\0+7.5\x14Late\x14\0"s;
+  for (long long r = 5; r < spec.records; ++r) spec.text[{1, r}] = "+" + std::to_string(r + 3) + "\x14\x14\0"s;
   return spec;
 }
 

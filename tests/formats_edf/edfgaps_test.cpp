@@ -50,13 +50,13 @@ TEST(EdfGaps, RecordsAfterAGapStartAStretchOnTheirOwnClock) {
                                                 edftest::MakeFile(edftest::GappedEdfPlus(bdf)));
     ASSERT_EQ(edftest::Open(*rec, path), 0);
     TraceInfoType* trace = rec->GetTIT();
-    EXPECT_EQ(trace->m_nRecLenSmpl, 500u);
-    // 5 s of data over 8 s: pauses from 2 to 3 s and from 5 to 7 s.
-    EXPECT_EQ(trace->GetNumSamples(Sample::Virtual, 0), 800u);
+    EXPECT_EQ(trace->m_nRecLenSmpl, 1400u);
+    // 14 s of data over 17 s: pauses from 2 to 3 s and from 5 to 7 s.
+    EXPECT_EQ(trace->GetNumSamples(Sample::Virtual, 0), 1700u);
     EXPECT_EQ(trace->GetPauseList().size(), 2u);
     EXPECT_EQ(Stretches(*rec), (std::vector<Stretch>{{0, 200, "31/12/2025, 23:59:58.000"},
                                                      {200, 200, "1/1/2026, 00:00:01.000"},
-                                                     {400, 100, "1/1/2026, 00:00:05.000"}}));
+                                                     {400, 1000, "1/1/2026, 00:00:05.000"}}));
     EXPECT_EQ(rec->GetTimeStrFromSmpl(199, XTime::dtTimeMs, 0), "23:59:59.990");
     EXPECT_EQ(rec->GetTimeStrFromSmpl(200, XTime::dtTimeMs, 0), "00:00:01.000");
     EXPECT_EQ(rec->GetTimeStrFromSmpl(450, XTime::dtTimeMs, 0), "00:00:05.500");
@@ -82,13 +82,16 @@ TEST(EdfGaps, RecordsAfterAGapStartAStretchOnTheirOwnClock) {
 
 TEST(EdfGaps, AContinuousFileKeepsItsRecordsEndToEnd) {
   // The same records and annotations said to be continuous: one stretch, the
-  // annotations from the first sample, those past the data's end left out.
+  // annotations from the first sample.
   EDFFileInfoType edf;
   ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("c.edf", edftest::MakeFile(edftest::GappedEdfPlus(false, "EDF+C")))),
             0);
   EXPECT_TRUE(edf.GetTIT()->GetPauseList().empty());
-  EXPECT_EQ(edf.GetTIT()->GetNumSamples(Sample::Virtual, 0), 500u);
-  EXPECT_EQ(edftest::Spans(edf), (std::vector<EventSpan>{{"Early", 150, 150}, {"AfterGap", 325, 325}}));
+  EXPECT_EQ(edf.GetTIT()->GetNumSamples(Sample::Virtual, 0), 1400u);
+  EXPECT_EQ(edftest::Spans(edf), (std::vector<EventSpan>{{"Early", 150, 150},
+                                                         {"AfterGap", 325, 325},
+                                                         {"InPause", 550, 550},
+                                                         {"Late", 750, 750}}));
 }
 
 TEST(EdfGaps, TimeLineOfRecordOnsets) {
