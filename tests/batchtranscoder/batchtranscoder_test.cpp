@@ -829,10 +829,11 @@ TEST(BatchTranscoderWindow, DiscontinuousEdfKeepsItsStretchesInEveryOutput) {
     char const* driver;
     WrittenStretches expected;
     bool note;  // the memo says the pauses are left out
-  } cases[] = {{0, "gaps.qex", "QexFormat.QXD", kept, false},
-               {3, "gaps.vhdr", "VhdrImport.QXD", kept, false},
-               // Named apart from the source in another case.
-               {2, "gaps_(X).EDF", "EuroAnnotImport.QXD", {{{0, "12:44:02.000"}}, {{"RECORD START", {0}}}}, true}};
+  } cases[] = {
+      {0, "gaps.qex", "QexFormat.QXD", kept, false},
+      {3, "gaps.vhdr", "VhdrImport.QXD", kept, false},
+      // Named apart from the source in another case.
+      {2, "gaps_(X).EDF", "EuroAnnotImport.QXD", {{{0, "12:44:02.000"}}, {{"RECORD START", {0}}}}, true}};
   qextest::InteractiveScope interactive;
   for (Case const& c : cases) {
     SCOPED_TRACE(c.file);
@@ -844,8 +845,9 @@ TEST(BatchTranscoderWindow, DiscontinuousEdfKeepsItsStretchesInEveryOutput) {
     form.StartButton()->click();
     const QString memo = form.MemoLines().join("\n");
     EXPECT_TRUE(memo.contains("File successfully converted!")) << memo.toStdString();
-    EXPECT_EQ(memo.contains("does not keep the pauses of the recording: its 6 stretches are written end to end"),
-              c.note)
+    EXPECT_EQ(
+        memo.contains("does not keep the pauses of the recording: its 6 stretches are written end to end"),
+        c.note)
         << memo.toStdString();
     EXPECT_EQ(ReadStretches(dir / c.file, c.driver), c.expected);
   }

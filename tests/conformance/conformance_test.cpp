@@ -463,7 +463,8 @@ void CheckStretches(FileInfo& rec, Json const& ref, Stretches const& expected, R
     ours << Text(trace->GetSample(s.Begin(), Sample::Virtual, rate) / double(rate)) << "+"
          << Text(s.GetDuration(rate) / double(rate)) << " ";
   for (auto const& [onset, length] : expected.stretches) theirs << Text(onset) << "+" << Text(length) << " ";
-  if (ours.str() != theirs.str()) report.Add("stretches", "ours " + ours.str() + "\n  onsets " + theirs.str());
+  if (ours.str() != theirs.str())
+    report.Add("stretches", "ours " + ours.str() + "\n  onsets " + theirs.str());
   EventsManager* events = rec.GetEvMgr();
   if (!events) return;
   const unsigned er = events->GetEventsSR() ? events->GetEventsSR() : 1;
@@ -478,9 +479,10 @@ void CheckStretches(FileInfo& rec, Json const& ref, Stretches const& expected, R
     const std::string name = a.value("description", "");
     bool found = false;
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd() && !found; ++it)
-      found = (*it)->GetName() && name == (*it)->GetName() &&
-              std::llabs(static_cast<long long>(trace->GetSample((*it)->GetBeginTime(), Sample::Virtual, er)) -
-                         std::llround(at * er)) <= 1;
+      found =
+          (*it)->GetName() && name == (*it)->GetName() &&
+          std::llabs(static_cast<long long>(trace->GetSample((*it)->GetBeginTime(), Sample::Virtual, er)) -
+                     std::llround(at * er)) <= 1;
     if (!found) report.Add("stretches", "\"" + name + "\" not at " + Text(at) + " s of the time line");
   }
 }

@@ -46,8 +46,8 @@ TEST(EdfGaps, RecordsAfterAGapStartAStretchOnTheirOwnClock) {
   for (bool bdf : {false, true}) {
     SCOPED_TRACE(bdf ? "BDF+D" : "EDF+D");
     std::unique_ptr<FileInfo> rec = Reader(bdf);
-    const std::string path = edftest::WriteTemp(bdf ? "gaps.bdf" : "gaps.edf",
-                                                edftest::MakeFile(edftest::GappedEdfPlus(bdf)));
+    const std::string path =
+        edftest::WriteTemp(bdf ? "gaps.bdf" : "gaps.edf", edftest::MakeFile(edftest::GappedEdfPlus(bdf)));
     ASSERT_EQ(edftest::Open(*rec, path), 0);
     TraceInfoType* trace = rec->GetTIT();
     EXPECT_EQ(trace->m_nRecLenSmpl, 1400u);
@@ -61,10 +61,9 @@ TEST(EdfGaps, RecordsAfterAGapStartAStretchOnTheirOwnClock) {
     EXPECT_EQ(rec->GetTimeStrFromSmpl(200, XTime::dtTimeMs, 0), "00:00:01.000");
     EXPECT_EQ(rec->GetTimeStrFromSmpl(450, XTime::dtTimeMs, 0), "00:00:05.500");
     // On the time line, where the file dates them; the one in a pause stays there.
-    EXPECT_EQ(edftest::Spans(*rec), (std::vector<EventSpan>{{"Early", 150, 150},
-                                                            {"AfterGap", 325, 325},
-                                                            {"InPause", 550, 550},
-                                                            {"Late", 750, 750}}));
+    EXPECT_EQ(edftest::Spans(*rec),
+              (std::vector<EventSpan>{
+                  {"Early", 150, 150}, {"AfterGap", 325, 325}, {"InPause", 550, 550}, {"Late", 750, 750}}));
     EventsManager* events = rec->GetEvMgr();
     std::vector<unsigned> stored;
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
@@ -84,14 +83,14 @@ TEST(EdfGaps, AContinuousFileKeepsItsRecordsEndToEnd) {
   // The same records and annotations said to be continuous: one stretch, the
   // annotations from the first sample.
   EDFFileInfoType edf;
-  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("c.edf", edftest::MakeFile(edftest::GappedEdfPlus(false, "EDF+C")))),
+  ASSERT_EQ(edftest::Open(
+                edf, edftest::WriteTemp("c.edf", edftest::MakeFile(edftest::GappedEdfPlus(false, "EDF+C")))),
             0);
   EXPECT_TRUE(edf.GetTIT()->GetPauseList().empty());
   EXPECT_EQ(edf.GetTIT()->GetNumSamples(Sample::Virtual, 0), 1400u);
-  EXPECT_EQ(edftest::Spans(edf), (std::vector<EventSpan>{{"Early", 150, 150},
-                                                         {"AfterGap", 325, 325},
-                                                         {"InPause", 550, 550},
-                                                         {"Late", 750, 750}}));
+  EXPECT_EQ(edftest::Spans(edf),
+            (std::vector<EventSpan>{
+                {"Early", 150, 150}, {"AfterGap", 325, 325}, {"InPause", 550, 550}, {"Late", 750, 750}}));
 }
 
 TEST(EdfGaps, TimeLineOfRecordOnsets) {
@@ -108,19 +107,40 @@ TEST(EdfGaps, TimeLineOfRecordOnsets) {
   } cases[] = {
       // Placed by the record they fall in: 4.47 s is 0.37 s into the record
       // dated 4.13 s, which starts 4.1 s into the time line.
-      {"a gap after the second record; a start a tenth of a second late", {0.1, 1.1, 4.23}, 10, 1, 10,
-       Pauses{{20, 41}}, {{0.5, 0.5}, {3.05, 3.05}, {4.5, 4.47}}},
+      {"a gap after the second record; a start a tenth of a second late",
+       {0.1, 1.1, 4.23},
+       10,
+       1,
+       10,
+       Pauses{{20, 41}},
+       {{0.5, 0.5}, {3.05, 3.05}, {4.5, 4.47}}},
       // Records that follow within half a sample, lack their time or say they
       // start before the predecessor ends follow it.
-      {"jitter, an unknown start and an overlap", {0, 1.04, unknown, 2.5, 5}, 10, 1, 10, Pauses{{40, 50}},
+      {"jitter, an unknown start and an overlap",
+       {0, 1.04, unknown, 2.5, 5},
+       10,
+       1,
+       10,
+       Pauses{{40, 50}},
        {{1.5, 1.46}, {4.5, 4.46}, {5.5, 5.5}}},
       // 3 samples in a third of a second (9 Hz): no false pauses from the
       // fraction.
-      {"records of no whole number of samples a second", {0, 1.0 / 3, 2.0 / 3, 1, 2}, 3, 1.0 / 3, 9,
-       Pauses{{12, 18}}, {{1.5, 1.5}, {2.5, 2.5}}},
+      {"records of no whole number of samples a second",
+       {0, 1.0 / 3, 2.0 / 3, 1, 2},
+       3,
+       1.0 / 3,
+       9,
+       Pauses{{12, 18}},
+       {{1.5, 1.5}, {2.5, 2.5}}},
       // A time in the pause stays in it, never past the next record's start;
       // a time before the first record is kept.
-      {"a time in the pause", {0, 3.04}, 10, 1, 10, Pauses{{10, 30}}, {{2, 2}, {3.02, 3}, {3.14, 3.1}, {-1, -1}}},
+      {"a time in the pause",
+       {0, 3.04},
+       10,
+       1,
+       10,
+       Pauses{{10, 30}},
+       {{2, 2}, {3.02, 3}, {3.14, 3.1}, {-1, -1}}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);

@@ -28,8 +28,8 @@ namespace {
 
 struct Case {
   std::string path;
-  int seconds;            // Right arrow presses, a second each
-  std::string clock;      // the status line's start then
+  int seconds;                 // Right arrow presses, a second each
+  std::string clock;           // the status line's start then
   std::vector<double> pauses;  // a second inside each pause, from the start
   // The Events Manager's rows: label, time from the start, time of day.
   std::map<std::string, std::pair<std::string, std::string>> events;
@@ -40,9 +40,14 @@ TEST(Discontinuous, StretchesReadTheirClocksAndPausesShowInEveryView) {
   QEX_SKIP_OR_FAIL_WITHOUT(shared);
   const Case cases[] = {
       // Sample 1000 lies in the record of 7 s.
-      {shared, 5, "10/12/2009, 12:44:09.000", {1.5, 3.5, 11, 14, 17.5},
+      {shared,
+       5,
+       "10/12/2009, 12:44:09.000",
+       {1.5, 3.5, 11, 14, 17.5},
        {{"RECORD START", {"00:00:00.000", "12:44:02.000"}}}},
-      {edftest::WriteTemp("gaps.edf", edftest::MakeFile(edftest::GappedEdfPlus())), 2, "1/1/2026, 00:00:01.000",
+      {edftest::WriteTemp("gaps.edf", edftest::MakeFile(edftest::GappedEdfPlus())),
+       2,
+       "1/1/2026, 00:00:01.000",
        {2.5, 6},
        {{"Early", {"00:00:01.500", "23:59:59.500"}},
         {"AfterGap", {"00:00:03.250", "00:00:01.250"}},

@@ -225,8 +225,8 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
         // EDF and EDF+ (written continuous) leave the pauses out, and say so.
         ASSERT_EQ(r.notes.size(), 1u) << what;
         const size_t stretches = src->GetTIT()->GetRecTimeListInterval().size();
-        EXPECT_NE(r.notes[0].find("does not keep the pauses of the recording: its " + std::to_string(stretches) +
-                                  " stretches"),
+        EXPECT_NE(r.notes[0].find("does not keep the pauses of the recording: its " +
+                                  std::to_string(stretches) + " stretches"),
                   std::string::npos)
             << r.notes[0];
       } else {

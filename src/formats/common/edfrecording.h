@@ -113,9 +113,10 @@ void SetRecordingStart(TraceInfoType& trace, Header const& header, double firstR
   // The first sample lies at the first record's start, a fraction of a second
   // after the header's time in some files. A fraction just short of a second
   // stays in its second (999 ms): rounded to 1000 it wrapped to 0 and lost it.
-  const unsigned int ms = firstRecordStart > 0 && firstRecordStart < 1
-                              ? std::min(999u, static_cast<unsigned int>(std::lround(firstRecordStart * 1000)))
-                              : 0;
+  const unsigned int ms =
+      firstRecordStart > 0 && firstRecordStart < 1
+          ? std::min(999u, static_cast<unsigned int>(std::lround(firstRecordStart * 1000)))
+          : 0;
   start.SetTime(static_cast<unsigned int>(header.hour), static_cast<unsigned int>(header.minute),
                 static_cast<unsigned int>(header.second), ms);
   XTimeList pauses;

@@ -29,7 +29,8 @@ class RecordTimeLine {
   // Records of `samplesPerRecord` samples over `duration` seconds at `rate`,
   // each starting at its onset (seconds from the header's start time; NaN for
   // a record whose start is not known).
-  RecordTimeLine(std::vector<double> const& onsets, long long samplesPerRecord, double duration, unsigned rate);
+  RecordTimeLine(std::vector<double> const& onsets, long long samplesPerRecord, double duration,
+                 unsigned rate);
 
   // The pauses as (begin, end) on the time line: the begin one past the last
   // sample of the stretch before, the end at the first sample of the next.
