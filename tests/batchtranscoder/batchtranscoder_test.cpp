@@ -23,7 +23,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "driverhub/driverhub.h"
 #include "platform/os/worklock.h"
@@ -801,8 +805,9 @@ ReadBack Read(fs::path const& path, char const* driver) {
     EventsManager* events = rec->GetEvMgr();
     XTime const* origin = rec->GetTIT()->GetStartRecTime();
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
-      out.events.push_back(std::string((*it)->GetName() ? (*it)->GetName() : "") + "@" +
-                           std::to_string((*it)->GetBeginTime()->GetSamplesFrom(origin, events->GetEventsSR())));
+      out.events.push_back(
+          std::string((*it)->GetName() ? (*it)->GetName() : "") + "@" +
+          std::to_string((*it)->GetBeginTime()->GetSamplesFrom(origin, events->GetEventsSR())));
     std::list<SensorType const*> list;
     rec->GetTIT()->GetSignalsList(list, Sensor::Physical);
     char type[16];
@@ -841,7 +846,8 @@ TEST(BatchTranscoderWindow, Gdf1EventsOfTheirOwnCodesReachEveryOutput) {
     int button;
     char const* ext;
     char const* driver;
-  } cases[] = {{0, ".qex", "QexFormat.QXD"}, {2, ".EDF", "EuroAnnotImport.QXD"}, {3, ".vhdr", "VhdrImport.QXD"}};
+  } cases[] = {
+      {0, ".qex", "QexFormat.QXD"}, {2, ".EDF", "EuroAnnotImport.QXD"}, {3, ".vhdr", "VhdrImport.QXD"}};
   qextest::InteractiveScope interactive;
   for (Case const& c : cases) {
     SCOPED_TRACE(c.ext);
@@ -892,5 +898,94 @@ TEST(BatchTranscoderWindow, ChannelsNumberedAfterTheTypeWordKeepTheirLabels) {
     std::vector<std::string> sensors = Read(output, c.driver).sensors;
     sensors.resize(std::min<size_t>(sensors.size(), 3));
     EXPECT_EQ(sensors, want);
+  }
+}
+}
+
+namespace {
+
+// Where each stretch of a written file begins (its first stored sample and
+// the clock it was started at) and the stored sample of every event.
+struct WrittenStretches {
+  std::vector<std::pair<unsigned, std::string>> stretches;
+  std::map<std::string, std::vector<unsigned>> events;
+  bool operator==(WrittenStretches const&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, WrittenStretches const& w) {
+  for (auto const& [first, clock] : w.stretches) out << first << "@" << clock << " ";
+  for (auto const& [name, at] : w.events)
+    for (unsigned s : at) out << name << ":" << s << " ";
+  return out;
+}
+
+WrittenStretches ReadStretches(fs::path const& path, char const* driver) {
+  WrittenStretches out;
+  DataRecord data;
+  data.SetFilePath(FilePath(path.c_str()));
+  PatientRecord patient;
+  FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, driver, 1, &patient, &data);
+  if (!rec) return out;
+  rec->SetMainFileName(path.string());
+  if (rec->FileOpen(path.c_str(), 0) == 0) {
+    TraceInfoType const* trace = rec->GetTIT();
+    for (XTimeInterval const& s : trace->GetRecTimeListInterval())
+      out.stretches.emplace_back(
+          trace->GetSample(s.Begin(), Sample::Real, 0),
+          trace->GetTimeStrFromSmpl(Sample::Virtual, 0, trace->GetSample(s.Begin(), Sample::Virtual, 0),
+                                    XTime::dtTimeMs, 0));
+    EventsManager* events = rec->GetEvMgr();
+    for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
+      out.events[(*it)->GetName()].push_back(trace->GetSample((*it)->GetBeginTime(), Sample::Real, 0));
+    rec->FileClose();
+  }
+  DeleteEEGFileInfo(nullptr, &rec);
+  return out;
+}
+
+}  // namespace
+
+// A discontinuous EDF+ (records dated 0, 2, 4-9, 12, 15 and 19 s from
+// 12:44:02) converted to every format that keeps stretches: each stretch
+// comes back from its first sample with the clock it was recorded at; EDF+
+// writes them end to end and says so.
+TEST(BatchTranscoderWindow, DiscontinuousEdfKeepsItsStretchesInEveryOutput) {
+  const std::string real = qextest::RealRecordingPath("edf/edfPlusD.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("btgaps");
+  fs::copy_file(real, dir / "gaps.edf");
+  const WrittenStretches kept{{{0, "12:44:02.000"},
+                               {200, "12:44:04.000"},
+                               {400, "12:44:06.000"},
+                               {1600, "12:44:14.000"},
+                               {1800, "12:44:17.000"},
+                               {2000, "12:44:21.000"}},
+                              {{"RECORD START", {0}}}};
+  struct Case {
+    int format;
+    char const* file;
+    char const* driver;
+    WrittenStretches expected;
+    bool note;  // the memo says the pauses are left out
+  } cases[] = {
+      {0, "gaps.qex", "QexFormat.QXD", kept, false},
+      {3, "gaps.vhdr", "VhdrImport.QXD", kept, false},
+      // Named apart from the source in another case.
+      {2, "gaps_(X).EDF", "EuroAnnotImport.QXD", {{{0, "12:44:02.000"}}, {{"RECORD START", {0}}}}, true}};
+  qextest::InteractiveScope interactive;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.file);
+    TMultiConverterForm form;
+    form.show();
+    LoadEdfFiles(form, dir, "\"gaps.edf\"");
+    ASSERT_EQ(form.FileTable()->topLevelItemCount(), 1);
+    form.Formats()->button(c.format)->click();
+    form.StartButton()->click();
+    const QString memo = form.MemoLines().join("\n");
+    EXPECT_TRUE(memo.contains("File successfully converted!")) << memo.toStdString();
+    EXPECT_EQ(
+        memo.contains("does not keep the pauses of the recording: its 6 stretches are written end to end"),
+        c.note)
+        << memo.toStdString();
+    EXPECT_EQ(ReadStretches(dir / c.file, c.driver), c.expected);
   }
 }

@@ -76,6 +76,19 @@ constexpr Twin kTwins[] = {
     {"gdf/test_generator.gdf", "edf/test_generator.mne.json", 1.01},
 };
 
+// Recordings whose records lie apart in time where MNE reads them end to end
+// (a discontinuous EDF+, whose records' onsets are the truth): the samples
+// and the annotations' stored samples are compared as MNE gives them, and the
+// stretches and the annotations' times by the records' onsets.
+struct Stretches {
+  char const* recording;
+  std::vector<std::pair<double, double>> stretches;  // onset and length, seconds
+};
+const std::vector<Stretches> kStretches = {
+    // Records dated 0, 2, 4, 5, 6, 7, 8, 9, 12, 15 and 19 s, of one second.
+    {"edf/edfPlusD.edf", {{0, 1}, {2, 1}, {4, 6}, {12, 1}, {15, 1}, {19, 1}}},
+};
+
 // Checks a driver fails today for a fault being mended in the EDF/BDF drivers;
 // such a failure is reported, not failed. Remove an entry once its check
 // passes (the test says so).
@@ -449,6 +462,41 @@ void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, bo
     report.Add("annotations", std::to_string(seen.size()) + " events, MNE " + std::to_string(expected));
 }
 
+// The stretches of the trace, and the time of every annotation of the
+// reference on the time line of the stretches' onsets.
+void CheckStretches(FileInfo& rec, Json const& ref, Stretches const& expected, Report& report) {
+  report.Ran("stretches");
+  TraceInfoType const* trace = rec.GetTIT();
+  const unsigned rate = trace->GetMemDataSR();
+  std::ostringstream ours, theirs;
+  for (XTimeInterval const& s : trace->GetRecTimeListInterval())
+    ours << Text(trace->GetSample(s.Begin(), Sample::Virtual, rate) / double(rate)) << "+"
+         << Text(s.GetDuration(rate) / double(rate)) << " ";
+  for (auto const& [onset, length] : expected.stretches) theirs << Text(onset) << "+" << Text(length) << " ";
+  if (ours.str() != theirs.str())
+    report.Add("stretches", "ours " + ours.str() + "\n  onsets " + theirs.str());
+  EventsManager* events = rec.GetEvMgr();
+  if (!events) return;
+  const unsigned er = events->GetEventsSR() ? events->GetEventsSR() : 1;
+  for (Json const& a : ref.value("annotations", Json::array())) {
+    // MNE's onset, seconds into the data end to end, on the onsets' time line.
+    double data = a.value("onset", 0.0), at = data;
+    for (auto const& [onset, length] : expected.stretches) {
+      at = onset + data;
+      if (data < length) break;
+      data -= length;
+    }
+    const std::string name = a.value("description", "");
+    bool found = false;
+    for (auto it = events->GetEventBegin(); it != events->GetEventEnd() && !found; ++it)
+      found =
+          (*it)->GetName() && name == (*it)->GetName() &&
+          std::llabs(static_cast<long long>(trace->GetSample((*it)->GetBeginTime(), Sample::Virtual, er)) -
+                     std::llround(at * er)) <= 1;
+    if (!found) report.Add("stretches", "\"" + name + "\" not at " + Text(at) + " s of the time line");
+  }
+}
+
 void Check(Case const& c, Json const& ref, FileTypeDescr const& format, std::string const& ext) {
   Report report(c.relative, format.m_sDriverFileName);
   FileInfo* rec = CreateEEGFileInfo3(nullptr, nullptr, &format, 1, nullptr, nullptr);
@@ -462,6 +510,8 @@ void Check(Case const& c, Json const& ref, FileTypeDescr const& format, std::str
     if (ref.contains("channels")) CheckChannels(*rec, ref, ext, c.twin, c.steps, c.volts, report);
     CheckDate(*rec, ref, report);
     CheckAnnotations(*rec, ref, ext, c.twin, report);
+    for (Stretches const& s : kStretches)
+      if (c.relative == s.recording) CheckStretches(*rec, ref, s, report);
   }
   report.Finish();
 }
@@ -512,6 +562,7 @@ TEST(ConformanceData, EveryRecordingWithAReferenceIsChecked) {
       "brainvision/test.vhdr",
       "ctf/testdata_ctf_short_discontinuous.ds",
       "edf/SC4001EC-Hypnogram.edf",
+      "edf/edfPlusD.edf",
       "edf/test.edf",
       "edf/test_generator.edf",
       "edf/test_utf8_annotations.edf",

@@ -72,6 +72,45 @@ inline FileSpec SubSecondEdfPlus(std::map<long long, std::string> const& blocks)
   return spec;
 }
 
+// A discontinuous EDF+ ("EDF+D"; BDF+ of 24-bit samples with `bdf`) started
+// on 31 December 2025 at 23:59:58: Fp1 at 100 Hz in 14 records of one
+// second dated 0, 1, 3, 4 and 7 to 16 s, so that the clock runs past midnight
+// in the second stretch. Fp1's sample i of record r is r x 100 + i. Annotations
+// "Early" at 1.5 s, "AfterGap" at 3.25 s (in the record of 3 s, 2.25 s into
+// the data), "InPause" at 5.5 s (between the records of 4 and 7 s) and "Late"
+// at 7.5 s (4.5 s into the data, past its length read end to end before). `plus`: the reserved field, "EDF+D"
+// or another.
+inline FileSpec GappedEdfPlus(bool bdf = false, std::string const& plus = "EDF+D") {
+  using namespace std::string_literals;
+  FileSpec spec;
+  spec.reserved = bdf && plus.rfind("EDF", 0) == 0 ? "BDF" + plus.substr(3) : plus;
+  spec.date = "31.12.25";
+  spec.time = "23.59.58";
+  spec.recording = "Startdate 31-DEC-2025 X X X";
+  spec.records = 14;
+  if (bdf) {
+    spec.version = "\xff"s + "BIOSEMI";
+    spec.width = 3;
+  }
+  const std::string digMin = bdf ? "-8388608" : "-32768", digMax = bdf ? "8388607" : "32767";
+  spec.signals = {
+      SignalSpec{"Fp1", "uV", digMin, digMax, digMin, digMax, 100, ""},
+      SignalSpec{bdf ? "BDF Annotations" : "EDF Annotations", "", "-1", "1", digMin, digMax, 40, ""}};
+  spec.value = [](int, long long r, long long i) { return r * 100 + i; };
+  spec.text[{1, 0}] = "+0\x14\x14\0"s;
+  spec.text[{1, 1}] =
+      "+1\x14\x14\0+1.5\x14"
+      "Early\x14\0"s;
+  spec.text[{1, 2}] =
+      "+3\x14\x14\0+3.25\x14"
+      "AfterGap\x14\0"s;
+  spec.text[{1, 3}] = "+4\x14\x14\0+5.5\x14InPause\x14\0"s;
+  spec.text[{1, 4}] = "+7\x14\x14\0+7.5\x14Late\x14\0"s;
+  for (long long r = 5; r < spec.records; ++r)
+    spec.text[{1, r}] = "+" + std::to_string(r + 3) + "\x14\x14\0"s;
+  return spec;
+}
+
 inline void Put(std::string& out, std::string const& text, size_t width) {
   std::string field = text.substr(0, std::min(text.size(), width));
   field.resize(width, ' ');

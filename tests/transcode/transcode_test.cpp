@@ -131,9 +131,9 @@ class StoppingRecording : public qextest::SyntheticRecording {
 // No staging folder is left, and a native header names its final sample file
 // and ends where the recording does. The subject of an EDF+ original comes
 // back from the native and EDF+ conversions, and MNE reads it in the EDF ones;
-// what EDF+ marks unknown ("X") comes back empty. The recording stopped and
-// started is written end to end, and its EDF and EDF+ conversions say the pauses
-// are left out.
+// what EDF+ marks unknown ("X") comes back empty. The recordings stopped and
+// started (the ANT one, the discontinuous EDF+) are written end to end, and
+// their EDF and EDF+ conversions say the pauses are left out.
 TEST(Transcode, RealRecordingsReadBackEqual) {
   struct Input {
     const char* rel;
@@ -148,6 +148,8 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
       {"edf/test_generator.edf", "EuroAnnotImport.QXD", true, "edf/test_generator.mne.json"},
       {"edf/test_utf8_annotations.edf", "EuroAnnotImport.QXD", true, "edf/test_utf8_annotations.mne.json"},
       {"edf/SC4001EC-Hypnogram.edf", "EuroAnnotImport.QXD", true, nullptr},
+      // Discontinuous: six stretches, with pauses between (MNE reads them end to end).
+      {"edf/edfPlusD.edf", "EuroAnnotImport.QXD", true, "edf/edfPlusD.mne.json"},
       {"gdf/test_1ch.gdf", "GeneralDataImport.QXD", true, "gdf/test_1ch.mne.json"},
       {"gdf/test_generator.gdf", "GeneralDataImport.QXD", false, "edf/test_generator.mne.json"},
       {"egi/test_egi.raw", "GeodesicImport.QXD", false, "egi/test_egi.mne.json"},
@@ -222,7 +224,9 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
       } else if (line != samples && o.integer) {
         // EDF and EDF+ (written continuous) leave the pauses out, and say so.
         ASSERT_EQ(r.notes.size(), 1u) << what;
-        EXPECT_NE(r.notes[0].find("does not keep the pauses of the recording: its 3 stretches"),
+        const size_t stretches = src->GetTIT()->GetRecTimeListInterval().size();
+        EXPECT_NE(r.notes[0].find("does not keep the pauses of the recording: its " +
+                                  std::to_string(stretches) + " stretches"),
                   std::string::npos)
             << r.notes[0];
       } else {

@@ -9,6 +9,7 @@
 #include "formats/common/edfannotations.h"
 #include "formats/common/edfrecording.h"
 #include "formats/common/edfrecords.h"
+#include "formats/common/edftimeline.h"
 #include "tracecore/recording/openfailure.h"
 
 BDFSensorType::BDFSensorType(BDFSensInfo const& info, unsigned int rate)
@@ -47,6 +48,7 @@ int BDFFileInfoType::BeforeOpen(char const* path) {
   if (base != 0) return base;
   CloseInput();
   m_Header = qexdrv::edf::Header();
+  m_TimeLine = {};
   m_vSensInfo.clear();
   m_vSensors.clear();
   m_nDataOffset = 0;
@@ -67,6 +69,7 @@ int BDFFileInfoType::BeforeOpen(char const* path) {
   qexdrv::edf::ScaleVoltagesToMicrovolts(m_Header);
   m_dFirstRecordStart = 0;
   qexdrv::edf::ReadFirstRecordStart(m_pFile, m_Header, 3, m_dFirstRecordStart);
+  m_TimeLine = qexdrv::edf::ReadTimeLine(m_pFile, m_Header, 3);
   m_nDataOffset = m_Header.headerBytes;
   m_dRecordDuration = m_Header.duration;
   m_vSensInfo = m_Header.infos;
@@ -97,7 +100,7 @@ int BDFFileInfoType::AfterOpen() {
 
 void BDFFileInfoType::CreateRecordingTime() {
   if (TraceInfoType* trace = FileInfo::GetTIT())
-    qexdrv::edf::SetRecordingStart<BDFTimeWithOffset>(*trace, m_Header, m_dFirstRecordStart);
+    qexdrv::edf::SetRecordingStart<BDFTimeWithOffset>(*trace, m_Header, m_dFirstRecordStart, m_TimeLine);
 }
 
 int BDFFileInfoType::DoLoadData() {
@@ -122,7 +125,7 @@ int BDFFileInfoType::LoadEvents() {
 }
 
 int BDFFileInfoType::DoLoadEvents() {
-  qexdrv::edf::LoadAnnotationEvents<BDFTime>(*this, m_pFile, m_Header, 3);
+  qexdrv::edf::LoadAnnotationEvents<BDFTime>(*this, m_pFile, m_Header, 3, m_TimeLine);
   return 0;
 }
 

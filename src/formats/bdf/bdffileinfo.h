@@ -7,10 +7,11 @@
 // status signal is an ordinary signal. A BDF+
 // "BDF Annotations" signal is no data channel: its annotations become events
 // as EDF+ ones do (placed from the first record's start, events past the
-// data's end left out). The recording starts at the header's date and time
-// (the EDF rule for its two-digit year, or the BDF+ "Startdate"), plus the
-// first record's offset. The file stays open until the object is destroyed or
-// opens another.
+// data's end left out). The records of a BDF+D file lie where their
+// time-keeping annotations date them: stretches with pauses between. The
+// recording starts at the header's date and time (the EDF rule for its
+// two-digit year, or the BDF+ "Startdate"), plus the first record's offset.
+// The file stays open until the object is destroyed or opens another.
 //
 // Codes of BeforeOpen: -10 the file cannot be opened; -20 not a BDF file; -30
 // the file is shorter than its header; -40 a header number the data layout
@@ -29,6 +30,7 @@
 #include "formats/common/edfheader.h"
 #include "formats/common/edfrecording.h"
 #include "formats/common/edfrecords.h"
+#include "formats/common/edftimeline.h"
 #include "tracecore/fileinfo.h"
 
 using BDFSensInfo = EDFSensInfo;
@@ -120,5 +122,8 @@ class BDFFileInfoType : public EEGFileInfoType {
   double m_dRecordDuration = 0;
   // Seconds from the header's start time to the first record's (BDF+).
   double m_dFirstRecordStart = 0;
+  // Where the records lie in time: the stretches and pauses of a
+  // discontinuous file (BDF+D).
+  qexdrv::edf::RecordTimeLine m_TimeLine;
   std::vector<BDFSensorType*> m_vSensors;
 };

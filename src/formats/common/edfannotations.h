@@ -6,8 +6,9 @@
 // at the start of the first data record, which the time-keeping TAL opening
 // that record's block gives (a file may start it a fraction of a second after
 // the header's whole second: "+0.3945312"). Events are placed from the first
-// sample: onset minus that start. Records of a discontinuous file are not
-// repositioned by their own time-keeping TALs.
+// sample: onset minus that start. In a discontinuous file each annotation is
+// then placed by the record whose time it falls in, on the time line of its
+// stretches and pauses (edftimeline.h).
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "formats/common/edfheader.h"
 #include "formats/common/edftal.h"
+#include "formats/common/edftimeline.h"
 #include "formats/common/eventbounds.h"
 #include "syscore/errors.h"
 #include "tracecore/events/eventsmanager.h"
@@ -87,14 +89,20 @@ int AddAnnotationEvents(Recording& recording, EventsManager& events, std::vector
 // events; for a file of annotations only whose records last no time (rate 1),
 // the recording is made as long as its last event's end and its time interval
 // set again; then the events past the data's end are dropped (reported in
-// the log).
+// the log). `line` places the annotations of a discontinuous file.
 template <class Time, class Recording>
-void LoadAnnotationEvents(Recording& recording, std::FILE* file, Header const& header, int bytesPerSample) {
+void LoadAnnotationEvents(Recording& recording, std::FILE* file, Header const& header, int bytesPerSample,
+                          RecordTimeLine const& line = {}) {
   EventsManager* events = recording.FileInfo::GetEvMgr();
   TraceInfoType* trace = recording.FileInfo::GetTIT();
   if (!file || !events || !trace) return;
   const std::string name = recording.GetMainFileName();
   FileAnnotations annotations = ReadAnnotations(file, header, bytesPerSample);
+  for (TALAnnotation& a : annotations.list) {
+    const double end = line.Place(a.onset + a.duration);
+    a.onset = line.Place(a.onset);
+    if (a.hasDuration) a.duration = std::max(0.0, end - a.onset);
+  }
   AddAnnotationEvents<Time>(recording, *events, annotations.list, name.c_str());
   if (header.duration <= 0) {
     long long last = 0;
@@ -104,7 +112,8 @@ void LoadAnnotationEvents(Recording& recording, std::FILE* file, Header const& h
     trace->SetRecLenSmpl(static_cast<unsigned int>(std::min<long long>(last, 0xFFFFFFFFLL)), 0);
     recording.CreateRecordingTime();
   }
-  formats::DropEventsPastEnd(*events, trace->m_nRecLenSmpl, name.c_str());
+  // The end of the time line: past the pauses too.
+  formats::DropEventsPastEnd(*events, trace->GetNumSamples(Sample::Virtual, 0), name.c_str());
 }
 
 }  // namespace qexdrv::edf

@@ -18,6 +18,8 @@
 
 #include "formats/common/driverfamily.h"
 #include "formats/common/edfheader.h"
+#include "formats/common/edftimeline.h"
+#include "tracecore/recording/intervals.h"
 #include "tracecore/recording/sensorcodes.h"
 #include "tracecore/recording/traceinfo.h"
 
@@ -104,9 +106,12 @@ int LoadSignalSensors(Recording& recording, Header const& header, std::vector<ED
 
 // The trace's time interval: from a Start (a DatedTime) of the header's date
 // and time, `firstRecordStart` seconds after it when that is a fraction of a
-// second, over the recording's length.
+// second, over the recording's length and the pauses of `line` (which become
+// the trace's pauses, so that every stretch reads the clock it was recorded
+// at).
 template <class Start>
-void SetRecordingStart(TraceInfoType& trace, Header const& header, double firstRecordStart) {
+void SetRecordingStart(TraceInfoType& trace, Header const& header, double firstRecordStart,
+                       RecordTimeLine const& line = {}) {
   const unsigned int rate = trace.GetMemDataSR();
   Start start(0, rate);
   start.SetDate(static_cast<unsigned int>(header.day), static_cast<unsigned int>(header.month),
@@ -114,14 +119,24 @@ void SetRecordingStart(TraceInfoType& trace, Header const& header, double firstR
   // The first sample lies at the first record's start, a fraction of a second
   // after the header's time in some files. A fraction just short of a second
   // stays in its second (999 ms): rounded to 1000 it wrapped to 0 and lost it.
-  const unsigned int ms = firstRecordStart > 0 && firstRecordStart < 1
-                              ? std::min(999u, static_cast<unsigned int>(std::lround(firstRecordStart * 1000)))
-                              : 0;
+  const unsigned int ms =
+      firstRecordStart > 0 && firstRecordStart < 1
+          ? std::min(999u, static_cast<unsigned int>(std::lround(firstRecordStart * 1000)))
+          : 0;
   start.SetTime(static_cast<unsigned int>(header.hour), static_cast<unsigned int>(header.minute),
                 static_cast<unsigned int>(header.second), ms);
+  XTimeList pauses;
+  for (auto const& [from, to] : line.Pauses()) {
+    std::unique_ptr<XTime> b(start.Clone()), e(start.Clone());
+    b->OffsetBySamples(static_cast<int>(std::min<long long>(from, 0x7FFFFFFF)), rate);
+    e->OffsetBySamples(static_cast<int>(std::min<long long>(to, 0x7FFFFFFF)), rate);
+    pauses.Append(XTimeInterval(b.get(), e.get(), 0, 0));
+  }
   std::unique_ptr<XTime> end(start.Clone());
-  end->OffsetBySamples(static_cast<int>(trace.m_nRecLenSmpl), rate);
+  end->OffsetBySamples(
+      static_cast<int>(std::min<long long>(trace.m_nRecLenSmpl + line.PausedSamples(), 0x7FFFFFFF)), rate);
   trace.SetRecTimeInterval(XTimeInterval(&start, end.get(), 0, 0));
+  trace.SetPauseList(pauses);
 }
 
 }  // namespace qexdrv::edf

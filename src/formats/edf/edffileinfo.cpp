@@ -10,6 +10,7 @@
 
 #include "formats/common/edfannotations.h"
 #include "formats/common/edfrecords.h"
+#include "formats/common/edftimeline.h"
 #include "platform/os/numconv.h"
 #include "tracecore/recording/openfailure.h"
 
@@ -88,6 +89,7 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
   if (base != 0) return base;
   CloseInput();
   m_Header = qexdrv::edf::Header();
+  m_TimeLine = {};
   m_vSensInfo.clear();
   m_vSensors.clear();
   m_nDataRecords = 0;
@@ -108,6 +110,7 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
   m_nVersion = platform::ToInt(h.version);
   m_dFirstRecordStart = 0;
   qexdrv::edf::ReadFirstRecordStart(m_pFile, h, 2, m_dFirstRecordStart);
+  m_TimeLine = qexdrv::edf::ReadTimeLine(m_pFile, h, 2);
   m_nDataOffset = h.headerBytes;
   if (strncasecmp(h.reserved.c_str(), "EDF+C", 5) == 0)
     m_nFormatType = etEDFPlusC;
@@ -141,7 +144,7 @@ int EDFFileInfoType::LoadSensors() {
 
 void EDFFileInfoType::CreateRecordingTime() {
   if (TraceInfoType* trace = FileInfo::GetTIT())
-    qexdrv::edf::SetRecordingStart<EDFTimeWithOffset>(*trace, m_Header, m_dFirstRecordStart);
+    qexdrv::edf::SetRecordingStart<EDFTimeWithOffset>(*trace, m_Header, m_dFirstRecordStart, m_TimeLine);
 }
 
 int EDFFileInfoType::DoLoadData() {
@@ -205,7 +208,7 @@ int EDFFileInfoType::LoadEvents() {
 }
 
 int EDFFileInfoType::DoLoadEvents() {
-  qexdrv::edf::LoadAnnotationEvents<EDFTime>(*this, m_pFile, m_Header, 2);
+  qexdrv::edf::LoadAnnotationEvents<EDFTime>(*this, m_pFile, m_Header, 2, m_TimeLine);
   return 0;
 }
 

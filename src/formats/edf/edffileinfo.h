@@ -2,7 +2,8 @@
 // The recording object of the EDF and EDF+ drivers ("EuroDataImport" and
 // "EuroAnnotImport", one code base; they differ in their descriptor and in the
 // format a new object writes). Reads EDF, EDF+C and EDF+D (the records of a
-// discontinuous file are loaded as one stretch), signals of several rates,
+// discontinuous file lie where their time-keeping annotations date them: a
+// record after a gap starts a stretch after a pause), signals of several rates,
 // and the annotation signals as events; writes EDF or EDF+C of one-second
 // records.
 //
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "formats/common/edfheader.h"
+#include "formats/common/edftimeline.h"
 #include "formats/edf/edffamily.h"
 #include "tracecore/fileinfo.h"
 #include "tracecore/recording/pagesink.h"
@@ -137,6 +139,9 @@ class EDFFileInfoType : public EEGFileInfoType,
   int m_nSignals = 0;
   // Seconds from the header's start time to the first record's (EDF+).
   double m_dFirstRecordStart = 0;
+  // Where the records lie in time: the stretches and pauses of a
+  // discontinuous file (EDF+D).
+  qexdrv::edf::RecordTimeLine m_TimeLine;
   // The sensors of the trace in file order (annotation signals included).
   std::vector<EDFSensorType*> m_vSensors;
   std::unique_ptr<Writer> m_pWriter;
