@@ -900,7 +900,6 @@ TEST(BatchTranscoderWindow, ChannelsNumberedAfterTheTypeWordKeepTheirLabels) {
     EXPECT_EQ(sensors, want);
   }
 }
-}
 
 namespace {
 
