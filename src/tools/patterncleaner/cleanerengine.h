@@ -93,8 +93,10 @@ double GoalValue(int goal, CleanerPowers const& p);
 class CleanerEngine {
  public:
   // The loaded samples and, per row, whether the sensor is EEG (only EEG rows
-  // count in the powers). Every sensor enters the template.
-  void SetData(FloatMatrix data, std::vector<bool> eeg);
+  // count in the powers) and whether it holds codes (states, triggers): those
+  // rows are left as they are, so that the events read from them stay (none
+  // by default). Every other sensor enters the template.
+  void SetData(FloatMatrix data, std::vector<bool> eeg, std::vector<bool> codes = {});
   // The events of the chosen type sorted by time, and where to find their
   // neighbours (may be null: the moving range then finds none).
   void SetEvents(std::vector<SpotEvent> events, EventsManager const* manager, XEventType const* type,
@@ -146,6 +148,7 @@ class CleanerEngine {
   FloatMatrix m_removed;
   std::vector<bool> m_eeg;
   std::vector<bool> m_use;
+  std::vector<bool> m_codes;
   std::vector<SpotEvent> m_events;
   std::unordered_map<XSingleEvent const*, long long> m_sampleOf;
   EventsManager const* m_manager = nullptr;

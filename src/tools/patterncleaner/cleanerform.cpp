@@ -685,7 +685,7 @@ bool TForm1::LoadDataFile(std::string const& path) {
   leSamples->setText(QString::number(m_loaded.samples));
   leSR->setText(QString::number(m_loaded.rate));
   // The engine holds the samples from here on.
-  m_engine.SetData(std::move(m_loaded.data), m_loaded.eeg);
+  m_engine.SetData(std::move(m_loaded.data), m_loaded.eeg, m_loaded.codes);
   FloatMatrix().swap(m_loaded.data);
   ApplyProposal(ProposeFromRate(m_loaded.rate));
   lePowerIn->setText(PowerText(MeanSensorPower(m_engine.Eeg(), m_engine.RawData()), 2));
