@@ -209,3 +209,21 @@ ComponentType::ComponentType(char const* name, SpatialFilter const* parent, unsi
     : SensorType(name, acqSR, type, true, Sensor::Virtual),
       m_parent(parent),
       m_originalName(name ? name : "") {}
+
+namespace tracecore {
+
+bool IsCodeChannel(SensorType const& sensor) {
+  switch (sensor.GetType()) {
+    case 0x400001:  // PushButton
+    case 0x400002:  // Trigger
+    case TypeCode::System:
+    case 0x800001:   // Clock
+    case 0x1000001:  // Number
+    case 0x1000002:  // EventNum
+      return true;
+    default:
+      return sensor.GetMU() == "n/a";
+  }
+}
+
+}  // namespace tracecore

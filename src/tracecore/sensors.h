@@ -182,3 +182,13 @@ class ComponentType : public SensorType {
   SpatialFilter const* m_parent;  // not owned
   std::string m_originalName;
 };
+
+namespace tracecore {
+
+// A channel whose values are codes, not a signal: a state (BCI2000's, with no
+// unit: "n/a"), a trigger or push button, a system channel or a count. A
+// filter or an artifact subtraction would change the codes and the events
+// read from them: such channels are written as they are.
+bool IsCodeChannel(SensorType const& sensor);
+
+}  // namespace tracecore

@@ -132,6 +132,37 @@ TEST(EdfMne, WrittenEdfPlusReadsTheSame) {
   ExpectSameAsMne({{"Eyes", 384, 448}}, v, 256);
 }
 
+// A channel of no unit (a sleep recording's "Event marker") is written with
+// its blank dimension and its values as they are: MNE reads the same numbers
+// from the copy as from the source, and the EEG beside it stays in µV.
+TEST(EdfMne, ChannelWithoutUnitKeepsItsBlankDimensionAndValues) {
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
+  edftest::FileSpec spec;
+  spec.signals = {edftest::SignalSpec{"EEG Fpz-Cz", "uV", "-3276.8", "3276.7", "-32768", "32767", 100, ""},
+                  edftest::SignalSpec{"Event marker", "", "-2048", "2047", "-2048", "2047", 100, ""}};
+  spec.value = [](int s, long long r, long long i) { return s == 0 ? i * 10 - 500 : (i / 25) * 3 + r; };
+  const std::string path = edftest::WriteTemp("marker.edf", edftest::MakeFile(spec));
+  EDFFileInfoType source;
+  ASSERT_EQ(edftest::Open(source, path), 0);
+  const std::string written = qextest::MakeTempDir("edfmne") + "/marker_copy.edf";
+  EDFFileInfoType target(EDFFileInfoType::etEDFPlusC);
+  ASSERT_EQ(edftest::Convert(source, target, written, {{0, 200}}).close, 0);
+
+  const std::vector<long long> at{0, 30, 60, 130, 199};
+  MneView before = ReadWithMne(path, at);
+  MneView after = ReadWithMne(written, at);
+  ASSERT_EQ(after.channels.size(), 2u) << after.text;
+  ASSERT_EQ(before.channels.size(), 2u) << before.text;
+  EXPECT_EQ(Ascii(after.channels[0].unit), "uV");
+  // MNE names a blank dimension "n/a"; the copy's is blank as the source's.
+  EXPECT_EQ(after.channels[1].unit, before.channels[1].unit) << after.text;
+  for (size_t c = 0; c < 2; ++c)
+    for (size_t i = 0; i < at.size(); ++i)
+      EXPECT_NEAR(after.channels[c].values[i], before.channels[c].values[i],
+                  std::fabs(before.channels[c].values[i]) * 1e-4 + 1e-9)
+          << before.channels[c].name << " at " << at[i];
+}
+
 TEST(EdfMne, SubSecondFirstRecordReadAndWrittenAsMneReadsIt) {
   QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
   const std::string path = edftest::WriteTemp(

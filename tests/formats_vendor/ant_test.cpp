@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "formats/ant/antfileinfo.h"
 #include "formats/brainvision/bvafileinfo.h"
@@ -207,6 +209,55 @@ TEST(AntReader, StretchesOfARecordingStoppedAndStarted) {
   // The samples go on unbroken across the stretches.
   ASSERT_EQ(LoadPage(*rec, 3000, 2000), 0);
   EXPECT_EQ(Physical(*rec).size(), 88u);
+}
+
+// A damaged copy of the real segments file (junk, a word for a number, an
+// absurd count, a line lost) is reported, and the recording is read as one
+// stretch: no pause moved or dropped without a word. The good copy is silent.
+TEST(AntReader, ADamagedSegmentsFileIsReportedAndReadAsOneStretch) {
+  const std::string cnt = qextest::RealRecordingPath("ant/test_CA_208_start_stop.cnt");
+  QEX_SKIP_OR_FAIL_WITHOUT(cnt);
+  std::ifstream in(cnt.substr(0, cnt.size() - 4) + ".seg", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_NE(good.find("3828\r\n"), std::string::npos);
+  auto replaced = [&](std::string const& what, std::string const& with) {
+    std::string s = good;
+    s.replace(s.find(what), what.size(), with);
+    return s;
+  };
+  struct Case {
+    char const* name;
+    std::string seg;
+    size_t pauses;
+  };
+  const Case cases[] = {
+      {"good", good, 2},
+      {"junk", std::string("\x7f\x01garbage\xff\r\n", 13), 0},
+      {"a word for a count", replaced("3828", "many"), 0},
+      {"an absurd count", replaced("3828", "1e300"), 0},
+      {"junk after a line", replaced("3431", "3431 x"), 0},
+      {"a count of stretches not a number", replaced("3\r\n", "three\r\n"), 0},
+      {"a line lost", good.substr(0, good.find("4.551844888")), 0},
+  };
+  const std::string dir = qextest::MakeTempDir("antseg");
+  std::filesystem::remove(dir + "/rec.cnt");
+  std::filesystem::create_symlink(cnt, dir + "/rec.cnt");
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir + "/rec.seg", std::ios::binary | std::ios::trunc) << c.seg;
+    qextest::BoxRecorder boxes;
+    int r = -1;
+    auto rec = qextest::OpenRecording<ANTFileInfoType>(dir + "/rec.cnt", r);
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(rec->GetTIT()->GetPauseList().size(), c.pauses);
+    if (c.pauses) {
+      EXPECT_TRUE(boxes.boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_NE(boxes.boxes[0].text.find("rec.seg cannot be used"), std::string::npos) << boxes.boxes[0].text;
+      EXPECT_NE(boxes.boxes[0].text.find("read as one stretch"), std::string::npos) << boxes.boxes[0].text;
+    }
+  }
 }
 
 // An amplifier disconnected for two seconds: a segments file of both

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -69,20 +70,30 @@ TEST(EventListRealMarkers, CountsExportsAndImportsAgreeWithMne) {
   form.resize(1100, 640);
   qextest::SaveShot(&form, "events_manager_brainvision");
 
-  // Our BrainVision markers, as MNE reads them back (stored reference).
+  // Our BrainVision markers, as MNE reads them back (stored reference), are
+  // the source's as MNE reads them: one a marker, the segment first.
   const std::string out = std::string(QEX_PROGRAM_DIR) + "/../eventlist_export.vmrk";
   ASSERT_EQ(form.ExportTo(formkit::kExportBrainVision, out), 0);
-  std::vector<std::string> ours;
-  for (formkit::EventRow const& row : form.m_Model->Rows()) {
-    const unsigned b = trace->GetSample(row.event->GetBeginTime(), Sample::Real, mgr->GetEventsSR());
-    const unsigned e = trace->GetSample(row.event->GetEndTime(), Sample::Real, mgr->GetEventsSR());
-    ours.push_back(std::to_string(b) + " " + std::to_string(e - b + 1) + " Stimulus/" + row.event->GetName());
+  std::vector<std::string> source;
+  {
+    std::string json = Slurp(path.substr(0, path.size() - 5) + ".mne.json");
+    for (size_t at = json.find("\"onset\""); at != std::string::npos; at = json.find("\"onset\"", at + 1)) {
+      auto number = [&](char const* key) {
+        const size_t k = json.find(key, at);
+        return std::llround(std::stod(json.substr(json.find(':', k) + 1)) * 1000);
+      };
+      const size_t k = json.find("\"description\"", at);
+      const size_t q1 = json.find('"', json.find(':', k) + 1);
+      source.push_back(std::to_string(number("\"onset\"")) + " " + std::to_string(number("\"duration\"")) +
+                       " " + json.substr(q1 + 1, json.find('"', q1 + 1) - q1 - 1));
+    }
   }
   std::vector<std::string> mne;
   std::ifstream ref(std::string(QEX_TEST_SOURCE_DIR) + "/eventlist_vmrk_reference.txt");
   for (std::string line; std::getline(ref, line);)
     if (!line.empty()) mne.push_back(line);
-  EXPECT_EQ(ours, mne) << "rerun make_vmrk_reference.py " << out << " after a change of the export";
+  EXPECT_EQ(mne, source) << "rerun make_vmrk_reference.py " << out << " after a change of the export";
+  EXPECT_EQ(Slurp(out).find("Stimulus,Stimulus"), std::string::npos);
 
   // The internal list recreates every event in an empty recording.
   const std::string qev = std::string(QEX_PROGRAM_DIR) + "/../eventlist_export.qev";

@@ -105,7 +105,8 @@ TEST_F(FilesTest, EmptyListInEveryFormat) {
       "; Each entry: Mk<Marker number>=<Type>,<Description>,<Position in data points>,\r\n"
       "; <Size in data points>, <Channel number (0 = marker is related to all channels)>\r\n"
       "; Fields are delimited by commas, some fields might be omitted (empty).\r\n"
-      "; Commas in type or description text are coded as \"\\1\".\r\n";
+      "; Commas in type or description text are coded as \"\\1\".\r\n"
+      "Mk1=New Segment,,1,1,0,00000000000000000000\r\n";
   const std::vector<std::pair<int, std::string>> cases{
       {formkit::kExportPlain,
        "Event\tVirtualSampleBegin\tVirtualSampleEnd\tRealSampleBegin\tRealSampleEnd\tEvent Type\tRel "
@@ -133,7 +134,9 @@ TEST_F(FilesTest, LineFormatsOfEvents) {
   EXPECT_EQ(Text(formkit::kExportCartool),
             "TL02\r\n\t1500\t1500\t\"Stim 1\"\r\n\t2000\t3234\t\"Blk\"\r\n\t4000\t4000\t\"a,b c\"\r\n");
   const std::string bv = Text(formkit::kExportBrainVision);
-  EXPECT_NE(bv.find("Mk1=Stimulus,Stim 1,1501,1,0\r\nMk2=Stimulus,Blk,2001,1235,0\r\nMk3=Stimulus,a\\1b "
+  // A state covers its samples from the begin up to the end: their count
+  // reads back as the same stretch.
+  EXPECT_NE(bv.find("Mk2=Stimulus,Stim 1,1501,1,0\r\nMk3=Stimulus,Blk,2001,1234,0\r\nMk4=Stimulus,a\\1b "
                     "c,4001,1,0\r\n"),
             std::string::npos)
       << bv;

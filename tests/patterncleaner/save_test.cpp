@@ -162,6 +162,50 @@ TEST(CleanerSave, WritesCleanedAndRemovedRecordings) {
   EXPECT_EQ(TopicChildren(dir + "/clean2.qex").size(), 6u);
 }
 
+// A state channel (the stimulus codes that give the events) and a trigger
+// channel are written as they were loaded, the template and the moving filter
+// kept off them; the EEG beside them is cleaned.
+TEST(CleanerSave, StateAndTriggerChannelsKeepTheirValues) {
+  const std::string dir = qextest::MakeTempDir("cleaner_states");
+  qextest::NativeSpec spec;
+  spec.rate = 256;
+  spec.seconds = 6;
+  spec.sensors = {"Fz", "Cz", "StimulusCode", "Trig"};
+  spec.types = {{"StimulusCode", 0x1000002}, {"Trig", 0x400002}};
+  spec.value = [](int i, long long k) {
+    const long long phase = (k - 256) % 200;
+    const bool on = k >= 256 && phase < 40;
+    if (i >= 2) return on ? static_cast<float>(i + 3) : 0.0f;
+    return static_cast<float>((on ? 20.0 * std::sin(phase * 0.3) : 0.0) + std::sin(k * 0.05 + i) * 3);
+  };
+  for (int s = 256; s < 256 * 5; s += 200) spec.events.push_back({"Blink", Event::Class::Spot, s, s});
+  const std::string rec = dir + "/rec.qex";
+  ASSERT_EQ(qextest::WriteNative(rec, spec), 0);
+  Loaded l(rec);
+  SaveRequest request;
+  request.loaded = rec;
+  request.target = dir + "/clean.qex";
+  request.settings = l.form.Settings();
+  request.settings.movingFilter = MovingFilterKind::Average;
+  request.settings.movingLength = 5;
+  l.form.Engine().EvaluateTemplate(request.settings);
+  request.raw = &l.form.Engine().RawData();
+  request.clean = &l.form.Engine().CleanData();
+  ASSERT_EQ(SaveCleaned(request), "");
+  const auto raw = Samples(rec), clean = Samples(dir + "/clean.qex"),
+             removed = Samples(dir + "/rec_removed.qex");
+  ASSERT_EQ(clean.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(spec.sensors[static_cast<size_t>(i)]);
+    if (i >= 2) {
+      EXPECT_EQ(clean[i], raw[i]);
+      EXPECT_EQ(*std::max_element(removed[i].begin(), removed[i].end()), 0.0f);
+    } else {
+      EXPECT_NE(clean[i], raw[i]);
+    }
+  }
+}
+
 TEST(CleanerSave, RefusesAndFailsWithoutLeavingFiles) {
   const std::string dir = qextest::MakeTempDir("cleaner_save_fail");
   const std::string rec = SaveFixture(dir, false);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,7 +33,8 @@ struct NativeSpec {
   unsigned int rate = 256;
   unsigned int seconds = 4;
   std::vector<std::string> sensors{"Fp1", "Fp2", "Cz", "Pz"};
-  int sensorType = tracecore::TypeCode::EEG;  // of every sensor
+  int sensorType = tracecore::TypeCode::EEG;  // of every sensor not in `types`
+  std::map<std::string, int> types;           // by sensor name
   Qex::Format::Data::Mode data = Qex::Format::Data::Real4;
   // Sample k of sensor i; empty gives i * 1000 + k.
   std::function<float(int, long long)> value;
@@ -52,7 +54,8 @@ inline std::unique_ptr<SyntheticRecording> NativeSource(NativeSpec const& spec) 
   s.rate = spec.rate;
   s.seconds = spec.seconds;
   s.sensors.clear();
-  for (std::string const& name : spec.sensors) s.sensors.push_back({name, spec.sensorType, 0});
+  for (std::string const& name : spec.sensors)
+    s.sensors.push_back({name, spec.types.count(name) ? spec.types.at(name) : spec.sensorType, 0});
   s.value = spec.value;
   auto source = std::make_unique<SyntheticRecording>(s);
   source->Open();

@@ -24,11 +24,13 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -754,9 +756,9 @@ int CopyS253(QAction* calculator, QString const& s253) {
 
 }  // namespace
 
-// A BrainVision recording cannot store events: closing it with events the
-// calculator added says how many go and offers the event export, which
-// writes them to an event list.
+// A BrainVision recording's marker file is read, never written: closing it
+// with events the calculator added says so and how many go, and offers the
+// event export, which writes them to an event list.
 TEST_F(EventTools, ClosingAFileThatCannotStoreEventsOffersToExportTheAddedOnes) {
   XEventType* s253 = Type("S253", Event::Class::Spot);
   ASSERT_NE(s253, nullptr);
@@ -789,6 +791,10 @@ TEST_F(EventTools, ClosingAFileThatCannotStoreEventsOffersToExportTheAddedOnes) 
   EXPECT_NE(question.toStdString().find(std::to_string(added) + " events were added to this recording"),
             std::string::npos)
       << question.toStdString();
+  EXPECT_NE(question.toStdString().find("whose marker file (.vmrk) is read but never written"),
+            std::string::npos)
+      << question.toStdString();
+  EXPECT_EQ(question.toStdString().find("cannot store events"), std::string::npos);
   EXPECT_NE(question.toStdString().find("\"Export List...\" of the Events Manager"), std::string::npos);
   EXPECT_NE(
       question.toStdString().find("\"Import List...\" of the Events Manager adds to the recording when it "
@@ -953,7 +959,7 @@ TEST_F(EventTools, ClosingWithoutAddedEventsAsksNothing) {
 }
 
 // What the close question promises holds: the exported list of added events
-// goes back into the BrainVision recording, whose format cannot store events,
+// goes back into the BrainVision recording, whose marker file is never written,
 // through "Import List..." of the Events Manager while it is open.
 TEST_F(EventTools, AnExportedListImportsIntoARecordingThatCannotStoreEvents) {
   ASSERT_FALSE(recording->IsFileCapableOf(Vx::File::EditEventList));
@@ -1256,4 +1262,120 @@ TEST(EventLists, ALongEventNameLeavesTheCountsInSight) {
   QApplication::processEvents();
   EXPECT_TRUE(managed);
   EXPECT_TRUE(calculated);
+}
+
+namespace {
+
+// MNE's reading of a BrainVision recording (vmrk_markers_mne.py): its date
+// line and one line a marker.
+std::vector<std::string> MneMarkers(std::string const& vhdr) {
+  std::string out;
+  const std::string command =
+      "/usr/bin/python3 " + std::string(QEX_TEST_SOURCE_DIR) + "/vmrk_markers_mne.py '" + vhdr + "'";
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    pclose(pipe);
+  }
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The recording's events: label, class and stored samples of both ends.
+std::multiset<std::string> EventKeys(EEGFileInfoType& recording) {
+  std::multiset<std::string> keys;
+  EventsManager& events = *recording.GetEvMgr();
+  for (auto it = events.GetEventBegin(); it != events.GetEventEnd(); ++it)
+    keys.insert(std::string((*it)->GetName()) + "/" + std::to_string((*it)->GetClass()) + "/" +
+                std::to_string(recording.GetTIT()->GetSample((*it)->GetBeginTime(), Sample::Real, 0)) + "/" +
+                std::to_string(recording.GetTIT()->GetSample((*it)->GetEndTime(), Sample::Real, 0)));
+  return keys;
+}
+
+}  // namespace
+
+// "Export List..." of the Events Manager under "Brain Vision Analyzer" gives
+// back a BrainVision recording's markers: one line a marker, at the same
+// positions, with the same sizes and names, and a "New Segment" with the
+// recording's date for its start and after each pause. The recording's
+// header pointed at the exported file reads, in the suite and in MNE, as the
+// source does.
+TEST(EventLists, BrainVisionMarkersExportedGiveTheSourcesMarkersBack) {
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
+  struct Case {
+    char const* file;
+    bool sizes;  // a marker at position 0, before the first sample, MNE cuts to no size
+  };
+  for (Case const c : {Case{"brainvision/test.vhdr", true}, Case{"ant/test_CA_208_start_stop.vhdr", false},
+                       Case{"ant/test-na-271.vhdr", false}}) {
+    SCOPED_TRACE(c.file);
+    const std::string source = rawtest::SharedFile(c.file);
+    QEX_SKIP_OR_FAIL_WITHOUT(source);
+    // The header again, beside the source's samples, naming the exported markers.
+    const std::filesystem::path from(source);
+    const std::string dir = qextest::MakeTempDir("vmrkexport");
+    const std::string stem = from.stem().string();
+    std::filesystem::create_symlink(from.parent_path() / (stem + ".eeg"), dir + "/" + stem + ".eeg");
+    std::string header = qextest::ReadFile(source);
+    const size_t at = header.find("MarkerFile=");
+    ASSERT_NE(at, std::string::npos);
+    header.replace(at, header.find_first_of("\r\n", at) - at, "MarkerFile=exported.vmrk");
+    const std::string copy = dir + "/" + stem + ".vhdr";
+    std::ofstream(copy, std::ios::binary) << header;
+
+    std::multiset<std::string> before, after;
+    std::pair<size_t, size_t> pauses;
+    {
+      rawtest::Boxes boxes;
+      rawtest::Workbench wb;
+      ASSERT_TRUE(wb.Open(source));
+      auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+      ASSERT_NE(window, nullptr);
+      before = EventKeys(*window->GetRecording());
+      pauses.first = window->GetRecording()->GetTIT()->GetPauseList().size();
+      QMenu* menu = window->GetChildMenu();
+      Q_EMIT menu->aboutToShow();
+      QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+      ASSERT_NE(manager, nullptr);
+      qextest::InteractiveScope interactive;
+      qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+        ChooseFileLater(dir + "/exported.vmrk", [](QFileDialog* dialog) {
+          dialog->selectNameFilter("Brain Vision Analyzer (*.vmrk)");
+        });
+        form->BitBtnExportList->click();
+        QApplication::processEvents();
+        form->reject();
+      });
+      manager->trigger();
+      QApplication::processEvents();
+      ASSERT_TRUE(std::filesystem::exists(dir + "/exported.vmrk"));
+      ASSERT_TRUE(wb.Open(copy));
+      auto* again = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+      ASSERT_NE(again, nullptr);
+      after = EventKeys(*again->GetRecording());
+      pauses.second = again->GetRecording()->GetTIT()->GetPauseList().size();
+      wb.client()->CmFileClose();
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(pauses.second, pauses.first) << "a segment after each pause";
+
+    std::vector<std::string> theirs = MneMarkers(source), ours = MneMarkers(copy);
+    ASSERT_FALSE(theirs.empty());
+    ASSERT_FALSE(ours.empty());
+    EXPECT_EQ(ours.front(), theirs.front()) << "the date";
+    EXPECT_NE(ours.front(), "DATE\tnone");
+    auto markers = [&](std::vector<std::string> lines) {
+      std::multiset<std::string> out;
+      for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> f;
+        std::istringstream fields(lines[i]);
+        for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+        if (f.size() == 4) out.insert(f[1] + " " + (c.sizes ? f[2] : "") + " " + f[3]);
+      }
+      return out;
+    };
+    EXPECT_EQ(markers(ours), markers(theirs)) << qextest::ReadFile(dir + "/exported.vmrk");
+  }
 }

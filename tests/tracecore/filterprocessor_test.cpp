@@ -352,8 +352,11 @@ TEST(ProcFilterSensorsList, SetFilterAllByTypeMask) {
   EXPECT_DOUBLE_EQ(proc.GetFilter(t.eog)->GetLoPassFreq(), 20.0);
   EXPECT_DOUBLE_EQ(proc.GetFilter(t.ecg)->GetLoPassFreq(), 20.0);
   EXPECT_DOUBLE_EQ(proc.GetFilter(t.eeg1)->GetLoPassFreq(), 0.0);
+  // Every sensor but the channels of codes (a trigger), which stay unfiltered.
   proc.SetFilterAll(-1, 2, 25, false, true, 500);
-  for (auto const& entry : proc.GetFilters()) EXPECT_DOUBLE_EQ(entry.second->GetLoPassFreq(), 25.0);
+  for (auto const& entry : proc.GetFilters())
+    EXPECT_DOUBLE_EQ(entry.second->GetLoPassFreq(), tracecore::IsCodeChannel(*entry.first) ? 0.0 : 25.0)
+        << entry.first->GetName();
 }
 
 TEST(ProcFilterSensorsList, ExecuteFiltersEachSensorInTheChain) {
@@ -544,7 +547,7 @@ TEST(ProcFilterSensorsList, CopiesAndAssignment) {
   for (auto const& [sensor, filter] : copy.GetFilters()) {
     EXPECT_NE(filter.get(), proc.GetFilter(sensor));
     EXPECT_EQ(filter->GetOwner(), &copy);
-    EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 40.0);
+    EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), tracecore::IsCodeChannel(*sensor) ? 0.0 : 40.0);
   }
 
   // Assigning a processor that covers fewer sensors.

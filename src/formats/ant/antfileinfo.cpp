@@ -13,6 +13,7 @@
 #include "formats/common/units.h"
 #include "syscore/msgbox.h"
 #include "syscore/textconv.h"
+#include "syscore/warnbox.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/openfailure.h"
 #include "tracecore/recording/traceinfo.h"
@@ -260,6 +261,16 @@ int ANTFileInfoType::DoLoadEvents() {
 
 int ANTFileInfoType::FileOpen(char const* name, int mode) {
   const int r = FileInfo::FileOpen(name, mode);
+  // A damaged segments file would move or drop the pauses: the recording is
+  // read as one stretch, and the user is told, as of any damaged file beside it.
+  if (r == 0 && m_cnt && !eep_segments_fault(m_cnt).empty()) {
+    std::string seg = name ? name : "";
+    const size_t dot = seg.find_last_of('.');
+    if (dot != std::string::npos) seg = seg.substr(0, dot);
+    syscore::ShowWarning("Warning!", "The segments file " + seg +
+                                         ".seg cannot be used: " + eep_segments_fault(m_cnt) +
+                                         ". The recording is read as one stretch, without pauses.");
+  }
   if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
   return r;
 }

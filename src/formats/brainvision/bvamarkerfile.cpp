@@ -61,7 +61,7 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
     if (!interval) continue;
     auto marker = [&m] {
       auto attributes = std::make_unique<Attributes>();
-      attributes->SetMarker(m.type, m.description);
+      attributes->SetMarker(m.type, m.description, m.size);
       return attributes.release();
     };
     if (a) events->FastAddSingleEvent(new BVASingleEvent(a, *interval, marker()));

@@ -188,7 +188,10 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
       segmentsTo(begin);
       // An event covers the samples from its begin up to its end: its size
       // is their count, which the reader turns back into the same interval.
-      const unsigned int size = end > begin ? end - begin : 1;
+      Attributes const* a = e->GetAttributes();
+      const unsigned int size = end > begin                                     ? end - begin
+                                : a && a->IsMarker() && a->GetMarkerSize() == 0 ? 0
+                                                                                : 1;
       const auto [type, description] = qexdrv::MarkerNames(*e);
       // Positions count from 1 in the file.
       m += "Mk" + std::to_string(number++) + "=" + bva::EncodeCommas(type) + "," +

@@ -15,7 +15,9 @@
 // digital value (0) whenever the grid passes through it. The records are
 // therefore spooled as floats while the pages come and converted when the
 // file is finished. A signal without a unit is written "uV" when its type is
-// a voltage one (the suite's voltages are in microvolts).
+// a voltage one (the suite's voltages are in microvolts); one of no known
+// type (a sleep recording's "Event marker") keeps its blank dimension, and
+// its values are written as they are.
 //
 // The file is written to a temporary file beside the target and replaces it
 // only when it is finished (FileClose or destruction): an aborted write never
@@ -197,10 +199,10 @@ Scaling ChooseScaling(SignalStats const& s, double dynMin, double dynMax, bool m
 }
 
 // Voltage sensor types: EEG and the polygraphic voltages (EOG, EMG, ECG),
-// and sensors of no known type, whose values the suite keeps in microvolts.
+// whose values the suite keeps in microvolts.
 bool IsVoltageType(int type) {
   return type == tracecore::TypeCode::EEG || type == 0x40000 || type == 0x40002 || type == 0x40003 ||
-         type == 0x40004 || type == tracecore::TypeCode::Unknown;
+         type == 0x40004;
 }
 
 // Adding and removing 1.5 x 2^52 rounds a double of magnitude below 2^51 to

@@ -1,11 +1,15 @@
 #include "formkit/events/eventlistfiles.h"
 
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -169,6 +173,23 @@ std::string Internal(EventRows const& rows, EventsManager const& events, TraceCu
   return out;
 }
 
+std::string Padded(long long value, size_t width) {
+  std::string s = std::to_string(value < 0 ? 0 : value);
+  if (s.size() < width) s.insert(0, width - s.size(), '0');
+  return s;
+}
+
+// A segment's date to the microsecond, as the format writes it: the
+// recording's clock at `at`, the date carried past midnight; 20 zeros for a
+// recording without a calendar day, which readers take as no date.
+std::string SegmentStamp(TraceCursorType const& cursor, XTime const* at) {
+  ClockFields c;
+  if (!at || !cursor.GetStartRecTime() || !ClockFieldsOf(at, cursor.GetStartRecTime(), c) || c.year < 1)
+    return std::string(20, '0');
+  return Padded(c.year, 4) + Padded(c.month, 2) + Padded(c.day, 2) + Padded(c.hour, 2) + Padded(c.minute, 2) +
+         Padded(c.second, 2) + Padded(c.millisecond * 1000LL, 6);
+}
+
 std::string BrainVision(EventRows const& rows, EventsManager const& events, TraceCursorType const& cursor) {
   std::string out;
   for (char const* l : {"Brain Vision Data Exchange Marker File, Version 1.0", "", "[Common Infos]",
@@ -179,14 +200,61 @@ std::string BrainVision(EventRows const& rows, EventsManager const& events, Trac
                         "; Commas in type or description text are coded as \"\\1\"."})
     out += std::string(l) + kEol;
   const unsigned sr = events.GetEventsSR();
+  // The labels are UTF-8, as the header says; a comma would split the field.
+  auto field = [](std::string const& text) { return Replace(Flat(text), ',', "\\1"); };
   int n = 0;
+  // Positions count from 1 in the file. The recording's first stretch is the
+  // segment every reader dates the recording by; each later stretch (after a
+  // pause) starts a segment of its own, written before the markers at its
+  // first sample.
+  const XTimeList stretches = cursor.GetRecTimeListInterval();
+  struct Segment {
+    long long position;
+    std::string stamp;
+  };
+  std::vector<Segment> segments;
+  for (XTimeInterval const& s : stretches)
+    segments.push_back({static_cast<long long>(Smp(cursor, s.Begin(), Sample::Real, sr)) + 1,
+                        SegmentStamp(cursor, s.Begin())});
+  if (segments.empty()) segments.push_back({1, SegmentStamp(cursor, cursor.GetStartRecTime())});
+  segments.front().position = 1;
+  size_t next = 0;
+  auto segmentsTo = [&](long long position) {
+    for (; next < segments.size() && segments[next].position <= position; ++next)
+      out += "Mk" + std::to_string(++n) + "=New Segment,," + std::to_string(segments[next].position) +
+             ",1,0," + segments[next].stamp + kEol;
+  };
+  segmentsTo(1);
+  // A marker of the file is read as two events over the same stretch, one
+  // named by its type and one by its description: the pair gives back the
+  // one marker. Of markers that repeat (same names and stretch), as many are
+  // written as the more numerous of the two names lists.
+  using Key = std::tuple<std::string, std::string, long long, long long>;
+  std::map<Key, std::array<int, 2>> seen;
   for (EventRow const& r : rows) {
     const long long b = Smp(cursor, r.event->GetBeginTime(), Sample::Real, sr);
     const long long e = Smp(cursor, r.event->GetEndTime(), Sample::Real, sr);
-    // The labels are UTF-8, as the header says; a comma would split the field.
-    out += "Mk" + std::to_string(++n) + "=Stimulus," + Replace(Flat(r.event->GetName()), ',', "\\1") + "," +
-           std::to_string(b + 1) + "," + std::to_string(e - b + 1) + ",0" + kEol;
+    const std::string name = r.event->GetName() ? r.event->GetName() : "";
+    std::string type = "Stimulus", description = name;
+    long long size = e > b ? e - b : 1;
+    // An event made from a marker's (a copy, renamed, is an event of its own).
+    Attributes const* a = r.event->GetAttributes();
+    if (a && a->IsMarker() && (name == a->GetMarkerType() || name == a->GetMarkerDescription())) {
+      type = a->GetMarkerType();
+      description = a->GetMarkerDescription();
+      if (e <= b && a->GetMarkerSize() == 0) size = 0;
+      const int named = name != type;
+      std::array<int, 2>& count = seen[Key{type, description, b, e}];
+      if (++count[named] <= count[1 - named]) continue;
+    }
+    segmentsTo(b + 1);
+    // An event covers the samples from its begin up to its end: the size is
+    // their count, which the reader turns back into the same stretch; a spot
+    // marks one sample (with the size its marker had, 0 or 1).
+    out += "Mk" + std::to_string(++n) + "=" + field(type) + "," + field(description) + "," +
+           std::to_string(b + 1) + "," + std::to_string(size) + ",0" + kEol;
   }
+  segmentsTo(std::numeric_limits<long long>::max());
   return out;
 }
 

@@ -159,6 +159,7 @@ struct eeg_t {
     double seconds;         // its start after the recording's
   };
   std::vector<Stretch> stretches;
+  std::string segmentsFault;  // why the segments file beside was not used
 };
 
 namespace {
@@ -336,36 +337,54 @@ double SecondsBetween(double fromDays, double fromSeconds, double days, double s
 // The stretches: the segments file's, after a first stretch from the
 // recording's start of the samples they leave before them. A file whose
 // stretches do not fit the recording, or that cannot be read whole, is
-// taken as absent: one stretch.
+// taken as absent (one stretch), and why is kept for the reader to tell.
 void ReadSegmentsFile(eeg_t& e, char const* fname) {
   e.stretches = {{0, e.samplec, e.startDays, e.startFraction, 0.0}};
+  e.segmentsFault.clear();
   std::string bytes;
   if (!e.hasStart || !ReadBeside(fname, ".seg", bytes)) return;
+  auto fault = [&e](std::string const& why) { e.segmentsFault = why; };
   std::istringstream in(bytes);
   std::string line;
-  if (!std::getline(in, line) || Trim(line).rfind("NumberSegments=", 0) != 0) return;
+  if (!std::getline(in, line) || Trim(line).rfind("NumberSegments=", 0) != 0)
+    return fault("its first line is not \"NumberSegments= n\"");
+  double declared = -1;
+  {
+    std::istringstream count(Trim(line).substr(15));
+    count.imbue(std::locale::classic());
+    std::string rest;
+    if (!(count >> declared) || (count >> rest) || !(declared >= 1 && declared <= 100001) ||
+        declared != std::floor(declared))
+      return fault("its \"NumberSegments=\" is not a count of stretches");
+  }
   std::vector<eeg_t::Stretch> listed;
   uint64_t total = 0;
+  int number = 1;
   while (std::getline(in, line)) {
+    ++number;
     line = Trim(line);
     if (line.empty()) continue;
     std::istringstream fields(line);
     fields.imbue(std::locale::classic());
     double days = 0, fraction = 0, count = 0;
-    if (!(fields >> days >> fraction >> count) || !std::isfinite(days) || !std::isfinite(fraction) ||
-        !(days > 0 && days < 1e6) || !(fraction >= 0 && fraction < 1) || !(count >= 1 && count <= 1e15) ||
-        count != std::floor(count))
-      return;
+    std::string rest;
+    const std::string at = "its line " + std::to_string(number) + " (\"" + line.substr(0, 60) + "\")";
+    if (!(fields >> days >> fraction >> count) || (fields >> rest))
+      return fault(at + " is not a start day, a fraction of a second and a sample count");
+    if (!std::isfinite(days) || !std::isfinite(fraction) || !(days > 0 && days < 1e6) ||
+        !(fraction >= 0 && fraction < 1) || !(count >= 1 && count <= 1e15) || count != std::floor(count))
+      return fault(at + " gives a start or a sample count out of range");
     const uint64_t n = static_cast<uint64_t>(count);
-    if (n > e.samplec - total) return;
+    if (n > e.samplec - total) return fault("its stretches hold more samples than the recording");
     total += n;
     const double seconds = SecondsBetween(e.startDays, e.startFraction, days, fraction);
     // Each stretch starts after the one before it ended.
-    if (!listed.empty() && !(seconds >= listed.back().seconds)) return;
+    if (!listed.empty() && !(seconds >= listed.back().seconds))
+      return fault(at + " starts before the stretch before it");
     listed.push_back({0, n, days, fraction, seconds});
-    if (listed.size() > 100000) return;
+    if (listed.size() > 100000) return fault("it lists more stretches than a recording holds");
   }
-  if (listed.empty()) return;
+  if (listed.empty()) return fault("it lists no stretch");
   std::vector<eeg_t::Stretch> out;
   if (total < e.samplec) out.push_back({0, e.samplec - total, e.startDays, e.startFraction, 0.0});
   uint64_t first = e.samplec - total;
@@ -374,12 +393,18 @@ void ReadSegmentsFile(eeg_t& e, char const* fname) {
     first += s.count;
     out.push_back(s);
   }
+  // The count counts every stretch, the first one from the recording's
+  // start too (some writers leave that one out): a line lost or added would
+  // move the pauses.
+  if (static_cast<double>(out.size()) != declared && static_cast<double>(listed.size()) != declared)
+    return fault("its \"NumberSegments=\" gives " + std::to_string(static_cast<long long>(declared)) +
+                 " stretches where its lines make " + std::to_string(out.size()));
   // A stretch that would start before the recording, or before the first
   // one ends, places nothing.
-  if (out.front().seconds < 0) return;
+  if (out.front().seconds < 0) return fault("its first stretch starts before the recording");
   for (size_t i = 1; i < out.size(); ++i)
     if (out[i].seconds + 0.5 / e.rate < out[i - 1].seconds + static_cast<double>(out[i - 1].count) / e.rate)
-      return;
+      return fault("a stretch starts before the one before it has ended");
   e.stretches = std::move(out);
 }
 
@@ -760,6 +785,8 @@ bool eep_get_start(eeg_t const* cnt, double* days, double* fraction) {
   if (fraction) *fraction = cnt->startFraction;
   return true;
 }
+
+std::string eep_segments_fault(eeg_t const* cnt) { return cnt ? cnt->segmentsFault : std::string(); }
 
 int eep_get_stretchc(eeg_t const* cnt) { return cnt ? static_cast<int>(cnt->stretches.size()) : 0; }
 

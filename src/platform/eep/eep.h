@@ -85,6 +85,9 @@ bool eep_get_start(eeg_t const* cnt, double* days, double* fraction);
 // a start date): the first sample, the sample count and the start in seconds
 // after the recording's start of stretch i; false when i is out of range.
 int eep_get_stretchc(eeg_t const* cnt);
+// Why the segments file beside the recording was not used (it is then read as
+// one stretch): empty when there is none or it was used.
+std::string eep_segments_fault(eeg_t const* cnt);
 bool eep_get_stretch(eeg_t const* cnt, int i, uint64_t* first, uint64_t* count, double* seconds);
 
 // Moves the read position to sample `s` (relative: from the current one). 0,

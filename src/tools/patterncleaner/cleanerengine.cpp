@@ -155,10 +155,12 @@ double GoalValue(int goal, CleanerPowers const& p) {
   }
 }
 
-void CleanerEngine::SetData(FloatMatrix data, std::vector<bool> eeg) {
+void CleanerEngine::SetData(FloatMatrix data, std::vector<bool> eeg, std::vector<bool> codes) {
   m_raw = std::move(data);
   m_eeg = std::move(eeg);
   m_eeg.resize(m_raw.size(), false);
+  m_codes = std::move(codes);
+  m_codes.resize(m_raw.size(), false);
   m_use.assign(m_raw.size(), true);
   m_stretchStarts.clear();
   m_clean.clear();
@@ -309,6 +311,7 @@ TemplateEvaluation CleanerEngine::EvaluateTemplate(CleanerSettings const& s, Cle
     if (!Fits(p, L)) continue;
     const std::size_t rows = std::min(m_Template.size(), m_clean.size());
     for (std::size_t r = 0; r < rows; ++r) {
+      if (m_codes[r]) continue;
       DoubleRow const& t = m_Template[r];
       float* c = m_clean[r].data() + p;
       float* x = m_removed[r].data() + p;
@@ -320,10 +323,13 @@ TemplateEvaluation CleanerEngine::EvaluateTemplate(CleanerSettings const& s, Cle
     }
   }
 
-  if (s.movingFilter == MovingFilterKind::Average)
-    for (FloatRow& row : m_clean) MovingAverage(row, s.movingLength);
-  else if (s.movingFilter == MovingFilterKind::Median)
-    for (FloatRow& row : m_clean) MovingMedian(row, s.movingLength);
+  for (std::size_t r = 0; r < m_clean.size(); ++r) {
+    if (m_codes[r]) continue;
+    if (s.movingFilter == MovingFilterKind::Average)
+      MovingAverage(m_clean[r], s.movingLength);
+    else if (s.movingFilter == MovingFilterKind::Median)
+      MovingMedian(m_clean[r], s.movingLength);
+  }
 
   ComputeErps(out.erpFrom, out.erpDuration);
 

@@ -93,8 +93,10 @@ double GoalValue(int goal, CleanerPowers const& p);
 class CleanerEngine {
  public:
   // The loaded samples and, per row, whether the sensor is EEG (only EEG rows
-  // count in the powers). Every sensor enters the template.
-  void SetData(FloatMatrix data, std::vector<bool> eeg);
+  // count in the powers) and whether it holds codes (states, triggers): those
+  // rows are left as they are, so that the events read from them stay (none
+  // by default). Every other sensor enters the template.
+  void SetData(FloatMatrix data, std::vector<bool> eeg, std::vector<bool> codes = {});
   // The stored samples at which the recording's stretches after the first
   // begin (each after a pause): a window that holds one of them is left out
   // like one that reaches past the samples. SetData forgets them.
@@ -153,6 +155,7 @@ class CleanerEngine {
   FloatMatrix m_removed;
   std::vector<bool> m_eeg;
   std::vector<bool> m_use;
+  std::vector<bool> m_codes;
   std::vector<SpotEvent> m_events;
   std::unordered_map<XSingleEvent const*, long long> m_sampleOf;
   EventsManager const* m_manager = nullptr;

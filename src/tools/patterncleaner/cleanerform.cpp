@@ -686,7 +686,7 @@ bool TForm1::LoadDataFile(std::string const& path) {
   leSamples->setText(QString::number(m_loaded.samples));
   leSR->setText(QString::number(m_loaded.rate));
   // The engine holds the samples from here on.
-  m_engine.SetData(std::move(m_loaded.data), m_loaded.eeg);
+  m_engine.SetData(std::move(m_loaded.data), m_loaded.eeg, m_loaded.codes);
   if (TraceCursorType const* cursor = m_loaded.file->GetCursor())
     m_engine.SetStretchStarts(tracecore::StretchStarts(*cursor, m_loaded.rate));
   FloatMatrix().swap(m_loaded.data);

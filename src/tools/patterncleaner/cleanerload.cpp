@@ -31,6 +31,7 @@ LoadedRecording& LoadedRecording::operator=(LoadedRecording&& other) noexcept {
     file = std::move(other.file);
     sensors = std::move(other.sensors);
     eeg = std::move(other.eeg);
+    codes = std::move(other.codes);
     data = std::move(other.data);
     rate = other.rate;
     samples = other.samples;
@@ -167,6 +168,7 @@ std::string LoadRecording(std::string const& path, LoadedRecording& out, std::st
   for (SensorType const* s : physical) {
     r.sensors.push_back(s);
     r.eeg.push_back(s->GetType() == 0x20001);
+    r.codes.push_back(tracecore::IsCodeChannel(*s));
   }
   // One second at a time, the last block shortened, so every sample is copied.
   const int oldStart = trace->m_nViewStartSmpl;

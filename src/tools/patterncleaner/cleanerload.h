@@ -47,6 +47,7 @@ struct LoadedRecording {
   std::unique_ptr<QexFileInfoType> file;
   std::vector<SensorType const*> sensors;
   std::vector<bool> eeg;
+  std::vector<bool> codes;  // states, triggers: left as they are
   FloatMatrix data;
   unsigned int rate = 0;
   unsigned int samples = 0;

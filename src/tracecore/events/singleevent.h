@@ -34,16 +34,21 @@ class Attributes {
   bool IsMarker() const { return m_marker; }
   std::string const& GetMarkerType() const { return m_markerType; }
   std::string const& GetMarkerDescription() const { return m_markerDescription; }
-  void SetMarker(std::string type, std::string description) {
+  // The marker's size as the file gives it (-1 when unknown): a file may mark
+  // a single sample with size 0 or 1, read as the same spot.
+  int GetMarkerSize() const { return m_markerSize; }
+  void SetMarker(std::string type, std::string description, int size = -1) {
     m_marker = true;
     m_markerType = std::move(type);
     m_markerDescription = std::move(description);
+    m_markerSize = size;
   }
 
  private:
   void* m_pointer = nullptr;
   int m_value = -1;
   bool m_marker = false;
+  int m_markerSize = -1;
   std::string m_markerType, m_markerDescription;
 };
 

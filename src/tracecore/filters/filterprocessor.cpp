@@ -317,8 +317,10 @@ int ProcFilterSensorsList::LoadXMLConfig(char const* path) {
 
 int ProcFilterSensorsList::SetFilterAll(int mask, double hiPass, double loPass, bool notch, bool enable,
                                         unsigned int sampleRate) {
+  // A filter over every sensor leaves the channels of codes (states,
+  // triggers) as they are: filtered, their values and events would be lost.
   for (auto& [sensor, filter] : m_filters)
-    if (mask < 0 || (sensor->GetType() & mask) != 0)
+    if ((mask < 0 || (sensor->GetType() & mask) != 0) && !tracecore::IsCodeChannel(*sensor))
       filter->SetChnParams(hiPass, loPass, notch, enable, sampleRate);
   return 0;
 }

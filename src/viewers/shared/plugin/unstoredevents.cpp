@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QStringList>
 #include <algorithm>
+#include <cctype>
 #include <list>
 #include <string>
 
@@ -31,6 +32,14 @@ bool KeepsEvents(EEGFileInfoType const& recording) {
   return recording.GetFileMode() == FileInfo::kModeWrite && FormatStoresEvents(recording);
 }
 
+bool IsBrainVisionHeader(std::string const& path) {
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "vhdr";
+}
+
 }  // namespace
 
 unsigned long long UnstoredEventCount(EEGFileInfoType const& recording) {
@@ -48,11 +57,16 @@ bool OfferUnstoredEvents(QWidget* owner, EEGFileInfoType& recording) {
   platform::BoxRequest box;
   box.caption = "Qex Studio";
   const bool one = count == 1;
+  // What keeps the events out of the file: a BrainVision recording's
+  // markers are read from its marker file, which is never written; other
+  // formats' files are not written with events either.
+  std::string why = "and events are not written into files of its format";
+  if (FormatStoresEvents(recording))
+    why = "which is open for reading only";
+  else if (IsBrainVisionHeader(recording.GetMainFileName()))
+    why = "whose marker file (.vmrk) is read but never written";
   box.text = (one ? std::string("1 event was") : std::to_string(count) + " events were") +
-             " added to this recording, " +
-             (FormatStoresEvents(recording) ? "which is open for reading only"
-                                            : "and its format cannot store events") +
-             ": closing it loses " + (one ? "it" : "them") +
+             " added to this recording, " + why + ": closing it loses " + (one ? "it" : "them") +
              ".\nThe event export (\"Export List...\" of the Events Manager) keeps " + (one ? "it" : "them") +
              " in an event list, which \"Import List...\" of the Events Manager adds to the recording "
              "when it is open again.\n\nDo you want to export " +
