@@ -416,15 +416,19 @@ void TFormConfusionMat::UpdateECM() {
     ebWrongPerc->setText(Q(F(m_ecm->GetWrongCount() * 100.0 / T, 8, 5)));
     std::vector<double> perRow;
     const double chi2 = Vx::GetChi2Vector(cm, perRow);
-    ebChiSquare->setText(Q(F(chi2, 6, 4)));
-    ebChiPVal->setText(Q(G(Vx::GetChi2P(chi2), 6, 4)));
+    // A row nobody was asked for (or a matrix of one symbol) has no test:
+    // it reads "-" as in the other views.
+    auto chi = [](double x) { return std::isfinite(x) ? Q(F(x, 6, 4)) : QString("-"); };
+    auto p = [](double x) { return std::isfinite(x) ? Q(G(Vx::GetChi2P(x), 6, 4)) : QString("-"); };
+    ebChiSquare->setText(chi(chi2));
+    ebChiPVal->setText(p(chi2));
     lvLSTests->clear();
     for (int i = 0; i < N; ++i) {
       const double x = i < static_cast<int>(perRow.size()) ? perRow[i] : std::nan("");
       auto* item = new QTreeWidgetItem(lvLSTests);
       item->setText(0, Q(names[i]));
-      item->setText(1, Q(F(x, 6, 4)));
-      item->setText(2, Q(G(Vx::GetChi2P(x), 6, 4)));
+      item->setText(1, chi(x));
+      item->setText(2, p(x));
     }
   } else {
     for (QLineEdit* e : {ebIndetCount, ebCorrectCount, ebWrongCount, ebIndetPerc, ebCorrectPerc, ebWrongPerc})

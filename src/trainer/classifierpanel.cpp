@@ -303,6 +303,34 @@ int ClassifierPanel::UpdateChartResults(const Vx::ClassifierResult& result) {
   return 0;
 }
 
+namespace {
+
+// The part that every bar's name shares at its start, cut back to where a
+// name's word or number begins ("StimulusCode_" of "StimulusCode_01" ..
+// "StimulusCode_12"), so that each bar keeps a label of its own; empty when
+// fewer than two names share one.
+QString SharedStart(const QStringList& names) {
+  if (names.size() < 2) return {};
+  qsizetype n = names.front().size();
+  for (const QString& name : names) {
+    qsizetype k = 0;
+    while (k < n && k < name.size() && name[k] == names.front()[k]) ++k;
+    n = k;
+  }
+  auto boundary = [&names](qsizetype at) {
+    for (const QString& name : names) {
+      if (at >= name.size()) return false;  // a name would lose all of itself
+      const QChar before = name[at - 1], after = name[at];
+      if (before.isLetterOrNumber() && !(before.isLetter() && after.isDigit())) return false;
+    }
+    return true;
+  };
+  while (n > 0 && !boundary(n)) --n;
+  return names.front().left(n);
+}
+
+}  // namespace
+
 void ClassifierPanel::DrawChart() {
   m_chart->removeAllSeries();
   for (QAbstractAxis* a : m_chart->axes()) {
@@ -324,8 +352,15 @@ void ClassifierPanel::DrawChart() {
     hi = std::max(hi, m_bars[i].value);
   }
   m_chart->addSeries(series);
+  // Look-alike names (the trigger types of a speller) would be cut to the
+  // same "..." under narrow bars: the bars show what tells them apart and the
+  // axis title what they share.
+  const QString shared = SharedStart(categories);
+  if (!shared.isEmpty())
+    for (QString& c : categories) c.remove(0, shared.size());
   auto* x = new QBarCategoryAxis;
   x->append(categories);
+  x->setTitleText(shared);
   auto* y = new QValueAxis;
   y->setRange(lo, hi > lo ? hi : lo + 1.0);
   m_chart->addAxis(x, Qt::AlignBottom);

@@ -78,6 +78,7 @@ class ClassifierPanel : public QWidget {
     unsigned colour;  // 0xBBGGRR
   };
   const std::vector<Bar>& Bars() const { return m_bars; }
+  QChart* ScoreChart() const { return m_chart; }
 
   std::list<Vx::ClassifierBase*> m_Classifiers;
   std::list<Vx::ClassifierBuilder*> m_ClassifierBuilders;

@@ -212,14 +212,15 @@ int ComputeCSPFilters(CspModel& model, const std::vector<NEWMAT::Matrix>& trials
       for (int k = 0; k < c; ++k) w.element(r, k) /= norm;
     }
 
+    // Every filter gets its score, the share of class 1 in its median powers,
+    // so that the maps can show it; "Optimize" only sorts the filters by it.
     std::vector<FilterScore> scores(c);
-    for (int r = 0; r < c; ++r) scores[r] = {r, 1.0};
+    const std::vector<double> med1 = MedianPowers(w, class1), med2 = MedianPowers(w, class2);
+    for (int r = 0; r < c; ++r) {
+      const double sum = med2[r] + med1[r];
+      scores[r] = {r, sum > 0 ? med1[r] / sum : 0.0};
+    }
     if (optimize) {
-      const std::vector<double> med1 = MedianPowers(w, class1), med2 = MedianPowers(w, class2);
-      for (int r = 0; r < c; ++r) {
-        const double sum = med2[r] + med1[r];
-        scores[r] = {r, sum > 0 ? med1[r] / sum : 0.0};
-      }
       std::stable_sort(scores.begin(), scores.end(),
                        [](const FilterScore& x, const FilterScore& y) { return x.score < y.score; });
       NEWMAT::Matrix sorted(c, c);

@@ -31,8 +31,8 @@ struct CspModel {
 
 // Learns W, A and the scores from the trials (sensors in rows) and labels
 // (> 0 class 1, else class 2); shorter trials count as zero-padded to the
-// longest. With optimize the rows are reordered by the median class-1 power
-// share. The model changes only on success (0). -1000 for differing trial and
+// longest. Each filter's score is its median class-1 power share; with
+// optimize the rows are reordered by it. The model changes only on success (0). -1000 for differing trial and
 // label counts, -10 for trials of differing row counts or no rows, -50 when a
 // class has no trial, -51 for a singular composite or filter matrix.
 int ComputeCSPFilters(CspModel& model, const std::vector<NEWMAT::Matrix>& trials,

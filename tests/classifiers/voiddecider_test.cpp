@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "platform/vxengine/builder.h"
 
 namespace {
@@ -43,7 +45,8 @@ TEST(VoidDecider, CreatesAndReleasesItsOwnClassifier) {
   EXPECT_EQ(other, &foreign);
   EXPECT_EQ(b->ReleaseInstance(&c), 0);
   EXPECT_EQ(c, nullptr);
-  EXPECT_NE(b->GetVersionInfo().find("Null Classifier"), std::string::npos);
+  // The "Version" column of the classifier chooser: the plug-in's file version.
+  EXPECT_TRUE(std::regex_match(b->GetVersionInfo(), std::regex(R"(\d+\.\d+\.\d+\.\d+)"))) << b->GetVersionInfo();
 }
 
 TEST(VoidDecider, TrainsOnAnythingAndScoresZero) {

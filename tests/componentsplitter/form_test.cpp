@@ -149,6 +149,13 @@ TEST(ExportIcaFormTest, FastIcaWritesTheFilterTheOutputAndShowsTheMatrices) {
   const std::string memo = Memo(f);
   EXPECT_NE(memo.find("Loading file for FastICA processing... DONE!"), std::string::npos) << memo;
   EXPECT_NE(memo.find("Executing fastICA processing"), std::string::npos);
+  // The run is followed in the log, iteration by iteration, to its end.
+  const size_t first = memo.find("\nIteration 1 of at most 1000: change ");
+  EXPECT_GT(first, memo.find("Executing fastICA processing")) << memo;
+  EXPECT_NE(first, std::string::npos) << memo;
+  EXPECT_LT(first, memo.find("Elapsed: ")) << memo;
+  EXPECT_TRUE(QString::fromStdString(memo).contains(QRegularExpression("\nConverged after \\d+ iterations\n")))
+      << memo;
   EXPECT_NE(memo.find("Elapsed: "), std::string::npos);
   EXPECT_NE(memo.find("Updating Qex file... DONE!"), std::string::npos) << memo;
   EXPECT_NE(memo.find("Generating output file... DONE!"), std::string::npos) << memo;
@@ -217,7 +224,7 @@ TEST(ExportIcaFormTest, NoTickedSensorUsesThemAllWithAsManyComponents) {
   TExportICAForm& f = *run.form;
   f.BitBtnOpenFileClick();
   for (int i = 0; i < 4; ++i) f.lvSensors->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-  EXPECT_EQ(f.leChannels->text(), "0");
+  EXPECT_EQ(f.leChannels->text(), "4") << "the box counts the sensors used, all of them";
   f.BitBtnProcessClick();
   EXPECT_EQ(f.GetSelectedSensors().names.size(), 4u);
   EXPECT_NE(Memo(f).find("Updating Qex file... DONE!"), std::string::npos) << Memo(f);

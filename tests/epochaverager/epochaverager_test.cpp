@@ -125,13 +125,17 @@ TEST(ErpTemplate, AsciiTableChecksLabelsAndColumns) {
     int badRow;
     std::string message;
     size_t rowsRead;
+    int line;
+    std::string detail;  // after the file's path
   };
   const std::vector<Case> cases{
-      {kNames, -1, "", 300},
-      {{"Fp1", "Fp2", "Cz"}, -1, "Invalid sensors number", 0},
-      {{"Fp2", "Fp1", "Cz", "Pz"}, -1, "Invalid sensors label", 0},
-      {{"FP1", "Fp2", "Cz", "Pz"}, -1, "Invalid sensors label", 0},
-      {kNames, 5, "Invalid values columns", 5},
+      {kNames, -1, "", 300, 0, ""},
+      {{"Fp1", "Fp2", "Cz"}, -1, "Invalid sensors number", 0, 1, " names 3 sensors; the recording has 4."},
+      {{"Fp2", "Fp1", "Cz", "Pz"}, -1, "Invalid sensors label", 0, 1,
+       ": label 1 is \"Fp2\" where the recording's sensor 1 is \"Fp1\" (same order, same case)."},
+      {{"FP1", "Fp2", "Cz", "Pz"}, -1, "Invalid sensors label", 0, 1,
+       ": label 1 is \"FP1\" where the recording's sensor 1 is \"Fp1\" (same order, same case)."},
+      {kNames, 5, "Invalid values columns", 5, 7, " holds 5 values; the recording has 4 sensors."},
   };
   for (Case const& c : cases) {
     const std::string path = AsciiTemplate(dir, 300, c.labels, c.badRow);
@@ -139,6 +143,8 @@ TEST(ErpTemplate, AsciiTableChecksLabelsAndColumns) {
     EXPECT_EQ(read.message, c.message) << c.message;
     EXPECT_EQ(read.complete, c.message.empty());
     EXPECT_EQ(read.rows.size(), c.rowsRead) << c.message;
+    EXPECT_EQ(read.line, c.line) << c.message;
+    EXPECT_EQ(read.detail, c.detail.empty() ? "" : "Line " + std::to_string(c.line) + " of " + path + c.detail);
   }
   TemplateRead good = ReadAsciiTemplate(AsciiTemplate(dir, 300), kNames);
   TemplateTable table = ToTable(good);
@@ -148,6 +154,8 @@ TEST(ErpTemplate, AsciiTableChecksLabelsAndColumns) {
   EXPECT_EQ(ReadAsciiTemplate(dir + "/none.txt", kNames).message, "Invalid sensors number");
   qextest::WriteFile(dir + "/comma.txt", "Fp1 Fp2 Cz Pz\n1,5 2 3 4\n");
   EXPECT_EQ(ReadAsciiTemplate(dir + "/comma.txt", kNames).message, "Invalid values columns");
+  EXPECT_EQ(ReadAsciiTemplate(dir + "/comma.txt", kNames).detail,
+            "Line 2 of " + dir + "/comma.txt holds \"1,5\", which is no number (a dot is the decimal mark).");
 }
 
 TEST(ErpTemplate, OutputNameJoinsRecordingAndTemplateNames) {
@@ -382,6 +390,29 @@ TEST(ErpCreatorForm, LoadsANativeRecordingAndCreatesTheOutput) {
   EXPECT_EQ(samples[1][256 + 3], static_cast<float>(1000 + 256 + 3 - form.Template()[3][1]));
   EXPECT_EQ(samples[1][600], 1000.0f + 600);
 
+  // A refused row names the file and its line; the rows before it stay in
+  // the grid, none is applied.
+  const std::string bad = AsciiTemplate(dir, 40, kNames, 5);
+  form.SetTemplateChooser([&](std::string& path, int& index) {
+    path = bad;
+    index = 2;
+    return true;
+  });
+  form.BtnLoadERPClick();
+  ASSERT_EQ(boxes.boxes.size(), 3u);
+  EXPECT_EQ(boxes.boxes[2].text.rfind("Invalid values columns\n", 0), 0u) << boxes.boxes[2].text;
+  EXPECT_NE(boxes.boxes[2].text.find("Line 7 of " + bad + " holds 5 values; the recording has 4 sensors."),
+            std::string::npos)
+      << boxes.boxes[2].text;
+  EXPECT_TRUE(form.Template().empty());
+  EXPECT_EQ(form.StringGrid1->item(0, 1)->text(), "Fp1");
+  ASSERT_NE(form.StringGrid1->item(5, 0), nullptr);
+  EXPECT_EQ(form.StringGrid1->item(5, 0)->text(), "4");
+  ASSERT_NE(form.StringGrid1->item(5, 4), nullptr);
+  EXPECT_FALSE(form.StringGrid1->item(5, 4)->text().isEmpty());
+  EXPECT_TRUE(!form.StringGrid1->item(6, 0) || form.StringGrid1->item(6, 0)->text().isEmpty());
+  boxes.boxes.pop_back();
+
   // Labels without rows are refused by name, and nothing of the old template stays.
   const std::string labels = dir + "/labels.txt";
   qextest::WriteFile(labels, "Fp1 Fp2 Cz Pz\n");
@@ -395,10 +426,14 @@ TEST(ErpCreatorForm, LoadsANativeRecordingAndCreatesTheOutput) {
   EXPECT_NE(boxes.boxes[2].text.find(labels + " names its sensors but holds no row"), std::string::npos)
       << boxes.boxes[2].text;
   EXPECT_TRUE(form.Template().empty());
+  // What was read stays: the sensor names, and no value.
   for (int r = 0; r < form.StringGrid1->rowCount(); ++r)
     for (int c = 0; c < form.StringGrid1->columnCount(); ++c) {
       QTableWidgetItem* item = form.StringGrid1->item(r, c);
-      EXPECT_TRUE(!item || item->text().isEmpty()) << r << " " << c;
+      if (r == 0 && c >= 1 && c <= 4)
+        EXPECT_EQ(item ? item->text().toStdString() : "", kNames[static_cast<size_t>(c) - 1]);
+      else
+        EXPECT_TRUE(!item || item->text().isEmpty()) << r << " " << c;
     }
 }
 

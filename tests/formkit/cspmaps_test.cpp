@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -126,10 +127,25 @@ TEST(CspFilterMaps, TablesScoresAndControls) {
   EXPECT_EQ(formkit::GridCell(form.sg_w, 8, 8), formkit::FixedText(a[7][7], 6, 3));
   EXPECT_EQ(formkit::GridCell(form.sg_a, 0, 0), "");
   EXPECT_EQ(formkit::GridRows(form.sg_a), 9);
+  // The fixed row and column say what each number belongs to: A has a row an
+  // electrode and a column a component, W the other way round.
+  for (int k = 0; k < 8; ++k) {
+    const QString sensor = QString("S%1").arg(k + 1);
+    const QString component = QString("Comp. %1").arg(k + 1);
+    EXPECT_EQ(form.sg_a->verticalHeaderItem(k)->text(), sensor);
+    EXPECT_EQ(form.sg_a->horizontalHeaderItem(k)->text(), component);
+    EXPECT_EQ(form.sg_w->verticalHeaderItem(k)->text(), component);
+    EXPECT_EQ(form.sg_w->horizontalHeaderItem(k)->text(), sensor);
+    EXPECT_GE(form.sg_a->verticalHeader()->width(),
+              form.sg_a->verticalHeader()->fontMetrics().horizontalAdvance(sensor));
+    EXPECT_GE(form.sg_w->columnWidth(k), form.sg_w->horizontalHeader()->fontMetrics().horizontalAdvance(component));
+  }
 
   EXPECT_TRUE(form.CBShowScores->isEnabled());
   form.CBShowScores->click();
-  EXPECT_EQ(form.CellLabel(2), "Index: 3    (5 : 0.912345)");
+  // The score entry (4, 0.912345) of component 3: the filter stood fifth before sorting.
+  EXPECT_EQ(form.CellLabel(2), "Index: 3\nScore: 0.912345 (was 5)");
+  EXPECT_EQ(form.CellLabel(0), "Index: 1\nScore: 0.5");
   // A component without a score shows its number only.
   EXPECT_EQ(form.CellLabel(6), "Index: 7");
 

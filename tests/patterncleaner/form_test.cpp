@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 
 #include "support/test_shots.h"
@@ -113,6 +114,28 @@ TEST(CleanerForm, LoadChooseComputeAndShow) {
   f.udERPRelBegin->setValue(-100000);
   f.BitBtnCompute1Click();
   EXPECT_EQ(f.lePowerERPFinal->text(), "-");
+}
+
+// Without a sensor clicked the charts show the first one: a spot type picked
+// draws its template, and "Compute" its averages.
+TEST(CleanerForm, ChartsShowTheFirstSensorUntilAnotherIsPicked) {
+  const std::string path = FormFixture(qextest::MakeTempDir("cleaner_first"));
+  TForm1 f;
+  f.SetDataChooser([&](std::string& p) {
+    p = path;
+    return true;
+  });
+  f.show();
+  f.BitBtnLoadData->click();
+  ASSERT_EQ(f.lvSensors->topLevelItemCount(), 4);
+  QTreeWidgetItem* blink = SpotItem(f, "Blink");
+  ASSERT_NE(blink, nullptr);
+  f.lvSpots->setCurrentItem(blink);
+  EXPECT_EQ(f.Series("Final")->count(), 308);
+  EXPECT_TRUE(f.ChartERPTemplate->title().contains("Fp1")) << f.ChartERPTemplate->title().toStdString();
+  f.BitBtnCompute1->click();
+  EXPECT_GT(f.Series("ERP Cleaned")->count(), 0);
+  EXPECT_TRUE(f.ChartERPResidual->title().contains("Fp1")) << f.ChartERPResidual->title().toStdString();
 }
 
 TEST(CleanerForm, TemplateFileInFromFileMode) {

@@ -9,10 +9,12 @@
 #include "support/damaged_files.h"
 #include "support/foreign_files.h"
 #include "support/test_modal.h"
+#include "support/shown_text.h"
 #include "support/test_support.h"
 #include "tracecore/recording/xmlside.h"
 
 // Qt last: its keyword macros clash with the native driver's names.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -112,6 +114,38 @@ void ExpectTheGoodRecording(TQexInspectorForm& form, std::string const& good, st
   EXPECT_NE(Row(form.lvEventsState, "Rest"), nullptr) << what;
   EXPECT_EQ(form.BinInfoItem(), 1) << what;
   EXPECT_TRUE(form.BtnViewEvents->isEnabled()) << what;
+}
+
+// A BCI2000 speller's look-alike event names, converted: each row shows its
+// whole name beside its count, at the size the window opens with.
+TEST(QexInspector, LookAlikeEventNamesAreReadWhole) {
+  const std::string dir = qextest::MakeTempDir();
+  qextest::NativeSpec spec;
+  spec.rate = 256;
+  spec.seconds = 30;
+  for (int k = 1; k <= 25; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "StimulusCode_%02d", k);
+    spec.events.push_back({name, Event::Class::Spot, k * 100, k * 100});
+    std::snprintf(name, sizeof name, "PhaseInSequence_%02d", k % 4);
+    spec.events.push_back({name, Event::Class::State, k * 200, k * 200 + 50});
+  }
+  const std::string path = dir + "/speller.qex";
+  ASSERT_EQ(qextest::WriteNative(path, spec), 0);
+  TQexInspectorForm form;
+  form.show();
+  OpenIn(form, path);
+  QApplication::processEvents();
+  for (QTreeWidget* list : {form.lvEventsSpot, form.lvEventsState}) {
+    ASSERT_GT(list->topLevelItemCount(), 3);
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+      QTreeWidgetItem* row = list->topLevelItem(r);
+      for (int c = 0; c < list->columnCount(); ++c)
+        EXPECT_EQ(qextest::ShownText(list, row, c), row->text(c)) << "cut: " << row->text(c).toStdString();
+    }
+  }
+  EXPECT_LE(form.frameGeometry().width(), 1600);
+  qextest::SaveShot(&form, "qexinspector_speller_events");
 }
 
 TEST(QexInspector, FailedOpenSaysWhyAndARefusedFileLeavesThePreviousRecording) {

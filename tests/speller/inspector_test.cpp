@@ -85,6 +85,22 @@ TEST(Inspector, EmptyMatrixShowsDashesAndLeavesCountsEmpty) {
   EXPECT_EQ(caption, "Estimated Selection Cost (ESC) per selection");
 }
 
+// A symbol nobody was asked for has no reliability test: "-", not "NAN".
+TEST(Inspector, ChiSquareOfARowWithoutTrialsReadsDash) {
+  EasyMat<int> counts;
+  counts.push_back({8, 1, 0, 1});
+  counts.push_back({0, 0, 0, 0});
+  counts.push_back({1, 2, 6, 1});
+  const Vx::ConfusionMatrix cm = Matrix({"A", "B", "C"}, counts);
+  TFormConfusionMat form(nullptr, &cm, -1);
+  form.UpdateECM();
+  ASSERT_EQ(form.lvLSTests->topLevelItemCount(), 3);
+  EXPECT_EQ(Row(form.lvLSTests, 1), (Cells{"B", "-", "-"}));
+  for (int r : {0, 2})
+    for (std::string const& cell : Row(form.lvLSTests, r)) EXPECT_EQ(cell.find("NAN"), std::string::npos) << cell;
+  EXPECT_EQ(form.ebChiSquare->text().toUpper().indexOf("NAN"), -1) << form.ebChiSquare->text().toStdString();
+}
+
 TEST(Inspector, UndoRowMinusOneStartsUncheckedAtTheLastRow) {
   EasyMat<int> counts;
   for (int i = 0; i < 5; ++i) counts.push_back(std::vector<int>(6, 0));

@@ -14,6 +14,7 @@
 
 #include "formats/qex/qexaverage.h"
 #include "formats/qex/qextime.h"
+#include "support/shown_text.h"
 #include "support/test_support.h"
 #include "tools/targetttest/ttest.h"
 #include "tracecore/sensors.h"
@@ -174,8 +175,10 @@ TEST(TargetTTest, LoadingAnotherPopulationRedrawsTheChartAndNamesEachFile) {
   const Files files = WriteAll(ref, dir);
   const std::string other = qextest::MakeTempDir("other");
   std::vector<std::string> late;
+  // Names of one study, alike but for their ends, longer than the column.
   for (auto const& [a, sensors] : ref.values.at(2))
-    late.push_back(WriteAverage(other + "/late" + std::to_string(a) + ".qav", sensors, -100, "Late"));
+    late.push_back(WriteAverage(other + "/P300_study_subject_S014_session_2_late_run" + std::to_string(a) + ".qav",
+                                sensors, -100, "Late"));
   qextest::BoxRecorder boxes;
   TTargetTTestForm form;
   std::vector<std::string> next;
@@ -197,17 +200,23 @@ TEST(TargetTTest, LoadingAnotherPopulationRedrawsTheChartAndNamesEachFile) {
   EXPECT_NE(SeriesNamed(form.Chart, "Cz (Late)"), nullptr);
   EXPECT_TRUE(form.lvSensorsCompute->topLevelItem(0)->isSelected()) << "the chosen sensor stays chosen";
 
-  // The File column tells the files of one folder apart: their names, whole.
+  // The File column tells the files of one folder apart.
+  form.show();
+  QApplication::processEvents();
   QTreeWidget* list = form.lvAvg2;
   ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(late.size()));
-  QFontMetrics const metrics(list->font());
   for (int r = 0; r < list->topLevelItemCount(); ++r) {
     QTreeWidgetItem* row = list->topLevelItem(r);
     const std::string path = late[static_cast<size_t>(r)];
     EXPECT_EQ(row->text(0).toStdString(), path.substr(path.rfind('/') + 1));
     EXPECT_EQ(row->toolTip(0).toStdString(), path);
-    EXPECT_GE(list->columnWidth(0), metrics.horizontalAdvance(row->text(0)))
-        << "cut: " << row->text(0).toStdString();
+    // Too long to show whole: what is shown keeps the end that tells the
+    // files apart.
+    const QString shown = qextest::ShownText(list, row, 0);
+    EXPECT_TRUE(shown.endsWith(QString::fromStdString(path.substr(path.rfind("_run")))))
+        << "cut: " << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("P300_")) << shown.toStdString();
+    for (int c = 1; c < list->columnCount(); ++c) EXPECT_EQ(qextest::ShownText(list, row, c), row->text(c));
   }
   qextest::SaveShot(&form, "targetttest_reloaded");
   EXPECT_TRUE(boxes.boxes.empty());

@@ -5,18 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "formkit/filters/cspmaps.h"
@@ -220,7 +223,14 @@ TEST(CspFilters, MatchNumpyScipyUpToSignWithInverseAndScores) {
   const NEWMAT::Matrix identity = model.A * model.W;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(identity.element(i, j), i == j ? 1.0 : 0.0, 1e-9);
-  for (const trainer::FilterScore& s : model.FilterScores) EXPECT_EQ(s.score, 1.0);
+  // Without "Optimize" every filter keeps its place and still gets its score
+  // (the maps show it): the reference's score of that row.
+  ASSERT_EQ(model.FilterScores.size(), 4u);
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(model.FilterScores[r].row, r);
+    for (const auto& [row, score] : ref.scores)
+      if (row == r) EXPECT_NEAR(model.FilterScores[r].score, score, 1e-9) << r;
+  }
 
   ASSERT_EQ(trainer::ComputeCSPFilters(model, ref.trials, Labels(ref.labels), true), 0);
   ExpectRowsUpToSign(model.W, ref.matrices.at("Wopt"), 1e-9, "Wopt");
@@ -603,15 +613,35 @@ TEST(CspForm, FilterMapsShowTheTrainedChannelsInOrder) {
   f.form.udCSPIndex->setValue(2);
   f.form.BitBtnManualTrainClick();
   ASSERT_TRUE(f.form.BtnFiltersView->isEnabled());
+  ASSERT_FALSE(f.form.CBCSPOptimize->isChecked());
   int columns = -1;
+  QStringList labels, channels;
   qextest::AnswerNextModal<TCSPFiltersMapForm>([&](TCSPFiltersMapForm* maps) {
     columns = maps->dg->columnCount();
     maps->resize(900, 600);
     qextest::SaveShot(maps, "csp_filter_maps");
+    maps->CBShowScores->click();
+    qextest::SaveShot(maps, "csp_filter_scores");
+    maps->PageControl1->setCurrentIndex(1);
+    qextest::SaveShot(maps, "csp_matrix_w");
+    for (int k = 0; k < 4; ++k) {
+      labels << maps->CellLabel(k);
+      channels << maps->sg_w->horizontalHeaderItem(k)->text();
+    }
     maps->close();
   });
-  f.form.BtnFiltersViewClick();
+  f.form.BtnFiltersView->click();
   EXPECT_EQ(columns, 4) << "the four trained channels, not all six";
+  // W's columns are the channels it weighs; every filter shows its own score,
+  // "Optimize" unticked as it starts.
+  EXPECT_EQ(channels, (QStringList{"C3", "Cz", "C4", "Pz"}));
+  std::set<QString> scores;
+  for (const QString& label : labels) {
+    ASSERT_TRUE(label.contains("\nScore: ")) << label.toStdString();
+    scores.insert(label.section("Score: ", 1));
+  }
+  EXPECT_EQ(scores.size(), 4u) << labels.join(" | ").toStdString();
+  EXPECT_EQ(scores.count("1"), 0u) << labels.join(" | ").toStdString();
 }
 
 TEST(CspForm, ExportProposesTheSubFolderAndMakesItOnlyWhenConfirmed) {

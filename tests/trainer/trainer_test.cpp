@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QChart>
 #include <QCheckBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -102,6 +108,11 @@ TEST(PluginDiscovery, SelectionListsBuildersSortedAndOkAddsTheFirst) {
     const QString first = dialog.lvClassifierTypes->topLevelItem(0)->text(0);
     EXPECT_LT(first.compare(dialog.lvClassifierTypes->topLevelItem(1)->text(0), Qt::CaseSensitive), 0);
     EXPECT_FALSE(dialog.lvClassifierTypes->topLevelItem(0)->text(1).isEmpty());
+    // "Version" holds the plug-in's version, not where its file lies.
+    for (int r = 0; r < 2; ++r)
+      EXPECT_TRUE(dialog.lvClassifierTypes->topLevelItem(r)->text(2).contains(
+          QRegularExpression(R"(^\d+\.\d+\.\d+\.\d+$)")))
+          << dialog.lvClassifierTypes->topLevelItem(r)->text(2).toStdString();
     EXPECT_TRUE(dialog.BitBtnOK->isEnabled());
     qextest::SaveShot(&dialog, "trainer_select");
     dialog.accept();
@@ -554,6 +565,36 @@ TEST(PluginDiscovery, TwoSelectedRowsAddTwoClassifiersInRowOrder) {
   EXPECT_EQ(QString::fromStdString(added.back()->GetShortName()),
             dialog.lvClassifierTypes->topLevelItem(1)->text(0));
   for (auto* c : added) delete c;
+}
+
+// The ERP form's score bars of a BCI2000 speller: twelve trigger types that
+// differ only at their ends. Each bar is labelled by what tells it apart,
+// whole, and the axis says what they share.
+TEST(ErpScoreChart, LookAlikeTriggerNamesKeepTheirOwnLabels) {
+  ClassifierPanel panel(nullptr, true);
+  Vx::TLogicalSymbol<std::string> asked{"StimulusCode_03"};
+  Vx::ClassifierResult r;
+  r.asked = &asked;
+  for (int k = 1; k <= 12; ++k)
+    r.scores[QString("StimulusCode_%1").arg(k, 2, 10, QChar('0')).toStdString()] = 0.1 * k - 0.5;
+  r.bestScore = 0.7;
+  panel.resize(900, 640);
+  panel.show();
+  panel.UpdateChartResults(r);
+  QApplication::processEvents();
+  auto* axis = qobject_cast<QBarCategoryAxis*>(panel.ScoreChart()->axes(Qt::Horizontal).value(0));
+  ASSERT_NE(axis, nullptr);
+  QStringList expected;
+  for (int k = 1; k <= 12; ++k) expected << QString("%1").arg(k, 2, 10, QChar('0'));
+  EXPECT_EQ(axis->categories(), expected);
+  EXPECT_EQ(axis->titleText(), "StimulusCode_");
+  // What the chart draws under the bars: every label whole.
+  QStringList drawn;
+  for (QGraphicsItem* item : panel.ScoreChart()->scene()->items())
+    if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) drawn << text->toPlainText();
+  for (const QString& label : expected) EXPECT_TRUE(drawn.contains(label)) << drawn.join(" ").toStdString();
+  for (const QString& text : drawn) EXPECT_FALSE(text.contains("...")) << text.toStdString();
+  qextest::SaveShot(&panel, "trainer_erp_score_bars");
 }
 
 TEST_F(PanelTest, ClearAllEcmKeepsNamesAndAlphabets) {

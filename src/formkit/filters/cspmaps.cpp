@@ -129,6 +129,8 @@ TCSPFiltersMapForm::TCSPFiltersMapForm(QWidget* owner, UserType* user, EasyMat<d
   formkit::SetGridSize(sg_a, tableSize(m_A).first, tableSize(m_A).second);
   FillMatrix(sg_a, m_A, true);
   FillMatrix(sg_w, m_W, false);
+  LabelMatrix(sg_w, false);
+  LabelMatrix(sg_a, true);
 
   if (n > 0) {
     formkit::AppendElectrodes(m_sensors, m_electrodes);
@@ -250,6 +252,29 @@ void TCSPFiltersMapForm::FillMatrix(QTableWidget* grid, EasyMat<double> const& m
   }
 }
 
+void TCSPFiltersMapForm::LabelMatrix(QTableWidget* grid, bool sensorRows) {
+  // The fixed row and column name what each number belongs to: the sensors
+  // (in the order given) and the components, numbered as the maps are.
+  QStringList sensors;
+  for (SensorType const* s : m_sensors) sensors << QString::fromStdString(s->GetName());
+  QStringList components;
+  const int counted = std::max(grid->rowCount(), grid->columnCount());
+  for (int k = 0; k < counted; ++k) components << QString("Comp. %1").arg(k + 1);
+  QStringList const& rows = sensorRows ? sensors : components;
+  QStringList const& columns = sensorRows ? components : sensors;
+  int widest = 0;
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    const QString text = r < rows.size() ? rows[r] : QString();
+    grid->setVerticalHeaderItem(r, new QTableWidgetItem(text));
+    widest = std::max(widest, grid->verticalHeader()->fontMetrics().horizontalAdvance(text));
+  }
+  for (int c = 0; c < grid->columnCount(); ++c)
+    grid->setHorizontalHeaderItem(c, new QTableWidgetItem(c < columns.size() ? columns[c] : QString()));
+  grid->verticalHeader()->setFixedWidth(std::max(grid->verticalHeader()->minimumWidth(), widest + 12));
+  for (int c = 0; c < grid->columnCount(); ++c)
+    grid->setColumnWidth(c, std::max(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)));
+}
+
 void TCSPFiltersMapForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormActivate();
@@ -274,8 +299,11 @@ QString TCSPFiltersMapForm::CellLabel(int component) const {
   // Written by a standard stream: a dot and six significant digits.
   std::ostringstream os;
   os << "Index: " << component + 1;
-  if (component >= 0 && component < static_cast<int>(m_scores.size()))
-    os << "    (" << m_scores[component].first + 1 << " : " << m_scores[component].second << ")";
+  if (component >= 0 && component < static_cast<int>(m_scores.size())) {
+    os << "\nScore: " << m_scores[component].second;
+    // A filter that sorting by score moved says where it stood before.
+    if (m_scores[component].first != component) os << " (was " << m_scores[component].first + 1 << ")";
+  }
   return QString::fromStdString(os.str());
 }
 

@@ -36,8 +36,9 @@ class TCSPFiltersMapForm : public QDialog {
  public:
   using Scores = std::vector<std::pair<int, double>>;
 
-  // W and A (one row an electrode, one column a component) and the sensors,
-  // one electrode each, in order; all copied. The profile (may be null) goes
+  // W (one row a component, one column an electrode), A (one row an
+  // electrode, one column a component) and the sensors, one electrode each,
+  // in order; all copied. The profile (may be null) goes
   // to the map's configuration dialog.
   TCSPFiltersMapForm(QWidget* owner, UserType* user, EasyMat<double> const& W, EasyMat<double> const& A,
                      std::list<SensorType const*> const& sensors);
@@ -53,7 +54,8 @@ class TCSPFiltersMapForm : public QDialog {
   // Draws the map of a cell into its rectangle with its label; an empty cell
   // (no such component) is left blank.
   void dgDrawCell(int column, int row, QRect const& rect, QPainter& painter);
-  // The label of a cell: the component number, or with "Show Scores" its score.
+  // The label of a cell: the component number, or with "Show Scores" also its
+  // score and, for a filter that sorting moved, its place before.
   QString CellLabel(int component) const;
 
   void FormActivate();
@@ -93,6 +95,9 @@ class TCSPFiltersMapForm : public QDialog {
  private:
   void Build();
   void FillMatrix(QTableWidget* grid, EasyMat<double> const& m, bool range);
+  // Names the rows and columns of a matrix table: sensors down and components
+  // across (A), or components down and sensors across (W).
+  void LabelMatrix(QTableWidget* grid, bool sensorRows);
   // The value of A at (electrode, component); false outside A.
   bool AValue(size_t electrode, size_t component, double& value) const;
   void Repaint();

@@ -1,8 +1,8 @@
 #pragma once
 // The number grids of the forms as string grids with one fixed row and one
 // fixed column: cell (column c, row r) counts the fixed ones, which are the
-// table's headers and stay empty. Writing outside the grid does nothing and
-// reading there gives an empty text.
+// table's headers (empty unless the form names its rows and columns there).
+// Writing outside the grid does nothing and reading there gives an empty text.
 
 #include <QString>
 

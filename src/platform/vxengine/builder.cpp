@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "syscore/platformobject.h"
+
 namespace Vx {
 
 ClassifierBuilder::~ClassifierBuilder() = default;
@@ -41,12 +43,9 @@ ClassifierBase* ClassifierBuilder::CreateInstance() const {
 int ClassifierBuilder::ReleaseInstance(ClassifierBase** c) const { return m_release(c); }
 
 std::string ClassifierBuilder::GetVersionInfo() const {
-  std::string info = GetPath();
-  if (ClassifierBase* c = CreateInstance()) {
-    info += ": " + c->GetShortName() + " (" + c->GetLongName() + ")";
-    m_release(&c);
-  }
-  return info;
+  // The file version stamped into the plug-in when it was built; a plug-in
+  // without one has no version to show.
+  return GetModuleVersionString(GetPath().c_str(), "");
 }
 
 }  // namespace Vx

@@ -25,7 +25,7 @@ class ClassifierBuilder {
   // (the pointer is then null).
   int ReleaseInstance(ClassifierBase** c) const;
   const std::string& GetPath() const { return m_lib.Path(); }
-  // File name and the short and long names of its classifier.
+  // The plug-in file's version "a.b.c.d", empty when it carries none.
   std::string GetVersionInfo() const;
   // The short and long names of the plug-in's classifier (empty when it makes none).
   const std::string& GetShortName() const { return m_shortName; }

@@ -464,6 +464,8 @@ void TExportICAForm::UpdateChannels() {
   int n = 0;
   for (int i = 0; i < lvSensors->topLevelItemCount(); ++i)
     if (lvSensors->topLevelItem(i)->checkState(0) == Qt::Checked) ++n;
+  // No sensor ticked decomposes all of them: the box says how many are used.
+  if (n == 0) n = lvSensors->topLevelItemCount();
   leChannels->setText(QString::number(n));
 }
 
@@ -542,21 +544,36 @@ bool TExportICAForm::RunFastIca() {
   Matrix Kt, Wt;
   int iterations = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  const int rc = toolkit::RunJob(this, "FastICA", [&](toolkit::JobContext& job) {
-    return ComputeFastICA(
-        X, X.rows, n, n, Kt, Wt, 1000, 0.0001,
-        [&job](int k, double) {
-          job.Progress(static_cast<unsigned long>(k), 1000);
-          return !job.StopRequested();
-        },
-        &iterations);
-  });
+  // The log follows the run: the first iteration, then one line about every
+  // second with how far the unmixing still moves (it stops below 0.0001).
+  auto lastLine = std::chrono::steady_clock::time_point();
+  const int rc = toolkit::RunJob(
+      this, "FastICA",
+      [&](toolkit::JobContext& job) {
+        return ComputeFastICA(
+            X, X.rows, n, n, Kt, Wt, 1000, 0.0001,
+            [&job, &lastLine](int k, double change) {
+              job.Progress(static_cast<unsigned long>(k), 1000);
+              const auto now = std::chrono::steady_clock::now();
+              if (k == 1 || now - lastLine >= std::chrono::seconds(1)) {
+                lastLine = now;
+                char line[96];
+                std::snprintf(line, sizeof line, "Iteration %d of at most 1000: change %.6g", k, change);
+                job.Line(line);
+              }
+              return !job.StopRequested();
+            },
+            &iterations);
+      },
+      [this](std::string const& text) { AddLine(text); });
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   if (rc != kIcaOk) {
     Fail(std::string("FastICA failed: ") + IcaErrorText(rc) + ". The recording was not changed.");
     return false;
   }
+  AddLine(iterations >= 1000 ? "Stopped at the limit of 1000 iterations"
+                              : "Converged after " + std::to_string(iterations) + " iterations");
   AddLine("Elapsed: " + std::to_string(ms) + " ms");
   MarkDone();
   AddLine("Updating Qex files");

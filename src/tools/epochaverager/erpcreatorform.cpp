@@ -296,15 +296,23 @@ void TErpCreatorForm::BtnLoadERPClick() {
                          platform::BoxIcon::Warning);
     return;
   }
-  ShowTemplate(read, filterIndex == 2);
   if (!read.complete) {
-    // A refused template leaves none: the grid and the template agree.
-    StringGrid1->clearContents();
+    // The grid keeps the rows read before the refused line (under the
+    // recording's sensor names when the names were refused), so that the
+    // user sees where the file goes wrong; none of them is applied.
+    if (read.labels.empty())
+      for (SensorType const* s : m_sensors) read.labels.push_back(s->GetName());
+    ShowTemplate(read, false);
     m_template.clear();
     m_templatePath.clear();
-    toolkit::ShowMessage(this, "Error", read.message, platform::BoxIcon::Warning);
+    std::string text = read.message;
+    if (!read.detail.empty()) text += "\n\n" + read.detail;
+    if (!read.rows.empty())
+      text += "\nThe " + std::to_string(read.rows.size()) + " rows before it are shown; no template is loaded.";
+    toolkit::ShowMessage(this, "Error", text, platform::BoxIcon::Warning);
     return;
   }
+  ShowTemplate(read, filterIndex == 2);
   m_template = epochaverager::ToTable(read);
   m_templatePath = path;
 }

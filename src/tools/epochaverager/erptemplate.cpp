@@ -34,6 +34,7 @@ bool ParseNumber(std::string const& text, double& value) {
 
 TemplateRead ReadAsciiTemplate(std::string const& path, std::vector<std::string> const& sensors) {
   TemplateRead read;
+  const std::string n = std::to_string(sensors.size());
   std::ifstream in(path);
   std::string line;
   if (in) std::getline(in, line);
@@ -41,27 +42,44 @@ TemplateRead ReadAsciiTemplate(std::string const& path, std::vector<std::string>
   std::vector<std::string> labels = Fields(line);
   if (labels.size() != sensors.size()) {
     read.message = "Invalid sensors number";
+    read.line = in ? 1 : 0;
+    read.detail = in ? "Line 1 of " + path + " names " + std::to_string(labels.size()) +
+                           " sensors; the recording has " + n + "."
+                     : "The file " + path + " cannot be read.";
     return read;
   }
   for (size_t k = 0; k < labels.size(); ++k)
     if (labels[k] != sensors[k]) {
       read.message = "Invalid sensors label";
+      read.line = 1;
+      read.detail = "Line 1 of " + path + ": label " + std::to_string(k + 1) + " is \"" + labels[k] +
+                    "\" where the recording's sensor " + std::to_string(k + 1) + " is \"" + sensors[k] +
+                    "\" (same order, same case).";
       return read;
     }
   read.labels = labels;
+  int number = 1;
   while (std::getline(in, line)) {
+    ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::vector<std::string> fields = Fields(line);
     if (fields.empty() && in.peek() == std::ifstream::traits_type::eof()) break;  // a closing blank line
     std::vector<double> row;
     bool numbers = fields.size() == sensors.size();
+    std::string bad;
     for (size_t i = 0; numbers && i < fields.size(); ++i) {
       double v = 0;
       numbers = ParseNumber(fields[i], v);
+      if (!numbers) bad = fields[i];
       row.push_back(v);
     }
     if (!numbers) {
       read.message = "Invalid values columns";
+      read.line = number;
+      read.detail = "Line " + std::to_string(number) + " of " + path +
+                    (bad.empty() ? " holds " + std::to_string(fields.size()) + " values; the recording has " +
+                                       n + " sensors."
+                                 : " holds \"" + bad + "\", which is no number (a dot is the decimal mark).");
       return read;
     }
     read.rows.push_back(std::move(row));

@@ -17,6 +17,10 @@ struct TemplateRead {
   std::vector<std::vector<double>> rows;
   bool complete = false;
   std::string message;
+  // For a refused table: the line (from 1) that was refused, 0 when none,
+  // and what is wrong with it, naming the file.
+  int line = 0;
+  std::string detail;
 };
 
 // The ASCII table: the first line holds exactly `sensors` (same order, same

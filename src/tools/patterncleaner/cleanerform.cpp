@@ -673,6 +673,9 @@ bool TForm1::LoadDataFile(std::string const& path) {
     QSignalBlocker b1(lvSensors), b2(lvSpots);
     for (SensorType const* s : m_loaded.sensors)
       new QTreeWidgetItem(lvSensors, {QString::fromStdString(s->GetName())});
+    // The charts show the first sensor until another is picked, so that a
+    // computed template is seen at once.
+    if (lvSensors->topLevelItemCount() > 0) lvSensors->setCurrentItem(lvSensors->topLevelItem(0));
     int index = 0;
     for (SpotStats const& st : m_loaded.spots) {
       auto* item = new QTreeWidgetItem(

@@ -15,8 +15,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <pugixml.hpp>
@@ -138,6 +140,10 @@ TQexInspectorForm::TQexInspectorForm(QWidget* owner)
   lvEventsState = MakeView(events, {"State", "Count", "Sec."});
   lvEventsSpot = MakeView(events, {"Spot", "Count"});
   for (QTreeWidget* v : {lvEventsState, lvEventsSpot}) {
+    // The name takes what the counts leave, cut in its middle if it must be.
+    v->setTextElideMode(Qt::ElideMiddle);
+    v->header()->setStretchLastSection(false);
+    v->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     v->setSelectionMode(QAbstractItemView::ExtendedSelection);
     v->setSortingEnabled(true);
     v->sortByColumn(0, Qt::AscendingOrder);
@@ -369,6 +375,22 @@ void TQexInspectorForm::ShowHeader() {
   events->GetEventsCountMap(spots, Event::Class::Spot, false);
   for (auto const& [type, count] : spots)
     new QTreeWidgetItem(lvEventsSpot, {type->GetLabel(), QString::number(count)});
+  for (QTreeWidget* v : {lvEventsState, lvEventsSpot}) FitNames(v);
+}
+
+void TQexInspectorForm::FitNames(QTreeWidget* view) {
+  // Look-alike names ("StimulusCode_07" among 25 others) differ at their
+  // ends: the counts keep their room, the names take the rest and the lists
+  // widen to the longest name (within reason), so that every name is read.
+  QHeaderView* header = view->header();
+  for (int c = 1; c < view->columnCount(); ++c) view->resizeColumnToContents(c);
+  int widest = header->sectionSizeHint(0);
+  for (int r = 0; r < view->topLevelItemCount(); ++r)
+    widest = std::max(widest, view->fontMetrics().horizontalAdvance(view->topLevelItem(r)->text(0)) + 16);
+  widest = std::min(widest, view->fontMetrics().averageCharWidth() * 40);
+  int width = widest + 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+  for (int c = 1; c < view->columnCount(); ++c) width += view->columnWidth(c);
+  view->setMinimumWidth(std::max(view->minimumWidth(), width));
 }
 
 void TQexInspectorForm::BtnEditEventsClick() {

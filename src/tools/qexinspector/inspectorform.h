@@ -76,6 +76,8 @@ class TQexInspectorForm : public QDialog {
   void ClearFigures();
   void ShowBinState();
   void RefreshButtons();
+  // Sizes an event list so that its names can be read (see the .cpp).
+  static void FitNames(QTreeWidget* view);
 
   FileInfo* m_File = nullptr;
   DataRecord m_DataRecord;

@@ -57,6 +57,9 @@ TTargetTTestForm::TTargetTTestForm(QWidget* owner) : QDialog(owner) {
     row->addWidget(button);
     left->addLayout(row);
     QTreeWidget* view = MakeList(this, avgColumns);
+    // Names of one study differ at their ends (subject, run): a name too
+    // long for its column loses its middle, never its end.
+    view->setTextElideMode(Qt::ElideMiddle);
     view->setFixedHeight(150);
     left->addWidget(view);
     (list == 0 ? BtnLoadTarget : BtnLoadNonTarget) = button;
@@ -182,8 +185,9 @@ void TTargetTTestForm::LoadFiles(int list, std::vector<std::string> const& paths
     row->setSelected(true);
   }
   for (int c = 0; c < view->columnCount(); ++c) view->resizeColumnToContents(c);
-  // Every column in sight: a long file name stops at about 30 characters
-  // (the whole path is in its tip), and the list widens to the rest.
+  // Every column in sight: a long file name stops at about 30 characters,
+  // cut in its middle (the whole path is in its tip), and the list widens to
+  // the rest.
   const int most = std::max(view->header()->sectionSizeHint(0), view->fontMetrics().averageCharWidth() * 30);
   if (view->columnWidth(0) > most) view->setColumnWidth(0, most);
   int width = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
