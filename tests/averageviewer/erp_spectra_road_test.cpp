@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,42 @@ TEST_F(ErpSpectraRoad, AnAverageWithEveryTrialRejectedGivesNoSpectrum) {
   maps->repaint();
   EXPECT_TRUE(mgr->IsEmpty());
   EXPECT_NE(maps->NoSpectrumText().find(refusal), std::string::npos) << maps->NoSpectrumText();
+}
+
+// A recording whose channels have no known position: the map sequence says
+// so in letters as high as those of the spectral maps' sentence.
+TEST_F(ErpSpectraRoad, TheMapSequenceSaysThereAreNoPositionsAsReadablyAsTheSpectralMaps) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  const std::string path = erptest::CopyRecording(dir);
+  qextest::WriteFile(path, std::regex_replace(qextest::ReadFile(path), std::regex("\\nCh([0-9]+)=[^,]*,"),
+                                              "\nCh$1=E$1,"));
+  wb.frame()->resize(1400, 1000);
+  erptest::SaveMacro("S255", "S255");
+  {
+    qextest::InteractiveScope interactive;
+    erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
+    ASSERT_TRUE(erptest::OpenErp(wb, path));
+  }
+  // The letters of the sentence as the window draws it.
+  auto sentence = [](TheChild* window) {
+    qextest::TextCapture screen(window->width(), window->height());
+    window->render(&screen);
+    for (auto const& t : screen.texts)
+      if (t.text.find("position on the head") != std::string::npos) return QFontMetrics(t.font).height();
+    return 0;
+  };
+  auto* maps = Find<SpectMapEP>();
+  auto* sequence = Find<CartoonERP>();
+  ASSERT_TRUE(maps && sequence);
+  Choose(wb, maps->GetMenuID(), true);
+  QTest::qWait(100);
+  const int spectral = sentence(maps);
+  Choose(wb, sequence->GetMenuID(), true);
+  QTest::qWait(100);
+  const int shown = sentence(sequence);
+  ASSERT_GT(spectral, 0);
+  EXPECT_EQ(shown, spectral);
+  EXPECT_GE(shown, 12);
 }
 
 // Trials that hold the window give maps: one a band, drawn as heads.
