@@ -1349,6 +1349,11 @@ std::string Spectrum::SaveOne(std::string const& path) {
 }
 
 std::string Spectrum::SaveSpectraFile() {
+  // Spectra that were refused are none of what the file would name.
+  if (const std::string why = NoSpectraText(); !why.empty()) {
+    MyMsg("Save Spectra", "%s\nNo spectra are saved.", why.c_str());
+    return {};
+  }
   if (!m_mgr || !m_mgr->GetMain()) {
     MyMsg("Error", "%s", "Unable to access Spectra");
     return {};

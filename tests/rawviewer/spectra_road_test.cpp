@@ -728,6 +728,10 @@ TEST_F(SpectraRoad, AMacroWhoseEventsAreMissingIsRefusedAndTheOptionsStillOpen) 
   ASSERT_NE(spectrum->GetSpectraPage(), nullptr);
   EXPECT_EQ(spectrum->GetSpectraPage()->lvMainList->topLevelItemCount(), 0);
   EXPECT_NE(spectrum->NoSpectraText().find("(S 4) are not in this recording"), std::string::npos);
+  boxes.boxes.clear();
+  Choose(wb, Spectrum::CM_SAVE, false);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, spectrum->NoSpectraText() + "\nNo spectra are saved.");
 
   for (int command : {Spectrum::CM_OPTIONS, Spectrum::CM_RECOMPUTE}) {
     bool opened = false;
