@@ -131,8 +131,13 @@ std::string SpectraMgr::Compute(SpectMacroResult& result, EEGFileInfoType* file,
   EEGTraceInfoType* tit = file ? file->GetTIT() : nullptr;
   if (!tit) return {};
   if (!m_epochs) {
-    result.ComputeFFT(file, gui);
-    return {};
+    m_refusal = result.MissingEvents(file);
+    // A refused result keeps no spectra of other data: it is computed over nothing.
+    if (m_refusal.empty())
+      result.ComputeFFT(file, gui);
+    else
+      result.ComputeFFT(file, tit->GetMemDataSR() / 2, XTimeList(), nullptr);
+    return m_refusal;
   }
   XTimeList epochs;
   m_refusal = m_epochs(result, epochs);
@@ -146,8 +151,8 @@ std::string SpectraMgr::Compute(SpectMacroResult& result, EEGFileInfoType* file,
   return m_refusal;
 }
 
-std::string SpectraMgr::WhyRefused(SpectMacroResult const& result) const {
-  if (!m_epochs) return {};
+std::string SpectraMgr::WhyRefused(SpectMacroResult const& result, EEGFileInfoType* file) const {
+  if (!m_epochs) return file ? result.MissingEvents(file) : std::string();
   XTimeList epochs;
   return m_epochs(result, epochs);
 }

@@ -99,9 +99,10 @@ class SpectraMgr {
   // Why the last computation asked of Compute was refused; empty after one
   // that was not.
   std::string const& GetRefusal() const { return m_refusal; }
-  // Why the source would refuse the result as its macro now stands; empty
-  // when it would not, or without a source. Nothing is computed.
-  std::string WhyRefused(SpectMacroResult const& result) const;
+  // Why the source would refuse the result as its macro now stands; without a
+  // source, why the macro's own selection of the file would (its events are
+  // not in it). Empty when neither would. Nothing is computed.
+  std::string WhyRefused(SpectMacroResult const& result, EEGFileInfoType* file = nullptr) const;
 
   void SetMeasEntity(SPECT::Entity::Type type);
   SPECT::Entity::Type GetMeasEntity() const { return m_globals->GetMeasEntity(); }

@@ -55,7 +55,11 @@ class SpectMacroResult : public QexHelper {
   bool ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeList const& intervals,
                   GenericProgress* progress);
 
-  // The intervals the macro selects from the recording; the GUI may be null.
+  // Why the macro selects nothing of the recording: it selects by events, names
+  // some, and none of them is in the recording. Empty otherwise.
+  std::string MissingEvents(EEGFileInfoType* file) const;
+  // The intervals the macro selects from the recording (none for
+  // MissingEvents); the GUI may be null.
   void GetEventList(EEGFileInfoType* file, XTimeList& out, GenericGUI const* gui) const;
   // A new time (the caller deletes it): the latest of t and the stored interval ends.
   XTime* GetNextSelectionStart(XTime const* t) const;

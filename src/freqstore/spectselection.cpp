@@ -10,6 +10,33 @@
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/selection.h"
 
+std::string SpectMacroResult::MissingEvents(EEGFileInfoType* file) const {
+  SpectraMacro const& macro = *m_macro;
+  const bool spot = macro.GetTimeIntervalSelectMode() == SpectraMacro::BySpotEvents;
+  if (!spot && macro.GetTimeIntervalSelectMode() != SpectraMacro::ByStateEvents) return {};
+  auto const names = spot ? macro.GetAcceptSpotList() : macro.GetAcceptStateList();
+  // A macro that names no event takes the page shown, as it says.
+  if (names.empty()) return {};
+  EEGTraceInfoType* tit = file ? file->GetTIT() : nullptr;
+  EventsManager const* events = file ? file->GetEvMgr() : nullptr;
+  if (!tit) return {};
+  std::string listed;
+  if (events) {
+    XTimeInterval rec = tit->GetRecTimeInterval();
+    for (auto const& name : names) {
+      XTimeList found;
+      events->GetEventsOccurrences(spot ? Event::Class::Spot : Event::Class::State, name.c_str(), found, false,
+                                   &rec);
+      if (!found.empty()) return {};
+    }
+  }
+  for (auto const& name : names) listed += (listed.empty() ? "" : ", ") + name;
+  return "The " + std::string(spot ? "spot" : "state") + " events the macro \"" + macro.GetName() +
+         "\" selects (" + listed +
+         ") are not in this recording: no spectra are computed.\nChoose events of this recording in the "
+         "Computation Options..., or a macro that selects none to analyse the page shown.";
+}
+
 void SpectMacroResult::GetEventList(EEGFileInfoType* file, XTimeList& out, GenericGUI const* gui) const {
   out.clear();
   EEGTraceInfoType* tit = file ? file->GetTIT() : nullptr;
@@ -84,6 +111,9 @@ void SpectMacroResult::GetEventList(EEGFileInfoType* file, XTimeList& out, Gener
   }
 
   selected.sort();
+  // The page shown is no stretch of events the recording lacks: nothing is
+  // selected, and the callers say why (MissingEvents).
+  if (selected.empty() && !MissingEvents(file).empty()) return;
   if (selected.empty()) {
     std::unique_ptr<XTimeInterval> page(tit->CreateTimeInterval(
         Sample::Real, static_cast<unsigned int>(std::max(0, tit->m_nViewStartSmpl)), tit->m_nViewLenSmpl, S));

@@ -136,7 +136,8 @@ void MappaBase::CreateMap() {
   const GenericPlatform* platform = GW().GetPlatform();
   int numNear = platform ? platform->ReadCfgInt("Maps", "NumNear", 8) : 8;
   numNear = std::clamp(numNear, 1, 8);
-  const int minimum = platform ? platform->ReadCfgInt("Maps", "NumElectMin", 6) : 6;
+  const int minimum = platform ? platform->ReadCfgInt("Maps", "NumElectMin", scalpplot::kDefaultMinElectrodes)
+                               : scalpplot::kDefaultMinElectrodes;
   const char* key = m_is3D ? "File3d" : "File2d";
   const char* fallback = m_is3D ? "head.drv" : "mask.bmp";
   const std::string file = plotpanes::ProgramDataFile(plotpanes::CutText(
@@ -150,7 +151,8 @@ void MappaBase::CreateMap() {
     m_map.reset();
     // Channels whose labels match no electrode have no place on the head:
     // that is why, rather than their number (as the spectral maps say).
-    m_mapMissing = sensors.empty() ? scalpplot::kNoPositionsText : "Not enough electrodes to compute map";
+    m_mapMissing = sensors.empty() ? std::string(scalpplot::kNoPositionsText)
+                                   : scalpplot::NotEnoughElectrodesText(static_cast<int>(sensors.size()), minimum);
     return;
   }
   std::vector<ElectInfo> electrodes;

@@ -98,6 +98,12 @@ void TMapWindow::SetLabel(char const* label) {
   update();
 }
 
+void TMapWindow::SetNoData(bool none) {
+  if (none == m_noData) return;
+  m_noData = none;
+  update();
+}
+
 void TMapWindow::SetMeasureUnit(char const* unit) { m_measureUnit = CutText(unit, 63); }
 
 void TMapWindow::SetRange(double min, double max, bool autoScale, bool zeroMin) {
@@ -252,7 +258,7 @@ void TMapWindow::DrawExtraInfo(QPainter& painter) {
   const QFontMetrics fm(m_font);
   const QString label = QString::fromUtf8(m_label.c_str());
   painter.drawText(m_labelPos.x() - fm.horizontalAdvance(label) / 2, m_labelPos.y(), label);
-  if (m_showPalette && m_map) {
+  if (m_showPalette && m_map && !m_noData) {
     painter.setPen(Qt::black);
     DrawPalette(painter, m_platform, m_palette, PaletteRect(), 1, m_font, true, m_invertPaletteColors,
                 m_measureUnit.empty() ? nullptr : m_measureUnit.c_str(), m_map->GetMin(), m_map->GetMax(), 2);
@@ -263,7 +269,7 @@ void TMapWindow::DrawExtraInfo(QPainter& painter) {
 void TMapWindow::PaintOn(QPainter& painter) {
   if (!m_map) return;
   painter.fillRect(QRect(0, 0, width(), height()), Qt::white);
-  if (m_viewport.width() > 0 && m_viewport.height() > 0) m_map->Draw(&painter, m_viewport, m_values);
+  if (!m_noData && m_viewport.width() > 0 && m_viewport.height() > 0) m_map->Draw(&painter, m_viewport, m_values);
   DrawExtraInfo(painter);
 }
 

@@ -51,6 +51,10 @@ class TMapWindow : public QWidget {
   std::vector<double> GetValues() const { return m_values; }
   void SetLabel(char const* label);
   char const* GetLabel() const { return m_label.c_str(); }
+  // A map of no data (a step without a spectrum) is drawn empty: its label
+  // alone, no head coloured as if it held values, no colour bar.
+  void SetNoData(bool none);
+  bool HasNoData() const { return m_noData; }
   void SetMeasureUnit(char const* unit);
   char const* GetMeasureUnit() const { return m_measureUnit.c_str(); }
   void SetRange(double min, double max, bool autoScale, bool zeroMin);
@@ -120,6 +124,7 @@ class TMapWindow : public QWidget {
   bool m_invertPaletteMinMax = false;
   bool m_notifyMouse;
   bool m_showPalette = true;
+  bool m_noData = false;
   bool m_is3D;
   int m_palette;
   int m_notifyMouseUp = 0;

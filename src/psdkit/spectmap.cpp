@@ -25,6 +25,7 @@
 #include "psdkit/psdkit.h"
 #include "psdkit/spect3ddlg.h"
 #include "psdkit/spectdialogs.h"
+#include "scalpplot/electinfo.h"
 #include "syscore/platformobject.h"
 #include "syscore/progress.h"
 #include "syscore/user.h"
@@ -274,10 +275,17 @@ std::vector<SensorType const*> SpectMap::MapSensors() const {
 }
 
 std::string SpectMap::NoPositionsReason() const {
-  bool placed = false;
-  for (SensorType const* s : MapSensors()) placed = placed || s->HasCoords2D() || s->HasCoords3D();
-  if (placed && !m_electrodes.empty()) return {};
-  return kNoPositionsText;
+  int placed = 0;
+  for (SensorType const* s : MapSensors())
+    if (s->HasCoords2D() || s->HasCoords3D()) ++placed;
+  if (placed == 0 || m_electrodes.empty()) return kNoPositionsText;
+  // The rule of the scalp map: a head painted from a few electrodes would
+  // show values the recording does not hold.
+  GenericPlatform const* platform = GW().GetPlatform();
+  const int needed = platform ? platform->ReadCfgInt("Maps", "NumElectMin", scalpplot::kDefaultMinElectrodes)
+                              : scalpplot::kDefaultMinElectrodes;
+  if (placed < needed) return scalpplot::NotEnoughElectrodesText(placed, needed);
+  return {};
 }
 
 std::string SpectMap::NoMapsReason() { return NoPositionsReason(); }
@@ -463,9 +471,14 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
       m_labels[static_cast<size_t>(i)] = label;
       if (!main) continue;
       values.assign(sensors.size(), 0.0);
+      bool any = false;
       for (size_t k = 0; k < sensors.size(); ++k)
-        if (SpectrumSens const* s = main->GetSpeCartoon(static_cast<unsigned long long>(i), sensors[k]))
+        if (SpectrumSens const* s = main->GetSpeCartoon(static_cast<unsigned long long>(i), sensors[k])) {
           values[k] = s->GetMeasure(static_cast<unsigned>(m_cartoonSet.Band), m_cartoonSet.Meas);
+          any = true;
+        }
+      // A step no FFT window fell in has no spectrum: no head of zeros.
+      if (m_maps[static_cast<size_t>(i)]) m_maps[static_cast<size_t>(i)]->SetNoData(!any);
     } else if (spectral) {
       SPECT::PlotSet const& set = spectral->GetPlotSet();
       const std::string band = BandName(set.Band);
@@ -478,12 +491,16 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
         if (SpectrumSens const* s = main->GetSpectrum(sensors[k]))
           values[k] = s->GetMeasure(static_cast<unsigned>(set.Band), set.Meas);
       spectral->SetMeasureUnit(m_mgr->GetBandMeasUnit(set.Meas).c_str());
+      spectral->SetNoData(false);
     }
   }
   for (int i = inUse; i < m_mapCount; ++i) {
     m_labels[static_cast<size_t>(i)] = "---";
     m_values[static_cast<size_t>(i)].assign(sensors.size(), 0.0);
-    if (m_maps[static_cast<size_t>(i)]) m_maps[static_cast<size_t>(i)]->SetMeasureUnit("++");
+    if (m_maps[static_cast<size_t>(i)]) {
+      m_maps[static_cast<size_t>(i)]->SetMeasureUnit("++");
+      m_maps[static_cast<size_t>(i)]->SetNoData(true);
+    }
   }
   if (m_cartoon && m_mgr) {
     std::string title = Format127("Band: %s   Measure: %s", BandName(m_cartoonSet.Band),
@@ -678,7 +695,7 @@ void SpectMap::CmOptions() {
       // Settings the epochs cannot be computed with are refused whole: the
       // spectrum stays as it was computed, in this window and in the others
       // that show it.
-      if (std::string const why = m_mgr->WhyRefused(*main); !why.empty()) {
+      if (std::string const why = m_mgr->WhyRefused(*main, m_recording); !why.empty()) {
         main->GetMacro() = before;
         MyMsg("Spectral Maps", "%s\n%s", why.c_str(), kSettingsKeptText);
         update();

@@ -443,6 +443,12 @@ void Spectrum::GetEventList(XTimeList& list) {
   }
 }
 
+std::string Spectrum::NoSpectraText() const {
+  if (!m_mgr) return {};
+  SpectMacroResult const* main = m_mgr->GetMain();
+  return main ? main->MissingEvents(m_recording) : m_mgr->GetRefusal();
+}
+
 void Spectrum::DrawStatusBar() {
   std::string text;
   if (m_mgr && m_mgr->GetMain()) {
@@ -624,7 +630,7 @@ void Spectrum::SecondaryFollowsMain(bool silent) {
   if (!main || !second || !main->IsComputed() || second->GetMontage() == main->GetMontage()) return;
   // Spectra of two montages cannot be compared: the secondary one is computed
   // again on the main one's montage, or kept as it was when it cannot be.
-  std::string refused = m_mgr->WhyRefused(*second);
+  std::string refused = m_mgr->WhyRefused(*second, m_recording);
   if (refused.empty()) {
     GenericPlatform* p = GW().GetPlatform();
     refused = m_mgr->Compute(*second, m_recording, silent || !p ? nullptr : p->GetGUI());
@@ -782,7 +788,16 @@ bool Spectrum::EvCommand(int id) {
       ChangeViewMode(Grid);
       return true;
     case CM_RECOMPUTE:
+      // Without a spectrum (none asked for yet, or the one asked for was
+      // refused) there is nothing to compute again: the Spectra Manager is
+      // where one is made.
+      if (!main) {
+        CmNewSpectrum();
+        return true;
+      }
       CmRecompute();
+      // The same settings give the same refusal: the options are where it is mended.
+      if (!NoSpectraText().empty()) CmEditOptions();
       return true;
     case CM_BANDS: {
       SpectrumBandDlg dlg(this, GW().GetPlatform(), m_mgr);
@@ -844,7 +859,10 @@ bool Spectrum::EvCommand(int id) {
       return true;
     }
     case CM_OPTIONS:
-      CmEditOptions();
+      if (main)
+        CmEditOptions();
+      else
+        CmNewSpectrum();
       return true;
     case CM_FONT:
       if (ChooseChildFont()) update();
@@ -955,13 +973,19 @@ void Spectrum::focusInEvent(QFocusEvent* event) {
   if ((m_page1 && m_page1->IsStale()) || (m_pageBCI && m_pageBCI->IsStale())) RefreshPages();
   // A spectrum is asked for when the user brings the window forward on an
   // open recording without one; never while the recording is being closed.
+  // Once the spectrum it asked for was refused, the window shows why and is
+  // not asked again as the refusal's box hands the focus back: the user asks
+  // with Computation Options... or Recompute.
   auto wanted = [this] {
-    return m_mgr && !m_mgr->GetMain() && GW().m_bDataOpen && isVisible() && !IsMinimised();
+    return m_mgr && !m_mgr->GetMain() && !m_refusedHere && GW().m_bDataOpen && isVisible() && !IsMinimised();
   };
   if (wanted() && !m_asking) {
     m_asking = true;
     QTimer::singleShot(0, this, [this, wanted] {
-      if (wanted()) CmNewSpectrum();
+      if (wanted()) {
+        CmNewSpectrum();
+        m_refusedHere = m_mgr && !m_mgr->GetMain() && !m_mgr->GetRefusal().empty();
+      }
       m_asking = false;
     });
   }
@@ -1325,6 +1349,11 @@ std::string Spectrum::SaveOne(std::string const& path) {
 }
 
 std::string Spectrum::SaveSpectraFile() {
+  // Spectra that were refused are none of what the file would name.
+  if (const std::string why = NoSpectraText(); !why.empty()) {
+    MyMsg("Save Spectra", "%s\nNo spectra are saved.", why.c_str());
+    return {};
+  }
   if (!m_mgr || !m_mgr->GetMain()) {
     MyMsg("Error", "%s", "Unable to access Spectra");
     return {};

@@ -92,8 +92,10 @@ class Spectrum : public TheChild {
 
   virtual void GetEventList(XTimeList& list);
   virtual void DrawStatusBar();
-  // Why the epochs give no spectrum, drawn in place of the plots; empty when they do.
-  virtual std::string NoSpectraText() const { return {}; }
+  // Why the epochs give no spectrum, drawn in place of the plots; empty when
+  // they do. Here: the refusal of the spectrum last asked for when there is
+  // none, or why the main result's macro selects nothing of the recording.
+  virtual std::string NoSpectraText() const;
   static constexpr char const* kNothingToCopyText =
       "No spectrum has been computed, so there are no measures to copy.";
   // The saved path; empty when cancelled; "SPECTRADATA UNAVAILABLE ERROR" when
@@ -201,6 +203,7 @@ class Spectrum : public TheChild {
   unsigned m_numCols = 4, m_numRows = 4, m_firstTrace = 0;
   bool m_commonScale = false;
   bool m_asking = false;
+  bool m_refusedHere = false;  // the spectrum asked for as the window came forward was refused
   bool m_following = false;
   QRect m_view;
   QPointer<TSideBarFormBase> m_sideBar;

@@ -38,6 +38,15 @@ bool AnyPlanePosition(std::vector<ElectInfo> const& electrodes);
 // What a map window shows in place of maps when no electrode has a place.
 inline constexpr char const* kNoPositionsText =
     "No channel of this recording has a position on the head, so there is nothing to map.";
+// The fewest placed electrodes a map is made of: the setting "Maps"/"NumElectMin".
+inline constexpr int kDefaultMinElectrodes = 6;
+// What a map window shows in place of maps when fewer electrodes than needed
+// have a place on the head (some do).
+inline std::string NotEnoughElectrodesText(int placed, int needed) {
+  return "Not enough electrodes to compute map: " + std::to_string(placed) +
+         (placed == 1 ? " channel of this recording has" : " channels of this recording have") +
+         " a position on the head, at least " + std::to_string(needed) + " are needed.";
+}
 }  // namespace scalpplot
 
 // An electrode with two further numbers that travel with it.

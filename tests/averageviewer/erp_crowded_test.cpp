@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "erp_workbench.h"
@@ -23,6 +24,7 @@
 #include "support/test_shots.h"
 #include "tracecore/averaging/erpmacro.h"
 #include "tracecore/recording/eegfileinfo.h"
+#include "tracecore/recording/traceinfo.h"
 #include "viewers/shared/sidebar/formlistenerchn.h"
 #include "widgets/widgetextras/colors.h"
 #include "widgets/widgetextras/commands.h"
@@ -40,6 +42,26 @@ bool OpenTypeBAverage(rawtest::Workbench& wb, std::string const& shared, char co
   qextest::InteractiveScope interactive;
   erptest::ChooseMacros({"Type B"}, averageviewer::ChoiceAutomatic);
   return erptest::OpenErp(wb, path);
+}
+
+// The traces the recording computes (time marker, average reference, global
+// field power) are no channels of it: the Channels page does not count them.
+bool Computed(EEGTraceInfoType const* trace, ChnType const* chn) {
+  SensorType const* active = chn ? chn->GetSensorPos() : nullptr;
+  return active &&
+         (active == trace->GetSensorTM() || active == trace->GetSensorAR() || active == trace->GetSensorGFP());
+}
+
+// The channels the page lists, and of them those whose row is unticked.
+std::pair<int, int> ListedAndUnticked(TFormListenerChn* page, EEGTraceInfoType const* trace) {
+  int listed = 0, unticked = 0;
+  for (int i = 0; i < page->lvChannels->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = page->lvChannels->topLevelItem(i);
+    if (Computed(trace, static_cast<ChnType const*>(row->data(0, Qt::UserRole).value<void*>()))) continue;
+    ++listed;
+    unticked += row->checkState(0) == Qt::Unchecked;
+  }
+  return {listed, unticked};
 }
 
 }  // namespace
@@ -100,13 +122,15 @@ TEST(ErpCrowded, ManyChannelsKeepToTheirRows) {
   // The Channels page says how many the traces leave out.
   TFormListenerChn* page = window->GetChnPage();
   ASSERT_NE(page, nullptr);
-  int unticked = 0;
-  for (int i = 0; i < page->lvChannels->topLevelItemCount(); ++i)
-    unticked += page->lvChannels->topLevelItem(i)->checkState(0) == Qt::Unchecked;
-  EXPECT_EQ(unticked, static_cast<int>(trace->GetNumTraces() - shown.size()));
+  int hidden = 0;
+  for (unsigned i = 0; i < trace->GetNumTraces(); ++i)
+    hidden += !Computed(trace, trace->GetChn(i)) && !trace->GetChn(i)->GetShow();
+  auto const [listed, unticked] = ListedAndUnticked(page, trace);
+  ASSERT_LT(listed, page->lvChannels->topLevelItemCount()) << "the computed traces are listed";
+  EXPECT_EQ(unticked, hidden);
   EXPECT_TRUE(page->lbChnHidden->isVisible());
   EXPECT_EQ(page->lbChnHidden->text().toStdString(),
-            std::to_string(unticked) + " of " + std::to_string(trace->GetNumTraces()) + " channels not shown");
+            std::to_string(unticked) + " of " + std::to_string(listed) + " channels not shown");
   qextest::SaveShot(wb.frame(), "erp_average_139_channels");
   if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
     close->trigger();
@@ -258,12 +282,8 @@ TEST(ErpCrowded, ShrinkingTheWindowKeepsTheChannelsShown) {
   };
   TFormListenerChn* page = window->GetChnPage();
   ASSERT_NE(page, nullptr);
-  auto unticked = [page] {
-    int count = 0;
-    for (int i = 0; i < page->lvChannels->topLevelItemCount(); ++i)
-      count += page->lvChannels->topLevelItem(i)->checkState(0) == Qt::Unchecked;
-    return count;
-  };
+  EEGTraceInfoType const* recorded = window->GetRecording()->GetTIT();
+  auto unticked = [page, recorded] { return ListedAndUnticked(page, recorded).second; };
   settle();
   const std::vector<std::string> first = shownNow();
   const int leftOut = unticked();
@@ -280,7 +300,7 @@ TEST(ErpCrowded, ShrinkingTheWindowKeepsTheChannelsShown) {
     EXPECT_NE(std::find(again.begin(), again.end(), label), again.end()) << label << " is left out";
   EXPECT_LE(unticked(), leftOut);
   EXPECT_EQ(page->lbChnHidden->text().toStdString(),
-            std::to_string(unticked()) + " of " + std::to_string(page->lvChannels->topLevelItemCount()) +
+            std::to_string(unticked()) + " of " + std::to_string(ListedAndUnticked(page, recorded).first) +
                 " channels not shown");
   if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
     close->trigger();
@@ -318,7 +338,7 @@ TEST(ErpCrowded, TheCountFollowsTheViewShown) {
   EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
   TFormListenerChn* page = window->GetChnPage();
   ASSERT_NE(page, nullptr);
-  const int all = page->lvChannels->topLevelItemCount();
+  const int all = ListedAndUnticked(page, trace).first;
   auto said = [page] {
     return page->lbChnHidden->isVisible() ? page->lbChnHidden->text().toStdString() : "";
   };
@@ -326,7 +346,8 @@ TEST(ErpCrowded, TheCountFollowsTheViewShown) {
     return std::to_string(n) + " of " + std::to_string(all) + " channels not shown";
   };
   int unticked = 0;
-  for (unsigned i = 0; i < trace->GetNumTraces(); ++i) unticked += !trace->GetChn(i)->GetShow();
+  for (unsigned i = 0; i < trace->GetNumTraces(); ++i)
+    unticked += !Computed(trace, trace->GetChn(i)) && !trace->GetChn(i)->GetShow();
   ASSERT_GT(unticked, 0);
   const std::string traces = said();
   EXPECT_EQ(traces, count(unticked));
@@ -338,7 +359,7 @@ TEST(ErpCrowded, TheCountFollowsTheViewShown) {
   ASSERT_GT(boxed.size(), 10u);
   int without = 0;
   for (unsigned i = 0; i < trace->GetNumTraces(); ++i)
-    without += !boxed.count(trace->GetChn(i)->GetSensorPos());
+    without += !Computed(trace, trace->GetChn(i)) && !boxed.count(trace->GetChn(i)->GetSensorPos());
   ASSERT_GT(without, 0);
   EXPECT_EQ(said(), count(without));
   command(TracceEP::CM_DISPLAY_BY_CHN);

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -102,10 +104,18 @@ class ErpSpectraRoad : public ::testing::Test {
   void TearDown() override {
     if (GW().m_bDataOpen) averageviewer::Session::Get().Close(GW().m_pClient.data(), &GW());
   }
-  // The shared recording averaged on S255 from -100 ms for durationMs, "Automatic".
-  void OpenAveraged(int durationMs) {
+  // The shared recording averaged on S255 from -100 ms for durationMs,
+  // "Automatic"; with `strict`, every channel's trials rejected beyond ±1 µV.
+  void OpenAveraged(int durationMs, bool strict = false) {
     wb.frame()->resize(1400, 1000);
-    erptest::SaveMacro("S255", "S255", [durationMs](ErpMacroType& m) { m.m_DurationMS = durationMs; });
+    erptest::SaveMacro("S255", "S255", [durationMs, strict](ErpMacroType& m) {
+      m.m_DurationMS = durationMs;
+      if (!strict) return;
+      m.m_ArtRejectMode = ErpMacroType::kRejectWholeTrial;
+      m.m_RejAllChannels = true;
+      m.m_AmplMin = -1;
+      m.m_AmplMax = 1;
+    });
     qextest::InteractiveScope interactive;
     erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
     ASSERT_TRUE(erptest::OpenErp(wb, erptest::CopyRecording(dir)));
@@ -227,6 +237,88 @@ TEST_F(ErpSpectraRoad, TrialsShorterThanTheWindowAreRefusedInWords) {
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[1].text.rfind(refusal, 0), 0u) << boxes.boxes[1].text;
   qextest::SaveShot(wb.frame(), "erp_spectrum_short_trials");
+}
+
+// A strict threshold rejects every trial: the default spectrum asked for by
+// the spectrum window is refused in words, nothing is listed, and Save
+// Spectra writes nothing; the spectral maps give the same reason.
+TEST_F(ErpSpectraRoad, AnAverageWithEveryTrialRejectedGivesNoSpectrum) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  OpenAveraged(1200, true);
+  auto* spectrum = Find<SpectrumEP>();
+  ASSERT_NE(spectrum, nullptr);
+  boxes.boxes.clear();
+  bool asked = false;
+  AcceptSpectraManager(&asked);
+  Choose(wb, spectrum->GetMenuID(), true);
+  ASSERT_TRUE(WaitFor([&] { return asked && !boxes.boxes.empty(); }))
+      << asked << " " << boxes.boxes.size() << " " << spectrum->GetStatus();
+  QTest::qWait(50);
+  const std::string refusal = "\"S255\": no trial of this average is accepted (0 of 5)";
+  EXPECT_EQ(boxes.boxes[0].text.rfind(refusal, 0), 0u) << boxes.boxes[0].text;
+  SpectraMgr* mgr = spectrum->GetManager();
+  EXPECT_TRUE(mgr->IsEmpty());
+  EXPECT_EQ(spectrum->NoSpectraText().rfind(refusal, 0), 0u) << spectrum->NoSpectraText();
+  ASSERT_NE(spectrum->GetSpectraPage(), nullptr);
+  EXPECT_EQ(spectrum->GetSpectraPage()->lvMainList->topLevelItemCount(), 0);
+  bool dialog = false;
+  qextest::AnswerLater<QFileDialog>(
+      [&](QFileDialog* d) {
+        dialog = true;
+        d->reject();
+      },
+      5);
+  boxes.boxes.clear();
+  Choose(wb, Spectrum::CM_SAVE, false);
+  QTest::qWait(200);
+  EXPECT_FALSE(dialog);
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.back().text.rfind(refusal, 0), 0u) << boxes.boxes.back().text;
+
+  auto* maps = Find<SpectMapEP>();
+  ASSERT_NE(maps, nullptr);
+  qextest::AnswerLater<TFormMacroSpectra>([](TFormMacroSpectra* manager) { ButtonOf(manager, "OK")->click(); });
+  Choose(wb, maps->GetMenuID(), true);
+  QTest::qWait(100);
+  maps->repaint();
+  EXPECT_TRUE(mgr->IsEmpty());
+  EXPECT_NE(maps->NoSpectrumText().find(refusal), std::string::npos) << maps->NoSpectrumText();
+}
+
+// A recording whose channels have no known position: the map sequence says
+// so in letters as high as those of the spectral maps' sentence.
+TEST_F(ErpSpectraRoad, TheMapSequenceSaysThereAreNoPositionsAsReadablyAsTheSpectralMaps) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  const std::string path = erptest::CopyRecording(dir);
+  qextest::WriteFile(path, std::regex_replace(qextest::ReadFile(path), std::regex("\\nCh([0-9]+)=[^,]*,"),
+                                              "\nCh$1=E$1,"));
+  wb.frame()->resize(1400, 1000);
+  erptest::SaveMacro("S255", "S255");
+  {
+    qextest::InteractiveScope interactive;
+    erptest::ChooseMacros({"S255"}, averageviewer::ChoiceAutomatic);
+    ASSERT_TRUE(erptest::OpenErp(wb, path));
+  }
+  // The letters of the sentence as the window draws it.
+  auto sentence = [](TheChild* window) {
+    qextest::TextCapture screen(window->width(), window->height());
+    window->render(&screen);
+    for (auto const& t : screen.texts)
+      if (t.text.find("position on the head") != std::string::npos) return QFontMetrics(t.font).height();
+    return 0;
+  };
+  auto* maps = Find<SpectMapEP>();
+  auto* sequence = Find<CartoonERP>();
+  ASSERT_TRUE(maps && sequence);
+  Choose(wb, maps->GetMenuID(), true);
+  QTest::qWait(100);
+  const int spectral = sentence(maps);
+  Choose(wb, sequence->GetMenuID(), true);
+  QTest::qWait(100);
+  const int shown = sentence(sequence);
+  ASSERT_GT(spectral, 0);
+  EXPECT_EQ(shown, spectral);
+  EXPECT_GE(shown, 12);
 }
 
 // Trials that hold the window give maps: one a band, drawn as heads.

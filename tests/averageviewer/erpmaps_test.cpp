@@ -171,7 +171,7 @@ TEST(MapSequence, DifferenceOnlyWithAComparableSecondAverage) {
   EXPECT_EQ(w->SetMapValues(true), -120);
 }
 
-TEST(AverageSpectra, EpochsAreTheAcceptedTrialsOrTheFirstTrial) {
+TEST(AverageSpectra, EpochsAreTheAcceptedTrialsOnly) {
   ErpMaps f;
   SpectraMgr mgr(GW().GetPlatform(), SpectraMgr::TTest, nullptr);
   SpectraMacro macro;
@@ -185,13 +185,15 @@ TEST(AverageSpectra, EpochsAreTheAcceptedTrialsOrTheFirstTrial) {
   EXPECT_EQ(list.size(), f.avg1->GetNumTrials());
   EXPECT_NE(averageviewer::AcceptanceLine(f.averages, &mgr, nullptr).find("S1: Accepted: 18/18  (100.0 %)"),
             std::string::npos);
-  // Every trial rejected: the first trial all the same.
+  // Every trial rejected: no epoch, and the spectrum is refused in words.
   for (size_t i = 0; i < f.avg1->GetNumTrials(); ++i)
     f.avg1->GetTrial(i)->SetDiscard(tracecore::kDiscardUser, true);
   list.clear();
   averageviewer::AcceptedTrialEpochs(f.averages, f.rec.get(), &mgr, shown, list);
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_TRUE(*list.begin() == f.avg1->GetTrial(0)->GetInterval());
+  EXPECT_TRUE(list.empty());
+  const std::string refused = averageviewer::TrialEpochs(f.averages, f.rec.get(), *main, list);
+  EXPECT_TRUE(list.empty());
+  EXPECT_NE(refused.find("no trial of this average is accepted (0 of 18)"), std::string::npos) << refused;
 }
 
 TEST(AverageSpectra, ProposedFileNameHasNoFolders) {

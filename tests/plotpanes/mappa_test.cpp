@@ -169,7 +169,9 @@ TEST_F(RecordingMapTest, TooFewElectrodesAreSaidInTheWindowNotInABox) {
   TestMap* w = Open(*rec, false);
   EXPECT_EQ(w->GetMap(), nullptr);
   EXPECT_TRUE(boxes.empty()) << "the map window is made with the recording: no box may stop the opening";
-  EXPECT_EQ(w->GetMapMissingText(), "Not enough electrodes to compute map");
+  EXPECT_EQ(w->GetMapMissingText(),
+            "Not enough electrodes to compute map: 5 channels of this recording have a position on the head, "
+            "at least 6 are needed.");
   w->Key(Qt::Key_C);
   w->Key(Qt::Key_E);
   // The reason is written where the map would be.

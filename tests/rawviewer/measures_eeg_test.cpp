@@ -175,6 +175,42 @@ TEST(EEGMeasures, BandSpectraAreTakenAgainWhenSamplesOrCursorsChange) {
   EXPECT_DOUBLE_EQ(dominant->GetValues(&mgr).at(f.chn), other.GetMeasure(6)->GetValues(&other).at(fresh.chn));
 }
 
+// EEG Traces > Measures..., the bars dragged, Measures... again (the cursor
+// off) and once more with OK in the dialog: the bars are back where the user
+// left them, and the sheet measures between them.
+TEST(EEGMeasures, ReopenedMeasuresKeepTheUsersBars) {
+  rawtest::Boxes boxes;
+  rawtest::TraceWindow tw(60, 2);
+  TracceEEG* w = tw.window;
+  QAction* measures = widgetextras::FindCommand(w->GetChildMenu()->actions(), TracceEEG::CM_TRX_EEG_MEASURES);
+  ASSERT_NE(measures, nullptr);
+  auto ok = [] { qextest::AnswerLater<MeasuresDlg>([](MeasuresDlg* dlg) { dlg->OkButton()->click(); }); };
+  ok();
+  measures->trigger();
+  MeasCursor* cursor = w->GetMeasCursor();
+  ASSERT_NE(cursor, nullptr);
+  const QRect g = w->GetTrax()->GetGridRect();
+  for (auto [bar, fx] : {std::pair{0, 0.1}, std::pair{1, 0.3}}) {
+    w->EvLButtonDown(QPoint(cursor->GetPixel(bar), g.center().y()), {});
+    ASSERT_TRUE(cursor->IsCatched());
+    const QPoint to(g.left() + static_cast<int>(g.width() * fx), g.center().y());
+    w->EvMouseMove(to, {});
+    w->EvLButtonUp(to, {});
+  }
+  const int left = cursor->GetSmpl(0), right = cursor->GetSmpl(1);
+  measures->trigger();
+  ASSERT_EQ(w->GetMeasCursor(), nullptr);
+  ok();
+  measures->trigger();
+  cursor = w->GetMeasCursor();
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->GetSmpl(0), left);
+  EXPECT_EQ(cursor->GetSmpl(1), right);
+  w->repaint();
+  QApplication::processEvents();
+  EXPECT_EQ(w->GetMeasEng()->GetRightCursor() - w->GetMeasEng()->GetLeftCursor(), right - left);
+}
+
 // EEG Traces > Measures..., "Max" and "MaxAbs" added in the dialog, the bars
 // dragged over the first seconds, where one channel stays near -120 µV and
 // the other near +120 µV with the default processors on; Copy Measures gives

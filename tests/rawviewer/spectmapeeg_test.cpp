@@ -127,15 +127,16 @@ TEST(RecordingSpectralMaps, CartoonEpochsStatusAndTheDefaultWindow) {
   QApplication::processEvents();
   qextest::SaveShot(host, "spectmap_eeg_cartoon");
 
-  // A selection shorter than one FFT window: the default window at the page start.
-  macro.SetTimeIntervalSelectMode(SpectraMacro::ByDuration);
+  // State events the recording lacks select nothing, not the page or a
+  // default window under their name: the maps say why instead.
   main->GetMacro().SetTimeIntervalSelectMode(SpectraMacro::ByStateEvents);
   main->GetMacro().SetAcceptStateList({"NoSuchState"});
   rawtest::Boxes boxes;
   window->GetEventList(list);
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list.begin()->GetDuration(256), 256u);
-  EXPECT_TRUE(boxes.Saw("do not generate a valid selection"));
+  EXPECT_TRUE(list.empty());
+  EXPECT_FALSE(boxes.Saw("do not generate a valid selection"));
+  EXPECT_NE(window->NoMapsReason().find("(NoSuchState) are not in this recording"), std::string::npos)
+      << window->NoMapsReason();
 
   window->SetClosable(true);
   host->close();

@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,6 +33,7 @@
 #include "formkit/montages/montageselect.h"
 #include "freqstore/freqstore.h"
 #include "plotpanes/mappa.h"
+#include "plotpanes/mapwindow.h"
 #include "psdkit/macroforms.h"
 #include "psdkit/spectcomments.h"
 #include "psdkit/spectdialogs.h"
@@ -460,6 +462,80 @@ TEST_F(SpectraRoad, CartoonModeSaysItReplacedTheSpectrum) {
   EXPECT_FALSE(maps->GetCartoonMode());
 }
 
+// A 2 s stretch of 1 s windows in cartoon mode fills two steps: the steps
+// no window falls in are drawn empty, not as heads of zeros.
+TEST_F(SpectraRoad, CartoonStepsWithoutASpectrumAreDrawnEmpty) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  Open();
+  auto* maps = Find<SpectMapEEG>();
+  ASSERT_NE(maps, nullptr);
+  if (maps->GetCartoonMode()) maps->SetCartoonMode(false);
+  bool asked = false;
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    asked = true;
+    qextest::AnswerLater<TFormSpectrumMacro>([](TFormSpectrumMacro* form) {
+      QTest::mouseClick(form->rbMode[1], Qt::LeftButton);
+      form->udDuration->setValue(2);
+      ButtonOf(form, "Compute")->click();
+    });
+    ButtonOf(manager, "New")->click();
+    ButtonOf(manager, "OK")->click();
+  });
+  Choose(wb, maps->GetMenuID(), true);
+  ASSERT_TRUE(WaitFor([&] { return asked && maps->GetManager()->GetMain(); }));
+  QApplication::processEvents();
+  Choose(wb, SpectMap::CM_CARTOON, false);
+  ASSERT_TRUE(maps->GetCartoonMode());
+  QApplication::processEvents();
+  ASSERT_GT(maps->GetMapCount(), 2);
+  for (int i = 0; i < maps->GetMapCount(); ++i) {
+    TMapWindow* map = maps->GetMapWindow(i);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->HasNoData(), i >= 2) << i;
+  }
+  // Drawn empty: the cell of a step without a spectrum is white but for its label.
+  TMapWindow* empty = maps->GetMapWindow(2);
+  QImage const picture = empty->grab().toImage();
+  QRect const viewport = empty->GetViewport();
+  int coloured = 0;
+  for (int y = viewport.top(); y < viewport.bottom(); y += 4)
+    for (int x = viewport.left(); x < viewport.right(); x += 4)
+      if (picture.pixelColor(x, y) != QColor(Qt::white)) ++coloured;
+  EXPECT_EQ(coloured, 0);
+  maps->repaint();
+  qextest::SaveShot(wb.frame(), "spectral_maps_cartoon_empty_steps");
+  Choose(wb, SpectMap::CM_CARTOON, false);
+}
+
+// Three channels with a place on the head: the spectral maps and the scalp
+// map keep to one rule and say how many are placed and how many are needed.
+TEST_F(SpectraRoad, MapsOfThreePlacedElectrodesSayHowManyAreNeeded) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  Open("[4-9]|[1-9][0-9]");
+  const std::string said =
+      "Not enough electrodes to compute map: 3 channels of this recording have a position on the head, at "
+      "least 6 are needed.";
+  auto* maps = Find<SpectMapEEG>();
+  ASSERT_NE(maps, nullptr);
+  bool asked = false;
+  AcceptSpectraManager(&asked);
+  boxes.boxes.clear();
+  Choose(wb, maps->GetMenuID(), true);
+  WaitFor([&] { return !boxes.boxes.empty() || asked; });
+  QTest::qWait(100);
+  EXPECT_FALSE(asked) << "a spectrum was asked for";
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, said);
+  for (int i = 0; i < maps->GetMapCount(); ++i)
+    if (QWidget* cell = maps->GetMapWindow(i)) EXPECT_FALSE(cell->isVisible()) << i;
+  auto* scalp = Find<MappaEEG>();
+  ASSERT_NE(scalp, nullptr);
+  Choose(wb, scalp->GetMenuID(), true);
+  QApplication::processEvents();
+  EXPECT_EQ(scalp->GetMap(), nullptr);
+  EXPECT_EQ(scalp->GetMapMissingText(), said);
+}
+
 // A recording whose channels have no known position: the spectral maps say
 // so once, ask for no spectrum, draw no heads and copy no measures; the scalp
 // map says so too.
@@ -621,6 +697,64 @@ TEST_F(SpectraRoad, TheColourOfAComparedSpectrumStaysOutOfTheMacroFile) {
       << qextest::ReadFile(folder + "Default.smx");
   EXPECT_NE(qextest::ReadFile(folder + "Other.smx").find("Color=\"16711680\""), std::string::npos);
   QFile::remove(QString::fromStdString(folder + "Other.smx"));
+}
+
+// The Spectra Manager offers the last macro used, "By Spot Events S 4", on a
+// recording without "S 4": refused in words, and neither computed over the
+// page nor listed. The window's Computation Options... and Recompute then open
+// the Spectra Manager, where a macro of this recording ("New", "Compute", OK)
+// gives the spectrum.
+TEST_F(SpectraRoad, AMacroWhoseEventsAreMissingIsRefusedAndTheOptionsStillOpen) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  const std::string folder = MacroFolder();
+  {
+    SpectraMacro macro;
+    macro.SetTimeIntervalSelectMode(SpectraMacro::BySpotEvents);
+    macro.SetAcceptSpotList({"S 4"});
+    ASSERT_EQ(macro.SaveAs((folder + "Default.smx").c_str()), 0);
+  }
+  Open();
+  auto* spectrum = Find<Spectrum>();
+  ASSERT_NE(spectrum, nullptr);
+  SpectraMgr* mgr = spectrum->GetManager();
+  bool asked = false;
+  AcceptSpectraManager(&asked);
+  Choose(wb, spectrum->GetMenuID(), true);
+  ASSERT_TRUE(WaitFor([&] { return asked && boxes.Saw("not in this recording"); }));
+  QApplication::processEvents();
+  EXPECT_TRUE(boxes.Saw("The spot events the macro \"Default\" selects (S 4) are not in this recording"))
+      << boxes.boxes.front().text;
+  EXPECT_TRUE(mgr->IsEmpty());
+  ASSERT_NE(spectrum->GetSpectraPage(), nullptr);
+  EXPECT_EQ(spectrum->GetSpectraPage()->lvMainList->topLevelItemCount(), 0);
+  EXPECT_NE(spectrum->NoSpectraText().find("(S 4) are not in this recording"), std::string::npos);
+  boxes.boxes.clear();
+  Choose(wb, Spectrum::CM_SAVE, false);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, spectrum->NoSpectraText() + "\nNo spectra are saved.");
+
+  for (int command : {Spectrum::CM_OPTIONS, Spectrum::CM_RECOMPUTE}) {
+    bool opened = false;
+    qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+      opened = true;
+      ButtonOf(manager, "Cancel")->click();
+    });
+    Choose(wb, command, false);
+    EXPECT_TRUE(WaitFor([&] { return opened; })) << command;
+    QApplication::processEvents();
+  }
+  asked = false;
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    asked = true;
+    qextest::AnswerLater<TFormSpectrumMacro>([](TFormSpectrumMacro* form) { ButtonOf(form, "Compute")->click(); });
+    ButtonOf(manager, "New")->click();
+    ButtonOf(manager, "OK")->click();
+  });
+  Choose(wb, Spectrum::CM_OPTIONS, false);
+  ASSERT_TRUE(WaitFor([&] { return asked && mgr->GetMain(); }));
+  EXPECT_GT(mgr->GetMain()->GetFFTCount(), 0u);
+  EXPECT_EQ(spectrum->NoSpectraText(), "");
+  QFile::remove(QString::fromStdString(folder + "Default.smx"));
 }
 
 // The spectrum window maximised as its button brings it, then Window > "Tile

@@ -763,14 +763,25 @@ TEST(CrowdedRecordings, OpenWithTracesThatKeepToTheirRows) {
     ASSERT_NE(first, nullptr);
     const std::string label = first->text(2).toStdString();
     EXPECT_NE(label.find(c.unit), std::string::npos) << label;
-    // The Channels page, in front at the start, says how many are left out.
+    // The Channels page, in front at the start, says how many channels are
+    // left out: the traces the recording computes (time marker, average
+    // reference, global field power) are no channels of it.
     QLabel* note = o.window->GetChnPage()->lbChnHidden;
-    const unsigned long long hidden = o.trace()->GetNumTraces() - shown.size();
+    unsigned long long channels = 0, hidden = 0;
+    for (unsigned i = 0; i < o.trace()->GetNumTraces(); ++i) {
+      ChnType const* chn = o.trace()->GetChn(i);
+      SensorType const* active = chn->GetSensorPos();
+      if (active == o.trace()->GetSensorTM() || active == o.trace()->GetSensorAR() ||
+          active == o.trace()->GetSensorGFP())
+        continue;
+      ++channels;
+      hidden += std::find(shown.begin(), shown.end(), chn) == shown.end();
+    }
+    ASSERT_LT(channels, o.trace()->GetNumTraces()) << "the computed traces are in the montage";
     EXPECT_EQ(note->isVisible(), hidden > 0);
     if (hidden > 0)
-      EXPECT_EQ(note->text().toStdString(), std::to_string(hidden) + " of " +
-                                                std::to_string(o.trace()->GetNumTraces()) +
-                                                " channels not shown");
+      EXPECT_EQ(note->text().toStdString(),
+                std::to_string(hidden) + " of " + std::to_string(channels) + " channels not shown");
     std::string shot = std::string("viewer_crowded_") + c.file;
     std::replace(shot.begin(), shot.end(), '/', '_');
     qextest::SaveShot(o.Picture(), shot.c_str());

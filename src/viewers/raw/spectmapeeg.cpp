@@ -80,11 +80,20 @@ void SpectMapEEG::Destroy(int retVal) {
   WriteChildInt("bCartoonMode", m_cartoon ? 1 : 0);
 }
 
+std::string SpectMapEEG::NoMapsReason() {
+  std::string reason = SpectMap::NoMapsReason();
+  SpectMacroResult const* main = m_mgr ? m_mgr->GetMain() : nullptr;
+  if (reason.empty() && main) reason = main->MissingEvents(m_recording);
+  return reason;
+}
+
 void SpectMapEEG::GetEventList(XTimeList& list) {
   list.clear();
   SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
   EEGTraceInfoType* tit = m_recording ? m_recording->GetTIT() : nullptr;
   if (!main || !tit) return;
+  // Events the recording lacks select nothing, not the page: NoMapsReason says so.
+  if (!main->MissingEvents(m_recording).empty()) return;
   GenericPlatform* platform = GW().GetPlatform();
   main->GetEventList(m_recording, list, platform ? platform->GetGUI() : nullptr);
   const unsigned rate = tit->GetMemDataSR();

@@ -2,6 +2,7 @@
 // The recording viewer's spectral maps: the epochs of the main spectrum's
 // selection, and in cartoon mode the selected data cut into FFT windows that
 // are spread over the maps in time order.
+#include <string>
 #include <vector>
 
 #include "psdkit/spectmap.h"
@@ -31,5 +32,8 @@ class SpectMapEEG : public SpectMap {
 
   void Destroy(int retVal = 0) override;
   void GetEventList(XTimeList& list) override;
+  // The base's reasons, then why the main result's macro selects nothing of
+  // the recording (its events are not in it).
+  std::string NoMapsReason() override;
   void DrawStatusBar() override;
 };

@@ -33,6 +33,7 @@
 #include "tracecore/sensors.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/panekit/globalwindow.h"
+#include "widgets/panekit/thechild.h"
 #include "widgets/widgetextras/combogadget.h"
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/gadgets.h"
@@ -48,8 +49,6 @@ void AcceptedTrials(ListAvg& averages, EEGFileInfoType* recording, XTimeList& li
     if (TrialInfo* trial = avg->GetTrial(i); trial && trial->GetDiscard() == 0)
       list.Append(trial->GetInterval());
   if (recording && recording->GetTIT()) list.LogicalAnd(recording->GetTIT()->GetRecTimeListInterval());
-  if (list.empty() && avg->GetNumTrials() > 0)
-    if (TrialInfo* first = avg->GetTrial(0)) list.Append(first->GetInterval());
 }
 
 void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr,
@@ -64,8 +63,7 @@ void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraM
   AcceptedTrials(averages, recording, list);
 }
 
-std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recording,
-                                    SpectraMacro const& macro) {
+std::string WhyNoTrialSpectra(ListAvg& averages, EEGFileInfoType* recording, SpectraMacro const& macro) {
   AverageTypeBase* avg = averages.GetMainAvg();
   EEGTraceInfoType* tit = recording ? recording->GetTIT() : nullptr;
   if (!avg || !tit) return {};
@@ -73,11 +71,25 @@ std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recordin
   const unsigned long long window = macro.GetDataSamples(static_cast<int>(rate));
   XTimeList list;
   AcceptedTrials(averages, recording, list);
+  char text[512];
+  // Rejected trials are no data of the average: a spectrum of them would be
+  // saved and mapped as the average's.
+  if (list.empty()) {
+    if (avg->GetNumTrials() == 0)
+      std::snprintf(text, sizeof text,
+                    "The average \"%s\" holds no trials: no spectra can be computed from it.", avg->GetName());
+    else
+      std::snprintf(text, sizeof text,
+                    "\"%s\": no trial of this average is accepted (0 of %zu): no spectra can be computed "
+                    "from it.\nAccept trials (Select Trials..., or a wider rejection threshold) or choose "
+                    "another average.",
+                    avg->GetName(), avg->GetNumTrials());
+    return text;
+  }
   unsigned long long longest = 0;
   for (XTimeInterval const& iv : list) longest = std::max<unsigned long long>(longest, iv.GetDuration(rate));
-  if (list.empty() || rate == 0 || longest >= window) return {};
+  if (rate == 0 || longest >= window) return {};
   const double seconds = static_cast<double>(longest) / rate;
-  char text[512];
   std::snprintf(text, sizeof text,
                 "The trials of the average \"%s\" last %g s, shorter than the FFT window of %g s: no spectra "
                 "can be computed from them.\nChoose an FFT window of at most %g s.",
@@ -85,15 +97,15 @@ std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recordin
   return text;
 }
 
-std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr) {
+std::string WhyNoTrialSpectra(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr) {
   SpectMacroResult* main = mgr ? mgr->GetMain() : nullptr;
-  return main ? TrialsShorterThanWindow(averages, recording, main->GetMacro()) : std::string();
+  return main ? WhyNoTrialSpectra(averages, recording, main->GetMacro()) : std::string();
 }
 
 std::string TrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectMacroResult const& result,
                         XTimeList& list) {
   list.clear();
-  std::string refused = TrialsShorterThanWindow(averages, recording, result.GetMacro());
+  std::string refused = WhyNoTrialSpectra(averages, recording, result.GetMacro());
   if (refused.empty()) AcceptedTrials(averages, recording, list);
   return refused;
 }
@@ -161,7 +173,7 @@ void SpectMapEP::GetEventList(XTimeList& list) {
 
 std::string SpectMapEP::NoMapsReason() {
   std::string reason = SpectMap::NoMapsReason();
-  if (reason.empty()) reason = averageviewer::TrialsShorterThanWindow(m_averages, m_recording, m_mgr);
+  if (reason.empty()) reason = averageviewer::WhyNoTrialSpectra(m_averages, m_recording, m_mgr);
   return reason;
 }
 
@@ -174,10 +186,10 @@ SpectrumEP::SpectrumEP(GlobalWindow& gw, EEGFileInfoType* recording, SpectraMgr*
     : Spectrum(gw, recording, mgr), m_averages(averages) {}
 
 void SpectrumEP::GetEventList(XTimeList& list) {
-  // Trials shorter than the FFT window give no spectrum: said once, and
-  // nothing is computed from them.
+  // No accepted trial, or trials shorter than the FFT window, give no
+  // spectrum: said once, and nothing is computed.
   const std::string refused =
-      averageviewer::TrialsShorterThanWindow(m_averages, GetRecording(), GetManager());
+      averageviewer::WhyNoTrialSpectra(m_averages, GetRecording(), GetManager());
   if (refused != m_refused) {
     m_refused = refused;
     if (!refused.empty()) MyMsg("Spectrum", "%s", refused.c_str());
@@ -191,7 +203,7 @@ std::string SpectrumEP::NoSpectraText() const {
   SpectraMgr* mgr = GetManager();
   // Without a spectrum, the refusal of the one last asked for.
   if (mgr && !mgr->GetMain()) return mgr->GetRefusal();
-  return averageviewer::TrialsShorterThanWindow(m_averages, GetRecording(), mgr);
+  return averageviewer::WhyNoTrialSpectra(m_averages, GetRecording(), mgr);
 }
 
 void SpectrumEP::DrawStatusBar() {
@@ -436,6 +448,8 @@ void CartoonERP::Draw(QPainter& dc, bool erase, QRect& rect) {
       if (map && map->isVisible()) map->hide();
     dc.save();
     dc.setPen(Qt::black);
+    // The child font follows the window's height: read as the other map windows' sentences.
+    dc.setFont(plotpanes::ReadableFont(panekit::ToQFont(GetChildFont())));
     dc.drawText(GetClientRect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
                 scalpplot::kNoPositionsText);
     dc.restore();

@@ -24,20 +24,19 @@ class SpectraMacro;
 class SpectMacroResult;
 
 namespace averageviewer {
-// The main average's trials without a discard bit, within the recorded time;
-// its first trial when none remains.
+// The main average's trials without a discard bit, within the recorded time.
 void AcceptedTrials(ListAvg& averages, EEGFileInfoType* recording, XTimeList& list);
-// The main average's trials without a discard bit, within the recorded time;
-// its first trial when none remains. A main average other than the one the
-// spectra were computed for (shownName) clears the main result first.
+// The same; a main average other than the one the spectra were computed for
+// (shownName) clears the main result first.
 void AcceptedTrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr,
                          std::string& shownName, XTimeList& list);
 // Why no spectrum can be computed from the main average's accepted trials:
-// none of them holds one FFT window of the main result's macro. Empty when
-// one does, or without a main result, average or accepted trial.
-std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr);
+// there is none (every trial rejected, or no trial at all), or none of them
+// holds one FFT window of the main result's macro. Empty when they give a
+// spectrum, or without a main result or average.
+std::string WhyNoTrialSpectra(ListAvg& averages, EEGFileInfoType* recording, SpectraMgr* mgr);
 // The same for a macro.
-std::string TrialsShorterThanWindow(ListAvg& averages, EEGFileInfoType* recording, SpectraMacro const& macro);
+std::string WhyNoTrialSpectra(ListAvg& averages, EEGFileInfoType* recording, SpectraMacro const& macro);
 // The epochs every spectrum of the viewer is made of: the accepted trials of
 // the main average; none, and why, when they cannot hold the result's FFT window.
 std::string TrialEpochs(ListAvg& averages, EEGFileInfoType* recording, SpectMacroResult const& result,

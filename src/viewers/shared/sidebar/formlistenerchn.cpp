@@ -22,6 +22,7 @@
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/montage.h"
 #include "tracecore/recording/sensitivity.h"
+#include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
 #include "viewers/shared/sidebar/sidebartrax.h"
 #include "widgets/widgetextras/colors.h"
@@ -235,12 +236,20 @@ void TFormListenerChn::UpdateListChannels() {
 }
 
 void TFormListenerChn::UpdateHiddenCount() {
-  int hidden = 0;
-  const int all = lvChannels->topLevelItemCount();
-  for (int i = 0; i < all; ++i)
-    if (ChnType const* chn = RowChannel(lvChannels->topLevelItem(i));
-        chn && !(drawn ? drawn(chn) : chn->GetShow()))
-      ++hidden;
+  // The time marker, the average reference and the global field power are
+  // traces the recording computes, not channels of it: the count leaves them out.
+  EEGTraceInfoType const* trace = m_pRecording ? m_pRecording->GetTIT() : nullptr;
+  auto computed = [trace](ChnType const* chn) {
+    SensorType const* s = chn->GetSensorPos();
+    return trace && s && (s == trace->GetSensorTM() || s == trace->GetSensorAR() || s == trace->GetSensorGFP());
+  };
+  int hidden = 0, all = 0;
+  for (int i = 0; i < lvChannels->topLevelItemCount(); ++i) {
+    ChnType const* chn = RowChannel(lvChannels->topLevelItem(i));
+    if (!chn || computed(chn)) continue;
+    ++all;
+    if (!(drawn ? drawn(chn) : chn->GetShow())) ++hidden;
+  }
   lbChnHidden->setText(hidden == 1 ? QStringLiteral("1 of %1 channels not shown").arg(all)
                                    : QStringLiteral("%1 of %2 channels not shown").arg(hidden).arg(all));
   lbChnHidden->setVisible(hidden > 0);

@@ -217,14 +217,23 @@ QFont SheetFont(panekit::LogFont const& font) {
 
 void TracceEx::CmMeasure() {
   if (m_pMeasCursor) {
+    m_measBars = std::pair{m_pMeasCursor->GetSmpl(0), m_pMeasCursor->GetSmpl(1)};
     m_pMeasCursor.reset();
   } else {
     EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
     if (!m_pMeasEngine || !m_pTrax || !trace) return;
     if (!ChooseMeasures()) return;
-    m_pMeasCursor = std::make_unique<MeasCursor>(
-        this, m_pMeasEngine.get(), 0, static_cast<int>(m_pTrax->GetScreenSmpl()), m_pTrax->GetGridRect(),
-        static_cast<int>(trace->GetMemDataSR()), trace->m_nViewStartSmpl, GW().m_pStatusBar.data());
+    const int page = static_cast<int>(m_pTrax->GetScreenSmpl());
+    m_pMeasCursor = std::make_unique<MeasCursor>(this, m_pMeasEngine.get(), 0, page, m_pTrax->GetGridRect(),
+                                                 static_cast<int>(trace->GetMemDataSR()), trace->m_nViewStartSmpl,
+                                                 GW().m_pStatusBar.data());
+    // The bars the user placed, while the page still holds them.
+    if (m_measBars && m_measBars->first >= 0 && m_measBars->second >= 0 && m_measBars->first <= page &&
+        m_measBars->second <= page) {
+      m_pMeasCursor->SetSmpl(m_measBars->first, 0);
+      m_pMeasCursor->SetSmpl(m_measBars->second, 1);
+      m_pMeasCursor->GetView().SetCursors(m_measBars->first, m_measBars->second);
+    }
     QImage probe(1, 1, QImage::Format_RGB32);
     QPainter dc(&probe);
     m_pMeasCursor->GetView().Size(dc, SheetFont(m_ChildFont), m_ClientRect);

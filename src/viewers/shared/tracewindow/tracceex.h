@@ -291,6 +291,9 @@ class TracceEx : public TracceBase {
   ProcFilterSensorsList* m_pFilterProc = nullptr;  // the trace's
   std::unique_ptr<MeasManager> m_pMeasEngine;
   std::unique_ptr<MeasCursor> m_pMeasCursor;
+  // Where the user left the measure bars (page samples) when the cursor was
+  // last turned off: it comes back there.
+  std::optional<std::pair<int, int>> m_measBars;
   bool m_bHScroll = false;
   bool m_bFirstMontage = false;
   bool m_bShown = false;  // shown at least once: set up, with its drawer
