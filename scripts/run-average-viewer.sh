@@ -40,6 +40,36 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/recording-files.sh"
 copy_recording "$recording" "$work"
+# An averaging macro is triggered by spot events only. A BrainVision marker file says of each
+# marker whether it lasts (Mk<n>=<type>,<description>,<position>,<size>,...; a size over 1 makes an
+# event with a duration): the trigger's markers are counted, and those with a duration are made
+# spots at their onsets in the copy, so that the macro takes both kinds.
+case "${recording,,}" in
+  *.vhdr | *.ahdr)
+    markers=$(sed -n 's/^[[:space:]]*[Mm][Aa][Rr][Kk][Ee][Rr][Ff][Ii][Ll][Ee][[:space:]]*=\(.*\)$/\1/p' "$recording" |
+      tr -d '\r' | head -1)
+    markers="$work/${markers//\\//}"
+    if [ -f "$markers" ]; then
+      counts=$(awk -F, -v t="$trigger" '
+        /^Mk[0-9]+=/ { sub(/^Mk[0-9]+=/, ""); sub(/\r$/, "")
+          if ($1 == t || $2 == t) { if ($4 + 0 > 1) lasting++; else spots++ } }
+        END { print spots + 0, lasting + 0 }' "$markers")
+      read -r spots lasting <<<"$counts"
+      if [ "$spots" -eq 0 ] && [ "$lasting" -eq 0 ]; then
+        echo "The recording $recording has no event $trigger (neither spot events nor events with a duration): there is nothing to average." >&2
+        exit 1
+      fi
+      if [ "$lasting" -gt 0 ]; then
+        awk -F, -v OFS=, -v t="$trigger" '
+          /^Mk[0-9]+=/ { cr = sub(/\r$/, ""); type = $1; sub(/^Mk[0-9]+=/, "", type)
+            if ((type == t || $2 == t) && $4 + 0 > 1) $4 = 1
+            if (cr) $0 = $0 "\r" }
+          { print }' "$markers" >"$markers.new" && mv "$markers.new" "$markers"
+        echo "$lasting of the $((spots + lasting)) events $trigger have a duration: they are averaged from their onsets, as the spot events are."
+      fi
+    fi
+    ;;
+esac
 mkdir -p screenshots
 shot="${QEX_SHOT:-$(pwd)/screenshots/AverageViewer.png}"
 rm -f "$shot"

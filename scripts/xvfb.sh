@@ -7,7 +7,9 @@
 # suite or of anything else on the machine, never take each other's number. QEX_XVFB_SERVER, when
 # set, names the number instead. The server does not reset when its last client leaves (-noreset):
 # the check that it answers is such a client, and a program that connected during the reset would
-# find no display.
+# find no display. The command's programs draw on that server whatever platform the caller's
+# environment names (QT_QPA_PLATFORM=offscreen, as headless CI set-ups have it, would draw into
+# memory and show no window to wait for).
 in_xvfb() {
   local dir xpid display status=0 start=$SECONDS
   dir=$(mktemp -d)
@@ -36,7 +38,7 @@ in_xvfb() {
     sleep 0.1
   done
   display=$(cat "$dir/display")
-  DISPLAY=":$display" "$@" || status=$?
+  DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$@" || status=$?
   kill "$xpid" 2>/dev/null || true
   wait "$xpid" 2>/dev/null || true
   rm -rf "$dir"

@@ -24,7 +24,7 @@ program_gone() {
 # correct warning never stalls a script. WHAT names the window in the message of a failed wait
 # ("the Average Manager"); without it the failure is silent.
 wait_for() {
-  local regex=$1 seconds=$2 pid=${3:-} what=${4:-} what_after= id start=$SECONDS
+  local regex=$1 seconds=$2 pid=${3:-} what=${4:-} id start=$SECONDS
   while :; do
     id=$(xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -1 || true)
     if [ -n "$id" ]; then
@@ -36,15 +36,21 @@ wait_for() {
       return 1
     fi
     [ -z "$pid" ] || answer_boxes "$pid" "$regex" || true
-    # After an error box (a file refused) what was awaited rarely comes: two more minutes, not
-    # the whole deadline meant for a slow machine.
-    if [ -n "${QEX_BOX_ERROR:-}" ] && [ "$seconds" -gt $((SECONDS - start + 120)) ]; then
-      seconds=$((SECONDS - start + 120))
+    # An error box is the program refusing what it was asked (a file it cannot read): once the
+    # program has taken the answer and come to rest, what was awaited is there or never comes.
+    if [ -n "${QEX_BOX_ERROR:-}" ]; then
       QEX_BOX_ERROR=
-      what_after=" after the box \"Error\""
+      wait_idle "$pid" 60 "the program after the box \"Error\"" || true
+      id=$(xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -1 || true)
+      if [ -n "$id" ]; then
+        echo "$id"
+        return 0
+      fi
+      [ -z "$what" ] || echo "The program refused it with the box \"Error\" (after $((SECONDS - start)) s): $what (a window titled /$regex/) did not show." >&2
+      return 1
     fi
     if [ $((SECONDS - start)) -ge "$seconds" ]; then
-      [ -z "$what" ] || echo "Waited $seconds s for $what (a window titled /$regex/)${what_after:-}; it did not show." >&2
+      [ -z "$what" ] || echo "Waited $seconds s for $what (a window titled /$regex/); it did not show." >&2
       return 1
     fi
     sleep 0.3

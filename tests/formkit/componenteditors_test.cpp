@@ -334,14 +334,39 @@ TEST(ComponentEditors, EditTakesOnlyItsKind) {
   }
 }
 
-TEST(ComponentEditors, Screenshots) {
+// The two pages of each editor as they first show: every component listed and switched on, and
+// the chosen component's map coloured high on the side of its larger weight (A at the left, C at
+// the right).
+TEST(ComponentEditors, PicturesListTheComponentsAndMapTheChosenOne) {
   for (std::string kind : {"CSP", "ICA"}) {
+    SCOPED_TRACE(kind);
     Decomposition d(kind);
     auto form = d.Form();
     form->show();
     form->lvSourceMap->topLevelItem(0)->setSelected(true);
     formkittest::SaveScreenshot(*form, kind + "EditorWeights");
+    ASSERT_EQ(form->lvComponents->topLevelItemCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+      QTreeWidgetItem* item = form->lvComponents->topLevelItem(i);
+      EXPECT_EQ(item->text(0).toStdString(), kind + ":" + std::to_string(i + 1));
+      EXPECT_EQ(item->checkState(0), Qt::Checked);
+      EXPECT_TRUE(form->lvComponents->viewport()->rect().contains(form->lvComponents->visualItemRect(item)));
+    }
+
     form->PageControl1->setCurrentIndex(1);
+    const QImage page = form->grab().toImage();
     formkittest::SaveScreenshot(*form, kind + "EditorSourceMode");
+    const QRect map(form->pbMap->mapTo(form.get(), QPoint()), form->pbMap->size());
+    ASSERT_TRUE(form->rect().contains(map));
+    EXPECT_GT(formkittest::CountPixels(page, map, [](QColor const& c) { return c.saturation() > 120; }),
+              map.width() * map.height() / 4);
+    const std::vector<double> w = d.filter->GetWeightsForComponent(d.filter->GetComponents()[0]);
+    ASSERT_EQ(w.size(), 4u);
+    ASSERT_NE(w[0], w[2]);
+    // The rainbow runs from red (low) to blue (high).
+    const int y = map.center().y();
+    const int left = page.pixelColor(map.left() + map.width() * 3 / 10, y).hue();
+    const int right = page.pixelColor(map.left() + map.width() * 7 / 10, y).hue();
+    EXPECT_EQ(left > right, w[0] > w[2]) << "hues " << left << " and " << right << " for " << w[0] << ", " << w[2];
   }
 }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -203,7 +204,9 @@ TEST(CspFilterMaps, SmallerMatricesLeaveTheirCellsEmpty) {
   }
 }
 
-TEST(CspFilterMaps, Screenshot) {
+// The maps page as a user sets it (map size 100, electrodes shown): every cell of both rows holds
+// a coloured head with its electrodes; the inverse's page shows every number whole.
+TEST(CspFilterMaps, PicturesShowEveryMapAndWholeNumbers) {
   Sensors s(8);
   const EasyMat<double> a = MakeA();
   TCSPFiltersMapForm form(nullptr, nullptr, a, a, s.list, {{0, 0.5}, {1, 0.25}, {4, 0.912345}}, 2);
@@ -211,7 +214,32 @@ TEST(CspFilterMaps, Screenshot) {
   form.CBShowElectrodes->click();
   form.resize(1146, 513);
   form.show();
+  const QImage maps = form.grab().toImage();
   formkittest::SaveScreenshot(form, "CSPFiltersMaps");
+  ASSERT_EQ(form.dg->rowCount(), 2);
+  ASSERT_EQ(form.dg->columnCount(), 8);
+  auto coloured = [](QColor const& c) { return c.saturation() > 120 && c.value() > 120; };
+  auto black = [](QColor const& c) { return c.value() < 60; };
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 8; ++col) {
+      const QRect cell(form.dg->viewport()->mapTo(&form, QPoint(form.dg->columnViewportPosition(col),
+                                                                form.dg->rowViewportPosition(row))),
+                       QSize(form.dg->columnWidth(col), form.dg->rowHeight(row)));
+      ASSERT_EQ(cell.width(), 100);
+      EXPECT_TRUE(form.rect().contains(cell)) << row << "," << col;
+      // A head of 100 pixels is mostly colour; the electrodes are dots of black among it.
+      EXPECT_GT(formkittest::CountPixels(maps, cell, coloured), 3000) << row << "," << col;
+      EXPECT_GT(formkittest::CountPixels(maps, cell.adjusted(15, 15, -15, -15), black), 8) << row << "," << col;
+    }
+
   form.PageControl1->setCurrentIndex(2);
   formkittest::SaveScreenshot(form, "CSPFiltersMatrixA");
+  const QFontMetrics metrics(form.sg_a->font());
+  for (int row = 1; row < form.sg_a->rowCount(); ++row)
+    for (int col = 1; col < form.sg_a->columnCount(); ++col) {
+      const QString text = formkit::GridCell(form.sg_a, col, row);
+      EXPECT_LE(metrics.horizontalAdvance(text), form.sg_a->columnWidth(col)) << text.toStdString();
+    }
+  EXPECT_EQ(formkit::GridCell(form.sg_a, 3, 5), "-50.000");
+  EXPECT_EQ(formkit::GridCell(form.sg_a, 6, 6), "90.000");
 }

@@ -2,7 +2,9 @@
 // Shared pieces of the dialog-library tests: a platform object with settings
 // in memory and a chosen decimal mark, a trace with a few sensors of several
 // kinds, and a sink that records the message boxes shown.
+#include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 #include <filesystem>
 #include <list>
@@ -71,6 +73,16 @@ struct SmallTrace {
   SensorType* eog;
   SensorType* trigger;
 };
+
+// How many pixels of the image's rectangle pass the test.
+template <typename Test>
+int CountPixels(QImage const& image, QRect const& rect, Test test) {
+  int n = 0;
+  const QRect inside = rect & image.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) n += test(image.pixelColor(x, y)) ? 1 : 0;
+  return n;
+}
 
 // Saves what the widget shows as a PNG in the build's screenshot folder.
 inline std::string SaveScreenshot(QWidget& widget, std::string const& name) {

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
+#include <map>
 
 #include "formkit_fixture.h"
 #include "support/test_support.h"
@@ -150,15 +153,52 @@ TEST(RejectOnChannels, SelectionComesBackOnOkOnly) {
   EXPECT_TRUE(empty.empty());
 }
 
-TEST(SensorDialogs, Screenshots) {
+// The pictures of the two dialogs as they first show: every sensor's row whole in the grid with
+// its name and values drawn, the buttons on the form; the chosen channels highlighted, the others
+// not.
+TEST(SensorDialogs, FirstShowDrawsEveryRowAndTheChoice) {
   Adjuster a;
   TOWLAdjustSensorsForm gains(nullptr, &a.proc, &a.t.trace);
   gains.show();
+  const QImage grid = gains.grab().toImage();
   formkittest::SaveScreenshot(gains, "AdjustSensorsGainOffset");
+  const int rows = static_cast<int>(a.proc.GetNumSignals());
+  ASSERT_EQ(gains.Grid()->GetRowCount(), rows + 1);
+  auto dark = [](QColor const& c) { return c.lightness() < 110; };
+  for (int row = 0; row <= rows; ++row)
+    for (int col = 0; col < 3; ++col) {
+      const QRect cell = gains.Grid()->CellRect(row, col);
+      ASSERT_FALSE(cell.isEmpty()) << row << "," << col;
+      const QRect shown(gains.Grid()->mapTo(&gains, cell.topLeft()), cell.size());
+      EXPECT_TRUE(gains.Grid()->rect().contains(cell)) << "row " << row << " cut, column " << col;
+      EXPECT_GT(formkittest::CountPixels(grid, shown.adjusted(2, 2, -2, -2), dark), 5)
+          << "row " << row << ", column " << col << ": no text drawn";
+    }
+  EXPECT_EQ(a.Cell(gains, rows, 0), "Trig");
+  for (int id : {TOWLAdjustSensorsForm::kOkId, TOWLAdjustSensorsForm::kCancelId}) {
+    auto* button = gains.findChild<QPushButton*>(QString::number(id));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(gains.rect().contains(QRect(button->mapTo(&gains, QPoint()), button->size())));
+  }
+
   std::map<SensorType const*, bool> chosen;
   for (SensorType const* s : a.t.eeg) chosen[s] = s != a.t.eeg[1];
   chosen[a.t.eog] = false;
   TRejChnForm channels(nullptr, &chosen);
   channels.show();
+  const QImage list = channels.grab().toImage();
   formkittest::SaveScreenshot(channels, "RejectOnChannels");
+  ASSERT_EQ(channels.List()->count(), static_cast<int>(chosen.size()));
+  const QColor highlight = channels.List()->palette().color(QPalette::Active, QPalette::Highlight);
+  int row = 0;
+  for (auto const& [sensor, on] : chosen) {
+    QListWidgetItem* item = channels.List()->item(row++);
+    const QRect r = channels.List()->visualItemRect(item);
+    EXPECT_TRUE(channels.List()->viewport()->rect().contains(r)) << sensor->GetName();
+    const QRect shown(channels.List()->viewport()->mapTo(&channels, r.topLeft()), QSize(4, r.height()));
+    const int lit = formkittest::CountPixels(list, shown.adjusted(0, 1, 0, -1), [&](QColor const& c) {
+      return std::abs(c.hue() - highlight.hue()) < 10 && c.saturation() > 100;
+    });
+    EXPECT_EQ(lit > 0, on) << sensor->GetName() << " drawn " << (lit ? "highlighted" : "plain");
+  }
 }

@@ -8,7 +8,10 @@
 # workbench warns about it: the scripts must answer the box and go on. With
 # "renamed", its header is copied under another name (NAME_v2.vhdr) that still
 # names the data and marker files it had, as recorders write a second header
-# for one recording: the scripts must follow the header to those files.
+# for one recording: the scripts must follow the header to those files. With "lasting", the
+# trigger's markers are copied as events with a duration (5 samples): the average viewer's script
+# must average them from their onsets, as it does the spots, and so give the picture of the
+# viewer's page.
 # Each script must end well and leave its screenshot; the boxes met are printed.
 set -euo pipefail
 source=$1 build=$2 recording=$3 mode=${4:-}
@@ -32,6 +35,19 @@ case "$mode" in
     eeg="$work/$(sed -n 's/^DataFile=\(.*\)\r\?$/\1/p' "$recording" | tr -d '\r')"
     truncate -s $(($(stat -c %s "$eeg") / 2)) "$eeg"
     recording="$work/$stem.vhdr"
+    ;;
+  lasting)
+    copy_recording "$recording" "$work"
+    marks="$work/$(sed -n 's/^MarkerFile=\(.*\)\r\?$/\1/p' "$recording" | tr -d '\r')"
+    sed -i 's/^\(Mk[0-9]*=[^,]*,S255,[0-9]*\),[01],/\1,5,/' "$marks"
+    grep -q '^Mk[0-9]*=[^,]*,S255,[0-9]*,5,' "$marks" || { echo "No S255 marker to make lasting." >&2; exit 1; }
+    recording="$work/$stem.vhdr"
+    cd "$work"
+    unset DISPLAY WAYLAND_DISPLAY QEX_XVFB_SERVER
+    QEX_SHOT="$work/averages.png" bash "$source/scripts/run-average-viewer.sh" "$build" "$recording" S255
+    bash "$source/scripts/compare-docs-picture.sh" AverageViewer "$work/averages.png"
+    echo "The average viewer's script averaged the events with a duration of $recording."
+    exit 0
     ;;
   renamed)
     mkdir "$work/recording"
