@@ -3,15 +3,19 @@
 // (32 independent sources, half Laplacian and half uniform, under a fixed
 // random mixing, stored as the 32-bit floats the program reads): centring,
 // sphering, one pass over the data in shuffled blocks and the sign of each
-// component. Its peer is MNE's infomax with the same settings (logistic, the
-// same learning rate and block size, one step, bias on) after the same
-// centring and sphering in numpy, on the same data in the same run; the
-// ratios are printed at the end. The block sizes are the component tool's
-// default (20) and MNE's own for this length (floor(sqrt(n / 3)) = 182).
+// component, logistic and extended (the kurtosis of the components estimated
+// every block to start with, as "Extended 1" asks). Its peer,
+// infomax_step_mne.py beside this file, runs MNE's infomax with the same
+// settings (the same learning rate, block size and form, one step, bias on)
+// after the same centring and sphering in numpy, on the same data in the same
+// run; the ratios are printed at the end. The block sizes are the component
+// tool's default (20) and MNE's own for this length (floor(sqrt(n / 3)) =
+// 182).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,24 +67,25 @@ Data const& TheData() {
   return d;
 }
 
-infomax::Script StepScript(long block) {
+infomax::Script StepScript(long block, bool extended) {
   infomax::Script s;
   s.chans = static_cast<long>(kChannels);
   s.frames = static_cast<long>(kSamples);
   s.lrate = 1e-4;
   s.blocksize = block;
   s.maxsteps = 1;
+  s.extended = extended ? 1 : 0;
   s.verbose = false;
   return s;
 }
 
-void Ours(benchmark::State& state, long block) {
+void Ours(benchmark::State& state, long block, bool extended) {
   Data const& d = TheData();
   if (d.x.empty()) {
     state.SkipWithError("the data file could not be made");
     return;
   }
-  const infomax::Script script = StepScript(block);
+  const infomax::Script script = StepScript(block, extended);
   std::vector<double> x;
   for (auto _ : state) {
     state.PauseTiming();
@@ -95,49 +100,55 @@ void Ours(benchmark::State& state, long block) {
   }
 }
 
-void Mne(benchmark::State& state, long block) {
+void Mne(benchmark::State& state, long block, bool extended) {
   Data const& d = TheData();
-  qexbench::TimePythonPeer(state,
-                           "import time\nimport numpy as np\nimport mne\n"
-                           "x = np.fromfile('" +
-                               d.file + "', dtype=np.float32).reshape(" + std::to_string(kSamples) + ", " +
-                               std::to_string(kChannels) +
-                               ").T.astype(np.float64)\n"
-                               "t = time.perf_counter()\n"
-                               "c = x - x.mean(axis=1, keepdims=True)\n"
-                               "ev, evec = np.linalg.eigh(np.cov(c))\n"
-                               "sphere = 2.0 * (evec @ np.diag(ev ** -0.5) @ evec.T)\n"
-                               "white = sphere @ c\n"
-                               "mne.preprocessing.infomax(white.T, l_rate=1e-4, block=" +
-                               std::to_string(block) +
-                               ", extended=False, max_iter=1,\n"
-                               "                          random_state=0, verbose=False)\n"
-                               "print(time.perf_counter() - t)");
+  const std::string command = "/usr/bin/python3 '" + qexbench::SourceFolderOf(__FILE__) +
+                              "infomax_step_mne.py' '" + d.file + "' " + std::to_string(kSamples) + " " +
+                              std::to_string(kChannels) + " " + std::to_string(block) + " " +
+                              (extended ? "1" : "0");
+  for (auto _ : state) {
+    std::FILE* p = popen(command.c_str(), "r");
+    double seconds = -1.0;
+    if (!p || std::fscanf(p, "%lf", &seconds) != 1) {
+      if (p) pclose(p);
+      state.SkipWithError("the MNE peer did not run");
+      return;
+    }
+    pclose(p);
+    state.SetIterationTime(seconds);
+  }
+}
+
+std::string Name(long block, bool extended) {
+  return std::string("infomax_step/") + (extended ? "extended/" : "") + "block" + std::to_string(block);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const long blocks[] = {20, 182};
-  for (long block : blocks) {
-    const std::string name = "infomax_step/block" + std::to_string(block);
-    benchmark::RegisterBenchmark((name + "/ours").c_str(), Ours, block)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark((name + "/mne").c_str(), Mne, block)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->UseManualTime();
-  }
+  for (bool extended : {false, true})
+    for (long block : blocks) {
+      const std::string name = Name(block, extended);
+      benchmark::RegisterBenchmark((name + "/ours").c_str(), Ours, block, extended)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark((name + "/mne").c_str(), Mne, block, extended)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->UseManualTime();
+    }
   qexbench::RatioReporter reporter;
   const bool ok = qexbench::RunInterleaved(argc, argv, reporter);
-  for (long block : blocks) {
-    const std::string name = "infomax_step/block" + std::to_string(block);
-    reporter.PrintRatio("Infomax, one step of 32 x 100,000 samples in blocks of " + std::to_string(block) +
-                            " (ms), ours against MNE",
-                        name + "/ours", name + "/mne");
-  }
+  for (bool extended : {false, true})
+    for (long block : blocks) {
+      const std::string name = Name(block, extended);
+      reporter.PrintRatio(std::string("Infomax") + (extended ? " extended" : "") +
+                              ", one step of 32 x 100,000 samples in blocks of " + std::to_string(block) +
+                              " (ms), ours against MNE",
+                          name + "/ours", name + "/mne");
+    }
   std::remove(TheData().file.c_str());
   return ok ? 0 : 1;
 }

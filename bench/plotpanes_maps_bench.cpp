@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,8 +94,15 @@ int main(int argc, char** argv) {
   AbstractMap::SetUserCfgFileName("");
   qexbench::RatioReporter reporter;
   if (!qexbench::RunInterleaved(argc, argv, reporter)) return 1;
-  for (const char* size : {"512", "200"})
-    reporter.PrintRatio(std::string("8 x 16 grid against one map, mask ") + size + " (ms)",
-                        std::string("GridOfMaps/") + size, std::string("OneMap/") + size);
+  // The same work on both sides: one map, in a grid (its share of the grid's time) and alone.
+  for (const char* size : {"512", "200"}) {
+    const auto grid = reporter.times.find(std::string("GridOfMaps/") + size);
+    const auto one = reporter.times.find(std::string("OneMap/") + size);
+    if (grid == reporter.times.end() || one == reporter.times.end() || one->second <= 0) continue;
+    const double share = grid->second / (kRows * kCols);
+    std::printf("one map of an 8 x 16 grid (the grid's time / 128) against one map alone, mask %s (ms): ours %.3f, "
+                "peer %.3f, ours / peer = %.2f\n",
+                size, share, one->second, share / one->second);
+  }
   return 0;
 }

@@ -126,7 +126,11 @@ def main():
     peers = peer_times()
     names = ("weights/64", "weights/128", "weights/256", "frame2d/64", "frame2d/64/no_iso_lines", "frame3d/64")
     for name in names:
-        print_ratio(name, ours.get(name), peers.get(name.replace("/no_iso_lines", "")), "scipy")
+        # The frame a user sees draws 10 iso lines the peer has none of: its line says so.
+        what = name
+        if name == "frame2d/64":
+            what += " with 10 iso lines, against the peer's frame without (more work)"
+        print_ratio(what, ours.get(name), peers.get(name.replace("/no_iso_lines", "")), "scipy")
 
 
 if __name__ == "__main__":

@@ -3,11 +3,43 @@
 # its benchmark program itself, taking turns with it). Each run has a time limit, so that a
 # benchmark that hangs fails the command instead of stopping it; the command fails when any
 # benchmark or peer fails, and names them at the end.
+#   scripts/run-benchmarks.sh [BUILD] [--check]   (--check: only what the benchmarks need, below)
 set -uo pipefail
 build=${1:-build-bench}
+check_only=${2:-}
 limit=${BENCH_TIMEOUT:-1200}
 cd "$(dirname "$0")/.."
 shopt -s nullglob
+# What the benchmarks and their peers read besides the build, checked before the first one runs, so
+# that a clone without it fails at once and names everything missing (not after half an hour of
+# other benchmarks). The shared data folder is the one the tests read (../shared/data beside the
+# clone, or QEX_SHARED_DATA_DIR), as the benchmark build was configured with it.
+missing=()
+data=${QEX_SHARED_DATA_DIR:-$(sed -n 's/^QEX_SHARED_DATA_DIR:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)}
+data=${data:-../shared/data}
+ctf=ctf/testdata_ctf_short_discontinuous.ds/testdata_ctf_short_discontinuous.meg4
+[ -f "$data/$ctf" ] || missing+=("the shared CTF data set $data/$ctf (formats_vendor_bench)")
+if [ ! -x /usr/bin/python3 ]; then
+  missing+=("Debian's /usr/bin/python3 (every numpy, scipy, MNE, neo, scikit-learn and statsmodels peer)")
+else
+  # module, Debian package, who needs it
+  while read -r module package users; do
+    /usr/bin/python3 -c "import $module" 2>/dev/null || missing+=("$package for /usr/bin/python3 ($users)")
+  done <<'NEEDS'
+numpy python3-numpy every *_numpy.py and *_scipy.py peer, trainer_csp_bench, infomax_step_bench
+scipy python3-scipy every *_scipy.py peer, trainer_csp_bench
+mne python3-mne infomax_step_bench, formats_readers_bench, formats_vendor_bench, viewers_loadchn_bench
+neo python3-neo formats_bci2000_events_bench, formats_readers_bench
+sklearn python3-sklearn componentsplitter_fastica_bench
+statsmodels python3-statsmodels vxengine_swlda_bench
+NEEDS
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "make bench: missing, so no benchmark was run:" >&2
+  printf '  %s\n' "${missing[@]}" >&2
+  exit 1
+fi
+[ "$check_only" = --check ] && exit 0
 echo "make bench: every ratio is ours / peer, of the times the same work takes (below 1: ours is faster)."
 echo "Google Benchmark's line \"***WARNING*** Library was built as DEBUG\" is about Debian's build of the"
 echo "benchmark library itself (its package is built so), not about this build, which is optimised."

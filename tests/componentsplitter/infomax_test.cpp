@@ -138,11 +138,11 @@ TEST(InfomaxProgramTest, RecoversKnownSourcesAsMneDoes) {
   o.weightsOut = dir + "/ICA.wts";
   o.sphereOut = dir + "/ICA.sph";
   o.verbose = false;
-  // Three of the sources are sub-Gaussian: the extended form is needed, as MNE uses it.
+  // Three of the sources are sub-Gaussian: the extended form is needed, as MNE uses it. Every
+  // other setting is the form's default (512 steps in blocks of 20), as a user runs it.
   o.extended = "1";
-  o.lrate = "0.003";
-  o.blockSize = "64";
-  o.maxSteps = "100";
+  o.signFileOn = true;
+  o.signFile = dir + "/ICA.sgn";
   qextest::WriteFile(dir + "/my_batch.sc", componentsplitter::BuildInfomaxScript(o));
   const std::string program = std::string(QEX_PROGRAM_DIR) + "/ica32";
   std::string output;
@@ -158,9 +158,13 @@ TEST(InfomaxProgramTest, RecoversKnownSourcesAsMneDoes) {
   const double r = MinBestCorrelation(Apply(M, X));
   EXPECT_GT(r, 0.99);
   EXPECT_GT(r, ref.at("mne_infomax_min_abs_r")[0] - 0.005);
+  // The sine, the square wave and the sawtooth are sub-Gaussian, the Laplacian noise is not.
+  const std::string signs = qextest::ReadFile(o.signFile);
+  EXPECT_EQ(std::count(signs.begin(), signs.end(), '-'), 3) << signs;
 
   // A data file shorter than the script says: the program fails, and says why.
   o.samples = std::to_string(kSamples + 10);
+  o.signFileOn = false;
   qextest::WriteFile(dir + "/bad.sc", componentsplitter::BuildInfomaxScript(o));
   output.clear();
   EXPECT_EQ(componentsplitter::RunInfomaxProgram(program, dir + "/bad.sc", dir, {}, output), -2);

@@ -26,6 +26,12 @@ constexpr double kMaxWeight = 1e8;      // weights beyond this count as blown up
 constexpr double kMinLrate = 1e-12;     // below this a restart is pointless
 constexpr double kRestartFactor = 0.9;  // learning-rate factor after a blow-up
 constexpr double kDegConst = 180.0 / 3.14159265358979323846;
+// Extended: once the signs of the components have come out the same this many
+// estimates in a row, the kurtosis is estimated half as often. The signs
+// settle early in a run; estimating them every block to its end would cost
+// several hundred times the training itself.
+constexpr int kSignCountThreshold = 25;
+constexpr long kSignCountStep = 2;
 
 bool ParseLong(std::string const& text, long& v) {
   double d;
@@ -537,6 +543,9 @@ int Run(Script const& s, std::vector<double>& data, std::vector<double> const* i
     prevStep.assign(n * n, 0.0);
     step = 0;
     long blockno = 0;
+    long interval = extblocks;  // blocks between two kurtosis estimates
+    int unchanged = 0;          // estimates in a row that kept every sign
+    bool estimated = false;
     double change = 0;
     while (step < s.maxsteps) {
       std::iota(order.begin(), order.end(), size_t{0});
@@ -546,15 +555,24 @@ int Run(Script const& s, std::vector<double>& data, std::vector<double> const* i
                          signs.data(), u.data(), y.data(), th.data(), grad.data(), acc.data(), bsum.data(),
                          W.data(), WT.data(), prevStep.data(), bias.data()});
         ++blockno;
-        if (extended && extblocks > 0 && blockno % extblocks == 0) {
+        if (extended && interval > 0 && blockno % interval == 0) {
           // Kurtosis of each component over a stretch of the data picks its sign.
           const size_t m = std::min<size_t>(frames, 6000);
           std::vector<double> moments(2 * n, 0.0);  // m2, then m4
           e.ComponentSums(WT, order.data(), m, true, moments);
+          bool same = estimated;
           for (size_t i = 0; i < n; ++i) {
             const double m2 = moments[i] / static_cast<double>(m),
                          m4 = moments[n + i] / static_cast<double>(m);
-            signs[i] = m2 > 0 && m4 / (m2 * m2) - 3.0 < 0 ? -1.0 : 1.0;
+            const double sign = m2 > 0 && m4 / (m2 * m2) - 3.0 < 0 ? -1.0 : 1.0;
+            same = same && sign == signs[i];
+            signs[i] = sign;
+          }
+          estimated = true;
+          unchanged = same ? unchanged + 1 : 0;
+          if (unchanged >= kSignCountThreshold) {
+            interval *= kSignCountStep;
+            unchanged = 0;
           }
         }
         const double big = *std::max_element(W.begin(), W.end(),

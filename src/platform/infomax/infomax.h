@@ -21,7 +21,9 @@ struct Script {
   std::string spherefile;
   bool sphering = true;
   bool bias = true;
-  long extended = 0;  // 0 off; N > 0 kurtosis estimated every N blocks; N < 0 -N fixed sub-Gaussian
+  // 0 off; N > 0 the kurtosis estimated every N blocks, then half as often each time the signs of the
+  // components held for 25 estimates in a row; N < 0 -N fixed sub-Gaussian
+  long extended = 0;
   long pca = 0;       // 0: all components
   std::string weightsinfile;
   double lrate = 0;    // 0: the default for the channel count
