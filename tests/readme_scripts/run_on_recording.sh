@@ -62,7 +62,18 @@ cd "$work"
 unset DISPLAY WAYLAND_DISPLAY QEX_XVFB_SERVER
 QEX_SHOT="$work/traces.png" bash "$source/scripts/run-workbench.sh" "$build" "$recording"
 test -s "$work/traces.png"
-QEX_SHOT="$work/averages.png" bash "$source/scripts/run-average-viewer.sh" "$build" "$recording" S255
+# The BrainVision test recording is averaged at S255, as its docs picture shows; a recording
+# without S255 markers (the ANT exports hold only their impedance markers) at the marker it
+# holds most often, so that the script has events to average.
+trigger=S255
+if [ "${recording##*.}" = vhdr ]; then
+  marks="$(dirname "$recording")/$(sed -n 's/^MarkerFile=\(.*\)\r\?$/\1/p' "$recording" | tr -d '\r')"
+  if ! grep -q '^Mk[0-9]*=[^,]*,S255,' "$marks"; then
+    trigger=$(awk -F, '/^Mk[0-9]*=/ && $1 !~ /=New Segment$/ && $2 != "" { n[$2]++ }
+      END { for (t in n) if (n[t] > best) { best = n[t]; name = t } print name }' "$marks")
+  fi
+fi
+QEX_SHOT="$work/averages.png" bash "$source/scripts/run-average-viewer.sh" "$build" "$recording" "${trigger:-S255}"
 test -s "$work/averages.png"
 if [ "$mode" = cut ] && [ ! -d "$work/boxes" ]; then
   echo "The cut recording showed no warning box." >&2
