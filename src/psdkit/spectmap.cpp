@@ -25,7 +25,6 @@
 #include "psdkit/psdkit.h"
 #include "psdkit/spect3ddlg.h"
 #include "psdkit/spectdialogs.h"
-#include "scalpplot/electinfo.h"
 #include "syscore/platformobject.h"
 #include "syscore/progress.h"
 #include "syscore/user.h"

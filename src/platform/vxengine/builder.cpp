@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "syscore/platformobject.h"
+#include "platform/os/fileversion.h"
 
 namespace Vx {
 
@@ -45,7 +45,7 @@ int ClassifierBuilder::ReleaseInstance(ClassifierBase** c) const { return m_rele
 std::string ClassifierBuilder::GetVersionInfo() const {
   // The file version stamped into the plug-in when it was built; a plug-in
   // without one has no version to show.
-  return GetModuleVersionString(GetPath().c_str(), "");
+  return platform::FileVersion(GetPath());
 }
 
 }  // namespace Vx
