@@ -35,6 +35,14 @@ class MeanAndVar {
     m_ssx += ssx;
     m_count += n;
   }
+  // Replaces the sums by the given ones and counts n values more: for loops
+  // that carry many accumulators' sums in vector registers through a run of
+  // Adds and store them back.
+  void TakeSums(double sum, double ssx, unsigned long long n) {
+    m_sum = sum;
+    m_ssx = ssx;
+    m_count += n;
+  }
   // Takes a value out again; nothing happens when the accumulator is empty.
   virtual void Remove(double x);
   virtual unsigned long long Count() const;
