@@ -4,7 +4,9 @@
 // page) and whole, and with edflib (Debian libedf-dev) reading every sample of
 // the same file as physical values, in the same run, page by page and each
 // signal whole (edflib_whole, the peer of the whole load); the ratios are
-// printed.
+// printed. floor_whole is the floor of the whole load: a plain read of the
+// file, then its samples scaled into one float array a channel in fresh
+// memory, on as many threads as the driver's load.
 // Every side opens the file inside the timed loop. The whole load also reports
 // its peak memory (the rise of the resident set's high-water mark, which the
 // loop resets before each load), in MB of 10^6 bytes.
@@ -22,14 +24,21 @@
 #include <benchmark/benchmark.h>
 #include <edflib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/edf/edffileinfo.h"
@@ -247,11 +256,72 @@ void EdflibWhole(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2LL * kChannels * kRate * kSeconds);
 }
 
+// The floor of the whole load: the file read with plain reads into fresh
+// memory, then every 16-bit sample scaled (the header's gain and offset, in
+// double) into one float array a channel in fresh memory, record after
+// record in one plain loop. The driver shares a long load among up to four
+// threads (tracecore's workers); so does the floor, each thread reading and
+// scaling its quarter of the records.
+void FloorWhole(benchmark::State& state) {
+  const std::string header = qexbench::SyntheticEdfHeader(kChannels, kRate, kSeconds);
+  // -3276.8 .. 3276.7 physical over -32768 .. 32767 digital.
+  const double gain = (3276.7 - -3276.8) / (32767.0 - -32768.0), offset = -3276.8 - gain * -32768.0;
+  const size_t samples = static_cast<size_t>(kRate) * kSeconds;
+  const size_t recordBytes = 2 * static_cast<size_t>(kRate) * kChannels;
+  const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  for (auto _ : state) {
+    const int fd = open(File().c_str(), O_RDONLY);
+    if (fd < 0) {
+      state.SkipWithError("the EDF file cannot be opened");
+      return;
+    }
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[recordBytes * kSeconds]);
+    std::vector<std::unique_ptr<float[]>> channels;
+    for (int c = 0; c < kChannels; ++c) channels.emplace_back(new float[samples]);
+    std::atomic<bool> short_{false};
+    auto part = [&](unsigned w) {
+      const size_t first = kSeconds * w / threads, last = kSeconds * (w + 1) / threads;
+      unsigned char* at = bytes.get() + first * recordBytes;
+      const size_t want = (last - first) * recordBytes;
+      size_t done = 0;
+      while (done < want) {
+        const auto from = static_cast<off_t>(header.size() + first * recordBytes + done);
+        const ssize_t r = pread(fd, at + done, want - done, from);
+        if (r <= 0) break;
+        done += static_cast<size_t>(r);
+      }
+      if (done < want) short_ = true;
+      unsigned char const* record = at;
+      for (size_t r = first; r < last; ++r)
+        for (int c = 0; c < kChannels; ++c) {
+          float* out = channels[static_cast<size_t>(c)].get() + r * kRate;
+          for (int i = 0; i < kRate; ++i, record += 2) {
+            int16_t v;
+            std::memcpy(&v, record, 2);
+            out[i] = static_cast<float>(v * gain + offset);
+          }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned w = 1; w < threads; ++w) pool.emplace_back(part, w);
+    part(0);
+    for (std::thread& t : pool) t.join();
+    close(fd);
+    if (short_) {
+      state.SkipWithError("the EDF file is short");
+      return;
+    }
+    benchmark::DoNotOptimize(channels[0][0]);
+  }
+  state.SetBytesProcessed(state.iterations() * 2LL * kChannels * kRate * kSeconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("edf/read_1h_64ch/ours_by_page", OursByPage)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/read_1h_64ch/ours_whole", OursWhole)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("edf/read_1h_64ch/floor_whole", FloorWhole)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/read_1h_64ch/edflib", Edflib)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/read_1h_64ch/edflib_whole", EdflibWhole)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("edf/write_1h_64ch/ours_pages_of_seconds", OursWrite)
@@ -270,6 +340,10 @@ int main(int argc, char** argv) {
     reporter.PrintRatio(std::string(ours) + " (ms) against edflib", ours, "edf/read_1h_64ch/edflib");
   reporter.PrintRatio("edf/read_1h_64ch/ours_whole (ms) against edflib's full read of every signal",
                       "edf/read_1h_64ch/ours_whole", "edf/read_1h_64ch/edflib_whole");
+  reporter.PrintRatio(
+      "edf/read_1h_64ch/ours_whole (ms) against its floor (a plain read of the file, then its samples scaled "
+      "into one float array a channel in fresh memory)",
+      "edf/read_1h_64ch/ours_whole", "edf/read_1h_64ch/floor_whole");
   if (auto page = reporter.times.find("edf/page_chebyshev"); page != reporter.times.end())
     std::printf("page with the Chebyshev filter: median %.2f ms a page, worst page %.2f ms\n", page->second,
                 g_worstPage);

@@ -1,7 +1,10 @@
 // links: FreqStore TraceCore qex_synthetic_recording
 // Sensor spectra of a recording by spectral macro: 64 sensors, 1 h at 512 Hz,
 // 2 s windows with 50 % overlap, with the built-in engine and with FFTW, the
-// recording read through the recording object window by window. Then the
+// recording read through the recording object window by window: its reader
+// copies the samples, ready in memory as scipy's are, into the trace's
+// buffers, as a file's reader does, and the trace's default processors run
+// on them (the average reference). Then the
 // per-bin t tests of two results (64 sensors x 512 bins). The peer,
 // freqstore_spectra_scipy.py beside this file, times scipy.signal.welch and
 // scipy.stats.ttest_ind on the same data and prints the ratios.
@@ -11,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +46,19 @@ std::vector<float> const& Base() {
   return base;
 }
 
+// The samples of `seconds`, a row a sensor; kept for the run.
+std::vector<std::vector<float>> const& Stored(unsigned seconds) {
+  static std::map<unsigned, std::vector<std::vector<float>>> rows;
+  std::vector<std::vector<float>>& r = rows[seconds];
+  if (r.empty()) {
+    std::vector<float> const& base = Base();
+    r.assign(kSensors, std::vector<float>(static_cast<size_t>(kRate) * seconds));
+    for (unsigned s = 0; s < kSensors; ++s)
+      for (size_t k = 0; k < r[s].size(); ++k) r[s][k] = base[(k + 37 * s) % kPeriod];
+  }
+  return r;
+}
+
 std::unique_ptr<qextest::SyntheticRecording> Recording(unsigned seconds) {
   qextest::SyntheticSpec spec;
   spec.rate = kRate;
@@ -49,6 +66,7 @@ std::unique_ptr<qextest::SyntheticRecording> Recording(unsigned seconds) {
   spec.sensors = qextest::EEGSensors(kSensors);
   std::vector<float> const* base = &Base();
   spec.value = [base](int s, long long k) { return (*base)[static_cast<size_t>((k + 37 * s) % kPeriod)]; };
+  spec.stored = &Stored(seconds);
   auto rec = std::make_unique<qextest::SyntheticRecording>(spec);
   rec->Open();
   return rec;

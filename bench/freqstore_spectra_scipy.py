@@ -7,9 +7,9 @@ Usage (Debian's python3 with python3-numpy and python3-scipy):
 sensor_spectra: scipy.signal.welch (boxcar, nperseg 1024, noverlap 512, no
 detrend, scaling "spectrum") over 64 sensors x 1 h at 512 Hz, a sensor at a
 time, on the benchmark's data (sample k of sensor s is base[(k + 37 s) mod
-4096], base two sines and the same linear congruential noise); the program
-reads its samples through the recording object, scipy gets them ready in
-memory. Its per-window standard deviations are not asked of scipy.
+4096], base two sines and the same linear congruential noise); both have the
+samples ready in memory, and the program reads them through the recording
+object (its reader copies them into the trace). Its per-window standard deviations are not asked of scipy.
 ttest_64x512: scipy.stats.ttest_ind over 64 x 512 bins of two sides of 50
 windows each (the program's two results hold 50 windows of 2 s each).
 Without the benchmark program only the scipy figures are printed. With it, the

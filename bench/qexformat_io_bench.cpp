@@ -2,7 +2,9 @@
 // Writing and reading a native recording of one hour, 64 sensors at 512 Hz,
 // in each data mode, in pages of 10 s (as the tools write and the viewer
 // reads). The peers move the same bytes with plain fwrite / fread: the limit
-// of the disk and the C library. MB/s counts the bytes of the sample file.
+// of the disk and the C library. A read has a floor too, of the same work
+// done plainly: the same bytes read page by page and turned into one float
+// array a sensor in one plain loop. MB/s counts the bytes of the sample file.
 //
 // Peak memory of a page read: the largest growth of live heap bytes while one
 // page is loaded, for the hour and for a minute of recording; it must not
@@ -16,8 +18,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -109,6 +113,78 @@ void BM_WritePeer(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 
+// One pass of the page loads over the whole recording, in seconds.
+double ReadPages(QexFileInfoType& r) {
+  TraceInfoType* t = r.GetTIT();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (unsigned int p = 0; p < kHour; p += kPage) {
+    t->m_nViewStartSmpl = static_cast<int>(p);
+    t->m_nViewLenSmpl = kPage;
+    r.LoadData();
+  }
+  benchmark::DoNotOptimize(t->m_nLoadedSmpl);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The plain peer: the sample file's bytes read page by page, nothing more.
+double FreadPages(std::string const& path, std::vector<unsigned char>& page) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  while (std::fread(page.data(), 1, page.size(), f) == page.size()) benchmark::DoNotOptimize(page.data());
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::fclose(f);
+  return s;
+}
+
+// A page of stored values (sample after sample, a value a sensor) into one
+// float array a sensor, in one plain loop.
+template <typename T>
+void PlainConvert(unsigned char const* page, std::vector<std::vector<float>>& out) {
+  for (unsigned int j = 0; j < kPage; ++j)
+    for (unsigned int k = 0; k < kSensors; ++k) {
+      T v;
+      std::memcpy(&v, page + (static_cast<size_t>(j) * kSensors + k) * sizeof(T), sizeof v);
+      out[k][j] = static_cast<float>(v);
+    }
+}
+
+// The floor of a page read: the same bytes as the reader's (the samples,
+// after the file's header) read page by page, each page turned into the
+// sensors' floats by PlainConvert.
+double FloorPages(std::string const& path, Data::Mode mode, std::vector<unsigned char>& page,
+                  std::vector<std::vector<float>>& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  const auto header = static_cast<long>(std::filesystem::file_size(path) -
+                                        static_cast<std::uintmax_t>(SampleFileBytes(mode, kHour)));
+  const auto t0 = std::chrono::steady_clock::now();
+  std::fseek(f, header, SEEK_SET);
+  while (std::fread(page.data(), 1, page.size(), f) == page.size()) {
+    switch (mode) {
+      case Data::Int16: PlainConvert<int16_t>(page.data(), out); break;
+      case Data::Int32: PlainConvert<int32_t>(page.data(), out); break;
+      case Data::Uint16: PlainConvert<uint16_t>(page.data(), out); break;
+      case Data::Uint32: PlainConvert<uint32_t>(page.data(), out); break;
+      case Data::Real4: PlainConvert<float>(page.data(), out); break;
+      case Data::Real8: PlainConvert<double>(page.data(), out); break;
+    }
+    benchmark::DoNotOptimize(out[0].data());
+  }
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::fclose(f);
+  return s;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The reader, the floor and the plain peer read the same file from the page
+// cache (as a recording read before is), taking turns, three rounds; the
+// medians are reported. The writer leaves the file out of the cache, so one
+// untimed read comes first.
 void BM_Read(benchmark::State& state) {
   const auto mode = static_cast<Data::Mode>(state.range(0));
   const std::string dir = Dir();
@@ -117,33 +193,29 @@ void BM_Read(benchmark::State& state) {
     PageSource source;
     if (!WriteRecording(dir + "r.qex", mode, kHour, source)) state.SkipWithError("write failed");
   }
-  std::vector<char> peer(static_cast<size_t>(SampleFileBytes(mode, kPage)));
-  double peerSeconds = 0;
+  const std::string bin = dir + "r.bin";
+  std::vector<unsigned char> page(static_cast<size_t>(SampleFileBytes(mode, kPage)));
+  std::vector<std::vector<float>> floats(kSensors, std::vector<float>(kPage));
+  FreadPages(bin, page);
+  std::vector<double> ours, floor, peer;
   for (auto _ : state) {
     QexFileInfoType r;
     r.SetMainFileName(dir + "r.qex");
     r.CreateObjects();
     if (r.FileOpen((dir + "r.qex").c_str(), 0) != 0) state.SkipWithError("open failed");
-    TraceInfoType* t = r.GetTIT();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (unsigned int p = 0; p < kHour; p += kPage) {
-      t->m_nViewStartSmpl = static_cast<int>(p);
-      t->m_nViewLenSmpl = kPage;
-      r.LoadData();
+    ReadPages(r);  // the page buffers made once, as a viewer's are
+    for (int round = 0; round < 3; ++round) {
+      ours.push_back(ReadPages(r));
+      floor.push_back(FloorPages(bin, mode, page, floats));
+      peer.push_back(FreadPages(bin, page));
     }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    benchmark::DoNotOptimize(t->m_nLoadedSmpl);
-    Record(state, std::string("read ") + qexformat::DataModeText(mode), SampleFileBytes(mode, kHour), s);
-
-    // The peer reads the same bytes page by page.
-    std::FILE* f = std::fopen((dir + "r.bin").c_str(), "rb");
-    const auto p0 = std::chrono::steady_clock::now();
-    while (std::fread(peer.data(), 1, peer.size(), f) == peer.size()) benchmark::DoNotOptimize(peer.data());
-    peerSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
-    std::fclose(f);
+    Record(state, std::string("read ") + qexformat::DataModeText(mode), SampleFileBytes(mode, kHour),
+           Median(ours));
   }
+  g_rates[std::string("read floor ") + qexformat::DataModeText(mode)] =
+      SampleFileBytes(mode, kHour) / Median(floor) / 1e6;
   g_rates[std::string("read peer ") + qexformat::DataModeText(mode)] =
-      SampleFileBytes(mode, kHour) / peerSeconds / 1e6;
+      SampleFileBytes(mode, kHour) / Median(peer) / 1e6;
   std::filesystem::remove_all(dir);
 }
 
@@ -203,6 +275,18 @@ int main(int argc, char** argv) {
         std::printf("%s %s (ms a MB): ours %.3f, peer %.3f, ours / peer = %.2f\n", op, mode.c_str(),
                     1e3 / a->second, 1e3 / b->second, b->second / a->second);
     }
+  }
+  // The floor of a read: the bytes read and turned into the sensors' floats.
+  std::printf("\nThe native format's page read against its floor (fread of the page, then its values into "
+              "one float array a sensor in one plain loop), ms a MB:\n");
+  for (int m = 0; m < 6; ++m) {
+    const std::string mode = qexformat::DataModeText(static_cast<unsigned int>(m));
+    auto a = g_rates.find("read " + mode);
+    auto b = g_rates.find("read floor " + mode);
+    if (a != g_rates.end() && b != g_rates.end())
+      std::printf("read %s against fread + plain float conversion (ms a MB): ours %.3f, floor %.3f, "
+                  "ours / floor = %.2f\n",
+                  mode.c_str(), 1e3 / a->second, 1e3 / b->second, b->second / a->second);
   }
   return 0;
 }

@@ -111,11 +111,14 @@ class MemoryRecording : public EEGFileInfoType {
     TraceInfoType* trace = FileInfo::GetTIT();
     const auto begin = static_cast<size_t>(trace->m_nViewStartSmpl);
     const unsigned int length = trace->m_nViewLenSmpl;
-    AllocMemory(length);
+    // Every sample of the window is written below, as a file's reader writes
+    // them: the buffers need no clearing first.
+    trace->AllocMemoryForOverwrite(length);
     const size_t count = begin < kLength ? std::min<size_t>(length, kLength - begin) : 0;
     for (size_t s = 0; s < kSensors; ++s) {
       std::valarray<float>& x = m_sensors[s]->Signal();
       if (count) std::copy(m_data.x[s].begin() + begin, m_data.x[s].begin() + begin + count, &x[0]);
+      if (length > count) std::fill(&x[0] + count, &x[0] + length, 0.0f);
     }
     trace->m_nLoadedSmpl = length;
     return 0;

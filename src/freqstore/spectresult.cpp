@@ -321,6 +321,27 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
     if (engine) engine->RealFFT(&row, &spectrum, 1, N);
   };
 
+  // A sensor's windows of one step are summed apart, in rows the loop over
+  // the bins runs through in vectors, and go to the step's spectrum when the
+  // step changes and at the end.
+  std::vector<SpectrumSums> sums(m_sensors.size());
+  for (SpectrumSums& sum : sums) sum.Reset(N / 2);
+  unsigned long long sumsStep = windows.empty() ? 0 : windows.front().step;
+  auto flushSums = [&] {
+    if (sums.empty() || sums.front().Windows() == 0) return;
+    auto& cartoonSens = m_cartoonSens[sumsStep];
+    size_t r = 0;
+    for (SensorType const* s : m_sensors) {
+      SpectrumSens& c = cartoonSens[s];
+      if (!c.GetSensor()) {
+        c.SetSensor(*s);
+        c.ReSize(N / 2);
+      }
+      c.Append(sums[r]);
+      sums[r++].Reset(N / 2);
+    }
+  };
+
   for (Window const& w : windows) {
     if (blockStart < 0 || w.start < blockStart || static_cast<long long>(w.start + D) > blockStart + static_cast<long long>(tit->m_nLoadedSmpl)) {
       tit->m_nViewStartSmpl = static_cast<int>(w.start);
@@ -342,17 +363,13 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
       for (SensorType const* s : m_sensors) fill(&s->Signal(), rows.data() + N * r++);
       engine->RealFFT(rowPtrs.data(), spectra.data(), spectra.size(), N);
     }
-    auto& cartoonSens = m_cartoonSens[w.step];
     // Windows accumulate into the spectra of their step only; the averaged
     // spectra are the sums of the steps' (below).
-    for (SensorType const* s : m_sensors) {
-      SpectrumSens& c = cartoonSens[s];
-      if (!c.GetSensor()) {
-        c.SetSensor(*s);
-        c.ReSize(N / 2);
-      }
-      c.ProcessFFTData(m_fftBuffers[s]);
+    if (sumsStep != w.step) {
+      flushSums();
+      sumsStep = w.step;
     }
+    for (size_t r = 0; r < m_sensors.size(); ++r) sums[r].Add(N ? spectra[r] : nullptr);
     auto& cartoonChn = m_cartoonChn[w.step];
     for (auto it = m_montage.BeginChn(); it != m_montage.EndChn(); ++it) {
       ChnType const* chn = &*it;
@@ -384,6 +401,7 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
                        tit->GetTimeStrFromSmpl(Sample::Real, S, static_cast<unsigned int>(w.start + D),
                                                XTime::dtTimeMs, 0));
   }
+  flushSums();
   // Steps that received no window hold no spectra.
   for (auto it = m_cartoonSens.begin(); it != m_cartoonSens.end();)
     it = steps.count(it->first) ? std::next(it) : m_cartoonSens.erase(it);

@@ -1,5 +1,10 @@
 #include "freqstore/spectrum.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -59,6 +64,60 @@ void SpectrumSingle::Append(SpectrumSingle const& other) {
     m_bins[i].m_im += other.m_bins[i].m_im;
   }
   m_count += other.m_count;
+}
+
+void SpectrumSingle::Append(SpectrumSums const& sums) {
+  const unsigned long long n = std::min<unsigned long long>(m_size, sums.Bins());
+  const unsigned long long windows = sums.Windows();
+  double const* p = sums.PowerSums();
+  double const* pp = sums.PowerSquares();
+  double const* a = sums.AmplitudeSums();
+  double const* aa = sums.AmplitudeSquares();
+  for (unsigned long long i = 1; i < n; ++i) {
+    m_bins[i].m_power.AddSums(p[i], pp[i], windows);
+    m_bins[i].m_amplitude.AddSums(a[i], aa[i], windows);
+  }
+  m_count += windows;
+}
+
+void SpectrumSums::Reset(unsigned long long bins) {
+  m_bins = bins;
+  m_windows = 0;
+  m_sums.assign(4 * bins, 0.0);
+}
+
+void SpectrumSums::Add(std::complex<double> const* fft) {
+  ++m_windows;
+  const unsigned long long n = m_bins;
+  if (n < 2) return;
+  double const* x = reinterpret_cast<double const*>(fft);
+  double* p = m_sums.data();
+  double* pp = p + n;
+  double* a = p + 2 * n;
+  double* aa = p + 3 * n;
+  unsigned long long i = 1;
+#if defined(__SSE2__)
+  // Two bins a step: the same products, sums and correctly rounded roots as
+  // the scalar loop below.
+  for (; i + 2 <= n; i += 2) {
+    const __m128d u = _mm_loadu_pd(x + 2 * i), v = _mm_loadu_pd(x + 2 * i + 2);
+    const __m128d re = _mm_unpacklo_pd(u, v), im = _mm_unpackhi_pd(u, v);
+    const __m128d power = _mm_add_pd(_mm_mul_pd(re, re), _mm_mul_pd(im, im));
+    const __m128d amplitude = _mm_sqrt_pd(power);
+    _mm_storeu_pd(p + i, _mm_add_pd(_mm_loadu_pd(p + i), power));
+    _mm_storeu_pd(pp + i, _mm_add_pd(_mm_loadu_pd(pp + i), _mm_mul_pd(power, power)));
+    _mm_storeu_pd(a + i, _mm_add_pd(_mm_loadu_pd(a + i), amplitude));
+    _mm_storeu_pd(aa + i, _mm_add_pd(_mm_loadu_pd(aa + i), _mm_mul_pd(amplitude, amplitude)));
+  }
+#endif
+  for (; i < n; ++i) {
+    const double power = x[2 * i] * x[2 * i] + x[2 * i + 1] * x[2 * i + 1];
+    const double amplitude = std::sqrt(power);
+    p[i] += power;
+    pp[i] += power * power;
+    a[i] += amplitude;
+    aa[i] += amplitude * amplitude;
+  }
 }
 
 double SpectrumSingle::GetValue(unsigned long long i) const {

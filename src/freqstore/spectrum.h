@@ -33,6 +33,8 @@ class SpectSample {
   double m_im = 0.0;
 };
 
+class SpectrumSums;
+
 class SpectrumSingle {
  public:
   SpectrumSingle() = default;
@@ -55,6 +57,9 @@ class SpectrumSingle {
   // Adds the other spectrum's accumulated windows (sums, not means) to this
   // one's, bin by bin over the bins both hold.
   void Append(SpectrumSingle const& other);
+  // Adds the windows of the sums, bin by bin over the bins both hold, as
+  // ProcessFFTData of a sensor's spectrum adds them one by one.
+  void Append(SpectrumSums const& sums);
   bool GetSpect(std::vector<double>& out) const;
   bool GetSpectSD(std::vector<double>& out) const;
   double GetMeasure(unsigned int band, SPECT::Meas::Type meas) const { return m_meas[band][meas]; }
@@ -82,6 +87,30 @@ class SpectrumSens : public SpectrumSingle {
 
  private:
   SensorType const* m_sensor = nullptr;
+};
+
+// The power and amplitude sums of a sensor's windows, bin by bin, kept in
+// rows of their own (the power, its squares, the amplitude, its squares) so
+// that adding a window runs in vector instructions; a spectrum takes them
+// over with Append. Bin 0 is never accumulated.
+class SpectrumSums {
+ public:
+  // Empties the sums, for `bins` bins.
+  void Reset(unsigned long long bins);
+  // Adds a window's transform, of at least the bins' count of values (none
+  // needed below two bins).
+  void Add(std::complex<double> const* fft);
+  unsigned long long Bins() const { return m_bins; }
+  unsigned long long Windows() const { return m_windows; }
+  double const* PowerSums() const { return m_sums.data(); }
+  double const* PowerSquares() const { return m_sums.data() + m_bins; }
+  double const* AmplitudeSums() const { return m_sums.data() + 2 * m_bins; }
+  double const* AmplitudeSquares() const { return m_sums.data() + 3 * m_bins; }
+
+ private:
+  std::vector<double> m_sums;
+  unsigned long long m_bins = 0;
+  unsigned long long m_windows = 0;
 };
 
 class SpectrumChn : public SpectrumSingle {

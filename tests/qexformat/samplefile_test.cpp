@@ -308,6 +308,123 @@ TEST(QexSampleFile, LongWindowsOfManySensorsLoadEveryValueInPlace) {
   }
 }
 
+// Stored integers and doubles load as their nearest floats: the extremes of
+// each type, integers a float cannot hold exactly, doubles beyond the float
+// range (infinities of their sign), below it (subnormal, zero), NaN (0) and
+// arbitrary bit patterns, in windows that start on and off a block's edge.
+TEST(QexSampleFile, IntegersAndDoublesLoadAsTheirNearestFloats) {
+  namespace Data = Qex::Format::Data;
+  constexpr int kSensors = 7;
+  constexpr unsigned kRows = 300;
+  const double fmax = std::numeric_limits<float>::max();
+  const std::vector<double> doubles = {fmax,
+                                       -fmax,
+                                       std::nextafter(fmax, 1e300),
+                                       -std::nextafter(fmax, 1e300),
+                                       1e300,
+                                       -1e300,
+                                       std::numeric_limits<double>::infinity(),
+                                       std::numeric_limits<double>::quiet_NaN(),
+                                       -std::numeric_limits<double>::quiet_NaN(),
+                                       1e-40,
+                                       -1e-50,
+                                       -0.0,
+                                       16777217.0,
+                                       0.1};
+  auto bitsAt = [](size_t i) {
+    uint64_t x = i * 0x9E3779B97F4A7C15ull + 7;
+    x ^= x >> 29;
+    return x * 0xBF58476D1CE4E5B9ull;
+  };
+  struct Case {
+    Data::Mode mode;
+    size_t width;
+  };
+  for (Case c : {Case{Data::Int16, 2}, Case{Data::Uint16, 2}, Case{Data::Int32, 4}, Case{Data::Uint32, 4},
+                 Case{Data::Real8, 8}}) {
+    SCOPED_TRACE(qexformat::DataModeText(c.mode));
+    const std::string path = MakeTempDir(qexformat::DataModeText(c.mode)) + "/v.qex";
+    NativeSpec spec;
+    spec.rate = 100;
+    spec.seconds = 3;
+    spec.data = c.mode;
+    spec.sensors.clear();
+    for (int k = 0; k < kSensors; ++k) spec.sensors.push_back("S" + std::to_string(k));
+    ASSERT_EQ(WriteNative(path, spec), 0);
+    // The samples written over with values of our own, the header kept.
+    const std::string bin = fs::path(path).replace_extension(".bin").string();
+    std::string bytes = ReadFile(bin);
+    const size_t header = bytes.size() - kRows * kSensors * c.width;
+    std::vector<float> want(kRows * kSensors);
+    for (size_t i = 0; i < want.size(); ++i) {
+      const uint64_t bits = bitsAt(i);
+      const bool special = i % 3 == 0;
+      double v = 0;
+      switch (c.mode) {
+        case Data::Int16: {
+          const int16_t x = special ? (i % 2 ? INT16_MIN : INT16_MAX) : static_cast<int16_t>(bits);
+          std::memcpy(&bytes[header + i * 2], &x, 2);
+          v = x;
+          break;
+        }
+        case Data::Uint16: {
+          const uint16_t x = special ? (i % 2 ? 0 : UINT16_MAX) : static_cast<uint16_t>(bits);
+          std::memcpy(&bytes[header + i * 2], &x, 2);
+          v = x;
+          break;
+        }
+        case Data::Int32: {
+          const int32_t x = special ? (i % 2 ? INT32_MIN : 16777217) : static_cast<int32_t>(bits);
+          std::memcpy(&bytes[header + i * 4], &x, 4);
+          v = x;
+          break;
+        }
+        case Data::Uint32: {
+          const uint32_t x = special ? (i % 2 ? UINT32_MAX : 0x80000081u) : static_cast<uint32_t>(bits);
+          std::memcpy(&bytes[header + i * 4], &x, 4);
+          v = x;
+          break;
+        }
+        default: {
+          double x;
+          if (special)
+            x = doubles[(i / 3) % doubles.size()];
+          else
+            std::memcpy(&x, &bits, 8);
+          std::memcpy(&bytes[header + i * 8], &x, 8);
+          v = x;
+          break;
+        }
+      }
+      if (std::isnan(v))
+        want[i] = 0.0f;
+      else if (std::fabs(v) > fmax)
+        want[i] = std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(v));
+      else
+        want[i] = static_cast<float>(v);
+    }
+    WriteFile(bin, bytes);
+    int result = -1;
+    auto r = OpenNative(path, result);
+    ASSERT_EQ(result, 0);
+    TraceInfoType* t = r->GetTIT();
+    for (unsigned start : {0u, 3u}) {
+      SCOPED_TRACE(start);
+      t->m_nViewStartSmpl = static_cast<int>(start);
+      t->m_nViewLenSmpl = kRows - start;
+      ASSERT_EQ(r->LoadData(), 0);
+      ASSERT_EQ(t->m_nLoadedSmpl, kRows - start);
+      for (int k = 0; k < kSensors; ++k)
+        for (unsigned j = start; j < kRows; ++j) {
+          const float got = SamplesOf(*r, k)[j - start];
+          const float w = want[j * kSensors + static_cast<unsigned>(k)];
+          ASSERT_EQ(std::memcmp(&got, &w, sizeof got), 0) << "sensor " << k << " sample " << j << ": " << got
+                                                           << " for " << w;
+        }
+    }
+  }
+}
+
 // Pages of many sensors go to the file sample by sample, every value as its
 // float bits (NaN and negative zero too), an array shorter than the page
 // completed with zeros, whatever the page length.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -74,6 +75,64 @@ bool Seek(std::FILE* file, unsigned long long pos) {
   return fseeko(file, static_cast<off_t>(pos), SEEK_SET) == 0;
 }
 
+// `count` stored values of type T from p into floats, as the scalar decode
+// makes them (ToFloat of the value; a NaN stays one, RowsToSensors clears
+// it). Only where the stored bytes are the machine's own (little-endian).
+template <typename T>
+void StoredToFloats(unsigned char const* p, size_t count, float* out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, uint16_t>) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 2 * i));
+      __m128i lo, hi;
+      if constexpr (std::is_same_v<T, int16_t>) {
+        // Each value in the upper half of a 32-bit lane, shifted down with its sign.
+        lo = _mm_srai_epi32(_mm_unpacklo_epi16(zero, v), 16);
+        hi = _mm_srai_epi32(_mm_unpackhi_epi16(zero, v), 16);
+      } else {
+        lo = _mm_unpacklo_epi16(v, zero);
+        hi = _mm_unpackhi_epi16(v, zero);
+      }
+      _mm_storeu_ps(out + i, _mm_cvtepi32_ps(lo));
+      _mm_storeu_ps(out + i + 4, _mm_cvtepi32_ps(hi));
+    }
+  } else if constexpr (std::is_same_v<T, int32_t>) {
+    for (; i + 4 <= count; i += 4)
+      _mm_storeu_ps(out + i, _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 4 * i))));
+  } else if constexpr (std::is_same_v<T, uint32_t>) {
+    // hi 65536 + lo: both parts and the product exact in a float, so the one
+    // rounding of the sum is the rounding of the value itself.
+    const __m128i low16 = _mm_set1_epi32(0xffff);
+    const __m128 k65536 = _mm_set1_ps(65536.0f);
+    for (; i + 4 <= count; i += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 4 * i));
+      const __m128 hi = _mm_cvtepi32_ps(_mm_srli_epi32(v, 16));
+      const __m128 lo = _mm_cvtepi32_ps(_mm_and_si128(v, low16));
+      _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(hi, k65536), lo));
+    }
+  } else if constexpr (std::is_same_v<T, double>) {
+    // Beyond the float range is an infinity of the value's sign (ToFloat);
+    // a NaN compares false and stays a NaN.
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d infinity = _mm_set1_pd(std::numeric_limits<double>::infinity());
+    const __m128d max = _mm_set1_pd(static_cast<double>(std::numeric_limits<float>::max()));
+    auto clamp = [&](__m128d v) {
+      const __m128d beyond = _mm_cmpgt_pd(_mm_andnot_pd(sign, v), max);
+      const __m128d inf = _mm_or_pd(_mm_and_pd(v, sign), infinity);
+      return _mm_cvtpd_ps(_mm_or_pd(_mm_and_pd(beyond, inf), _mm_andnot_pd(beyond, v)));
+    };
+    for (; i + 4 <= count; i += 4) {
+      const __m128 a = clamp(_mm_loadu_pd(reinterpret_cast<double const*>(p + 8 * i)));
+      const __m128 b = clamp(_mm_loadu_pd(reinterpret_cast<double const*>(p + 8 * i + 16)));
+      _mm_storeu_ps(out + i, _mm_movelh_ps(a, b));
+    }
+  }
+#endif
+  for (; i < count; ++i) out[i] = qexformat::ToFloat(static_cast<double>(qexformat::LoadLE<T>(p + i * sizeof(T))));
+}
+
 // Sample-major values of the stored type into the sensors' buffers from
 // position `at` on; a NaN becomes 0. The rows are spread a few at a time:
 // each sensor's run of them is then written in one stretch, and the rows
@@ -85,8 +144,20 @@ void DecodeAs(unsigned char const* p, size_t count, std::vector<std::valarray<fl
   if (s == 0 || count == 0) return;
   std::vector<float*> out(s);
   for (size_t k = 0; k < s; ++k) out[k] = &(*signals[k])[0] + at;
-  if constexpr (std::is_same_v<T, float>)
+  if constexpr (std::is_same_v<T, float>) {
     if (qexformat::RowsToSensors(p, count, s, out.data(), 0)) return;
+  } else if constexpr (qexformat::kFloatRowsAsStored) {
+    // A block of rows at a time turned into floats, which then change
+    // places as stored floats do; the block stays in the nearest cache.
+    constexpr size_t kBlockRows = 64;
+    std::vector<float> block(kBlockRows * s);
+    for (size_t j0 = 0; j0 < count; j0 += kBlockRows) {
+      const size_t rows = std::min(kBlockRows, count - j0);
+      StoredToFloats<T>(p + j0 * s * sizeof(T), rows * s, block.data());
+      qexformat::RowsToSensors(reinterpret_cast<unsigned char const*>(block.data()), rows, s, out.data(), j0);
+    }
+    return;
+  }
   const size_t stride = s * sizeof(T);
   auto value = [](unsigned char const* q) {
     float v;

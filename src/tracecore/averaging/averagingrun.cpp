@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/os/random.h"
 #include "syscore/errors.h"
 #include "syscore/progress.h"
@@ -285,10 +289,35 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
     // Each accumulator takes the group's values one after the other, held
     // in registers meanwhile: first the samples every trial of the group
     // holds, then the rest trial by trial.
-    auto add = [&](MeanAndVar* acc, auto const& count, auto const& value) {
+    // `pos` and `neg`: the rows of the group's trials whose values (the
+    // difference of the two for a pair) the accumulators take.
+    auto add = [&](MeanAndVar* acc, auto const& count, auto const& value, float const* const* pos,
+                   float const* const* neg) {
       size_t common = M;
       for (size_t g = 0; g < waiting; ++g) common = std::min(common, count(g));
-      for (size_t k = 0; k < common; ++k) {
+      size_t k = 0;
+#if defined(__SSE2__)
+      // Two samples a step, each sum taking the same values in the same
+      // order as Add would give them.
+      auto two = [](float const* at) {
+        return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(at))));
+      };
+      for (; k + 2 <= common; k += 2) {
+        MeanAndVar& a = acc[k];
+        MeanAndVar& b = acc[k + 1];
+        __m128d sum = _mm_set_pd(b.GetSum(), a.GetSum());
+        __m128d ssx = _mm_set_pd(b.GetSSX(), a.GetSSX());
+        for (size_t g = 0; g < waiting; ++g) {
+          __m128d x = two(pos[g] + k);
+          if (neg) x = _mm_sub_pd(x, two(neg[g] + k));
+          sum = _mm_add_pd(sum, x);
+          ssx = _mm_add_pd(ssx, _mm_mul_pd(x, x));
+        }
+        a.TakeSums(_mm_cvtsd_f64(sum), _mm_cvtsd_f64(ssx), waiting);
+        b.TakeSums(_mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum)), _mm_cvtsd_f64(_mm_unpackhi_pd(ssx, ssx)), waiting);
+      }
+#endif
+      for (; k < common; ++k) {
         MeanAndVar& a = acc[k];
         for (size_t g = 0; g < waiting; ++g) a.Add(value(g, k));
       }
@@ -300,7 +329,7 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
       for (size_t g = 0; g < waiting; ++g) v[g] = grouped.data() + (g * S + s) * M;
       add(
           M ? &(*buffers[s])[0] : nullptr, [&](size_t g) { return groupValid[g * S + s]; },
-          [&](size_t g, size_t k) { return static_cast<double>(v[g][k]); });
+          [&](size_t g, size_t k) { return static_cast<double>(v[g][k]); }, v, nullptr);
     }
     for (Pair const& pair : pairs) {
       for (size_t g = 0; g < waiting; ++g) {
@@ -310,7 +339,7 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
       add(
           M ? &(*pair.buffer)[0] : nullptr,
           [&](size_t g) { return std::min(groupValid[g * S + pair.pos], groupValid[g * S + pair.neg]); },
-          [&](size_t g, size_t k) { return static_cast<double>(v[g][k]) - static_cast<double>(w[g][k]); });
+          [&](size_t g, size_t k) { return static_cast<double>(v[g][k]) - static_cast<double>(w[g][k]); }, v, w);
     }
     waiting = 0;
   };

@@ -28,6 +28,21 @@ class MeanAndVar {
     m_ssx += x * x;
     ++m_count;
   }
+  // Adds n values whose sum and sum of squares are given, as n calls of Add
+  // would (the same sums when this accumulator starts empty).
+  void AddSums(double sum, double ssx, unsigned long long n) {
+    m_sum += sum;
+    m_ssx += ssx;
+    m_count += n;
+  }
+  // Replaces the sums by the given ones and counts n values more: for loops
+  // that carry many accumulators' sums in vector registers through a run of
+  // Adds and store them back.
+  void TakeSums(double sum, double ssx, unsigned long long n) {
+    m_sum = sum;
+    m_ssx = ssx;
+    m_count += n;
+  }
   // Takes a value out again; nothing happens when the accumulator is empty.
   virtual void Remove(double x);
   virtual unsigned long long Count() const;
