@@ -38,6 +38,9 @@ class TypedEntry : public QObject {
   // The form has put a value in force into the box: what was typed is gone.
   void Shown() { m_edited = false; }
   bool Edited() const { return m_edited; }
+  // A refused text stays waiting in the box, to be handed over again (it had
+  // nothing to apply to yet); the form leaves it in the box meanwhile.
+  void KeepWaiting() { m_edited = true; }
   // Hands a typed text over now, its refusal shown at once (a dialog's OK);
   // true when nothing was typed or it applied.
   bool Flush();
