@@ -337,7 +337,7 @@ TEST_F(RefusedValues, FilterSettingsKeepsACutOffTypedWithoutARowAndSaysWhy) {
     EXPECT_TRUE(dlg->isVisible());
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_NE(boxes.boxes[0].text.find("no channel is selected"), std::string::npos) << boxes.boxes[0].text;
-    EXPECT_EQ(dlg->HighCut()->currentText(), "20");
+    EXPECT_EQ(dlg->HighCut()->currentText(), "20.0") << "the typed text, completed";
     // FP1 clicked: the typed text stays, and Return in its box applies it.
     int fp1 = -1;
     for (size_t i = 0; i < dlg->Sensors().size(); ++i)
@@ -349,7 +349,7 @@ TEST_F(RefusedValues, FilterSettingsKeepsACutOffTypedWithoutARowAndSaysWhy) {
     list->scrollToItem(row);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
     QApplication::processEvents();
-    EXPECT_EQ(dlg->HighCut()->currentText(), "20");
+    EXPECT_EQ(dlg->HighCut()->currentText(), "20.0");
     boxes.boxes.clear();
     ASSERT_TRUE(qextest::ClickToFocus(dlg->HighCut()));
     qextest::PressAtFocus(Qt::Key_Return);
