@@ -272,7 +272,8 @@ void TInserterEventCalculatorForm::GiveListsTheRoom() {
     for (int c = 0; c < g->columnCount(); ++c) {
       bool list = false;
       for (int r = 0; r < g->rowCount(); ++r)
-        if (QLayoutItem* it = g->itemAtPosition(r, c); it && qobject_cast<QTreeWidget*>(it->widget())) list = true;
+        if (QLayoutItem* it = g->itemAtPosition(r, c); it && qobject_cast<QTreeWidget*>(it->widget()))
+          list = true;
       g->setColumnStretch(c, list ? 1 : 0);
     }
   }

@@ -351,10 +351,11 @@ bool TFilterDlgClient::CommitTyped(QString const& text, bool lowCut, platform::B
     // Nothing to apply it to yet: the text waits in its box for a selection.
     auto* label = findChild<QLabel*>(QString::number(lowCut ? IDC_LOW_LABEL : IDC_HIGH_LABEL));
     why.caption = "Filter Settings";
-    why.text = ((label ? label->text() : QString()) + ": no channel is selected, so \"" + text.trimmed() +
-                "\" applies to none. Select the channels in the list (or tick their group), then press Return in "
-                "the box, or Cancel.")
-                   .toStdString();
+    why.text =
+        ((label ? label->text() : QString()) + ": no channel is selected, so \"" + text.trimmed() +
+         "\" applies to none. Select the channels in the list (or tick their group), then press Return in "
+         "the box, or Cancel.")
+            .toStdString();
     why.icon = platform::BoxIcon::Warning;
     (lowCut ? m_lowTyped : m_highTyped)->KeepWaiting();
     return false;

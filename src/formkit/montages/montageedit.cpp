@@ -445,9 +445,10 @@ void TMontageForm::BTOKClick() {
     // with the name and the choices made so far.
     platform::BoxRequest box;
     box.caption = Msg("Global", "Warning", "Warning").toStdString();
-    box.text = "The montage \"" + LabelMtg->text().toStdString() +
-               "\" has no channel yet, so it would show no trace. Click a sensor, then the sensor it is measured "
-               "against, or add a whole set with the buttons; or Cancel.";
+    box.text =
+        "The montage \"" + LabelMtg->text().toStdString() +
+        "\" has no channel yet, so it would show no trace. Click a sensor, then the sensor it is measured "
+        "against, or add a whole set with the buttons; or Cancel.";
     box.icon = platform::BoxIcon::Warning;
     MSWindow window(this);
     syscore::ShowBox(box, &window);
