@@ -172,9 +172,21 @@ TEST(MontageForm, OkWritesBackAndMontageEditTellsWhetherItChanged) {
   EXPECT_EQ(changed, 0);
   EXPECT_EQ(montage.GetNumTraces(), 0u);
 
-  montagetest::AnswerNextModal<TMontageForm>([&](TMontageForm* f) { f->BTOK->click(); });
-  EXPECT_EQ(MontageEdit(nullptr, montage, s.list, changed), 32767);
-  EXPECT_EQ(changed, 0);
+  // OK without a channel says why and leaves the editor open.
+  {
+    qextest::BoxRecorder boxes;
+    bool stayed = false;
+    montagetest::AnswerNextModal<TMontageForm>([&](TMontageForm* f) {
+      f->BTOK->click();
+      stayed = f->isVisible();
+      f->Cancel->click();
+    });
+    EXPECT_EQ(MontageEdit(nullptr, montage, s.list, changed), 32767);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("\"Mine\" has no channel yet"), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_EQ(changed, 0);
+  }
 
   montagetest::AnswerNextModal<TMontageForm>([&](TMontageForm* f) {
     f->GetSensorButton(s["Fp1"])->click();

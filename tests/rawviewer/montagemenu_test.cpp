@@ -202,3 +202,42 @@ TEST(MontageMenu, ToolsMenuOpensTheManagerAndANewMontageReachesTheWindow) {
   EXPECT_FALSE(boxes.Saw("could not"));
   wb.client()->CmFileClose();
 }
+
+// New, a name typed, OK without a channel: the editor says why and stays open
+// with the name; Cancel then adds nothing.
+TEST(MontageMenu, ANewMontageWithoutChannelsIsRefusedInWordsAndKeepsItsName) {
+  const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  EEGFileInfoType* recording = window->GetRecording();
+  const long long users = recording->GetMontageList().GetUserMontageCount();
+  QAction* montages = nullptr;
+  for (QAction* a : wb.ToolsMenu()->actions())
+    if (a->text().remove('&') == "Montages...") montages = a;
+  ASSERT_NE(montages, nullptr);
+  bool stayed = false;
+  qextest::AnswerNextModal<TFormMtgSelect>([&](TFormMtgSelect* manager) {
+    qextest::AnswerNextModal<TMontageForm>([&](TMontageForm* editor) {
+      ASSERT_TRUE(qextest::ClickToFocus(editor->LabelMtg));
+      qextest::TypeAtFocus("Mine", Qt::Key_unknown);
+      boxes.boxes.clear();
+      editor->BTOK->click();
+      QApplication::processEvents();
+      stayed = editor->isVisible();
+      EXPECT_EQ(editor->LabelMtg->text(), "Mine");
+      EXPECT_TRUE(boxes.Saw("\"Mine\" has no channel yet")) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+      editor->reject();
+    });
+    manager->BitBtnNew->click();
+    manager->BitBtnCancel->click();
+  });
+  montages->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(stayed) << "the editor closed on OK";
+  EXPECT_EQ(recording->GetMontageList().GetUserMontageCount(), users);
+  wb.client()->CmFileClose();
+}

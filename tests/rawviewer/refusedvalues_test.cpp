@@ -315,6 +315,56 @@ TEST_F(RefusedValues, FilterSettingsTakesCutOffsShownWithTheirUnitAndStaysOpenOn
     if (std::string(s->GetName()) == "FP1") EXPECT_DOUBLE_EQ(filters->GetFilter(s)->GetLoPassFreq(), 22.5);
 }
 
+// A cut-off typed with no row selected applies to none: Filter Settings says
+// so, keeps the text in its box, and applies it once rows are chosen.
+TEST_F(RefusedValues, FilterSettingsKeepsACutOffTypedWithoutARowAndSaysWhy) {
+  ProcFilterSensorsList* filters = window->GetFilterProcessor();
+  ASSERT_NE(filters, nullptr);
+  qextest::InteractiveScope interactive;
+  bool shown = false;
+  FilterSignalBase* filter = nullptr;
+  qextest::AnswerLater<TFilterDlgClient>([&](TFilterDlgClient* dlg) {
+    shown = true;
+    QTreeWidget* list = dlg->List();
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(list->selectedItems().isEmpty());
+    boxes.boxes.clear();
+    ASSERT_TRUE(qextest::ClickToFocus(dlg->HighCut()));
+    qextest::TypeAtFocus("20", Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg->isVisible());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("no channel is selected"), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_EQ(dlg->HighCut()->currentText(), "20.0") << "the typed text, completed";
+    // FP1 clicked: the typed text stays, and Return in its box applies it.
+    int fp1 = -1;
+    for (size_t i = 0; i < dlg->Sensors().size(); ++i)
+      if (std::string(dlg->Sensors()[i]->GetName()) == "FP1") fp1 = static_cast<int>(i);
+    ASSERT_GE(fp1, 0);
+    filter = filters->GetFilter(dlg->Sensors()[fp1]);
+    ASSERT_NE(filter, nullptr);
+    QTreeWidgetItem* row = list->topLevelItem(fp1);
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    QApplication::processEvents();
+    EXPECT_EQ(dlg->HighCut()->currentText(), "20.0");
+    boxes.boxes.clear();
+    ASSERT_TRUE(qextest::ClickToFocus(dlg->HighCut()));
+    qextest::PressAtFocus(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 20);
+    if (dlg->isVisible()) dlg->accept();
+  });
+  QAction* settings = Item(TracceEx::CM_FILTER_SETTINGS);
+  ASSERT_NE(settings, nullptr);
+  settings->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+}
+
 // The spectrum window's side bar, brought forward by its toolbar button: its
 // p-value threshold takes a p-value typed there and refuses anything else.
 TEST_F(RefusedValues, SpectraThresholdTakesAPValueAndRefusesTheRest) {

@@ -91,7 +91,8 @@ QLineEdit* ReadOnly(QString const& widest = "-99999999.999") {
   QStyleOptionFrame frame;
   frame.initFrom(e);
   const QSize text(e->fontMetrics().horizontalAdvance(widest) + 8, e->fontMetrics().height());
-  e->setMinimumWidth(e->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, e).width());
+  // No wider either: the room a page has to spare goes to its lists.
+  e->setFixedWidth(e->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, e).width());
   return e;
 }
 
@@ -115,6 +116,21 @@ void FormRow(QFormLayout* f, char const* label, QWidget* a, QWidget* b = nullptr
   f->addRow(label, line);
 }
 
+// A row of the form: a count of samples beside its read-out. The units stand
+// once above the column they head (HeadUnits), so that a row is no wider
+// than its two boxes.
+void SampleRow(QFormLayout* f, char const* label, QWidget* samples, QWidget* readOut = nullptr) {
+  FormRow(f, label, samples, readOut);
+}
+void HeadUnits(QFormLayout* f, QWidget* samples, QString const& readOut) {
+  auto* line = new QHBoxLayout;
+  auto* left = new QLabel("Samples");
+  left->setMinimumWidth(samples->sizeHint().width());
+  line->addWidget(left);
+  line->addWidget(new QLabel(readOut), 1);
+  f->addRow("", line);
+}
+
 // The shift, decimation and pulse-train controls that the spot and the state
 // pages share; returns the "Shift" radio, checked.
 QRadioButton* MoveControls(QFormLayout* f, QSpinBox*& shiftSamples, QLineEdit*& shiftMS, QRadioButton*& skip,
@@ -127,7 +143,8 @@ QRadioButton* MoveControls(QFormLayout* f, QSpinBox*& shiftSamples, QLineEdit*& 
   shiftSamples = Spin(-kMax, kMax, 0);
   shiftMS = ReadOnly();
   f->addRow(shift);
-  FormRow(f, "Samples", shiftSamples, new QLabel("ms"), shiftMS);
+  HeadUnits(f, shiftSamples, "ms");
+  SampleRow(f, "Samples", shiftSamples, shiftMS);
   skip = new QRadioButton("Decimate");
   skipOffset = Spin(0, kMax, 0);
   skipStep = Spin(0, kMax, 0);
@@ -143,9 +160,18 @@ QRadioButton* MoveControls(QFormLayout* f, QSpinBox*& shiftSamples, QLineEdit*& 
   stepHz = ReadOnly();
   durationMS = ReadOnly();
   f->addRow(train);
-  FormRow(f, "Offset", trainOffset, new QLabel("Samples  ms"), offsetMS);
-  FormRow(f, "Step", trainStep, new QLabel("Samples  ms"), stepMS, stepHz);
-  FormRow(f, "Duration", trainDuration, new QLabel("Samples  ms"), durationMS);
+  HeadUnits(f, trainOffset, "ms");
+  SampleRow(f, "Offset", trainOffset, offsetMS);
+  SampleRow(f, "Step", trainStep, stepMS);
+  // The step's rate, in hertz, under its length in milliseconds.
+  auto* rate = new QHBoxLayout;
+  auto* room = new QWidget;
+  room->setFixedWidth(trainStep->sizeHint().width());
+  rate->addWidget(room);
+  rate->addWidget(stepHz);
+  rate->addWidget(new QLabel("Hz"));
+  f->addRow("", rate);
+  SampleRow(f, "Duration", trainDuration, durationMS);
   return shift;
 }
 
@@ -225,6 +251,7 @@ void TInserterEventCalculatorForm::BuildPages() {
   BuildSpotAndStatePages();
   BuildOperationPages();
   BuildPlacementPages();
+  GiveListsTheRoom();
   pcSourceMode->setCurrentIndex(pLogic);
   BuildDestinationAndPreview(top);
   WireControls();
@@ -234,6 +261,22 @@ QGridLayout* TInserterEventCalculatorForm::AddSourcePage(char const* caption) {
   auto* w = new QWidget;
   pcSourceMode->addTab(w, caption);
   return new QGridLayout(w);
+}
+
+// The pages share the width of the widest; what a page has to spare goes to
+// its lists, so that look-alike type names ("StimulusCode_07") and their
+// counts show whole.
+void TInserterEventCalculatorForm::GiveListsTheRoom() {
+  for (int p = 0; p < pcSourceMode->count(); ++p) {
+    auto* g = static_cast<QGridLayout*>(pcSourceMode->widget(p)->layout());
+    for (int c = 0; c < g->columnCount(); ++c) {
+      bool list = false;
+      for (int r = 0; r < g->rowCount(); ++r)
+        if (QLayoutItem* it = g->itemAtPosition(r, c); it && qobject_cast<QTreeWidget*>(it->widget()))
+          list = true;
+      g->setColumnStretch(c, list ? 1 : 0);
+    }
+  }
 }
 
 // Spot -> Spot, Spot -> State, State -> State, States Splitter, State -> Spot.
@@ -273,8 +316,9 @@ void TInserterEventCalculatorForm::BuildSpotAndStatePages() {
     udSp2StDurationSmpl = Spin(0, kMax, 0);
     ebSp2StOffset_ms = ReadOnly();
     ebSp2StDuration_ms = ReadOnly();
-    FormRow(f, "Offset", udSp2StOffsetSmpl, new QLabel("Samples  ms"), ebSp2StOffset_ms);
-    FormRow(f, "Duration", udSp2StDurationSmpl, new QLabel("Samples  ms"), ebSp2StDuration_ms);
+    HeadUnits(f, udSp2StOffsetSmpl, "ms");
+    SampleRow(f, "Offset", udSp2StOffsetSmpl, ebSp2StOffset_ms);
+    SampleRow(f, "Duration", udSp2StDurationSmpl, ebSp2StDuration_ms);
     // Below the two lists, which then share the page's width.
     g->addWidget(op, 2, 0, 1, 2);
   }
@@ -377,8 +421,9 @@ void TInserterEventCalculatorForm::BuildOperationPages() {
     ebSmartPulseMaxRateMS = ReadOnly("9999999.999 / 32768.000");
     FormRow(f, "Skip first", udSmartPulseSkipFirst, new QLabel("Events"));
     FormRow(f, "Skip last", udSmartPulseSkipLast, new QLabel("Events"));
-    FormRow(f, "Min", udSmartPulseMinRate, new QLabel("Samples  ms./Hz"), ebSmartPulseMinRateMS);
-    FormRow(f, "Max", udSmartPulseMaxRate, new QLabel("Samples  ms./Hz"), ebSmartPulseMaxRateMS);
+    HeadUnits(f, udSmartPulseMinRate, "ms. / Hz");
+    SampleRow(f, "Min", udSmartPulseMinRate, ebSmartPulseMinRateMS);
+    SampleRow(f, "Max", udSmartPulseMaxRate, ebSmartPulseMaxRateMS);
     g->addWidget(op, 0, 1);
     auto* box = new QGroupBox("Event Class To Insert");
     rgTrainInsertEvClass = Radios(this, box, {"Spot", "State"}, 0);
@@ -417,8 +462,8 @@ void TInserterEventCalculatorForm::BuildPlacementPages() {
     QGridLayout* g = AddSourcePage("Rel Position");
     lvRelPoslEvent1 = List("Source Event 1", false);
     lvRelPoslEvent2 = List("Source Event 2", false);
-    g->addWidget(lvRelPoslEvent1, 0, 0, 3, 1);
-    g->addWidget(lvRelPoslEvent2, 0, 1, 3, 1);
+    g->addWidget(lvRelPoslEvent1, 0, 0);
+    g->addWidget(lvRelPoslEvent2, 0, 1);
     auto* cls = new QGroupBox("Event Class");
     rgRelPosClassType = Radios(this, cls, {"Spot", "State"}, 0);
     auto* ins = new QGroupBox("Insert Mode");
@@ -427,9 +472,12 @@ void TInserterEventCalculatorForm::BuildPlacementPages() {
     static_cast<QHBoxLayout*>(ins->layout())->setDirection(QBoxLayout::TopToBottom);
     auto* tm = new QGroupBox("Time Mode");
     rgRelPosTimeMode = Radios(this, tm, {"From Begin", "From End"}, 0);
-    g->addWidget(cls, 0, 2);
-    g->addWidget(ins, 1, 2);
-    g->addWidget(tm, 2, 2);
+    // The choices under the two lists, which then share the page's width.
+    auto* classAndTime = new QVBoxLayout;
+    classAndTime->addWidget(cls);
+    classAndTime->addWidget(tm);
+    g->addLayout(classAndTime, 1, 0);
+    g->addWidget(ins, 1, 1);
   }
   // Page 9
   {
@@ -448,7 +496,15 @@ void TInserterEventCalculatorForm::BuildPlacementPages() {
     f->addRow("From Event Count", udCounterEvFrom);
     f->addRow("To Event Count", udCounterEvTo);
     FormRow(f, "Increment every", udCounterEvInc, new QLabel("events"));
-    FormRow(f, "Restart counter every.... (0=never)", udModulus, new QLabel("events"));
+    {
+      // A long label wraps rather than widening the page.
+      auto* restart = new QLabel("Restart counter every.... (0=never)");
+      restart->setWordWrap(true);
+      auto* line = new QHBoxLayout;
+      line->addWidget(udModulus);
+      line->addWidget(new QLabel("events"));
+      f->addRow(restart, line);
+    }
     g->addWidget(box, 1, 1);
   }
   // Page 10
@@ -471,9 +527,11 @@ void TInserterEventCalculatorForm::BuildPlacementPages() {
     BitBtnPatSeqRemove = new QPushButton("Remove");
     BitBtnPatSeqClear = new QPushButton("Clear");
     g->addWidget(BitBtnPatAddToPool, 2, 0);
-    auto* poolBtns = new QHBoxLayout;
-    for (QPushButton* b : {BitBtnPatAddToSeq, BitBtnPatPoolRemove, BitBtnPatClearPool})
-      poolBtns->addWidget(b);
+    // Two rows, so that the pool's column is no wider than its list.
+    auto* poolBtns = new QGridLayout;
+    poolBtns->addWidget(BitBtnPatAddToSeq, 0, 0, 1, 2);
+    poolBtns->addWidget(BitBtnPatPoolRemove, 1, 0);
+    poolBtns->addWidget(BitBtnPatClearPool, 1, 1);
     g->addLayout(poolBtns, 2, 1);
     auto* seqBtns = new QHBoxLayout;
     for (QPushButton* b : {BitBtnPatSeqRemove, BitBtnPatSeqClear}) seqBtns->addWidget(b);

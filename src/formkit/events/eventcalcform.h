@@ -147,6 +147,7 @@ class TInserterEventCalculatorForm : public QDialog {
 
  private:
   void BuildPages();
+  void GiveListsTheRoom();
   QGridLayout* AddSourcePage(char const* caption);
   void BuildSpotAndStatePages();
   void BuildOperationPages();

@@ -344,9 +344,22 @@ bool TFilterDlgClient::TypedCut(QString const& text, bool lowCut, double& hz, pl
 }
 
 bool TFilterDlgClient::CommitTyped(QString const& text, bool lowCut, platform::BoxRequest& why) {
-  if (m_busy || SelectedRows().empty()) return true;
+  if (m_busy) return true;
   double hz = 0.0;
   if (!TypedCut(text, lowCut, hz, why)) return false;
+  if (SelectedRows().empty()) {
+    // Nothing to apply it to yet: the text waits in its box for a selection.
+    auto* label = findChild<QLabel*>(QString::number(lowCut ? IDC_LOW_LABEL : IDC_HIGH_LABEL));
+    why.caption = "Filter Settings";
+    why.text =
+        ((label ? label->text() : QString()) + ": no channel is selected, so \"" + text.trimmed() +
+         "\" applies to none. Select the channels in the list (or tick their group), then press Return in "
+         "the box, or Cancel.")
+            .toStdString();
+    why.icon = platform::BoxIcon::Warning;
+    (lowCut ? m_lowTyped : m_highTyped)->KeepWaiting();
+    return false;
+  }
   for (int row : SelectedRows())
     if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) {
       if (lowCut)
@@ -435,7 +448,9 @@ void TFilterDlgClient::ShowCommonValues() {
                                : Q(Msg("Open"));
   };
   m_busy = true;
-  SetComboText(m_highCut, lowPass.size() == 1 ? value(*lowPass.begin()) : QString("***"));
+  // A typed cut-off that waits for a selection stays in its box.
+  if (!m_highTyped->Edited())
+    SetComboText(m_highCut, lowPass.size() == 1 ? value(*lowPass.begin()) : QString("***"));
   QString low = "***";
   if (highPass.size() == 1) {
     const double f = *highPass.begin();
@@ -444,10 +459,8 @@ void TFilterDlgClient::ShowCommonValues() {
       low = Q(m_platform ? m_platform->FloatToStrLoc(TimeConstant(f), 2)
                          : platform::FormatFixed(TimeConstant(f), 2));
   }
-  SetComboText(m_lowCut, low);
+  if (!m_lowTyped->Edited()) SetComboText(m_lowCut, low);
   SetComboText(m_notch, notch.size() == 1 ? Q(Msg(*notch.begin() ? "ON" : "Off")) : QString("***"));
-  m_lowTyped->Shown();
-  m_highTyped->Shown();
   m_busy = false;
 }
 

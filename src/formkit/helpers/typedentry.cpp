@@ -17,7 +17,13 @@ TypedEntry::TypedEntry(QComboBox* combo, Commit commit)
     : QObject(combo), m_box(combo), m_combo(combo), m_edit(combo->lineEdit()), m_commit(std::move(commit)) {
   combo->installEventFilter(this);
   if (m_edit) connect(m_edit, &QLineEdit::textEdited, this, [this] { m_edited = true; });
-  connect(combo, &QComboBox::activated, this, [this] { m_edited = false; });
+  // Leaving the box picks the item its text completed to: that is the text
+  // itself, which may still be waiting.
+  connect(combo, &QComboBox::activated, this, [this](int index) {
+    if (!m_waiting.isNull() && m_combo->itemText(index) == m_waiting) return;
+    m_edited = false;
+    m_waiting.clear();
+  });
 }
 
 TypedEntry::TypedEntry(QLineEdit* edit, Commit commit)
@@ -28,8 +34,14 @@ TypedEntry::TypedEntry(QLineEdit* edit, Commit commit)
 
 bool TypedEntry::Flush() { return !m_edited || Hand(true); }
 
+void TypedEntry::KeepWaiting() {
+  m_edited = true;
+  m_waiting = m_combo ? m_combo->currentText() : m_edit->text();
+}
+
 bool TypedEntry::Hand(bool showNow) {
   m_edited = false;
+  m_waiting.clear();
   platform::BoxRequest why;
   if (m_commit(m_combo ? m_combo->currentText() : m_edit->text(), why)) return true;
   QWidget* owner = m_box->window();

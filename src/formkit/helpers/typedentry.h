@@ -36,8 +36,14 @@ class TypedEntry : public QObject {
   TypedEntry(QLineEdit* edit, Commit commit);
 
   // The form has put a value in force into the box: what was typed is gone.
-  void Shown() { m_edited = false; }
+  void Shown() {
+    m_edited = false;
+    m_waiting.clear();
+  }
   bool Edited() const { return m_edited; }
+  // A refused text stays waiting in the box, to be handed over again (it had
+  // nothing to apply to yet); the form leaves it in the box meanwhile.
+  void KeepWaiting();
   // Hands a typed text over now, its refusal shown at once (a dialog's OK);
   // true when nothing was typed or it applied.
   bool Flush();
@@ -62,6 +68,7 @@ class TypedEntry : public QObject {
   std::function<bool(QWidget*)> m_keep;
   bool m_edited = false;
   bool m_passReturn = false;
+  QString m_waiting;  // the text kept waiting, or null
 };
 
 }  // namespace formkit

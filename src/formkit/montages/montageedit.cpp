@@ -440,6 +440,19 @@ void TMontageForm::BTOKClick() {
     box.icon = platform::BoxIcon::Warning;
     MSWindow window(this);
     syscore::ShowBox(box, &window);
+  } else if (m_Mtg.GetNumTraces() == 0) {
+    // A montage without channels would show no trace: the editor stays open
+    // with the name and the choices made so far.
+    platform::BoxRequest box;
+    box.caption = Msg("Global", "Warning", "Warning").toStdString();
+    box.text =
+        "The montage \"" + LabelMtg->text().toStdString() +
+        "\" has no channel yet, so it would show no trace. Click a sensor, then the sensor it is measured "
+        "against, or add a whole set with the buttons; or Cancel.";
+    box.icon = platform::BoxIcon::Warning;
+    MSWindow window(this);
+    syscore::ShowBox(box, &window);
+    return;
   } else {
     StoreToMontage();
     *m_pMtg = m_Mtg;
