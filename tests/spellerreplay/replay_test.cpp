@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -212,4 +213,33 @@ TEST(SpellerReplay, SaysWhatTheReportsESCCounts) {
   const double esc = value("PreESC"), lcw = value("PreLCW"), efficiency = value("PreEfficiency");
   ASSERT_GT(lcw, 1.0);  // a code longer than one selection tells the two counts apart
   EXPECT_NEAR(esc * lcw, 1.0 / efficiency, 1e-4 * esc * lcw);
+}
+
+TEST(SpellerReplay, AMatrixOfAnotherSizeThanTheEncoderIsRefusedInWords) {
+  Folder folder;
+  {
+    // A matrix of five logical symbols beside encoders of three.
+    auto e = spellertest::MakeEncoder({"p", "q", "r", "s", "t"}, {"a"});
+    Vx::ConfusionMatrix m;
+    m.SetName("Five");
+    m.SetLSA(e->GetLSA(), false);
+    EasyMat<int> counts(5, 6, 1);
+    for (int r = 0; r < 5; ++r) counts[r][r] = 40;
+    ASSERT_TRUE(m.SetMatrix(counts));
+    ASSERT_TRUE(m.Write((folder.dir + "/five.cm").c_str()));
+  }
+  spellerreplay::TMainForm form(nullptr, folder.dir);
+  form.show();
+  form.SetInputFile(folder.text);
+  for (int i = 0; i < form.lvConfusionMat->topLevelItemCount(); ++i)
+    if (form.lvConfusionMat->topLevelItem(i)->text(0) == "Five") form.lvConfusionMat->topLevelItem(i)->setSelected(true);
+  form.lvEncoders->topLevelItem(0)->setSelected(true);
+  ASSERT_TRUE(form.BitBtnSimulate->isEnabled());
+  qextest::BoxRecorder boxes;
+  form.BitBtnSimulate->click();  // no save dialog follows: the test would wait for it
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  const std::string& text = boxes.boxes[0].text;
+  EXPECT_NE(text.find("E1 (3 logical symbols) with Five (5)"), std::string::npos) << text;
+  EXPECT_NE(text.find("nothing was simulated"), std::string::npos) << text;
+  EXPECT_FALSE(std::filesystem::exists(folder.dir + "/text_five.cm_SIMUL_MULTI.txt"));
 }
