@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -13,6 +14,7 @@
 
 #include "platform/os/msgsink.h"
 #include "speller/encoder_fixture.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "spellerkit/codinggenerator.h"
@@ -236,7 +238,14 @@ TEST(SpellerReplay, AMatrixOfAnotherSizeThanTheEncoderIsRefusedInWords) {
   form.lvEncoders->topLevelItem(0)->setSelected(true);
   ASSERT_TRUE(form.BitBtnSimulate->isEnabled());
   qextest::BoxRecorder boxes;
-  form.BitBtnSimulate->click();  // no save dialog follows: the test would wait for it
+  // No save dialog follows; one that did is closed and told.
+  bool asked = false;
+  qextest::AnswerLater<QFileDialog>([&asked](QFileDialog* d) {
+    asked = true;
+    static_cast<QDialog*>(d)->reject();
+  }, 10, QDeadlineTimer(0));
+  form.BitBtnSimulate->click();
+  EXPECT_FALSE(asked);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   const std::string& text = boxes.boxes[0].text;
   EXPECT_NE(text.find("E1 (3 logical symbols) with Five (5)"), std::string::npos) << text;

@@ -92,7 +92,7 @@ TFormCoding::TFormCoding(QWidget* owner, Vx::TEncoder* encoder) : QDialog(owner)
   }
   auto* side = new QVBoxLayout;
   side->addLayout(figures);
-  side->addWidget(new QLabel(Msg("LSA Occurrencies in encoding"), this));
+  side->addWidget(new QLabel(Msg("LSA Occurrences in encoding"), this));
   side->addWidget(lvLSA, 2);
   side->addWidget(new QLabel(Msg("Undo LSs"), this));
   side->addWidget(lbUndoSymbols, 1);
