@@ -12,7 +12,7 @@ void RecordingMapMenu(QMenu& menu) {
   using widgetextras::NewCommand;
   menu.addAction(NewCommand(&menu, "&View 3D Potential Map", MappaEEG::CmViewMap));
   menu.addSeparator();
-  menu.addAction(NewCommand(&menu, "&Istantaneous Map", MappaEEG::CmInstant));
+  menu.addAction(NewCommand(&menu, "&Instantaneous Map", MappaEEG::CmInstant));
   menu.addAction(NewCommand(&menu, "&Mean Map", MappaEEG::CmMean));
   menu.addSeparator();
   menu.addAction(NewCommand(&menu, "Set Scale &Range...", MappaEEG::CmRange));

@@ -65,6 +65,11 @@ TFormEditAlphabet::TFormEditAlphabet(QWidget* owner, Vx::VxAlphabet* alphabet)
   udNumSymbols->setValue(1);
   top->addWidget(udNumSymbols);
   top->addStretch(1);
+  BtnEqualProb = new QPushButton("Equal Probabilities", this);
+  BtnEqualProb->setObjectName("BtnEqualProb");
+  BtnEqualProb->setAutoDefault(false);
+  BtnEqualProb->setToolTip("Gives every symbol the same probability, 100 % divided by the number of symbols");
+  top->addWidget(BtnEqualProb);
   root->addLayout(top);
 
   sgAlphabet = new QTableWidget(1, 1, this);
@@ -87,6 +92,7 @@ TFormEditAlphabet::TFormEditAlphabet(QWidget* owner, Vx::VxAlphabet* alphabet)
   root->addLayout(buttons);
   connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
   connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
+  connect(BtnEqualProb, &QPushButton::clicked, this, [this] { BtnEqualProbClick(); });
   connect(udNumSymbols, &QSpinBox::valueChanged, this, [this] { ebNumSymbolsChange(); });
   resize(360, 480);
   FormActivate();
@@ -110,6 +116,7 @@ void TFormEditAlphabet::FormActivate() {
                                                  : QStringList{"Symbol"});
   for (int c = 0; c < sgAlphabet->columnCount(); ++c) sgAlphabet->setColumnWidth(c, 140);
   setWindowTitle(semantic ? "Semantic Alphabet Editor" : "Logical Alphabet Editor");
+  BtnEqualProb->setVisible(semantic != nullptr);
   if (!m_alphabet) return;
   std::map<std::string, double> probs;
   double sum = 0;
@@ -131,6 +138,15 @@ void TFormEditAlphabet::FormActivate() {
           new QTableWidgetItem(Q(toolkit::FloatToStrF(p / sum * 100, toolkit::NumberFormat::Fixed, 8, 4))));
     }
   }
+}
+
+void TFormEditAlphabet::BtnEqualProbClick() {
+  if (!IsSemantic()) return;
+  const int n = udNumSymbols->value();
+  // Ten decimals: the shares of any number of symbols then add up to 100 %
+  // within what the alphabet accepts.
+  const QString share = Q(toolkit::FloatToStrF(100.0 / n, toolkit::NumberFormat::Fixed, 15, 10));
+  for (int r = 0; r < n; ++r) speller::SetCell(sgAlphabet, r, 1, share.toStdString());
 }
 
 void TFormEditAlphabet::ebNumSymbolsChange() { sgAlphabet->setRowCount(udNumSymbols->value()); }

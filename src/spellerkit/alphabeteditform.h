@@ -29,6 +29,8 @@ class TFormEditAlphabet : public QDialog {
   void FormActivate();
   // Grid rows follow the number of symbols.
   void ebNumSymbolsChange();
+  // "Equal Probabilities" (semantic alphabets): every row 100 % / number of symbols.
+  void BtnEqualProbClick();
   // Checks every row, asks for the file, rebuilds the alphabet from the grid and
   // writes it. A row that cannot become a symbol, or probabilities the alphabet
   // refuses, are reported and change nothing; false then or when cancelled.
@@ -39,6 +41,7 @@ class TFormEditAlphabet : public QDialog {
   QSpinBox* udNumSymbols = nullptr;
   QTableWidget* sgAlphabet = nullptr;
   QPushButton* BitBtnSave = nullptr;
+  QPushButton* BtnEqualProb = nullptr;
   QPushButton* BitBtnClose = nullptr;
 
  private:

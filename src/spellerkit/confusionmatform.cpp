@@ -23,6 +23,7 @@
 
 #include "platform/vxengine/corrector.h"
 #include "platform/vxengine/metrics.h"
+#include "syscore/filedialogs.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
 #include "toolkit/versionlabel.h"
@@ -521,14 +522,11 @@ void TFormConfusionMat::BitBtn2Click() { QApplication::clipboard()->setText(Q(Co
 
 void TFormConfusionMat::BitBtnSaveClick() {
   if (!m_ecm) return;
-  QFileDialog dialog(this, "Save ECM");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  syscore::SuffixSaveDialog dialog(this, "Save ECM", QString(), "cm");
   dialog.setNameFilters({"Confusion Matrix (*.cm)", "All Files (*)"});
-  dialog.setDefaultSuffix("cm");
-  dialog.setFileMode(QFileDialog::AnyFile);
   dialog.selectFile(Q(m_ecm->GetName()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const std::string path = dialog.selectedFiles().front().toStdString();
+  const std::string path = syscore::WithSuffix(dialog.selectedFiles().front(), "cm").toStdString();
   if (!m_ecm->Write(path.c_str())) {
     toolkit::ShowMessage(this, "Save ECM...", "The matrix could not be written to " + path,
                          platform::BoxIcon::Warning);

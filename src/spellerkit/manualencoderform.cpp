@@ -15,7 +15,7 @@ using speller::Q;
 
 TFormManualEncoder::TFormManualEncoder(QWidget* owner, Vx::TEncoder* encoder)
     : QDialog(owner), m_encoder(encoder) {
-  setWindowTitle("Maual Encoding Generation Form");
+  setWindowTitle("Manual Encoding Generation Form");
   resize(836, 690);
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;

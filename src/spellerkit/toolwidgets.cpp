@@ -21,7 +21,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "syscore/filedialogs.h"
 #include "syscore/filepath.h"
+#include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
 #include "toolkit/versionlabel.h"
 #include "spellerkit/codingtexts.h"
@@ -215,17 +217,38 @@ QLabel* AddCloseBar(QDialog* form, QBoxLayout* layout, QPushButton*& close, cons
 namespace {
 bool Choose(QWidget* owner, const char* caption, const QStringList& filters, bool save, const char* suffix,
             const std::string& proposed, std::string& path) {
-  QFileDialog dialog(owner, caption, QString::fromStdString(QexAppFolder("Rodi").GetFolder()));
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setNameFilters(filters);
-  if (suffix) dialog.setDefaultSuffix(suffix);
-  if (!proposed.empty()) dialog.selectFile(QString::fromStdString(proposed));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  path = dialog.selectedFiles().front().toStdString();
+  const QString folder = QString::fromStdString(QexAppFolder("Rodi").GetFolder());
+  // A saved file always takes its suffix, or the tools that list that suffix never see it again.
+  std::unique_ptr<QFileDialog> dialog =
+      save ? std::make_unique<syscore::SuffixSaveDialog>(owner, caption, folder, suffix ? suffix : "")
+           : std::make_unique<QFileDialog>(owner, caption, folder);
+  if (!save) {
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+  }
+  dialog->setNameFilters(filters);
+  if (!proposed.empty()) dialog->selectFile(QString::fromStdString(proposed));
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+  QString chosen = dialog->selectedFiles().front();
+  if (save && suffix) chosen = syscore::WithSuffix(chosen, suffix);
+  path = chosen.toStdString();
   return true;
 }
 }  // namespace
+
+void WarnUnread(QWidget* owner, const std::string& caption, const std::string& path, const char* what) {
+  toolkit::ShowMessage(owner, caption,
+                       path + " cannot be read as " + what + "; what was loaded before stays.",
+                       platform::BoxIcon::Warning);
+}
+
+std::function<void(const std::string&)> ScanWarner(QWidget* owner, const std::string& folder, const char* what) {
+  return [owner, folder, what = std::string(what)](const std::string& file) {
+    toolkit::ShowMessage(owner, file,
+                         file + " in " + folder + " cannot be read as " + what + " and is not listed.",
+                         platform::BoxIcon::Warning);
+  };
+}
 
 bool ChooseOpenFile(QWidget* owner, const char* caption, const QStringList& filters, std::string& path) {
   return Choose(owner, caption, filters, false, nullptr, std::string(), path);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -96,6 +97,12 @@ inline QPushButton* MakeButton(QWidget* parent, const char* name, const char* ca
 QLineEdit* ReadOnlyBox(QWidget* parent, const char* name, int maxWidth = 0);
 // Adds "Close" (accepting the form) and the version label below the layout.
 QLabel* AddCloseBar(QDialog* form, QBoxLayout* layout, QPushButton*& close, const char* closeName);
+
+// Says that the chosen file cannot be read as `what` ("an encoder") and that
+// what was loaded before stays.
+void WarnUnread(QWidget* owner, const std::string& caption, const std::string& path, const char* what);
+// A folder scan's report of a file it leaves out of its list.
+std::function<void(const std::string&)> ScanWarner(QWidget* owner, const std::string& folder, const char* what);
 
 // One existing file to open; false when cancelled.
 bool ChooseOpenFile(QWidget* owner, const char* caption, const QStringList& filters, std::string& path);

@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QScreen>
@@ -134,3 +137,30 @@ void WatchOnStartUp() { syscore::WatchFileDialogPopups(); }
 
 // Every program that links this library gets the watch with its application.
 Q_COREAPP_STARTUP_FUNCTION(WatchOnStartUp)
+
+namespace syscore {
+
+QString WithSuffix(const QString& path, const QString& suffix) {
+  if (suffix.isEmpty() || path.endsWith("." + suffix, Qt::CaseInsensitive)) return path;
+  return path + "." + suffix;
+}
+
+SuffixSaveDialog::SuffixSaveDialog(QWidget* parent, const QString& caption, const QString& folder,
+                                   const QString& suffix)
+    : QFileDialog(parent, caption, folder) {
+  setOption(QFileDialog::DontUseNativeDialog);
+  setAcceptMode(QFileDialog::AcceptSave);
+  setFileMode(QFileDialog::AnyFile);
+  setDefaultSuffix(suffix);
+}
+
+void SuffixSaveDialog::accept() {
+  auto* box = findChild<QLineEdit*>("fileNameEdit");
+  const QString typed = box ? box->text().trimmed() : QString();
+  // A folder typed to go into stays a folder.
+  if (!typed.isEmpty() && !QFileInfo(QDir(directory()).filePath(typed)).isDir())
+    box->setText(WithSuffix(typed, defaultSuffix()));
+  QFileDialog::accept();
+}
+
+}  // namespace syscore

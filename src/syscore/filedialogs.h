@@ -12,9 +12,26 @@
 // dialog, as it first shows, the size of the recording's open dialog and
 // details columns wide enough for their texts.
 
-class QFileDialog;
+#include <QFileDialog>
+#include <QString>
 
 namespace syscore {
+
+// A save dialog whose file always ends in its default suffix: Qt adds the
+// suffix only to a name without a dot, so a proposed name such as
+// "Errors And Indet.-E10I10" would be saved bare and never listed again by
+// the tools that look for that suffix. The suffix goes on before the dialog
+// checks for a file to replace, so that it asks about the file it writes.
+class SuffixSaveDialog : public QFileDialog {
+ public:
+  SuffixSaveDialog(QWidget* parent, const QString& caption, const QString& folder, const QString& suffix);
+
+ protected:
+  void accept() override;
+};
+
+// The path with ".suffix" after it unless it already ends so (case aside).
+QString WithSuffix(const QString& path, const QString& suffix);
 
 // Installs the watch on the running application (nothing without one, or a
 // second time); called by itself when the application object is made.

@@ -108,7 +108,7 @@ TFormValidate::TFormValidate(QWidget* owner, ValidationParams* params, int senso
   auto* af = new QFormLayout(automatic);
   udNumFolds = Spin(automatic, "udNumFolds", 2, 32767, p.nFolds);
   af->addRow("Number of Folds", udNumFolds);
-  CBFoldRandom = Check(automatic, "Presudo-random symbol selection", "CBFoldRandom", p.bRnd);
+  CBFoldRandom = Check(automatic, "Pseudo-random symbol selection", "CBFoldRandom", p.bRnd);
   af->addRow(CBFoldRandom);
   udIterations = Spin(automatic, "udIterations", 1, 1000, p.nIter);
   af->addRow("Randomizations", udIterations);

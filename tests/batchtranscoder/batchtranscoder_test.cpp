@@ -489,6 +489,11 @@ TEST(BatchTranscoderWindow, ARefusedFileIsNeverNamedInTheCaption) {
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(form.RecordingCount(), 1);
   EXPECT_EQ(form.windowTitle().toStdString(), a);
+
+  // "Clear list..." takes the name away with the file.
+  ButtonOf(&form, "Clear list...")->click();
+  EXPECT_EQ(form.RecordingCount(), 0);
+  EXPECT_EQ(form.windowTitle().toStdString(), "BatchTranscoder");
 }
 
 // What a killed job left beside the inputs goes when the next conversion

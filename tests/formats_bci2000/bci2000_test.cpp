@@ -376,6 +376,15 @@ TEST(Bci2000Reader, RefusedFiles) {
     // Every refusal says why in words.
     EXPECT_FALSE(tracecore::OpenFailure(&bci).empty()) << c.what;
   }
+  // A whole header without a sample is not called shorter than itself.
+  BCI2KFileInfoType headerOnly;
+  EXPECT_EQ(Open(headerOnly, WriteTemp("h.dat", with([](Dat& d) { d.frames.clear(); }))), -60);
+  const std::string why = tracecore::OpenFailure(&headerOnly);
+  EXPECT_NE(why.find("header only"), std::string::npos) << why;
+  EXPECT_EQ(why.find("shorter"), std::string::npos) << why;
+  BCI2KFileInfoType cut;
+  EXPECT_EQ(Open(cut, WriteTemp("c.dat", file.substr(0, file.find("[ Param")))), -60);
+  EXPECT_NE(tracecore::OpenFailure(&cut).find("shorter than the header"), std::string::npos);
   BCI2KFileInfoType missing;
   EXPECT_EQ(Open(missing, qextest::MakeTempDir("none") + "/none.dat"), -10);
 }

@@ -273,6 +273,11 @@ TEST_F(FilesTest, DamagedFilesStopAndSayWhere) {
   EXPECT_EQ(form.EditNumberEvents->text(), "2 / 2");
   EXPECT_EQ(listener.count, 1) << "one notification for the whole import";
   EXPECT_EQ(heard.changed, 1);
+  // One event is one.
+  { std::ofstream(dir + "/one.txt") << "1000 Stim 10\nx30\n"; }
+  EXPECT_EQ(form.ImportFrom(formkit::kImportSampleList, dir + "/one.txt"), -20);
+  EXPECT_EQ(boxes.back(),
+            "The import stopped at line 2: \"x30\" is not a sample number.\n1 event read before it was added.");
   std::filesystem::remove_all(dir);
 }
 

@@ -2,6 +2,7 @@
 // copying and editing, and the notices its viewer hears.
 #include "formkit/events/eventsearchform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "formkit/eventcalc_fixture.h"
@@ -75,6 +77,21 @@ TEST_F(SearchFormTest, ListsTypesAndEventsWithTheirTexts) {
   EXPECT_EQ(f->EditNumberEvents->text(), "0 / 3");
   f->BtnEnableAll->click();
   EXPECT_EQ(f->EditNumberEvents->text(), "2 / 3");
+}
+
+TEST_F(SearchFormTest, ALongAnnotationNameLeavesTheTimesInSight) {
+  XEventType* note = Type("Comment: the subject reported a headache and asked for a pause before the next block");
+  for (int i = 0; i < 60; ++i) Spot(note, 1000 + 250 * i);  // enough rows for a vertical scroll bar
+  auto f = Open();
+  f->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+  QApplication::processEvents();
+  QHeaderView* header = f->lvEvents->horizontalHeader();
+  const int viewport = f->lvEvents->viewport()->width();
+  EXPECT_LE(header->sectionViewportPosition(6) + header->sectionSize(6), viewport)
+      << "name column " << header->sectionSize(1) << " of " << viewport;
+  EXPECT_GE(header->sectionSize(1), header->sectionSizeHint(1));
+  qextest::SaveShot(f.get(), "eventsmanager_long_name");
 }
 
 TEST_F(SearchFormTest, ManyEventsStartUntickedUnlessCurrent) {

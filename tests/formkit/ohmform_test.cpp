@@ -26,7 +26,7 @@ TEST(OhmForm, ShowsOneRowASensorWithTheImpedanceCappedAt100) {
   TGrid* grid = dialog.Grid();
   ASSERT_EQ(grid->GetRowCount(), 5);
   EXPECT_STREQ(grid->GetCellTextPtr(0, 0), "Sensor");
-  EXPECT_STREQ(grid->GetCellTextPtr(0, 1), "Impedence");
+  EXPECT_STREQ(grid->GetCellTextPtr(0, 1), "Impedance");
   std::map<std::string, int> fp1Rows;
   int row = 1;
   for (auto const& [sensor, value] : impedances) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 
 #include "platform/vxengine/alphabet.h"
 #include "support/test_shots.h"
@@ -90,4 +93,40 @@ TEST(GlyphSetMaker, LoadEditsTheFilesAlphabetOrNamesTheFile) {
   EXPECT_TRUE(cells.empty());
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find(chosen), std::string::npos);
+}
+
+TEST(GlyphSetMaker, EqualProbabilitiesInOneStep) {
+  const std::string path = qextest::MakeTempDir() + "/six.abs";
+  TFormAlphabetGen form;
+  bool saved = false;
+  form.SetEditorRunner([&](TFormEditAlphabet& editor) {
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_TRUE(editor.BtnEqualProb->isVisible());
+    // 36 symbols for a 6 x 6 matrix, typed into the count.
+    QTest::mouseClick(editor.udNumSymbols, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "36");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(editor.sgAlphabet->rowCount(), 36);
+    for (int r = 0; r < 36; ++r) editor.sgAlphabet->setItem(r, 0, new QTableWidgetItem(QString("S%1").arg(r)));
+    QTest::mouseClick(editor.BtnEqualProb, Qt::LeftButton);
+    EXPECT_EQ(editor.sgAlphabet->item(35, 1)->text(), "2.7777777778");
+    editor.SetSaveChooser([&](std::string& p) {
+      p = path;
+      return true;
+    });
+    saved = editor.BitBtnSaveClick();
+  });
+  form.BitBtn2->click();
+  ASSERT_TRUE(saved);
+  const auto read = Vx::CreateSemanticAlphabetFromFile(path.c_str());
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->size(), 36u);
+  for (const auto& [text, p] : read->GetSymbolsProb()) EXPECT_NEAR(p, 1.0 / 36, 1e-9) << text;
+
+  // A logical alphabet has no probabilities to share out.
+  form.rgAlphabetType->button(TFormAlphabetGen::Logical)->setChecked(true);
+  form.SetEditorRunner([](TFormEditAlphabet& editor) { EXPECT_FALSE(editor.BtnEqualProb->isVisibleTo(&editor)); });
+  form.BitBtn2->click();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -7,6 +8,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <filesystem>
+#include <set>
 
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -14,6 +18,8 @@
 #include "tools/matrixforge/ecmmanualform.h"
 #include "tools/matrixforge/mainformconfusionmatrix.h"
 #include "spellerkit/ecmgenerators.h"
+#include "spellerkit/folderscan.h"
+#include "spellerkit/toolwidgets.h"
 
 namespace {
 
@@ -214,4 +220,49 @@ TEST_F(MatrixForge, ANewAlphabetTakesThePreviousMatrixFiguresAway) {
   EXPECT_FALSE(three.isEmpty());
   EXPECT_NE(three, five);
   qextest::SaveShot(&form, "matrixforge_new_alphabet");
+
+  // The matrix of zeros a new size leaves is nothing to look at, edit or save.
+  load(AlphabetFile(dir, "Four", 4));
+  EXPECT_FALSE(form.BitBtnSaveConfusionMat->isEnabled());
+  EXPECT_FALSE(form.BitBtnModify->isEnabled());
+  EXPECT_FALSE(form.BtnView->isEnabled());
+  form.BitBtnGenerate->click();
+  EXPECT_TRUE(form.BitBtnSaveConfusionMat->isEnabled());
+  EXPECT_TRUE(form.BitBtnModify->isEnabled());
+  EXPECT_TRUE(form.BtnView->isEnabled());
+}
+
+TEST_F(MatrixForge, ASavedMatrixEndsInItsSuffixWhateverItsNameHolds) {
+  ASSERT_TRUE(form.LoadAlphabet(AlphabetFile(dir, "Five", 5)));
+  form.show();
+  ASSERT_TRUE(form.SelectGenerator(kEqual));
+  form.BitBtnGenerate->click();
+  const std::filesystem::path folder = speller::WorkingFolder();
+
+  // The proposed name holds a dot; the user keeps it.
+  QString offered;
+  qextest::KeepOfferedName(offered);
+  form.BitBtnSaveConfusionMat->click();
+  EXPECT_EQ(offered, "FiveEqual Errors And Indet.-E10I10");
+  EXPECT_TRUE(std::filesystem::exists(folder / "FiveEqual Errors And Indet.-E10I10.cm"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "FiveEqual Errors And Indet.-E10I10"));
+
+  // A name typed with another suffix gets its own as well.
+  qextest::AnswerNextModal<QFileDialog>([](QFileDialog* dialog) {
+    auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(box, nullptr);
+    if (!QTest::qWaitForWindowActive(dialog)) dialog->activateWindow();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "mine.txt");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  form.BitBtnSaveConfusionMat->click();
+  EXPECT_TRUE(std::filesystem::exists(folder / "mine.txt.cm"));
+
+  // The tools that list the folder's matrices see both.
+  std::set<std::string> listed;
+  for (const auto& m : speller::ScanMatrices(folder.string())) listed.insert(m.fileName);
+  EXPECT_TRUE(listed.count("FiveEqual Errors And Indet.-E10I10.cm")) << listed.size();
+  EXPECT_TRUE(listed.count("mine.txt.cm"));
 }

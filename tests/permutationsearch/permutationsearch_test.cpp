@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 
 #include "platform/vxengine/controlinterface.h"
 #include "speller/encoder_fixture.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/permutationsearch/permutationsearchform.h"
@@ -83,22 +85,22 @@ TEST(PermutationSearch, EveryOrderOfAFittingEncoderSortedByCost) {
   EXPECT_FALSE(form.BitBtnEncodingView->isEnabled());
   EXPECT_TRUE(form.BitBtnOptimize->isEnabled());
 
+  // The 24 orders give the code letters to a, b and c in 6 ways, each with the
+  // undo symbol in 4 places: each of the 6 codes is listed once, with its own
+  // rating; the best gives the likeliest x the reliable c.
   ASSERT_TRUE(form.BitBtnOptimizeClick());
-  ASSERT_EQ(form.m_results->rowCount(), 24);
+  ASSERT_EQ(form.m_results->rowCount(), 6);
   std::set<int> indices;
+  std::set<double> ratings;
   double previous = 0;
-  for (int r = 0; r < 24; ++r) {
+  for (int r = 0; r < 6; ++r) {
     indices.insert(form.m_results->At(r).index);
+    ratings.insert(form.m_results->At(r).efficiency);
     const double cost = 1.0 / form.m_results->At(r).efficiency;
     EXPECT_GE(cost, previous);
     previous = cost;
   }
-  EXPECT_EQ(indices.size(), 24u);
-  EXPECT_EQ(*indices.rbegin(), 24);
-  // The orders give the code letters to a, b and c in 6 ways, each with the
-  // undo symbol in 4 places; the best gives the likeliest x the reliable c.
-  std::set<double> ratings;
-  for (int r = 0; r < 24; ++r) ratings.insert(form.m_results->At(r).efficiency);
+  EXPECT_EQ(indices, (std::set<int>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(ratings.size(), 6u);
   auto best = spellertest::MakeEncoder({"a", "b", "c", "d"}, {"x", "y", "z"}, {0.6, 0.3, 0.1});
   best->SetUndo(best->GetLSA()->GetSymbol(3));
@@ -115,4 +117,35 @@ TEST(PermutationSearch, EveryOrderOfAFittingEncoderSortedByCost) {
   ASSERT_TRUE(form.BitBtnOptimizeClick());
   ASSERT_EQ(form.m_results->rowCount(), 1);
   EXPECT_EQ(form.m_results->At(0).index, 1);
+}
+
+TEST(PermutationSearch, UnreadableFilesAreNamedAndLeaveWhatWasLoaded) {
+  Folder folder;
+  qextest::WriteFile(folder.dir + "/broken.enc", "<encoder");
+  qextest::WriteFile(folder.dir + "/broken.cm", "<confusionmatrix/>");
+  const std::string abs = folder.dir + "/broken.abs";
+  qextest::WriteFile(abs, "<alphabet");
+  qextest::BoxRecorder boxes;
+  permutationsearch::TOptimizerMainForm form(nullptr, folder.dir);
+  form.show();  // the first activation lists the folder
+  EXPECT_EQ(form.lvEncoders->topLevelItemCount(), 2);
+  EXPECT_EQ(form.lvConfusionMat->topLevelItemCount(), 1);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  std::string all = boxes.boxes[0].text + "\n" + boxes.boxes[1].text;
+  EXPECT_NE(all.find("broken.enc in " + folder.dir), std::string::npos) << all;
+  EXPECT_NE(all.find("broken.cm in " + folder.dir), std::string::npos) << all;
+
+  auto load = [&form](const std::string& path) {
+    qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
+      qextest::SelectFile(d, path);
+      static_cast<QDialog*>(d)->accept();
+    });
+    form.BtnLoadSSA->click();
+  };
+  load(folder.abs);
+  ASSERT_EQ(form.ebSSASize->text(), "3");
+  load(abs);
+  ASSERT_EQ(boxes.boxes.size(), 3u);
+  EXPECT_NE(boxes.boxes[2].text.find("broken.abs cannot be read"), std::string::npos) << boxes.boxes[2].text;
+  EXPECT_EQ(form.ebSSASize->text(), "3");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -7,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "support/test_shots.h"
@@ -178,4 +180,40 @@ TEST(DecisionRuleDialog, ListsTheRulesAndStartsOnColumns) {
   EXPECT_TRUE(dialog.lbRule->selectedItems().isEmpty());
   EXPECT_EQ(dialog.rgRC->checkedId(), 1);
   EXPECT_FALSE(dialog.CBBinary->isChecked());
+}
+
+TEST_F(RateBench, AThresholdThatIsNoNumberIsRefusedAndReturnStaysInTheBox) {
+  ASSERT_EQ(form.LoadFiles({CmFile(dir, "good", Rows({{90, 5, 5}, {4, 92, 4}})),
+                            CmFile(dir, "chance", Rows({{50, 50, 0}, {49, 51, 0}}))},
+                           TFormMetrics::ReaderCM),
+            0);
+  // Counts the load dialogs a key would open.
+  int loads = 0;
+  form.SetFilesChooser([&loads](std::vector<std::string>&, int&) {
+    ++loads;
+    return false;
+  });
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::mouseClick(form.leThreshold, Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), form.leThreshold);
+  auto type = [](const char* text) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  };
+  qextest::BoxRecorder boxes;
+  type("abc");
+  EXPECT_EQ(loads, 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("\"abc\" is not a number"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_EQ(QApplication::focusWidget(), form.leThreshold);
+  EXPECT_EQ(Icon(form.lvChiSquared, 1), 2);  // the last threshold that was a number still holds
+
+  // A number takes effect without a word, and Return still opens nothing.
+  type("0.9");
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  form.BtnLoadECM->setFocus();
+  EXPECT_EQ(boxes.boxes.size(), 1u);
 }

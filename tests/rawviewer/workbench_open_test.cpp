@@ -115,7 +115,7 @@ TEST(WorkbenchOpen, RecordingOpensWithToolsMenuAndClosesAgain) {
     if (i == 0 && other->GetChildMenu()) {
       QAction* instant = widgetextras::FindCommand(other->GetChildMenu(), MappaEEG::CmInstant);
       ASSERT_NE(instant, nullptr);
-      EXPECT_EQ(instant->text(), "&Istantaneous Map") << "the map's menu texts come from its table";
+      EXPECT_EQ(instant->text(), "&Instantaneous Map") << "the map's menu texts come from its table";
     }
     ASSERT_NE(GW().GetRelativeChild(other), nullptr);
     EXPECT_TRUE(GW().GetRelativeChild(other)->isMinimized());

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <filesystem>
 
 #include "speller/encoder_fixture.h"
 #include "support/test_modal.h"
@@ -115,4 +116,38 @@ TEST(SpellerPad, DecodesATypedSequenceThatHoldsACorrection) {
   EXPECT_EQ(form.ebDecodedSize->text(), "0");
   form.BtnClean->click();
   EXPECT_EQ(form.reEncodedClean->toPlainText(), "0");
+}
+
+TEST(SpellerPad, AnUnreadableFileIsNamedAndTheLoadedOneStays) {
+  Files files;
+  spellerpad::TMainForm form;
+  form.show();
+  auto open = [](QPushButton* button, const std::string& path) {
+    qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
+      qextest::SelectFile(d, path);
+      static_cast<QDialog*>(d)->accept();
+    });
+    button->click();
+  };
+  open(form.BtnLoadEncoder, files.enc);
+  open(form.BtnLoadConfusionMatrix, files.cm);
+  ASSERT_EQ(form.ebLoadConfusionMatrix->text(), "perfect");
+
+  const std::string enc = files.dir + "/broken.enc", cm = files.dir + "/broken.cm";
+  qextest::WriteFile(enc, "<encoder");
+  qextest::WriteFile(cm, "<confusionmatrix/>");
+  struct Case {
+    QPushButton* button;
+    std::string path;
+  } cases[] = {{form.BtnLoadEncoder, enc}, {form.BtnLoadConfusionMatrix, cm}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    qextest::BoxRecorder boxes;
+    open(c.button, c.path);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(std::filesystem::path(c.path).filename().string() + " cannot be read"), std::string::npos) << boxes.boxes[0].text;
+  }
+  EXPECT_EQ(form.ebLoadEncodingFile->text(), "Manual - E ( SA -> LA)");
+  EXPECT_EQ(form.ebLoadConfusionMatrix->text(), "perfect");
+  EXPECT_TRUE(form.BtnEncode->isEnabled());
 }

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/os/msgsink.h"
 #include "speller/encoder_fixture.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "spellerkit/codinggenerator.h"
@@ -212,4 +215,40 @@ TEST(SpellerReplay, SaysWhatTheReportsESCCounts) {
   const double esc = value("PreESC"), lcw = value("PreLCW"), efficiency = value("PreEfficiency");
   ASSERT_GT(lcw, 1.0);  // a code longer than one selection tells the two counts apart
   EXPECT_NEAR(esc * lcw, 1.0 / efficiency, 1e-4 * esc * lcw);
+}
+
+TEST(SpellerReplay, AMatrixOfAnotherSizeThanTheEncoderIsRefusedInWords) {
+  Folder folder;
+  {
+    // A matrix of five logical symbols beside encoders of three.
+    auto e = spellertest::MakeEncoder({"p", "q", "r", "s", "t"}, {"a"});
+    Vx::ConfusionMatrix m;
+    m.SetName("Five");
+    m.SetLSA(e->GetLSA(), false);
+    EasyMat<int> counts(5, 6, 1);
+    for (int r = 0; r < 5; ++r) counts[r][r] = 40;
+    ASSERT_TRUE(m.SetMatrix(counts));
+    ASSERT_TRUE(m.Write((folder.dir + "/five.cm").c_str()));
+  }
+  spellerreplay::TMainForm form(nullptr, folder.dir);
+  form.show();
+  form.SetInputFile(folder.text);
+  for (int i = 0; i < form.lvConfusionMat->topLevelItemCount(); ++i)
+    if (form.lvConfusionMat->topLevelItem(i)->text(0) == "Five") form.lvConfusionMat->topLevelItem(i)->setSelected(true);
+  form.lvEncoders->topLevelItem(0)->setSelected(true);
+  ASSERT_TRUE(form.BitBtnSimulate->isEnabled());
+  qextest::BoxRecorder boxes;
+  // No save dialog follows; one that did is closed and told.
+  bool asked = false;
+  qextest::AnswerLater<QFileDialog>([&asked](QFileDialog* d) {
+    asked = true;
+    static_cast<QDialog*>(d)->reject();
+  }, 10, QDeadlineTimer(0));
+  form.BitBtnSimulate->click();
+  EXPECT_FALSE(asked);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  const std::string& text = boxes.boxes[0].text;
+  EXPECT_NE(text.find("E1 (3 logical symbols) with Five (5)"), std::string::npos) << text;
+  EXPECT_NE(text.find("nothing was simulated"), std::string::npos) << text;
+  EXPECT_FALSE(std::filesystem::exists(folder.dir + "/text_five.cm_SIMUL_MULTI.txt"));
 }

@@ -47,6 +47,7 @@
 #include "tools/transcodewizard/sensorlayout.h"
 #include "tracecore/averaging/trialinfo.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/patient.h"
 #include "tracecore/recording/recording.h"
 #include "tracecore/recording/traceinfo.h"
@@ -335,6 +336,11 @@ TEST(TranscodeWizardWindow, LoadsOffersRatesAndConverts) {
   ASSERT_EQ(back->FileOpen((dir + "/out.qex").c_str(), 0), 0);
   EXPECT_EQ(back->GetTIT()->GetMemDataSR(), 250u);
   EXPECT_EQ(back->GetTIT()->GetNumSamples(Sample::Real, 0), 7900u / 4);
+  // The hidden subject has no name, not the boxes' captions.
+  auto* eeg = dynamic_cast<EEGFileInfoType*>(back);
+  ASSERT_NE(eeg, nullptr);
+  EXPECT_EQ(eeg->GetPatientFirstName(), std::string());
+  EXPECT_EQ(eeg->GetPatientLastName(), std::string());
   back->FileClose();
   DeleteEEGFileInfo(nullptr, &back);
 

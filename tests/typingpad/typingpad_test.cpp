@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include "speller/encoder_fixture.h"
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "spellerkit/codinggenerator.h"
@@ -61,4 +64,29 @@ TEST(TypingPad, TypedSymbolsDriveTheControlLoop) {
   EXPECT_EQ(form.reEncodedDirty->toPlainText(), "xy-");
   EXPECT_EQ(form.MemoSemantic->toPlainText(), "a");
   qextest::SaveShot(&form, "typingpad");
+}
+
+TEST(TypingPad, AnUnreadableEncoderIsNamedAndTheLoadedOneStays) {
+  const std::string dir = qextest::MakeTempDir("typingpad");
+  const std::string good = dir + "/xy.enc", bad = dir + "/broken.enc";
+  auto e = spellertest::MakeEncoder({"x", "y"}, {"a", "b"});
+  ASSERT_TRUE(e->Write(good.c_str()));
+  qextest::WriteFile(bad, "<encoder><alphabet kind=\"logical\"/></encoder>");
+  typingpad::TMainForm form;
+  form.show();
+  auto open = [&form](const std::string& path) {
+    qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
+      qextest::SelectFile(d, path);
+      static_cast<QDialog*>(d)->accept();
+    });
+    form.BtnLoadEncoder->click();
+  };
+  open(good);
+  ASSERT_EQ(form.ebLSA->text(), "LA : [x y ]");
+  qextest::BoxRecorder boxes;
+  open(bad);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("broken.enc cannot be read"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_EQ(form.ebLSA->text(), "LA : [x y ]");
+  EXPECT_TRUE(form.reEncodedDirty->isEnabled());
 }

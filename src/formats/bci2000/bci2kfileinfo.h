@@ -262,6 +262,8 @@ class BCI2KFileInfoType : public qexdrv::MoreInfoRecording<BCI2KMoreFileInfo> {
   int m_HeaderLen = 0;
   // What of the first line failed, by its key and the value found.
   std::string m_FirstLineFault;
+  // The file ends where its header does: whole, but without a sample.
+  bool m_HeaderOnly = false;
   int m_StatevectorLen = 0;
   int m_SourceCh = 0;
   double m_FormatVersion = 1.0;

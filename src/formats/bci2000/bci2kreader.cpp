@@ -396,6 +396,7 @@ int BCI2KFileInfoType::BeforeOpen(char const* path) {
       m_SensInfo.push_back(info);
     }
   }
+  m_HeaderOnly = size >= m_HeaderLen;
   if (size < m_HeaderLen + 2LL) return kErrShort;
 
   std::string header(static_cast<size_t>(m_HeaderLen), '\0');
@@ -834,6 +835,7 @@ std::string BCI2KFileInfoType::DescribeOpenFailure(int code) const {
     case -50:
       return "It is not a BCI2000 file: its first line is not a BCI2000 header line.";
     case -60:
+      if (m_HeaderOnly) return "It holds its header only: no sample follows it.";
       return "It is shorter than the header its first line announces: the file is cut short and holds no "
              "sample.";
     case -70:

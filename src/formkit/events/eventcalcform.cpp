@@ -515,7 +515,7 @@ void TInserterEventCalculatorForm::BuildPlacementPages() {
     g->addWidget(cls, 0, 0);
     lvPatAvailList = List("Source Event", true);
     lvPatPool = List("", true, {"Events Pool"});
-    lvPatPool->setToolTip("This list contain the events that have to be considerd");
+    lvPatPool->setToolTip("This list contains the events that have to be considered");
     lvPatSequence = List("", true, {"Pattern Sequence"});
     g->addWidget(lvPatAvailList, 1, 0);
     g->addWidget(lvPatPool, 1, 1);

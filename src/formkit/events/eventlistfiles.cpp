@@ -677,7 +677,8 @@ std::string ImportOutsideText(ImportReport const& report) {
 
 std::string ImportStopText(ImportReport const& report) {
   return "The import stopped at line " + std::to_string(report.stoppedAtLine) + ": " + report.problem +
-         ".\n" + std::to_string(report.events) + " events read before it were added.";
+         ".\n" + std::to_string(report.events) +
+         (report.events == 1 ? " event read before it was added." : " events read before it were added.");
 }
 
 }  // namespace formkit

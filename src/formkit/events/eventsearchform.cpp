@@ -1,6 +1,7 @@
 #include "formkit/events/eventsearchform.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <set>
 
 #include "formkit/events/eventcalcform.h"
@@ -208,6 +210,24 @@ QPushButton* Button(QString const& text, char const* name) {
   return b;
 }
 
+// Runs `fit` whenever the watched widget changes its size (a vertical scroll
+// bar that comes or goes narrows or widens a list's viewport).
+class ResizeWatch : public QObject {
+ public:
+  ResizeWatch(QWidget* watched, std::function<void()> fit) : QObject(watched), m_fit(std::move(fit)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) m_fit();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> m_fit;
+};
+
 // Tells whether the recording's events were touched while it lived.
 class ChangeWatch : public FlagListener {
  public:
@@ -285,6 +305,7 @@ void TEventSearchForm::Build() {
   // A long annotation name would push the times out of sight: the name's
   // column stops at about 40 characters, the whole name in the cell's tip.
   lvEvents->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+  new ResizeWatch(lvEvents->viewport(), [this] { FitNameColumn(); });
 
   auto* timeMode = new QGroupBox("Display Time Mode");
   rbFromStart = new QRadioButton("From recording start");
@@ -468,10 +489,20 @@ void TEventSearchForm::FillEventList() {
       QString("%1 / %2").arg(m_ShownEvents.size()).arg(m_Events ? m_Events->GetNumEvents() : 0));
   XTime const* start = m_Cursor ? m_Cursor->GetStartRecTime() : nullptr;
   m_Model->SetRows(formkit::MakeEventRows(m_ShownEvents, start, rbTimeOfDay->isChecked()));
+  FitNameColumn();
+}
+
+void TEventSearchForm::FitNameColumn() {
   QHeaderView* header = lvEvents->horizontalHeader();
+  auto* view = static_cast<QAbstractItemView*>(lvEvents);
   const int least = header->sectionSizeHint(1);
-  const int most = std::max(least, fontMetrics().averageCharWidth() * 40);
-  const int wanted = static_cast<QAbstractItemView*>(lvEvents)->sizeHintForColumn(1);
+  int most = std::max(least, fontMetrics().averageCharWidth() * 40);
+  // The other columns fit their contents; the name takes what they leave.
+  int others = 0;
+  for (int c = 0; c < m_Model->columnCount(); ++c)
+    if (c != 1) others += std::max(header->sectionSizeHint(c), view->sizeHintForColumn(c));
+  most = std::min(most, std::max(least, lvEvents->viewport()->width() - others));
+  const int wanted = view->sizeHintForColumn(1);
   header->resizeSection(1, std::clamp(wanted, least, most));
 }
 

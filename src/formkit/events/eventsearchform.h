@@ -86,6 +86,9 @@ class TEventSearchForm : public QDialog {
   // The steps of the window, public for the viewers' pages and the tests.
   void Collect();
   void FillEventList();
+  // The name column as wide as its names, up to about 40 characters, and never
+  // so wide that the columns after it leave the list's width.
+  void FitNameColumn();
   void FillTypeList();
   void Refresh();
   void UpdateButtons();

@@ -31,7 +31,7 @@ TOWLShowOhmeterInfoDlg::~TOWLShowOhmeterInfoDlg() = default;
 void TOWLShowOhmeterInfoDlg::SetupWindow() {
   PDialog::SetupWindow();
   m_grid->SetCellText(0, 0, "Sensor");
-  m_grid->SetCellText(0, 1, "Impedence");
+  m_grid->SetCellText(0, 1, "Impedance");
   int row = 1;
   for (auto const& [sensor, value] : m_impedances) {
     char text[64];

@@ -1,7 +1,6 @@
 #include "formkit/speller/codingform.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +16,7 @@
 #include "formkit/formkit.h"
 #include "formkit/helpers/numbertext.h"
 #include "platform/vxengine/encoder.h"
+#include "syscore/filedialogs.h"
 #include "syscore/filepath.h"
 #include "widgets/widgetextras/pmodule.h"
 
@@ -92,7 +92,7 @@ TFormCoding::TFormCoding(QWidget* owner, Vx::TEncoder* encoder) : QDialog(owner)
   }
   auto* side = new QVBoxLayout;
   side->addLayout(figures);
-  side->addWidget(new QLabel(Msg("LSA Occurrencies in encoding"), this));
+  side->addWidget(new QLabel(Msg("LSA Occurrences in encoding"), this));
   side->addWidget(lvLSA, 2);
   side->addWidget(new QLabel(Msg("Undo LSs"), this));
   side->addWidget(lbUndoSymbols, 1);
@@ -155,10 +155,8 @@ void TFormCoding::showEvent(QShowEvent* event) {
 void TFormCoding::FormActivate() { m_startFolder = QString::fromStdString(QexAppFolder("Rodi").GetFolder()); }
 
 QString TFormCoding::ChooseFile() {
-  QFileDialog dialog(this, Msg("Save As..."), m_startFolder);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  syscore::SuffixSaveDialog dialog(this, Msg("Save As..."), m_startFolder, "enc");
   dialog.setNameFilters({Msg("Encoding File") + " (*.enc)", Msg("All Files") + " (*)"});
-  dialog.setDefaultSuffix("enc");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front();
 }
@@ -172,6 +170,6 @@ void TFormCoding::BitBtnSaveClick() {
 QString TFormCoding::SaveTo(QString const& path) {
   if (!m_encoder || path.isEmpty()) return {};
   QString target = path;
-  if (QFileInfo(target).suffix().isEmpty()) target += ".enc";
+  target = syscore::WithSuffix(target, "enc");
   return m_encoder->Write(target.toStdString().c_str()) ? target : QString();
 }

@@ -92,7 +92,7 @@ TMultiConverterForm::TMultiConverterForm(QWidget* parent)
   auto* anonLayout = new QVBoxLayout(anonBox);
   m_anon = new QButtonGroup(this);
   const char* anonItems[] = {"None (leave original name)", "Set Identity to \"XXX YYY\"",
-                             "Put in a \"Subject name\" folder", "Preprend name to file"};
+                             "Put in a \"Subject name\" folder", "Prepend name to file"};
   for (int i = 0; i < 4; ++i) {
     auto* b = new QRadioButton(anonItems[i]);
     m_anon->addButton(b, i);
@@ -306,6 +306,8 @@ void TMultiConverterForm::ClearList() {
     DeleteEEGFileInfo(&window, &rec);
   }
   m_entries.clear();
+  // The caption names a recording the list holds: none now.
+  setWindowTitle("BatchTranscoder");
   RefreshFileList();
 }
 

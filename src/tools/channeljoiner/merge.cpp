@@ -27,7 +27,7 @@ std::vector<std::string> MergeQuestions(FileInfo* first, FileInfo* second) {
   if (first->GetNumSamples() != second->GetNumSamples())
     q.push_back("The length of the two files are different! Continue Anyway?");
   if (!first->GetTIT()->GetPauseList().IsEqualTo(second->GetTIT()->GetPauseList()))
-    q.push_back("The pauses list of the two files sre different! Continue Anyway?");
+    q.push_back("The pauses list of the two files are different! Continue Anyway?");
   auto* a = dynamic_cast<EEGFileInfoType*>(first);
   auto* b = dynamic_cast<EEGFileInfoType*>(second);
   const std::string na = a && a->GetPatientName() ? a->GetPatientName() : "";

@@ -98,7 +98,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   // Logical-symbol usage as a table and a pie.
   auto* usage = new QHBoxLayout;
   auto* usageLeft = new QVBoxLayout;
-  usageLeft->addWidget(new QLabel("LSA Occurrencies in encoding", this));
+  usageLeft->addWidget(new QLabel("LSA Occurrences in encoding", this));
   sgLSA = Grid(this, "sgLSA", {"Log. Sym.", "Count", "Prob. [%]"});
   usageLeft->addWidget(sgLSA);
   usage->addLayout(usageLeft, 1);

@@ -273,7 +273,7 @@ void TExportICAForm::BuildControls() {
   leExtended = Labelled(pg, 1, 0, "leExtended", "Extended", processing);
   lePCA = Labelled(pg, 1, 2, "lePCA", "PCA", processing, "0");
   leExtended->setToolTip(
-      "Perform \"extended-ICA\" using tnah() with kurtosis estimation every N training blocks. "
+      "Perform \"extended-ICA\" using tanh() with kurtosis estimation every N training blocks. "
       "If N < 0, fix number of sub-Gaussian components to -N {default|0: off}");
   lePCA->setToolTip(
       "Decompose a principal component subspace of the data. Retain this many PCs. {default|0: all}");

@@ -189,9 +189,12 @@ void TMainFormConfusionMatrix::UpdateButtons() {
   BitBtnGenerate->setEnabled(alphabet && g && g->CanGenerate());
   BitBtnEdit->setEnabled(alphabet && g && g->CanEdit());
   lbMatrixGenerators->setEnabled(alphabet);
-  BtnView->setEnabled(alphabet);
-  BitBtnSaveConfusionMat->setEnabled(m_ecm.IsValid());
-  BitBtnModify->setEnabled(m_ecm.IsValid());
+  // A new alphabet of another size leaves a matrix of zeros: nothing to look at,
+  // edit or save until a matrix is generated or loaded.
+  const bool counts = m_ecm.IsValid() && m_ecm.GetAskedCount() > 0;
+  BtnView->setEnabled(counts);
+  BitBtnSaveConfusionMat->setEnabled(counts);
+  BitBtnModify->setEnabled(counts);
 }
 
 bool TMainFormConfusionMatrix::ChooseOpen(const char* caption, const QStringList& filters,
@@ -310,6 +313,7 @@ void TMainFormConfusionMatrix::BitBtnModifyClick() {
   TFormECMManual editor(this, m_ecm, m_alphabet.get());
   editor.exec();
   ShowMutualInformation();
+  UpdateButtons();
 }
 
 void TMainFormConfusionMatrix::BtnViewClick() {

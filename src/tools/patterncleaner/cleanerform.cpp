@@ -282,9 +282,9 @@ void TForm1::BuildControls() {
   auto* windows = new QGridLayout(rgWindow);
   int wi = 0;
   for (char const* w :
-       {"Rectangular", "Trepezoidal", "Triangular", "Hamming", "Hanning", "Blackman", "Tuckey"}) {
+       {"Rectangular", "Trapezoidal", "Triangular", "Hamming", "Hanning", "Blackman", "Tukey"}) {
     auto* rb = new QRadioButton(w);
-    rb->setChecked(std::string(w) == "Tuckey");
+    rb->setChecked(std::string(w) == "Tukey");
     windows->addWidget(rb, wi / 4, wi % 4);
     ++wi;
   }
@@ -405,7 +405,7 @@ void TForm1::BuildControls() {
   BtnFillValuesAndRange = new QPushButton("Fill values && ranges");
   auto* compMode = new QGroupBox("Computation Mode");
   auto* cm = new QVBoxLayout(compMode);
-  rbSistematic = new QRadioButton("Sistematic");
+  rbSistematic = new QRadioButton("Systematic");
   rbSistematic->setToolTip("Compute all the combinations described in the Parameter Identification panel ");
   rbAutomatic = new QRadioButton("Automatic");
   rbAutomatic->setToolTip(

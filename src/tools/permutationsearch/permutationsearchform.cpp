@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "formkit/speller/codingform.h"
 #include "toolkit/jobrunner.h"
@@ -33,6 +35,19 @@ std::string F(double v, int p, int d) { return toolkit::FloatToStrF(v, toolkit::
 // This tool's cost is the code's: the selections one semantic symbol takes
 // (the inverse of the efficiency), not the matrix's cost per selection.
 constexpr const char* kCostCaption = "ESC per semantic symbol";
+
+// What an order of the logical alphabet gives the user: each semantic
+// symbol's codeword as the symbols' texts, and the undo symbol. Orders that
+// differ only in where the undo symbol stands give the same code.
+std::string Assignment(const Vx::TEncoder& e) {
+  std::string key;
+  for (const auto& s : *e.GetSSA()) {
+    for (const Vx::VxLogicalSymbol* l : e.EncodeOne(s.get(), false)) key += (l ? l->GetText() : "") + '\x1f';
+    key += '\x1e';
+  }
+  if (const Vx::VxLogicalSymbol* undo = e.GetUndoSymbol()) key += undo->GetText();
+  return key;
+}
 
 }  // namespace
 
@@ -130,9 +145,9 @@ void TOptimizerMainForm::FormActivate() {
   UpdateButtons();
   // The folder is listed at the first activation only, so each file appears once.
   if (!FirstActivation()) return;
-  m_matrices = speller::ScanMatrices(m_folder);
+  m_matrices = speller::ScanMatrices(m_folder, speller::ScanWarner(this, m_folder, "a confusion matrix"));
   speller::ListMatrices(lvConfusionMat, m_matrices);
-  m_encoders = speller::ScanEncoders(m_folder);
+  m_encoders = speller::ScanEncoders(m_folder, speller::ScanWarner(this, m_folder, "an encoder"));
   for (std::size_t i = 0; i < m_encoders.size(); ++i) {
     const Vx::TEncoder& e = *m_encoders[i].object;
     auto* item = new QTreeWidgetItem(QStringList{Q(e.GetName()), Q(m_encoders[i].fileName),
@@ -159,7 +174,12 @@ void TOptimizerMainForm::UpdateButtons() {
 }
 
 void TOptimizerMainForm::LoadSSA(const std::string& path) {
-  if (auto read = Vx::CreateSemanticAlphabetFromFile(path.c_str())) m_ssa = std::move(read);
+  auto read = Vx::CreateSemanticAlphabetFromFile(path.c_str());
+  if (!read) {
+    speller::WarnUnread(this, "Load Semantic Alphabet", path, "a semantic alphabet");
+    return;
+  }
+  m_ssa = std::move(read);
   ebSSASize->setText(QString::number(m_ssa->size()));
   ebSSA->setText(Q(speller::AlphabetLine(*m_ssa)));
   Evaluate();
@@ -207,8 +227,11 @@ bool TOptimizerMainForm::BitBtnOptimizeClick() {
       Vx::TEncoder& e = *m_encoders[static_cast<std::size_t>(chosen[n])].object;
       if (!Fits(e, m)) continue;
       int k = 0;
+      // Each distinct code once, however many orders give it.
+      std::set<std::string> seen;
       do {
         if (job.StopRequested()) return 1;
+        if (!seen.insert(Assignment(e)).second) continue;
         speller::SearchResult r;
         r.name = e.GetName();
         r.index = ++k;

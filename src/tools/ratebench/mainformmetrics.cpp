@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -112,6 +113,8 @@ TFormMetrics::TFormMetrics(QWidget* owner) : QDialog(owner) {
 
   connect(BtnLoadECM, &QPushButton::clicked, this, [this] { BtnLoadECMClick(); });
   connect(leThreshold, &QLineEdit::textChanged, this, [this] { leThresholdChange(); });
+  // Return in the box belongs to the box, not to the dialog's first button (the load dialog).
+  leThreshold->installEventFilter(this);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(BtnView, &QPushButton::clicked, this, [this] {
     TFormConfusionMat inspector(this, &m_ecm, -1);
@@ -128,6 +131,21 @@ TFormMetrics::~TFormMetrics() = default;
 void TFormMetrics::showEvent(QShowEvent* event) {
   toolkit::RefreshVersionLabel(lblVersion);
   QDialog::showEvent(event);
+}
+
+bool TFormMetrics::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == leThreshold && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      leThresholdEntered();
+      return true;
+    }
+  } else if (watched == leThreshold && event->type() == QEvent::FocusOut &&
+             leThreshold->text() != m_checkedThreshold) {
+    // Once for each text: the message box itself takes the focus away.
+    leThresholdEntered();
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TFormMetrics::EditAlphabet(Vx::VxAlphabet* alphabet) {
@@ -261,6 +279,17 @@ void TFormMetrics::leThresholdChange() {
   double threshold = 0;
   // A text being typed that is not a number yet keeps the list as it is.
   if (Threshold(threshold)) FillChiSquareList(threshold);
+}
+
+void TFormMetrics::leThresholdEntered() {
+  double threshold = 0;
+  m_checkedThreshold = leThreshold->text();
+  if (Threshold(threshold)) return;
+  toolkit::ShowMessage(this, "Threshold (p-value)",
+                       "The threshold \"" + leThreshold->text().toStdString() +
+                           "\" is not a number; the list keeps the colours of the last threshold that was one.",
+                       platform::BoxIcon::Warning);
+  leThreshold->setFocus();
 }
 
 void TFormMetrics::FillChiSquareList(double threshold) {

@@ -5,6 +5,7 @@
 // and the matrices of one kind are summed into the matrix shown with its
 // logical and semantic alphabets, to be inspected, saved or edited.
 #include <QDialog>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,9 @@ class TFormMetrics : public QDialog {
   int LoadFiles(const std::vector<std::string>& paths, int filterIndex);
   // The chi-square list again at the threshold now typed.
   void leThresholdChange();
+  // Return in the threshold box, or leaving it: a text that is not a number is
+  // refused in words (the list keeps the last threshold that was one).
+  void leThresholdEntered();
   void BitBtnSaveConfusionMatClick();
   // The chi-square list as text: captions and cells by TAB, rows by CR LF.
   std::string ListText() const;
@@ -67,6 +71,7 @@ class TFormMetrics : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Loaded {
@@ -75,6 +80,7 @@ class TFormMetrics : public QDialog {
   };
   int ReadOne(const std::string& path, int filterIndex, ratebench::KestrinChoice& choice,
               Vx::ConfusionMatrix& out, std::string& why);
+  QString m_checkedThreshold = "0.05";  // the threshold text last checked
   bool Threshold(double& t) const;
   void FillChiSquareList(double threshold);
   void UpdateECM();

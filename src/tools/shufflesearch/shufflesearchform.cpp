@@ -194,7 +194,10 @@ void TOptimizerMainForm::UpdateCorrector() {
 }
 
 void TOptimizerMainForm::LoadSSA(const std::string& path) {
-  m_encoder.ReadSSA(path.c_str());
+  if (!m_encoder.ReadSSA(path.c_str())) {
+    speller::WarnUnread(this, "Load Semantic Alphabet", path, "a semantic alphabet");
+    return;
+  }
   if (const Vx::VxSemanticAlphabet* ssa = m_encoder.GetSSA()) {
     ebSSASize->setText(QString::number(ssa->size()));
     ebSSA->setText(Q(speller::AlphabetLine(*ssa)));
@@ -204,7 +207,10 @@ void TOptimizerMainForm::LoadSSA(const std::string& path) {
 }
 
 void TOptimizerMainForm::LoadLSA(const std::string& path) {
-  m_encoder.ReadLSA(path.c_str());
+  if (!m_encoder.ReadLSA(path.c_str())) {
+    speller::WarnUnread(this, "Load Logical Alphabet", path, "a logical alphabet");
+    return;
+  }
   const Vx::VxLogicalAlphabet* lsa = m_encoder.GetLSA();
   ebLSASize->setText(QString::number(lsa ? lsa->size() : 0));
   m_encoder.SetUndo(nullptr);

@@ -141,14 +141,20 @@ void TMainForm::UpdateButtons() {
 }
 
 void TMainForm::LoadEncoder(const std::string& path) {
-  m_encoder.Read(path.c_str());
+  if (m_encoder.Read(path.c_str()) != 0) {
+    speller::WarnUnread(this, "Load Encoding File", path, "an encoder");
+    return;
+  }
   speller::ShowEncoder(m_encoder, m_encoderBoxes);
   m_control.SetEncoder(&m_encoder);
   UpdateButtons();
 }
 
 void TMainForm::LoadMatrix(const std::string& path) {
-  m_matrix.Read(path.c_str());
+  if (!m_matrix.Read(path.c_str())) {
+    speller::WarnUnread(this, "Load Confusion Matrix File", path, "a confusion matrix");
+    return;
+  }
   ebLoadConfusionMatrix->setText(Q(m_matrix.GetName()));
   m_control.SetConfusionMatrix(&m_matrix);
   UpdateButtons();

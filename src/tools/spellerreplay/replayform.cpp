@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
 
 #include "formkit/speller/codingform.h"
 #include "platform/os/atomicfile.h"
@@ -162,7 +163,7 @@ void TMainForm::FormActivate() {
   toolkit::RefreshVersionLabel(lblVersion);
   // The folder is listed once: each file appears once however often the window is activated.
   if (FirstActivation()) {
-    m_encoders = speller::ScanEncoders(m_folder);
+    m_encoders = speller::ScanEncoders(m_folder, speller::ScanWarner(this, m_folder, "an encoder"));
     for (std::size_t i = 0; i < m_encoders.size(); ++i) {
       const Vx::TEncoder& e = *m_encoders[i].object;
       auto* item = new QTreeWidgetItem(
@@ -171,7 +172,7 @@ void TMainForm::FormActivate() {
       item->setData(0, Qt::UserRole, static_cast<int>(i));
       lvEncoders->addTopLevelItem(item);
     }
-    m_matrices = speller::ScanMatrices(m_folder);
+    m_matrices = speller::ScanMatrices(m_folder, speller::ScanWarner(this, m_folder, "a confusion matrix"));
     for (std::size_t i = 0; i < m_matrices.size(); ++i) {
       const Vx::ConfusionMatrix& m = *m_matrices[i].object;
       QStringList cells{Q(m.GetName()), Q(m_matrices[i].fileName),
@@ -256,6 +257,23 @@ ReplaySettings TMainForm::Settings() const {
 void TMainForm::BitBtnSimulateClick() {
   UpdateButtons();
   if (!BitBtnSimulate->isEnabled()) return;
+  // A matrix of another number of logical symbols than the encoder's has no
+  // row for some of them: its figures would all be "nan".
+  std::string unfit;
+  for (const Vx::ConfusionMatrix* m : SelectedMatrices())
+    for (const Vx::TEncoder* e : SelectedEncoders()) {
+      const int symbols = e->GetLSA() ? static_cast<int>(e->GetLSA()->size()) : 0;
+      if (symbols != m->GetRowCount())
+        unfit += "\n  " + e->GetName() + " (" + std::to_string(symbols) + " logical symbols) with " +
+                 m->GetName() + " (" + std::to_string(m->GetRowCount()) + ")";
+    }
+  if (!unfit.empty()) {
+    toolkit::ShowMessage(this, "Simulate!",
+                         "Each selected encoder must have as many logical symbols as each selected matrix. "
+                         "These pairs do not fit; nothing was simulated:" + unfit,
+                         platform::BoxIcon::Warning);
+    return;
+  }
   std::string path;
   if (speller::ChooseSaveFile(this, "Save Report", {"Text File (*.txt)", "All Files (*)"}, "txt",
                               ProposedReportName(), path))

@@ -368,7 +368,7 @@ QStringList ReadSensorLabels(QString const& path) {
 bool TFormEditSensors::LoadLabels(QString const& path) {
   const QStringList lines = ReadSensorLabels(path);
   if (lines.size() != m_list->topLevelItemCount()) {
-    toolkit::ShowMessage(this, "Error", "File size does not match with the numebr of sensors",
+    toolkit::ShowMessage(this, "Error", "File size does not match the number of sensors",
                          platform::BoxIcon::Warning);
     return false;
   }

@@ -169,11 +169,15 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   col2->addWidget(splitBox);
   auto* subject = new QGroupBox("Subject");
   auto* sg = new QGridLayout(subject);
-  m_hideName = new QCheckBox("Hide (Anonimize) Patient Name");
+  m_hideName = new QCheckBox("Hide (Anonymise) Patient Name");
   m_hideName->setChecked(true);
   sg->addWidget(m_hideName, 0, 0, 1, 2);
-  m_first = new QLineEdit("First Name");
-  m_last = new QLineEdit("Last Name");
+  // A hidden name is written empty: the box's own caption would become the
+  // subject's name, and the title of every window that shows the recording.
+  m_first = new QLineEdit;
+  m_first->setPlaceholderText("First Name");
+  m_last = new QLineEdit;
+  m_last->setPlaceholderText("Last Name");
   m_birth = new QLineEdit("1/1/1900");
   sg->addWidget(new QLabel("First Name"), 1, 0);
   sg->addWidget(m_first, 1, 1);
@@ -455,8 +459,8 @@ void TFileConverterForm::OutRateChanged() {
 void TFileConverterForm::HideNameChanged() {
   auto* eeg = dynamic_cast<EEGFileInfoType*>(m_loader->Recording());
   if (m_hideName->isChecked() || !eeg) {
-    m_first->setText("First Name");
-    m_last->setText("Last Name");
+    m_first->clear();
+    m_last->clear();
     m_birth->setText("1/1/1900");
     for (QLineEdit* e : {m_first, m_last, m_birth}) e->setEnabled(true);
     return;

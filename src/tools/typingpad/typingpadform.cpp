@@ -74,7 +74,10 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
 TMainForm::~TMainForm() { m_control.SetErrorCorrector(nullptr); }
 
 void TMainForm::LoadEncoder(const std::string& path) {
-  m_encoder.Read(path.c_str());
+  if (m_encoder.Read(path.c_str()) != 0) {
+    speller::WarnUnread(this, "Load Encoding File", path, "an encoder");
+    return;
+  }
   speller::ShowEncoder(m_encoder, m_encoderBoxes);
   m_control.SetEncoder(&m_encoder);
   auto corrector = std::make_unique<Vx::StandardCorrector>();

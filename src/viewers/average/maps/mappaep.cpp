@@ -62,7 +62,7 @@ void MappaEP::FillMenu(QMenu& menu, PModule*) {
   using widgetextras::NewCommand;
   menu.addAction(NewCommand(&menu, "&View 3D Potential Map", CmViewMap));
   menu.addSeparator();
-  for (auto [id, text] : {std::pair{CmInstant, "&Istantaneous Map"}, std::pair{CmMean, "&Mean Map"}}) {
+  for (auto [id, text] : {std::pair{CmInstant, "&Instantaneous Map"}, std::pair{CmMean, "&Mean Map"}}) {
     QAction* a = NewCommand(&menu, text, id);
     a->setCheckable(true);
     menu.addAction(a);

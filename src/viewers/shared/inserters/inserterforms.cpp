@@ -357,7 +357,7 @@ TInserterThresholdForm::TInserterThresholdForm(QWidget* parent, UserType* user, 
   pgProgressLoad = new QProgressBar;
   ebEventsFound = new QLineEdit("0");
   ebEventsFound->setReadOnly(true);
-  BitBtnFind = new QPushButton("Find occurrencies");
+  BitBtnFind = new QPushButton("Find occurrences");
   BitBtnClear = new QPushButton("Clear List");
   BitBtnSaveAndClose = new QPushButton("Close inserting detected events");
   BitBtnClose = new QPushButton("Close discarding detected events");
@@ -954,7 +954,7 @@ TInserterArtifactForm::TInserterArtifactForm(QWidget* parent, UserType* user, EE
   Chart1 = new InserterChart;
   grid->addWidget(Chart1, 2, 0, 1, 2);
   pgProgressChn = new QProgressBar;
-  BitBtnFind = new QPushButton("Find occurrencies");
+  BitBtnFind = new QPushButton("Find occurrences");
   BitBtnClear = new QPushButton("Clear List");
   BitBtnSaveAndClose = new QPushButton("Close inserting detected events");
   BitBtnSaveAndClose->setEnabled(false);
