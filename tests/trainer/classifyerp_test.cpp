@@ -954,6 +954,30 @@ TEST(ClassifyErp, TestingOtherSymbolsLoadsTheirFlashes) {
       "Splitting the 2 asked symbols of the asked types selected into 2 folds"));
 }
 
+// The usual speller figure: trained on single flashes, tested with k
+// repetitions averaged. Each of the three asked symbols holds 4 repetitions,
+// so a testing at k gives 4 / k decisions a symbol, whatever the training
+// averaged.
+TEST(ClassifyErp, TestingAveragesTheIterationsSetForIt) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  UseSpellerWithSwlda(form);
+  for (int k : {2, 4, 1}) {
+    SCOPED_TRACE(k);
+    ConfigureIterationsToUse(form, 1);
+    form.BitBtnManualTrain->click();
+    ASSERT_TRUE(form.BitBtnManualTest->isEnabled());
+    ConfigureIterationsToUse(form, k);
+    form.BitBtnManualTest->click();
+    const size_t decisions = 3 * (4 / k);
+    EXPECT_EQ(form.panel->m_Results.size(), decisions);
+    const QString memo = form.panel->Memo1->toPlainText();
+    EXPECT_TRUE(memo.contains(QString("SWLDA: %1 of %1 (").arg(decisions))) << memo.toStdString();
+  }
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+}
+
 // Training on data that cannot be prepared says in a box what failed and
 // what to change, trains nothing, and the tip of "Perform testing" says why
 // it stays off.

@@ -1227,12 +1227,20 @@ void TFormClassifyErp::BitBtnManualTestClick() {
   // The flashes come from the last training's load; asked symbols chosen for
   // testing that it did not hold (another run's symbols) are loaded now, with
   // the same window, sensors and scalers.
-  const bool missing = std::any_of(asked.begin(), asked.end(), [this](XSingleEvent* a) {
-    auto it = m_DataSet.flashGroups.find(a);
-    return it == m_DataSet.flashGroups.end() || it->second.empty();
-  });
+  // The flashes are grouped into averages of "Iterations to use" when they
+  // are loaded: a testing with another number than the training's (the usual
+  // figure: trained on single flashes, tested on k averaged) loads them again.
+  const bool regroup = m_DataSet.GetIterToUse() != choices.iterToUse;
+  const bool missing = regroup || std::any_of(asked.begin(), asked.end(), [this](XSingleEvent* a) {
+                         auto it = m_DataSet.flashGroups.find(a);
+                         return it == m_DataSet.flashGroups.end() || it->second.empty();
+                       });
   if (missing) {
-    panel->Memo1->appendPlainText("Loading the flashes of the asked symbols chosen for testing");
+    panel->Memo1->appendPlainText(
+        regroup ? Q("Loading the flashes of the asked symbols chosen for testing, " +
+                    (choices.iterToUse > 0 ? std::to_string(choices.iterToUse) : std::string("all")) +
+                    " iterations averaged")
+                : QString("Loading the flashes of the asked symbols chosen for testing"));
     toolkit::RunJob(
         this, "Loading the test symbols",
         [&](toolkit::JobContext& job) {
