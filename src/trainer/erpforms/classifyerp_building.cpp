@@ -80,14 +80,54 @@ void TFormClassifyErp::BuildControls() {
 
   // Sensors, window and decimation.
   auto* left = new QVBoxLayout;
+  BuildChannelList(left);
+  left->addLayout(BuildWindowRows());
+  left->addWidget(BuildDecimationBox());
+  root->addLayout(left, 2);
+
+  // Encoder, event types, iterations.
+  auto* middle = new QVBoxLayout;
+  middle->addWidget(BuildEncoderBox());
+  BuildSymbolLists(middle);
+  lvIterations = MakeList(this, {"Iteration", "Count"}, {100, 50}, false);
+  middle->addWidget(lvIterations, 1);
+  BitBtnSelectEvents = new QPushButton("Selected events/symbols...", this);
+  middle->addWidget(BitBtnSelectEvents);
+  root->addLayout(middle, 2);
+
+  // Discarding, training, testing, validation.
+  auto* third = new QVBoxLayout;
+  third->addWidget(BuildDiscardBox(), 1);
+  third->addWidget(BuildValidationBox());
+  BuildAutomaticRows(third);
+  BuildMore(third);
+  third->addStretch();
+  root->addLayout(BuildThirdColumn(third), 3);
+
+  panel = new ClassifierPanel(this, true);
+  panel->SetDataSet(&m_DataSet);
+  panel->UpdateControls = [this] { UpdateControls(); };
+  root->addWidget(panel, 5);
+
+  ConnectControls();
+  GroupWhen->setEnabled(false);
+  GroupDataset->setEnabled(false);
+}
+
+// The channel list with its count of selected channels.
+void TFormClassifyErp::BuildChannelList(QVBoxLayout* column) {
   lvChannels = MakeList(this, {"Channel", "Type"}, {85, 45}, true);
   leChannels = new QLineEdit(this);
   leChannels->setReadOnly(true);
   auto* chCount = new QHBoxLayout;
   chCount->addWidget(new QLabel("Selected count:  ", this));
   chCount->addWidget(leChannels);
-  left->addWidget(lvChannels, 1);
-  left->addLayout(chCount);
+  column->addWidget(lvChannels, 1);
+  column->addLayout(chCount);
+}
+
+// The epoch window's begin and end offsets, in samples with their milliseconds.
+QGridLayout* TFormClassifyErp::BuildWindowRows() {
   auto* window = new QGridLayout;
   udBegin = new QSpinBox(this);
   udEnd = new QSpinBox(this);
@@ -101,7 +141,10 @@ void TFormClassifyErp::BuildControls() {
   window->addWidget(new QLabel("End offset (samples)", this), 1, 0);
   window->addWidget(udEnd, 1, 1);
   window->addWidget(LabelEndMS, 1, 2);
-  left->addLayout(window);
+  return window;
+}
+
+QGroupBox* TFormClassifyErp::BuildDecimationBox() {
   auto* dec = new QGroupBox("Decimation (select one value for each window)", this);
   auto* decLayout = new QVBoxLayout(dec);
   auto* windowBox = new QGroupBox("Single window selection", dec);
@@ -118,11 +161,10 @@ void TFormClassifyErp::BuildControls() {
   decLayout->addWidget(windowBox);
   decLayout->addWidget(reductionBox);
   decLayout->addLayout(decRow);
-  left->addWidget(dec);
-  root->addLayout(left, 2);
+  return dec;
+}
 
-  // Encoder, event types, iterations.
-  auto* middle = new QVBoxLayout;
+QGroupBox* TFormClassifyErp::BuildEncoderBox() {
   auto* encBox = new QGroupBox("Encoder", this);
   auto* encLayout = new QHBoxLayout(encBox);
   cblEncoder = new QComboBox(encBox);
@@ -132,31 +174,31 @@ void TFormClassifyErp::BuildControls() {
   encLayout->addWidget(cblEncoder, 1);
   encLayout->addWidget(BitBtnEncoderView);
   encLayout->addWidget(BitBtnEncoderLoad);
-  middle->addWidget(encBox);
+  return encBox;
+}
+
+// The asked and trigger lists, each with its count of selected types.
+void TFormClassifyErp::BuildSymbolLists(QVBoxLayout* column) {
   lvAsked = MakeList(this, {"Asked (Semantic symbol)", "Count"}, {132, 40}, true);
   lvTriggers = MakeList(this, {"Triggers (Logical symbol)", "Count"}, {132, 40}, true);
   for (QTreeWidget* list : {lvAsked, lvTriggers}) FitHeadings(list);
   leStates = new QLineEdit(this);
   leSpots = new QLineEdit(this);
   for (QLineEdit* e : {leStates, leSpots}) e->setReadOnly(true);
-  middle->addWidget(lvAsked, 1);
+  column->addWidget(lvAsked, 1);
   auto* statesRow = new QHBoxLayout;
   statesRow->addWidget(new QLabel("Selected events:", this));
   statesRow->addWidget(leStates);
-  middle->addLayout(statesRow);
-  middle->addWidget(lvTriggers, 1);
+  column->addLayout(statesRow);
+  column->addWidget(lvTriggers, 1);
   auto* spotsRow = new QHBoxLayout;
   spotsRow->addWidget(new QLabel("Selected events:", this));
   spotsRow->addWidget(leSpots);
-  middle->addLayout(spotsRow);
-  lvIterations = MakeList(this, {"Iteration", "Count"}, {100, 50}, false);
-  middle->addWidget(lvIterations, 1);
-  BitBtnSelectEvents = new QPushButton("Selected events/symbols...", this);
-  middle->addWidget(BitBtnSelectEvents);
-  root->addLayout(middle, 2);
+  column->addLayout(spotsRow);
+}
 
-  // Discarding, training, testing, validation.
-  auto* third = new QVBoxLayout;
+// The discard mode and the training and testing discard lists with their buttons.
+QGroupBox* TFormClassifyErp::BuildDiscardBox() {
   auto* discard = new QGroupBox("Discard events", this);
   auto* discardLayout = new QVBoxLayout(discard);
   auto* modeBox = new QGroupBox("Discarded events Mode", discard);
@@ -196,7 +238,10 @@ void TFormClassifyErp::BuildControls() {
   LabelRejectTrainingQuick = quickLabel;
   makePair("Testing", lvRejectTestingQuick, lvRejectTestingAll, BitBtnManualTest, "Perform testing");
   BitBtnManualTest->setEnabled(false);
-  third->addWidget(discard, 1);
+  return discard;
+}
+
+QGroupBox* TFormClassifyErp::BuildValidationBox() {
   auto* validation = new QGroupBox("Validation Mode", this);
   auto* valLayout = new QHBoxLayout(validation);
   rbManual = new QRadioButton("Manual", validation);
@@ -206,26 +251,39 @@ void TFormClassifyErp::BuildControls() {
   valLayout->addWidget(rbManual);
   valLayout->addWidget(rbAutomatic);
   valLayout->addWidget(BtnValidationConfigure);
-  third->addWidget(validation);
+  return validation;
+}
+
+// "Automatic Training/Testing" and "Save dataset".
+void TFormClassifyErp::BuildAutomaticRows(QVBoxLayout* column) {
   BtnAutoTrainTest = new QPushButton("Automatic Training/Testing", this);
   BtnAutoTrainTest->setToolTip(
       "Cross-validates the asked symbols of the asked types selected in the list: they are split into folds, "
       "each fold trained on some and tested on the others. Asked symbols of other types take no part.");
-  third->addWidget(BtnAutoTrainTest);
+  column->addWidget(BtnAutoTrainTest);
   CBSaveDataSet = new QCheckBox("Save dataset", this);
-  third->addWidget(CBSaveDataSet);
+  column->addWidget(CBSaveDataSet);
+}
 
-  // The groups that used to sit outside the visible window: scalers and the
-  // training group's buttons, behind "More".
+// The groups that used to sit outside the visible window: scalers and the
+// training group's buttons, behind "More".
+void TFormClassifyErp::BuildMore(QVBoxLayout* column) {
   BtnMore = new QToolButton(this);
   BtnMore->setText("More");
   BtnMore->setCheckable(true);
   BtnMore->setArrowType(Qt::RightArrow);
   BtnMore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  third->addWidget(BtnMore);
+  column->addWidget(BtnMore);
   MorePanel = new QWidget(this);
   auto* more = new QVBoxLayout(MorePanel);
   more->setContentsMargins(0, 0, 0, 0);
+  more->addWidget(BuildTrainingBox());
+  more->addWidget(BuildScalingBox());
+  MorePanel->setVisible(false);
+  column->addWidget(MorePanel);
+}
+
+QGroupBox* TFormClassifyErp::BuildTrainingBox() {
   auto* trainingBox = new QGroupBox("Training", MorePanel);
   auto* trainingLayout = new QHBoxLayout(trainingBox);
   BitBtnTrainingLoad = new QPushButton("Load...", trainingBox);
@@ -237,7 +295,10 @@ void TFormClassifyErp::BuildControls() {
   CBBinaryMode = new QCheckBox("Binary Mode", trainingBox);
   CBBinaryMode->setEnabled(false);
   trainingLayout->addWidget(CBBinaryMode);
-  more->addWidget(trainingBox);
+  return trainingBox;
+}
+
+QGroupBox* TFormClassifyErp::BuildScalingBox() {
   auto* scaling = new QGroupBox("Normalization/Scaling", MorePanel);
   auto* scalingLayout = new QGridLayout(scaling);
   lvScaling = MakeList(scaling, {"Type", "When", "Dataset"}, {100, 60, 60}, false);
@@ -258,10 +319,11 @@ void TFormClassifyErp::BuildControls() {
   scalingLayout->addWidget(BitBtnScalerDown, 3, 1);
   scalingLayout->addWidget(GroupWhen, 0, 2, 2, 1);
   scalingLayout->addWidget(GroupDataset, 2, 2, 2, 1);
-  more->addWidget(scaling);
-  MorePanel->setVisible(false);
-  third->addWidget(MorePanel);
-  third->addStretch();
+  return scaling;
+}
+
+// The third column in its scroll area, with Close below it.
+QVBoxLayout* TFormClassifyErp::BuildThirdColumn(QVBoxLayout* third) {
   // The column scrolls rather than making the form taller than a screen when
   // "More" opens; Close stays below it, always in view.
   third->setContentsMargins(0, 0, 0, 0);
@@ -278,14 +340,10 @@ void TFormClassifyErp::BuildControls() {
   thirdWithClose->addWidget(ThirdColumn, 1);
   BitBtnClose = new QPushButton("Close", this);
   thirdWithClose->addWidget(BitBtnClose);
-  root->addLayout(thirdWithClose, 3);
+  return thirdWithClose;
+}
 
-  panel = new ClassifierPanel(this, true);
-  panel->SetDataSet(&m_DataSet);
-  panel->UpdateControls = [this] { UpdateControls(); };
-  root->addWidget(panel, 5);
-
-  // Behaviour.
+void TFormClassifyErp::ConnectControls() {
   connect(udBegin, &QSpinBox::valueChanged, this, [this] { UpdateMsLabels(); });
   connect(udEnd, &QSpinBox::valueChanged, this, [this] { UpdateMsLabels(); });
   connect(udDecimation, &QSpinBox::valueChanged, this, [this] { UpdateMsLabels(); });
@@ -373,6 +431,4 @@ void TFormClassifyErp::BuildControls() {
   });
   connect(rgScalingDataset, &QButtonGroup::idClicked, this, &TFormClassifyErp::UpdateScaler);
   connect(BitBtnClose, &QPushButton::clicked, this, &TFormClassifyErp::BitBtnCloseClick);
-  GroupWhen->setEnabled(false);
-  GroupDataset->setEnabled(false);
 }
