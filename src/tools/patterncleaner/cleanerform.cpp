@@ -207,8 +207,46 @@ TForm1::~TForm1() = default;
 
 void TForm1::BuildControls() {
   auto* root = new QGridLayout(this);
+  QVBoxLayout* left = BuildRecordingColumn();
+  BuildRemoveModeBox();
+  QGridLayout* chartOptions = BuildTemplateChart();
+  QGroupBox* estimators = BuildEstimators();
+  BuildResidualChart();
+  QGroupBox* regressor = BuildRegressorBox();
+  QVBoxLayout* buttons = BuildButtonsColumn();
 
-  // Left column: the recording and its sensors.
+  // Low enough that the window, with its title bar, fits a screen 1000 pixels high.
+  ChartERPTemplateView->setMinimumHeight(150);
+  ChartERPResidualView->setMinimumHeight(130);
+  for (QChart* c : {ChartERPTemplate, ChartERPResidual}) {
+    c->setMargins(QMargins(2, 2, 2, 2));
+    c->layout()->setContentsMargins(0, 0, 0, 0);
+    c->setBackgroundRoundness(0);
+  }
+  lvSpots->setMaximumHeight(160);
+  auto* chartColumn = new QVBoxLayout;
+  chartColumn->addWidget(ChartERPTemplateView, 1);
+  chartColumn->addLayout(chartOptions);
+  chartColumn->addWidget(estimators);
+  chartColumn->addWidget(ChartERPResidualView, 1);
+
+  root->addLayout(left, 0, 0, 2, 1);
+  root->addWidget(gbRemoveMode, 0, 1);
+  root->addLayout(chartColumn, 0, 2, 1, 2);
+  root->addWidget(regressor, 1, 1, 1, 2);
+  root->addLayout(buttons, 1, 3);
+  root->setColumnStretch(2, 1);
+  root->setRowStretch(0, 1);
+  resize(1560, 930);
+
+  ConnectControls();
+  PanelEventInterval->setVisible(false);
+  PanelMovingRange->setVisible(false);
+  ComputationModeClick();
+}
+
+// Left column: the recording and its sensors.
+QVBoxLayout* TForm1::BuildRecordingColumn() {
   auto* left = new QVBoxLayout;
   BitBtnLoadData = new QPushButton("Load Data File...");
   lbFileName = new QLabel;
@@ -228,8 +266,11 @@ void TForm1::BuildControls() {
   left->addWidget(Labelled("Sensors", leChnCount));
   left->addWidget(Labelled("Power", lePowerIn));
   left->addWidget(lvSensors, 1);
+  return left;
+}
 
-  // Middle column: remove mode, spot types and the template builder.
+// Middle column: remove mode, spot types and the template builder.
+void TForm1::BuildRemoveModeBox() {
   gbRemoveMode = new QGroupBox("Remove Mode");
   auto* mode = new QVBoxLayout(gbRemoveMode);
   rbAllEvents = new QRadioButton("All Events (Full Range)");
@@ -261,7 +302,11 @@ void TForm1::BuildControls() {
   interval->addWidget(Labelled("To (ms)", udEventIntervalTo));
   mode->addWidget(PanelEventInterval);
   mode->addWidget(lvSpots);
+  mode->addWidget(BuildTemplateBuilder());
+  mode->addStretch(1);
+}
 
+QGroupBox* TForm1::BuildTemplateBuilder() {
   gbFromEventType = new QGroupBox("Template Builder");
   auto* builder = new QGridLayout(gbFromEventType);
   udTemplateFrom = Spin(-kBig, kBig, 0);
@@ -290,10 +335,11 @@ void TForm1::BuildControls() {
   }
   rgWindow->setEnabled(false);
   builder->addWidget(rgWindow, 4, 0, 1, 4);
-  mode->addWidget(gbFromEventType);
-  mode->addStretch(1);
+  return gbFromEventType;
+}
 
-  // Right: the template chart with its options.
+// Right: the template chart with its options.
+QGridLayout* TForm1::BuildTemplateChart() {
   ChartERPTemplate = MakeChart("Pseudo-ERP Template", true);
   ChartERPTemplateView = new QChartView(ChartERPTemplate);
   ChartERPTemplateView->setRenderHint(QPainter::Antialiasing);
@@ -329,8 +375,12 @@ void TForm1::BuildControls() {
   chartOptions->addWidget(new QLabel("ms"), 2, 4);
   chartOptions->addWidget(BtnUpdateChart, 3, 1);
   chartOptions->addWidget(BitBtnSaveTemplate, 3, 2);
+  SetTitle(ChartERPTemplate, "Pseudo-ERP Template", {});
+  return chartOptions;
+}
 
-  // Estimators and the residual chart.
+// Estimators and the goal function.
+QGroupBox* TForm1::BuildEstimators() {
   auto* estimators = new QGroupBox("Estimators");
   auto* est = new QGridLayout(estimators);
   leCleanedPower = ReadOnly(110);
@@ -363,7 +413,10 @@ void TForm1::BuildControls() {
     ++gi;
   }
   est->addWidget(goals, 0, 5, 4, 1);
+  return estimators;
+}
 
+void TForm1::BuildResidualChart() {
   ChartERPResidual = MakeChart("Residual Pseudo-ERP", false);
   ChartERPResidualView = new QChartView(ChartERPResidual);
   ChartERPResidualView->setRenderHint(QPainter::Antialiasing);
@@ -371,10 +424,11 @@ void TForm1::BuildControls() {
              Axis(ChartERPResidual, Qt::AlignLeft));
   MakeSeries(ChartERPResidual, "ERP Cleaned", Qt::blue, Axis(ChartERPResidual, Qt::AlignBottom),
              Axis(ChartERPResidual, Qt::AlignLeft));
-  SetTitle(ChartERPTemplate, "Pseudo-ERP Template", {});
   SetTitle(ChartERPResidual, "Residual Pseudo-ERP", {});
+}
 
-  // Bottom: regressor settings, moving filter, save and close.
+// Bottom: regressor settings with the moving range and the computation mode.
+QGroupBox* TForm1::BuildRegressorBox() {
   auto* regressor = new QGroupBox("Template Regressor Settings");
   auto* reg = new QGridLayout(regressor);
   reg->addWidget(new QLabel("Value"), 0, 1);
@@ -431,7 +485,10 @@ void TForm1::BuildControls() {
   reg->addWidget(ebEstimation, 2, 5);
   reg->addWidget(BitBtnCompute2, 3, 5);
   reg->addWidget(ProgressBar1, 5, 0, 1, 6);
+  return regressor;
+}
 
+QGroupBox* TForm1::BuildMovingFilterBox() {
   auto* filter = new QGroupBox("Moving Filter");
   auto* fl = new QVBoxLayout(filter);
   auto* kind = new QGroupBox("Kind");
@@ -449,6 +506,12 @@ void TForm1::BuildControls() {
   udMovingLength->setEnabled(false);
   fl->addWidget(kind);
   fl->addWidget(Labelled("Samples", udMovingLength));
+  return filter;
+}
+
+// The moving filter, priority, save and close.
+QVBoxLayout* TForm1::BuildButtonsColumn() {
+  QGroupBox* filter = BuildMovingFilterBox();
   BitBtnSave = new QPushButton("Save...");
   BitBtn1 = new QPushButton("Close");
   lblVersion = toolkit::MakeVersionLabel(this);
@@ -466,31 +529,10 @@ void TForm1::BuildControls() {
   buttons->addWidget(BitBtnSave);
   buttons->addWidget(BitBtn1);
   buttons->addWidget(lblVersion);
+  return buttons;
+}
 
-  // Low enough that the window, with its title bar, fits a screen 1000 pixels high.
-  ChartERPTemplateView->setMinimumHeight(150);
-  ChartERPResidualView->setMinimumHeight(130);
-  for (QChart* c : {ChartERPTemplate, ChartERPResidual}) {
-    c->setMargins(QMargins(2, 2, 2, 2));
-    c->layout()->setContentsMargins(0, 0, 0, 0);
-    c->setBackgroundRoundness(0);
-  }
-  lvSpots->setMaximumHeight(160);
-  auto* chartColumn = new QVBoxLayout;
-  chartColumn->addWidget(ChartERPTemplateView, 1);
-  chartColumn->addLayout(chartOptions);
-  chartColumn->addWidget(estimators);
-  chartColumn->addWidget(ChartERPResidualView, 1);
-
-  root->addLayout(left, 0, 0, 2, 1);
-  root->addWidget(gbRemoveMode, 0, 1);
-  root->addLayout(chartColumn, 0, 2, 1, 2);
-  root->addWidget(regressor, 1, 1, 1, 2);
-  root->addLayout(buttons, 1, 3);
-  root->setColumnStretch(2, 1);
-  root->setRowStretch(0, 1);
-  resize(1560, 930);
-
+void TForm1::ConnectControls() {
   connect(BitBtnLoadData, &QPushButton::clicked, this, [this] { BitBtnLoadDataClick(); });
   connect(lvSpots, &QTreeWidget::itemSelectionChanged, this, [this] { lvSpotsSelectItem(); });
   connect(lvSensors, &QTreeWidget::itemSelectionChanged, this, [this] { lvSensorsSelectItem(); });
@@ -522,9 +564,6 @@ void TForm1::BuildControls() {
   connect(BtnEstimate, &QPushButton::clicked, this, [this] { BtnEstimateClick(); });
   connect(BitBtnCompute2, &QPushButton::clicked, this, [this] { BitBtnCompute2Click(); });
   connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
-  PanelEventInterval->setVisible(false);
-  PanelMovingRange->setVisible(false);
-  ComputationModeClick();
 }
 
 void TForm1::showEvent(QShowEvent* e) {

@@ -16,6 +16,7 @@ class QChart;
 class QChartView;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -26,6 +27,7 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 class QTreeWidget;
+class QVBoxLayout;
 class QValueAxis;
 class QWidget;
 
@@ -135,7 +137,18 @@ class TForm1 : public QDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
+  // The controls, one group a builder.
   void BuildControls();
+  QVBoxLayout* BuildRecordingColumn();
+  void BuildRemoveModeBox();
+  QGroupBox* BuildTemplateBuilder();
+  QGridLayout* BuildTemplateChart();
+  QGroupBox* BuildEstimators();
+  void BuildResidualChart();
+  QGroupBox* BuildRegressorBox();
+  QGroupBox* BuildMovingFilterBox();
+  QVBoxLayout* BuildButtonsColumn();
+  void ConnectControls();
   void ShowMilliseconds();
   void ClearRecording();
   void ClearChart(QChart* chart);

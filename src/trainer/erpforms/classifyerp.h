@@ -18,6 +18,7 @@ class FileInfo;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -27,6 +28,7 @@ class QScrollArea;
 class QSpinBox;
 class QToolButton;
 class QTreeWidget;
+class QVBoxLayout;
 class UserType;
 namespace toolkit {
 class JobContext;
@@ -155,7 +157,21 @@ class TFormClassifyErp : public QDialog {
 
  private:
   void FormCreate();
+  // The controls, one group a builder, in the order of the columns.
   void BuildControls();
+  void BuildChannelList(QVBoxLayout* column);
+  QGridLayout* BuildWindowRows();
+  QGroupBox* BuildDecimationBox();
+  QGroupBox* BuildEncoderBox();
+  void BuildSymbolLists(QVBoxLayout* column);
+  QGroupBox* BuildDiscardBox();
+  QGroupBox* BuildValidationBox();
+  void BuildAutomaticRows(QVBoxLayout* column);
+  void BuildMore(QVBoxLayout* column);
+  QGroupBox* BuildTrainingBox();
+  QGroupBox* BuildScalingBox();
+  QVBoxLayout* BuildThirdColumn(QVBoxLayout* third);
+  void ConnectControls();
   void FillDiscardLists();
   void UpdateMsLabels();
   void CopyIterationFlags();
