@@ -25,6 +25,7 @@
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/recordingload.h"
+#include "toolkit/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tools/channeljoiner/merge.h"
 #include "tools/concatenator/joinerui.h"
@@ -92,7 +93,7 @@ TFileMergerForm::TFileMergerForm(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(panels, 1);
   layout->addLayout(bottom);
-  resize(1100, 640);
+  toolkit::FitToScreen(this, QSize(1100, 640));
 
   m_open = [this](std::vector<std::string> const& filters, std::string& path, int& index) {
     QStringList list;

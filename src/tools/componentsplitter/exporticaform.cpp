@@ -249,7 +249,7 @@ void TExportICAForm::BuildControls() {
   lvSensors = Named(new QTreeWidget(this), "lvSensors");
   lvSensors->setHeaderLabels({"Sensor", "Type"});
   lvSensors->setRootIsDecorated(false);
-  lvSensors->setMinimumWidth(200);
+  lvSensors->setMinimumWidth(150);
   body->addWidget(lvSensors);
 
   auto* options = new QVBoxLayout;
@@ -309,6 +309,9 @@ void TExportICAForm::BuildControls() {
       Named(new QCheckBox("Wait for a keypress before closing console", gbInfomaxGroup), "cbWaitKeyPress");
   og->addWidget(cbWaitKeyPress, 6, 0, 1, 4);
   options->addWidget(gbInfomaxGroup);
+  options->addStretch();
+  // The outputs stand beside the engine's options, so that the form fits a 768-pixel screen.
+  auto* results = new QVBoxLayout;
 
   auto* outputs = new QGroupBox("Outputs (Paths with spaces are not allowed)", this);
   auto* outLayout = new QVBoxLayout(outputs);
@@ -330,7 +333,7 @@ void TExportICAForm::BuildControls() {
   cbOutActivationsFile->setEnabled(false);
   leActivations->setEnabled(false);
   outLayout->addLayout(extra);
-  options->addWidget(outputs);
+  results->addWidget(outputs);
 
   auto* other = new QGroupBox("Other Options", this);
   auto* ol = new QGridLayout(other);
@@ -348,8 +351,10 @@ void TExportICAForm::BuildControls() {
   ol->addWidget(cbAddWeightsOut, 1, 1);
   ol->addWidget(cbShowMatrices, 1, 0);
   ol->addWidget(cbDeleteTmpFiles, 2, 0);
-  options->addWidget(other);
+  results->addWidget(other);
+  results->addStretch();
   body->addLayout(options, 1);
+  body->addLayout(results, 1);
   top->addLayout(body, 1);
 
   Memo1 = Named(new QPlainTextEdit(this), "Memo1");

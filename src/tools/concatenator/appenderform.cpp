@@ -23,6 +23,7 @@
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/recordingload.h"
+#include "toolkit/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tools/concatenator/concatenation.h"
 #include "tools/concatenator/joinerui.h"
@@ -99,7 +100,7 @@ TFileAppenderForm::TFileAppenderForm(QWidget* parent) : QWidget(parent) {
   layout->addLayout(top);
   layout->addLayout(lists, 1);
   layout->addLayout(bottom);
-  resize(1180, 520);
+  toolkit::FitToScreen(this, QSize(1180, 520));
 
   m_open = [this](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
     const QString folder =

@@ -20,6 +20,7 @@
 #include "formkit/speller/codingform.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/numbertext.h"
+#include "toolkit/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "spellerkit/codingtexts.h"
 #include "spellerkit/toolwidgets.h"
@@ -57,7 +58,6 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
       m_ssa(std::make_unique<Vx::VxSemanticAlphabet>("Semantic", new Vx::TSemanticSymbolCreator<char>())) {
   if (m_folder.empty()) m_folder = speller::WorkingFolder();
   setWindowTitle("Vx++ Toy: Optimizer");
-  resize(960, 820);
   auto* layout = new QVBoxLayout(this);
 
   auto* gbSSA = new QGroupBox("Semantic Alphabet (SA)", this);
@@ -114,6 +114,7 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   layout->addWidget(GroupBox1, 1);
 
   layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
+  toolkit::FitToScreen(this, QSize(960, 820));
 
   connect(BtnLoadSSA, &QPushButton::clicked, this, [this] {
     if (std::string path; speller::ChooseAlphabetFile(this, false, path)) LoadSSA(path);

@@ -28,6 +28,7 @@
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
+#include "toolkit/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "spellerkit/codinggenerator.h"
 #include "spellerkit/codingtexts.h"
@@ -64,7 +65,6 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
     : ToolForm(parent), m_folder(std::move(folder)) {
   if (m_folder.empty()) m_folder = speller::WorkingFolder();
   setWindowTitle("Vx++ Toy: Optimizer");
-  resize(1000, 860);
   auto* layout = new QVBoxLayout(this);
 
   speller::AlphabetBoxes semantic, logical;
@@ -135,6 +135,7 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   layout->addWidget(GroupBox1, 1);
 
   layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
+  toolkit::FitToScreen(this, QSize(1000, 860));
 
   connect(BtnLoadSSA, &QPushButton::clicked, this, [this] {
     if (std::string path; speller::ChooseAlphabetFile(this, false, path)) LoadSSA(path);
