@@ -32,6 +32,7 @@
 #include "driverhub/driverhub.h"
 #include "platform/os/worklock.h"
 #include "support/foreign_files.h"
+#include "support/open_filters.h"
 #include "support/synthetic_recording.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -258,6 +259,26 @@ TEST(BatchTranscoderWindow, TextOutputsMarkEveryStretchOfARecordingWithPauses) {
         << form.MemoLines().join("\n").toStdString();
     EXPECT_EQ(RowsWithEvents(dir / (std::string(c.name) + ".txt")), c.rows) << c.name;
   }
+}
+
+// "Load File..." offers every recording first, each format's entry and all
+// files, and the entry chosen last at the next load.
+TEST(BatchTranscoderWindow, LoadFileOffersEveryRecordingAndTheEntryChosenLast) {
+  const std::string real = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("btfilters");
+  fs::copy_file(real, dir / "a.edf");
+  TMultiConverterForm form;
+  form.show();
+  qextest::OfferedFilters first, next;
+  qextest::AnswerOpenDialog(first, (dir / "a.edf").string(), "All files");
+  ButtonOf(&form, "Load File...")->click();
+  qextest::ExpectEveryRecordingOffered(first);
+  EXPECT_EQ(first.selected, first.entries.value(0));
+  EXPECT_EQ(form.RecordingCount(), 1);
+  qextest::AnswerOpenDialog(next, {});
+  ButtonOf(&form, "Load File...")->click();
+  EXPECT_EQ(next.selected, "All files (*)");
 }
 
 // A user loads two recordings through "Load File..." and the open dialog,

@@ -34,6 +34,7 @@
 #include "support/damaged_files.h"
 #include "support/foreign_files.h"
 #include "support/neuroscan_file.h"
+#include "support/open_filters.h"
 #include "support/synthetic_recording.h"
 #include "support/test_keys.h"
 #include "support/test_modal.h"
@@ -1245,3 +1246,22 @@ TEST(TranscodeWizardWindow, BrainVisionKeepsAChannelWithoutAUnitUnscaled) {
   }
 }
 
+// "Load File..." offers every recording first, each format's entry and all
+// files, and the entry chosen last at the next load.
+TEST(TranscodeWizardWindow, LoadFileOffersEveryRecordingAndTheEntryChosenLast) {
+  const std::string real = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const std::string path = qextest::MakeTempDir("wizfilters") + "/a.edf";
+  fs::copy_file(real, path);
+  TFileConverterForm form;
+  form.show();
+  qextest::OfferedFilters first, next;
+  qextest::AnswerOpenDialog(first, path, "EDF (European");
+  ButtonOf(&form, "Load File...")->click();
+  qextest::ExpectEveryRecordingOffered(first);
+  EXPECT_EQ(first.selected, first.entries.value(0));
+  EXPECT_NE(form.Loader().Recording(), nullptr);
+  qextest::AnswerOpenDialog(next, {});
+  ButtonOf(&form, "Load File...")->click();
+  EXPECT_EQ(next.selected, "EDF (European Data Format) File (*.EDF)");
+}
