@@ -128,7 +128,7 @@ TEST(BatchTranscoderWindow, LoadsCountsSensorsAndConvertsAll) {
       << form.MemoLines().join("\n").toStdString();
 
   const std::string header = qextest::ReadFile(a);
-  form.ClearList();
+  ButtonOf(&form, "Clear list...")->click();
   // Recordings that were only read keep their headers untouched, with no backup beside them.
   EXPECT_EQ(qextest::ReadFile(a), header);
   EXPECT_FALSE(fs::exists(dir + "/a.bak"));
@@ -136,7 +136,11 @@ TEST(BatchTranscoderWindow, LoadsCountsSensorsAndConvertsAll) {
   // The bars end full, as the memo says.
   for (QProgressBar* bar : form.findChildren<QProgressBar*>()) EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_FALSE(form.StartButton()->isEnabled());
-  EXPECT_EQ(sensors->topLevelItemCount(), 3) << "the sensor table waits for the next load";
+  // Nothing of the recordings cleared stays: neither their sensors nor the caption naming one.
+  EXPECT_EQ(sensors->topLevelItemCount(), 0);
+  EXPECT_EQ(form.FileTable()->topLevelItemCount(), 0);
+  EXPECT_EQ(form.FilesCountBox()->text(), "0");
+  EXPECT_EQ(form.windowTitle(), "BatchTranscoder");
 
   // The format and anonymisation choices are kept for the next start.
   form.Anonymisation()->button(3)->setChecked(true);

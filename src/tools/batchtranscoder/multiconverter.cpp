@@ -299,6 +299,10 @@ void TMultiConverterForm::ClearList() {
     DeleteEEGFileInfo(&window, &rec);
   }
   m_entries.clear();
+  // Nothing of the recordings that went stays on the form: their sensors
+  // and the caption that named the first of them.
+  RebuildSensors();
+  setWindowTitle("BatchTranscoder");
   RefreshFileList();
 }
 
