@@ -225,10 +225,11 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
     }
   }
   if (platform) platform->WriteCfgString("Environment", "Module", path.c_str());
-  // With a recording on screen the file is opened first: a file its reader
-  // refuses (or whose input form is cancelled) leaves the recording shown,
-  // and the work done on it, where they are.
-  if (CurrDataMod && type && !OpenBeforeClosing(owner, gw, type, data, patient)) {
+  // The file is opened first: a file its reader refuses (or whose input form
+  // is cancelled, which is the user's choice and needs no word) leaves the
+  // recording shown, and the work done on it, where they are, and no viewer
+  // is loaded for nothing.
+  if (type && !OpenBeforeClosing(owner, gw, type, data, patient)) {
     if (data == &m_DataRecord) m_DataRecord = m_shownData;
     RestoreMainToolbar();
     return -1;
