@@ -12,6 +12,7 @@
 
 #include "driverhub/driverhub.h"
 #include "driverhub/driverregistry.h"
+#include "driverhub/openfilters.h"
 #include "platform/os/dirlist.h"
 #include "platform/os/folders.h"
 #include "platform/os/msgsink.h"
@@ -104,16 +105,6 @@ bool ScalplineMDIClient::ShowOpenDialog(const QStringList& filters, const QStrin
   return true;
 }
 
-namespace {
-
-// The label of a filter entry: its text before the patterns.
-QString FilterLabel(const QString& entry) {
-  const qsizetype open = entry.lastIndexOf(QStringLiteral(" ("));
-  return open < 0 ? entry : entry.left(open);
-}
-
-}  // namespace
-
 void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
   std::list<FileTypeDescr> formats;
   GetSupportedFilesList(formats);
@@ -122,15 +113,13 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
   // so that a folder of recordings never looks empty and any file may be
   // picked (its reader is then found by its name and content).
   std::vector<FileTypeDescr> readable;
-  QStringList filters;
-  QStringList every;
+  std::vector<std::string> entries;
   for (FileTypeDescr& format : formats) {
     if (!(format.m_nMode & FileTypeDescr::Read)) continue;
-    QString masks = QString::fromUtf8(format.GetFilter());
-    masks.replace(';', ' ');
-    filters << QString::fromUtf8(format.GetDescription()) + " (" + masks + ")";
-    for (const QString& mask : masks.split(' ', Qt::SkipEmptyParts))
-      if (!every.contains(mask, Qt::CaseInsensitive)) every << mask;
+    std::string masks = format.GetFilter();
+    for (char& c : masks)
+      if (c == ';') c = ' ';
+    entries.push_back(std::string(format.GetDescription()) + " (" + masks + ")");
     readable.push_back(format);
   }
   if (readable.empty()) {
@@ -139,8 +128,9 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
     NotifyError("", 2, 3, &owner, "%s", ModuleText("NoReadableFormat").c_str());
     return;
   }
-  filters.prepend(QStringLiteral("All recordings (") + every.join(' ') + ")");
-  filters << QStringLiteral("All files (*)");
+  const std::vector<std::string> offered = driverhub::RecordingOpenFilters(entries);
+  QStringList filters;
+  for (std::string const& entry : offered) filters << QString::fromStdString(entry);
 
   char folder[259] = {};
   char lastFilter[259] = {};
@@ -156,18 +146,15 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
   OpenChoice choice;
   // The entry chosen last, by its label (the formats may have changed since);
   // "All recordings" the first time.
-  choice.filterIndex = 1;
-  for (int i = 0; i < filters.size(); ++i)
-    if (FilterLabel(filters[i]) == QString::fromUtf8(lastFilter)) choice.filterIndex = i + 1;
+  choice.filterIndex = driverhub::OpenFilterByLabel(offered, lastFilter);
   if (!ShowOpenDialog(filters, start, choice)) return;
   const int chosen = choice.filterIndex;
   if (chosen >= 1 && chosen <= filters.size())
     if (UserType* user = GW().GetUser())
-      user->PutString("Viewer", "LastFilter", FilterLabel(filters[chosen - 1]).toUtf8().constData());
+      user->PutString("Viewer", "LastFilter", driverhub::FilterLabel(offered[chosen - 1]).c_str());
   // A format's own entry prefers its format; the first and the last entry
   // (and a choice without a selected entry) prefer none.
-  int index = chosen - 2;
-  if (index < 0 || index >= static_cast<int>(readable.size())) index = -1;
+  int index = driverhub::FormatOfOpenFilter(chosen, readable.size());
   // A file the chosen filter's driver does not claim (a name typed under
   // another entry) goes to a driver that claims its extension; where several
   // do, the file's content chooses.
@@ -238,10 +225,11 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
     }
   }
   if (platform) platform->WriteCfgString("Environment", "Module", path.c_str());
-  // With a recording on screen the file is opened first: a file its reader
-  // refuses (or whose input form is cancelled) leaves the recording shown,
-  // and the work done on it, where they are.
-  if (CurrDataMod && type && !OpenBeforeClosing(owner, gw, type, data, patient)) {
+  // The file is opened first: a file its reader refuses (or whose input form
+  // is cancelled, which is the user's choice and needs no word) leaves the
+  // recording shown, and the work done on it, where they are, and no viewer
+  // is loaded for nothing.
+  if (type && !OpenBeforeClosing(owner, gw, type, data, patient)) {
     if (data == &m_DataRecord) m_DataRecord = m_shownData;
     RestoreMainToolbar();
     return -1;

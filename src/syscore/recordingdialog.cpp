@@ -676,6 +676,8 @@ bool Choose(QWidget* owner, const QString& caption, const QString& folder, const
   RecordingOpenDialog dialog(owner, caption);
   if (several) dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilters(filters);
+  if (filterIndex && *filterIndex >= 1 && *filterIndex <= filters.size())
+    dialog.selectNameFilter(filters.at(*filterIndex - 1));
   if (!folder.isEmpty()) dialog.setDirectory(folder);
   if (dialog.exec() != QDialog::Accepted) return false;
   paths = dialog.ChosenPaths();

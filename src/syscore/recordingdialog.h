@@ -50,8 +50,9 @@ class RecordingOpenDialog : public QFileDialog {
   static constexpr int kPathBytesRole = Qt::UserRole + 0x51;
 
   // Shows the dialog for one recording; false on Cancel. `filterIndex`, when
-  // given, gets the 1-based entry of `filters` selected when it closed (0 for
-  // none of them).
+  // given, names the 1-based entry of `filters` the dialog opens on (the
+  // first for any other number) and gets the entry selected when it closed
+  // (0 for none of them).
   static bool ChooseFile(QWidget* owner, const QString& caption, const QString& folder,
                          const QStringList& filters, std::string& path, int* filterIndex = nullptr);
   // The same for several recordings: every chosen path, in the dialog's order.

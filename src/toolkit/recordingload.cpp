@@ -8,6 +8,7 @@
 
 #include "driverhub/contentclaim.h"
 #include "driverhub/driverhub.h"
+#include "driverhub/openfilters.h"
 #include "formkit/filters/filtereditor.h"
 #include "formkit/filters/spatialfiltereditor.h"
 #include "formkit/sensors/sensordialogs.h"
@@ -16,6 +17,7 @@
 #include "syscore/msgbox.h"
 #include "syscore/platformobject.h"
 #include "syscore/recordingdialog.h"
+#include "syscore/user.h"
 #include "syscore/window.h"
 #include "toolkit/messages.h"
 #include "tracecore/filters/filterprocessor.h"
@@ -27,6 +29,14 @@
 #include "tracecore/recording/traceinfo.h"
 
 namespace toolkit {
+
+namespace {
+
+// Where a tool keeps the entry of its open dialog chosen last.
+constexpr char kOpenSection[] = "Open";
+constexpr char kLastFilterKey[] = "LastFilter";
+
+}  // namespace
 
 std::string BuildOpenFilter(std::list<FileTypeDescr>& formats,
                             std::map<int, FileTypeDescr const*>& numbered) {
@@ -104,26 +114,40 @@ std::string NoReaderOfFile(std::map<int, FileTypeDescr const*> const& numbered, 
   return driverhub::NoOwnerOfFile(formats, path);
 }
 
-namespace {
-
-bool DialogChooser(QWidget* owner, std::vector<std::string> const& filters, std::string const& folder,
-                   std::string& path, int& index) {
+bool ChooseRecordings(QWidget* owner, UserType* user, std::vector<std::string> const& formatEntries,
+                      std::string const& folder, bool several, std::vector<std::string>& paths, int& formatEntry) {
+  const std::vector<std::string> offered = driverhub::RecordingOpenFilters(formatEntries);
   QStringList list;
-  for (auto const& f : filters) list << QString::fromStdString(f);
-  int selected = 0;
-  if (!syscore::RecordingOpenDialog::ChooseFile(owner, QString(), QString::fromStdString(folder), list, path,
-                                                &selected))
+  for (auto const& f : offered) list << QString::fromStdString(f);
+  char last[259] = {};
+  if (user) user->GetString(kOpenSection, kLastFilterKey, last, sizeof last, "");
+  int selected = driverhub::OpenFilterByLabel(offered, last);
+  const QString start = QString::fromStdString(folder);
+  std::vector<std::string> chosen;
+  if (several ? !syscore::RecordingOpenDialog::ChooseFiles(owner, QString(), start, list, chosen, &selected)
+              : !syscore::RecordingOpenDialog::ChooseFile(owner, QString(), start, list, chosen.emplace_back(),
+                                                           &selected))
     return false;
-  index = MatchingFilter(filters, selected, path);
+  if (chosen.empty()) return false;
+  if (user && selected >= 1 && selected <= static_cast<int>(offered.size()))
+    user->PutString(kOpenSection, kLastFilterKey, driverhub::FilterLabel(offered[selected - 1]).c_str());
+  paths = std::move(chosen);
+  // The entry of all recordings or of all files prefers no format: the name finds its reader.
+  const int own = driverhub::FormatOfOpenFilter(selected, formatEntries.size());
+  formatEntry = MatchingFilter(formatEntries, own + 1, paths.front());
+  if (formatEntry < 1) formatEntry = 1;
   return true;
 }
-
-}  // namespace
 
 RecordingLoader::RecordingLoader(QWidget* owner, WinPlatform* platform, UserType* user)
     : m_owner(owner), m_platform(platform), m_user(user), m_formats(&GetSupportedFilesList) {
   m_chooser = [this](std::vector<std::string> const& filters, std::string const& folder, std::string& path,
-                     int& index) { return DialogChooser(m_owner, filters, folder, path, index); };
+                     int& index) {
+    std::vector<std::string> paths;
+    if (!ChooseRecordings(m_owner, m_user, filters, folder, false, paths, index)) return false;
+    path = paths.front();
+    return true;
+  };
 }
 
 // The owner is going too: its caption is left alone.

@@ -48,6 +48,17 @@ std::string NoReaderOfFile(std::map<int, FileTypeDescr const*> const& numbered, 
 // Whether the patterns of a filter entry ("<label> (<patterns>)") take the name.
 bool FilterTakes(std::string const& entry, std::string const& fileName);
 
+// The open dialog of recordings for the formats' own entries (DialogFilters),
+// with the entries every open dialog of recordings shows
+// (driverhub::RecordingOpenFilters), on the one the user chose last (kept in
+// `user`; "All recordings" the first time). Fills the chosen paths (one
+// unless `several`) and the 1-based format entry that reads the first: the
+// format's own entry chosen, otherwise the first whose patterns take the
+// name, otherwise the first (the native reader, which tells what it finds in
+// the file). False on Cancel.
+bool ChooseRecordings(QWidget* owner, UserType* user, std::vector<std::string> const& formatEntries,
+                      std::string const& folder, bool several, std::vector<std::string>& paths, int& formatEntry);
+
 // The recording of a file a user picked, made by the format's driver and
 // opened; null when the driver's form was cancelled (`driverRefused` then set)
 // or the file did not open, which has been shown to the user. A tool opens the

@@ -32,6 +32,7 @@
 #include "driverhub/driverhub.h"
 #include "platform/os/worklock.h"
 #include "support/foreign_files.h"
+#include "support/open_filters.h"
 #include "support/synthetic_recording.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -127,7 +128,7 @@ TEST(BatchTranscoderWindow, LoadsCountsSensorsAndConvertsAll) {
       << form.MemoLines().join("\n").toStdString();
 
   const std::string header = qextest::ReadFile(a);
-  form.ClearList();
+  ButtonOf(&form, "Clear list...")->click();
   // Recordings that were only read keep their headers untouched, with no backup beside them.
   EXPECT_EQ(qextest::ReadFile(a), header);
   EXPECT_FALSE(fs::exists(dir + "/a.bak"));
@@ -135,7 +136,11 @@ TEST(BatchTranscoderWindow, LoadsCountsSensorsAndConvertsAll) {
   // The bars end full, as the memo says.
   for (QProgressBar* bar : form.findChildren<QProgressBar*>()) EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_FALSE(form.StartButton()->isEnabled());
-  EXPECT_EQ(sensors->topLevelItemCount(), 3) << "the sensor table waits for the next load";
+  // Nothing of the recordings cleared stays: neither their sensors nor the caption naming one.
+  EXPECT_EQ(sensors->topLevelItemCount(), 0);
+  EXPECT_EQ(form.FileTable()->topLevelItemCount(), 0);
+  EXPECT_EQ(form.FilesCountBox()->text(), "0");
+  EXPECT_EQ(form.windowTitle(), "BatchTranscoder");
 
   // The format and anonymisation choices are kept for the next start.
   form.Anonymisation()->button(3)->setChecked(true);
@@ -258,6 +263,26 @@ TEST(BatchTranscoderWindow, TextOutputsMarkEveryStretchOfARecordingWithPauses) {
         << form.MemoLines().join("\n").toStdString();
     EXPECT_EQ(RowsWithEvents(dir / (std::string(c.name) + ".txt")), c.rows) << c.name;
   }
+}
+
+// "Load File..." offers every recording first, each format's entry and all
+// files, and the entry chosen last at the next load.
+TEST(BatchTranscoderWindow, LoadFileOffersEveryRecordingAndTheEntryChosenLast) {
+  const std::string real = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("btfilters");
+  fs::copy_file(real, dir / "a.edf");
+  TMultiConverterForm form;
+  form.show();
+  qextest::OfferedFilters first, next;
+  qextest::AnswerOpenDialog(first, (dir / "a.edf").string(), "All files");
+  ButtonOf(&form, "Load File...")->click();
+  qextest::ExpectEveryRecordingOffered(first);
+  EXPECT_EQ(first.selected, first.entries.value(0));
+  EXPECT_EQ(form.RecordingCount(), 1);
+  qextest::AnswerOpenDialog(next, {});
+  ButtonOf(&form, "Load File...")->click();
+  EXPECT_EQ(next.selected, "All files (*)");
 }
 
 // A user loads two recordings through "Load File..." and the open dialog,

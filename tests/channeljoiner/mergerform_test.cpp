@@ -15,10 +15,12 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <cmath>
+#include <filesystem>
 
 #include "concatenator/joinfixtures.h"
 #include "support/cut_files.h"
 #include "support/damaged_files.h"
+#include "support/open_filters.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -247,3 +249,22 @@ TEST(ChannelJoinerWindow, RealRecordingMergedWithItselfEqualsMnesReading) {
 }
 
 }  // namespace
+
+// A panel's "Load..." offers every recording first, each format's entry and
+// all files.
+TEST(ChannelJoinerWindow, LoadOffersEveryRecording) {
+  const std::string dir = qextest::MakeTempDir("joinfilters");
+  const std::string a = jointest::MakeNative(dir, "a", Spec(250, 2, {}));
+  TFileMergerForm form;
+  form.show();
+  QPushButton* load = nullptr;
+  for (QPushButton* b : form.findChildren<QPushButton*>())
+    if (!load && b->text() == "Load...") load = b;
+  ASSERT_NE(load, nullptr);
+  qextest::OfferedFilters seen;
+  qextest::AnswerOpenDialog(seen, a);
+  load->click();
+  qextest::ExpectEveryRecordingOffered(seen);
+  EXPECT_EQ(seen.selected, seen.entries.value(0));
+  EXPECT_EQ(std::filesystem::path(form.windowTitle().toStdString()), std::filesystem::path(a).lexically_normal());
+}

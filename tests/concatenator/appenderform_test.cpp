@@ -23,6 +23,7 @@
 #include "support/cut_files.h"
 #include "support/damaged_files.h"
 #include "support/foreign_files.h"
+#include "support/open_filters.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -316,3 +317,19 @@ TEST(ConcatenatorWindow, WriteFailureNamesTheFileAndTheSystemsReason) {
 }
 
 }  // namespace
+
+// "Load File..." offers the native recordings it concatenates and all files,
+// not the formats it would refuse; a native recording picked under all files
+// loads.
+TEST(ConcatenatorWindow, LoadFileOffersNativeRecordingsAndAllFiles) {
+  const std::string dir = qextest::MakeTempDir("appfilters");
+  const std::string a = jointest::MakeNative(dir, "a", Spec(100, 2, {{"Fp1"}, {"Cz"}}));
+  TFileAppenderForm form;
+  form.show();
+  qextest::OfferedFilters seen;
+  qextest::AnswerOpenDialog(seen, a, "All files");
+  QTest::mouseClick(form.findChild<QPushButton*>("BitBtnLoad"), Qt::LeftButton);
+  EXPECT_EQ(seen.entries, (QStringList{"Native Qex File (*.QEX)", "All files (*)"}));
+  EXPECT_EQ(seen.selected, "Native Qex File (*.QEX)");
+  EXPECT_EQ(form.Inputs().size(), 1u);
+}

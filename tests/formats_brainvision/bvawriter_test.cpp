@@ -53,7 +53,8 @@ SyntheticSpec Spec(unsigned int rate, unsigned int seconds) {
   SyntheticSpec s;
   s.rate = rate;
   s.seconds = seconds;
-  s.sensors = {{"Fp1"}, {"C,3"}, {"Oz"}};
+  // EEG sensors without a unit (in µV), one named with a comma.
+  s.sensors = {{"Fp1"}, {"C,3", 0x20001}, {"Oz"}};
   s.value = [](int sensor, long long k) { return static_cast<float>(sensor * 1000 + k) * 0.25f - 3.0f; };
   return s;
 }

@@ -1351,6 +1351,10 @@ TEST(EventLists, BrainVisionMarkersExportedGiveTheSourcesMarkersBack) {
       manager->trigger();
       QApplication::processEvents();
       ASSERT_TRUE(std::filesystem::exists(dir + "/exported.vmrk"));
+      // It names the recording's data file, as the source's marker file does.
+      EXPECT_NE(qextest::ReadFile(dir + "/exported.vmrk").find("\r\nDataFile=" + stem + ".eeg\r\n"),
+                std::string::npos)
+          << qextest::ReadFile(dir + "/exported.vmrk");
       ASSERT_TRUE(wb.Open(copy));
       auto* again = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
       ASSERT_NE(again, nullptr);

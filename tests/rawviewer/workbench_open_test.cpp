@@ -211,24 +211,40 @@ TEST(WorkbenchOpen, CutRecordingsOpenAtTheLengthTheyHoldAndSaySoOnce) {
   }
 }
 
-// A BCI2000 recording whose input form is cancelled is not opened, and the
-// message says which file.
-TEST(WorkbenchOpen, CancelledBCI2000FormNamesTheFile) {
+// A BCI2000 recording whose input form is cancelled is not opened, without a
+// word: the cancel was the user's choice. A recording shown stays shown.
+TEST(WorkbenchOpen, CancelledBCI2000FormClosesQuietly) {
   const std::string path = qextest::TestDataDir() + "bci2000/small.dat";
   Boxes boxes;
   Workbench wb;
   qextest::InteractiveScope interactive;
-  ModalWatch forms;
-  ASSERT_TRUE(wb.Open(path));
-  EXPECT_EQ(forms.Shown("TBCI2KInputForm"), 1);
-  // The viewer's refusal names the file (the workbench's "Error Code" box follows it).
-  std::string said;
+  {
+    ModalWatch forms;
+    ASSERT_TRUE(wb.Open(path));
+    EXPECT_EQ(forms.Shown("TBCI2KInputForm"), 1);
+  }
+  // The question of the screen's resolution comes with any interactive start.
   for (auto const& box : boxes.boxes)
-    if (box.text.find("The recording could not be opened.") != std::string::npos) said = box.text;
-  EXPECT_NE(said.find(path + "\n"), std::string::npos) << said;
-  EXPECT_NE(said.find("its input form was cancelled"), std::string::npos) << said;
+    if (box.text.find("A resolution of at least") == std::string::npos) ADD_FAILURE() << box.text;
   EXPECT_FALSE(GW().m_bDataOpen);
   EXPECT_FALSE(wb.client()->IsModuleLoaded());
+
+  const std::string real = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const std::string shown = qextest::MakeTempDir("bcicancel") + "/shown.edf";
+  std::filesystem::copy_file(real, shown);
+  ASSERT_TRUE(wb.Open(shown));
+  ASSERT_TRUE(GW().m_bDataOpen);
+  {
+    ModalWatch forms;
+    ASSERT_TRUE(wb.Open(path));
+    EXPECT_EQ(forms.Shown("TBCI2KInputForm"), 1);
+  }
+  // The question of the screen's resolution comes with any interactive start.
+  for (auto const& box : boxes.boxes)
+    if (box.text.find("A resolution of at least") == std::string::npos) ADD_FAILURE() << box.text;
+  EXPECT_TRUE(GW().m_bDataOpen);
+  EXPECT_TRUE(wb.client()->IsModuleLoaded());
 }
 
 // Two readers claim ".cnt": whichever filter is chosen, an ANT recording (a

@@ -113,6 +113,40 @@ TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
   csproad::ExpectTrialsAreTheRuns(trained, kRuns, kRun, kRest, [](size_t s) { return ValueAt(0, s); });
 }
 
+// The input form cancelled by its Cancel button, after "Load File..." and its
+// open dialog: no recording is loaded, and without a word, the cancel being
+// the user's choice.
+TEST(CspBci2000, CancelledInputFormLoadsNothingQuietly) {
+  const std::string path = qextest::RealRecordingPath("bci2000/TestData.dat");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  qextest::BoxRecorder boxes;
+  TFormDataLoader loader;
+  loader.show();
+  qextest::InteractiveScope interactive;
+  bool asked = false;
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* open) {
+    qextest::SelectFile(open, path);
+    static_cast<QDialog*>(open)->accept();
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* list) {
+      static_cast<QDialog*>(list)->reject();
+      qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
+        static_cast<QDialog*>(encoder)->reject();
+        qextest::AnswerLater<QDialog>([&](QDialog* d) {
+          asked = d->windowTitle() == "BCI2K Input";
+          if (QPushButton* cancel = d->findChild<QPushButton*>("BitBtnCancel"))
+            cancel->click();
+          else
+            d->reject();
+        });
+      });
+    });
+  });
+  loader.Button1->click();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(loader.Recording(), nullptr);
+  for (auto const& box : boxes.boxes) ADD_FAILURE() << box.text;
+}
+
 // A cursor run of BCI2000's own (TestData.dat: 16 channels at 256 Hz, its
 // cues in TargetCode, its feedback periods in Feedback, its results in
 // ResultCode), opened through the Classifier Manager's "Load File..." and its

@@ -27,6 +27,7 @@
 #include "platform/os/folders.h"
 #include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/symbols.h"
+#include "support/open_filters.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -344,6 +345,21 @@ TEST(MainForm, StartsWithoutRecordingAndCancelLeavesNone) {
   EXPECT_EQ(form.Recording(), nullptr);
   EXPECT_FALSE(form.BCIButton->isEnabled());
   qextest::SaveShot(&form, "trainer_main");
+}
+
+// "Load File..." offers every recording first, each format's entry and all
+// files; a recording picked under the first loads.
+TEST(MainForm, LoadFileOffersEveryRecording) {
+  const std::string path = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  TFormDataLoader form;
+  form.show();
+  qextest::OfferedFilters seen;
+  qextest::AnswerOpenDialog(seen, path);
+  form.Button1->click();
+  qextest::ExpectEveryRecordingOffered(seen);
+  EXPECT_EQ(seen.selected, seen.entries.value(0));
+  EXPECT_NE(form.Recording(), nullptr);
 }
 
 TEST(MainForm, RealRecordingLoadsAndItsWindowsOpen) {

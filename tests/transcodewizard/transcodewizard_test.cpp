@@ -27,12 +27,14 @@
 #include <sstream>
 
 #include "driverhub/driverhub.h"
+#include "formats_edf/edf_fixture.h"
 #include "formats/qex/qexaverage.h"
 #include "formkit/events/eventsearchform.h"
 #include "support/cut_files.h"
 #include "support/damaged_files.h"
 #include "support/foreign_files.h"
 #include "support/neuroscan_file.h"
+#include "support/open_filters.h"
 #include "support/synthetic_recording.h"
 #include "support/test_keys.h"
 #include "support/test_modal.h"
@@ -1219,4 +1221,53 @@ TEST(TranscodeWizardWindow, SaysAnAverageFileIsNoRecording) {
   EXPECT_NE(text.find("It is a native average file, not a recording"), std::string::npos) << text;
   EXPECT_EQ(text.find("cannot be opened"), std::string::npos) << text;
   EXPECT_FALSE(fs::exists(dir + "/target.qex"));
+}
+
+// An EDF recording's channel without a unit (a sleep recording's "Event
+// marker") converted to BrainVision keeps no unit: the header says "n/a"
+// (an empty field would mean µV), MNE reads its values as the source holds
+// them, and the EEG beside it stays in µV.
+TEST(TranscodeWizardWindow, BrainVisionKeepsAChannelWithoutAUnitUnscaled) {
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
+  edftest::FileSpec spec;
+  spec.signals = {edftest::SignalSpec{"EEG Fpz-Cz", "uV", "-3276.8", "3276.7", "-32768", "32767", 100, ""},
+                  edftest::SignalSpec{"Event marker", "", "-32768", "32767", "-32768", "32767", 100, ""}};
+  spec.value = [](int s, long long r, long long i) { return s == 0 ? i * 10 - 500 : 8847 + r * 100 + i; };
+  const std::string dir = qextest::MakeTempDir("wizunit");
+  qextest::WriteFile(dir + "/sleep.edf", edftest::MakeFile(spec));
+  TFileConverterForm form;
+  LoadThroughDialog(form, dir + "/sleep.edf");
+  ASSERT_TRUE(form.Loader().Recording());
+  ConvertThroughDialog(form, dir + "/sleep.vhdr", "Brain Vision");
+  ASSERT_EQ(form.LastMessage().first, "Congratulations!") << form.LastMessage().second;
+  const std::string header = qextest::ReadFile(dir + "/sleep.vhdr");
+  EXPECT_NE(header.find("=Event marker,,1.0,n/a\r\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("=Fpz-Cz,,1.0,\xC2\xB5V\r\n"), std::string::npos) << header;
+  const MneSamples read = ReadWithMne(dir + "/sleep.vhdr");
+  ASSERT_EQ(read.channels.size(), 2u);
+  ASSERT_EQ(read.channels[1].size(), 200u);
+  for (long long k : {0LL, 37LL, 100LL, 199LL}) {
+    EXPECT_NEAR(read.channels[0][k], (k % 100 * 10 - 500) * 0.1, 1e-3) << k;
+    EXPECT_NEAR(read.channels[1][k], 8847 + k, 1e-3) << k;
+  }
+}
+
+// "Load File..." offers every recording first, each format's entry and all
+// files, and the entry chosen last at the next load.
+TEST(TranscodeWizardWindow, LoadFileOffersEveryRecordingAndTheEntryChosenLast) {
+  const std::string real = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const std::string path = qextest::MakeTempDir("wizfilters") + "/a.edf";
+  fs::copy_file(real, path);
+  TFileConverterForm form;
+  form.show();
+  qextest::OfferedFilters first, next;
+  qextest::AnswerOpenDialog(first, path, "EDF (European");
+  ButtonOf(&form, "Load File...")->click();
+  qextest::ExpectEveryRecordingOffered(first);
+  EXPECT_EQ(first.selected, first.entries.value(0));
+  EXPECT_NE(form.Loader().Recording(), nullptr);
+  qextest::AnswerOpenDialog(next, {});
+  ButtonOf(&form, "Load File...")->click();
+  EXPECT_EQ(next.selected, "EDF (European Data Format) File (*.EDF)");
 }

@@ -75,19 +75,24 @@ std::vector<std::string_view> SplitFields(std::string_view text) {
 namespace {
 
 constexpr char kMicro[] = "\xC2\xB5";
+// The unit field of a channel without a unit ("not applicable").
+constexpr char kNoUnit[] = "n/a";
 
 }  // namespace
 
 ChannelUnit ReadChannelUnit(std::string_view field) {
   // A channel without unit is in microvolts.
-  if (qexdrv::Utf8Unit(field).empty()) return {std::string(kMicro) + "V", 1.0};
+  const std::string text = qexdrv::Utf8Unit(field);
+  if (text.empty()) return {std::string(kMicro) + "V", 1.0};
+  if (text == kNoUnit) return {std::string(), 1.0};
   const qexdrv::ShownUnit shown = qexdrv::ShownUnitOf(field);
   return {shown.unit, shown.factor};
 }
 
-std::string WrittenUnit(std::string_view unit) {
+std::string WrittenUnit(std::string_view unit, bool voltage) {
   const std::string text = qexdrv::Utf8Unit(unit);
-  return text.empty() ? std::string(kMicro) + "V" : EncodeCommas(text);
+  if (!text.empty()) return EncodeCommas(text);
+  return voltage ? std::string(kMicro) + "V" : std::string(kNoUnit);
 }
 
 std::vector<std::string> KeptMarkerLines(std::string_view text) {

@@ -27,16 +27,21 @@ std::vector<std::string_view> SplitFields(std::string_view text);
 
 // The unit field of a channel entry (the 4th): the unit the channel is read in
 // and the factor its resolution takes. Voltages (V, mV, µV or uV, nV; an empty
-// field means µV) are read in microvolts; any other unit (µS, C, ARU, ...) is
-// kept as written, factor 1. Units are UTF-8; a Latin-1 µ is converted.
+// field means µV) are read in microvolts; "n/a" (no unit: the format's
+// spelling of a dimensionless channel, since an empty field means µV) is read
+// as no unit; any other unit (µS, C, ARU, ...) is kept as written, factor 1.
+// Units are UTF-8; a Latin-1 µ is converted.
 struct ChannelUnit {
   std::string unit;
   double factor = 1.0;
 };
 ChannelUnit ReadChannelUnit(std::string_view field);
-// The unit field a channel entry is written with for a sensor's unit: µV for
-// none, else the unit in UTF-8.
-std::string WrittenUnit(std::string_view unit);
+// The unit field a channel entry is written with for a sensor's unit and
+// whether the sensor holds a voltage: a voltage without a unit is in µV; any
+// other sensor without one gets "n/a", which readers of the format take as
+// no unit and leave unscaled (an empty field would mean µV); a unit is
+// written as it is, in UTF-8.
+std::string WrittenUnit(std::string_view unit, bool voltage);
 
 // The lines kept of a marker file: without line ends, empty lines and lines
 // beginning with ";".

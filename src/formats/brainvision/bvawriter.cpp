@@ -8,6 +8,7 @@
 #include "formats/common/markers.h"
 #include "formats/common/samplestepper.h"
 #include "formats/common/uniquelabels.h"
+#include "formats/common/units.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
 #include "tracecore/recording/clocktext.h"
@@ -81,7 +82,7 @@ int BVAFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   // The floats are the sensors' values in their own units: resolution 1.
   for (SensorType const* s : sensors) {
     h += "Ch" + std::to_string(n) + "=" + bva::EncodeCommas(names[static_cast<size_t>(n - 1)]) + ",,1.0," +
-         bva::WrittenUnit(s ? s->GetMU() : std::string()) + kEol;
+         bva::WrittenUnit(s ? s->GetMU() : std::string(), s && qexdrv::IsVoltageType(s->GetType())) + kEol;
     ++n;
   }
   h += kEol;

@@ -1,5 +1,7 @@
 #include "formats/common/units.h"
 
+#include "tracecore/recording/sensorcodes.h"
+
 namespace qexdrv {
 
 namespace {
@@ -32,6 +34,11 @@ ShownUnit ShownUnitOf(std::string_view field) {
   if (unit == "mV") return {micro, 1e3};
   if (unit == "nV") return {micro, 1e-3};
   return {unit, 1.0};
+}
+
+bool IsVoltageType(int type) {
+  return type == tracecore::TypeCode::EEG || type == 0x40000 || type == 0x40002 || type == 0x40003 ||
+         type == 0x40004;
 }
 
 }  // namespace qexdrv

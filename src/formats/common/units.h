@@ -25,4 +25,11 @@ std::string Utf8Unit(std::string_view text);
 // means is the format's own rule).
 ShownUnit ShownUnitOf(std::string_view unit);
 
+// Whether a sensor of the type holds a voltage: EEG and the polygraphic
+// voltages (EOG, EMG, ECG), whose values the suite keeps in microvolts. A
+// writer gives such a sensor without a unit µV; any other (a sleep
+// recording's "Event marker", a state, a sensor of no known type) keeps the
+// unit it has, none included, and its values as they are.
+bool IsVoltageType(int type);
+
 }  // namespace qexdrv

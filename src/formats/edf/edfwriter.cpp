@@ -42,6 +42,7 @@
 #include "formats/common/edffields.h"
 #include "formats/common/edftal.h"
 #include "formats/common/markers.h"
+#include "formats/common/units.h"
 #include "formats/edf/edffileinfo.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
@@ -196,13 +197,6 @@ Scaling ChooseScaling(SignalStats const& s, double dynMin, double dynMax, bool m
     }
   // Beyond what the field holds in any unit: its widest range.
   return {"-9999999", "99999999", -kDigitalMax, kDigitalMax};
-}
-
-// Voltage sensor types: EEG and the polygraphic voltages (EOG, EMG, ECG),
-// whose values the suite keeps in microvolts.
-bool IsVoltageType(int type) {
-  return type == tracecore::TypeCode::EEG || type == 0x40000 || type == 0x40002 || type == 0x40003 ||
-         type == 0x40004;
 }
 
 // Adding and removing 1.5 x 2^52 rounds a double of magnitude below 2^51 to
@@ -860,7 +854,7 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   for (SensorType const* s : sensors) {
     EDFSensInfo& info = infos[i];
     std::string units = AsciiUnits(s->GetMU());
-    if (units.empty() && IsVoltageType(s->GetType())) units = "uV";
+    if (units.empty() && qexdrv::IsVoltageType(s->GetType())) units = "uV";
     SetField(info.label, 16, s->GetName());
     SetField(info.transducerType, 80, s->GetDescription());
     SetField(info.physDim, 8, units);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -190,15 +191,21 @@ std::string SegmentStamp(TraceCursorType const& cursor, XTime const* at) {
          Padded(c.second, 2) + Padded(c.millisecond * 1000LL, 6);
 }
 
-std::string BrainVision(EventRows const& rows, EventsManager const& events, TraceCursorType const& cursor) {
+std::string BrainVision(EventRows const& rows, EventsManager const& events, TraceCursorType const& cursor,
+                        std::string const& dataFile) {
   std::string out;
-  for (char const* l : {"Brain Vision Data Exchange Marker File, Version 1.0", "", "[Common Infos]",
-                        "Codepage=UTF-8", "DataFile=", "", "[Marker Infos]",
+  // The marker file names the file of the samples its positions count: a
+  // BrainVision recording's data file, another recording's own file. A
+  // recording without a file (made in memory, not saved) leaves the field
+  // empty, as readers of the format allow: there is nothing to name.
+  for (std::string const& l :
+       std::initializer_list<std::string>{"Brain Vision Data Exchange Marker File, Version 1.0", "", "[Common Infos]",
+                                          "Codepage=UTF-8", "DataFile=" + Flat(dataFile), "", "[Marker Infos]",
                         "; Each entry: Mk<Marker number>=<Type>,<Description>,<Position in data points>,",
                         "; <Size in data points>, <Channel number (0 = marker is related to all channels)>",
                         "; Fields are delimited by commas, some fields might be omitted (empty).",
-                        "; Commas in type or description text are coded as \"\\1\"."})
-    out += std::string(l) + kEol;
+                                          "; Commas in type or description text are coded as \"\\1\"."})
+    out += l + kEol;
   const unsigned sr = events.GetEventsSR();
   // The labels are UTF-8, as the header says; a comma would split the field.
   auto field = [](std::string const& text) { return Replace(Flat(text), ',', "\\1"); };
@@ -558,7 +565,7 @@ bool OnlyDiffColumn(CustomColumns const& layout) {
 }
 
 std::string EventListText(int format, EventRows const& rows, EventsManager const& events,
-                          TraceCursorType const& cursor, CustomColumns const& layout) {
+                          TraceCursorType const& cursor, CustomColumns const& layout, std::string const& dataFile) {
   switch (format) {
     case kExportPlain:
       return PlainTable(rows, cursor);
@@ -571,7 +578,7 @@ std::string EventListText(int format, EventRows const& rows, EventsManager const
     case kExportInternal:
       return Internal(rows, events, cursor);
     case kExportBrainVision:
-      return BrainVision(rows, events, cursor);
+      return BrainVision(rows, events, cursor, dataFile);
     default:
       return {};
   }
@@ -588,9 +595,9 @@ std::string EventListFileName(int format, std::string const& chosen) {
 }
 
 int WriteEventList(int format, std::string const& path, EventRows const& rows, EventsManager const& events,
-                   TraceCursorType const& cursor, CustomColumns const& layout) {
+                   TraceCursorType const& cursor, CustomColumns const& layout, std::string const& dataFile) {
   if (format < kExportPlain || format > kExportBrainVision) return -30;
-  const std::string text = EventListText(format, rows, events, cursor, layout);
+  const std::string text = EventListText(format, rows, events, cursor, layout, dataFile);
   return platform::WriteFileAtomic(EventListFileName(format, path), text) ? 0 : -10;
 }
 

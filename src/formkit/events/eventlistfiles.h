@@ -55,15 +55,19 @@ char const* CustomColumnHeader(int kind);
 bool OnlyDiffColumn(CustomColumns const& layout);
 
 // The file's bytes for the listed rows (in their order); `layout` is used by
-// the chosen-columns format only. Empty for an unknown format.
+// the chosen-columns format only, `dataFile` (the recording's samples file,
+// named by a BrainVision marker file) by the BrainVision one. Empty for an
+// unknown format.
 std::string EventListText(int format, EventRows const& rows, EventsManager const& events,
-                          TraceCursorType const& cursor, CustomColumns const& layout = {});
+                          TraceCursorType const& cursor, CustomColumns const& layout = {},
+                          std::string const& dataFile = {});
 // The file name the format writes to: Cartool files end in ".mrk" (added when missing).
 std::string EventListFileName(int format, std::string const& chosen);
 // Writes the file whole or not at all: 0, or -10 when it could not be written
 // (the old file is then untouched).
 int WriteEventList(int format, std::string const& path, EventRows const& rows, EventsManager const& events,
-                   TraceCursorType const& cursor, CustomColumns const& layout = {});
+                   TraceCursorType const& cursor, CustomColumns const& layout = {},
+                   std::string const& dataFile = {});
 
 // How an import went: the events and types added, and where it stopped when
 // the file was damaged (line from 1; 0 when the whole file was read).

@@ -8,6 +8,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <list>
+#include <string>
+#include <utility>
+
+#include "tracecore/recording/recording.h"
 
 namespace formkit {
 
@@ -21,6 +26,19 @@ class EventNotifier : public QObject {
   // The widget the dialogs are parented to; null once it is gone.
   QWidget* Window() const { return m_window.data(); }
 
+  // The file of the recording's samples (a name, without its folder), which
+  // a marker file written from the dialogs names; empty when the recording
+  // has no file.
+  void SetDataFile(std::string name) { m_dataFile = std::move(name); }
+  // The recording's: the first file its main file names (a BrainVision
+  // header's data file), else the main file itself.
+  void SetDataFileOf(FileInfo const& recording) {
+    const std::list<std::string> files = recording.GetFileNames();
+    std::string file = files.size() > 1 ? *std::next(files.begin()) : files.empty() ? std::string() : files.front();
+    m_dataFile = file.substr(file.find_last_of('/') + 1);
+  }
+  std::string const& DataFile() const { return m_dataFile; }
+
  Q_SIGNALS:
   // Centre the trace view on this stored sample (at the memory rate).
   void GotoSample(unsigned int sample);
@@ -31,6 +49,7 @@ class EventNotifier : public QObject {
 
  private:
   QPointer<QWidget> m_window;
+  std::string m_dataFile;
 };
 
 }  // namespace formkit

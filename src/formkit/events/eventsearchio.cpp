@@ -93,7 +93,8 @@ int TEventSearchForm::ExportTo(int filterIndex, std::string const& path) {
       layout.skipFirst = syscore::ShowBox(box, &window) == platform::BoxAnswer::Yes;
     }
   }
-  const int r = formkit::WriteEventList(filterIndex, path, m_Model->Rows(), *m_Events, *m_Cursor, layout);
+  const int r = formkit::WriteEventList(filterIndex, path, m_Model->Rows(), *m_Events, *m_Cursor, layout,
+                                        m_Notifier ? m_Notifier->DataFile() : std::string());
   if (r != 0) {
     Tell(this,
          "The event list could not be written to " + formkit::EventListFileName(filterIndex, path) + ".",

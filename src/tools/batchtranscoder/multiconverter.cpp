@@ -26,7 +26,6 @@
 #include "platform/os/folders.h"
 #include "syscore/filepath.h"
 #include "syscore/msgbox.h"
-#include "syscore/recordingdialog.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
@@ -173,14 +172,8 @@ TMultiConverterForm::TMultiConverterForm(QWidget* parent)
   connect(close, &QPushButton::clicked, this, &QWidget::close);
 
   m_chooser = [this](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
-    QStringList list;
-    for (auto const& f : filters) list << Q(f);
-    int selected = 0;
-    if (!syscore::RecordingOpenDialog::ChooseFiles(this, QString(), QString(), list, paths, &selected))
-      return false;
     // Names typed under another format's entry are opened by their own reader.
-    index = toolkit::MatchingFilter(filters, selected, paths.front());
-    return true;
+    return toolkit::ChooseRecordings(this, m_user.get(), filters, std::string(), true, paths, index);
   };
   GetSupportedFilesList(m_formats);
 }
@@ -306,7 +299,9 @@ void TMultiConverterForm::ClearList() {
     DeleteEEGFileInfo(&window, &rec);
   }
   m_entries.clear();
-  // The caption names a recording the list holds: none now.
+  // Nothing of the recordings that went stays on the form: their sensors
+  // and the caption that named the first of them.
+  RebuildSensors();
   setWindowTitle("BatchTranscoder");
   RefreshFileList();
 }

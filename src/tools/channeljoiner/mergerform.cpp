@@ -21,7 +21,6 @@
 #include "driverhub/driverhub.h"
 #include "platform/os/folders.h"
 #include "syscore/msgbox.h"
-#include "syscore/recordingdialog.h"
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/recordingload.h"
@@ -96,9 +95,10 @@ TFileMergerForm::TFileMergerForm(QWidget* parent) : QWidget(parent) {
   toolkit::FitToScreen(this, QSize(1100, 640));
 
   m_open = [this](std::vector<std::string> const& filters, std::string& path, int& index) {
-    QStringList list;
-    for (auto const& f : filters) list << QString::fromStdString(f);
-    return syscore::RecordingOpenDialog::ChooseFile(this, QString(), QString(), list, path, &index);
+    std::vector<std::string> paths;
+    if (!toolkit::ChooseRecordings(this, &m_user, filters, std::string(), false, paths, index)) return false;
+    path = paths.front();
+    return true;
   };
   m_save = [this](std::string const& proposal, std::string& path) {
     return joiner::AskQexSavePath(this, proposal, path);

@@ -17,6 +17,7 @@
 #include <map>
 
 #include "driverhub/driverhub.h"
+#include "driverhub/openfilters.h"
 #include "platform/os/folders.h"
 #include "syscore/msgbox.h"
 #include "syscore/recordingdialog.h"
@@ -143,9 +144,21 @@ void TFileAppenderForm::BitBtnLoadClick() {
   std::vector<std::string> paths;
   int index = 0;
   const std::vector<std::string> filters = toolkit::DialogFilters(filter);
-  if (!m_open || !m_open(filters, paths, index) || paths.empty()) return;
-  // The reader is the one the file's name asks for, whatever entry the dialog showed.
-  index = toolkit::MatchingFilter(filters, index, paths.front());
+  // Only native recordings are concatenated: the dialog offers their entry
+  // and all files (whatever else is picked is refused in words below), not
+  // the formats it would then refuse.
+  std::vector<std::string> offered;
+  int native = 0;
+  for (auto const& [number, format] : numbered)
+    if (strcasecmp(format->m_sDriverFileName.c_str(), "QexFormat.QXD") == 0) {
+      offered.push_back(filters[static_cast<size_t>(number)]);
+      native = number + 1;
+    }
+  offered.push_back(driverhub::RecordingOpenFilters({}).back());
+  if (!m_open || !m_open(offered, paths, index) || paths.empty()) return;
+  // The reader is the one the file's name asks for (the native one when no
+  // format claims it), whatever entry the dialog showed.
+  index = toolkit::MatchingFilter(filters, native, paths.front());
   m_lastFile = paths.front();
   MSWindow window(this);
   auto refuse = [this](std::string const& text) {

@@ -590,6 +590,7 @@ void TracceEEG::CmEventsManager() {
   EventsManager* events = m_pFile ? m_pFile->GetEvMgr() : nullptr;
   if (!trace || !events) return;
   formkit::EventNotifier notifier(this);
+  notifier.SetDataFileOf(*m_pFile);
   QObject::connect(&notifier, &formkit::EventNotifier::GotoSample, this,
                    [this](unsigned s) { EvGotoSample(s); });
   QObject::connect(&notifier, &formkit::EventNotifier::EventsChanged, this, [this] { update(); });

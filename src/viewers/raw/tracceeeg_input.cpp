@@ -240,6 +240,7 @@ XSingleEvent* TracceEEG::EditEventDialog(XSingleEvent* preselected) {
   EEGTraceInfoType* trace = m_pFile ? m_pFile->GetTIT() : nullptr;
   EventsManager* events = m_pFile ? m_pFile->GetEvMgr() : nullptr;
   if (!trace || !events) return nullptr;
+  if (m_pNotifier) m_pNotifier->SetDataFileOf(*m_pFile);
   return EditEvent(m_pNotifier, GW().GetUser(), *events, *trace, preselected,
                    m_pFile->IsFileCapableOf(Vx::File::EditEventList), true);
 }

@@ -435,6 +435,7 @@ void TFormListenerEvents::BtnEventSearchClick() {
   QObject::connect(&notifier, &formkit::EventNotifier::GotoSample, this, [this](unsigned sample) {
     widgetextras::SendWindowMessage(m_hWnd, sidebar::kGotoSample, 0, static_cast<qintptr>(sample));
   });
+  if (m_pRecording) notifier.SetDataFileOf(*m_pRecording);
   // Editing only where the recording may change its event list.
   XSingleEvent* chosen = EditEvent(&notifier, m_pUser, *events, *trace, SelectedEvent(),
                                    m_pRecording->IsFileCapableOf(Vx::File::EditEventList), true);
