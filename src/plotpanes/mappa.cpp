@@ -201,9 +201,10 @@ void MappaBase::ComputeSensitivity(Sens::ep_height step) { TracceBase::ComputeSe
 
 void MappaBase::Draw(QPainter& dc, bool erase, QRect& rect) {
   TracceBase::Draw(dc, erase, rect);
-  if (m_map) DrawMap(dc);
-  if (m_map && m_showPalette) DrawPalette(dc);
-  if (!m_map && !m_mapMissing.empty()) {
+  const std::string missing = m_map ? NoMapText() : m_mapMissing;
+  if (m_map && missing.empty()) DrawMap(dc);
+  if (m_map && missing.empty() && m_showPalette) DrawPalette(dc);
+  if (!missing.empty()) {
     const QRect area = m_mapRect.isEmpty() ? GetClientRect() : m_mapRect;
     dc.save();
     // The window's font scales with its height and gets tiny in a small
@@ -214,7 +215,7 @@ void MappaBase::Draw(QPainter& dc, bool erase, QRect& rect) {
     dc.setFont(font);
     dc.setPen(QColor(0, 0, 0));
     dc.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
-                QString::fromStdString(m_mapMissing));
+                QString::fromStdString(missing));
     dc.restore();
   }
 }

@@ -72,6 +72,9 @@ class MappaBase : public TracceBase {
   // Why no map could be made ("Not enough electrodes to compute map"), shown
   // in the window in place of the map; empty with a map.
   std::string const& GetMapMissingText() const { return m_mapMissing; }
+  // What the window shows in place of the map: the map missing, or no data
+  // to fill it with (a derived window's reason). Empty when a map is drawn.
+  virtual std::string NoMapText() const { return m_mapMissing; }
   Map3DX* Get3D() const;
   bool IsInstant() const { return m_instant; }
   bool Is3D() const { return m_is3D; }

@@ -1,6 +1,6 @@
 // The save question of the average viewer on the user's road: an average
 // stored beside the recording and only looked at (views, scale steps, the
-// averaging mode, another montage) is asked about neither when another file
+// averaging mode, another montage, the measure cursor) is asked about neither when another file
 // opens nor at the exit; File > Exit with a modified average asks once, and
 // its Cancel, No and Yes do what they say.
 #include <gtest/gtest.h>
@@ -161,7 +161,8 @@ TracceEP* OpenStoredAverage(rawtest::Workbench& wb, std::string& dir) {
 
 // The stored average looked at in every way that only shows it: the scalp,
 // the channel matrix and the traces again, a scale step, single trials and
-// back, another montage of the toolbar's box and back. Another file opened
+// back, another montage of the toolbar's box and back, the Measures cursor on
+// and off, another montage kept. Another file opened
 // through File > "ERP Mode Open" (a copy of the recording elsewhere, averaged
 // in the Average Manager) then asks nothing about the average, and opens.
 TEST(ErpSaveQuestion, AStoredAverageOnlyLookedAtIsNotAskedAboutWhenAnotherFileOpens) {
@@ -209,6 +210,21 @@ TEST(ErpSaveQuestion, AStoredAverageOnlyLookedAtIsNotAskedAboutWhenAnotherFileOp
          ChooseInBox(montages, first == 0 ? 1 : 0);
          Settle(window);
          ChooseInBox(MontageBox(window), first);
+       }},
+      {"Measures on and off",
+       [&] {
+         QAction* measures = widgetextras::FindCommand(window->GetToolbar(1), TracceEP::CM_TRX_ERP_MEASURE);
+         ASSERT_NE(measures, nullptr);
+         measures->trigger();
+         Settle(window);
+         ASSERT_NE(window->GetMeasCursor(), nullptr);
+         measures->trigger();
+       }},
+      {"another montage, kept",
+       [&] {
+         QComboBox* montages = MontageBox(window);
+         ASSERT_NE(montages, nullptr);
+         ChooseInBox(montages, montages->currentIndex() == 0 ? 1 : 0);
        }},
   };
   for (Look const& look : looks) {

@@ -42,6 +42,20 @@
 
 namespace averageviewer {
 
+std::string NoAcceptedTrialText(AverageTypeBase* average) {
+  if (!average || average->GetNumAccepted(0) > 0) return {};
+  char text[512];
+  if (average->GetNumTrials() == 0)
+    std::snprintf(text, sizeof text, "The average \"%s\" holds no trials: there is nothing to map.",
+                  average->GetName());
+  else
+    std::snprintf(text, sizeof text,
+                  "\"%s\": no trial of this average is accepted (0 of %zu): there is nothing to map.\nAccept "
+                  "trials (Select Trials..., or a wider rejection threshold) or choose another average.",
+                  average->GetName(), average->GetNumTrials());
+  return text;
+}
+
 void AcceptedTrials(ListAvg& averages, EEGFileInfoType* recording, XTimeList& list) {
   AverageTypeBase* avg = averages.GetMainAvg();
   if (!avg) return;
@@ -440,10 +454,26 @@ void CartoonERP::CreateGadgets() {
                                             {CM_COPY, "Copy"}});
 }
 
+std::string CartoonERP::NoMapsReason() {
+  const auto placed = static_cast<int>(std::count_if(m_sensorList.begin(), m_sensorList.end(), [](SensorType const* s) {
+    return s->HasCoords2D() || s->HasCoords3D();
+  }));
+  if (placed == 0) return scalpplot::kNoPositionsText;
+  // The rule of the scalp map and the spectral maps: heads painted from a few
+  // electrodes would show values the recording does not hold.
+  GenericPlatform const* platform = GW().GetPlatform();
+  const int needed = platform ? platform->ReadCfgInt("Maps", "NumElectMin", scalpplot::kDefaultMinElectrodes)
+                              : scalpplot::kDefaultMinElectrodes;
+  if (placed < needed) return scalpplot::NotEnoughElectrodesText(placed, needed);
+  std::string why = averageviewer::NoAcceptedTrialText(m_averages.GetMainAvg());
+  // The difference and the statistics are made of the second average too.
+  if (why.empty() && m_dataMode != 0) why = averageviewer::NoAcceptedTrialText(m_averages.GetSecondAvg());
+  return why;
+}
+
 void CartoonERP::Draw(QPainter& dc, bool erase, QRect& rect) {
-  // Channels none of which has a place on the head give no maps: said in their place.
-  if (std::none_of(m_sensorList.begin(), m_sensorList.end(),
-                   [](SensorType const* s) { return s->HasCoords2D() || s->HasCoords3D(); })) {
+  if (const std::string why = NoMapsReason(); !why.empty()) {
+    m_mapsHidden = true;
     for (TMapWindow* map : m_maps)
       if (map && map->isVisible()) map->hide();
     dc.save();
@@ -451,9 +481,16 @@ void CartoonERP::Draw(QPainter& dc, bool erase, QRect& rect) {
     // The child font follows the window's height: read as the other map windows' sentences.
     dc.setFont(plotpanes::ReadableFont(panekit::ToQFont(GetChildFont())));
     dc.drawText(GetClientRect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
-                scalpplot::kNoPositionsText);
+                QString::fromStdString(why));
     dc.restore();
     return;
+  }
+  // Trials accepted again, or another average chosen: the maps come back.
+  if (m_mapsHidden) {
+    m_mapsHidden = false;
+    m_recompute = true;
+    for (int i = 0; i < m_mapCount; ++i)
+      if (TMapWindow* map = m_maps[static_cast<size_t>(i)]) map->show();
   }
   CartoonStat::Draw(dc, erase, rect);
   AverageTypeBase* main = m_averages.GetMainAvg();

@@ -24,6 +24,10 @@ class SpectraMacro;
 class SpectMacroResult;
 
 namespace averageviewer {
+// Why the maps of an average show no head: every one of its trials is
+// rejected, or it holds none (its buffers hold no data, and a map of them
+// would be one of zeros). Empty when a trial is accepted.
+std::string NoAcceptedTrialText(AverageTypeBase* average);
 // The main average's trials without a discard bit, within the recorded time.
 void AcceptedTrials(ListAvg& averages, EEGFileInfoType* recording, XTimeList& list);
 // The same; a main average other than the one the spectra were computed for
@@ -133,6 +137,10 @@ class CartoonERP : public CartoonStat {
   void Draw(QPainter& dc, bool erase, QRect& rect) override;
   int ComputeAllMapsValues() override;
   void SetRange() override;
+  // What the window shows in place of its maps: no channel has a place on the
+  // head, fewer than "Maps"/"NumElectMin" have, or an average shown has no
+  // accepted trial. Empty when maps can be drawn.
+  std::string NoMapsReason();
   void GetClipboardFirstRaw(std::string& text) override;
   TMapWindow* CreateMap(int index) override;
   bool ResetWindows(unsigned short rows, unsigned short cols) override;
@@ -175,6 +183,7 @@ class CartoonERP : public CartoonStat {
   int m_from = 0;
   int m_to = 1;
   bool m_recompute = false;
+  bool m_mapsHidden = false;
   std::string m_shownName;
   TComboBoxGadgetEx* m_mainSelector = nullptr;
   std::vector<AverageTypeBase*> m_mainItems;

@@ -14,6 +14,7 @@
 #include "tracecore/averaging/avglist.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/traceinfo.h"
+#include "viewers/average/maps/erpmaps.h"
 #include "widgets/panekit/combobox.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/widgetextras/commands.h"
@@ -128,6 +129,12 @@ void MappaEP::FillMapData() {
   const int a = m_rangeCursors->GetSmpl(0), b = m_rangeCursors->GetSmpl(1);
   for (SensorType const* s : m_sensors)
     m_values[k++] = averageviewer::MeanMapValue(means(s), std::min(a, b), std::max(a, b));
+}
+
+std::string MappaEP::NoMapText() const {
+  std::string why = MappaBase::NoMapText();
+  if (why.empty()) why = averageviewer::NoAcceptedTrialText(m_averages.GetMainAvg());
+  return why;
 }
 
 void MappaEP::Draw(QPainter& dc, bool erase, QRect& rect) {

@@ -51,6 +51,8 @@ class MappaEP : public MappaBase {
   std::unique_ptr<TraxBase> CreateTrax(QPaintDevice* device, EEGFileInfoType* recording, double pxCmX,
                                        double pxCmY) override;
   void FillMapData() override;
+  // Besides a missing map: the main average has no accepted trial.
+  std::string NoMapText() const override;
   bool Command(int id);
   void EvCbTrialClass(int index);
   TComboBoxGadgetEx* AveragesList() const { return m_averagesList; }
