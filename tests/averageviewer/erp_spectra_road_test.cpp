@@ -19,6 +19,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -135,6 +136,21 @@ class ErpSpectraRoad : public ::testing::Test {
     QTest::qWait(50);
     return window;
   }
+  // Save Spectra chosen in the frame's menu when there is nothing to save:
+  // no file dialog comes. (The answer keeps looking after this returns: it
+  // holds its own flag.)
+  void SaveAsksForNoFile() {
+    auto dialog = std::make_shared<bool>(false);
+    qextest::AnswerLater<QFileDialog>(
+        [dialog](QFileDialog* d) {
+          *dialog = true;
+          d->reject();
+        },
+        5);
+    Choose(wb, Spectrum::CM_SAVE, false);
+    QTest::qWait(200);
+    EXPECT_FALSE(*dialog);
+  }
 
   std::string dir = qextest::MakeTempDir("erpspectraroad");
   rawtest::Boxes boxes;
@@ -224,16 +240,7 @@ TEST_F(ErpSpectraRoad, TrialsShorterThanTheWindowAreRefusedInWords) {
   Choose(wb, Spectrum::CM_COPY, false);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, refusal);
-  bool dialog = false;
-  qextest::AnswerLater<QFileDialog>(
-      [&](QFileDialog* d) {
-        dialog = true;
-        d->reject();
-      },
-      5);
-  Choose(wb, Spectrum::CM_SAVE, false);
-  QTest::qWait(200);
-  EXPECT_FALSE(dialog);
+  SaveAsksForNoFile();
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[1].text.rfind(refusal, 0), 0u) << boxes.boxes[1].text;
   qextest::SaveShot(wb.frame(), "erp_spectrum_short_trials");
@@ -261,17 +268,8 @@ TEST_F(ErpSpectraRoad, AnAverageWithEveryTrialRejectedGivesNoSpectrum) {
   EXPECT_EQ(spectrum->NoSpectraText().rfind(refusal, 0), 0u) << spectrum->NoSpectraText();
   ASSERT_NE(spectrum->GetSpectraPage(), nullptr);
   EXPECT_EQ(spectrum->GetSpectraPage()->lvMainList->topLevelItemCount(), 0);
-  bool dialog = false;
-  qextest::AnswerLater<QFileDialog>(
-      [&](QFileDialog* d) {
-        dialog = true;
-        d->reject();
-      },
-      5);
   boxes.boxes.clear();
-  Choose(wb, Spectrum::CM_SAVE, false);
-  QTest::qWait(200);
-  EXPECT_FALSE(dialog);
+  SaveAsksForNoFile();
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_EQ(boxes.boxes.back().text.rfind(refusal, 0), 0u) << boxes.boxes.back().text;
 

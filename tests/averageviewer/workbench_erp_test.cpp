@@ -125,6 +125,31 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// The sensor of the average named `name`, whatever its case, or null.
+SensorType const* SensorNamed(AverageTypeBase* avg, std::string const& name) {
+  SensorType const* sensor = nullptr;
+  for (SensorType const* s : avg->GetSensorsList())
+    if (Lower(s->GetName()) == Lower(name)) sensor = s;
+  return sensor;
+}
+
+// A macro `name` on "S1" of the window -250 ms for 1000 ms, its baseline
+// -250 .. 0 ms, chosen "Automatic" for the recording at path opened through
+// File > "ERP Mode Open".
+void OpenErpQuarterSecondBefore(rawtest::Workbench& wb, std::string const& name, std::string const& path) {
+  averageviewer::Session::SetCreateAverages({});
+  wb.frame()->resize(1400, 1000);
+  erptest::SaveMacro(name, "S1", [](ErpMacroType& macro) {
+    macro.m_PreMS = -250;
+    macro.m_DurationMS = 1000;
+    macro.m_BaselineFromMS = -250;
+    macro.m_BaselineToMS = 0;
+  });
+  qextest::InteractiveScope interactive;
+  erptest::ChooseMacros({name.c_str()}, averageviewer::ChoiceAutomatic);
+  ASSERT_TRUE(erptest::OpenErp(wb, path));
+}
+
 // Every channel of the export against MNE's set, 1e-3 µV.
 void ExpectMne(std::map<std::string, std::vector<double>> const& columns, MneAverages const& mne,
                std::string const& set) {
@@ -575,19 +600,7 @@ TEST(ErpWorkbench, TrialsAtTheRecordingsEndsAreThoseWhoseWindowFits) {
                   fs::copy_options::overwrite_existing);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  averageviewer::Session::SetCreateAverages({});
-  wb.frame()->resize(1400, 1000);
-  erptest::SaveMacro("Edges", "S1", [](ErpMacroType& macro) {
-    macro.m_PreMS = -250;
-    macro.m_DurationMS = 1000;
-    macro.m_BaselineFromMS = -250;
-    macro.m_BaselineToMS = 0;
-  });
-  {
-    qextest::InteractiveScope interactive;
-    erptest::ChooseMacros({"Edges"}, averageviewer::ChoiceAutomatic);
-    ASSERT_TRUE(erptest::OpenErp(wb, dir + "/edge_trials.vhdr"));
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenErpQuarterSecondBefore(wb, "Edges", dir + "/edge_trials.vhdr"));
   TracceEP* window = erptest::TraceWindow();
   ASSERT_NE(window, nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
   AverageTypeBase* avg = window->GetAverages().GetMainAvg();
@@ -604,9 +617,7 @@ TEST(ErpWorkbench, TrialsAtTheRecordingsEndsAreThoseWhoseWindowFits) {
   double value = 0;
   int compared = 0;
   while (ref >> name >> sample >> value) {
-    SensorType const* sensor = nullptr;
-    for (SensorType const* s : avg->GetSensorsList())
-      if (Lower(s->GetName()) == Lower(name)) sensor = s;
+    SensorType const* sensor = SensorNamed(avg, name);
     ASSERT_NE(sensor, nullptr) << name;
     AvgBuffer const* buf = avg->GetBuffer(sensor);
     ASSERT_NE(buf, nullptr) << name;
@@ -681,19 +692,7 @@ TEST(ErpWorkbench, TrialsWhoseWindowsHoldAPauseAreLeftOutAndSaidSo) {
   const PausedBva bva(dir, triggers);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  averageviewer::Session::SetCreateAverages({});
-  wb.frame()->resize(1400, 1000);
-  erptest::SaveMacro("Paused", "S1", [](ErpMacroType& macro) {
-    macro.m_PreMS = -250;
-    macro.m_DurationMS = 1000;
-    macro.m_BaselineFromMS = -250;
-    macro.m_BaselineToMS = 0;
-  });
-  {
-    qextest::InteractiveScope interactive;
-    erptest::ChooseMacros({"Paused"}, averageviewer::ChoiceAutomatic);
-    ASSERT_TRUE(erptest::OpenErp(wb, bva.path));
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenErpQuarterSecondBefore(wb, "Paused", bva.path));
   TracceEP* window = erptest::TraceWindow();
   ASSERT_NE(window, nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
   AverageTypeBase* avg = window->GetAverages().GetMainAvg();
@@ -701,9 +700,7 @@ TEST(ErpWorkbench, TrialsWhoseWindowsHoldAPauseAreLeftOutAndSaidSo) {
   EXPECT_EQ(avg->GetNumTrials(), 2u);
   const std::vector<int> kept = {500, 3000};
   for (auto const& [name, x] : {std::pair<char const*, std::vector<int> const*>{"Cz", &bva.cz}, {"Pz", &bva.pz}}) {
-    SensorType const* sensor = nullptr;
-    for (SensorType const* s : avg->GetSensorsList())
-      if (Lower(s->GetName()) == Lower(name)) sensor = s;
+    SensorType const* sensor = SensorNamed(avg, name);
     ASSERT_NE(sensor, nullptr) << name;
     AvgBuffer const* buf = avg->GetBuffer(sensor);
     ASSERT_NE(buf, nullptr) << name;

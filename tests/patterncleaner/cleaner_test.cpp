@@ -6,6 +6,8 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "formats/qex/qexfileinfo.h"
 #include "qexformat/native_fixture.h"
@@ -200,18 +202,28 @@ TEST(CleanerTemplate, TukeyWindowEnds) {
   EXPECT_NEAR(tukey[100], 0.0, 1e-12);
 }
 
-TEST(CleanerTemplate, RemoveMeanAndSkips) {
+// One sensor whose value is its sample number, 100 samples at 100 Hz, with
+// spot events at `spots`; later stretches begin at `stretches`.
+struct Ramp {
   CleanerEngine engine;
+  // The type only marks a spot type as chosen.
+  XEventType type{"Stim", Event::Class::Spot, Event::BuildMode::Editable, ""};
+  explicit Ramp(std::vector<long long> const& spots, std::vector<long long> stretches = {}) {
+    FloatRow row(100);
+    for (int k = 0; k < 100; ++k) row[k] = static_cast<float>(k);
+    engine.SetData({row}, {true});
+    if (!stretches.empty()) engine.SetStretchStarts(std::move(stretches));
+    std::vector<SpotEvent> events;
+    for (long long s : spots) events.push_back({nullptr, s});
+    engine.SetEvents(events, nullptr, &type, 100);
+  }
+};
+
+TEST(CleanerTemplate, RemoveMeanAndSkips) {
   // Events at 10, 20, 30, 40, 50; sensor values k, so the segment of the
   // event at s is s, s + 1, s + 2.
-  FloatRow row(100);
-  for (int k = 0; k < 100; ++k) row[k] = static_cast<float>(k);
-  engine.SetData({row}, {true});
-  std::vector<SpotEvent> events;
-  for (long long s : {10, 20, 30, 40, 50}) events.push_back({nullptr, s});
-  // The type only marks a spot type as chosen.
-  XEventType type("Stim", Event::Class::Spot, Event::BuildMode::Editable, "");
-  engine.SetEvents(events, nullptr, &type, 100);
+  Ramp ramp({10, 20, 30, 40, 50});
+  CleanerEngine& engine = ramp.engine;
   CleanerSettings s;
   s.templateFrom = 0;
   s.templateDuration = 2;
@@ -233,15 +245,8 @@ TEST(CleanerTemplate, RemoveMeanAndSkips) {
 // and of the subtraction; the event at 32 starts its segment at the stretch's
 // first sample and stays.
 TEST(CleanerTemplate, SegmentsHoldingAPauseAreLeftOut) {
-  CleanerEngine engine;
-  FloatRow row(100);
-  for (int k = 0; k < 100; ++k) row[k] = static_cast<float>(k);
-  engine.SetData({row}, {true});
-  engine.SetStretchStarts({32});
-  std::vector<SpotEvent> events;
-  for (long long s : {10, 30, 32, 50}) events.push_back({nullptr, s});
-  XEventType type("Stim", Event::Class::Spot, Event::BuildMode::Editable, "");
-  engine.SetEvents(events, nullptr, &type, 100);
+  Ramp ramp({10, 30, 32, 50}, {32});
+  CleanerEngine& engine = ramp.engine;
   CleanerSettings s;
   s.templateFrom = 0;
   s.templateDuration = 2;

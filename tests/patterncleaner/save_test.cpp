@@ -107,6 +107,20 @@ struct Loaded {
     form.lvSpots->topLevelItem(0)->setSelected(true);
     form.lvSensors->topLevelItem(1)->setSelected(true);
   }
+  // The save of the form's settings from `loaded` to `target`, with a
+  // moving filter of 5 samples, the template evaluated with it.
+  SaveRequest Request(std::string const& loaded, std::string const& target, MovingFilterKind filter) {
+    SaveRequest request;
+    request.loaded = loaded;
+    request.target = target;
+    request.settings = form.Settings();
+    request.settings.movingFilter = filter;
+    request.settings.movingLength = 5;
+    form.Engine().EvaluateTemplate(request.settings);
+    request.raw = &form.Engine().RawData();
+    request.clean = &form.Engine().CleanData();
+    return request;
+  }
 };
 
 }  // namespace
@@ -116,15 +130,7 @@ TEST(CleanerSave, WritesCleanedAndRemovedRecordings) {
   const std::string rec = SaveFixture(dir, true);
   Loaded l(rec);
   // The moving median's change lands in the removed recording as well.
-  SaveRequest request;
-  request.loaded = rec;
-  request.target = dir + "/clean.qex";
-  request.settings = l.form.Settings();
-  request.settings.movingFilter = MovingFilterKind::Median;
-  request.settings.movingLength = 5;
-  l.form.Engine().EvaluateTemplate(request.settings);
-  request.raw = &l.form.Engine().RawData();
-  request.clean = &l.form.Engine().CleanData();
+  SaveRequest request = l.Request(rec, dir + "/clean.qex", MovingFilterKind::Median);
   ASSERT_EQ(SaveCleaned(request), "");
   for (char const* name : {"clean.qex", "clean.bin", "rec_removed.qex", "rec_removed.bin"})
     EXPECT_TRUE(fs::exists(dir + "/" + name)) << name;
@@ -182,15 +188,7 @@ TEST(CleanerSave, StateAndTriggerChannelsKeepTheirValues) {
   const std::string rec = dir + "/rec.qex";
   ASSERT_EQ(qextest::WriteNative(rec, spec), 0);
   Loaded l(rec);
-  SaveRequest request;
-  request.loaded = rec;
-  request.target = dir + "/clean.qex";
-  request.settings = l.form.Settings();
-  request.settings.movingFilter = MovingFilterKind::Average;
-  request.settings.movingLength = 5;
-  l.form.Engine().EvaluateTemplate(request.settings);
-  request.raw = &l.form.Engine().RawData();
-  request.clean = &l.form.Engine().CleanData();
+  SaveRequest request = l.Request(rec, dir + "/clean.qex", MovingFilterKind::Average);
   ASSERT_EQ(SaveCleaned(request), "");
   const auto raw = Samples(rec), clean = Samples(dir + "/clean.qex"),
              removed = Samples(dir + "/rec_removed.qex");

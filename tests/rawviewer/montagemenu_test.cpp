@@ -164,9 +164,7 @@ TEST(MontageMenu, ToolsMenuOpensTheManagerAndANewMontageReachesTheWindow) {
   ASSERT_NE(window, nullptr);
   EEGFileInfoType* recording = window->GetRecording();
   const long long users = recording->GetMontageList().GetUserMontageCount();
-  QAction* montages = nullptr;
-  for (QAction* a : wb.ToolsMenu()->actions())
-    if (a->text().remove('&') == "Montages...") montages = a;
+  QAction* montages = ToolsItem(wb, "Montages...");
   ASSERT_NE(montages, nullptr);
   ASSERT_TRUE(montages->isEnabled());
 
@@ -210,14 +208,11 @@ TEST(MontageMenu, ANewMontageWithoutChannelsIsRefusedInWordsAndKeepsItsName) {
   QEX_SKIP_OR_FAIL_WITHOUT(path);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  ASSERT_TRUE(wb.Open(path));
-  auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+  auto* window = rawtest::OpenFirstWindow<TracceBase>(wb, path);
   ASSERT_NE(window, nullptr);
   EEGFileInfoType* recording = window->GetRecording();
   const long long users = recording->GetMontageList().GetUserMontageCount();
-  QAction* montages = nullptr;
-  for (QAction* a : wb.ToolsMenu()->actions())
-    if (a->text().remove('&') == "Montages...") montages = a;
+  QAction* montages = ToolsItem(wb, "Montages...");
   ASSERT_NE(montages, nullptr);
   bool stayed = false;
   qextest::AnswerNextModal<TFormMtgSelect>([&](TFormMtgSelect* manager) {

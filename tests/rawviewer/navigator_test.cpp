@@ -509,8 +509,7 @@ TEST(NavigatorBars, PagingLeavesOnlyTheShownPagesBox) {
   QEX_SKIP_OR_FAIL_WITHOUT(path);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  ASSERT_TRUE(wb.Open(path));
-  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  auto* window = rawtest::OpenFirstWindow<TracceEEG>(wb, path);
   ASSERT_NE(window, nullptr);
   Navigator* nav = window->GetNavigator();
   ASSERT_NE(nav, nullptr);

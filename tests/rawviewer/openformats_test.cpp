@@ -105,8 +105,7 @@ TEST(WorkbenchOpenFormats, Gdf1EventsOutsideTheStandardTableAreAllListed) {
   QEX_SKIP_OR_FAIL_WITHOUT(path);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  ASSERT_TRUE(wb.Open(path));
-  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  auto* window = rawtest::OpenFirstWindow<TracceEEG>(wb, path);
   ASSERT_NE(window, nullptr);
   QMenu* menu = window->GetChildMenu();
   ASSERT_NE(menu, nullptr);

@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -129,6 +130,25 @@ class SpectraRoad : public ::testing::Test {
       QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
     EXPECT_TRUE(WaitFor([&] { return chose && spectrum->GetManager()->Size() == before + 1; }));
+    QApplication::processEvents();
+  }
+
+  // The spectral maps out of cartoon mode, then the Spectral Maps button and
+  // New in the Spectra Manager: `set` fills the macro form before Compute.
+  void MapsOfNewMacro(SpectMapEEG* maps, std::function<void(TFormSpectrumMacro*)> set) {
+    if (maps->GetCartoonMode()) maps->SetCartoonMode(false);
+    bool asked = false;
+    qextest::AnswerLater<TFormMacroSpectra>([&, set](TFormMacroSpectra* manager) {
+      asked = true;
+      qextest::AnswerLater<TFormSpectrumMacro>([set](TFormSpectrumMacro* form) {
+        set(form);
+        ButtonOf(form, "Compute")->click();
+      });
+      ButtonOf(manager, "New")->click();
+      ButtonOf(manager, "OK")->click();
+    });
+    Choose(wb, maps->GetMenuID(), true);
+    ASSERT_TRUE(WaitFor([&] { return asked && maps->GetManager()->GetMain(); }));
     QApplication::processEvents();
   }
 
@@ -427,23 +447,12 @@ TEST_F(SpectraRoad, CartoonModeSaysItReplacedTheSpectrum) {
   Open();
   auto* maps = Find<SpectMapEEG>();
   ASSERT_NE(maps, nullptr);
-  if (maps->GetCartoonMode()) maps->SetCartoonMode(false);
   // A new macro over the whole recording with half-overlapping windows,
   // which the cartoon cuts into windows of its own.
-  bool asked = false;
-  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
-    asked = true;
-    qextest::AnswerLater<TFormSpectrumMacro>([](TFormSpectrumMacro* form) {
-      QTest::mouseClick(form->rbMode[0], Qt::LeftButton);
-      form->udOverlap->setValue(50);
-      ButtonOf(form, "Compute")->click();
-    });
-    ButtonOf(manager, "New")->click();
-    ButtonOf(manager, "OK")->click();
-  });
-  Choose(wb, maps->GetMenuID(), true);
-  ASSERT_TRUE(WaitFor([&] { return asked && maps->GetManager()->GetMain(); }));
-  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(MapsOfNewMacro(maps, [](TFormSpectrumMacro* form) {
+    QTest::mouseClick(form->rbMode[0], Qt::LeftButton);
+    form->udOverlap->setValue(50);
+  }));
   SpectMacroResult const* main = maps->GetManager()->GetMain();
   const unsigned before = main->GetFFTCount();
   Choose(wb, SpectMap::CM_CARTOON, false);
@@ -469,21 +478,10 @@ TEST_F(SpectraRoad, CartoonStepsWithoutASpectrumAreDrawnEmpty) {
   Open();
   auto* maps = Find<SpectMapEEG>();
   ASSERT_NE(maps, nullptr);
-  if (maps->GetCartoonMode()) maps->SetCartoonMode(false);
-  bool asked = false;
-  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
-    asked = true;
-    qextest::AnswerLater<TFormSpectrumMacro>([](TFormSpectrumMacro* form) {
-      QTest::mouseClick(form->rbMode[1], Qt::LeftButton);
-      form->udDuration->setValue(2);
-      ButtonOf(form, "Compute")->click();
-    });
-    ButtonOf(manager, "New")->click();
-    ButtonOf(manager, "OK")->click();
-  });
-  Choose(wb, maps->GetMenuID(), true);
-  ASSERT_TRUE(WaitFor([&] { return asked && maps->GetManager()->GetMain(); }));
-  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(MapsOfNewMacro(maps, [](TFormSpectrumMacro* form) {
+    QTest::mouseClick(form->rbMode[1], Qt::LeftButton);
+    form->udDuration->setValue(2);
+  }));
   Choose(wb, SpectMap::CM_CARTOON, false);
   ASSERT_TRUE(maps->GetCartoonMode());
   QApplication::processEvents();

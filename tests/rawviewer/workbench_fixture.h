@@ -198,6 +198,17 @@ W* Find() {
   return nullptr;
 }
 
+// The recording at `path` opened in the workbench, its first window as W;
+// null, the failure said, when it does not open or that window is no W.
+template <class W>
+W* OpenFirstWindow(Workbench& wb, std::string const& path) {
+  if (!wb.Open(path)) {
+    ADD_FAILURE() << path << " did not open";
+    return nullptr;
+  }
+  return dynamic_cast<W*>(*GW().GetWinBegin());
+}
+
 // Chooses the command `id` as a user does: its button on a visible toolbar of
 // the frame, or its item of the frame's menu.
 inline void Choose(Workbench& wb, int id, bool toolbar) {

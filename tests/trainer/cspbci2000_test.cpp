@@ -62,6 +62,31 @@ std::string ImageryFile() {
   return path;
 }
 
+// The BCI2000 input form's questions once "Load File..." has its file: the
+// sensor list (the file at `sensors`, or none when empty), the encoder
+// (none: CSP needs no symbols), then OK in the form; `asked` says the form
+// came.
+void AnswerInputForm(std::string const& sensors, bool& asked) {
+  qextest::AnswerLater<QFileDialog>([sensors, &asked](QFileDialog* list) {
+    if (sensors.empty()) {
+      static_cast<QDialog*>(list)->reject();
+    } else {
+      qextest::SelectFile(list, sensors);
+      static_cast<QDialog*>(list)->accept();
+    }
+    qextest::AnswerLater<QFileDialog>([&asked](QFileDialog* encoder) {
+      static_cast<QDialog*>(encoder)->reject();
+      qextest::AnswerLater<QDialog>([&asked](QDialog* d) {
+        asked = d->windowTitle() == "BCI2K Input";
+        if (QPushButton* ok = d->findChild<QPushButton*>("BitBtnOk"))
+          ok->click();
+        else
+          d->reject();
+      });
+    });
+  });
+}
+
 }  // namespace
 
 TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
@@ -83,20 +108,7 @@ TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
     qextest::WriteFile(sensors, "C3\nCz\nC4\n");
     qextest::InteractiveScope interactive;
     bool asked = false;
-    qextest::AnswerLater<QFileDialog>([&](QFileDialog* list) {
-      qextest::SelectFile(list, sensors);
-      static_cast<QDialog*>(list)->accept();
-      qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
-        static_cast<QDialog*>(encoder)->reject();
-        qextest::AnswerLater<QDialog>([&](QDialog* d) {
-          asked = d->windowTitle() == "BCI2K Input";
-          if (QPushButton* ok = d->findChild<QPushButton*>("BitBtnOk"))
-            ok->click();
-          else
-            d->reject();
-        });
-      });
-    });
+    AnswerInputForm(sensors, asked);
     loader.Button1Click();
     EXPECT_TRUE(asked);
   }
@@ -167,19 +179,7 @@ TEST(CspBci2000, CursorRunOfferItsCuesAsStates) {
       qextest::SelectFile(open, path);
       static_cast<QDialog*>(open)->accept();
       // The input form asks for a sensor list and an encoder: none.
-      qextest::AnswerLater<QFileDialog>([&](QFileDialog* list) {
-        static_cast<QDialog*>(list)->reject();
-        qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
-          static_cast<QDialog*>(encoder)->reject();
-          qextest::AnswerLater<QDialog>([&](QDialog* d) {
-            asked = d->windowTitle() == "BCI2K Input";
-            if (QPushButton* ok = d->findChild<QPushButton*>("BitBtnOk"))
-              ok->click();
-            else
-              d->reject();
-          });
-        });
-      });
+      AnswerInputForm("", asked);
     });
     loader.Button1->click();
     EXPECT_TRUE(asked);
