@@ -567,14 +567,27 @@ struct NativeNames {
   std::string first, last, full;
 };
 
-NativeNames ReadNames(fs::path const& path) {
-  NativeNames n;
+// Opens the written file at path with the driver named, lets read take what it
+// wants of the open recording, and closes it again; nothing is read of a file
+// the driver refuses.
+template <class Read>
+void ReadWritten(fs::path const& path, char const* driver, Read read) {
   DataRecord data;
   data.SetFilePath(FilePath(path.c_str()));
   PatientRecord patient;
-  FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, "QexFormat.QXD", 1, &patient, &data);
-  if (!rec) return n;
+  FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, driver, 1, &patient, &data);
+  if (!rec) return;
+  rec->SetMainFileName(path.string());
   if (rec->FileOpen(path.c_str(), 0) == 0) {
+    read(rec);
+    rec->FileClose();
+  }
+  DeleteEEGFileInfo(nullptr, &rec);
+}
+
+NativeNames ReadNames(fs::path const& path) {
+  NativeNames n;
+  ReadWritten(path, "QexFormat.QXD", [&n](FileInfo* rec) {
     for (auto it = rec->GetEvMgr()->GetTypeBegin(); it != rec->GetEvMgr()->GetTypeEnd(); ++it)
       n.events.insert((*it)->GetLabel());
     std::list<SensorType const*> list;
@@ -585,9 +598,7 @@ NativeNames ReadNames(fs::path const& path) {
       n.last = eeg->GetPatientLastName();
       n.full = eeg->GetPatientName();
     }
-    rec->FileClose();
-  }
-  DeleteEEGFileInfo(nullptr, &rec);
+  });
   return n;
 }
 
@@ -826,12 +837,7 @@ struct ReadBack {
 };
 ReadBack Read(fs::path const& path, char const* driver) {
   ReadBack out;
-  DataRecord data;
-  data.SetFilePath(FilePath(path.c_str()));
-  PatientRecord patient;
-  FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, driver, 1, &patient, &data);
-  if (!rec) return out;
-  if (rec->FileOpen(path.c_str(), 0) == 0) {
+  ReadWritten(path, driver, [&out](FileInfo* rec) {
     EventsManager* events = rec->GetEvMgr();
     XTime const* origin = rec->GetTIT()->GetStartRecTime();
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
@@ -845,9 +851,7 @@ ReadBack Read(fs::path const& path, char const* driver) {
       std::snprintf(type, sizeof type, "0x%x", static_cast<unsigned>(c->GetType()));
       out.sensors.push_back(c->GetName() + " " + type);
     }
-    rec->FileClose();
-  }
-  DeleteEEGFileInfo(nullptr, &rec);
+  });
   std::sort(out.events.begin(), out.events.end());
   return out;
 }
@@ -949,13 +953,7 @@ std::ostream& operator<<(std::ostream& out, WrittenStretches const& w) {
 
 WrittenStretches ReadStretches(fs::path const& path, char const* driver) {
   WrittenStretches out;
-  DataRecord data;
-  data.SetFilePath(FilePath(path.c_str()));
-  PatientRecord patient;
-  FileInfo* rec = CreateEEGFileInfo2(nullptr, nullptr, driver, 1, &patient, &data);
-  if (!rec) return out;
-  rec->SetMainFileName(path.string());
-  if (rec->FileOpen(path.c_str(), 0) == 0) {
+  ReadWritten(path, driver, [&out](FileInfo* rec) {
     TraceInfoType const* trace = rec->GetTIT();
     for (XTimeInterval const& s : trace->GetRecTimeListInterval())
       out.stretches.emplace_back(
@@ -965,9 +963,7 @@ WrittenStretches ReadStretches(fs::path const& path, char const* driver) {
     EventsManager* events = rec->GetEvMgr();
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
       out.events[(*it)->GetName()].push_back(trace->GetSample((*it)->GetBeginTime(), Sample::Real, 0));
-    rec->FileClose();
-  }
-  DeleteEEGFileInfo(nullptr, &rec);
+  });
   return out;
 }
 
