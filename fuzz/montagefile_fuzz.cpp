@@ -1,7 +1,8 @@
 // links: FormKit
 // The montage-file reader on arbitrary bytes: any document must read to a
 // result code, and its names must resolve against a recording's sensors both
-// as the montage manager and as the viewers do.
+// as the montage manager and as the viewers do (a trace naming a sensor the
+// recording lacks is left out, so neither gives more traces than the file).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::list<SensorType const*> sensors;
   trace->GetSensorsList(sensors, Sensor::All);
   const MontageType byLabel = MontageFromFileByLabel(file, sensors, trace->GetSensorByName("RF"));
-  if (byLabel.GetNumTraces() != file.traces.size()) abort();
+  if (byLabel.GetNumTraces() > file.traces.size()) abort();
   const MontageType byName = MontageFromFileByName(file, *trace, sensors);
   if (byName.GetNumTraces() > file.traces.size()) abort();
   return 0;

@@ -84,7 +84,6 @@ ChannelUnit ReadChannelUnit(std::string_view field) {
   // A channel without unit is in microvolts.
   const std::string text = qexdrv::Utf8Unit(field);
   if (text.empty()) return {std::string(kMicro) + "V", 1.0};
-  if (text == kNoUnit) return {std::string(), 1.0};
   const qexdrv::ShownUnit shown = qexdrv::ShownUnitOf(field);
   return {shown.unit, shown.factor};
 }

@@ -27,9 +27,9 @@ std::vector<std::string_view> SplitFields(std::string_view text);
 
 // The unit field of a channel entry (the 4th): the unit the channel is read in
 // and the factor its resolution takes. Voltages (V, mV, µV or uV, nV; an empty
-// field means µV) are read in microvolts; "n/a" (no unit: the format's
-// spelling of a dimensionless channel, since an empty field means µV) is read
-// as no unit; any other unit (µS, C, ARU, ...) is kept as written, factor 1.
+// field means µV) are read in microvolts; any other unit (µS, C, ARU, and
+// "n/a", the format's spelling of a channel without a unit, as state channels
+// are read) is kept as written, factor 1.
 // Units are UTF-8; a Latin-1 µ is converted.
 struct ChannelUnit {
   std::string unit;

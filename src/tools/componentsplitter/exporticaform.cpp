@@ -178,6 +178,9 @@ QLineEdit* Labelled(QGridLayout* grid, int row, int col, char const* name, char 
                     QWidget* parent, QString const& text = {}) {
   grid->addWidget(new QLabel(caption, parent), row, col);
   auto* e = Named(new QLineEdit(text, parent), name);
+  // Wide enough for the longest value the box starts with ("1.0e-4") however
+  // little room the form has.
+  e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("1.0e-40")) + 12);
   grid->addWidget(e, row, col + 1);
   return e;
 }
