@@ -3,6 +3,7 @@
 // screen at scale 1.5. Each form shown as its program or menu shows it has its frame
 // within the screen's available area and every button within that area and in sight.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -70,9 +71,14 @@ std::vector<std::string> OutOfReach(QWidget* form) {
   for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
     // A table's corner button of no size is no button a user can reach for.
     if (!b->isVisible() || b->window() != form || b->size().isEmpty()) continue;
-    const QRect global(b->mapToGlobal(QPoint(0, 0)), b->size());
+    // A button in a scroll area is scrolled to: the area is what must be in reach.
+    QWidget* reach = b;
+    for (QWidget* w = b->parentWidget(); w && w != form; w = w->parentWidget())
+      if (auto* scroll = qobject_cast<QAbstractScrollArea*>(w); scroll && scroll->viewport()->isAncestorOf(b))
+        reach = scroll;
+    const QRect global(reach->mapToGlobal(QPoint(0, 0)), reach->size());
     // Inside the screen's area, and not cut by the boxes around it.
-    if (!area.contains(global) || b->visibleRegion().boundingRect() != b->rect())
+    if (!area.contains(global) || reach->visibleRegion().boundingRect() != reach->rect())
       out.push_back("the button \"" + b->text().toStdString() + "\" (" + b->metaObject()->className() + ", " +
                     rect(global) + ")");
   }
