@@ -81,8 +81,11 @@ function(qex_static_layer name)
   _qex_layer(${name} STATIC ${ARGN})
 endfunction()
 
+# SCREENS runs the whole program once for each screen named "WIDTHxHEIGHT@SCALE" (an offscreen
+# screen of that many pixels, Qt scaling by SCALE), rather than a run for each test: Qt reads the
+# screen and the scale once, when the program starts.
 function(qex_tests name)
-  cmake_parse_arguments(A "" "" "LINKS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "" "LINKS;SOURCES;SCREENS" ${ARGN})
   if(A_SOURCES)
     set(srcs ${A_SOURCES})
   else()
@@ -100,6 +103,22 @@ function(qex_tests name)
     INSTALL_RPATH "${QEX_BIN_DIR}")
   # Parameterised cases are named by their generators' names alone: the printed parameter that
   # would follow them is the bytes of a struct for most cases, and changes with every build.
+  if(A_SCREENS)
+    foreach(screen ${A_SCREENS})
+      if(NOT screen MATCHES "^([0-9]+)x([0-9]+)@([0-9.]+)$")
+        message(FATAL_ERROR "qex_tests: screen ${screen} is not WIDTHxHEIGHT@SCALE")
+      endif()
+      set(config "${CMAKE_CURRENT_BINARY_DIR}/${exe}_${CMAKE_MATCH_1}x${CMAKE_MATCH_2}.json")
+      file(WRITE "${config}" "{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": ${CMAKE_MATCH_1}, \"height\": ${CMAKE_MATCH_2}, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n")
+      string(REPLACE "." "_" tag "${screen}")
+      string(REPLACE "@" "_at_" tag "${tag}")
+      add_test(NAME ${name}_${tag} COMMAND ${exe})
+      set_tests_properties(${name}_${tag} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${config};QT_SCALE_FACTOR=${CMAKE_MATCH_3};QEX_TEST_SCREEN=${screen};QEX_NONINTERACTIVE=1;ASAN_OPTIONS=detect_leaks=1"
+        LABELS ${name} TIMEOUT 1500)
+    endforeach()
+    return()
+  endif()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEX_NONINTERACTIVE=1;ASAN_OPTIONS=detect_leaks=1"
                LABELS ${name})

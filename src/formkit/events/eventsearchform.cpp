@@ -285,7 +285,7 @@ TEventSearchForm::~TEventSearchForm() = default;
 void TEventSearchForm::Build() {
   setObjectName("TEventSearchForm");
   setWindowTitle("Events Manager");
-  resize(934, 730);
+  resize(934, 630);
 
   m_Model = new formkit::EventListModel(this);
   lvEvents = new QTableView;

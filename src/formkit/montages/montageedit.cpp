@@ -102,15 +102,15 @@ TMontageForm::TMontageForm(QWidget* parent, std::list<SensorType const*> const& 
     : QDialog(parent), m_Mtg(montage), m_pMtg(&montage), m_pSensors(&sensors) {
   setObjectName("TMontageForm");
   setWindowTitle(Msg(kSection, "Caption", "Montage"));
-  setFixedSize(889, 727);
+  setFixedSize(889, 636);
 
-  Panel1 = Named(new QFrame(this), "Panel1", 0, 0, 593, 697);
+  Panel1 = Named(new QFrame(this), "Panel1", 0, 0, 593, 606);
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  iHead = Named(new formkit::HeadPicture(Panel1, *this), "iHead", 6, 5, 580, 620);
-  Frame = Named(new QFrame(Panel1), "Frame", 25, 75, 540, 538);
+  iHead = Named(new formkit::HeadPicture(Panel1, *this), "iHead", 6, 5, 580, 529);
+  Frame = Named(new QFrame(Panel1), "Frame", 44, 36, 492, 490);
   Frame->hide();
   iHead->head = QRectF(Frame->geometry().translated(-iHead->pos()));
-  SB1 = Named(new QScrollArea(Panel1), "SB1", 2, 632, 586, 60);
+  SB1 = Named(new QScrollArea(Panel1), "SB1", 2, 541, 586, 60);
   auto* row = new QWidget;
   row->setObjectName("SB1Row");
   SB1->setWidget(row);
@@ -118,12 +118,12 @@ TMontageForm::TMontageForm(QWidget* parent, std::list<SensorType const*> const& 
 
   Label3 = Named(new QLabel(Msg(kSection, "MontageName", "Montage Name"), this), "Label3", 598, 10, 90, 17);
   LabelMtg = Named(new QLineEdit(this), "LabelMtg", 691, 8, 190, 21);
-  BTOK = Named(new QPushButton("OK", this), "BTOK", 722, 699, 75, 25);
+  BTOK = Named(new QPushButton("OK", this), "BTOK", 722, 608, 75, 25);
   BTOK->setEnabled(false);
   BTOK->setDefault(true);
-  Cancel = Named(new QPushButton(Msg(kSection, "Cancel", "Cancel"), this), "Cancel", 806, 699, 75, 25);
+  Cancel = Named(new QPushButton(Msg(kSection, "Cancel", "Cancel"), this), "Cancel", 806, 608, 75, 25);
 
-  Panel2 = Named(new QFrame(this), "Panel2", 595, 32, 289, 363);
+  Panel2 = Named(new QFrame(this), "Panel2", 595, 32, 289, 321);
   Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
   BitBtnSens = Named(new QPushButton(Msg(kSection, "Sensitivity", "Sensitivity"), Panel2), "BitBtnSens", 8, 8,
                      130, 25);
@@ -137,7 +137,7 @@ TMontageForm::TMontageForm(QWidget* parent, std::list<SensorType const*> const& 
   BitBtnAllVsChn->setEnabled(false);
   BitBtn1 = Named(new QPushButton("All cephalic vs. selected sensor", Panel2), "BitBtn1", 8, 96, 273, 25);
   BitBtn1->setEnabled(false);
-  lvTraces = Named(new QTreeWidget(Panel2), "lvTraces", 8, 126, 273, 152);
+  lvTraces = Named(new QTreeWidget(Panel2), "lvTraces", 8, 126, 273, 110);
   lvTraces->setRootIsDecorated(false);
   lvTraces->setAllColumnsShowFocus(true);
   lvTraces->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -149,15 +149,15 @@ TMontageForm::TMontageForm(QWidget* parent, std::list<SensorType const*> const& 
   lvTraces->setColumnWidth(2, 55);
   lvTraces->setColumnWidth(3, 55);
   SBDeleteTrace = Named(new QPushButton(Msg(kSection, "DelTrace", "Delete Trace"), Panel2), "SBDeleteTrace",
-                        8, 282, 273, 25);
+                        8, 240, 273, 25);
   SBDeleteTrace->setEnabled(false);
-  cbArrows = Named(new QCheckBox("Show Links", Panel2), "cbArrows", 8, 312, 130, 20);
-  cbStraightLines = Named(new QCheckBox("Straight Lines", Panel2), "cbStraightLines", 146, 312, 135, 20);
-  cbBlackLines = Named(new QCheckBox("Black Lines", Panel2), "cbBlackLines", 8, 336, 130, 20);
+  cbArrows = Named(new QCheckBox("Show Links", Panel2), "cbArrows", 8, 270, 130, 20);
+  cbStraightLines = Named(new QCheckBox("Straight Lines", Panel2), "cbStraightLines", 146, 270, 135, 20);
+  cbBlackLines = Named(new QCheckBox("Black Lines", Panel2), "cbBlackLines", 8, 294, 130, 20);
   for (QCheckBox* c : {cbArrows, cbStraightLines, cbBlackLines}) c->setChecked(true);
 
-  GroupBox1 = Named(new QGroupBox("Average Reference Sensors", this), "GroupBox1", 594, 401, 290, 296);
-  lvCAR = Named(new QTreeWidget(GroupBox1), "lvCAR", 8, 22, 274, 232);
+  GroupBox1 = Named(new QGroupBox("Average Reference Sensors", this), "GroupBox1", 594, 359, 290, 247);
+  lvCAR = Named(new QTreeWidget(GroupBox1), "lvCAR", 8, 22, 274, 183);
   lvCAR->setRootIsDecorated(false);
   lvCAR->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvCAR->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -165,10 +165,10 @@ TMontageForm::TMontageForm(QWidget* parent, std::list<SensorType const*> const& 
   lvCAR->setColumnWidth(0, 95);
   lvCAR->setColumnWidth(1, 80);
   lvCAR->setColumnWidth(2, 75);
-  BitBtnSelectAll = Named(new QPushButton("Select All", GroupBox1), "BitBtnSelectAll", 8, 262, 86, 25);
+  BitBtnSelectAll = Named(new QPushButton("Select All", GroupBox1), "BitBtnSelectAll", 8, 213, 86, 25);
   BitBtnUnselectAll =
-      Named(new QPushButton("Unselect All", GroupBox1), "BitBtnUnselectAll", 102, 262, 86, 25);
-  BitBtnToggleAll = Named(new QPushButton("Toggle all", GroupBox1), "BitBtnToggleAll", 196, 262, 86, 25);
+      Named(new QPushButton("Unselect All", GroupBox1), "BitBtnUnselectAll", 102, 213, 86, 25);
+  BitBtnToggleAll = Named(new QPushButton("Toggle all", GroupBox1), "BitBtnToggleAll", 196, 213, 86, 25);
 
   // Sensor buttons: on the head by their 2-D position, the rest in the row.
   const double scale = (Frame->width() + Frame->height() - 31) * 0.25;

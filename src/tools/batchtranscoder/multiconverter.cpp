@@ -51,7 +51,7 @@ struct TMultiConverterForm::Entry {
 TMultiConverterForm::TMultiConverterForm(QWidget* parent)
     : QWidget(parent), m_user(std::make_unique<UserType>("", "", 40)) {
   setWindowTitle("BatchTranscoder");
-  resize(1000, 760);
+  resize(1000, 630);
   auto* top = new QVBoxLayout(this);
 
   auto* loadRow = new QHBoxLayout;

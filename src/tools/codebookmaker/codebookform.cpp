@@ -49,7 +49,7 @@ constexpr const char* kGenerateError = "An Error occurred while generating the E
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setWindowTitle("Vx++ Toy: Encoding Generator");
-  resize(658, 701);
+  resize(658, 630);
   auto* layout = new QVBoxLayout(this);
 
   // The two alphabets side by side.
@@ -111,7 +111,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   auto* Chart1 = new QChartView(chart, this);
   Chart1->setObjectName("Chart1");
   Chart1->setRenderHint(QPainter::Antialiasing);
-  Chart1->setMinimumHeight(220);
+  Chart1->setMinimumHeight(150);
   usage->addWidget(Chart1, 1);
   layout->addLayout(usage, 2);
 

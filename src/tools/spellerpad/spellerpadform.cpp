@@ -35,7 +35,7 @@ std::string Texts(const Vx::LogicalSequence& seq) {
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   setWindowTitle("Vx++ Toy: SpellerPad");
-  resize(900, 760);
+  resize(900, 620);
   auto* layout = new QVBoxLayout(this);
 
   speller::EncoderBoxes encoder;

@@ -70,7 +70,7 @@ std::vector<const T*> Selected(QTreeWidget* list, const std::vector<speller::Loa
 
 TMainForm::TMainForm(QWidget* parent, std::string folder) : ToolForm(parent), m_folder(std::move(folder)) {
   setWindowTitle("Vx++ Toy: SpellerReplay ");
-  resize(900, 720);
+  resize(900, 620);
   auto* layout = new QVBoxLayout(this);
 
   auto* gbEncoding = new QGroupBox("Alphabet Encoding Strategy (Logical -> Semantic)", this);

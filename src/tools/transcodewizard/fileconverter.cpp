@@ -99,7 +99,7 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
       m_user(std::make_unique<UserType>("", "", 40)),
       m_loader(std::make_unique<toolkit::RecordingLoader>(this, m_platform.get(), m_user.get())) {
   setWindowTitle("TranscodeWizard");
-  resize(1018, 614);
+  resize(1018, 640);
   auto* grid = new QGridLayout(this);
 
   // Column 1: loading, information, sensors.
@@ -107,15 +107,21 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   auto* load = new QPushButton("Load File...");
   col1->addWidget(load);
   auto* loadMode = new QGroupBox("Load Mode");
-  auto* lm = new QHBoxLayout(loadMode);
-  m_loadComplete = Radio(lm, "Complete (recomm. for DSP)", true);
-  m_loadByPage = Radio(lm, "Pages of");
+  auto* lm = new QGridLayout(loadMode);
+  m_loadComplete = new QRadioButton("Complete (recomm. for DSP)");
+  m_loadComplete->setChecked(true);
+  m_loadByPage = new QRadioButton("Pages of");
   m_pageSize = new QSpinBox;
   m_pageSize->setRange(1, 2147483647);
   m_pageSize->setSingleStep(10);
   m_pageSize->setValue(120);
   m_pageSize->setSuffix(" sec.");
-  lm->addWidget(m_pageSize);
+  // As wide as a page of hours takes, not as the range's ten digits.
+  m_pageSize->setMaximumWidth(110);
+  lm->addWidget(m_loadComplete, 0, 0, 1, 2);
+  lm->addWidget(m_loadByPage, 1, 0);
+  lm->addWidget(m_pageSize, 1, 1, Qt::AlignLeft);
+  lm->setColumnStretch(1, 1);
   col1->addWidget(loadMode);
   m_processors = new QPushButton("DSP (Processors)...");
   m_viewEvents = new QPushButton("View Events...");
@@ -129,16 +135,16 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   col1->addWidget(m_info);
   m_sensors = Table({"Sensor", "Type", "SR", "Index"});
   col1->addWidget(m_sensors, 1);
-  auto* sensRow = new QHBoxLayout;
+  auto* sensRow = new QGridLayout;
   m_sensCount = new QLineEdit;
   m_sensCount->setReadOnly(true);
   m_editSensors = new QPushButton("Edit Sensors...");
   auto* selectAll = new QPushButton("Select All");
   auto* unselectAll = new QPushButton("Unselect All");
-  sensRow->addWidget(m_sensCount);
-  sensRow->addWidget(selectAll);
-  sensRow->addWidget(unselectAll);
-  sensRow->addWidget(m_editSensors);
+  sensRow->addWidget(m_sensCount, 0, 0);
+  sensRow->addWidget(m_editSensors, 0, 1);
+  sensRow->addWidget(selectAll, 1, 0);
+  sensRow->addWidget(unselectAll, 1, 1);
   col1->addLayout(sensRow);
   grid->addLayout(col1, 0, 0);
 
@@ -155,7 +161,7 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   tb->addWidget(m_events);
   col2->addWidget(timeBox, 1);
   auto* splitBox = new QGroupBox("Split");
-  auto* sb = new QHBoxLayout(splitBox);
+  auto* sb = new QGridLayout(splitBox);
   m_split = new QCheckBox("Split into separate files");
   m_fileSize = new QSpinBox;
   m_fileSize->setRange(1, 2147483647);
@@ -163,10 +169,13 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   m_fileSize->setValue(120);
   m_fileSize->setSuffix(" sec.");
   m_fileSize->setEnabled(false);
-  sb->addWidget(m_split);
-  sb->addWidget(new QLabel("Each file duration"));
-  sb->addWidget(m_fileSize);
-  col2->addWidget(splitBox);
+  m_fileSize->setMaximumWidth(110);
+  sb->addWidget(m_split, 0, 0, 1, 2);
+  sb->addWidget(new QLabel("Each file duration"), 1, 0);
+  sb->addWidget(m_fileSize, 1, 1, Qt::AlignLeft);
+  sb->setColumnStretch(1, 1);
+  // Beside the load mode, which a split turns off.
+  col1->insertWidget(2, splitBox);
   auto* subject = new QGroupBox("Subject");
   auto* sg = new QGridLayout(subject);
   m_hideName = new QCheckBox("Hide (Anonymise) Patient Name");
@@ -186,25 +195,25 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   sg->addWidget(new QLabel("Birthday"), 3, 0);
   sg->addWidget(m_birth, 3, 1);
   col2->addWidget(subject);
-  grid->addLayout(col2, 0, 1);
 
   // Column 3: rate and resampling, reference, gain, additional information.
   auto* col3 = new QVBoxLayout;
   auto* rateBox = new QGroupBox("Output rate");
-  auto* rb = new QHBoxLayout(rateBox);
+  auto* rb = new QGridLayout(rateBox);
   m_aaPanel = rateBox;
-  rb->addWidget(new QLabel("SR"));
+  rb->addWidget(new QLabel("SR"), 0, 0);
   m_outSR = new QComboBox;
-  rb->addWidget(m_outSR);
-  rb->addWidget(new QLabel("Hz"));
+  rb->addWidget(m_outSR, 0, 1);
+  rb->addWidget(new QLabel("Hz"), 0, 2);
   m_antiAliasOn = new QCheckBox("Anti Alias (IIR)");
   m_antiAliasFreq = new QSpinBox;
   m_antiAliasFreq->setRange(0, 32767);
   m_antiAliasFreq->setValue(256);
-  rb->addWidget(m_antiAliasOn);
-  rb->addWidget(new QLabel("Freq"));
-  rb->addWidget(m_antiAliasFreq);
-  rb->addWidget(new QLabel("Hz"));
+  rb->addWidget(m_antiAliasOn, 1, 0, 1, 3);
+  rb->addWidget(new QLabel("Freq"), 1, 3);
+  rb->addWidget(m_antiAliasFreq, 1, 4);
+  rb->addWidget(new QLabel("Hz"), 1, 5);
+  rb->setColumnStretch(1, 1);
   col3->addWidget(rateBox);
   auto* decBox = new QGroupBox("Resampling Mode");
   auto* db = new QGridLayout(decBox);
@@ -213,7 +222,7 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   for (int i = 0; i < 7; ++i) {
     auto* b = new QRadioButton(modes[i]);
     m_decMode->addButton(b, i);
-    db->addWidget(b, i / 2, i % 2);
+    db->addWidget(b, i / 3, i % 3);
   }
   m_decMode->button(1)->setChecked(true);
   col3->addWidget(decBox);
@@ -224,7 +233,6 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   m_removeSensor = Radio(refl, "Remove Sensor");
   m_refSensor = Table({"Sensor"});
   m_refSensor->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_refSensor->setMaximumHeight(110);
   refl->addWidget(m_refSensor);
   col3->addWidget(refBox);
   auto* gainBox = new QGroupBox("Gain");
@@ -247,7 +255,8 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   il->addWidget(m_infoOverwrite, 0, 1);
   il->addWidget(m_infoList, 1, 0, 1, 2);
   il->addWidget(clearInfo, 2, 0, 1, 2);
-  col3->addWidget(infoBox);
+  col2->addWidget(infoBox);
+  grid->addLayout(col2, 0, 1);
   grid->addLayout(col3, 0, 2);
 
   auto* bottom = new QHBoxLayout;
@@ -429,6 +438,8 @@ void TFileConverterForm::AfterLoad() {
     ref->setData(0, Qt::UserRole, row->data(0, Qt::UserRole));
   }
   m_sensors->blockSignals(false);
+  // Each column as wide as what it holds, the index in sight in the narrow column.
+  for (int column = 0; column < m_sensors->columnCount(); ++column) m_sensors->resizeColumnToContents(column);
   m_sensCount->setText(QString("%1 / %2").arg(m_signals.size()).arg(m_sensors->topLevelItemCount()));
 }
 

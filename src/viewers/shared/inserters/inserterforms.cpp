@@ -384,7 +384,7 @@ TInserterThresholdForm::TInserterThresholdForm(QWidget* parent, UserType* user, 
     accept();
   });
   connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::reject);
-  resize(1046, 698);
+  resize(1000, 630);
 }
 
 TInserterThresholdForm::~TInserterThresholdForm() { DeleteAll(m_events); }
@@ -688,7 +688,7 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
   });
   connect(BitBtnOK, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  resize(1100, 720);
+  resize(1000, 630);
   UpdateControls();
 }
 
@@ -976,7 +976,7 @@ TInserterArtifactForm::TInserterArtifactForm(QWidget* parent, UserType* user, EE
     DeleteAll(m_events);
     reject();
   });
-  resize(980, 700);
+  resize(980, 630);
 }
 
 TInserterArtifactForm::~TInserterArtifactForm() { DeleteAll(m_events); }

@@ -1,0 +1,259 @@
+// Every form of the suite on the screen this run was started with (QEX_TEST_SCREEN,
+// "WIDTHxHEIGHT@SCALE"): the smallest screen the programs ask for at scale 1, and a large
+// screen at scale 1.5. Each form shown as its program or menu shows it has its frame
+// within the screen's available area and every button within that area and in sight.
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formkit/events/eventcalcform.h"
+#include "formkit/events/eventexportform.h"
+#include "formkit/montages/montageautoload.h"
+#include "plotpanes/traccebase.h"
+#include "rawviewer/workbench_fixture.h"
+#include "spellerkit/ecmgenedit.h"
+#include "spellerkit/randommaxaform.h"
+#include "support/test_modal.h"
+#include "support/test_shots.h"
+#include "syscore/user.h"
+#include "tools/averagedump/exporterpform.h"
+#include "tools/batchtranscoder/multiconverter.h"
+#include "tools/channeljoiner/mergerform.h"
+#include "tools/codebookmaker/codebookform.h"
+#include "tools/componentsplitter/exporticaform.h"
+#include "tools/concatenator/appenderform.h"
+#include "tools/epochaverager/erpcreatorform.h"
+#include "tools/glyphsetmaker/alphabetgenform.h"
+#include "tools/matrixforge/mainformconfusionmatrix.h"
+#include "tools/patterncleaner/cleanerform.h"
+#include "tools/permutationsearch/permutationsearchform.h"
+#include "tools/qexinspector/inspectorform.h"
+#include "tools/ratebench/mainformmetrics.h"
+#include "tools/shufflesearch/shufflesearchform.h"
+#include "tools/spellerpad/spellerpadform.h"
+#include "tools/spellerreplay/replayform.h"
+#include "tools/targetttest/ttestform.h"
+#include "tools/transcodewizard/fileconverter.h"
+#include "tools/typingpad/typingpadform.h"
+#include "tracecore/events/eventsmanager.h"
+#include "trainer/dataloader.h"
+#include "viewers/raw/tracceeeg.h"
+#include "viewers/shared/tracewindow/tracceex.h"
+#include "widgets/widgetextras/commands.h"
+
+namespace {
+
+// The screen this run was started with, as CTest names it.
+std::string ScreenName() {
+  const char* screen = std::getenv("QEX_TEST_SCREEN");
+  return screen ? screen : "";
+}
+
+// What of the shown form lies outside the screen's available area or out of sight.
+std::vector<std::string> OutOfReach(QWidget* form) {
+  std::vector<std::string> out;
+  const QRect area = form->screen()->availableGeometry();
+  auto rect = [](QRect const& r) {
+    return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at " + std::to_string(r.x()) +
+           "," + std::to_string(r.y());
+  };
+  if (!area.contains(form->frameGeometry()))
+    out.push_back("its frame, " + rect(form->frameGeometry()) + ", on a screen area of " + rect(area));
+  for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+    // A table's corner button of no size is no button a user can reach for.
+    if (!b->isVisible() || b->window() != form || b->size().isEmpty()) continue;
+    // A button in a scroll area is scrolled to: the area is what must be in reach.
+    QWidget* reach = b;
+    for (QWidget* w = b->parentWidget(); w && w != form; w = w->parentWidget())
+      if (auto* scroll = qobject_cast<QAbstractScrollArea*>(w); scroll && scroll->viewport()->isAncestorOf(b))
+        reach = scroll;
+    const QRect global(reach->mapToGlobal(QPoint(0, 0)), reach->size());
+    // Inside the screen's area, and not cut by the boxes around it.
+    if (!area.contains(global) || reach->visibleRegion().boundingRect() != reach->rect())
+      out.push_back("the button \"" + b->text().toStdString() + "\" (" + b->metaObject()->className() + ", " +
+                    rect(global) + ")");
+  }
+  return out;
+}
+
+void ExpectFits(QWidget* form, std::string const& name) {
+  if (!form->isVisible()) form->show();
+  QApplication::processEvents();
+  EXPECT_EQ(OutOfReach(form), std::vector<std::string>()) << name << " on " << ScreenName();
+  qextest::SaveShot(form, ("fit-" + ScreenName() + "-" + name).c_str());
+}
+
+class FormsFit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The run was started on its screen (a run without one would prove nothing).
+    const std::string screen = ScreenName();
+    ASSERT_FALSE(screen.empty()) << "QEX_TEST_SCREEN names no screen";
+    const QSize pixels(std::stoi(screen), std::stoi(screen.substr(screen.find('x') + 1)));
+    const double scale = std::stod(screen.substr(screen.find('@') + 1));
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_EQ(primary->geometry().size(), (pixels / scale)) << screen;
+  }
+};
+
+// The main form of every tool program, as the program shows it at start.
+TEST_F(FormsFit, ToolProgramsMainForms) {
+  const std::vector<std::pair<char const*, std::function<QWidget*()>>> forms = {
+      {"AverageDump", [] { return new TFormExportErpForML; }},
+      {"BatchTranscoder", [] { return new TMultiConverterForm; }},
+      {"ChannelJoiner", [] { return new TFileMergerForm; }},
+      {"CodebookMaker", [] { return new codebookmaker::TForm1; }},
+      {"ComponentSplitter", [] { return new TExportICAForm; }},
+      {"Concatenator", [] { return new TFileAppenderForm; }},
+      {"EpochAverager", [] { return new TErpCreatorForm; }},
+      {"GlyphSetMaker", [] { return new TFormAlphabetGen; }},
+      {"MatrixForge", [] { return new TMainFormConfusionMatrix; }},
+      {"PatternCleaner", [] { return new TForm1; }},
+      {"PermutationSearch", [] { return new permutationsearch::TOptimizerMainForm; }},
+      {"QexInspector", [] { return new TQexInspectorForm; }},
+      {"RateBench", [] { return new TFormMetrics; }},
+      {"ShuffleSearch", [] { return new shufflesearch::TOptimizerMainForm; }},
+      {"SpellerPad", [] { return new spellerpad::TMainForm; }},
+      {"SpellerReplay", [] { return new spellerreplay::TMainForm; }},
+      {"TargetTTest", [] { return new TTargetTTestForm; }},
+      {"TranscodeWizard", [] { return new TFileConverterForm; }},
+      {"TypingPad", [] { return new typingpad::TMainForm; }},
+      {"QexTrainer", [] { return new TFormDataLoader; }},
+  };
+  for (auto const& [name, make] : forms) {
+    std::unique_ptr<QWidget> form(make());
+    ExpectFits(form.get(), name);
+  }
+}
+
+// Dialogs of the libraries that need no recording.
+TEST_F(FormsFit, DialogsWithoutARecording) {
+  UserType user("", "forms", 0);
+  const std::vector<std::pair<char const*, std::function<QWidget*()>>> forms = {
+      {"EventExport", [&] { return new TFormEventExport(nullptr, &user); }},
+      {"MontageAutoLoad", [&] { return new TFormMontageAutoLoad(nullptr, &user); }},
+      {"RandomMaxA", [] { return new TFormRandomMaxA(nullptr); }},
+      {"ConfusionMatEdit", [] { return new TFormConfusionMatEdit(nullptr); }},
+  };
+  for (auto const& [name, make] : forms) {
+    std::unique_ptr<QWidget> form(make());
+    ExpectFits(form.get(), name);
+  }
+}
+
+// The BCI2000 P300 recording through File > "EEG Mode Open": its 25 look-alike
+// state names ("StimulusCode_07") beside their counts.
+class SpellerRecording : public FormsFit {
+ protected:
+  void SetUp() override {
+    FormsFit::SetUp();
+    if (HasFatalFailure()) return;
+    path = rawtest::SharedFile("bci2000/P3SpellerS001R01.dat");
+    QEX_SKIP_OR_FAIL_WITHOUT(path);
+    ASSERT_TRUE(wb.Open(path));
+    window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+    ASSERT_NE(window, nullptr);
+    GW().m_pCurrentChild = window;
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (wb.client()) wb.client()->CmFileClose();
+  }
+  QAction* Item(int id) const {
+    QMenu* menu = window->GetChildMenu();
+    if (!menu) return nullptr;
+    Q_EMIT menu->aboutToShow();
+    return widgetextras::FindCommand(menu->actions(), id);
+  }
+
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  std::string path;
+  TracceEEG* window = nullptr;
+};
+
+// Every name and count of the calculator's Spot -> Spot list whole and in sight.
+TEST_F(SpellerRecording, CalculatorShowsEverySourceNameAndCountWhole) {
+  QAction* calculator = Item(TracceEEG::CM_EVENTS_CALCULATOR);
+  ASSERT_NE(calculator, nullptr);
+  qextest::InteractiveScope interactive;
+  bool shown = false;
+  qextest::AnswerLater<TInserterEventCalculatorForm>([&](TInserterEventCalculatorForm* form) {
+    shown = true;
+    form->pcSourceMode->setCurrentIndex(TInserterEventCalculatorForm::pSp2Sp);
+    QApplication::processEvents();
+    QTreeWidget* list = form->lvSpot2Spot;
+    ASSERT_GE(list->topLevelItemCount(), 25);
+    QHeaderView* header = list->header();
+    for (int c = 0; c < 2; ++c) {
+      SCOPED_TRACE(c == 0 ? "names" : "counts");
+      EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c));
+      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width());
+    }
+    ExpectFits(form, "EventsCalculator");
+    form->reject();
+  });
+  calculator->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+}
+
+// The dialogs of the trace window's menus, each opened by its item.
+TEST_F(SpellerRecording, TraceWindowDialogs) {
+  const std::vector<std::pair<int, char const*>> items = {
+      {TracceEEG::CM_EVENTS_CALCULATOR, "EventsCalculator"},
+      {TracceEEG::CM_EVENTS_MANAGER, "EventsManager"},
+      {TracceEx::CM_FILTER_SETTINGS, "FilterSettings"},
+      {TracceEEG::CM_INSERT_ARTIFACT, "ArtifactInserter"},
+      {TracceEEG::CM_INSERT_TEMPLATE, "TemplateInserter"},
+      {TracceEEG::CM_INSERT_THRESHOLD, "ThresholdInserter"},
+      {TracceEEG::CM_INSERT_BCI, "BciInserter"},
+      {TracceEEG::CM_TRX_EEG_AUTO_DISP_SET, "AutoDisplay"},
+  };
+  qextest::InteractiveScope interactive;
+  for (auto [id, name] : items) {
+    SCOPED_TRACE(name);
+    QAction* item = Item(id);
+    ASSERT_NE(item, nullptr);
+    bool shown = false;
+    qextest::AnswerLater<QDialog>([&, name = name](QDialog* dialog) {
+      shown = true;
+      ExpectFits(dialog, name);
+      dialog->reject();
+    });
+    item->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(shown);
+  }
+  // Tools > Montages..., and its editor for a new montage.
+  QAction* montages = nullptr;
+  for (QAction* a : wb.ToolsMenu()->actions())
+    if (a->text().remove('&') == "Montages...") montages = a;
+  ASSERT_NE(montages, nullptr);
+  bool edited = false;
+  qextest::AnswerLater<QDialog>([&](QDialog* manager) {
+    ExpectFits(manager, "Montages");
+    qextest::AnswerLater<QDialog>([&](QDialog* editor) {
+      edited = true;
+      ExpectFits(editor, "MontageEditor");
+      editor->reject();
+    });
+    for (QAbstractButton* b : manager->findChildren<QAbstractButton*>())
+      if (b->objectName() == "BitBtnNew") b->click();
+    manager->reject();
+  });
+  montages->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(edited);
+}
+
+}  // namespace
