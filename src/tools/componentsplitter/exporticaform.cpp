@@ -180,7 +180,7 @@ QLineEdit* Labelled(QGridLayout* grid, int row, int col, char const* name, char 
   auto* e = Named(new QLineEdit(text, parent), name);
   // Wide enough for the longest value the box starts with ("1.0e-4") however
   // little room the form has.
-  e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("1.0e-40")) + 12);
+  e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("1.0e-4")) + 6);
   grid->addWidget(e, row, col + 1);
   return e;
 }
@@ -252,7 +252,7 @@ void TExportICAForm::BuildControls() {
   lvSensors = Named(new QTreeWidget(this), "lvSensors");
   lvSensors->setHeaderLabels({"Sensor", "Type"});
   lvSensors->setRootIsDecorated(false);
-  lvSensors->setMinimumWidth(150);
+  lvSensors->setMinimumWidth(140);
   body->addWidget(lvSensors);
 
   auto* options = new QVBoxLayout;
