@@ -106,17 +106,7 @@ void Mne(benchmark::State& state, long block, bool extended) {
                               "infomax_step_mne.py' '" + d.file + "' " + std::to_string(kSamples) + " " +
                               std::to_string(kChannels) + " " + std::to_string(block) + " " +
                               (extended ? "1" : "0");
-  for (auto _ : state) {
-    std::FILE* p = popen(command.c_str(), "r");
-    double seconds = -1.0;
-    if (!p || std::fscanf(p, "%lf", &seconds) != 1) {
-      if (p) pclose(p);
-      state.SkipWithError("the MNE peer did not run");
-      return;
-    }
-    pclose(p);
-    state.SetIterationTime(seconds);
-  }
+  qexbench::TimePeerScript(state, command, "the MNE peer");
 }
 
 std::string Name(long block, bool extended) {

@@ -15,10 +15,11 @@
 #include <string>
 
 #include "platform/vxengine/controlinterface.h"
-#include "support/ratio_reporter.h"
 #include "spellerkit/codinggenerator.h"
 #include "spellerkit/randomsearch.h"
 #include "spellerkit/simulation.h"
+#include "support/python_peer.h"
+#include "support/ratio_reporter.h"
 
 namespace {
 
@@ -88,25 +89,9 @@ BENCHMARK(BM_shuffle_ours)->Name("shuffle/ours")->Unit(benchmark::kMillisecond)-
 
 // The numpy model, run by /usr/bin/python3; it prints the seconds of its work.
 void Peer(benchmark::State& state, const char* mode) {
-  std::string here = __FILE__;
-  here.erase(here.find_last_of('/') + 1);
-  if (here.empty() || here[0] != '/') {
-    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    exe.erase(exe.find_last_of('/'));
-    here = exe + "/../" + here;
-  }
-  const std::string cmd = "/usr/bin/python3 '" + here + "speller_simulation_numpy.py' " + mode;
-  for (auto _ : state) {
-    std::FILE* p = popen(cmd.c_str(), "r");
-    double seconds = -1.0;
-    if (!p || std::fscanf(p, "%lf", &seconds) != 1) {
-      if (p) pclose(p);
-      state.SkipWithError("numpy peer did not run");
-      break;
-    }
-    pclose(p);
-    state.SetIterationTime(seconds);
-  }
+  const std::string cmd =
+      "/usr/bin/python3 '" + qexbench::SourceFolderOf(__FILE__) + "speller_simulation_numpy.py' " + mode;
+  qexbench::TimePeerScript(state, cmd, "numpy peer");
 }
 void BM_walk_numpy(benchmark::State& state) { Peer(state, "walk"); }
 void BM_shuffle_numpy(benchmark::State& state) { Peer(state, "shuffle"); }

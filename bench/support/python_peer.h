@@ -60,4 +60,21 @@ inline void TimePythonPeer(benchmark::State& state, std::string const& script) {
   }
 }
 
+// One iteration a run of a peer script file beside the benchmark's source
+// (its folder from SourceFolderOf) with its arguments; the script prints the
+// seconds of its work first. `what` names the peer in the error.
+inline void TimePeerScript(benchmark::State& state, std::string const& command, char const* what) {
+  for (auto _ : state) {
+    std::FILE* p = popen(command.c_str(), "r");
+    double seconds = -1.0;
+    if (!p || std::fscanf(p, "%lf", &seconds) != 1) {
+      if (p) pclose(p);
+      state.SkipWithError((std::string(what) + " did not run").c_str());
+      return;
+    }
+    pclose(p);
+    state.SetIterationTime(seconds);
+  }
+}
+
 }  // namespace qexbench
