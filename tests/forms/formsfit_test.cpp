@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/formsfit.h"
 #include "formkit/events/eventcalcform.h"
 #include "formkit/events/eventexportform.h"
 #include "formkit/montages/montageautoload.h"
@@ -53,58 +54,8 @@
 
 namespace {
 
-// The screen this run was started with, as CTest names it.
-std::string ScreenName() {
-  const char* screen = std::getenv("QEX_TEST_SCREEN");
-  return screen ? screen : "";
-}
-
-// What of the shown form lies outside the screen's available area or out of sight.
-std::vector<std::string> OutOfReach(QWidget* form) {
-  std::vector<std::string> out;
-  const QRect area = form->screen()->availableGeometry();
-  auto rect = [](QRect const& r) {
-    return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at " + std::to_string(r.x()) +
-           "," + std::to_string(r.y());
-  };
-  if (!area.contains(form->frameGeometry()))
-    out.push_back("its frame, " + rect(form->frameGeometry()) + ", on a screen area of " + rect(area));
-  for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
-    // A table's corner button of no size is no button a user can reach for.
-    if (!b->isVisible() || b->window() != form || b->size().isEmpty()) continue;
-    // A button in a scroll area is scrolled to: the area is what must be in reach.
-    QWidget* reach = b;
-    for (QWidget* w = b->parentWidget(); w && w != form; w = w->parentWidget())
-      if (auto* scroll = qobject_cast<QAbstractScrollArea*>(w); scroll && scroll->viewport()->isAncestorOf(b))
-        reach = scroll;
-    const QRect global(reach->mapToGlobal(QPoint(0, 0)), reach->size());
-    // Inside the screen's area, and not cut by the boxes around it.
-    if (!area.contains(global) || reach->visibleRegion().boundingRect() != reach->rect())
-      out.push_back("the button \"" + b->text().toStdString() + "\" (" + b->metaObject()->className() + ", " +
-                    rect(global) + ")");
-  }
-  return out;
-}
-
-void ExpectFits(QWidget* form, std::string const& name) {
-  if (!form->isVisible()) form->show();
-  QApplication::processEvents();
-  EXPECT_EQ(OutOfReach(form), std::vector<std::string>()) << name << " on " << ScreenName();
-  qextest::SaveShot(form, ("fit-" + ScreenName() + "-" + name).c_str());
-}
-
-class FormsFit : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // The run was started on its screen (a run without one would prove nothing).
-    const std::string screen = ScreenName();
-    ASSERT_FALSE(screen.empty()) << "QEX_TEST_SCREEN names no screen";
-    const QSize pixels(std::stoi(screen), std::stoi(screen.substr(screen.find('x') + 1)));
-    const double scale = std::stod(screen.substr(screen.find('@') + 1));
-    QScreen* primary = QGuiApplication::primaryScreen();
-    ASSERT_EQ(primary->geometry().size(), (pixels / scale)) << screen;
-  }
-};
+using formsfit::ExpectFits;
+using formsfit::FormsFit;
 
 // The main form of every tool program, as the program shows it at start.
 TEST_F(FormsFit, ToolProgramsMainForms) {

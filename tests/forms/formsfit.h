@@ -1,0 +1,73 @@
+// Shared steps of the forms' fit checks: the screen a run was started with and what of a shown
+// form lies out of the user's reach on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/test_shots.h"
+
+namespace formsfit {
+
+// The screen this run was started with, as CTest names it.
+inline std::string ScreenName() {
+  const char* screen = std::getenv("QEX_TEST_SCREEN");
+  return screen ? screen : "";
+}
+
+// What of the shown form lies outside the screen's available area or out of sight.
+inline std::vector<std::string> OutOfReach(QWidget* form) {
+  std::vector<std::string> out;
+  const QRect area = form->screen()->availableGeometry();
+  auto rect = [](QRect const& r) {
+    return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at " + std::to_string(r.x()) +
+           "," + std::to_string(r.y());
+  };
+  if (!area.contains(form->frameGeometry()))
+    out.push_back("its frame, " + rect(form->frameGeometry()) + ", on a screen area of " + rect(area));
+  for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+    // A table's corner button of no size is no button a user can reach for.
+    if (!b->isVisible() || b->window() != form || b->size().isEmpty()) continue;
+    // A button in a scroll area is scrolled to: the area is what must be in reach.
+    QWidget* reach = b;
+    for (QWidget* w = b->parentWidget(); w && w != form; w = w->parentWidget())
+      if (auto* scroll = qobject_cast<QAbstractScrollArea*>(w); scroll && scroll->viewport()->isAncestorOf(b))
+        reach = scroll;
+    const QRect global(reach->mapToGlobal(QPoint(0, 0)), reach->size());
+    // Inside the screen's area, and not cut by the boxes around it.
+    if (!area.contains(global) || reach->visibleRegion().boundingRect() != reach->rect())
+      out.push_back("the button \"" + b->text().toStdString() + "\" (" + b->metaObject()->className() + ", " +
+                    rect(global) + ")");
+  }
+  return out;
+}
+
+inline void ExpectFits(QWidget* form, std::string const& name) {
+  if (!form->isVisible()) form->show();
+  QApplication::processEvents();
+  EXPECT_EQ(OutOfReach(form), std::vector<std::string>()) << name << " on " << ScreenName();
+  qextest::SaveShot(form, ("fit-" + ScreenName() + "-" + name).c_str());
+}
+
+class FormsFit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The run was started on its screen (a run without one would prove nothing).
+    const std::string screen = ScreenName();
+    ASSERT_FALSE(screen.empty()) << "QEX_TEST_SCREEN names no screen";
+    const QSize pixels(std::stoi(screen), std::stoi(screen.substr(screen.find('x') + 1)));
+    const double scale = std::stod(screen.substr(screen.find('@') + 1));
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_EQ(primary->geometry().size(), (pixels / scale)) << screen;
+  }
+};
+
+}  // namespace formsfit
