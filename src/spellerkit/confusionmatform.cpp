@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -26,6 +27,7 @@
 #include "syscore/filedialogs.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
+#include "toolkit/screenfit.h"
 #include "toolkit/versionlabel.h"
 
 namespace {
@@ -113,7 +115,17 @@ std::string Figure(Fn fn, int p, int d) {
 TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* matrix, int undoRow)
     : QDialog(owner), m_ecm(matrix) {
   setWindowTitle("Extended Confusion Matrix (ECM) Inspector");
-  auto* root = new QVBoxLayout(this);
+  // The matrices and the figures scroll as one body on a screen smaller than
+  // they need; the buttons stay below it, always in view.
+  auto* outer = new QVBoxLayout(this);
+  auto* body = new QWidget(this);
+  auto* root = new QVBoxLayout(body);
+  root->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidget(body);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll, 1);
 
   PageControl1 = new QTabWidget(this);
   struct Tab {
@@ -251,7 +263,7 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   buttons->addWidget(copy);
   buttons->addWidget(save);
   buttons->addWidget(close);
-  root->addLayout(buttons);
+  outer->addLayout(buttons);
   connect(copy, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   connect(save, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -271,7 +283,7 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   connect(udUndo, &QSpinBox::valueChanged, this, [this] { UpdateEOM(); });
   for (QButtonGroup* g : {rgLSProb, rgErrorCorrection, rgEOMMode})
     connect(g, &QButtonGroup::idClicked, this, [this] { UpdateEOM(); });
-  resize(1100, 900);
+  toolkit::FitToScreen(this, QSize(1100, 900));
 }
 
 TFormConfusionMat::~TFormConfusionMat() = default;

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -33,6 +34,7 @@
 #include "syscore/platformobject.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
+#include "toolkit/screenfit.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/events/eventtypes.h"
 #include "tracecore/events/singleevent.h"
@@ -147,7 +149,17 @@ TFormClassifyCSP::TFormClassifyCSP(QWidget* owner, FileInfo* recording, UserType
 TFormClassifyCSP::~TFormClassifyCSP() = default;
 
 void TFormClassifyCSP::Build() {
-  auto* root = new QVBoxLayout(this);
+  // The lists, the commands and the classifier panel scroll as one body on a
+  // screen smaller than they need; Close stays below it, always in view.
+  auto* outer = new QVBoxLayout(this);
+  auto* body = new QWidget(this);
+  auto* root = new QVBoxLayout(body);
+  root->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidget(body);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll, 1);
   auto* top = new QHBoxLayout;
   root->addLayout(top, 3);
 
@@ -307,8 +319,8 @@ void TFormClassifyCSP::Build() {
   bottom->addStretch(1);
   BitBtnClose = new QPushButton("&Close", this);
   bottom->addWidget(BitBtnClose);
-  root->addLayout(bottom);
-  resize(1023, 737);
+  outer->addLayout(bottom);
+  toolkit::FitToScreen(this, QSize(1023, 737));
 
   connect(lvChannels, &QTreeWidget::itemSelectionChanged, this, [this] {
     const int n = SelectedCount(lvChannels);

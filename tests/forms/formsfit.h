@@ -23,6 +23,14 @@ inline std::string ScreenName() {
   return screen ? screen : "";
 }
 
+// Whether a box around the widget, up to its window, cuts it.
+inline bool CutByItsBoxes(QWidget* w) {
+  const QRect rect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+  for (QWidget* box = w->parentWidget(); box && !box->isWindow(); box = box->parentWidget())
+    if (!QRect(box->mapTo(box->window(), QPoint(0, 0)), box->size()).contains(rect)) return true;
+  return !w->window()->rect().contains(rect);
+}
+
 // What of the shown form lies outside the screen's available area or out of sight.
 inline std::vector<std::string> OutOfReach(QWidget* form) {
   std::vector<std::string> out;
@@ -42,8 +50,12 @@ inline std::vector<std::string> OutOfReach(QWidget* form) {
       if (auto* scroll = qobject_cast<QAbstractScrollArea*>(w); scroll && scroll->viewport()->isAncestorOf(b))
         reach = scroll;
     const QRect global(reach->mapToGlobal(QPoint(0, 0)), reach->size());
-    // Inside the screen's area, and not cut by the boxes around it.
-    if (!area.contains(global) || reach->visibleRegion().boundingRect() != reach->rect())
+    // Inside the screen's area, and not cut by the boxes around it. A scroll area's
+    // visibleRegion() also leaves out the opaque body it scrolls: there the boxes
+    // around it are what counts.
+    const bool cut = reach == b ? reach->visibleRegion().boundingRect() != reach->rect()
+                                : CutByItsBoxes(reach);
+    if (!area.contains(global) || cut)
       out.push_back("the button \"" + b->text().toStdString() + "\" (" + b->metaObject()->className() + ", " +
                     rect(global) + ")");
   }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -156,7 +157,6 @@ TCSPFiltersMapForm::~TCSPFiltersMapForm() = default;
 void TCSPFiltersMapForm::Build() {
   setObjectName("TCSPFiltersMapForm");
   setWindowTitle(Msg("CSP Filters"));
-  resize(1146, 513);
   setSizeGripEnabled(true);
 
   PageControl1 = new QTabWidget(this);
@@ -173,10 +173,14 @@ void TCSPFiltersMapForm::Build() {
   controls->addWidget(CBMapSize);
   BitBtn2 = new QPushButton(Msg("Configure..."), mapPage);
   controls->addWidget(BitBtn2);
-  rgPalette = formkit::MakeRadioGroup(mapPage, controls, Msg("Palette"),
+  // The palette and the scaling in a row of their own: beside the other
+  // controls they would make the form wider than the smallest screen.
+  auto* groups = new QHBoxLayout;
+  rgPalette = formkit::MakeRadioGroup(mapPage, groups, Msg("Palette"),
                                       {Msg("Grayscale"), Msg("Red & Blue"), Msg("Rainbow")}, 2, 3);
-  rgScaling = formkit::MakeRadioGroup(mapPage, controls, Msg("Scaling"),
+  rgScaling = formkit::MakeRadioGroup(mapPage, groups, Msg("Scaling"),
                                       {Msg("Local"), Msg("Global (all)"), Msg("Global (selected)")}, 0, 3);
+  groups->addStretch(1);
   CBShowScores = new QCheckBox(Msg("Show Scores"), mapPage);
   CBShowScores->setObjectName("CBShowScores");
   controls->addWidget(CBShowScores);
@@ -206,6 +210,7 @@ void TCSPFiltersMapForm::Build() {
   lbNoPositions->hide();
   auto* mapLayout = new QVBoxLayout(mapPage);
   mapLayout->addLayout(controls);
+  mapLayout->addLayout(groups);
   mapLayout->addWidget(lbNoPositions, 1);
   mapLayout->addWidget(dg, 1);
   PageControl1->addTab(mapPage, Msg("CSP Map"));
@@ -223,6 +228,10 @@ void TCSPFiltersMapForm::Build() {
   bottom->addWidget(BitBtn1);
   bottom->addStretch(1);
   layout->addLayout(bottom);
+  // Within the screen's available area less room for a window frame.
+  QSize size(1146, 513);
+  if (QScreen* screen = this->screen()) size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+  resize(size);
 
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(CBShowElectrodes, &QCheckBox::clicked, this, [this] { CBShowElectrodesClick(); });

@@ -147,6 +147,8 @@ class TFormClassifyErp : public QDialog {
   QWidget* MorePanel;
   // The column of the discard lists, the validation and "More"; it scrolls.
   QScrollArea* ThirdColumn;
+  // The four columns; they scroll on a screen narrower than they need.
+  QScrollArea* Body;
   QTreeWidget* lvScaling;
   QPushButton *BitBtnScalerAdd, *BitBtnScalerRemove, *BitBtnScalerUp, *BitBtnScalerDown;
   QPushButton *BitBtnTrainingLoad, *BitBtnWeightsSave, *BitBtnViewTraining;

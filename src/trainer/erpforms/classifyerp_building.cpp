@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolkit/screenfit.h"
 #include "tracecore/fileinfo.h"
 #include "trainer/classifierpanel.h"
 #include "trainer/erpforms/classifyerp.h"
@@ -75,8 +76,16 @@ QButtonGroup* RadioGroup(QGroupBox* box, QStringList const& items, int checked) 
 void TFormClassifyErp::BuildControls() {
   // Wider than the form's classic 1263 pixels: the discard lists show their
   // headings whole and the classifier panel keeps its room.
-  resize(1440, 786);
-  auto* root = new QHBoxLayout(this);
+  // The four columns scroll as one body on a screen narrower than they need.
+  auto* outer = new QVBoxLayout(this);
+  auto* body = new QWidget(this);
+  auto* root = new QHBoxLayout(body);
+  root->setContentsMargins(0, 0, 0, 0);
+  Body = new QScrollArea(this);
+  Body->setWidget(body);
+  Body->setWidgetResizable(true);
+  Body->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(Body);
 
   // Sensors, window and decimation.
   auto* left = new QVBoxLayout;
@@ -109,6 +118,7 @@ void TFormClassifyErp::BuildControls() {
   panel->UpdateControls = [this] { UpdateControls(); };
   root->addWidget(panel, 5);
 
+  toolkit::FitToScreen(this, QSize(1440, 786));
   ConnectControls();
   GroupWhen->setEnabled(false);
   GroupDataset->setEnabled(false);
@@ -390,7 +400,11 @@ void TFormClassifyErp::ConnectControls() {
     MorePanel->setVisible(on);
     BtnMore->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
     // Once laid out, the groups just shown are scrolled into view.
-    if (on) QTimer::singleShot(0, this, [this] { ThirdColumn->ensureWidgetVisible(MorePanel, 0, 0); });
+    if (on)
+      QTimer::singleShot(0, this, [this] {
+        ThirdColumn->ensureWidgetVisible(MorePanel, 0, 0);
+        Body->ensureWidgetVisible(ThirdColumn, 0, 0);
+      });
   });
   connect(BitBtnTrainingLoad, &QPushButton::clicked, this, &TFormClassifyErp::UpdateControls);
   connect(BitBtnViewTraining, &QPushButton::clicked, this, [this] {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/os/atomicfile.h"
+#include "toolkit/screenfit.h"
 #include "tracecore/events/singleevent.h"
 #include "trainer/erpdata/askedtrglist.h"
 #include "trainer/resultfiles.h"
@@ -36,7 +37,6 @@ QString TimeText(XTime const* t) {
 TFormSelectedEvents::TFormSelectedEvents(QWidget* owner, AskedTrgList* list) : QDialog(owner), m_list(list) {
   setWindowTitle("Selected events");
   setFont(QFont("Tahoma", font().pointSize()));
-  resize(805, 716);
 
   Label1 = new QLabel("Selected trials", this);
   ebTrials = new QLineEdit(this);
@@ -104,6 +104,7 @@ TFormSelectedEvents::TFormSelectedEvents(QWidget* owner, AskedTrgList* list) : Q
   all->addLayout(counts);
   all->addLayout(lists, 1);
   all->addLayout(buttons);
+  toolkit::FitToScreen(this, QSize(805, 716));
 }
 
 QString TFormSelectedEvents::IterationsText(int flashes, int types) {
