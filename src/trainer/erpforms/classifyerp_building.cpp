@@ -116,6 +116,8 @@ void TFormClassifyErp::BuildControls() {
   panel = new ClassifierPanel(this, true);
   panel->SetDataSet(&m_DataSet);
   panel->UpdateControls = [this] { UpdateControls(); };
+  // A quarter of the form's full width also when the columns scroll.
+  panel->setMinimumWidth(360);
   root->addWidget(panel, 5);
 
   toolkit::FitToScreen(this, QSize(1440, 786));
