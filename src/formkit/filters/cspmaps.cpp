@@ -22,6 +22,7 @@
 #include "formkit/formkit.h"
 #include "formkit/helpers/gridcells.h"
 #include "formkit/helpers/numbertext.h"
+#include "formkit/helpers/screensize.h"
 #include "platform/os/folders.h"
 #include "scalpplot/electinfo.h"
 #include "scalpplot/map2d.h"
@@ -156,7 +157,6 @@ TCSPFiltersMapForm::~TCSPFiltersMapForm() = default;
 void TCSPFiltersMapForm::Build() {
   setObjectName("TCSPFiltersMapForm");
   setWindowTitle(Msg("CSP Filters"));
-  resize(1146, 513);
   setSizeGripEnabled(true);
 
   PageControl1 = new QTabWidget(this);
@@ -173,10 +173,6 @@ void TCSPFiltersMapForm::Build() {
   controls->addWidget(CBMapSize);
   BitBtn2 = new QPushButton(Msg("Configure..."), mapPage);
   controls->addWidget(BitBtn2);
-  rgPalette = formkit::MakeRadioGroup(mapPage, controls, Msg("Palette"),
-                                      {Msg("Grayscale"), Msg("Red & Blue"), Msg("Rainbow")}, 2, 3);
-  rgScaling = formkit::MakeRadioGroup(mapPage, controls, Msg("Scaling"),
-                                      {Msg("Local"), Msg("Global (all)"), Msg("Global (selected)")}, 0, 3);
   CBShowScores = new QCheckBox(Msg("Show Scores"), mapPage);
   CBShowScores->setObjectName("CBShowScores");
   controls->addWidget(CBShowScores);
@@ -189,6 +185,14 @@ void TCSPFiltersMapForm::Build() {
   udIsoLines->setValue(1);
   controls->addWidget(udIsoLines);
   controls->addStretch(1);
+  // The palette and the scaling on a row of their own: one row of every control is wider than
+  // the smallest screen.
+  auto* groups = new QHBoxLayout;
+  rgPalette = formkit::MakeRadioGroup(mapPage, groups, Msg("Palette"),
+                                      {Msg("Grayscale"), Msg("Red & Blue"), Msg("Rainbow")}, 2, 3);
+  rgScaling = formkit::MakeRadioGroup(mapPage, groups, Msg("Scaling"),
+                                      {Msg("Local"), Msg("Global (all)"), Msg("Global (selected)")}, 0, 3);
+  groups->addStretch(1);
 
   dg = new QTableWidget(2, 0, mapPage);
   dg->setObjectName("dg");
@@ -206,6 +210,7 @@ void TCSPFiltersMapForm::Build() {
   lbNoPositions->hide();
   auto* mapLayout = new QVBoxLayout(mapPage);
   mapLayout->addLayout(controls);
+  mapLayout->addLayout(groups);
   mapLayout->addWidget(lbNoPositions, 1);
   mapLayout->addWidget(dg, 1);
   PageControl1->addTab(mapPage, Msg("CSP Map"));
@@ -223,6 +228,7 @@ void TCSPFiltersMapForm::Build() {
   bottom->addWidget(BitBtn1);
   bottom->addStretch(1);
   layout->addLayout(bottom);
+  formkit::ResizeWithinScreen(this, QSize(1146, 513));
 
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(CBShowElectrodes, &QCheckBox::clicked, this, [this] { CBShowElectrodesClick(); });
