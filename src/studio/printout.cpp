@@ -284,8 +284,13 @@ PreviewWindow::PreviewWindow(QWidget* parent, QPrinter* printer, TheChild* windo
   });
   connect(m_close, &QPushButton::clicked, this, [this] { close(); });
   m_close->setDefault(true);
-  m_place = cover.topLeft();
-  setGeometry(cover);
+  // Over the workbench's client area, but within the screen: a maximised workbench's client
+  // area and its border reach the screen's edges.
+  QRect place = cover;
+  if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    if (const QRect within = cover.intersected(screen->availableGeometry()); !within.isEmpty()) place = within;
+  m_place = place.topLeft();
+  setGeometry(place);
 }
 
 QRect PreviewWindow::PageArea() const {
@@ -309,6 +314,23 @@ void PreviewWindow::resizeEvent(QResizeEvent* event) {
   if (m_buttons) m_buttons->setGeometry(0, 0, width(), m_buttons->sizeHint().height());
   const QRect area = PageArea();
   m_page->setGeometry(PageLayout(m_pageSize, area.size()).rect.translated(area.topLeft()));
+}
+
+void PreviewWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window's frame, known once it shows, stays within the screen too.
+  QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = frameGeometry();
+  if (area.contains(frame)) return;
+  const QRect within = frame.intersected(area);
+  const QSize borders = frame.size() - size();
+  if (within.isEmpty() || (within.size() - borders).isEmpty()) return;
+  resize(within.size() - borders);
+  // A top-level window's position is that of its frame.
+  m_place = within.topLeft();
+  move(m_place);
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -176,7 +177,13 @@ TEST(Printing, PrintAndPreviewCommandsWorkOnTheCurrentView) {
     EXPECT_EQ(preview->windowTitle().toStdString(), "Print Preview");
     const QRect client(wb.client()->viewport()->mapToGlobal(QPoint(-1, -1)),
                        wb.client()->viewport()->size() + QSize(2, 2));
-    EXPECT_EQ(preview->geometry(), client);
+    // Over the client area, as far as its frame stays within the screen.
+    const QRect screen = preview->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(preview->frameGeometry()));
+    const QSize borders = preview->frameGeometry().size() - preview->size();
+    EXPECT_TRUE(client.contains(preview->geometry()));
+    EXPECT_LE(client.width() - preview->width(), 2 * borders.width());
+    EXPECT_LE(client.height() - preview->height(), 2 * borders.height());
     const QRect area = preview->PageArea();
     EXPECT_EQ(preview->Page()->geometry(),
               PreviewWindow::PageLayout(preview->PageSize(), area.size()).rect.translated(area.topLeft()));

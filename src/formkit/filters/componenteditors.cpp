@@ -21,6 +21,7 @@
 #include "formkit/formkit.h"
 #include "formkit/helpers/gridcells.h"
 #include "formkit/helpers/numbertext.h"
+#include "formkit/helpers/screensize.h"
 #include "formkit/sensors/electrodes.h"
 #include "scalpplot/electinfo.h"
 #include "scalpplot/map2d.h"
@@ -113,7 +114,6 @@ TComponentEditorForm::TComponentEditorForm(QWidget* parent, DecomposingFilter* f
     : QDialog(parent), m_filter(filter), m_trace(trace) {
   setObjectName(name);
   setWindowTitle(Msg(caption));
-  resize(833, 708);
   setSizeGripEnabled(true);
 
   PageControl1 = new QTabWidget(this);
@@ -167,6 +167,7 @@ TComponentEditorForm::TComponentEditorForm(QWidget* parent, DecomposingFilter* f
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(PageControl1, 1);
   layout->addLayout(buttons);
+  formkit::ResizeWithinScreen(this, QSize(833, 708));
 
   connect(BitBtnOK, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
   connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });

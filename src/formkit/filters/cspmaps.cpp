@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -23,6 +22,7 @@
 #include "formkit/formkit.h"
 #include "formkit/helpers/gridcells.h"
 #include "formkit/helpers/numbertext.h"
+#include "formkit/helpers/screensize.h"
 #include "platform/os/folders.h"
 #include "scalpplot/electinfo.h"
 #include "scalpplot/map2d.h"
@@ -173,14 +173,6 @@ void TCSPFiltersMapForm::Build() {
   controls->addWidget(CBMapSize);
   BitBtn2 = new QPushButton(Msg("Configure..."), mapPage);
   controls->addWidget(BitBtn2);
-  // The palette and the scaling in a row of their own: beside the other
-  // controls they would make the form wider than the smallest screen.
-  auto* groups = new QHBoxLayout;
-  rgPalette = formkit::MakeRadioGroup(mapPage, groups, Msg("Palette"),
-                                      {Msg("Grayscale"), Msg("Red & Blue"), Msg("Rainbow")}, 2, 3);
-  rgScaling = formkit::MakeRadioGroup(mapPage, groups, Msg("Scaling"),
-                                      {Msg("Local"), Msg("Global (all)"), Msg("Global (selected)")}, 0, 3);
-  groups->addStretch(1);
   CBShowScores = new QCheckBox(Msg("Show Scores"), mapPage);
   CBShowScores->setObjectName("CBShowScores");
   controls->addWidget(CBShowScores);
@@ -193,6 +185,14 @@ void TCSPFiltersMapForm::Build() {
   udIsoLines->setValue(1);
   controls->addWidget(udIsoLines);
   controls->addStretch(1);
+  // The palette and the scaling on a row of their own: one row of every control is wider than
+  // the smallest screen.
+  auto* groups = new QHBoxLayout;
+  rgPalette = formkit::MakeRadioGroup(mapPage, groups, Msg("Palette"),
+                                      {Msg("Grayscale"), Msg("Red & Blue"), Msg("Rainbow")}, 2, 3);
+  rgScaling = formkit::MakeRadioGroup(mapPage, groups, Msg("Scaling"),
+                                      {Msg("Local"), Msg("Global (all)"), Msg("Global (selected)")}, 0, 3);
+  groups->addStretch(1);
 
   dg = new QTableWidget(2, 0, mapPage);
   dg->setObjectName("dg");
@@ -228,10 +228,7 @@ void TCSPFiltersMapForm::Build() {
   bottom->addWidget(BitBtn1);
   bottom->addStretch(1);
   layout->addLayout(bottom);
-  // Within the screen's available area less room for a window frame.
-  QSize size(1146, 513);
-  if (QScreen* screen = this->screen()) size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
-  resize(size);
+  formkit::ResizeWithinScreen(this, QSize(1146, 513));
 
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(CBShowElectrodes, &QCheckBox::clicked, this, [this] { CBShowElectrodesClick(); });

@@ -14,6 +14,7 @@
 
 #include "formkit/filters/componenteditors.h"
 #include "formkit/formkit.h"
+#include "formkit/helpers/screensize.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "tracecore/spatialfilters/cspfilter.h"
@@ -108,7 +109,6 @@ TSpatialFilterEditorForm::TSpatialFilterEditorForm(SpatialFilter* filter, bool e
   setWindowTitle(QMsg("Caption"));
   setSizeGripEnabled(true);
   setMinimumSize(500, 500);
-  resize(760, 701);
 
   m_grid = new QTableWidget(this);
   widgetextras::SetItemId(m_grid, kGridId);
@@ -144,6 +144,7 @@ TSpatialFilterEditorForm::TSpatialFilterEditorForm(SpatialFilter* filter, bool e
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_grid, 1);
   layout->addLayout(buttons);
+  formkit::ResizeWithinScreen(this, QSize(760, 701));
 
   connect(ok, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
