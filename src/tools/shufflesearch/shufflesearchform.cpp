@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
@@ -356,6 +357,10 @@ void TOptimizerMainForm::ShowHistogram(const std::vector<double>& values, QAreaS
       const int tallest = *std::max_element(h.counts.begin(), h.counts.end());
       const QList<QAbstractAxis*> x = chart->axes(Qt::Horizontal), y = chart->axes(Qt::Vertical);
       if (!x.isEmpty()) x.first()->setRange(h.centres.front() - w, h.centres.back() + w);
+      // Each chart has about a quarter of the form's width: three values along the bins keep
+      // their labels whole where the default five would be cut.
+      if (auto* values = x.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(x.first()))
+        values->setTickCount(3);
       if (!y.isEmpty()) y.first()->setRange(0, tallest * 1.1);
     }
   }
