@@ -7,7 +7,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
@@ -18,10 +21,10 @@
 #include "platform/os/msgsink.h"
 #include "platform/vxengine/controlinterface.h"
 #include "speller/encoder_fixture.h"
+#include "spellerkit/searchresults.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/shufflesearch/shufflesearchform.h"
-#include "spellerkit/searchresults.h"
 
 namespace {
 
@@ -166,6 +169,51 @@ TEST(ShuffleSearch, SearchKeepsTheBestAndEachResultsCoding) {
   const Vx::VxControlInterface control(kept.get(), &good);
   EXPECT_NEAR(control.GetEfficiency(), *ratings.rbegin(), 1e-12);
   qextest::SaveShot(&form, "shufflesearch");
+}
+
+// The shown form after a search: the histograms on the page in front, the listed codings a
+// click on "Results" away, each shown by that page's "View...".
+TEST(ShuffleSearch, ResultsPageBesideTheHistograms) {
+  Folder folder;
+  Boxes boxes;
+  shufflesearch::TOptimizerMainForm form(nullptr, folder.dir);
+  form.show();
+  form.FormActivate();
+  form.LoadSSA(folder.abs);
+  form.LoadLSA(folder.abl);
+  form.lvConfusionMat->topLevelItem(0)->setSelected(true);
+  form.lbUndoLSA->setCurrentRow(2);
+  form.lbUndoLSAClick();
+  form.CSEIterations->setValue(10);
+  form.CBFillResults->setChecked(true);
+  {
+    CloseCodingView best;
+    form.BitBtnOptimize->click();
+    EXPECT_TRUE(best.seen);
+  }
+  QApplication::processEvents();
+  EXPECT_TRUE(form.findChild<QWidget*>("Chart1")->isVisible());
+  EXPECT_TRUE(form.leEffMean->isVisible());
+  EXPECT_NE(form.leEffMean->text(), "-");
+  EXPECT_FALSE(form.lvResults->isVisible());
+
+  QTabBar* tabs = form.pcResults->tabBar();
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(1), "Results");
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  QApplication::processEvents();
+  ASSERT_TRUE(form.lvResults->isVisible());
+  EXPECT_FALSE(form.findChild<QWidget*>("Chart1")->isVisible());
+  ASSERT_EQ(form.m_results->rowCount(), 10);
+  EXPECT_FALSE(form.BitBtnResults->isEnabled());
+  QWidget* viewport = form.lvResults->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, {},
+                    form.lvResults->visualRect(form.m_results->index(0, 0)).center());
+  ASSERT_TRUE(form.BitBtnResults->isVisible());
+  ASSERT_TRUE(form.BitBtnResults->isEnabled());
+  CloseCodingView coding;
+  form.BitBtnResults->click();
+  EXPECT_TRUE(coding.seen);
 }
 
 TEST(ShuffleSearch, NoEfficiencyAboveZeroIsSaid) {

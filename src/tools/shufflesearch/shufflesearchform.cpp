@@ -17,9 +17,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
@@ -53,7 +55,7 @@ QChartView* MakeChart(QWidget* parent, const char* name, const char* title, cons
   chart->setMargins(QMargins(2, 2, 2, 2));
   auto* view = new QChartView(chart, parent);
   view->setObjectName(name);
-  view->setMinimumHeight(200);
+  view->setMinimumHeight(150);
   return view;
 }
 
@@ -98,38 +100,53 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
     settings->addWidget(CBFillResults);
     settings->addWidget(BitBtnOptimize);
     settings->addStretch();
-    g->addLayout(settings, 0, 0, 2, 1);
+    g->addLayout(settings, 0, 0);
 
-    m_results = new speller::SearchResultsModel("SS Cost", this);
-    lvResults = speller::MakeResultsView(GroupBox1, m_results);
-    g->addWidget(lvResults, 0, 1);
-    BitBtnResults = speller::MakeButton(GroupBox1, "BitBtnResults", "View...");
-    g->addWidget(BitBtnResults, 1, 1, Qt::AlignRight);
-
-    auto statistics = [&](QLineEdit*(&edits)[5], const char* prefix) {
-      auto* row = new QHBoxLayout;
-      const char* labels[] = {"min", "Max", "mean", "med.", "SD"};
-      const char* names[] = {"Min", "Max", "Mean", "Median", "SD"};
-      for (int i = 0; i < 5; ++i) {
-        const std::string name = std::string(prefix) + names[i];
-        edits[i] = speller::ReadOnlyBox(GroupBox1, name.c_str(), 90);
-        edits[i]->setMinimumWidth(62);
-        row->addWidget(new QLabel(labels[i], GroupBox1));
-        row->addWidget(edits[i]);
-      }
-      return row;
-    };
-    QLineEdit* eff[5];
-    QLineEdit* esc[5];
-    auto* charts = new QGridLayout;
-    charts->addWidget(MakeChart(GroupBox1, "Chart1", "Efficiency", "Efficiency", Series1), 0, 0);
-    charts->addWidget(MakeChart(GroupBox1, "Chart2", "Expected Mean Selection Cost", "EMSC", AreaSeries1), 0,
-                      1);
-    charts->addLayout(statistics(eff, "leEff"), 1, 0);
-    charts->addLayout(statistics(esc, "leESC"), 1, 1);
-    leEffMin = eff[0], leEffMax = eff[1], leEffMean = eff[2], leEffMedian = eff[3], leEffSD = eff[4];
-    leESCMin = esc[0], leESCMax = esc[1], leESCMean = esc[2], leESCMedian = esc[3], leESCSD = esc[4];
-    g->addLayout(charts, 2, 0, 1, 2);
+    // Beside the settings, as in the permutation search, the result list; the histograms take
+    // a page of their own beside it, so that the form keeps within a 768-pixel screen.
+    pcResults = new QTabWidget(GroupBox1);
+    pcResults->setObjectName("pcResults");
+    auto* histograms = new QWidget(pcResults);
+    histograms->setObjectName("tsHistograms");
+    auto* list = new QWidget(pcResults);
+    list->setObjectName("tsResults");
+    {
+      auto* l = new QVBoxLayout(list);
+      m_results = new speller::SearchResultsModel("SS Cost", this);
+      lvResults = speller::MakeResultsView(list, m_results);
+      l->addWidget(lvResults, 1);
+      BitBtnResults = speller::MakeButton(list, "BitBtnResults", "View...");
+      l->addWidget(BitBtnResults, 0, Qt::AlignRight);
+    }
+    {
+      // Each chart with its statistics in a column at its right.
+      auto statistics = [&](QLineEdit*(&edits)[5], const char* prefix) {
+        auto* column = new QFormLayout;
+        const char* labels[] = {"min", "Max", "mean", "med.", "SD"};
+        const char* names[] = {"Min", "Max", "Mean", "Median", "SD"};
+        for (int i = 0; i < 5; ++i) {
+          const std::string name = std::string(prefix) + names[i];
+          edits[i] = speller::ReadOnlyBox(histograms, name.c_str(), 90);
+          edits[i]->setMinimumWidth(62);
+          column->addRow(labels[i], edits[i]);
+        }
+        return column;
+      };
+      QLineEdit* eff[5];
+      QLineEdit* esc[5];
+      auto* charts = new QHBoxLayout(histograms);
+      charts->addWidget(MakeChart(histograms, "Chart1", "Efficiency", "Efficiency", Series1), 1);
+      charts->addLayout(statistics(eff, "leEff"));
+      charts->addWidget(MakeChart(histograms, "Chart2", "Expected Mean Selection Cost", "EMSC", AreaSeries1),
+                        1);
+      charts->addLayout(statistics(esc, "leESC"));
+      leEffMin = eff[0], leEffMax = eff[1], leEffMean = eff[2], leEffMedian = eff[3], leEffSD = eff[4];
+      leESCMin = esc[0], leESCMax = esc[1], leESCMean = esc[2], leESCMedian = esc[3], leESCSD = esc[4];
+    }
+    // The histograms come first: every search draws them, the list is filled only on request.
+    pcResults->addTab(histograms, "Histograms");
+    pcResults->addTab(list, "Results");
+    g->addWidget(pcResults, 0, 1);
     g->setColumnStretch(1, 1);
   }
   layout->addWidget(GroupBox1, 1);
@@ -340,6 +357,10 @@ void TOptimizerMainForm::ShowHistogram(const std::vector<double>& values, QAreaS
       const int tallest = *std::max_element(h.counts.begin(), h.counts.end());
       const QList<QAbstractAxis*> x = chart->axes(Qt::Horizontal), y = chart->axes(Qt::Vertical);
       if (!x.isEmpty()) x.first()->setRange(h.centres.front() - w, h.centres.back() + w);
+      // Each chart has about a quarter of the form's width: three values along the bins keep
+      // their labels whole where the default five would be cut.
+      if (auto* values = x.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(x.first()))
+        values->setTickCount(3);
       if (!y.isEmpty()) y.first()->setRange(0, tallest * 1.1);
     }
   }

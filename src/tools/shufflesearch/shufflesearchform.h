@@ -22,6 +22,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 class QTableView;
 class QTreeWidget;
 
@@ -59,6 +60,8 @@ class TOptimizerMainForm : public speller::ToolForm {
   QCheckBox *cbAllPermutations = nullptr, *CBFillResults = nullptr;
   QButtonGroup* rgErrorCorrection = nullptr;
   QSpinBox* CSEIterations = nullptr;
+  // The histograms' page and the result list's page.
+  QTabWidget* pcResults = nullptr;
   QTableView* lvResults = nullptr;
   speller::SearchResultsModel* m_results = nullptr;
   QAreaSeries *Series1 = nullptr, *AreaSeries1 = nullptr;
