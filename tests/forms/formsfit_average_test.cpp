@@ -48,6 +48,7 @@
 #include "viewers/average/sidebar/formlistenererp.h"
 #include "viewers/average/window/traccep.h"
 #include "widgets/panekit/globalwindow.h"
+#include "widgets/panekit/palettedlg.h"
 
 namespace {
 
@@ -110,6 +111,15 @@ class AverageForms : public formsfit::FormsFit {
     QApplication::processEvents();
     EXPECT_TRUE(*shown) << name << " did not show";
   }
+  // `open` run as a user runs it: the dialogs that show only where no recorder takes the
+  // message boxes (the channels' choice, the palette) show.
+  static std::function<void()> WithoutBoxRecorder(std::function<void()> open) {
+    return [open] {
+      const platform::BoxSink recorder = platform::SetBoxSink({});
+      open();
+      platform::SetBoxSink(recorder);
+    };
+  }
   // A command of the frame's menu (the active window's), as a user picks it.
   std::function<void()> Item(int id) {
     return [this, id] { Choose(wb, id, false); };
@@ -163,15 +173,13 @@ TEST_F(AverageForms, AverageWindowForms) {
       QTest::mouseClick(form->rejectRadios[1], Qt::LeftButton);
       QTest::mouseClick(form->RadioRejectSpecificChannels, Qt::LeftButton);
       ASSERT_TRUE(form->BitBtnArtChnChoose->isEnabled()) << form->rejectRadios[1]->isChecked();
-      // The channels' dialog shows only where no recorder takes the boxes, as for a user.
-      const platform::BoxSink recorder = platform::SetBoxSink({});
-      Opens<TRejChnForm>("RejectOnChannels", [form] { form->BitBtnArtChnChoose->click(); });
-      platform::SetBoxSink(recorder);
+      Opens<TRejChnForm>("RejectOnChannels", WithoutBoxRecorder([form] { form->BitBtnArtChnChoose->click(); }));
     });
   });
   Opens<TFormAverager>("AveragerEdit", Item(TracceEP::CM_EDIT_AVERAGE));
   Opens<TFormSelectTrials>("SelectTrials", Item(TracceEP::CM_SELECT_TRIALS));
   Opens<TDataExportAndProcessForm>("ProcessData", Item(TracceEP::CM_PROCESS_DATA));
+  Opens("ErpTraceSettings", Item(TracceEP::CM_TRX_ERP_TRACE_INFO));
   // "Export Average...": the file chosen, then the export's options.
   const std::string exported = dir + "/exported.txt";
   Opens<TErpExportOptionsForm>("ErpExportOptions", [&] {
@@ -204,11 +212,12 @@ TEST_F(AverageForms, AverageWindowForms) {
   });
 }
 
-// The scalp map's and the map sequence's settings.
+// The scalp map's settings and palette, the map sequence's settings.
 TEST_F(AverageForms, MapsForms) {
   ASSERT_NE(Forward<MappaEP>(), nullptr);
   Opens<scalpplot::ScaleRangeDialog>("MapScaleRange", Item(MappaEP::CmRange));
   Opens<scalpplot::MapSetupDialog>("MapSetup", Item(MappaEP::CmConfigure));
+  Opens<PaletteDlg>("MapPalette", WithoutBoxRecorder(Item(MappaEP::CmChoosePalette)));
   ASSERT_NE(Forward<CartoonERP>(), nullptr);
   Opens<TCartoonForm>("MapSequenceOptions", Item(CartoonERP::CM_OPTIONS));
   Opens<scalpplot::MapSetupDialog>("MapSequenceSetup", Item(CartoonERP::CM_CONFIGURE));
