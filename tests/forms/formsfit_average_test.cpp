@@ -19,9 +19,9 @@
 
 #include "../averageviewer/erp_workbench.h"
 #include "../rawviewer/spectra_road.h"
-#include "forms/formsfit.h"
 #include "formkit/sensors/sensordialogs.h"
 #include "formkit/spectra/spectraexport.h"
+#include "forms/formsfit.h"
 #include "freqstore/spectramacro.h"
 #include "freqstore/spectramgr.h"
 #include "platform/os/msgsink.h"
@@ -142,7 +142,8 @@ class AverageForms : public formsfit::FormsFit {
     Opens<TFormMacroSpectra>(
         name, [&] { shown = Forward<W>(); },
         [this](TFormMacroSpectra* manager) {
-          Opens<TFormSpectrumMacro>("SpectrumMacroNew", [manager] { rawtest::ButtonOf(manager, "New")->click(); });
+          Opens<TFormSpectrumMacro>("SpectrumMacroNew",
+                                    [manager] { rawtest::ButtonOf(manager, "New")->click(); });
           rawtest::ButtonOf(manager, "OK")->click();
         });
     if (shown)
@@ -163,18 +164,21 @@ TEST_F(AverageForms, AverageWindowForms) {
   // "New Average": the Average Manager, its "New" macro, the macro's measure and the
   // channels its artifact rejection is checked on.
   Opens<TFormMacro>("AverageManagerOfNew", Item(TracceEP::CM_NEW_AVERAGE), [this](TFormMacro* manager) {
-    Opens<TFormAverager>("AveragerNew", [manager] { manager->BitBtnNew->click(); }, [this](TFormAverager* form) {
-      // Its second page, by a click on its tab.
-      QTabBar* tabs = form->pgBuilder->tabBar();
-      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-      ASSERT_EQ(form->pgBuilder->currentIndex(), 1);
-      ExpectFits(form, "AveragerNewProcessing");
-      Opens<TFormErpMeasures>("ErpMeasuresNew", [form] { form->BitBtnMeasNew->click(); });
-      QTest::mouseClick(form->rejectRadios[1], Qt::LeftButton);
-      QTest::mouseClick(form->RadioRejectSpecificChannels, Qt::LeftButton);
-      ASSERT_TRUE(form->BitBtnArtChnChoose->isEnabled()) << form->rejectRadios[1]->isChecked();
-      Opens<TRejChnForm>("RejectOnChannels", WithoutBoxRecorder([form] { form->BitBtnArtChnChoose->click(); }));
-    });
+    Opens<TFormAverager>(
+        "AveragerNew", [manager] { manager->BitBtnNew->click(); },
+        [this](TFormAverager* form) {
+          // Its second page, by a click on its tab.
+          QTabBar* tabs = form->pgBuilder->tabBar();
+          QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+          ASSERT_EQ(form->pgBuilder->currentIndex(), 1);
+          ExpectFits(form, "AveragerNewProcessing");
+          Opens<TFormErpMeasures>("ErpMeasuresNew", [form] { form->BitBtnMeasNew->click(); });
+          QTest::mouseClick(form->rejectRadios[1], Qt::LeftButton);
+          QTest::mouseClick(form->RadioRejectSpecificChannels, Qt::LeftButton);
+          ASSERT_TRUE(form->BitBtnArtChnChoose->isEnabled());
+          Opens<TRejChnForm>("RejectOnChannels",
+                             WithoutBoxRecorder([form] { form->BitBtnArtChnChoose->click(); }));
+        });
   });
   Opens<TFormAverager>("AveragerEdit", Item(TracceEP::CM_EDIT_AVERAGE));
   Opens<TFormSelectTrials>("SelectTrials", Item(TracceEP::CM_SELECT_TRIALS));
