@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@
 #include "formkit/sensors/sensordialogs.h"
 #include "syscore/warnbox.h"
 #include "syscore/window.h"
+#include "toolkit/screenfit.h"
 #include "tracecore/averaging/erpmacro.h"
 #include "tracecore/averaging/erpmeasures.h"
 #include "tracecore/events/eventsmanager.h"
@@ -128,7 +130,18 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
       m_new(mode == New),
       m_color(macro->m_Color) {
   setWindowTitle(QStringLiteral("Average Builder"));
-  auto* grid = new QGridLayout(this);
+  // Side by side the five groups are wider and taller than the smallest screen the
+  // workbench supports: which trials are taken on one page, what is done with them on
+  // the other, the buttons below both.
+  auto* outer = new QVBoxLayout(this);
+  pgBuilder = new QTabWidget;
+  outer->addWidget(pgBuilder);
+  auto* trialsPage = new QWidget;
+  auto* grid = new QGridLayout(trialsPage);
+  auto* processingPage = new QWidget;
+  auto* processing = new QGridLayout(processingPage);
+  pgBuilder->addTab(trialsPage, QStringLiteral("Segmentation and Conditions"));
+  pgBuilder->addTab(processingPage, QStringLiteral("Rejection, Baseline and Measures"));
 
   // Segmentation: the trial around each trigger.
   auto* seg = new QGroupBox(QStringLiteral("Segmentation"));
@@ -243,7 +256,7 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   connect(rbRejAllEEGChannels, &QRadioButton::toggled, this, [this] { UpdateArtifact(); });
   connect(RadioRejectSpecificChannels, &QRadioButton::toggled, this, [this] { UpdateArtifact(); });
   connect(BitBtnArtChnChoose, &QPushButton::clicked, this, [this] { BitBtnArtChnChooseClick(); });
-  grid->addWidget(art, 0, 2);
+  processing->addWidget(art, 0, 0, 2, 1);
 
   // Baseline correction.
   auto* base = new QGroupBox(QStringLiteral("Baseline Correction"));
@@ -264,7 +277,7 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
                              static_cast<QAbstractButton*>(RadioBaselineAllLength),
                              static_cast<QAbstractButton*>(RadioBaselineUserDefined)})
     connect(b, &QAbstractButton::toggled, this, [this] { UpdateBaseline(); });
-  grid->addWidget(base, 1, 2);
+  processing->addWidget(base, 0, 1);
 
   // Line attributes of the average.
   auto* line = new QGroupBox(QStringLiteral("Line Attributes"));
@@ -286,7 +299,7 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   lineLayout->addWidget(new QLabel(QStringLiteral("Thickness")));
   lineLayout->addWidget(ebThickness);
   connect(BtnErpColor, &QPushButton::clicked, this, [this] { BtnErpColorClick(); });
-  grid->addWidget(line, 2, 0);
+  processing->addWidget(line, 2, 0, 1, 2);
   SetLineColor(m_color);
 
   auto* measures = new QGroupBox(QStringLiteral("Measures"));
@@ -309,7 +322,7 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   connect(BitBtnMeasDelete, &QPushButton::clicked, this, [this] { DeleteMeasure(); });
   connect(lvMeasures, &QListWidget::itemDoubleClicked, this, [this] { EditMeasure(); });
   connect(lvMeasures, &QListWidget::currentRowChanged, this, [this] { UpdateMeasures(); });
-  grid->addWidget(measures, 2, 1, 2, 1);
+  processing->addWidget(measures, 1, 1);
   for (auto const& meas : macro->m_Measures) m_measures.emplace_back(meas->Clone());
   FillMeasures();
 
@@ -325,10 +338,8 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   connect(BitBtnSaveAs, &QPushButton::clicked, this, [this] { BitBtnSaveAsClick(); });
   connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::reject);
   buttons->insertStretch(0);
-  grid->addLayout(buttons, 3, 2);
-  grid->addWidget(BuildHiddenGroups(), 4, 0);
-  grid->setRowStretch(0, 3);
-  grid->setRowStretch(1, 2);
+  outer->addLayout(buttons);
+  outer->addWidget(BuildHiddenGroups());
 
   // Values from the macro; the enabling follows.
   rejectRadios[std::clamp(macro->m_ArtRejectMode, 0, 4)]->setChecked(true);
@@ -357,7 +368,7 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   UpdateAverage();
   UpdateArtifact();
   UpdateBaseline();
-  resize(988, 595);
+  toolkit::FitToScreen(this, QSize(988, 595));
 }
 
 TFormAverager::~TFormAverager() = default;

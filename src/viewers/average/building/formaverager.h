@@ -32,6 +32,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTabWidget;
 class QTextEdit;
 class QTreeWidget;
 class SensorType;
@@ -72,6 +73,8 @@ class TFormAverager : public QDialog {
   std::vector<std::unique_ptr<ErpMeasMacro>> const& Measures() const { return m_measures; }
 
   bool IsEditable() const { return m_editable; }
+  // "Segmentation and Conditions", "Rejection, Baseline and Measures".
+  QTabWidget* pgBuilder = nullptr;
   QSpinBox* ebTriggerBegin = nullptr;
   QSpinBox* ebTriggerDuration = nullptr;
   QLineEdit* teTriggerEnd = nullptr;

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <cmath>
 
+#include "toolkit/screenfit.h"
 #include "tracecore/averaging/average.h"
 #include "tracecore/events/eventtypes.h"
 #include "tracecore/recording/xtime.h"
@@ -47,7 +48,8 @@ TFormSelectTrials::TFormSelectTrials(QWidget* parent, AverageTypeBase* average)
     : QDialog(parent), m_average(average) {
   setObjectName(QStringLiteral("FormSelectTrials"));
   setWindowTitle(QStringLiteral("Single Trials Selection"));
-  resize(581, 739);
+  // The list as tall as the screen leaves room for.
+  toolkit::FitToScreen(this, QSize(581, 739));
   auto* layout = new QGridLayout(this);
   lvTrials = new QTreeWidget(this);
   lvTrials->setObjectName(QStringLiteral("lvTrials"));
