@@ -45,7 +45,7 @@ ALLOWED = {
     'viewers/average': ['viewers/shared', 'viewers/raw'] + BELOW_VIEWERS,
     'classifiers': ['platform/vxengine'] + TRACE,
     'toolkit': ['formkit', 'driverhub'] + TRACE + ['platform'],
-    'spellerkit': ['toolkit', 'platform/vxengine'] + CORE,
+    'spellerkit': ['toolkit', 'formkit', 'platform/vxengine'] + CORE,
     'trainer': ['toolkit', 'spellerkit', 'formkit'] + TRACE + ['platform/vxengine'],
     'tools/transcodekit': ['toolkit', 'driverhub', 'formats/qex', 'formats/common'] + TRACE,
     'tools': ['toolkit', 'spellerkit', 'tools/transcodekit', 'trainer', 'formkit', 'driverhub',

@@ -27,7 +27,7 @@
 #include "syscore/filedialogs.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 
 namespace {
@@ -283,7 +283,7 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   connect(udUndo, &QSpinBox::valueChanged, this, [this] { UpdateEOM(); });
   for (QButtonGroup* g : {rgLSProb, rgErrorCorrection, rgEOMMode})
     connect(g, &QButtonGroup::idClicked, this, [this] { UpdateEOM(); });
-  toolkit::FitToScreen(this, QSize(1100, 900));
+  formkit::FitToScreen(this, QSize(1100, 900));
 }
 
 TFormConfusionMat::~TFormConfusionMat() = default;

@@ -34,7 +34,7 @@
 #include "syscore/platformobject.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/events/eventtypes.h"
 #include "tracecore/events/singleevent.h"
@@ -320,7 +320,7 @@ void TFormClassifyCSP::Build() {
   BitBtnClose = new QPushButton("&Close", this);
   bottom->addWidget(BitBtnClose);
   outer->addLayout(bottom);
-  toolkit::FitToScreen(this, QSize(1023, 737));
+  formkit::FitToScreen(this, QSize(1023, 737));
 
   connect(lvChannels, &QTreeWidget::itemSelectionChanged, this, [this] {
     const int n = SelectedCount(lvChannels);

@@ -21,7 +21,7 @@
 #include "formkit/formkit.h"
 #include "formkit/helpers/gridcells.h"
 #include "formkit/helpers/numbertext.h"
-#include "formkit/helpers/screensize.h"
+#include "formkit/helpers/screenfit.h"
 #include "formkit/sensors/electrodes.h"
 #include "scalpplot/electinfo.h"
 #include "scalpplot/map2d.h"
@@ -167,7 +167,7 @@ TComponentEditorForm::TComponentEditorForm(QWidget* parent, DecomposingFilter* f
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(PageControl1, 1);
   layout->addLayout(buttons);
-  formkit::ResizeWithinScreen(this, QSize(833, 708));
+  formkit::FitToScreen(this, QSize(833, 708));
 
   connect(BitBtnOK, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
   connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });

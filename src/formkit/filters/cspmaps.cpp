@@ -22,7 +22,7 @@
 #include "formkit/formkit.h"
 #include "formkit/helpers/gridcells.h"
 #include "formkit/helpers/numbertext.h"
-#include "formkit/helpers/screensize.h"
+#include "formkit/helpers/screenfit.h"
 #include "platform/os/folders.h"
 #include "scalpplot/electinfo.h"
 #include "scalpplot/map2d.h"
@@ -228,7 +228,7 @@ void TCSPFiltersMapForm::Build() {
   bottom->addWidget(BitBtn1);
   bottom->addStretch(1);
   layout->addLayout(bottom);
-  formkit::ResizeWithinScreen(this, QSize(1146, 513));
+  formkit::FitToScreen(this, QSize(1146, 513));
 
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(CBShowElectrodes, &QCheckBox::clicked, this, [this] { CBShowElectrodesClick(); });

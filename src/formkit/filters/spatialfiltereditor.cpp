@@ -14,7 +14,7 @@
 
 #include "formkit/filters/componenteditors.h"
 #include "formkit/formkit.h"
-#include "formkit/helpers/screensize.h"
+#include "formkit/helpers/screenfit.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "tracecore/spatialfilters/cspfilter.h"
@@ -144,7 +144,7 @@ TSpatialFilterEditorForm::TSpatialFilterEditorForm(SpatialFilter* filter, bool e
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_grid, 1);
   layout->addLayout(buttons);
-  formkit::ResizeWithinScreen(this, QSize(760, 701));
+  formkit::FitToScreen(this, QSize(760, 701));
 
   connect(ok, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

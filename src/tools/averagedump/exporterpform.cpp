@@ -35,7 +35,7 @@
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
 #include "toolkit/messages.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -354,7 +354,7 @@ void TFormExportErpForML::BuildLayout() {
   bottom->addWidget(lblVersion, 1);
   right->addLayout(bottom);
   rgRejectModeClick();
-  toolkit::FitToScreen(this, QSize(1280, 720), true);
+  formkit::FitToScreen(this, QSize(1280, 720), true);
 
   connect(BtnLoadFile, &QPushButton::clicked, this, [this] { BtnLoadFileClick(); });
   connect(BtnProcessors, &QPushButton::clicked, this, [this] { BtnProcessorsClick(); });

@@ -24,7 +24,7 @@
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/recordingload.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tools/channeljoiner/merge.h"
 #include "tools/concatenator/joinerui.h"
@@ -92,7 +92,7 @@ TFileMergerForm::TFileMergerForm(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(panels, 1);
   layout->addLayout(bottom);
-  toolkit::FitToScreen(this, QSize(1100, 640));
+  formkit::FitToScreen(this, QSize(1100, 640));
 
   m_open = [this](std::vector<std::string> const& filters, std::string& path, int& index) {
     std::vector<std::string> paths;

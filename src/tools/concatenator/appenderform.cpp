@@ -24,7 +24,7 @@
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/recordingload.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tools/concatenator/concatenation.h"
 #include "tools/concatenator/joinerui.h"
@@ -101,7 +101,7 @@ TFileAppenderForm::TFileAppenderForm(QWidget* parent) : QWidget(parent) {
   layout->addLayout(top);
   layout->addLayout(lists, 1);
   layout->addLayout(bottom);
-  toolkit::FitToScreen(this, QSize(1180, 520));
+  formkit::FitToScreen(this, QSize(1180, 520));
 
   m_open = [this](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
     const QString folder =

@@ -29,7 +29,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
 #include "toolkit/recordingload.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tools/epochaverager/erpinsert.h"
 #include "tracecore/events/eventsmanager.h"
@@ -142,7 +142,7 @@ TErpCreatorForm::TErpCreatorForm(QWidget* owner)
   bottom->addWidget(BitBtnClose);
   bottom->addWidget(lblVersion);
   right->addLayout(bottom);
-  toolkit::FitToScreen(this, QSize(1100, 640), true);
+  formkit::FitToScreen(this, QSize(1100, 640), true);
 
   connect(BitBtnLoad_1, &QPushButton::clicked, this, [this] { BitBtnLoad_1Click(); });
   connect(BtnLoadERP, &QPushButton::clicked, this, [this] { BtnLoadERPClick(); });

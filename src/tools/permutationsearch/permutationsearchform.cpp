@@ -20,7 +20,7 @@
 #include "formkit/speller/codingform.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/numbertext.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "spellerkit/codingtexts.h"
 #include "spellerkit/toolwidgets.h"
@@ -114,7 +114,7 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   layout->addWidget(GroupBox1, 1);
 
   layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
-  toolkit::FitToScreen(this, QSize(960, 820));
+  formkit::FitToScreen(this, QSize(960, 820));
 
   connect(BtnLoadSSA, &QPushButton::clicked, this, [this] {
     if (std::string path; speller::ChooseAlphabetFile(this, false, path)) LoadSSA(path);

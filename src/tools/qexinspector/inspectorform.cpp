@@ -32,7 +32,7 @@
 #include "syscore/window.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -176,7 +176,7 @@ TQexInspectorForm::TQexInspectorForm(QWidget* owner)
   bottom->addStretch(1);
   bottom->addWidget(lblVersion);
   root->addLayout(bottom);
-  toolkit::FitToScreen(this, QSize(1180, 640), true);
+  formkit::FitToScreen(this, QSize(1180, 640), true);
 
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(BtnViewEvents, &QPushButton::clicked, this, [this] { BtnEditEventsClick(); });

@@ -30,7 +30,7 @@
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "spellerkit/codinggenerator.h"
 #include "spellerkit/codingtexts.h"
@@ -152,7 +152,7 @@ TOptimizerMainForm::TOptimizerMainForm(QWidget* parent, std::string folder)
   layout->addWidget(GroupBox1, 1);
 
   layout->addLayout(speller::MakeBottomBar(this, BitBtn2, lblVersion));
-  toolkit::FitToScreen(this, QSize(1000, 860));
+  formkit::FitToScreen(this, QSize(1000, 860));
 
   connect(BtnLoadSSA, &QPushButton::clicked, this, [this] {
     if (std::string path; speller::ChooseAlphabetFile(this, false, path)) LoadSSA(path);

@@ -23,7 +23,7 @@
 
 #include "formats/qex/qexaverage.h"
 #include "toolkit/messages.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "tools/targetttest/ttest.h"
 #include "tracecore/sensors.h"
 
@@ -113,7 +113,7 @@ TTargetTTestForm::TTargetTTestForm(QWidget* owner) : QDialog(owner) {
   lblStatus = new QLabel(this);
   lblStatus->setWordWrap(true);
   right->addWidget(lblStatus);
-  toolkit::FitToScreen(this, QSize(1200, 720), true);
+  formkit::FitToScreen(this, QSize(1200, 720), true);
 
   connect(BtnLoadTarget, &QPushButton::clicked, this, [this] { BtnLoadTargetClick(); });
   connect(BtnLoadNonTarget, &QPushButton::clicked, this, [this] { BtnLoadNonTargetClick(); });

@@ -25,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "tracecore/fileinfo.h"
 #include "trainer/classifierpanel.h"
 #include "trainer/erpforms/classifyerp.h"
@@ -120,7 +120,7 @@ void TFormClassifyErp::BuildControls() {
   panel->setMinimumWidth(360);
   root->addWidget(panel, 5);
 
-  toolkit::FitToScreen(this, QSize(1440, 786));
+  formkit::FitToScreen(this, QSize(1440, 786));
   ConnectControls();
   GroupWhen->setEnabled(false);
   GroupDataset->setEnabled(false);

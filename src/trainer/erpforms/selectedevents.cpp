@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/os/atomicfile.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "tracecore/events/singleevent.h"
 #include "trainer/erpdata/askedtrglist.h"
 #include "trainer/resultfiles.h"
@@ -104,7 +104,7 @@ TFormSelectedEvents::TFormSelectedEvents(QWidget* owner, AskedTrgList* list) : Q
   all->addLayout(counts);
   all->addLayout(lists, 1);
   all->addLayout(buttons);
-  toolkit::FitToScreen(this, QSize(805, 716));
+  formkit::FitToScreen(this, QSize(805, 716));
 }
 
 QString TFormSelectedEvents::IterationsText(int flashes, int types) {

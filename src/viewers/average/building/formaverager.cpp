@@ -25,7 +25,7 @@
 #include "formkit/sensors/sensordialogs.h"
 #include "syscore/warnbox.h"
 #include "syscore/window.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "tracecore/averaging/erpmacro.h"
 #include "tracecore/averaging/erpmeasures.h"
 #include "tracecore/events/eventsmanager.h"
@@ -368,7 +368,7 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   UpdateAverage();
   UpdateArtifact();
   UpdateBaseline();
-  toolkit::FitToScreen(this, QSize(988, 595));
+  formkit::FitToScreen(this, QSize(988, 595));
 }
 
 TFormAverager::~TFormAverager() = default;

@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 #include <cmath>
 
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "tracecore/averaging/average.h"
 #include "tracecore/events/eventtypes.h"
 #include "tracecore/recording/xtime.h"
@@ -49,7 +49,7 @@ TFormSelectTrials::TFormSelectTrials(QWidget* parent, AverageTypeBase* average)
   setObjectName(QStringLiteral("FormSelectTrials"));
   setWindowTitle(QStringLiteral("Single Trials Selection"));
   // The list as tall as the screen leaves room for.
-  toolkit::FitToScreen(this, QSize(581, 739));
+  formkit::FitToScreen(this, QSize(581, 739));
   auto* layout = new QGridLayout(this);
   lvTrials = new QTreeWidget(this);
   lvTrials->setObjectName(QStringLiteral("lvTrials"));

@@ -1,9 +1,9 @@
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 
 #include <QLayout>
 #include <QScreen>
 
-namespace toolkit {
+namespace formkit {
 
 void FitToScreen(QWidget* form, QSize wanted, bool fixed) {
   QSize size = wanted;
@@ -13,10 +13,11 @@ void FitToScreen(QWidget* form, QSize wanted, bool fixed) {
     size = size.boundedTo(screen->availableGeometry().size() - frame);
   }
   if (QLayout* layout = form->layout()) size = size.expandedTo(layout->minimumSize());
+  size = size.expandedTo(form->minimumSize());
   if (fixed)
     form->setFixedSize(size);
   else
     form->resize(size);
 }
 
-}  // namespace toolkit
+}  // namespace formkit
