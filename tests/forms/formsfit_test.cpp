@@ -83,7 +83,7 @@ TEST_F(FormsFit, ToolProgramsMainForms) {
   };
   // Still larger than these screens: their charts and grids need another
   // arrangement (tabs or columns), not a smaller size.
-  const std::set<std::string> notYetFitted = {"PatternCleaner", "ShuffleSearch"};
+  const std::set<std::string> notYetFitted = {"ShuffleSearch"};
   for (auto const& [name, make] : forms) {
     if (notYetFitted.count(name)) continue;
     std::unique_ptr<QWidget> form(make());
