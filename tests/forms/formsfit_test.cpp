@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -81,11 +80,7 @@ TEST_F(FormsFit, ToolProgramsMainForms) {
       {"TypingPad", [] { return new typingpad::TMainForm; }},
       {"QexTrainer", [] { return new TFormDataLoader; }},
   };
-  // Still larger than these screens: their charts and grids need another
-  // arrangement (tabs or columns), not a smaller size.
-  const std::set<std::string> notYetFitted = {"PatternCleaner"};
   for (auto const& [name, make] : forms) {
-    if (notYetFitted.count(name)) continue;
     std::unique_ptr<QWidget> form(make());
     ExpectFits(form.get(), name);
   }

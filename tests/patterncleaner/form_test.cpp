@@ -20,11 +20,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 
+#include "support/test_keys.h"
 #include "support/test_shots.h"
 
 using namespace patterncleaner;
@@ -209,6 +215,40 @@ TEST(CleanerForm, WindowFitsAScreenOf1600By1000) {
   EXPECT_LE(f.minimumSizeHint().height(), 960);
   EXPECT_LE(f.height(), 960);
   EXPECT_LE(f.width(), 1600);
+}
+
+// The settings scroll beside the charts: a wheel turned over a box without the focus
+// scrolls the column and leaves the box's value, as the column moves boxes under a
+// still pointer; a box clicked first takes the wheel.
+TEST(CleanerForm, WheelOverTheSettingsScrollsThemAndLeavesTheValues) {
+  TForm1 f;
+  f.show();
+  QApplication::processEvents();
+  QScrollBar* bar = f.SettingsArea->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  ASSERT_EQ(bar->value(), 0);
+  f.udSkipFirst->setValue(3);
+  auto wheel = [&] {
+    // As a mouse turns it: to the window at the pointer, over the box's text, from the
+    // window system, as QTest sends its keys (a wheel the program sends itself goes to no
+    // box's parent).
+    ASSERT_FALSE(f.udSkipFirst->visibleRegion().isEmpty());
+    const QPoint at = f.udSkipFirst->mapTo(&f, QPoint(20, f.udSkipFirst->height() / 2));
+    QWheelEvent e(at, f.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(f.windowHandle(), &e);
+    QApplication::processEvents();
+  };
+  wheel();
+  EXPECT_EQ(f.udSkipFirst->value(), 3);
+  EXPECT_GT(bar->value(), 0);
+
+  bar->setValue(0);
+  ASSERT_TRUE(qextest::ClickToFocus(f.udSkipFirst));
+  wheel();
+  EXPECT_EQ(f.udSkipFirst->value(), 2);
+  EXPECT_EQ(bar->value(), 0);
 }
 
 // A refused file leaves the recording loaded before and the spot chosen on

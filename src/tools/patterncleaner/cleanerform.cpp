@@ -17,6 +17,7 @@
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
+#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tools/patterncleaner/cleanersave.h"
 #include "tools/patterncleaner/templatefile.h"
@@ -38,6 +39,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAbstractSpinBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QApplication>
@@ -175,6 +181,30 @@ QList<QPointF> Points(double x0, DoubleRow const& values, std::size_t count) {
   return pts;
 }
 
+// A wheel turned over a value box of a scrolled column scrolls the column unless the box has
+// the keyboard focus: the column moving boxes under a still pointer would otherwise change
+// whichever value came under it, unseen.
+class WheelScrollsColumn : public QObject {
+ public:
+  explicit WheelScrollsColumn(QScrollArea* area) : QObject(area), m_area(area) {
+    for (QWidget* w : area->widget()->findChildren<QWidget*>()) {
+      if (!qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QComboBox*>(w)) continue;
+      // A wheel gives them no focus either (their line edits included).
+      w->setFocusPolicy(Qt::StrongFocus);
+      for (QWidget* inner : w->findChildren<QWidget*>()) inner->setFocusPolicy(Qt::StrongFocus);
+      w->installEventFilter(this);
+    }
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Wheel || static_cast<QWidget*>(o)->hasFocus()) return false;
+    QCoreApplication::sendEvent(m_area->verticalScrollBar(), e);
+    return true;
+  }
+
+ private:
+  QScrollArea* m_area;
+};
+
 QWidget* Labelled(char const* label, QWidget* w, char const* after = nullptr) {
   auto* box = new QWidget;
   auto* l = new QHBoxLayout(box);
@@ -206,38 +236,60 @@ TForm1::TForm1(QWidget* owner) : QDialog(owner) {
 TForm1::~TForm1() = default;
 
 void TForm1::BuildControls() {
-  auto* root = new QGridLayout(this);
-  QVBoxLayout* left = BuildRecordingColumn();
+  QVBoxLayout* recording = BuildRecordingColumn();
   BuildRemoveModeBox();
   QGridLayout* chartOptions = BuildTemplateChart();
   QGroupBox* estimators = BuildEstimators();
   BuildResidualChart();
+  QGroupBox* filter = BuildMovingFilterBox();
   QGroupBox* regressor = BuildRegressorBox();
-  QVBoxLayout* buttons = BuildButtonsColumn();
+  QHBoxLayout* buttons = BuildButtonsRow();
 
-  // Low enough that the window, with its title bar, fits a screen 1000 pixels high.
-  ChartERPTemplateView->setMinimumHeight(150);
-  ChartERPResidualView->setMinimumHeight(130);
   for (QChart* c : {ChartERPTemplate, ChartERPResidual}) {
     c->setMargins(QMargins(2, 2, 2, 2));
     c->layout()->setContentsMargins(0, 0, 0, 0);
     c->setBackgroundRoundness(0);
   }
+  ChartERPTemplateView->setMinimumHeight(180);
+  ChartERPResidualView->setMinimumHeight(160);
+  // The scrolled column gives its lists no more than their least height.
+  lvSensors->setMinimumHeight(150);
+  lvSpots->setMinimumHeight(110);
   lvSpots->setMaximumHeight(160);
+
+  // The settings, in the order a cleaning uses them, scroll in one column beside the
+  // charts: together they are taller than a 768-pixel screen (or a 1000-pixel one at
+  // scale 1.5) has room for, and the charts stay in sight while the settings change.
+  auto* settings = new QWidget;
+  auto* column = new QVBoxLayout(settings);
+  column->setContentsMargins(6, 6, 6, 6);
+  column->addLayout(recording);
+  column->addWidget(gbRemoveMode);
+  column->addWidget(filter);
+  column->addWidget(estimators);
+  column->addWidget(regressor);
+  column->addStretch(1);
+  SettingsArea = new QScrollArea;
+  SettingsArea->setWidgetResizable(true);
+  SettingsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SettingsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  SettingsArea->setWidget(settings);
+  new WheelScrollsColumn(SettingsArea);
+  // Wide enough for every panel a mode shows (all of them are shown here still).
+  SettingsArea->setMinimumWidth(settings->sizeHint().width() + SettingsArea->verticalScrollBar()->sizeHint().width() +
+                                2 * SettingsArea->frameWidth());
+
   auto* chartColumn = new QVBoxLayout;
   chartColumn->addWidget(ChartERPTemplateView, 1);
   chartColumn->addLayout(chartOptions);
-  chartColumn->addWidget(estimators);
   chartColumn->addWidget(ChartERPResidualView, 1);
+  chartColumn->addLayout(buttons);
 
-  root->addLayout(left, 0, 0, 2, 1);
-  root->addWidget(gbRemoveMode, 0, 1);
-  root->addLayout(chartColumn, 0, 2, 1, 2);
-  root->addWidget(regressor, 1, 1, 1, 2);
-  root->addLayout(buttons, 1, 3);
-  root->setColumnStretch(2, 1);
-  root->setRowStretch(0, 1);
-  resize(1560, 930);
+  auto* root = new QHBoxLayout(this);
+  root->setContentsMargins(6, 6, 6, 6);
+  root->addWidget(SettingsArea);
+  root->addLayout(chartColumn, 1);
+  formkit::FitToScreen(this, QSize(1280, 900));
 
   ConnectControls();
   PanelEventInterval->setVisible(false);
@@ -245,7 +297,7 @@ void TForm1::BuildControls() {
   ComputationModeClick();
 }
 
-// Left column: the recording and its sensors.
+// The recording and its sensors.
 QVBoxLayout* TForm1::BuildRecordingColumn() {
   auto* left = new QVBoxLayout;
   BitBtnLoadData = new QPushButton("Load Data File...");
@@ -269,7 +321,7 @@ QVBoxLayout* TForm1::BuildRecordingColumn() {
   return left;
 }
 
-// Middle column: remove mode, spot types and the template builder.
+// Remove mode, spot types and the template builder.
 void TForm1::BuildRemoveModeBox() {
   gbRemoveMode = new QGroupBox("Remove Mode");
   auto* mode = new QVBoxLayout(gbRemoveMode);
@@ -338,7 +390,7 @@ QGroupBox* TForm1::BuildTemplateBuilder() {
   return gbFromEventType;
 }
 
-// Right: the template chart with its options.
+// The template chart with its options, under it.
 QGridLayout* TForm1::BuildTemplateChart() {
   ChartERPTemplate = MakeChart("Pseudo-ERP Template", true);
   ChartERPTemplateView = new QChartView(ChartERPTemplate);
@@ -362,19 +414,23 @@ QGridLayout* TForm1::BuildTemplateChart() {
   ebChartFrom_ms = ReadOnly();
   ebChartTo_ms = ReadOnly();
   ebPeriodicity = ReadOnly();
+  // Room for a few seconds' milliseconds ("-2000") beside the wide sample boxes.
+  for (QLineEdit* e : {ebChartFrom_ms, ebChartTo_ms, ebPeriodicity}) e->setMinimumWidth(60);
   BtnUpdateChart = new QPushButton("Update Chart");
   BitBtnSaveTemplate = new QPushButton("Save Template ...");
   auto* chartOptions = new QGridLayout;
-  chartOptions->addWidget(cbRemoveMean, 0, 0);
-  chartOptions->addWidget(cbWindow, 1, 0);
-  chartOptions->addWidget(cbOriginal, 2, 0);
-  chartOptions->addWidget(cbShowChain, 3, 0);
-  GridRow(chartOptions, 0, 1, "From (Samples)", {udChartFrom, ebChartFrom_ms});
-  GridRow(chartOptions, 1, 1, "To (Samples)", {udChartTo, ebChartTo_ms});
-  GridRow(chartOptions, 2, 1, "Periodicity (Samples)", {udPeriodicity, ebPeriodicity});
-  chartOptions->addWidget(new QLabel("ms"), 2, 4);
-  chartOptions->addWidget(BtnUpdateChart, 3, 1);
-  chartOptions->addWidget(BitBtnSaveTemplate, 3, 2);
+  // The check boxes in one row over the span, so that the charts keep their width.
+  auto* shown = new QHBoxLayout;
+  for (QCheckBox* c : {cbRemoveMean, cbWindow, cbOriginal, cbShowChain}) shown->addWidget(c);
+  shown->addStretch(1);
+  chartOptions->addLayout(shown, 0, 0, 1, 4);
+  GridRow(chartOptions, 1, 0, "From (Samples)", {udChartFrom, ebChartFrom_ms});
+  GridRow(chartOptions, 2, 0, "To (Samples)", {udChartTo, ebChartTo_ms});
+  GridRow(chartOptions, 3, 0, "Periodicity (Samples)", {udPeriodicity, ebPeriodicity});
+  chartOptions->addWidget(new QLabel("ms"), 3, 3);
+  chartOptions->addWidget(BtnUpdateChart, 4, 1);
+  chartOptions->addWidget(BitBtnSaveTemplate, 4, 2, 1, 2);
+  chartOptions->setColumnStretch(3, 1);
   SetTitle(ChartERPTemplate, "Pseudo-ERP Template", {});
   return chartOptions;
 }
@@ -393,15 +449,16 @@ QGroupBox* TForm1::BuildEstimators() {
   ebERPFrom_ms = ReadOnly();
   ebERPDuration_ms = ReadOnly();
   BitBtnCompute1 = new QPushButton("Compute");
+  // The four powers two by two, the ERP's span under them.
   GridRow(est, 0, 0, "Cleaned Power", {leCleanedPower});
-  GridRow(est, 1, 0, "Removed Power", {leRemovedPower});
-  GridRow(est, 2, 0, "Power Sum", {lePowerSum});
-  GridRow(est, 3, 0, "Power ERP Cleaned", {lePowerERPFinal});
-  GridRow(est, 0, 2, "Rel Beg (smpl)", {udERPRelBegin, ebERPFrom_ms});
-  GridRow(est, 1, 2, "Rel End (smpl)", {udERPRelEnd, ebERPDuration_ms});
-  est->addWidget(BitBtnCompute1, 2, 3);
+  GridRow(est, 0, 2, "Removed Power", {leRemovedPower});
+  GridRow(est, 1, 0, "Power Sum", {lePowerSum});
+  GridRow(est, 1, 2, "Power ERP Cleaned", {lePowerERPFinal});
+  GridRow(est, 2, 0, "Rel Beg (smpl)", {udERPRelBegin, ebERPFrom_ms});
+  GridRow(est, 3, 0, "Rel End (smpl)", {udERPRelEnd, ebERPDuration_ms});
+  est->addWidget(BitBtnCompute1, 3, 3);
   auto* goals = new QGroupBox("Goal Function");
-  auto* gl = new QVBoxLayout(goals);
+  auto* gl = new QGridLayout(goals);
   rgGoalAuto = new QButtonGroup(this);
   int gi = 0;
   for (char const* g : {"Min power cleaned sensors", "Max power template sensors", "Min cleaned ERP",
@@ -409,10 +466,10 @@ QGroupBox* TForm1::BuildEstimators() {
     auto* rb = new QRadioButton(g);
     rgGoalAuto->addButton(rb, gi);
     rb->setChecked(gi == MinCleanedErp);
-    gl->addWidget(rb);
+    gl->addWidget(rb, gi / 2, gi % 2);
     ++gi;
   }
-  est->addWidget(goals, 0, 5, 4, 1);
+  est->addWidget(goals, 4, 0, 1, 4);
   return estimators;
 }
 
@@ -427,7 +484,7 @@ void TForm1::BuildResidualChart() {
   SetTitle(ChartERPResidual, "Residual Pseudo-ERP", {});
 }
 
-// Bottom: regressor settings with the moving range and the computation mode.
+// Regressor settings with the moving range and, under them, the computation mode.
 QGroupBox* TForm1::BuildRegressorBox() {
   auto* regressor = new QGroupBox("Template Regressor Settings");
   auto* reg = new QGridLayout(regressor);
@@ -478,21 +535,24 @@ QGroupBox* TForm1::BuildRegressorBox() {
   BitBtnCompute2 = new QPushButton("Compute");
   ProgressBar1 = new QProgressBar;
   ProgressBar1->setTextVisible(false);
-  reg->addWidget(BtnFillValuesAndRange, 0, 4);
-  reg->addWidget(compMode, 1, 4, 3, 1);
-  reg->addWidget(Labelled("Iterations", udMaxIter), 0, 5);
-  reg->addWidget(BtnEstimate, 1, 5);
-  reg->addWidget(ebEstimation, 2, 5);
-  reg->addWidget(BitBtnCompute2, 3, 5);
-  reg->addWidget(ProgressBar1, 5, 0, 1, 6);
+  auto* run = new QGridLayout;
+  run->addWidget(BtnFillValuesAndRange, 0, 0);
+  run->addWidget(compMode, 1, 0, 3, 1);
+  run->addWidget(Labelled("Iterations", udMaxIter), 0, 1);
+  run->addWidget(BtnEstimate, 1, 1);
+  run->addWidget(ebEstimation, 2, 1);
+  run->addWidget(BitBtnCompute2, 3, 1);
+  run->setColumnStretch(1, 1);
+  reg->addLayout(run, 5, 0, 1, 4);
+  reg->addWidget(ProgressBar1, 6, 0, 1, 4);
   return regressor;
 }
 
 QGroupBox* TForm1::BuildMovingFilterBox() {
   auto* filter = new QGroupBox("Moving Filter");
-  auto* fl = new QVBoxLayout(filter);
+  auto* fl = new QHBoxLayout(filter);
   auto* kind = new QGroupBox("Kind");
-  auto* kl = new QVBoxLayout(kind);
+  auto* kl = new QHBoxLayout(kind);
   rgMovingFilter = new QButtonGroup(this);
   int fi = 0;
   for (char const* k : {"None", "Average", "Median"}) {
@@ -505,13 +565,12 @@ QGroupBox* TForm1::BuildMovingFilterBox() {
   udMovingLength = Spin(3, 32767, 3, 2);
   udMovingLength->setEnabled(false);
   fl->addWidget(kind);
-  fl->addWidget(Labelled("Samples", udMovingLength));
+  fl->addWidget(Labelled("Samples", udMovingLength), 0, Qt::AlignBottom);
   return filter;
 }
 
-// The moving filter, priority, save and close.
-QVBoxLayout* TForm1::BuildButtonsColumn() {
-  QGroupBox* filter = BuildMovingFilterBox();
+// Under the charts: priority, version, save and close.
+QHBoxLayout* TForm1::BuildButtonsRow() {
   BitBtnSave = new QPushButton("Save...");
   BitBtn1 = new QPushButton("Close");
   lblVersion = toolkit::MakeVersionLabel(this);
@@ -522,13 +581,14 @@ QVBoxLayout* TForm1::BuildButtonsColumn() {
   tbPriority->setToolTip(
       "Priority of the computation: idle, below normal, normal. High and realtime need administrator rights, "
       "so they compute at normal priority.");
-  auto* buttons = new QVBoxLayout;
-  buttons->addWidget(filter);
+  tbPriority->setMinimumWidth(100);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(new QLabel("Priority"));
+  buttons->addWidget(tbPriority);
   buttons->addStretch(1);
-  buttons->addWidget(Labelled("Priority", tbPriority));
+  buttons->addWidget(lblVersion);
   buttons->addWidget(BitBtnSave);
   buttons->addWidget(BitBtn1);
-  buttons->addWidget(lblVersion);
   return buttons;
 }
 

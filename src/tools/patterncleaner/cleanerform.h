@@ -18,12 +18,14 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QTreeWidget;
@@ -132,6 +134,8 @@ class TForm1 : public QDialog {
   QSlider* tbPriority;
   QPushButton *BitBtnSave, *BitBtn1;
   QLabel* lblVersion;
+  // The settings' column beside the charts.
+  QScrollArea* SettingsArea;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -147,7 +151,7 @@ class TForm1 : public QDialog {
   void BuildResidualChart();
   QGroupBox* BuildRegressorBox();
   QGroupBox* BuildMovingFilterBox();
-  QVBoxLayout* BuildButtonsColumn();
+  QHBoxLayout* BuildButtonsRow();
   void ConnectControls();
   void ShowMilliseconds();
   void ClearRecording();
