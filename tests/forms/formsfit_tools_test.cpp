@@ -14,9 +14,11 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTreeWidget>
 #include <filesystem>
