@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "toolkit/numbertext.h"
+#include "toolkit/screenfit.h"
 #include "spellerkit/codingtexts.h"
 #include "spellerkit/toolwidgets.h"
 
@@ -16,7 +17,6 @@ using speller::Q;
 TFormManualEncoder::TFormManualEncoder(QWidget* owner, Vx::TEncoder* encoder)
     : QDialog(owner), m_encoder(encoder) {
   setWindowTitle("Manual Encoding Generation Form");
-  resize(836, 690);
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   sgCoding = new QTableWidget(0, 4, this);
@@ -70,6 +70,7 @@ TFormManualEncoder::TFormManualEncoder(QWidget* owner, Vx::TEncoder* encoder)
   connect(sgCoding, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
   connect(lvLSA, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
   Fill();
+  toolkit::FitToScreen(this, QSize(836, 690));
 }
 
 void TFormManualEncoder::Fill() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qexformat/native_fixture.h"
+#include "support/test_paths.h"
 #include "tools/componentsplitter/fastica.h"
 
 namespace icatest {

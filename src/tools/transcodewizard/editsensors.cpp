@@ -30,6 +30,7 @@
 #include "formkit/sensors/electrodes.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
+#include "toolkit/screenfit.h"
 #include "tools/transcodewizard/sensorlayout.h"
 #include "tracecore/sensors.h"
 
@@ -47,7 +48,6 @@ TFormEditSensors::TFormEditSensors(QWidget* owner, std::list<SensorType const*> 
                                    GenericPlatform* platform)
     : QDialog(owner), m_platform(platform) {
   setWindowTitle("Sensors Edit");
-  resize(1106, 671);
   for (SensorType const* c : sensors) m_sensors.push_back(const_cast<SensorType*>(c));
   SensorType::BuildTypeStrings();
 
@@ -108,7 +108,8 @@ TFormEditSensors::TFormEditSensors(QWidget* owner, std::list<SensorType const*> 
   }
   auto* view = new QChartView(m_chart);
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumSize(360, 360);
+  // Small enough beside the three columns on the smallest screen; it takes what room is left.
+  view->setMinimumSize(240, 240);
   top->addWidget(view, 3);
   connect(m_chart, &QChart::plotAreaChanged, this, [this] { PlaceLabels(); });
 
@@ -191,6 +192,7 @@ TFormEditSensors::TFormEditSensors(QWidget* owner, std::list<SensorType const*> 
     PlotSensors();
   });
   RefreshLists();
+  toolkit::FitToScreen(this, QSize(1106, 671));
 }
 
 void TFormEditSensors::PlotSensors() {

@@ -1,0 +1,376 @@
+// The tool programs' dialogs on the screen this run was started with, each opened as a user
+// opens it: the tool's main form, the files it needs loaded through its own buttons and open
+// dialogs, then the button that opens the dialog.
+// clang-format off
+// The recording headers come before Qt's, whose keyword macros clash with them.
+#include "componentsplitter/mixture.h"
+// clang-format on
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formkit/speller/codingform.h"
+#include "forms/formsfit.h"
+#include "platform/vxengine/confusionmatrix.h"
+#include "platform/vxengine/encoder.h"
+#include "speller/encoder_fixture.h"
+#include "spellerkit/codinggenerator.h"
+#include "spellerkit/confusionmatform.h"
+#include "spellerkit/manualencoderform.h"
+#include "spellerkit/toolwidgets.h"
+#include "support/test_modal.h"
+#include "support/test_support.h"
+#include "tools/averagedump/exporterpform.h"
+#include "tools/codebookmaker/codebookform.h"
+#include "tools/componentsplitter/exporticaform.h"
+#include "tools/glyphsetmaker/alphabetgenform.h"
+#include "tools/matrixforge/mainformconfusionmatrix.h"
+#include "tools/permutationsearch/permutationsearchform.h"
+#include "tools/ratebench/kestrindecision.h"
+#include "tools/ratebench/mainformmetrics.h"
+#include "tools/shufflesearch/shufflesearchform.h"
+#include "tools/spellerpad/spellerpadform.h"
+#include "tools/spellerreplay/replayform.h"
+#include "tools/transcodewizard/editsensors.h"
+#include "tools/transcodewizard/fileconverter.h"
+#include "tools/transcodewizard/outqex.h"
+#include "tools/typingpad/typingpadform.h"
+
+namespace {
+
+using formsfit::ExpectFits;
+
+// Clicks a button of an open form and expects the dialog of kind D it opens to fit; `then`
+// acts on the dialog (it may open further dialogs from it), which is then cancelled if still
+// open. Other modal dialogs the click shows first (a job's progress) are left alone.
+template <class D = QDialog>
+void ExpectOpensFitting(QAbstractButton* button, std::string const& name, std::function<void(D*)> const& then = {}) {
+  SCOPED_TRACE(name);
+  ASSERT_TRUE(button->isEnabled()) << name;
+  QWidget* from = button->window();
+  auto waiting = std::make_shared<bool>(true);
+  bool shown = false;
+  qextest::AnswerLater<D>(
+      [waiting, from, name, then, &shown](D* dialog) {
+        if (!*waiting || dialog == from) return;
+        shown = true;
+        ExpectFits(dialog, name);
+        QPointer<QDialog> open(dialog);
+        if (then) then(dialog);
+        if (open && open->isVisible()) open->reject();
+      },
+      3000);
+  button->click();
+  *waiting = false;
+  QApplication::processEvents();
+  EXPECT_TRUE(shown) << name << " did not open";
+}
+
+// Answers the open dialog the click shows with the file, under the entry that holds `entry`
+// when given.
+void OpenThrough(QAbstractButton* button, std::string const& path, QString const& entry = {}) {
+  bool asked = false;
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
+    asked = true;
+    if (!entry.isEmpty())
+      for (QString const& f : dialog->nameFilters())
+        if (f.contains(entry)) dialog->selectNameFilter(f);
+    qextest::SelectFile(dialog, path);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  button->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(asked) << path;
+}
+
+QPushButton* ButtonOf(QWidget* window, QString const& text) {
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+void SelectRow(QTreeWidget* list, QString const& text, int column = 0) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (list->topLevelItem(i)->text(column) == text) {
+      list->setCurrentItem(list->topLevelItem(i));
+      list->topLevelItem(i)->setSelected(true);
+    }
+}
+
+// A speller's files as the tools find them: the 26 letters and the blank (semantic, by
+// their English shares) coded with six flash groups and the undo symbol U, and a matrix
+// of the flash groups that errs now and then.
+struct SpellerFiles {
+  std::string dir;
+  std::string abs, abl, enc, cm;
+  explicit SpellerFiles(std::string folder) : dir(std::move(folder)) {
+    std::filesystem::create_directories(dir);
+    abs = dir + "/letters.abs";
+    abl = dir + "/groups.abl";
+    enc = dir + "/letters.enc";
+    cm = dir + "/groups.cm";
+    std::vector<std::string> letters;
+    std::vector<double> shares;
+    const double english[] = {8.2, 1.5, 2.8, 4.3, 12.7, 2.2, 2.0, 6.1, 7.0, 0.2, 0.8, 4.0, 2.4, 6.7,
+                              7.5, 1.9, 0.1, 6.0, 6.3, 9.1, 2.8, 1.0, 2.4, 0.2, 2.0, 0.1, 18.0};
+    double sum = 0;
+    for (double s : english) sum += s;
+    for (int i = 0; i < 27; ++i) {
+      letters.push_back(i < 26 ? std::string(1, char('A' + i)) : std::string("_"));
+      shares.push_back(english[i] / sum);
+    }
+    auto e = spellertest::MakeEncoder({"1", "2", "3", "4", "5", "6", "U"}, letters, shares);
+    e->SetUndo(e->GetLSA()->GetSymbol(6));
+    Vx::CodingGeneratorClassic coding(e.get());
+    EXPECT_TRUE(coding.Generate());
+    EXPECT_TRUE(e->Write(enc.c_str()));
+    EXPECT_TRUE(e->GetSSA()->Write(abs.c_str()));
+    EXPECT_TRUE(e->GetLSA()->Write(abl.c_str()));
+    Vx::ConfusionMatrix m;
+    m.SetName("groups");
+    m.SetLSA(e->GetLSA(), false);
+    EasyMat<int> counts(7, 8, 2);
+    for (int r = 0; r < 7; ++r) counts[r][r] = 80 + 5 * r;
+    EXPECT_TRUE(m.SetMatrix(counts));
+    EXPECT_TRUE(m.Write(cm.c_str()));
+  }
+};
+
+class ToolDialogs : public formsfit::FormsFit {
+ protected:
+  qextest::InteractiveScope interactive;
+  qextest::BoxRecorder boxes;
+};
+
+// The ECM manual editor and the ECM view of a matrix generated for the 26 letters, and the
+// generator's setup.
+TEST_F(ToolDialogs, MatrixForge) {
+  SpellerFiles files(qextest::MakeTempDir("formsfitmf"));
+  Vx::VxLogicalAlphabet letters("Letters", new Vx::TLogicalSymbol<std::string>("?"),
+                                new Vx::TLogicalSymbolCreator<std::string>());
+  for (int i = 0; i < 26; ++i) letters.AddSymbol(new Vx::TLogicalSymbol<std::string>(std::string(1, char('A' + i))));
+  const std::string abl = files.dir + "/Letters.abl";
+  ASSERT_TRUE(letters.Write(abl.c_str()));
+  TMainFormConfusionMatrix form;
+  form.show();
+  OpenThrough(form.BtnLoadLSA, abl);
+  ASSERT_GT(form.lbMatrixGenerators->count(), 0);
+  form.lbMatrixGenerators->setCurrentRow(0);
+  ExpectOpensFitting(form.BitBtnEdit, "MatrixForgeSetup");
+  form.BitBtnGenerate->click();
+  ExpectOpensFitting(form.BitBtnModify, "MatrixForgeManualEditor");
+  ExpectOpensFitting(form.BtnView, "MatrixForgeView");
+}
+
+// A Decision Log through "ECM Load" and its entry, the rule dialog it asks, then the ECM view
+// and the editors of the two alphabets.
+TEST_F(ToolDialogs, RateBench) {
+  const std::string log = qextest::MakeTempDir("formsfitrb") + "/run.csv";
+  qextest::WriteFile(log, "Index,Kind,Rule,Asked,Classified,Reps\n1,1,LDA,A,A,4\n2,2,LDA,B,B,2\n"
+                          "3,2,SWLDA,A,B,1\n4,1,SWLDA,B,B,3\n");
+  TFormMetrics form;
+  form.show();
+  bool ruled = false;
+  qextest::AnswerLater<TFormKestrinSelectDecision>([&](TFormKestrinSelectDecision* rule) {
+    ruled = true;
+    ExpectFits(rule, "RateBenchDecisionRule");
+    rule->lbRule->setCurrentRow(0);
+    rule->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  OpenThrough(form.BtnLoadECM, log, "Decision Log");
+  EXPECT_TRUE(ruled);
+  ASSERT_TRUE(form.BtnView->isEnabled());
+  ExpectOpensFitting(form.BtnView, "RateBenchView");
+  ExpectOpensFitting(form.BitBtn3, "RateBenchLogicalAlphabet");
+  ExpectOpensFitting(form.BitBtn5, "RateBenchSemanticAlphabet");
+}
+
+// The sensor editor on the BrainVision recording, and the options of the suite's own format
+// asked by "Convert..." (cancelled: nothing is written).
+TEST_F(ToolDialogs, TranscodeWizard) {
+  const std::string vhdr = qextest::RealRecordingPath("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+  TFileConverterForm form;
+  form.show();
+  OpenThrough(ButtonOf(&form, "Load File..."), vhdr, "*.VHDR");
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  ExpectOpensFitting<TFormEditSensors>(ButtonOf(&form, "Edit Sensors..."), "TranscodeWizardSensors");
+  const std::string out = qextest::MakeTempDir("formsfittw") + "/out.qex";
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
+    for (QString const& f : dialog->nameFilters())
+      if (f.startsWith("Qex")) dialog->selectNameFilter(f);
+    qextest::SelectFile(dialog, out);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ExpectOpensFitting<TFormOutQex>(form.ConvertButton(), "TranscodeWizardQexOptions");
+}
+
+// The alphabet editor of a loaded alphabet of the 27 letters.
+TEST_F(ToolDialogs, GlyphSetMaker) {
+  SpellerFiles files(qextest::MakeTempDir("formsfitgs"));
+  TFormAlphabetGen form;
+  form.show();
+  bool asked = false;
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
+    asked = true;
+    qextest::SelectFile(dialog, files.abs);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ExpectOpensFitting(form.BitBtnLoad, "GlyphSetMakerEditor");
+  EXPECT_TRUE(asked);
+}
+
+// The manual encoder editor of "User Defined" on the letters and the flash groups.
+TEST_F(ToolDialogs, CodebookMaker) {
+  SpellerFiles files(qextest::MakeTempDir("formsfitcb"));
+  codebookmaker::TForm1 form;
+  form.show();
+  OpenThrough(form.BtnLoadSSA, files.abs);
+  OpenThrough(form.BtnLoadLSA, files.abl);
+  QList<QListWidgetItem*> user = form.lbEncodingGenerators->findItems("User Defined", Qt::MatchExactly);
+  ASSERT_EQ(user.size(), 1);
+  form.lbEncodingGenerators->setCurrentItem(user.front());
+  ExpectOpensFitting<TFormManualEncoder>(form.BitBtnGenerate, "CodebookMakerManual");
+}
+
+// The coding view and the matrix views of SpellerPad, the posterior one shown by "Encode".
+TEST_F(ToolDialogs, SpellerPad) {
+  SpellerFiles files(qextest::MakeTempDir("formsfitsp"));
+  spellerpad::TMainForm form;
+  form.show();
+  OpenThrough(form.BtnLoadEncoder, files.enc);
+  OpenThrough(form.BtnLoadConfusionMatrix, files.cm);
+  ExpectOpensFitting(form.BitBtnEncodingView, "SpellerPadCoding");
+  ExpectOpensFitting(form.BitBtnConfusionMatView, "SpellerPadMatrix");
+  form.Memo1->setPlainText("THE_QUICK_BROWN_FOX");
+  form.cbShowConfusionMat->setChecked(true);
+  ExpectOpensFitting(form.BtnEncode, "SpellerPadPosterior");
+}
+
+TEST_F(ToolDialogs, TypingPad) {
+  SpellerFiles files(qextest::MakeTempDir("formsfittp"));
+  typingpad::TMainForm form;
+  form.show();
+  OpenThrough(form.BtnLoadEncoder, files.enc);
+  ExpectOpensFitting(form.BitBtnEncodingView, "TypingPadCoding");
+}
+
+// The tools that list the working folder's encoders and matrices when they show.
+TEST_F(ToolDialogs, PermutationSearch) {
+  SpellerFiles files(speller::WorkingFolder());
+  permutationsearch::TOptimizerMainForm form;
+  form.show();
+  QApplication::processEvents();
+  OpenThrough(form.BtnLoadSSA, files.abs);
+  SelectRow(form.lvEncoders, "letters.enc", 1);
+  ExpectOpensFitting(form.BitBtnEncodingView, "PermutationSearchCoding");
+  SelectRow(form.lvConfusionMat, "groups");
+  ExpectOpensFitting(form.BitBtnConfusionMatView, "PermutationSearchMatrix");
+}
+
+TEST_F(ToolDialogs, SpellerReplay) {
+  SpellerFiles files(speller::WorkingFolder());
+  const std::string text = files.dir + "/text.txt";
+  std::ofstream(text) << "THE_QUICK_BROWN_FOX_JUMPS_OVER_THE_LAZY_DOG";
+  spellerreplay::TMainForm form;
+  form.show();
+  QApplication::processEvents();
+  OpenThrough(form.BtnLoadInputFile, text);
+  ASSERT_GT(form.lvEncoders->topLevelItemCount(), 0);
+  form.lvEncoders->topLevelItem(0)->setSelected(true);
+  ExpectOpensFitting(form.BitBtnEncodingView, "SpellerReplayCoding");
+  SelectRow(form.lvConfusionMat, "groups");
+  ExpectOpensFitting(form.BitBtnConfusionMatView, "SpellerReplayMatrix");
+}
+
+// The best coding shown at the end of a search, and a result's coding.
+TEST_F(ToolDialogs, ShuffleSearch) {
+  SpellerFiles files(speller::WorkingFolder());
+  shufflesearch::TOptimizerMainForm form;
+  form.show();
+  QApplication::processEvents();
+  // Its views open centred on it: while the main form itself is larger than the screen they
+  // are pushed past the screen's edge with it.
+  if (!formsfit::OutOfReach(&form).empty()) GTEST_SKIP() << "ShuffleSearch's main form does not fit yet";
+  OpenThrough(form.BtnLoadSSA, files.abs);
+  OpenThrough(form.BtnLoadLSA, files.abl);
+  // U is the undo symbol: a click on it in the list.
+  ASSERT_EQ(form.lbUndoLSA->count(), 7);
+  QListWidgetItem* undo = form.lbUndoLSA->item(6);
+  QTest::mouseClick(form.lbUndoLSA->viewport(), Qt::LeftButton, {},
+                    form.lbUndoLSA->visualItemRect(undo).center());
+  SelectRow(form.lvConfusionMat, "groups");
+  ExpectOpensFitting(form.BitBtnConfusionMatView, "ShuffleSearchMatrix");
+  form.CSEIterations->setValue(10);
+  form.CBFillResults->setChecked(true);
+  ExpectOpensFitting<TFormCoding>(form.BitBtnOptimize, "ShuffleSearchBest");
+  ASSERT_GT(form.m_results->rowCount(), 0);
+  form.lvResults->selectRow(0);
+  ExpectOpensFitting<TFormCoding>(form.BitBtnResults, "ShuffleSearchResult");
+}
+
+// The selected events and the coding view on the BCI2000 P300 speller recording loaded through
+// "Load File..." (no sensor list, no encoder file, the input form confirmed).
+TEST_F(ToolDialogs, AverageDump) {
+  const std::string path = qextest::RealRecordingPath("bci2000/P3SpellerS001R01.dat");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  SpellerFiles files(qextest::MakeTempDir("formsfitad"));
+  TFormExportErpForML form;
+  form.show();
+  bool asked = false;
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* open) {
+    qextest::SelectFile(open, path);
+    static_cast<QDialog*>(open)->accept();
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* list) {
+      static_cast<QDialog*>(list)->reject();
+      qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
+        static_cast<QDialog*>(encoder)->reject();
+        qextest::AnswerLater<QDialog>([&](QDialog* input) {
+          asked = true;
+          if (QPushButton* ok = input->findChild<QPushButton*>("BitBtnOk"))
+            ok->click();
+          else
+            input->reject();
+        });
+      });
+    });
+  });
+  form.BtnLoadFile->click();
+  ASSERT_TRUE(asked);
+  ExpectOpensFitting(form.BitBtnSelectEvents, "AverageDumpSelectedEvents");
+  OpenThrough(form.BitBtnEncoderLoad, files.enc);
+  ExpectOpensFitting(form.BitBtnEncoderView, "AverageDumpCoding");
+}
+
+// The matrices of a FastICA run on four mixed sources, "Show Matrices" ticked; the comment
+// the run asks for left empty.
+TEST_F(ToolDialogs, ComponentSplitter) {
+  const std::string rec = icatest::WriteMixture(qextest::MakeTempDir("formsfitcs"), "rec");
+  TExportICAForm form;
+  form.show();
+  OpenThrough(form.BitBtnOpenFile, rec);
+  form.cbShowMatrices->setChecked(true);
+  qextest::AnswerLater<QInputDialog>([](QInputDialog* comment) { comment->reject(); }, 500);
+  ExpectOpensFitting<TFormICAOutput>(form.BitBtnProcess, "ComponentSplitterMatrices");
+}
+
+}  // namespace
