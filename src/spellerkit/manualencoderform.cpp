@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "toolkit/numbertext.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "spellerkit/codingtexts.h"
 #include "spellerkit/toolwidgets.h"
 
@@ -70,7 +70,7 @@ TFormManualEncoder::TFormManualEncoder(QWidget* owner, Vx::TEncoder* encoder)
   connect(sgCoding, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
   connect(lvLSA, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
   Fill();
-  toolkit::FitToScreen(this, QSize(836, 690));
+  formkit::FitToScreen(this, QSize(836, 690));
 }
 
 void TFormManualEncoder::Fill() {

@@ -308,9 +308,8 @@ TEST_F(ToolDialogs, ShuffleSearch) {
   shufflesearch::TOptimizerMainForm form;
   form.show();
   QApplication::processEvents();
-  // Its views open centred on it: while the main form itself is larger than the screen they
-  // are pushed past the screen's edge with it.
-  if (!formsfit::OutOfReach(&form).empty()) GTEST_SKIP() << "ShuffleSearch's main form does not fit yet";
+  // Its views open centred on it: the main form must fit for them to.
+  ASSERT_EQ(formsfit::OutOfReach(&form), std::vector<std::string>());
   OpenThrough(form.BtnLoadSSA, files.abs);
   OpenThrough(form.BtnLoadLSA, files.abl);
   // U is the undo symbol: a click on it in the list.

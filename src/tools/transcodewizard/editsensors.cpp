@@ -30,7 +30,7 @@
 #include "formkit/sensors/electrodes.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
-#include "toolkit/screenfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "tools/transcodewizard/sensorlayout.h"
 #include "tracecore/sensors.h"
 
@@ -192,7 +192,7 @@ TFormEditSensors::TFormEditSensors(QWidget* owner, std::list<SensorType const*> 
     PlotSensors();
   });
   RefreshLists();
-  toolkit::FitToScreen(this, QSize(1106, 671));
+  formkit::FitToScreen(this, QSize(1106, 671));
 }
 
 void TFormEditSensors::PlotSensors() {
