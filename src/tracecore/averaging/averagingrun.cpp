@@ -342,6 +342,33 @@ int AverageTypeBase::Run(EEGFileInfoType* recording, AveragingMode::Mode mode, i
       auto two = [](float const* at) {
         return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(at))));
       };
+      auto take = [waiting](MeanAndVar& a, MeanAndVar& b, __m128d sum, __m128d ssx) {
+        a.TakeSums(_mm_cvtsd_f64(sum), _mm_cvtsd_f64(ssx), waiting);
+        b.TakeSums(_mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum)), _mm_cvtsd_f64(_mm_unpackhi_pd(ssx, ssx)),
+                   waiting);
+      };
+      // Four samples a step where they can: two chains of additions side by
+      // side, each sum's own chain unchanged.
+      for (; k + 4 <= common; k += 4) {
+        __m128d sum0 = _mm_set_pd(acc[k + 1].GetSum(), acc[k].GetSum());
+        __m128d ssx0 = _mm_set_pd(acc[k + 1].GetSSX(), acc[k].GetSSX());
+        __m128d sum1 = _mm_set_pd(acc[k + 3].GetSum(), acc[k + 2].GetSum());
+        __m128d ssx1 = _mm_set_pd(acc[k + 3].GetSSX(), acc[k + 2].GetSSX());
+        for (size_t g = 0; g < waiting; ++g) {
+          __m128d x0 = two(pos[g] + k);
+          __m128d x1 = two(pos[g] + k + 2);
+          if (neg) {
+            x0 = _mm_sub_pd(x0, two(neg[g] + k));
+            x1 = _mm_sub_pd(x1, two(neg[g] + k + 2));
+          }
+          sum0 = _mm_add_pd(sum0, x0);
+          sum1 = _mm_add_pd(sum1, x1);
+          ssx0 = _mm_add_pd(ssx0, _mm_mul_pd(x0, x0));
+          ssx1 = _mm_add_pd(ssx1, _mm_mul_pd(x1, x1));
+        }
+        take(acc[k], acc[k + 1], sum0, ssx0);
+        take(acc[k + 2], acc[k + 3], sum1, ssx1);
+      }
       for (; k + 2 <= common; k += 2) {
         MeanAndVar& a = acc[k];
         MeanAndVar& b = acc[k + 1];
@@ -353,9 +380,7 @@ int AverageTypeBase::Run(EEGFileInfoType* recording, AveragingMode::Mode mode, i
           sum = _mm_add_pd(sum, x);
           ssx = _mm_add_pd(ssx, _mm_mul_pd(x, x));
         }
-        a.TakeSums(_mm_cvtsd_f64(sum), _mm_cvtsd_f64(ssx), waiting);
-        b.TakeSums(_mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum)), _mm_cvtsd_f64(_mm_unpackhi_pd(ssx, ssx)),
-                   waiting);
+        take(a, b, sum, ssx);
       }
 #endif
       for (; k < common; ++k) {
