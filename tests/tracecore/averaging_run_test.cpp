@@ -245,6 +245,84 @@ TEST(AverageRun, WholeTrialRejectionByAmplitude) {
   }
 }
 
+// A new average judges each trial for artifacts during its averaging run:
+// the trials it rejects and every sum (the sensors, the average reference
+// among them, and the channels against the reference) are those of the
+// rejection run first and the averaging run after it, bit for bit, whether
+// the windows are one load or two (a baseline before the trial, the user's
+// own window).
+TEST(AverageRun, RejectionDuringTheRunGivesTheSumsOfARejectionBefore) {
+  std::vector<unsigned int> triggers;
+  for (unsigned int i = 0; i < 12; ++i) triggers.push_back(600 + i * 700);
+  auto value = [](int sensor, long long k) {
+    if (sensor == 0 && (k == 2050 || k == 4790)) return 150.0f;  // trials 2 and 6
+    if (sensor == 1 && k == 6870) return -150.0f;                // trial 9, before its trigger
+    if (sensor == 0 && k == 3270) return 150.0f;  // before trial 4, in the baseline from -150 ms only
+    return static_cast<float>(std::sin(0.21 * static_cast<double>(k) + sensor) * 20.0 + 0.1 * sensor);
+  };
+  auto rec = Open(Spots("S1", triggers), value);
+  struct Case {
+    int mode, artFrom, artTo, baseFrom, baseTo;
+    std::vector<unsigned int> rejected;
+  };
+  for (Case const& c : {Case{ErpMacroType::kRejectWholeTrial, 0, 0, -100, 0, {2, 6, 9}},
+                        Case{ErpMacroType::kRejectWholeTrial, 0, 0, -150, -20, {2, 6, 9}},
+                        Case{ErpMacroType::kRejectUserInterval, 0, 100, -100, 0, {2}}}) {
+    ErpMacroType m = Macro();
+    m.m_ArtRejectMode = c.mode;
+    m.m_RejAllChannels = true;
+    m.m_AmplMin = -100;
+    m.m_AmplMax = 100;
+    m.m_ArtFromMS = c.artFrom;
+    m.m_ArtToMS = c.artTo;
+    m.m_BaselineEnable = true;
+    m.m_BaselineAllLength = false;
+    m.m_BaselineFromMS = c.baseFrom;
+    m.m_BaselineToMS = c.baseTo;
+    const std::string what =
+        "mode " + std::to_string(c.mode) + ", baseline from " + std::to_string(c.baseFrom);
+    AverageTypeBase during(m, rec.get(), AveragingMode::AllTrials, 0, nullptr);
+    int r = 0;
+    auto before = Segmented(m, *rec, &r);
+    ASSERT_EQ(r, 0);
+    ASSERT_EQ(before->ArtifactReject(rec.get(), nullptr), 0);
+    before->PerformAverage(rec.get(), AveragingMode::AllTrials, 0, nullptr);
+
+    ASSERT_EQ(during.GetNumTrials(), triggers.size()) << what;
+    std::vector<unsigned int> rejected;
+    for (unsigned int i = 0; i < during.GetNumTrials(); ++i) {
+      EXPECT_EQ(during.GetTrial(i)->GetDiscard(), before->GetTrial(i)->GetDiscard())
+          << what << ", trial " << i;
+      if (during.GetTrial(i)->GetDiscard() == tracecore::kDiscardArtifact) rejected.push_back(i);
+    }
+    EXPECT_EQ(rejected, c.rejected) << what;
+    EXPECT_EQ(during.GetLoadFailures(), 0) << what;
+    auto sameSums = [&](auto const& a, auto const& b, std::string const& name) {
+      ASSERT_EQ(a.size(), b.size()) << what << ", " << name;
+      for (size_t k = 0; k < a.size(); ++k) {
+        ASSERT_EQ(a[k].Count(), b[k].Count()) << what << ", " << name << " sample " << k;
+        ASSERT_EQ(a[k].GetSum(), b[k].GetSum()) << what << ", " << name << " sample " << k;
+        ASSERT_EQ(a[k].GetSSX(), b[k].GetSSX()) << what << ", " << name << " sample " << k;
+      }
+    };
+    ASSERT_EQ(during.GetSensorBuffers().size(), before->GetSensorBuffers().size()) << what;
+    bool reference = false;
+    for (auto const& [sensor, buffer] : during.GetSensorBuffers()) {
+      ASSERT_NE(before->GetBuffer(sensor), nullptr) << what << ", " << sensor->GetName();
+      reference = reference || sensor->GetName() == "AR";
+      sameSums(buffer, *before->GetBuffer(sensor), sensor->GetName());
+    }
+    EXPECT_TRUE(reference) << what;
+    ASSERT_EQ(during.GetChnBuffers().size(), before->GetChnBuffers().size()) << what;
+    EXPECT_FALSE(during.GetChnBuffers().empty()) << what;
+    for (auto const& [channel, buffer] : during.GetChnBuffers()) {
+      ASSERT_NE(before->FindChnBuffer(channel), nullptr) << what << ", " << channel->GetLabel();
+      sameSums(buffer, *before->FindChnBuffer(channel), channel->GetLabel());
+    }
+    EXPECT_EQ((*during.GetBuffer(Sensor(*rec, 0)))[150].Count(), triggers.size() - c.rejected.size()) << what;
+  }
+}
+
 TEST(AverageRun, ThresholdModeLeavesOutSingleSamples) {
   // Both sensors reach 80 at 50 ms after the first trigger; only E1 is tested.
   auto rec = Open(Spots("S1", {1000, 2000, 3000}), [](int, long long k) { return k == 1050 ? 80.0f : 1.0f; });

@@ -312,6 +312,24 @@ class AverageTypeBase {
   static constexpr size_t kNameMax = 127;
   static constexpr size_t kFileNameMax = 259;
   static std::string Cut(char const* text, size_t max);
+  // The load of LoadTrialSamples: the range it loads and the baseline
+  // window, in samples from the trial's first (ends excluded).
+  struct TrialLoad {
+    long long n = 0, from = 0, to = 0, lo = 0, hi = 0;
+    bool baseline = false;
+  };
+  // False when the trial cannot be loaded (no recording, no begin).
+  bool PlanTrialLoad(EEGFileInfoType* recording, TrialInfo const& trial, TrialLoad& plan) const;
+  // The load itself: 0, or -1 when the samples cannot be read.
+  int LoadPlanned(EEGFileInfoType* recording, TrialInfo const& trial, TrialLoad const& plan) const;
+  // After the load: as LoadTrialSamples.
+  long long TakeOffsets(EEGFileInfoType* recording, TrialInfo const& trial, TrialLoad const& plan,
+                        std::vector<SensorType const*> const& sensors, std::vector<double>& offsets) const;
+  // PerformAverage; with `judge`, each trial is judged for artifacts too, as
+  // ArtifactReject judges it, from the same load as its sum when the two
+  // windows are one.
+  int Run(EEGFileInfoType* recording, AveragingMode::Mode mode, int mask, GenericProgress* progress,
+          bool judge);
   // The channel's buffer derived from its sensors.
   void MountChannel(ChnType const& channel, AvgBuffer& buffer) const;
 };

@@ -46,6 +46,23 @@ size_t Loaded(TraceInfoType const& trace, SensorType const* sensor) {
   return std::min<size_t>(trace.m_nLoadedSmpl, sensor->Signal().size());
 }
 
+// Whether a sample of the sensor in memory after a load (positions 0 on)
+// leaves [lo, hi]. A stretch at a time without a branch a sample (a NaN is
+// no artifact).
+bool Outside(TraceInfoType const& trace, SensorType const* sensor, float lo, float hi) {
+  std::valarray<float> const& x = sensor->Signal();
+  const size_t valid = Loaded(trace, sensor);
+  float const* v = valid ? &x[0] : nullptr;
+  constexpr size_t kStretch = 256;
+  for (size_t k0 = 0; k0 < valid; k0 += kStretch) {
+    const size_t k1 = std::min(valid, k0 + kStretch);
+    int outside = 0;
+    for (size_t k = k0; k < k1; ++k) outside |= static_cast<int>(v[k] > hi) | static_cast<int>(v[k] < lo);
+    if (outside) return true;
+  }
+  return false;
+}
+
 bool Report(GenericProgress* progress, size_t i, size_t total) {
   if (!progress) return false;
   progress->UpdateProgress(static_cast<unsigned long>(i), static_cast<unsigned long>(total));
@@ -68,8 +85,17 @@ AverageTypeBase::AverageTypeBase(ErpMacroType const& macro, EEGFileInfoType* rec
   Setup(trace->GetRecTimeInterval());
   MontageType const* montage = trace->GetMtg();
   Prepare(montage, recording);
-  ArtifactReject(recording, progress);
-  PerformAverage(recording, mode, excludeMask, progress);
+  // Whole trials judged by amplitude are judged during the averaging run,
+  // each from the load its sum takes. The random subset is drawn among the
+  // trials without artifact: it needs them all judged first.
+  const int rejectMode = m_macro->m_ArtRejectMode;
+  if ((rejectMode == ErpMacroType::kRejectWholeTrial || rejectMode == ErpMacroType::kRejectUserInterval) &&
+      mode != AveragingMode::RandomSubset) {
+    Run(recording, mode, excludeMask, progress, true);
+  } else {
+    ArtifactReject(recording, progress);
+    PerformAverage(recording, mode, excludeMask, progress);
+  }
   if (!m_trials.empty()) m_currTrial = 0;
 }
 
@@ -105,23 +131,11 @@ int AverageTypeBase::ArtifactReject(EEGFileInfoType* recording, GenericProgress*
       ++unreadable;
       continue;
     }
-    bool marked = false;
-    for (SensorType const* sensor : sensors) {
-      if (marked) break;
-      if (!m_macro->ArtUseSensor(sensor)) continue;
-      std::valarray<float> const& x = sensor->Signal();
-      const size_t valid = Loaded(*trace, sensor);
-      float const* v = valid ? &x[0] : nullptr;
-      // A stretch at a time without a branch a sample (a NaN is no artifact).
-      constexpr size_t kStretch = 256;
-      for (size_t k0 = 0; k0 < valid && !marked; k0 += kStretch) {
-        const size_t k1 = std::min(valid, k0 + kStretch);
-        int outside = 0;
-        for (size_t k = k0; k < k1; ++k) outside |= static_cast<int>(v[k] > hi) | static_cast<int>(v[k] < lo);
-        marked = outside != 0;
+    for (SensorType const* sensor : sensors)
+      if (m_macro->ArtUseSensor(sensor) && Outside(*trace, sensor, lo, hi)) {
+        trial.SetDiscard(tracecore::kDiscardArtifact, true);
+        break;
       }
-      if (marked) trial.SetDiscard(tracecore::kDiscardArtifact, true);
-    }
   }
   if (unreadable)
     NotifyError(kLog, 1, 7, nullptr, "Artifact rejection: the samples of %d trial(s) could not be read",
@@ -133,36 +147,56 @@ long long AverageTypeBase::LoadTrialSamples(EEGFileInfoType* recording, TrialInf
                                             std::vector<SensorType const*> const& sensors,
                                             std::vector<double>& offsets) const {
   offsets.assign(sensors.size(), 0.0);
+  TrialLoad plan;
+  if (!PlanTrialLoad(recording, trial, plan) || LoadPlanned(recording, trial, plan) != 0) return -1;
+  return TakeOffsets(recording, trial, plan, sensors, offsets);
+}
+
+bool AverageTypeBase::PlanTrialLoad(EEGFileInfoType* recording, TrialInfo const& trial,
+                                    TrialLoad& plan) const {
   EEGTraceInfoType* trace = recording ? recording->GetTIT() : nullptr;
   XTimeInterval const& own = trial.GetInterval();
-  if (!trace || !own.Begin()) return -1;
-  const long long n = own.GetDuration(m_sr);
-  const bool baseline = m_macro && m_macro->m_BaselineEnable;
+  if (!trace || !own.Begin()) return false;
+  plan.n = own.GetDuration(m_sr);
+  plan.baseline = m_macro && m_macro->m_BaselineEnable;
   // The baseline window relative to the trial's first sample, its end
   // excluded: the whole trial, or the macro's window around the trigger,
   // both its ends held (-100 to 0 ms: 101 samples at 1000 Hz).
-  long long from = 0, to = n;
-  if (baseline && !m_macro->m_BaselineAllLength && trial.GetTrigger()) {
+  plan.from = 0;
+  plan.to = plan.n;
+  if (plan.baseline && !m_macro->m_BaselineAllLength && trial.GetTrigger()) {
     const long long trigger = trial.GetTrigger()->GetSamplesFrom(own.Begin(), m_sr);
-    from = trigger + GetBaseLineCorrFromSmpl();
-    to = trigger + GetBaseLineCorrToSmpl() + 1;
+    plan.from = trigger + GetBaseLineCorrFromSmpl();
+    plan.to = trigger + GetBaseLineCorrToSmpl() + 1;
   }
-  const long long lo = baseline ? std::min(0LL, from) : 0, hi = baseline ? std::max(n, to) : n;
-  if (lo == 0 && hi == n) {
-    if (recording->LoadDataFromRange(own) != 0) return -1;
-  } else {
-    const XTimeInterval hull(Moved(own.Begin(), lo, m_sr).get(), Moved(own.Begin(), hi, m_sr).get());
-    if (recording->LoadDataFromRange(hull) != 0) return -1;
-  }
+  plan.lo = plan.baseline ? std::min(0LL, plan.from) : 0;
+  plan.hi = plan.baseline ? std::max(plan.n, plan.to) : plan.n;
+  return true;
+}
+
+int AverageTypeBase::LoadPlanned(EEGFileInfoType* recording, TrialInfo const& trial,
+                                 TrialLoad const& plan) const {
+  XTimeInterval const& own = trial.GetInterval();
+  if (plan.lo == 0 && plan.hi == plan.n) return recording->LoadDataFromRange(own) != 0 ? -1 : 0;
+  const XTimeInterval hull(Moved(own.Begin(), plan.lo, m_sr).get(), Moved(own.Begin(), plan.hi, m_sr).get());
+  return recording->LoadDataFromRange(hull) != 0 ? -1 : 0;
+}
+
+long long AverageTypeBase::TakeOffsets(EEGFileInfoType* recording, TrialInfo const& trial,
+                                       TrialLoad const& plan, std::vector<SensorType const*> const& sensors,
+                                       std::vector<double>& offsets) const {
+  offsets.assign(sensors.size(), 0.0);
+  EEGTraceInfoType* trace = recording->GetTIT();
   // A window reaching before the recording's start loads from its start.
-  const long long first = static_cast<long long>(trace->GetSample(own.Begin(), Sample::Real, 0)) -
-                          static_cast<long long>(trace->m_nViewStartSmpl);
+  const long long first =
+      static_cast<long long>(trace->GetSample(trial.GetInterval().Begin(), Sample::Real, 0)) -
+      static_cast<long long>(trace->m_nViewStartSmpl);
   if (first < 0) return -1;
-  if (!baseline) return first;
+  if (!plan.baseline) return first;
   for (size_t s = 0; s < sensors.size(); ++s) {
     std::valarray<float> const& x = sensors[s]->Signal();
     const auto valid = static_cast<long long>(Loaded(*trace, sensors[s]));
-    const long long a = std::max(0LL, first + from), b = std::min(valid, first + to);
+    const long long a = std::max(0LL, first + plan.from), b = std::min(valid, first + plan.to);
     double sum = 0.0;
     for (long long k = a; k < b; ++k) sum += x[trace->GetCircSmpl(static_cast<unsigned int>(k))];
     offsets[s] = b > a ? sum / static_cast<double>(b - a) : 0.0;
@@ -188,6 +222,11 @@ int AverageTypeBase::GenerateRangeList(int mask) {
 
 int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::Mode mode, int mask,
                                     GenericProgress* progress) {
+  return Run(recording, mode, mask, progress, false);
+}
+
+int AverageTypeBase::Run(EEGFileInfoType* recording, AveragingMode::Mode mode, int mask,
+                         GenericProgress* progress, bool judge) {
   EEGTraceInfoType* trace = recording ? recording->GetTIT() : nullptr;
   if (!trace || !m_macro) return 0;
   ErpMacroType const& macro = *m_macro;
@@ -268,6 +307,7 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
   const auto lo = static_cast<float>(macro.m_AmplMin);
   const auto hi = static_cast<float>(macro.m_AmplMax);
   std::vector<double> offsets;
+  int unreadable = 0;  // trials whose artifact window could not be read
   // One trial at a time: the value of every sensor at every sample, and
   // whether it goes into its accumulator (a sensor a row of m).
   std::vector<float> values;
@@ -302,6 +342,33 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
       auto two = [](float const* at) {
         return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(at))));
       };
+      auto take = [waiting](MeanAndVar& a, MeanAndVar& b, __m128d sum, __m128d ssx) {
+        a.TakeSums(_mm_cvtsd_f64(sum), _mm_cvtsd_f64(ssx), waiting);
+        b.TakeSums(_mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum)), _mm_cvtsd_f64(_mm_unpackhi_pd(ssx, ssx)),
+                   waiting);
+      };
+      // Four samples a step where they can: two chains of additions side by
+      // side, each sum's own chain unchanged.
+      for (; k + 4 <= common; k += 4) {
+        __m128d sum0 = _mm_set_pd(acc[k + 1].GetSum(), acc[k].GetSum());
+        __m128d ssx0 = _mm_set_pd(acc[k + 1].GetSSX(), acc[k].GetSSX());
+        __m128d sum1 = _mm_set_pd(acc[k + 3].GetSum(), acc[k + 2].GetSum());
+        __m128d ssx1 = _mm_set_pd(acc[k + 3].GetSSX(), acc[k + 2].GetSSX());
+        for (size_t g = 0; g < waiting; ++g) {
+          __m128d x0 = two(pos[g] + k);
+          __m128d x1 = two(pos[g] + k + 2);
+          if (neg) {
+            x0 = _mm_sub_pd(x0, two(neg[g] + k));
+            x1 = _mm_sub_pd(x1, two(neg[g] + k + 2));
+          }
+          sum0 = _mm_add_pd(sum0, x0);
+          sum1 = _mm_add_pd(sum1, x1);
+          ssx0 = _mm_add_pd(ssx0, _mm_mul_pd(x0, x0));
+          ssx1 = _mm_add_pd(ssx1, _mm_mul_pd(x1, x1));
+        }
+        take(acc[k], acc[k + 1], sum0, ssx0);
+        take(acc[k + 2], acc[k + 3], sum1, ssx1);
+      }
       for (; k + 2 <= common; k += 2) {
         MeanAndVar& a = acc[k];
         MeanAndVar& b = acc[k + 1];
@@ -313,8 +380,7 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
           sum = _mm_add_pd(sum, x);
           ssx = _mm_add_pd(ssx, _mm_mul_pd(x, x));
         }
-        a.TakeSums(_mm_cvtsd_f64(sum), _mm_cvtsd_f64(ssx), waiting);
-        b.TakeSums(_mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum)), _mm_cvtsd_f64(_mm_unpackhi_pd(ssx, ssx)), waiting);
+        take(a, b, sum, ssx);
       }
 #endif
       for (; k < common; ++k) {
@@ -339,7 +405,8 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
       add(
           M ? &(*pair.buffer)[0] : nullptr,
           [&](size_t g) { return std::min(groupValid[g * S + pair.pos], groupValid[g * S + pair.neg]); },
-          [&](size_t g, size_t k) { return static_cast<double>(v[g][k]) - static_cast<double>(w[g][k]); }, v, w);
+          [&](size_t g, size_t k) { return static_cast<double>(v[g][k]) - static_cast<double>(w[g][k]); }, v,
+          w);
     }
     waiting = 0;
   };
@@ -352,12 +419,37 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
       flush();  // the trials before it count, as they always did
       return -10000 - static_cast<int>(i);
     }
-    TrialInfo const& trial = *m_trials[i];
+    TrialInfo& trial = *m_trials[i];
+    // Judged as ArtifactReject judges it: its window loaded (the load of the
+    // trial's sum when the windows are one, the baseline inside the trial),
+    // every judged sensor within the limits.
+    TrialLoad plan;
+    int loaded = 1;  // 0: the sum's load is done; -1: it failed
+    if (judge) {
+      trial.SetDiscard(tracecore::kDiscardArtifact, false);
+      std::unique_ptr<XTimeInterval> own;
+      if (rejectMode == ErpMacroType::kRejectUserInterval)
+        own = WindowAround(trial, GetArtRejFromSmpl(), GetArtRejToSmpl(), m_sr);
+      const bool one = !own && PlanTrialLoad(recording, trial, plan) && plan.lo == 0 && plan.hi == plan.n;
+      if (one) loaded = LoadPlanned(recording, trial, plan);
+      if (loaded == -1 || (!one && recording->LoadDataFromRange(own ? *own : trial.GetInterval()) != 0)) {
+        ++unreadable;
+      } else {
+        for (size_t s = 0; s < sensors.size(); ++s)
+          if (use[s] && Outside(*trace, sensors[s], lo, hi)) {
+            trial.SetDiscard(tracecore::kDiscardArtifact, true);
+            break;
+          }
+      }
+      if (!one) loaded = 1;
+    }
     if (trial.GetDiscard() != 0) {
       ++m_trialCount;
       continue;
     }
-    const long long first = LoadTrialSamples(recording, trial, sensors, offsets);
+    const long long first = loaded == 1   ? LoadTrialSamples(recording, trial, sensors, offsets)
+                            : loaded == 0 ? TakeOffsets(recording, trial, plan, sensors, offsets)
+                                          : -1;
     if (first < 0) {
       ++m_loadFailures;
       ++m_trialCount;
@@ -439,6 +531,9 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
     ++m_trialCount;
   }
   flush();
+  if (unreadable)
+    NotifyError(kLog, 1, 7, nullptr, "Artifact rejection: the samples of %d trial(s) could not be read",
+                unreadable);
   if (m_loadFailures)
     NotifyError(kLog, 1, 7, nullptr, "Averaging: %d trial(s) could not be read and were left out",
                 m_loadFailures);
