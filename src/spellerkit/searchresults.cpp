@@ -103,7 +103,8 @@ void SearchResultsModel::sort(int column, Qt::SortOrder order) {
       case 4:
         return HasFigure(a.efficiency) && (!HasFigure(b.efficiency) || a.efficiency < b.efficiency);
       default:
-        return HasFigure(a.efficiency) && (!HasFigure(b.efficiency) || 1.0 / a.efficiency < 1.0 / b.efficiency);
+        return HasFigure(a.efficiency) &&
+               (!HasFigure(b.efficiency) || 1.0 / a.efficiency < 1.0 / b.efficiency);
     }
   };
   beginResetModel();

@@ -50,7 +50,8 @@ TEST(FormTexts, ToolFormsWriteOneBlankBetweenWordsAndAlikeButtonsAlike) {
     for (auto* b : form->findChildren<QAbstractButton*>()) texts.push_back(b->text());
     for (auto* l : form->findChildren<QLabel*>()) texts.push_back(l->text());
     for (auto* g : form->findChildren<QGroupBox*>()) texts.push_back(g->title());
-    for (QString const& t : texts) EXPECT_FALSE(twoBlanks.match(t).hasMatch()) << '"' << t.toStdString() << '"';
+    for (QString const& t : texts)
+      EXPECT_FALSE(twoBlanks.match(t).hasMatch()) << '"' << t.toStdString() << '"';
 
     std::map<QString, QString> captions;  // bare caption -> the first button's text
     for (auto* b : form->findChildren<QAbstractButton*>()) {

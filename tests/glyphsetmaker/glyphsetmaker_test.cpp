@@ -9,11 +9,11 @@
 #include <QTest>
 
 #include "platform/vxengine/alphabet.h"
+#include "spellerkit/alphabeteditform.h"
 #include "support/test_keys.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/glyphsetmaker/alphabetgenform.h"
-#include "spellerkit/alphabeteditform.h"
 
 TEST(GlyphSetMaker, CreatorsReportTheirSymbolType) {
   EXPECT_EQ(Vx::TLogicalSymbolCreator<char>().GetSymbolType(), "char");

@@ -173,7 +173,8 @@ TEST(PermutationSearch, TheUndoSymbolIsBracketedInEveryOrderAndAnEncoderWithoutO
   EXPECT_NE(four->text(4), "-");
   for (int column : {4, 5}) {
     EXPECT_EQ(noUndo->text(column), "-");
-    EXPECT_NE(noUndo->toolTip(column).indexOf("has no undo symbol"), -1) << noUndo->toolTip(column).toStdString();
+    EXPECT_NE(noUndo->toolTip(column).indexOf("has no undo symbol"), -1)
+        << noUndo->toolTip(column).toStdString();
   }
   four->setSelected(true);
   noUndo->setSelected(true);

@@ -432,7 +432,8 @@ TEST(QexInspector, ARecordingWithoutADateSaysSo) {
   const struct {
     std::initializer_list<const char*> zeros;
     const char *date, *time;
-  } cases[] = {  // each case zeroes more of the begin
+  } cases[] = {
+      // each case zeroes more of the begin
 
       {{}, "7-3-2021", "09:05:00"},
       {{"Hour", "Minute"}, "7-3-2021", "00:00:00"},

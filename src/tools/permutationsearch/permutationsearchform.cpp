@@ -17,14 +17,14 @@
 #include <set>
 #include <string>
 
-#include "formkit/speller/codingform.h"
-#include "toolkit/jobrunner.h"
-#include "toolkit/numbertext.h"
 #include "formkit/helpers/screenfit.h"
-#include "toolkit/versionlabel.h"
+#include "formkit/speller/codingform.h"
 #include "spellerkit/codingtexts.h"
 #include "spellerkit/searchresults.h"
 #include "spellerkit/toolwidgets.h"
+#include "toolkit/jobrunner.h"
+#include "toolkit/numbertext.h"
+#include "toolkit/versionlabel.h"
 
 namespace permutationsearch {
 

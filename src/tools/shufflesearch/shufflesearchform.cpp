@@ -25,18 +25,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formkit/helpers/screenfit.h"
 #include "formkit/speller/codingform.h"
 #include "platform/os/random.h"
-#include "toolkit/jobrunner.h"
-#include "toolkit/messages.h"
-#include "toolkit/numbertext.h"
-#include "formkit/helpers/screenfit.h"
-#include "toolkit/versionlabel.h"
 #include "spellerkit/codinggenerator.h"
 #include "spellerkit/codingtexts.h"
 #include "spellerkit/randomsearch.h"
 #include "spellerkit/searchresults.h"
 #include "spellerkit/toolwidgets.h"
+#include "toolkit/jobrunner.h"
+#include "toolkit/messages.h"
+#include "toolkit/numbertext.h"
+#include "toolkit/versionlabel.h"
 
 namespace shufflesearch {
 

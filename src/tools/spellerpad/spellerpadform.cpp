@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 
 #include "formkit/speller/codingform.h"
-#include "toolkit/messages.h"
-#include "toolkit/versionlabel.h"
 #include "spellerkit/codingtexts.h"
 #include "spellerkit/confusionmatform.h"
 #include "spellerkit/simulation.h"
 #include "spellerkit/toolwidgets.h"
+#include "toolkit/messages.h"
+#include "toolkit/versionlabel.h"
 
 namespace spellerpad {
 
@@ -189,10 +189,11 @@ void TMainForm::BtnEncodeClick(const Vx::LongDraw& draw) {
   ebDecodedSize->setText(QString::number(message));
   if (m_matrix.GetRowCount() == 0) return;
   if (const std::string unfit = Vx::UnfitPair(m_encoder, m_matrix); !unfit.empty()) {
-    toolkit::ShowMessage(this, "Encode >>",
-                         "The encoder and the matrix do not fit: " + unfit +
-                             ". The encoder must have as many logical symbols as the matrix; nothing was simulated.",
-                         platform::BoxIcon::Warning);
+    toolkit::ShowMessage(
+        this, "Encode >>",
+        "The encoder and the matrix do not fit: " + unfit +
+            ". The encoder must have as many logical symbols as the matrix; nothing was simulated.",
+        platform::BoxIcon::Warning);
     ebEncodedDirtySize->clear();
     return;
   }

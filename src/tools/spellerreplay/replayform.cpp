@@ -19,11 +19,11 @@
 
 #include "formkit/speller/codingform.h"
 #include "platform/os/atomicfile.h"
+#include "spellerkit/simulation.h"
+#include "spellerkit/toolwidgets.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
 #include "toolkit/versionlabel.h"
-#include "spellerkit/simulation.h"
-#include "spellerkit/toolwidgets.h"
 
 namespace spellerreplay {
 
