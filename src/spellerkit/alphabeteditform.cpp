@@ -90,6 +90,9 @@ TFormEditAlphabet::TFormEditAlphabet(QWidget* owner, Vx::VxAlphabet* alphabet)
   buttons->addStretch(1);
   buttons->addWidget(BitBtnClose);
   root->addLayout(buttons);
+  // Return ends the typing in a box and presses no button: in "Number of
+  // symbols" it would save an alphabet whose rows are still empty.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
   connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
   connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnEqualProb, &QPushButton::clicked, this, [this] { BtnEqualProbClick(); });

@@ -244,10 +244,12 @@ bool CodingGeneratorHuffman::DoGenerate(SymbolCodingMap& coding) {
 bool CodingGeneratorUserDefined::RunEditor() {
   QWidget* owner = m_owner ? m_owner : QApplication::activeWindow();
   TFormManualEncoder editor(owner, m_encoder);
-  return editor.exec() == QDialog::Accepted;
+  m_cancelled = editor.exec() != QDialog::Accepted;
+  return !m_cancelled;
 }
 
 bool CodingGeneratorUserDefined::Generate() {
+  m_cancelled = false;
   if (!m_encoder) return false;
   return RunEditor();
 }

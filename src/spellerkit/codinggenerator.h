@@ -42,6 +42,9 @@ class CodingGenerator {
   // A search whose run time grows with its settings or the alphabets (run it
   // behind a progress window on a copy of the encoder).
   virtual bool IsSearch() const { return false; }
+  // The last Generate() was given up by the user (an editor closed with
+  // Cancel): nothing failed, and the encoder keeps its coding.
+  virtual bool WasCancelled() const { return false; }
 
   TEncoder* GetEncoder() const { return m_encoder; }
   void SetEncoder(TEncoder* encoder) { m_encoder = encoder; }
@@ -173,6 +176,7 @@ class CodingGeneratorUserDefined : public CodingGenerator {
   bool Generate() override;
   // The owner of the editor (null: the application's active window).
   void SetOwner(QWidget* owner) { m_owner = owner; }
+  bool WasCancelled() const override { return m_cancelled; }
 
  protected:
   bool DoGenerate(SymbolCodingMap& coding) override;
@@ -180,6 +184,7 @@ class CodingGeneratorUserDefined : public CodingGenerator {
  private:
   bool RunEditor();
   QWidget* m_owner = nullptr;
+  bool m_cancelled = false;
 };
 
 // The searches for the fixed-length coding in which the first logical symbol

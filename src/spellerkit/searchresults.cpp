@@ -8,13 +8,32 @@
 
 namespace speller {
 
-std::string PermutationText(const Vx::LogicalSequence& order, int index) {
+std::string PermutationText(const Vx::LogicalSequence& order, int undo) {
   std::string text;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::string t = order[i] ? order[i]->GetText() : std::string();
-    text += static_cast<int>(i) == index ? "[" + t + "]" : t;
+    text += static_cast<int>(i) == undo ? "[" + t + "]" : t;
   }
   return text;
+}
+
+namespace {
+
+bool HasFigure(double efficiency) { return std::isfinite(efficiency) && efficiency > 0; }
+
+QString Fixed(double value, int precision, int digits) {
+  return QString::fromStdString(toolkit::FloatToStrF(value, toolkit::NumberFormat::Fixed, precision, digits));
+}
+
+}  // namespace
+
+std::string NoFigureReason(const Vx::TEncoder& encoder, double efficiency) {
+  if (HasFigure(efficiency)) return {};
+  if (!encoder.GetUndoSymbol())
+    return encoder.GetName() +
+           " has no undo symbol: an error of the matrix cannot be taken back, so the encoder has no "
+           "efficiency and no selection cost.";
+  return "The matrix gives " + encoder.GetName() + " no efficiency: its errors cannot be undone.";
 }
 
 SearchResultsModel::SearchResultsModel(const char* costCaption, QObject* parent)
@@ -28,8 +47,6 @@ int SearchResultsModel::columnCount(const QModelIndex& parent) const { return pa
 
 QString SearchResultsModel::Cell(int row, int column) const {
   const SearchResult& r = m_rows[static_cast<std::size_t>(row)];
-  using toolkit::FloatToStrF;
-  using toolkit::NumberFormat;
   switch (column) {
     case 0:
       return QString::fromStdString(r.name);
@@ -40,9 +57,9 @@ QString SearchResultsModel::Cell(int row, int column) const {
     case 3:
       return QString::fromStdString(r.order);
     case 4:
-      return QString::fromStdString(FloatToStrF(r.efficiency, NumberFormat::Fixed, 6, 6));
+      return HasFigure(r.efficiency) ? Fixed(r.efficiency, 6, 6) : QString("-");
     case 5:
-      return QString::fromStdString(FloatToStrF(1.0 / r.efficiency, NumberFormat::Fixed, 4, 3));
+      return HasFigure(r.efficiency) ? Fixed(1.0 / r.efficiency, 4, 3) : QString("-");
   }
   return {};
 }
@@ -50,13 +67,20 @@ QString SearchResultsModel::Cell(int row, int column) const {
 QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   if (role == Qt::DisplayRole) return Cell(index.row(), index.column());
+  if (role == Qt::ToolTipRole && index.column() >= 4) {
+    const std::string& why = m_rows[static_cast<std::size_t>(index.row())].why;
+    if (!why.empty()) return QString::fromStdString(why);
+  }
   if (role == Qt::TextAlignmentRole && index.column() >= 4)
     return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
   return {};
 }
 
 QVariant SearchResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::ToolTipRole && section == 3)
+    return QString("The logical symbols in their order, the undo symbol in [ ]");
+  if (role != Qt::DisplayRole) return {};
   static const char* names[] = {"Name", "Index", "SSA", "LSA", "Efficiency"};
   return section < 5 ? QVariant(names[section]) : QVariant(m_costCaption);
 }
@@ -75,10 +99,12 @@ void SearchResultsModel::sort(int column, Qt::SortOrder order) {
       case 3:
         return QString::fromStdString(a.order).compare(QString::fromStdString(b.order), Qt::CaseInsensitive) <
                0;
+      // Rows without a figure go last, after every rated one.
       case 4:
-        return a.efficiency < b.efficiency;
+        return HasFigure(a.efficiency) && (!HasFigure(b.efficiency) || a.efficiency < b.efficiency);
       default:
-        return 1.0 / a.efficiency < 1.0 / b.efficiency;
+        return HasFigure(a.efficiency) &&
+               (!HasFigure(b.efficiency) || 1.0 / a.efficiency < 1.0 / b.efficiency);
     }
   };
   beginResetModel();

@@ -17,14 +17,19 @@ struct SearchResult {
   int index = 0;           // permutation number from 1; 0 shows "-"
   std::string ssa;         // the semantic alphabet's name
   std::string order;       // the permutation text
-  double efficiency = 0;   // 1 / expected selection cost
+  double efficiency = 0;   // 1 / expected selection cost; NaN when none
+  std::string why;         // why there is no figure (the cells' tip)
   int encoder = -1;        // the caller's encoder number
   std::uint32_t seed = 0;  // the random state that made the coding (random search)
 };
 
-// The symbols' texts joined, the one at index (the order's place among all
-// orders of these texts) wrapped in "[" and "]".
-std::string PermutationText(const Vx::LogicalSequence& order, int index);
+// The symbols' texts joined, the one at undo (the undo symbol's place in the
+// order; none when negative) wrapped in "[" and "]".
+std::string PermutationText(const Vx::LogicalSequence& order, int undo);
+
+// Why a rated encoder has no figure (NaN, as for an encoder without an undo
+// symbol through a matrix that errs: its cells show "-"); empty when it has one.
+std::string NoFigureReason(const Vx::TEncoder& encoder, double efficiency);
 
 // Results as rows: "Name", "Index", "SSA", "LSA", "Efficiency" and the cost
 // column (named by the caller), read-only.

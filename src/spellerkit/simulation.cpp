@@ -91,4 +91,11 @@ int SimulateClassification(const TEncoder& encoder, LogicalList& seq, const Conf
   return static_cast<int>(seq.size());
 }
 
+std::string UnfitPair(const TEncoder& encoder, const ConfusionMatrix& matrix) {
+  const int symbols = encoder.GetLSA() ? static_cast<int>(encoder.GetLSA()->size()) : 0;
+  if (symbols == matrix.GetRowCount()) return {};
+  return encoder.GetName() + " (" + std::to_string(symbols) + " logical symbols) with " + matrix.GetName() +
+         " (" + std::to_string(matrix.GetRowCount()) + ")";
+}
+
 }  // namespace Vx

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <string>
 
 #include "platform/vxengine/confusionmatrix.h"
 #include "platform/vxengine/encoder.h"
@@ -23,5 +24,11 @@ using LongDraw = std::function<std::int32_t()>;
 // long-range generator unless given. Returns the typed sequence's length.
 int SimulateClassification(const TEncoder& encoder, LogicalList& seq, const ConfusionMatrix& prior,
                            ConfusionMatrix& posterior, const LongDraw& draw = {});
+
+// A matrix of another number of logical symbols than the encoder's has no row
+// for some of them, and a simulation through it gives only "nan" figures.
+// Empty when the pair fits; otherwise the pair as a user reads it:
+// "E1 (3 logical symbols) with Five (5)".
+std::string UnfitPair(const TEncoder& encoder, const ConfusionMatrix& matrix);
 
 }  // namespace Vx

@@ -99,7 +99,7 @@ QGroupBox* MakeAlphabetGroup(QWidget* parent, bool logical, AlphabetBoxes& boxes
   auto* group = new QGroupBox(logical ? "Logical Alphabet (LA)" : "Semantic Alphabet (SA)", parent);
   group->setObjectName(logical ? "gbLSA" : "gbSSA");
   auto* g = new QGridLayout(group);
-  boxes.load = MakeButton(group, logical ? "BtnLoadLSA" : "BtnLoadSSA", logical ? "Load ...." : "Load ...");
+  boxes.load = MakeButton(group, logical ? "BtnLoadLSA" : "BtnLoadSSA", "Load ...");
   boxes.line = ReadOnlyBox(group, logical ? "ebLSA" : "ebSSA");
   boxes.size = ReadOnlyBox(group, logical ? "ebLSASize" : "ebSSASize", 60);
   g->addWidget(boxes.load, 0, 0);

@@ -158,20 +158,35 @@ TEST(CodebookMaker, UserDefinedCodeThroughTheManualEditor) {
   EXPECT_EQ(form.Encoder().GetAlgorithm(), "Manual");
   EXPECT_EQ(Column(form.sgCoding, 2), (Words{"x", "yy", "yxx", "yxy"}));
 
-  // Cancel changes nothing and the failure is reported.
+  // Cancel is no failure: no box, and the code typed before stays.
   Boxes boxes;
-  QTimer::singleShot(0, [] {
-    auto* editor = dynamic_cast<TFormManualEncoder*>(QApplication::activeModalWidget());
-    ASSERT_NE(editor, nullptr);
-    editor->sgCoding->setCurrentCell(0, 0);
-    editor->BitBtnClearClick();
-    qextest::SaveShot(editor, "codebookmaker_manual");
-    editor->BitBtn2->click();
-  });
-  form.BitBtnGenerateClick();
-  EXPECT_EQ(boxes.texts, Words{"An Error occurred while generating the Encoding"});
+  auto cancel = [](bool clear) {
+    QTimer::singleShot(0, [clear] {
+      auto* editor = dynamic_cast<TFormManualEncoder*>(QApplication::activeModalWidget());
+      ASSERT_NE(editor, nullptr);
+      if (clear) {
+        editor->sgCoding->setCurrentCell(0, 0);
+        editor->BitBtnClearClick();
+        qextest::SaveShot(editor, "codebookmaker_manual");
+      }
+      editor->BitBtn2->click();
+    });
+  };
+  cancel(true);
+  form.BitBtnGenerate->click();
+  EXPECT_EQ(boxes.texts, Words{});
   EXPECT_EQ(form.Encoder().GetAlgorithm(), "Manual");
   EXPECT_EQ(Column(form.sgCoding, 2), (Words{"x", "yy", "yxx", "yxy"}));
+
+  // Nor when there was no code yet.
+  TForm1 fresh;
+  fresh.LoadSSA(files.ssa);
+  fresh.LoadLSA(files.lsa);
+  ASSERT_TRUE(fresh.SelectGenerator("User Defined"));
+  cancel(false);
+  fresh.BitBtnGenerate->click();
+  EXPECT_EQ(boxes.texts, Words{});
+  EXPECT_FALSE(fresh.Encoder().CanEncode());
 }
 
 TEST(CodebookMaker, SearchRunsBehindTheProgressWindowAndShowsItsOrder) {

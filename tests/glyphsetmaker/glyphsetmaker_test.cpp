@@ -9,10 +9,11 @@
 #include <QTest>
 
 #include "platform/vxengine/alphabet.h"
+#include "spellerkit/alphabeteditform.h"
+#include "support/test_keys.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/glyphsetmaker/alphabetgenform.h"
-#include "spellerkit/alphabeteditform.h"
 
 TEST(GlyphSetMaker, CreatorsReportTheirSymbolType) {
   EXPECT_EQ(Vx::TLogicalSymbolCreator<char>().GetSymbolType(), "char");
@@ -128,5 +129,28 @@ TEST(GlyphSetMaker, EqualProbabilitiesInOneStep) {
   // A logical alphabet has no probabilities to share out.
   form.rgAlphabetType->button(TFormAlphabetGen::Logical)->setChecked(true);
   form.SetEditorRunner([](TFormEditAlphabet& editor) { EXPECT_FALSE(editor.BtnEqualProb->isVisibleTo(&editor)); });
+  form.BitBtn2->click();
+}
+
+TEST(GlyphSetMaker, ReturnInTheNumberOfSymbolsMakesTheRowsAndPressesNoButton) {
+  TFormAlphabetGen form;
+  form.SetEditorRunner([](TFormEditAlphabet& editor) {
+    int saves = 0;
+    editor.SetSaveChooser([&saves](std::string&) {
+      ++saves;
+      return false;
+    });
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_TRUE(qextest::ClickToFocus(editor.udNumSymbols));
+    qextest::BoxRecorder boxes;
+    qextest::TypeAtFocus("36", Qt::Key_Return);
+    EXPECT_EQ(editor.sgAlphabet->rowCount(), 36);
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    EXPECT_TRUE(editor.isVisible());  // nor Close
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == editor.udNumSymbols || editor.udNumSymbols->isAncestorOf(focus));
+  });
   form.BitBtn2->click();
 }

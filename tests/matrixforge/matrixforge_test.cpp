@@ -69,7 +69,7 @@ TEST_F(MatrixForge, LoadingAnAlphabetListsTheGeneratorsAndEnablesThem) {
   EXPECT_FALSE(form.BitBtnGenerate->isEnabled());
   EXPECT_TRUE(form.BtnLoadECM->isVisibleTo(&form));
   ASSERT_TRUE(form.LoadAlphabet(AlphabetFile(dir, "Five", 5)));
-  EXPECT_EQ(form.ebLSA->text().toStdString(), "Five (string)  [ A B C D E]");
+  EXPECT_EQ(form.ebLSA->text().toStdString(), "Five (string) [ A B C D E]");
   EXPECT_EQ(form.ebLSASize->text().toStdString(), "5");
   ASSERT_EQ(form.lbMatrixGenerators->count(), 8);
   EXPECT_EQ(form.lbMatrixGenerators->item(0)->text().toStdString(), kEqual);

@@ -149,3 +149,56 @@ TEST(PermutationSearch, UnreadableFilesAreNamedAndLeaveWhatWasLoaded) {
   EXPECT_NE(boxes.boxes[2].text.find("broken.abs cannot be read"), std::string::npos) << boxes.boxes[2].text;
   EXPECT_EQ(form.ebSSASize->text(), "3");
 }
+
+TEST(PermutationSearch, TheUndoSymbolIsBracketedInEveryOrderAndAnEncoderWithoutOneHasNoFigure) {
+  Folder folder;
+  {
+    // Coded as four.enc, but without an undo symbol.
+    auto e = spellertest::MakeEncoder({"a", "b", "c", "d"}, {"x", "y", "z"}, {0.6, 0.3, 0.1});
+    Vx::CodingGeneratorClassic g(e.get());
+    ASSERT_TRUE(g.Generate());
+    ASSERT_TRUE(e->Write((folder.dir + "/noundo.enc").c_str()));
+  }
+  permutationsearch::TOptimizerMainForm form(nullptr, folder.dir);
+  form.show();
+  qextest::AnswerLater<QFileDialog>([&folder](QFileDialog* d) {
+    qextest::SelectFile(d, folder.abs);
+    static_cast<QDialog*>(d)->accept();
+  });
+  form.BtnLoadSSA->click();
+  form.lvConfusionMat->topLevelItem(0)->setSelected(true);
+  QTreeWidgetItem* four = Item(form.lvEncoders, "four.enc");
+  QTreeWidgetItem* noUndo = Item(form.lvEncoders, "noundo.enc");
+  ASSERT_TRUE(four && noUndo);
+  EXPECT_NE(four->text(4), "-");
+  for (int column : {4, 5}) {
+    EXPECT_EQ(noUndo->text(column), "-");
+    EXPECT_NE(noUndo->toolTip(column).indexOf("has no undo symbol"), -1)
+        << noUndo->toolTip(column).toStdString();
+  }
+  four->setSelected(true);
+  noUndo->setSelected(true);
+  ASSERT_TRUE(form.BitBtnOptimize->isEnabled());
+  form.BitBtnOptimize->click();
+  const int rows = form.m_results->rowCount();
+  int rated = 0;
+  for (int r = 0; r < rows; ++r) {
+    SCOPED_TRACE(r);
+    const QString order = form.m_results->Cell(r, 3);
+    const QModelIndex cost = form.m_results->index(r, 5);
+    if (form.m_results->Cell(r, 4) != "-") {
+      // four.enc's orders: d, its undo symbol, bracketed wherever the order puts it.
+      ++rated;
+      EXPECT_EQ(order.count('['), 1) << order.toStdString();
+      EXPECT_NE(order.indexOf("[d]"), -1) << order.toStdString();
+      EXPECT_FALSE(form.m_results->data(cost, Qt::ToolTipRole).isValid());
+    } else {
+      EXPECT_EQ(order.count('['), 0) << order.toStdString();
+      EXPECT_EQ(form.m_results->Cell(r, 5), "-");
+      EXPECT_NE(form.m_results->data(cost, Qt::ToolTipRole).toString().indexOf("has no undo symbol"), -1);
+      EXPECT_GE(r, 6);  // sorted after every rated order
+    }
+  }
+  EXPECT_EQ(rated, 6);
+  EXPECT_GT(rows, rated);
+}

@@ -405,3 +405,46 @@ TEST(QexInspector, FilesOfOtherFormatsAreToldAsWhatTheyAre) {
     ExpectTheGoodRecording(form, good, c.path);
   }
 }
+
+// A recording converted from a format without a calendar (BCI2000) stores a
+// begin of zeros: the form says the date is not known, and a dated recording
+// keeps its date and time, midnight included.
+TEST(QexInspector, ARecordingWithoutADateSaysSo) {
+  const std::string dir = qextest::MakeTempDir();
+  const std::string path = Recording(dir);
+  TQexInspectorForm form;
+  form.show();
+  auto openThroughDialog = [&](std::string const& file) {
+    qextest::AnswerNextModal<QFileDialog>([file](QFileDialog* dialog) {
+      qextest::SelectFile(dialog, file);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    form.Button1->click();
+  };
+  auto setBegin = [&path](std::initializer_list<const char*> zeros) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(path.c_str()));
+    pugi::xml_node begin = doc.child("DOC").child("Recording").child("Begin");
+    ASSERT_TRUE(begin);
+    for (const char* name : zeros) begin.attribute(name).set_value(0);
+    ASSERT_TRUE(doc.save_file(path.c_str()));
+  };
+  const struct {
+    std::initializer_list<const char*> zeros;
+    const char *date, *time;
+  } cases[] = {
+      // each case zeroes more of the begin
+
+      {{}, "7-3-2021", "09:05:00"},
+      {{"Hour", "Minute"}, "7-3-2021", "00:00:00"},
+      {{"Year", "Month", "Day"}, "unknown", "unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    setBegin(c.zeros);
+    openThroughDialog(path);
+    ASSERT_NE(form.Recording(), nullptr);
+    EXPECT_EQ(form.leRecordingDate->text(), c.date);
+    EXPECT_EQ(form.leRecordingTime->text(), c.time);
+  }
+}

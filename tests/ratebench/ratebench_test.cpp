@@ -63,7 +63,7 @@ TEST_F(RateBench, TwoMatrixFilesAreTestedAndSummed) {
   EXPECT_EQ(form.GetECM().GetMatrix(), Rows({{140, 55, 5}, {53, 143, 4}}));
   EXPECT_EQ(form.sgECM->item(1, 2)->text().toStdString(), "4");
   EXPECT_EQ(form.sgECM->horizontalHeaderItem(2)->text().toStdString(), "Abst.");
-  EXPECT_EQ(form.ebLSA->text().toStdString(), "Logical (string)  [ A B]");
+  EXPECT_EQ(form.ebLSA->text().toStdString(), "Logical (string) [ A B]");
   EXPECT_EQ(form.ebSSASize->text().toStdString(), "2");
   EXPECT_DOUBLE_EQ(form.GetSSA()->GetSymbolsProb().at("A"), 0.5);
   EXPECT_TRUE(form.BtnView->isEnabled());
@@ -182,7 +182,7 @@ TEST(DecisionRuleDialog, ListsTheRulesAndStartsOnColumns) {
   EXPECT_FALSE(dialog.CBBinary->isChecked());
 }
 
-TEST_F(RateBench, AThresholdThatIsNoNumberIsRefusedAndReturnStaysInTheBox) {
+TEST_F(RateBench, AThresholdThatIsNoPValueIsRefusedAndReturnStaysInTheBox) {
   ASSERT_EQ(form.LoadFiles({CmFile(dir, "good", Rows({{90, 5, 5}, {4, 92, 4}})),
                             CmFile(dir, "chance", Rows({{50, 50, 0}, {49, 51, 0}}))},
                            TFormMetrics::ReaderCM),
@@ -202,18 +202,35 @@ TEST_F(RateBench, AThresholdThatIsNoNumberIsRefusedAndReturnStaysInTheBox) {
     QTest::keyClicks(QApplication::focusWidget(), text);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   };
-  qextest::BoxRecorder boxes;
-  type("abc");
-  EXPECT_EQ(loads, 0);
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes[0].text.find("\"abc\" is not a number"), std::string::npos) << boxes.boxes[0].text;
-  EXPECT_EQ(QApplication::focusWidget(), form.leThreshold);
-  EXPECT_EQ(Icon(form.lvChiSquared, 1), 2);  // the last threshold that was a number still holds
+  // Texts that are no number, and numbers that are no p-value.
+  const struct {
+    const char* typed;
+    const char* why;
+  } refused[] = {
+      {"abc", "\"abc\" is not a number"},
+      {"-0.5", "\"-0.5\" is no p-value: it must lie between 0 and 1 (both excluded)"},
+      {"0", "between 0 and 1"},
+      {"1", "between 0 and 1"},
+      {"1e300", "\"1e300\" is no p-value"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.typed);
+    qextest::BoxRecorder boxes;
+    type(c.typed);
+    EXPECT_EQ(loads, 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(c.why), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_EQ(QApplication::focusWidget(), form.leThreshold);
+    // The colours of the last threshold that was a p-value still hold.
+    EXPECT_EQ(Icon(form.lvChiSquared, 0), 0);
+    EXPECT_EQ(Icon(form.lvChiSquared, 1), 2);
+  }
 
-  // A number takes effect without a word, and Return still opens nothing.
+  // A p-value takes effect without a word, and Return still opens nothing.
+  qextest::BoxRecorder boxes;
   type("0.9");
   EXPECT_EQ(loads, 0);
-  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes.size(), 0u);
   form.BtnLoadECM->setFocus();
-  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes.size(), 0u);
 }

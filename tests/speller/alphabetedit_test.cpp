@@ -144,7 +144,7 @@ TEST(AlphabetEditor, ARowThatDoesNotFitIsReportedAndChangesNothing) {
     EXPECT_FALSE(asked);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_NE(boxes.boxes[0].text.find(c.reported), std::string::npos) << boxes.boxes[0].text;
-    EXPECT_EQ(speller::AlphabetLine(a.get()), "Semantic (string)  [ x y z]");
+    EXPECT_EQ(speller::AlphabetLine(a.get()), "Semantic (string) [ x y z]");
     EXPECT_DOUBLE_EQ(a->GetSymbolsProb()["y"], 0.3);
   }
   // Two characters in a char alphabet.
@@ -171,6 +171,6 @@ TEST(AlphabetLine, SpaceAndInvalid) {
   Vx::VxLogicalAlphabet a("Logical", nullptr, new Vx::TLogicalSymbolCreator<std::string>());
   a.AddSymbol(new Vx::TLogicalSymbol<std::string>("A"));
   a.AddSymbol(new Vx::TLogicalSymbol<std::string>(" "));
-  EXPECT_EQ(speller::AlphabetLine(&a), "Logical (string)  [ A SPACE]");
+  EXPECT_EQ(speller::AlphabetLine(&a), "Logical (string) [ A SPACE]");
   EXPECT_EQ(speller::AlphabetLine(nullptr), "INVALID ALPHABET!");
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "speller/encoder_fixture.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -150,4 +151,49 @@ TEST(SpellerPad, AnUnreadableFileIsNamedAndTheLoadedOneStays) {
   EXPECT_EQ(form.ebLoadEncodingFile->text(), "Manual - E ( SA -> LA)");
   EXPECT_EQ(form.ebLoadConfusionMatrix->text(), "perfect");
   EXPECT_TRUE(form.BtnEncode->isEnabled());
+}
+
+TEST(SpellerPad, AMatrixOfAnotherSizeThanTheEncoderIsRefusedInWords) {
+  Files files;
+  // A matrix of three logical symbols beside the encoder's two.
+  const std::string three = files.dir + "/three.cm";
+  {
+    auto e = spellertest::MakeEncoder({"p", "q", "r"}, {"a"});
+    Vx::ConfusionMatrix m;
+    m.SetName("Three");
+    m.SetLSA(e->GetLSA(), false);
+    EasyMat<int> counts(3, 4, 1);
+    for (int r = 0; r < 3; ++r) counts[r][r] = 40;
+    ASSERT_TRUE(m.SetMatrix(counts));
+    ASSERT_TRUE(m.Write(three.c_str()));
+  }
+  spellerpad::TMainForm form;
+  form.show();
+  auto open = [](QPushButton* button, const std::string& path) {
+    qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
+      qextest::SelectFile(d, path);
+      static_cast<QDialog*>(d)->accept();
+    });
+    button->click();
+  };
+  open(form.BtnLoadEncoder, files.enc);
+  open(form.BtnLoadConfusionMatrix, three);
+  ASSERT_EQ(form.ebLoadConfusionMatrix->text(), "Three");
+  ASSERT_TRUE(qextest::ClickToFocus(form.Memo1));
+  qextest::TypeAtFocus("abab", Qt::Key_unknown);
+  qextest::BoxRecorder boxes;
+  form.BtnEncode->click();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  const std::string& text = boxes.boxes[0].text;
+  EXPECT_NE(text.find("E (2 logical symbols) with Three (3)"), std::string::npos) << text;
+  EXPECT_NE(text.find("nothing was simulated"), std::string::npos) << text;
+  EXPECT_TRUE(form.reEncodedDirty->toPlainText().isEmpty());
+  EXPECT_TRUE(form.ebEncodedDirtySize->text().isEmpty());
+  EXPECT_EQ(form.reEncodedClean->toPlainText(), "01 10 01 10 ");  // the error-free encoding is no simulation
+
+  // The fitting matrix simulates again without a word.
+  open(form.BtnLoadConfusionMatrix, files.cm);
+  form.BtnEncode->click();
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(form.reEncodedDirty->toPlainText(), "01100110");
 }

@@ -193,7 +193,7 @@ TEST(TargetTTest, LoadingAnotherPopulationRedrawsTheChartAndNamesEachFile) {
   SelectSensors(form, {0});
   ASSERT_NE(SeriesNamed(form.Chart, "Cz (NonTarget)"), nullptr);
 
-  // "Load ..." of the second list: the chart shows the new averages at once.
+  // "Load..." of the second list: the chart shows the new averages at once.
   next = late;
   form.BtnLoadNonTarget->click();
   EXPECT_EQ(SeriesNamed(form.Chart, "Cz (NonTarget)"), nullptr);

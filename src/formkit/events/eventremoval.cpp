@@ -195,7 +195,7 @@ TRemoveForm::TRemoveForm(QWidget* owner, EventsManager* events)
   lvEventTypes->setColumnWidth(0, 245);
   RemoveBtn = formkit::Button(QString::fromStdString(formkit::RemMsg("Remove")), "RemoveBtn");
   BtnEnableAll = formkit::Button("Select All", "BtnEnableAll");
-  BtnDisableAll = formkit::Button("Unselect  All", "BtnDisableAll");
+  BtnDisableAll = formkit::Button("Unselect All", "BtnDisableAll");
   auto* filter = new QGroupBox("Event Class Filter");
   auto* fl = new QHBoxLayout(filter);
   fl->addWidget(SpotCheck);

@@ -305,7 +305,8 @@ void TForm1::BitBtnGenerateClick() {
   Vx::CodingGenerator* generator = GetCurrentGenerator();
   if (!m_encoder.CanGenerateEncoding() || !generator) return;
   const int rc = RunGenerator(*generator);
-  if (rc == kStopped) return;
+  // A search stopped or an editor cancelled leaves the code that was there.
+  if (rc == kStopped || (rc == kFailed && generator->WasCancelled())) return;
   if (rc != kGenerated || !m_encoder.CanEncode()) {
     toolkit::ShowMessage(this, "Error", kGenerateError, platform::BoxIcon::Warning);
     return;

@@ -70,7 +70,7 @@ TMainFormConfusionMatrix::TMainFormConfusionMatrix(QWidget* owner) : QDialog(own
   lbMatrixGenerators->setObjectName("lbMatrixGenerators");
   lbMatrixGenerators->setEnabled(false);
   BitBtnEdit = speller::NamedButton(gen, "Setup...", "BitBtnEdit", false);
-  CBAdjustTrials = new QCheckBox("Adjust Trials  Number (try to have exact percentages)", gen);
+  CBAdjustTrials = new QCheckBox("Adjust Trials Number (try to have exact percentages)", gen);
   CBAdjustTrials->setObjectName("CBAdjustTrials");
   BitBtnGenerate = speller::NamedButton(gen, "Generate", "BitBtnGenerate", false);
   genLayout->addWidget(lbMatrixGenerators, 0, 0, 3, 1);

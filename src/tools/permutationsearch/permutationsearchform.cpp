@@ -17,13 +17,14 @@
 #include <set>
 #include <string>
 
+#include "formkit/helpers/screenfit.h"
 #include "formkit/speller/codingform.h"
+#include "spellerkit/codingtexts.h"
+#include "spellerkit/searchresults.h"
+#include "spellerkit/toolwidgets.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/numbertext.h"
-#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
-#include "spellerkit/codingtexts.h"
-#include "spellerkit/toolwidgets.h"
 
 namespace permutationsearch {
 
@@ -203,10 +204,15 @@ void TOptimizerMainForm::Evaluate() {
     QTreeWidgetItem* item = lvEncoders->topLevelItem(i);
     item->setText(4, "-");
     item->setText(5, "-");
+    for (int column : {4, 5}) item->setToolTip(column, {});
     const Vx::TEncoder& e = *m_encoders[static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt())].object;
     if (!Fits(e, m)) continue;
     m_control.SetEncoder(&e);
     const double eff = m_control.GetEfficiency();
+    if (const std::string why = speller::NoFigureReason(e, eff); !why.empty()) {
+      for (int column : {4, 5}) item->setToolTip(column, Q(why));
+      continue;
+    }
     item->setText(4, Q(F(eff, 6, 6)));
     item->setText(5, Q(F(1.0 / eff, 4, 3)));
   }
@@ -238,11 +244,12 @@ bool TOptimizerMainForm::BitBtnOptimizeClick() {
         r.index = ++k;
         r.ssa = e.GetSSA()->GetName();
         Vx::LogicalSequence order;
-        int index = -1;
-        e.GetPermutationInfo(order, index);
-        r.order = speller::PermutationText(order, index);
+        int rank = -1;  // the order's place among all orders, no symbol's
+        e.GetPermutationInfo(order, rank);
+        r.order = speller::PermutationText(order, e.GetUndoIndex());
         m_control.SetEncoder(&e);
         r.efficiency = m_control.GetEfficiency();
+        r.why = speller::NoFigureReason(e, r.efficiency);
         r.encoder = chosen[n];
         rows.push_back(std::move(r));
       } while (all && e.next_permutation_LSA());

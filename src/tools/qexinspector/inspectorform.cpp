@@ -73,6 +73,16 @@ QTreeWidget* MakeView(QWidget* parent, QStringList const& columns) {
   return view;
 }
 
+// Every field of the text a zero: a recording made without a calendar (a
+// converted BCI2000 session) stores its begin so, which is no date.
+bool AllZero(std::string const& plain, QChar separator) {
+  for (QString const& p : Text(plain).split(separator)) {
+    bool ok = false;
+    if (p.toInt(&ok) != 0 || !ok) return false;
+  }
+  return true;
+}
+
 constexpr Vx::File::Caps kEditEvents = static_cast<Vx::File::Caps>(0x0801);
 
 }  // namespace
@@ -325,8 +335,12 @@ void TQexInspectorForm::ShowHeader() {
     leFirstName->setText(eeg->GetPatientFirstName());
     leLastName->setText(eeg->GetPatientLastName());
   }
-  leRecordingDate->setText(Text(f->GetFileRecordDate()));
-  leRecordingTime->setText(ClockOf(f->GetFileRecordTime()));
+  // The header's date reads day-month-year ("7-3-2021"). Without a date a
+  // zero time is no time of day either; with one it is midnight.
+  const bool noDate = AllZero(f->GetFileRecordDate(), '-');
+  leRecordingDate->setText(noDate ? QString("unknown") : Text(f->GetFileRecordDate()));
+  leRecordingTime->setText(noDate && AllZero(f->GetFileRecordTime(), ':') ? QString("unknown")
+                                                                          : ClockOf(f->GetFileRecordTime()));
   XTime const* stop = trace->GetStopRecTime();
   leRecordingDuration->setText(stop ? Text(stop->GetString(XTime::dtTime)) : QString());
   cbICA->setChecked(f->HasSpatialFilter("ICA"));

@@ -217,17 +217,25 @@ int TFormMetrics::ReadOne(const std::string& path, int filterIndex, ratebench::K
   return r;
 }
 
-bool TFormMetrics::Threshold(double& t) const {
-  return toolkit::ReadUserNumber(leThreshold->text().toStdString(), t);
+bool TFormMetrics::Threshold(double& t, std::string* why) const {
+  const std::string text = "The threshold \"" + leThreshold->text().toStdString() + "\"";
+  if (!toolkit::ReadUserNumber(leThreshold->text().toStdString(), t)) {
+    if (why) *why = text + " is not a number";
+    return false;
+  }
+  // At 0 or below no test is significant, at 1 or above every test is.
+  if (!(t > 0.0 && t < 1.0)) {
+    if (why) *why = text + " is no p-value: it must lie between 0 and 1 (both excluded)";
+    return false;
+  }
+  return true;
 }
 
 int TFormMetrics::LoadFiles(const std::vector<std::string>& paths, int filterIndex) {
   const char* caption = "ECM Load";
   double threshold = 0;
-  if (!Threshold(threshold)) {
-    toolkit::ShowMessage(this, caption,
-                         "The threshold \"" + leThreshold->text().toStdString() + "\" is not a number.",
-                         platform::BoxIcon::Warning);
+  if (std::string why; !Threshold(threshold, &why)) {
+    toolkit::ShowMessage(this, caption, why + ".", platform::BoxIcon::Warning);
     return ratebench::kBadLine;
   }
   if (filterIndex < ReaderCM || filterIndex > ReaderKestrin) filterIndex = ReaderCM;
@@ -277,17 +285,17 @@ int TFormMetrics::LoadFiles(const std::vector<std::string>& paths, int filterInd
 
 void TFormMetrics::leThresholdChange() {
   double threshold = 0;
-  // A text being typed that is not a number yet keeps the list as it is.
+  // A text being typed that is no p-value yet keeps the list as it is.
   if (Threshold(threshold)) FillChiSquareList(threshold);
 }
 
 void TFormMetrics::leThresholdEntered() {
   double threshold = 0;
   m_checkedThreshold = leThreshold->text();
-  if (Threshold(threshold)) return;
+  std::string why;
+  if (Threshold(threshold, &why)) return;
   toolkit::ShowMessage(this, "Threshold (p-value)",
-                       "The threshold \"" + leThreshold->text().toStdString() +
-                           "\" is not a number; the list keeps the colours of the last threshold that was one.",
+                       why + "; the list keeps the colours of the last threshold that was one.",
                        platform::BoxIcon::Warning);
   leThreshold->setFocus();
 }

@@ -81,7 +81,9 @@ class TFormMetrics : public QDialog {
   int ReadOne(const std::string& path, int filterIndex, ratebench::KestrinChoice& choice,
               Vx::ConfusionMatrix& out, std::string& why);
   QString m_checkedThreshold = "0.05";  // the threshold text last checked
-  bool Threshold(double& t) const;
+  // The typed threshold when it is a p-value strictly between 0 and 1;
+  // otherwise false and why, in words.
+  bool Threshold(double& t, std::string* why = nullptr) const;
   void FillChiSquareList(double threshold);
   void UpdateECM();
   void UpdateLSA();

@@ -25,17 +25,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formkit/helpers/screenfit.h"
 #include "formkit/speller/codingform.h"
 #include "platform/os/random.h"
-#include "toolkit/jobrunner.h"
-#include "toolkit/messages.h"
-#include "toolkit/numbertext.h"
-#include "formkit/helpers/screenfit.h"
-#include "toolkit/versionlabel.h"
 #include "spellerkit/codinggenerator.h"
 #include "spellerkit/codingtexts.h"
 #include "spellerkit/randomsearch.h"
+#include "spellerkit/searchresults.h"
 #include "spellerkit/toolwidgets.h"
+#include "toolkit/jobrunner.h"
+#include "toolkit/messages.h"
+#include "toolkit/numbertext.h"
+#include "toolkit/versionlabel.h"
 
 namespace shufflesearch {
 
@@ -298,10 +299,11 @@ bool TOptimizerMainForm::BitBtnOptimizeClick() {
         r.name = m_encoder.GetName();
         r.ssa = m_encoder.GetSSA()->GetName();
         Vx::LogicalSequence order;
-        int index = -1;
-        m_encoder.GetPermutationInfo(order, index);
-        r.order = speller::PermutationText(order, index);
+        int rank = -1;  // the order's place among all orders, no symbol's
+        m_encoder.GetPermutationInfo(order, rank);
+        r.order = speller::PermutationText(order, m_encoder.GetUndoIndex());
         r.efficiency = eff;
+        r.why = speller::NoFigureReason(m_encoder, eff);
         r.seed = seed;
         rows.push_back(std::move(r));
       }

@@ -13,10 +13,12 @@
 #include <QVBoxLayout>
 
 #include "formkit/speller/codingform.h"
-#include "toolkit/versionlabel.h"
 #include "spellerkit/codingtexts.h"
 #include "spellerkit/confusionmatform.h"
+#include "spellerkit/simulation.h"
 #include "spellerkit/toolwidgets.h"
+#include "toolkit/messages.h"
+#include "toolkit/versionlabel.h"
 
 namespace spellerpad {
 
@@ -72,7 +74,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     BtnEncode = speller::MakeButton(GroupBox1, "BtnEncode", "Encode >>");
     BtnDecode = speller::MakeButton(GroupBox1, "BtnDecode", "<< Decode");
     BtnClean = speller::MakeButton(GroupBox1, "BtnClean", "Clean");
-    cbShowConfusionMat = new QCheckBox("Show  a posteriori Confusion Matrix", GroupBox1);
+    cbShowConfusionMat = new QCheckBox("Show a posteriori Confusion Matrix", GroupBox1);
     cbShowConfusionMat->setObjectName("cbShowConfusionMat");
     auto header = [&](const char* text, QLineEdit* size) {
       auto* h = new QHBoxLayout;
@@ -183,21 +185,29 @@ void TMainForm::BtnEncodeClick(const Vx::LongDraw& draw) {
     reEncodedClean->append(Q(out));
     message += qline.size();
   }
-  if (m_matrix.GetRowCount() != 0) {
-    Vx::ConfusionMatrix posterior;
-    const int typed = Vx::SimulateClassification(m_encoder, sequence, m_matrix, posterior, draw);
-    std::string text;
-    for (const auto* l : sequence)
-      if (l) text += l->GetText();
-    reEncodedDirty->append(Q(text));
-    ebEncodedDirtySize->setText(QString::number(typed));
-    if (cbShowConfusionMat->isChecked()) {
-      TFormConfusionMat view(this, &posterior, m_encoder.GetUndoIndex());
-      view.exec();
-    }
-  }
   ebEncodedCleanSize->setText(QString::number(clean));
   ebDecodedSize->setText(QString::number(message));
+  if (m_matrix.GetRowCount() == 0) return;
+  if (const std::string unfit = Vx::UnfitPair(m_encoder, m_matrix); !unfit.empty()) {
+    toolkit::ShowMessage(
+        this, "Encode >>",
+        "The encoder and the matrix do not fit: " + unfit +
+            ". The encoder must have as many logical symbols as the matrix; nothing was simulated.",
+        platform::BoxIcon::Warning);
+    ebEncodedDirtySize->clear();
+    return;
+  }
+  Vx::ConfusionMatrix posterior;
+  const int typed = Vx::SimulateClassification(m_encoder, sequence, m_matrix, posterior, draw);
+  std::string text;
+  for (const auto* l : sequence)
+    if (l) text += l->GetText();
+  reEncodedDirty->append(Q(text));
+  ebEncodedDirtySize->setText(QString::number(typed));
+  if (cbShowConfusionMat->isChecked()) {
+    TFormConfusionMat view(this, &posterior, m_encoder.GetUndoIndex());
+    view.exec();
+  }
 }
 
 Vx::LogicalSequence TMainForm::TypedSequence() const {

@@ -19,10 +19,11 @@
 
 #include "formkit/speller/codingform.h"
 #include "platform/os/atomicfile.h"
+#include "spellerkit/simulation.h"
+#include "spellerkit/toolwidgets.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
 #include "toolkit/versionlabel.h"
-#include "spellerkit/toolwidgets.h"
 
 namespace spellerreplay {
 
@@ -119,7 +120,7 @@ TMainForm::TMainForm(QWidget* parent, std::string folder) : ToolForm(parent), m_
     cbSaveOutputSeq = Check(GroupBox1, "cbSaveOutputSeq", "Save Classified Sequence", false);
     cbPreMetrics = Check(GroupBox1, "cbPreMetrics", "A priori metrics", true);
     cbPostMetrics = Check(GroupBox1, "cbPostMetrics", "A posteriori metrics", true);
-    cbShowConfusionMat = Check(GroupBox1, "cbShowConfusionMat", "Show  a posteriori Confusion Matrix", false);
+    cbShowConfusionMat = Check(GroupBox1, "cbShowConfusionMat", "Show a posteriori Confusion Matrix", false);
     cbShowConfusionMat->setEnabled(false);
     for (QCheckBox* c : {cbGenerateSequence, cbSaveInputSeq, cbSaveOutputSeq, cbPreMetrics, cbPostMetrics,
                          cbShowConfusionMat})
@@ -257,16 +258,10 @@ ReplaySettings TMainForm::Settings() const {
 void TMainForm::BitBtnSimulateClick() {
   UpdateButtons();
   if (!BitBtnSimulate->isEnabled()) return;
-  // A matrix of another number of logical symbols than the encoder's has no
-  // row for some of them: its figures would all be "nan".
   std::string unfit;
   for (const Vx::ConfusionMatrix* m : SelectedMatrices())
-    for (const Vx::TEncoder* e : SelectedEncoders()) {
-      const int symbols = e->GetLSA() ? static_cast<int>(e->GetLSA()->size()) : 0;
-      if (symbols != m->GetRowCount())
-        unfit += "\n  " + e->GetName() + " (" + std::to_string(symbols) + " logical symbols) with " +
-                 m->GetName() + " (" + std::to_string(m->GetRowCount()) + ")";
-    }
+    for (const Vx::TEncoder* e : SelectedEncoders())
+      if (const std::string pair = Vx::UnfitPair(*e, *m); !pair.empty()) unfit += "\n  " + pair;
   if (!unfit.empty()) {
     toolkit::ShowMessage(this, "Simulate!",
                          "Each selected encoder must have as many logical symbols as each selected matrix. "

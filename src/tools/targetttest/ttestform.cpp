@@ -52,7 +52,7 @@ TTargetTTestForm::TTargetTTestForm(QWidget* owner) : QDialog(owner) {
   const QStringList avgColumns{"File", "Macro", "Trials", "SR", "Begin", "End", "Chn"};
   for (int list = 0; list < 2; ++list) {
     auto* row = new QHBoxLayout;
-    auto* button = new QPushButton(list == 0 ? "Load..." : "Load ...", this);
+    auto* button = new QPushButton("Load...", this);
     row->addWidget(new QLabel(list == 0 ? "Average 1" : "Average 2", this));
     row->addStretch(1);
     row->addWidget(button);
