@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "formkit/helpers/columnfit.h"
 #include "platform/os/dirlist.h"
 #include "platform/os/folders.h"
 #include "toolkit/messages.h"
@@ -59,9 +60,8 @@ TFormSelectClassifier::TFormSelectClassifier(QWidget* owner, std::list<Vx::Class
   lvClassifierTypes->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvClassifierTypes->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvClassifierTypes->setHeaderLabels({"Short Name", "Long Name", "Version"});
-  lvClassifierTypes->setColumnWidth(0, 80);
-  lvClassifierTypes->setColumnWidth(1, 350);
-  lvClassifierTypes->setColumnWidth(2, 100);
+  // Each column as wide as its title and its texts.
+  formkit::FitColumnsToText(lvClassifierTypes);
   root->addWidget(lvClassifierTypes);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   BitBtnOK = buttons->button(QDialogButtonBox::Ok);

@@ -193,6 +193,36 @@ TEST(ExportIcaFormTest, TheCommentIsAskedForByNameAndKeptWithTheFilter) {
   EXPECT_NE(qextest::ReadFile(run.path).find("Comment=\"eyes closed\""), std::string::npos);
 }
 
+// Cancel in the comment box, the last question before anything is written:
+// the header stays byte for byte as it was and no output recording is made.
+TEST(ExportIcaFormTest, CancellingTheCommentWritesNothing) {
+  FormRun run("icaform_comment_cancel");
+  TExportICAForm& f = *run.form;
+  f.BitBtnOpenFile->click();
+  f.cbGenerateQexOut->setChecked(true);
+  const std::string out = run.dir + "/rec_ica.qex";
+  f.chooseOutputFile = [&out](std::string const&) { return out; };
+  const std::string before = qextest::ReadFile(run.path);
+  qextest::BoxRecorder boxes;
+  qextest::InteractiveScope interactive;
+  bool asked = false;
+  qextest::AnswerLater<QInputDialog>(
+      [&](QInputDialog* box) {
+        asked = true;
+        box->setTextValue("eyes closed");
+        box->reject();
+      },
+      500);
+  f.BitBtnProcess->click();
+  EXPECT_TRUE(asked);
+  EXPECT_NE(Memo(f).find("nothing was written"), std::string::npos) << Memo(f);
+  EXPECT_TRUE(boxes.boxes.empty()) << "a cancel is no error";
+  f.close();
+  run.form.reset();
+  EXPECT_EQ(qextest::ReadFile(run.path), before);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST(ExportIcaFormTest, FailuresLeaveTheHeaderAsItWas) {
   struct Case {
     const char* what;

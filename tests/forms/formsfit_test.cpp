@@ -158,6 +158,39 @@ TEST_F(SpellerRecording, CalculatorShowsEverySourceNameAndCountWhole) {
   EXPECT_TRUE(shown);
 }
 
+// Tools > Montages... > New: the editor's Average Reference Sensors list shows the
+// recording's look-alike sensor names ("StimulusCode", "StimulusCodeRes") whole and in sight.
+TEST_F(SpellerRecording, MontageEditorShowsEveryReferenceSensorWhole) {
+  QAction* montages = nullptr;
+  for (QAction* a : wb.ToolsMenu()->actions())
+    if (a->text().remove('&') == "Montages...") montages = a;
+  ASSERT_NE(montages, nullptr);
+  qextest::InteractiveScope interactive;
+  bool edited = false;
+  qextest::AnswerLater<QDialog>([&](QDialog* manager) {
+    qextest::AnswerLater<QDialog>([&](QDialog* editor) {
+      edited = true;
+      ExpectFits(editor, "MontageEditorSensors");
+      auto* list = editor->findChild<QTreeWidget*>("lvCAR");
+      ASSERT_NE(list, nullptr);
+      ASSERT_GE(list->topLevelItemCount(), 19);
+      QHeaderView* header = list->header();
+      for (int c = 0; c < header->count(); ++c) {
+        SCOPED_TRACE(list->headerItem()->text(c).toStdString());
+        EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c));
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width());
+      }
+      editor->reject();
+    });
+    for (QAbstractButton* b : manager->findChildren<QAbstractButton*>())
+      if (b->objectName() == "BitBtnNew") b->click();
+    manager->reject();
+  });
+  montages->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(edited);
+}
+
 // The dialogs of the trace window's menus, each opened by its item.
 TEST_F(SpellerRecording, TraceWindowDialogs) {
   const std::vector<std::pair<int, char const*>> items = {

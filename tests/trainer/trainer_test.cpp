@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -106,6 +107,15 @@ TEST(PluginDiscovery, SelectionListsBuildersSortedAndOkAddsTheFirst) {
   {
     TFormSelectClassifier dialog(nullptr, &added, &builders, &set);
     ASSERT_EQ(dialog.lvClassifierTypes->topLevelItemCount(), 2);
+    // Every title ("Short Name") and every short name whole.
+    dialog.show();
+    QApplication::processEvents();
+    QHeaderView* header = dialog.lvClassifierTypes->header();
+    for (int c = 0; c < header->count(); ++c) {
+      EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+      EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(dialog.lvClassifierTypes)->sizeHintForColumn(c))
+          << c;
+    }
     const QString first = dialog.lvClassifierTypes->topLevelItem(0)->text(0);
     EXPECT_LT(first.compare(dialog.lvClassifierTypes->topLevelItem(1)->text(0), Qt::CaseSensitive), 0);
     EXPECT_FALSE(dialog.lvClassifierTypes->topLevelItem(0)->text(1).isEmpty());

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <algorithm>
@@ -168,5 +169,17 @@ void FitColumnsBesideName(QTreeView* list, int nameColumn) {
   FitColumnsToText(list);
   list->setTextElideMode(Qt::ElideRight);
   new NameColumn(list, nameColumn);
+}
+void WidenToColumns(QTreeView* list, int columns, int mostChars) {
+  QHeaderView* header = list->header();
+  const int most = list->fontMetrics().averageCharWidth() * mostChars;
+  const int count = columns < 0 ? header->count() : std::min(columns, header->count());
+  int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < count; ++c) {
+    if (header->isSectionHidden(c)) continue;
+    const int text = std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), header->sectionSizeHint(c));
+    width += std::min(text, most);
+  }
+  list->setMinimumWidth(std::max(list->minimumWidth(), width));
 }
 }  // namespace formkit

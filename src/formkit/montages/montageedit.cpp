@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "formkit/formkit.h"
+#include "formkit/helpers/columnfit.h"
 #include "formkit/montages/chninfo.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
@@ -162,9 +163,10 @@ TMontageForm::TMontageForm(QWidget* parent, std::list<SensorType const*> const& 
   lvCAR->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvCAR->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvCAR->setHeaderLabels({"Sensor", "Type", "Class"});
-  lvCAR->setColumnWidth(0, 95);
-  lvCAR->setColumnWidth(1, 80);
-  lvCAR->setColumnWidth(2, 75);
+  // The state names of a BCI2000 recording ("StimulusCode", "StimulusType")
+  // differ at their ends: every column as wide as its texts, the list
+  // scrolling sideways when they are more than its box.
+  formkit::FitColumnsToText(lvCAR);
   BitBtnSelectAll = Named(new QPushButton("Select All", GroupBox1), "BitBtnSelectAll", 8, 213, 86, 25);
   BitBtnUnselectAll =
       Named(new QPushButton("Unselect All", GroupBox1), "BitBtnUnselectAll", 102, 213, 86, 25);

@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "formats/qex/qexfileinfo.h"
 #include "platform/os/folders.h"
@@ -212,11 +214,12 @@ TExportICAForm::TExportICAForm(QWidget* parent)
                                              "qex");
     return path;
   };
-  askComment = [this] {
+  askComment = [this]() -> std::optional<std::string> {
     if (platform::IsNonInteractive()) return std::string();
     bool ok = false;
     QString t = QInputDialog::getText(this, "ICA Comment", "Comment:", QLineEdit::Normal, QString(), &ok);
-    return ok ? t.toStdString() : std::string();
+    if (!ok) return std::nullopt;
+    return t.toStdString();
   };
   showMatrices = [](TFormICAOutput& viewer) { viewer.exec(); };
   UpdateControls();
@@ -732,7 +735,14 @@ bool TExportICAForm::WriteResults(char const* method, Matrix const& W, Matrix co
   texts.version = toolkit::VersionText();
   if (texts.version.empty()) texts.version = "Version: ";
   texts.params = m_paramText;
-  texts.comment = askComment ? askComment() : std::string();
+  // The comment is the last question before anything is written: Cancel
+  // there leaves the recording as it was and writes no output recording.
+  const std::optional<std::string> comment = askComment ? askComment() : std::string();
+  if (!comment) {
+    AddLine("Cancelled: nothing was written, the recording is unchanged");
+    return false;
+  }
+  texts.comment = *comment;
 
   if (cbAddWeightsIn->isChecked()) {
     AddLine("Inverting Weights Matrix");

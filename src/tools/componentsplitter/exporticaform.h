@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,10 +86,10 @@ class TExportICAForm : public QDialog {
 
   // Hooks for the dialogs (tests replace them): the file to open (empty when
   // cancelled); the output file for a preset path (empty when cancelled); the
-  // comment; the matrix viewer.
+  // comment (none when cancelled: then nothing is written); the matrix viewer.
   std::function<std::string()> chooseDataFile;
   std::function<std::string(std::string const& preset)> chooseOutputFile;
-  std::function<std::string()> askComment;
+  std::function<std::optional<std::string>()> askComment;
   std::function<void(TFormICAOutput&)> showMatrices;
 
   // The "Data Open..." command with a path chosen already.

@@ -17,6 +17,7 @@
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
+#include "formkit/helpers/columnfit.h"
 #include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tools/patterncleaner/cleanersave.h"
@@ -339,6 +340,9 @@ void TForm1::BuildRemoveModeBox() {
   lvSpots->setHeaderLabels({"Event", "Count", "Median", "Mean", "SD"});
   lvSpots->setRootIsDecorated(false);
   lvSpots->setSelectionMode(QAbstractItemView::SingleSelection);
+  // The state names of a BCI2000 recording ("StimulusCode", "StimulusType")
+  // differ at their ends: every column as wide as its texts.
+  formkit::FitColumnsToText(lvSpots);
   mode->addWidget(rbAllEvents);
   mode->addWidget(rbEventsSubset);
   auto* fileRow = new QHBoxLayout;
@@ -784,6 +788,7 @@ bool TForm1::LoadDataFile(std::string const& path) {
       for (int c = 1; c < 5; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
   }
+  formkit::WidenToColumns(lvSpots);
   leChnCount->setText(QString::number(m_loaded.sensors.size()));
   leSamples->setText(QString::number(m_loaded.samples));
   leSR->setText(QString::number(m_loaded.rate));

@@ -26,6 +26,7 @@
 #include "driverhub/driverhub.h"
 #include "formats/qex/qexhelper.h"
 #include "formkit/events/evententry.h"
+#include "formkit/helpers/columnfit.h"
 #include "syscore/filepath.h"
 #include "syscore/recordingdialog.h"
 #include "syscore/user.h"
@@ -139,7 +140,9 @@ TQexInspectorForm::TQexInspectorForm(QWidget* owner)
 
   auto* centre = new QVBoxLayout;
   lvSensors = MakeView(this, {"Sensor Name", "Type", "2D: X", "2D: Y", "3D: X", "3D: Y", "3D: Z"});
-  lvSensors->header()->setDefaultSectionSize(82);
+  // The sensors of a BCI2000 recording ("StimulusCode", "StimulusType") differ
+  // at their ends: every column as wide as its texts.
+  formkit::FitColumnsToText(lvSensors);
   centre->addWidget(lvSensors, 2);
   ListView1 = MakeView(this, {"Fiducial Point", "X", "Y", "Z"});
   centre->addWidget(ListView1, 1);
@@ -370,6 +373,7 @@ void TQexInspectorForm::ShowHeader() {
     }
     new QTreeWidgetItem(lvSensors, row);
   }
+  formkit::WidenToColumns(lvSensors);
 
   lvEventsState->clear();
   lvEventsSpot->clear();
@@ -397,15 +401,8 @@ void TQexInspectorForm::FitNames(QTreeWidget* view) {
   // Look-alike names ("StimulusCode_07" among 25 others) differ at their
   // ends: the counts keep their room, the names take the rest and the lists
   // widen to the longest name (within reason), so that every name is read.
-  QHeaderView* header = view->header();
   for (int c = 1; c < view->columnCount(); ++c) view->resizeColumnToContents(c);
-  int widest = header->sectionSizeHint(0);
-  for (int r = 0; r < view->topLevelItemCount(); ++r)
-    widest = std::max(widest, view->fontMetrics().horizontalAdvance(view->topLevelItem(r)->text(0)) + 16);
-  widest = std::min(widest, view->fontMetrics().averageCharWidth() * 40);
-  int width = widest + 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
-  for (int c = 1; c < view->columnCount(); ++c) width += view->columnWidth(c);
-  view->setMinimumWidth(std::max(view->minimumWidth(), width));
+  formkit::WidenToColumns(view);
 }
 
 void TQexInspectorForm::BtnEditEventsClick() {

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <map>
 
+#include "formkit/helpers/columnfit.h"
 #include "syscore/filepath.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
@@ -90,9 +91,9 @@ TFormMetrics::TFormMetrics(QWidget* owner) : QDialog(owner) {
   lvChiSquared->setRootIsDecorated(false);
   lvChiSquared->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvChiSquared->setHeaderLabels({"ECM Name", "Chi-square", "p-value"});
-  lvChiSquared->setColumnWidth(0, 150);
-  lvChiSquared->setColumnWidth(1, 70);
-  lvChiSquared->setColumnWidth(2, 70);
+  // The matrices' names ("L3Weighted First Errors-E10") and figures whole; the
+  // rows' own figures beyond them scroll sideways.
+  formkit::FitColumnsToText(lvChiSquared);
   middle->addWidget(lvChiSquared, 1);
   root->addLayout(middle, 1);
 
@@ -313,7 +314,6 @@ void TFormMetrics::FillChiSquareList(double threshold) {
   lvChiSquared->setHeaderLabels(headers);
   for (int c = 1; c < headers.size(); ++c) {
     lvChiSquared->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    if (c >= 3) lvChiSquared->setColumnWidth(c, 70);
   }
   for (const Loaded& l : m_loaded) {
     const ratebench::ChiSquareTest test = ratebench::TestMatrix(l.ecm);
@@ -330,6 +330,7 @@ void TFormMetrics::FillChiSquareList(double threshold) {
     item->setIcon(0, icons[icon]);
     item->setData(0, Qt::UserRole, icon);
   }
+  formkit::WidenToColumns(lvChiSquared, 3);
 }
 
 void TFormMetrics::UpdateECM() {

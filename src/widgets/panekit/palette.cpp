@@ -309,18 +309,27 @@ bool CheckDisplayRes(QWidget* owner, const QSize& screen, int depth) {
                        static_cast<unsigned long>(std::max(screen.height(), 768)), 32, owner);
 }
 
+namespace {
+// The screen's size in its own pixels: Qt gives it in device-independent
+// pixels, which a scaled desktop (1.5 on a 1600 x 1000 screen) makes fewer.
+QSize DevicePixels(QScreen const* screen) {
+  const qreal ratio = screen->devicePixelRatio();
+  return QSize(qRound(screen->size().width() * ratio), qRound(screen->size().height() * ratio));
+}
+}  // namespace
+
 bool CheckDisplayRes(QWidget* owner) {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   QScreen* screen = app ? QGuiApplication::primaryScreen() : nullptr;
   if (!screen) return true;
-  return CheckDisplayRes(owner, screen->size(), screen->depth());
+  return CheckDisplayRes(owner, DevicePixels(screen), screen->depth());
 }
 
 bool SetScreenMode(unsigned long width, unsigned long height, unsigned long bitsPerPixel, QWidget* owner) {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   QScreen* screen = app ? QGuiApplication::primaryScreen() : nullptr;
-  if (screen && static_cast<unsigned long>(screen->size().width()) >= width &&
-      static_cast<unsigned long>(screen->size().height()) >= height &&
+  if (screen && static_cast<unsigned long>(DevicePixels(screen).width()) >= width &&
+      static_cast<unsigned long>(DevicePixels(screen).height()) >= height &&
       static_cast<unsigned long>(screen->depth()) >=
           std::min(bitsPerPixel, static_cast<unsigned long>(kTrueColourDepth)))
     return true;

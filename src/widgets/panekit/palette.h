@@ -58,8 +58,9 @@ void MySafePolyline(QPainter& dc, const QPoint* points, int count);
 void MySafePolygon(QPainter& dc, const std::vector<QPoint>& points);
 void MySafePolygon(QPainter& dc, const QPoint* points, int count);
 
-// The start-up check of the screen: at least 1024 x 768 pixels and 32 bits a
-// pixel are needed; below that the user is asked whether to go on. True to go on.
+// The start-up check of the screen: at least 1024 x 768 of its own pixels (its
+// size in Qt's pixels times its scale) and 32 bits a pixel are needed; below
+// that the user is asked whether to go on. True to go on.
 bool CheckDisplayRes(QWidget* owner);
 bool CheckDisplayRes(QWidget* owner, const QSize& screen, int depth);
 // Programs cannot switch the display mode of a Linux desktop: true when the
