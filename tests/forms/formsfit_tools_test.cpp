@@ -368,7 +368,7 @@ TEST_F(ToolDialogs, ComponentSplitter) {
   form.show();
   OpenThrough(form.BitBtnOpenFile, rec);
   form.cbShowMatrices->setChecked(true);
-  qextest::AnswerLater<QInputDialog>([](QInputDialog* comment) { comment->reject(); }, 500);
+  qextest::AnswerLater<QInputDialog>([](QInputDialog* comment) { comment->accept(); }, 500);
   ExpectOpensFitting<TFormICAOutput>(form.BitBtnProcess, "ComponentSplitterMatrices");
 }
 
