@@ -28,6 +28,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
 #include "formkit/helpers/screenfit.h"
+#include "formkit/helpers/wheelscroll.h"
 #include "toolkit/versionlabel.h"
 
 namespace {
@@ -125,6 +126,7 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   scroll->setWidget(body);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  formkit::ScrollOnWheel(scroll);
   outer->addWidget(scroll, 1);
 
   PageControl1 = new QTabWidget(this);

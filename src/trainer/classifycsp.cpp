@@ -35,6 +35,7 @@
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
 #include "formkit/helpers/screenfit.h"
+#include "formkit/helpers/wheelscroll.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/events/eventtypes.h"
 #include "tracecore/events/singleevent.h"
@@ -159,6 +160,7 @@ void TFormClassifyCSP::Build() {
   scroll->setWidget(body);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  formkit::ScrollOnWheel(scroll);
   outer->addWidget(scroll, 1);
   auto* top = new QHBoxLayout;
   root->addLayout(top, 3);

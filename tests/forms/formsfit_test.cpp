@@ -132,7 +132,8 @@ class SpellerRecording : public FormsFit {
   TracceEEG* window = nullptr;
 };
 
-// Every name and count of the calculator's Spot -> Spot list whole and in sight.
+// Every name and count of the calculator's Spot -> Spot list whole and in sight, and ten of its
+// destination labels.
 TEST_F(SpellerRecording, CalculatorShowsEverySourceNameAndCountWhole) {
   QAction* calculator = Item(TracceEEG::CM_EVENTS_CALCULATOR);
   ASSERT_NE(calculator, nullptr);
@@ -150,6 +151,10 @@ TEST_F(SpellerRecording, CalculatorShowsEverySourceNameAndCountWhole) {
       EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c));
       EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width());
     }
+    // The destination's labels, as many: ten of them in sight.
+    QTreeWidget* labels = form->lvEventTypes;
+    ASSERT_GE(labels->topLevelItemCount(), 10);
+    EXPECT_GE(labels->viewport()->height(), 10 * labels->visualItemRect(labels->topLevelItem(0)).height());
     ExpectFits(form, "EventsCalculator");
     form->reject();
   });

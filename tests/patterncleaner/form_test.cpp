@@ -24,9 +24,6 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTreeWidget>
-#include <QWheelEvent>
-#include <QWindow>
-#include <QtTest/qtestspontaneevent.h>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 
@@ -228,18 +225,7 @@ TEST(CleanerForm, WheelOverTheSettingsScrollsThemAndLeavesTheValues) {
   ASSERT_GT(bar->maximum(), 0);
   ASSERT_EQ(bar->value(), 0);
   f.udSkipFirst->setValue(3);
-  auto wheel = [&] {
-    // As a mouse turns it: to the window at the pointer, over the box's text, from the
-    // window system, as QTest sends its keys (a wheel the program sends itself goes to no
-    // box's parent).
-    ASSERT_FALSE(f.udSkipFirst->visibleRegion().isEmpty());
-    const QPoint at = f.udSkipFirst->mapTo(&f, QPoint(20, f.udSkipFirst->height() / 2));
-    QWheelEvent e(at, f.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                  false);
-    QSpontaneKeyEvent::setSpontaneous(&e);
-    qApp->notify(f.windowHandle(), &e);
-    QApplication::processEvents();
-  };
+  auto wheel = [&] { qextest::TurnWheelOver(f.udSkipFirst); };
   wheel();
   EXPECT_EQ(f.udSkipFirst->value(), 3);
   EXPECT_GT(bar->value(), 0);

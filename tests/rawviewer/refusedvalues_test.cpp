@@ -316,13 +316,18 @@ TEST_F(RefusedValues, FilterSettingsTakesCutOffsShownWithTheirUnitAndStaysOpenOn
 }
 
 // A cut-off typed with no row selected applies to none: Filter Settings says
-// so, keeps the text in its box, and applies it once rows are chosen.
+// so and keeps the text in its box; a row then clicked shows its own value,
+// without a second word, and a value typed for it applies.
 TEST_F(RefusedValues, FilterSettingsKeepsACutOffTypedWithoutARowAndSaysWhy) {
   ProcFilterSensorsList* filters = window->GetFilterProcessor();
   ASSERT_NE(filters, nullptr);
   qextest::InteractiveScope interactive;
   bool shown = false;
   FilterSignalBase* filter = nullptr;
+  for (SensorType const* s : *filters)
+    if (s->GetName() == "FP1") filter = filters->GetFilter(s);
+  ASSERT_NE(filter, nullptr);
+  filter->SetLoPassFreq(35);
   qextest::AnswerLater<TFilterDlgClient>([&](TFilterDlgClient* dlg) {
     shown = true;
     QTreeWidget* list = dlg->List();
@@ -338,22 +343,22 @@ TEST_F(RefusedValues, FilterSettingsKeepsACutOffTypedWithoutARowAndSaysWhy) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_NE(boxes.boxes[0].text.find("no channel is selected"), std::string::npos) << boxes.boxes[0].text;
     EXPECT_EQ(dlg->HighCut()->currentText(), "20.0") << "the typed text, completed";
-    // FP1 clicked: the typed text stays, and Return in its box applies it.
+    // FP1 clicked: its own value shows.
     int fp1 = -1;
     for (size_t i = 0; i < dlg->Sensors().size(); ++i)
       if (std::string(dlg->Sensors()[i]->GetName()) == "FP1") fp1 = static_cast<int>(i);
     ASSERT_GE(fp1, 0);
-    filter = filters->GetFilter(dlg->Sensors()[fp1]);
-    ASSERT_NE(filter, nullptr);
     QTreeWidgetItem* row = list->topLevelItem(fp1);
     list->scrollToItem(row);
+    boxes.boxes.clear();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
     QApplication::processEvents();
-    EXPECT_EQ(dlg->HighCut()->currentText(), "20.0");
-    boxes.boxes.clear();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_EQ(dlg->HighCut()->currentText(), "35.00") << "the row's own value";
+    EXPECT_EQ(row->text(3), "35.0");
     ASSERT_TRUE(qextest::ClickToFocus(dlg->HighCut()));
-    qextest::PressAtFocus(Qt::Key_Return);
-    QApplication::processEvents();
+    qextest::TypeAtFocus("20", Qt::Key_unknown);
+    qextest::PressAtFocus(Qt::Key_Tab);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 20);
     if (dlg->isVisible()) dlg->accept();
@@ -363,6 +368,101 @@ TEST_F(RefusedValues, FilterSettingsKeepsACutOffTypedWithoutARowAndSaysWhy) {
   settings->trigger();
   QApplication::processEvents();
   EXPECT_TRUE(shown);
+}
+
+// The BCI2000 P300 recording, whose signal channels name no kind ("Unknown")
+// and whose states are channels of codes.
+class RefusedValuesOnBci2000 : public RefusedValues {
+ protected:
+  char const* Recording() const override { return "bci2000/P3SpellerS001R01.dat"; }
+};
+
+// Filter Settings on channels the trace filter leaves off: a cut-off typed
+// for a signal channel gives it that filter, kept after OK; one typed for a
+// state is refused in words and the state keeps its values.
+TEST_F(RefusedValuesOnBci2000, FilterSettingsFiltersAChannelOfNoKindAndRefusesAState) {
+  QAction* settings = Item(TracceEx::CM_FILTER_SETTINGS);
+  ASSERT_NE(settings, nullptr);
+  qextest::InteractiveScope interactive;
+  auto rowOf = [](TFilterDlgClient* dlg, std::string const& name) -> QTreeWidgetItem* {
+    for (size_t i = 0; i < dlg->Sensors().size(); ++i)
+      if (dlg->Sensors()[i]->GetName() == name) return dlg->List()->topLevelItem(static_cast<int>(i));
+    return nullptr;
+  };
+  auto click = [](TFilterDlgClient* dlg, QTreeWidgetItem* row) {
+    QTreeWidget* list = dlg->List();
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    QApplication::processEvents();
+  };
+  struct Typed {
+    char const* row;
+    char const* words;  // of the refusal; null when it applies
+  };
+  for (Typed const& t : {Typed{"Ch0", nullptr}, Typed{"StimulusCode", "holds codes"}}) {
+    SCOPED_TRACE(t.row);
+    bool shown = false, closed = false;
+    // The dialog is closed whatever a check finds.
+    auto type30 = [&](TFilterDlgClient* dlg) {
+      QTreeWidgetItem* row = rowOf(dlg, t.row);
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->text(3), "Open");
+      click(dlg, row);
+      ASSERT_EQ(dlg->List()->selectedItems(), QList<QTreeWidgetItem*>{row});
+      boxes.boxes.clear();
+      ASSERT_TRUE(qextest::ClickToFocus(dlg->HighCut()));
+      qextest::TypeAtFocus("30", Qt::Key_Return);
+      if (t.words) {
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_NE(boxes.boxes[0].text.find(t.row + std::string(" ") + t.words), std::string::npos)
+            << boxes.boxes[0].text;
+        EXPECT_EQ(row->text(3), "Open");
+        EXPECT_EQ(dlg->HighCut()->currentText(), "Open");
+        ASSERT_TRUE(dlg->isVisible());
+      } else {
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+        EXPECT_EQ(row->text(3), "30.0");
+      }
+      for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+      QApplication::processEvents();
+    };
+    qextest::AnswerLater<TFilterDlgClient>([&](TFilterDlgClient* dlg) {
+      shown = true;
+      QObject::connect(dlg, &QDialog::finished, dlg, [&](int result) { closed = result == QDialog::Accepted; });
+      type30(dlg);
+      if (dlg->isVisible()) dlg->reject();
+    });
+    settings->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(closed) << "OK closed the dialog";
+  }
+  // Reopened: Ch0 holds its 30 Hz, shown in its row and, clicked, in the box.
+  bool reopened = false;
+  qextest::AnswerLater<TFilterDlgClient>([&](TFilterDlgClient* dlg) {
+    reopened = true;
+    QTreeWidgetItem* ch0 = rowOf(dlg, "Ch0");
+    QTreeWidgetItem* state = rowOf(dlg, "StimulusCode");
+    if (ch0 && state) {
+      EXPECT_EQ(ch0->text(3), "30.0");
+      EXPECT_EQ(state->text(3), "Open");
+      click(dlg, ch0);
+      EXPECT_EQ(dlg->HighCut()->currentText(), "30.00");
+    }
+    dlg->reject();
+  });
+  settings->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(reopened);
+  ProcFilterSensorsList* filters = window->GetFilterProcessor();
+  for (SensorType const* s : *filters)
+    if (s->GetName() == "Ch0") {
+      FilterSignalBase* f = filters->GetFilter(s);
+      ASSERT_NE(f, nullptr);
+      EXPECT_TRUE(f->GetSwitchedOn());
+      EXPECT_DOUBLE_EQ(f->GetLoPassFreq(), 30);
+    }
 }
 
 // The spectrum window's side bar, brought forward by its toolbar button: its

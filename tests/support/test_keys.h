@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QString>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
+#include <algorithm>
 
 namespace qextest {
 
@@ -56,6 +60,20 @@ inline void TypeAtFocus(QString const& text, Qt::Key end = Qt::Key_Return) {
   }
   QApplication::processEvents();
   if (end != Qt::Key_unknown) PressAtFocus(end);
+}
+
+// Turns the mouse wheel one notch (down for a negative count) over the control's text, as a
+// mouse does: to its window at the pointer, from the window system (a wheel the program sends
+// itself goes to no parent of the widget under the pointer).
+inline void TurnWheelOver(QWidget* control, int notches = -1) {
+  QWidget* top = control->window();
+  ASSERT_FALSE(control->visibleRegion().isEmpty()) << "the control is out of sight";
+  const QPoint at = control->mapTo(top, QPoint(std::min(20, control->width() / 2), control->height() / 2));
+  QWheelEvent e(at, top->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&e);
+  qApp->notify(top->windowHandle(), &e);
+  QApplication::processEvents();
 }
 
 }  // namespace qextest

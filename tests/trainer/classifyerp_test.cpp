@@ -178,6 +178,29 @@ TEST(ClassifyErp, OpensOnTheEncodersTypesAndDiscardLists) {
   EXPECT_EQ(boxes.boxes.back().caption, "Error");
 }
 
+// The form's columns scroll as one body (the third in its own area too): a wheel turned over a
+// box without the focus goes to the scrolling and leaves the box's value; a box clicked first
+// takes the wheel.
+TEST(ClassifyErp, WheelOverABoxLeavesItsValueUntilTheBoxIsClicked) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  form.show();
+  QApplication::processEvents();
+  for (QSpinBox* box : {form.udBegin, form.udEnd, form.udDecimation}) {
+    SCOPED_TRACE(box->objectName().toStdString() + " " + std::to_string(box->maximum()));
+    ASSERT_GT(box->maximum(), box->minimum());
+    box->setValue(box->minimum() + 1);
+    const int value = box->value();
+    qextest::TurnWheelOver(box);
+    EXPECT_EQ(box->value(), value);
+    EXPECT_FALSE(box->hasFocus());
+    ASSERT_TRUE(qextest::ClickToFocus(box));
+    qextest::TurnWheelOver(box);
+    EXPECT_EQ(box->value(), value - box->singleStep());
+  }
+}
+
 TEST(ClassifyErp, SymbolAndDiscardListsShowTheirWholeHeadings) {
   qextest::BoxRecorder boxes;
   Fixture f;

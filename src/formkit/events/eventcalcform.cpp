@@ -561,13 +561,16 @@ void TInserterEventCalculatorForm::BuildDestinationAndPreview(QHBoxLayout* top) 
   ebNewTypeName = new QLineEdit("New Type");
   BitBtnCreate = new QPushButton("Create");
   BitBtnCreate->setEnabled(false);
+  // Ten labels in sight to choose among: look-alike names ("StimulusCode_07") come by the dozen.
+  lvEventTypes->setMinimumHeight(lvEventTypes->header()->sizeHint().height() +
+                                 10 * (lvEventTypes->fontMetrics().height() + 2) + 2 * lvEventTypes->frameWidth());
   typeLay->addWidget(rbCreateFromExisting, 0, 0);
   typeLay->addWidget(lvEventTypes, 1, 0, 1, 2);
   typeLay->addWidget(rbCreateNewType, 2, 0);
   typeLay->addWidget(ebNewTypeName, 2, 1);
   destLay->addWidget(typeBox);
   destLay->addWidget(BitBtnCreate);
-  right->addWidget(dest, 2);
+  right->addWidget(dest, 1);
   auto* prev = new QGroupBox("Events List - Preview");
   auto* prevLay = new QGridLayout(prev);
   rbPreviewAbsolute = new QRadioButton("Absolute Time");
@@ -585,6 +588,9 @@ void TInserterEventCalculatorForm::BuildDestinationAndPreview(QHBoxLayout* top) 
     lvTemporary->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Stimulus/S253")) + 16 + 3 * time +
                                  lvTemporary->verticalScrollBar()->sizeHint().width() +
                                  2 * lvTemporary->frameWidth() + 4);
+    // And six of its rows.
+    lvTemporary->setMinimumHeight(lvTemporary->header()->sizeHint().height() +
+                                  6 * (lvTemporary->fontMetrics().height() + 2) + 2 * lvTemporary->frameWidth());
     lePreviewCount->setMinimumWidth(
         lePreviewCount->fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 16);
     lePreviewCount->setAlignment(Qt::AlignRight);
@@ -596,7 +602,7 @@ void TInserterEventCalculatorForm::BuildDestinationAndPreview(QHBoxLayout* top) 
   prevLay->addWidget(BitBtnClearTmp, 2, 1);
   prevLay->addWidget(new QLabel("Count"), 2, 2);
   prevLay->addWidget(lePreviewCount, 2, 3);
-  right->addWidget(prev, 3);
+  right->addWidget(prev, 1);
   auto* bottom = new QHBoxLayout;
   BitBtn1 = new QPushButton("OK");
   BitBtn2 = new QPushButton("Cancel");

@@ -1,5 +1,6 @@
 #include "formkit/filters/filtereditor.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <set>
 
@@ -343,77 +345,138 @@ bool TFilterDlgClient::TypedCut(QString const& text, bool lowCut, double& hz, pl
   return false;
 }
 
+FilterSignalBase* TFilterDlgClient::FilterToSet(int row, bool acting, QStringList& codes, QStringList& none) {
+  SensorType const* sensor = m_sensors[row];
+  FilterSignalBase* filter = m_proc->GetFilter(sensor);
+  // A channel of codes (states, triggers) keeps its values: filtered, its
+  // events would be lost.
+  if (acting && (!filter || !filter->GetSwitchedOn()) && tracecore::IsCodeChannel(*sensor)) {
+    codes << Q(sensor->GetName());
+    return nullptr;
+  }
+  if (!filter) {
+    std::unique_ptr<FilterSignalBase> made = acting ? m_proc->CreateFilter() : nullptr;
+    if (!made) {
+      if (acting) none << Q(sensor->GetName());
+      return nullptr;
+    }
+    made->SetNotchFreq(m_proc->GetNotchFreq());
+    made->Init(static_cast<unsigned int>(std::max(m_rate, 0)));
+    made->SetEnable(false);
+    filter = made.get();
+    m_proc->SetFilter(sensor, std::move(made));
+  }
+  // A channel of a kind the processor leaves alone (the signal channels of a
+  // recording that names no kind) starts switched off: a cut-off set on it
+  // switches it on, as a user setting one asks for a filtered channel.
+  if (acting && !filter->GetSwitchedOn()) filter->SetEnable(true);
+  return filter;
+}
+
+bool TFilterDlgClient::SetOnRows(std::vector<int> const& rows, bool acting,
+                                 std::function<void(FilterSignalBase*)> const& set, QString const& field,
+                                 platform::BoxRequest& why) {
+  QStringList codes, none;
+  for (int row : rows)
+    if (FilterSignalBase* f = FilterToSet(row, acting, codes, none)) set(f);
+  RefreshRows();
+  if (codes.isEmpty() && none.isEmpty()) return true;
+  QString words = field + ": ";
+  if (!codes.isEmpty())
+    words += codes.join(", ") + (codes.size() == 1 ? " holds" : " hold") +
+             " codes (states, triggers), which a filter would change: it stays as it is.";
+  if (!none.isEmpty())
+    words += QString(codes.isEmpty() ? "" : " ") + none.join(", ") + (none.size() == 1 ? " has" : " have") +
+             " no filter in this processor: the value does not apply there.";
+  why.caption = "Filter Settings";
+  why.text = words.toStdString();
+  why.icon = platform::BoxIcon::Warning;
+  ShowCommonValues();
+  return false;
+}
+
+QString TFilterDlgClient::FieldName(int id) const {
+  auto* label = findChild<QLabel*>(QString::number(id));
+  return label ? label->text() : QString();
+}
+
+void TFilterDlgClient::Say(platform::BoxRequest const& why) {
+  if (why.text.empty()) return;
+  MSWindow owner(this);
+  syscore::ShowBox(why, &owner);
+}
+
 bool TFilterDlgClient::CommitTyped(QString const& text, bool lowCut, platform::BoxRequest& why) {
   if (m_busy) return true;
   double hz = 0.0;
   if (!TypedCut(text, lowCut, hz, why)) return false;
-  if (SelectedRows().empty()) {
-    // Nothing to apply it to yet: the text waits in its box for a selection.
-    auto* label = findChild<QLabel*>(QString::number(lowCut ? IDC_LOW_LABEL : IDC_HIGH_LABEL));
-    why.caption = "Filter Settings";
-    why.text =
-        ((label ? label->text() : QString()) + ": no channel is selected, so \"" + text.trimmed() +
-         "\" applies to none. Select the channels in the list (or tick their group), then press Return in "
-         "the box, or Cancel.")
-            .toStdString();
-    why.icon = platform::BoxIcon::Warning;
+  const QString field = FieldName(lowCut ? IDC_LOW_LABEL : IDC_HIGH_LABEL);
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) {
+    // Nothing to apply it to: the text stays in its box until rows are chosen,
+    // which then show their own values.
     (lowCut ? m_lowTyped : m_highTyped)->KeepWaiting();
+    QWidget* next = QApplication::focusWidget();
+    // Said once already when the user now does what it asked (choosing rows).
+    if (next && (next == m_list || m_list->isAncestorOf(next) || next == m_eeg || next == m_poly ||
+                 next == m_others))
+      return false;
+    why.caption = "Filter Settings";
+    why.text = (field + ": no channel is selected, so \"" + text.trimmed() +
+                "\" applies to none. Select the channels in the list (or tick their group) first, then type "
+                "the value, or Cancel.")
+                   .toStdString();
+    why.icon = platform::BoxIcon::Warning;
     return false;
   }
-  for (int row : SelectedRows())
-    if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) {
-      if (lowCut)
-        f->SetHiPassFreq(hz);
-      else
-        f->SetLoPassFreq(hz);
-    }
-  RefreshRows();
-  return true;
+  return SetOnRows(
+      rows, hz > 0,
+      [&](FilterSignalBase* f) {
+        if (lowCut)
+          f->SetHiPassFreq(hz);
+        else
+          f->SetLoPassFreq(hz);
+      },
+      field, why);
 }
 
 void TFilterDlgClient::ApplyLowCut(QString const& text, bool onSelection) {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
+  platform::BoxRequest why;
   if (!onSelection) {
-    platform::BoxRequest why;
-    if (!CommitTyped(text, true, why)) {
-      MSWindow owner(this);
-      syscore::ShowBox(why, &owner);
-    }
+    if (!CommitTyped(text, true, why)) Say(why);
     return;
   }
   const double x = LeadingNumber(text);
   const double hz = x > 0 ? (m_proc->GetUseTC() ? TimeConstant(x) : x) : 0.0;
-  for (int row : rows)
-    if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) f->SetHiPassFreq(hz);
-  RefreshRows();
+  if (!SetOnRows(rows, hz > 0, [hz](FilterSignalBase* f) { f->SetHiPassFreq(hz); }, FieldName(IDC_LOW_LABEL),
+                 why))
+    Say(why);
 }
 
 void TFilterDlgClient::ApplyHighCut(QString const& text, bool onSelection) {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
+  platform::BoxRequest why;
   if (!onSelection) {
-    platform::BoxRequest why;
-    if (!CommitTyped(text, false, why)) {
-      MSWindow owner(this);
-      syscore::ShowBox(why, &owner);
-    }
+    if (!CommitTyped(text, false, why)) Say(why);
     return;
   }
   const double x = LeadingNumber(text);
   const double hz = x > 0 ? x : m_rate * 0.5;
-  for (int row : rows)
-    if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) f->SetLoPassFreq(hz);
-  RefreshRows();
+  if (!SetOnRows(rows, x > 0, [hz](FilterSignalBase* f) { f->SetLoPassFreq(hz); }, FieldName(IDC_HIGH_LABEL),
+                 why))
+    Say(why);
 }
 
 void TFilterDlgClient::ApplyNotch() {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
   const bool on = m_notch->currentIndex() > 0;
-  for (int row : rows)
-    if (FilterSignalBase* f = m_proc->GetFilter(m_sensors[row])) f->SetNotch(on);
-  RefreshRows();
+  platform::BoxRequest why;
+  if (!SetOnRows(rows, on, [on](FilterSignalBase* f) { f->SetNotch(on); }, FieldName(IDC_NOTCH_LABEL), why))
+    Say(why);
 }
 
 void TFilterDlgClient::SetComboText(QComboBox* combo, QString const& text) {
@@ -448,9 +511,10 @@ void TFilterDlgClient::ShowCommonValues() {
                                : Q(Msg("Open"));
   };
   m_busy = true;
-  // A typed cut-off that waits for a selection stays in its box.
-  if (!m_highTyped->Edited())
-    SetComboText(m_highCut, lowPass.size() == 1 ? value(*lowPass.begin()) : QString("***"));
+  // The boxes show the chosen rows' values: a cut-off typed while none was
+  // chosen is gone with the choice.
+  SetComboText(m_highCut, lowPass.size() == 1 ? value(*lowPass.begin()) : QString("***"));
+  m_highTyped->Shown();
   QString low = "***";
   if (highPass.size() == 1) {
     const double f = *highPass.begin();
@@ -459,7 +523,8 @@ void TFilterDlgClient::ShowCommonValues() {
       low = Q(m_platform ? m_platform->FloatToStrLoc(TimeConstant(f), 2)
                          : platform::FormatFixed(TimeConstant(f), 2));
   }
-  if (!m_lowTyped->Edited()) SetComboText(m_lowCut, low);
+  SetComboText(m_lowCut, low);
+  m_lowTyped->Shown();
   SetComboText(m_notch, notch.size() == 1 ? Q(Msg(*notch.begin() ? "ON" : "Off")) : QString("***"));
   m_busy = false;
 }

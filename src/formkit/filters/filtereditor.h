@@ -6,9 +6,12 @@
 // every setting back as it was when the dialog opened.
 
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tracecore/filters/filterprocessor.h"
 #include "tracecore/processors.h"
@@ -100,6 +103,19 @@ class TFilterDlgClient : public PDialog {
   // the dialog shows beside it. Otherwise `why` says why, the values in force
   // are shown again, and false.
   bool TypedCut(QString const& text, bool lowCut, double& hz, platform::BoxRequest& why);
+  // The filter a value set on the row goes to: the processor's filter of its
+  // sensor, made when it has none. `acting` (a cut-off or the notch, not
+  // "Open") switches on one the processor left off. Null for a channel of
+  // codes, which keeps its values (its name added to `codes`), or when the
+  // processor makes no filter (added to `none`).
+  FilterSignalBase* FilterToSet(int row, bool acting, QStringList& codes, QStringList& none);
+  // `set` on the filter of each row, the rows refreshed; false with `why`
+  // naming the rows it could not reach.
+  bool SetOnRows(std::vector<int> const& rows, bool acting, std::function<void(FilterSignalBase*)> const& set,
+                 QString const& field, platform::BoxRequest& why);
+  QString FieldName(int labelId) const;
+  // Shows a refusal that has words.
+  void Say(platform::BoxRequest const& why);
   // A typed cut-off set on the selected rows, or refused.
   bool CommitTyped(QString const& text, bool lowCut, platform::BoxRequest& why);
 

@@ -44,6 +44,8 @@ bool TypedEntry::Hand(bool showNow) {
   m_waiting.clear();
   platform::BoxRequest why;
   if (m_commit(m_combo ? m_combo->currentText() : m_edit->text(), why)) return true;
+  // A refusal in no words: the form has said why already.
+  if (why.text.empty()) return false;
   QWidget* owner = m_box->window();
   if (showNow) {
     MSWindow window(owner);

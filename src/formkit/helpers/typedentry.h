@@ -27,7 +27,8 @@ namespace formkit {
 
 class TypedEntry : public QObject {
  public:
-  // True when the text applied; false when it was refused, `why` filled in.
+  // True when the text applied; false when it was refused, `why` filled in
+  // (left without a text, no box is shown: the form has said why already).
   using Commit = std::function<bool(QString const& text, platform::BoxRequest& why)>;
 
   // Watches `combo` (an editable combo box), which owns the watcher.

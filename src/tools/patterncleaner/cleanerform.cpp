@@ -19,6 +19,7 @@
 #include "toolkit/numbertext.h"
 #include "formkit/helpers/columnfit.h"
 #include "formkit/helpers/screenfit.h"
+#include "formkit/helpers/wheelscroll.h"
 #include "toolkit/versionlabel.h"
 #include "tools/patterncleaner/cleanersave.h"
 #include "tools/patterncleaner/templatefile.h"
@@ -41,8 +42,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QAbstractSpinBox>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -182,30 +181,6 @@ QList<QPointF> Points(double x0, DoubleRow const& values, std::size_t count) {
   return pts;
 }
 
-// A wheel turned over a value box of a scrolled column scrolls the column unless the box has
-// the keyboard focus: the column moving boxes under a still pointer would otherwise change
-// whichever value came under it, unseen.
-class WheelScrollsColumn : public QObject {
- public:
-  explicit WheelScrollsColumn(QScrollArea* area) : QObject(area), m_area(area) {
-    for (QWidget* w : area->widget()->findChildren<QWidget*>()) {
-      if (!qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QComboBox*>(w)) continue;
-      // A wheel gives them no focus either (their line edits included).
-      w->setFocusPolicy(Qt::StrongFocus);
-      for (QWidget* inner : w->findChildren<QWidget*>()) inner->setFocusPolicy(Qt::StrongFocus);
-      w->installEventFilter(this);
-    }
-  }
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::Wheel || static_cast<QWidget*>(o)->hasFocus()) return false;
-    QCoreApplication::sendEvent(m_area->verticalScrollBar(), e);
-    return true;
-  }
-
- private:
-  QScrollArea* m_area;
-};
-
 QWidget* Labelled(char const* label, QWidget* w, char const* after = nullptr) {
   auto* box = new QWidget;
   auto* l = new QHBoxLayout(box);
@@ -275,7 +250,7 @@ void TForm1::BuildControls() {
   SettingsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   SettingsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   SettingsArea->setWidget(settings);
-  new WheelScrollsColumn(SettingsArea);
+  formkit::ScrollOnWheel(SettingsArea);
   // Wide enough for every panel a mode shows (all of them are shown here still).
   SettingsArea->setMinimumWidth(settings->sizeHint().width() + SettingsArea->verticalScrollBar()->sizeHint().width() +
                                 2 * SettingsArea->frameWidth());

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "formkit/helpers/screenfit.h"
+#include "formkit/helpers/wheelscroll.h"
 #include "tracecore/fileinfo.h"
 #include "trainer/classifierpanel.h"
 #include "trainer/erpforms/classifyerp.h"
@@ -85,6 +86,7 @@ void TFormClassifyErp::BuildControls() {
   Body->setWidget(body);
   Body->setWidgetResizable(true);
   Body->setFrameShape(QFrame::NoFrame);
+  formkit::ScrollOnWheel(Body);
   outer->addWidget(Body);
 
   // Sensors, window and decimation.
@@ -345,6 +347,7 @@ QVBoxLayout* TFormClassifyErp::BuildThirdColumn(QVBoxLayout* third) {
   ThirdColumn->setWidget(thirdBox);
   ThirdColumn->setWidgetResizable(true);
   ThirdColumn->setFrameShape(QFrame::NoFrame);
+  formkit::ScrollOnWheel(ThirdColumn);
   ThirdColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ThirdColumn->setMinimumWidth(thirdBox->minimumSizeHint().width() +
                                ThirdColumn->verticalScrollBar()->sizeHint().width());

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "formkit/filters/filterforms.h"
+#include "formkit/helpers/wheelscroll.h"
 #include "syscore/window.h"
 #include "tracecore/filters/filterprocessor.h"
 #include "tracecore/processing/sensorprocessors.h"
@@ -53,6 +54,8 @@ TFormListenerProc::TFormListenerProc(QWidget* traceWindow, EEGFileInfoType* reco
   ScrollProc->setObjectName(QStringLiteral("ScrollProc"));
   ScrollProc->setWidgetResizable(false);
   ScrollProc->viewport()->installEventFilter(this);
+  // The processors' pages hold value boxes.
+  formkit::ScrollOnWheel(ScrollProc);
   layout->addWidget(ScrollProc, 1);
 
   connect(lvProcessors, &QTreeWidget::itemSelectionChanged, this, [this] {
