@@ -5,9 +5,12 @@
 # The recording (default: the BrainVision test recording of the shared data
 # folder) is copied into a folder of its own first, as the viewer keeps its
 # averages beside it: the files of its name, and the data and marker files a
-# BrainVision header names (DataFile, MarkerFile), whatever their names. A fresh profile holds one averaging macro, -100 ms for
-# 500 ms around every spot event named by the trigger (default S255) with a
-# baseline of -100..0 ms; the run goes File > "ERP Mode Open", the file dialog,
+# BrainVision header names (DataFile, MarkerFile), whatever their names. Its events are read
+# first as the workbench reads them (QexStudio --list-events): the script fails in words when the
+# trigger has no event of either kind, or when no trigger event has a trial window in recorded
+# data; trigger events with a duration are made spot events at their onsets in the copy. A fresh
+# profile holds one averaging macro, -100 ms for 500 ms around every spot event named by the
+# trigger (default S255) with a baseline of -100..0 ms; the run goes File > "ERP Mode Open", the file dialog,
 # the macro chosen in the Average Manager and "Automatic" (keystrokes and
 # clicks by xdotool under Xvfb). The picture is the window as it first shows,
 # at the sensitivity a new window gives the averages, taken once the workbench

@@ -19,8 +19,9 @@ struct Listing {
 
 Listing ListEvents(std::string const& path) {
   const std::string home = qextest::MakeTempDir("listevents");
-  const std::string command = "XDG_CONFIG_HOME='" + home + "' XDG_DATA_HOME='" + home + "' '" + QEX_PROGRAM_DIR +
-                              "/QexStudio' --list-events '" + path + "' 2>'" + home + "/err'";
+  const std::string command = "XDG_CONFIG_HOME='" + home + "' XDG_DATA_HOME='" + home + "' '" +
+                              QEX_PROGRAM_DIR + "/QexStudio' --list-events '" + path + "' 2>'" + home +
+                              "/err'";
   Listing listing;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -47,7 +48,8 @@ TEST(ListEvents, GivesEachFormatsSpotAndLastingEventsAndItsStretches) {
       {"edf/test_utf8_annotations.edf",
        {"stretch\t0.000000\t10.000000\t0\n", "spot\t0.000000\t0.000000\t0\tRECORD START\n",
         "lasting\t2.000000\t0.500000\t400\t\xE4\xBB\xB0\xE5\x8D\xA7\n"}},
-      {"edf/test.edf", {"lasting\t0.388672\t1.000000\t199\ttype A\n", "spot\t2.000000\t0.000000\t1024\ttype B\n"}},
+      {"edf/test.edf",
+       {"lasting\t0.388672\t1.000000\t199\ttype A\n", "spot\t2.000000\t0.000000\t1024\ttype B\n"}},
       {"edf/edfPlusD.edf", {"stretch\t0.000000\t1.000000\t0\n", "stretch\t2.000000\t6.000000\t400\n"}},
       {"gdf/openvibe_neurofeedback.gdf", {"spot\t5.001953\t0.000000\t2561\t0x8001\n"}},
       {"brainvision/test.vhdr", {"spot\t0.496000\t0.000000\t496\tS255\n"}},
@@ -58,7 +60,8 @@ TEST(ListEvents, GivesEachFormatsSpotAndLastingEventsAndItsStretches) {
     if (!qextest::HaveRealFile(path)) continue;
     const Listing listing = ListEvents(path);
     EXPECT_EQ(listing.status, 0) << c.file << "\n" << listing.err;
-    for (std::string const& line : c.lines) EXPECT_NE(listing.out.find(line), std::string::npos) << c.file << ": " << line << listing.out;
+    for (std::string const& line : c.lines)
+      EXPECT_NE(listing.out.find(line), std::string::npos) << c.file << ": " << line << listing.out;
   }
 }
 
