@@ -3,7 +3,8 @@
 #
 # recording_files RECORDING: prints, one a line, the files that make up the recording, relative to
 # its folder: every file of the recording's own name (a header with its markers and samples, a CTF
-# data set's files), and for a BrainVision header also the data and marker files its DataFile and
+# data set's files), the BIDS tables beside it (<entities>_events.tsv, _channels.tsv,
+# _electrodes.tsv), and for a BrainVision header also the data and marker files its DataFile and
 # MarkerFile name, which may have other names than the header (test_v2.vhdr naming test.eeg). A
 # name given with an absolute path is read from where it is and not printed.
 recording_files() {
@@ -12,6 +13,12 @@ recording_files() {
   stem=$(basename "${recording%.*}")
   {
   for f in "$dir/$stem".*; do
+    [ -f "$f" ] && basename "$f"
+  done
+  # The BIDS tables the workbench reads beside a recording: its name up to the last "_" (all of
+  # it without one), then "_events.tsv" and the like.
+  local prefix=${stem%_*}
+  for f in "$dir/${prefix}_"{events,channels,electrodes}.tsv; do
     [ -f "$f" ] && basename "$f"
   done
   case "${recording,,}" in

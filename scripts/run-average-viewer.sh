@@ -5,9 +5,12 @@
 # The recording (default: the BrainVision test recording of the shared data
 # folder) is copied into a folder of its own first, as the viewer keeps its
 # averages beside it: the files of its name, and the data and marker files a
-# BrainVision header names (DataFile, MarkerFile), whatever their names. A fresh profile holds one averaging macro, -100 ms for
-# 500 ms around every spot event named by the trigger (default S255) with a
-# baseline of -100..0 ms; the run goes File > "ERP Mode Open", the file dialog,
+# BrainVision header names (DataFile, MarkerFile), whatever their names. Its events are read
+# first as the workbench reads them (QexStudio --list-events): the script fails in words when the
+# trigger has no event of either kind, or when no trigger event has a trial window in recorded
+# data; trigger events with a duration are made spot events at their onsets in the copy. A fresh
+# profile holds one averaging macro, -100 ms for 500 ms around every spot event named by the
+# trigger (default S255) with a baseline of -100..0 ms; the run goes File > "ERP Mode Open", the file dialog,
 # the macro chosen in the Average Manager and "Automatic" (keystrokes and
 # clicks by xdotool under Xvfb). The picture is the window as it first shows,
 # at the sensitivity a new window gives the averages, taken once the workbench
@@ -70,6 +73,71 @@ case "${recording,,}" in
     fi
     ;;
 esac
+# Every other format: the copy is read as "EEG Mode Open" reads it (QexStudio --list-events, the
+# same drivers, no window), its trigger's spot events and events with a duration counted. Those
+# with a duration become spot events at their onsets through the BIDS events table beside the copy,
+# which the workbench adds to the file's own events (a row of duration 0 is a spot event named by
+# its "value").
+copy="$work/$(basename "$recording")"
+mkdir -p "$work/home/config" "$work/home/data"
+list_events() {
+  XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
+    "$bin/QexStudio" --list-events "$copy" 2>"$work/listing.err"
+}
+if ! listing=$(list_events); then
+  echo "The workbench cannot read the recording $recording:" >&2
+  grep -v -x -F -e "$copy" "$work/listing.err" | grep -v '^QStandardPaths:' >&2 || true
+  exit 1
+fi
+count_trigger() {
+  T="$trigger" awk -F'\t' '$5 == ENVIRON["T"] { if ($1 == "spot") s++; else if ($1 == "lasting") l++ }
+    END { print s + 0, l + 0 }'
+}
+read -r spots lasting < <(count_trigger <<<"$listing")
+if [ "$spots" -eq 0 ] && [ "$lasting" -eq 0 ]; then
+  echo "The recording $recording has no event $trigger (neither spot events nor events with a duration): there is nothing to average." >&2
+  exit 1
+fi
+if [ "$lasting" -gt 0 ]; then
+  stem=$(basename "${copy%.*}")
+  if [ "${stem%_*}" != "$stem" ]; then table="$work/${stem%_*}_events.tsv"; else table="$work/${stem}_events.tsv"; fi
+  if [ ! -s "$table" ]; then
+    printf 'onset\tduration\tsample\tvalue\n' >"$table"
+  elif [ -n "$(tail -c 1 "$table")" ]; then
+    echo >>"$table"
+  fi
+  # The rows follow the table's own columns: onset, duration 0, the onset's sample and the name.
+  T="$trigger" awk -F'\t' -v OFS='\t' '
+    NR == FNR { if ($1 == "lasting" && $5 == ENVIRON["T"]) { n++; onset[n] = $2; sample[n] = $4 } next }
+    FNR == 1 { sub(/\r$/, ""); for (i = 1; i <= NF; i++) column[i] = $i; columns = NF; exit }
+    END { for (e = 1; e <= n; e++) { line = ""
+            for (i = 1; i <= columns; i++) {
+              v = column[i] == "onset" ? onset[e] : column[i] == "duration" ? 0 : column[i] == "sample" ? sample[e] \
+                : column[i] == "value" ? ENVIRON["T"] : "n/a"
+              line = line (i > 1 ? OFS : "") v }
+            print line } }' <(printf '%s\n' "$listing") "$table" >"$work/rows.tsv"
+  cat "$work/rows.tsv" >>"$table"
+  listing=$(list_events) || { echo "The workbench cannot read the recording $recording with its events table:" >&2; cat "$work/listing.err" >&2; exit 1; }
+  read -r now _ < <(count_trigger <<<"$listing")
+  if [ "$now" -lt $((spots + lasting)) ]; then
+    echo "The events $trigger of $recording have a duration, and the workbench did not take them as spot events from the events table $(basename "$table") beside the copy: there is nothing to average." >&2
+    grep -v -x -F -e "$copy" "$work/listing.err" | grep -v '^QStandardPaths:' >&2 || true
+    exit 1
+  fi
+  echo "$lasting of the $((spots + lasting)) events $trigger have a duration: they are averaged from their onsets, as the spot events are (spot events of the events table $(basename "$table") beside the copy)."
+fi
+# A trial is kept only when its window (-100 ms for 500 ms) lies wholly in one stretch of recorded
+# data; with none kept the viewer would show "No Trials!".
+read -r fitting total < <(T="$trigger" awk -F'\t' '
+  $1 == "stretch" { n++; b[n] = $2; e[n] = $2 + $3 }
+  $1 == "spot" && $5 == ENVIRON["T"] { total++
+    for (i = 1; i <= n; i++) if ($2 - 0.1 >= b[i] - 1e-7 && $2 + 0.4 <= e[i] + 1e-7) { fit++; break } }
+  END { print fit + 0, total + 0 }' <<<"$listing")
+if [ "$fitting" -eq 0 ]; then
+  if [ "$total" -eq 1 ]; then what="The one event $trigger of $recording does not have its"; else what="None of the $total events $trigger of $recording has its"; fi
+  echo "$what trial window (-100 ms to 400 ms) wholly in recorded data: it reaches past the recording or into a pause, so the averages would show no trial." >&2
+  exit 1
+fi
 mkdir -p screenshots
 shot="${QEX_SHOT:-$(pwd)/screenshots/AverageViewer.png}"
 rm -f "$shot"

@@ -1,35 +1,73 @@
 // The workbench QexStudio: an MDI main window in which the viewer plug-ins
 // show recordings and averages.
 //
-// The workbench reads no file from its command line. One option serves the
-// build's run script: "--screenshot FILE" saves a picture of the screen with
-// the main window once it has painted, then ends the program.
+// The workbench reads no file from its command line. Two options serve the
+// build's run scripts: "--screenshot FILE" saves a picture of the screen with
+// the main window once it has painted, then ends the program; "--list-events
+// FILE" opens the recording FILE as "EEG Mode Open" does, without a window or
+// a box, prints its stretches and events (studio/eventlisting.h) and ends:
+// status 0, or 1 with the file's name and why on the error stream.
 #include <QApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <string>
 
+#include "studio/eventlisting.h"
 #include "studio/studioapp.h"
 #include "studio/theframe.h"
 #include "syscore/platform.h"
 
 namespace {
 
-std::string ScreenshotPath(int argc, char** argv) {
+std::string OptionValue(int argc, char** argv, char const* option) {
   for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--screenshot") == 0) return argv[i + 1];
+    if (std::strcmp(argv[i], option) == 0) return argv[i + 1];
   return {};
+}
+
+bool HasOption(int argc, char** argv, char const* option) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], option) == 0) return true;
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool listEvents = HasOption(argc, argv, "--list-events");
+  std::string listed = OptionValue(argc, argv, "--list-events");
+  if (listEvents) {
+    if (listed.empty()) {
+      std::cerr << "QexStudio --list-events FILE: name the recording whose events to list.\n";
+      return 1;
+    }
+    // No window and no box, whatever the display: an input form takes its
+    // defaults and a box goes to the error stream in its words. The name is
+    // taken before the workbench moves to its program folder.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QEX_NONINTERACTIVE", "1", 1);
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(listed, ec);
+    if (!ec) listed = absolute.string();
+  }
   QApplication qapp(argc, argv);
   syscore::InitProcessLocale();
   QApplication::setApplicationName(QStringLiteral("QexStudio"));
-  const std::string screenshot = ScreenshotPath(argc, argv);
+  if (listEvents) {
+    int status = 0;
+    {
+      ScalplineApp app;
+      status = studio::ListRecordingEvents(listed, std::cout, std::cerr);
+    }
+    MyFPResetAndControl87();
+    return status;
+  }
+  const std::string screenshot = OptionValue(argc, argv, "--screenshot");
 
   int status = 0;
   {

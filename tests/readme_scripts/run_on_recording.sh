@@ -62,18 +62,33 @@ cd "$work"
 unset DISPLAY WAYLAND_DISPLAY QEX_XVFB_SERVER
 QEX_SHOT="$work/traces.png" bash "$source/scripts/run-workbench.sh" "$build" "$recording"
 test -s "$work/traces.png"
-# The BrainVision test recording is averaged at S255, as its docs picture shows; a recording
-# without S255 markers (the ANT exports hold only their impedance markers) at the marker it
-# holds most often, so that the script has events to average.
+# The BrainVision test recording is averaged at S255, as its docs picture shows; any other at the
+# event it holds most often (spot or lasting, as the workbench lists it) of which one trial window
+# (-100 ms to 400 ms) lies in recorded data, so that the script has a trial to average. A
+# recording without such an event must make the script fail in words, with status 1.
 trigger=S255
-if [ "${recording##*.}" = vhdr ]; then
-  marks="$(dirname "$recording")/$(sed -n 's/^MarkerFile=\(.*\)\r\?$/\1/p' "$recording" | tr -d '\r')"
-  if ! grep -q '^Mk[0-9]*=[^,]*,S255,' "$marks"; then
-    trigger=$(awk -F, '/^Mk[0-9]*=/ && $1 !~ /=New Segment$/ && $2 != "" { n[$2]++ }
-      END { for (t in n) if (n[t] > best) { best = n[t]; name = t } print name }' "$marks")
-  fi
+if ! grep -q '^Mk[0-9]*=[^,]*,S255,' "${recording%.*}.vmrk" 2>/dev/null; then
+  trigger=$(XDG_CONFIG_HOME="$work/profile" XDG_DATA_HOME="$work/profile" "$build/bin/QexStudio" \
+    --list-events "$recording" 2>/dev/null | awk -F'\t' '
+    $1 == "stretch" { n++; b[n] = $2; e[n] = $2 + $3; next }
+    $1 == "spot" || $1 == "lasting" { count[$5]++
+      for (i = 1; i <= n; i++) if ($2 - 0.1 >= b[i] - 1e-7 && $2 + 0.4 <= e[i] + 1e-7) fits[$5] = 1 }
+    END { for (t in count) if (t != "New Segment" && fits[t] && count[t] > best) { best = count[t]; name = t }
+          print name }')
 fi
-QEX_SHOT="$work/averages.png" bash "$source/scripts/run-average-viewer.sh" "$build" "$recording" "${trigger:-S255}"
+if [ -z "$trigger" ]; then
+  status=0
+  QEX_SHOT="$work/averages.png" bash "$source/scripts/run-average-viewer.sh" "$build" "$recording" S255 \
+    2>"$work/refusal" || status=$?
+  cat "$work/refusal" >&2
+  if [ $status -ne 1 ] || ! grep -q "has no event S255\|would show no trial" "$work/refusal"; then
+    echo "The average viewer's script did not refuse in words a recording without an event to average." >&2
+    exit 1
+  fi
+  echo "Both scripts ran on $recording; it holds no event to average, as the average viewer's script said."
+  exit 0
+fi
+QEX_SHOT="$work/averages.png" bash "$source/scripts/run-average-viewer.sh" "$build" "$recording" "$trigger"
 test -s "$work/averages.png"
 if [ "$mode" = cut ] && [ ! -d "$work/boxes" ]; then
   echo "The cut recording showed no warning box." >&2
