@@ -5,12 +5,18 @@
 // without recompute (the values taken again from the computed spectra, the
 // twelve maps drawn into an image). Target: a repaint under 16 ms.
 //
-// The peer, psdkit_spectralmap_scipy.py beside this file, times
-// scipy.signal.welch on the same data and prints the ratio to the recompute.
-// The samples are ready in memory for both; the recompute still does more than
-// the peer: the recording's reader copies them into the trace, the trace's
-// default processors run on them (the average reference), and every sensor's
-// spectrum is kept with its per-window deviation for the statistics.
+// The peer, psdkit_spectralmap_scipy.py beside this file, gives numpy and
+// scipy the recompute's work on the same data, in double precision as here:
+// the default processors' rows (the average reference, the global field
+// power, the time marker), the spectra of those 67 rows in 600 Hanning windows
+// of 500 points (this program's window file), power and amplitude summed over
+// the windows with their sums of squares, the same sums kept for the whole
+// recording and its step, for the sensors and the montage's 64 channels, and
+// the band measures the twelve maps show. It prints the ratio of the
+// recompute's median time to its own. The samples are ready in memory for
+// both; only the recompute copies them (the recording's reader fills the
+// trace block by block, as a file's reader does). peer_work below is
+// scipy.signal.welch's work alone, compared with welch itself.
 // Sample k of sensor s is (s % 8 + 1) sin(2 pi 10 k / 500) + noise[(k + 37 s) % 4096],
 // as float, noise a linear congruential sequence in -0.5 .. 0.5 (the script
 // builds the same).

@@ -1,6 +1,7 @@
 """Times a numpy peer warm and, given its benchmark program as the first
 argument, runs the program and prints the ratio ours / numpy (below 1: the C++
-code is faster)."""
+code is faster): the program's median time when it repeats its runs (three
+repetitions unless bench_args say otherwise), else its one run's."""
 import json
 import subprocess
 import sys
@@ -15,6 +16,9 @@ def report(name, work, runs, bench_args=()):
     if len(sys.argv) > 1:
         out = subprocess.run([sys.argv[1], "--benchmark_format=json", *bench_args], capture_output=True,
                              text=True, check=True)
-        bench = json.loads(out.stdout)["benchmarks"][0]
+        runs = json.loads(out.stdout)["benchmarks"]
+        # With repetitions, the library's median of them, as the program's own ratio lines take it.
+        medians = [b for b in runs if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median"]
+        bench = medians[0] if medians else runs[0]
         cpp_ms = bench["real_time"] if bench["time_unit"] == "ms" else bench["real_time"] / 1e6
         print_ratio(name, cpp_ms, numpy_ms, "numpy")
