@@ -122,11 +122,7 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   auto* body = new QWidget(this);
   auto* root = new QVBoxLayout(body);
   root->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidget(body);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  formkit::ScrollOnWheel(scroll);
+  auto* scroll = formkit::ScrollingBody(this, body);
   outer->addWidget(scroll, 1);
 
   PageControl1 = new QTabWidget(this);

@@ -156,11 +156,7 @@ void TFormClassifyCSP::Build() {
   auto* body = new QWidget(this);
   auto* root = new QVBoxLayout(body);
   root->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidget(body);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  formkit::ScrollOnWheel(scroll);
+  auto* scroll = formkit::ScrollingBody(this, body);
   outer->addWidget(scroll, 1);
   auto* top = new QHBoxLayout;
   root->addLayout(top, 3);

@@ -37,6 +37,7 @@
 #include "spellerkit/confusionmatform.h"
 #include "spellerkit/manualencoderform.h"
 #include "spellerkit/toolwidgets.h"
+#include "support/bci2000_open.h"
 #include "support/test_modal.h"
 #include "support/test_support.h"
 #include "tools/averagedump/exporterpform.h"
@@ -336,22 +337,9 @@ TEST_F(ToolDialogs, AverageDump) {
   TFormExportErpForML form;
   form.show();
   bool asked = false;
-  qextest::AnswerLater<QFileDialog>([&](QFileDialog* open) {
-    qextest::SelectFile(open, path);
-    static_cast<QDialog*>(open)->accept();
-    qextest::AnswerLater<QFileDialog>([&](QFileDialog* list) {
-      static_cast<QDialog*>(list)->reject();
-      qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
-        static_cast<QDialog*>(encoder)->reject();
-        qextest::AnswerLater<QDialog>([&](QDialog* input) {
-          asked = true;
-          if (QPushButton* ok = input->findChild<QPushButton*>("BitBtnOk"))
-            ok->click();
-          else
-            input->reject();
-        });
-      });
-    });
+  qextest::AnswerBci2000Open(path, [&](QDialog* input) {
+    asked = true;
+    qextest::PressBci2000InputOk(input);
   });
   form.BtnLoadFile->click();
   ASSERT_TRUE(asked);

@@ -18,6 +18,7 @@
 
 #include "forms/formsfit.h"
 #include "support/row_column_speller.h"
+#include "support/bci2000_open.h"
 #include "support/test_modal.h"
 #include "support/test_support.h"
 #include "trainer/classifierpanel.h"
@@ -83,23 +84,10 @@ class TrainerRecording : public formsfit::FormsFit {
     const std::string path = qextest::RealRecordingPath(relative);
     QEX_SKIP_OR_FAIL_WITHOUT(path);
     bool asked = false;
-    qextest::AnswerLater<QFileDialog>([&](QFileDialog* open) {
-      qextest::SelectFile(open, path);
-      static_cast<QDialog*>(open)->accept();
-      qextest::AnswerLater<QFileDialog>([&](QFileDialog* list) {
-        static_cast<QDialog*>(list)->reject();
-        qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
-          static_cast<QDialog*>(encoder)->reject();
-          qextest::AnswerLater<QDialog>([&](QDialog* input) {
-            asked = input->windowTitle() == "BCI2K Input";
-            ExpectFits(input, "Bci2000Input");
-            if (QPushButton* ok = input->findChild<QPushButton*>("BitBtnOk"))
-              ok->click();
-            else
-              input->reject();
-          });
-        });
-      });
+    qextest::AnswerBci2000Open(path, [&](QDialog* input) {
+      asked = input->windowTitle() == "BCI2K Input";
+      ExpectFits(input, "Bci2000Input");
+      qextest::PressBci2000InputOk(input);
     });
     loader->Button1->click();
     EXPECT_TRUE(asked);

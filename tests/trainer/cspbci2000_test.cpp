@@ -16,6 +16,7 @@
 #include "csp_road.h"
 #include "formats_bci2000/speller_fixture.h"
 #include "platform/os/folders.h"
+#include "support/bci2000_open.h"
 #include "support/test_modal.h"
 #include "support/test_support.h"
 #include "tracecore/recording/recording.h"
@@ -67,23 +68,9 @@ std::string ImageryFile() {
 // (none: CSP needs no symbols), then OK in the form; `asked` says the form
 // came.
 void AnswerInputForm(std::string const& sensors, bool& asked) {
-  qextest::AnswerLater<QFileDialog>([sensors, &asked](QFileDialog* list) {
-    if (sensors.empty()) {
-      static_cast<QDialog*>(list)->reject();
-    } else {
-      qextest::SelectFile(list, sensors);
-      static_cast<QDialog*>(list)->accept();
-    }
-    qextest::AnswerLater<QFileDialog>([&asked](QFileDialog* encoder) {
-      static_cast<QDialog*>(encoder)->reject();
-      qextest::AnswerLater<QDialog>([&asked](QDialog* d) {
-        asked = d->windowTitle() == "BCI2K Input";
-        if (QPushButton* ok = d->findChild<QPushButton*>("BitBtnOk"))
-          ok->click();
-        else
-          d->reject();
-      });
-    });
+  qextest::AnswerBci2000Questions(sensors, [&asked](QDialog* d) {
+    asked = d->windowTitle() == "BCI2K Input";
+    qextest::PressBci2000InputOk(d);
   });
 }
 
@@ -136,22 +123,12 @@ TEST(CspBci2000, CancelledInputFormLoadsNothingQuietly) {
   loader.show();
   qextest::InteractiveScope interactive;
   bool asked = false;
-  qextest::AnswerLater<QFileDialog>([&](QFileDialog* open) {
-    qextest::SelectFile(open, path);
-    static_cast<QDialog*>(open)->accept();
-    qextest::AnswerLater<QFileDialog>([&](QFileDialog* list) {
-      static_cast<QDialog*>(list)->reject();
-      qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
-        static_cast<QDialog*>(encoder)->reject();
-        qextest::AnswerLater<QDialog>([&](QDialog* d) {
-          asked = d->windowTitle() == "BCI2K Input";
-          if (QPushButton* cancel = d->findChild<QPushButton*>("BitBtnCancel"))
-            cancel->click();
-          else
-            d->reject();
-        });
-      });
-    });
+  qextest::AnswerBci2000Open(path, [&](QDialog* d) {
+    asked = d->windowTitle() == "BCI2K Input";
+    if (QPushButton* cancel = d->findChild<QPushButton*>("BitBtnCancel"))
+      cancel->click();
+    else
+      d->reject();
   });
   loader.Button1->click();
   EXPECT_TRUE(asked);

@@ -4,6 +4,7 @@
 #include <QChildEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFrame>
 #include <QObject>
 #include <QScrollArea>
 #include <QWidget>
@@ -54,6 +55,15 @@ void ScrollOnWheel(QScrollArea* area) {
   if (!area) return;
   // From the viewport, so that a widget the area is given later is watched too.
   (new WheelPassesBoxes(area))->Watch(area->viewport());
+}
+
+QScrollArea* ScrollingBody(QWidget* owner, QWidget* body) {
+  auto* area = new QScrollArea(owner);
+  area->setWidget(body);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  ScrollOnWheel(area);
+  return area;
 }
 
 }  // namespace formkit

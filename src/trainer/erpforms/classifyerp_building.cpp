@@ -82,11 +82,7 @@ void TFormClassifyErp::BuildControls() {
   auto* body = new QWidget(this);
   auto* root = new QHBoxLayout(body);
   root->setContentsMargins(0, 0, 0, 0);
-  Body = new QScrollArea(this);
-  Body->setWidget(body);
-  Body->setWidgetResizable(true);
-  Body->setFrameShape(QFrame::NoFrame);
-  formkit::ScrollOnWheel(Body);
+  Body = formkit::ScrollingBody(this, body);
   outer->addWidget(Body);
 
   // Sensors, window and decimation.
@@ -343,11 +339,7 @@ QVBoxLayout* TFormClassifyErp::BuildThirdColumn(QVBoxLayout* third) {
   third->setContentsMargins(0, 0, 0, 0);
   auto* thirdBox = new QWidget(this);
   thirdBox->setLayout(third);
-  ThirdColumn = new QScrollArea(this);
-  ThirdColumn->setWidget(thirdBox);
-  ThirdColumn->setWidgetResizable(true);
-  ThirdColumn->setFrameShape(QFrame::NoFrame);
-  formkit::ScrollOnWheel(ThirdColumn);
+  ThirdColumn = formkit::ScrollingBody(this, thirdBox);
   ThirdColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ThirdColumn->setMinimumWidth(thirdBox->minimumSizeHint().width() +
                                ThirdColumn->verticalScrollBar()->sizeHint().width());
