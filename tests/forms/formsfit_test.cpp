@@ -145,12 +145,7 @@ TEST_F(SpellerRecording, CalculatorShowsEverySourceNameAndCountWhole) {
     QApplication::processEvents();
     QTreeWidget* list = form->lvSpot2Spot;
     ASSERT_GE(list->topLevelItemCount(), 25);
-    QHeaderView* header = list->header();
-    for (int c = 0; c < 2; ++c) {
-      SCOPED_TRACE(c == 0 ? "names" : "counts");
-      EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c));
-      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width());
-    }
+    EXPECT_EQ(formsfit::CutColumns(list, 2), std::vector<std::string>());
     // The destination's labels, as many: ten of them in sight.
     QTreeWidget* labels = form->lvEventTypes;
     ASSERT_GE(labels->topLevelItemCount(), 10);
@@ -179,12 +174,7 @@ TEST_F(SpellerRecording, MontageEditorShowsEveryReferenceSensorWhole) {
       auto* list = editor->findChild<QTreeWidget*>("lvCAR");
       ASSERT_NE(list, nullptr);
       ASSERT_GE(list->topLevelItemCount(), 19);
-      QHeaderView* header = list->header();
-      for (int c = 0; c < header->count(); ++c) {
-        SCOPED_TRACE(list->headerItem()->text(c).toStdString());
-        EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c));
-        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width());
-      }
+      EXPECT_EQ(formsfit::CutColumns(list), std::vector<std::string>());
       editor->reject();
     });
     for (QAbstractButton* b : manager->findChildren<QAbstractButton*>())
