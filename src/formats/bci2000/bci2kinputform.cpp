@@ -1,6 +1,7 @@
 #include "formats/bci2000/bci2kinputform.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -267,6 +268,10 @@ void TBCI2KInputForm::ShowEncoder() {
   leEncoder->setText(EncoderDescription(m_recording->GetEncoder()));
   leEncoder->setCursorPosition(0);
   leEncoder->setToolTip(leEncoder->text());
+  // The encoder's algorithm, name and alphabets read whole; the form widens.
+  const QFontMetrics metrics(leEncoder->font());
+  leEncoder->setMinimumWidth(std::min(metrics.horizontalAdvance(leEncoder->text()), 80 * metrics.averageCharWidth()) +
+                             2 * metrics.averageCharWidth() + 8);
   CBSemanticSymbol->setEnabled(m_recording->GetEncoder().CanEncode());
 }
 
