@@ -22,13 +22,13 @@
 #include <cmath>
 #include <memory>
 
+#include "formkit/helpers/columnfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "platform/vxengine/corrector.h"
 #include "platform/vxengine/metrics.h"
 #include "syscore/filedialogs.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
-#include "formkit/helpers/columnfit.h"
-#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 
 namespace {
@@ -330,7 +330,8 @@ void TFormConfusionMat::UpdateECM() {
     labels << "Abstentions";
     if (last) labels << last;
     list->setHeaderLabels(labels);
-    for (int c = 1; c < labels.size(); ++c) list->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    for (int c = 1; c < labels.size(); ++c)
+      list->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
   };
   auto addRow = [](QTreeWidget* list, const QString& caption, const std::vector<std::string>& cells) {
     auto* item = new QTreeWidgetItem(list);

@@ -11,8 +11,8 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStackedBarSeries>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -100,8 +100,7 @@ ClassifierPanel::ClassifierPanel(QWidget* parent, bool erpForm) : QWidget(parent
   // The text is laid out after it is added: the bar is moved when its range grows.
   QScrollBar* memoBar = Memo1->verticalScrollBar();
   connect(memoBar, &QScrollBar::rangeChanged, this, [memoBar](int, int most) { memoBar->setValue(most); });
-  connect(Memo1, &QPlainTextEdit::textChanged, this,
-          [memoBar] { memoBar->setValue(memoBar->maximum()); });
+  connect(Memo1, &QPlainTextEdit::textChanged, this, [memoBar] { memoBar->setValue(memoBar->maximum()); });
   middle->addWidget(Score, 1);
   middle->addWidget(Memo1, 1);
   root->addLayout(middle, 2);

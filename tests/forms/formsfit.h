@@ -8,8 +8,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QScreen>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -56,8 +56,8 @@ inline std::vector<std::string> OutOfReach(QWidget* form) {
     // Inside the screen's area, and not cut by the boxes around it. A scroll area's
     // visibleRegion() also leaves out the opaque body it scrolls: there the boxes
     // around it are what counts.
-    const bool cut = reach == b ? reach->visibleRegion().boundingRect() != reach->rect()
-                                : CutByItsBoxes(reach);
+    const bool cut =
+        reach == b ? reach->visibleRegion().boundingRect() != reach->rect() : CutByItsBoxes(reach);
     if (!area.contains(global) || cut)
       out.push_back("the button \"" + b->text().toStdString() + "\" (" + b->metaObject()->className() + ", " +
                     rect(global) + ")");
@@ -73,7 +73,8 @@ inline std::vector<std::string> CutColumns(QTreeView* list, int columns = -1) {
   const int count = columns < 0 ? header->count() : columns;
   for (int c = 0; c < count; ++c) {
     const std::string title = list->model()->headerData(c, Qt::Horizontal).toString().toStdString();
-    const int needs = std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), header->sectionSizeHint(c));
+    const int needs =
+        std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), header->sectionSizeHint(c));
     if (header->sectionSize(c) < needs)
       cut.push_back(title + ": " + std::to_string(header->sectionSize(c)) + " of " + std::to_string(needs));
     if (header->sectionViewportPosition(c) + header->sectionSize(c) > list->viewport()->width())

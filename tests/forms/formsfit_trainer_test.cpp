@@ -12,10 +12,10 @@
 #include <QGraphicsTextItem>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QSpinBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "forms/formsfit.h"
+#include "spellerkit/confusionmatform.h"
 #include "support/row_column_speller.h"
 #include "support/test_modal.h"
-#include "spellerkit/confusionmatform.h"
 #include "support/test_support.h"
 #include "trainer/classifierpanel.h"
 #include "trainer/classifycsp.h"
@@ -260,7 +260,8 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
       if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
         drawn << text->toPlainText();
     for (int k = 1; k <= 12; ++k)
-      EXPECT_TRUE(drawn.contains(QString("%1").arg(k, 2, 10, QChar('0')))) << k << ": " << drawn.join(" | ").toStdString();
+      EXPECT_TRUE(drawn.contains(QString("%1").arg(k, 2, 10, QChar('0'))))
+          << k << ": " << drawn.join(" | ").toStdString();
     for (const QString& text : drawn) EXPECT_FALSE(text.contains("...")) << text.toStdString();
     ExpectFits(form, "TrainerErpTested");
 

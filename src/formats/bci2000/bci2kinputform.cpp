@@ -1,8 +1,8 @@
 #include "formats/bci2000/bci2kinputform.h"
 
 #include <QCheckBox>
-#include <QFontMetrics>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -270,8 +270,9 @@ void TBCI2KInputForm::ShowEncoder() {
   leEncoder->setToolTip(leEncoder->text());
   // The encoder's algorithm, name and alphabets read whole; the form widens.
   const QFontMetrics metrics(leEncoder->font());
-  leEncoder->setMinimumWidth(std::min(metrics.horizontalAdvance(leEncoder->text()), 80 * metrics.averageCharWidth()) +
-                             2 * metrics.averageCharWidth() + 8);
+  leEncoder->setMinimumWidth(
+      std::min(metrics.horizontalAdvance(leEncoder->text()), 80 * metrics.averageCharWidth()) +
+      2 * metrics.averageCharWidth() + 8);
   CBSemanticSymbol->setEnabled(m_recording->GetEncoder().CanEncode());
 }
 
