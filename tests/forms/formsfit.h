@@ -56,8 +56,8 @@ inline std::vector<std::string> OutOfReach(QWidget* form) {
     // Inside the screen's area, and not cut by the boxes around it. A scroll area's
     // visibleRegion() also leaves out the opaque body it scrolls: there the boxes
     // around it are what counts.
-    const bool cut =
-        reach == b ? reach->visibleRegion().boundingRect() != reach->rect() : CutByItsBoxes(reach);
+    const bool cut = reach == b ? reach->visibleRegion().boundingRect() != reach->rect()
+                                : CutByItsBoxes(reach);
     if (!area.contains(global) || cut)
       out.push_back("the button \"" + b->text().toStdString() + "\" (" + b->metaObject()->className() + ", " +
                     rect(global) + ")");

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "forms/formsfit.h"
-#include "platform/vxengine/confusionmatrix.h"
 #include "support/test_support.h"
+#include "platform/vxengine/confusionmatrix.h"
 
 namespace {
 
@@ -33,30 +33,14 @@ std::string SpellerNative() {
   qextest::NativeSpec spec;
   spec.rate = 256;
   spec.seconds = 20;
-  spec.sensors = {"Ch0",
-                  "Ch1",
-                  "Ch2",
-                  "Ch3",
-                  "Running",
-                  "Recording",
-                  "SourceTime",
-                  "StimulusCodeRes",
-                  "StimulusTypeRes",
-                  "StimulusCode",
-                  "StimulusType",
-                  "StimulusBegin",
-                  "PhaseInSequence",
-                  "PauseApplication",
-                  "SelectedTarget",
-                  "SelectedRow",
-                  "SelectedColumn",
-                  "SpellerMenu",
-                  "StimulusTime"};
+  spec.sensors = {"Ch0",           "Ch1",          "Ch2",          "Ch3",           "Running",
+                  "Recording",     "SourceTime",   "StimulusCodeRes", "StimulusTypeRes", "StimulusCode",
+                  "StimulusType",  "StimulusBegin", "PhaseInSequence", "PauseApplication", "SelectedTarget",
+                  "SelectedRow",   "SelectedColumn", "SpellerMenu",  "StimulusTime"};
   for (int k = 1; k <= 12; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "StimulusCode_%02d", k);
-    for (int n = 0; n < 3; ++n)
-      spec.events.push_back({name, Event::Class::Spot, k * 300 + n * 40, k * 300 + n * 40});
+    for (int n = 0; n < 3; ++n) spec.events.push_back({name, Event::Class::Spot, k * 300 + n * 40, k * 300 + n * 40});
   }
   const std::string path = qextest::MakeTempDir("formsfit_lists") + "/speller.qex";
   EXPECT_EQ(qextest::WriteNative(path, spec), 0);

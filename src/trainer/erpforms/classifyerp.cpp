@@ -330,9 +330,8 @@ void TFormClassifyErp::BitBtnEncoderLoadClick() {
     case 0:
       if (!encoder->GetLSA() || encoder->GetLSA()->size() == 0 || !encoder->GetSSA() ||
           encoder->GetSSA()->size() == 0)
-        wrong =
-            "It holds no symbols: an encoder file names its logical symbols (the triggers) and its "
-            "semantic symbols (the asked ones).";
+        wrong = "It holds no symbols: an encoder file names its logical symbols (the triggers) and its "
+                "semantic symbols (the asked ones).";
       break;
     case -1: {
       const std::string why = platform::UnreadableReason(path);
@@ -340,9 +339,8 @@ void TFormClassifyErp::BitBtnEncoderLoadClick() {
       break;
     }
     default:
-      wrong =
-          "It is not an encoder file: an encoder is an XML document whose <encoder> element holds "
-          "its alphabets and codes, and this file holds none, or a damaged one.";
+      wrong = "It is not an encoder file: an encoder is an XML document whose <encoder> element holds "
+              "its alphabets and codes, and this file holds none, or a damaged one.";
   }
   if (!wrong.empty()) {
     const std::string kept =
