@@ -22,13 +22,14 @@
 #include <cmath>
 #include <memory>
 
+#include "formkit/helpers/columnfit.h"
+#include "formkit/helpers/screenfit.h"
+#include "formkit/helpers/wheelscroll.h"
 #include "platform/vxengine/corrector.h"
 #include "platform/vxengine/metrics.h"
 #include "syscore/filedialogs.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
-#include "formkit/helpers/screenfit.h"
-#include "formkit/helpers/wheelscroll.h"
 #include "toolkit/versionlabel.h"
 
 namespace {
@@ -46,7 +47,9 @@ QTreeWidget* MakeList(QWidget* parent, const char* name) {
   list->setUniformRowHeights(true);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->header()->setStretchLastSection(false);
+  // Every symbol's name ("StimulusCode_01" among eleven others) and every
+  // figure whole: a cut p value ("2.72" of "2.72E-6") would read as another.
+  formkit::FitColumnsToText(list);
   list->setMinimumHeight(200);
   return list;
 }
@@ -232,8 +235,6 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   ev->addWidget(new QLabel("SuperTax Vector", eff));
   lvCostVector = MakeList(eff, "lvCostVector");
   lvCostVector->setHeaderLabels({"LS", "Cost"});
-  lvCostVector->setColumnWidth(0, 60);
-  lvCostVector->setColumnWidth(1, 75);
   ev->addWidget(lvCostVector);
   lower->addWidget(eff);
 
@@ -245,9 +246,6 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   AddTwoFigures(rel, rv, "Chi-Square", ebChiSquare, "p", ebChiPVal);
   lvLSTests = MakeList(rel, "lvLSTests");
   lvLSTests->setHeaderLabels({"LS", "Chi-square", "p"});
-  lvLSTests->setColumnWidth(0, 60);
-  lvLSTests->setColumnWidth(1, 85);
-  lvLSTests->setColumnWidth(2, 100);
   rv->addWidget(lvLSTests);
   lower->addWidget(rel);
   root->addLayout(lower, 1);
@@ -330,11 +328,8 @@ void TFormConfusionMat::UpdateECM() {
     labels << "Abstentions";
     if (last) labels << last;
     list->setHeaderLabels(labels);
-    list->setColumnWidth(0, 100);
-    for (int c = 1; c < labels.size(); ++c) {
-      list->setColumnWidth(c, last && c == labels.size() - 1 ? 60 : 70);
+    for (int c = 1; c < labels.size(); ++c)
       list->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    }
   };
   auto addRow = [](QTreeWidget* list, const QString& caption, const std::vector<std::string>& cells) {
     auto* item = new QTreeWidgetItem(list);
@@ -441,6 +436,7 @@ void TFormConfusionMat::UpdateECM() {
       item->setText(1, chi(x));
       item->setText(2, p(x));
     }
+    formkit::WidenToColumns(lvLSTests);
   } else {
     for (QLineEdit* e : {ebIndetCount, ebCorrectCount, ebWrongCount, ebIndetPerc, ebCorrectPerc, ebWrongPerc})
       e->clear();
@@ -495,6 +491,7 @@ void TFormConfusionMat::UpdateEOM() {
     const bool has = A[i] != 0 && i < static_cast<int>(S.size());
     item->setText(1, has ? Q(F(S[i], 4, 4)) : "-");
   }
+  formkit::WidenToColumns(lvCostVector);
   const double esc = Vx::GetESC(*m_ecm, *corrector, u, rgLSProb->checkedId() == 1);
   if (!(esc > 0) || !std::isfinite(esc)) {
     ebESC->setText("***");

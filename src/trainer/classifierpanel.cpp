@@ -5,16 +5,19 @@
 #include <QChart>
 #include <QChartView>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedBarSeries>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -92,6 +95,12 @@ ClassifierPanel::ClassifierPanel(QWidget* parent, bool erpForm) : QWidget(parent
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
+  // The newest scores and notes in sight after every run, also when the
+  // memo was scrolled back to an earlier one.
+  // The text is laid out after it is added: the bar is moved when its range grows.
+  QScrollBar* memoBar = Memo1->verticalScrollBar();
+  connect(memoBar, &QScrollBar::rangeChanged, this, [memoBar](int, int most) { memoBar->setValue(most); });
+  connect(Memo1, &QPlainTextEdit::textChanged, this, [memoBar] { memoBar->setValue(memoBar->maximum()); });
   middle->addWidget(Score, 1);
   middle->addWidget(Memo1, 1);
   root->addLayout(middle, 2);
@@ -367,6 +376,16 @@ void ClassifierPanel::DrawChart() {
   m_chart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
   series->attachAxis(y);
+  // The chart cuts a label wider than its bar's stretch to "...": every bar
+  // gets room for its label (twelve flash types of a speller beside the memo
+  // of a narrow form), the panel scrolling with its form when the room is short.
+  const QFontMetrics labels(x->labelsFont());
+  int widest = 0;
+  for (const QString& c : categories) widest = std::max(widest, labels.horizontalAdvance(c));
+  // Beside the bars: the value axis's labels and the chart's margins.
+  const int beside = labels.horizontalAdvance(QStringLiteral("-0.000")) + 3 * labels.height();
+  const int bars = static_cast<int>(categories.size()) * (widest + 2 * labels.averageCharWidth());
+  Score->setMinimumWidth(beside + bars);
 }
 
 int ClassifierPanel::UpdateClassifiersResults() {

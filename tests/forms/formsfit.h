@@ -8,8 +8,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QScreen>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -73,7 +73,8 @@ inline std::vector<std::string> CutColumns(QTreeView* list, int columns = -1) {
   const int count = columns < 0 ? header->count() : columns;
   for (int c = 0; c < count; ++c) {
     const std::string title = list->model()->headerData(c, Qt::Horizontal).toString().toStdString();
-    const int needs = std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), header->sectionSizeHint(c));
+    const int needs =
+        std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), header->sectionSizeHint(c));
     if (header->sectionSize(c) < needs)
       cut.push_back(title + ": " + std::to_string(header->sectionSize(c)) + " of " + std::to_string(needs));
     if (header->sectionViewportPosition(c) + header->sectionSize(c) > list->viewport()->width())

@@ -3,11 +3,19 @@
 // then the manager's buttons, the classification forms' buttons and the dialogs these open.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChart>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGraphicsTextItem>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -17,6 +25,7 @@
 #include <vector>
 
 #include "forms/formsfit.h"
+#include "spellerkit/confusionmatform.h"
 #include "support/row_column_speller.h"
 #include "support/bci2000_open.h"
 #include "support/test_modal.h"
@@ -28,6 +37,7 @@
 
 namespace {
 
+using formsfit::CutColumns;
 using formsfit::ExpectFits;
 
 // Clicks a button of an open form and expects the dialog it opens to fit; `then` acts on the
@@ -80,15 +90,24 @@ class TrainerRecording : public formsfit::FormsFit {
     TFormDataLoader::SetErpFormFactory({});
     TFormDataLoader::SetCspFormFactory({});
   }
-  void Load(std::string const& relative) {
+  // With `encoder`, the BCI2000 form takes it from its encoder dialog and deduces the asked
+  // symbols, as docs/QexTrainer.md tells.
+  void Load(std::string const& relative, std::string const& encoder = {}) {
     const std::string path = qextest::RealRecordingPath(relative);
     QEX_SKIP_OR_FAIL_WITHOUT(path);
     bool asked = false;
-    qextest::AnswerBci2000Open(path, [&](QDialog* input) {
-      asked = input->windowTitle() == "BCI2K Input";
-      ExpectFits(input, "Bci2000Input");
-      qextest::PressBci2000InputOk(input);
-    });
+    qextest::AnswerBci2000Open(
+        path,
+        [&](QDialog* input) {
+          asked = input->windowTitle() == "BCI2K Input";
+          ExpectFits(input, "Bci2000Input");
+          // The encoder's line reads its algorithm, name and alphabets whole.
+          if (auto* line = input->findChild<QLineEdit*>("leEncoder"); line && !encoder.empty())
+            EXPECT_GE(line->width() - 10, line->fontMetrics().horizontalAdvance(line->text()))
+                << line->text().toStdString();
+          qextest::PressBci2000InputOk(input);
+        },
+        encoder);
     loader->Button1->click();
     EXPECT_TRUE(asked);
     ASSERT_NE(loader->Recording(), nullptr) << path;
@@ -106,6 +125,12 @@ class TrainerRecording : public formsfit::FormsFit {
         if (settings == select) return;
         configured = true;
         ExpectFits(settings, "SwldaSettings");
+        // Room for the bold title and the frame's icon and buttons beside it.
+        QFont bold = settings->font();
+        bold.setBold(true);
+        const QFontMetrics title(bold);
+        EXPECT_GE(settings->width(), title.horizontalAdvance(settings->windowTitle()) + 6 * title.height())
+            << settings->width();
         settings->accept();
       });
       select->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
@@ -176,6 +201,84 @@ TEST_F(TrainerRecording, CspFormAndItsDialogs) {
     ExpectOpensFitting(form->BtnFiltersView, "TrainerCspFilters");
     form->BitBtnClose->click();
   });
+}
+
+// The road of docs/QexTrainer.md on the P300 speller recording: its encoder given to the BCI2000
+// form, the ERP form's lists of names, a training and a testing with SWLDA, the score bars and
+// the ECM inspector's reliability table and matrix: every name, label and figure whole.
+TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
+  const std::string encoder = qextest::TestDataDir() + "bci2000/speller.xml";
+  Load("bci2000/P3SpellerS001R01.dat", encoder);
+  if (HasFatalFailure()) return;
+  bool tested = false;
+  ExpectOpensFitting(loader->P300ClassButton, "TrainerErpRoad", [&](QDialog* dialog) {
+    auto* form = dynamic_cast<TFormClassifyErp*>(dialog);
+    ASSERT_NE(form, nullptr);
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* d) {
+      qextest::SelectFile(d, encoder);
+      static_cast<QDialog*>(d)->accept();
+    });
+    form->BitBtnEncoderLoad->click();
+    QApplication::processEvents();
+    for (QTreeWidget* list : {form->lvChannels, form->lvAsked, form->lvTriggers})
+      EXPECT_EQ(CutColumns(list), std::vector<std::string>()) << list->headerItem()->text(0).toStdString();
+    ASSERT_GT(form->lvAsked->selectedItems().size(), 0);
+    SelectRows(form->lvChannels, {"Ch0", "Ch1", "Ch2", "Ch3"});
+    form->udDecimation->setValue(16);
+    for (int r = 0; r < form->lvIterations->topLevelItemCount(); ++r)
+      form->lvIterations->topLevelItem(r)->setCheckState(0, Qt::Checked);
+    AddSwlda(form->panel);
+    if (HasFatalFailure()) return;
+    auto run = [&] {
+      ASSERT_TRUE(form->BitBtnManualTrain->isEnabled()) << form->BitBtnManualTrain->toolTip().toStdString();
+      form->BitBtnManualTrain->click();
+      QApplication::processEvents();
+      ASSERT_TRUE(form->BitBtnManualTest->isEnabled()) << form->BitBtnManualTest->toolTip().toStdString();
+      form->BitBtnManualTest->click();
+      QApplication::processEvents();
+    };
+    run();
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(form->panel->m_Results.empty());
+    // Every bar of the twelve flash types says which it is, as the chart draws it.
+    QStringList drawn;
+    for (QGraphicsItem* item : form->panel->ScoreChart()->scene()->items())
+      if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+        drawn << text->toPlainText();
+    for (int k = 1; k <= 12; ++k)
+      EXPECT_TRUE(drawn.contains(QString("%1").arg(k, 2, 10, QChar('0'))))
+          << k << ": " << drawn.join(" | ").toStdString();
+    for (const QString& text : drawn) EXPECT_FALSE(text.contains("...")) << text.toStdString();
+    ExpectFits(form, "TrainerErpTested");
+
+    // A second run, the memo scrolled back to the first: the newest text is in sight.
+    QScrollBar* memo = form->panel->Memo1->verticalScrollBar();
+    memo->setValue(0);
+    run();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(memo->value(), memo->maximum());
+
+    form->panel->lvClassifiers->setCurrentItem(form->panel->lvClassifiers->topLevelItem(0));
+    ExpectOpensFitting(form->panel->BitBtnConfMat, "TrainerErpEcm", [&](QDialog* d) {
+      auto* inspector = dynamic_cast<TFormConfusionMat*>(d);
+      ASSERT_NE(inspector, nullptr);
+      ASSERT_EQ(inspector->lvLSTests->topLevelItemCount(), 12);
+      // Each symbol's chi-square and p whole and in sight ("2.72" of 2.72E-6 would lie).
+      EXPECT_EQ(CutColumns(inspector->lvLSTests), std::vector<std::string>());
+      QWidget* box = inspector->lvLSTests->parentWidget();
+      EXPECT_TRUE(box->rect().contains(inspector->lvLSTests->geometry())) << box->width();
+      // The matrix's row names and column heads whole; its columns scroll sideways.
+      QTreeView* matrix = inspector->lvMatrix;
+      for (int c = 0; c < matrix->header()->count(); ++c)
+        EXPECT_GE(matrix->header()->sectionSize(c),
+                  std::max(static_cast<QAbstractItemView*>(matrix)->sizeHintForColumn(c),
+                           matrix->header()->sectionSizeHint(c)))
+            << c;
+      tested = true;
+    });
+    form->BitBtnClose->click();
+  });
+  EXPECT_TRUE(tested);
 }
 
 }  // namespace

@@ -20,18 +20,24 @@ inline void PressBci2000InputOk(QDialog* input) {
 }
 
 // Once the recording's file is chosen: the sensor list (the file at `sensors`, none when empty),
-// no encoder, then `input` on the input form.
+// the encoder (the file at `encoder`, none when empty), then `input` on the input form.
 inline void AnswerBci2000Questions(std::string const& sensors,
-                                   std::function<void(QDialog*)> input = PressBci2000InputOk) {
-  AnswerLater<QFileDialog>([sensors, input](QFileDialog* list) {
+                                   std::function<void(QDialog*)> input = PressBci2000InputOk,
+                                   std::string const& encoder = "") {
+  AnswerLater<QFileDialog>([sensors, input, encoder](QFileDialog* list) {
     if (sensors.empty()) {
       static_cast<QDialog*>(list)->reject();
     } else {
       SelectFile(list, sensors);
       static_cast<QDialog*>(list)->accept();
     }
-    AnswerLater<QFileDialog>([input](QFileDialog* encoder) {
-      static_cast<QDialog*>(encoder)->reject();
+    AnswerLater<QFileDialog>([input, encoder](QFileDialog* dialog) {
+      if (encoder.empty()) {
+        static_cast<QDialog*>(dialog)->reject();
+      } else {
+        SelectFile(dialog, encoder);
+        static_cast<QDialog*>(dialog)->accept();
+      }
       AnswerLater<QDialog>(input);
     });
   });
@@ -39,11 +45,12 @@ inline void AnswerBci2000Questions(std::string const& sensors,
 
 // The program's open dialog answered with the recording at `path`, then its questions as above
 // without a sensor list.
-inline void AnswerBci2000Open(std::string const& path, std::function<void(QDialog*)> input = PressBci2000InputOk) {
-  AnswerLater<QFileDialog>([path, input](QFileDialog* open) {
+inline void AnswerBci2000Open(std::string const& path, std::function<void(QDialog*)> input = PressBci2000InputOk,
+                              std::string const& encoder = "") {
+  AnswerLater<QFileDialog>([path, input, encoder](QFileDialog* open) {
     SelectFile(open, path);
     static_cast<QDialog*>(open)->accept();
-    AnswerBci2000Questions("", input);
+    AnswerBci2000Questions("", input, encoder);
   });
 }
 

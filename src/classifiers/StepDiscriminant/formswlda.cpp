@@ -2,6 +2,8 @@
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -85,6 +87,12 @@ TFormSWLDA::TFormSWLDA(SWLDA* classifier, QWidget* parent) : QDialog(parent), m_
   v->addWidget(modes);
   v->addWidget(opts);
   v->addWidget(buttons);
+  // The title bar reads its title whole beside the window's own buttons: the
+  // controls alone make a dialog of some 200 pixels. Titles are drawn bold.
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics title(bold);
+  setMinimumWidth(title.horizontalAdvance(windowTitle()) + 8 * title.height());
 }
 
 TFormSWLDA::~TFormSWLDA() = default;

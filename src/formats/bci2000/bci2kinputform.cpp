@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -267,6 +268,11 @@ void TBCI2KInputForm::ShowEncoder() {
   leEncoder->setText(EncoderDescription(m_recording->GetEncoder()));
   leEncoder->setCursorPosition(0);
   leEncoder->setToolTip(leEncoder->text());
+  // The encoder's algorithm, name and alphabets read whole; the form widens.
+  const QFontMetrics metrics(leEncoder->font());
+  leEncoder->setMinimumWidth(
+      std::min(metrics.horizontalAdvance(leEncoder->text()), 80 * metrics.averageCharWidth()) +
+      2 * metrics.averageCharWidth() + 8);
   CBSemanticSymbol->setEnabled(m_recording->GetEncoder().CanEncode());
 }
 

@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 
+#include "formkit/helpers/columnfit.h"
 #include "formkit/speller/codingform.h"
 #include "platform/os/folders.h"
 #include "platform/os/muldiv.h"
@@ -137,6 +138,7 @@ void TFormClassifyErp::FormCreate() {
     row->setSelected(!s->IsVirtual() && s->GetType() == 0x20001);
   }
   RestoreChannelSelection();
+  formkit::WidenToColumns(lvChannels);
 
   NullProgress quiet;
   std::list<SensorType const*> selected;
@@ -415,6 +417,7 @@ void TFormClassifyErp::UpdateAskedAndTriggerLV() {
   };
   fill(lvTriggers, spots, m_TriggerTypes);
   fill(lvAsked, states, m_AskedTypes);
+  for (QTreeWidget* list : {lvTriggers, lvAsked}) formkit::WidenToColumns(list);
   leSpots->setText(QString::number(SelectedCount(lvTriggers)));
   leStates->setText(QString::number(SelectedCount(lvAsked)));
 }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "formkit/helpers/columnfit.h"
 #include "formkit/helpers/screenfit.h"
 #include "formkit/helpers/wheelscroll.h"
 #include "tracecore/fileinfo.h"
@@ -45,6 +46,8 @@ QTreeWidget* MakeList(QWidget* parent, QStringList const& columns, std::vector<i
   for (std::size_t c = 0; c < widths.size(); ++c) list->setColumnWidth(static_cast<int>(c), widths[c]);
   list->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // The names of a BCI2000 file ("StimulusCode" beside "StimulusCodeRes") differ at their ends.
+  formkit::FitColumnsToText(list);
   return list;
 }
 
