@@ -235,9 +235,9 @@ TEST_F(AverageForms, PrintPreviewShowsThePrintedPage) {
       << "the print dialog offers no PDF file";
   const QImage printed = qextest::PdfPicture(pdf, 60);
   ASSERT_FALSE(printed.isNull());
-  const QImage shown = qextest::PreviewPicture([preview] { preview->trigger(); }, [](PreviewWindow& window) {
-    ExpectFits(&window, "PrintPreviewOfAverage");
-  });
+  const QImage shown =
+      qextest::PreviewPicture([preview] { preview->trigger(); },
+                              [](PreviewWindow& window) { ExpectFits(&window, "PrintPreviewOfAverage"); });
   ASSERT_FALSE(shown.isNull()) << "no preview";
   qextest::SaveShot(printed, ("average-printed-" + formsfit::ScreenName()).c_str());
   qextest::SaveShot(shown, ("average-preview-" + formsfit::ScreenName()).c_str());
