@@ -1,8 +1,12 @@
 #include "plotpanes/traxep.h"
 
+#include <QCoreApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +28,21 @@ namespace {
 constexpr int kMaxSteps = 4096;
 
 QString Num(long long v) { return QString::number(v); }
+
+// The screen's font on a page `pageHeight` device pixels high: as large a share
+// of the page's height as it has of the screen's. Sized in the device's pixels
+// it would be a speck on a printer and take the more of the page the fewer
+// pixels the page has (the print preview's).
+QFont PageFont(const QFont& font, int pageHeight) {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  QScreen* screen = app ? QGuiApplication::primaryScreen() : nullptr;
+  const int screenHeight = screen ? screen->geometry().height() : 0;
+  if (screenHeight <= 0 || pageHeight <= 0) return font;
+  const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+  QFont scaled = font;
+  scaled.setPixelSize(std::max(1, MulDiv(pixels, pageHeight, screenHeight)));
+  return scaled;
+}
 
 // The mean of the finite values; 0 without any.
 double FiniteMean(const AvgBuffer& buffer) {
@@ -860,6 +879,8 @@ void TraxEP::Print(QPainter& dc, const char* text1, const char* text2, const cha
   if (device->widthMM() > 0 && device->heightMM() > 0)
     SetPixPerCm(device->width() * 10.0 / device->widthMM(), device->height() * 10.0 / device->heightMM());
   sensitivities();
+  m_LabelFont = PageFont(m_LabelFont, device->height());
+  m_AxisFont = PageFont(m_AxisFont, device->height());
   m_LabelColor = m_AxisColor = QColor(0, 0, 0);
   ComputeLongestLabel(nullptr);
   int ratioX = 950, ratioY = 930;

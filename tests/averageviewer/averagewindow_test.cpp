@@ -207,6 +207,7 @@ TEST(AverageWindow, PrintPreviewShowsThePrintedPage) {
   EXPECT_NE(text.find("200"), std::string::npos) << text;
   const QImage printed = qextest::PdfPicture(pdf, 60);
   ASSERT_FALSE(printed.isNull());
+  qextest::SaveShot(printed, "average-printed");
   const QImage shown =
       qextest::PreviewPicture([&] { EXPECT_TRUE(w.wb.frame()->EvCommand(studio::CM_FILEPRINTPREVIEW)); });
   ASSERT_FALSE(shown.isNull()) << "no preview";

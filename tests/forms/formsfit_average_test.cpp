@@ -34,7 +34,11 @@
 #include "psdkit/spectrapages.h"
 #include "psdkit/spectrumwin.h"
 #include "scalpplot/mapdialogs.h"
+#include "studio/printout.h"
+#include "studio/studiocommands.h"
 #include "support/test_modal.h"
+#include "support/test_pages.h"
+#include "support/test_shots.h"
 #include "viewers/average/building/formaverager.h"
 #include "viewers/average/building/formerpmeasures.h"
 #include "viewers/average/building/formmacro.h"
@@ -49,6 +53,7 @@
 #include "viewers/average/window/traccep.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/palettedlg.h"
+#include "widgets/widgetextras/commands.h"
 
 namespace {
 
@@ -214,6 +219,42 @@ TEST_F(AverageForms, AverageWindowForms) {
   Opens<TFormErpMeasAdjust>("ErpMeasureAdjust", [this, mark] {
     QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(mark.m_cx, mark.m_cy));
   });
+}
+
+// File > Print Preview of the average window in the maximised workbench shows the page File >
+// Print gives: the preview's page, however small this screen makes it, holds the drawing in
+// the printed page's place.
+TEST_F(AverageForms, PrintPreviewShowsThePrintedPage) {
+  const std::string pdf = dir + "/average.pdf";
+  QAction* print = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILEPRINT);
+  QAction* preview = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILEPRINTPREVIEW);
+  ASSERT_NE(print, nullptr);
+  ASSERT_NE(preview, nullptr);
+  // The print dialog shows only where no recorder takes the message boxes.
+  ASSERT_TRUE(qextest::PrintToPdf(WithoutBoxRecorder([print] { print->trigger(); }), pdf))
+      << "the print dialog offers no PDF file";
+  const QImage printed = qextest::PdfPicture(pdf, 60);
+  ASSERT_FALSE(printed.isNull());
+  const QImage shown =
+      qextest::PreviewPicture([preview] { preview->trigger(); },
+                              [](PreviewWindow& window) { ExpectFits(&window, "PrintPreviewOfAverage"); });
+  ASSERT_FALSE(shown.isNull()) << "no preview";
+  qextest::SaveShot(printed, ("average-printed-" + formsfit::ScreenName()).c_str());
+  qextest::SaveShot(shown, ("average-preview-" + formsfit::ScreenName()).c_str());
+  // The preview's frame around its page is left out: at one and a half times the size it
+  // takes the page's outer three pixels.
+  auto box = [](QImage const& page) {
+    const QRectF ink = qextest::InkBox(page, 100, 4);
+    return QRectF(ink.left() / page.width(), ink.top() / page.height(), ink.width() / page.width(),
+                  ink.height() / page.height());
+  };
+  const QRectF onPage = box(printed), inPreview = box(shown);
+  EXPECT_GT(onPage.width(), 0.8);
+  EXPECT_GT(onPage.height(), 0.8);
+  EXPECT_NEAR(inPreview.left(), onPage.left(), 0.03);
+  EXPECT_NEAR(inPreview.width(), onPage.width(), 0.03);
+  EXPECT_NEAR(inPreview.top(), onPage.top(), 0.03);
+  EXPECT_NEAR(inPreview.height(), onPage.height(), 0.03);
 }
 
 // The scalp map's settings and palette, the map sequence's settings.

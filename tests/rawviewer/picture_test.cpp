@@ -92,31 +92,11 @@ TEST(TracePicture, CopyPrintAndPreviewOfTheTraceWindow) {
   wb.client()->CmFileClose();
 }
 
-// The print dialog that `print` opens, answered as a user without a printer
-// does: "Print to File (PDF)" and a file name. False when no PDF is offered.
-bool PrintToPdf(std::function<void()> const& print, std::string const& pdf) {
-  qextest::InteractiveScope interactive;
-  bool offered = false;
-  qextest::AnswerLater<QPrintDialog>([&](QPrintDialog* dialog) {
-    auto* printers = dialog->findChild<QComboBox*>("printers");
-    int const item = printers ? printers->findText("PDF", Qt::MatchContains) : -1;
-    offered = item >= 0;
-    if (!offered) return dialog->reject();
-    printers->setCurrentIndex(item);
-    auto* file = dialog->findChild<QLineEdit*>("filename");
-    if (file) file->setText(QString::fromStdString(pdf));
-    dialog->accept();
-  });
-  print();
-  QApplication::processEvents();
-  return offered;
-}
-
 // File > Print, to a PDF file.
 bool PrintToPdf(Workbench& wb, std::string const& pdf) {
   QAction* print = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILEPRINT);
   if (!print) return false;
-  return PrintToPdf([print] { print->trigger(); }, pdf);
+  return qextest::PrintToPdf([print] { print->trigger(); }, pdf);
 }
 
 // The recording's scalp map brought forward by its button on the main
@@ -412,7 +392,7 @@ TEST(TracePicture, ScalpMapPreviewAndBothPrintsGiveOnePage) {
   QAction* item = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILEPRINTPREVIEW);
   ASSERT_NE(item, nullptr);
   QImage shown;
-  ASSERT_TRUE(PrintToPdf(
+  ASSERT_TRUE(qextest::PrintToPdf(
       [&] {
         shown = qextest::PreviewPicture([item] { item->trigger(); },
                                         [](PreviewWindow& preview) {

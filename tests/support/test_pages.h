@@ -1,14 +1,19 @@
 #pragma once
 // Printed and previewed pages as pictures, for the tests that compare what
 // File > Print puts on paper with what File > Print Preview shows.
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QRect>
 #include <QTimer>
 #include <functional>
 #include <string>
 
 #include "studio/printout.h"
+#include "support/test_modal.h"
 #include "support/test_support.h"
 
 namespace qextest {
@@ -51,6 +56,26 @@ inline QImage PreviewPicture(std::function<void()> const& open,
   // here, while what it fills is still alive.
   QCoreApplication::processEvents();
   return shown;
+}
+
+// The print dialog that `print` opens, answered as a user without a printer
+// does: "Print to File (PDF)" and a file name. False when no PDF is offered.
+inline bool PrintToPdf(std::function<void()> const& print, std::string const& pdf) {
+  InteractiveScope interactive;
+  bool offered = false;
+  AnswerLater<QPrintDialog>([&](QPrintDialog* dialog) {
+    auto* printers = dialog->findChild<QComboBox*>("printers");
+    int const item = printers ? printers->findText("PDF", Qt::MatchContains) : -1;
+    offered = item >= 0;
+    if (!offered) return dialog->reject();
+    printers->setCurrentIndex(item);
+    auto* file = dialog->findChild<QLineEdit*>("filename");
+    if (file) file->setText(QString::fromStdString(pdf));
+    dialog->accept();
+  });
+  print();
+  QApplication::processEvents();
+  return offered;
 }
 
 }  // namespace qextest
