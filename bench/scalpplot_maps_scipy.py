@@ -18,10 +18,10 @@ What the peers do for each entry:
   frame2d/64  scipy.sparse CSR product (head points x 64) with the values,
               automatic range, colour index and a lookup of 256 colours into
               the picture (no iso lines: numpy has none to draw)
-The peer's frame is set against both frames of the program: the one with the
-10 iso lines a user sees (more work than the peer's: the bands, their edge
-points chained into lines and the lines drawn) and frame2d/64/no_iso_lines,
-exactly the peer's work. The 3-D head frame has no peer.
+The peer's frame is set against frame2d/64/no_iso_lines, exactly the peer's
+work; the frame with the 10 iso lines a user sees (the bands, their edge points
+chained into lines and the lines drawn) has no peer and is printed with its
+time alone, as is the 3-D head frame.
 """
 import json
 import os
@@ -124,13 +124,13 @@ def our_times(program):
 def main():
     ours = our_times(sys.argv[1]) if len(sys.argv) > 1 else {}
     peers = peer_times()
-    names = ("weights/64", "weights/128", "weights/256", "frame2d/64", "frame2d/64/no_iso_lines", "frame3d/64")
+    # Each ratio is of the same work: the frame a user sees also draws 10 iso lines the peer has
+    # none of, so it is printed with its time alone, and its ratio is that of the frame without them.
+    if ours.get("frame2d/64") is not None:
+        print(f"frame2d/64 with 10 iso lines (no peer draws them): ours {ours['frame2d/64']:.3f} ms")
+    names = ("weights/64", "weights/128", "weights/256", "frame2d/64/no_iso_lines", "frame3d/64")
     for name in names:
-        # The frame a user sees draws 10 iso lines the peer has none of: its line says so.
-        what = name
-        if name == "frame2d/64":
-            what += " with 10 iso lines, against the peer's frame without (more work)"
-        print_ratio(what, ours.get(name), peers.get(name.replace("/no_iso_lines", "")), "scipy")
+        print_ratio(name, ours.get(name), peers.get(name.replace("/no_iso_lines", "")), "scipy")
 
 
 if __name__ == "__main__":
