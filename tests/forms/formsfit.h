@@ -7,8 +7,11 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTreeView>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -60,6 +63,23 @@ inline std::vector<std::string> OutOfReach(QWidget* form) {
                     rect(global) + ")");
   }
   return out;
+}
+
+// The first `columns` columns of the list (all when -1) that are narrower than their texts or
+// their titles, or reach past the list's right edge.
+inline std::vector<std::string> CutColumns(QTreeView* list, int columns = -1) {
+  std::vector<std::string> cut;
+  QHeaderView* header = list->header();
+  const int count = columns < 0 ? header->count() : columns;
+  for (int c = 0; c < count; ++c) {
+    const std::string title = list->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+    const int needs = std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), header->sectionSizeHint(c));
+    if (header->sectionSize(c) < needs)
+      cut.push_back(title + ": " + std::to_string(header->sectionSize(c)) + " of " + std::to_string(needs));
+    if (header->sectionViewportPosition(c) + header->sectionSize(c) > list->viewport()->width())
+      cut.push_back(title + ": out of sight");
+  }
+  return cut;
 }
 
 inline void ExpectFits(QWidget* form, std::string const& name) {

@@ -23,25 +23,9 @@
 
 namespace {
 
+using formsfit::CutColumns;
 using formsfit::ExpectFits;
 using formsfit::FormsFit;
-
-// The first `columns` columns of the list (all when -1) that are narrower than their texts or
-// their titles, or reach past the list's right edge.
-std::vector<std::string> CutColumns(QTreeView* list, int columns = -1) {
-  std::vector<std::string> cut;
-  QHeaderView* header = list->header();
-  const int count = columns < 0 ? header->count() : columns;
-  for (int c = 0; c < count; ++c) {
-    const std::string title = list->model()->headerData(c, Qt::Horizontal).toString().toStdString();
-    const int needs = std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), header->sectionSizeHint(c));
-    if (header->sectionSize(c) < needs)
-      cut.push_back(title + ": " + std::to_string(header->sectionSize(c)) + " of " + std::to_string(needs));
-    if (header->sectionViewportPosition(c) + header->sectionSize(c) > list->viewport()->width())
-      cut.push_back(title + ": out of sight");
-  }
-  return cut;
-}
 
 // A native recording with the sensors and spot types of a BCI2000 P300 speller
 // (P3SpellerS001R01.dat as the converter writes it): names that differ at their ends.
