@@ -287,7 +287,8 @@ TEST_F(FormsFit, AverageBuilderShowsEverySpotAndStateNameWhole) {
   wb.frame()->showMaximized();
   qextest::InteractiveScope interactive;
   bool built = false;
-  qextest::AnswerLater<TFormMacro>([&](TFormMacro* manager) {
+  auto manage = [&](TFormMacro* manager) {
+    boxes.boxes.clear();
     qextest::AnswerLater<TFormAverager>([&](TFormAverager* form) {
       built = true;
       ExpectFits(form, "AveragerNewSpeller");
@@ -309,6 +310,18 @@ TEST_F(FormsFit, AverageBuilderShowsEverySpotAndStateNameWhole) {
     manager->BitBtnNew->click();
     for (QPushButton* button : manager->findChildren<QPushButton*>())
       if (button->text() == QStringLiteral("Cancel")) button->click();
+  };
+  // The driver's form first asks for a sensors list and an encoder (both cancelled), then is
+  // answered with its OK; the Average Manager follows.
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* sensors) {
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
+      qextest::AnswerLater<QDialog>([&](QDialog* form) {
+        qextest::AnswerLater<TFormMacro>(manage);
+        if (auto* ok = form->findChild<QPushButton*>("BitBtnOk")) ok->click();
+      });
+      static_cast<QDialog*>(encoder)->reject();
+    });
+    static_cast<QDialog*>(sensors)->reject();
   });
   ASSERT_TRUE(erptest::OpenErp(wb, path));
   EXPECT_TRUE(built);
