@@ -720,6 +720,8 @@ TEST(ErpWorkbench, GivingUpTheNewAveragesLeavesNothingOpen) {
   int managers = 0;
   qextest::AnswerLater<TFormMacro>([&](TFormMacro* form) {
     ++managers;
+    // What the workbench said as it came up is no part of the open.
+    boxes.boxes.clear();
     for (QPushButton* button : form->findChildren<QPushButton*>())
       if (button->text() == QStringLiteral("Cancel")) button->click();
   });
