@@ -47,6 +47,9 @@ using GetModuleNameProc = char const* (*)();
 // user chose (valid only during the call), the data and the patient.
 using OpenModuleProc = int (*)(QWidget* client, GlobalWindow* registry, FileTypeDescr const* type,
                                DataRecord* data, PatientRecord* patient);
+// What Open (and Prepare) return when the user cancelled what the viewer asked
+// (the averages to make): no failure, so the workbench says nothing of it.
+constexpr int kOpenCancelled = -2;
 using CloseModuleProc = int (*)(QWidget* client, GlobalWindow* registry);
 // Optional: asked before the module closes for another recording; 0 when the
 // user keeps what is shown (nothing is closed then), 1 when it may close.

@@ -300,8 +300,9 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
     result = -3;
   }
   if (result < 0) {
-    // One box a failure: the viewer's, when it told the user why already.
-    if (syscore::BoxesShown() == boxes)
+    // One box a failure: the viewer's, when it told the user why already;
+    // none for the user's own Cancel.
+    if (syscore::BoxesShown() == boxes && result != driverhub::kOpenCancelled)
       MyMessage(nullptr, "After CurrDataModType.Open", "Error Code: %d", result);
     try {
       m_pfnClose(owner, gw);

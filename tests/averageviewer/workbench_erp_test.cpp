@@ -321,8 +321,8 @@ TEST(ErpWorkbench, OpeningAnotherFileAsksForTheModifiedAverageFirstAndCancelKeep
 
 // With a recording shown, File > "ERP Mode Open" of a recording without
 // averages asks for them while the recording shown is still there: a user
-// who cancels the Average Manager and gives up at "Re-Try?" keeps the
-// recording with its windows, told of no error. Averages chosen there then
+// who cancels the Average Manager keeps the recording with its windows,
+// asked and told nothing more. Averages chosen there then
 // replace the recording with the average's windows.
 TEST(ErpWorkbench, CancelledAverageManagerKeepsTheRecordingShown) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
@@ -365,7 +365,7 @@ TEST(ErpWorkbench, CancelledAverageManagerKeepsTheRecordingShown) {
   std::vector<platform::BoxRequest> asked;
   const platform::BoxSink previous = platform::SetBoxSink([&](platform::BoxRequest const& r) {
     asked.push_back(r);
-    return r.text.find("Re-Try?") != std::string::npos ? platform::BoxAnswer::No : r.defaultAnswer;
+    return r.defaultAnswer;
   });
   // The toolbars stay where they were and the status line shows the
   // recording's status, as before the open.
@@ -377,8 +377,7 @@ TEST(ErpWorkbench, CancelledAverageManagerKeepsTheRecordingShown) {
   EXPECT_TRUE(shownAtManager);
   EXPECT_EQ(rawtest::ToolbarPlaces(wb), places);
   EXPECT_EQ(rawtest::StatusLine(), status);
-  ASSERT_EQ(asked.size(), 1u) << (asked.empty() ? "" : asked.back().caption + ": " + asked.back().text);
-  EXPECT_EQ(asked[0].text, "Invalid Trials Number Selection. Re-Try?");
+  for (auto const& box : asked) ADD_FAILURE() << box.caption << ": " << box.text;
   EXPECT_TRUE(onScreen());
   EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), shownPath);
   EXPECT_TRUE(wb.client()->IsModuleLoaded());
@@ -403,7 +402,7 @@ TEST(ErpWorkbench, CancelledAverageManagerKeepsTheRecordingShown) {
 
 // File > "ERP Mode Open" of the very recording shown asks for its averages
 // before anything closes, as for another file: a user who cancels the
-// Average Manager and answers "Re-Try?" with its default No keeps the
+// Average Manager with Escape is asked nothing more and keeps the
 // recording as it was (the same object, with whatever was done to it), its
 // windows and its status line. Averages chosen there then replace it with
 // the average's windows, the manager asked once.
@@ -430,24 +429,20 @@ TEST(ErpWorkbench, ErpOpenOfTheRecordingShownAsksForAveragesBeforeItCloses) {
 
   int managers = 0;
   bool shownAtManager = false;
-  std::vector<std::string> asked;
   {
+    rawtest::Boxes boxes;
     qextest::InteractiveScope interactive;
     rawtest::TypeIntoFileDialog(path, [&] {
       rawtest::PressInNextModal<TFormMacro>(Qt::Key_Escape, [&](TFormMacro*) {
         ++managers;
         shownAtManager = onScreen();
-        rawtest::PressInNextModal<QMessageBox>(Qt::Key_Return, [&](QMessageBox* box) {
-          asked.push_back(box->text().toStdString());
-          EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
-        });
       });
     });
     rawtest::ChooseFromMenu(wb, erptest::ErpOpenItem(wb));
+    for (auto const& box : boxes.boxes) ADD_FAILURE() << box.caption << ": " << box.text;
   }
   EXPECT_EQ(managers, 1);
   EXPECT_TRUE(shownAtManager);
-  EXPECT_EQ(asked, std::vector<std::string>{"Invalid Trials Number Selection. Re-Try?"});
   EXPECT_TRUE(onScreen());
   EXPECT_TRUE(wb.client()->IsModuleLoaded());
   EXPECT_EQ(std::string(wb.client()->GetDataRecord().GetFileName()), path);
@@ -480,8 +475,7 @@ TEST(ErpWorkbench, ErpOpenOfTheRecordingShownAsksForAveragesBeforeItCloses) {
 // With a recording shown, an open that the user cancels or that its file
 // refuses, through either File menu item as a user gives it (the file
 // dialog cancelled with Escape, an empty file typed in and its box answered
-// with Return, the Average Manager of another file cancelled and "Re-Try?"
-// answered No), leaves the recording's status on the status line at once,
+// with Return, the Average Manager of another file cancelled), leaves the recording's status on the status line at once,
 // with no click needed to show it again.
 TEST(ErpWorkbench, CancelledOrRefusedOpensKeepTheStatusLineShown) {
   const std::string shownPath = rawtest::SharedFile("edf/test_generator.edf");
@@ -517,16 +511,12 @@ TEST(ErpWorkbench, CancelledOrRefusedOpensKeepTheStatusLineShown) {
     rawtest::ChooseFromMenu(wb, item);
     shownOnTheLine(name + ", empty file");
   }
-  int managers = 0, boxes = 0;
+  int managers = 0;
   rawtest::TypeIntoFileDialog(other, [&] {
-    rawtest::PressInNextModal<TFormMacro>(Qt::Key_Escape, [&](TFormMacro*) {
-      ++managers;
-      rawtest::PressInNextModal<QMessageBox>(Qt::Key_Return, [&](QMessageBox*) { ++boxes; });
-    });
+    rawtest::PressInNextModal<TFormMacro>(Qt::Key_Escape, [&](TFormMacro*) { ++managers; });
   });
   rawtest::ChooseFromMenu(wb, erptest::ErpOpenItem(wb));
   EXPECT_EQ(managers, 1);
-  EXPECT_EQ(boxes, 1);
   shownOnTheLine("Average Manager cancelled");
   EXPECT_STREQ((*GW().GetWinBegin())->GetName(), "TracceEEG");
 }
@@ -715,16 +705,30 @@ TEST(ErpWorkbench, TrialsWhoseWindowsHoldAPauseAreLeftOutAndSaidSo) {
   wb.client()->CmFileClose();
 }
 
+// File > "ERP Mode Open" in an empty workbench, the Average Manager's Cancel
+// clicked: the open ends quietly (no "Error", no "Re-Try?", no error code),
+// nothing of it left open.
 TEST(ErpWorkbench, GivingUpTheNewAveragesLeavesNothingOpen) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(shared);
   const std::string path = erptest::CopyRecording(qextest::MakeTempDir("erpnone"));
+  erptest::SaveMacro("S255", "S255");
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
   averageviewer::Session::SetCreateAverages({});
+  qextest::InteractiveScope interactive;
+  int managers = 0;
+  qextest::AnswerLater<TFormMacro>([&](TFormMacro* form) {
+    ++managers;
+    // What the workbench said as it came up is no part of the open.
+    boxes.boxes.clear();
+    for (QPushButton* button : form->findChildren<QPushButton*>())
+      if (button->text() == QStringLiteral("Cancel")) button->click();
+  });
   ASSERT_TRUE(erptest::OpenErp(wb, path));
+  EXPECT_EQ(managers, 1);
   EXPECT_FALSE(GW().m_bDataOpen);
-  EXPECT_TRUE(boxes.Saw("Invalid Trials Number Selection. Re-Try?"));
+  for (auto const& box : boxes.boxes) ADD_FAILURE() << box.caption << ": " << box.text;
   EXPECT_EQ(averageviewer::Session::Get().GetRecording(), nullptr);
   EXPECT_EQ(GW().GetNumWindows(), 0);
 }
@@ -736,10 +740,11 @@ TEST(ErpWorkbench, RetryAfterGivingUpTheManagerShowsItAgain) {
   rawtest::Workbench wb;
   averageviewer::Session::SetCreateAverages({});
   int shown = 0;
-  // Given up the first time; the second time a macro on the stimuli is chosen.
+  // "Automatic" with no macro chosen the first time; the second time a macro
+  // on the stimuli.
   averageviewer::SetAverageManager([&shown](QWidget*, averageviewer::MacroList& chosen, EventsManager*,
                                             std::list<SensorType const*> const&) {
-    if (++shown == 1) return int{averageviewer::ChoiceCancelled};
+    if (++shown == 1) return int{averageviewer::ChoiceAutomatic};
     auto macro = std::make_unique<ErpMacroType>();
     macro->m_Triggers = {"Stimulus"};
     macro->m_ArtRejectMode = 0;

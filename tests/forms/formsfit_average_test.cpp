@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../averageviewer/erp_workbench.h"
 #include "../rawviewer/spectra_road.h"
@@ -57,7 +59,9 @@
 
 namespace {
 
+using formsfit::CutColumns;
 using formsfit::ExpectFits;
+using formsfit::FormsFit;
 using rawtest::Choose;
 using rawtest::Find;
 
@@ -310,6 +314,60 @@ TEST_F(AverageForms, SpectralMapsForms) {
   Opens<Spect3DDlg>("SpectralMapOptions", [first] {
     QTest::mouseDClick(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
   });
+}
+
+// File > "ERP Mode Open" of the BCI2000 P300 recording, "New" in its Average Manager: the builder's
+// lists of spots and states ("StimulusCode_07", "PhaseInSequence", "SelectedColumn") show every
+// name, count and time whole and in sight on both pages. The manager's Cancel then ends the open
+// without a word.
+TEST_F(FormsFit, AverageBuilderShowsEverySpotAndStateNameWhole) {
+  const std::string path = rawtest::SharedFile("bci2000/P3SpellerS001R01.dat");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  wb.frame()->showMaximized();
+  qextest::InteractiveScope interactive;
+  bool built = false;
+  auto manage = [&](TFormMacro* manager) {
+    boxes.boxes.clear();
+    qextest::AnswerLater<TFormAverager>([&](TFormAverager* form) {
+      built = true;
+      ExpectFits(form, "AveragerNewSpeller");
+      const std::vector<std::pair<char const*, QTreeWidget*>> lists = {{"Triggering Events", form->lvSpots},
+                                                                       {"Conditioning States", form->lvSegStates},
+                                                                       {"Spots", form->lvCond1Spots},
+                                                                       {"States", form->lvCond2States}};
+      for (auto const& [name, list] : lists) {
+        EXPECT_GE(list->topLevelItemCount(), 12) << name;
+        EXPECT_EQ(CutColumns(list), std::vector<std::string>()) << name << " on " << formsfit::ScreenName();
+      }
+      QTabBar* tabs = form->pgBuilder->tabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+      ExpectFits(form, "AveragerNewSpellerProcessing");
+      EXPECT_GE(form->lvArtRejEvents->topLevelItemCount(), 12);
+      EXPECT_EQ(CutColumns(form->lvArtRejEvents), std::vector<std::string>()) << formsfit::ScreenName();
+      form->reject();
+    });
+    manager->BitBtnNew->click();
+    for (QPushButton* button : manager->findChildren<QPushButton*>())
+      if (button->text() == QStringLiteral("Cancel")) button->click();
+  };
+  // The driver's form first asks for a sensors list and an encoder (both cancelled), then is
+  // answered with its OK; the Average Manager follows.
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* sensors) {
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* encoder) {
+      qextest::AnswerLater<QDialog>([&](QDialog* form) {
+        qextest::AnswerLater<TFormMacro>(manage);
+        if (auto* ok = form->findChild<QPushButton*>("BitBtnOk")) ok->click();
+      });
+      static_cast<QDialog*>(encoder)->reject();
+    });
+    static_cast<QDialog*>(sensors)->reject();
+  });
+  ASSERT_TRUE(erptest::OpenErp(wb, path));
+  EXPECT_TRUE(built);
+  EXPECT_FALSE(GW().m_bDataOpen);
+  for (auto const& box : boxes.boxes) ADD_FAILURE() << box.caption << ": " << box.text;
 }
 
 }  // namespace

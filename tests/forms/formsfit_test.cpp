@@ -18,6 +18,7 @@
 #include "forms/formsfit.h"
 #include "formkit/events/eventcalcform.h"
 #include "formkit/events/eventexportform.h"
+#include "formkit/montages/chninfo.h"
 #include "formkit/montages/montageautoload.h"
 #include "plotpanes/traccebase.h"
 #include "rawviewer/workbench_fixture.h"
@@ -53,6 +54,7 @@
 
 namespace {
 
+using formsfit::CutColumns;
 using formsfit::ExpectFits;
 using formsfit::FormsFit;
 
@@ -184,6 +186,26 @@ TEST_F(SpellerRecording, MontageEditorShowsEveryReferenceSensorWhole) {
   montages->trigger();
   QApplication::processEvents();
   EXPECT_TRUE(edited);
+}
+
+// EEG Traces > Trace Settings...: every channel's label ("StimulusCodeRes", "SelectedColumn")
+// and type, and every setting, whole and in sight.
+TEST_F(SpellerRecording, TraceSettingsShowEveryLabelAndTypeWhole) {
+  QAction* settings = Item(TracceEEG::CM_TRX_EEG_TRACE_INFO);
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->text().remove('&'), "Trace Settings...");
+  qextest::InteractiveScope interactive;
+  bool shown = false;
+  qextest::AnswerLater<ChnInfoDlg>([&](ChnInfoDlg* dialog) {
+    shown = true;
+    ExpectFits(dialog, "TraceSettingsSpeller");
+    ASSERT_GE(dialog->List()->topLevelItemCount(), 19);
+    EXPECT_EQ(CutColumns(dialog->List()), std::vector<std::string>()) << formsfit::ScreenName();
+    dialog->reject();
+  });
+  settings->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
 }
 
 // The dialogs of the trace window's menus, each opened by its item.

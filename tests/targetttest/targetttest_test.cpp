@@ -68,13 +68,13 @@ Reference ReadReference() {
 // One average file: sensors Cz and Pz (or only Cz), samples from the table.
 std::string WriteAverage(std::string const& path, std::map<int, std::map<int, double>> const& sensors,
                          int preMS = -100, char const* name = "Target", bool onlyCz = false,
-                         int samples = 8) {
+                         int samples = 8, unsigned long long durationMS = 32) {
   SensorType cz{"Cz", 250, 0x20001, true, Sensor::Physical};
   SensorType pz{"Pz", 250, 0x20001, true, Sensor::Physical};
   ErpMacroType macro;
   macro.m_Name = name;
   macro.m_PreMS = preMS;
-  macro.m_DurationMS = 32;
+  macro.m_DurationMS = durationMS;
   QexTimeWithOffset begin{2021, 3, 7, 9, 5, 0, 0, 0, 250};
   QexTimeWithOffset end = begin;
   end.OffsetBySamples(2500, 250);
@@ -220,6 +220,27 @@ TEST(TargetTTest, LoadingAnotherPopulationRedrawsTheChartAndNamesEachFile) {
   }
   qextest::SaveShot(&form, "targetttest_reloaded");
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// "Begin" and "End" of a row are where the trial starts and ends around its
+// trigger, as the Average Builder shows them.
+TEST(TargetTTest, AverageRowsShowWhereTheTrialBeginsAndEnds) {
+  const Reference ref = ReadReference();
+  const std::string dir = qextest::MakeTempDir();
+  const std::string path =
+      WriteAverage(dir + "/late.qav", ref.values.at(1).begin()->second, -250, "Target", false, 8, 1000);
+  TTargetTTestForm form;
+  form.SetFilesChooser([&path](std::vector<std::string>& paths) {
+    paths = {path};
+    return true;
+  });
+  form.BtnLoadTarget->click();
+  ASSERT_EQ(form.lvAvg1->topLevelItemCount(), 1);
+  QTreeWidgetItem* row = form.lvAvg1->topLevelItem(0);
+  EXPECT_EQ(form.lvAvg1->headerItem()->text(4), "Begin");
+  EXPECT_EQ(row->text(4), "-250");
+  EXPECT_EQ(form.lvAvg1->headerItem()->text(5), "End");
+  EXPECT_EQ(row->text(5), "750");
 }
 
 TEST(TargetTTest, SizeMessagesAsWorded) {

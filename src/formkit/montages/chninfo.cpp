@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -12,6 +11,7 @@
 #include <set>
 
 #include "formkit/formkit.h"
+#include "formkit/helpers/columnfit.h"
 #include "formkit/helpers/listrows.h"
 #include "tracecore/recording/channels.h"
 #include "widgets/widgetextras/pmodule.h"
@@ -149,15 +149,10 @@ void ChnInfoDlg::SetupWindow() {
   m_rectify->setEnabled(m_rectifyOption);
 
   m_list->setHeaderLabels(headers);
-  const QFontMetrics metrics(m_list->header()->font());
-  int total = 0;
-  for (int i = 0; i < kColumns; ++i) {
-    const int width = static_cast<int>(metrics.horizontalAdvance(headers[i]) * 1.5 + 10);
-    m_list->setColumnWidth(i, width);
-    m_list->headerItem()->setTextAlignment(i, kAlign[i] | Qt::AlignVCenter);
-    total += width;
-  }
-  m_list->setMinimumWidth(total + 2 * m_list->frameWidth() + 4);
+  // Every column as wide as its texts: the labels of a BCI2000 recording
+  // differ only at their ends ("StimulusCode", "StimulusCodeRes").
+  formkit::FitColumnsToText(m_list);
+  for (int i = 0; i < kColumns; ++i) m_list->headerItem()->setTextAlignment(i, kAlign[i] | Qt::AlignVCenter);
 
   m_list->clear();
   for (unsigned int i = 0; i < m_Mtg.GetNumTraces(); ++i) {
@@ -169,6 +164,7 @@ void ChnInfoDlg::SetupWindow() {
     }
   }
   m_busy = false;
+  formkit::WidenToColumns(m_list);
   adjustSize();
 }
 

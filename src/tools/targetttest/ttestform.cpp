@@ -179,7 +179,10 @@ void TTargetTTestForm::LoadFiles(int list, std::vector<std::string> const& paths
     row->setText(2, QString::number(average->GetNumTrials()));
     row->setText(3, QString::number(average->GetSR()));
     row->setText(4, QString::number(average->GetPreTriggerMS()));
-    row->setText(5, QString::number(average->GetTrialDurationMS()));
+    // Beside "Begin", "End" is where the trial ends after its trigger, as the
+    // Average Builder shows it: an average of -250 ms for 1000 ms ends at 750.
+    row->setText(5, QString::number(static_cast<long long>(average->GetPreTriggerMS()) +
+                                    static_cast<long long>(average->GetTrialDurationMS())));
     row->setText(6, QString::number(average->GetSensorsList().size()));
     row->setData(0, kIndexRole, static_cast<int>(m_averages[list].size()));
     m_averages[list].push_back(std::move(average));

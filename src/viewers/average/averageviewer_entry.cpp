@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "driverhub/driverhub.h"
+#include "driverhub/plugincontracts.h"
 #include "formats/qex/qexaverage.h"
 #include "formkit/events/evententry.h"
 #include "formkit/filters/filtereditor.h"
@@ -179,13 +180,22 @@ int Session::Open(QWidget* client, GlobalWindow* gw, FileTypeDescr const* type, 
   LoadStoredAverages(path, client);
   while (m_averages.empty()) {
     int made = 0;
-    if (prepared.recording)
+    if (prepared.recording) {
       made = BuildAverages(platform, client, m_fileName.c_str(), m_averages, m_recording, kExcludeMask,
                            prepared.choice, prepared.macros);
-    else if (CreateHook())
+    } else if (CreateHook()) {
       made = CreateHook()(client, m_recording, m_averages);
-    else
-      made = CreateNewAverage(platform, client, m_fileName.c_str(), m_averages, m_recording, kExcludeMask);
+    } else {
+      MacroList chosen;
+      const int choice = AskForMacros(client, m_recording, chosen);
+      // The user's Cancel gives up the open: nothing to say.
+      if (choice == ChoiceCancelled) {
+        ForgetRecording(gw);
+        return driverhub::kOpenCancelled;
+      }
+      made = BuildAverages(platform, client, m_fileName.c_str(), m_averages, m_recording, kExcludeMask, choice,
+                           chosen);
+    }
     prepared = {};
     if (made >= 0 && !m_averages.empty()) break;
     if (Ask(client, "Error", "Invalid Trials Number Selection. Re-Try?", platform::BoxIcon::Question,
@@ -283,7 +293,9 @@ int Session::Prepare(QWidget* client, GlobalWindow* gw, DataRecord* data) {
   for (;;) {
     MacroList chosen;
     const int choice = AskForMacros(client, recording, chosen);
-    if (choice != ChoiceCancelled && !chosen.empty()) {
+    // The user's Cancel keeps what is shown, without a word.
+    if (choice == ChoiceCancelled) return driverhub::kOpenCancelled;
+    if (!chosen.empty()) {
       m_prepared.recording = recording;
       m_prepared.path = path;
       m_prepared.choice = choice;
@@ -292,7 +304,7 @@ int Session::Prepare(QWidget* client, GlobalWindow* gw, DataRecord* data) {
     }
     if (Ask(client, "Error", "Invalid Trials Number Selection. Re-Try?", platform::BoxIcon::Question,
             platform::BoxAnswer::No) != platform::BoxAnswer::Yes)
-      return choice == ChoiceCancelled ? -2 : -1;
+      return -1;
   }
 }
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "formkit/helpers/columnfit.h"
 #include "formkit/helpers/macrofilename.h"
 #include "formkit/sensors/sensordialogs.h"
 #include "syscore/warnbox.h"
@@ -60,7 +61,7 @@ class EventRow : public QTreeWidgetItem {
   }
 };
 
-QTreeWidget* EventList(bool withTime, int labelWidth) {
+QTreeWidget* EventList(bool withTime) {
   auto* l = new QTreeWidget;
   l->setRootIsDecorated(false);
   l->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -69,8 +70,9 @@ QTreeWidget* EventList(bool withTime, int labelWidth) {
   QStringList columns{QStringLiteral("Label"), QStringLiteral("Count")};
   if (withTime) columns << QStringLiteral("Time (s.)");
   l->setHeaderLabels(columns);
-  l->setColumnWidth(0, labelWidth);
-  l->setColumnWidth(1, 45);
+  // The state and spot names of a BCI2000 recording differ at their ends
+  // ("StimulusCode_07", "SelectedColumn"): every label and count whole.
+  formkit::FitColumnsToText(l);
   l->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   l->header()->setSectionsClickable(true);
   l->header()->setSortIndicatorShown(false);
@@ -168,8 +170,8 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   segLayout->addWidget(interval, 0, 0, 1, 2);
   segLayout->addWidget(new QLabel(QStringLiteral("Time axis division duration")), 1, 0);
   segLayout->addWidget(ebTimeDivision, 1, 1);
-  lvSpots = EventList(false, 110);
-  lvSegStates = EventList(true, 110);
+  lvSpots = EventList(false);
+  lvSegStates = EventList(true);
   segLayout->addWidget(new QLabel(QStringLiteral("Triggering Events")), 2, 0, 1, 2);
   segLayout->addWidget(lvSpots, 3, 0, 1, 2);
   segLayout->addWidget(new QLabel(QStringLiteral("Conditioning States")), 4, 0, 1, 2);
@@ -194,7 +196,7 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   spotLayout->addWidget(spotTime, 0, 1);
   cbResponseTime = new QCheckBox(QStringLiteral("Is a Response (e.g. push button)"));
   spotLayout->addWidget(cbResponseTime, 1, 1);
-  lvCond1Spots = EventList(false, 110);
+  lvCond1Spots = EventList(false);
   spotLayout->addWidget(new QLabel(QStringLiteral("Spots (Responses, Triggers)")), 2, 0, 1, 2);
   spotLayout->addWidget(lvCond1Spots, 3, 0, 1, 2);
   condLayout->addWidget(spot);
@@ -202,7 +204,7 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   auto* statesLayout = new QGridLayout(states);
   statesLayout->addWidget(
       TitledRadios("What to do", {"Ignore conditions", "Reject if...", "Accept if..."}, cond2Radios), 0, 0);
-  lvCond2States = EventList(true, 110);
+  lvCond2States = EventList(true);
   statesLayout->addWidget(new QLabel(QStringLiteral("Conditioning States")), 1, 0);
   statesLayout->addWidget(lvCond2States, 2, 0);
   condLayout->addWidget(states);
@@ -250,7 +252,7 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   chLayout->addWidget(BitBtnArtChnChoose);
   artLayout->addWidget(rejectionCriteria, 5, 2, 1, 2);
   artLayout->addWidget(rejectRadios[3], 6, 0, 1, 4);
-  lvArtRejEvents = EventList(true, 125);
+  lvArtRejEvents = EventList(true);
   artLayout->addWidget(lvArtRejEvents, 7, 0, 1, 4);
   connect(cbArtAbsolute, &QCheckBox::toggled, this, [this] { UpdateArtifact(); });
   connect(rbRejAllEEGChannels, &QRadioButton::toggled, this, [this] { UpdateArtifact(); });
@@ -531,8 +533,10 @@ void TFormAverager::FillEvents() {
     number = std::max(number, statesEnd);
     own(lvArtRejEvents, m_macro->m_ArtEvents);
   }
-  for (QTreeWidget* list : {lvSpots, lvSegStates, lvCond1Spots, lvCond2States, lvArtRejEvents})
+  for (QTreeWidget* list : {lvSpots, lvSegStates, lvCond1Spots, lvCond2States, lvArtRejEvents}) {
     list->sortItems(m_sortColumn, Qt::AscendingOrder);
+    formkit::WidenToColumns(list);
+  }
 }
 
 void TFormAverager::SegmentationChange() {
