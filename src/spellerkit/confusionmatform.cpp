@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "formkit/helpers/columnfit.h"
 #include "formkit/helpers/screenfit.h"
@@ -112,6 +113,46 @@ std::string Figure(Fn fn, int p, int d) {
   } catch (...) {
     return "***";
   }
+}
+
+// Why a symbol's super-tax cost has no finite value: the walk of selections
+// and undos that ends with the symbol never ends, for it or for the mean over
+// the asked symbols that each cost counts in.
+std::string NoCostReason(const Vx::ConfusionMatrix& cm, int undoRow, int row,
+                         const std::vector<std::string>& names) {
+  const EasyMat<int>& m = cm.GetMatrix();
+  const int n = static_cast<int>(m.size());
+  auto total = [&](int r) {
+    long long t = 0;
+    for (int v : m[r]) t += v;
+    return t;
+  };
+  auto name = [&](int r) {
+    return r >= 0 && r < static_cast<int>(names.size()) ? names[r] : std::to_string(r);
+  };
+  if (undoRow >= 0 && undoRow < n) {
+    const long long t = total(undoRow);
+    if (t == 0 || 2 * m[undoRow][undoRow] + m[undoRow][n] <= t)
+      return "The undo symbol " + name(undoRow) + " is classified right in " +
+             std::to_string(m[undoRow][undoRow]) + " of its " + std::to_string(t) +
+             " trials: too rarely for a wrong selection to be undone, so no cost has a bound.";
+  }
+  if (row >= 0 && row < n && m[row][row] == 0)
+    return name(row) + " is never classified right: its selection never ends.";
+  auto wrong = [&](int r) { return total(r) - m[r][r] - m[r][n] - (undoRow >= 0 ? m[r][undoRow] : 0); };
+  if (undoRow < 0 && row >= 0 && row < n && wrong(row) > 0)
+    return "Without an undo symbol (Undo unticked) a wrong selection of " + name(row) +
+           " is never corrected: its cost has no bound.";
+  for (int r = 0; r < n; ++r) {
+    if (r == undoRow || total(r) == 0) continue;
+    if (m[r][r] == 0 || (undoRow < 0 && wrong(r) > 0))
+      return "Each cost counts in the mean over the asked symbols, and the selection of " + name(r) +
+             " never ends (" +
+             (m[r][r] == 0 ? "never classified right"
+                           : "a wrong selection, without an undo symbol, is never corrected") +
+             ").";
+  }
+  return "The costs of this matrix have no bound.";
 }
 
 }  // namespace
@@ -489,7 +530,13 @@ void TFormConfusionMat::UpdateEOM() {
     auto* item = new QTreeWidgetItem(lvCostVector);
     item->setText(0, Q(names[i]));
     const bool has = A[i] != 0 && i < static_cast<int>(S.size());
-    item->setText(1, has ? Q(F(S[i], 4, 4)) : "-");
+    if (has && !std::isfinite(S[i])) {
+      item->setText(1, "-");
+      item->setToolTip(1, Q(NoCostReason(*m_ecm, u, i, names)));
+      item->setToolTip(0, item->toolTip(1));
+    } else {
+      item->setText(1, has ? Q(F(S[i], 4, 4)) : "-");
+    }
   }
   formkit::WidenToColumns(lvCostVector);
   const double esc = Vx::GetESC(*m_ecm, *corrector, u, rgLSProb->checkedId() == 1);

@@ -3,9 +3,9 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,14 +20,16 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "formkit/helpers/columnfit.h"
+#include "spellerkit/codingtexts.h"
+#include "spellerkit/confusionmatform.h"
 #include "syscore/filedialogs.h"
 #include "syscore/filepath.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
 #include "toolkit/versionlabel.h"
-#include "spellerkit/codingtexts.h"
-#include "spellerkit/confusionmatform.h"
 
 namespace speller {
 
@@ -242,7 +244,8 @@ void WarnUnread(QWidget* owner, const std::string& caption, const std::string& p
                        platform::BoxIcon::Warning);
 }
 
-std::function<void(const std::string&)> ScanWarner(QWidget* owner, const std::string& folder, const char* what) {
+std::function<void(const std::string&)> ScanWarner(QWidget* owner, const std::string& folder,
+                                                   const char* what) {
   return [owner, folder, what = std::string(what)](const std::string& file) {
     toolkit::ShowMessage(owner, file,
                          file + " in " + folder + " cannot be read as " + what + " and is not listed.",
@@ -354,6 +357,12 @@ void ListMatrices(QTreeWidget* list, const std::vector<Loaded<Vx::ConfusionMatri
     item->setTextAlignment(4, Qt::AlignRight);
     list->addTopLevelItem(item);
   }
+  // Generated matrices differ only at the ends of their names and file names
+  // ("Weighted First Best Power 2.000000-E10-I10"): both columns are read whole.
+  for (int c = 0; c < 2; ++c)
+    list->setColumnWidth(
+        c, std::max(list->columnWidth(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c)));
+  formkit::WidenToColumns(list, 2, 48);
 }
 
 int SelectedNumber(const QTreeWidget* list) {

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedBarSeries>
@@ -85,13 +86,21 @@ ClassifierPanel::ClassifierPanel(QWidget* parent, bool erpForm) : QWidget(parent
   top->addLayout(commands);
   root->addLayout(top, 2);
 
-  auto* middle = new QHBoxLayout;
   m_chart = new QChart;
   m_chart->legend()->hide();
   m_chart->setMargins(QMargins(2, 2, 2, 2));
-  Score = new QChartView(m_chart, this);
+  // The bars keep room for their labels (DrawChart): the chart scrolls
+  // sideways in a box of its own rather than pushing over the memo.
+  ScoreBox = new QScrollArea(this);
+  ScoreBox->setObjectName("ScoreBox");
+  ScoreBox->setWidgetResizable(true);
+  ScoreBox->setFrameShape(QFrame::NoFrame);
+  ScoreBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Score = new QChartView(m_chart, ScoreBox);
   Score->setObjectName("Score");
   Score->setMinimumHeight(150);
+  ScoreBox->setWidget(Score);
+  ScoreBox->setMinimumHeight(150 + ScoreBox->horizontalScrollBar()->sizeHint().height());
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
@@ -101,9 +110,21 @@ ClassifierPanel::ClassifierPanel(QWidget* parent, bool erpForm) : QWidget(parent
   QScrollBar* memoBar = Memo1->verticalScrollBar();
   connect(memoBar, &QScrollBar::rangeChanged, this, [memoBar](int, int most) { memoBar->setValue(most); });
   connect(Memo1, &QPlainTextEdit::textChanged, this, [memoBar] { memoBar->setValue(memoBar->maximum()); });
-  middle->addWidget(Score, 1);
-  middle->addWidget(Memo1, 1);
-  root->addLayout(middle, 2);
+  // The ERP form's twelve flash types take the panel's whole width below the
+  // memo; the memo keeps the same width, its words whole.
+  MemoAndScore = new QSplitter(m_erp ? Qt::Vertical : Qt::Horizontal, this);
+  MemoAndScore->setObjectName("MemoAndScore");
+  MemoAndScore->setChildrenCollapsible(false);
+  if (m_erp) {
+    MemoAndScore->addWidget(Memo1);
+    MemoAndScore->addWidget(ScoreBox);
+  } else {
+    MemoAndScore->addWidget(ScoreBox);
+    MemoAndScore->addWidget(Memo1);
+  }
+  MemoAndScore->setStretchFactor(0, 1);
+  MemoAndScore->setStretchFactor(1, 1);
+  root->addWidget(MemoAndScore, m_erp ? 3 : 2);
 
   lvResults = List(this, "lvResults",
                    m_erp ? QStringList{"Classifier", "Asked", "Class", "Status", "Symbol", "Spelled"}
@@ -386,6 +407,12 @@ void ClassifierPanel::DrawChart() {
   const int beside = labels.horizontalAdvance(QStringLiteral("-0.000")) + 3 * labels.height();
   const int bars = static_cast<int>(categories.size()) * (widest + 2 * labels.averageCharWidth());
   Score->setMinimumWidth(beside + bars);
+  // Below the memo the chart has the panel's width: the panel keeps room for
+  // every bar (a form whose columns scroll scrolls a little further).
+  if (m_erp) {
+    const QMargins around = layout()->contentsMargins();
+    setMinimumWidth(std::max(minimumWidth(), Score->minimumWidth() + around.left() + around.right()));
+  }
 }
 
 int ClassifierPanel::UpdateClassifiersResults() {

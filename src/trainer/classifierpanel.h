@@ -17,6 +17,8 @@
 
 class QChart;
 class QChartView;
+class QScrollArea;
+class QSplitter;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
@@ -79,6 +81,7 @@ class ClassifierPanel : public QWidget {
   };
   const std::vector<Bar>& Bars() const { return m_bars; }
   QChart* ScoreChart() const { return m_chart; }
+  QScrollArea* ScoreScroll() const { return ScoreBox; }
 
   std::list<Vx::ClassifierBase*> m_Classifiers;
   std::list<Vx::ClassifierBuilder*> m_ClassifierBuilders;
@@ -117,4 +120,6 @@ class ClassifierPanel : public QWidget {
   std::vector<Bar> m_bars;
   QChart* m_chart;
   QChartView* Score;
+  QScrollArea* ScoreBox;
+  QSplitter* MemoAndScore;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QPixmap>
 #include <QSpinBox>
@@ -93,21 +94,38 @@ TEST(TFormSWLDA, TypedPercentReadsBackCut) {
   EXPECT_EQ(again.ud_p_in->value(), 5);
 }
 
-TEST(TFormSWLDA, RefusesAnEmptyPRangeButClosesWithOk) {
+// A p enter not below p remove is refused in words naming both fields and
+// their limits; the dialog stays open on what was typed for the user to mend.
+TEST(TFormSWLDA, RefusesAnEmptyPRangeAndKeepsTheTypedValues) {
   SWLDA s;
   TFormSWLDA form(&s);
-  form.FormActivate();
+  form.show();
   Boxes boxes;
-  form.ud_p_in->setValue(10);
-  form.ud_p_out->setValue(10);
-  form.udMaxIter->setValue(7);
-  form.BitBtnOKClick();
+  ASSERT_TRUE(qextest::ClickToFocus(form.udMaxIter));
+  qextest::TypeAtFocus("7", Qt::Key_Tab);
+  qextest::TypeAtFocus("15", Qt::Key_Tab);
+  qextest::TypeAtFocus("3");  // Return presses OK
   ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_EQ(boxes.texts[0], "Error: Invalid p range (max < min)");
-  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(boxes.texts[0],
+            "Error: Invalid p range: \"p enter\" (15 %) must be below \"p remove\" (3 %).\n"
+            "\"p enter\" takes 1 to 99 %, \"p remove\" 1 to 100 %.");
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.result(), 0);
+  EXPECT_EQ(form.udMaxIter->value(), 7);
+  EXPECT_EQ(form.ud_p_in->value(), 15);
+  EXPECT_EQ(form.ud_p_out->value(), 3);
   EXPECT_DOUBLE_EQ(s.GetPEnter(), 0.05);
   EXPECT_DOUBLE_EQ(s.GetPRemove(), 0.1);
   EXPECT_EQ(s.GetMaxIter(), 300);
+  // The focus is back on p enter; the user mends p remove and OK takes it all.
+  ASSERT_EQ(QApplication::focusWidget(), form.ud_p_in);
+  qextest::TypeAtFocus("15", Qt::Key_Tab);
+  qextest::TypeAtFocus("30");
+  EXPECT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_DOUBLE_EQ(s.GetPEnter(), 0.15);
+  EXPECT_DOUBLE_EQ(s.GetPRemove(), 0.3);
+  EXPECT_EQ(s.GetMaxIter(), 7);
 }
 
 TEST(TFormSWLDA, EditAnswersCancelWhenNobodyCanAnswer) {

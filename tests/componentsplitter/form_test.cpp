@@ -154,7 +154,8 @@ TEST(ExportIcaFormTest, FastIcaWritesTheFilterTheOutputAndShowsTheMatrices) {
   EXPECT_GT(first, memo.find("Executing fastICA processing")) << memo;
   EXPECT_NE(first, std::string::npos) << memo;
   EXPECT_LT(first, memo.find("Elapsed: ")) << memo;
-  EXPECT_TRUE(QString::fromStdString(memo).contains(QRegularExpression("\nConverged after \\d+ iterations\n")))
+  EXPECT_TRUE(
+      QString::fromStdString(memo).contains(QRegularExpression("\nConverged after \\d+ iterations\n")))
       << memo;
   EXPECT_NE(memo.find("Elapsed: "), std::string::npos);
   EXPECT_NE(memo.find("Updating Qex file... DONE!"), std::string::npos) << memo;
@@ -216,6 +217,9 @@ TEST(ExportIcaFormTest, CancellingTheCommentWritesNothing) {
   f.BitBtnProcess->click();
   EXPECT_TRUE(asked);
   EXPECT_NE(Memo(f).find("nothing was written"), std::string::npos) << Memo(f);
+  const size_t update = Memo(f).find("Updating Qex files");
+  ASSERT_NE(update, std::string::npos) << Memo(f);
+  EXPECT_EQ(Memo(f).find("DONE!", update), std::string::npos) << "no update is said done\n" << Memo(f);
   EXPECT_TRUE(boxes.boxes.empty()) << "a cancel is no error";
   f.close();
   run.form.reset();
@@ -306,8 +310,10 @@ TEST(ExportIcaFormTest, TheBundledSampleDecomposesWithEitherMethod) {
     f.BitBtnProcessClick();
     const std::string memo = Memo(f);
     EXPECT_EQ(memo.find("rank-deficient"), std::string::npos) << memo;
-    EXPECT_NE(memo.find(infomax ? "Loading Weights... DONE!" : "Updating Qex file... DONE!"), std::string::npos)
+    EXPECT_NE(memo.find(infomax ? "Loading Weights... DONE!" : "Updating Qex file... DONE!"),
+              std::string::npos)
         << memo;
+    EXPECT_NE(memo.find("Updating Qex files... DONE!"), std::string::npos) << memo;
     f.close();
   }
   const std::string header = qextest::ReadFile(sample);

@@ -10,10 +10,14 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
@@ -26,8 +30,8 @@
 
 #include "forms/formsfit.h"
 #include "spellerkit/confusionmatform.h"
-#include "support/row_column_speller.h"
 #include "support/bci2000_open.h"
+#include "support/row_column_speller.h"
 #include "support/test_modal.h"
 #include "support/test_support.h"
 #include "trainer/classifierpanel.h"
@@ -206,6 +210,33 @@ TEST_F(TrainerRecording, CspFormAndItsDialogs) {
 // The road of docs/QexTrainer.md on the P300 speller recording: its encoder given to the BCI2000
 // form, the ERP form's lists of names, a training and a testing with SWLDA, the score bars and
 // the ECM inspector's reliability table and matrix: every name, label and figure whole.
+// The score chart shows all its bars without scrolling, none drawn under
+// another control, and the memo is at least as wide as its widest word.
+void ExpectEveryBarInSight(ClassifierPanel* panel) {
+  QApplication::processEvents();
+  QChart* chart = panel->ScoreChart();
+  ASSERT_FALSE(chart->scene()->views().isEmpty());
+  QGraphicsView* view = chart->scene()->views().first();
+  EXPECT_EQ(panel->ScoreScroll()->horizontalScrollBar()->maximum(), 0)
+      << "the chart scrolls: " << view->width() << " of " << view->minimumWidth();
+  const QRegion seen = view->viewport()->visibleRegion();
+  int bars = 0;
+  for (QGraphicsItem* item : chart->scene()->items()) {
+    auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+    if (!text || !text->isVisible()) continue;
+    const QRect at = view->mapFromScene(text->sceneBoundingRect()).boundingRect();
+    EXPECT_EQ(seen.intersected(at), QRegion(at)) << text->toPlainText().toStdString();
+    ++bars;
+  }
+  EXPECT_GE(bars, 12);
+  QWidget* memo = panel->Memo1->viewport();
+  EXPECT_TRUE(memo->visibleRegion().boundingRect().width() >= memo->width() - 1);
+  int widest = 0;
+  for (const QString& word : panel->Memo1->toPlainText().split(QRegularExpression("\\s+")))
+    widest = std::max(widest, panel->Memo1->fontMetrics().horizontalAdvance(word));
+  EXPECT_GE(memo->width(), widest) << panel->Memo1->toPlainText().toStdString();
+}
+
 TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
   const std::string encoder = qextest::TestDataDir() + "bci2000/speller.xml";
   Load("bci2000/P3SpellerS001R01.dat", encoder);
@@ -249,7 +280,12 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
       EXPECT_TRUE(drawn.contains(QString("%1").arg(k, 2, 10, QChar('0'))))
           << k << ": " << drawn.join(" | ").toStdString();
     for (const QString& text : drawn) EXPECT_FALSE(text.contains("...")) << text.toStdString();
+    // ... and every bar and its label in sight, the memo beside them left its words whole,
+    // the columns scrolled to the panel as a user scrolls them.
     ExpectFits(form, "TrainerErpTested");
+    form->Body->ensureWidgetVisible(form->panel, 0, 0);
+    qextest::SaveShot(form, ("fit-" + formsfit::ScreenName() + "-TrainerErpScores").c_str());
+    ExpectEveryBarInSight(form->panel);
 
     // A second run, the memo scrolled back to the first: the newest text is in sight.
     QScrollBar* memo = form->panel->Memo1->verticalScrollBar();

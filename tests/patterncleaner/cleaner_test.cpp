@@ -130,15 +130,19 @@ TEST(CleanerProposals, SpotListFigures) {
   struct Case {
     std::vector<long long> spacings;
     long long median;
-    double mean;
+    double mean, sd;
   };
-  for (Case const& c : std::vector<Case>{
-           {{100, 200}, 200, 150.0}, {{10, 20, 30, 40}, 30, 25.0}, {{300}, 0, 0.0}, {{}, 0, 0.0}}) {
+  for (Case const& c : std::vector<Case>{{{100, 200}, 200, 150.0, 70.710678118654755},
+                                         {{10, 20, 30, 40}, 30, 25.0, 12.909944487358056},
+                                         {{256, 256, 256}, 256, 256.0, 0.0},
+                                         {{300}, 0, 0.0, 0.0},
+                                         {{}, 0, 0.0, 0.0}}) {
     long long median = -1;
-    double mean = -1;
-    SpacingFigures(c.spacings, median, mean);
+    double mean = -1, sd = -1;
+    SpacingFigures(c.spacings, median, mean, sd);
     EXPECT_EQ(median, c.median);
     EXPECT_DOUBLE_EQ(mean, c.mean);
+    EXPECT_NEAR(sd, c.sd, 1e-9) << c.spacings.size();
   }
 }
 

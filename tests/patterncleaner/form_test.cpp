@@ -15,8 +15,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -86,7 +86,7 @@ TEST(CleanerForm, LoadChooseComputeAndShow) {
   EXPECT_EQ(blink->text(1), "10");
   EXPECT_EQ(blink->text(2), "256");
   EXPECT_EQ(blink->text(3), "256.0");
-  EXPECT_EQ(blink->text(4), "");
+  EXPECT_EQ(blink->text(4), "0.0");  // evenly spaced: no spread
   blink->setSelected(true);
   // P = 256 proposes From -25 and Duration 307: -97.65625 ms, 1101.6 ms, 282 samples.
   EXPECT_EQ(f.udTemplateFrom->value(), -25);

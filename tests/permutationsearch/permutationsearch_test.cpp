@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -9,13 +10,14 @@
 #include <QTreeWidget>
 #include <set>
 
+#include "forms/formsfit.h"
 #include "platform/vxengine/controlinterface.h"
 #include "speller/encoder_fixture.h"
+#include "spellerkit/codinggenerator.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/permutationsearch/permutationsearchform.h"
-#include "spellerkit/codinggenerator.h"
 
 namespace {
 
@@ -148,6 +150,22 @@ TEST(PermutationSearch, UnreadableFilesAreNamedAndLeaveWhatWasLoaded) {
   ASSERT_EQ(boxes.boxes.size(), 3u);
   EXPECT_NE(boxes.boxes[2].text.find("broken.abs cannot be read"), std::string::npos) << boxes.boxes[2].text;
   EXPECT_EQ(form.ebSSASize->text(), "3");
+}
+
+// MatrixForge's matrices differ at the ends of their names and file names:
+// the list shows both whole in the form as it opens.
+TEST(PermutationSearch, MatrixNamesAndFileNamesReadWhole) {
+  Folder folder;
+  {
+    Vx::ConfusionMatrix m("", folder.dir + "/errs.cm");
+    m.SetName("Weighted First Best Power 2.000000-E10-I10");
+    ASSERT_TRUE(m.Write((folder.dir + "/L5Weighted First Best Power 2.000000-E10I10.cm").c_str()));
+  }
+  permutationsearch::TOptimizerMainForm form(nullptr, folder.dir);
+  form.show();
+  QApplication::processEvents();
+  ASSERT_EQ(form.lvConfusionMat->topLevelItemCount(), 2);
+  EXPECT_EQ(formsfit::CutColumns(form.lvConfusionMat, 2), std::vector<std::string>());
 }
 
 TEST(PermutationSearch, TheUndoSymbolIsBracketedInEveryOrderAndAnEncoderWithoutOneHasNoFigure) {

@@ -97,7 +97,8 @@ TEST(Inspector, ChiSquareOfARowWithoutTrialsReadsDash) {
   ASSERT_EQ(form.lvLSTests->topLevelItemCount(), 3);
   EXPECT_EQ(Row(form.lvLSTests, 1), (Cells{"B", "-", "-"}));
   for (int r : {0, 2})
-    for (std::string const& cell : Row(form.lvLSTests, r)) EXPECT_EQ(cell.find("NAN"), std::string::npos) << cell;
+    for (std::string const& cell : Row(form.lvLSTests, r))
+      EXPECT_EQ(cell.find("NAN"), std::string::npos) << cell;
   EXPECT_EQ(form.ebChiSquare->text().toUpper().indexOf("NAN"), -1) << form.ebChiSquare->text().toStdString();
 }
 
@@ -114,6 +115,42 @@ TEST(Inspector, UndoRowMinusOneStartsUncheckedAtTheLastRow) {
   form.cbUndo->setChecked(true);
   EXPECT_FALSE(form.PanelUndo->isHidden());
   EXPECT_EQ(form.GetUndoIndex(), 4);
+}
+
+// A wrong selection that nothing corrects has no finite cost: the cost list
+// says "-" and why, never "NAN"; with the undo symbol counted the costs show.
+TEST(Inspector, CostsWithoutABoundReadDashAndSayWhy) {
+  EasyMat<int> counts;
+  counts.push_back({8, 1, 0, 1});
+  counts.push_back({0, 0, 0, 0});
+  counts.push_back({1, 0, 9, 0});
+  const Vx::ConfusionMatrix cm = Matrix({"A", "B", "C"}, counts);
+  TFormConfusionMat form(nullptr, &cm, -1);
+  form.show();
+  QApplication::processEvents();
+  ASSERT_EQ(form.lvCostVector->topLevelItemCount(), 3);
+  struct Case {
+    int row;
+    const char* cost;
+    const char* why;
+  } cases[] = {{0, "-", "a wrong selection of A is never corrected"},
+               {1, "-", ""},
+               {2, "-", "a wrong selection of C is never corrected"}};
+  for (const Case& c : cases) {
+    QTreeWidgetItem* item = form.lvCostVector->topLevelItem(c.row);
+    EXPECT_EQ(item->text(1).toStdString(), c.cost) << c.row;
+    EXPECT_NE(item->toolTip(1).toStdString().find(c.why), std::string::npos)
+        << c.row << ": " << item->toolTip(1).toStdString();
+  }
+  // Undo on C: A's error is undone; C, right 9 of 10 times, undoes it.
+  form.cbUndo->click();
+  form.udUndo->setValue(2);
+  QApplication::processEvents();
+  for (int r : {0, 2}) {
+    const QString cost = form.lvCostVector->topLevelItem(r)->text(1);
+    EXPECT_NE(cost, "-") << r;
+    EXPECT_EQ(cost.toUpper().indexOf("NAN"), -1) << r;
+  }
 }
 
 TEST(Inspector, CellColours) {

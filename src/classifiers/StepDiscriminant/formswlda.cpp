@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QString>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string>
 
 #include "classifiers/StepDiscriminant/swlda.h"
 #include "syscore/msgbox.h"
@@ -55,7 +57,7 @@ QGroupBox* Radio(const char* title, QButtonGroup* group, std::initializer_list<c
   return box;
 }
 
-void Warn(const char* text) {
+void Warn(const std::string& text) {
   syscore::ShowBox(
       {"Error", text, platform::BoxButtons::Ok, platform::BoxIcon::Warning, platform::BoxAnswer::Ok});
 }
@@ -112,17 +114,32 @@ void TFormSWLDA::FormActivate() {
 }
 
 void TFormSWLDA::BitBtnOKClick() {
+  // A range the classifier cannot take is refused with the dialog left open
+  // on what was typed, so that the user corrects it rather than types it again.
   if (ud_p_in->value() >= ud_p_out->value()) {
-    Warn("Invalid p range (max < min)");
-  } else {
-    // A setting whose control was left as shown keeps its exact stored value,
-    // so that opening the dialog and pressing OK changes nothing.
-    if (udMaxIter->value() != m_shown[0]) m_classifier->SetMaxIter(udMaxIter->value());
-    if ((ud_p_in->value() != m_shown[1] || ud_p_out->value() != m_shown[2]) &&
-        m_classifier->SetP(ud_p_in->value() / 100.0, ud_p_out->value() / 100.0) != 0)
-      Warn("Invalid p range (max, min)");
-    if (udThreshold->value() != m_shown[3]) m_classifier->SetThreshold(udThreshold->value() / 100.0);
-    m_classifier->SetThresholdMode(std::max(rgThreshMode->checkedId(), 0));
+    Warn(QString("Invalid p range: \"p enter\" (%1 %) must be below \"p remove\" (%2 %).\n"
+                 "\"p enter\" takes %3 to %4 %, \"p remove\" %5 to %6 %.")
+             .arg(ud_p_in->value())
+             .arg(ud_p_out->value())
+             .arg(ud_p_in->minimum())
+             .arg(ud_p_in->maximum())
+             .arg(ud_p_out->minimum())
+             .arg(ud_p_out->maximum())
+             .toStdString());
+    ud_p_in->setFocus();
+    ud_p_in->selectAll();
+    return;
   }
+  // A setting whose control was left as shown keeps its exact stored value,
+  // so that opening the dialog and pressing OK changes nothing.
+  if ((ud_p_in->value() != m_shown[1] || ud_p_out->value() != m_shown[2]) &&
+      m_classifier->SetP(ud_p_in->value() / 100.0, ud_p_out->value() / 100.0) != 0) {
+    Warn("Invalid p range (max, min)");
+    ud_p_in->setFocus();
+    return;
+  }
+  if (udMaxIter->value() != m_shown[0]) m_classifier->SetMaxIter(udMaxIter->value());
+  if (udThreshold->value() != m_shown[3]) m_classifier->SetThreshold(udThreshold->value() / 100.0);
+  m_classifier->SetThresholdMode(std::max(rgThreshMode->checkedId(), 0));
   accept();
 }

@@ -584,17 +584,18 @@ bool TExportICAForm::RunFastIca() {
     return false;
   }
   AddLine(iterations >= 1000 ? "Stopped at the limit of 1000 iterations"
-                              : "Converged after " + std::to_string(iterations) + " iterations");
+                             : "Converged after " + std::to_string(iterations) + " iterations");
   AddLine("Elapsed: " + std::to_string(ms) + " ms");
   MarkDone();
-  AddLine("Updating Qex files");
-  MarkDone();
+  // The line is marked done once the files are written, not when it is begun.
+  const int updateLine = AddLine("Updating Qex files");
   if (cbGenerateQexOut->isChecked() && WriteDataFile(m_tempDataFile, X) != 0) {
     Fail("Unable to write the temporary data file " + m_tempDataFile);
     return false;
   }
   X = Matrix();
   const bool ok = WriteResults("FastICA", Transpose(Wt), Transpose(Kt), false);
+  if (ok) MarkDone(updateLine);
   if (cbGenerateQexOut->isChecked()) std::remove(m_tempDataFile.c_str());
   return ok;
 }

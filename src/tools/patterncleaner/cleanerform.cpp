@@ -12,14 +12,14 @@
 #include <utility>
 
 #include "formats/qex/qexfileinfo.h"
+#include "formkit/helpers/columnfit.h"
+#include "formkit/helpers/screenfit.h"
+#include "formkit/helpers/wheelscroll.h"
 #include "platform/os/sysinfo.h"
 #include "syscore/recordingdialog.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
-#include "formkit/helpers/columnfit.h"
-#include "formkit/helpers/screenfit.h"
-#include "formkit/helpers/wheelscroll.h"
 #include "toolkit/versionlabel.h"
 #include "tools/patterncleaner/cleanersave.h"
 #include "tools/patterncleaner/templatefile.h"
@@ -28,31 +28,31 @@
 #include "tracecore/sensors.h"
 
 // Qt last: its keyword macros clash with the recording's names.
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGraphicsLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QAbstractSpinBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QMetaObject>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QGraphicsLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLegend>
@@ -252,7 +252,8 @@ void TForm1::BuildControls() {
   SettingsArea->setWidget(settings);
   formkit::ScrollOnWheel(SettingsArea);
   // Wide enough for every panel a mode shows (all of them are shown here still).
-  SettingsArea->setMinimumWidth(settings->sizeHint().width() + SettingsArea->verticalScrollBar()->sizeHint().width() +
+  SettingsArea->setMinimumWidth(settings->sizeHint().width() +
+                                SettingsArea->verticalScrollBar()->sizeHint().width() +
                                 2 * SettingsArea->frameWidth());
 
   auto* chartColumn = new QVBoxLayout;
@@ -758,7 +759,8 @@ bool TForm1::LoadDataFile(std::string const& path) {
     for (SpotStats const& st : m_loaded.spots) {
       auto* item = new QTreeWidgetItem(
           lvSpots, {QString::fromStdString(st.label), QString::number(st.count), QString::number(st.median),
-                    QString::fromStdString(FloatToStrF(st.mean, NumberFormat::Fixed, 5, 1)), QString()});
+                    QString::fromStdString(FloatToStrF(st.mean, NumberFormat::Fixed, 5, 1)),
+                    QString::fromStdString(FloatToStrF(st.sd, NumberFormat::Fixed, 5, 1))});
       item->setData(0, Qt::UserRole, index++);
       for (int c = 1; c < 5; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }

@@ -48,9 +48,10 @@ SizeCheck CheckLoadSize(unsigned long long values, unsigned long long available)
   return SizeCheck::Fits;
 }
 
-void SpacingFigures(std::vector<long long> spacings, long long& median, double& mean) {
+void SpacingFigures(std::vector<long long> spacings, long long& median, double& mean, double& sd) {
   median = 0;
   mean = 0;
+  sd = 0;
   const std::size_t n = spacings.size();
   if (n < 2) return;
   std::sort(spacings.begin(), spacings.end());
@@ -58,6 +59,9 @@ void SpacingFigures(std::vector<long long> spacings, long long& median, double& 
   double sum = 0;
   for (long long v : spacings) sum += static_cast<double>(v);
   mean = sum / static_cast<double>(n);
+  double squares = 0;
+  for (long long v : spacings) squares += (static_cast<double>(v) - mean) * (static_cast<double>(v) - mean);
+  sd = std::sqrt(squares / static_cast<double>(n - 1));
 }
 
 std::vector<long long> EventSpacings(FileInfo& recording, XEventType const* type) {
@@ -211,7 +215,7 @@ std::string LoadRecording(std::string const& path, LoadedRecording& out, std::st
     st.type = entry.first;
     st.label = entry.first->GetLabel();
     st.count = entry.second;
-    SpacingFigures(EventSpacings(*file, entry.first), st.median, st.mean);
+    SpacingFigures(EventSpacings(*file, entry.first), st.median, st.mean, st.sd);
     r.spots.push_back(st);
   }
   r.file = std::move(file);

@@ -35,10 +35,12 @@ struct SpotStats {
   unsigned long long count = 0;
   long long median = 0;
   double mean = 0;
+  double sd = 0;
 };
 
-// Median (the upper middle one) and mean of the spacings; both 0 below two.
-void SpacingFigures(std::vector<long long> spacings, long long& median, double& mean);
+// Median (the upper middle one), mean and standard deviation (of a sample:
+// over one less than their number) of the spacings; all 0 below two.
+void SpacingFigures(std::vector<long long> spacings, long long& median, double& mean, double& sd);
 // The samples from each occurrence of the type to the next, in time order,
 // inside the recording's interval.
 std::vector<long long> EventSpacings(FileInfo& recording, XEventType const* type);
