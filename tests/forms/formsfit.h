@@ -8,14 +8,20 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHeaderView>
+#include <QDialog>
+#include <QPointer>
 #include <QScreen>
 #include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 
 namespace formsfit {
@@ -88,6 +94,33 @@ inline void ExpectFits(QWidget* form, std::string const& name) {
   QApplication::processEvents();
   EXPECT_EQ(OutOfReach(form), std::vector<std::string>()) << name << " on " << ScreenName();
   qextest::SaveShot(form, ("fit-" + ScreenName() + "-" + name).c_str());
+}
+
+// Clicks a button of an open form and expects the dialog of kind D it opens to fit; `then`
+// acts on the dialog (it may open further dialogs from it), which is then cancelled if still
+// open. Other modal dialogs the click shows first (a job's progress) are left alone.
+template <class D = QDialog>
+inline void ExpectOpensFitting(QAbstractButton* button, std::string const& name,
+                               std::function<void(std::type_identity_t<D>*)> const& then = {}) {
+  SCOPED_TRACE(name);
+  ASSERT_TRUE(button->isEnabled()) << name;
+  QWidget* from = button->window();
+  auto waiting = std::make_shared<bool>(true);
+  bool shown = false;
+  qextest::AnswerLater<D>(
+      [waiting, from, name, then, &shown](D* dialog) {
+        if (!*waiting || dialog == from) return;
+        shown = true;
+        ExpectFits(dialog, name);
+        QPointer<QDialog> open(dialog);
+        if (then) then(dialog);
+        if (open && open->isVisible()) open->reject();
+      },
+      3000);
+  button->click();
+  *waiting = false;
+  QApplication::processEvents();
+  EXPECT_TRUE(shown) << name << " did not open";
 }
 
 class FormsFit : public ::testing::Test {

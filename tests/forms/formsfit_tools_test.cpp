@@ -59,32 +59,7 @@
 namespace {
 
 using formsfit::ExpectFits;
-
-// Clicks a button of an open form and expects the dialog of kind D it opens to fit; `then`
-// acts on the dialog (it may open further dialogs from it), which is then cancelled if still
-// open. Other modal dialogs the click shows first (a job's progress) are left alone.
-template <class D = QDialog>
-void ExpectOpensFitting(QAbstractButton* button, std::string const& name, std::function<void(D*)> const& then = {}) {
-  SCOPED_TRACE(name);
-  ASSERT_TRUE(button->isEnabled()) << name;
-  QWidget* from = button->window();
-  auto waiting = std::make_shared<bool>(true);
-  bool shown = false;
-  qextest::AnswerLater<D>(
-      [waiting, from, name, then, &shown](D* dialog) {
-        if (!*waiting || dialog == from) return;
-        shown = true;
-        ExpectFits(dialog, name);
-        QPointer<QDialog> open(dialog);
-        if (then) then(dialog);
-        if (open && open->isVisible()) open->reject();
-      },
-      3000);
-  button->click();
-  *waiting = false;
-  QApplication::processEvents();
-  EXPECT_TRUE(shown) << name << " did not open";
-}
+using formsfit::ExpectOpensFitting;
 
 // Answers the open dialog the click shows with the file, under the entry that holds `entry`
 // when given.

@@ -43,29 +43,7 @@ namespace {
 
 using formsfit::CutColumns;
 using formsfit::ExpectFits;
-
-// Clicks a button of an open form and expects the dialog it opens to fit; `then` acts on the
-// dialog (it may open further dialogs from it), which is then cancelled if still open.
-void ExpectOpensFitting(QAbstractButton* button, std::string const& name,
-                        std::function<void(QDialog*)> const& then = {}) {
-  SCOPED_TRACE(name);
-  ASSERT_TRUE(button->isEnabled()) << name;
-  QWidget* from = button->window();
-  auto waiting = std::make_shared<bool>(true);
-  bool shown = false;
-  qextest::AnswerLater<QDialog>([waiting, from, name, then, &shown](QDialog* dialog) {
-    if (!*waiting || dialog == from) return;
-    shown = true;
-    ExpectFits(dialog, name);
-    QPointer<QDialog> open(dialog);
-    if (then) then(dialog);
-    if (open && open->isVisible()) open->reject();
-  });
-  button->click();
-  *waiting = false;
-  QApplication::processEvents();
-  EXPECT_TRUE(shown) << name << " did not open";
-}
+using formsfit::ExpectOpensFitting;
 
 void SelectRows(QTreeWidget* list, std::vector<QString> const& captions) {
   list->clearSelection();
