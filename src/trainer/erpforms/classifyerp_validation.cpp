@@ -186,15 +186,19 @@ int TFormClassifyErp::ValidateFolds(toolkit::JobContext& job, AutoRun& run, Choi
           ((r.fold == f) == (v.m_enAutoMode == 0) ? train : test).push_back(i);
         }
         m_DataSet.SetSensors(S);
-        if (m_DataSet.AllocateNow(static_cast<int>(train.size()))) return -52;
         FeatureMatrix& now = m_DataSet.nowAverages;
-        for (std::size_t n = 0; n < train.size(); ++n) {
-          for (SensorType const* s : S)
-            if (FeatureBlock const* src = all.Block(s))
-              std::copy(src->Row(train[n]), src->Row(train[n]) + src->cols,
-                        now.Block(s)->Row(static_cast<int>(n)));
-          now.records[n] = all.records[static_cast<std::size_t>(train[n])];
-        }
+        // The rows `rows` of every average, in that order, become the data set's NOW averages.
+        auto takeRows = [&](std::vector<int> const& rows) {
+          if (m_DataSet.AllocateNow(static_cast<int>(rows.size()))) return false;
+          for (std::size_t n = 0; n < rows.size(); ++n) {
+            for (SensorType const* s : S)
+              if (FeatureBlock const* src = all.Block(s))
+                std::copy(src->Row(rows[n]), src->Row(rows[n]) + src->cols, now.Block(s)->Row(static_cast<int>(n)));
+            now.records[n] = all.records[static_cast<std::size_t>(rows[n])];
+          }
+          return true;
+        };
+        if (!takeRows(train)) return -52;
         progress->Report("Preparing data...");
         progress->Report("Selected " + std::to_string(train.size()) + " averages (" +
                          std::to_string(all.GetFeatureCount(S)) + " features) for NOW");
@@ -212,16 +216,9 @@ int TFormClassifyErp::ValidateFolds(toolkit::JobContext& job, AutoRun& run, Choi
           progress->Report("Training failed: " + foldFailures.back());
         }
         m_DataSet.Trained = true;
-        if (m_DataSet.AllocateNow(static_cast<int>(test.size()))) return -52;
+        if (!takeRows(test)) return -52;
         std::set<XSingleEvent*> tested;
-        for (std::size_t t = 0; t < test.size(); ++t) {
-          for (SensorType const* s : S)
-            if (FeatureBlock const* src = all.Block(s))
-              std::copy(src->Row(test[t]), src->Row(test[t]) + src->cols,
-                        now.Block(s)->Row(static_cast<int>(t)));
-          now.records[t] = all.records[static_cast<std::size_t>(test[t])];
-          tested.insert(now.records[t].asked);
-        }
+        for (std::size_t t = 0; t < test.size(); ++t) tested.insert(now.records[t].asked);
         EventList selected;
         list.GetSelectedAsked(selected);
         list.DeselectAll();
