@@ -186,8 +186,9 @@ MACRO
   xdotool windowfocus --sync "$dialog" 2>/dev/null || true
   xdotool type --delay 15 "$QEX_RECORDING"
   xdotool key --clearmodifiers Return
-  # The recording is read and its events listed before the manager shows.
-  manager=$(wait_for "Average Manager" 600 $pid "the Average Manager") || { stop; exit 1; }
+  # The recording is read (the questions of a BCI2000 file answered: wait_opened) and its events listed
+  # before the manager shows.
+  manager=$(wait_opened "Average Manager" 600 $pid "the Average Manager") || { stop; exit 1; }
   wait_idle $pid 300 "the Average Manager" || true
   # The macro list is the middle column, "Automatic" the fourth button on the right.
   eval "$(xdotool getwindowgeometry --shell "$manager")"

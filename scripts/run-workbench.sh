@@ -83,9 +83,10 @@ in_xvfb bash -c '
   else
     status=1
   fi
-  # The open ends by naming the recording in the frame title; then the traces paint.
+  # The open ends by naming the recording in the frame title (the questions of a BCI2000 file answered on
+  # the way: wait_opened); then the traces paint.
   name=$(basename "$QEX_SAMPLE")
-  wait_for "${name%.*}" 600 $pid "the frame titled with the recording" >/dev/null || status=1
+  wait_opened "${name%.*}" 600 $pid "the frame titled with the recording" >/dev/null || status=1
   # The traces are painted once the workbench is at rest; QEX_SETTLE adds seconds to that.
   wait_idle $pid 300 "the workbench with the recording open" || true
   sleep "${QEX_SETTLE:-0}"

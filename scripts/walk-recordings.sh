@@ -18,7 +18,7 @@ unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$out"
 # The recordings a driver reads; a CTF data set opens by its sample file.
 mapfile -t files < <(find -L "$data" -type f \( -iname '*.edf' -o -iname '*.bdf' -o -iname '*.gdf' -o -iname '*.vhdr' \
-  -o -iname '*.cnt' -o -iname '*.raw' -o -iname '*.meg4' \) | sort)
+  -o -iname '*.cnt' -o -iname '*.raw' -o -iname '*.meg4' -o -iname '*.dat' \) | sort)
 first=1
 status=0
 for f in "${files[@]}"; do

@@ -57,6 +57,42 @@ wait_for() {
   done
 }
 
+# wait_opened TITLE_REGEX SECONDS PID WHAT: as wait_for, answering on the way the questions a
+# recording's format asks as it opens. A BCI2000 file shows its input form and over it asks for a
+# sensor list and a speller encoder (both optional: Escape gives none, the labels the file holds
+# and no encoder); then the form's OK (its default button, Return) takes the states as the file
+# has them.
+wait_opened() {
+  local regex=$1 seconds=$2 pid=$3 what=$4 asks="Sensors List|BCI Encoder|BCI2K Input"
+  local id title ask left start=$SECONDS gone
+  while :; do
+    left=$((seconds - (SECONDS - start)))
+    [ "$left" -gt 0 ] || left=1
+    id=$(QEX_DRIVEN="${QEX_DRIVEN:+$QEX_DRIVEN|}$asks" wait_for "$regex|$asks" "$left" "$pid" "$what") || return 1
+    title=$(xdotool getwindowname "$id" 2>/dev/null || true)
+    if ! echo "$title" | grep -Eq -- "^($asks)"; then
+      echo "$id"
+      return 0
+    fi
+    # The form asks its questions once it is drawn: the file dialogs over it are answered first.
+    wait_idle "$pid" 60 "the program asking a question" >/dev/null 2>&1 || true
+    id=
+    for ask in "Sensors List" "BCI Encoder" "BCI2K Input"; do
+      id=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$ask" 2>/dev/null | head -1 || true)
+      [ -z "$id" ] || break
+    done
+    [ -n "$id" ] || continue
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    if [ "$ask" = "BCI2K Input" ]; then
+      xdotool key --clearmodifiers Return
+    else
+      xdotool key --clearmodifiers Escape
+    fi
+    gone=$SECONDS
+    while visible_windows "$pid" | grep -qx -- "$id" && [ $((SECONDS - gone)) -lt 60 ]; do sleep 0.2; done
+  done
+}
+
 # visible_windows PID: the ids of the process's visible windows, one a line.
 visible_windows() {
   xdotool search --onlyvisible --pid "$1" 2>/dev/null | sort || true
