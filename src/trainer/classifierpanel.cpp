@@ -193,6 +193,18 @@ void ClassifierPanel::NameMatrix(Vx::ClassifierBase* c, Vx::ConfusionMatrix& cm)
              (m_encoder ? m_encoder->GetName() : std::string()) + "_Iter" + std::to_string(m_iterToUse));
 }
 
+void ClassifierPanel::SetEncoder(const Vx::TEncoder* encoder) {
+  m_encoder = encoder;
+  const Vx::VxLogicalAlphabet* lsa = encoder ? encoder->GetLSA() : nullptr;
+  if (!m_erp || !lsa || lsa->size() == 0) return;
+  // An ERP decision scores the flash types, the encoder's logical symbols:
+  // the chart below the memo gets the room of all of them before a test is run.
+  QStringList names;
+  for (std::size_t k = 0; k < lsa->size(); ++k) names << Q(lsa->GetSymbol(static_cast<int>(k))->GetText());
+  const QMargins around = layout()->contentsMargins();
+  setMinimumWidth(std::max(minimumWidth(), ChartWidth(names) + around.left() + around.right()));
+}
+
 Vx::ConfusionMatrix& ClassifierPanel::MatrixOf(Vx::ClassifierBase* c) { return m_ECMs[c]; }
 
 void ClassifierPanel::CountResult(const Vx::ClassifierResult& result) {
@@ -386,10 +398,11 @@ void ClassifierPanel::DrawChart() {
   // same "..." under narrow bars: the bars show what tells them apart and the
   // axis title what they share.
   const QString shared = SharedStart(categories);
+  QStringList labels = categories;
   if (!shared.isEmpty())
-    for (QString& c : categories) c.remove(0, shared.size());
+    for (QString& c : labels) c.remove(0, shared.size());
   auto* x = new QBarCategoryAxis;
-  x->append(categories);
+  x->append(labels);
   x->setTitleText(shared);
   auto* y = new QValueAxis;
   y->setRange(lo, hi > lo ? hi : lo + 1.0);
@@ -398,21 +411,29 @@ void ClassifierPanel::DrawChart() {
   series->attachAxis(x);
   series->attachAxis(y);
   // The chart cuts a label wider than its bar's stretch to "...": every bar
-  // gets room for its label (twelve flash types of a speller beside the memo
-  // of a narrow form), the panel scrolling with its form when the room is short.
-  const QFontMetrics labels(x->labelsFont());
+  // gets room for its label. The ERP form's panel has kept that room since its
+  // encoder was set; bars it has no room for scroll sideways in their box
+  // rather than widen the form under a user who scrolled it.
+  Score->setMinimumWidth(ChartWidth(categories));
+}
+
+int ClassifierPanel::ChartWidth(const QStringList& categories) {
+  if (!m_barLabelsFont) {
+    // The theme gives an axis its fonts as it is added to the chart.
+    auto* probe = new QBarCategoryAxis;
+    m_chart->addAxis(probe, Qt::AlignBottom);
+    m_barLabelsFont = probe->labelsFont();
+    m_chart->removeAxis(probe);
+    delete probe;
+  }
+  const QFontMetrics labels(*m_barLabelsFont);
+  // The labels as the axis draws them: without the start they share.
+  const qsizetype shared = SharedStart(categories).size();
   int widest = 0;
-  for (const QString& c : categories) widest = std::max(widest, labels.horizontalAdvance(c));
+  for (const QString& c : categories) widest = std::max(widest, labels.horizontalAdvance(c.mid(shared)));
   // Beside the bars: the value axis's labels and the chart's margins.
   const int beside = labels.horizontalAdvance(QStringLiteral("-0.000")) + 3 * labels.height();
-  const int bars = static_cast<int>(categories.size()) * (widest + 2 * labels.averageCharWidth());
-  Score->setMinimumWidth(beside + bars);
-  // Below the memo the chart has the panel's width: the panel keeps room for
-  // every bar (a form whose columns scroll scrolls a little further).
-  if (m_erp) {
-    const QMargins around = layout()->contentsMargins();
-    setMinimumWidth(std::max(minimumWidth(), Score->minimumWidth() + around.left() + around.right()));
-  }
+  return beside + static_cast<int>(categories.size()) * (widest + 2 * labels.averageCharWidth());
 }
 
 int ClassifierPanel::UpdateClassifiersResults() {

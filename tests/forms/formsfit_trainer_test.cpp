@@ -185,6 +185,15 @@ TEST_F(TrainerRecording, CspFormAndItsDialogs) {
   });
 }
 
+// Every column of the list as wide as its texts and its title; the list may scroll sideways.
+void ExpectColumnsWhole(QTreeView* list) {
+  for (int c = 0; c < list->header()->count(); ++c)
+    EXPECT_GE(list->header()->sectionSize(c),
+              std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c),
+                       list->header()->sectionSizeHint(c)))
+        << list->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+}
+
 // The road of docs/QexTrainer.md on the P300 speller recording: its encoder given to the BCI2000
 // form, the ERP form's lists of names, a training and a testing with SWLDA, the score bars and
 // the ECM inspector's reliability table and matrix: every name, label and figure whole.
@@ -238,6 +247,17 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
       form->lvIterations->topLevelItem(r)->setCheckState(0, Qt::Checked);
     AddSwlda(form->panel);
     if (HasFatalFailure()) return;
+    // The columns scrolled to their right end, as a user scrolls to the classifier panel: the
+    // results must not widen the form and push the panel out of sight again.
+    QScrollBar* across = form->Body->horizontalScrollBar();
+    across->setValue(across->maximum());
+    const int bodyWidth = form->Body->widget()->width();
+    auto* viewport = form->Body->viewport();
+    auto* panel = form->panel;
+    auto panelInSight = [viewport, panel] {
+      return viewport->rect().contains(QRect(panel->mapTo(viewport, QPoint(0, 0)), panel->size()));
+    };
+    EXPECT_TRUE(panelInSight());
     auto run = [&] {
       ASSERT_TRUE(form->BitBtnManualTrain->isEnabled()) << form->BitBtnManualTrain->toolTip().toStdString();
       form->BitBtnManualTrain->click();
@@ -259,9 +279,11 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
           << k << ": " << drawn.join(" | ").toStdString();
     for (const QString& text : drawn) EXPECT_FALSE(text.contains("...")) << text.toStdString();
     // ... and every bar and its label in sight, the memo beside them left its words whole,
-    // the columns scrolled to the panel as a user scrolls them.
+    // the columns still scrolled to the panel as the user left them.
     ExpectFits(form, "TrainerErpTested");
-    form->Body->ensureWidgetVisible(form->panel, 0, 0);
+    EXPECT_EQ(form->Body->widget()->width(), bodyWidth);
+    EXPECT_EQ(across->value(), across->maximum());
+    EXPECT_TRUE(panelInSight()) << "the panel scrolled " << across->value() << " of " << across->maximum();
     qextest::SaveShot(form, ("fit-" + formsfit::ScreenName() + "-TrainerErpScores").c_str());
     ExpectEveryBarInSight(form->panel);
 
@@ -282,12 +304,7 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
       QWidget* box = inspector->lvLSTests->parentWidget();
       EXPECT_TRUE(box->rect().contains(inspector->lvLSTests->geometry())) << box->width();
       // The matrix's row names and column heads whole; its columns scroll sideways.
-      QTreeView* matrix = inspector->lvMatrix;
-      for (int c = 0; c < matrix->header()->count(); ++c)
-        EXPECT_GE(matrix->header()->sectionSize(c),
-                  std::max(static_cast<QAbstractItemView*>(matrix)->sizeHintForColumn(c),
-                           matrix->header()->sectionSizeHint(c)))
-            << c;
+      ExpectColumnsWhole(inspector->lvMatrix);
       tested = true;
     });
     form->BitBtnClose->click();
