@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 
+#include "formkit/helpers/columnfit.h"
 #include "platform/os/atomicfile.h"
 #include "spellerkit/confusionmatform.h"
 #include "syscore/msgbox.h"
@@ -70,6 +71,9 @@ ClassifierPanel::ClassifierPanel(QWidget* parent, bool erpForm) : QWidget(parent
     lvClassifiers->setColumnWidth(c, m_erp ? 42 : 40);
     if (!m_erp) lvClassifiers->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
   }
+  // The stepwise discriminant's settings ("P(0.05, 0.1) | Max Iter. : 60")
+  // read whole; the list scrolls sideways to the figures.
+  if (m_erp) lvClassifiers->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   auto* top = new QHBoxLayout;
   top->addWidget(lvClassifiers, 1);
   auto* commands = new QVBoxLayout;
@@ -133,7 +137,9 @@ ClassifierPanel::ClassifierPanel(QWidget* parent, bool erpForm) : QWidget(parent
     lvResults->setColumnWidth(0, 230);
     for (int c = 1; c < 4; ++c) lvResults->setColumnWidth(c, 45);
   } else {
-    lvResults->setColumnWidth(0, 210);
+    // Each row's classifier text and the speller's symbol names
+    // ("StimulusCode_07") whole; the list scrolls sideways to them.
+    formkit::FitColumnsToText(lvResults);
   }
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(lvResults, 1);

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QChart>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -20,6 +21,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -240,6 +243,16 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
     QApplication::processEvents();
     for (QTreeWidget* list : {form->lvChannels, form->lvAsked, form->lvTriggers})
       EXPECT_EQ(CutColumns(list), std::vector<std::string>()) << list->headerItem()->text(0).toStdString();
+    // The encoder's name reads whole in its box, as the popup shows it.
+    QComboBox* encoders = form->cblEncoder;
+    ASSERT_FALSE(encoders->currentText().isEmpty());
+    QStyleOptionComboBox option;
+    option.initFrom(encoders);
+    const QRect field = encoders->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, encoders);
+    EXPECT_LE(encoders->fontMetrics().horizontalAdvance(encoders->currentText()), field.width())
+        << encoders->currentText().toStdString() << " in " << field.width() << " pixels";
+    EXPECT_TRUE(encoders->toolTip().contains(encoders->currentText())) << encoders->toolTip().toStdString();
     ASSERT_GT(form->lvAsked->selectedItems().size(), 0);
     SelectRows(form->lvChannels, {"Ch0", "Ch1", "Ch2", "Ch3"});
     form->udDecimation->setValue(16);
@@ -286,6 +299,9 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
     EXPECT_TRUE(panelInSight()) << "the panel scrolled " << across->value() << " of " << across->maximum();
     qextest::SaveShot(form, ("fit-" + formsfit::ScreenName() + "-TrainerErpScores").c_str());
     ExpectEveryBarInSight(form->panel);
+    // Each result's classifier and symbols whole, the list scrolled sideways where they need it.
+    ExpectColumnsWhole(form->panel->lvResults);
+    ExpectColumnsWhole(form->panel->lvClassifiers);
 
     // A second run, the memo scrolled back to the first: the newest text is in sight.
     QScrollBar* memo = form->panel->Memo1->verticalScrollBar();
