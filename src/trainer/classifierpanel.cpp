@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 
+#include "formkit/helpers/columnfit.h"
 #include "platform/os/atomicfile.h"
 #include "spellerkit/confusionmatform.h"
 #include "syscore/msgbox.h"
@@ -70,6 +71,9 @@ ClassifierPanel::ClassifierPanel(QWidget* parent, bool erpForm) : QWidget(parent
     lvClassifiers->setColumnWidth(c, m_erp ? 42 : 40);
     if (!m_erp) lvClassifiers->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
   }
+  // The stepwise discriminant's settings ("P(0.05, 0.1) | Max Iter. : 60")
+  // read whole; the list scrolls sideways to the figures.
+  if (m_erp) lvClassifiers->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   auto* top = new QHBoxLayout;
   top->addWidget(lvClassifiers, 1);
   auto* commands = new QVBoxLayout;
@@ -133,7 +137,9 @@ ClassifierPanel::ClassifierPanel(QWidget* parent, bool erpForm) : QWidget(parent
     lvResults->setColumnWidth(0, 230);
     for (int c = 1; c < 4; ++c) lvResults->setColumnWidth(c, 45);
   } else {
-    lvResults->setColumnWidth(0, 210);
+    // Each row's classifier text and the speller's symbol names
+    // ("StimulusCode_07") whole; the list scrolls sideways to them.
+    formkit::FitColumnsToText(lvResults);
   }
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(lvResults, 1);
@@ -191,6 +197,18 @@ void ClassifierPanel::NameMatrix(Vx::ClassifierBase* c, Vx::ConfusionMatrix& cm)
   if (!m_erp) return;
   cm.SetName(m_recordingName + "_" + c->GetLongName() + "_" +
              (m_encoder ? m_encoder->GetName() : std::string()) + "_Iter" + std::to_string(m_iterToUse));
+}
+
+void ClassifierPanel::SetEncoder(const Vx::TEncoder* encoder) {
+  m_encoder = encoder;
+  const Vx::VxLogicalAlphabet* lsa = encoder ? encoder->GetLSA() : nullptr;
+  if (!m_erp || !lsa || lsa->size() == 0) return;
+  // An ERP decision scores the flash types, the encoder's logical symbols:
+  // the chart below the memo gets the room of all of them before a test is run.
+  QStringList names;
+  for (std::size_t k = 0; k < lsa->size(); ++k) names << Q(lsa->GetSymbol(static_cast<int>(k))->GetText());
+  const QMargins around = layout()->contentsMargins();
+  setMinimumWidth(std::max(minimumWidth(), ChartWidth(names) + around.left() + around.right()));
 }
 
 Vx::ConfusionMatrix& ClassifierPanel::MatrixOf(Vx::ClassifierBase* c) { return m_ECMs[c]; }
@@ -386,10 +404,11 @@ void ClassifierPanel::DrawChart() {
   // same "..." under narrow bars: the bars show what tells them apart and the
   // axis title what they share.
   const QString shared = SharedStart(categories);
+  QStringList labels = categories;
   if (!shared.isEmpty())
-    for (QString& c : categories) c.remove(0, shared.size());
+    for (QString& c : labels) c.remove(0, shared.size());
   auto* x = new QBarCategoryAxis;
-  x->append(categories);
+  x->append(labels);
   x->setTitleText(shared);
   auto* y = new QValueAxis;
   y->setRange(lo, hi > lo ? hi : lo + 1.0);
@@ -398,21 +417,29 @@ void ClassifierPanel::DrawChart() {
   series->attachAxis(x);
   series->attachAxis(y);
   // The chart cuts a label wider than its bar's stretch to "...": every bar
-  // gets room for its label (twelve flash types of a speller beside the memo
-  // of a narrow form), the panel scrolling with its form when the room is short.
-  const QFontMetrics labels(x->labelsFont());
+  // gets room for its label. The ERP form's panel has kept that room since its
+  // encoder was set; bars it has no room for scroll sideways in their box
+  // rather than widen the form under a user who scrolled it.
+  Score->setMinimumWidth(ChartWidth(categories));
+}
+
+int ClassifierPanel::ChartWidth(const QStringList& categories) {
+  if (!m_barLabelsFont) {
+    // The theme gives an axis its fonts as it is added to the chart.
+    auto* probe = new QBarCategoryAxis;
+    m_chart->addAxis(probe, Qt::AlignBottom);
+    m_barLabelsFont = probe->labelsFont();
+    m_chart->removeAxis(probe);
+    delete probe;
+  }
+  const QFontMetrics labels(*m_barLabelsFont);
+  // The labels as the axis draws them: without the start they share.
+  const qsizetype shared = SharedStart(categories).size();
   int widest = 0;
-  for (const QString& c : categories) widest = std::max(widest, labels.horizontalAdvance(c));
+  for (const QString& c : categories) widest = std::max(widest, labels.horizontalAdvance(c.mid(shared)));
   // Beside the bars: the value axis's labels and the chart's margins.
   const int beside = labels.horizontalAdvance(QStringLiteral("-0.000")) + 3 * labels.height();
-  const int bars = static_cast<int>(categories.size()) * (widest + 2 * labels.averageCharWidth());
-  Score->setMinimumWidth(beside + bars);
-  // Below the memo the chart has the panel's width: the panel keeps room for
-  // every bar (a form whose columns scroll scrolls a little further).
-  if (m_erp) {
-    const QMargins around = layout()->contentsMargins();
-    setMinimumWidth(std::max(minimumWidth(), Score->minimumWidth() + around.left() + around.right()));
-  }
+  return beside + static_cast<int>(categories.size()) * (widest + 2 * labels.averageCharWidth());
 }
 
 int ClassifierPanel::UpdateClassifiersResults() {

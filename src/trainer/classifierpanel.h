@@ -2,10 +2,13 @@
 // The classifier list and results panel of both classification forms: the
 // classifiers with their confusion matrices and figures, the single results
 // with a score chart and an output memo, and the saved results list.
+#include <QFont>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +36,9 @@ class ClassifierPanel : public QWidget {
   // Deletes every classifier (the builders stay for the program's life).
   ~ClassifierPanel() override;
 
-  void SetEncoder(const Vx::TEncoder* encoder) { m_encoder = encoder; }
+  // The ERP form's panel keeps room for a bar of each of the encoder's logical
+  // symbols from here on, so that the results never widen the form.
+  void SetEncoder(const Vx::TEncoder* encoder);
   void SetDataSet(Vx::DataSetBase* dataSet) { m_dataSet = dataSet; }
   // For the ERP form's matrix names.
   void SetRecordingName(const std::string& name) { m_recordingName = name; }
@@ -110,6 +115,8 @@ class ClassifierPanel : public QWidget {
   void RebuildClassifierRows();
   void NameMatrix(Vx::ClassifierBase* c, Vx::ConfusionMatrix& cm) const;
   void DrawChart();
+  // The chart's width with a bar for each category, every label whole.
+  int ChartWidth(const QStringList& categories);
   static std::string Info(const Vx::ClassifierBase* c, bool shortInfo);
 
   bool m_erp;
@@ -118,6 +125,8 @@ class ClassifierPanel : public QWidget {
   std::string m_recordingName;
   int m_iterToUse = 1;
   std::vector<Bar> m_bars;
+  // The font the chart's theme gives the bar labels (read once from an axis).
+  std::optional<QFont> m_barLabelsFont;
   QChart* m_chart;
   QChartView* Score;
   QScrollArea* ScoreBox;

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QChart>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -20,6 +21,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -185,6 +188,15 @@ TEST_F(TrainerRecording, CspFormAndItsDialogs) {
   });
 }
 
+// Every column of the list as wide as its texts and its title; the list may scroll sideways.
+void ExpectColumnsWhole(QTreeView* list) {
+  for (int c = 0; c < list->header()->count(); ++c)
+    EXPECT_GE(list->header()->sectionSize(c),
+              std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c),
+                       list->header()->sectionSizeHint(c)))
+        << list->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+}
+
 // The road of docs/QexTrainer.md on the P300 speller recording: its encoder given to the BCI2000
 // form, the ERP form's lists of names, a training and a testing with SWLDA, the score bars and
 // the ECM inspector's reliability table and matrix: every name, label and figure whole.
@@ -231,6 +243,16 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
     QApplication::processEvents();
     for (QTreeWidget* list : {form->lvChannels, form->lvAsked, form->lvTriggers})
       EXPECT_EQ(CutColumns(list), std::vector<std::string>()) << list->headerItem()->text(0).toStdString();
+    // The encoder's name reads whole in its box, as the popup shows it.
+    QComboBox* encoders = form->cblEncoder;
+    ASSERT_FALSE(encoders->currentText().isEmpty());
+    QStyleOptionComboBox option;
+    option.initFrom(encoders);
+    const QRect field = encoders->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, encoders);
+    EXPECT_LE(encoders->fontMetrics().horizontalAdvance(encoders->currentText()), field.width())
+        << encoders->currentText().toStdString() << " in " << field.width() << " pixels";
+    EXPECT_TRUE(encoders->toolTip().contains(encoders->currentText())) << encoders->toolTip().toStdString();
     ASSERT_GT(form->lvAsked->selectedItems().size(), 0);
     SelectRows(form->lvChannels, {"Ch0", "Ch1", "Ch2", "Ch3"});
     form->udDecimation->setValue(16);
@@ -238,6 +260,17 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
       form->lvIterations->topLevelItem(r)->setCheckState(0, Qt::Checked);
     AddSwlda(form->panel);
     if (HasFatalFailure()) return;
+    // The columns scrolled to their right end, as a user scrolls to the classifier panel: the
+    // results must not widen the form and push the panel out of sight again.
+    QScrollBar* across = form->Body->horizontalScrollBar();
+    across->setValue(across->maximum());
+    const int bodyWidth = form->Body->widget()->width();
+    auto* viewport = form->Body->viewport();
+    auto* panel = form->panel;
+    auto panelInSight = [viewport, panel] {
+      return viewport->rect().contains(QRect(panel->mapTo(viewport, QPoint(0, 0)), panel->size()));
+    };
+    EXPECT_TRUE(panelInSight());
     auto run = [&] {
       ASSERT_TRUE(form->BitBtnManualTrain->isEnabled()) << form->BitBtnManualTrain->toolTip().toStdString();
       form->BitBtnManualTrain->click();
@@ -259,11 +292,16 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
           << k << ": " << drawn.join(" | ").toStdString();
     for (const QString& text : drawn) EXPECT_FALSE(text.contains("...")) << text.toStdString();
     // ... and every bar and its label in sight, the memo beside them left its words whole,
-    // the columns scrolled to the panel as a user scrolls them.
+    // the columns still scrolled to the panel as the user left them.
     ExpectFits(form, "TrainerErpTested");
-    form->Body->ensureWidgetVisible(form->panel, 0, 0);
+    EXPECT_EQ(form->Body->widget()->width(), bodyWidth);
+    EXPECT_EQ(across->value(), across->maximum());
+    EXPECT_TRUE(panelInSight()) << "the panel scrolled " << across->value() << " of " << across->maximum();
     qextest::SaveShot(form, ("fit-" + formsfit::ScreenName() + "-TrainerErpScores").c_str());
     ExpectEveryBarInSight(form->panel);
+    // Each result's classifier and symbols whole, the list scrolled sideways where they need it.
+    ExpectColumnsWhole(form->panel->lvResults);
+    ExpectColumnsWhole(form->panel->lvClassifiers);
 
     // A second run, the memo scrolled back to the first: the newest text is in sight.
     QScrollBar* memo = form->panel->Memo1->verticalScrollBar();
@@ -282,12 +320,7 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
       QWidget* box = inspector->lvLSTests->parentWidget();
       EXPECT_TRUE(box->rect().contains(inspector->lvLSTests->geometry())) << box->width();
       // The matrix's row names and column heads whole; its columns scroll sideways.
-      QTreeView* matrix = inspector->lvMatrix;
-      for (int c = 0; c < matrix->header()->count(); ++c)
-        EXPECT_GE(matrix->header()->sectionSize(c),
-                  std::max(static_cast<QAbstractItemView*>(matrix)->sizeHintForColumn(c),
-                           matrix->header()->sectionSizeHint(c)))
-            << c;
+      ExpectColumnsWhole(inspector->lvMatrix);
       tested = true;
     });
     form->BitBtnClose->click();

@@ -369,6 +369,7 @@ void TFormClassifyErp::ConnectControls() {
     EncoderLoaded();
     UpdateIterationsLV();
   });
+  connect(cblEncoder, &QComboBox::currentTextChanged, cblEncoder, &QComboBox::setToolTip);
   connect(BitBtnEncoderLoad, &QPushButton::clicked, this, &TFormClassifyErp::BitBtnEncoderLoadClick);
   connect(BitBtnEncoderView, &QPushButton::clicked, this, &TFormClassifyErp::BitBtnEncoderViewClick);
   connect(rgRejectMode, &QButtonGroup::idClicked, this, [this](int id) {
