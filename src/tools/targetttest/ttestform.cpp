@@ -45,6 +45,10 @@ QTreeWidget* MakeList(QWidget* parent, QStringList const& columns) {
 }  // namespace
 
 TTargetTTestForm::TTargetTTestForm(QWidget* owner) : QDialog(owner) {
+  // A sensor reads its type by name from the process's type table, which a
+  // recording builds when it opens; this tool opens no recording, so it builds
+  // the table before any average is read.
+  SensorType::BuildTypeStrings();
   setWindowTitle("TargetTTest");
   auto* root = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
