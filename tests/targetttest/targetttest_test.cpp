@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -24,6 +25,8 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +35,7 @@
 #include <QTreeWidget>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -172,6 +176,31 @@ void LoadBuiltAverages(TTargetTTestForm& form) {
   LoadThroughDialog(form.BtnLoadNonTarget, dir, names[1]);
   ASSERT_EQ(form.lvAvg1->topLevelItemCount(), 2);
   ASSERT_EQ(form.lvAvg2->topLevelItemCount(), 2);
+}
+
+// A click on the sensor's row, as a user chooses it.
+void ClickSensor(TTargetTTestForm& form, int row) {
+  QTreeWidget* list = form.lvSensorsCompute;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(row)).center());
+}
+
+// The numbers the chart draws under its plot: the time axis's labels.
+QStringList TimeLabels(QChart* chart) {
+  const double bottom = chart->mapToScene(chart->plotArea()).boundingRect().bottom();
+  std::vector<std::pair<double, QString>> labels;
+  for (QGraphicsItem* item : chart->scene()->items()) {
+    auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+    if (!text || !text->isVisible()) continue;
+    const QPointF at = text->sceneBoundingRect().center();
+    bool number = false;
+    text->toPlainText().toDouble(&number);
+    if (number && at.y() > bottom + 2) labels.emplace_back(at.x(), text->toPlainText());
+  }
+  std::sort(labels.begin(), labels.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+  QStringList out;
+  for (auto const& l : labels) out << l.second;
+  return out;
 }
 
 }  // namespace
@@ -315,6 +344,37 @@ TEST(TargetTTest, SensorListNamesEachSensorsType) {
         << typed[r].first;
   }
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The time axis spans the trials, -250 to 750 ms as the "End" column says,
+// with round ticks and one at the trigger.
+TEST(TargetTTest, TimeAxisSpansTheTrialsWithATickAtTheTrigger) {
+  qextest::BoxRecorder boxes;
+  TTargetTTestForm form;
+  ASSERT_NO_FATAL_FAILURE(LoadBuiltAverages(form));
+  ClickSensor(form, 0);
+  ASSERT_EQ(form.Chart->series().size(), 4);
+  QApplication::processEvents();
+  auto* time = qobject_cast<QValueAxis*>(form.Chart->axes(Qt::Horizontal).value(0));
+  ASSERT_NE(time, nullptr);
+  EXPECT_DOUBLE_EQ(time->min(), -250);
+  EXPECT_DOUBLE_EQ(time->max(), 750);
+  EXPECT_EQ(TimeLabels(form.Chart).join(" ").toStdString(), "-250 0 250 500 750");
+  qextest::SaveShot(&form, "targetttest_time_axis");
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The distance of the time ticks over spans of other averages: round, at
+// most six ticks, both ends on a tick where a round distance allows it.
+TEST(TargetTTest, TimeTicksAreRound) {
+  const struct {
+    double from, to, step;
+  } cases[] = {
+      {-250, 750, 250}, {-200, 800, 200}, {0, 1000, 200}, {-100, 900, 200}, {-500, 1500, 500},
+      {-100, -68, 10},  {100, 600, 100},  {-50, 50, 25},  {0, 0, 0},
+  };
+  for (auto const& c : cases)
+    EXPECT_DOUBLE_EQ(targetttest::TickStep(c.from, c.to, 6), c.step) << c.from << " .. " << c.to;
 }
 
 TEST(TargetTTest, SizeMessagesAsWorded) {
