@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -22,15 +23,21 @@
 // Qt last: its keyword macros clash with the native format's names.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFontMetrics>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 
+#include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "tools/targetttest/ttestform.h"
 
@@ -65,12 +72,29 @@ Reference ReadReference() {
   return ref;
 }
 
-// One average file: sensors Cz and Pz (or only Cz), samples from the table.
+// Names the file's sensor types as the Average Builder writes them: the
+// writer takes the names from the process's type table, which is empty in a
+// process that has opened no recording, and would write every type empty.
+void NameSensorTypes(std::string const& path, std::map<std::string, std::string> const& types) {
+  std::string text = qextest::ReadFile(path);
+  for (auto const& [sensor, type] : types) {
+    const size_t tag = text.find("<Sensor Name=\"" + sensor + "\"");
+    if (tag == std::string::npos) continue;
+    const size_t value = text.find(" Type=\"", tag) + 7;
+    ASSERT_LT(value, text.find('>', tag)) << sensor;
+    text.replace(value, text.find('"', value) - value, type);
+  }
+  qextest::WriteFile(path, text);
+}
+
+// One average file: sensors Cz and Pz (or only Cz), samples from the table;
+// with `clock`, also the recording's time sensor "TM".
 std::string WriteAverage(std::string const& path, std::map<int, std::map<int, double>> const& sensors,
-                         int preMS = -100, char const* name = "Target", bool onlyCz = false,
-                         int samples = 8, unsigned long long durationMS = 32) {
+                         int preMS = -100, char const* name = "Target", bool onlyCz = false, int samples = 8,
+                         unsigned long long durationMS = 32, bool clock = false) {
   SensorType cz{"Cz", 250, 0x20001, true, Sensor::Physical};
   SensorType pz{"Pz", 250, 0x20001, true, Sensor::Physical};
+  SensorType tm{"TM", 250, 0x800000, true, Sensor::Virtual};
   ErpMacroType macro;
   macro.m_Name = name;
   macro.m_PreMS = preMS;
@@ -81,15 +105,18 @@ std::string WriteAverage(std::string const& path, std::map<int, std::map<int, do
   XTimeInterval interval(&begin, &end);
   std::list<SensorType const*> list{&cz};
   if (!onlyCz) list.push_back(&pz);
+  if (clock) list.push_back(&tm);
   QexAverageType avg(macro, list, 250, "rec.qex", &interval);
   int s = 0;
   for (SensorType const* sensor : list) {
     AvgBuffer buffer(samples);
-    for (int k = 0; k < samples; ++k) buffer[k] = MeanAndVar(sensors.at(s).at(k % 8), 0, 10);
+    for (int k = 0; k < samples; ++k)
+      buffer[k] = MeanAndVar(sensor == &tm ? k * 4.0 + preMS : sensors.at(s).at(k % 8), 0, 10);
     avg.GetSensorBuffers()[sensor] = buffer;
     ++s;
   }
   EXPECT_EQ(avg.SaveAs(path.c_str(), nullptr), 0);
+  NameSensorTypes(path, {{"Cz", "EEG"}, {"Pz", "EEG"}, {"TM", "System"}});
   return path;
 }
 
@@ -114,6 +141,66 @@ QLineSeries* SeriesNamed(QChart* chart, QString const& name) {
 
 void SelectSensors(TTargetTTestForm& form, std::vector<int> rows) {
   for (int r : rows) form.lvSensorsCompute->topLevelItem(r)->setSelected(true);
+}
+
+// A click on "Load..." and, in its open dialog, the files of one folder as a
+// user names them (quoted, blank-separated).
+void LoadThroughDialog(QPushButton* button, std::string const& dir, std::vector<std::string> const& names) {
+  std::string typed;
+  for (std::string const& n : names) typed += (typed.empty() ? "\"" : " \"") + n + "\"";
+  qextest::AnswerNextModal<QFileDialog>([dir, typed](QFileDialog* dialog) {
+    dialog->setDirectory(QString::fromStdString(dir));
+    qextest::SelectFile(dialog, typed);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Two averages in each list, as the Average Builder makes them from -250 ms
+// for 1000 ms at 250 Hz (252 samples, the last past the trial's end), loaded
+// through the "Load..." buttons; the form is shown.
+void LoadBuiltAverages(TTargetTTestForm& form) {
+  const Reference ref = ReadReference();
+  const std::string dir = qextest::MakeTempDir("built");
+  std::vector<std::string> names[2];
+  for (int pop = 1; pop <= 2; ++pop)
+    for (int a = 0; a < 2; ++a) {
+      const std::string file = (pop == 1 ? "t" : "n") + std::to_string(a) + ".qav";
+      WriteAverage(dir + "/" + file, ref.values.at(pop).at(a), -250, pop == 1 ? "Target" : "NonTarget", false,
+                   252, 1000, true);
+      names[pop - 1].push_back(file);
+    }
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  LoadThroughDialog(form.BtnLoadTarget, dir, names[0]);
+  LoadThroughDialog(form.BtnLoadNonTarget, dir, names[1]);
+  ASSERT_EQ(form.lvAvg1->topLevelItemCount(), 2);
+  ASSERT_EQ(form.lvAvg2->topLevelItemCount(), 2);
+}
+
+// A click on the sensor's row, as a user chooses it.
+void ClickSensor(TTargetTTestForm& form, int row) {
+  QTreeWidget* list = form.lvSensorsCompute;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(row)).center());
+}
+
+// The numbers the chart draws under its plot: the time axis's labels.
+QStringList TimeLabels(QChart* chart) {
+  const double bottom = chart->mapToScene(chart->plotArea()).boundingRect().bottom();
+  std::vector<std::pair<double, QString>> labels;
+  for (QGraphicsItem* item : chart->scene()->items()) {
+    auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+    if (!text || !text->isVisible()) continue;
+    const QPointF at = text->sceneBoundingRect().center();
+    bool number = false;
+    text->toPlainText().toDouble(&number);
+    if (number && at.y() > bottom + 2) labels.emplace_back(at.x(), text->toPlainText());
+  }
+  std::sort(labels.begin(), labels.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+  QStringList out;
+  for (auto const& l : labels) out << l.second;
+  return out;
 }
 
 }  // namespace
@@ -241,6 +328,53 @@ TEST(TargetTTest, AverageRowsShowWhereTheTrialBeginsAndEnds) {
   EXPECT_EQ(row->text(4), "-250");
   EXPECT_EQ(form.lvAvg1->headerItem()->text(5), "End");
   EXPECT_EQ(row->text(5), "750");
+}
+
+TEST(TargetTTest, SensorListNamesEachSensorsType) {
+  qextest::BoxRecorder boxes;
+  TTargetTTestForm form;
+  ASSERT_NO_FATAL_FAILURE(LoadBuiltAverages(form));
+  QTreeWidget* sensors = form.lvSensorsCompute;
+  ASSERT_EQ(sensors->topLevelItemCount(), 3);
+  EXPECT_EQ(sensors->headerItem()->text(1), "Type");
+  const std::pair<char const*, char const*> typed[] = {{"Cz", "EEG"}, {"Pz", "EEG"}, {"TM", "System"}};
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(sensors->topLevelItem(r)->text(0).toStdString(), typed[r].first);
+    EXPECT_EQ(qextest::ShownText(sensors, sensors->topLevelItem(r), 1).toStdString(), typed[r].second)
+        << typed[r].first;
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The time axis spans the trials, -250 to 750 ms as the "End" column says,
+// with round ticks and one at the trigger.
+TEST(TargetTTest, TimeAxisSpansTheTrialsWithATickAtTheTrigger) {
+  qextest::BoxRecorder boxes;
+  TTargetTTestForm form;
+  ASSERT_NO_FATAL_FAILURE(LoadBuiltAverages(form));
+  ClickSensor(form, 0);
+  ASSERT_EQ(form.Chart->series().size(), 4);
+  QApplication::processEvents();
+  auto* time = qobject_cast<QValueAxis*>(form.Chart->axes(Qt::Horizontal).value(0));
+  ASSERT_NE(time, nullptr);
+  EXPECT_DOUBLE_EQ(time->min(), -250);
+  EXPECT_DOUBLE_EQ(time->max(), 750);
+  EXPECT_EQ(TimeLabels(form.Chart).join(" ").toStdString(), "-250 0 250 500 750");
+  qextest::SaveShot(&form, "targetttest_time_axis");
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The distance of the time ticks over spans of other averages: round, at
+// most six ticks, both ends on a tick where a round distance allows it.
+TEST(TargetTTest, TimeTicksAreRound) {
+  const struct {
+    double from, to, step;
+  } cases[] = {
+      {-250, 750, 250}, {-200, 800, 200}, {0, 1000, 200}, {-100, 900, 200}, {-500, 1500, 500},
+      {-100, -68, 10},  {100, 600, 100},  {-50, 50, 25},  {0, 0, 0},
+  };
+  for (auto const& c : cases)
+    EXPECT_DOUBLE_EQ(targetttest::TickStep(c.from, c.to, 6), c.step) << c.from << " .. " << c.to;
 }
 
 TEST(TargetTTest, SizeMessagesAsWorded) {

@@ -67,4 +67,29 @@ bool UnpairedP(MeanAndVarHistory const& a, MeanAndVarHistory const& b, double& p
   return true;
 }
 
+namespace {
+
+long long FirstTick(double from, double step) {
+  return static_cast<long long>(std::ceil(from / step - 1e-9));
+}
+long long LastTick(double to, double step) { return static_cast<long long>(std::floor(to / step + 1e-9)); }
+bool OnTick(double t, double step) { return std::abs(t / step - std::round(t / step)) < 1e-9; }
+
+}  // namespace
+
+double TickStep(double from, double to, int most) {
+  if (!std::isfinite(from) || !std::isfinite(to) || !(to > from) || most < 1) return 0;
+  const double mantissas[] = {1, 2, 2.5, 5};
+  double finest = 0;
+  for (int e = static_cast<int>(std::floor(std::log10((to - from) / most))) - 1;; ++e)
+    for (double m : mantissas) {
+      const double step = m * std::pow(10.0, e);
+      const long long ticks = LastTick(to, step) - FirstTick(from, step) + 1;
+      if (ticks > most) continue;
+      if (finest == 0) finest = step;
+      if (ticks < 3) return finest;
+      if (OnTick(from, step) && OnTick(to, step)) return step;
+    }
+}
+
 }  // namespace targetttest

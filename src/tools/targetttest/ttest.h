@@ -37,4 +37,10 @@ bool PairedP(MeanAndVarHistory const& a, MeanAndVarHistory const& b, double& p);
 // are kept); false where the pooled variance is not positive.
 bool UnpairedP(MeanAndVarHistory const& a, MeanAndVarHistory const& b, double& p);
 
+// The distance of the time axis's ticks over [from, to] (ms), laid from 0 so
+// that the trigger gets one: 1, 2, 2.5 or 5 times a power of ten, at most
+// `most` ticks; of those with three ticks or more, the finest that puts a
+// tick on both ends, else the finest. 0 for an empty span.
+double TickStep(double from, double to, int most);
+
 }  // namespace targetttest

@@ -19,11 +19,12 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "formats/qex/qexaverage.h"
-#include "toolkit/messages.h"
 #include "formkit/helpers/screenfit.h"
+#include "toolkit/messages.h"
 #include "tools/targetttest/ttest.h"
 #include "tracecore/sensors.h"
 
@@ -42,9 +43,32 @@ QTreeWidget* MakeList(QWidget* parent, QStringList const& columns) {
   return list;
 }
 
+// Ticks from the trigger on at a round distance, labelled with as many
+// decimals as the distance has.
+void SetTimeTicks(QValueAxis* axis) {
+  const double step = targetttest::TickStep(axis->min(), axis->max(), 6);
+  if (step <= 0) {
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setLabelFormat("%.1f");
+    return;
+  }
+  int decimals = 0;
+  while (decimals < 6 &&
+         std::abs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-9)
+    ++decimals;
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(step);
+  axis->setLabelFormat(QString("%.%1f").arg(decimals));
+}
+
 }  // namespace
 
 TTargetTTestForm::TTargetTTestForm(QWidget* owner) : QDialog(owner) {
+  // A sensor reads its type by name from the process's type table, which a
+  // recording builds when it opens; this tool opens no recording, so it builds
+  // the table before any average is read.
+  SensorType::BuildTypeStrings();
   setWindowTitle("TargetTTest");
   auto* root = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
@@ -251,8 +275,21 @@ void TTargetTTestForm::ComputeStatistics() {
     return out;
   };
   const auto pop1 = selected(0), pop2 = selected(1);
+  // The time axis spans the trials of the averages drawn, Begin to Begin +
+  // Duration; an average may hold a sample past its end, which stays out of
+  // sight. Without a duration, the axis spans the points.
+  double spanFrom = 0, spanTo = 0;
+  bool spanned = false;
+  auto cover = [&](AverageTypeBase const& a) {
+    const double from = a.GetPreTriggerMS(), to = from + static_cast<double>(a.GetTrialDurationMS());
+    if (!(to > from)) return;
+    spanFrom = spanned ? std::min(spanFrom, from) : from;
+    spanTo = spanned ? std::max(spanTo, to) : to;
+    spanned = true;
+  };
+  auto inSpan = [&](double t) { return !spanned || (t >= spanFrom - 1e-6 && t <= spanTo + 1e-6); };
   double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
-  bool any = false;
+  bool any = false, anyY = false;
   auto add = [&](QString const& title, QColor color, int width, std::vector<QPointF> const& points,
                  QValueAxis* axis) {
     auto* series = new QLineSeries;
@@ -265,12 +302,13 @@ void TTargetTTestForm::ComputeStatistics() {
       if (!any) xMin = xMax = pt.x();
       xMin = std::min(xMin, pt.x());
       xMax = std::max(xMax, pt.x());
-      if (axis == y) {
-        if (!any) yMin = yMax = pt.y();
+      any = true;
+      if (axis == y && inSpan(pt.x())) {
+        if (!anyY) yMin = yMax = pt.y();
         yMin = std::min(yMin, pt.y());
         yMax = std::max(yMax, pt.y());
+        anyY = true;
       }
-      any = true;
     }
     Chart->addSeries(series);
     series->attachAxis(x);
@@ -286,6 +324,7 @@ void TTargetTTestForm::ComputeStatistics() {
     if (!row->isSelected()) continue;
     const std::string name = row->text(0).toStdString();
     const size_t n1 = targetttest::SampleCount(a1, targetttest::FindSensor(a1, name));
+    cover(a1);
     targetttest::Population p1 = targetttest::BuildPopulation(pop1, name, n1);
     if (cbTarget->isChecked()) {
       std::vector<QPointF> pts;
@@ -300,6 +339,7 @@ void TTargetTTestForm::ComputeStatistics() {
     const size_t n2 = targetttest::SampleCount(a2, s2);
     targetttest::Population p2 = targetttest::BuildPopulation(pop2, name, n2);
     if (cbNonTarget->isChecked()) {
+      cover(a2);
       std::vector<QPointF> pts;
       for (size_t k = 0; k < n2; ++k) pts.emplace_back(xOf(a2, k), p2.samples[k].GetMean());
       add(Text(name + " (" + a2.GetName() + ")"), Qt::darkGreen, 1, pts, y);
@@ -351,7 +391,13 @@ void TTargetTTestForm::ComputeStatistics() {
     }
   }
   if (any) {
-    x->setRange(xMin, xMax > xMin ? xMax : xMin + 1);
+    if (spanned) {
+      xMin = spanFrom;
+      xMax = spanTo;
+    }
+    if (!(xMax > xMin)) xMax = xMin + 1;
+    x->setRange(xMin, xMax);
+    SetTimeTicks(x);
     y->setRange(yMin, yMax > yMin ? yMax : yMin + 1);
   }
   lblStatus->setText(notes.join("\n"));
