@@ -310,6 +310,8 @@ int ScalplineMDIClient::OpenData(QWidget* owner, GlobalWindow* gw, FileTypeDescr
     }
     FreeModule();
     if (auto* frame = dynamic_cast<TheFrame*>(gw->m_pFrame.data())) frame->UpdateCommands();
+    // The logo was drawn with the viewer's version line while it opened.
+    viewport()->update();
     return result;
   }
   const char* product = nullptr;

@@ -705,9 +705,29 @@ TEST(ErpWorkbench, TrialsWhoseWindowsHoldAPauseAreLeftOutAndSaidSo) {
   wb.client()->CmFileClose();
 }
 
-// File > "ERP Mode Open" in an empty workbench, the Average Manager's Cancel
-// clicked: the open ends quietly (no "Error", no "Re-Try?", no error code),
-// nothing of it left open.
+// The version lines the workbench's logo was last drawn with.
+class LogoPaints : public QObject {
+ public:
+  explicit LogoPaints(ScalplineMDIClient* client) : m_client(client) {
+    client->viewport()->installEventFilter(this);
+  }
+  size_t lines = 0;
+  size_t most = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) most = std::max(most, lines = m_client->VersionLines().size());
+    return false;
+  }
+
+ private:
+  ScalplineMDIClient* m_client;
+};
+
+// File > "ERP Mode Open" in an empty workbench, the file chosen in its dialog
+// and the Average Manager's Cancel clicked: the open ends quietly (no
+// "Error", no "Re-Try?", no error code), nothing of it left open, the
+// status line names no recording and the logo no viewer.
 TEST(ErpWorkbench, GivingUpTheNewAveragesLeavesNothingOpen) {
   const std::string shared = rawtest::SharedFile("brainvision/test.vhdr");
   QEX_SKIP_OR_FAIL_WITHOUT(shared);
@@ -716,21 +736,33 @@ TEST(ErpWorkbench, GivingUpTheNewAveragesLeavesNothingOpen) {
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
   averageviewer::Session::SetCreateAverages({});
-  qextest::InteractiveScope interactive;
+  LogoPaints logo(wb.client());
+  QApplication::processEvents();
+  // A test program carries no version of its own: the workbench's line may be
+  // missing, never the viewer's.
+  const size_t workbenchLines = logo.lines;
   int managers = 0;
-  qextest::AnswerLater<TFormMacro>([&](TFormMacro* form) {
-    ++managers;
-    // What the workbench said as it came up is no part of the open.
-    boxes.boxes.clear();
-    for (QPushButton* button : form->findChildren<QPushButton*>())
-      if (button->text() == QStringLiteral("Cancel")) button->click();
+  rawtest::OpenThroughDialog(erptest::ErpOpenItem(wb), path, "", [&] {
+    qextest::AnswerLater<TFormMacro>([&](TFormMacro* form) {
+      ++managers;
+      // What the workbench said as it came up is no part of the open.
+      boxes.boxes.clear();
+      for (QPushButton* button : form->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Cancel")) button->click();
+    });
   });
-  ASSERT_TRUE(erptest::OpenErp(wb, path));
+  QApplication::processEvents();
   EXPECT_EQ(managers, 1);
   EXPECT_FALSE(GW().m_bDataOpen);
+  EXPECT_FALSE(wb.client()->IsModuleLoaded());
   for (auto const& box : boxes.boxes) ADD_FAILURE() << box.caption << ": " << box.text;
   EXPECT_EQ(averageviewer::Session::Get().GetRecording(), nullptr);
   EXPECT_EQ(GW().GetNumWindows(), 0);
+  EXPECT_EQ(rawtest::StatusLine(), "");
+  for (QLabel* label : GW().m_pStatusBar->findChildren<QLabel*>())
+    EXPECT_TRUE(label->text().isEmpty() || !label->isVisible()) << label->text().toStdString();
+  EXPECT_GT(logo.most, workbenchLines) << "the viewer's line was never drawn";
+  EXPECT_EQ(logo.lines, workbenchLines);
 }
 
 TEST(ErpWorkbench, RetryAfterGivingUpTheManagerShowsItAgain) {

@@ -3,14 +3,19 @@
 // the user's profile names, and the recording shows its stimulus, sequence
 // and symbol events.
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeWidget>
 #include <algorithm>
 #include <fstream>
 #include <list>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,7 +23,10 @@
 #include <vector>
 
 #include "formkit/events/inserterbciform.h"
+#include "formkit/montages/chninfo.h"
 #include "plotpanes/traccebase.h"
+#include "support/bci2000_open.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -26,6 +34,7 @@
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "viewers/raw/tracceeeg.h"
+#include "viewers/shared/sidebar/formlistenerchn.h"
 #include "widgets/widgetextras/commands.h"
 #include "workbench_fixture.h"
 
@@ -157,6 +166,85 @@ TEST(WorkbenchBci2000Speller, BciInserterCountsEveryFlashOfEverySequence) {
   ASSERT_NE(standard, nullptr);
   EXPECT_EQ(events->GetNumEventOfType(target, nullptr), targets);
   EXPECT_EQ(events->GetNumEventOfType(standard, nullptr), standards);
+  wb.client()->CmFileClose();
+}
+
+// EEG Traces > Trace Settings... on the P3 speller recording opened through
+// File > "EEG Mode Open" and its questions: every row names its sensitivity
+// in its channel's unit as the side bar's Channels page does (microvolts for
+// the signals, bare numbers for the states, which hold codes), and the
+// sensitivity box offers the steps in the unit of the row clicked, so that
+// an entry chosen there reads the same in the row.
+TEST(WorkbenchBci2000Speller, TraceSettingsNameTheStepsInTheChannelsUnit) {
+  const std::string path = rawtest::SharedFile("bci2000/P3SpellerS001R01.dat");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  rawtest::OpenThroughDialog(wb.OpenItem(), path, "", [] { qextest::AnswerBci2000Questions(""); });
+  auto* window = rawtest::Find<TracceEEG>();
+  ASSERT_NE(window, nullptr);
+  TFormListenerChn* page = window->GetChnPage();
+  ASSERT_NE(page, nullptr);
+  std::map<QString, QString> sideBar;
+  for (int i = 0; i < page->lvChannels->topLevelItemCount(); ++i)
+    sideBar[page->lvChannels->topLevelItem(i)->text(0)] = page->lvChannels->topLevelItem(i)->text(2);
+  const QRegularExpression volts(QStringLiteral("^[0-9.]+ [nµm]V/mm$"));
+  const QRegularExpression codes(QStringLiteral("^[0-9.e+]+/mm$"));
+  QAction* item = widgetextras::FindCommand(wb.frame()->GetMenu(), TracceEEG::CM_TRX_EEG_TRACE_INFO);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text().remove('&'), "Trace Settings...");
+
+  bool shown = false;
+  qextest::InteractiveScope interactive;
+  qextest::AnswerLater<ChnInfoDlg>([&](ChnInfoDlg* dialog) {
+    shown = true;
+    QTreeWidget* list = dialog->List();
+    QComboBox* sens = dialog->Combo(ChnInfoDlg::IDC_SENS);
+    ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(sideBar.size()));
+    QTreeWidgetItem *signal = nullptr, *state = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* row = list->topLevelItem(i);
+      EXPECT_EQ(row->text(2).toStdString(), sideBar[row->text(0)].toStdString())
+          << row->text(0).toStdString();
+      if (row->text(0) == "Ch0-RF") signal = row;
+      if (row->text(0) == "StimulusCode-RF") state = row;
+    }
+    ASSERT_TRUE(signal && state);
+    auto click = [list](QTreeWidgetItem* row) {
+      list->scrollToItem(row);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+      QApplication::processEvents();
+    };
+    struct Case {
+      QTreeWidgetItem* row;
+      QRegularExpression const& unit;
+    };
+    for (Case const& c : {Case{signal, volts}, Case{state, codes}}) {
+      SCOPED_TRACE(c.row->text(0).toStdString());
+      EXPECT_TRUE(c.unit.match(c.row->text(2)).hasMatch()) << c.row->text(2).toStdString();
+      click(c.row);
+      EXPECT_EQ(sens->currentText().toStdString(), c.row->text(2).toStdString());
+      for (int i = 0; i < sens->count(); ++i)
+        EXPECT_TRUE(c.unit.match(sens->itemText(i)).hasMatch()) << sens->itemText(i).toStdString();
+    }
+    // The next step down, chosen from the box's list with the keyboard.
+    const QString before = state->text(2);
+    sens->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), sens);
+    qextest::PressAtFocus(Qt::Key_F4);
+    qextest::PressAtFocus(Qt::Key_Down);
+    qextest::PressAtFocus(Qt::Key_Return);
+    EXPECT_NE(state->text(2).toStdString(), before.toStdString());
+    EXPECT_EQ(state->text(2).toStdString(), sens->currentText().toStdString());
+    EXPECT_TRUE(codes.match(state->text(2)).hasMatch()) << state->text(2).toStdString();
+    dialog->reject();
+  });
+  rawtest::ChooseFromMenu(wb, item);
+  EXPECT_TRUE(shown);
+  // The question of the screen's resolution comes with any interactive start.
+  for (auto const& box : boxes.boxes)
+    if (box.text.find("A resolution of at least") == std::string::npos) ADD_FAILURE() << box.text;
   wb.client()->CmFileClose();
 }
 

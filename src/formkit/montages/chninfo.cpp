@@ -9,11 +9,13 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <set>
+#include <string>
 
 #include "formkit/formkit.h"
 #include "formkit/helpers/columnfit.h"
 #include "formkit/helpers/listrows.h"
 #include "tracecore/recording/channels.h"
+#include "tracecore/recording/sensitivity.h"
 #include "widgets/widgetextras/pmodule.h"
 
 namespace {
@@ -174,10 +176,10 @@ QString ChnInfoDlg::RowText(int row, int column) const {
   switch (column) {
     case 1:
       return Q(c->GetTypeString());
-    case 2: {
-      const int step = Sens::GetSensIndex(c->GetSens());
-      return step >= 0 && step < Sens::kStepCount ? QString::fromUtf8(Sens::szPageHeight[step]) : QString();
-    }
+    case 2:
+      // In the channel's own unit: a state's codes are no voltage.
+      return QString::fromStdString(
+          Sens::PageHeightText(Sens::GetSensIndex(c->GetSens()), Sens::ChannelUnit(*c)));
     case 3:
       return Q(Msg("Global", c->GetPolarity() ? "Inverted" : "Normal"));
     case 4:
@@ -225,15 +227,22 @@ void ChnInfoDlg::ApplyCombo(int comboId) {
 void ChnInfoDlg::ShowCommonSettings() {
   if (m_busy) return;
   std::set<int> display, sens, polarity, rectify;
+  std::set<std::string> units;
   for (int row : formkit::ChosenRows(m_list)) {
     ChnType const* c = m_Mtg.GetChn(static_cast<unsigned>(row));
     if (!c) continue;
+    units.insert(Sens::ChannelUnit(*c));
     display.insert(c->GetShow() ? 1 : 0);
     sens.insert(Sens::GetSensIndex(c->GetSens()));
     polarity.insert(c->GetPolarity() ? 1 : 0);
     rectify.insert(c->GetRectify() ? 1 : 0);
   }
   m_busy = true;
+  // The steps in the unit of the chosen rows (the table's microvolts when
+  // they differ or none is chosen); an entry keeps its step whatever it reads.
+  const std::string unit = units.size() == 1 ? *units.begin() : std::string();
+  for (int i = 0; i < m_sens->count() && i < Sens::kStepCount; ++i)
+    m_sens->setItemText(i, QString::fromStdString(Sens::PageHeightText(i, unit)));
   // Mixed values (or no row) leave a combo on the entry it showed.
   auto show = [](QComboBox* combo, std::set<int> const& values) {
     if (values.size() == 1 && *values.begin() >= 0 && *values.begin() < combo->count())

@@ -114,9 +114,11 @@ void Session::DeleteAverages() {
 
 void Session::ForgetRecording(GlobalWindow* gw) {
   // Every failure after the recording object was made comes through here, so
-  // that neither the object nor its editors outlive a failed open.
+  // that neither the object nor its editors outlive a failed open, nor the
+  // recording's date on the status line (written as the file opened).
   DeleteAverages();
   if (!m_recording) return;
+  if (gw && gw->m_pStatusText) gw->m_pStatusText->SetText("");
   FileInfo* object = m_recording;
   WinPlatform* platform = gw ? gw->GetPlatform() : nullptr;
   DeleteSpatialFilterEditors(platform);
