@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
@@ -158,8 +159,9 @@ void LoadThroughDialog(QPushButton* button, std::string const& dir, std::vector<
 
 // Two averages in each list, as the Average Builder makes them from -250 ms
 // for 1000 ms at 250 Hz (252 samples, the last past the trial's end), loaded
-// through the "Load..." buttons; the form is shown.
-void LoadBuiltAverages(TTargetTTestForm& form) {
+// through the "Load..." buttons; the form is shown. `folder`: where the files
+// t0, t1 (Average 1) and n0, n1 (Average 2) are.
+void LoadBuiltAverages(TTargetTTestForm& form, std::string* folder = nullptr) {
   const Reference ref = ReadReference();
   const std::string dir = qextest::MakeTempDir("built");
   std::vector<std::string> names[2];
@@ -176,6 +178,7 @@ void LoadBuiltAverages(TTargetTTestForm& form) {
   LoadThroughDialog(form.BtnLoadNonTarget, dir, names[1]);
   ASSERT_EQ(form.lvAvg1->topLevelItemCount(), 2);
   ASSERT_EQ(form.lvAvg2->topLevelItemCount(), 2);
+  if (folder) *folder = dir;
 }
 
 // A click on the sensor's row, as a user chooses it.
@@ -343,6 +346,36 @@ TEST(TargetTTest, SensorListNamesEachSensorsType) {
     EXPECT_EQ(qextest::ShownText(sensors, sensors->topLevelItem(r), 1).toStdString(), typed[r].second)
         << typed[r].first;
   }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The same files loaded again and again into either list: the lists keep
+// their width, every column in sight, and the chart keeps its room.
+TEST(TargetTTest, LoadingTheSameFilesAgainKeepsTheListsWidth) {
+  qextest::BoxRecorder boxes;
+  TTargetTTestForm form;
+  std::string dir;
+  ASSERT_NO_FATAL_FAILURE(LoadBuiltAverages(form, &dir));
+  QApplication::processEvents();
+  const int listWidth = form.lvAvg1->width(), chartWidth = form.ChartView->width();
+  for (int again = 1; again <= 6; ++again) {
+    const bool second = again % 2 == 0;
+    LoadThroughDialog(second ? form.BtnLoadNonTarget : form.BtnLoadTarget, dir,
+                      second ? std::vector<std::string>{"n0.qav", "n1.qav"}
+                             : std::vector<std::string>{"t0.qav", "t1.qav"});
+    QApplication::processEvents();
+    ASSERT_EQ((second ? form.lvAvg2 : form.lvAvg1)->topLevelItemCount(), 2);
+    EXPECT_EQ(form.lvAvg1->width(), listWidth) << "load " << again;
+    EXPECT_EQ(form.lvAvg2->width(), listWidth) << "load " << again;
+    EXPECT_EQ(form.ChartView->width(), chartWidth) << "load " << again;
+  }
+  for (QTreeWidget* list : {form.lvAvg1, form.lvAvg2}) {
+    QHeaderView* header = list->header();
+    for (int c = 0; c < header->count(); ++c)
+      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width())
+          << list->headerItem()->text(c).toStdString() << " is cut";
+  }
+  qextest::SaveShot(&form, "targetttest_loaded_again");
   EXPECT_TRUE(boxes.boxes.empty());
 }
 

@@ -218,9 +218,16 @@ void TTargetTTestForm::LoadFiles(int list, std::vector<std::string> const& paths
   // the rest.
   const int most = std::max(view->header()->sectionSizeHint(0), view->fontMetrics().averageCharWidth() * 30);
   if (view->columnWidth(0) > most) view->setColumnWidth(0, most);
+  // The last column stretches to the list's width, so its width is what its
+  // text and title need, never what it is given: the list needs the same
+  // width each time it shows the same rows.
   int width = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
-  for (int c = 0; c < view->columnCount(); ++c) width += view->columnWidth(c);
-  view->setMinimumWidth(std::max(view->minimumWidth(), width));
+  const int last = view->columnCount() - 1;
+  for (int c = 0; c < last; ++c) width += view->columnWidth(c);
+  // (What its rows need is public only on the item view.)
+  QAbstractItemView const* rows = view;
+  if (last >= 0) width += std::max(rows->sizeHintForColumn(last), view->header()->sectionSizeHint(last));
+  view->setMinimumWidth(width);
   FillSensorList();
   // The chart shows the new populations at once, not the old ones until a
   // sensor is clicked.
