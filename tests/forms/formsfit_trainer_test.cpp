@@ -323,6 +323,35 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
       ExpectColumnsWhole(inspector->lvMatrix);
       tested = true;
     });
+
+    // A second encoder of a long name loaded after the testing: the form keeps its width and
+    // stays scrolled to the panel, and the name reads whole in its box or, where the box has
+    // no room for it, in its tooltip.
+    const QString longName = "Columns-first transposed P300 speller matrix encoder";
+    std::string xml = qextest::ReadFile(encoder);
+    xml.replace(xml.find("P300 Speller"), 12, longName.toStdString());
+    const std::string second = qextest::MakeTempDir("erpencoder") + "/speller_cols.xml";
+    qextest::WriteFile(second, xml);
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* d) {
+      qextest::SelectFile(d, second);
+      static_cast<QDialog*>(d)->accept();
+    });
+    form->BitBtnEncoderLoad->click();
+    QApplication::processEvents();
+    ASSERT_EQ(encoders->currentText(), longName);
+    ExpectFits(form, "TrainerErpSecondEncoder");
+    EXPECT_EQ(form->Body->widget()->width(), bodyWidth);
+    EXPECT_EQ(across->value(), across->maximum());
+    EXPECT_TRUE(panelInSight()) << "the panel scrolled " << across->value() << " of " << across->maximum();
+    for (QPushButton* b : form->findChildren<QPushButton*>())
+      if (b->isVisible() && b->window() == form)
+        EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
+    option.initFrom(encoders);
+    const int room = encoders->style()
+                         ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, encoders)
+                         .width();
+    if (encoders->fontMetrics().horizontalAdvance(longName) > room)
+      EXPECT_TRUE(encoders->toolTip().contains(longName)) << encoders->toolTip().toStdString();
     form->BitBtnClose->click();
   });
   EXPECT_TRUE(tested);

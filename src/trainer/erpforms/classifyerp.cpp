@@ -9,16 +9,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTreeWidget>
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -313,33 +309,12 @@ void TFormClassifyErp::FillEncoders() {
     cblEncoder->addItem(Q(e->GetName()), QVariant::fromValue(reinterpret_cast<quintptr>(e.get())));
     if (e.get() == m_Encoder) current = cblEncoder->count() - 1;
   }
-  FitEncoderBox();
   if (cblEncoder->count() == 0) return;
   if (current < 0) current = 0;
   cblEncoder->setCurrentIndex(current);
   m_Encoder = reinterpret_cast<Vx::TEncoder*>(cblEncoder->itemData(current).value<quintptr>());
   EncoderLoaded();
   UpdateIterationsLV();
-}
-
-void TFormClassifyErp::FitEncoderBox() {
-  // The box was laid out before it had names (its least width then is a few
-  // characters): it keeps room for its longest name, up to 40 characters; a
-  // longer name reads whole in its tooltip. Empty, it keeps Qt's few characters.
-  if (cblEncoder->count() == 0) {
-    cblEncoder->setMinimumWidth(0);
-    return;
-  }
-  const QFontMetrics metrics = cblEncoder->fontMetrics();
-  int text = 0;
-  for (int i = 0; i < cblEncoder->count(); ++i)
-    text = std::max(text, metrics.horizontalAdvance(cblEncoder->itemText(i)));
-  text = std::min(text, 40 * metrics.averageCharWidth());
-  QStyleOptionComboBox option;
-  option.initFrom(cblEncoder);
-  const QSize box = cblEncoder->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
-                                                          QSize(text, metrics.height()), cblEncoder);
-  cblEncoder->setMinimumWidth(box.width());
 }
 
 void TFormClassifyErp::BitBtnEncoderLoadClick() {

@@ -176,8 +176,6 @@ class TFormClassifyErp : public QDialog {
   void ConnectControls();
   void FillDiscardLists();
   void UpdateMsLabels();
-  // The encoder box as wide as the names it holds.
-  void FitEncoderBox();
   void CopyIterationFlags();
   FeatScaler* SelectedScaler() const;
   // The selection check; a failing message goes to the user.

@@ -16,6 +16,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -37,6 +40,30 @@ using erpforms::SelectedCount;
 using erpforms::SetIndex;
 
 namespace {
+
+// The encoder box. Its room comes from the column, not from the names it holds:
+// loading an encoder never widens the form under a user who scrolled it. A name
+// longer than the room ends in "..." rather than being cut mid-word; the list and
+// the box's tooltip give it whole.
+class EncoderBox : public QComboBox {
+ public:
+  explicit EncoderBox(QWidget* parent) : QComboBox(parent) {
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
+    setSizePolicy(QSizePolicy::Expanding, sizePolicy().verticalPolicy());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+  }
+};
 
 QTreeWidget* MakeList(QWidget* parent, QStringList const& columns, std::vector<int> const& widths,
                       bool multi) {
@@ -180,7 +207,7 @@ QGroupBox* TFormClassifyErp::BuildDecimationBox() {
 QGroupBox* TFormClassifyErp::BuildEncoderBox() {
   auto* encBox = new QGroupBox("Encoder", this);
   auto* encLayout = new QHBoxLayout(encBox);
-  cblEncoder = new QComboBox(encBox);
+  cblEncoder = new EncoderBox(encBox);
   BitBtnEncoderView = new QPushButton("View...", encBox);
   BitBtnEncoderView->setEnabled(false);
   BitBtnEncoderLoad = new QPushButton("Load...", encBox);
