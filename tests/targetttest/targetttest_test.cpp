@@ -206,6 +206,16 @@ QStringList TimeLabels(QChart* chart) {
   return out;
 }
 
+// Both average lists show every column, the file's among them, without scrolling.
+void ExpectEveryColumnInSight(TTargetTTestForm& form) {
+  for (QTreeWidget* list : {form.lvAvg1, form.lvAvg2}) {
+    QHeaderView* header = list->header();
+    for (int c = 0; c < header->count(); ++c)
+      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width())
+          << list->headerItem()->text(c).toStdString() << " is cut";
+  }
+}
+
 }  // namespace
 
 TEST(TargetTTest, PValuesMatchScipyUnpairedAndPaired) {
@@ -222,13 +232,7 @@ TEST(TargetTTest, PValuesMatchScipyUnpairedAndPaired) {
   SelectSensors(form, {0, 1});
   form.show();
   QApplication::processEvents();
-  // The lists show every column, the file's among them, without scrolling.
-  for (QTreeWidget* list : {form.lvAvg1, form.lvAvg2}) {
-    QHeaderView* header = list->header();
-    for (int c = 0; c < header->count(); ++c)
-      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width())
-          << list->headerItem()->text(c).toStdString() << " is cut";
-  }
+  ExpectEveryColumnInSight(form);
   qextest::SaveShot(&form, "targetttest");
 
   // Two sensors, every box ticked: eight series in order.
@@ -369,12 +373,7 @@ TEST(TargetTTest, LoadingTheSameFilesAgainKeepsTheListsWidth) {
     EXPECT_EQ(form.lvAvg2->width(), listWidth) << "load " << again;
     EXPECT_EQ(form.ChartView->width(), chartWidth) << "load " << again;
   }
-  for (QTreeWidget* list : {form.lvAvg1, form.lvAvg2}) {
-    QHeaderView* header = list->header();
-    for (int c = 0; c < header->count(); ++c)
-      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width())
-          << list->headerItem()->text(c).toStdString() << " is cut";
-  }
+  ExpectEveryColumnInSight(form);
   qextest::SaveShot(&form, "targetttest_loaded_again");
   EXPECT_TRUE(boxes.boxes.empty());
 }
