@@ -209,13 +209,7 @@ TEST(CodebookMaker, SearchRunsBehindTheProgressWindowAndShowsItsOrder) {
 namespace {
 
 // A "Load ..." button with the file chosen in its dialog.
-void LoadThroughDialog(QPushButton* button, const std::string& path) {
-  qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
-    qextest::SelectFile(d, path);
-    static_cast<QDialog*>(d)->accept();
-  });
-  button->click();
-}
+void LoadThroughDialog(QPushButton* button, const std::string& path) { qextest::ClickAndChoose(button, path); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "forms/formsfit.h"
+#include "forms/toolforms.h"
 #include "formkit/events/eventcalcform.h"
 #include "formkit/events/eventexportform.h"
 #include "formkit/montages/chninfo.h"
@@ -27,25 +28,6 @@
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "syscore/user.h"
-#include "tools/averagedump/exporterpform.h"
-#include "tools/batchtranscoder/multiconverter.h"
-#include "tools/channeljoiner/mergerform.h"
-#include "tools/codebookmaker/codebookform.h"
-#include "tools/componentsplitter/exporticaform.h"
-#include "tools/concatenator/appenderform.h"
-#include "tools/epochaverager/erpcreatorform.h"
-#include "tools/glyphsetmaker/alphabetgenform.h"
-#include "tools/matrixforge/mainformconfusionmatrix.h"
-#include "tools/patterncleaner/cleanerform.h"
-#include "tools/permutationsearch/permutationsearchform.h"
-#include "tools/qexinspector/inspectorform.h"
-#include "tools/ratebench/mainformmetrics.h"
-#include "tools/shufflesearch/shufflesearchform.h"
-#include "tools/spellerpad/spellerpadform.h"
-#include "tools/spellerreplay/replayform.h"
-#include "tools/targetttest/ttestform.h"
-#include "tools/transcodewizard/fileconverter.h"
-#include "tools/typingpad/typingpadform.h"
 #include "tracecore/events/eventsmanager.h"
 #include "trainer/dataloader.h"
 #include "viewers/raw/tracceeeg.h"
@@ -58,30 +40,35 @@ using formsfit::CutColumns;
 using formsfit::ExpectFits;
 using formsfit::FormsFit;
 
+// Tools > Montages... > New, as a user opens the editor of a new montage: `atManager` runs on the
+// manager as it shows, `atEditor` on the editor; both are closed after.
+void OpenNewMontageEditor(QMenu* tools, std::function<void(QDialog*)> const& atManager,
+                          std::function<void(QDialog*)> const& atEditor) {
+  QAction* montages = nullptr;
+  for (QAction* a : tools->actions())
+    if (a->text().remove('&') == "Montages...") montages = a;
+  ASSERT_NE(montages, nullptr);
+  bool edited = false;
+  qextest::AnswerLater<QDialog>([&](QDialog* manager) {
+    atManager(manager);
+    qextest::AnswerLater<QDialog>([&](QDialog* editor) {
+      edited = true;
+      atEditor(editor);
+      editor->reject();
+    });
+    for (QAbstractButton* b : manager->findChildren<QAbstractButton*>())
+      if (b->objectName() == "BitBtnNew") b->click();
+    manager->reject();
+  });
+  montages->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(edited);
+}
+
 // The main form of every tool program, as the program shows it at start.
 TEST_F(FormsFit, ToolProgramsMainForms) {
-  const std::vector<std::pair<char const*, std::function<QWidget*()>>> forms = {
-      {"AverageDump", [] { return new TFormExportErpForML; }},
-      {"BatchTranscoder", [] { return new TMultiConverterForm; }},
-      {"ChannelJoiner", [] { return new TFileMergerForm; }},
-      {"CodebookMaker", [] { return new codebookmaker::TForm1; }},
-      {"ComponentSplitter", [] { return new TExportICAForm; }},
-      {"Concatenator", [] { return new TFileAppenderForm; }},
-      {"EpochAverager", [] { return new TErpCreatorForm; }},
-      {"GlyphSetMaker", [] { return new TFormAlphabetGen; }},
-      {"MatrixForge", [] { return new TMainFormConfusionMatrix; }},
-      {"PatternCleaner", [] { return new TForm1; }},
-      {"PermutationSearch", [] { return new permutationsearch::TOptimizerMainForm; }},
-      {"QexInspector", [] { return new TQexInspectorForm; }},
-      {"RateBench", [] { return new TFormMetrics; }},
-      {"ShuffleSearch", [] { return new shufflesearch::TOptimizerMainForm; }},
-      {"SpellerPad", [] { return new spellerpad::TMainForm; }},
-      {"SpellerReplay", [] { return new spellerreplay::TMainForm; }},
-      {"TargetTTest", [] { return new TTargetTTestForm; }},
-      {"TranscodeWizard", [] { return new TFileConverterForm; }},
-      {"TypingPad", [] { return new typingpad::TMainForm; }},
-      {"QexTrainer", [] { return new TFormDataLoader; }},
-  };
+  std::vector<formsfit::FormMaker> forms = formsfit::ToolMainForms();
+  forms.emplace_back("QexTrainer", [] { return new TFormDataLoader; });
   for (auto const& [name, make] : forms) {
     std::unique_ptr<QWidget> form(make());
     ExpectFits(form.get(), name);
@@ -163,29 +150,14 @@ TEST_F(SpellerRecording, CalculatorShowsEverySourceNameAndCountWhole) {
 // Tools > Montages... > New: the editor's Average Reference Sensors list shows the
 // recording's look-alike sensor names ("StimulusCode", "StimulusCodeRes") whole and in sight.
 TEST_F(SpellerRecording, MontageEditorShowsEveryReferenceSensorWhole) {
-  QAction* montages = nullptr;
-  for (QAction* a : wb.ToolsMenu()->actions())
-    if (a->text().remove('&') == "Montages...") montages = a;
-  ASSERT_NE(montages, nullptr);
   qextest::InteractiveScope interactive;
-  bool edited = false;
-  qextest::AnswerLater<QDialog>([&](QDialog* manager) {
-    qextest::AnswerLater<QDialog>([&](QDialog* editor) {
-      edited = true;
-      ExpectFits(editor, "MontageEditorSensors");
-      auto* list = editor->findChild<QTreeWidget*>("lvCAR");
-      ASSERT_NE(list, nullptr);
-      ASSERT_GE(list->topLevelItemCount(), 19);
-      EXPECT_EQ(formsfit::CutColumns(list), std::vector<std::string>());
-      editor->reject();
-    });
-    for (QAbstractButton* b : manager->findChildren<QAbstractButton*>())
-      if (b->objectName() == "BitBtnNew") b->click();
-    manager->reject();
+  OpenNewMontageEditor(wb.ToolsMenu(), [](QDialog*) {}, [](QDialog* editor) {
+    ExpectFits(editor, "MontageEditorSensors");
+    auto* list = editor->findChild<QTreeWidget*>("lvCAR");
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->topLevelItemCount(), 19);
+    EXPECT_EQ(formsfit::CutColumns(list), std::vector<std::string>());
   });
-  montages->trigger();
-  QApplication::processEvents();
-  EXPECT_TRUE(edited);
 }
 
 // EEG Traces > Trace Settings...: every channel's label ("StimulusCodeRes", "SelectedColumn")
@@ -236,25 +208,8 @@ TEST_F(SpellerRecording, TraceWindowDialogs) {
     EXPECT_TRUE(shown);
   }
   // Tools > Montages..., and its editor for a new montage.
-  QAction* montages = nullptr;
-  for (QAction* a : wb.ToolsMenu()->actions())
-    if (a->text().remove('&') == "Montages...") montages = a;
-  ASSERT_NE(montages, nullptr);
-  bool edited = false;
-  qextest::AnswerLater<QDialog>([&](QDialog* manager) {
-    ExpectFits(manager, "Montages");
-    qextest::AnswerLater<QDialog>([&](QDialog* editor) {
-      edited = true;
-      ExpectFits(editor, "MontageEditor");
-      editor->reject();
-    });
-    for (QAbstractButton* b : manager->findChildren<QAbstractButton*>())
-      if (b->objectName() == "BitBtnNew") b->click();
-    manager->reject();
-  });
-  montages->trigger();
-  QApplication::processEvents();
-  EXPECT_TRUE(edited);
+  OpenNewMontageEditor(wb.ToolsMenu(), [](QDialog* manager) { ExpectFits(manager, "Montages"); },
+                       [](QDialog* editor) { ExpectFits(editor, "MontageEditor"); });
 }
 
 }  // namespace

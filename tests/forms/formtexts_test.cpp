@@ -7,40 +7,19 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tools/codebookmaker/codebookform.h"
-#include "tools/glyphsetmaker/alphabetgenform.h"
-#include "tools/matrixforge/mainformconfusionmatrix.h"
-#include "tools/permutationsearch/permutationsearchform.h"
-#include "tools/qexinspector/inspectorform.h"
-#include "tools/ratebench/mainformmetrics.h"
-#include "tools/shufflesearch/shufflesearchform.h"
-#include "tools/spellerpad/spellerpadform.h"
-#include "tools/spellerreplay/replayform.h"
-#include "tools/targetttest/ttestform.h"
-#include "tools/typingpad/typingpadform.h"
+#include "forms/toolforms.h"
 
 namespace {
 
 TEST(FormTexts, ToolFormsWriteOneBlankBetweenWordsAndAlikeButtonsAlike) {
-  const std::vector<std::pair<char const*, std::function<QWidget*()>>> forms = {
-      {"CodebookMaker", [] { return new codebookmaker::TForm1; }},
-      {"GlyphSetMaker", [] { return new TFormAlphabetGen; }},
-      {"MatrixForge", [] { return new TMainFormConfusionMatrix; }},
-      {"PermutationSearch", [] { return new permutationsearch::TOptimizerMainForm; }},
-      {"QexInspector", [] { return new TQexInspectorForm; }},
-      {"RateBench", [] { return new TFormMetrics; }},
-      {"ShuffleSearch", [] { return new shufflesearch::TOptimizerMainForm; }},
-      {"SpellerPad", [] { return new spellerpad::TMainForm; }},
-      {"SpellerReplay", [] { return new spellerreplay::TMainForm; }},
-      {"TargetTTest", [] { return new TTargetTTestForm; }},
-      {"TypingPad", [] { return new typingpad::TMainForm; }},
-  };
+  const std::vector<formsfit::FormMaker> forms = formsfit::ToolMainForms(
+      {"CodebookMaker", "GlyphSetMaker", "MatrixForge", "PermutationSearch", "QexInspector", "RateBench",
+       "ShuffleSearch", "SpellerPad", "SpellerReplay", "TargetTTest", "TypingPad"});
   const QRegularExpression twoBlanks(R"(\S  +\S)");
   const QRegularExpression blanksAndDots(R"([\s.]+)");
   for (auto const& [name, make] : forms) {

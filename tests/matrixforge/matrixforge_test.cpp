@@ -198,13 +198,7 @@ TEST_F(MatrixForge, ManualEditorCaptionsFollowTheAlphabet) {
 }
 
 TEST_F(MatrixForge, ANewAlphabetTakesThePreviousMatrixFiguresAway) {
-  auto load = [this](const std::string& path) {
-    qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
-      qextest::SelectFile(d, path);
-      static_cast<QDialog*>(d)->accept();
-    });
-    form.BtnLoadLSA->click();
-  };
+  auto load = [this](const std::string& path) { qextest::ClickAndChoose(form.BtnLoadLSA, path); };
   load(AlphabetFile(dir, "Five", 5));
   EXPECT_TRUE(form.ebMutualInformation->text().isEmpty());
   form.BitBtnGenerate->click();

@@ -137,13 +137,7 @@ TEST(PermutationSearch, UnreadableFilesAreNamedAndLeaveWhatWasLoaded) {
   EXPECT_NE(all.find("broken.enc in " + folder.dir), std::string::npos) << all;
   EXPECT_NE(all.find("broken.cm in " + folder.dir), std::string::npos) << all;
 
-  auto load = [&form](const std::string& path) {
-    qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
-      qextest::SelectFile(d, path);
-      static_cast<QDialog*>(d)->accept();
-    });
-    form.BtnLoadSSA->click();
-  };
+  auto load = [&form](const std::string& path) { qextest::ClickAndChoose(form.BtnLoadSSA, path); };
   load(folder.abs);
   ASSERT_EQ(form.ebSSASize->text(), "3");
   load(abs);

@@ -96,11 +96,7 @@ TEST(SpellerPad, DecodesATypedSequenceThatHoldsACorrection) {
     ASSERT_TRUE(e->Write(path.c_str()));
   }
   spellerpad::TMainForm form;
-  qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
-    qextest::SelectFile(d, path);
-    static_cast<QDialog*>(d)->accept();
-  });
-  form.BtnLoadEncoder->click();
+  qextest::ClickAndChoose(form.BtnLoadEncoder, path);
   ASSERT_TRUE(form.BtnDecode->isEnabled());
   form.Memo1->setPlainText("ab\nb");
   form.BtnEncode->click();
@@ -123,13 +119,7 @@ TEST(SpellerPad, AnUnreadableFileIsNamedAndTheLoadedOneStays) {
   Files files;
   spellerpad::TMainForm form;
   form.show();
-  auto open = [](QPushButton* button, const std::string& path) {
-    qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
-      qextest::SelectFile(d, path);
-      static_cast<QDialog*>(d)->accept();
-    });
-    button->click();
-  };
+  auto open = qextest::ClickAndChoose;
   open(form.BtnLoadEncoder, files.enc);
   open(form.BtnLoadConfusionMatrix, files.cm);
   ASSERT_EQ(form.ebLoadConfusionMatrix->text(), "perfect");
@@ -169,13 +159,7 @@ TEST(SpellerPad, AMatrixOfAnotherSizeThanTheEncoderIsRefusedInWords) {
   }
   spellerpad::TMainForm form;
   form.show();
-  auto open = [](QPushButton* button, const std::string& path) {
-    qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
-      qextest::SelectFile(d, path);
-      static_cast<QDialog*>(d)->accept();
-    });
-    button->click();
-  };
+  auto open = qextest::ClickAndChoose;
   open(form.BtnLoadEncoder, files.enc);
   open(form.BtnLoadConfusionMatrix, three);
   ASSERT_EQ(form.ebLoadConfusionMatrix->text(), "Three");

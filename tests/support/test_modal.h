@@ -3,6 +3,7 @@
 // once it shows, and must close it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -71,6 +72,15 @@ inline void SelectFile(QFileDialog* dialog, const QString& path) {
 }
 inline void SelectFile(QFileDialog* dialog, const std::string& path) {
   SelectFile(dialog, QString::fromStdString(path));
+}
+
+// Clicks a button that opens a file dialog and answers the dialog with the file at `path`.
+inline void ClickAndChoose(QAbstractButton* button, const std::string& path) {
+  AnswerLater<QFileDialog>([path](QFileDialog* dialog) {
+    SelectFile(dialog, path);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  button->click();
 }
 
 // Answers the next file dialog as a user who keeps the name it offers: the

@@ -112,11 +112,7 @@ std::string SpellerFile(std::string const& dir) {
 
 // The encoder's "Load..." with the file chosen in its dialog.
 void LoadEncoderFile(TFormClassifyErp& form, std::string const& path) {
-  qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
-    qextest::SelectFile(d, path);
-    static_cast<QDialog*>(d)->accept();
-  });
-  form.BitBtnEncoderLoad->click();
+  qextest::ClickAndChoose(form.BitBtnEncoderLoad, path);
 }
 
 // Answers the data-set save dialog, which opens once the data are prepared.

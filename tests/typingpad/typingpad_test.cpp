@@ -74,13 +74,7 @@ TEST(TypingPad, AnUnreadableEncoderIsNamedAndTheLoadedOneStays) {
   qextest::WriteFile(bad, "<encoder><alphabet kind=\"logical\"/></encoder>");
   typingpad::TMainForm form;
   form.show();
-  auto open = [&form](const std::string& path) {
-    qextest::AnswerLater<QFileDialog>([path](QFileDialog* d) {
-      qextest::SelectFile(d, path);
-      static_cast<QDialog*>(d)->accept();
-    });
-    form.BtnLoadEncoder->click();
-  };
+  auto open = [&form](const std::string& path) { qextest::ClickAndChoose(form.BtnLoadEncoder, path); };
   open(good);
   ASSERT_EQ(form.ebLSA->text(), "LA : [x y ]");
   qextest::BoxRecorder boxes;
