@@ -1,10 +1,13 @@
 #pragma once
-// Small encoders for the coding tests: logical and semantic symbols as texts,
-// semantic probabilities given or equal.
+// Small encoders and confusion matrices for the coding tests: logical and semantic symbols as
+// texts, semantic probabilities given or equal.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/vxengine/confusionmatrix.h"
+#include "platform/vxengine/easymat.h"
 #include "platform/vxengine/encoder.h"
 
 namespace spellertest {
@@ -36,6 +39,21 @@ inline std::vector<std::string> Codewords(const Vx::TEncoder& e) {
     out.push_back(w);
   }
   return out;
+}
+
+// Writes to `path` a confusion matrix named `name` over the logical symbols `logical` (one
+// column more: abstentions), 40 right answers and 1 of every wrong one a row; false when the
+// file could not be written.
+inline bool WriteDiagonalMatrix(const std::string& path, const std::string& name,
+                                const std::vector<std::string>& logical) {
+  auto e = MakeEncoder(logical, {"a"});
+  Vx::ConfusionMatrix m;
+  m.SetName(name);
+  m.SetLSA(e->GetLSA(), false);
+  const int n = static_cast<int>(logical.size());
+  EasyMat<int> counts(n, n + 1, 1);
+  for (int r = 0; r < n; ++r) counts[r][r] = 40;
+  return m.SetMatrix(counts) && m.Write(path.c_str());
 }
 
 }  // namespace spellertest

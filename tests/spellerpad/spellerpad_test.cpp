@@ -147,16 +147,7 @@ TEST(SpellerPad, AMatrixOfAnotherSizeThanTheEncoderIsRefusedInWords) {
   Files files;
   // A matrix of three logical symbols beside the encoder's two.
   const std::string three = files.dir + "/three.cm";
-  {
-    auto e = spellertest::MakeEncoder({"p", "q", "r"}, {"a"});
-    Vx::ConfusionMatrix m;
-    m.SetName("Three");
-    m.SetLSA(e->GetLSA(), false);
-    EasyMat<int> counts(3, 4, 1);
-    for (int r = 0; r < 3; ++r) counts[r][r] = 40;
-    ASSERT_TRUE(m.SetMatrix(counts));
-    ASSERT_TRUE(m.Write(three.c_str()));
-  }
+  ASSERT_TRUE(spellertest::WriteDiagonalMatrix(three, "Three", {"p", "q", "r"}));
   spellerpad::TMainForm form;
   form.show();
   auto open = qextest::ClickAndChoose;

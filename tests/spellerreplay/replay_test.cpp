@@ -219,17 +219,8 @@ TEST(SpellerReplay, SaysWhatTheReportsESCCounts) {
 
 TEST(SpellerReplay, AMatrixOfAnotherSizeThanTheEncoderIsRefusedInWords) {
   Folder folder;
-  {
-    // A matrix of five logical symbols beside encoders of three.
-    auto e = spellertest::MakeEncoder({"p", "q", "r", "s", "t"}, {"a"});
-    Vx::ConfusionMatrix m;
-    m.SetName("Five");
-    m.SetLSA(e->GetLSA(), false);
-    EasyMat<int> counts(5, 6, 1);
-    for (int r = 0; r < 5; ++r) counts[r][r] = 40;
-    ASSERT_TRUE(m.SetMatrix(counts));
-    ASSERT_TRUE(m.Write((folder.dir + "/five.cm").c_str()));
-  }
+  // A matrix of five logical symbols beside encoders of three.
+  ASSERT_TRUE(spellertest::WriteDiagonalMatrix(folder.dir + "/five.cm", "Five", {"p", "q", "r", "s", "t"}));
   spellerreplay::TMainForm form(nullptr, folder.dir);
   form.show();
   form.SetInputFile(folder.text);
