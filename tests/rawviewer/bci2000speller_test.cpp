@@ -238,6 +238,14 @@ TEST(WorkbenchBci2000Speller, TraceSettingsNameTheStepsInTheChannelsUnit) {
     EXPECT_NE(state->text(2).toStdString(), before.toStdString());
     EXPECT_EQ(state->text(2).toStdString(), sens->currentText().toStdString());
     EXPECT_TRUE(codes.match(state->text(2)).hasMatch()) << state->text(2).toStdString();
+    // A signal and a state chosen together: the steps are no voltage of both,
+    // only so many of each one's unit a millimetre.
+    list->scrollToItem(signal);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(signal).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(signal->isSelected() && state->isSelected());
+    for (int i = 0; i < sens->count(); ++i)
+      EXPECT_TRUE(codes.match(sens->itemText(i)).hasMatch()) << sens->itemText(i).toStdString();
     dialog->reject();
   });
   rawtest::ChooseFromMenu(wb, item);

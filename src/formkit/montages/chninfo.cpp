@@ -238,9 +238,10 @@ void ChnInfoDlg::ShowCommonSettings() {
     rectify.insert(c->GetRectify() ? 1 : 0);
   }
   m_busy = true;
-  // The steps in the unit of the chosen rows (the table's microvolts when
-  // they differ or none is chosen); an entry keeps its step whatever it reads.
-  const std::string unit = units.size() == 1 ? *units.begin() : std::string();
+  // The steps in the unit of the chosen rows; rows of different units share
+  // the bare numbers (so many of each row's own unit a millimetre), no row the
+  // table's microvolts. An entry keeps its step whatever it reads.
+  const std::string unit = units.size() == 1 ? *units.begin() : units.empty() ? std::string() : std::string("n/a");
   for (int i = 0; i < m_sens->count() && i < Sens::kStepCount; ++i)
     m_sens->setItemText(i, QString::fromStdString(Sens::PageHeightText(i, unit)));
   // Mixed values (or no row) leave a combo on the entry it showed.
