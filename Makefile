@@ -7,10 +7,15 @@
 #               says how long the build, the fuzz run and the tests took
 #   make bench  optimised gcc build of the benchmarks, then runs them and their numpy/scipy peers,
 #               each within a time limit; fails when one fails
-# The tests, the fuzz targets and the programs share one build: clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer, so every source is compiled once; make bench keeps gcc honest.
+#   make install  installs the optimised programs under PREFIX (default /usr/local)
+#   make deb      builds a Debian package of the optimised programs
+# Two build folders. build/: the tests, the fuzz targets and their programs, from one clang build
+# with AddressSanitizer and UndefinedBehaviorSanitizer. build-release/: the optimised gcc build
+# (CMake's Release type, no sanitizers) that users run: make run, make bench, make install and
+# make deb all build it, so gcc sees the code too.
 BUILD      ?= build
-BENCH_BUILD ?= build-bench
+RELEASE    ?= build-release
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 PROGRAM    ?=
 FUZZ_SECONDS ?= 15
@@ -21,7 +26,7 @@ export CCACHE_MAXSIZE ?= 5G
 # Precompiled headers are cached too when ccache may ignore their time stamps.
 export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: setup configure build programs test unit fuzz run bench clean
+.PHONY: setup configure configure-release build programs test unit fuzz run bench install uninstall deb clean
 
 setup:
 	@bash scripts/setup.sh
@@ -29,14 +34,17 @@ setup:
 configure: setup
 	@bash scripts/configure.sh $(BUILD)
 
+configure-release: setup
+	@bash scripts/configure.sh $(RELEASE) release
+
 # One build at a time in a build folder (make run of several programs at once); a build with
 # nothing to do takes a moment.
 build: configure
 	@flock $(BUILD)/.qex-build.lock cmake --build $(BUILD) -j $(JOBS)
 
-# Only what make run starts: the program folder's deliverables and the sample maker.
-programs: configure
-	@flock $(BUILD)/.qex-build.lock cmake --build $(BUILD) -j $(JOBS) --target programs
+# Only what make run starts: the optimised program folder's deliverables and the sample maker.
+programs: configure-release
+	@flock $(RELEASE)/.qex-build.lock cmake --build $(RELEASE) -j $(JOBS) --target programs
 
 unit: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -49,13 +57,25 @@ test: setup
 	@bash scripts/test.sh $(BUILD) $(JOBS) $(FUZZ_SECONDS)
 
 run: programs
-	@bash scripts/run-program.sh $(BUILD) $(PROGRAM)
+	@bash scripts/run-program.sh $(RELEASE) $(PROGRAM)
 
-bench: setup
-	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEX_TESTS=OFF >/dev/null
-	@bash scripts/run-benchmarks.sh $(BENCH_BUILD) --check
-	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@bash scripts/run-benchmarks.sh $(BENCH_BUILD)
+bench: configure-release
+	@bash scripts/run-benchmarks.sh $(RELEASE) --check
+	@flock $(RELEASE)/.qex-build.lock cmake --build $(RELEASE) -j $(JOBS)
+	@bash scripts/run-benchmarks.sh $(RELEASE)
+
+# DESTDIR is honoured as cmake --install honours it (staged installs, packages). The MIME and
+# desktop databases of the prefix are brought up to date, so a file manager knows the new types.
+install: programs
+	@cmake --install $(RELEASE) --prefix "$(PREFIX)"
+	@if [ -z "$(DESTDIR)" ]; then update-mime-database "$(PREFIX)/share/mime" 2>/dev/null || true; \
+	  update-desktop-database "$(PREFIX)/share/applications" 2>/dev/null || true; fi
+
+uninstall:
+	@bash scripts/uninstall.sh $(RELEASE) "$(PREFIX)"
+
+deb: programs
+	@bash scripts/make-deb.sh $(RELEASE)
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(RELEASE)

@@ -305,3 +305,25 @@ function(qex_finish_targets)
     target_compile_options(${t} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -include-pch -Xclang ${pch}>")
   endforeach()
 endfunction()
+
+# The programs' own descriptions (data/programs.txt) as C++ initialisers for their --help, and the
+# build's identity (version, commit), written again at every build but touched only on a change.
+function(qex_program_table)
+  file(STRINGS "${PROJECT_SOURCE_DIR}/data/programs.txt" lines REGEX "^[^#]")
+  set(inc "")
+  foreach(line ${lines})
+    string(REPLACE "|" ";" fields "${line}")
+    list(GET fields 0 name)
+    list(GET fields 2 summary)
+    list(GET fields 3 args)
+    string(REPLACE "\"" "\\\"" summary "${summary}")
+    string(APPEND inc "    {\"${name}\", \"${summary}\", \"${args}\"},\n")
+  endforeach()
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/qex_programs.inc" CONTENT "${inc}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/data/programs.txt")
+  add_custom_target(qex_build_info
+    COMMAND ${CMAKE_COMMAND} -DSRC=${PROJECT_SOURCE_DIR} -DOUT=${CMAKE_BINARY_DIR}/generated/qex_build_info.cpp
+            -DVERSION=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/build_info.cmake
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/generated/qex_build_info.cpp
+    COMMENT "" VERBATIM)
+endfunction()

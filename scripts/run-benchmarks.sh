@@ -5,7 +5,7 @@
 # benchmark or peer fails, and names them at the end.
 #   scripts/run-benchmarks.sh [BUILD] [--check]   (--check: only what the benchmarks need, below)
 set -uo pipefail
-build=${1:-build-bench}
+build=${1:-build-release}
 check_only=${2:-}
 limit=${BENCH_TIMEOUT:-1200}
 cd "$(dirname "$0")/.."

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/os/programinfo.h"
 #include "studio/eventlisting.h"
 #include "studio/studioapp.h"
 #include "studio/theframe.h"
@@ -39,6 +40,7 @@ bool HasOption(int argc, char** argv, char const* option) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
   const bool listEvents = HasOption(argc, argv, "--list-events");
   std::string listed = OptionValue(argc, argv, "--list-events");
   if (listEvents) {

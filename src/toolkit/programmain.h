@@ -6,10 +6,13 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "platform/os/programinfo.h"
+
 namespace toolkit {
 
 template <class Form>
 int RunToolProgram(int argc, char** argv, const char* name) {
+  if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
   QApplication app(argc, argv);
   // The name only: a display name would be added to every window title,
   // which already names the program.

@@ -4,11 +4,13 @@
 #include <exception>
 
 #include "platform/os/folders.h"
+#include "platform/os/programinfo.h"
 #include "trainer/classifycsp.h"
 #include "trainer/dataloader.h"
 #include "trainer/erpforms/classifyerp.h"
 
 int main(int argc, char** argv) {
+  if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
   QApplication app(argc, argv);
   QApplication::setApplicationName("BCI Classifier");
   RegisterCspForm();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts one program of the program folder with make run PROGRAM=Name, as the README says, with
+# Starts one program of the program folder as make run PROGRAM=Name does once its build is done
+# (make run builds the optimised tree first; here the program of the tests' own build runs), with
 # no display:
 #   make_run.sh SOURCE BUILD NAME
 # The command must end well. A window program leaves a screenshot that shows more than a bare
@@ -11,11 +12,9 @@ source=$1 build=$2 name=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY QEX_XVFB_SERVER
-# A make that runs the tests passes its job server on; this make is a command of its own.
-unset MAKEFLAGS MFLAGS MAKELEVEL
 shot="$work/$name.png"
 status=0
-QEX_SHOT="$shot" make -s -C "$source" run BUILD="$build" PROGRAM="$name" >"$work/out" 2>&1 || status=$?
+(cd "$source" && QEX_SHOT="$shot" bash scripts/run-program.sh "$build" "$name") >"$work/out" 2>&1 || status=$?
 cat "$work/out"
 if [ $status -ne 0 ]; then
   echo "make run PROGRAM=$name failed (exit status $status)." >&2

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
 
 #include "platform/infomax/infomax.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
+#include "platform/os/programinfo.h"
 
 namespace {
 
@@ -44,6 +46,12 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::cout << kUsage << "\nIts page: " << platform::ProgramDocPath("ica32") << "\n";
+      return 0;
+    }
+  if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
   std::setlocale(LC_NUMERIC, "C");
   if (argc != 2) {
     std::cerr << kUsage;

@@ -8,8 +8,10 @@
 #include <clocale>
 
 #include "platform/os/folders.h"
+#include "platform/os/programinfo.h"
 
 int main(int argc, char** argv) {
+  if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QDir::setCurrent(QString::fromStdString(platform::ProgramFolder()));

@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "tools/concatenator/appenderform.h"
+#include "platform/os/programinfo.h"
 
 int main(int argc, char** argv) {
+  if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
   QApplication app(argc, argv);
   QApplication::setApplicationName("Concatenator");
   std::error_code ec;
