@@ -45,6 +45,9 @@ function(qex_plugin name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PRIVATE ${A_LINKS})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".${A_EXT}")
+  # A plug-in that calls nothing of the C library directly still names it, as a shared object
+  # of a Debian package must (Debian's compiler links with --as-needed).
+  target_link_options(${name} PRIVATE -Wl,--no-as-needed)
   set_property(GLOBAL APPEND PROPERTY QEX_DELIVERABLES ${name})
   # Format drivers are listed for the tests that open recordings of every format.
   if(A_EXT STREQUAL "qxd")

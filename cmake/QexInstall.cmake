@@ -37,12 +37,14 @@ foreach(line ${_qex_program_lines})
   if(categories STREQUAL "")
     continue()
   endif()
+  string(REPLACE "," ";" categories "${categories};")
+  string(REPLACE "," ";" kinds "${kinds}")
   # One desktop entry a program a user starts from a menu; the workbench opens files handed to it.
   set(mime "")
   if(kinds STREQUAL "recording")
     set(mime "MimeType=application/x-qexstudio-recording;application/x-qexstudio-average;application/x-edf;application/x-biosemi-bdf;application/x-gdf;application/x-brainvision-header;application/x-bci2000-data;\n")
   elseif(NOT kinds STREQUAL "")
-    set(mime "MimeType=${kinds}\n")
+    set(mime "MimeType=${kinds};\n")
   endif()
   set(exec "${name}")
   if(args MATCHES "\\.\\.\\.")
@@ -76,7 +78,13 @@ install(CODE "
     file(CREATE_LINK \"../${QEX_INSTALL_PROGRAM_DIR}/\${p}\" \"\${root}/bin/\${p}\" SYMBOLIC)
   endforeach()
   if(NOT \"${_qex_fftw3_link}\" STREQUAL \"\")
-    file(CREATE_LINK \"${_qex_fftw3_link}\" \"\${root}/${QEX_INSTALL_PROGRAM_DIR}/libfftw3.so.3\" SYMBOLIC)
+    # Relative where the system's library lies under the same prefix (/usr), as a package wants.
+    set(target \"${_qex_fftw3_link}\")
+    string(FIND \"\${target}\" \"\${CMAKE_INSTALL_PREFIX}/\" at)
+    if(at EQUAL 0)
+      file(RELATIVE_PATH target \"\${CMAKE_INSTALL_PREFIX}/${QEX_INSTALL_PROGRAM_DIR}\" \"\${target}\")
+    endif()
+    file(CREATE_LINK \"\${target}\" \"\${root}/${QEX_INSTALL_PROGRAM_DIR}/libfftw3.so.3\" SYMBOLIC)
   endif()
 ")
 
@@ -86,12 +94,11 @@ set(CPACK_PACKAGE_NAME qexstudio)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "QexStudio maintainers <maintainers@users.noreply.c-seed-f66c1300.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "EEG and brain-computer-interface workbench and tools")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "EEG and brain-computer-interface workbench and tools
- A workbench that opens recordings of many acquisition systems (EDF, BDF, GDF,
- BrainVision, BCI2000 and more), shows traces, scalp maps and spectra, edits
- events, filters, averages evoked responses with artifact rejection, runs CSP
- and ICA and exports results; a classifier workbench; speller-simulation tools;
- and some twenty one-job tool programs.")
+set(CPACK_PACKAGE_DESCRIPTION "A workbench that opens recordings of many acquisition systems (EDF, BDF, GDF,
+BrainVision, BCI2000 and more), shows traces, scalp maps and spectra, edits
+events, filters, averages evoked responses with artifact rejection, runs CSP
+and ICA and exports results; a classifier workbench; speller-simulation tools;
+and some twenty one-job tool programs.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

@@ -23,13 +23,13 @@ ls "$app"/*.qxd >/dev/null 2>&1 || fail "No format driver was installed beside t
 entries=("$share"/applications/*.desktop)
 [ ${#entries[@]} -gt 1 ] || fail "No desktop entries were installed."
 for e in "${entries[@]}"; do
-  desktop-file-validate "$e" || fail "$(basename "$e") is not a valid desktop entry."
+  said=$(desktop-file-validate "$e" 2>&1) && [ -z "$said" ] || fail "$(basename "$e") is not a valid desktop entry: $said"
   exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$e")
   [ -x "$prefix/bin/$exec_name" ] || fail "$(basename "$e") starts $exec_name, which is not installed."
 done
-update-mime-database "$share/mime" >/dev/null
-update-desktop-database "$share/applications"
-export XDG_DATA_DIRS="$share:/usr/share" XDG_DATA_HOME="$work/data-home"
+update-mime-database "$share/mime" >/dev/null 2>&1
+update-desktop-database "$share/applications" 2>/dev/null
+export XDG_DATA_DIRS="$share:/usr/share" XDG_DATA_HOME="$work/data-home" PATH="$prefix/bin:$PATH"
 printf '\377BIOSEMI%248s' '' >"$work/rec.bdf"
 printf 'STARTFONT 2.1\nFONT -misc-fixed\n' >"$work/font.bdf"
 printf '0       %248s' '' >"$work/rec.edf"
@@ -50,7 +50,7 @@ rec.vhdr application/x-brainvision-header
 rec.qex application/x-qexstudio-recording
 TYPES
 for type in application/x-edf application/x-biosemi-bdf application/x-qexstudio-average; do
-  gio mime "$type" | grep -q 'qexstudio-QexStudio.desktop' || fail "The workbench does not open $type files."
+  grep -q 'qexstudio-QexStudio.desktop' <<<"$(gio mime "$type")" || fail "The workbench does not open $type files."
 done
 
 # --help and --version of every program, with no display.

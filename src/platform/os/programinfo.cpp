@@ -1,6 +1,7 @@
 #include "platform/os/programinfo.h"
 
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
@@ -39,8 +40,10 @@ std::string SuiteVersion() { return std::string(build::kVersion) + " (commit " +
 std::string ProgramDocPath(const std::string& program) {
   // Installed: <prefix>/lib/qexstudio/<program> beside <prefix>/share/doc/qexstudio/.
   const std::string page = (program == "ica32" ? std::string("ComponentSplitter") : program) + ".md";
-  const std::string installed = ProgramFolder() + "../../share/doc/qexstudio/";
-  if (IsDirectory(installed)) return installed + page;
+  std::error_code ec;
+  const std::filesystem::path installed =
+      std::filesystem::weakly_canonical(ProgramFolder() + "../../share/doc/qexstudio", ec);
+  if (!ec && IsDirectory(installed.string())) return (installed / page).string();
   return std::string(build::kSourceDocs) + "/" + page;
 }
 
