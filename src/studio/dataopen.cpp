@@ -16,6 +16,7 @@
 #include "platform/os/dirlist.h"
 #include "platform/os/folders.h"
 #include "platform/os/msgsink.h"
+#include "studio/recentfiles.h"
 #include "studio/scalplineclient.h"
 #include "studio/studioapp.h"
 #include "studio/studiocommands.h"
@@ -105,15 +106,14 @@ bool ScalplineMDIClient::ShowOpenDialog(const QStringList& filters, const QStrin
   return true;
 }
 
-void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
+namespace {
+
+// The formats a driver can read, each with its filter entry (its description
+// and masks).
+std::vector<FileTypeDescr> ReadableFormats(std::vector<std::string>& entries) {
   std::list<FileTypeDescr> formats;
   GetSupportedFilesList(formats);
-  // Only formats a driver can read are offered; each gives one filter pair,
-  // after an entry of every recording they read and before one of all files,
-  // so that a folder of recordings never looks empty and any file may be
-  // picked (its reader is then found by its name and content).
   std::vector<FileTypeDescr> readable;
-  std::vector<std::string> entries;
   for (FileTypeDescr& format : formats) {
     if (!(format.m_nMode & FileTypeDescr::Read)) continue;
     std::string masks = format.GetFilter();
@@ -122,6 +122,18 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
     entries.push_back(std::string(format.GetDescription()) + " (" + masks + ")");
     readable.push_back(format);
   }
+  return readable;
+}
+
+}  // namespace
+
+void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
+  // Only formats a driver can read are offered; each gives one filter pair,
+  // after an entry of every recording they read and before one of all files,
+  // so that a folder of recordings never looks empty and any file may be
+  // picked (its reader is then found by its name and content).
+  std::vector<std::string> entries;
+  const std::vector<FileTypeDescr> readable = ReadableFormats(entries);
   if (readable.empty()) {
     // Nothing could read the file the user would choose.
     MSWindow owner(this);
@@ -154,24 +166,34 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
       user->PutString("Viewer", "LastFilter", driverhub::FilterLabel(offered[chosen - 1]).c_str());
   // A format's own entry prefers its format; the first and the last entry
   // (and a choice without a selected entry) prefer none.
-  int index = driverhub::FormatOfOpenFilter(chosen, readable.size());
+  OpenFileAs(viewerName, choice.path, driverhub::FormatOfOpenFilter(chosen, readable.size()));
+}
+
+int ScalplineMDIClient::OpenFileAs(const char* viewerName, const std::string& file, int preferred) {
+  std::vector<std::string> entries;
+  std::vector<FileTypeDescr> readable = ReadableFormats(entries);
+  if (readable.empty()) {
+    MSWindow owner(this);
+    NotifyError("", 2, 3, &owner, "%s", ModuleText("NoReadableFormat").c_str());
+    return -2;
+  }
   // A file the chosen filter's driver does not claim (a name typed under
   // another entry) goes to a driver that claims its extension; where several
   // do, the file's content chooses.
   std::vector<FileTypeDescr const*> candidates;
   for (FileTypeDescr const& format : readable) candidates.push_back(&format);
-  index = driverhub::OwnerOfFile(candidates, index, choice.path);
+  int index = driverhub::OwnerOfFile(candidates, preferred, file);
   // Several readers take the name and none the content, or the file is of a
   // format the suite does not read: refused in the words every program uses,
   // before any driver asks about the file.
-  if (const std::string why = driverhub::NoOwnerOfFile(candidates, choice.path); !why.empty()) {
+  if (const std::string why = driverhub::NoOwnerOfFile(candidates, file); !why.empty()) {
     platform::BoxRequest box;
     box.caption = GW().GetErrorStr();
-    box.text = choice.path + "\n" + why;
+    box.text = file + "\n" + why;
     box.icon = platform::BoxIcon::Critical;
     MSWindow owner(this);
     syscore::ShowBox(box, &owner);
-    return;
+    return -1;
   }
   // A name no format claims goes to the first reader, the native one, which
   // tells what it finds in the file.
@@ -183,7 +205,7 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
   GW().SetDbTID(0);
   GW().SetDbParTID(0);
   m_DataRecord.SetViewerName(viewerName);
-  const FilePath path(choice.path.c_str());
+  const FilePath path(file.c_str());
   if (UserType* user = GW().GetUser()) user->PutString("Viewer", "LastFolder", path.GetFolder());
   widgetextras::SetDocumentFolder(path.GetFolder());
   m_DataRecord.SetDataType(viewerName);
@@ -191,7 +213,52 @@ void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
   GW().m_bNewTrace = false;
   GW().m_ArchiveValue = 0;
   GW().m_bArchiveFlag = false;
-  OpenData(this, &GW(), &readable[static_cast<size_t>(index)], &m_DataRecord, &m_Patient);
+  const int result = OpenData(this, &GW(), &readable[static_cast<size_t>(index)], &m_DataRecord, &m_Patient);
+  if (result >= 0) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    studio::RecentFiles::Add(viewerName, ec ? file : absolute.lexically_normal().string());
+  }
+  return result;
+}
+
+void ScalplineMDIClient::OpenRecentFile(std::size_t place) {
+  const std::vector<studio::RecentFile> files = studio::RecentFiles::Load();
+  if (place >= files.size()) return;
+  const studio::RecentFile file = files[place];
+  if (!platform::IsRegularFile(file.path)) {
+    // A file moved or deleted since: the list forgets it, and says so.
+    studio::RecentFiles::Remove(file.path);
+    platform::BoxRequest box;
+    box.caption = GW().GetWarningStr();
+    box.text = file.path + "\nis no longer there (" + platform::UnreadableReason(file.path) +
+               "): it was removed from the list of recent files.";
+    box.icon = platform::BoxIcon::Warning;
+    MSWindow owner(this);
+    syscore::ShowBox(box, &owner);
+    return;
+  }
+  OpenFileAs(file.viewer.c_str(), file.path);
+}
+
+void ScalplineMDIClient::OpenCommandLineFiles(const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    // An average file goes to the average viewer, every other file to the
+    // recording viewer, as the File menu's items would take them.
+    const std::string ext = std::filesystem::path(file).extension().string();
+    const bool average = strcasecmp(ext.c_str(), ".qav") == 0;
+    const char* viewer = average ? "ERP" : "EEG";
+    if (!platform::IsRegularFile(file)) {
+      platform::BoxRequest box;
+      box.caption = GW().GetErrorStr();
+      box.text = "The recording could not be opened.\n" + file + "\n" + platform::UnreadableReason(file);
+      box.icon = platform::BoxIcon::Critical;
+      MSWindow owner(this);
+      syscore::ShowBox(box, &owner);
+      continue;
+    }
+    OpenFileAs(viewer, file);
+  }
 }
 
 std::string ScalplineMDIClient::FindViewerFile(const char* pattern, const char* folder, const char* viewer) {

@@ -1,8 +1,11 @@
 // The workbench QexStudio: an MDI main window in which the viewer plug-ins
 // show recordings and averages.
 //
-// The workbench reads no file from its command line. Two options serve the
-// build's run scripts: "--screenshot FILE" saves a picture of the screen with
+// "QexStudio FILE..." opens each file once the main window shows, as the File
+// menu's "EEG Mode Open" does (an average file, ".qav", as "ERP Mode Open"),
+// with the same boxes and input forms: a file manager and a terminal hand
+// files to a program so. "--help" and "--version" answer on standard output.
+// Two options serve the build's run scripts: "--screenshot FILE" saves a picture of the screen with
 // the main window once it has painted, then ends the program; "--list-events
 // FILE" opens the recording FILE as "EEG Mode Open" does, without a window or
 // a box, prints its stretches and events (studio/eventlisting.h) and ends:
@@ -16,12 +19,15 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/os/programinfo.h"
 #include "studio/eventlisting.h"
+#include "studio/scalplineclient.h"
 #include "studio/studioapp.h"
 #include "studio/theframe.h"
 #include "syscore/platform.h"
+#include "widgets/panekit/globalwindow.h"
 
 namespace {
 
@@ -35,6 +41,30 @@ bool HasOption(int argc, char** argv, char const* option) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], option) == 0) return true;
   return false;
+}
+
+// The files named on the command line (every argument that is neither an
+// option nor an option's value), made absolute before the workbench moves to
+// its program folder. "--" ends the options.
+std::vector<std::string> CommandLineFiles(int argc, char** argv) {
+  std::vector<std::string> files;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+      continue;
+    }
+    if (options && (arg == "--screenshot" || arg == "--list-events")) {
+      ++i;
+      continue;
+    }
+    if (options && arg.size() > 1 && arg[0] == '-') continue;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(arg, ec);
+    files.push_back(ec ? arg : absolute.lexically_normal().string());
+  }
+  return files;
 }
 
 }  // namespace
@@ -70,12 +100,19 @@ int main(int argc, char** argv) {
     return status;
   }
   const std::string screenshot = OptionValue(argc, argv, "--screenshot");
+  const std::vector<std::string> files = CommandLineFiles(argc, argv);
 
   int status = 0;
   {
     ScalplineApp app;
     app.InitMainWindow();
-    if (!screenshot.empty()) {
+    // Once the loop runs and the frame shows: the files first, then the
+    // picture, so that it shows what they opened.
+    QTimer::singleShot(0, [&app, files, screenshot] {
+      if (!files.empty())
+        if (auto* client = dynamic_cast<ScalplineMDIClient*>(GW().m_pClient.data()))
+          client->OpenCommandLineFiles(files);
+      if (screenshot.empty()) return;
       // Once the frame has shown and painted: the screen as the display holds
       // it (the frame's own rendering where the platform has no screen to grab).
       QTimer::singleShot(2500, [&app, screenshot] {
@@ -91,7 +128,7 @@ int main(int argc, char** argv) {
         }
         QApplication::quit();
       });
-    }
+    });
     status = app.Run();
   }
   MyFPResetAndControl87();

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "driverhub/driverregistry.h"
@@ -21,6 +22,7 @@
 #include "platform/os/msgsink.h"
 #include "platform/os/random.h"
 #include "studio/printout.h"
+#include "studio/recentfiles.h"
 #include "studio/studioapp.h"
 #include "studio/studiocommands.h"
 #include "studio/theframe.h"
@@ -144,6 +146,7 @@ void ScalplineMDIClient::SetupWindow() {
 
   LocaliseMenu();
   AddViewerItems();
+  AddRecentFilesMenu();
   if (auto* theFrame = dynamic_cast<TheFrame*>(frame)) theFrame->UpdateCommands();
 }
 
@@ -182,6 +185,44 @@ void ScalplineMDIClient::AddViewerItems() {
     m_ViewerMenu[id] = viewer;
     ++i;
   }
+}
+
+void ScalplineMDIClient::AddRecentFilesMenu() {
+  QMenuBar* bar = GW().m_hFrameMenu.data();
+  QMenu* file = nullptr;
+  if (bar && !bar->actions().isEmpty()) file = bar->actions().first()->menu();
+  if (!file) return;
+  m_recentMenu = new QMenu(QStringLiteral("Recent &Files"), file);
+  m_recentMenu->setObjectName(QStringLiteral("RecentFiles"));
+  // After the viewers' items, before "Close the current file".
+  const QList<QAction*> items = file->actions();
+  const int at = static_cast<int>(m_ViewerMenu.size());
+  file->insertMenu(at < items.size() ? items[at] : nullptr, m_recentMenu);
+  connect(file, &QMenu::aboutToShow, this, [this] { FillRecentFilesMenu(); });
+  FillRecentFilesMenu();
+}
+
+void ScalplineMDIClient::FillRecentFilesMenu() {
+  if (!m_recentMenu) return;
+  m_recentMenu->clear();
+  const std::vector<studio::RecentFile> files = studio::RecentFiles::Load();
+  int place = 0;
+  for (const studio::RecentFile& f : files) {
+    if (studio::CM_RECENT_FIRST + place > studio::CM_RECENT_LAST) break;
+    // "&1 name (EEG)": the number a key, the name and its folder in the tip.
+    const QString name = QString::fromStdString(std::filesystem::path(f.path).filename().string());
+    const QString text = QStringLiteral("&%1 %2 (%3)")
+                             .arg(place == 9 ? 0 : place + 1)
+                             .arg(QString(name).replace('&', QStringLiteral("&&")))
+                             .arg(QString::fromStdString(f.viewer));
+    QAction* item = widgetextras::NewCommand(m_recentMenu, text, studio::CM_RECENT_FIRST + place);
+    item->setToolTip(QString::fromStdString(f.path));
+    item->setStatusTip(QString::fromStdString(f.path));
+    m_recentMenu->addAction(item);
+    ++place;
+  }
+  m_recentMenu->setToolTipsVisible(true);
+  m_recentMenu->setEnabled(!files.empty());
 }
 
 bool ScalplineMDIClient::CanClose() {
@@ -228,6 +269,10 @@ void ScalplineMDIClient::Destroy(int) {
 bool ScalplineMDIClient::EvCommand(int id) {
   if (id >= studio::CM_VIEWER_FIRST && id <= studio::CM_VIEWER_LAST) {
     CmViewerOpen(id);
+    return true;
+  }
+  if (id >= studio::CM_RECENT_FIRST && id <= studio::CM_RECENT_LAST) {
+    OpenRecentFile(static_cast<std::size_t>(id - studio::CM_RECENT_FIRST));
     return true;
   }
   switch (id) {

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,6 +17,8 @@
 #include "tracecore/recording/descriptors.h"
 #include "tracecore/recording/patient.h"
 #include "widgets/widgetextras/bmpframe.h"
+
+class QMenu;
 
 class GlobalWindow;
 class MSWindow;
@@ -65,6 +68,18 @@ class ScalplineMDIClient : public TBmpMenuMDIClient {
   // Opening and closing data.
   void CmViewerOpen(int id);
   void CmFileOpen(const char* viewerName);
+  // Opens the file in the viewer as the File menu's item does once its dialog
+  // is answered: the reader chosen by the preferred format (an index of the
+  // readable formats, -1 for none), the file's name and content; a file no
+  // reader takes refused in a box. The viewer's result (negative: not opened).
+  // A file opened goes first in the recent files.
+  int OpenFileAs(const char* viewerName, const std::string& file, int preferred = -1);
+  // The File menu's recent file at that place (0 the latest), in the viewer
+  // it was opened in; one that is gone is dropped from the list, with a word.
+  void OpenRecentFile(std::size_t place);
+  // The files named on the command line, one after the other: an average
+  // file (".qav") as "ERP Mode Open", every other as "EEG Mode Open".
+  void OpenCommandLineFiles(const std::vector<std::string>& files);
   // 0 or more: the viewer's result; -1: no viewer name, or the library could
   // not be loaded or lacks an entry point; -2: no viewer library; other
   // negative values: the viewer's open failed.
@@ -123,6 +138,9 @@ class ScalplineMDIClient : public TBmpMenuMDIClient {
   void Paint(QPainter& dc);
   void LocaliseMenu();
   void AddViewerItems();
+  // The File menu's "Recent Files", filled again each time the File menu opens.
+  void AddRecentFilesMenu();
+  void FillRecentFilesMenu();
   bool ShowOpenDialog(const QStringList& filters, const QString& folder, OpenChoice& choice);
   void FreeModule();
   // A viewer library's entry points; the optional ones may be null.
@@ -156,6 +174,7 @@ class ScalplineMDIClient : public TBmpMenuMDIClient {
   driverhub::GetModuleNameProc m_pfnGetModuleName = nullptr;
   std::string m_modulePath;
   std::map<int, FileViewerDescr> m_ViewerMenu;
+  QMenu* m_recentMenu = nullptr;
   DataRecord m_DataRecord;
   // The data record of the recording the module shows (empty with none).
   DataRecord m_shownData;

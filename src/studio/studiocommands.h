@@ -22,6 +22,9 @@ constexpr int CM_FILE_EXIT = 17429;
 // One File menu item per viewer plug-in; only the first twenty are answered.
 constexpr int CM_VIEWER_FIRST = 17508;
 constexpr int CM_VIEWER_LAST = 17527;
+// The File menu's recent files, the latest first.
+constexpr int CM_RECENT_FIRST = 17530;
+constexpr int CM_RECENT_LAST = 17539;
 
 // Window menu.
 constexpr int CM_WINDOW_TOOLBAR = 17470;

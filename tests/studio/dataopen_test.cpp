@@ -180,3 +180,94 @@ TEST(OpenData, EmptyViewerNameOpensNothing) {
   EXPECT_EQ(wb.client()->OpenData(wb.client(), &GW(), nullptr, &record, &patient), -1);
   EXPECT_FALSE(wb.client()->IsModuleLoaded());
 }
+
+namespace {
+
+// The File menu's "Recent Files" as the user sees it once the File menu opens.
+QMenu* RecentMenu(Workbench& wb) {
+  Q_EMIT wb.fileMenu()->aboutToShow();
+  return wb.fileMenu()->findChild<QMenu*>(QStringLiteral("RecentFiles"));
+}
+
+QStringList Texts(QMenu* menu) {
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << a->text();
+  return texts;
+}
+
+}  // namespace
+
+TEST(RecentFiles, TheFileMenuListsTheLastTenAndOpensOneAgainInItsMode) {
+  Boxes boxes;
+  ViewerLog log;
+  Workbench wb;
+  DialogAnswer dialog;
+  dialog.Install();
+  QMenu* recent = RecentMenu(wb);
+  ASSERT_NE(recent, nullptr);
+  EXPECT_FALSE(recent->isEnabled());
+
+  // Eleven recordings opened one after the other: the ten last stay, the
+  // latest first, each once.
+  std::vector<std::string> paths;
+  for (int i = 0; i < 11; ++i) {
+    const std::string path = qextest::MakeTempDir("recent") + "rec" + std::to_string(i) + ".qex";
+    qextest::NativeSpec spec;
+    spec.seconds = 1;
+    ASSERT_EQ(qextest::WriteNative(path, spec), 0);
+    paths.push_back(path);
+    dialog.path = path;
+    wb.frame()->EvCommand(studio::CM_VIEWER_FIRST);
+  }
+  dialog.path = paths[9];
+  wb.frame()->EvCommand(studio::CM_VIEWER_FIRST);
+  recent = RecentMenu(wb);
+  ASSERT_TRUE(recent->isEnabled());
+  const QStringList texts = Texts(recent);
+  ASSERT_EQ(texts.size(), 10) << texts.join('\n').toStdString();
+  EXPECT_EQ(texts.at(0), "&1 rec9.qex (EEG)");
+  EXPECT_EQ(texts.at(1), "&2 rec10.qex (EEG)");
+  EXPECT_EQ(texts.at(9), "&0 rec1.qex (EEG)");
+  EXPECT_EQ(recent->actions().at(0)->toolTip().toStdString(), paths[9]);
+  // Kept in the user's configuration folder for the next start.
+  EXPECT_NE(qextest::ReadFile(platform::ConfigHome() + "QexStudio/recent-files").find("EEG\t" + paths[10]),
+            std::string::npos);
+
+  // Picked from the menu: opened again in the viewer it was opened in,
+  // without the dialog.
+  wb.frame()->EvCommand(studio::CM_FILECLOSE);
+  const int dialogs = dialog.shown;
+  std::filesystem::remove(qextest::TestRoot() + "viewer.log");
+  recent->actions().at(1)->trigger();
+  EXPECT_EQ(dialog.shown, dialogs);
+  EXPECT_TRUE(wb.client()->IsModuleLoaded());
+  EXPECT_NE(log.Text().find("open|EEG|" + paths[10]), std::string::npos) << log.Text();
+  EXPECT_EQ(Texts(RecentMenu(wb)).at(0), "&1 rec10.qex (EEG)");
+
+  // A file that is gone: a word, and the list forgets it.
+  std::filesystem::remove(paths[9]);
+  boxes.seen.clear();
+  recent = RecentMenu(wb);
+  recent->actions().at(1)->trigger();
+  EXPECT_TRUE(boxes.Saw("removed from the list of recent files")) << boxes.seen.size();
+  EXPECT_FALSE(Texts(RecentMenu(wb)).join('\n').contains("rec9.qex"));
+  EXPECT_EQ(Texts(RecentMenu(wb)).size(), 9);
+}
+
+TEST(CommandLineFiles, EachOpensAsTheFileMenuOpensItAndAMissingOneSaysSo) {
+  Boxes boxes;
+  ViewerLog log;
+  Workbench wb;
+  const std::string recording = NativeRecording();
+  boxes.seen.clear();
+  wb.client()->OpenCommandLineFiles({recording + ".missing", recording});
+  EXPECT_TRUE(boxes.Saw(recording + ".missing")) << boxes.seen.size();
+  EXPECT_TRUE(wb.client()->IsModuleLoaded());
+  EXPECT_NE(log.Text().find("open|EEG|" + recording), std::string::npos) << log.Text();
+  EXPECT_EQ(Texts(RecentMenu(wb)).at(0), "&1 sample.qex (EEG)");
+  // An average file goes to the average viewer ("ERP Mode Open").
+  const std::string average = qextest::MakeTempDir("avg") + "/avg.qav";
+  qextest::WriteFile(average, "<?xml version=\"1.0\"?>\n<QexAverage/>\n");
+  wb.client()->OpenCommandLineFiles({average});
+  EXPECT_EQ(Setting("Viewer"), "ERP");
+}

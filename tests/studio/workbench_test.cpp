@@ -40,12 +40,14 @@ TEST(Workbench, MainWindowHasLocalisedMenusViewerItemsToolbarAndStatusBar) {
   EXPECT_EQ(bar->actions()[1]->text().toStdString(), "&Window");
   EXPECT_EQ(bar->actions()[2]->text().toStdString(), "&Help");
 
-  // One item per viewer plug-in, in the plug-in manager's order, before Close.
+  // One item per viewer plug-in, in the plug-in manager's order, then the
+  // recent files, before Close.
   const auto file = Items(wb.fileMenu());
-  ASSERT_GE(file.size(), 3u);
+  ASSERT_GE(file.size(), 4u);
   EXPECT_EQ(file[0], std::make_pair(17508, std::string("EEG Mode Open")));
   EXPECT_EQ(file[1], std::make_pair(17509, std::string("ERP Mode Open")));
-  EXPECT_EQ(file[2], std::make_pair(24339, std::string("&Close the current file")));
+  EXPECT_EQ(file[2], std::make_pair(0, std::string("Recent &Files")));
+  EXPECT_EQ(file[3], std::make_pair(24339, std::string("&Close the current file")));
   EXPECT_EQ(file.back(), std::make_pair(17429, std::string("&Exit")));
   EXPECT_EQ(wb.client()->GetViewerMenu().size(), 2u);
 
