@@ -8,7 +8,8 @@
 # BrainVision header names (DataFile, MarkerFile), whatever their names. Its events are read
 # first as the workbench reads them (QexStudio --list-events): the script fails in words when the
 # trigger has no event of either kind, or when no trigger event has a trial window in recorded
-# data; trigger events with a duration are made spot events at their onsets in the copy. A fresh
+# data; trigger events with a duration are made spot events at their onsets in the copy. It fails
+# too when the averages show "No Trials!" all the same. A fresh
 # profile holds one averaging macro, -100 ms for 500 ms around every spot event named by the
 # trigger (default S255) with a baseline of -100..0 ms; the run goes File > "ERP Mode Open", the file dialog,
 # the macro chosen in the Average Manager and "Automatic" (keystrokes and
@@ -127,11 +128,15 @@ if [ "$lasting" -gt 0 ]; then
   echo "$lasting of the $((spots + lasting)) events $trigger have a duration: they are averaged from their onsets, as the spot events are (spot events of the events table $(basename "$table") beside the copy)."
 fi
 # A trial is kept only when its window (-100 ms for 500 ms) lies wholly in one stretch of recorded
-# data; with none kept the viewer would show "No Trials!".
+# data; with none kept the viewer would show "No Trials!". The window is counted in samples as the
+# viewer counts it: it begins -100 ms * rate / 1000 samples from the trigger's (cut toward 0) and
+# holds 500 ms * rate / 1000 samples and one more, its first and its last; a stretch holds the
+# samples from its first up to, not including, the first after its duration.
 read -r fitting total < <(T="$trigger" awk -F'\t' '
-  $1 == "stretch" { n++; b[n] = $2; e[n] = $2 + $3 }
-  $1 == "spot" && $5 == ENVIRON["T"] { total++
-    for (i = 1; i <= n; i++) if ($2 - 0.1 >= b[i] - 1e-7 && $2 + 0.4 <= e[i] + 1e-7) { fit++; break } }
+  $1 == "rate" { rate = $2 + 0; pre = int(-100 * rate / 1000); length_ = int(500 * rate / 1000) + 1 }
+  $1 == "stretch" { n++; b[n] = $4 + 0; e[n] = $4 + int($3 * rate + 0.5) }
+  $1 == "spot" && $5 == ENVIRON["T"] { total++; first = $4 + pre; last = first + length_ - 1
+    for (i = 1; i <= n; i++) if (first >= b[i] && last < e[i]) { fit++; break } }
   END { print fit + 0, total + 0 }' <<<"$listing")
 if [ "$fitting" -eq 0 ]; then
   if [ "$total" -eq 1 ]; then what="The one event $trigger of $recording does not have its"; else what="None of the $total events $trigger of $recording has its"; fi
@@ -204,6 +209,14 @@ MACRO
   stop
   exit $status
 ' || status=1
+# An average without a trial ("No Trials!" on the viewer's status line) is written to the
+# workbench's log beside the recording's name: the run then showed nothing to average.
+no_trials=$({ find "$work/home" -name _debug.txt -exec grep -h -F "No Trials!" {} + 2>/dev/null || true; } |
+  awk -v c="Averages of $copy: " '{ i = index($0, c); print i ? substr($0, i + length(c)) : $0; exit }')
+if [ -n "$no_trials" ]; then
+  echo "The average viewer showed no trial of $recording to average (\"$no_trials\")${shot:+; screenshot: $shot}." >&2
+  exit 1
+fi
 if [ -f "$shot" ] && [ $status -eq 0 ]; then
   echo "The average viewer ran under Xvfb; screenshot: $shot"
 elif [ -f "$shot" ]; then

@@ -117,6 +117,9 @@ int ListRecordingEvents(std::string const& path, std::ostream& out, std::ostream
   std::stable_sort(lines.begin(), lines.end(), [](Line const& a, Line const& b) {
     return a.sample != b.sample ? a.sample < b.sample : a.order < b.order;
   });
+  // The rate first: a window of samples (a trial's) is checked against the
+  // stretches in samples, not in rounded seconds.
+  out << "rate\t" << rate << "\n";
   for (Line const& line : lines) out << line.text << "\n";
   out.flush();
   return 0;

@@ -10,8 +10,9 @@ namespace studio {
 
 // Opens the recording through the format drivers as the open command does
 // (an input form is answered with its defaults, a box goes to `err` in its
-// words) and writes one tab-separated line per stretch of recorded data and
-// per event, in the order of their onsets:
+// words) and writes its memory rate, then one tab-separated line per stretch
+// of recorded data and per event, in the order of their onsets:
+//   rate     HZ
 //   stretch  ONSET  DURATION  SAMPLE
 //   spot     ONSET  0         SAMPLE  NAME
 //   lasting  ONSET  DURATION  SAMPLE  NAME

@@ -705,6 +705,29 @@ TEST(ErpWorkbench, TrialsWhoseWindowsHoldAPauseAreLeftOutAndSaidSo) {
   wb.client()->CmFileClose();
 }
 
+// Every trigger's window holds the pause: the window shows "No Trials!" on
+// its status line, and the workbench's log says so with the recording's name,
+// for a run that drives the viewer from outside and cannot read the screen.
+TEST(ErpWorkbench, AnAverageWithoutTrialsIsSaidInTheLog) {
+  const std::string dir = qextest::MakeTempDir("erpnotrials");
+  const PausedBva bva(dir, {1900, 1960});
+  const std::string log = std::string(QexUserFolder("").GetFolder()) + "_debug.txt";
+  const size_t before = qextest::ReadFile(log).size();
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_NO_FATAL_FAILURE(OpenErpQuarterSecondBefore(wb, "Held", bva.path));
+  TracceEP* window = erptest::TraceWindow();
+  ASSERT_NE(window, nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  ASSERT_EQ(window->GetAverages().GetMainAvg()->GetNumTrials(), 0u);
+  const std::string status = rawtest::StatusLine();
+  EXPECT_NE(status.find("No Trials!"), std::string::npos) << status;
+  const std::string added = qextest::ReadFile(log).substr(before);
+  EXPECT_NE(added.find("Averages of " + bva.path + ": Held: No Trials!    2 of 2 trials left out"),
+            std::string::npos)
+      << added;
+  wb.client()->CmFileClose();
+}
+
 // The version lines the workbench's logo was last drawn with.
 class LogoPaints : public QObject {
  public:

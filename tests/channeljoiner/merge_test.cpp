@@ -36,7 +36,8 @@ XSingleEvent const* EventAt(QexFileInfoType& r, char const* label, long long sam
   EventsManager* events = r.GetEvMgr();
   for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
     if (std::string((*it)->GetName()) == label &&
-        (*it)->GetBeginTime()->GetSamplesFrom(r.GetTIT()->GetStartRecTime(), r.GetTIT()->GetMemDataSR()) == sample)
+        (*it)->GetBeginTime()->GetSamplesFrom(r.GetTIT()->GetStartRecTime(), r.GetTIT()->GetMemDataSR()) ==
+            sample)
       return *it;
   return nullptr;
 }
@@ -71,7 +72,8 @@ TEST(Merge, FileBeginPutsRecordingOneFirstAndZerosPastRecordingTwosEnd) {
   EXPECT_EQ(r.text, "The two files have been successfully merged");
 
   jointest::Contents c = jointest::ReadAll(q.output);
-  ASSERT_EQ(c.names, (std::vector<std::string>{"Fp1", "Cz", "Oz", "E1", "E2", "E3", "Cz_2", "E5", "E6", "E7", "E8"}));
+  ASSERT_EQ(c.names,
+            (std::vector<std::string>{"Fp1", "Cz", "Oz", "E1", "E2", "E3", "Cz_2", "E5", "E6", "E7", "E8"}));
   ASSERT_EQ(c.rows[0].size(), 1024u);
   const int from1[] = {0, 1, 3};
   for (int k = 0; k < 1024; ++k) {
@@ -86,7 +88,11 @@ TEST(Merge, FileBeginPutsRecordingOneFirstAndZerosPastRecordingTwosEnd) {
 TEST(Merge, SyncEventAlignsBothEventsOnOneSample) {
   const std::string dir = qextest::MakeTempDir("sync");
   auto spec1 = Spec(100, 60, {{"Fp1"}});
-  spec1.events = {{"Sync", Event::Class::Spot, 1000, 0}, {"Stim", Event::Class::Spot, 2000, 0}};
+  // Besides the sync event and one after it, three that begin before the
+  // cut (600): a spot, a state that ends before it and one that lasts past it.
+  spec1.events = {{"Sync", Event::Class::Spot, 1000, 0},   {"Stim", Event::Class::Spot, 2000, 0},
+                  {"Early", Event::Class::Spot, 300, 0},   {"Rest", Event::Class::State, 100, 200},
+                  {"Rest", Event::Class::State, 500, 300}, {"Stim", Event::Class::Spot, 600, 0}};
   auto spec2 = Spec(100, 30, {{"Cz"}}, 90000);
   spec2.events = {{"Sync", Event::Class::Spot, 400, 0}, {"Sync", Event::Class::Spot, 2000, 0}};
   auto a = OpenNative(MakeNative(dir, "a", spec1));
@@ -111,7 +117,13 @@ TEST(Merge, SyncEventAlignsBothEventsOnOneSample) {
     ASSERT_EQ(c.rows[0][k], spec1.value(0, 600 + k)) << k;
     ASSERT_EQ(c.rows[1][k], spec2.value(0, k)) << k;
   }
-  EXPECT_EQ(c.events, (std::vector<std::string>{"Sync@400+0", "Stim@1400+0"}));
+  // What began before the cut is left out, not put at the first sample, and
+  // the box says how many.
+  EXPECT_EQ(c.events, (std::vector<std::string>{"Stim@0+0", "Sync@400+0", "Stim@1400+0"}));
+  EXPECT_EQ(
+      r.text,
+      "The two files have been successfully merged\n\n3 events of File 1 lie before the start of the "
+      "merged recording (the first 6.000 s of File 1 are cut to align the sync events) and were left out.");
 
   // The other way round recording 2 starts later and the events stay.
   q.event2 = EventAt(*b, "Sync", 2000);

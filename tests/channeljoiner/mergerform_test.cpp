@@ -12,7 +12,9 @@
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <cmath>
 #include <filesystem>
@@ -102,6 +104,54 @@ TEST(ChannelJoinerWindow, RateBoxSyncChoiceAndMergeButton) {
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_EQ(boxes.boxes.back().text, "Can't merge two files acquired at different sampling rates");
   EXPECT_FALSE(std::filesystem::exists(dir + "/m.qex"));
+}
+
+// "Sync Event" chosen with its radio button, each panel's sync event picked
+// from its lists and "Merge ..." clicked: recording 1 is cut 2 s in, so its
+// events of the first 2 s are left out, not written at the merged
+// recording's first sample, and the closing box says how many.
+TEST(ChannelJoinerWindow, SyncMergeLeavesOutTheEventsBeforeTheCutAndSaysHowMany) {
+  const std::string dir = qextest::MakeTempDir("synccut");
+  const std::string a = jointest::MakeNative(dir, "a",
+                                             Spec(250, 6,
+                                                  {{"Stimulus", Event::Class::Spot, 100, 0},
+                                                   {"s10", Event::Class::Spot, 200, 0},
+                                                   {"s11", Event::Class::Spot, 300, 0},
+                                                   {"Sync", Event::Class::Spot, 750, 0},
+                                                   {"s12", Event::Class::Spot, 1000, 0}}));
+  const std::string b = jointest::MakeNative(dir, "b", Spec(250, 4, {{"Sync", Event::Class::Spot, 250, 0}}));
+  TFileMergerForm form;
+  form.show();
+  Load(form, 0, a);
+  Load(form, 1, b);
+  QRadioButton* sync = nullptr;
+  for (QRadioButton* button : form.findChildren<QRadioButton*>())
+    if (button->text() == "Sync Event") sync = button;
+  ASSERT_NE(sync, nullptr);
+  QTest::mouseClick(sync, Qt::LeftButton);
+  for (int n = 0; n < 2; ++n) {
+    TFileMergerForm::Panel& p = form.PanelAt(n);
+    p.types->setCurrentIndex(p.types->findText("Sync"));
+    ASSERT_EQ(p.spots->topLevelItemCount(), 1);
+    p.spots->topLevelItem(0)->setSelected(true);
+  }
+  ASSERT_TRUE(form.MergeButton()->isEnabled());
+  form.SetSaveChooser([&](std::string const&, std::string& path) {
+    path = dir + "/m.qex";
+    return true;
+  });
+  qextest::BoxRecorder boxes;
+  QTest::mouseClick(form.MergeButton(), Qt::LeftButton);
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.back().caption, "Success!");
+  EXPECT_NE(
+      boxes.boxes.back().text.find("3 events of File 1 lie before the start of the merged recording (the "
+                                   "first 2.000 s of File 1 are cut"),
+      std::string::npos)
+      << boxes.boxes.back().text;
+  const jointest::Contents c = jointest::ReadAll(dir + "/m.qex");
+  ASSERT_EQ(c.rows.at(0).size(), 1000u);
+  EXPECT_EQ(c.events, (std::vector<std::string>{"Sync@250+0", "s12@500+0"}));
 }
 
 // A refused pick leaves the panel as it was: empty on a fresh window, and
@@ -266,5 +316,6 @@ TEST(ChannelJoinerWindow, LoadOffersEveryRecording) {
   load->click();
   qextest::ExpectEveryRecordingOffered(seen);
   EXPECT_EQ(seen.selected, seen.entries.value(0));
-  EXPECT_EQ(std::filesystem::path(form.windowTitle().toStdString()), std::filesystem::path(a).lexically_normal());
+  EXPECT_EQ(std::filesystem::path(form.windowTitle().toStdString()),
+            std::filesystem::path(a).lexically_normal());
 }

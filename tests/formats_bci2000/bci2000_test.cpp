@@ -253,16 +253,17 @@ TEST(Bci2000Reader, RealFilesOfBci2000) {
     if (s->GetName() == "TargetCode")
       for (size_t k = 1; k < 46080; ++k) changes += s->Signal()[k] != s->Signal()[k - 1];
   EXPECT_EQ(changes, 54);
-  // Its cues, feedback periods and results are state events, one a run but
-  // the last (a rest): 13 cues of target 1 and 14 of target 2.
+  // Its cues, feedback periods and results are state events, one a run, the
+  // last (a rest up to the last sample) too: 13 cues of target 1 and 14 of
+  // target 2.
   std::map<std::string, int> runs;
   for (std::string const& e : roadtest::Events(test)) ++runs[e.substr(0, e.find('@'))];
-  EXPECT_EQ(runs, (std::map<std::string, int>{{"Feedback_00", 27},
+  EXPECT_EQ(runs, (std::map<std::string, int>{{"Feedback_00", 28},
                                               {"Feedback_01", 27},
-                                              {"ResultCode_00", 27},
+                                              {"ResultCode_00", 28},
                                               {"ResultCode_01", 13},
                                               {"ResultCode_02", 14},
-                                              {"TargetCode_00", 27},
+                                              {"TargetCode_00", 28},
                                               {"TargetCode_01", 13},
                                               {"TargetCode_02", 14}}));
 }

@@ -71,16 +71,19 @@ TEST(Bci2000Speller, EventsAgreeWithNeoAndSymbolsSpellTheText) {
   EXPECT_EQ(Physical(bci)[2]->GetName(), "Pz");
 
   // Every event by its name: spots from every neo change, runs from one
-  // change to the next, each as long as the state held its value.
+  // change to the next (the last to the recording's end), each as long as
+  // the state held its value.
   std::vector<std::string> expected;
   for (char const* state : {"StimulusCode", "StimulusType"})
     for (auto const& [at, value] : neo.at(state))
       expected.push_back(Name(state, value) + "@" + std::to_string(at) + "+0");
   for (char const* state : {"PhaseInSequence", "SelectedTarget", "SelectedRow", "SelectedColumn"}) {
     auto const& changes = neo.at(state);
-    for (size_t k = 0; k + 1 < changes.size(); ++k)
+    for (size_t k = 0; k < changes.size(); ++k) {
+      const long long end = k + 1 < changes.size() ? changes[k + 1].first : static_cast<long long>(samples);
       expected.push_back(Name(state, changes[k].second) + "@" + std::to_string(changes[k].first) + "+" +
-                         std::to_string(changes[k + 1].first - changes[k].first));
+                         std::to_string(end - changes[k].first));
+    }
   }
   std::vector<std::string> symbols;
   std::vector<std::string> events = Events(bci);

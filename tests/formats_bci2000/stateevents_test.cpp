@@ -54,23 +54,35 @@ TEST(Bci2000StateEvents, StateSequencesAndTheirEvents) {
        {"StimulusTypeRes_00@0+0", "StimulusTypeRes_01@1+0", "StimulusTypeRes_00@2+0",
         "StimulusTypeRes_01@3+0"}},
       // A run lasts as many samples as the state keeps its value, up to the
-      // next value; the run the file cuts gives none.
-      {"PhaseInSequence", {1, 1, 2, 2, 2, 3}, {"PhaseInSequence_01@0+2", "PhaseInSequence_02@2+3"}},
-      {"PhaseInSequence", {0, 1, 1, 2, 2}, {"PhaseInSequence_00@0+1", "PhaseInSequence_01@1+2"}},
-      {"PhaseInSequence", {2, 2, 2}, {}},
-      {"SelectedRow", {0, 4, 4, 0}, {"SelectedRow_00@0+1", "SelectedRow_04@1+2"}},
-      {"SelectedColumn", {6, 0}, {"SelectedColumn_06@0+1"}},
+      // next value; a run still on at the last sample ends with the
+      // recording, one of a single sample too.
+      {"PhaseInSequence",
+       {1, 1, 2, 2, 2, 3},
+       {"PhaseInSequence_01@0+2", "PhaseInSequence_02@2+3", "PhaseInSequence_03@5+1"}},
+      {"PhaseInSequence",
+       {0, 1, 1, 2, 2},
+       {"PhaseInSequence_00@0+1", "PhaseInSequence_01@1+2", "PhaseInSequence_02@3+2"}},
+      {"PhaseInSequence", {2, 2, 2}, {"PhaseInSequence_02@0+3"}},
+      {"SelectedRow", {0, 4, 4, 0}, {"SelectedRow_00@0+1", "SelectedRow_04@1+2", "SelectedRow_00@3+1"}},
+      {"SelectedColumn", {6, 0}, {"SelectedColumn_06@0+1", "SelectedColumn_00@1+1"}},
       // Two digits at least.
       {"SelectedTarget",
        {7, 12, 123, 0},
-       {"SelectedTarget_07@0+1", "SelectedTarget_12@1+1", "SelectedTarget_123@2+1"}},
+       {"SelectedTarget_07@0+1", "SelectedTarget_12@1+1", "SelectedTarget_123@2+1", "SelectedTarget_00@3+1"}},
       // The trial states of cursor and motor-imagery runs: the cue, the
       // feedback period and the result, each a run.
       {"TargetCode",
        {0, 2, 2, 2, 0, 1, 1, 0},
-       {"TargetCode_00@0+1", "TargetCode_02@1+3", "TargetCode_00@4+1", "TargetCode_01@5+2"}},
-      {"Feedback", {0, 0, 1, 1, 0}, {"Feedback_00@0+2", "Feedback_01@2+2"}},
-      {"ResultCode", {0, 0, 0, 1, 0}, {"ResultCode_00@0+3", "ResultCode_01@3+1"}},
+       {"TargetCode_00@0+1", "TargetCode_02@1+3", "TargetCode_00@4+1", "TargetCode_01@5+2",
+        "TargetCode_00@7+1"}},
+      // The last trial of a run the recording stops in: its cue and its
+      // feedback period still on at the last sample.
+      {"TargetCode",
+       {0, 3, 3, 0, 3, 3},
+       {"TargetCode_00@0+1", "TargetCode_03@1+2", "TargetCode_00@3+1", "TargetCode_03@4+2"}},
+      {"Feedback", {0, 0, 1, 1, 0}, {"Feedback_00@0+2", "Feedback_01@2+2", "Feedback_00@4+1"}},
+      {"Feedback", {0, 0, 1, 1}, {"Feedback_00@0+2", "Feedback_01@2+2"}},
+      {"ResultCode", {0, 0, 0, 1, 0}, {"ResultCode_00@0+3", "ResultCode_01@3+1", "ResultCode_00@4+1"}},
       // Other states stay signals only.
       {"StimulusBegin", {0, 1, 0}, {}},
   };
@@ -86,7 +98,7 @@ TEST(Bci2000StateEvents, TypesOfEveryValueInStateOrder) {
   BCI2KFileInfoType bci;
   ASSERT_EQ(Open(bci, WriteTemp("t.dat", spellertest::Dat(r))), 0);
   // Stimulus states first, whatever their place in the vector; every value
-  // gets a type, also one that gives no event (the open run's value).
+  // gets a type.
   EXPECT_EQ(TypesOf(bci),
             (V{"StimulusCode_00/spot", "StimulusCode_09/spot", "StimulusType_00/spot", "StimulusType_01/spot",
                "PhaseInSequence_01/state", "PhaseInSequence_02/state", "PhaseInSequence_03/state",
@@ -95,10 +107,10 @@ TEST(Bci2000StateEvents, TypesOfEveryValueInStateOrder) {
     EXPECT_EQ((*it)->GetMode(), 0);
     EXPECT_STREQ((*it)->GetComment(), "");
   }
-  EXPECT_EQ(Events(bci),
-            (V{"StimulusCode_00@0+0", "StimulusCode_09@1+0", "StimulusCode_00@2+0", "StimulusType_00@0+0",
-               "StimulusType_01@1+0", "StimulusType_00@2+0", "PhaseInSequence_01@0+1",
-               "PhaseInSequence_02@1+2", "SelectedTarget_00@0+1", "SelectedTarget_03@1+2"}));
+  EXPECT_EQ(Events(bci), (V{"StimulusCode_00@0+0", "StimulusCode_09@1+0", "StimulusCode_00@2+0",
+                            "StimulusType_00@0+0", "StimulusType_01@1+0", "StimulusType_00@2+0",
+                            "PhaseInSequence_01@0+1", "PhaseInSequence_02@1+2", "PhaseInSequence_03@3+1",
+                            "SelectedTarget_00@0+1", "SelectedTarget_03@1+2", "SelectedTarget_00@3+1"}));
 }
 
 // A 2 x 2 speller in BCI2000's order: codes 1 and 2 the rows, 3 and 4 the
@@ -170,6 +182,11 @@ TEST(Bci2000StateEvents, SequenceHoldsTheStimuliOfItsOwnSamples) {
   Recording next = spellertest::Speller({{{1, 3}, {1, 3}}});
   next.samples[6] = {1, 2, 1, 3};
   EXPECT_EQ(SymbolsOf(next, grid).events, (V{"A@2+4"}));
+  // A sequence the recording stops in spells what its flashes code, the
+  // flash on its last sample too.
+  Recording stopped = spellertest::Speller({{{1, 2, 3}, {1, 3}}});
+  stopped.samples.resize(7);
+  EXPECT_EQ(SymbolsOf(stopped, grid).events, (V{"A@2+5"}));
 }
 
 TEST(Bci2000StateEvents, CodesDecodedInEitherOrder) {

@@ -1,7 +1,7 @@
-// A P300 speller recording opened in the recording viewer through the
-// workbench: the BCI2000 input form takes the sensor list and the encoder
-// the user's profile names, and the recording shows its stimulus, sequence
-// and symbol events.
+// BCI2000 recordings opened in the recording viewer through the workbench: a
+// P300 speller run, whose input form takes the sensor list and the encoder
+// the user's profile names and which shows its stimulus, sequence and symbol
+// events, and a cursor run's trials on the Events page.
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats_bci2000/speller_fixture.h"
 #include "formkit/events/inserterbciform.h"
 #include "formkit/montages/chninfo.h"
 #include "plotpanes/traccebase.h"
@@ -35,6 +36,7 @@
 #include "tracecore/recording/eegfileinfo.h"
 #include "viewers/raw/tracceeeg.h"
 #include "viewers/shared/sidebar/formlistenerchn.h"
+#include "viewers/shared/sidebar/formlistenerevents.h"
 #include "widgets/widgetextras/commands.h"
 #include "workbench_fixture.h"
 
@@ -241,7 +243,8 @@ TEST(WorkbenchBci2000Speller, TraceSettingsNameTheStepsInTheChannelsUnit) {
     // A signal and a state chosen together: the steps are no voltage of both,
     // only so many of each one's unit a millimetre.
     list->scrollToItem(signal);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(signal).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(signal).center());
     QApplication::processEvents();
     ASSERT_TRUE(signal->isSelected() && state->isSelected());
     for (int i = 0; i < sens->count(); ++i)
@@ -257,3 +260,57 @@ TEST(WorkbenchBci2000Speller, TraceSettingsNameTheStepsInTheChannelsUnit) {
 }
 
 }  // namespace
+
+// A cursor run that stops during its last trial, opened through File > "EEG
+// Mode Open", the file dialog and the input form's questions answered as a
+// user without a sensor list or encoder answers them: the Events page counts
+// the last cue and its feedback period, still on at the last sample, as it
+// counts the others.
+TEST(WorkbenchBci2000Cursor, EventsPageCountsTheTrialTheRecordingStopsIn) {
+  spellertest::Recording run;
+  run.states = {{"Running", 1}, {"TargetCode", 2}, {"Feedback", 1}};
+  auto hold = [&run](int samples, int target, int feedback) {
+    for (int i = 0; i < samples; ++i) run.samples.push_back({1, target, feedback});
+  };
+  hold(20, 0, 0);  // rest
+  hold(10, 1, 0);  // cue
+  hold(30, 1, 1);  // feedback
+  hold(20, 0, 0);
+  hold(10, 2, 0);
+  hold(30, 2, 1);  // on at the last sample
+  const std::string path = qextest::MakeTempDir("bcicursor") + "/cursor.dat";
+  qextest::WriteFile(path, spellertest::Dat(run));
+
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  rawtest::OpenThroughDialog(wb.OpenItem(), path, "", [] { qextest::AnswerBci2000Questions(""); });
+  auto* window = rawtest::Find<TracceEEG>();
+  ASSERT_NE(window, nullptr);
+  if (!window->GetSideBar()) window->CreateSideBar();
+  QApplication::processEvents();
+  TFormListenerEvents* page = window->GetEventsPage();
+  ASSERT_NE(page, nullptr);
+  std::map<std::string, std::string> counts;
+  for (int i = 0; i < page->lvEventType->topLevelItemCount(); ++i) {
+    QTreeWidgetItem const* row = page->lvEventType->topLevelItem(i);
+    counts[row->text(0).toStdString()] = (row->text(1) + "/" + row->text(2)).toStdString();
+  }
+  EXPECT_EQ(counts, (std::map<std::string, std::string>{{"TargetCode_00", "State/2"},
+                                                        {"TargetCode_01", "State/1"},
+                                                        {"TargetCode_02", "State/1"},
+                                                        {"Feedback_00", "State/2"},
+                                                        {"Feedback_01", "State/2"}}));
+  // The last cue lasts to the recording's end.
+  EventsManager* events = window->GetRecording()->GetEvMgr();
+  XEventType* last = events->GetEventType("TargetCode_02", Event::Class::State, 0);
+  ASSERT_NE(last, nullptr);
+  std::list<XSingleEvent*> cues;
+  events->GetEventsOfType(cues, last, true);
+  ASSERT_EQ(cues.size(), 1u);
+  const unsigned rate = events->GetEventsSR();
+  XTime const* origin = window->GetRecording()->GetTIT()->GetStartRecTime();
+  EXPECT_EQ(cues.front()->GetBeginTime()->GetSamplesFrom(origin, rate), 80);
+  EXPECT_EQ(cues.front()->GetEndTime()->GetSamplesFrom(origin, rate), 120);
+  EXPECT_FALSE(boxes.Saw("Error") || boxes.Saw("could not") || boxes.Saw("damaged"));
+  wb.client()->CmFileClose();
+}

@@ -70,9 +70,10 @@ trigger=S255
 if ! grep -q '^Mk[0-9]*=[^,]*,S255,' "${recording%.*}.vmrk" 2>/dev/null; then
   trigger=$(XDG_CONFIG_HOME="$work/profile" XDG_DATA_HOME="$work/profile" "$build/bin/QexStudio" \
     --list-events "$recording" 2>/dev/null | awk -F'\t' '
-    $1 == "stretch" { n++; b[n] = $2; e[n] = $2 + $3; next }
-    $1 == "spot" || $1 == "lasting" { count[$5]++
-      for (i = 1; i <= n; i++) if ($2 - 0.1 >= b[i] - 1e-7 && $2 + 0.4 <= e[i] + 1e-7) fits[$5] = 1 }
+    $1 == "rate" { rate = $2 + 0; pre = int(-100 * rate / 1000); length_ = int(500 * rate / 1000) + 1; next }
+    $1 == "stretch" { n++; b[n] = $4 + 0; e[n] = $4 + int($3 * rate + 0.5); next }
+    $1 == "spot" || $1 == "lasting" { count[$5]++; first = $4 + pre; last = first + length_ - 1
+      for (i = 1; i <= n; i++) if (first >= b[i] && last < e[i]) fits[$5] = 1 }
     END { for (t in count) if (t != "New Segment" && fits[t] && count[t] > best) { best = count[t]; name = t }
           print name }')
 fi

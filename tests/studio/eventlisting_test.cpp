@@ -36,8 +36,8 @@ Listing ListEvents(std::string const& path) {
 
 }  // namespace
 
-// Each format's events come as the open command reads them: spot events with
-// duration 0, events with a duration (EDF+ annotations, BCI2000 states) as
+// Each format's events come as the open command reads them, after the rate:
+// spot events with duration 0, events with a duration (EDF+ annotations, BCI2000 states) as
 // lasting ones, and a pause of an EDF+D file between two stretches.
 TEST(ListEvents, GivesEachFormatsSpotAndLastingEventsAndItsStretches) {
   struct Case {
@@ -46,13 +46,13 @@ TEST(ListEvents, GivesEachFormatsSpotAndLastingEventsAndItsStretches) {
   };
   const Case cases[] = {
       {"edf/test_utf8_annotations.edf",
-       {"stretch\t0.000000\t10.000000\t0\n", "spot\t0.000000\t0.000000\t0\tRECORD START\n",
+       {"rate\t200\nstretch\t0.000000\t10.000000\t0\n", "spot\t0.000000\t0.000000\t0\tRECORD START\n",
         "lasting\t2.000000\t0.500000\t400\t\xE4\xBB\xB0\xE5\x8D\xA7\n"}},
       {"edf/test.edf",
        {"lasting\t0.388672\t1.000000\t199\ttype A\n", "spot\t2.000000\t0.000000\t1024\ttype B\n"}},
       {"edf/edfPlusD.edf", {"stretch\t0.000000\t1.000000\t0\n", "stretch\t2.000000\t6.000000\t400\n"}},
       {"gdf/openvibe_neurofeedback.gdf", {"spot\t5.001953\t0.000000\t2561\t0x8001\n"}},
-      {"brainvision/test.vhdr", {"spot\t0.496000\t0.000000\t496\tS255\n"}},
+      {"brainvision/test.vhdr", {"rate\t1000\n", "spot\t0.496000\t0.000000\t496\tS255\n"}},
       {"bci2000/TestData.dat", {"lasting\t0.000000\t1.500000\t0\tTargetCode_00\n"}},
   };
   for (Case const& c : cases) {

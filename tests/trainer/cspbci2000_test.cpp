@@ -51,12 +51,14 @@ int16_t ValueAt(int channel, size_t s) {
   return static_cast<int16_t>(noise * (loud ? 3 : 1));
 }
 
-std::string ImageryFile() {
+// The imagery run, with its rest after the last run or (`restAfter` false)
+// stopped while the last target is still on.
+std::string ImageryFile(bool restAfter = true) {
   spellertest::Recording r;
   r.states = {{"Running", 1}, {"SelectedTarget", 2}};
   r.channels = 3;
   r.value = ValueAt;
-  for (size_t s = 0; s < static_cast<size_t>(kRuns * (kRest + kRun) + kRest); ++s)
+  for (size_t s = 0; s < static_cast<size_t>(kRuns * (kRest + kRun) + (restAfter ? kRest : 0)); ++s)
     r.samples.push_back({1, TargetAt(s)});
   const std::string path = qextest::MakeTempDir("cspbci") + "/imagery.dat";
   qextest::WriteFile(path, spellertest::Dat(r));
@@ -74,15 +76,10 @@ void AnswerInputForm(std::string const& sensors, bool& asked) {
   });
 }
 
-}  // namespace
-
-TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
-  const std::string path = ImageryFile();
-  qextest::BoxRecorder boxes;
-  RegisterCspForm();
-  TFormDataLoader loader;
+// "Load File..." on the file, its questions answered as a user does.
+void LoadImagery(TFormDataLoader& loader, std::string const& path) {
   loader.Loader().SetChooser(
-      [&](std::vector<std::string> const& filters, auto const&, std::string& chosen, int& index) {
+      [path](std::vector<std::string> const& filters, auto const&, std::string& chosen, int& index) {
         chosen = path;
         for (size_t i = 0; i < filters.size(); ++i)
           if (filters[i].rfind("BCI 2000", 0) == 0) index = static_cast<int>(i) + 1;
@@ -99,6 +96,16 @@ TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
     loader.Button1Click();
     EXPECT_TRUE(asked);
   }
+}
+
+}  // namespace
+
+TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
+  const std::string path = ImageryFile();
+  qextest::BoxRecorder boxes;
+  RegisterCspForm();
+  TFormDataLoader loader;
+  LoadImagery(loader, path);
   ASSERT_NE(loader.Recording(), nullptr);
   const unsigned rate = loader.Recording()->GetSR();
   ASSERT_EQ(rate, 240u);
@@ -109,6 +116,26 @@ TEST(CspBci2000, EveryTrialHoldsEverySampleOfItsStateEvent) {
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
 
   // Trials of the first state first, then the second, each a whole run.
+  csproad::ExpectTrialsAreTheRuns(trained, kRuns, kRun, kRest, [](size_t s) { return ValueAt(0, s); });
+}
+
+// A run the recording stops in while its last target is on: that target is
+// a class member like the others, counted in the form's lists and trained on
+// whole, up to the last sample.
+TEST(CspBci2000, TheTargetOnAtTheLastSampleIsATrial) {
+  const std::string path = ImageryFile(false);
+  qextest::BoxRecorder boxes;
+  RegisterCspForm();
+  TFormDataLoader loader;
+  LoadImagery(loader, path);
+  ASSERT_NE(loader.Recording(), nullptr);
+
+  const csproad::TrainedTrials trained =
+      csproad::TrainOnStates(loader.BCIButton, "SelectedTarget_01", "SelectedTarget_02");
+  ASSERT_TRUE(trained.shown);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+  EXPECT_EQ(trained.states,
+            (std::vector<std::string>{"SelectedTarget_00 8", "SelectedTarget_01 4", "SelectedTarget_02 4"}));
   csproad::ExpectTrialsAreTheRuns(trained, kRuns, kRun, kRest, [](size_t s) { return ValueAt(0, s); });
 }
 
@@ -168,10 +195,10 @@ TEST(CspBci2000, CursorRunOfferItsCuesAsStates) {
       csproad::TrainOnStates(loader.BCIButton, "TargetCode_01", "TargetCode_02", {"Ch2", "Ch7", "Ch11"});
   ASSERT_TRUE(trained.shown);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
-  // The run that the recording's end cuts (a rest) gives no event.
+  // The run still on at the recording's end (a rest) is a class member too.
   EXPECT_EQ(trained.states,
-            (std::vector<std::string>{"Feedback_00 27", "Feedback_01 27", "ResultCode_00 27",
-                                      "ResultCode_01 13", "ResultCode_02 14", "TargetCode_00 27",
+            (std::vector<std::string>{"Feedback_00 28", "Feedback_01 27", "ResultCode_00 28",
+                                      "ResultCode_01 13", "ResultCode_02 14", "TargetCode_00 28",
                                       "TargetCode_01 13", "TargetCode_02 14"}));
   EXPECT_FALSE(trained.saidNoStates);
   EXPECT_EQ(trained.widths, std::vector<int>(27, 1344));

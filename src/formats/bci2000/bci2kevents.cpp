@@ -89,14 +89,19 @@ void BCI2KFileInfoType::InsertStatesFromSignals(int index, char const* name, std
     if (v == value) continue;
     // The run of samples run .. s - 1 has ended: its event lasts s - run
     // samples, so that whoever loads the event's interval gets every sample
-    // the state held its value. The run still open at the end of the
-    // recording gives no event.
+    // the state held its value.
     const auto type = types.find(value);
     if (type != types.end())
       AddSampleEvent(type->second, static_cast<long long>(run), static_cast<long long>(s));
     run = s;
     value = v;
   }
+  // A run that lasts to the last sample ends with the recording: the last
+  // trial of a run whose cue is still on when the recording stops is a trial
+  // like the others.
+  const auto type = types.find(value);
+  if (type != types.end())
+    AddSampleEvent(type->second, static_cast<long long>(run), static_cast<long long>(signal->size()));
 }
 
 void BCI2KFileInfoType::InsertKnownStateEvents() {

@@ -26,10 +26,10 @@
 // "SelectedRow" and "SelectedColumn", and the trial states of cursor and
 // motor-imagery runs "TargetCode" (the cue), "ResultCode" (the result) and
 // "Feedback" (the feedback period), a state event over every run of one value
-// but the last; each typed "<state>_<value>" with at least two digits. With the input
-// form's "Deduce and Insert Semantic Symbols" and an encoder that can encode
-// and decode, each sequence (a "PhaseInSequence_02" run) also gets a state
-// event named after the symbol its target stimulus codes decode to.
+// (the last run ending with the recording); each typed "<state>_<value>" with at least two digits. With the
+// input form's "Deduce and Insert Semantic Symbols" and an encoder that can encode and decode, each sequence
+// (a "PhaseInSequence_02" run) also gets a state event named after the symbol its target stimulus codes
+// decode to.
 
 #include <cstddef>
 #include <cstdint>
@@ -239,8 +239,8 @@ class BCI2KFileInfoType : public qexdrv::MoreInfoRecording<BCI2KMoreFileInfo> {
   // its name and the values it takes): one at every change of value. A
   // negative position does nothing.
   void InsertSpotsFromSignals(int index, char const* name, std::set<int> const& values);
-  // The state events of one state: one over every run of one value that ends
-  // before the recording does.
+  // The state events of one state: one over every run of one value, a run
+  // still on at the last sample ending with the recording.
   void InsertStatesFromSignals(int index, char const* name, std::set<int> const& values);
 
  private:

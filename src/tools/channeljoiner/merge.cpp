@@ -1,6 +1,7 @@
 #include "tools/channeljoiner/merge.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -71,7 +72,8 @@ MergePlan PlanMerge(MergeRequest const& q) {
   MergePlan p;
   const unsigned int rate = q.first->GetTIT()->GetMemDataSR();
   if (q.alignment == Alignment::FileBegin) {
-    for (XTimeInterval const& piece : q.first->GetTIT()->GetRecTimeListInterval()) p.total += piece.GetDuration(rate);
+    for (XTimeInterval const& piece : q.first->GetTIT()->GetRecTimeListInterval())
+      p.total += piece.GetDuration(rate);
     return p;
   }
   const long long len1 = q.first->GetTIT()->GetNumSamples(Sample::Real, rate);
@@ -143,8 +145,18 @@ JoinReport MergeRecordings(MergeRequest const& q, NativeOutput& output, JoinProg
   t1->ProcessingInit(nullptr);
   t2->ProcessingInit(nullptr);
 
+  // Recording 1's events move with its cut start; those that begin before
+  // the cut have no place in the output (a negative position, read back at
+  // its first sample) and are left out.
+  size_t leftOut = 0;
   if (plan.start1 > 0) {
     EventsManager* events = out->GetEvMgr();
+    XTime const* origin = t1->GetStartRecTime();
+    std::list<XSingleEvent*> before;
+    for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
+      if ((*it)->GetBeginTime()->GetSamplesFrom(origin, rate) < plan.start1) before.push_back(*it);
+    leftOut = before.size();
+    events->RemoveEvents(before, nullptr);
     const int shift = -static_cast<int>(plan.start1);
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
       (*it)->AdjustRange(shift, shift, rate);
@@ -161,12 +173,15 @@ JoinReport MergeRecordings(MergeRequest const& q, NativeOutput& output, JoinProg
   unsigned long long done = 0;
   long long s1 = plan.start1, s2 = plan.start2;
   while (done < plan.total) {
-    if (progress && progress(done, plan.total)) return Refusal("Cancelled", "The recordings were not merged.");
-    const unsigned int chunk = static_cast<unsigned int>(std::min<unsigned long long>(rate, plan.total - done));
+    if (progress && progress(done, plan.total))
+      return Refusal("Cancelled", "The recordings were not merged.");
+    const unsigned int chunk =
+        static_cast<unsigned int>(std::min<unsigned long long>(rate, plan.total - done));
     if (LoadWindow(q.first, s1, chunk) < chunk)
       return Refusal("Error", "The samples of " + q.first->GetMainFileName() + " could not be read.");
     // Recording 2 is read only where it holds samples; past its end its sensors are 0.
-    const unsigned int wanted2 = s2 < len2 ? static_cast<unsigned int>(std::min<long long>(chunk, len2 - s2)) : 0;
+    const unsigned int wanted2 =
+        s2 < len2 ? static_cast<unsigned int>(std::min<long long>(chunk, len2 - s2)) : 0;
     if (wanted2 > 0 && LoadWindow(q.second, s2, wanted2) < wanted2)
       return Refusal("Error", "The samples of " + q.second->GetMainFileName() + " could not be read.");
     for (unsigned int p = 0; p < chunk; ++p) {
@@ -176,7 +191,8 @@ JoinReport MergeRecordings(MergeRequest const& q, NativeOutput& output, JoinProg
         else
           frame[k] = p < wanted2 ? SampleAt(sources[k], t2->GetCircSmpl(p)) : 0.0;
       }
-      if (!output.Write(frame)) return Refusal("Error", "The samples of " + q.output + " could not be written.");
+      if (!output.Write(frame))
+        return Refusal("Error", "The samples of " + q.output + " could not be written.");
     }
     s1 += chunk;
     s2 += chunk;
@@ -189,6 +205,14 @@ JoinReport MergeRecordings(MergeRequest const& q, NativeOutput& output, JoinProg
   ok.samples = done;
   ok.caption = "Success!";
   ok.text = "The two files have been successfully merged";
+  if (leftOut > 0) {
+    char cut[32];
+    std::snprintf(cut, sizeof cut, "%.3f", static_cast<double>(plan.start1) / rate);
+    ok.text += "\n\n" + std::to_string(leftOut) + (leftOut == 1 ? " event" : " events") + " of File 1 " +
+               (leftOut == 1 ? "lies" : "lie") + " before the start of the merged recording (the first " +
+               cut + " s of File 1 are cut to align the sync events) and " + (leftOut == 1 ? "was" : "were") +
+               " left out.";
+  }
   return ok;
 }
 

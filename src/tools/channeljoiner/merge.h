@@ -48,7 +48,9 @@ struct MergePlan {
 MergePlan PlanMerge(MergeRequest const& request);
 
 // Checks the request, then writes the output; any failure discards it. In
-// File Begin mode recording 2's sensors hold 0 past its end.
+// File Begin mode recording 2's sensors hold 0 past its end. In Sync Event
+// mode the events of recording 1 that begin before its cut start are left
+// out, and the report's text says how many.
 JoinReport MergeRecordings(MergeRequest const& request, NativeOutput& output, JoinProgress const& progress);
 
 }  // namespace joiner

@@ -17,6 +17,8 @@
 
 #include "plotpanes/myrect.h"
 #include "plotpanes/traxep.h"
+#include "syscore/errors.h"
+#include "syscore/localefmt.h"
 #include "syscore/platformobject.h"
 #include "syscore/warnbox.h"
 #include "tracecore/averaging.h"
@@ -24,6 +26,7 @@
 #include "tracecore/recording/montage.h"
 #include "tracecore/recording/sensitivity.h"
 #include "viewers/average/building/formselecttrials.h"
+#include "viewers/average/building/trialsums.h"
 #include "viewers/average/export/formdataexport.h"
 #include "viewers/average/export/formerpexportoptions.h"
 #include "viewers/average/measures/measerp.h"
@@ -224,6 +227,17 @@ void TracceEP::SetupWindow() {
   TracceEx::SetupWindow();
   if (AverageTypeBase* main = m_Averages.GetMainAvg()) main->SetCurrTrial(0);
   UpdateStatus();
+  // An average without a trial is written to the log as the status line says
+  // it ("Target: No Trials!" and why), beside the recording's name: a window
+  // that shows nothing to average is not taken for one that does by whoever
+  // reads the log of a run.
+  GenericLocale fallback;
+  GenericLocale const* locale = GW().GetPlatform() ? GW().GetPlatform()->GetLocale() : nullptr;
+  for (AverageTypeBase* average : m_Averages)
+    if (average && average->GetNumTrials() == 0)
+      LogMessage("_debug.txt", nullptr, "Averages of %s: %s",
+                 m_pFile ? m_pFile->GetMainFileName().c_str() : "",
+                 averageviewer::TrialStatusText(*average, false, locale ? *locale : fallback).c_str());
   UpdateDisplayButtons();
   // The window's toolbars and side bar come with the keyboard focus; a
   // desktop that has not made the frame active gives none, so activating the
