@@ -412,13 +412,13 @@ TEST(GdfEvents, Gdf2DurationsUnknownCodesAndOneSampleSpots) {
   EXPECT_EQ(Events(gdf), (std::vector<std::string>{"Artifact_EOG@100+50", "Artifact_EOG@300+0",
                                                    "0x777@400+10", "Left - cue onset@500+0", "0x777@510+0"}));
   EXPECT_EQ(Classes(gdf), (std::vector<std::string>{"state", "spot", "state", "spot", "spot"}));
-  // GDF 1 the same for codes outside its table.
+  // GDF 1 the same for codes outside its table and its table's spots.
   spec.version = "GDF 1.25";
-  spec.events = EventTable(true, 3, 16, {{11, 0x8100, 1}, {21, 0x8101, 3}});
+  spec.events = EventTable(true, 3, 16, {{11, 0x8100, 1}, {21, 0x8101, 3}, {31, 0x0301, 1}});
   GDFFileInfoType v1;
   ASSERT_EQ(OpenSpec(v1, spec), 0);
-  EXPECT_EQ(Events(v1), (std::vector<std::string>{"0x8100@10+0", "0x8101@20+3"}));
-  EXPECT_EQ(Classes(v1), (std::vector<std::string>{"spot", "state"}));
+  EXPECT_EQ(Events(v1), (std::vector<std::string>{"0x8100@10+0", "0x8101@20+3", "Left - cue onset@30+0"}));
+  EXPECT_EQ(Classes(v1), (std::vector<std::string>{"spot", "state", "spot"}));
 }
 
 TEST(GdfEvents, AnEndMarkClosesItsStartAndIsNoEventOfItsOwn) {

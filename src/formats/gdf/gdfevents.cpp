@@ -197,6 +197,10 @@ int GDFFileInfoType::DoLoadEventsV1() {
     uint32_t duration = t.durations[i];
     if (auto it = types.find(code); it != types.end()) {
       type = it->second;
+      // A spot of the table written for one sample is the spot it is.
+      bool state = false;
+      qexdrv::gdf::EventCodeName(code, true, &state);
+      if (!state && duration <= 1) duration = 0;
     } else {
       const bool state = duration > 1;
       if (!state) duration = 0;
