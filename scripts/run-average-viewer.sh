@@ -8,8 +8,9 @@
 # BrainVision header names (DataFile, MarkerFile), whatever their names. Its events are read
 # first as the workbench reads them (QexStudio --list-events): the script fails in words when the
 # trigger has no event of either kind, or when no trigger event has a trial window in recorded
-# data; trigger events with a duration are made spot events at their onsets in the copy. It fails
-# too when the averages show "No Trials!" all the same. A fresh
+# data; trigger events with a duration are made spot events at their onsets in the copy (but where a
+# spot event of the trigger stands at the onset already). It fails too when the averages show
+# "No Trials!" all the same. A fresh
 # profile holds one averaging macro, -100 ms for 500 ms around every spot event named by the
 # trigger (default S255) with a baseline of -100..0 ms; the run goes File > "ERP Mode Open", the file dialog,
 # the macro chosen in the Average Manager and "Automatic" (keystrokes and
@@ -90,9 +91,11 @@ if ! listing=$(list_events); then
   grep -v -x -F -e "$copy" "$work/listing.err" | grep -v '^QStandardPaths:' >&2 || true
   exit 1
 fi
+# A lasting event that begins where a spot event of its name stands is that spot's state (a GDF
+# start closed by its end mark is both): the spot is averaged, the lasting event not again.
 count_trigger() {
-  T="$trigger" awk -F'\t' '$5 == ENVIRON["T"] { if ($1 == "spot") s++; else if ($1 == "lasting") l++ }
-    END { print s + 0, l + 0 }'
+  T="$trigger" awk -F'\t' '$5 == ENVIRON["T"] { if ($1 == "spot") { s++; spot[$2] = 1 } else if ($1 == "lasting") at[++n] = $2 }
+    END { for (i = 1; i <= n; i++) if (!(at[i] in spot)) l++; print s + 0, l + 0 }'
 }
 read -r spots lasting < <(count_trigger <<<"$listing")
 if [ "$spots" -eq 0 ] && [ "$lasting" -eq 0 ]; then
@@ -109,9 +112,11 @@ if [ "$lasting" -gt 0 ]; then
   fi
   # The rows follow the table's own columns: onset, duration 0, the onset's sample and the name.
   T="$trigger" awk -F'\t' -v OFS='\t' '
-    NR == FNR { if ($1 == "lasting" && $5 == ENVIRON["T"]) { n++; onset[n] = $2; sample[n] = $4 } next }
+    NR == FNR { if ($1 == "lasting" && $5 == ENVIRON["T"]) { n++; onset[n] = $2; sample[n] = $4 }
+                if ($1 == "spot" && $5 == ENVIRON["T"]) spot[$2] = 1
+                next }
     FNR == 1 { sub(/\r$/, ""); for (i = 1; i <= NF; i++) column[i] = $i; columns = NF; exit }
-    END { for (e = 1; e <= n; e++) { line = ""
+    END { for (e = 1; e <= n; e++) { if (onset[e] in spot) continue; line = ""
             for (i = 1; i <= columns; i++) {
               v = column[i] == "onset" ? onset[e] : column[i] == "duration" ? 0 : column[i] == "sample" ? sample[e] \
                 : column[i] == "value" ? ENVIRON["T"] : "n/a"

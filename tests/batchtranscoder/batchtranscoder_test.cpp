@@ -899,6 +899,73 @@ TEST(BatchTranscoderWindow, Gdf1EventsOfTheirOwnCodesReachEveryOutput) {
   }
 }
 
+// Events read back as "name@begin+samples", sorted.
+std::vector<std::string> Lasting(fs::path const& path, char const* driver) {
+  std::vector<std::string> out;
+  ReadWritten(path, driver, [&out](FileInfo* rec) {
+    EventsManager* events = rec->GetEvMgr();
+    XTime const* origin = rec->GetTIT()->GetStartRecTime();
+    const unsigned int rate = events->GetEventsSR();
+    for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
+      const long long b = (*it)->GetBeginTime()->GetSamplesFrom(origin, rate);
+      out.push_back(std::string((*it)->GetName() ? (*it)->GetName() : "") + "@" + std::to_string(b) + "+" +
+                    std::to_string((*it)->GetEndTime()->GetSamplesFrom(origin, rate) - b));
+    }
+  });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A BCI library's GDF 2 run whose end marks close its trials, crosses and
+// cues: 160 starts, 120 of them closed. The native output keeps the
+// recording's 280 events (each start a spot, each closed start a state);
+// EDF+ and BrainVision carry each start once, the closed ones with their
+// durations, and no end mark.
+TEST(BatchTranscoderWindow, GdfStartsClosedByEndMarksReachEveryOutputOnce) {
+  const std::string real = qextest::RealRecordingPath("gdf/libgdf_MI128.gdf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("btgdfpairs");
+  fs::copy_file(real, dir / "mi.gdf");
+  const std::vector<std::string> source = Lasting(dir / "mi.gdf", "GeneralDataImport.QXD");
+  ASSERT_EQ(source.size(), 280u);
+  // Each start once: its state where it has one, else its spot.
+  std::vector<std::string> once;
+  for (std::string const& e : source) {
+    const std::string at = e.substr(0, e.rfind('+'));
+    const bool spot = e.compare(e.size() - 2, 2, "+0") == 0;
+    const bool closed = std::any_of(source.begin(), source.end(), [&](std::string const& other) {
+      return other != e && other.compare(0, at.size() + 1, at + "+") == 0;
+    });
+    if (!spot || !closed) once.push_back(e);
+  }
+  ASSERT_EQ(once.size(), 160u);
+  EXPECT_EQ(std::count(once.begin(), once.end(), "Trigger, start of trial@1279+833"), 1);
+  struct Case {
+    int button;
+    char const* ext;
+    char const* driver;
+    std::vector<std::string> const& events;
+  } cases[] = {{0, ".qex", "QexFormat.QXD", source},
+               {2, ".EDF", "EuroAnnotImport.QXD", once},
+               {3, ".vhdr", "VhdrImport.QXD", once}};
+  qextest::InteractiveScope interactive;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.ext);
+    TMultiConverterForm form;
+    form.show();
+    LoadEdfFiles(form, dir, "\"mi.gdf\"", "GDF");
+    ASSERT_EQ(form.FileTable()->topLevelItemCount(), 1);
+    form.Formats()->button(c.button)->click();
+    form.StartButton()->click();
+    // The EDF+ output notes its padded last record on the same line.
+    ASSERT_EQ(form.MemoLines().filter(QRegularExpression("^File successfully converted!")).size(), 1)
+        << form.MemoLines().join("\n").toStdString();
+    const fs::path output = OutputOf(dir, c.ext);
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ(Lasting(output, c.driver), c.events);
+  }
+}
+
 // EDF channels numbered after their type word ("EEG0") keep their labels and
 // their type in every output read back.
 TEST(BatchTranscoderWindow, ChannelsNumberedAfterTheTypeWordKeepTheirLabels) {

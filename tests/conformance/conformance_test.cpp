@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "driverhub/driverhub.h"
+#include "formats/gdf/gdfcodes.h"
 #include "platform/os/folders.h"
 #include "support/test_support.h"
 #include "tracecore/events/eventsmanager.h"
@@ -308,6 +310,17 @@ bool SameChannel(std::string const& ours, std::string const& theirs) {
                             theirs[ours.size()] == '-');
 }
 
+// The sensor a channel of the reference is: MNE keeps a GDF label of the
+// "type:label" form whole ("eeg:C3"), where the driver takes the type from the
+// prefix and names the sensor by the rest.
+std::string ChannelName(std::string const& name, std::string const& ext) {
+  const size_t colon = name.find(':');
+  if (ext != "gdf" || colon == std::string::npos || colon == 0 || colon + 1 == name.size()) return name;
+  for (size_t i = 0; i < colon; ++i)
+    if (!std::isalpha(static_cast<unsigned char>(name[i]))) return name;
+  return name.substr(colon + 1);
+}
+
 std::string Text(double v) {
   std::ostringstream s;
   s.precision(9);
@@ -335,7 +348,7 @@ void CheckChannels(FileInfo& rec, Json const& ref, std::string const& ext, bool 
   Json const& channels = ref["channels"];
   std::string names, theirs;
   for (SensorType const* s : sensors) names += s->GetName() + "|";
-  for (Json const& c : channels) theirs += c.value("name", "") + "|";
+  for (Json const& c : channels) theirs += ChannelName(c.value("name", ""), ext) + "|";
   if (names != theirs) report.Add("channels", "ours " + names + "\n  MNE  " + theirs);
   if (sensors.empty() || samples == 0) return;
 
@@ -349,7 +362,7 @@ void CheckChannels(FileInfo& rec, Json const& ref, std::string const& ext, bool 
   for (size_t i = 0; i < sensors.size() && i < channels.size(); ++i) {
     SensorType const& s = *sensors[i];
     Json const& c = channels[i];
-    if (!SameChannel(s.GetName(), c.value("name", ""))) continue;
+    if (!SameChannel(s.GetName(), ChannelName(c.value("name", ""), ext))) continue;
     std::string shown;
     const double scale = ToReference(s.GetMU(), c.value("unit", ""), shown);
     if (!shown.empty()) report.Add("units", s.GetName() + ": a voltage shown in " + shown + ", not in µV");
@@ -405,15 +418,6 @@ void CheckDate(FileInfo& rec, Json const& ref, Report& report) {
 // and the driver makes one event of each (one when both are the same); the
 // "New Segment" marker is the recording's start, not an event.
 std::vector<std::string> EventNames(std::string const& description, std::string const& ext, bool twin) {
-  // MNE names a GDF event by its code in decimal ("32769"); the driver names
-  // a code outside the standard table, the only ones the references hold, in
-  // hexadecimal ("0x8001").
-  if (ext == "gdf" && !description.empty() &&
-      description.find_first_not_of("0123456789") == std::string::npos) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(description));
-    return {hex};
-  }
   if (ext != "vhdr" && !twin) return {description};
   const size_t slash = description.find('/');
   const std::string type = description.substr(0, slash);
@@ -423,7 +427,56 @@ std::vector<std::string> EventNames(std::string const& description, std::string 
   return type == text ? std::vector<std::string>{type} : std::vector<std::string>{type, text};
 }
 
-void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, bool twin, Report& report) {
+// An event the file holds: its name, onset and duration in samples.
+struct Expected {
+  std::string name;
+  double onset, duration;
+};
+
+// A GDF event as MNE lists it: a bare code in decimal ("768", "33536"), each
+// entry of the table one annotation. The file means more: a code of the
+// standard table has its name there ("Trigger, start of trial"), another
+// code is named in hexadecimal ("0x8001"); and in a GDF 2 table without
+// durations an end mark (the code with 0x8000 set) closes the latest start of
+// its code that is still open: the start stays the spot it is, the pair is
+// one state from the start to the mark, and the mark is no event of its own.
+// An end mark that closes nothing stays an entry of its own.
+std::vector<Expected> GdfMeaning(Json const& annotations, unsigned int rate, bool version2) {
+  std::vector<Expected> out;
+  std::vector<std::pair<unsigned long, size_t>> open;  // the code and place of each open start
+  auto named = [](unsigned long code) {
+    if (char const* name = qexdrv::gdf::EventCodeName(static_cast<unsigned int>(code), false))
+      return std::string(name);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%lx", code);
+    return std::string(hex);
+  };
+  for (Json const& a : annotations) {
+    const std::string description = a.value("description", "");
+    const double onset = a.value("onset", 0.0) * rate, duration = a.value("duration", 0.0) * rate;
+    if (description.empty() || description.find_first_not_of("0123456789") != std::string::npos) {
+      out.push_back({description, onset, duration});
+      continue;
+    }
+    const unsigned long code = std::stoul(description);
+    if (version2 && code > 0x8000) {
+      auto start =
+          std::find_if(open.rbegin(), open.rend(), [&](auto const& s) { return s.first == (code & 0x7FFF); });
+      if (start != open.rend()) {
+        Expected const& from = out[start->second];
+        out.push_back({from.name, from.onset, onset - from.onset});
+        open.erase(std::next(start).base());
+        continue;
+      }
+    }
+    out.push_back({named(code), onset, duration});
+    open.emplace_back(code, out.size() - 1);
+  }
+  return out;
+}
+
+void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, bool twin, bool gdf2,
+                      Report& report) {
   EventsManager* events = rec.GetEvMgr();
   if (!events) return report.Add("annotations", "no events manager");
   report.Ran("annotations");
@@ -440,26 +493,31 @@ void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, bo
     seen.push_back({(*it)->GetName() ? (*it)->GetName() : "",
                     trace->GetSample((*it)->GetBeginTime(), Sample::Real, rate),
                     trace->GetSample((*it)->GetEndTime(), Sample::Real, rate), false});
-  size_t expected = 0;
-  for (Json const& a : ref.value("annotations", Json::array())) {
-    const double onset = a.value("onset", 0.0) * rate, duration = a.value("duration", 0.0) * rate;
-    for (std::string const& name : EventNames(a.value("description", ""), ext, twin)) {
-      ++expected;
-      auto match = std::find_if(seen.begin(), seen.end(), [&](Seen const& e) {
-        // The onset's sample, rounded down or to the nearest.
-        const bool at = e.begin == static_cast<long long>(std::floor(onset + 1e-6)) ||
-                        e.begin == std::llround(onset) || (twin && e.begin == std::llround(onset) + 1);
-        return !e.used && e.name == name && at && std::fabs((e.end - e.begin) - duration) <= 1 + 1e-6;
-      });
-      if (match == seen.end())
-        report.Add("annotations",
-                   "\"" + name + "\" at sample " + Text(onset) + " for " + Text(duration) + " not found");
-      else
-        match->used = true;
-    }
+  const Json annotations = ref.value("annotations", Json::array());
+  std::vector<Expected> expected;
+  if (ext == "gdf") {
+    expected = GdfMeaning(annotations, rate, gdf2);
+  } else {
+    for (Json const& a : annotations)
+      for (std::string const& name : EventNames(a.value("description", ""), ext, twin))
+        expected.push_back({name, a.value("onset", 0.0) * rate, a.value("duration", 0.0) * rate});
   }
-  if (seen.size() != expected)
-    report.Add("annotations", std::to_string(seen.size()) + " events, MNE " + std::to_string(expected));
+  for (Expected const& x : expected) {
+    auto match = std::find_if(seen.begin(), seen.end(), [&](Seen const& e) {
+      // The onset's sample, rounded down or to the nearest.
+      const bool at = e.begin == static_cast<long long>(std::floor(x.onset + 1e-6)) ||
+                      e.begin == std::llround(x.onset) || (twin && e.begin == std::llround(x.onset) + 1);
+      return !e.used && e.name == x.name && at && std::fabs((e.end - e.begin) - x.duration) <= 1 + 1e-6;
+    });
+    if (match == seen.end())
+      report.Add("annotations",
+                 "\"" + x.name + "\" at sample " + Text(x.onset) + " for " + Text(x.duration) + " not found");
+    else
+      match->used = true;
+  }
+  if (seen.size() != expected.size())
+    report.Add("annotations",
+               std::to_string(seen.size()) + " events, MNE " + std::to_string(expected.size()));
 }
 
 // The stretches of the trace, and the time of every annotation of the
@@ -497,6 +555,12 @@ void CheckStretches(FileInfo& rec, Json const& ref, Stretches const& expected, R
   }
 }
 
+// A GDF file of version 2 (or 1.99, read as 2).
+bool IsGdf2(std::string const& path) {
+  const std::string head = qextest::ReadFile(path).substr(0, 8);
+  return head.rfind("GDF 2.", 0) == 0 || head == "GDF 1.99";
+}
+
 void Check(Case const& c, Json const& ref, FileTypeDescr const& format, std::string const& ext) {
   Report report(c.relative, format.m_sDriverFileName);
   FileInfo* rec = CreateEEGFileInfo3(nullptr, nullptr, &format, 1, nullptr, nullptr);
@@ -509,7 +573,7 @@ void Check(Case const& c, Json const& ref, FileTypeDescr const& format, std::str
     report.Ran("open");
     if (ref.contains("channels")) CheckChannels(*rec, ref, ext, c.twin, c.steps, c.volts, report);
     CheckDate(*rec, ref, report);
-    CheckAnnotations(*rec, ref, ext, c.twin, report);
+    CheckAnnotations(*rec, ref, ext, c.twin, ext == "gdf" && IsGdf2(c.path), report);
     for (Stretches const& s : kStretches)
       if (c.relative == s.recording) CheckStretches(*rec, ref, s, report);
   }

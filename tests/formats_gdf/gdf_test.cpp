@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,51 @@ TEST(GdfReader, HeaderLengthOfGdf1IsTakenWhole) {
   EXPECT_EQ(gdf.GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "2/1/2024, 03:04:05");
 }
 
+// GDF 2 of a BCI library: "type:label" names, and channels sampled sparsely
+// (0 samples a record, their values kept as events) between regular ones.
+TEST(GdfReader, TypedLabelsAndSparseChannels) {
+  Spec spec;
+  Channel c3, trig, eog, other;
+  c3.label = "eeg:C3";
+  trig.label = "trig", trig.samples = 0, trig.type = 17;
+  eog.label = "eog:L";
+  other.label = "xyz:Q";  // no type word: the label stays
+  spec.channels = {c3, trig, eog, other};
+  spec.value = [](size_t c, long long r, uint32_t i) { return c * 100.0 + r * 10 + i; };
+  qextest::BoxRecorder boxes;
+  GDFFileInfoType gdf;
+  ASSERT_EQ(OpenSpec(gdf, spec), 0);
+  ASSERT_EQ(Load(gdf, 0, 12), 0);
+  auto s = Physical(gdf);
+  ASSERT_EQ(s.size(), 3u);
+  std::vector<std::string> names;
+  for (auto const* sensor : s) names.push_back(sensor->GetName());
+  EXPECT_EQ(names, (std::vector<std::string>{"C3", "L", "xyz:Q"}));
+  EXPECT_EQ(s[0]->GetType(), 0x20001);  // EEG
+  EXPECT_EQ(s[1]->GetType(), 0x40002);  // EOG
+  // The channel after the sparse one reads its own samples (stored as channel 2).
+  EXPECT_NEAR(s[1]->Signal()[5], (200 + 11) * 0.1, 1e-4);
+  EXPECT_NEAR(s[2]->Signal()[5], (300 + 11) * 0.1, 1e-4);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("Channel 2 \"trig\" of "), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find(
+                "is sampled sparsely (0 samples a data record, the values stored as events): it "
+                "is left out; the 3 other channels open."),
+            std::string::npos)
+      << boxes.boxes[0].text;
+
+  // Only sparse channels: refused in words; GDF 1 knows no sparse sampling.
+  spec.channels = {trig};
+  GDFFileInfoType none;
+  EXPECT_EQ(OpenSpec(none, spec), qexdrv::gdf::kErrLayout);
+  EXPECT_NE(tracecore::OpenFailure(&none).find("sampled sparsely"), std::string::npos);
+  spec.version = "GDF 1.25";
+  spec.channels = {c3, trig};
+  GDFFileInfoType v1;
+  EXPECT_EQ(OpenSpec(v1, spec), qexdrv::gdf::kErrLayout);
+  EXPECT_EQ(tracecore::OpenFailure(&v1), "Channel 2 names 0 samples a data record: the header is damaged.");
+}
+
 TEST(GdfEvents, Gdf1TableOfStandardCodes) {
   Spec spec;
   spec.version = "GDF 1.25";
@@ -344,35 +390,129 @@ TEST(GdfEvents, Gdf1TableOfStandardCodes) {
   }
 }
 
-TEST(GdfEvents, Gdf2DurationsUnknownCodesAndEndMarks) {
+// "spot"/"state" for each event, in the order of Events().
+std::vector<std::string> Classes(GDFFileInfoType& gdf) {
+  std::vector<std::string> classes;
+  EventsManager& events = *gdf.GetEvMgr();
+  for (auto it = events.GetEventBegin(); it != events.GetEventEnd(); ++it)
+    classes.push_back((*it)->GetClass() == Event::Class::State ? "state" : "spot");
+  return classes;
+}
+
+TEST(GdfEvents, Gdf2DurationsUnknownCodesAndOneSampleSpots) {
   Spec spec;
   spec.records = 200;  // 800 samples
-  {
-    spec.events = EventTable(false, 3, 16, {{101, 0x0101, 50}, {301, 0x0101, 0}, {401, 0x0777, 10}});
+  // An exporter writes each stimulus for one sample: a spot, as one of no
+  // duration; what lasts longer is a state.
+  spec.events = EventTable(
+      false, 3, 16,
+      {{101, 0x0101, 50}, {301, 0x0101, 0}, {401, 0x0777, 10}, {501, 0x0301, 1}, {511, 0x0777, 1}});
+  GDFFileInfoType gdf;
+  ASSERT_EQ(OpenSpec(gdf, spec), 0);
+  EXPECT_EQ(Events(gdf), (std::vector<std::string>{"Artifact_EOG@100+50", "Artifact_EOG@300+0",
+                                                   "0x777@400+10", "Left - cue onset@500+0", "0x777@510+0"}));
+  EXPECT_EQ(Classes(gdf), (std::vector<std::string>{"state", "spot", "state", "spot", "spot"}));
+  // GDF 1 the same for codes outside its table and its table's spots.
+  spec.version = "GDF 1.25";
+  spec.events = EventTable(true, 3, 16, {{11, 0x8100, 1}, {21, 0x8101, 3}, {31, 0x0301, 1}});
+  GDFFileInfoType v1;
+  ASSERT_EQ(OpenSpec(v1, spec), 0);
+  EXPECT_EQ(Events(v1), (std::vector<std::string>{"0x8100@10+0", "0x8101@20+3", "Left - cue onset@30+0"}));
+  EXPECT_EQ(Classes(v1), (std::vector<std::string>{"spot", "state", "spot"}));
+}
+
+TEST(GdfEvents, AnEndMarkClosesItsStartAndIsNoEventOfItsOwn) {
+  Spec spec;
+  spec.records = 200;
+  // Two trials of a cue, each closed by its end mark, the second closed twice;
+  // an end mark of a code never started; 0x8000 itself is no end mark.
+  spec.events = EventTable(false, 1, 16,
+                           {{101, 0x0301},
+                            {301, 0x8301},
+                            {351, 0x8302},
+                            {361, 0x8000},
+                            {401, 0x0301},
+                            {451, 0x8301},
+                            {461, 0x8301}});
+  GDFFileInfoType gdf;
+  ASSERT_EQ(OpenSpec(gdf, spec), 0);
+  EXPECT_EQ(Events(gdf), (std::vector<std::string>{"Left - cue onset@100+0", "0x8302@350+0", "0x8000@360+0",
+                                                   "Left - cue onset@400+0", "0x8301@460+0",
+                                                   "Left - cue onset@100+201", "Left - cue onset@400+51"}));
+  EXPECT_EQ(Classes(gdf),
+            (std::vector<std::string>{"spot", "spot", "spot", "spot", "spot", "state", "state"}));
+}
+
+// Tables a copy broke off or a writer damaged: whole entries are kept, the
+// rest is said once in the open's box, and nothing is placed by a rate or a
+// position that means nothing.
+TEST(GdfEvents, DamagedTablesKeepWhatIsThereAndSaySo) {
+  const std::vector<Entry> three = {{21, 0x0300}, {41, 0x0301}, {61, 0x0302, 0}};
+  const std::vector<std::string> all = {"Trigger, start of trial@20+0", "Left - cue onset@40+0",
+                                        "Right - cue onset@60+0"};
+  struct Case {
+    char const* what;
+    std::string table;
+    std::vector<std::string> events;
+    char const* words;  // in the box; null: no box
+  } cases[] = {
+      {"the last byte lost",
+       EventTable(false, 1, 16, three).substr(0, 8 + 18 - 1),
+       {all[0], all[1]},
+       "holds 2 of the 3 events it declares; 1 event is lost."},
+      {"durations half there",
+       EventTable(false, 3, 16, three).substr(0, 8 + 36 - 6),
+       {all[0]},
+       "holds 1 of the 3 events it declares; 2 events are lost."},
+      {"only the head", EventTable(false, 1, 16, three).substr(0, 8), {}, "holds 0 of the 3 events"},
+      {"a rate of 1e-30",
+       EventTable(false, 3, 1e-30, {{21, 0x0300, 0}, {41, 0x0301, 5}}),
+       {all[0], "Left - cue onset@40+5"},
+       "a rate of 1e-30 Hz, which no recording has"},
+      {"a rate that is no number", EventTable(false, 1, std::nan(""), three), all, "a rate of nan Hz"},
+      {"a rate of 0: the recording's", EventTable(false, 1, 0, three), all, nullptr},
+      {"no position",
+       EventTable(false, 1, 16, {{21, 0x0300}, {0xFFFFFFFF, 0x0301}, {0xFFFFFFFF, 0x8300}, {61, 0x0302}}),
+       {all[0], all[2]},
+       "2 events of its event table have no position (0xFFFFFFFF): left out."},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spec spec;
+    spec.records = 100;
+    spec.events = c.table;
+    qextest::BoxRecorder boxes;
     GDFFileInfoType gdf;
     ASSERT_EQ(OpenSpec(gdf, spec), 0);
-    EXPECT_EQ(Events(gdf),
-              (std::vector<std::string>{"Artifact_EOG@100+50", "Artifact_EOG@300+0", "0x777@400+10"}));
+    EXPECT_EQ(Events(gdf), c.events);
+    if (!c.words) {
+      EXPECT_TRUE(boxes.boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find("a.gdf"), std::string::npos) << boxes.boxes[0].text;
   }
-  {
-    spec.events = EventTable(false, 1, 16, {{101, 0x0301}, {301, 0x8301}, {351, 0x8302}, {361, 0x8000}});
-    GDFFileInfoType gdf;
-    ASSERT_EQ(OpenSpec(gdf, spec), 0);
-    EXPECT_EQ(Events(gdf), (std::vector<std::string>{"Left - cue onset@100+0", "0x8301@300+0", "0x8302@350+0",
-                                                     "0x8000@360+0", "Left - cue onset@100+201"}));
-  }
-  {
-    // A table at another rate is placed at the recording's; events past the
-    // end go; a table cut short gives no events and still opens.
-    spec.events = EventTable(false, 1, 32, {{21, 0x0300}, {5001, 0x0300}});
-    GDFFileInfoType gdf;
-    ASSERT_EQ(OpenSpec(gdf, spec), 0);
-    EXPECT_EQ(Events(gdf), (std::vector<std::string>{"Trigger, start of trial@10+0"}));
-    spec.events.resize(spec.events.size() - 3);
-    GDFFileInfoType cut;
-    ASSERT_EQ(OpenSpec(cut, spec), 0);
-    EXPECT_TRUE(Events(cut).empty());
-  }
+  // Events at no position are counted apart from those past the end.
+  Spec spec;
+  spec.records = 100;
+  spec.events = EventTable(false, 1, 16, {{21, 0x0300}, {0xFFFFFFFF, 0x0301}, {5001, 0x0302}});
+  qextest::BoxRecorder boxes;
+  GDFFileInfoType gdf;
+  ASSERT_EQ(OpenSpec(gdf, spec), 0);
+  EXPECT_EQ(gdf.GetEventsNoPosition(), 1);
+  EXPECT_EQ(gdf.GetEventsPastEnd(), 1);
+}
+
+TEST(GdfEvents, TablesAtAnotherRate) {
+  // A table at another rate is placed at the recording's; events past the
+  // end go.
+  Spec spec;
+  spec.records = 200;
+  spec.events = EventTable(false, 1, 32, {{21, 0x0300}, {5001, 0x0300}});
+  GDFFileInfoType gdf;
+  ASSERT_EQ(OpenSpec(gdf, spec), 0);
+  EXPECT_EQ(Events(gdf), (std::vector<std::string>{"Trigger, start of trial@10+0"}));
 }
 
 TEST(GdfEvents, FreeTextCodesFromTheHeaderExtension) {
@@ -422,6 +562,81 @@ TEST(GdfRealFiles, Gdf1WrittenByBiosigMatchesItsGdf2Twin) {
   EXPECT_EQ(Events(v1), Events(v2));
   EXPECT_EQ(Events(v2), (std::vector<std::string>{"Trigger, start of trial@10+0", "Left - cue onset@300+0",
                                                   "Right - cue onset@700+0"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Events by name and class: "Cross on screen spot" -> 40.
+std::map<std::string, int> Kinds(GDFFileInfoType& gdf) {
+  std::map<std::string, int> kinds;
+  EventsManager& events = *gdf.GetEvMgr();
+  for (auto it = events.GetEventBegin(); it != events.GetEventEnd(); ++it)
+    ++kinds[std::string((*it)->GetName()) + ((*it)->GetClass() == Event::Class::State ? " state" : " spot")];
+  return kinds;
+}
+
+// A BCI library's motor-imagery run: 280 entries, of which 120 end marks
+// close the trials, crosses and cues they follow. Each start is a spot, each
+// closed start a state besides, and no end mark an event.
+TEST(GdfRealFiles, StartsClosedByEndMarksOfABciLibrary) {
+  const std::string path = qextest::RealRecordingPath("gdf/libgdf_MI128.gdf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  qextest::BoxRecorder boxes;
+  GDFFileInfoType gdf;
+  ASSERT_EQ(Open(gdf, path), 0);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(Kinds(gdf), (std::map<std::string, int>{{"Beep (acoustic stimulus) spot", 40},
+                                                    {"Cross on screen spot", 40},
+                                                    {"Cross on screen state", 40},
+                                                    {"Down - cue onset spot", 20},
+                                                    {"Down - cue onset state", 20},
+                                                    {"Trigger, start of trial spot", 40},
+                                                    {"Trigger, start of trial state", 40},
+                                                    {"Up - cue onset spot", 20},
+                                                    {"Up - cue onset state", 20}}));
+  // The first trial: a start at 9.992 s closed at 16.492 s.
+  const std::vector<std::string> events = Events(gdf);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "Trigger, start of trial@1279+0"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "Trigger, start of trial@1279+833"), 1);
+  // "eeg:C3" ... "eog:C": sensors C3 ... of their types.
+  std::vector<std::string> sensors;
+  for (auto const* s : Physical(gdf))
+    sensors.push_back(s->GetName() + (s->GetType() == 0x20001   ? " EEG"
+                                      : s->GetType() == 0x40002 ? " EOG"
+                                                                : " ?"));
+  EXPECT_EQ(sensors, (std::vector<std::string>{"C3 EEG", "Cz EEG", "C4 EEG", "L EOG", "R EOG", "C EOG"}));
+}
+
+// Both real files with their last byte lost (an interrupted copy): the
+// entries that are whole are kept, and the box says how many were lost.
+TEST(GdfRealFiles, ATableWithoutItsLastByteKeepsItsWholeEntries) {
+  struct Case {
+    char const* file;
+    size_t kept, declared;
+  } cases[] = {{"gdf/libgdf_MI128.gdf", 279, 280}, {"gdf/openvibe_neurofeedback.gdf", 91, 92}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = qextest::RealRecordingPath(c.file);
+    QEX_SKIP_OR_FAIL_WITHOUT(path);
+    const std::string bytes = qextest::ReadFile(path);
+    GDFFileInfoType whole;
+    ASSERT_EQ(Open(whole, path), 0);
+    const std::vector<std::string> all = Events(whole);
+    qextest::BoxRecorder boxes;
+    GDFFileInfoType cut;
+    ASSERT_EQ(Open(cut, WriteTemp("cut.gdf", bytes.substr(0, bytes.size() - 1))), 0);
+    const std::vector<std::string> kept = Events(cut);
+    EXPECT_FALSE(kept.empty());
+    // Every event kept is one of the whole file's.
+    for (std::string const& e : kept) EXPECT_EQ(std::count(all.begin(), all.end(), e) > 0, true) << e;
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("holds " + std::to_string(c.kept) + " of the " +
+                                       std::to_string(c.declared) + " events it declares; 1 event is lost."),
+              std::string::npos)
+        << boxes.boxes[0].text;
+  }
 }
 
 }  // namespace

@@ -97,36 +97,52 @@ TEST(WorkbenchOpenFormats, TypedNameOpensWithTheDriverOfItsExtension) {
 
 namespace {
 
-// A BCI platform's GDF 1 recording whose event table holds only the
-// platform's own codes (0x8001 and up): the Events Manager lists every entry,
-// under the codes' names.
-TEST(WorkbenchOpenFormats, Gdf1EventsOutsideTheStandardTableAreAllListed) {
-  const std::string path = rawtest::SharedFile("gdf/openvibe_neurofeedback.gdf");
-  QEX_SKIP_OR_FAIL_WITHOUT(path);
-  rawtest::Boxes boxes;
-  rawtest::Workbench wb;
-  auto* window = rawtest::OpenFirstWindow<TracceEEG>(wb, path);
-  ASSERT_NE(window, nullptr);
-  QMenu* menu = window->GetChildMenu();
-  ASSERT_NE(menu, nullptr);
-  Q_EMIT menu->aboutToShow();
-  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
-  ASSERT_NE(manager, nullptr);
-  QString counts;
-  std::set<std::string> types;
-  qextest::InteractiveScope interactive;
-  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
-    counts = form->EditNumberEvents->text();
-    for (int i = 0; i < form->lvEventTypes->topLevelItemCount(); ++i)
-      types.insert(form->lvEventTypes->topLevelItem(i)->text(0).toStdString());
-    form->reject();
-  });
-  manager->trigger();
-  QApplication::processEvents();
-  EXPECT_EQ(counts, "92 / 92");
-  for (char const* code : {"0x8001", "0x8002", "0x8005", "0x8100", "0x8202"})
-    EXPECT_EQ(types.count(code), 1u) << code;
-  wb.client()->CmFileClose();
+// The Events Manager of GDF recordings opened through File > "EEG Mode Open":
+// a BCI platform's GDF 1 file whose table holds only the platform's own codes
+// (0x8001 and up) lists every entry under the codes' names; a BCI library's
+// GDF 2 run lists each start once as a spot and each start its end mark
+// closes once more as a state, and no end mark (0x8300 ...) of its own.
+TEST(WorkbenchOpenFormats, GdfEventsAreListedAsTheTableMeansThem) {
+  struct Case {
+    char const* file;
+    char const* counts;
+    std::vector<char const*> listed, absent;
+  } cases[] = {
+      {"gdf/openvibe_neurofeedback.gdf", "92 / 92", {"0x8001", "0x8002", "0x8005", "0x8100", "0x8202"}, {}},
+      {"gdf/libgdf_MI128.gdf",
+       "280 / 280",
+       {"Trigger, start of trial", "Cross on screen", "Beep (acoustic stimulus)", "Down - cue onset"},
+       {"0x8300", "0x8312", "0x8306", "0x830c"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = rawtest::SharedFile(c.file);
+    QEX_SKIP_OR_FAIL_WITHOUT(path);
+    rawtest::Boxes boxes;
+    rawtest::Workbench wb;
+    auto* window = rawtest::OpenFirstWindow<TracceEEG>(wb, path);
+    ASSERT_NE(window, nullptr);
+    QMenu* menu = window->GetChildMenu();
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+    ASSERT_NE(manager, nullptr);
+    QString counts;
+    std::set<std::string> types;
+    qextest::InteractiveScope interactive;
+    qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+      counts = form->EditNumberEvents->text();
+      for (int i = 0; i < form->lvEventTypes->topLevelItemCount(); ++i)
+        types.insert(form->lvEventTypes->topLevelItem(i)->text(0).toStdString());
+      form->reject();
+    });
+    manager->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(counts, c.counts);
+    for (char const* name : c.listed) EXPECT_EQ(types.count(name), 1u) << name;
+    for (char const* name : c.absent) EXPECT_EQ(types.count(name), 0u) << name;
+    wb.client()->CmFileClose();
+  }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/brainvision/bvafileinfo.h"
 #include "formats/brainvision/bvamarkers.h"
 #include "formats/common/markers.h"
 #include "formats/common/samplestepper.h"
+#include "formats/common/spotsofstates.h"
 #include "formats/common/uniquelabels.h"
 #include "formats/common/units.h"
 #include "platform/os/atomicfile.h"
@@ -176,16 +178,22 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
   EventsManager const* events = FileInfo::GetEvMgr();
   if (events && trace) {
     qexdrv::MarkersOnce once;
+    auto interval = [&](XSingleEvent const& e) {
+      if (!m_vStretches.empty())
+        return std::make_pair(
+            static_cast<unsigned int>(inFile(trace->GetSample(e.GetBeginTime(), Sample::Real, memory))),
+            static_cast<unsigned int>(inFile(trace->GetSample(e.GetEndTime(), Sample::Real, memory))));
+      return std::make_pair(trace->GetSample(e.GetBeginTime(), Sample::Real, rate),
+                            trace->GetSample(e.GetEndTime(), Sample::Real, rate));
+    };
+    qexdrv::SpotsOfStates starts;
+    for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
+      if (*it) starts.Note(**it, interval(**it).first, interval(**it).second);
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
       XSingleEvent const* e = *it;
       if (!e) continue;
-      unsigned int begin = trace->GetSample(e->GetBeginTime(), Sample::Real, rate);
-      unsigned int end = trace->GetSample(e->GetEndTime(), Sample::Real, rate);
-      if (!m_vStretches.empty()) {
-        begin = static_cast<unsigned int>(inFile(trace->GetSample(e->GetBeginTime(), Sample::Real, memory)));
-        end = static_cast<unsigned int>(inFile(trace->GetSample(e->GetEndTime(), Sample::Real, memory)));
-      }
-      if (!once.First(*e, begin, end)) continue;
+      const auto [begin, end] = interval(*e);
+      if (!once.First(*e, begin, end) || starts.Covered(*e, begin, end)) continue;
       segmentsTo(begin);
       // An event covers the samples from its begin up to its end: its size
       // is their count, which the reader turns back into the same interval.

@@ -34,6 +34,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -42,6 +43,7 @@
 #include "formats/common/edffields.h"
 #include "formats/common/edftal.h"
 #include "formats/common/markers.h"
+#include "formats/common/spotsofstates.h"
 #include "formats/common/units.h"
 #include "formats/edf/edffileinfo.h"
 #include "platform/os/atomicfile.h"
@@ -750,14 +752,20 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   if (w->plus) {
     if (EventsManager const* events = FileInfo::GetEvMgr()) {
       qexdrv::MarkersOnce once;
+      auto interval = [&](XSingleEvent const& e) {
+        XTime const* b = e.GetBeginTime();
+        XTime const* s = e.GetEndTime();
+        const long long begin = origin ? b->GetSamplesFrom(origin, rate) : 0;
+        return std::make_pair(begin, s && origin ? s->GetSamplesFrom(origin, rate) : begin);
+      };
+      qexdrv::SpotsOfStates starts;
+      for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
+        if ((*it)->GetBeginTime()) starts.Note(**it, interval(**it).first, interval(**it).second);
       for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
         XSingleEvent const* e = *it;
-        XTime const* b = e->GetBeginTime();
-        XTime const* s = e->GetEndTime();
-        if (!b) continue;
-        const long long begin = origin ? b->GetSamplesFrom(origin, rate) : 0;
-        const long long end = s && origin ? s->GetSamplesFrom(origin, rate) : begin;
-        if (!once.First(*e, begin, end)) continue;
+        if (!e->GetBeginTime()) continue;
+        const auto [begin, end] = interval(*e);
+        if (!once.First(*e, begin, end) || starts.Covered(*e, begin, end)) continue;
         if (begin < 0) {
           m_vDropped.push_back(e->GetName());
           continue;

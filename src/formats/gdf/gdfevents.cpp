@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -6,62 +7,14 @@
 #include <vector>
 
 #include "formats/common/eventbounds.h"
+#include "formats/gdf/gdfcodes.h"
 #include "formats/gdf/gdffileinfo.h"
 #include "tracecore/events/eventsmanager.h"
 
 namespace {
 
-struct CodeName {
-  unsigned int code;
-  char const* name;
-  char const* v1Name;  // where GDF 1 names it otherwise
-  bool state;          // the class GDF 1 gives it
-};
-
-constexpr CodeName kCodes[] = {
-    {0x0101, "Artifact_EOG", nullptr, true},
-    {0x0102, "Artifact_ECG", nullptr, true},
-    {0x0103, "Artifact_EMG", nullptr, true},
-    {0x0104, "Artifact_Movement", nullptr, true},
-    {0x0105, "Artifact_Failing", "Artifact_Failing Electrode", true},
-    {0x0106, "Artifact_Sweat", nullptr, true},
-    {0x0107, "Artifact_50/60 Hz Main interference", nullptr, true},
-    {0x0108, "Artifact_breathing", nullptr, true},
-    {0x0109, "Artifact_pulse", nullptr, true},
-    {0x0111, "EEG_Sleep Spindles", nullptr, true},
-    {0x0112, "EEG_K-complexes", nullptr, true},
-    {0x0113, "EEG_Saw-tooth waves", nullptr, true},
-    {0x0300, "Trigger, start of trial", nullptr, false},
-    {0x0301, "Left - cue onset", nullptr, false},
-    {0x0302, "Right - cue onset", nullptr, false},
-    {0x0303, "Foot - cue onset", nullptr, false},
-    {0x0304, "Tongue - cue onset", nullptr, false},
-    {0x0306, "Down - cue onset", nullptr, false},
-    {0x030C, "Up - cue onset", nullptr, false},
-    {0x030D, "Feedback (continuous) - onset", nullptr, false},
-    {0x030E, "Feedback (discrete) - onset", nullptr, false},
-    {0x0311, "Beep (acoustic stimulus)", nullptr, false},
-    {0x0312, "Cross on screen", nullptr, false},
-    {0x03FF, "Rejection of whole trial", nullptr, false},
-    {0x0401, "Obstructive Apnea/Hypopnea Event", nullptr, true},
-    {0x0402, "Respiratory Effort Related Arousal", nullptr, true},
-    {0x0403, "Central Apnea/Hypopnea Event", nullptr, true},
-    {0x0404, "Cheyne-Stokes Breathing", nullptr, true},
-    {0x0405, "Sleep Hypoventilation", nullptr, true},
-    {0x0410, "Wake", nullptr, true},
-    {0x0411, "Stage 1", nullptr, true},
-    {0x0412, "Stage 2", nullptr, true},
-    {0x0413, "Stage 3", nullptr, true},
-    {0x0414, "Stage 4", nullptr, true},
-    {0x0415, "REM", nullptr, true},
-    {0x0501, "ECG_Fiducial point of QRS complex", nullptr, true},
-    {0x0502, "ECG_P-wave", nullptr, true},
-    {0x0503, "ECG_Q-point", nullptr, true},
-    {0x0504, "ECG_R-point", nullptr, true},
-    {0x0505, "ECG_S-point", nullptr, true},
-    {0x0506, "ECG_T-point", nullptr, true},
-    {0x0507, "ECG_U-wave", nullptr, true},
-};
+using qexdrv::gdf::CodeName;
+using qexdrv::gdf::kCodes;
 
 // The name of a code outside the standard table: "0x8001".
 std::string HexName(unsigned int code) {
@@ -74,17 +27,30 @@ uint32_t U32(unsigned char const* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// A writer's "no position": the entry is not placed in the recording.
+constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
+
+}  // namespace
+
 // The entries of an event table.
-struct Table {
+struct qexdrv::gdf::EventTable {
   unsigned int mode = 0;
   double rate = 0;
+  uint32_t declared = 0;  // the entries its head counts
   std::vector<uint32_t> positions;
   std::vector<uint16_t> codes;
   std::vector<uint32_t> durations;  // all 0 without durations
   bool hasDurations() const { return (mode & 2) != 0; }
 };
 
-// Reads the table at `pos`: false when it cannot be read in full.
+// Reads the table at `pos`: false when not even its head is there. A table
+// that ends early (a copy broken off) keeps the entries whose every field is
+// there: positions, codes (and channels and durations) are stored as columns,
+// so the last columns lose their entries first.
+namespace {
+
+using Table = qexdrv::gdf::EventTable;
+
 bool ReadTable(std::FILE* file, long long pos, long long fileSize, bool v1, Table& t) {
   unsigned char head[8];
   if (pos < 0 || pos + 8 > fileSize || fseeko(file, pos, SEEK_SET) != 0 || std::fread(head, 1, 8, file) != 8)
@@ -101,38 +67,39 @@ bool ReadTable(std::FILE* file, long long pos, long long fileSize, bool v1, Tabl
     std::memcpy(&rate, &bits, sizeof rate);
     t.rate = rate;
   }
+  t.declared = n;
+  const long long count = n;
   const long long entryBytes = t.hasDurations() ? 12 : 6;
-  if (static_cast<long long>(n) * entryBytes > fileSize - pos - 8) return false;
-  std::vector<unsigned char> body(static_cast<size_t>(n * entryBytes));
+  const long long there = std::min(fileSize - pos - 8, count * entryBytes);
+  // Whole items of a column of `width` bytes that begins at `from` in the table's body.
+  auto whole = [&](long long from, long long width) {
+    return std::clamp<long long>((there - from) / width, 0, count);
+  };
+  long long kept = std::min(whole(0, 4), whole(4 * count, 2));
+  if (t.hasDurations()) kept = std::min(kept, whole(8 * count, 4));
+  std::vector<unsigned char> body(static_cast<size_t>(std::max(there, 0LL)));
   if (!body.empty() && std::fread(body.data(), 1, body.size(), file) != body.size()) return false;
-  t.positions.resize(n);
-  t.codes.resize(n);
-  t.durations.assign(n, 0);
+  const size_t k = static_cast<size_t>(kept);
+  t.positions.resize(k);
+  t.codes.resize(k);
+  t.durations.assign(k, 0);
+  if (k == 0) return true;
   unsigned char const* p = body.data();
-  for (uint32_t i = 0; i < n; ++i) t.positions[i] = U32(p + 4 * i);
-  p += 4 * static_cast<size_t>(n);
-  for (uint32_t i = 0; i < n; ++i) t.codes[i] = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-  if (t.hasDurations()) {
-    p += 4 * static_cast<size_t>(n);  // codes, then channels (not used)
-    for (uint32_t i = 0; i < n; ++i) t.durations[i] = U32(p + 4 * i);
-  }
+  const size_t codes = 4 * static_cast<size_t>(n), durations = 8 * static_cast<size_t>(n);
+  for (size_t i = 0; i < k; ++i) t.positions[i] = U32(p + 4 * i);
+  for (size_t i = 0; i < k; ++i)
+    t.codes[i] = static_cast<uint16_t>(p[codes + 2 * i] | (p[codes + 2 * i + 1] << 8));
+  // Codes, then channels (not used), then durations.
+  if (t.hasDurations())
+    for (size_t i = 0; i < k; ++i) t.durations[i] = U32(p + durations + 4 * i);
   return true;
 }
 
-}  // namespace
-
-namespace qexdrv::gdf {
-
-char const* EventCodeName(unsigned int code, bool version1, bool* state) {
-  for (CodeName const& c : kCodes) {
-    if (c.code != code) continue;
-    if (state) *state = c.state;
-    return version1 && c.v1Name ? c.v1Name : c.name;
-  }
-  return nullptr;
+std::string Plural(long long n, char const* one, char const* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-}  // namespace qexdrv::gdf
+}  // namespace
 
 void GDFFileInfoType::AddTableEvent(XEventType* type, uint32_t position, uint32_t duration, double rate) {
   EventsManager* events = FileInfo::GetEvMgr();
@@ -141,8 +108,11 @@ void GDFFileInfoType::AddTableEvent(XEventType* type, uint32_t position, uint32_
   // Positions count from 1 in the file.
   const double first = position > 0 ? position - 1.0 : 0.0;
   const double scale = rate > 0 && std::isfinite(rate) ? sr / rate : 1.0;
-  const long long begin = std::llround(first * scale);
-  const long long end = begin + std::llround(duration * scale);
+  // Far past any recording, yet begin and end stay within 64 bits: such an
+  // event is left out as one past the end of the data.
+  constexpr double kFar = 4e18;
+  const long long begin = std::llround(std::min(first * scale, kFar));
+  const long long end = begin + std::llround(std::min(duration * scale, kFar));
   GDFTime b(begin, sr), e(end, sr);
   events->FastAddSingleEvent(type->CreateSingleEvent(XTimeInterval(&b, &e, 0, 0), nullptr));
 }
@@ -158,44 +128,96 @@ int GDFFileInfoType::LoadEvents() {
     return -1000;
   EventsManager* events = FileInfo::GetEvMgr();
   TraceInfoType* trace = FileInfo::GetTIT();
-  if (events && trace) formats::DropEventsPastEnd(*events, trace->m_nRecLenSmpl, GetMainFileName().c_str());
+  if (events && trace)
+    m_EventsPastEnd = formats::DropEventsPastEnd(*events, trace->m_nRecLenSmpl, GetMainFileName().c_str());
   return r;
+}
+
+bool GDFFileInfoType::ReadEventTable(bool v1, qexdrv::gdf::EventTable& t) {
+  if (!m_pFile || !ReadTable(m_pFile, m_EventTablePos, m_FileSize, v1, t)) return false;
+  std::string const& file = GetMainFileName();
+  if (t.positions.size() < t.declared)
+    m_Notices.push_back("The event table of " + file + " ends early (the file is cut short): it holds " +
+                        std::to_string(t.positions.size()) + " of the " + std::to_string(t.declared) +
+                        " events it declares; " +
+                        Plural(t.declared - t.positions.size(), "event is", "events are") + " lost.");
+  // A rate of 0 is the recording's. One that gives no sound time (not a
+  // number, below 0.001 or above 1e10 positions a second: a damaged field)
+  // is replaced by the recording's, and the user told.
+  const double rate = t.rate;
+  if (rate == 0) {
+    t.rate = GetSR();
+  } else if (!std::isfinite(rate) || rate < 1e-3 || rate > 1e10) {
+    t.rate = GetSR();
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", rate);
+    m_Notices.push_back(
+        "The event table of " + file + " gives its positions at a rate of " + shown +
+        " Hz, which no recording has (the field is damaged): they are taken at the recording's " +
+        std::to_string(GetSR()) + " Hz.");
+  }
+  // A writer's "no position" places the entry nowhere.
+  size_t kept = 0;
+  for (size_t i = 0; i < t.positions.size(); ++i) {
+    if (t.positions[i] == kNoPosition) continue;
+    t.positions[kept] = t.positions[i];
+    t.codes[kept] = t.codes[i];
+    t.durations[kept] = t.durations[i];
+    ++kept;
+  }
+  if (const size_t none = t.positions.size() - kept; none > 0) {
+    m_EventsNoPosition = static_cast<int>(none);
+    m_Notices.push_back(file + ": " +
+                        Plural(static_cast<long long>(none), "event of its event table has",
+                               "events of its event table have") +
+                        " no position (0xFFFFFFFF): left out.");
+  }
+  t.positions.resize(kept);
+  t.codes.resize(kept);
+  t.durations.resize(kept);
+  return true;
 }
 
 int GDFFileInfoType::DoLoadEventsV1() {
   Table t;
-  if (!m_pFile || !ReadTable(m_pFile, m_EventTablePos, m_FileSize, true, t)) return 0;
-  if (t.rate == 0) t.rate = GetSR();
+  if (!ReadEventTable(true, t)) return 0;
   std::map<unsigned int, XEventType*> types;
   for (CodeName const& c : kCodes)
     types[c.code] =
         CreateNewEventType(c.v1Name ? c.v1Name : c.name, c.state ? Event::Class::State : Event::Class::Spot,
                            Event::BuildMode::NotErasable, "");
   // A code outside the standard table (BCI platforms write their own, 0x8001
-  // and up) is named by the code in hexadecimal, a spot without a duration and
-  // a state with one, as in GDF 2: no entry of the table is lost.
+  // and up) is named by the code in hexadecimal, a spot without a duration (or
+  // of one sample) and a state with one, as in GDF 2: no entry of the table is
+  // lost.
   std::map<unsigned int, XEventType*> states, spots;
   for (size_t i = 0; i < t.codes.size(); ++i) {
     const unsigned int code = t.codes[i];
     XEventType* type = nullptr;
+    uint32_t duration = t.durations[i];
     if (auto it = types.find(code); it != types.end()) {
       type = it->second;
+      // A spot of the table written for one sample is the spot it is.
+      bool state = false;
+      qexdrv::gdf::EventCodeName(code, true, &state);
+      if (!state && duration <= 1) duration = 0;
     } else {
-      const bool state = t.durations[i] != 0;
+      const bool state = duration > 1;
+      if (!state) duration = 0;
       XEventType*& own = (state ? states : spots)[code];
       if (!own)
         own = CreateNewEventType(HexName(code).c_str(), state ? Event::Class::State : Event::Class::Spot,
                                  Event::BuildMode::NotErasable, "");
       type = own;
     }
-    AddTableEvent(type, t.positions[i], t.durations[i], t.rate);
+    AddTableEvent(type, t.positions[i], duration, t.rate);
   }
   return 0;
 }
 
 int GDFFileInfoType::DoLoadEventsV2() {
   Table t;
-  if (!m_pFile || !ReadTable(m_pFile, m_EventTablePos, m_FileSize, false, t)) return 0;
+  if (!ReadEventTable(false, t)) return 0;
   std::map<unsigned int, XEventType*> states, spots;
   auto make = [this](std::map<unsigned int, XEventType*>& map, unsigned int code, char const* name,
                      bool state) {
@@ -214,24 +236,41 @@ int GDFFileInfoType::DoLoadEventsV2() {
   auto nameOf = [this](unsigned int code) {
     return code < m_CodeTexts.size() && !m_CodeTexts[code].empty() ? m_CodeTexts[code] : HexName(code);
   };
-  for (size_t i = 0; i < t.codes.size(); ++i) {
-    const bool state = t.durations[i] != 0;
-    XEventType* type = make(state ? states : spots, t.codes[i], nameOf(t.codes[i]).c_str(), state);
-    AddTableEvent(type, t.positions[i], t.durations[i], t.rate);
-  }
-  if (t.hasDurations()) return 0;
-  // Without durations an end mark (the code with 0x8000 set) closes the latest
-  // earlier onset of its code.
-  for (size_t i = 0; i < t.codes.size(); ++i) {
-    if (t.codes[i] <= 0x8000) continue;
-    const unsigned int c = t.codes[i] & 0x7FFF;
-    for (size_t j = i; j-- > 0;) {
-      if (t.codes[j] != c) continue;
-      if (t.positions[i] >= t.positions[j])
-        AddTableEvent(make(states, c, nameOf(c).c_str(), true), t.positions[j],
-                      t.positions[i] - t.positions[j] + 1, t.rate);
-      break;
+  const size_t n = t.codes.size();
+  // Without durations an end mark (the code with 0x8000 set) closes the
+  // latest earlier start of its code that no other mark has closed: the two
+  // are one state from the start to the mark, and the mark is no event of its
+  // own. An end mark that closes nothing stays a spot of its code.
+  std::vector<size_t> closes(n, n);  // the start an end mark closes
+  std::vector<bool> closed(n, false);
+  if (!t.hasDurations()) {
+    for (size_t i = 0; i < n; ++i) {
+      if (t.codes[i] <= 0x8000) continue;
+      const unsigned int c = t.codes[i] & 0x7FFF;
+      for (size_t j = i; j-- > 0;) {
+        if (t.codes[j] != c || closed[j]) continue;
+        if (t.positions[i] >= t.positions[j]) {
+          closes[i] = j;
+          closed[j] = true;
+        }
+        break;
+      }
     }
+  }
+  // Each start is the spot a user averages on; an entry of one sample is a
+  // spot too.
+  for (size_t i = 0; i < n; ++i) {
+    if (closes[i] != n) continue;
+    const bool state = t.durations[i] > 1;
+    XEventType* type = make(state ? states : spots, t.codes[i], nameOf(t.codes[i]).c_str(), state);
+    AddTableEvent(type, t.positions[i], state ? t.durations[i] : 0, t.rate);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (closes[i] == n) continue;
+    const size_t j = closes[i];
+    const unsigned int c = t.codes[j];
+    AddTableEvent(make(states, c, nameOf(c).c_str(), true), t.positions[j],
+                  t.positions[i] - t.positions[j] + 1, t.rate);
   }
   return 0;
 }

@@ -14,12 +14,21 @@
 // are read from the file on each load, so memory is bounded by the page; the
 // file stays open until the object is destroyed or opens another.
 //
+// GDF 2 channels of 0 samples a record (sparse sampling: their values are
+// events) are left out; a GDF 2 label "type:label" ("eeg:C3") gives the
+// sensor "C3" of the prefix's type.
+//
 // Events: the table's positions count from 1 in the file; codes of the
 // standard GDF table get its names, codes a GDF 2 header extension describes
 // (free-text annotations) get their texts, other codes "0x..." names. Entries
-// with a duration are state events; in a table without durations an end mark
-// (code | 0x8000) closes the latest earlier onset of its code into a state
-// event. Events past the end of the data are dropped.
+// lasting more than one sample are state events, the others spots. In a GDF 2
+// table without durations an end mark (code | 0x8000) closes the latest
+// earlier start of its code that is not closed yet: the start stays a spot,
+// the pair is a state event from the start to the mark, and the mark is no
+// event of its own (one that closes nothing is a spot). Entries at a writer's
+// "no position" (0xFFFFFFFF) and events past the end of the data are left
+// out; a table cut short keeps its whole entries. The open tells the user of
+// each (GetNotices).
 //
 // Codes of BeforeOpen: -10 the file cannot be opened; -15 not version 1 or 2;
 // -30 the file is shorter than its header; -40 a layout number is unusable
@@ -37,6 +46,7 @@
 #include "formats/common/driverfamily.h"
 #include "formats/common/edfheader.h"
 #include "formats/common/edfrecording.h"
+#include "formats/gdf/gdfcodes.h"
 #include "tracecore/fileinfo.h"
 
 // One channel's header record as read (texts without trailing blanks).
@@ -56,12 +66,11 @@ constexpr int kErrVersion = -15;
 constexpr int kErrTruncated = -30;
 constexpr int kErrLayout = -40;
 
+struct EventTable;
+
 // Bytes of one stored sample of a GDF data type; 0 for a type not read
 // (bit fields, 128-bit floats, unknown codes).
 unsigned int BytesPerSample(uint32_t dataType);
-// The name of a code of the standard GDF event table (GDF 1 names when
-// `version1`); null for another code. `state` receives the table's class.
-char const* EventCodeName(unsigned int code, bool version1, bool* state = nullptr);
 
 }  // namespace qexdrv::gdf
 
@@ -116,8 +125,7 @@ class GDFFileInfoType : public EEGFileInfoType {
   // The base, then the patient placeholders "name", "firstname", "lastname".
   int AfterOpen() override;
   int DoLoadData() override;
-  // The event table as events: 0 (a table that cannot be read in full gives
-  // no events).
+  // The event table as events: 0 (a file without a table gives no events).
   int LoadEvents() override;
   int SaveEvents() const override { return 0; }
   virtual std::map<std::string, double> GetImpedanceVect(int) const { return {}; }
@@ -134,12 +142,23 @@ class GDFFileInfoType : public EEGFileInfoType {
   double GetRecordDuration() const { return m_Layout.duration; }
   long long GetRecordCount() const { return m_Layout.records; }
   long long GetEventTablePos() const { return m_EventTablePos; }
+  // Events of the table left out: those at a writer's "no position"
+  // (0xFFFFFFFF) and those past the end of the data.
+  int GetEventsNoPosition() const { return m_EventsNoPosition; }
+  int GetEventsPastEnd() const { return m_EventsPastEnd; }
+  // What the open has to tell the user (shown once the open succeeds): an
+  // event table cut short or of a damaged rate, events of no position,
+  // channels left out.
+  std::vector<std::string> const& GetNotices() const { return m_Notices; }
 
  private:
   void CloseInput();
   int ReadHeader(long long fileSize);
   int DoLoadEventsV1();
   int DoLoadEventsV2();
+  // The table's entries, with a usable rate and without those of no
+  // position; false when the file holds no table.
+  bool ReadEventTable(bool v1, qexdrv::gdf::EventTable& table);
   // One event of the type from `position` (counted from 1 in the file) for
   // `duration` samples at `rate`.
   void AddTableEvent(XEventType* type, uint32_t position, uint32_t duration, double rate);
@@ -158,4 +177,7 @@ class GDFFileInfoType : public EEGFileInfoType {
   // Texts of user event codes (GDF 2 header extension, tag 1), by code.
   std::vector<std::string> m_CodeTexts;
   std::vector<GDFSensorType*> m_vSensors;
+  int m_EventsNoPosition = 0;
+  int m_EventsPastEnd = 0;
+  std::vector<std::string> m_Notices;
 };

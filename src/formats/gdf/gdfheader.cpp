@@ -10,6 +10,7 @@
 #include "formats/gdf/gdffileinfo.h"
 #include "platform/os/muldiv.h"
 #include "platform/os/numconv.h"
+#include "syscore/warnbox.h"
 #include "tracecore/recording/openfailure.h"
 
 namespace qexdrv::gdf {
@@ -158,6 +159,8 @@ int GDFFileInfoType::BeforeOpen(char const* path) {
   m_SensInfo.clear();
   m_vSensors.clear();
   m_CodeTexts.clear();
+  m_Notices.clear();
+  m_EventsNoPosition = m_EventsPastEnd = 0;
   m_Layout = qexdrv::edf::Header();
   m_EventTablePos = -1;
   std::fill(m_Start, m_Start + 7, 0);
@@ -280,22 +283,62 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
   p += 4 * ns;
   for (size_t i = 0; i < ns; ++i) m_SensInfo[i].dataType = U32(p + 4 * i);
 
+  // GDF 2 samples a channel sparsely when it gives it 0 samples a record:
+  // its values are stored as events of the table, and its channel holds no
+  // byte of a record. Such channels are left out, the user told.
+  std::vector<size_t> number(ns);
+  for (size_t i = 0; i < ns; ++i) number[i] = i + 1;
+  if (!v1) {
+    std::vector<GDFSensInfo> regular;
+    std::vector<std::string> sparse;
+    std::vector<size_t> numbers;
+    for (size_t i = 0; i < ns; ++i) {
+      if (m_SensInfo[i].samplesPerRecord == 0) {
+        sparse.push_back(std::to_string(i + 1) + " \"" + m_SensInfo[i].label + "\"");
+      } else {
+        regular.push_back(m_SensInfo[i]);
+        numbers.push_back(i + 1);
+      }
+    }
+    if (!sparse.empty()) {
+      if (regular.empty()) {
+        tracecore::SetOpenFailure(this,
+                                  "Each of its " + std::to_string(ns) +
+                                      " channels is sampled sparsely (0 samples a data record, its "
+                                      "values stored as events): it has no channel of samples to show.");
+        return kErrLayout;
+      }
+      std::string list;
+      for (size_t k = 0; k < sparse.size(); ++k)
+        list += (k == 0 ? "" : k + 1 == sparse.size() ? " and " : ", ") + sparse[k];
+      m_Notices.push_back(std::string(sparse.size() == 1 ? "Channel " : "Channels ") + list + " of " +
+                          GetMainFileName() + (sparse.size() == 1 ? " is" : " are") +
+                          " sampled sparsely (0 samples a data record, the values stored as events): " +
+                          (sparse.size() == 1 ? "it is" : "they are") + " left out; the " +
+                          std::to_string(regular.size()) + " other channels open.");
+      m_SensInfo = std::move(regular);
+      number = std::move(numbers);
+    }
+  }
+  const size_t shown = m_SensInfo.size();
+  m_Layout.signals = static_cast<int>(shown);
+
   // The layout of a data record: every channel's samples, channel after channel.
-  m_Layout.infos.assign(ns, EDFSensInfo());
-  m_Layout.numbers.assign(ns, qexdrv::edf::SignalNumbers());
+  m_Layout.infos.assign(shown, EDFSensInfo());
+  m_Layout.numbers.assign(shown, qexdrv::edf::SignalNumbers());
   long long offset = 0;
-  for (size_t i = 0; i < ns; ++i) {
+  for (size_t i = 0; i < shown; ++i) {
     GDFSensInfo& info = m_SensInfo[i];
     const unsigned int width = qexdrv::gdf::BytesPerSample(info.dataType);
     // A channel of a type whose width is unknown would misplace every later one.
     if (width == 0) {
-      tracecore::SetOpenFailure(this, "Channel " + std::to_string(i + 1) + " stores its samples as " +
+      tracecore::SetOpenFailure(this, "Channel " + std::to_string(number[i]) + " stores its samples as " +
                                           SampleTypeName(info.dataType) +
                                           ", which this reader does not decode.");
       return kErrLayout;
     }
     if (info.samplesPerRecord == 0 || info.samplesPerRecord > kMaxSamplesPerRecord) {
-      tracecore::SetOpenFailure(this, "Channel " + std::to_string(i + 1) + " names " +
+      tracecore::SetOpenFailure(this, "Channel " + std::to_string(number[i]) + " names " +
                                           std::to_string(info.samplesPerRecord) +
                                           " samples a data record: the header is damaged.");
       return kErrLayout;
@@ -385,13 +428,22 @@ int GDFFileInfoType::LoadSensors() {
     label.push_back(0);
     qexdrv::edf::StripReferenceSuffix(label.data());
     info.label = label.data();
+    // GDF 2 writers of BCI libraries name a channel "type:label" ("eeg:C3",
+    // "eog:L"): the type is the prefix's, the sensor the rest.
+    int typed = tracecore::TypeCode::Unknown;
+    if (const size_t colon = info.label.find(':');
+        m_VersionMajor == 2 && colon != std::string::npos && colon > 0 && colon + 1 < info.label.size()) {
+      typed = qexdrv::edf::SignalTypeOfLabel(info.label.substr(0, colon));
+      if (typed != tracecore::TypeCode::Unknown) info.label.erase(0, colon + 1);
+    }
     const unsigned int own =
         static_cast<unsigned int>(std::llround(info.samplesPerRecord / m_Layout.duration));
     auto sensor = std::make_unique<GDFSensorType>(info, own ? own : 1);
     qexdrv::edf::SignalNumbers const& n = m_Layout.numbers[i];
     sensor->SetGain(n.gain);
     sensor->SetOffset(n.offset);
-    sensor->SetType(GetDefaultSensorType(sensor->GetName().c_str()));
+    sensor->SetType(typed != tracecore::TypeCode::Unknown ? typed
+                                                          : GetDefaultSensorType(sensor->GetName().c_str()));
     m_vSensors.push_back(sensor.get());
     trace->AddSensor(static_cast<int>(i), sensor.release());
   }
@@ -430,7 +482,12 @@ int GDFFileInfoType::AfterOpen() {
 int GDFFileInfoType::FileOpen(char const* name, int mode) {
   const int r = FileInfo::FileOpen(name, mode);
   if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
-  if (r == 0) qexdrv::edf::TellIfCutShort(m_Layout, name ? name : "");
+  if (r == 0) {
+    qexdrv::edf::TellIfCutShort(m_Layout, name ? name : "");
+    std::string text;
+    for (std::string const& notice : m_Notices) text += (text.empty() ? "" : "\n") + notice;
+    if (!text.empty()) syscore::ShowWarning("Warning!", text);
+  }
   return r;
 }
 
