@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,12 +42,14 @@
 #include "formkit/filters/processorsform.h"
 #include "freqstore/spectresult.h"
 #include "platform/os/folders.h"
+#include "platform/os/msgsink.h"
 #include "plotpanes/traccebase.h"
 #include "qexformat/native_fixture.h"
 #include "studio/studiocommands.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "syscore/recordingdialog.h"
+#include "tools/transcodekit/transcode.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/filecaps.h"
@@ -1382,4 +1385,90 @@ TEST(EventLists, BrainVisionMarkersExportedGiveTheSourcesMarkersBack) {
     };
     EXPECT_EQ(markers(ours), markers(theirs)) << qextest::ReadFile(dir + "/exported.vmrk");
   }
+}
+
+// A BrainVision recording converted into a native file (whose events the
+// Events Manager edits and stores): "Export List..." under "Brain Vision
+// Analyzer" writes each marker once, with its type, description and size, as
+// MNE reads the source; once the user has removed the events of a
+// description ("S255", "Remove Selected ..."), its markers are gone from the
+// export, their type's twins ("Stimulus" at the same samples) with them.
+TEST(EventLists, BrainVisionMarkersOfANativeRecordingAreExportedOnceAndRemovedWithTheirTwins) {
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
+  const std::string source = rawtest::SharedFile("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(source);
+  const std::filesystem::path from(source);
+  const std::string dir = qextest::MakeTempDir("vmrknative");
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(source));
+  {
+    auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+    ASSERT_NE(window, nullptr);
+    transcode::Settings s;
+    s.driver = "QexFormat.QXD";
+    ASSERT_TRUE(transcode::Convert(*window->GetRecording(), dir + "/rec.qex", s).ok);
+    wb.client()->CmFileClose();
+  }
+  ASSERT_TRUE(wb.Open(dir + "/rec.qex"));
+  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  QMenu* menu = window->GetChildMenu();
+  Q_EMIT menu->aboutToShow();
+  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  ASSERT_NE(manager, nullptr);
+  qextest::InteractiveScope interactive;
+  size_t removed = 0;
+  auto exportTo = [&](TEventSearchForm* form, std::string const& name) {
+    ChooseFileLater(dir + "/" + name,
+                    [](QFileDialog* dialog) { dialog->selectNameFilter("Brain Vision Analyzer (*.vmrk)"); });
+    form->BitBtnExportList->click();
+    QApplication::processEvents();
+  };
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    form->BtnEnableAll->click();
+    exportTo(form, "all.vmrk");
+    QItemSelection rows;
+    for (int i = 0; i < form->m_Model->rowCount(); ++i)
+      if (std::string(form->m_Model->Rows()[static_cast<size_t>(i)].event->GetName()) == "S255")
+        rows.select(form->m_Model->index(i, 0), form->m_Model->index(i, 0));
+    removed = static_cast<size_t>(rows.size());
+    form->lvEvents->selectionModel()->select(rows,
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    platform::BoxSink previous = platform::SetBoxSink([](platform::BoxRequest const& r) {
+      return r.buttons == platform::BoxButtons::YesNo ? platform::BoxAnswer::Yes : r.defaultAnswer;
+    });
+    form->RemoveBtn->click();
+    platform::SetBoxSink(previous);
+    exportTo(form, "less.vmrk");
+    form->reject();
+  });
+  manager->trigger();
+  QApplication::processEvents();
+  wb.client()->CmFileClose();
+  EXPECT_EQ(removed, 5u);
+
+  // Headers beside the source's samples naming each exported marker file.
+  const std::string stem = from.stem().string();
+  std::filesystem::create_symlink(from.parent_path() / (stem + ".eeg"), dir + "/" + stem + ".eeg");
+  auto markersOf = [&](std::string const& vmrk) {
+    std::string header = qextest::ReadFile(source);
+    const size_t at = header.find("MarkerFile=");
+    header.replace(at, header.find_first_of("\r\n", at) - at, "MarkerFile=" + vmrk);
+    const std::string copy = dir + "/" + vmrk + ".vhdr";
+    std::ofstream(copy, std::ios::binary) << header;
+    std::multiset<std::string> out;
+    const std::vector<std::string> lines = MneMarkers(copy);
+    for (size_t i = 1; i < lines.size(); ++i) out.insert(lines[i]);
+    return out;
+  };
+  const std::vector<std::string> theirs = MneMarkers(source);
+  ASSERT_GT(theirs.size(), 1u);
+  const std::multiset<std::string> all(theirs.begin() + 1, theirs.end());
+  EXPECT_EQ(markersOf("all.vmrk"), all) << qextest::ReadFile(dir + "/all.vmrk");
+  std::multiset<std::string> less;
+  for (std::string const& m : all)
+    if (m.find("\tStimulus/S255") == std::string::npos) less.insert(m);
+  EXPECT_EQ(less.size(), all.size() - 5);
+  EXPECT_EQ(markersOf("less.vmrk"), less) << qextest::ReadFile(dir + "/less.vmrk");
 }

@@ -152,8 +152,9 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
   std::vector<unsigned long long> firsts;
   for (size_t k = 0; k < m_vStretches.size(); ++k)
     firsts.push_back(k == 0 ? 0
-                            : firsts.back() + (m_vStretches[k].position - m_vStretches[k - 1].position + factor - 1) /
-                                                  factor);
+                            : firsts.back() +
+                                  (m_vStretches[k].position - m_vStretches[k - 1].position + factor - 1) /
+                                      factor);
   // A sample read (at the memory rate) as a position in the file.
   auto inFile = [&](unsigned long long read) {
     size_t k = 0;
@@ -175,24 +176,25 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
 
   EventsManager const* events = FileInfo::GetEvMgr();
   if (events && trace) {
-    qexdrv::MarkersOnce once;
+    // A time as a position in the sample file.
+    auto place = [&](XTime const* t) -> long long {
+      if (!m_vStretches.empty())
+        return static_cast<long long>(inFile(trace->GetSample(t, Sample::Real, memory)));
+      return trace->GetSample(t, Sample::Real, rate);
+    };
+    MarkerPairs pairs(*events, place);
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
       XSingleEvent const* e = *it;
-      if (!e) continue;
-      unsigned int begin = trace->GetSample(e->GetBeginTime(), Sample::Real, rate);
-      unsigned int end = trace->GetSample(e->GetEndTime(), Sample::Real, rate);
-      if (!m_vStretches.empty()) {
-        begin = static_cast<unsigned int>(inFile(trace->GetSample(e->GetBeginTime(), Sample::Real, memory)));
-        end = static_cast<unsigned int>(inFile(trace->GetSample(e->GetEndTime(), Sample::Real, memory)));
-      }
-      if (!once.First(*e, begin, end)) continue;
+      if (!e || !pairs.Write(*e)) continue;
+      const unsigned int begin = static_cast<unsigned int>(place(e->GetBeginTime()));
+      const unsigned int end = static_cast<unsigned int>(place(e->GetEndTime()));
       segmentsTo(begin);
       // An event covers the samples from its begin up to its end: its size
       // is their count, which the reader turns back into the same interval.
       Attributes const* a = e->GetAttributes();
-      const unsigned int size = end > begin                                     ? end - begin
-                                : a && a->IsMarker() && a->GetMarkerSize() == 0 ? 0
-                                                                                : 1;
+      const unsigned int size = end > begin                                            ? end - begin
+                                : MarkerPairs::OfMarker(*e) && a->GetMarkerSize() == 0 ? 0
+                                                                                       : 1;
       const auto [type, description] = qexdrv::MarkerNames(*e);
       // Positions count from 1 in the file.
       m += "Mk" + std::to_string(number++) + "=" + bva::EncodeCommas(type) + "," +

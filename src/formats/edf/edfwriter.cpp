@@ -749,7 +749,9 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   size_t biggest = 0;
   if (w->plus) {
     if (EventsManager const* events = FileInfo::GetEvMgr()) {
-      qexdrv::MarkersOnce once;
+      MarkerPairs once(*events, [origin, rate](XTime const* t) {
+        return t && origin ? static_cast<long long>(t->GetSamplesFrom(origin, rate)) : 0LL;
+      });
       for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
         XSingleEvent const* e = *it;
         XTime const* b = e->GetBeginTime();
@@ -757,7 +759,7 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
         if (!b) continue;
         const long long begin = origin ? b->GetSamplesFrom(origin, rate) : 0;
         const long long end = s && origin ? s->GetSamplesFrom(origin, rate) : begin;
-        if (!once.First(*e, begin, end)) continue;
+        if (!once.Write(*e)) continue;
         if (begin < 0) {
           m_vDropped.push_back(e->GetName());
           continue;
