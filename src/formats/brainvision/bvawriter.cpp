@@ -152,9 +152,8 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
   std::vector<unsigned long long> firsts;
   for (size_t k = 0; k < m_vStretches.size(); ++k)
     firsts.push_back(k == 0 ? 0
-                            : firsts.back() +
-                                  (m_vStretches[k].position - m_vStretches[k - 1].position + factor - 1) /
-                                      factor);
+                            : firsts.back() + (m_vStretches[k].position - m_vStretches[k - 1].position + factor - 1) /
+                                                  factor);
   // A sample read (at the memory rate) as a position in the file.
   auto inFile = [&](unsigned long long read) {
     size_t k = 0;

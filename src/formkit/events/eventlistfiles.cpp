@@ -3,9 +3,9 @@
 #include <array>
 #include <cctype>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -199,13 +199,13 @@ std::string BrainVision(EventRows const& rows, EventsManager const& events, Trac
   // BrainVision recording's data file, another recording's own file. A
   // recording without a file (made in memory, not saved) leaves the field
   // empty, as readers of the format allow: there is nothing to name.
-  for (std::string const& l : std::initializer_list<std::string>{
-           "Brain Vision Data Exchange Marker File, Version 1.0", "", "[Common Infos]", "Codepage=UTF-8",
-           "DataFile=" + Flat(dataFile), "", "[Marker Infos]",
-           "; Each entry: Mk<Marker number>=<Type>,<Description>,<Position in data points>,",
-           "; <Size in data points>, <Channel number (0 = marker is related to all channels)>",
-           "; Fields are delimited by commas, some fields might be omitted (empty).",
-           "; Commas in type or description text are coded as \"\\1\"."})
+  for (std::string const& l :
+       std::initializer_list<std::string>{"Brain Vision Data Exchange Marker File, Version 1.0", "", "[Common Infos]",
+                                          "Codepage=UTF-8", "DataFile=" + Flat(dataFile), "", "[Marker Infos]",
+                        "; Each entry: Mk<Marker number>=<Type>,<Description>,<Position in data points>,",
+                        "; <Size in data points>, <Channel number (0 = marker is related to all channels)>",
+                        "; Fields are delimited by commas, some fields might be omitted (empty).",
+                                          "; Commas in type or description text are coded as \"\\1\"."})
     out += l + kEol;
   const unsigned sr = events.GetEventsSR();
   // The labels are UTF-8, as the header says; a comma would split the field.
@@ -565,8 +565,7 @@ bool OnlyDiffColumn(CustomColumns const& layout) {
 }
 
 std::string EventListText(int format, EventRows const& rows, EventsManager const& events,
-                          TraceCursorType const& cursor, CustomColumns const& layout,
-                          std::string const& dataFile) {
+                          TraceCursorType const& cursor, CustomColumns const& layout, std::string const& dataFile) {
   switch (format) {
     case kExportPlain:
       return PlainTable(rows, cursor);
