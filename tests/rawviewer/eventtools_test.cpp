@@ -30,12 +30,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "formats_edf/edf_fixture.h"
 #include "formkit/events/eventcalcform.h"
 #include "formkit/events/eventexportform.h"
 #include "formkit/events/eventsearchform.h"
@@ -1471,4 +1473,68 @@ TEST(EventLists, BrainVisionMarkersOfANativeRecordingAreExportedOnceAndRemovedWi
     if (m.find("\tStimulus/S255") == std::string::npos) less.insert(m);
   EXPECT_EQ(less.size(), all.size() - 5);
   EXPECT_EQ(markersOf("less.vmrk"), less) << qextest::ReadFile(dir + "/less.vmrk");
+}
+
+// The Events page of recordings opened with File > "EEG Mode Open": a mark
+// of one sample, or of none, is a spot (a trigger the Average Builder lists),
+// whatever the format writes for it (a BrainVision marker of size 0 or 1, an
+// EDF+ annotation lasting one sample period, rounded or not); a marker with
+// an empty description ("Time 0,,1,1,0" of a segmented export) makes no row
+// of an empty name.
+TEST(EventsPage, OneSampleMarksAreSpotsAndEmptyNamesMakeNoRows) {
+  using namespace std::string_literals;
+  const std::string dir = qextest::MakeTempDir("onesample");
+  qextest::WriteFile(
+      dir + "/rec.vhdr",
+      "Brain Vision Data Exchange Header File Version 1.0\r\n\r\n[Common Infos]\r\nDataFile=rec.eeg\r\n"
+      "MarkerFile=rec.vmrk\r\nDataFormat=BINARY\r\nDataOrientation=MULTIPLEXED\r\n"
+      "NumberOfChannels=1\r\nSamplingInterval=4000\r\n\r\n[Binary Infos]\r\nBinaryFormat=INT_16\r\n\r\n"
+      "[Channel Infos]\r\nCh1=Cz,,0.1,\xC2\xB5V\r\n");
+  qextest::WriteFile(dir + "/rec.eeg", std::string(2 * 500, '\1'));
+  qextest::WriteFile(dir + "/rec.vmrk",
+                     "Brain Vision Data Exchange Marker File, Version 1.0\r\n\r\n[Marker Infos]\r\n"
+                     "Mk1=New Segment,,1,1,0,20261225101500000000\r\nMk2=Time 0,,1,1,0\r\n"
+                     "Mk3=Stimulus,S  1,11,1,0\r\nMk4=Stimulus,S  2,21,0,0\r\nMk5=Response,R  1,31,3,0\r\n");
+  edftest::FileSpec edf;
+  edf.reserved = "EDF+C";
+  edf.signals.push_back(edftest::SignalSpec{"EDF Annotations", "", "-1", "1", "-32768", "32767", 60});
+  edf.text[{1, 0}] =
+      "+0\x14\x14\0+0.25\x15"
+      "0.00390625\x14One\x14\0+0.5\x15"
+      "0.004\x14Rounded\x14\0"
+      "+0.75\x15"
+      "0.0078125\x14Two\x14\0"s;
+  qextest::WriteFile(dir + "/rec.edf", edftest::MakeFile(edf));
+  struct Case {
+    const char* file;
+    std::map<std::string, std::string> rows;  // type: "class count"
+  } const cases[] = {
+      {"rec.vhdr",
+       {{"Time 0", "Spot 1"},
+        {"Stimulus", "Spot 2"},
+        {"S  1", "Spot 1"},
+        {"S  2", "Spot 1"},
+        {"Response", "State 1"},
+        {"R  1", "State 1"}}},
+      {"rec.edf", {{"One", "Spot 1"}, {"Rounded", "Spot 1"}, {"Two", "State 1"}}},
+  };
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(wb.Open(dir + "/" + c.file));
+    auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+    ASSERT_NE(window, nullptr);
+    TFormListenerEvents* page = window->GetEventsPage();
+    ASSERT_NE(page, nullptr);
+    std::map<std::string, std::string> rows;
+    for (int i = 0; i < page->lvEventType->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* row = page->lvEventType->topLevelItem(i);
+      if (row->text(2).toInt() > 0)
+        rows[row->text(0).toStdString()] = row->text(1).toStdString() + " " + row->text(2).toStdString();
+    }
+    EXPECT_EQ(rows, c.rows);
+    wb.client()->CmFileClose();
+  }
+  EXPECT_FALSE(boxes.Saw("does not begin")) << "both files are whole";
 }
