@@ -2,7 +2,8 @@
 // What a file is by its content, for the formats that share an extension: the
 // input is written as a file and judged for each format with a rule, and the
 // reader among them chosen; the same bytes under the names of formats the
-// suite does not read are told as what they are.
+// suite does not read are told as what they are, or as not being what their
+// names say.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,5 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string set = fuzzfiles::Folder() + "rec.set";
   fuzzfiles::Write(set, data, size);
   (void)driverhub::ForeignFormat(set);
+  (void)driverhub::NoOwnerOfFile(numbered, set);
+  const std::string avr = fuzzfiles::Folder() + "rec.avr";
+  fuzzfiles::Write(avr, data, size);
+  (void)driverhub::NoOwnerOfFile(numbered, avr);
   return 0;
 }

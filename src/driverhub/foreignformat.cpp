@@ -85,6 +85,42 @@ std::string ForeignFormatText(std::string const& what, std::vector<std::string> 
   return text + ".";
 }
 
+std::string MisnamedForeignText(std::string const& path, std::vector<FileTypeDescr const*> const& readable) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path p(path);
+  if (!fs::is_regular_file(p, ec) || !ForeignFormat(path).empty()) return {};
+  const std::string name = p.filename().string();
+  std::string named, why;
+  if (EndsWithNoCase(name, ".set")) {
+    named = "an EEGLAB data set (.set)";
+    why = "it is not a MATLAB file, as data sets are";
+  } else if (EndsWithNoCase(name, ".avr")) {
+    named = "an ASCII average (.avr)";
+    why = "its first line does not begin with \"Npts=\", as averages' do";
+  } else {
+    return {};
+  }
+  std::string text =
+      "It is named as " + named + ", a format the suite does not read, but it is not one: " + why;
+  std::vector<std::string> reads;
+  bool told = false;
+  for (FileTypeDescr const* f : readable) {
+    if (!f) continue;
+    reads.emplace_back(f->GetDescription());
+    // A recording of the suite's formats renamed: its content says which.
+    if (!told && !f->m_vSignatures.empty() && ContentClaim(*f, path) == Claim::Yes) {
+      text += " (its content is that of a " + std::string(f->GetDescription()) + ")";
+      told = true;
+    }
+  }
+  text += ".";
+  if (reads.empty()) return text;
+  text += " The formats it reads: ";
+  for (size_t i = 0; i < reads.size(); ++i) text += (i ? ", " : "") + reads[i];
+  return text + ".";
+}
+
 std::string NoReaderOfFile(std::list<FileTypeDescr const*> const& claimants,
                            std::vector<FileTypeDescr const*> const& readable, std::string const& path) {
   // A format of the suite that takes the file by its name and content reads it.
@@ -96,6 +132,8 @@ std::string NoReaderOfFile(std::list<FileTypeDescr const*> const& claimants,
       return ForeignFormatText(what, reads);
     }
   }
+  if (claimants.empty())
+    if (std::string text = MisnamedForeignText(path, readable); !text.empty()) return text;
   return NoFormatReadsIt(claimants, path);
 }
 

@@ -30,10 +30,18 @@ std::string ForeignFormat(std::string const& path);
 // and the formats it reads (the descriptions given, in their order).
 std::string ForeignFormatText(std::string const& what, std::vector<std::string> const& reads);
 
+// The refusal of a file named as a file of such a format (an EEGLAB ".set",
+// an ASCII average ".avr") whose content is not that format's: what its name
+// says, that it is not one and why, what its content is when a format of
+// `readable` takes it by its signature, and the formats the suite reads.
+// Empty for any other file.
+std::string MisnamedForeignText(std::string const& path, std::vector<FileTypeDescr const*> const& readable);
+
 // The refusal when none of the formats may read the file, in the words every
 // program shows after the file's path before any driver is asked: a file of
 // a format the suite does not read (ForeignFormat) that none of the formats
-// claiming its extension takes by its content, or the formats claiming its
+// claiming its extension takes by its content, a file no format claims that
+// is named as one of those and is not one (MisnamedForeignText), or the formats claiming its
 // extension all refusing its content (NoFormatReadsIt). `readable` are every
 // format the program reads, named in the first case. Empty when a driver
 // is to be asked.

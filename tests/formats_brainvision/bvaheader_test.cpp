@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Its \"SamplingInterval\" of 0.0000001 microseconds gives more than 2147483647 samples a "
                  "second, a rate this reader cannot take."},
         FailCase{"lower-case format", With([](HeaderSpec& s) { s.format = "binary"; }), -160},
-        FailCase{"unknown binary format", With([](HeaderSpec& s) { s.binaryFormat = "INT_32"; }), -160},
+        FailCase{"unknown binary format", With([](HeaderSpec& s) { s.binaryFormat = "INT_24"; }), -160},
         FailCase{"unknown orientation", With([](HeaderSpec& s) { s.orientation = "DIAGONAL"; }), -160},
         FailCase{"missing data file", With([](HeaderSpec& s) { s.dataFile = "other.eeg"; }), -10},
         FailCase{"empty data file", With([](HeaderSpec& s) { s.dataFile = ""; }), -10},

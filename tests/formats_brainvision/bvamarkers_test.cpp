@@ -48,15 +48,16 @@ TEST(BvaMarkers, MarkersBecomeEventsOfTypeAndDescription) {
                                     "Mk3=Response,R  1,2001,5,0\r\n"
                                     "Mk4=Comment,hello,301\r\n"
                                     "Mk5=Same,Same,11,1,0\r\n"
-                                    "Mk6=Blank,,21,1,0\r\n",
+                                    "Mk6=Time 0,,21,1,0\r\n"
+                                    "Mk7=,untyped,31,1,0\r\n",
                                 &shown);
   EXPECT_EQ(shown, 0u);
   // Positions count from 1; a size of n > 1 covers n samples: its end is
-  // the sample after its last.
+  // the sample after its last. An empty type or description names no event.
   const std::vector<EventSeen> expected = {
       {"Stimulus", kSpot, 1000, 1000}, {"S  1", kSpot, 1000, 1000},  {"Response", kState, 2000, 2005},
       {"R  1", kState, 2000, 2005},    {"Comment", kSpot, 300, 300}, {"hello", kSpot, 300, 300},
-      {"Same", kSpot, 10, 10},         {"Blank", kSpot, 20, 20},     {"", kSpot, 20, 20}};
+      {"Same", kSpot, 10, 10},         {"Time 0", kSpot, 20, 20},    {"untyped", kSpot, 30, 30}};
   EXPECT_EQ(events.size(), expected.size());
   for (EventSeen const& e : expected)
     EXPECT_NE(std::find(events.begin(), events.end(), e), events.end()) << e.name << " at " << e.begin;
@@ -242,6 +243,45 @@ TEST(BvaMarkers, LaterSegmentsStartStretchesAtTheirDates) {
     EXPECT_EQ(
         ClockText((*ev->GetEventBegin())->GetBeginTime(), trace->GetStartRecTime(), XTime::dtDateTimeMs),
         c.stimulus);
+  }
+}
+
+// A marker file that does not begin as the format's do (its first line
+// damaged, or another file named by the header) opens with the markers that
+// can be read and a word on it; writers' own first lines pass without one.
+TEST(BvaMarkers, AMarkerFileThatDoesNotBeginAsOneIsToldWithTheMarkersRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t events;
+    const char* words;  // empty: no box
+  } const cases[] = {
+      {"writer's line",
+       "Brain Vision Data Exchange Marker File, Version 1.0\r\n[Marker Infos]\r\nMk2=S,s,5,1,0\r\n", 2, ""},
+      {"newer writer",
+       "\xEF\xBB\xBF"
+       "BrainVision Data Exchange Marker File Version 2.0\n[Marker Infos]\nMk2=S,s,5,1,0\n",
+       2, ""},
+      {"first line damaged",
+       "Br\xC3\xA1in V\x7Fsion Data Exch\r\n[Marker Infos]\r\nMk2=S,s,5,1,0\r\nMk3=R,r,9,1,0\r\n", 4,
+       "2 markers are read from it."},
+      {"another file", "Subject 12, session 2\nsee the lab book\n", 0,
+       "No markers are read from it: the recording opens without events."},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t shown = 9;
+    std::string box;
+    EXPECT_EQ(EventsFor(c.text, &shown, &box).size(), c.events);
+    if (!*c.words) {
+      EXPECT_EQ(shown, 0u) << box;
+      continue;
+    }
+    ASSERT_EQ(shown, 1u);
+    EXPECT_NE(box.find("Warning!: The marker file rec.vmrk does not begin as a BrainVision marker file does"),
+              std::string::npos)
+        << box;
+    EXPECT_NE(box.find(c.words), std::string::npos) << box;
   }
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 
 #include "bva_fixture.h"
 #include "formats/brainvision/bvafileinfo.h"
@@ -121,6 +126,62 @@ TEST(BvaSamples, PageLoadsCopyFromMemory) {
   EXPECT_EQ(qextest::SignalOf(*rec, 0)[9], 9);
   EXPECT_EQ(qextest::SignalOf(*rec, 1)[0], 100);
   EXPECT_EQ(rec->FileClose(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An analysis program's export of 32-bit integer samples (int32/, written by
+// make_int32_fixture.py): every value, times its channel's resolution and in
+// microvolts, as MNE reads it (int32_reference.txt), the extremes and a value
+// a 32-bit float cannot hold among them; its markers where MNE puts them.
+TEST(BvaSamples, Int32SamplesReadWithTheirResolutionsAsMneReadsThem) {
+  BoxRecorder boxes;
+  int r = 1;
+  auto rec = OpenBva(std::string(QEX_TEST_SOURCE_DIR) + "/int32/rec.vhdr", r);
+  ASSERT_EQ(r, 0);
+  EXPECT_TRUE(boxes.boxes.empty());
+  std::ifstream in(std::string(QEX_TEST_SOURCE_DIR) + "/int32_reference.txt");
+  std::vector<std::vector<double>> mne;
+  std::vector<std::string> names;
+  std::multiset<std::string> markers;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream ss(line);
+    std::string kind;
+    ss >> kind;
+    if (kind == "rate") {
+      unsigned rate = 0;
+      ss >> rate;
+      EXPECT_EQ(rec->GetSR(), rate);
+    } else if (kind == "channel") {
+      names.emplace_back();
+      ss >> names.back();
+      mne.emplace_back(std::istream_iterator<double>(ss), std::istream_iterator<double>());
+    } else if (kind == "marker") {
+      std::string rest;
+      std::getline(ss, rest);
+      if (rest.find("New Segment") == std::string::npos) markers.insert(rest.substr(1));
+    }
+  }
+  ASSERT_EQ(names.size(), 3u);
+  const Memory& ours = rec->GetSampleMemory();
+  ASSERT_EQ(ours.size(), mne.size());
+  for (size_t c = 0; c < mne.size(); ++c) {
+    EXPECT_EQ(rec->FileInfo::GetTIT()->TODO_REMOVE_GetSensorByIndex(static_cast<int>(c))->GetName(),
+              names[c]);
+    ASSERT_EQ(ours[c].size(), mne[c].size()) << names[c];
+    for (size_t s = 0; s < mne[c].size(); ++s)
+      EXPECT_NEAR(ours[c][s], mne[c][s], 1e-6 * std::max(1.0, std::fabs(mne[c][s]))) << names[c] << " " << s;
+  }
+  // MNE dates a marker by its first sample (from 0) and gives its size.
+  std::multiset<std::string> read;
+  for (qextest::EventSeen const& e : qextest::EventsOf(*rec))
+    if (e.name == "Stimulus" || e.name == "Response")
+      read.insert(std::to_string(e.begin) + " " + std::to_string(e.end > e.begin ? e.end - e.begin : 1));
+  std::multiset<std::string> theirs;
+  for (std::string const& m : markers) theirs.insert(m.substr(0, m.find(' ', m.find(' ') + 1)));
+  EXPECT_EQ(read, theirs);
 }
 
 }  // namespace

@@ -173,6 +173,44 @@ TEST(EdfTal, AnnotationSignalBecomesEvents) {
   ASSERT_EQ(edftest::Load(edf, 0, 512), 0);
 }
 
+// An annotation of one sample (its duration one sample period, or rounded
+// to the writer's decimals) or of none is a spot, a trigger to average on; a
+// longer one a state over the samples it covers.
+TEST(EdfTal, AnnotationsOfOneSampleOrNoneAreSpots) {
+  struct Case {
+    const char* duration;  // null: none
+    const char* name;
+    int cls;
+    long long length;  // samples at 256 Hz
+  } const cases[] = {
+      {nullptr, "None", Event::Class::Spot, 0},          {"0", "Zero", Event::Class::Spot, 0},
+      {"0.00390625", "One", Event::Class::Spot, 0},      {"0.004", "Rounded", Event::Class::Spot, 0},
+      {"0.0078125", "Two", Event::Class::State, 2},      {"0.5", "Half", Event::Class::State, 128},
+  };
+  edftest::FileSpec spec;
+  spec.reserved = "EDF+C";
+  spec.signals.push_back(edftest::SignalSpec{"EDF Annotations", "", "-1", "1", "-32768", "32767", 120});
+  std::string block = "+0\x14\x14"s + '\0';
+  for (Case const& c : cases)
+    block += "+0.25"s + (c.duration ? "\x15"s + c.duration : ""s) + "\x14" + c.name + "\x14" + '\0';
+  spec.text[{1, 0}] = block;
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("onesample.edf", edftest::MakeFile(spec))), 0);
+  EventsManager* events = edf.GetEvMgr();
+  ASSERT_EQ(events->GetNumEvents(), std::size(cases));
+  XTime const* origin = edf.GetTIT()->GetStartRecTime();
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    XEventType* type = events->GetEventType(c.name, c.cls, 0);
+    ASSERT_NE(type, nullptr);
+    std::list<XSingleEvent*> list;
+    events->GetEventsOfType(list, type, true);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.front()->GetBeginTime()->GetSamplesFrom(origin, 256), 64);
+    EXPECT_EQ(list.front()->GetEndTime()->GetSamplesFrom(origin, 256), 64 + c.length);
+  }
+}
+
 using edftest::SubSecondEdfPlus;
 
 TEST(EdfTal, OnsetsCountFromTheFirstRecordsStart) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
 
 #include "formats/micromed/trcfileinfo.h"
 #include "vendor_fixture.h"
@@ -109,6 +110,28 @@ TEST(MicromedReader, ReadsElectrodesSamplesAndTables) {
       {"FLAG", 1}, {"TRG_1A", 1}, {"TRG_3", 0}, {"TRG_3", 2}, {"TRG_FFFF8001", 2}, {"eyes closed", 1}};
   EXPECT_EQ(seen, want);
   EXPECT_NE(rec->FindEventType("EventA", Event::Class::State, ""), nullptr);
+}
+
+// A flag of one sample, or of none, marks a moment: a spot, as triggers
+// are; a longer one a state over its samples.
+TEST(MicromedReader, FlagsOfOneSampleOrNoneAreSpots) {
+  Layout l;
+  l.samples = std::vector<uint16_t>(2 * 12, 32768);
+  l.flags = {{3, 3}, {5, 6}, {7, 10}};
+  int r = -1;
+  auto rec = Open(Trc(l), r);
+  ASSERT_EQ(r, 0);
+  using Seen = std::tuple<long long, std::string, int, long long>;
+  std::vector<Seen> seen;
+  EventsManager* events = rec->GetEvMgr();
+  XTime const* origin = rec->GetTIT()->GetStartRecTime();
+  for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
+    seen.emplace_back((*it)->GetBeginTime()->GetSamplesFrom(origin, 256), (*it)->GetName(),
+                      static_cast<int>((*it)->GetClass()), (*it)->GetEndTime()->GetSamplesFrom(origin, 256));
+  std::sort(seen.begin(), seen.end());
+  const std::vector<Seen> want = {
+      {3, "FLAG", Event::Class::Spot, 3}, {5, "FLAG", Event::Class::Spot, 5}, {7, "FLAG", Event::Class::State, 10}};
+  EXPECT_EQ(seen, want);
 }
 
 TEST(MicromedReader, RefusesLayoutsItCannotDecode) {

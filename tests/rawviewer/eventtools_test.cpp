@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,24 +30,28 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "formats_edf/edf_fixture.h"
 #include "formkit/events/eventcalcform.h"
 #include "formkit/events/eventexportform.h"
 #include "formkit/events/eventsearchform.h"
 #include "formkit/filters/processorsform.h"
 #include "freqstore/spectresult.h"
 #include "platform/os/folders.h"
+#include "platform/os/msgsink.h"
 #include "plotpanes/traccebase.h"
 #include "qexformat/native_fixture.h"
 #include "studio/studiocommands.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "syscore/recordingdialog.h"
+#include "tools/transcodekit/transcode.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/filecaps.h"
@@ -1382,4 +1387,154 @@ TEST(EventLists, BrainVisionMarkersExportedGiveTheSourcesMarkersBack) {
     };
     EXPECT_EQ(markers(ours), markers(theirs)) << qextest::ReadFile(dir + "/exported.vmrk");
   }
+}
+
+// A BrainVision recording converted into a native file (whose events the
+// Events Manager edits and stores): "Export List..." under "Brain Vision
+// Analyzer" writes each marker once, with its type, description and size, as
+// MNE reads the source; once the user has removed the events of a
+// description ("S255", "Remove Selected ..."), its markers are gone from the
+// export, their type's twins ("Stimulus" at the same samples) with them.
+TEST(EventLists, BrainVisionMarkersOfANativeRecordingAreExportedOnceAndRemovedWithTheirTwins) {
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
+  const std::string source = rawtest::SharedFile("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(source);
+  const std::filesystem::path from(source);
+  const std::string dir = qextest::MakeTempDir("vmrknative");
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(source));
+  {
+    auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+    ASSERT_NE(window, nullptr);
+    transcode::Settings s;
+    s.driver = "QexFormat.QXD";
+    ASSERT_TRUE(transcode::Convert(*window->GetRecording(), dir + "/rec.qex", s).ok);
+    wb.client()->CmFileClose();
+  }
+  ASSERT_TRUE(wb.Open(dir + "/rec.qex"));
+  auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  QMenu* menu = window->GetChildMenu();
+  Q_EMIT menu->aboutToShow();
+  QAction* manager = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_EVENTS_MANAGER);
+  ASSERT_NE(manager, nullptr);
+  qextest::InteractiveScope interactive;
+  size_t removed = 0;
+  auto exportTo = [&](TEventSearchForm* form, std::string const& name) {
+    ChooseFileLater(dir + "/" + name,
+                    [](QFileDialog* dialog) { dialog->selectNameFilter("Brain Vision Analyzer (*.vmrk)"); });
+    form->BitBtnExportList->click();
+    QApplication::processEvents();
+  };
+  qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+    form->BtnEnableAll->click();
+    exportTo(form, "all.vmrk");
+    QItemSelection rows;
+    for (int i = 0; i < form->m_Model->rowCount(); ++i)
+      if (std::string(form->m_Model->Rows()[static_cast<size_t>(i)].event->GetName()) == "S255")
+        rows.select(form->m_Model->index(i, 0), form->m_Model->index(i, 0));
+    removed = static_cast<size_t>(rows.size());
+    form->lvEvents->selectionModel()->select(rows,
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    platform::BoxSink previous = platform::SetBoxSink([](platform::BoxRequest const& r) {
+      return r.buttons == platform::BoxButtons::YesNo ? platform::BoxAnswer::Yes : r.defaultAnswer;
+    });
+    form->RemoveBtn->click();
+    platform::SetBoxSink(previous);
+    exportTo(form, "less.vmrk");
+    form->reject();
+  });
+  manager->trigger();
+  QApplication::processEvents();
+  wb.client()->CmFileClose();
+  EXPECT_EQ(removed, 5u);
+
+  // Headers beside the source's samples naming each exported marker file.
+  const std::string stem = from.stem().string();
+  std::filesystem::create_symlink(from.parent_path() / (stem + ".eeg"), dir + "/" + stem + ".eeg");
+  auto markersOf = [&](std::string const& vmrk) {
+    std::string header = qextest::ReadFile(source);
+    const size_t at = header.find("MarkerFile=");
+    header.replace(at, header.find_first_of("\r\n", at) - at, "MarkerFile=" + vmrk);
+    const std::string copy = dir + "/" + vmrk + ".vhdr";
+    std::ofstream(copy, std::ios::binary) << header;
+    std::multiset<std::string> out;
+    const std::vector<std::string> lines = MneMarkers(copy);
+    for (size_t i = 1; i < lines.size(); ++i) out.insert(lines[i]);
+    return out;
+  };
+  const std::vector<std::string> theirs = MneMarkers(source);
+  ASSERT_GT(theirs.size(), 1u);
+  const std::multiset<std::string> all(theirs.begin() + 1, theirs.end());
+  EXPECT_EQ(markersOf("all.vmrk"), all) << qextest::ReadFile(dir + "/all.vmrk");
+  std::multiset<std::string> less;
+  for (std::string const& m : all)
+    if (m.find("\tStimulus/S255") == std::string::npos) less.insert(m);
+  EXPECT_EQ(less.size(), all.size() - 5);
+  EXPECT_EQ(markersOf("less.vmrk"), less) << qextest::ReadFile(dir + "/less.vmrk");
+}
+
+// The Events page of recordings opened with File > "EEG Mode Open": a mark
+// of one sample, or of none, is a spot (a trigger the Average Builder lists),
+// whatever the format writes for it (a BrainVision marker of size 0 or 1, an
+// EDF+ annotation lasting one sample period, rounded or not); a marker with
+// an empty description ("Time 0,,1,1,0" of a segmented export) makes no row
+// of an empty name.
+TEST(EventsPage, OneSampleMarksAreSpotsAndEmptyNamesMakeNoRows) {
+  using namespace std::string_literals;
+  const std::string dir = qextest::MakeTempDir("onesample");
+  qextest::WriteFile(
+      dir + "/rec.vhdr",
+      "Brain Vision Data Exchange Header File Version 1.0\r\n\r\n[Common Infos]\r\nDataFile=rec.eeg\r\n"
+      "MarkerFile=rec.vmrk\r\nDataFormat=BINARY\r\nDataOrientation=MULTIPLEXED\r\n"
+      "NumberOfChannels=1\r\nSamplingInterval=4000\r\n\r\n[Binary Infos]\r\nBinaryFormat=INT_16\r\n\r\n"
+      "[Channel Infos]\r\nCh1=Cz,,0.1,\xC2\xB5V\r\n");
+  qextest::WriteFile(dir + "/rec.eeg", std::string(2 * 500, '\1'));
+  qextest::WriteFile(dir + "/rec.vmrk",
+                     "Brain Vision Data Exchange Marker File, Version 1.0\r\n\r\n[Marker Infos]\r\n"
+                     "Mk1=New Segment,,1,1,0,20261225101500000000\r\nMk2=Time 0,,1,1,0\r\n"
+                     "Mk3=Stimulus,S  1,11,1,0\r\nMk4=Stimulus,S  2,21,0,0\r\nMk5=Response,R  1,31,3,0\r\n");
+  edftest::FileSpec edf;
+  edf.reserved = "EDF+C";
+  edf.signals.push_back(edftest::SignalSpec{"EDF Annotations", "", "-1", "1", "-32768", "32767", 60});
+  edf.text[{1, 0}] =
+      "+0\x14\x14\0+0.25\x15"
+      "0.00390625\x14One\x14\0+0.5\x15"
+      "0.004\x14Rounded\x14\0"
+      "+0.75\x15"
+      "0.0078125\x14Two\x14\0"s;
+  qextest::WriteFile(dir + "/rec.edf", edftest::MakeFile(edf));
+  struct Case {
+    const char* file;
+    std::map<std::string, std::string> rows;  // type: "class count"
+  } const cases[] = {
+      {"rec.vhdr",
+       {{"Time 0", "Spot 1"},
+        {"Stimulus", "Spot 2"},
+        {"S  1", "Spot 1"},
+        {"S  2", "Spot 1"},
+        {"Response", "State 1"},
+        {"R  1", "State 1"}}},
+      {"rec.edf", {{"One", "Spot 1"}, {"Rounded", "Spot 1"}, {"Two", "State 1"}}},
+  };
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(wb.Open(dir + "/" + c.file));
+    auto* window = dynamic_cast<TracceEEG*>(*GW().GetWinBegin());
+    ASSERT_NE(window, nullptr);
+    TFormListenerEvents* page = window->GetEventsPage();
+    ASSERT_NE(page, nullptr);
+    std::map<std::string, std::string> rows;
+    for (int i = 0; i < page->lvEventType->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* row = page->lvEventType->topLevelItem(i);
+      if (row->text(2).toInt() > 0)
+        rows[row->text(0).toStdString()] = row->text(1).toStdString() + " " + row->text(2).toStdString();
+    }
+    EXPECT_EQ(rows, c.rows);
+    wb.client()->CmFileClose();
+  }
+  EXPECT_FALSE(boxes.Saw("does not begin")) << "both files are whole";
 }

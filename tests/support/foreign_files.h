@@ -59,6 +59,13 @@ inline std::vector<ForeignFile> ForeignFiles() {
          WriteFile(p, std::string("\x01\0\0\0\x24\0\0\0", 8) + std::string(400, '\x11'));
        },
        "a file of an EGI MFF recording (the folder rec.mff)", true},
+      // Named as files of those formats, holding something else: told by the
+      // name, then why they are not such files.
+      {"notes.set", [](std::string const& p) { WriteFile(p, "Subject 12, session 2\nsee the lab book\n"); },
+       "It is named as an EEGLAB data set (.set)", true},
+      {"grand.avr",
+       [](std::string const& p) { WriteFile(p, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0')); },
+       "It is named as an ASCII average (.avr)", true},
       // A continuous recording whose header counts more than the file holds.
       {"long.cnt",
        [](std::string const& p) {

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "driverhub/driverhub.h"
@@ -835,14 +836,14 @@ TEST(TranscodeWizardWindow, SelectedEventsReachEveryFormatWhereTheyFallInTheSele
       types->topLevelItem(i)->setCheckState(0, Qt::Checked);
 
   // Rest [1000, 2000) lands at 0, Task [3000, 3500) at 1000, Task [5000,
-  // 5500) at 1500; the markers at 1769, 1779, 3252 and 3262 (each one event
-  // of its type's name and one of its description's) fall in them. EDF+
+  // 5500) at 1500; the markers at 1769, 1779, 3252 and 3262 fall in them,
+  // each written once ("Event/254", named here by its description) though
+  // read as an event of its type's name and one of its description's. EDF+
   // gives a marker no duration, BrainVision the one sample it covers.
   auto expected = [](char const* marker) {
     std::string text = "samples 2000\ndate 2013-11-13 16:14:03\nevent 0 1000 Rest\n";
     for (char const* line :
-         {"769 # 254", "769 # Event", "779 # S255", "779 # Stimulus", "1000 500 Task", "1252 # 254",
-          "1252 # Event", "1262 # S255", "1262 # Stimulus", "1500 500 Task"}) {
+         {"769 # 254", "779 # S255", "1000 500 Task", "1252 # 254", "1262 # S255", "1500 500 Task"}) {
       std::string l = line;
       if (const size_t at = l.find('#'); at != std::string::npos) l.replace(at, 1, marker);
       text += "event " + l + "\n";
@@ -1270,4 +1271,54 @@ TEST(TranscodeWizardWindow, LoadFileOffersEveryRecordingAndTheEntryChosenLast) {
   qextest::AnswerOpenDialog(next, {});
   ButtonOf(&form, "Load File...")->click();
   EXPECT_EQ(next.selected, "EDF (European Data Format) File (*.EDF)");
+}
+
+namespace {
+
+// MNE's markers of a BrainVision recording, one "onset size description" a
+// marker (the Events Manager test's reader, vmrk_markers_mne.py); sizes left
+// out where MNE cuts a marker at the first sample to none.
+std::multiset<std::string> MneMarkerLines(std::string const& vhdr, bool sizes) {
+  std::multiset<std::string> out;
+  std::istringstream in(qextest::CommandOutput("/usr/bin/python3 '" + qextest::SourceRoot() +
+                                               "/tests/rawviewer/vmrk_markers_mne.py' '" + vhdr + "' 2>&1"));
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+    if (f.size() == 4 && f[0] == "AN") out.insert(f[1] + " " + (sizes ? f[2] : "") + " " + f[3]);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A BrainVision recording converted into a native file and that file written
+// back as BrainVision: every marker once, with its type, description and size,
+// as MNE reads the source (no "Stimulus/Stimulus" twin, no "S  3/S  3").
+TEST(TranscodeWizardWindow, BrainVisionMarkersComeBackOnceThroughTheNativeFormat) {
+  QEX_SKIP_OR_FAIL_WITHOUT_PYTHON("mne");
+  struct Case {
+    char const* file;
+    bool sizes;
+  };
+  for (Case const c : {Case{"brainvision/test.vhdr", true}, Case{"ant/test-na-271.vhdr", false},
+                       Case{"ant/test_CA_208.vhdr", false}}) {
+    SCOPED_TRACE(c.file);
+    const std::string vhdr = qextest::RealRecordingPath(c.file);
+    QEX_SKIP_OR_FAIL_WITHOUT(vhdr);
+    const std::string dir = qextest::MakeTempDir("bvnative");
+    TFileConverterForm form;
+    LoadThroughDialog(form, vhdr, "Brain Vision");
+    ASSERT_NE(form.Loader().Recording(), nullptr);
+    ConvertThroughDialog(form, dir + "/rec.qex", "Qex");
+    ASSERT_EQ(form.LastMessage().second, "Completed!");
+    LoadThroughDialog(form, dir + "/rec.qex", "Native Qex");
+    ASSERT_NE(form.Loader().Recording(), nullptr);
+    ConvertThroughDialog(form, dir + "/back.vhdr", "Brain Vision");
+    ASSERT_EQ(form.LastMessage().second.substr(0, 10), "Completed!") << form.LastMessage().second;
+    const std::multiset<std::string> source = MneMarkerLines(vhdr, c.sizes);
+    ASSERT_FALSE(source.empty());
+    EXPECT_EQ(MneMarkerLines(dir + "/back.vhdr", c.sizes), source) << qextest::ReadFile(dir + "/back.vmrk");
+  }
 }

@@ -45,7 +45,7 @@ class BVAFileInfoType : public EEGFileInfoType, public SegmentSink {
   // Data-format, orientation and binary-format codes.
   enum { kFormatUnknown = 0, kFormatAscii = 1, kFormatBinary = 2 };
   enum { kOrientUnknown = 0, kOrientVectorized = 1, kOrientMultiplexed = 2 };
-  enum { kBinUnknown = 0, kBinInt16 = 1, kBinUInt16 = 2, kBinFloat32 = 3 };
+  enum { kBinUnknown = 0, kBinInt16 = 1, kBinUInt16 = 2, kBinFloat32 = 3, kBinInt32 = 4 };
 
   BVAFileInfoType();
   ~BVAFileInfoType() override;

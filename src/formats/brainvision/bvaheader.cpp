@@ -212,11 +212,12 @@ int BVAFileInfoType::ReadHeader(std::string const& text, std::string const& path
     m_nBinaryFormat = bin == "INT_16"          ? kBinInt16
                       : bin == "UINT_16"       ? kBinUInt16
                       : bin == "IEEE_FLOAT_32" ? kBinFloat32
+                      : bin == "INT_32"        ? kBinInt32
                                                : kBinUnknown;
     if (m_nBinaryFormat == kBinUnknown) {
-      tracecore::SetOpenFailure(this,
-                                "Its \"BinaryFormat\" is \"" + bin +
-                                    "\", not one this reader decodes (INT_16, UINT_16, IEEE_FLOAT_32).");
+      tracecore::SetOpenFailure(
+          this, "Its \"BinaryFormat\" is \"" + bin +
+                    "\", not one this reader decodes (INT_16, UINT_16, INT_32, IEEE_FLOAT_32).");
       return kErrLayout;
     }
     const std::string big = Get(binary, "UseBigEndianOrder", "NO");

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "formats/common/textbytes.h"
 #include "platform/os/folders.h"
 #include "platform/os/numconv.h"
+#include "syscore/msgbox.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
   // Junk read as markers would open the recording with its events lost.
   if (formats::HoldsBinaryBytes(ss.str())) return kErrBinaryMarkers;
   m_vMarkerLines = bva::KeptMarkerLines(ss.str());
+  const bool known = bva::BeginsAsMarkerFile(ss.str());
 
   int segments = 0;
   std::string date;
@@ -45,6 +48,24 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
   }
 
   EventsManager* events = FileInfo::GetEvMgr();
+  if (!known) {
+    // A first line damaged, or another kind of file named by the header:
+    // the markers found are read, and the user learns why there may be none.
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::string text =
+        "The marker file " + name +
+        " does not begin as a BrainVision marker file does (\"Brain Vision Data Exchange Marker "
+        "File, Version 1.0\"): its first line is damaged, or it is another kind of file. ";
+    text += markers.empty() ? std::string("No markers are read from it: the recording opens without events.")
+                            : std::to_string(markers.size()) +
+                                  (markers.size() == 1 ? " marker is" : " markers are") + " read from it.";
+    platform::BoxRequest box;
+    box.caption = "Warning!";
+    box.text = text;
+    box.buttons = platform::BoxButtons::Ok;
+    box.icon = platform::BoxIcon::Warning;
+    syscore::ShowBox(box);
+  }
   if (!events) return 0;
   for (BVAMarkerInfo const& m : markers) {
     // A marker of n > 1 samples is a state event that lasts n samples, so
@@ -52,8 +73,13 @@ int BVAFileInfoType::LoadMarkers(char const* path) {
     // a spot.
     const int duration = m.size > 1 ? m.size : 0;
     const Event::Class::enClass cls = duration == 0 ? Event::Class::Spot : Event::Class::State;
-    XEventType* a = FindOrCreateEventType(m.type.c_str(), cls, Event::BuildMode::Editable, "");
-    XEventType* b = FindOrCreateEventType(m.description.c_str(), cls, Event::BuildMode::Editable, "");
+    // An empty type or description (a segmented export's "Time 0,,1,1,0")
+    // names no event.
+    XEventType* a =
+        m.type.empty() ? nullptr : FindOrCreateEventType(m.type.c_str(), cls, Event::BuildMode::Editable, "");
+    XEventType* b = m.description.empty()
+                        ? nullptr
+                        : FindOrCreateEventType(m.description.c_str(), cls, Event::BuildMode::Editable, "");
     // Positions count from 1 in the file.
     const unsigned long long begin = m.position > 1 ? static_cast<unsigned long long>(m.position - 1) : 0;
     std::unique_ptr<XTimeInterval> interval(

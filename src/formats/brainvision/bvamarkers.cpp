@@ -94,6 +94,18 @@ std::string WrittenUnit(std::string_view unit, bool voltage) {
   return voltage ? std::string(kMicro) + "V" : std::string(kNoUnit);
 }
 
+bool BeginsAsMarkerFile(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const size_t end = text.find('\n');
+  std::string squeezed;
+  for (char c : text.substr(0, end))
+    if (c != ' ' && c != '\t' && c != '\r')
+      squeezed.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  for (std::string_view form : {"brainvisiondataexchangemarkerfile", "brainvisioncoredataexchangemarkerfile"})
+    if (squeezed.compare(0, form.size(), form) == 0) return true;
+  return false;
+}
+
 std::vector<std::string> KeptMarkerLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t pos = 0;

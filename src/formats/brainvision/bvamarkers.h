@@ -43,6 +43,11 @@ ChannelUnit ReadChannelUnit(std::string_view field);
 // written as it is, in UTF-8.
 std::string WrittenUnit(std::string_view unit, bool voltage);
 
+// Whether a marker file's text begins as the format's marker files do:
+// "Brain Vision Data Exchange Marker File" (or "BrainVision ...", "... Core
+// ..." of newer writers) on its first line, blanks and case aside.
+bool BeginsAsMarkerFile(std::string_view text);
+
 // The lines kept of a marker file: without line ends, empty lines and lines
 // beginning with ";".
 std::vector<std::string> KeptMarkerLines(std::string_view text);

@@ -61,7 +61,7 @@ int BVAFileInfoType::ReadSampleFile() {
       TellUnreadable(this, m_sDataFile);
       return -10;
     }
-    const size_t bytesPerValue = m_nBinaryFormat == kBinFloat32 ? 4 : 2;
+    const size_t bytesPerValue = m_nBinaryFormat == kBinFloat32 || m_nBinaryFormat == kBinInt32 ? 4 : 2;
     const unsigned long long values = static_cast<unsigned long long>(size) / bytesPerValue;
     const unsigned long long perChannel = values / channels;
     if (perChannel > 0xFFFFFFFFull) return kErrTooLarge;
@@ -89,9 +89,15 @@ int BVAFileInfoType::ReadSampleFile() {
           const uint32_t u = m_bBigEndian
                                  ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
                                  : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
-          float f;
-          std::memcpy(&f, &u, sizeof f);
-          value = f;
+          if (m_nBinaryFormat == kBinInt32) {
+            // Integers of 32 bits, which a float would round: times the
+            // resolution in double precision.
+            value = static_cast<double>(static_cast<int32_t>(u));
+          } else {
+            float f;
+            std::memcpy(&f, &u, sizeof f);
+            value = f;
+          }
         }
         const size_t c = static_cast<size_t>(vectorized ? k / perChannel : k % channels);
         const size_t s = static_cast<size_t>(vectorized ? k % perChannel : k / channels);

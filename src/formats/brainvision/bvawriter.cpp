@@ -154,8 +154,9 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
   std::vector<unsigned long long> firsts;
   for (size_t k = 0; k < m_vStretches.size(); ++k)
     firsts.push_back(k == 0 ? 0
-                            : firsts.back() + (m_vStretches[k].position - m_vStretches[k - 1].position + factor - 1) /
-                                                  factor);
+                            : firsts.back() +
+                                  (m_vStretches[k].position - m_vStretches[k - 1].position + factor - 1) /
+                                      factor);
   // A sample read (at the memory rate) as a position in the file.
   auto inFile = [&](unsigned long long read) {
     size_t k = 0;
@@ -177,30 +178,30 @@ int BVAFileInfoType::WriteMarkers(char const* path, GenericPlatform*) {
 
   EventsManager const* events = FileInfo::GetEvMgr();
   if (events && trace) {
-    qexdrv::MarkersOnce once;
-    auto interval = [&](XSingleEvent const& e) {
+    // A time as a position in the sample file.
+    auto place = [&](XTime const* t) -> long long {
       if (!m_vStretches.empty())
-        return std::make_pair(
-            static_cast<unsigned int>(inFile(trace->GetSample(e.GetBeginTime(), Sample::Real, memory))),
-            static_cast<unsigned int>(inFile(trace->GetSample(e.GetEndTime(), Sample::Real, memory))));
-      return std::make_pair(trace->GetSample(e.GetBeginTime(), Sample::Real, rate),
-                            trace->GetSample(e.GetEndTime(), Sample::Real, rate));
+        return static_cast<long long>(inFile(trace->GetSample(t, Sample::Real, memory)));
+      return trace->GetSample(t, Sample::Real, rate);
     };
+    MarkerPairs pairs(*events, place);
     qexdrv::SpotsOfStates starts;
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
-      if (*it) starts.Note(**it, interval(**it).first, interval(**it).second);
+      if (*it) starts.Note(**it, place((*it)->GetBeginTime()), place((*it)->GetEndTime()));
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
       XSingleEvent const* e = *it;
       if (!e) continue;
-      const auto [begin, end] = interval(*e);
-      if (!once.First(*e, begin, end) || starts.Covered(*e, begin, end)) continue;
+      const long long first = place(e->GetBeginTime()), last = place(e->GetEndTime());
+      if (starts.Covered(*e, first, last) || !pairs.Write(*e)) continue;
+      const unsigned int begin = static_cast<unsigned int>(first);
+      const unsigned int end = static_cast<unsigned int>(last);
       segmentsTo(begin);
       // An event covers the samples from its begin up to its end: its size
       // is their count, which the reader turns back into the same interval.
       Attributes const* a = e->GetAttributes();
-      const unsigned int size = end > begin                                     ? end - begin
-                                : a && a->IsMarker() && a->GetMarkerSize() == 0 ? 0
-                                                                                : 1;
+      const unsigned int size = end > begin                                            ? end - begin
+                                : MarkerPairs::OfMarker(*e) && a->GetMarkerSize() == 0 ? 0
+                                                                                       : 1;
       const auto [type, description] = qexdrv::MarkerNames(*e);
       // Positions count from 1 in the file.
       m += "Mk" + std::to_string(number++) + "=" + bva::EncodeCommas(type) + "," +

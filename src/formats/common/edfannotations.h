@@ -42,8 +42,8 @@ bool ReadFirstRecordStart(std::FILE* file, Header const& header, int bytesPerSam
 // record; reading stops at the first record the file does not hold whole.
 FileAnnotations ReadAnnotations(std::FILE* file, Header const& header, int bytesPerSample);
 
-// The events of the annotations, of class state when the duration is
-// positive, else spot, each of the manager's type of its text and class (one
+// The events of the annotations, of class state when the duration covers
+// more than one sample, else spot, each of the manager's type of its text and class (one
 // made by `recording` when there is none), times of class Time at the events'
 // rate (samples = whole samples of seconds x rate). An annotation that ends
 // before the first sample is left out, one that begins before it starts at
@@ -62,7 +62,9 @@ int AddAnnotationEvents(Recording& recording, EventsManager& events, std::vector
   };
   int made = 0, early = 0;
   for (TALAnnotation const& a : list) {
-    const bool state = a.hasDuration && a.duration > 0;
+    // A duration of one sample or less (a writer's mark of a single
+    // sample, rounded) is a spot, as a trigger is.
+    const bool state = a.hasDuration && a.duration * rate > 1.5;
     const Event::Class::enClass cls = state ? Event::Class::State : Event::Class::Spot;
     long long begin = samples(a.onset);
     long long end = state ? samples(a.onset + a.duration) : begin;

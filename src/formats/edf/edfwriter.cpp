@@ -373,7 +373,8 @@ void EncodeOnVectors(float const* in, size_t n, double a, double by, double lo, 
                      Real round, Real limit, unsigned char* out) {
   static_assert(sizeof(Real) == sizeof(Bits));
   const double inverse = 1.0 / by;
-  const Real aR = static_cast<Real>(a), inverseR = static_cast<Real>(inverse), marginR = static_cast<Real>(margin);
+  const Real aR = static_cast<Real>(a), inverseR = static_cast<Real>(inverse),
+             marginR = static_cast<Real>(margin);
   const Real magnitudeA = std::fabs(aR), loR = static_cast<Real>(lo), hiR = static_cast<Real>(hi);
   constexpr size_t kChunk = 256;
   Real unsure[kChunk];
@@ -416,8 +417,8 @@ void EncodeOnVectors(float const* in, size_t n, double a, double by, double lo, 
 void EncodeSignal(float const* in, size_t n, double a, double by, double lo, double hi, bool nearWhole,
                   unsigned char* out) {
   if (nearWhole)
-    EncodeOnVectors<float, uint32_t>(in, n, a, by, lo, hi, std::fabs(1.0 / by) * 3e-7, 12582912.0f, 2097152.0f,
-                                     out);
+    EncodeOnVectors<float, uint32_t>(in, n, a, by, lo, hi, std::fabs(1.0 / by) * 3e-7, 12582912.0f,
+                                     2097152.0f, out);
   else
     EncodeOnVectors<double, uint64_t>(in, n, a, by, lo, hi, 0.0, kRound, 1e9, out);
 }
@@ -474,7 +475,7 @@ struct EDFFileInfoType::Writer {
   // sensor must arrive.
   bool direct = false;
   unsigned long long expected = 0, appended = 0;
-  std::vector<std::string>* dropped = nullptr;  // TALs that did not fit
+  std::vector<std::string>* dropped = nullptr;   // TALs that did not fit
   std::vector<double> physMin, step, low, high;  // of the chosen scaling
   std::vector<char> onGrid;                      // the scaling keeps the source's grid
   std::vector<unsigned char> bytes;
@@ -486,8 +487,8 @@ struct EDFFileInfoType::Writer {
     const size_t held = last - first;
     if (first > 0)
       for (std::vector<float>& p : pending)
-        std::copy(p.begin() + static_cast<std::ptrdiff_t>(first), p.begin() + static_cast<std::ptrdiff_t>(last),
-                  p.begin());
+        std::copy(p.begin() + static_cast<std::ptrdiff_t>(first),
+                  p.begin() + static_cast<std::ptrdiff_t>(last), p.begin());
     first = 0;
     last = held;
     if (held + more > pending[0].size())
@@ -598,14 +599,14 @@ void EDFFileInfoType::Writer::WriteRecords(long long firstRecord, size_t count, 
   // The signals of the records on a few threads, each its own part of the
   // bytes; then the TALs in record order.
   const size_t groups = (sensors + kSignalsAnItem - 1) / kSignalsAnItem;
-  tracecore::ForEachShared(count * groups, std::min(sensors, kSignalsAnItem) * rate, kThreadedSamples,
-                           [&](size_t item) {
-                             const size_t k = item / groups, g = item % groups;
-                             unsigned char* o = bytes.data() + k * recordBytes;
-                             for (size_t s = g * kSignalsAnItem; s < std::min(sensors, (g + 1) * kSignalsAnItem); ++s)
-                               EncodeSignal(rows[s] + k * stride, rate, physMin[s], step[s], low[s], high[s],
-                                            onGrid[s] != 0, o + s * signalBytes);
-                           });
+  tracecore::ForEachShared(
+      count * groups, std::min(sensors, kSignalsAnItem) * rate, kThreadedSamples, [&](size_t item) {
+        const size_t k = item / groups, g = item % groups;
+        unsigned char* o = bytes.data() + k * recordBytes;
+        for (size_t s = g * kSignalsAnItem; s < std::min(sensors, (g + 1) * kSignalsAnItem); ++s)
+          EncodeSignal(rows[s] + k * stride, rate, physMin[s], step[s], low[s], high[s], onGrid[s] != 0,
+                       o + s * signalBytes);
+      });
   for (size_t k = 0; plus && k < count; ++k) {
     const long long r = firstRecord + static_cast<long long>(k);
     auto found = tals.find(r);
@@ -624,8 +625,8 @@ void EDFFileInfoType::Writer::Finish() {
   count.resize(8, ' ');
   fixedHeader.replace(236, 8, count);
   std::FILE* out = file.Stream();
-  if (!out || (direct && std::fflush(out) != 0) || fseeko(out, 0, SEEK_SET) != 0 || !file.Write(fixedHeader) ||
-      !file.Write(SignalHeaders())) {
+  if (!out || (direct && std::fflush(out) != 0) || fseeko(out, 0, SEEK_SET) != 0 ||
+      !file.Write(fixedHeader) || !file.Write(SignalHeaders())) {
     Fail(file.Error() ? file.Error() : errno);
     return;
   }
@@ -751,7 +752,9 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   size_t biggest = 0;
   if (w->plus) {
     if (EventsManager const* events = FileInfo::GetEvMgr()) {
-      qexdrv::MarkersOnce once;
+      MarkerPairs once(*events, [origin, rate](XTime const* t) {
+        return t && origin ? static_cast<long long>(t->GetSamplesFrom(origin, rate)) : 0LL;
+      });
       auto interval = [&](XSingleEvent const& e) {
         XTime const* b = e.GetBeginTime();
         XTime const* s = e.GetEndTime();
@@ -765,7 +768,7 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
         XSingleEvent const* e = *it;
         if (!e->GetBeginTime()) continue;
         const auto [begin, end] = interval(*e);
-        if (!once.First(*e, begin, end) || starts.Covered(*e, begin, end)) continue;
+        if (starts.Covered(*e, begin, end) || !once.Write(*e)) continue;
         if (begin < 0) {
           m_vDropped.push_back(e->GetName());
           continue;

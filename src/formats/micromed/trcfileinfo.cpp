@@ -251,8 +251,15 @@ int TRCFileInfoType::DoLoadEvents() {
   }
   auto states = [&](char const* name, std::vector<Pair> const& pairs) {
     XEventType* type = CreateNewEventType(name, Event::Class::State, fixed, "");
-    for (Pair const& p : pairs)
-      if (p.begin != 0) add(type, p.begin, static_cast<long long>(p.end) - p.begin);
+    for (Pair const& p : pairs) {
+      if (p.begin == 0) continue;
+      const long long length = static_cast<long long>(p.end) - p.begin;
+      // A pair of one sample (or none) marks a moment: a spot.
+      if (length == 0 || length == 1)
+        add(FindOrCreateEventType(name, Event::Class::Spot, fixed, ""), p.begin, 0);
+      else
+        add(type, p.begin, length);
+    }
   };
   states("FLAG", m_flags);
   states("EventA", m_eventA);

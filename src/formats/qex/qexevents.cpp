@@ -10,6 +10,7 @@
 #include "syscore/errors.h"
 #include "syscore/platformobject.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/events/markerpairs.h"
 #include "tracecore/recording/channels.h"
 #include "tracecore/recording/montage.h"
 #include "tracecore/recording/traceinfo.h"
@@ -75,6 +76,15 @@ int QexFileInfoType::DoLoadEvents() {
       if (parameter != -1) {
         attributes = std::make_unique<Attributes>();
         attributes->SetValue(parameter);
+      }
+      // The event is one of a marker's two (its type's and its
+      // description's, of a BrainVision recording): a writer of the format
+      // writes the marker once again.
+      if (e.attribute("MarkerType")) {
+        if (!attributes) attributes = std::make_unique<Attributes>();
+        pugi::xml_attribute size = e.attribute("MarkerSize");
+        attributes->SetMarker(AttrText(e, "MarkerType"), AttrText(e, "MarkerDescription"),
+                              size ? AttrInt(e, "MarkerSize") : -1);
       }
       if (AddEvent(type, XTime64(vsb, rate), XTime64(vse, rate), parameter, attributes.get()))
         attributes.release();
@@ -146,6 +156,12 @@ int QexFileInfoType::SaveEvents() const {
       Attributes const* a = event->GetAttributes();
       if (a && a->GetValue() != -1)
         e.append_attribute("Par1").set_value(qexformat::IntText(a->GetValue()).c_str());
+      if (MarkerPairs::OfMarker(*event)) {
+        e.append_attribute("MarkerType").set_value(a->GetMarkerType().c_str());
+        e.append_attribute("MarkerDescription").set_value(a->GetMarkerDescription().c_str());
+        if (a->GetMarkerSize() != -1)
+          e.append_attribute("MarkerSize").set_value(qexformat::IntText(a->GetMarkerSize()).c_str());
+      }
     }
   }
   return 0;

@@ -16,6 +16,7 @@
 
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
+#include "tracecore/events/markerpairs.h"
 #include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/tracecursor.h"
 
@@ -234,25 +235,24 @@ std::string BrainVision(EventRows const& rows, EventsManager const& events, Trac
   segmentsTo(1);
   // A marker of the file is read as two events over the same stretch, one
   // named by its type and one by its description: the pair gives back the
-  // one marker. Of markers that repeat (same names and stretch), as many are
-  // written as the more numerous of the two names lists.
-  using Key = std::tuple<std::string, std::string, long long, long long>;
-  std::map<Key, std::array<int, 2>> seen;
+  // one marker, while the recording holds both (of a pair a user removed
+  // one, the marker is gone). Of markers that repeat (same names and
+  // stretch), as many are written as the list shows.
+  MarkerPairs pairs(events,
+                    [&](XTime const* t) { return static_cast<long long>(Smp(cursor, t, Sample::Real, sr)); });
   for (EventRow const& r : rows) {
+    if (!pairs.Write(*r.event)) continue;
     const long long b = Smp(cursor, r.event->GetBeginTime(), Sample::Real, sr);
     const long long e = Smp(cursor, r.event->GetEndTime(), Sample::Real, sr);
     const std::string name = r.event->GetName() ? r.event->GetName() : "";
     std::string type = "Stimulus", description = name;
     long long size = e > b ? e - b : 1;
     // An event made from a marker's (a copy, renamed, is an event of its own).
-    Attributes const* a = r.event->GetAttributes();
-    if (a && a->IsMarker() && (name == a->GetMarkerType() || name == a->GetMarkerDescription())) {
+    if (MarkerPairs::OfMarker(*r.event)) {
+      Attributes const* a = r.event->GetAttributes();
       type = a->GetMarkerType();
       description = a->GetMarkerDescription();
       if (e <= b && a->GetMarkerSize() == 0) size = 0;
-      const int named = name != type;
-      std::array<int, 2>& count = seen[Key{type, description, b, e}];
-      if (++count[named] <= count[1 - named]) continue;
     }
     segmentsTo(b + 1);
     // An event covers the samples from its begin up to its end: the size is
