@@ -1092,6 +1092,99 @@ TEST(TranscodeWizardWindow, DownSampledOutputIsRightToBothEnds) {
   }
 }
 
+// The pauses of a native recording and the names of its events, in order.
+std::pair<size_t, std::vector<std::string>> PausesAndEvents(std::string const& path) {
+  DataRecord data;
+  data.SetFilePath(FilePath(path.c_str()));
+  PatientRecord patient;
+  FileInfo* f = CreateEEGFileInfo2(nullptr, nullptr, "QexFormat.QXD", 1, &patient, &data);
+  std::pair<size_t, std::vector<std::string>> out;
+  if (f && f->FileOpen(path.c_str(), 0) == 0) {
+    out.first = f->GetTIT()->GetPauseList().size();
+    for (auto it = f->GetEvMgr()->GetEventBegin(); it != f->GetEvMgr()->GetEventEnd(); ++it)
+      out.second.push_back((*it)->GetName());
+    f->FileClose();
+  }
+  if (f) DeleteEEGFileInfo(nullptr, &f);
+  return out;
+}
+
+// A recording stopped and started, taken to a lower rate as a user takes it
+// (the rate picked with the keyboard, the anti-alias low-pass and "Mean" that
+// come with it): every stretch is a signal of its own, filtered as the
+// recording's ends are, and nothing of one reaches across a pause into the
+// next. A hand-made EDF+D of a flat stretch, a ramp and another flat stretch
+// comes out as the means of its own samples on both sides of each pause; the
+// discontinuous EDF+ of another program, as scipy's filtering of each stretch
+// alone, then the means (make_paused_scipy.py beside this test), its flat
+// +99.99 uV stretch flat to its ends. The pauses and the events are kept.
+TEST(TranscodeWizardWindow, DownSampledStretchesAreFilteredAlone) {
+  const std::string dir = qextest::MakeTempDir("stretches");
+  auto downSample = [&dir](std::string const& input, char const* rate, char const* output) {
+    TFileConverterForm form;
+    LoadThroughDialog(form, input);
+    if (!form.Loader().Recording()) return false;
+    qextest::ClickToFocus(form.OutputRates());
+    qextest::PressAtFocus(Qt::Key_Up);
+    qextest::PressAtFocus(Qt::Key_Return);
+    EXPECT_EQ(form.OutputRates()->currentText(), rate);
+    EXPECT_TRUE(form.AntiAlias()->isChecked());
+    EXPECT_EQ(form.DecimationModes()->checkedButton()->text(), "Mean");
+    ConvertThroughDialog(form, dir + "/" + output, "Qex");
+    EXPECT_EQ(form.LastMessage().second, "Completed!");
+    return true;
+  };
+
+  // 100 Hz, records of 1 s dated 0, 1 | 3, 4 | 7 to 16 s: +500 uV, a ramp of
+  // 2 uV a sample from -300, then -700 uV.
+  edftest::FileSpec spec = edftest::GappedEdfPlus();
+  spec.value = [](int, long long r, long long i) {
+    return r < 2 ? 500LL : r < 4 ? -300 + 2 * ((r - 2) * 100 + i) : -700LL;
+  };
+  const std::string made = dir + "/made.edf";
+  qextest::WriteFile(made, edftest::MakeFile(spec));
+  ASSERT_TRUE(downSample(made, "50", "made50.qex"));
+  const auto got = NativeSamples(dir + "/made50.qex");
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].size(), 700u);
+  for (size_t k = 0; k < got[0].size(); ++k) {
+    const double want = k < 100 ? 500.0 : k < 200 ? -300 + 4.0 * (k - 100) + 1 : -700.0;
+    ASSERT_NEAR(got[0][k], want, 0.01) << "sample " << k;
+  }
+  const auto kept = PausesAndEvents(dir + "/made50.qex");
+  EXPECT_EQ(kept.first, 2u);
+  EXPECT_EQ(kept.second, (std::vector<std::string>{"Early", "AfterGap", "InPause", "Late"}));
+
+  const std::string real = qextest::RealRecordingPath("edf/edfPlusD.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  ASSERT_TRUE(downSample(real, "100", "real100.qex"));
+  const auto out = NativeSamples(dir + "/real100.qex");
+  ASSERT_EQ(out.size(), 11u);
+  EXPECT_EQ(PausesAndEvents(dir + "/real100.qex").first, 5u);
+  // The record at 12 s holds +99.99 uV, its neighbours -99.96 uV.
+  for (size_t k = 800; k < 900; ++k) ASSERT_NEAR(out[0][k], 99.99237, 1e-3) << "squarewave, sample " << k;
+  const std::map<std::string, size_t> column = {
+      {"squarewave", 0}, {"ECG", 3}, {"noise", 4}, {"sine_17_Hz", 9}};
+  std::ifstream in(std::string(QEX_TEST_SOURCE_DIR) + "/paused_scipy.txt");
+  ASSERT_TRUE(in.is_open());
+  std::string line;
+  size_t compared = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name;
+    size_t k = 0;
+    double want = 0;
+    ASSERT_TRUE(fields >> name >> k >> want) << line;
+    std::vector<float> const& channel = out[column.at(name)];
+    ASSERT_EQ(channel.size(), 1100u);
+    ASSERT_LT(k, channel.size());
+    EXPECT_NEAR(channel[k], want, 2e-3) << name << ", sample " << k;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0u) << "the reference holds no sample";
+}
+
 // What MNE reads of a BrainVision or EDF file (mne_samples.py beside this
 // test): its rate and its channels' samples.
 struct MneSamples {

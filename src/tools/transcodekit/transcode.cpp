@@ -707,7 +707,10 @@ class CursorKeep {
 // A conversion filters the recording's first and last samples as it filters
 // the rest: its filters settle on the odd reflection of the samples beyond
 // either end (a down-sampled output's first and last samples would otherwise
-// carry the anti-alias filter's start from rest). Put back on every path.
+// carry the anti-alias filter's start from rest). Each stretch of a recording
+// with pauses is filtered alone, its ends as the recording's: the samples on
+// the far side of a pause were recorded at another time. Put back on every
+// path.
 class MirroredEnds {
  public:
   explicit MirroredEnds(TraceInfoType* trace) {
