@@ -977,6 +977,41 @@ TEST(BatchTranscoderWindow, ChannelsNumberedAfterTheTypeWordKeepTheirLabels) {
   }
 }
 
+// Labels of the EDF+ convention, a type word before the name ("EEG Fp1",
+// "EOG left"), come back whole in the EDF and EDF+ files written from them:
+// other readers take the type from that word.
+TEST(BatchTranscoderWindow, EdfOutputsKeepTheTypeWordsOfTheirLabels) {
+  const std::string real = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("bttypeword");
+  const fs::path edf = dir / "typed.edf";
+  fs::copy_file(real, edf);
+  const std::vector<std::string> labels = {"EEG Fp1", "EOG left", "EEG Cz"};
+  for (size_t i = 0; i < labels.size(); ++i) CopyWithField(edf.string(), edf, 256 + 16 * i, labels[i], 16);
+  for (int button : {1, 2}) {
+    SCOPED_TRACE(button);
+    TMultiConverterForm form;
+    form.show();
+    LoadEdfFiles(form, dir, "\"typed.edf\"");
+    ASSERT_EQ(form.FileTable()->topLevelItemCount(), 1);
+    form.Formats()->button(button)->click();
+    form.StartButton()->click();
+    ASSERT_EQ(Converted(form), 1) << form.MemoLines().join("\n").toStdString();
+    fs::path output;
+    for (auto const& e : fs::directory_iterator(dir))
+      if (e.path() != edf && e.path().extension() == (button == 1 ? ".edf" : ".EDF")) output = e.path();
+    ASSERT_FALSE(output.empty());
+    const std::string header = qextest::ReadFile(output.string());
+    ASSERT_GE(header.size(), 256u + 16 * labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) {
+      std::string label = header.substr(256 + 16 * i, 16);
+      label.erase(label.find_last_not_of(' ') + 1);
+      EXPECT_EQ(label, labels[i]);
+    }
+    fs::remove(output);
+  }
+}
+
 namespace {
 
 // Where each stretch of a written file begins (its first stored sample and
