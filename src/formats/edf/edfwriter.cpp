@@ -12,7 +12,12 @@
 // (offset + k x gain) and fit 16 bits there keeps that grid exactly (digital
 // -32768 .. 32767); any other gets the symmetric physical range of its
 // largest magnitude over digital -32767 .. 32767. Zero then falls on a whole
-// digital value (0) whenever the grid passes through it. The records are
+// digital value (0) whenever the grid passes through it. A range beyond
+// eight digits (a 32-bit state) is stated in exponent form ("4.295e+9"); a
+// signal whose grid steps 16 bits cannot all hold is held in coarser steps,
+// and the finished file's notes say which and how coarse
+// (tracecore::WriteNotes). A signal read from an EDF file keeps the label the
+// file gave it, its type word included ("EEG Fp1"). The records are
 // therefore spooled as floats while the pages come and converted when the
 // file is finished. A signal without a unit is written "uV" when its type is
 // a voltage one (the suite's voltages are in microvolts); one of no known

@@ -9,12 +9,14 @@
 // "fmt " and "data" are skipped. The file stays open while the recording is
 // open; each load reads its window from the file.
 //
-// Writing: one 16-bit sample a sensor and frame, the value scaled by a factor
-// chosen from the values written (ChooseFactor), so that each channel keeps
-// its resolution, and rounded; every
-// memory sample of every page is written (one in M / R when the source keeps
-// more samples a second than the file's rate). The file replaces its target
-// only when closed whole, with the header's sizes those of the data written.
+// Writing: one 16-bit sample a sensor and frame, the value scaled as chosen
+// from the values written (ChooseScale), so that each channel keeps its
+// resolution, and rounded; the frames are spooled until the file is closed,
+// when the scales are known, and the conversion is told each channel's
+// (tracecore::WriteNotes). Every memory sample of every page is written (one
+// in M / R when the source keeps more samples a second than the file's
+// rate). The file replaces its target only when closed whole, with the
+// header's sizes those of the data written.
 //
 // Codes of BeforeOpen: -10 the file cannot be opened; -20 no "RIFF"; -30 no
 // "WAVE"; -40 no "fmt "; -50 no "data" chunk; -60 a layout that cannot be read
