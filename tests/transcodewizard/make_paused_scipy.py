@@ -1,12 +1,17 @@
 #!/usr/bin/python3
-"""Reference for transcodewizard_test: edfPlusD.edf (EDF+D, 200 Hz, records of
-1 s dated 0, 2, 4-9, 12, 15 and 19 s, so six stretches with pauses between)
-taken to 100 Hz as TranscodeWizard does it with the settings a user gets on
-choosing 100 Hz: the anti-alias low-pass at 50 Hz (Chebyshev, 4 poles, 0.5 %
-ripple, forwards then backwards), then "Mean" of every two samples. Each
-stretch is filtered alone, with scipy's odd extension at both of its ends as
-long as the converter's filters settle (2 s, or the stretch's length less one
-sample), as make_downsampled_scipy.py does at a recording's ends.
+"""Reference for transcodewizard_test: two recordings stopped and started,
+taken to a lower rate as TranscodeWizard does it with the settings a user gets
+on choosing the rate: the anti-alias low-pass at half of it (Chebyshev, 4
+poles, 0.5 % ripple, forwards then backwards), then "Mean" of every block.
+Each stretch is filtered alone, with scipy's odd extension at both of its ends
+as long as the converter's filters settle (2 s, or the stretch's length less
+one sample), as make_downsampled_scipy.py does at a recording's ends.
+
+- edfPlusD.edf (EDF+D, 200 Hz, records of 1 s dated 0, 2, 4-9, 12, 15 and
+  19 s, so six stretches with pauses between) to 100 Hz;
+- the ANT recording test_CA_208_start_stop.cnt (1000 Hz, stretches of 3828,
+  3828 and 3431 samples) to 250 Hz, its samples read from the BrainVision
+  twin the amplifier maker's software exported (32-bit floats in uV).
 
 The Chebyshev edge is placed as in make_downsampled_scipy.py (the converter's
 cut-off is where the response is 3 dB below the ripple peak). The samples are
@@ -14,8 +19,9 @@ the file's digital values scaled by its header, held as 32-bit floats as the
 reader holds them.
 
 Writes: channel, output sample, value (µV): the first and last 8 output
-samples of every stretch and every 7th between, of four channels.
-Usage: make_paused_scipy.py ../shared/data/edf/edfPlusD.edf > paused_scipy.txt
+samples of every stretch and every 7th between, of four channels of
+edfPlusD.edf ("ant_FC5" and "ant_BIP9": the first and last 4 and every 50th).
+Usage: make_paused_scipy.py ../shared/data > paused_scipy.txt
 """
 import math
 import sys
@@ -23,22 +29,17 @@ import sys
 import numpy as np
 import scipy.signal as sg
 
-RATE = 200.0
-FACTOR = 2
-CUTOFF = 50.0
 POLES = 4
 RIPPLE = 0.005
-SETTLE = 400  # 2 s
 PICKED = ("squarewave", "ECG", "noise", "sine 17 Hz")
-ENDS = 8
 
 
-def lowpass_sos():
+def lowpass_sos(rate, cutoff):
     rp = -20.0 * math.log10(1.0 - RIPPLE)
     eps = math.sqrt(10.0 ** (rp / 10.0) - 1.0)
     ratio = math.cosh(math.acosh(1.0 / eps) / POLES)
-    edge = math.atan(math.tan(math.pi * CUTOFF / RATE) / ratio) * RATE / math.pi
-    sos = sg.cheby1(POLES, rp, edge / (RATE / 2.0), output="sos")
+    edge = math.atan(math.tan(math.pi * cutoff / rate) / ratio) * rate / math.pi
+    sos = sg.cheby1(POLES, rp, edge / (rate / 2.0), output="sos")
     gain = np.prod(sos[:, :3].sum(axis=1) / sos[:, 3:].sum(axis=1))
     sos[0, :3] /= gain
     return sos
@@ -70,27 +71,40 @@ def read_edf(path):
     return signals
 
 
+def write_stretches(out, prefix, x, stretches, rate, factor, ends, every):
+    sos = lowpass_sos(rate, rate / factor / 2.0)
+    settle = int(2 * rate)
+    at = 0
+    for b, e in stretches:
+        piece = x[b:e]
+        y = sg.sosfiltfilt(sos, piece, padtype="odd", padlen=min(settle, len(piece) - 1))
+        y = np.array([y[p : p + factor].mean() for p in range(0, len(y), factor)])
+        m = len(y)
+        for k in range(m):
+            if k < ends or k >= m - ends or k % every == 0:
+                out.write("%s %d %.5f\n" % (prefix, at + k, y[k]))
+        at += m
+
+
+def read_vhdr_floats(path, channels, names):
+    data = np.fromfile(path, dtype="<f4").reshape(-1, channels)
+    return {n: data[:, i].astype(np.float64) for i, n in names.items()}
+
+
 def main():
-    path = sys.argv[1] if len(sys.argv) > 1 else "../shared/data/edf/edfPlusD.edf"
-    signals = read_edf(path)
-    # The stretches in records: 0 | 2 | 4-9 | 12 | 15 | 19.
-    stretches = [(0, 1), (1, 2), (2, 8), (8, 9), (9, 10), (10, 11)]
-    per = int(RATE)
-    sos = lowpass_sos()
+    shared = sys.argv[1] if len(sys.argv) > 1 else "../shared/data"
     out = sys.stdout
-    out.write("# channel sample value (uV): edfPlusD.edf at 100 Hz, made by make_paused_scipy.py\n")
+    out.write("# channel sample value (uV): edfPlusD.edf at 100 Hz and test_CA_208_start_stop.cnt at 250 Hz,"
+              " made by make_paused_scipy.py\n")
+    signals = read_edf(shared + "/edf/edfPlusD.edf")
+    # The stretches in records of 200 samples: 0 | 2 | 4-9 | 12 | 15 | 19.
+    stretches = [(b * 200, e * 200) for b, e in [(0, 1), (1, 2), (2, 8), (8, 9), (9, 10), (10, 11)]]
     for name in PICKED:
-        x = signals[name]
-        at = 0
-        for b, e in stretches:
-            piece = x[b * per : e * per]
-            y = sg.sosfiltfilt(sos, piece, padtype="odd", padlen=min(SETTLE, len(piece) - 1))
-            y = np.array([y[p : p + FACTOR].mean() for p in range(0, len(y), FACTOR)])
-            m = len(y)
-            for k in range(m):
-                if k < ENDS or k >= m - ENDS or k % 7 == 0:
-                    out.write("%s %d %.5f\n" % (name.replace(" ", "_"), at + k, y[k]))
-            at += m
+        write_stretches(out, name.replace(" ", "_"), signals[name], stretches, 200.0, 2, 8, 7)
+    # 88 channels, FC5 the 9th and BIP9 the 73rd.
+    ant = read_vhdr_floats(shared + "/ant/test_CA_208_start_stop.eeg", 88, {8: "FC5", 72: "BIP9"})
+    for name in ("FC5", "BIP9"):
+        write_stretches(out, "ant_" + name, ant[name], [(0, 3828), (3828, 7656), (7656, 11087)], 1000.0, 4, 4, 50)
 
 
 if __name__ == "__main__":

@@ -1120,15 +1120,16 @@ std::pair<size_t, std::vector<std::string>> PausesAndEvents(std::string const& p
 // comes out as the means of its own samples on both sides of each pause; the
 // discontinuous EDF+ of another program, as scipy's filtering of each stretch
 // alone, then the means (make_paused_scipy.py beside this test), its flat
-// +99.99 uV stretch flat to its ends. The pauses and the events are kept.
+// +99.99 uV stretch flat to its ends, and so does an ANT recording stopped
+// and started twice. The pauses and the events are kept.
 TEST(TranscodeWizardWindow, DownSampledStretchesAreFilteredAlone) {
   const std::string dir = qextest::MakeTempDir("stretches");
-  auto downSample = [&dir](std::string const& input, char const* rate, char const* output) {
+  auto downSample = [&dir](std::string const& input, char const* rate, char const* output, int steps = 1) {
     TFileConverterForm form;
     LoadThroughDialog(form, input);
     if (!form.Loader().Recording()) return false;
     qextest::ClickToFocus(form.OutputRates());
-    qextest::PressAtFocus(Qt::Key_Up);
+    for (int i = 0; i < steps; ++i) qextest::PressAtFocus(Qt::Key_Up);
     qextest::PressAtFocus(Qt::Key_Return);
     EXPECT_EQ(form.OutputRates()->currentText(), rate);
     EXPECT_TRUE(form.AntiAlias()->isChecked());
@@ -1159,15 +1160,29 @@ TEST(TranscodeWizardWindow, DownSampledStretchesAreFilteredAlone) {
   EXPECT_EQ(kept.second, (std::vector<std::string>{"Early", "AfterGap", "InPause", "Late"}));
 
   const std::string real = qextest::RealRecordingPath("edf/edfPlusD.edf");
+  const std::string ant = qextest::RealRecordingPath("ant/test_CA_208_start_stop.cnt");
   QEX_SKIP_OR_FAIL_WITHOUT(real);
+  QEX_SKIP_OR_FAIL_WITHOUT(ant);
   ASSERT_TRUE(downSample(real, "100", "real100.qex"));
   const auto out = NativeSamples(dir + "/real100.qex");
   ASSERT_EQ(out.size(), 11u);
   EXPECT_EQ(PausesAndEvents(dir + "/real100.qex").first, 5u);
   // The record at 12 s holds +99.99 uV, its neighbours -99.96 uV.
   for (size_t k = 800; k < 900; ++k) ASSERT_NEAR(out[0][k], 99.99237, 1e-3) << "squarewave, sample " << k;
-  const std::map<std::string, size_t> column = {
-      {"squarewave", 0}, {"ECG", 3}, {"noise", 4}, {"sine_17_Hz", 9}};
+  // The ANT recording stopped and started twice, 1000 Hz to 250 Hz.
+  ASSERT_TRUE(downSample(ant, "250", "ant250.qex", 2));
+  const auto antOut = NativeSamples(dir + "/ant250.qex");
+  ASSERT_EQ(antOut.size(), 88u);
+  EXPECT_EQ(PausesAndEvents(dir + "/ant250.qex").first, 2u);
+  struct Column {
+    std::vector<float> const* samples;
+    size_t length;
+    double tolerance;
+  };
+  const std::map<std::string, Column> column = {
+      {"squarewave", {&out[0], 1100, 2e-3}}, {"ECG", {&out[3], 1100, 2e-3}},
+      {"noise", {&out[4], 1100, 2e-3}},      {"sine_17_Hz", {&out[9], 1100, 2e-3}},
+      {"ant_FC5", {&antOut[8], 2772, 0.01}}, {"ant_BIP9", {&antOut[72], 2772, 0.01}}};
   std::ifstream in(std::string(QEX_TEST_SOURCE_DIR) + "/paused_scipy.txt");
   ASSERT_TRUE(in.is_open());
   std::string line;
@@ -1179,10 +1194,10 @@ TEST(TranscodeWizardWindow, DownSampledStretchesAreFilteredAlone) {
     size_t k = 0;
     double want = 0;
     ASSERT_TRUE(fields >> name >> k >> want) << line;
-    std::vector<float> const& channel = out[column.at(name)];
-    ASSERT_EQ(channel.size(), 1100u);
-    ASSERT_LT(k, channel.size());
-    EXPECT_NEAR(channel[k], want, 2e-3) << name << ", sample " << k;
+    Column const& c = column.at(name);
+    ASSERT_EQ(c.samples->size(), c.length) << name;
+    ASSERT_LT(k, c.length);
+    EXPECT_NEAR((*c.samples)[k], want, c.tolerance) << name << ", sample " << k;
     ++compared;
   }
   EXPECT_GT(compared, 0u) << "the reference holds no sample";
