@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "driverhub/driverhub.h"
+#include "formats_edf/edf_fixture.h"
 #include "platform/os/worklock.h"
 #include "support/foreign_files.h"
 #include "support/open_filters.h"
@@ -669,6 +671,13 @@ TEST(BatchTranscoderWindow, NativeFilesKeepNamesOfEveryScript) {
 // A channel whose physical minimum lies above its maximum (as some EDF
 // writers store an inverted amplifier) converts to a WAVE file of the same
 // wave, upside down like its values, not a clipped square.
+// The memo lines of files converted (a note may follow the words).
+long Converted(TMultiConverterForm const& form) {
+  const QStringList lines = form.MemoLines();
+  return std::count_if(lines.begin(), lines.end(),
+                       [](QString const& l) { return l.startsWith("File successfully converted!"); });
+}
+
 TEST(BatchTranscoderWindow, WaveOfAnInvertedRangeKeepsTheWave) {
   const std::string real = qextest::RealRecordingPath("edf/test_utf8_annotations.edf");
   QEX_SKIP_OR_FAIL_WITHOUT(real);
@@ -685,8 +694,7 @@ TEST(BatchTranscoderWindow, WaveOfAnInvertedRangeKeepsTheWave) {
   ASSERT_EQ(form.FileTable()->topLevelItemCount(), 2);
   form.Formats()->button(5)->click();  // Wave
   form.StartButton()->click();
-  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 2)
-      << form.MemoLines().join("\n").toStdString();
+  EXPECT_EQ(Converted(form), 2) << form.MemoLines().join("\n").toStdString();
   const auto plain = WaveChannels(dir / "plain.wav"), inverted = WaveChannels(dir / "inverted.wav");
   ASSERT_EQ(plain.size(), 11u);
   ASSERT_EQ(inverted.size(), 11u);
@@ -808,8 +816,7 @@ TEST(BatchTranscoderWindow, WaveOfARangeOffZeroKeepsTheWave) {
   ASSERT_EQ(form.FileTable()->topLevelItemCount(), 5);
   form.Formats()->button(5)->click();  // Wave
   form.StartButton()->click();
-  EXPECT_EQ(form.MemoLines().count("File successfully converted!"), 5)
-      << form.MemoLines().join("\n").toStdString();
+  EXPECT_EQ(Converted(form), 5) << form.MemoLines().join("\n").toStdString();
   const auto plain = WaveChannels(dir / "plain.wav");
   ASSERT_EQ(plain.size(), 11u);
   ASSERT_EQ(plain[6].size(), 2000u);
@@ -826,6 +833,41 @@ TEST(BatchTranscoderWindow, WaveOfARangeOffZeroKeepsTheWave) {
     EXPECT_LT(clipped, 20u) << c.file << ": samples at the ends of the 16-bit range";
     EXPECT_EQ(off[5], plain[5]) << c.file << ": the other channels stay";
   }
+}
+
+// A BDF channel of BioSemi's range (+-262144 uV in 24 bits, steps of about
+// 1/32 uV) whose values span only -19 .. -3 uV, converted to a WAVE file:
+// its samples are its own steps, 512 apart, not the few counts its header
+// range would give. The memo says what a sample is.
+TEST(BatchTranscoderWindow, WaveKeepsEachChannelsResolution) {
+  const fs::path dir = qextest::MakeTempDir("btwavsteps");
+  edftest::FileSpec spec;
+  spec.version = std::string("\xff") + "BIOSEMI";
+  spec.reserved = "BDF+C";
+  spec.width = 3;
+  spec.records = 2;
+  spec.signals = {edftest::SignalSpec{"Fp1", "uV", "-262144", "262143", "-8388608", "8388607", 256, ""},
+                  edftest::SignalSpec{"BDF Annotations", "", "-1", "1", "-8388608", "8388607", 60, ""}};
+  spec.value = [](int, long long r, long long i) { return -608 + (r * 256 + i) % 833; };
+  spec.text[{1, 0}] = std::string("+0\x14\x14\0", 5);
+  spec.text[{1, 1}] = std::string("+1\x14\x14\0", 5);
+  qextest::WriteFile((dir / "steps.bdf").string(), edftest::MakeFile(spec));
+  TMultiConverterForm form;
+  form.show();
+  LoadEdfFiles(form, dir, "\"steps.bdf\"", "BDF");
+  ASSERT_EQ(form.FileTable()->topLevelItemCount(), 1);
+  form.Formats()->button(5)->click();  // Wave
+  form.StartButton()->click();
+  ASSERT_EQ(Converted(form), 1) << form.MemoLines().join("\n").toStdString();
+  const QString memo = form.MemoLines().join("\n");
+  EXPECT_TRUE(
+      memo.contains(QRegularExpression("a sample s is, by channel, Fp1 0.01562\\d* \u00b5V \\+ s x "
+                                       "0.03124\\d* \u00b5V \\(its own step\\)")))
+      << memo.toStdString();
+  const auto wave = WaveChannels(dir / "steps.wav");
+  ASSERT_EQ(wave.size(), 1u);
+  ASSERT_EQ(wave[0].size(), 512u);
+  for (size_t k = 0; k < wave[0].size(); ++k) ASSERT_EQ(wave[0][k] - wave[0][0], static_cast<int>(k)) << k;
 }
 
 namespace {
@@ -999,6 +1041,41 @@ TEST(BatchTranscoderWindow, ChannelsNumberedAfterTheTypeWordKeepTheirLabels) {
     std::vector<std::string> sensors = Read(output, c.driver).sensors;
     sensors.resize(std::min<size_t>(sensors.size(), 3));
     EXPECT_EQ(sensors, want);
+  }
+}
+
+// Labels of the EDF+ convention, a type word before the name ("EEG Fp1",
+// "EOG left"), come back whole in the EDF and EDF+ files written from them:
+// other readers take the type from that word.
+TEST(BatchTranscoderWindow, EdfOutputsKeepTheTypeWordsOfTheirLabels) {
+  const std::string real = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  const fs::path dir = qextest::MakeTempDir("bttypeword");
+  const fs::path edf = dir / "typed.edf";
+  fs::copy_file(real, edf);
+  const std::vector<std::string> labels = {"EEG Fp1", "EOG left", "EEG Cz"};
+  for (size_t i = 0; i < labels.size(); ++i) CopyWithField(edf.string(), edf, 256 + 16 * i, labels[i], 16);
+  for (int button : {1, 2}) {
+    SCOPED_TRACE(button);
+    TMultiConverterForm form;
+    form.show();
+    LoadEdfFiles(form, dir, "\"typed.edf\"");
+    ASSERT_EQ(form.FileTable()->topLevelItemCount(), 1);
+    form.Formats()->button(button)->click();
+    form.StartButton()->click();
+    ASSERT_EQ(Converted(form), 1) << form.MemoLines().join("\n").toStdString();
+    fs::path output;
+    for (auto const& e : fs::directory_iterator(dir))
+      if (e.path() != edf && e.path().extension() == (button == 1 ? ".edf" : ".EDF")) output = e.path();
+    ASSERT_FALSE(output.empty());
+    const std::string header = qextest::ReadFile(output.string());
+    ASSERT_GE(header.size(), 256u + 16 * labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) {
+      std::string label = header.substr(256 + 16 * i, 16);
+      label.erase(label.find_last_not_of(' ') + 1);
+      EXPECT_EQ(label, labels[i]);
+    }
+    fs::remove(output);
   }
 }
 

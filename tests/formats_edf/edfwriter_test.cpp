@@ -358,6 +358,27 @@ TEST(EdfWriter, RecordDurationPadsFewestAndStatesTheRateExactly) {
   }
 }
 
+// The range texts lie on the outer side of the values they were made from,
+// in 8 characters: decimals while they fit, then the exponent form.
+TEST(EdfWriter, RangeTextsHoldValuesBeyondEightDigits) {
+  struct Case {
+    double value;
+    bool up;
+    char const* text;
+  } cases[] = {
+      {3276.75, true, "3276.75"},           {-3276.75, false, "-3276.75"},
+      {99999999, true, "99999999"},         {4294967040.0, true, "4.295e+9"},
+      {4294967040.0, false, "4.294e+9"},    {-4294967040.0, false, "-4.30e+9"},
+      {-4294967040.0, true, "-4.29e+9"},    {1.5e20, true, "1.50e+20"},
+      {-123456789012.0, false, "-1.3e+11"},
+  };
+  for (Case const& c : cases) {
+    const std::string text = edffields::FitOutward(c.value, c.up);
+    EXPECT_EQ(text, c.text) << c.value;
+    EXPECT_TRUE(c.up ? edffields::ValueOf(text) >= c.value : edffields::ValueOf(text) <= c.value) << text;
+  }
+}
+
 TEST(EdfWriter, FreeValuesUseTheirRangeAndKeepZeroWhole) {
   // Values about zero, and values all far above it.
   SyntheticSpec spec;

@@ -4,6 +4,7 @@
 // reader and by scipy.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -169,23 +170,39 @@ TEST(WavReader, RefusedFiles) {
   EXPECT_EQ(Open(missing, qextest::MakeTempDir("none") + "/none.wav"), -10);
 }
 
-TEST(WavWriter, QuantizesWithinTheDynamicRange) {
-  EXPECT_EQ(WAVFileInfoType::Quantize(1.5, -32767, 32767), 1);
-  EXPECT_EQ(WAVFileInfoType::Quantize(-1.5, -32767, 32767), -1);
-  EXPECT_EQ(WAVFileInfoType::Quantize(40000, -32767, 32767), 32767);  // saturated, not wrapped
-  EXPECT_EQ(WAVFileInfoType::Quantize(-40000, -32767, 32767), -32768);
-  EXPECT_EQ(WAVFileInfoType::Quantize(100, -100, 100), 32767);
-  EXPECT_EQ(WAVFileInfoType::Quantize(0.5, 0, 0), 32767);  // no span: x 65534
-  // A range off zero, normal or inverted, fills 16 bits about its middle.
+TEST(WavWriter, ScalesEachChannelByItsValues) {
+  using Scale = WAVFileInfoType::Scale;
+  // Rounded to the nearest, saturated, not wrapped.
+  EXPECT_EQ(WAVFileInfoType::Quantize(1.5, Scale{0, 1}), 2);
+  EXPECT_EQ(WAVFileInfoType::Quantize(-1.4, Scale{0, 1}), -1);
+  EXPECT_EQ(WAVFileInfoType::Quantize(40000, Scale{0, 1}), 32767);
+  EXPECT_EQ(WAVFileInfoType::Quantize(-40000, Scale{0, 1}), -32768);
+  EXPECT_EQ(WAVFileInfoType::Quantize(75, Scale{50, 2}), 50);
+  EXPECT_EQ(WAVFileInfoType::Quantize(std::nan(""), Scale{0, 1}), 0);
   struct Case {
-    double value, min, max;
-    int16_t out;
-  } cases[] = {{50, 0, 100, 0},      {90, 0, 100, 26213},  {10, 0, 100, -26213}, {100, 0, 100, 32767},
-               {0, 0, 100, -32767},  {90, 100, 0, 26213},  {-50, -100, 0, 0},    {-10, 0, -100, 26213},
-               {150, 0, 100, 32767}, {-60, 0, 100, -32768}};
-  for (Case const& c : cases)
-    EXPECT_EQ(WAVFileInfoType::Quantize(c.value, c.min, c.max), c.out)
-        << c.value << " in " << c.min << ".." << c.max;
+    char const* what;
+    WAVFileInfoType::ChannelValues values;  // step, offset, on grid, any, lowest, highest
+    double middle, factor;
+  } cases[] = {
+      // Values on their source's grid that 16 bits hold are kept exactly.
+      {"a BDF channel's 1/32 uV steps, of a wide header range", {0.03125, 0, true, true, -19, 7}, 0, 32},
+      {"a grid whose offset is a whole number of steps", {0.5, -1024, true, true, -1000, 1000}, 0, 2},
+      {"a grid of values far from zero", {1, 0, true, true, 100000, 160000}, 130000, 1},
+      // Any others fill 16 bits, about zero when they lie on both sides of it.
+      {"float samples of +-1 uV", {1, 0, false, true, -0.5, 1}, 0, 32767},
+      {"float samples of 10 .. 20", {1, 0, false, true, 10, 20}, 15, 32767 / 5.0},
+      {"a grid wider than 16 bits", {1, 0, true, true, 65, 4294967040.0}, 2147483552.5, 32767 / 2147483487.5},
+      {"a grid that misses zero", {1, 0.5, true, true, -99.5, 99.5}, -0.5, 1},
+      {"values off zero", {0, 0, true, true, 0, 100}, 50, 655.34},
+      {"only zeros", {0.1, 0, true, true, 0, 0}, 0, 10},
+      {"no grid and one value", {0, 0, true, true, 3, 3}, 3, 1},
+      {"no value", {0.1, 0, true, false, 0, 0}, 0, 1},
+  };
+  for (Case const& c : cases) {
+    const Scale scale = WAVFileInfoType::ChooseScale(c.values);
+    EXPECT_NEAR(scale.middle, c.middle, 1e-6) << c.what;
+    EXPECT_NEAR(scale.factor, c.factor, c.factor * 1e-9) << c.what;
+  }
 }
 
 qextest::SyntheticSpec Source(unsigned int rate, unsigned int seconds) {

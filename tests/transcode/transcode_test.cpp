@@ -134,6 +134,16 @@ class StoppingRecording : public qextest::SyntheticRecording {
 // what EDF+ marks unknown ("X") comes back empty. The recordings stopped and
 // started (the ANT one, the discontinuous EDF+) are written end to end, and
 // their EDF and EDF+ conversions say the pauses are left out.
+// What an EDF conversion of bdf/test_generator.bdf says of its 24-bit signals.
+std::string BdfGeneratorLoss(std::string const& path) {
+  std::string notes;
+  for (char const* label : {"sine 5Hz", "square 13Hz", "ramp 7Hz"})
+    notes += path + ": the values -1000 .. 999.9996338 uV of " + label +
+             " lie in steps of 0.000357628 uV, more than the 65536 that 16 bits hold: they are written in "
+             "steps of 0.0305185 uV, each within half a step\n";
+  return notes;
+}
+
 TEST(Transcode, RealRecordingsReadBackEqual) {
   struct Input {
     const char* rel;
@@ -229,6 +239,12 @@ TEST(Transcode, RealRecordingsReadBackEqual) {
                                   std::to_string(stretches) + " stretches"),
                   std::string::npos)
             << r.notes[0];
+      } else if (std::string(in.rel) == "bdf/test_generator.bdf" && o.integer) {
+        // Its 24-bit sines span more steps than 16 bits hold: each loses
+        // resolution, and the note says which and how much.
+        std::string notes;
+        for (std::string const& note : r.notes) notes += note + "\n";
+        EXPECT_EQ(notes, BdfGeneratorLoss(out)) << what;
       } else {
         EXPECT_TRUE(r.notes.empty()) << what << ": " << (r.notes.empty() ? std::string() : r.notes.front());
       }

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QtCharts/QScatterSeries>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,9 +29,11 @@
 #include <sstream>
 
 #include "driverhub/driverhub.h"
-#include "formats_edf/edf_fixture.h"
 #include "formats/qex/qexaverage.h"
+#include "formats_bci2000/speller_fixture.h"
+#include "formats_edf/edf_fixture.h"
 #include "formkit/events/eventsearchform.h"
+#include "support/bci2000_open.h"
 #include "support/cut_files.h"
 #include "support/damaged_files.h"
 #include "support/foreign_files.h"
@@ -1093,6 +1096,114 @@ TEST(TranscodeWizardWindow, DownSampledOutputIsRightToBothEnds) {
   }
 }
 
+// The pauses of a native recording and the names of its events, in order.
+std::pair<size_t, std::vector<std::string>> PausesAndEvents(std::string const& path) {
+  DataRecord data;
+  data.SetFilePath(FilePath(path.c_str()));
+  PatientRecord patient;
+  FileInfo* f = CreateEEGFileInfo2(nullptr, nullptr, "QexFormat.QXD", 1, &patient, &data);
+  std::pair<size_t, std::vector<std::string>> out;
+  if (f && f->FileOpen(path.c_str(), 0) == 0) {
+    out.first = f->GetTIT()->GetPauseList().size();
+    for (auto it = f->GetEvMgr()->GetEventBegin(); it != f->GetEvMgr()->GetEventEnd(); ++it)
+      out.second.push_back((*it)->GetName());
+    f->FileClose();
+  }
+  if (f) DeleteEEGFileInfo(nullptr, &f);
+  return out;
+}
+
+// A recording stopped and started, taken to a lower rate as a user takes it
+// (the rate picked with the keyboard, the anti-alias low-pass and "Mean" that
+// come with it): every stretch is a signal of its own, filtered as the
+// recording's ends are, and nothing of one reaches across a pause into the
+// next. A hand-made EDF+D of a flat stretch, a ramp and another flat stretch
+// comes out as the means of its own samples on both sides of each pause; the
+// discontinuous EDF+ of another program, as scipy's filtering of each stretch
+// alone, then the means (make_paused_scipy.py beside this test), its flat
+// +99.99 uV stretch flat to its ends, and so does an ANT recording stopped
+// and started twice. The pauses and the events are kept.
+TEST(TranscodeWizardWindow, DownSampledStretchesAreFilteredAlone) {
+  const std::string dir = qextest::MakeTempDir("stretches");
+  auto downSample = [&dir](std::string const& input, char const* rate, char const* output, int steps = 1) {
+    TFileConverterForm form;
+    LoadThroughDialog(form, input);
+    if (!form.Loader().Recording()) return false;
+    qextest::ClickToFocus(form.OutputRates());
+    for (int i = 0; i < steps; ++i) qextest::PressAtFocus(Qt::Key_Up);
+    qextest::PressAtFocus(Qt::Key_Return);
+    EXPECT_EQ(form.OutputRates()->currentText(), rate);
+    EXPECT_TRUE(form.AntiAlias()->isChecked());
+    EXPECT_EQ(form.DecimationModes()->checkedButton()->text(), "Mean");
+    ConvertThroughDialog(form, dir + "/" + output, "Qex");
+    EXPECT_EQ(form.LastMessage().second, "Completed!");
+    return true;
+  };
+
+  // 100 Hz, records of 1 s dated 0, 1 | 3, 4 | 7 to 16 s: +500 uV, a ramp of
+  // 2 uV a sample from -300, then -700 uV.
+  edftest::FileSpec spec = edftest::GappedEdfPlus();
+  spec.value = [](int, long long r, long long i) {
+    return r < 2 ? 500LL : r < 4 ? -300 + 2 * ((r - 2) * 100 + i) : -700LL;
+  };
+  const std::string made = dir + "/made.edf";
+  qextest::WriteFile(made, edftest::MakeFile(spec));
+  ASSERT_TRUE(downSample(made, "50", "made50.qex"));
+  const auto got = NativeSamples(dir + "/made50.qex");
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].size(), 700u);
+  for (size_t k = 0; k < got[0].size(); ++k) {
+    const double want = k < 100 ? 500.0 : k < 200 ? -300 + 4.0 * (k - 100) + 1 : -700.0;
+    ASSERT_NEAR(got[0][k], want, 0.01) << "sample " << k;
+  }
+  const auto kept = PausesAndEvents(dir + "/made50.qex");
+  EXPECT_EQ(kept.first, 2u);
+  EXPECT_EQ(kept.second, (std::vector<std::string>{"Early", "AfterGap", "InPause", "Late"}));
+
+  const std::string real = qextest::RealRecordingPath("edf/edfPlusD.edf");
+  const std::string ant = qextest::RealRecordingPath("ant/test_CA_208_start_stop.cnt");
+  QEX_SKIP_OR_FAIL_WITHOUT(real);
+  QEX_SKIP_OR_FAIL_WITHOUT(ant);
+  ASSERT_TRUE(downSample(real, "100", "real100.qex"));
+  const auto out = NativeSamples(dir + "/real100.qex");
+  ASSERT_EQ(out.size(), 11u);
+  EXPECT_EQ(PausesAndEvents(dir + "/real100.qex").first, 5u);
+  // The record at 12 s holds +99.99 uV, its neighbours -99.96 uV.
+  for (size_t k = 800; k < 900; ++k) ASSERT_NEAR(out[0][k], 99.99237, 1e-3) << "squarewave, sample " << k;
+  // The ANT recording stopped and started twice, 1000 Hz to 250 Hz.
+  ASSERT_TRUE(downSample(ant, "250", "ant250.qex", 2));
+  const auto antOut = NativeSamples(dir + "/ant250.qex");
+  ASSERT_EQ(antOut.size(), 88u);
+  EXPECT_EQ(PausesAndEvents(dir + "/ant250.qex").first, 2u);
+  struct Column {
+    std::vector<float> const* samples;
+    size_t length;
+    double tolerance;
+  };
+  const std::map<std::string, Column> column = {
+      {"squarewave", {&out[0], 1100, 2e-3}}, {"ECG", {&out[3], 1100, 2e-3}},
+      {"noise", {&out[4], 1100, 2e-3}},      {"sine_17_Hz", {&out[9], 1100, 2e-3}},
+      {"ant_FC5", {&antOut[8], 2772, 0.01}}, {"ant_BIP9", {&antOut[72], 2772, 0.01}}};
+  std::ifstream in(std::string(QEX_TEST_SOURCE_DIR) + "/paused_scipy.txt");
+  ASSERT_TRUE(in.is_open());
+  std::string line;
+  size_t compared = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name;
+    size_t k = 0;
+    double want = 0;
+    ASSERT_TRUE(fields >> name >> k >> want) << line;
+    Column const& c = column.at(name);
+    ASSERT_EQ(c.samples->size(), c.length) << name;
+    ASSERT_LT(k, c.length);
+    EXPECT_NEAR((*c.samples)[k], want, c.tolerance) << name << ", sample " << k;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0u) << "the reference holds no sample";
+}
+
 // What MNE reads of a BrainVision or EDF file (mne_samples.py beside this
 // test): its rate and its channels' samples.
 struct MneSamples {
@@ -1115,6 +1226,119 @@ MneSamples ReadWithMne(std::string const& path) {
     read.channels.emplace_back(std::istream_iterator<double>(fields), std::istream_iterator<double>());
   }
   return read;
+}
+
+// The labels of an EDF file's signals, as its header holds them.
+std::vector<std::string> EdfLabels(std::string const& path) {
+  const std::string bytes = qextest::ReadFile(path);
+  std::vector<std::string> labels;
+  if (bytes.size() < 256) return labels;
+  const int ns = std::atoi(bytes.substr(252, 4).c_str());
+  for (int i = 0; i < ns && 256 + 16 * (i + 1) <= static_cast<int>(bytes.size()); ++i) {
+    std::string label = bytes.substr(256 + 16 * i, 16);
+    label.erase(label.find_last_not_of(' ') + 1);
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+// A BCI2000 run's 32-bit state, from 65 to 4294967040, converted to EDF+
+// through the wizard as a user does it: the header's range holds every
+// value (the 8-character fields in exponent form where digits do not fit),
+// so that MNE reads each back within half of the file's step, and the
+// message says that 16 bits hold the state only in steps of 65537.5.
+TEST(TranscodeWizardWindow, EdfOutputsHoldEveryValueAndSayWhatTheyLose) {
+  const std::string dir = qextest::MakeTempDir("wide");
+  const std::vector<unsigned> values = {65, 66, 1000, 123456789, 2147483648u, 4294967040u};
+  spellertest::Recording run;
+  run.states = {{"Running", 1}, {"SourceChannel1", 32}};
+  for (size_t s = 0; s < 480; ++s) run.samples.push_back({1, static_cast<int>(values[s % values.size()])});
+  const std::string dat = dir + "/run.dat";
+  qextest::WriteFile(dat, spellertest::Dat(run));
+  {
+    TFileConverterForm form;
+    qextest::AnswerBci2000Questions("");
+    LoadThroughDialog(form, dat);
+    ASSERT_TRUE(form.Loader().Recording());
+    const std::string out = dir + "/run.edf";
+    ConvertThroughDialog(form, out, "European");
+    ASSERT_EQ(form.LastMessage().first, "Congratulations!") << form.LastMessage().second;
+    EXPECT_NE(
+        form.LastMessage().second.find("of SourceChannel1 lie in steps of 1, more than the 65536 that 16 "
+                                       "bits hold: they are written in steps of 65537.5"),
+        std::string::npos)
+        << form.LastMessage().second;
+    const std::vector<std::string> labels = EdfLabels(out);
+    const auto at = std::find(labels.begin(), labels.end(), "SourceChannel1");
+    ASSERT_NE(at, labels.end());
+    const MneSamples read = ReadWithMne(out);
+    const size_t c = static_cast<size_t>(at - labels.begin());
+    ASSERT_LT(c, read.channels.size());
+    ASSERT_GE(read.channels[c].size(), 480u);
+    for (size_t s = 0; s < 480; ++s)
+      ASSERT_NEAR(read.channels[c][s], values[s % values.size()], 65537.5 / 2 + 1) << "sample " << s;
+  }
+}
+
+// An EDF+ recording converted to EDF+ keeps each signal's label whole, its
+// type word included ("EEG Fp1", "EOG left"), as other readers take the
+// type from it.
+TEST(TranscodeWizardWindow, EdfOutputsKeepTheSourcesLabels) {
+  const std::string dir = qextest::MakeTempDir("labels");
+  edftest::FileSpec spec;
+  spec.reserved = "EDF+C";
+  spec.signals = {edftest::SignalSpec{"EEG Fp1"}, edftest::SignalSpec{"EOG left"}, edftest::SignalSpec{"Cz"},
+                  edftest::SignalSpec{"EDF Annotations", "", "-1", "1", "-32768", "32767", 60, ""}};
+  spec.text[{3, 0}] = std::string("+0\x14\x14\0", 5);
+  spec.text[{3, 1}] = std::string("+1\x14\x14\0", 5);
+  const std::string edf = dir + "/labels.edf";
+  qextest::WriteFile(edf, edftest::MakeFile(spec));
+  TFileConverterForm form;
+  LoadThroughDialog(form, edf);
+  ASSERT_TRUE(form.Loader().Recording());
+  ConvertThroughDialog(form, dir + "/out.edf", "European");
+  ASSERT_EQ(form.LastMessage().second, "Completed!");
+  EXPECT_EQ(EdfLabels(dir + "/out.edf"),
+            (std::vector<std::string>{"EEG Fp1", "EOG left", "Cz", "EDF Annotations"}));
+}
+
+// Float samples of +-1 uV and +-0.25 uV converted to a WAVE file through the
+// wizard: each channel fills the 16 bits by its own largest value, not by a
+// header range, and the message says what a sample of each is.
+TEST(TranscodeWizardWindow, WaveFillsSixteenBitsByTheValuesWritten) {
+  const std::string dir = qextest::MakeTempDir("wavfloat");
+  auto wave = [](int i, long long k) {
+    return static_cast<float>(std::sin(2 * M_PI * 10 * k / 1000.0) * (i == 0 ? 1.0 : 0.25));
+  };
+  {
+    qextest::SyntheticSpec spec;
+    spec.rate = 1000;
+    spec.seconds = 1;
+    spec.sensors = qextest::EEGSensors(2);
+    spec.value = wave;
+    qextest::SyntheticRecording rec(spec);
+    ASSERT_EQ(rec.Open(), 0);
+    transcode::Settings s;
+    s.driver = "QexFormat.QXD";
+    ASSERT_TRUE(transcode::Convert(rec, dir + "/small.qex", s).ok);
+  }
+  TFileConverterForm form;
+  LoadThroughDialog(form, dir + "/small.qex");
+  ASSERT_TRUE(form.Loader().Recording());
+  ConvertThroughDialog(form, dir + "/small.wav", "Wave");
+  ASSERT_EQ(form.LastMessage().first, "Congratulations!") << form.LastMessage().second;
+  EXPECT_NE(
+      form.LastMessage().second.find("a sample s is, by channel, E1 s x 3.05185e-05; E2 s x 7.62963e-06."),
+      std::string::npos)
+      << form.LastMessage().second;
+  const std::string bytes = qextest::ReadFile(dir + "/small.wav");
+  ASSERT_EQ(bytes.size(), 44u + 1000 * 2 * 2);
+  for (size_t k = 0; k < 1000; ++k)
+    for (int i = 0; i < 2; ++i) {
+      int16_t got = 0;
+      std::memcpy(&got, bytes.data() + 44 + (2 * k + i) * 2, 2);
+      ASSERT_NEAR(got, wave(i, k) / (i == 0 ? 1.0 : 0.25) * 32767, 1.0) << "channel " << i << ", frame " << k;
+    }
 }
 
 // Every format a user can pick takes a recording down to a lower rate as the

@@ -29,6 +29,35 @@ std::string FitNumber(double value) {
   return value < 0 ? "-9999999" : "99999999";
 }
 
+namespace {
+
+// The text of at most 8 characters in exponent form nearest `value` on the
+// outer side ("4.295e+9" for 4294967040 upwards, "-4.30e+9" for its
+// negative downwards); empty when none is.
+std::string OutwardExponent(double value, bool up) {
+  if (!std::isfinite(value) || value == 0) return {};
+  for (int decimals = 6; decimals >= 0; --decimals) {
+    int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    const double scale = std::pow(10.0, decimals);
+    double mantissa = value / std::pow(10.0, exponent);
+    mantissa = up ? std::ceil(mantissa * scale - 1e-9) / scale : std::floor(mantissa * scale + 1e-9) / scale;
+    if (std::fabs(mantissa) >= 10) {
+      mantissa /= 10;
+      ++exponent;
+    }
+    std::string text = platform::FormatFixed(mantissa, decimals);
+    text += exponent < 0 ? "e-" : "e+";
+    text += std::to_string(std::abs(exponent));
+    if (text.size() > 8) continue;
+    // The text's value, as a reader takes it, must lie on the outer side.
+    const double stated = ValueOf(text);
+    if (up ? stated >= value : stated <= value) return text;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string FitOutward(double value, bool up) {
   for (int decimals = 7; decimals >= 0; --decimals) {
     const double scale = std::pow(10.0, decimals);
@@ -41,6 +70,8 @@ std::string FitOutward(double value, bool up) {
     if (text == "-0") text = "0";
     if (text.size() <= 8) return text;
   }
+  // Beyond what 8 digits hold: the exponent form other writers use too.
+  if (std::string text = OutwardExponent(value, up); !text.empty()) return text;
   return up ? "99999999" : "-9999999";
 }
 

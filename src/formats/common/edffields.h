@@ -18,7 +18,8 @@ std::string FitNumber(double value);
 
 // The decimal text of at most 8 characters nearest `value` on the outer side:
 // not below it when `up`, not above it otherwise, so that a range of such
-// texts holds the values it was made from.
+// texts holds the values it was made from. A value beyond 8 digits is
+// written in exponent form ("4.295e+9").
 std::string FitOutward(double value, bool up);
 
 // The written text's value: a scaling follows what a reader will see.

@@ -24,5 +24,6 @@ EDFSensorType::EDFSensorType(EDFSensInfo const& info, qexdrv::edf::SignalNumbers
   SetGain(numbers.gain);
   SetOffset(numbers.offset);
   m_raw.assign(static_cast<size_t>(numbers.samples > 0 ? numbers.samples : 0), 0);
-  SetName(qexdrv::edf::SensorNameOfLabel(GetName()).c_str());
+  m_label = GetName();
+  SetName(qexdrv::edf::SensorNameOfLabel(m_label).c_str());
 }

@@ -19,8 +19,12 @@ class EDFSensorType : public qexdrv::RawSensorType<int16_t> {
 
   long long GetSamplesPerRecord() const { return m_nSamplesPerRecord; }
   bool IsAnnotation() const { return m_bAnnotation; }
+  // The label as the file gives it ("EEG Fp1" of the sensor Fp1): EDF+ names
+  // a signal's type by the label's first word.
+  std::string const& GetFileLabel() const { return m_label; }
 
  private:
+  std::string m_label;
   long long m_nSamplesPerRecord = 0;
   bool m_bAnnotation = false;
 };

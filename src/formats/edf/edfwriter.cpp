@@ -12,7 +12,12 @@
 // (offset + k x gain) and fit 16 bits there keeps that grid exactly (digital
 // -32768 .. 32767); any other gets the symmetric physical range of its
 // largest magnitude over digital -32767 .. 32767. Zero then falls on a whole
-// digital value (0) whenever the grid passes through it. The records are
+// digital value (0) whenever the grid passes through it. A range beyond
+// eight digits (a 32-bit state) is stated in exponent form ("4.295e+9"); a
+// signal whose grid steps 16 bits cannot all hold is held in coarser steps,
+// and the finished file's notes say which and how coarse
+// (tracecore::WriteNotes). A signal read from an EDF file keeps the label the
+// file gave it, its type word included ("EEG Fp1"). The records are
 // therefore spooled as floats while the pages come and converted when the
 // file is finished. A signal without a unit is written "uV" when its type is
 // a voltage one (the suite's voltages are in microvolts); one of no known
@@ -75,6 +80,17 @@ char const* SexCode(char const* gender) {
   if (strcasecmp(g.c_str(), "M") == 0 || strcasecmp(g.c_str(), "male") == 0) return "M";
   if (strcasecmp(g.c_str(), "F") == 0 || strcasecmp(g.c_str(), "female") == 0) return "F";
   return "X";
+}
+
+// The label a sensor is written with: an EDF signal's as its file gives it
+// (its type word included, "EEG Fp1"), unless the sensor has been renamed
+// since; any other sensor's name.
+std::string Label(SensorType const& sensor) {
+  auto const* edf = dynamic_cast<EDFSensorType const*>(&sensor);
+  if (edf && !edf->GetFileLabel().empty() &&
+      qexdrv::edf::SensorNameOfLabel(edf->GetFileLabel()) == sensor.GetName())
+    return edf->GetFileLabel();
+  return sensor.GetName();
 }
 
 // The grid and range of the values one signal received.
@@ -150,9 +166,9 @@ bool GridScaling(SignalStats const& s, double perUnit, Scaling& out) {
 // µV; false when the field cannot hold it.
 bool RangeScaling(SignalStats const& s, double dynMin, double dynMax, double perUnit, Scaling& out) {
   const double low = s.low / perUnit, high = s.high / perUnit;
-  // Values all on one side of zero and not all the same: their own range
-  // (zero, outside it, need not be whole).
-  if (s.any && (low > 0 || high < 0) && high > low) {
+  // Values all on one side of zero: their own range (zero, outside it, need
+  // not be whole), also about one value the field cannot state exactly.
+  if (s.any && (low > 0 || high < 0)) {
     Scaling span{FitOutward(low, false), FitOutward(high, true)};
     if (ValueOf(span.physMax) > ValueOf(span.physMin) && ValueOf(span.physMin) <= low &&
         ValueOf(span.physMax) >= high) {
@@ -452,6 +468,10 @@ struct EDFFileInfoType::Writer {
   std::vector<EDFSensInfo> infos;
   std::vector<double> dynMin, dynMax;
   std::vector<char> microvolts;  // a voltage written in µV unless too large
+  std::vector<std::string> labels, units;  // as written, for the notes
+  // What the user should know of the file (a signal held coarser than its
+  // source's step), told when the file is complete.
+  std::vector<std::string> notes;
   std::vector<SignalStats> stats;
   // Samples not yet in a whole record: [first, last) of each sensor's
   // buffer. They are moved to the start only when a page would not fit
@@ -588,6 +608,23 @@ void EDFFileInfoType::Writer::ChooseScalings() {
     low[s] = scaling.digMin;
     high[s] = scaling.digMax;
     onGrid[s] = scaling.grid;
+    // Values on a grid whose steps 16 bits cannot all hold lose resolution:
+    // each is stored within half a step of the scaling's, not its own.
+    SignalStats const& st = stats[s];
+    const double own = std::fabs(st.gain);
+    if (!scaling.grid && st.any && st.onGrid && own > 0 && step[s] > own * (1 + 1e-9)) {
+      // A state's "n/a" says it has no unit.
+      const std::string unit = units[s].empty() || units[s] == "n/a" ? std::string() : " " + units[s];
+      auto number = [](double v) { return platform::FormatDouble(v, 6); };
+      auto value = [](double v) { return platform::FormatDouble(v, 10); };
+      const bool wide = (st.high - st.low) / own > kDigitalMax - kDigitalMin + 0.5;
+      notes.push_back("the values " + value(st.low) + " .. " + value(st.high) + unit + " of " + labels[s] +
+                      " lie in steps of " + number(own) + unit +
+                      (wide ? ", more than the 65536 that 16 bits hold"
+                            : ", which the header's 8-character fields cannot state") +
+                      ": they are written in steps of " + number(step[s]) + unit +
+                      ", each within half a step");
+    }
   }
 }
 
@@ -866,7 +903,9 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
     EDFSensInfo& info = infos[i];
     std::string units = AsciiUnits(s->GetMU());
     if (units.empty() && qexdrv::IsVoltageType(s->GetType())) units = "uV";
-    SetField(info.label, 16, s->GetName());
+    SetField(info.label, 16, Label(*s));
+    w->labels.push_back(Label(*s));
+    w->units.push_back(units);
     SetField(info.transducerType, 80, s->GetDescription());
     SetField(info.physDim, 8, units);
     // The ranges are chosen from the data when the file is finished.
@@ -1009,7 +1048,10 @@ int EDFFileInfoType::FinishWrite() {
     w->file.Abort();
     return -50;
   }
-  if (w->file.Commit()) return 0;
+  if (w->file.Commit()) {
+    for (std::string const& note : w->notes) tracecore::AddWriteNote(this, note);
+    return 0;
+  }
   tracecore::SetWriteFailure(this, tracecore::SystemReason(w->file.Error()));
   return -50;
 }

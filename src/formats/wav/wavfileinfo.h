@@ -9,12 +9,14 @@
 // "fmt " and "data" are skipped. The file stays open while the recording is
 // open; each load reads its window from the file.
 //
-// Writing: one 16-bit sample a sensor and frame, the value scaled about the
-// middle of the sensor's dynamic range so that the range fills 16 bits, and
-// saturated at its ends; every
-// memory sample of every page is written (one in M / R when the source keeps
-// more samples a second than the file's rate). The file replaces its target
-// only when closed whole, with the header's sizes those of the data written.
+// Writing: one 16-bit sample a sensor and frame, the value scaled as chosen
+// from the values written (ChooseScale), so that each channel keeps its
+// resolution, and rounded; the frames are spooled until the file is closed,
+// when the scales are known, and the conversion is told each channel's
+// (tracecore::WriteNotes). Every memory sample of every page is written (one
+// in M / R when the source keeps more samples a second than the file's
+// rate). The file replaces its target only when closed whole, with the
+// header's sizes those of the data written.
 //
 // Codes of BeforeOpen: -10 the file cannot be opened; -20 no "RIFF"; -30 no
 // "WAVE"; -40 no "fmt "; -50 no "data" chunk; -60 a layout that cannot be read
@@ -106,15 +108,29 @@ class WAVFileInfoType : public EEGFileInfoType {
   uint16_t GetFormatTag() const { return m_FormatTag; }
   uint32_t GetDataSize() const { return m_DataSize; }
 
-  // The 16-bit value a signal value is written as, for a sensor of that
-  // dynamic range: (value - middle) x 65534 / span (65534 without a span,
-  // and then no middle), truncated toward zero and saturated, where middle is
-  // the mean of the range's ends. The span is the range's width whichever end
-  // is the higher: some EDF writers store a channel's physical minimum above
-  // its maximum (an inverted amplifier), and its values span that width too.
-  // The file keeps neither span nor middle (a PCM WAVE file has no field for
-  // them): read back, a sample is its 16-bit value x 0.001 whatever the range.
-  static int16_t Quantize(double value, double minDynamics, double maxDynamics);
+  // How a channel's values become 16-bit samples: (value - middle) x factor.
+  struct Scale {
+    double middle = 0, factor = 1;
+  };
+  // The 16-bit value a signal value is written as: (value - middle) x factor
+  // rounded to the nearest whole number, saturated; not a number is 0.
+  static int16_t Quantize(double value, Scale const& scale);
+  // The values a channel received, and the grid of its source.
+  struct ChannelValues {
+    double step = 0, offset = 0;  // the grid offset + k x step; none for a step of 0
+    bool onGrid = true;           // every finite value lies on it
+    bool any = false;             // a finite value was written
+    double lowest = 0, highest = 0;
+  };
+  // The scale of a channel, chosen from its values so that it keeps its
+  // resolution. Values on their source's grid that 16 bits hold are kept
+  // exactly: a factor of one over the step, about the grid value nearest
+  // zero (zero itself on a grid through it) when the values' steps from it
+  // fit, else about a grid value amid them. Any others fill
+  // 16 bits: about zero when they lie on both sides of it (32767 over the
+  // largest magnitude), else about their middle. The file keeps no scale (a
+  // PCM WAVE file has no field for it): the conversion tells it.
+  static Scale ChooseScale(ChannelValues const& values);
 
  private:
   void CloseInput();
@@ -130,10 +146,15 @@ class WAVFileInfoType : public EEGFileInfoType {
   uint16_t m_Channels = 0;
   bool m_Float = false;
 
-  // Writing.
+  // Writing: the frames are spooled as floats until the file is closed, when
+  // every channel's factor is known from its values.
+  bool WriteFrames();
   std::unique_ptr<platform::AtomicFile> m_pOut;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_pSpool{nullptr, &std::fclose};
   bool m_bWriteFailed = false;
   unsigned long long m_nFramesWritten = 0;
   size_t m_nChannelsWritten = 0;
+  std::vector<ChannelValues> m_vValues;
+  std::vector<std::string> m_vNames, m_vUnits;
   qexdrv::SampleStepper m_Stepper;
 };

@@ -95,9 +95,12 @@ class Output {
     TakeBack();
     const int r = m_object ? m_object->FileClose() : 0;
     m_failure = Failure();
+    if (m_object) m_notes = tracecore::WriteNotes(m_object);
     Release();
     return r;
   }
+  // What the writer told of the file it completed (Close).
+  std::vector<std::string> const& Notes() const { return m_notes; }
   // Why the output's last write failed, in the system's words; empty when
   // its writer kept no reason.
   std::string Failure() const { return m_object ? tracecore::WriteFailure(m_object) : m_failure; }
@@ -114,6 +117,7 @@ class Output {
   FileInfo* m_object = nullptr;
   bool m_lent = false;
   std::string m_failure;
+  std::vector<std::string> m_notes;
 };
 
 // A hidden work folder beside the output (".transcode-XXXXXX"); removed with
@@ -707,7 +711,10 @@ class CursorKeep {
 // A conversion filters the recording's first and last samples as it filters
 // the rest: its filters settle on the odd reflection of the samples beyond
 // either end (a down-sampled output's first and last samples would otherwise
-// carry the anti-alias filter's start from rest). Put back on every path.
+// carry the anti-alias filter's start from rest). Each stretch of a recording
+// with pauses is filtered alone, its ends as the recording's: the samples on
+// the far side of a pause were recorded at another time. Put back on every
+// path.
 class MirroredEnds {
  public:
   explicit MirroredEnds(TraceInfoType* trace) {
@@ -1205,6 +1212,7 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   Result result;
   if (!Commit(source, staging, folder, s.overwrite, result.files, result.error)) return result;
   result.ok = true;
+  for (std::string const& note : out.Notes()) result.notes.push_back(path + ": " + note);
   if (s.driver == kBatchFormats[3].driver) {
     std::vector<std::string> names;
     for (SensorType const* c : list) names.push_back(c ? c->GetName() : std::string());

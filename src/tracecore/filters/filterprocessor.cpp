@@ -206,6 +206,48 @@ int ProcFilterSensorsList::Reset(TraceInfoType* trace) {
   return 0;
 }
 
+namespace {
+
+// A stretch of a loaded block filtered on its own: [begin, end) of the
+// block, and whether a recording's end or a pause lies at either side.
+struct Piece {
+  size_t begin, end;
+  bool first, last;
+};
+
+// The block's pieces. Without mirrored ends the whole block is one piece that
+// meets no end. With them, the block is cut where a pause lies in it, and a
+// piece meets an end where it begins a recorded stretch (the recording's
+// first sample, or the first after a pause) or ends one.
+std::vector<Piece> PiecesOf(TraceInfoType const& trace, size_t loaded, bool mirrored) {
+  if (!mirrored || loaded <= 1) return {Piece{0, loaded, false, false}};
+  const long long view = trace.m_nViewStartSmpl;
+  const unsigned rate = trace.GetMemDataSR();
+  // The recorded stretches in stored samples: [begin, end) each.
+  std::vector<std::pair<long long, long long>> stretches;
+  const XTimeList pauses = trace.GetPauseList();
+  if (!pauses.empty() && trace.GetStartRecTime())
+    for (XTimeInterval const& iv : trace.GetRecTimeListInterval()) {
+      const long long b = trace.GetSample(iv.Begin(), Sample::Real, 0);
+      stretches.emplace_back(b, b + static_cast<long long>(iv.GetDuration(rate)));
+    }
+  if (stretches.empty()) stretches.emplace_back(0, trace.GetNumSamples(Sample::Real, 0));
+  std::vector<Piece> pieces;
+  const long long from = view, to = view + static_cast<long long>(loaded);
+  for (auto const& [b, e] : stretches) {
+    const long long lo = std::max(from, b), hi = std::min(to, e);
+    if (lo >= hi) continue;
+    pieces.push_back(
+        Piece{static_cast<size_t>(lo - from), static_cast<size_t>(hi - from), from <= b, to >= e});
+  }
+  // Samples the stretches do not cover (a block past the recording's end)
+  // are filtered as one piece, as before.
+  if (pieces.empty()) return {Piece{0, loaded, view <= 0, to >= trace.GetNumSamples(Sample::Real, 0)}};
+  return pieces;
+}
+
+}  // namespace
+
 int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
   if (!trace) return 0;
   std::set<SensorType const*> live = HeldSignals(trace);
@@ -216,11 +258,24 @@ int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
     live.erase(eeg->GetSensorAR());
     live.erase(eeg->GetSensorGFP());
   }
+  // A block that meets an end of the recording has no samples beyond that
+  // end for the filters to settle on: with mirrored ends each sensor is
+  // filtered over a copy that goes on past the end by the odd reflection of
+  // its samples about the end sample (2 x[0] - x[k] before the first sample,
+  // 2 x[n-1] - x[n-1-k] after the last), as long as the filters' settling
+  // margin, so that a filter starting from rest settles on the reflection and
+  // the ends of the recording are filtered like the rest of it. Each stretch
+  // between pauses is a signal of its own, its ends filtered as the
+  // recording's are: the samples of a block on the far side of a pause never
+  // reach a filter of this side's.
+  const unsigned int loaded = trace->m_nLoadedSmpl;
+  const std::vector<Piece> pieces = PiecesOf(*trace, loaded, m_mirroredEnds);
+  const unsigned long long settle = GetInvalidPreSamples();
   // Recursive filters run in one call, so that sensors with designs of their
   // own share vectors and threads as sensors of one design do; every other
   // filter runs on its own.
   std::vector<tracecore::SectionCascade> cascades;
-  cascades.reserve(m_filters.size());  // the channels below point into it
+  cascades.reserve(m_filters.size() * pieces.size());  // the channels below point into it
   std::vector<tracecore::CascadeChannel> recursive;
   // FIR filters designed alike over blocks of the same length are convolved
   // together.
@@ -230,68 +285,68 @@ int ProcFilterSensorsList::Execute(TraceInfoType* trace) {
     std::vector<float*> channels;
   };
   std::vector<FirBatch> firBatches;
-  // A block that meets an end of the recording has no samples beyond that
-  // end for the filters to settle on: with mirrored ends each sensor is
-  // filtered over a copy that goes on past the end by the odd reflection of
-  // its samples about the end sample (2 x[0] - x[k] before the first sample,
-  // 2 x[n-1] - x[n-1-k] after the last), as long as the filters' settling
-  // margin, so that a filter starting from rest settles on the reflection and
-  // the ends of the recording are filtered like the rest of it.
-  const unsigned int loaded = trace->m_nLoadedSmpl;
-  size_t before = 0, after = 0;
-  if (m_mirroredEnds && loaded > 1) {
-    const unsigned long long margin = std::min<unsigned long long>(GetInvalidPreSamples(), loaded - 1);
-    const unsigned long long first = static_cast<unsigned long long>(std::max(0, trace->m_nViewStartSmpl));
-    if (trace->m_nViewStartSmpl <= 0) before = static_cast<size_t>(margin);
-    if (first + loaded >= trace->GetNumSamples(Sample::Real, 0)) after = static_cast<size_t>(margin);
-  }
   struct Mirrored {
     std::valarray<float>* samples;
+    size_t at, before, n;  // the piece's place in the block, and in the copy
     std::valarray<float> padded;
   };
   std::vector<Mirrored> mirrored;
-  if (before + after > 0) mirrored.reserve(m_filters.size());  // the channels below point into it
+  mirrored.reserve(m_filters.size() * pieces.size());  // the channels below point into it
   tracecore::SectionCascade cascade;
   for (auto& [sensor, filter] : m_filters) {
     if (!live.count(sensor)) continue;
     // The trace owns its sensors and is ours to change here.
-    std::valarray<float>* samples = const_cast<SensorType*>(sensor)->GetSignalPtr();
-    size_t n = std::min<size_t>(loaded, samples->size());
-    if (before + after > 0 && n == loaded) {
-      std::valarray<float> const& x = *samples;
-      std::valarray<float> padded(before + n + after);
-      for (size_t k = 1; k <= before; ++k) padded[before - k] = 2.0f * x[0] - x[k];
-      for (size_t i = 0; i < n; ++i) padded[before + i] = x[i];
-      for (size_t k = 1; k <= after; ++k) padded[before + n - 1 + k] = 2.0f * x[n - 1] - x[n - 1 - k];
-      mirrored.push_back(Mirrored{samples, std::move(padded)});
-      samples = &mirrored.back().padded;
-      n = samples->size();
-    }
-    if (auto* fir = dynamic_cast<FilterFIRSignal*>(filter.get())) {
-      fir->MakeReady();
+    std::valarray<float>* held = const_cast<SensorType*>(sensor)->GetSignalPtr();
+    const size_t whole = std::min<size_t>(loaded, held->size());
+    for (Piece const& piece : pieces) {
+      std::valarray<float>* samples = held;
+      size_t n = whole;
+      const size_t length = piece.end - piece.begin;
+      const size_t margin =
+          static_cast<size_t>(std::min<unsigned long long>(settle, length ? length - 1 : 0));
+      const size_t before = piece.first ? margin : 0, after = piece.last ? margin : 0;
+      const bool alone = pieces.size() > 1 || before + after > 0;
+      // A sensor that holds fewer samples than the block is filtered as it is.
+      if (alone && whole == loaded) {
+        std::valarray<float> const& x = *held;
+        float const* p = &x[piece.begin];
+        std::valarray<float> padded(before + length + after);
+        for (size_t k = 1; k <= before; ++k) padded[before - k] = 2.0f * p[0] - p[k];
+        for (size_t i = 0; i < length; ++i) padded[before + i] = p[i];
+        for (size_t k = 1; k <= after; ++k)
+          padded[before + length - 1 + k] = 2.0f * p[length - 1] - p[length - 1 - k];
+        mirrored.push_back(Mirrored{held, piece.begin, before, length, std::move(padded)});
+        samples = &mirrored.back().padded;
+        n = samples->size();
+      } else if (&piece != &pieces.front()) {
+        continue;
+      }
+      if (auto* fir = dynamic_cast<FilterFIRSignal*>(filter.get())) {
+        fir->MakeReady();
+        if (n == 0) continue;
+        auto batch = std::find_if(firBatches.begin(), firBatches.end(),
+                                  [&](FirBatch const& b) { return b.n == n && b.filter->SameDesign(*fir); });
+        if (batch == firBatches.end()) batch = firBatches.insert(firBatches.end(), FirBatch{fir, n, {}});
+        batch->channels.push_back(&(*samples)[0]);
+        continue;
+      }
+      auto* iir = dynamic_cast<FilterIIRBaseSignal*>(filter.get());
+      if (!iir || !iir->GetCascade(cascade)) {
+        // These filters take the block's length from the trace.
+        trace->m_nLoadedSmpl = static_cast<unsigned int>(samples == held ? std::max<size_t>(loaded, n) : n);
+        filter->Execute(trace, samples);
+        trace->m_nLoadedSmpl = loaded;
+        continue;
+      }
       if (n == 0) continue;
-      auto batch = std::find_if(firBatches.begin(), firBatches.end(),
-                                [&](FirBatch const& b) { return b.n == n && b.filter->SameDesign(*fir); });
-      if (batch == firBatches.end()) batch = firBatches.insert(firBatches.end(), FirBatch{fir, n, {}});
-      batch->channels.push_back(&(*samples)[0]);
-      continue;
+      cascades.push_back(cascade);
+      recursive.push_back(tracecore::CascadeChannel{&cascades.back(), &(*samples)[0], n});
     }
-    auto* iir = dynamic_cast<FilterIIRBaseSignal*>(filter.get());
-    if (!iir || !iir->GetCascade(cascade)) {
-      // These filters take the block's length from the trace.
-      trace->m_nLoadedSmpl = static_cast<unsigned int>(std::max<size_t>(loaded, n));
-      filter->Execute(trace, samples);
-      trace->m_nLoadedSmpl = loaded;
-      continue;
-    }
-    if (n == 0) continue;
-    cascades.push_back(cascade);
-    recursive.push_back(tracecore::CascadeChannel{&cascades.back(), &(*samples)[0], n});
   }
   tracecore::RunCascades(recursive.data(), recursive.size());
   for (FirBatch const& b : firBatches) b.filter->FilterBlocks(b.channels.data(), b.channels.size(), b.n);
   for (Mirrored const& m : mirrored)
-    (*m.samples)[std::slice(0, loaded, 1)] = m.padded[std::slice(before, loaded, 1)];
+    (*m.samples)[std::slice(m.at, m.n, 1)] = m.padded[std::slice(m.before, m.n, 1)];
   return 0;
 }
 

@@ -86,7 +86,8 @@ class ProcFilterSensorsList : public ProcBySensors {
   // Off by default: a block's filters start from rest at its first sample,
   // so a block that begins or ends the recording carries the filters'
   // settling there. On: such a block is filtered as if the recording went on
-  // past its ends by the odd reflection of its samples (see Execute).
+  // past its ends by the odd reflection of its samples (see Execute), and
+  // each stretch between pauses likewise, as a signal of its own.
   void SetMirroredEnds(bool mirrored) { m_mirroredEnds = mirrored; }
   bool GetMirroredEnds() const { return m_mirroredEnds; }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/os/folders.h"
 #include "syscore/errors.h"
@@ -51,11 +52,33 @@ std::map<FileInfo const*, std::string>& WriteReasons() {
   return *reasons;
 }
 
+std::map<FileInfo const*, std::vector<std::string>>& WriteNoteLists() {
+  static auto* notes = new std::map<FileInfo const*, std::vector<std::string>>;
+  return *notes;
+}
+
 }  // namespace
 
 void ForgetOpenFailure(FileInfo const* recording) {
   SetOpenFailure(recording, {});
   SetWriteFailure(recording, {});
+  ClearWriteNotes(recording);
+}
+
+void AddWriteNote(FileInfo const* recording, std::string note) {
+  std::lock_guard<std::mutex> hold(ReasonsLock());
+  WriteNoteLists()[recording].push_back(std::move(note));
+}
+
+std::vector<std::string> WriteNotes(FileInfo const* recording) {
+  std::lock_guard<std::mutex> hold(ReasonsLock());
+  auto it = WriteNoteLists().find(recording);
+  return it == WriteNoteLists().end() ? std::vector<std::string>() : it->second;
+}
+
+void ClearWriteNotes(FileInfo const* recording) {
+  std::lock_guard<std::mutex> hold(ReasonsLock());
+  WriteNoteLists().erase(recording);
 }
 
 void SetWriteFailure(FileInfo const* recording, std::string reason) {

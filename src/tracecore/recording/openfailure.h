@@ -3,6 +3,7 @@
 // next line, why it was not opened; the driver's code goes to the log only.
 
 #include <string>
+#include <vector>
 
 class FileInfo;
 
@@ -29,6 +30,12 @@ void ForgetOpenFailure(FileInfo const* recording);
 // file, the header, the final rename); FileSave empties it when it starts.
 void SetWriteFailure(FileInfo const* recording, std::string reason);
 std::string WriteFailure(FileInfo const* recording);
+// What a user should know of a file that was written whole, one sentence a
+// note ("Fp1 is held in steps of 0.5 uV ..."): a writer adds them when the
+// file is complete; FileSave empties them when it starts.
+void AddWriteNote(FileInfo const* recording, std::string note);
+std::vector<std::string> WriteNotes(FileInfo const* recording);
+void ClearWriteNotes(FileInfo const* recording);
 // The reason for a system error number, as SetWriteFailure takes it.
 std::string SystemReason(int error);
 

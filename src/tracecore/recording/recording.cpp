@@ -280,6 +280,7 @@ int FileInfo::FileSave(char const* name, std::list<SensorType const*>& sensors, 
   SetMainFileName(name ? name : "");
   SetFileMode(kModeWrite);
   tracecore::SetWriteFailure(this, {});
+  tracecore::ClearWriteNotes(this);
   return WriteHeader(m_sSideDocName.c_str(), m_sMainFileName.c_str(), sensors, platform);
 }
 
