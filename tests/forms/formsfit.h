@@ -74,8 +74,9 @@ inline std::vector<std::string> OutOfReach(QWidget* form) {
 }
 
 // The first `columns` columns of the list (all when -1) that are narrower than their texts or
-// their titles, or reach past the list's right edge.
-inline std::vector<std::string> CutColumns(QTreeView* list, int columns = -1) {
+// their titles, or reach past the list's right edge (with `sideways`, only past where the list
+// scrolls sideways to).
+inline std::vector<std::string> CutColumns(QTreeView* list, int columns = -1, bool sideways = false) {
   std::vector<std::string> cut;
   QHeaderView* header = list->header();
   const int count = columns < 0 ? header->count() : columns;
@@ -85,7 +86,9 @@ inline std::vector<std::string> CutColumns(QTreeView* list, int columns = -1) {
         std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), header->sectionSizeHint(c));
     if (header->sectionSize(c) < needs)
       cut.push_back(title + ": " + std::to_string(header->sectionSize(c)) + " of " + std::to_string(needs));
-    if (header->sectionViewportPosition(c) + header->sectionSize(c) > list->viewport()->width())
+    const int scrolls =
+        sideways ? list->horizontalScrollBar()->maximum() - list->horizontalScrollBar()->value() : 0;
+    if (header->sectionViewportPosition(c) + header->sectionSize(c) > list->viewport()->width() + scrolls)
       cut.push_back(title + ": out of sight");
   }
   return cut;
