@@ -26,6 +26,9 @@
 #include <sstream>
 
 #include "formkit/filters/cspmaps.h"
+#include "formkit/helpers/columnfit.h"
+#include "formkit/helpers/screenfit.h"
+#include "formkit/helpers/wheelscroll.h"
 #include "formkit/sensors/electrodes.h"
 #include "platform/os/muldiv.h"
 #include "platform/os/random.h"
@@ -34,8 +37,6 @@
 #include "syscore/platformobject.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
-#include "formkit/helpers/screenfit.h"
-#include "formkit/helpers/wheelscroll.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/events/eventtypes.h"
 #include "tracecore/events/singleevent.h"
@@ -63,6 +64,9 @@ QTreeWidget* List(QWidget* parent, const char* name, const QStringList& columns,
   l->setAllColumnsShowFocus(true);
   for (size_t i = 0; i < widths.size(); ++i) l->setColumnWidth(static_cast<int>(i), widths[i]);
   if (rightCount) l->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  // State names of a BCI2000 run ("PhaseInSequence_01" and its look-alikes)
+  // differ at their ends: each column takes its longest entry.
+  formkit::FitColumnsToText(l);
   return l;
 }
 
@@ -144,6 +148,14 @@ TFormClassifyCSP::TFormClassifyCSP(QWidget* owner, FileInfo* recording, UserType
   panel->SetDataSet(&m_TrainingSet);
   panel->UpdateControls = [this] { UpdateControls(); };
   FillLists();
+  // Sized once the lists hold their names: wide enough for them and the
+  // panel unscrolled where the screen has room.
+  const QMargins margins = layout()->contentsMargins();
+  const QSize body = Body->widget()->minimumSizeHint();
+  const QSize whole(body.width() + margins.left() + margins.right(),
+                    body.height() + margins.top() + margins.bottom() + layout()->spacing() +
+                        BitBtnClose->sizeHint().height());
+  formkit::FitToScreen(this, whole.expandedTo(QSize(1023, 737)));
   UpdateControls();
 }
 
@@ -156,8 +168,8 @@ void TFormClassifyCSP::Build() {
   auto* body = new QWidget(this);
   auto* root = new QVBoxLayout(body);
   root->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = formkit::ScrollingBody(this, body);
-  outer->addWidget(scroll, 1);
+  Body = formkit::ScrollingBody(this, body);
+  outer->addWidget(Body, 1);
   auto* top = new QHBoxLayout;
   root->addLayout(top, 3);
 
@@ -318,7 +330,6 @@ void TFormClassifyCSP::Build() {
   BitBtnClose = new QPushButton("&Close", this);
   bottom->addWidget(BitBtnClose);
   outer->addLayout(bottom);
-  formkit::FitToScreen(this, QSize(1023, 737));
 
   connect(lvChannels, &QTreeWidget::itemSelectionChanged, this, [this] {
     const int n = SelectedCount(lvChannels);
@@ -386,7 +397,9 @@ void TFormClassifyCSP::FillLists() {
       item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(type)));
     }
     list->sortItems(0, Qt::AscendingOrder);
+    formkit::WidenToColumns(list);
   }
+  formkit::WidenToColumns(lvChannels);
   // The two classes are two types of state events: without them the lists
   // stay empty and "Learn..." off, which says nothing by itself.
   if (counts.size() < 2) {

@@ -29,6 +29,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QScrollArea;
 class QTreeWidget;
 class SensorType;
 class UserType;
@@ -94,6 +95,8 @@ class TFormClassifyCSP : public QDialog {
   ValidationParams m_params;
 
   QTreeWidget *lvChannels, *lvReject, *lvState1, *lvState2;
+  // The lists, the commands and the classifier panel; they scroll on a screen smaller than they need.
+  QScrollArea* Body = nullptr;
   QLineEdit *leChannels, *leState1Count, *leState2Count;
   QButtonGroup *rgRejectMode, *rgScale;
   QSpinBox* udCSPIndex;

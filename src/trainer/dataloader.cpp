@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -157,6 +158,14 @@ void TFormDataLoader::OpenClassification(bool erp) {
 bool TFormDataLoader::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) toolkit::RefreshVersionLabel(lblVersion);
   return QDialog::event(e);
+}
+
+void TFormDataLoader::keyPressEvent(QKeyEvent* e) {
+  if (e->matches(QKeySequence::Cancel)) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void TFormDataLoader::closeEvent(QCloseEvent* e) {

@@ -40,6 +40,9 @@ class TFormDataLoader : public QDialog {
  protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // Escape leaves the program running: only Close (or the frame's close box)
+  // ends it, with the recording and the trained classifiers.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void OpenClassification(bool erp);

@@ -7,10 +7,12 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QHeaderView>
 #include <QDialog>
+#include <QHeaderView>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QWidget>
 #include <algorithm>
@@ -62,8 +64,8 @@ inline std::vector<std::string> OutOfReach(QWidget* form) {
     // Inside the screen's area, and not cut by the boxes around it. A scroll area's
     // visibleRegion() also leaves out the opaque body it scrolls: there the boxes
     // around it are what counts.
-    const bool cut = reach == b ? reach->visibleRegion().boundingRect() != reach->rect()
-                                : CutByItsBoxes(reach);
+    const bool cut =
+        reach == b ? reach->visibleRegion().boundingRect() != reach->rect() : CutByItsBoxes(reach);
     if (!area.contains(global) || cut)
       out.push_back("the button \"" + b->text().toStdString() + "\" (" + b->metaObject()->className() + ", " +
                     rect(global) + ")");
@@ -72,8 +74,9 @@ inline std::vector<std::string> OutOfReach(QWidget* form) {
 }
 
 // The first `columns` columns of the list (all when -1) that are narrower than their texts or
-// their titles, or reach past the list's right edge.
-inline std::vector<std::string> CutColumns(QTreeView* list, int columns = -1) {
+// their titles, or reach past the list's right edge (with `sideways`, only past where the list
+// scrolls sideways to).
+inline std::vector<std::string> CutColumns(QTreeView* list, int columns = -1, bool sideways = false) {
   std::vector<std::string> cut;
   QHeaderView* header = list->header();
   const int count = columns < 0 ? header->count() : columns;
@@ -83,10 +86,37 @@ inline std::vector<std::string> CutColumns(QTreeView* list, int columns = -1) {
         std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), header->sectionSizeHint(c));
     if (header->sectionSize(c) < needs)
       cut.push_back(title + ": " + std::to_string(header->sectionSize(c)) + " of " + std::to_string(needs));
-    if (header->sectionViewportPosition(c) + header->sectionSize(c) > list->viewport()->width())
+    const int scrolls =
+        sideways ? list->horizontalScrollBar()->maximum() - list->horizontalScrollBar()->value() : 0;
+    if (header->sectionViewportPosition(c) + header->sectionSize(c) > list->viewport()->width() + scrolls)
       cut.push_back(title + ": out of sight");
   }
   return cut;
+}
+
+// The scroll areas of the shown form that scroll although its screen has room for what they
+// hold: the form, opened that much larger with a window manager's frame (16 x 40) around it,
+// would still lie within the screen's available area.
+inline std::vector<std::string> NeedlessScrolling(QWidget* form) {
+  std::vector<std::string> out;
+  const QRect area = form->screen()->availableGeometry();
+  const QSize frame = form->frameGeometry().size() + QSize(16, 40);
+  for (QScrollArea* scroll : form->findChildren<QScrollArea*>()) {
+    if (!scroll->isVisible() || scroll->window() != form || !scroll->widget()) continue;
+    const int across = scroll->horizontalScrollBar()->maximum();
+    const int down = scroll->verticalScrollBar()->maximum();
+    const std::string name = scroll->objectName().isEmpty() ? scroll->widget()->metaObject()->className()
+                                                            : scroll->objectName().toStdString();
+    if (across > 0 && frame.width() + across <= area.width())
+      out.push_back(name + " scrolls " + std::to_string(across) + " px sideways in a form " +
+                    std::to_string(form->width()) + " px wide on a screen " + std::to_string(area.width()) +
+                    " px wide");
+    if (down > 0 && frame.height() + down <= area.height())
+      out.push_back(name + " scrolls " + std::to_string(down) + " px down in a form " +
+                    std::to_string(form->height()) + " px high on a screen " + std::to_string(area.height()) +
+                    " px high");
+  }
+  return out;
 }
 
 inline void ExpectFits(QWidget* form, std::string const& name) {

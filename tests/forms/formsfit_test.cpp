@@ -2,25 +2,28 @@
 // "WIDTHxHEIGHT@SCALE"): the smallest screen the programs ask for at scale 1, and a large
 // screen at scale 1.5. Each form shown as its program or menu shows it has its frame
 // within the screen's available area and every button within that area and in sight.
+#include "forms/formsfit.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "forms/formsfit.h"
-#include "forms/toolforms.h"
 #include "formkit/events/eventcalcform.h"
 #include "formkit/events/eventexportform.h"
 #include "formkit/montages/chninfo.h"
 #include "formkit/montages/montageautoload.h"
+#include "forms/toolforms.h"
 #include "plotpanes/traccebase.h"
 #include "rawviewer/workbench_fixture.h"
 #include "spellerkit/ecmgenedit.h"
@@ -121,8 +124,9 @@ class SpellerRecording : public FormsFit {
   TracceEEG* window = nullptr;
 };
 
-// Every name and count of the calculator's Spot -> Spot list whole and in sight, and ten of its
-// destination labels.
+// Every name and count of the calculator's source lists whole, page by page as a user clicks
+// their tabs (a list may scroll sideways to its counts on a screen without room for them), and
+// ten of its destination labels.
 TEST_F(SpellerRecording, CalculatorShowsEverySourceNameAndCountWhole) {
   QAction* calculator = Item(TracceEEG::CM_EVENTS_CALCULATOR);
   ASSERT_NE(calculator, nullptr);
@@ -130,11 +134,28 @@ TEST_F(SpellerRecording, CalculatorShowsEverySourceNameAndCountWhole) {
   bool shown = false;
   qextest::AnswerLater<TInserterEventCalculatorForm>([&](TInserterEventCalculatorForm* form) {
     shown = true;
+    using Form = TInserterEventCalculatorForm;
+    const std::vector<std::pair<int, std::vector<QTreeWidget*>>> pages = {
+        {Form::pSp2Sp, {form->lvSpot2Spot}},      {Form::pLogic, {form->lvEvent1Ops, form->lvEvent2Ops}},
+        {Form::pTrain, {form->lvSmartInserter}},  {Form::pRandom, {form->lvRndPerc}},
+        {Form::pPattern, {form->lvPatAvailList}},
+    };
+    QTabBar* tabs = form->pcSourceMode->tabBar();
+    for (auto const& [page, lists] : pages) {
+      SCOPED_TRACE(tabs->tabText(page).toStdString());
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+      QApplication::processEvents();
+      EXPECT_EQ(form->pcSourceMode->currentIndex(), page);
+      for (QTreeWidget* list : lists) {
+        // The 26 spot types, or the states ("PhaseInSequence_01", "SelectedColumn_05").
+        EXPECT_GE(list->topLevelItemCount(), 8);
+        EXPECT_EQ(formsfit::CutColumns(list, 2, true), std::vector<std::string>()) << formsfit::ScreenName();
+      }
+      qextest::SaveShot(
+          form, ("fit-" + formsfit::ScreenName() + "-EventsCalculator" + std::to_string(page)).c_str());
+    }
     form->pcSourceMode->setCurrentIndex(TInserterEventCalculatorForm::pSp2Sp);
     QApplication::processEvents();
-    QTreeWidget* list = form->lvSpot2Spot;
-    ASSERT_GE(list->topLevelItemCount(), 25);
-    EXPECT_EQ(formsfit::CutColumns(list, 2), std::vector<std::string>());
     // The destination's labels, as many: ten of them in sight.
     QTreeWidget* labels = form->lvEventTypes;
     ASSERT_GE(labels->topLevelItemCount(), 10);
@@ -151,13 +172,15 @@ TEST_F(SpellerRecording, CalculatorShowsEverySourceNameAndCountWhole) {
 // recording's look-alike sensor names ("StimulusCode", "StimulusCodeRes") whole and in sight.
 TEST_F(SpellerRecording, MontageEditorShowsEveryReferenceSensorWhole) {
   qextest::InteractiveScope interactive;
-  OpenNewMontageEditor(wb.ToolsMenu(), [](QDialog*) {}, [](QDialog* editor) {
-    ExpectFits(editor, "MontageEditorSensors");
-    auto* list = editor->findChild<QTreeWidget*>("lvCAR");
-    ASSERT_NE(list, nullptr);
-    ASSERT_GE(list->topLevelItemCount(), 19);
-    EXPECT_EQ(formsfit::CutColumns(list), std::vector<std::string>());
-  });
+  OpenNewMontageEditor(
+      wb.ToolsMenu(), [](QDialog*) {},
+      [](QDialog* editor) {
+        ExpectFits(editor, "MontageEditorSensors");
+        auto* list = editor->findChild<QTreeWidget*>("lvCAR");
+        ASSERT_NE(list, nullptr);
+        ASSERT_GE(list->topLevelItemCount(), 19);
+        EXPECT_EQ(formsfit::CutColumns(list), std::vector<std::string>());
+      });
 }
 
 // EEG Traces > Trace Settings...: every channel's label ("StimulusCodeRes", "SelectedColumn")
@@ -208,8 +231,9 @@ TEST_F(SpellerRecording, TraceWindowDialogs) {
     EXPECT_TRUE(shown);
   }
   // Tools > Montages..., and its editor for a new montage.
-  OpenNewMontageEditor(wb.ToolsMenu(), [](QDialog* manager) { ExpectFits(manager, "Montages"); },
-                       [](QDialog* editor) { ExpectFits(editor, "MontageEditor"); });
+  OpenNewMontageEditor(
+      wb.ToolsMenu(), [](QDialog* manager) { ExpectFits(manager, "Montages"); },
+      [](QDialog* editor) { ExpectFits(editor, "MontageEditor"); });
 }
 
 }  // namespace

@@ -17,9 +17,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTest>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +43,7 @@
 #include "tools/averagedump/exporterpform.h"
 #include "tools/codebookmaker/codebookform.h"
 #include "tools/componentsplitter/exporticaform.h"
+#include "tools/epochaverager/erpcreatorform.h"
 #include "tools/glyphsetmaker/alphabetgenform.h"
 #include "tools/matrixforge/mainformconfusionmatrix.h"
 #include "tools/permutationsearch/permutationsearchform.h"
@@ -107,7 +108,7 @@ struct SpellerFiles {
     std::vector<std::string> letters;
     std::vector<double> shares;
     const double english[] = {8.2, 1.5, 2.8, 4.3, 12.7, 2.2, 2.0, 6.1, 7.0, 0.2, 0.8, 4.0, 2.4, 6.7,
-                              7.5, 1.9, 0.1, 6.0, 6.3, 9.1, 2.8, 1.0, 2.4, 0.2, 2.0, 0.1, 18.0};
+                              7.5, 1.9, 0.1, 6.0, 6.3,  9.1, 2.8, 1.0, 2.4, 0.2, 2.0, 0.1, 18.0};
     double sum = 0;
     for (double s : english) sum += s;
     for (int i = 0; i < 27; ++i) {
@@ -143,7 +144,8 @@ TEST_F(ToolDialogs, MatrixForge) {
   SpellerFiles files(qextest::MakeTempDir("formsfitmf"));
   Vx::VxLogicalAlphabet letters("Letters", new Vx::TLogicalSymbol<std::string>("?"),
                                 new Vx::TLogicalSymbolCreator<std::string>());
-  for (int i = 0; i < 26; ++i) letters.AddSymbol(new Vx::TLogicalSymbol<std::string>(std::string(1, char('A' + i))));
+  for (int i = 0; i < 26; ++i)
+    letters.AddSymbol(new Vx::TLogicalSymbol<std::string>(std::string(1, char('A' + i))));
   const std::string abl = files.dir + "/Letters.abl";
   ASSERT_TRUE(letters.Write(abl.c_str()));
   TMainFormConfusionMatrix form;
@@ -161,8 +163,9 @@ TEST_F(ToolDialogs, MatrixForge) {
 // and the editors of the two alphabets.
 TEST_F(ToolDialogs, RateBench) {
   const std::string log = qextest::MakeTempDir("formsfitrb") + "/run.csv";
-  qextest::WriteFile(log, "Index,Kind,Rule,Asked,Classified,Reps\n1,1,LDA,A,A,4\n2,2,LDA,B,B,2\n"
-                          "3,2,SWLDA,A,B,1\n4,1,SWLDA,B,B,3\n");
+  qextest::WriteFile(log,
+                     "Index,Kind,Rule,Asked,Classified,Reps\n1,1,LDA,A,A,4\n2,2,LDA,B,B,2\n"
+                     "3,2,SWLDA,A,B,1\n4,1,SWLDA,B,B,3\n");
   TFormMetrics form;
   form.show();
   bool ruled = false;
@@ -321,6 +324,31 @@ TEST_F(ToolDialogs, AverageDump) {
   ExpectOpensFitting(form.BitBtnSelectEvents, "AverageDumpSelectedEvents");
   OpenThrough(form.BitBtnEncoderLoad, files.enc);
   ExpectOpensFitting(form.BitBtnEncoderView, "AverageDumpCoding");
+}
+
+// The BCI2000 P300 speller recording loaded through "Load EEG File...": its sensor names
+// ("PhaseInSequence", "SelectedColumn") and its trigger names ("StimulusCode_07" among 25
+// look-alikes), each with its type or count, whole and in sight.
+TEST_F(ToolDialogs, EpochAveragerShowsEverySensorAndTriggerNameWhole) {
+  const std::string path = qextest::RealRecordingPath("bci2000/P3SpellerS001R01.dat");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  TErpCreatorForm form;
+  form.show();
+  bool asked = false;
+  qextest::AnswerBci2000Open(path, [&](QDialog* input) {
+    asked = true;
+    qextest::PressBci2000InputOk(input);
+  });
+  form.BitBtnLoad_1->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(asked);
+  ASSERT_NE(form.Recording(), nullptr);
+  ExpectFits(&form, "EpochAveragerLoaded");
+  ASSERT_GE(form.lvSensors_1->topLevelItemCount(), 19);
+  ASSERT_GE(form.lvEventsType->topLevelItemCount(), 12);
+  for (QTreeWidget* list : {form.lvSensors_1, form.lvEventsType})
+    EXPECT_EQ(formsfit::CutColumns(list), std::vector<std::string>())
+        << list->headerItem()->text(0).toStdString() << " on " << formsfit::ScreenName();
 }
 
 // The matrices of a FastICA run on four mixed sources, "Show Matrices" ticked; the comment

@@ -145,6 +145,8 @@ TEST_F(TrainerRecording, ErpFormAndItsDialogs) {
   ExpectOpensFitting(loader->P300ClassButton, "TrainerErp", [&](QDialog* dialog) {
     auto* form = dynamic_cast<TFormClassifyErp*>(dialog);
     ASSERT_NE(form, nullptr);
+    // Where the screen has room, the columns and the classifier panel open unscrolled.
+    EXPECT_EQ(formsfit::NeedlessScrolling(form), std::vector<std::string>()) << formsfit::ScreenName();
     // "More" opens the scaler and training groups below the validation.
     form->BtnMore->click();
     QApplication::processEvents();
@@ -184,6 +186,25 @@ TEST_F(TrainerRecording, CspFormAndItsDialogs) {
     form->BitBtnManualTrain->click();
     QApplication::processEvents();
     ExpectOpensFitting(form->BtnFiltersView, "TrainerCspFilters");
+    form->BitBtnClose->click();
+  });
+}
+
+// The CSP form on the P300 speller run, whose state names ("PhaseInSequence_01" among its
+// look-alikes) differ at their ends: every name and count of the two State lists whole and in
+// sight, the form unscrolled where the screen has room.
+TEST_F(TrainerRecording, CspFormShowsEveryStateNameWhole) {
+  Load("bci2000/P3SpellerS001R01.dat");
+  if (HasFatalFailure()) return;
+  ExpectOpensFitting(loader->BCIButton, "TrainerCspSpeller", [&](QDialog* dialog) {
+    auto* form = dynamic_cast<TFormClassifyCSP*>(dialog);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(formsfit::NeedlessScrolling(form), std::vector<std::string>()) << formsfit::ScreenName();
+    for (QTreeWidget* list : {form->lvChannels, form->lvState1, form->lvState2}) {
+      ASSERT_GE(list->topLevelItemCount(), 4) << list->objectName().toStdString();
+      EXPECT_EQ(CutColumns(list), std::vector<std::string>())
+          << list->objectName().toStdString() << " on " << formsfit::ScreenName();
+    }
     form->BitBtnClose->click();
   });
 }
@@ -347,9 +368,10 @@ TEST_F(TrainerRecording, ErpFormShowsEveryNameScoreAndFigureWhole) {
       if (b->isVisible() && b->window() == form)
         EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
     option.initFrom(encoders);
-    const int room = encoders->style()
-                         ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, encoders)
-                         .width();
+    const int room =
+        encoders->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, encoders)
+            .width();
     if (encoders->fontMetrics().horizontalAdvance(longName) > room)
       EXPECT_TRUE(encoders->toolTip().contains(longName)) << encoders->toolTip().toStdString();
     form->BitBtnClose->click();

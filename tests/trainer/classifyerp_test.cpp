@@ -713,6 +713,74 @@ TEST(ClassifyErp, MoreKeepsTheFormWithinAThousandPixels) {
   qextest::SaveShot(&form, "trainer_classify_erp_more");
 }
 
+// "More", a training, then the training group's buttons: "Save..." writes the weights under
+// the name typed, with ".wts" added whichever entry of the dialog is chosen, and says so when
+// the file cannot be written; "Load..." is off and says why.
+TEST(ClassifyErp, WeightsSaveAddsItsExtensionAndSaysAFailedWrite) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  form.show();
+  UseSpellerWithSwlda(form);
+  form.BitBtnManualTrain->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(form.m_DataSet.Trained);
+  form.BtnMore->click();
+  form.panel->lvClassifiers->setCurrentItem(form.panel->lvClassifiers->topLevelItem(0));
+  QApplication::processEvents();
+  EXPECT_FALSE(form.BitBtnTrainingLoad->isEnabled());
+  EXPECT_TRUE(form.BitBtnTrainingLoad->toolTip().startsWith("Not available: "))
+      << form.BitBtnTrainingLoad->toolTip().toStdString();
+  ASSERT_TRUE(form.BitBtnWeightsSave->isEnabled());
+
+  // The name typed in the dialog's box, then Return.
+  auto save = [&](QString const& folder, QString const& entry, QString const& name) {
+    bool asked = false;
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* d) {
+      asked = true;
+      d->setDirectory(folder);
+      d->selectNameFilter(entry);
+      ASSERT_EQ(d->selectedNameFilter(), entry);
+      auto* box = d->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(box, nullptr);
+      ASSERT_TRUE(qextest::ClickToFocus(box));
+      qextest::TypeAtFocus(name);
+    });
+    form.BitBtnWeightsSave->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(asked);
+  };
+  const QString dir = QString::fromStdString(f.dir);
+  for (QString const& entry : {QString("Weights File (*.wts)"), QString("All Files (*)")}) {
+    SCOPED_TRACE(entry.toStdString());
+    const QString name = entry.startsWith("All") ? "all" : "weights";
+    save(dir, entry, name);
+    EXPECT_TRUE(fs::exists(f.dir + "/" + name.toStdString() + ".wts"));
+    EXPECT_FALSE(fs::exists(f.dir + "/" + name.toStdString()));
+    EXPECT_GT(fs::file_size(f.dir + "/" + name.toStdString() + ".wts"), 0u);
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  // A folder deleted while the dialog was open: the box names the file and why.
+  const std::string gone = f.dir + "/gone";
+  fs::create_directories(gone);
+  bool asked = false;
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* d) {
+    asked = true;
+    d->setDirectory(QString::fromStdString(gone));
+    fs::remove_all(gone);
+    qextest::SelectFile(d, gone + "/lost");
+    static_cast<QDialog*>(d)->accept();
+  });
+  form.BitBtnWeightsSave->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(asked);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("gone/lost.wts"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find("does not exist"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_FALSE(fs::exists(gone));
+}
+
 // The "Normalization/Scaling" group under "More", driven as a user drives it:
 // a scaler added, its moment chosen, a second one removed, and training with
 // it leaves every averaged feature between -1 and +1.

@@ -29,6 +29,7 @@
 #include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/symbols.h"
 #include "support/open_filters.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -113,7 +114,8 @@ TEST(PluginDiscovery, SelectionListsBuildersSortedAndOkAddsTheFirst) {
     QHeaderView* header = dialog.lvClassifierTypes->header();
     for (int c = 0; c < header->count(); ++c) {
       EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
-      EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(dialog.lvClassifierTypes)->sizeHintForColumn(c))
+      EXPECT_GE(header->sectionSize(c),
+                static_cast<QAbstractItemView*>(dialog.lvClassifierTypes)->sizeHintForColumn(c))
           << c;
     }
     const QString first = dialog.lvClassifierTypes->topLevelItem(0)->text(0);
@@ -422,6 +424,33 @@ TEST(MainForm, RealRecordingLoadsAndItsWindowsOpen) {
   form.Button1Click();
   EXPECT_EQ(form.Recording(), loaded);
   EXPECT_TRUE(form.BCIButton->isEnabled());
+}
+
+// Escape pressed in the Classifier Manager, where the keyboard sends it (the
+// file's box or a button that has the focus), leaves the program and its
+// recording as they were; Close still ends it.
+TEST(MainForm, EscapeKeepsTheRecordingLoaded) {
+  const std::string path = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  TFormDataLoader form;
+  form.show();
+  ChooseEdf(form, path);
+  form.Button1->click();
+  ASSERT_NE(form.Recording(), nullptr);
+  ASSERT_TRUE(qextest::ClickToFocus(form.ebFileIn));
+  // In the file's box, then on the button Tab leads to.
+  for (int step = 0; step < 2; ++step) {
+    if (step == 1) qextest::PressAtFocus(Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    SCOPED_TRACE(QApplication::focusWidget()->metaObject()->className());
+    qextest::PressAtFocus(Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_NE(form.Recording(), nullptr);
+    EXPECT_TRUE(form.BCIButton->isEnabled());
+  }
+  form.BitBtn1->click();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.Recording(), nullptr);
 }
 
 // "Processors...", the row of the gain-and-offset processor, "Edit...": a gain

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -52,6 +53,12 @@ XEventType* TypeOf(QTreeWidgetItem const* row) {
   return row ? static_cast<XEventType*>(row->data(0, Qt::UserRole).value<void*>()) : nullptr;
 }
 
+// The least width of a source list: a type name as long as "Stimulus/S253"
+// beside its count.
+int ShortListWidth(QTreeWidget const* lv) {
+  return lv->fontMetrics().horizontalAdvance(QStringLiteral("Stimulus/S255 0000")) + 24;
+}
+
 QTreeWidget* List(QString const& caption, bool multi, QStringList columns = {}) {
   auto* lv = new QTreeWidget;
   if (columns.isEmpty()) columns = {caption, "Count"};
@@ -61,10 +68,10 @@ QTreeWidget* List(QString const& caption, bool multi, QStringList columns = {}) 
   lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lv->setAllColumnsShowFocus(true);
   lv->header()->setSectionsClickable(true);
-  formkit::FitColumnsBesideName(lv);
-  // Type names as long as "Stimulus/S253" stay whole beside their count; a
-  // longer name is cut, whole in its tip.
-  lv->setMinimumWidth(lv->fontMetrics().horizontalAdvance(QStringLiteral("Stimulus/S255 0000")) + 24);
+  // Type names differ at their ends ("StimulusCode_07" among 25 others): each
+  // shows whole beside its count, and the lists widen to them once filled.
+  formkit::FitColumnsKeepingNames(lv);
+  lv->setMinimumWidth(ShortListWidth(lv));
   return lv;
 }
 
@@ -563,7 +570,8 @@ void TInserterEventCalculatorForm::BuildDestinationAndPreview(QHBoxLayout* top) 
   BitBtnCreate->setEnabled(false);
   // Ten labels in sight to choose among: look-alike names ("StimulusCode_07") come by the dozen.
   lvEventTypes->setMinimumHeight(lvEventTypes->header()->sizeHint().height() +
-                                 10 * (lvEventTypes->fontMetrics().height() + 2) + 2 * lvEventTypes->frameWidth());
+                                 10 * (lvEventTypes->fontMetrics().height() + 2) +
+                                 2 * lvEventTypes->frameWidth());
   typeLay->addWidget(rbCreateFromExisting, 0, 0);
   typeLay->addWidget(lvEventTypes, 1, 0, 1, 2);
   typeLay->addWidget(rbCreateNewType, 2, 0);
@@ -590,7 +598,8 @@ void TInserterEventCalculatorForm::BuildDestinationAndPreview(QHBoxLayout* top) 
                                  2 * lvTemporary->frameWidth() + 4);
     // And six of its rows.
     lvTemporary->setMinimumHeight(lvTemporary->header()->sizeHint().height() +
-                                  6 * (lvTemporary->fontMetrics().height() + 2) + 2 * lvTemporary->frameWidth());
+                                  6 * (lvTemporary->fontMetrics().height() + 2) +
+                                  2 * lvTemporary->frameWidth());
     lePreviewCount->setMinimumWidth(
         lePreviewCount->fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 16);
     lePreviewCount->setAlignment(Qt::AlignRight);
@@ -822,7 +831,27 @@ void TInserterEventCalculatorForm::FillSourceLists() {
     }
     if (rgPatEvClass->checkedId() == 1) put(lvPatAvailList, t, n);
   }
-  for (QTreeWidget* lv : m_sourceLists) lv->sortItems(0, Qt::AscendingOrder);
+  // Each list as wide as its names and counts, as far as the screen leaves
+  // room for the form (and a window frame): on a narrower screen a list
+  // scrolls sideways to its counts, its names still whole.
+  for (QTreeWidget* lv : m_sourceLists) {
+    lv->sortItems(0, Qt::AscendingOrder);
+    lv->setMinimumWidth(ShortListWidth(lv));
+    formkit::WidenToColumns(lv, 2);
+  }
+  // The layouts around the pages keep their sizes until told.
+  auto relayout = [this] {
+    for (QWidget* w = pcSourceMode; w && w != this; w = w->parentWidget()) w->updateGeometry();
+  };
+  relayout();
+  if (QScreen* screen = this->screen()) {
+    const int over = minimumSizeHint().width() - (screen->availableGeometry().width() - 16);
+    if (over > 0) {
+      for (QTreeWidget* lv : m_sourceLists)
+        lv->setMinimumWidth(std::max(ShortListWidth(lv), lv->minimumWidth() - over));
+      relayout();
+    }
+  }
 }
 
 Event::Class::enClass TInserterEventCalculatorForm::DestinationClass() const {

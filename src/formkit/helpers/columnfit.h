@@ -14,6 +14,10 @@ void FitColumnsToText(QTreeView* list);
 // classes or times out of sight. A list too narrow even for a short name
 // keeps short names whole and scrolls sideways.
 void FitColumnsBesideName(QTreeView* list, int nameColumn = 0);
+// The same, but the name column is never narrower than its longest name: names
+// that differ only at their ends ("StimulusCode_07" among 25 others) are read
+// whole, and a list too narrow for them scrolls sideways.
+void FitColumnsKeepingNames(QTreeView* list, int nameColumn = 0);
 // Once the rows are in: the list made at least as wide as its first `columns`
 // columns (every column when -1) at the widths their texts and titles need,
 // none counted wider than `mostChars` characters, so that names that differ

@@ -81,8 +81,8 @@ namespace {
 // cell's whole text as its tooltip when the cell has none of its own.
 class NameColumn : public QObject {
  public:
-  NameColumn(QTreeView* list, int column)
-      : QObject(list), m_list(list), m_viewport(list->viewport()), m_column(column) {
+  NameColumn(QTreeView* list, int column, bool whole)
+      : QObject(list), m_list(list), m_viewport(list->viewport()), m_column(column), m_whole(whole) {
     QHeaderView* header = list->header();
     header->setSectionResizeMode(column, QHeaderView::Interactive);
     // Fitted when Qt itself sizes the other columns (rows added one by one
@@ -139,7 +139,8 @@ class NameColumn : public QObject {
                                  header->sectionSizeHint(m_column));
     // The names of a BrainVision marker ("Stimulus/S253") stay whole.
     const int shortName = m_list->fontMetrics().horizontalAdvance(QStringLiteral("Stimulus/S255")) + 8;
-    const int least = std::max(std::min(content, shortName), header->sectionSizeHint(m_column));
+    const int least =
+        std::max(m_whole ? content : std::min(content, shortName), header->sectionSizeHint(m_column));
     const int width = std::max(m_list->viewport()->width() - others, least);
     if (width != header->sectionSize(m_column)) header->resizeSection(m_column, width);
   }
@@ -160,6 +161,7 @@ class NameColumn : public QObject {
   QTreeView* m_list;
   QObject const* m_viewport;
   int m_column;
+  bool m_whole;
   QAbstractItemModel* m_model = nullptr;
   bool m_fitting = false;
 };
@@ -168,7 +170,11 @@ class NameColumn : public QObject {
 void FitColumnsBesideName(QTreeView* list, int nameColumn) {
   FitColumnsToText(list);
   list->setTextElideMode(Qt::ElideRight);
-  new NameColumn(list, nameColumn);
+  new NameColumn(list, nameColumn, false);
+}
+void FitColumnsKeepingNames(QTreeView* list, int nameColumn) {
+  FitColumnsToText(list);
+  new NameColumn(list, nameColumn, true);
 }
 void WidenToColumns(QTreeView* list, int columns, int mostChars) {
   QHeaderView* header = list->header();
@@ -177,7 +183,8 @@ void WidenToColumns(QTreeView* list, int columns, int mostChars) {
   int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
   for (int c = 0; c < count; ++c) {
     if (header->isSectionHidden(c)) continue;
-    const int text = std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), header->sectionSizeHint(c));
+    const int text =
+        std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), header->sectionSizeHint(c));
     width += std::min(text, most);
   }
   list->setMinimumWidth(std::max(list->minimumWidth(), width));

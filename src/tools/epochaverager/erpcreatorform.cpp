@@ -22,6 +22,8 @@
 
 #include "driverhub/driverhub.h"
 #include "formkit/events/evententry.h"
+#include "formkit/helpers/columnfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
@@ -29,7 +31,6 @@
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
 #include "toolkit/recordingload.h"
-#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tools/epochaverager/erpinsert.h"
 #include "tracecore/events/eventsmanager.h"
@@ -81,6 +82,10 @@ TErpCreatorForm::TErpCreatorForm(QWidget* owner)
   lvSensors_1 = new QTreeWidget(this);
   lvSensors_1->setHeaderLabels({"Sensor", "Type"});
   lvSensors_1->setRootIsDecorated(false);
+  // The names of a BCI2000 run ("StimulusCode_07" among its look-alikes,
+  // "SelectedColumn") differ at their ends: each column takes its longest
+  // entry, and the lists widen to them once filled.
+  formkit::FitColumnsToText(lvSensors_1);
   left->addWidget(lvSensors_1, 1);
 
   auto* trigger = new QGroupBox("Trigger", this);
@@ -89,6 +94,7 @@ TErpCreatorForm::TErpCreatorForm(QWidget* owner)
   lvEventsType->setHeaderLabels({"Event", "Count"});
   lvEventsType->setRootIsDecorated(false);
   lvEventsType->setFixedHeight(110);
+  formkit::FitColumnsToText(lvEventsType);
   tl->addWidget(lvEventsType, 0, 0, 1, 3);
   tl->addWidget(new QLabel("Offset", trigger), 1, 0);
   udPreTrigger = MakeBox(trigger, -32767, 32767, 0);
@@ -219,6 +225,7 @@ void TErpCreatorForm::FillFromRecording() {
     }
   }
   MemoFileIn_1->setPlainText(memo.join("\n"));
+  for (QTreeWidget* list : {lvSensors_1, lvEventsType}) formkit::WidenToColumns(list);
 }
 
 bool TErpCreatorForm::SelectEventType(std::string const& label) {
@@ -309,7 +316,8 @@ void TErpCreatorForm::BtnLoadERPClick() {
     std::string text = read.message;
     if (!read.detail.empty()) text += "\n\n" + read.detail;
     if (!read.rows.empty())
-      text += "\nThe " + std::to_string(read.rows.size()) + " rows before it are shown; no template is loaded.";
+      text +=
+          "\nThe " + std::to_string(read.rows.size()) + " rows before it are shown; no template is loaded.";
     toolkit::ShowMessage(this, "Error", text, platform::BoxIcon::Warning);
     return;
   }

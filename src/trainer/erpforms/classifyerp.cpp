@@ -330,8 +330,9 @@ void TFormClassifyErp::BitBtnEncoderLoadClick() {
     case 0:
       if (!encoder->GetLSA() || encoder->GetLSA()->size() == 0 || !encoder->GetSSA() ||
           encoder->GetSSA()->size() == 0)
-        wrong = "It holds no symbols: an encoder file names its logical symbols (the triggers) and its "
-                "semantic symbols (the asked ones).";
+        wrong =
+            "It holds no symbols: an encoder file names its logical symbols (the triggers) and its "
+            "semantic symbols (the asked ones).";
       break;
     case -1: {
       const std::string why = platform::UnreadableReason(path);
@@ -339,8 +340,9 @@ void TFormClassifyErp::BitBtnEncoderLoadClick() {
       break;
     }
     default:
-      wrong = "It is not an encoder file: an encoder is an XML document whose <encoder> element holds "
-              "its alphabets and codes, and this file holds none, or a damaged one.";
+      wrong =
+          "It is not an encoder file: an encoder is an XML document whose <encoder> element holds "
+          "its alphabets and codes, and this file holds none, or a damaged one.";
   }
   if (!wrong.empty()) {
     const std::string kept =
@@ -600,7 +602,6 @@ void TFormClassifyErp::UpdateControls() {
   BitBtnManualTest->setToolTip(testTip);
   Vx::ClassifierBase* c = panel->GetClassifier();
   panel->BtnRemoveClassifier->setEnabled(c != nullptr);
-  BitBtnTrainingLoad->setEnabled(c != nullptr);
   panel->BtnCfgClassifier->setEnabled(c && c->CanEdit());
   BitBtnWeightsSave->setEnabled(c && c->CanClassify());
   BitBtnViewTraining->setEnabled(c && c->CanClassify());

@@ -112,6 +112,8 @@ class TFormClassifyErp : public QDialog {
   void BitBtnEncoderLoadClick();
   void BitBtnEncoderViewClick();
   void BitBtnCloseClick();
+  // The selected classifier's weights to a ".wts" file; a failed write is said.
+  void BitBtnWeightsSaveClick();
 
   // The form's state.
   ValidationParams m_Validation;

@@ -59,7 +59,8 @@ class EncoderBox : public QComboBox {
     QStyleOptionComboBox option;
     initStyleOption(&option);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
   }
@@ -148,7 +149,11 @@ void TFormClassifyErp::BuildControls() {
   panel->setMinimumWidth(360);
   root->addWidget(panel, 5);
 
-  formkit::FitToScreen(this, QSize(1440, 786));
+  // Wide enough for the four columns unscrolled, where the screen has room:
+  // the classifier panel's buttons at the right edge then show whole.
+  const QMargins margins = outer->contentsMargins();
+  const int whole = body->minimumSizeHint().width() + margins.left() + margins.right();
+  formkit::FitToScreen(this, QSize(std::max(1440, whole), 786));
   ConnectControls();
   GroupWhen->setEnabled(false);
   GroupDataset->setEnabled(false);
@@ -329,6 +334,17 @@ QGroupBox* TFormClassifyErp::BuildTrainingBox() {
   BitBtnTrainingLoad = new QPushButton("Load...", trainingBox);
   BitBtnWeightsSave = new QPushButton("Save...", trainingBox);
   BitBtnWeightsSave->setEnabled(false);
+  // A weights file holds the weights alone, not the sensors, window and
+  // decimation of the features they weigh: nothing can read one back into a
+  // classifier that would then score this form's features.
+  BitBtnTrainingLoad->setEnabled(false);
+  BitBtnTrainingLoad->setToolTip(
+      "Not available: a weights file holds only the weights, not the sensors, window and decimation they "
+      "were trained on, so no training can be loaded from it. \"Perform training\" trains the classifiers "
+      "again.");
+  BitBtnWeightsSave->setToolTip(
+      "Writes the selected classifier's weights to a text file (.wts), one weight a "
+      "line and its offset last");
   BitBtnViewTraining = new QPushButton("View...", trainingBox);
   for (QPushButton* b : {BitBtnTrainingLoad, BitBtnWeightsSave, BitBtnViewTraining})
     trainingLayout->addWidget(b);
@@ -434,18 +450,11 @@ void TFormClassifyErp::ConnectControls() {
         Body->ensureWidgetVisible(ThirdColumn, 0, 0);
       });
   });
-  connect(BitBtnTrainingLoad, &QPushButton::clicked, this, &TFormClassifyErp::UpdateControls);
   connect(BitBtnViewTraining, &QPushButton::clicked, this, [this] {
     TTViewTrainingForm view(this, panel->GetClassifier());
     view.exec();
   });
-  connect(BitBtnWeightsSave, &QPushButton::clicked, this, [this] {
-    Vx::ClassifierBase* c = panel->GetClassifier();
-    if (!c) return;
-    const QString file =
-        QFileDialog::getSaveFileName(this, "Save", QString(), "Weights File (*.wts);;All Files (*)");
-    if (!file.isEmpty()) c->SaveToFile(file.toLocal8Bit().constData());
-  });
+  connect(BitBtnWeightsSave, &QPushButton::clicked, this, &TFormClassifyErp::BitBtnWeightsSaveClick);
   connect(BitBtnScalerAdd, &QPushButton::clicked, this, [this] {
     m_Scalers.push_back(std::make_unique<ScaleByFeature>());
     UpdateScaler();

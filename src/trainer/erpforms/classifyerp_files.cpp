@@ -1,7 +1,9 @@
 // The classification form's files: the data-set export (its tag, folder and
 // proposed name) and the names and headers of the validation and
 // classification result files.
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSpinBox>
 #include <cstdio>
 #include <filesystem>
@@ -39,6 +41,15 @@ std::string ResultBaseName(FileInfo const* rec, ErpDataSetInfo const& set,
   if (v.bCombinationMode) tail += "_K" + std::to_string(v.nCombinationK);
   // Labels and names come from the recording and the plug-ins: one component.
   return name + SafeNameComponent(tail);
+}
+
+// Why a file could not be written there, as far as its folder tells.
+std::string WhyNotWritten(QString const& file) {
+  const QFileInfo folder(QFileInfo(file).absolutePath());
+  if (!folder.exists()) return "its folder " + folder.filePath().toStdString() + " does not exist";
+  if (!folder.isWritable()) return "its folder " + folder.filePath().toStdString() + " is write-protected";
+  if (QFileInfo(file).isDir()) return "a folder of that name is there";
+  return "the disk is full or the file is in use";
 }
 
 std::string AskResultFile(QWidget* owner, char const* title) {
@@ -171,4 +182,24 @@ std::string TFormClassifyErp::GetAndPrepareClassificationFileName() {
   }
   if (!AppendToFile(name, header)) ResultFileReport(this).Failed(name);
   return name;
+}
+
+void TFormClassifyErp::BitBtnWeightsSaveClick() {
+  Vx::ClassifierBase* c = panel->GetClassifier();
+  if (!c) return;
+  QFileDialog dialog(this, "Save");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilters({"Weights File (*.wts)", "All Files (*)"});
+  // Whatever entry is chosen, a name typed without extension gets ".wts", the
+  // extension the dialog lists weights files by.
+  dialog.setDefaultSuffix("wts");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  QString file = dialog.selectedFiles().front();
+  if (QFileInfo(file).suffix().isEmpty()) file += ".wts";
+  if (c->SaveToFile(QDir::toNativeSeparators(file).toLocal8Bit().constData()) != 0)
+    toolkit::ShowMessage(
+        this, "Weights not saved",
+        "The weights could not be written to\n" + file.toStdString() + "\n(" + WhyNotWritten(file) + ").",
+        platform::BoxIcon::Warning);
 }
