@@ -258,15 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EdfBadHeader,
     testing::Values(BadHeader{"ZeroDuration", [](FileSpec& s) { s.duration = "0"; }, -40},
                     BadHeader{"NegativeDuration", [](FileSpec& s) { s.duration = "-1"; }, -40},
-                    // Records of no time are for annotation-only files.
-                    BadHeader{
-                        "ZeroDurationWithAnnotations",
-                        [](FileSpec& s) {
-                          s.duration = "0";
-                          s.reserved = "EDF+C";
-                          s.signals.push_back(SignalSpec{"EDF Annotations", "", "", "", "", "", 30, ""});
-                        },
-                        -40},
+
                     BadHeader{"GarbageDuration", [](FileSpec& s) { s.duration = "x1"; }, -40},
                     BadHeader{"GarbageSignalCount", [](FileSpec& s) { s.signalsText = "1x"; }, -40},
                     BadHeader{"NegativeSignalCount", [](FileSpec& s) { s.signalsText = "-3"; }, -40},

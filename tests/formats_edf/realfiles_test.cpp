@@ -73,6 +73,9 @@ double ToSI(std::string const& unit) {
 struct RealFile {
   char const* path;
   char const* driver;
+  // Events of the BioSemi Status signal's triggers, which the reference does
+  // not list among its annotations.
+  size_t triggers = 0;
 };
 
 class RealRecording : public testing::TestWithParam<RealFile> {};
@@ -110,7 +113,7 @@ TEST_P(RealRecording, MatchesAnIndependentReader) {
   }
 
   EventsManager* events = rec->GetEvMgr();
-  ASSERT_EQ(events->GetNumEvents(), ref.annotations.size());
+  ASSERT_EQ(events->GetNumEvents(), ref.annotations.size() + GetParam().triggers);
   XTime const* origin = rec->GetTIT()->GetStartRecTime();
   const unsigned int rate = events->GetEventsSR();
   for (Reference::Annotation const& a : ref.annotations) {
@@ -131,7 +134,7 @@ TEST_P(RealRecording, MatchesAnIndependentReader) {
 INSTANTIATE_TEST_SUITE_P(Shared, RealRecording,
                          testing::Values(RealFile{"edf/test.edf", "EuroDataImport.QXD"},
                                          RealFile{"edf/test_generator.edf", "EuroAnnotImport.QXD"},
-                                         RealFile{"bdf/test.bdf", "BiosemiImport.QXD"}),
+                                         RealFile{"bdf/test.bdf", "BiosemiImport.QXD", 1}),
                          [](testing::TestParamInfo<RealFile> const& info) {
                            return "File" + std::to_string(info.index);
                          });
