@@ -155,4 +155,19 @@ TEST(RealRecording, BdfOfSeveralRatesOpensAtTheFastestRate) {
   EXPECT_EQ(rates, (std::vector<unsigned int>{1000, 800, 500, 975, 999}));
 }
 
+// The BioSemi test recording's Status signal rests at 0 and holds code 128
+// from sample 589 for 21 samples (its low 16 bits, read from the file's
+// bytes): one state event "128" over them.
+TEST(RealRecording, BiosemiStatusTriggerIsAnEvent) {
+  const std::string path = qextest::RealRecordingPath("bdf/test.bdf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  qextest::DriverRecording opened("BiosemiImport.QXD", path);
+  FileInfo* rec = opened.get();
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(opened.Opened(), 0);
+  EXPECT_EQ(edftest::Spans(*rec), (std::vector<edftest::EventSpan>{{"128", 589, 610}}));
+  EXPECT_EQ(rec->GetEvMgr()->GetEventType("128", Event::Class::State, 0) != nullptr, true);
+  EXPECT_NE(rec->GetTIT()->GetSensorByName("Status"), nullptr);
+}
+
 }  // namespace
