@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "formats/common/edfrecords.h"
-
 namespace qexdrv::bdf {
 
 namespace {
@@ -39,26 +37,34 @@ StatusTriggers ScanStatus(std::FILE* file, qexdrv::edf::Header const& header, in
   const long long A = header.maxSamples, count = n.samples;
   if (A <= 0 || count <= 0) return out;
   const int fd = fileno(file);
-  // Small records are read whole, a megabyte of them at a time; of a large
-  // one only the Status block.
-  const bool whole = header.recordBytes <= (64 << 10);
+  // Of each record only the Status block is read: the pages of the other
+  // signals stay unread. Records of a few pages are read whole, a megabyte of
+  // them at a time, where that reads hardly more.
+  const bool whole = header.recordBytes <= (8 << 10);
   const long long chunk = whole ? std::max(1LL, (1LL << 20) / header.recordBytes) : 1;
   const size_t block = static_cast<size_t>(count * 3);
   std::vector<unsigned char> buffer(whole ? static_cast<size_t>(chunk * header.recordBytes) : block);
+  // Samples of each code: the resting one is the most common.
   std::vector<long long> histogram(65536, 0);
   std::vector<Run> runs;
-  Run current{0, 0, 0, 0};
+  // The run being read: its code, first position and first sample (counted
+  // over the signal's samples).
+  uint16_t code = 0;
+  long long begin = 0, first = 0;
   bool open = false;
-  auto close = [&] {
+  auto close = [&](long long end, long long sample) {
     if (!open) return;
     open = false;
-    if (current.code == 0) return;
+    histogram[code] += sample - first;
+    if (code == 0 || out.tooManyRuns) return;
     if (runs.size() == kMostRuns) {
       out.tooManyRuns = true;
       return;
     }
-    runs.push_back(current);
+    runs.push_back(Run{begin, end, sample - first, code});
   };
+  long long recordEnd = 0;  // where the record before ends on the line
+  long long read = 0;       // samples of the signal read
   for (long long k0 = 0; k0 < header.records && !out.tooManyRuns; k0 += chunk) {
     const long long records = std::min(chunk, header.records - k0);
     const size_t bytes = whole ? static_cast<size_t>(records * header.recordBytes) : block;
@@ -68,26 +74,27 @@ StatusTriggers ScanStatus(std::FILE* file, qexdrv::edf::Header const& header, in
       break;
     }
     for (long long r = 0; r < records; ++r) {
+      const long long k = k0 + r;
       unsigned char const* samples =
           whole ? buffer.data() + r * header.recordBytes + n.byteOffset : buffer.data();
-      const long long start = line.RecordPosition(k0 + r, A);
+      const long long start = line.RecordPosition(k, A);
+      // A run ends at a pause.
+      if (start != recordEnd) close(recordEnd, k * count);
       for (long long i = 0; i < count; ++i) {
-        const auto code = static_cast<uint16_t>(qexdrv::edf::Int24(samples + 3 * i) & 0xFFFF);
-        ++histogram[code];
-        const long long begin = start + i * A / count, end = start + (i + 1) * A / count;
-        // A run ends where the code changes and at a pause.
-        if (open && (code != current.code || begin != current.end)) close();
-        if (!open) {
-          current = Run{begin, end, 1, code};
-          open = true;
-        } else {
-          current.end = end;
-          ++current.samples;
-        }
+        // The low 16 bits: the first two of the sample's three bytes.
+        const auto c = static_cast<uint16_t>(samples[3 * i] | (samples[3 * i + 1] << 8));
+        if (open && c == code) continue;
+        close(start + i * A / count, k * count + i);
+        code = c;
+        begin = start + i * A / count;
+        first = k * count + i;
+        open = true;
       }
+      recordEnd = start + A;
+      read += count;
     }
   }
-  close();
+  close(recordEnd, read);
   if (out.tooManyRuns) return out;
   out.rest = static_cast<uint16_t>(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
   for (Run const& run : runs)
