@@ -159,4 +159,20 @@ TEST(BdfReader, BdfPlusAnnotationsAreEventsNotChannels) {
   EXPECT_FLOAT_EQ(sensors[1]->Signal()[4143], static_cast<float>(1000 + 200 + 2047 % 100));
 }
 
+// A Status signal whose code changes at every sample (a channel of noise
+// wired to the trigger input) holds no triggers: more than a million runs
+// make no events, and one box says so; the channel is still shown.
+TEST(BdfReader, StatusOfNoTriggersMakesNoEventsAndSaysSo) {
+  FileSpec spec = Bdf();
+  spec.records = 489;  // 1,001,472 samples
+  spec.value = [](int s, long long, long long i) { return s == 0 ? 0 : 1 + i % 2; };
+  qextest::BoxRecorder boxes;
+  BDFFileInfoType bdf;
+  ASSERT_EQ(edftest::Open(bdf, edftest::WriteTemp("noise.bdf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(bdf.GetEvMgr()->GetNumEvents(), 0u);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("no events were made of it"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(bdf.GetTIT()->GetSensorByName("Status"), nullptr);
+}
+
 }  // namespace
