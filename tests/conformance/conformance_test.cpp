@@ -513,8 +513,8 @@ void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, bo
                e.end - e.begin == (run.length > 1 ? run.length : 0);
       });
       if (match == seen.end())
-        report.Add("annotations", "trigger " + run.code + " at sample " + std::to_string(run.begin) + " for " +
-                                      std::to_string(run.length) + " not found");
+        report.Add("annotations", "trigger " + run.code + " at sample " + std::to_string(run.begin) +
+                                      " for " + std::to_string(run.length) + " not found");
       else
         match->used = true;
     }

@@ -206,7 +206,7 @@ TEST(EdfReader, RateBelowOneHertzHoldsEachSampleOverItsShare) {
   struct Case {
     char const* duration;
     long long samples;
-    unsigned int rate;  // 0: refused
+    unsigned int rate;         // 0: refused
     std::vector<float> first;  // the first record at that rate
   } const cases[] = {
       {"4", 1, 1, {0, 0, 0, 0, 100, 100, 100, 100}},
@@ -225,9 +225,10 @@ TEST(EdfReader, RateBelowOneHertzHoldsEachSampleOverItsShare) {
     const int r = edftest::Open(edf, edftest::WriteTemp("slow.edf", edftest::MakeFile(spec)));
     if (c.rate == 0) {
       EXPECT_EQ(r, qexdrv::edf::kErrSlowRate);
-      EXPECT_NE(edf.DescribeOpenFailure(r).find("records 1 samples in a \"duration of a data record\" of 1.0001 "
-                                                "seconds, a rate below 1 Hz"),
-                std::string::npos)
+      EXPECT_NE(
+          edf.DescribeOpenFailure(r).find("records 1 samples in a \"duration of a data record\" of 1.0001 "
+                                          "seconds, a rate below 1 Hz"),
+          std::string::npos)
           << edf.DescribeOpenFailure(r);
       continue;
     }

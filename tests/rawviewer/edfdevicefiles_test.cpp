@@ -69,9 +69,15 @@ TEST(EdfDeviceFiles, EventFileOfRecordsOfNoDurationOpensWithItsAnnotations) {
   spec.records = 3;
   spec.signals = {SignalSpec{"Crc16", "", "0", "65535", "-32768", "32767", 1, ""},
                   SignalSpec{"EDF Annotations", "", "-1", "1", "-32768", "32767", 40, ""}};
-  spec.text[{1, 0}] = "+0\x14\x14\0+12.5\x15" "10\x14Obstructive Apnea\x14\0"s;
-  spec.text[{1, 1}] = "+30\x14\x14\0+31\x14" "Arousal\x14\0"s;
-  spec.text[{1, 2}] = "+60\x14\x14\0+75\x15" "20\x14Hypopnea\x14\0"s;
+  spec.text[{1, 0}] =
+      "+0\x14\x14\0+12.5\x15"
+      "10\x14Obstructive Apnea\x14\0"s;
+  spec.text[{1, 1}] =
+      "+30\x14\x14\0+31\x14"
+      "Arousal\x14\0"s;
+  spec.text[{1, 2}] =
+      "+60\x14\x14\0+75\x15"
+      "20\x14Hypopnea\x14\0"s;
   const std::string path = edftest::WriteTemp("cpap_eve.edf", edftest::MakeFile(spec));
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
@@ -105,8 +111,12 @@ TEST(EdfDeviceFiles, RateBelowOneHertzKeepsItsClockPausesAndAnnotations) {
   const int dated[] = {0, 4, 8, 20, 24};
   for (long long r = 0; r < spec.records; ++r)
     spec.text[{2, r}] = "+" + std::to_string(dated[r]) + "\x14\x14\0"s;
-  spec.text[{2, 2}] += "+9\x14" "Desaturation\x14\0"s;
-  spec.text[{2, 3}] += "+22\x14" "Arousal\x14\0"s;
+  spec.text[{2, 2}] +=
+      "+9\x14"
+      "Desaturation\x14\0"s;
+  spec.text[{2, 3}] +=
+      "+22\x14"
+      "Arousal\x14\0"s;
   const std::string path = edftest::WriteTemp("oximeter.edf", edftest::MakeFile(spec));
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
@@ -126,7 +136,9 @@ TEST(EdfDeviceFiles, RateBelowOneHertzKeepsItsClockPausesAndAnnotations) {
 TEST(EdfDeviceFiles, Latin1AnnotationTextsAreDecodedAndToldOnce) {
   FileSpec spec = edftest::SubSecondEdfPlus({});
   spec.text[{1, 0}] = "+0\x14\x14\0+0.5\x14Temp \xB1 0.5\x14\0"s;
-  spec.text[{1, 1}] = "+1\x14\x14\0+1.5\x14" "Caf\xC3\xA9\x14\0"s;
+  spec.text[{1, 1}] =
+      "+1\x14\x14\0+1.5\x14"
+      "Caf\xC3\xA9\x14\0"s;
   spec.text[{1, 2}] = "+2\x14\x14\0+2.5\x14R\xE9veil\x14\0"s;
   const std::string path = edftest::WriteTemp("latin1.edf", edftest::MakeFile(spec));
   rawtest::Boxes boxes;
@@ -179,7 +191,9 @@ TEST(EdfDeviceFiles, BiosemiStatusTriggersAreEvents) {
         {"12", "12:57:04.344", "12:57:04.543"},
         {"255", "12:57:04.969", "12:57:05.047"}}},
       // Lines held at 255 between triggers; a drop to 0 is no trigger.
-      {"rests at 255", {{0, 255}, {256, 7}, {260, 255}, {512, 0}, {520, 255}}, 255,
+      {"rests at 255",
+       {{0, 255}, {256, 7}, {260, 255}, {512, 0}, {520, 255}},
+       255,
        {{"7", "12:57:03.000", "12:57:03.016"}}},
   };
   for (Case const& c : cases) {

@@ -22,8 +22,8 @@
 namespace qexdrv::bdf {
 
 struct Trigger {
-  long long begin = 0;   // full-rate samples on the time line
-  long long end = 0;     // one past its last sample
+  long long begin = 0;    // full-rate samples on the time line
+  long long end = 0;      // one past its last sample
   long long samples = 0;  // of the Status signal
   uint16_t code = 0;
 };

@@ -70,7 +70,8 @@ FileAnnotations ReadAnnotations(std::FILE* file, Header const& header, int bytes
 }
 
 std::string Latin1Text(std::string const& fileName, int count, std::string const& example) {
-  return fileName + ": " + std::to_string(count) + (count == 1 ? " annotation text is" : " annotation texts are") +
+  return fileName + ": " + std::to_string(count) +
+         (count == 1 ? " annotation text is" : " annotation texts are") +
          " not UTF-8, as EDF+ stores texts, and " + (count == 1 ? "was" : "were") + " read as Latin-1 (\"" +
          example + "\").";
 }

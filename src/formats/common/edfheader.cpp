@@ -241,7 +241,8 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
   // Fewer samples than seconds a record (a pulse oximeter's one in 4 s): the
   // recording runs at the least whole rate that gives a record a whole number
   // of samples, and the loader holds each sample over its share of the record.
-  if (out.dataSignals > 0 && static_cast<double>(out.maxSamples) / out.duration + 1.1920928955078125e-07 < 1) {
+  if (out.dataSignals > 0 &&
+      static_cast<double>(out.maxSamples) / out.duration + 1.1920928955078125e-07 < 1) {
     long long samples = 0;
     for (int rate = 1; rate <= 1000 && samples == 0; ++rate) {
       const double a = rate * out.duration;

@@ -146,7 +146,8 @@ bool HasPatientSubfields(std::string const& field) {
   std::string word[4];
   for (int i = 0; i < 4; ++i)
     if (!(words >> word[i])) return false;
-  return (word[1] == "M" || word[1] == "F" || word[1] == "X") && (word[2] == "X" || !DayMonthYear(word[2]).empty());
+  return (word[1] == "M" || word[1] == "F" || word[1] == "X") &&
+         (word[2] == "X" || !DayMonthYear(word[2]).empty());
 }
 
 std::string PatientFieldText(std::string_view field) {

@@ -14,8 +14,8 @@
 // than its header; -40 a header number the data layout needs is garbage
 // (signal count, header size, record duration below 0, or 0 in a file without
 // an annotation signal, samples per record, digital range); -75 a rate below
-// 1 Hz no whole rate up to 1000 Hz fills a record with whole samples at. LoadSensors: -20 no signal (FileOpen gives
-// -200). DoLoadData: -10 no open file, -60 a read failed. Writing: WriteHeader -10 the file cannot be
+// 1 Hz no whole rate up to 1000 Hz fills a record with whole samples at. LoadSensors: -20 no signal (FileOpen
+// gives -200). DoLoadData: -10 no open file, -60 a read failed. Writing: WriteHeader -10 the file cannot be
 // created, -20 no sensor or no trace information, -50 a write failed; AppendData -10 no file being written,
 // -20 sensors other than those of the header, -50 a write failed; FileClose
 // -50 when the file could not be finished (the target is left as it was).

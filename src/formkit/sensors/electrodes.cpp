@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstring>
-#include <string_view>
 #include <pugixml.hpp>
+#include <string_view>
 
 #include "platform/os/numconv.h"
 #include "syscore/filepath.h"
@@ -67,8 +67,8 @@ namespace {
 // Whether `word` is nothing but reference names, however they are joined:
 // "Ref", "M1Ref", "A1A2", "A1+A2", "M1_M2" (any case).
 bool IsReferenceWord(std::string_view word) {
-  static constexpr std::string_view kReferences[] = {"REF", "AVG", "AVE", "CAR", "LE", "RE", "AR",
-                                                     "RF",  "M1",  "M2",  "A1",  "A2"};
+  static constexpr std::string_view kReferences[] = {"REF", "AVG", "AVE", "CAR", "LE", "RE",
+                                                     "AR",  "RF",  "M1",  "M2",  "A1", "A2"};
   if (word.empty()) return false;
   for (std::string_view reference : kReferences) {
     if (word.size() < reference.size() || strncasecmp(word.data(), reference.data(), reference.size()) != 0)
