@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -475,6 +476,52 @@ std::vector<Expected> GdfMeaning(Json const& annotations, unsigned int rate, boo
   return out;
 }
 
+// The triggers of a BioSemi file's "Status" signal as the file holds them,
+// read here from its bytes: runs of its low 16 bits other than the most
+// common code and other than 0, as (code, first sample, samples). MNE lists
+// them apart from the annotations (find_events), so the reference lacks them.
+struct StatusRun {
+  std::string code;
+  long long begin, length;
+};
+std::vector<StatusRun> StatusRuns(std::string const& path) {
+  const std::string bytes = qextest::ReadFile(path);
+  if (bytes.size() < 256 || bytes.compare(1, 7, "BIOSEMI") != 0) return {};
+  auto number = [&](size_t at, size_t width) { return std::atoll(bytes.substr(at, width).c_str()); };
+  const long long ns = number(252, 4), records = number(236, 8), header = number(184, 8);
+  if (ns < 1 || bytes.size() < static_cast<size_t>(256 * (ns + 1))) return {};
+  long long status = -1, offset = 0, record = 0, samples = 0;
+  for (long long i = 0; i < ns; ++i) {
+    const long long n = number(static_cast<size_t>(256 + ns * 216 + 8 * i), 8);
+    std::string label = bytes.substr(static_cast<size_t>(256 + 16 * i), 16);
+    label.erase(label.find_last_not_of(' ') + 1);
+    if (label == "Status") status = i, offset = record, samples = n;
+    record += 3 * n;
+  }
+  if (status < 0) return {};
+  std::vector<int> codes;
+  for (long long r = 0; r < records; ++r)
+    for (long long i = 0; i < samples; ++i) {
+      const size_t at = static_cast<size_t>(header + r * record + offset + 3 * i);
+      if (at + 2 > bytes.size()) break;
+      codes.push_back(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+    }
+  std::map<int, long long> counts;
+  for (int c : codes) ++counts[c];
+  int rest = 0;
+  for (auto const& [c, n] : counts)
+    if (n > counts[rest]) rest = c;
+  std::vector<StatusRun> runs;
+  for (size_t i = 0; i < codes.size();) {
+    size_t j = i;
+    while (j < codes.size() && codes[j] == codes[i]) ++j;
+    if (codes[i] != 0 && codes[i] != rest)
+      runs.push_back({std::to_string(codes[i]), static_cast<long long>(i), static_cast<long long>(j - i)});
+    i = j;
+  }
+  return runs;
+}
+
 void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, bool twin, bool gdf2,
                       Report& report) {
   EventsManager* events = rec.GetEvMgr();
@@ -502,6 +549,10 @@ void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, bo
       for (std::string const& name : EventNames(a.value("description", ""), ext, twin))
         expected.push_back({name, a.value("onset", 0.0) * rate, a.value("duration", 0.0) * rate});
   }
+  if (ext == "bdf")
+    for (StatusRun const& run : StatusRuns(rec.GetMainFileName()))
+      expected.push_back({run.code, static_cast<double>(run.begin),
+                          static_cast<double>(run.length > 1 ? run.length : 0)});
   for (Expected const& x : expected) {
     auto match = std::find_if(seen.begin(), seen.end(), [&](Seen const& e) {
       // The onset's sample, rounded down or to the nearest.

@@ -32,8 +32,9 @@ TEST(BdfReader, OpensAndLoadsAWindow) {
   BDFFileInfoType bdf;
   ASSERT_EQ(edftest::Open(bdf, edftest::WriteTemp("a.bdf", edftest::MakeFile(spec))), 0);
   EXPECT_EQ(bdf.GetSR(), 2048u);
-  EXPECT_STREQ(bdf.GetPatientName(), "name");
-  EXPECT_STREQ(bdf.GetPatientLastName(), "lastname");
+  // The patient field "X M 01-JAN-1970 Ann_Lee" by its EDF+ subfields, not a placeholder.
+  EXPECT_STREQ(bdf.GetPatientName(), "Ann Lee");
+  EXPECT_STREQ(bdf.GetPatientLastName(), "Lee");
   // The header's "04.04.11 12.57.02" with the year by the EDF rule.
   EXPECT_EQ(bdf.GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "4/4/2011, 12:57:02");
   auto sensors = edftest::Physical(bdf);
@@ -135,6 +136,7 @@ TEST(BdfReader, BdfPlusAnnotationsAreEventsNotChannels) {
   // Two data signals and an annotation signal of another sample count; the
   // first record starts 0.25 s after the header's time.
   FileSpec spec = Bdf();
+  spec.signals[1].label = "EXG1";
   spec.reserved = "BDF+C";
   spec.records = 3;
   spec.signals.push_back(SignalSpec{"BDF Annotations", "", "-1", "1", "-8388608", "8388607", 20, ""});
@@ -150,11 +152,27 @@ TEST(BdfReader, BdfPlusAnnotationsAreEventsNotChannels) {
   EXPECT_EQ(bdf.GetSR(), 2048u);
   auto sensors = edftest::Physical(bdf);
   ASSERT_EQ(sensors.size(), 2u);
-  EXPECT_EQ(sensors[1]->GetName(), "Status");
+  EXPECT_EQ(sensors[1]->GetName(), "EXG1");
   EXPECT_EQ(edftest::Spans(bdf),
             (std::vector<edftest::EventSpan>{{"Stim A", 2048, 3072}, {"Stim B", 4608, 4608}}));
   ASSERT_EQ(edftest::Load(bdf, 2000, 4144), 0);
   EXPECT_FLOAT_EQ(sensors[1]->Signal()[4143], static_cast<float>(1000 + 200 + 2047 % 100));
+}
+
+// A Status signal whose code changes at every sample (a channel of noise
+// wired to the trigger input) holds no triggers: more than a million runs
+// make no events, and one box says so; the channel is still shown.
+TEST(BdfReader, StatusOfNoTriggersMakesNoEventsAndSaysSo) {
+  FileSpec spec = Bdf();
+  spec.records = 489;  // 1,001,472 samples
+  spec.value = [](int s, long long, long long i) { return s == 0 ? 0 : 1 + i % 2; };
+  qextest::BoxRecorder boxes;
+  BDFFileInfoType bdf;
+  ASSERT_EQ(edftest::Open(bdf, edftest::WriteTemp("noise.bdf", edftest::MakeFile(spec))), 0);
+  EXPECT_EQ(bdf.GetEvMgr()->GetNumEvents(), 0u);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("no events were made of it"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(bdf.GetTIT()->GetSensorByName("Status"), nullptr);
 }
 
 }  // namespace

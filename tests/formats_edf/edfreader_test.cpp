@@ -199,6 +199,49 @@ TEST(EdfReader, RecordOfNonIntegerDurationKeepsEverySample) {
   for (int p = 0; p < 189; ++p) ASSERT_FLOAT_EQ(x[p], static_cast<float>(p));
 }
 
+TEST(EdfReader, RateBelowOneHertzHoldsEachSampleOverItsShare) {
+  // One sample in 4 s runs at 1 Hz, each held 4 samples; two in 2.5 s (0.8
+  // Hz) at 2 Hz, 5 samples a record, interpolated; a record no whole rate up
+  // to 1000 Hz fills with whole samples is refused in words.
+  struct Case {
+    char const* duration;
+    long long samples;
+    unsigned int rate;         // 0: refused
+    std::vector<float> first;  // the first record at that rate
+  } const cases[] = {
+      {"4", 1, 1, {0, 0, 0, 0, 100, 100, 100, 100}},
+      {"2.5", 2, 2, {0, 0.4f, 0.8f, 1, 1, 100, 100.4f, 100.8f, 101, 101}},
+      {"1.0001", 1, 0, {}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.duration);
+    FileSpec spec;
+    spec.duration = c.duration;
+    spec.records = 3;
+    spec.signals[0].samples = c.samples;
+    spec.signals[0].physMin = "-32768", spec.signals[0].physMax = "32767";
+    spec.value = [](int, long long r, long long i) { return r * 100 + i; };
+    EDFFileInfoType edf;
+    const int r = edftest::Open(edf, edftest::WriteTemp("slow.edf", edftest::MakeFile(spec)));
+    if (c.rate == 0) {
+      EXPECT_EQ(r, qexdrv::edf::kErrSlowRate);
+      EXPECT_NE(
+          edf.DescribeOpenFailure(r).find("records 1 samples in a \"duration of a data record\" of 1.0001 "
+                                          "seconds, a rate below 1 Hz"),
+          std::string::npos)
+          << edf.DescribeOpenFailure(r);
+      continue;
+    }
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(edf.GetSR(), c.rate);
+    const auto length = static_cast<unsigned int>(c.first.size() / 2 * 3);
+    EXPECT_EQ(edf.GetTIT()->m_nRecLenSmpl, length);
+    ASSERT_EQ(edftest::Load(edf, 0, length), 0);
+    std::valarray<float> const& x = edftest::Physical(edf)[0]->Signal();
+    for (size_t p = 0; p < c.first.size(); ++p) EXPECT_NEAR(x[p], c.first[p], 1e-4) << p;
+  }
+}
+
 struct YearCase {
   char const* date;
   char const* recording;
@@ -258,15 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EdfBadHeader,
     testing::Values(BadHeader{"ZeroDuration", [](FileSpec& s) { s.duration = "0"; }, -40},
                     BadHeader{"NegativeDuration", [](FileSpec& s) { s.duration = "-1"; }, -40},
-                    // Records of no time are for annotation-only files.
-                    BadHeader{
-                        "ZeroDurationWithAnnotations",
-                        [](FileSpec& s) {
-                          s.duration = "0";
-                          s.reserved = "EDF+C";
-                          s.signals.push_back(SignalSpec{"EDF Annotations", "", "", "", "", "", 30, ""});
-                        },
-                        -40},
+
                     BadHeader{"GarbageDuration", [](FileSpec& s) { s.duration = "x1"; }, -40},
                     BadHeader{"GarbageSignalCount", [](FileSpec& s) { s.signalsText = "1x"; }, -40},
                     BadHeader{"NegativeSignalCount", [](FileSpec& s) { s.signalsText = "-3"; }, -40},

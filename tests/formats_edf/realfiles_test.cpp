@@ -73,6 +73,9 @@ double ToSI(std::string const& unit) {
 struct RealFile {
   char const* path;
   char const* driver;
+  // Events of the BioSemi Status signal's triggers, which the reference does
+  // not list among its annotations.
+  size_t triggers = 0;
 };
 
 class RealRecording : public testing::TestWithParam<RealFile> {};
@@ -110,7 +113,7 @@ TEST_P(RealRecording, MatchesAnIndependentReader) {
   }
 
   EventsManager* events = rec->GetEvMgr();
-  ASSERT_EQ(events->GetNumEvents(), ref.annotations.size());
+  ASSERT_EQ(events->GetNumEvents(), ref.annotations.size() + GetParam().triggers);
   XTime const* origin = rec->GetTIT()->GetStartRecTime();
   const unsigned int rate = events->GetEventsSR();
   for (Reference::Annotation const& a : ref.annotations) {
@@ -131,7 +134,7 @@ TEST_P(RealRecording, MatchesAnIndependentReader) {
 INSTANTIATE_TEST_SUITE_P(Shared, RealRecording,
                          testing::Values(RealFile{"edf/test.edf", "EuroDataImport.QXD"},
                                          RealFile{"edf/test_generator.edf", "EuroAnnotImport.QXD"},
-                                         RealFile{"bdf/test.bdf", "BiosemiImport.QXD"}),
+                                         RealFile{"bdf/test.bdf", "BiosemiImport.QXD", 1}),
                          [](testing::TestParamInfo<RealFile> const& info) {
                            return "File" + std::to_string(info.index);
                          });
@@ -150,6 +153,21 @@ TEST(RealRecording, BdfOfSeveralRatesOpensAtTheFastestRate) {
   std::vector<unsigned int> rates;
   for (SensorType const* s : edftest::Physical(*rec)) rates.push_back(s->GetAcqSR());
   EXPECT_EQ(rates, (std::vector<unsigned int>{1000, 800, 500, 975, 999}));
+}
+
+// The BioSemi test recording's Status signal rests at 0 and holds code 128
+// from sample 589 for 21 samples (its low 16 bits, read from the file's
+// bytes): one state event "128" over them.
+TEST(RealRecording, BiosemiStatusTriggerIsAnEvent) {
+  const std::string path = qextest::RealRecordingPath("bdf/test.bdf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  qextest::DriverRecording opened("BiosemiImport.QXD", path);
+  FileInfo* rec = opened.get();
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(opened.Opened(), 0);
+  EXPECT_EQ(edftest::Spans(*rec), (std::vector<edftest::EventSpan>{{"128", 589, 610}}));
+  EXPECT_EQ(rec->GetEvMgr()->GetEventType("128", Event::Class::State, 0) != nullptr, true);
+  EXPECT_NE(rec->GetTIT()->GetSensorByName("Status"), nullptr);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ struct Spec {
   std::string events;            // the event table, appended after the records
   std::string extension;         // GDF 2 header extension (padded to 256 bytes)
   long long headerBytesV1 = -1;  // GDF 1 header length as stored (-1: the true one)
+  std::string patient;           // the patient identification field
 };
 
 void Put(std::string& s, size_t at, void const* p, size_t n) {
@@ -66,6 +67,7 @@ std::string Make(Spec const& spec) {
   const size_t header = 256 * (ns + 1) + ext.size();
   std::string f(256, '\0');
   Put(f, 0, spec.version.data(), 8);
+  Put(f, 8, spec.patient.data(), spec.patient.size());
   if (v1) {
     Put(f, 168, "2024010203040550", 16);
     Put<int64_t>(f, 184, spec.headerBytesV1 < 0 ? static_cast<int64_t>(header) : spec.headerBytesV1);
@@ -187,7 +189,19 @@ TEST(GdfReader, PhysicalValuesUseTheDigitalMinimum) {
     EXPECT_NEAR(s[0]->Signal()[0], 0.0, 1e-6);
     EXPECT_NEAR(s[0]->Signal()[5], 11 * 0.1, 1e-5);  // record 1, sample 1
     EXPECT_NEAR(s[0]->Signal()[11], 23 * 0.1, 1e-5);
-    EXPECT_STREQ(gdf.GetPatientName(), "name");
+    EXPECT_STREQ(gdf.GetPatientName(), " ") << "a blank patient field names no one: no placeholder";
+  }
+}
+
+TEST(GdfReader, PatientIsTheHeadersFieldWithoutUnknownSubfields) {
+  for (char const* version : {"GDF 1.25", "GDF 2.10"}) {
+    SCOPED_TRACE(version);
+    Spec spec;
+    spec.version = version;
+    spec.patient = "P01 X Jane_Roe";
+    GDFFileInfoType gdf;
+    ASSERT_EQ(OpenSpec(gdf, spec), 0);
+    EXPECT_STREQ(gdf.GetPatientName(), "P01 Jane_Roe");
   }
 }
 

@@ -85,10 +85,12 @@ TEST_F(ElectrodeFiles, ClinicalLabelsFindTheirElectrodeWithoutTypeAndReference) 
   struct Case {
     char const* label;
     char const* electrode;  // null: none
-  } cases[] = {{"EEG Fp2-Ref", "Fp2"}, {"EEG FP1-REF", "Fp1"}, {"eog  fp1-avg", "Fp1"}, {"Fp2-ar", "Fp2"},
-               {"EEG Fp1-M1", "Fp1"},  {"Fp2-M2", "Fp2"},      {"EEG Fp1-A1", "Fp1"},   {"Fp2-a2", "Fp2"},
-               {"EEG O1-LE", "O1"},    {"O1-LE", "O1-LE"},     {"Fp1-Fp2", nullptr},    {"EMG Fp1", nullptr},
-               {"EEGFp1-Ref", nullptr}};
+  } cases[] = {{"EEG Fp2-Ref", "Fp2"},  {"EEG FP1-REF", "Fp1"},   {"eog  fp1-avg", "Fp1"},
+               {"Fp2-ar", "Fp2"},       {"EEG Fp1-M1", "Fp1"},    {"Fp2-M2", "Fp2"},
+               {"EEG Fp1-A1", "Fp1"},   {"Fp2-a2", "Fp2"},        {"EEG O1-LE", "O1"},
+               {"O1-LE", "O1-LE"},      {"Fp1-Fp2", nullptr},     {"EMG Fp1", nullptr},
+               {"EEGFp1-Ref", nullptr}, {"EEG Fp1-M1Ref", "Fp1"}, {"Fp2-A1A2", "Fp2"},
+               {"O1-a1+a2", "O1"},      {"Fp1-Fp2Ref", nullptr},  {"-Ref", nullptr}};
   TestPlatform platform;
   for (Case const& c : cases) {
     SCOPED_TRACE(c.label);

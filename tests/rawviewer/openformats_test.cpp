@@ -182,9 +182,9 @@ std::string WriteEdf(std::string const& path, std::vector<std::string> const& la
 // electrode, the reference) get the electrode's place on the scalp map, which
 // needs six; a channel numbered after the type word keeps its label and type.
 TEST(WorkbenchOpenFormats, ClinicalLabelsGetTheirElectrodesPlaceOnTheMap) {
-  const std::string path = WriteEdf(
-      qextest::MakeTempDir("clinical") + "clinical.edf",
-      {"EEG Fp2-Ref", "EEG FP1-REF", "EEG O1-LE", "EEG O2-AVG", "EEG C3-M2", "EEG C4-a1", "EEG0", "EEG Cz"});
+  const std::string path = WriteEdf(qextest::MakeTempDir("clinical") + "clinical.edf",
+                                    {"EEG Fp2-Ref", "EEG FP1-REF", "EEG O1-LE", "EEG O2-AVG", "EEG C3-M2",
+                                     "EEG C4-a1", "EEG0", "EEG Cz", "EEG Fz-M1Ref", "EEG Pz-A1A2"});
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
   ASSERT_TRUE(wb.Open(path));
@@ -198,14 +198,14 @@ TEST(WorkbenchOpenFormats, ClinicalLabelsGetTheirElectrodesPlaceOnTheMap) {
     EXPECT_EQ(s->GetType(), 0x20001) << s->GetName();
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Fp2-Ref", "FP1-REF", "O1-LE", "O2-AVG", "C3-M2", "C4-a1",
-                                             "EEG0", "Cz"}));
+                                             "EEG0", "Cz", "Fz-M1Ref", "Pz-A1A2"}));
   auto* map = rawtest::Find<MappaEEG>();
   ASSERT_NE(map, nullptr);
   ASSERT_NE(map->GetMap(), nullptr);
   const std::vector<ElectInfo> electrodes = map->GetMap()->GetElectrodes();
   const std::pair<char const*, char const*> placed[] = {
-      {"Fp2-Ref", "Fp2"}, {"FP1-REF", "Fp1"}, {"O1-LE", "O1"}, {"O2-AVG", "O2"},
-      {"C3-M2", "C3"},    {"C4-a1", "C4"},    {"Cz", "Cz"}};
+      {"Fp2-Ref", "Fp2"}, {"FP1-REF", "Fp1"}, {"O1-LE", "O1"},    {"O2-AVG", "O2"}, {"C3-M2", "C3"},
+      {"C4-a1", "C4"},    {"Cz", "Cz"},       {"Fz-M1Ref", "Fz"}, {"Pz-A1A2", "Pz"}};
   for (auto const& p : placed) {
     SCOPED_TRACE(p.first);
     std::vector<double> xy;

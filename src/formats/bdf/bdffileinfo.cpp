@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/bdf/bdfstatus.h"
+#include "formats/common/cutshort.h"
 #include "formats/common/edfannotations.h"
 #include "formats/common/edfrecording.h"
 #include "formats/common/edfrecords.h"
@@ -34,7 +36,10 @@ BDFSensorType::BDFSensorType(BDFSensInfo const& info, qexdrv::edf::SignalNumbers
 
 BDFFileInfoType::BDFFileInfoType() = default;
 
-BDFFileInfoType::~BDFFileInfoType() { CloseInput(); }
+BDFFileInfoType::~BDFFileInfoType() {
+  CloseInput();
+  formats::ForgetOpenNotes(this);
+}
 
 void BDFFileInfoType::CloseInput() {
   if (m_pFile) std::fclose(m_pFile);
@@ -47,6 +52,7 @@ int BDFFileInfoType::BeforeOpen(char const* path) {
   const int base = EEGFileInfoType::BeforeOpen(path);
   if (base != 0) return base;
   CloseInput();
+  formats::ForgetOpenNotes(this);
   m_Header = qexdrv::edf::Header();
   m_TimeLine = {};
   m_vSensInfo.clear();
@@ -94,7 +100,16 @@ int BDFFileInfoType::LoadSensors() {
 int BDFFileInfoType::AfterOpen() {
   const int base = EEGFileInfoType::AfterOpen();
   if (base != 0) return base;
-  qexdrv::SetPlaceholderPatient(*this);
+  // The patient as the header gives it: by the EDF+ subfields in a BDF+
+  // file or one that writes them; BioSemi's own files hold free text.
+  if (strncasecmp(m_Header.reserved.c_str(), "BDF+", 4) == 0 ||
+      qexdrv::edf::HasPatientSubfields(m_Header.patient)) {
+    qexdrv::edf::ReadPatient(m_Header.patient, true, GetPatient());
+  } else {
+    SetPatientFirstName("");
+    SetPatientLastName("");
+    SetPatientName(qexdrv::edf::PatientFieldText(m_Header.patient).c_str());
+  }
   return 0;
 }
 
@@ -125,8 +140,28 @@ int BDFFileInfoType::LoadEvents() {
 }
 
 int BDFFileInfoType::DoLoadEvents() {
+  LoadStatusEvents();
   qexdrv::edf::LoadAnnotationEvents<BDFTime>(*this, m_pFile, m_Header, 3, m_TimeLine);
   return 0;
+}
+
+void BDFFileInfoType::LoadStatusEvents() {
+  EventsManager* events = FileInfo::GetEvMgr();
+  const int signal = qexdrv::bdf::StatusSignal(m_Header);
+  if (!events || signal < 0 || m_Header.dataSignals == 0) return;
+  const qexdrv::bdf::StatusTriggers found = qexdrv::bdf::ScanStatus(m_pFile, m_Header, signal, m_TimeLine);
+  if (found.tooManyRuns) formats::AddOpenNote(this, qexdrv::bdf::TooManyRunsText(GetMainFileName()));
+  const unsigned int rate = events->GetEventsSR() ? events->GetEventsSR() : 1;
+  for (qexdrv::bdf::Trigger const& t : found.triggers) {
+    // One sample of the signal is a spot; a code held longer, a state.
+    const Event::Class::enClass cls = t.samples > 1 ? Event::Class::State : Event::Class::Spot;
+    const std::string name = std::to_string(t.code);
+    XEventType* type = events->GetEventType(name.c_str(), cls, 0);
+    if (!type) type = CreateNewEventType(name.c_str(), cls, Event::BuildMode::Editable, "");
+    if (!type) continue;
+    BDFTime b(t.begin, rate), e(cls == Event::Class::State ? t.end : t.begin, rate);
+    events->FastAddSingleEvent(type->CreateSingleEvent(XTimeInterval(&b, &e, 0, 0), nullptr));
+  }
 }
 
 XSingleEvent* BDFFileInfoType::AddEvent(XEventType const* type, BDFTime const& start, BDFTime const& stop,
@@ -137,7 +172,13 @@ XSingleEvent* BDFFileInfoType::AddEvent(XEventType const* type, BDFTime const& s
 int BDFFileInfoType::FileOpen(char const* name, int mode) {
   const int r = FileInfo::FileOpen(name, mode);
   if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
-  if (r == 0) qexdrv::edf::TellIfCutShort(m_Header, name ? name : "");
+  if (r != 0) {
+    formats::ForgetOpenNotes(this);
+    return r;
+  }
+  qexdrv::edf::TellIfCutShort(m_Header, name ? name : "");
+  formats::AddOpenNote(this, qexdrv::edf::RatelessText(m_Header, name ? name : ""));
+  formats::TellOpenNotes(this);
   return r;
 }
 

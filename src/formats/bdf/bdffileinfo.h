@@ -3,8 +3,11 @@
 // header layout with 24-bit samples, identified by "BIOSEMI" after a first
 // byte that is not checked. Reads signals of several rates as the EDF reader
 // does (the recording at the rate of the data signal with the most samples a
-// record, the slower ones brought to it in time within each record); the
-// status signal is an ordinary signal. A BDF+
+// record, the slower ones brought to it in time within each record). The
+// "Status" signal stays a signal, and its triggers (the codes of its low 16
+// bits other than the one they rest at and other than 0, bdfstatus.h) become
+// events named by their code: a spot for one sample, else a state lasting
+// the run. A BDF+
 // "BDF Annotations" signal is no data channel: its annotations become events
 // as EDF+ ones do (placed from the first record's start, events past the
 // data's end left out). The records of a BDF+D file lie where their
@@ -15,8 +18,8 @@
 //
 // Codes of BeforeOpen: -10 the file cannot be opened; -20 not a BDF file; -30
 // the file is shorter than its header; -40 a header number the data layout
-// needs is garbage (signal count, header size, record duration 0 or less in a
-// file of data signals, samples per record, digital range). LoadSensors
+// needs is garbage (signal count, header size, record duration below 0, or 0
+// in a file without an annotation signal, samples per record, digital range). LoadSensors
 // (FileOpen gives -200): -20 no signal. DoLoadData: -10 no
 // open file, -60 a read failed.
 
@@ -96,10 +99,12 @@ class BDFFileInfoType : public EEGFileInfoType {
   // Its failure codes in words (empty for a code it does not know).
   std::string DescribeOpenFailure(int code) const;
   int BeforeOpen(char const* path) override;
-  // The base, then the patient placeholders "name", "firstname", "lastname".
+  // The base, then the patient of the header's patient field: a BDF+ file's
+  // by its EDF+ subfields, another's as its text (none when it is blank).
   int AfterOpen() override;
   int DoLoadData() override;
-  // The base, then the annotation signals as events. 0.
+  // The base, then the Status signal's triggers and the annotation signals
+  // as events. 0.
   int LoadEvents() override;
   int SaveEvents() const override { return 0; }
   int DoLoadEvents();
@@ -114,6 +119,8 @@ class BDFFileInfoType : public EEGFileInfoType {
 
  private:
   void CloseInput();
+  // The triggers of the Status signal, when there is one, as events.
+  void LoadStatusEvents();
 
   std::vector<BDFSensInfo> m_vSensInfo;
   std::FILE* m_pFile = nullptr;

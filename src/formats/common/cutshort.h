@@ -17,4 +17,13 @@ std::string CutShortText(std::string const& file, long long held, long long decl
 // Shows the notice of a file cut short: the warning box every reader shows.
 void TellCutShort(std::string const& text);
 
+// What a reader has to say of a file it opened whole but read in its own way
+// (signals left out, texts decoded from another encoding): gathered while the
+// file opens, told once, in one box, when the open has succeeded. Kept by the
+// recording object; the reader forgets them when an open starts or fails.
+void AddOpenNote(void const* recording, std::string text);
+// The notes of the recording, forgotten, or shown in one warning box.
+void ForgetOpenNotes(void const* recording);
+void TellOpenNotes(void const* recording);
+
 }  // namespace formats

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/common/cutshort.h"
 #include "formats/common/edfheader.h"
 #include "formats/common/edftal.h"
 #include "formats/common/edftimeline.h"
@@ -32,14 +33,23 @@ struct FileAnnotations {
   // Seconds from the header's start time to the first record's (0 without a
   // time-keeping TAL).
   double firstRecordStart = 0;
+  // Texts that were not UTF-8, as EDF+ stores them, and were read as Latin-1
+  // (an older writer's 0xB1 for "±"); the first of them as read.
+  int latin1Texts = 0;
+  std::string firstLatin1;
 };
+
+// The words telling that `count` annotation texts of the file were read as
+// Latin-1, `example` the first.
+std::string Latin1Text(std::string const& fileName, int count, std::string const& example);
 
 // The first record's start from the time-keeping TAL of the first annotation
 // signal: false (and `seconds` unchanged) when there is none.
 bool ReadFirstRecordStart(std::FILE* file, Header const& header, int bytesPerSample, double& seconds);
 
 // Every annotation of every annotation signal, signal by signal, record by
-// record; reading stops at the first record the file does not hold whole.
+// record; reading stops at the first record the file does not hold whole. A
+// text that is not UTF-8 is read as Latin-1.
 FileAnnotations ReadAnnotations(std::FILE* file, Header const& header, int bytesPerSample);
 
 // The events of the annotations, of class state when the duration covers
@@ -105,6 +115,8 @@ void LoadAnnotationEvents(Recording& recording, std::FILE* file, Header const& h
     a.onset = line.Place(a.onset);
     if (a.hasDuration) a.duration = std::max(0.0, end - a.onset);
   }
+  if (annotations.latin1Texts > 0)
+    formats::AddOpenNote(&recording, Latin1Text(name, annotations.latin1Texts, annotations.firstLatin1));
   AddAnnotationEvents<Time>(recording, *events, annotations.list, name.c_str());
   if (header.duration <= 0) {
     long long last = 0;

@@ -227,8 +227,30 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
     if (!annotation) ++out.dataSignals;
     if (n.samples > allMax) allMax = n.samples;
   }
+  // Records of no duration give their data signals no rate. Beside an
+  // annotation signal (a device's event file, a checksum signal beside its
+  // annotations) those signals are left out and the file opens as one of
+  // annotations only; without one there is nothing to show.
+  if (out.duration <= 0 && out.dataSignals > 0 && out.dataSignals < out.signals) {
+    out.ratelessSignals = out.dataSignals;
+    out.dataSignals = 0;
+    out.maxSamples = 0;
+  }
   if (out.duration <= 0 && (out.dataSignals > 0 || out.signals == 0))
     return bad("\"duration of a data record\"", field(244, 8));
+  // Fewer samples than seconds a record (a pulse oximeter's one in 4 s): the
+  // recording runs at the least whole rate that gives a record a whole number
+  // of samples, and the loader holds each sample over its share of the record.
+  if (out.dataSignals > 0 &&
+      static_cast<double>(out.maxSamples) / out.duration + 1.1920928955078125e-07 < 1) {
+    long long samples = 0;
+    for (int rate = 1; rate <= 1000 && samples == 0; ++rate) {
+      const double a = rate * out.duration;
+      if (std::fabs(a - std::round(a)) < 1e-6 * a) samples = std::llround(a);
+    }
+    if (samples == 0) return kErrSlowRate;
+    out.maxSamples = samples;
+  }
   const bool plus =
       strncasecmp(out.reserved.c_str(), "EDF+", 4) == 0 || strncasecmp(out.reserved.c_str(), "BDF+", 4) == 0;
   out.fullYear =

@@ -9,8 +9,11 @@
 //   -40  a number the data layout depends on is not a number or is out of
 //        range (signal count, header size, record duration, samples per
 //        record, digital range, physical range). A record duration of 0 is
-//        accepted only in a file of nothing but annotation signals (an EDF+
-//        annotation list such as a hypnogram);
+//        accepted only in a file with an annotation signal (an EDF+
+//        annotation list such as a hypnogram); its data signals have no
+//        rate and are left out (ratelessSignals);
+//   -75  a rate below 1 Hz that no whole rate up to 1000 Hz fills a record
+//        with whole samples at (kErrSlowRate);
 //   -80  the start date is not a calendar date (dd.mm.yy);
 //   -90  the start time is not a time of day (hh.mm.ss).
 // A data section shorter than the header's record count is accepted: only the
@@ -46,6 +49,9 @@ constexpr int kErrNumbers = -40;
 constexpr int kErrNoRecord = -50;
 // A record so short that the rate exceeds any amplifier's (tracecore::kMaxSamplingRate).
 constexpr int kErrRate = -70;
+// A rate below 1 Hz (fewer samples than seconds a record) that no whole rate
+// up to 1000 Hz turns into whole samples a record.
+constexpr int kErrSlowRate = -75;
 // The start date (dd.mm.yy) or the start time (hh.mm.ss) is not a date or a
 // time of day.
 constexpr int kErrDate = -80;
@@ -90,11 +96,16 @@ struct Header {
   std::vector<EDFSensInfo> infos;
   std::vector<SignalNumbers> numbers;
   long long recordBytes = 0;
-  // The most samples a record of a signal that is not an annotation signal
-  // (of any signal when all are).
+  // The samples of a record at the recording's rate: the most a signal that
+  // is not an annotation signal has (of any signal when all are). Where that
+  // is fewer than the record's seconds (a rate below 1 Hz), the samples of the
+  // least whole rate from 1 Hz on that fills the record with whole samples.
   long long maxSamples = 0;
-  // The signals that are not annotation signals.
+  // The signals that are not annotation signals, to be read.
   int dataSignals = 0;
+  // Data signals in records of no duration beside an annotation signal: they
+  // have no rate and are left out (dataSignals is then 0).
+  int ratelessSignals = 0;
   // After a -40: the field that failed, by the header's own name, with its
   // signal and its text as read: "\"number of signals\" holds \"x\"".
   std::string badField;

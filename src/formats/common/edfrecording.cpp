@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "formats/common/cutshort.h"
 #include "tracecore/recording/clocktext.h"
@@ -16,6 +17,23 @@ void TellIfCutShort(Header const& header, std::string const& path) {
   if (header.declaredRecords <= header.records) return;
   formats::TellCutShort(formats::CutShortText(path, header.records, header.declaredRecords, "data records",
                                               static_cast<double>(header.records) * header.duration));
+}
+
+std::string RatelessText(Header const& header, std::string const& path) {
+  if (header.ratelessSignals <= 0) return {};
+  std::string names;
+  for (EDFSensInfo const& info : header.infos) {
+    if (IsAnnotationLabel(info.label)) continue;
+    std::string label = TrimField(info.label);
+    for (char& c : label)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    names += (names.empty() ? "\"" : ", \"") + label + "\"";
+  }
+  const bool one = header.ratelessSignals == 1;
+  return path + ": its data records last no time (\"duration of a data record\" 0), so its " +
+         std::to_string(header.ratelessSignals) + (one ? " signal " : " signals ") + names +
+         (one ? " has" : " have") + " no sampling rate and " + (one ? "is" : "are") +
+         " left out. It opens with its annotations, dated by the records' onsets.";
 }
 
 unsigned int SignalRate(long long samples, double duration) {
@@ -63,6 +81,81 @@ int SignalTypeOfLabel(std::string const& label) {
       return t.type;
   }
   return tracecore::TypeCode::Unknown;
+}
+
+namespace {
+
+// "X" stands for a subfield that is not known.
+std::string Known(std::string const& word) { return word == "X" ? std::string() : word; }
+
+// An EDF+ date "dd-MMM-yyyy" as "d/m/yyyy", the form the writer reads back;
+// empty when it is no such date.
+std::string DayMonthYear(std::string const& text) {
+  if (text.size() != 11 || text[2] != '-' || text[6] != '-') return {};
+  for (size_t i : {0u, 1u, 7u, 8u, 9u, 10u})
+    if (text[i] < '0' || text[i] > '9') return {};
+  const int day = std::stoi(text.substr(0, 2));
+  const int year = std::stoi(text.substr(7, 4));
+  const int month = MonthOfAbbreviation(std::string_view(text).substr(3, 3));
+  if (month == 0 || day < 1 || day > 31) return {};
+  return std::to_string(day) + "/" + std::to_string(month) + "/" + std::to_string(year);
+}
+
+}  // namespace
+
+void ReadPatient(std::string const& field, bool plus, PatientRecord& patient) {
+  // "code sex birthdate name": the name is the fourth word. Only EDF+ fixes
+  // the other three and writes the name's blanks as '_'.
+  std::istringstream words(field);
+  std::string word[4];
+  for (int i = 0; i < 4 && (words >> word[i]); ++i) word[i] = Known(word[i]);
+  std::string name = word[3];
+  // What the file does not know leaves what the caller gave the record.
+  if (plus) {
+    std::replace(name.begin(), name.end(), '_', ' ');
+    if (!word[0].empty()) patient.SetPID(word[0].c_str());
+    if (word[1] == "M" || word[1] == "F") patient.SetGender(word[1].c_str());
+    const std::string birth = DayMonthYear(word[2]);
+    if (!word[2].empty()) patient.SetBirthDate((birth.empty() ? word[2] : birth).c_str());
+    // "Last, First" or "First Last".
+    const size_t comma = name.find(',');
+    const size_t blank = name.rfind(' ');
+    std::string first, last = name;
+    if (comma != std::string::npos) {
+      // Either part may be "X", not known, as any subfield: "X,X" names no one.
+      last = Known(TrimField(name.substr(0, comma)));
+      first = Known(TrimField(name.substr(comma + 1)));
+      if (first.empty() || last.empty()) name = first.empty() ? last : first;
+    } else if (blank != std::string::npos) {
+      first = name.substr(0, blank);
+      last = name.substr(blank + 1);
+    }
+    first = TrimField(first);
+    last = TrimField(last);
+    if (!name.empty()) {
+      patient.SetFirstName(first.c_str());
+      patient.SetLastName(last.c_str());
+    }
+  }
+  // Set last: the name stays as the file gives it.
+  patient.SetFullName(name.c_str());
+}
+
+bool HasPatientSubfields(std::string const& field) {
+  std::istringstream words(field);
+  std::string word[4];
+  for (int i = 0; i < 4; ++i)
+    if (!(words >> word[i])) return false;
+  return (word[1] == "M" || word[1] == "F" || word[1] == "X") &&
+         (word[2] == "X" || !DayMonthYear(word[2]).empty());
+}
+
+std::string PatientFieldText(std::string_view field) {
+  std::istringstream words{std::string(field.substr(0, field.find('\0')))};
+  std::string word, text;
+  while (words >> word)
+    if (word != "X") text += (text.empty() ? "" : " ") + word;
+  return text;
 }
 
 std::string DatedTime::GetString(DTMode mode) const {

@@ -14,12 +14,14 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/common/driverfamily.h"
 #include "formats/common/edfheader.h"
 #include "formats/common/edftimeline.h"
 #include "tracecore/recording/intervals.h"
+#include "tracecore/recording/patient.h"
 #include "tracecore/recording/sensorcodes.h"
 #include "tracecore/recording/traceinfo.h"
 
@@ -33,6 +35,11 @@ unsigned int SignalRate(long long samples, double duration);
 // When the file holds fewer whole records than its header declares, tells the
 // user so (once the recording has opened at the length it holds).
 void TellIfCutShort(Header const& header, std::string const& path);
+
+// The words for data signals left out because their records last no time
+// ("<file>: its records last no time (...): its 1 signal without a rate,
+// "Crc16", is left out; it opens with its annotations."); empty when none was.
+std::string RatelessText(Header const& header, std::string const& path);
 
 // A label of more than three characters ending in "-RF" names the electrode
 // against the reference: the suffix is removed.
@@ -48,6 +55,20 @@ std::string SensorNameOfLabel(std::string const& label);
 // when a channel number follows the word ("EEG0", "ECG2"); Unknown
 // (0x2000000) for a label without one.
 int SignalTypeOfLabel(std::string const& label);
+
+// The subject from an EDF-layout header's patient field: the fourth word is
+// the name; `plus` reads the EDF+ subfields (code, sex, birth date, name with
+// '_' for blanks, "X" for one not known). A field without a name leaves the
+// name empty.
+void ReadPatient(std::string const& field, bool plus, PatientRecord& patient);
+
+// Whether a patient field has the EDF+ form "code sex birthdate name": a
+// second word "M", "F" or "X" and a third a "dd-MMM-yyyy" date or "X".
+bool HasPatientSubfields(std::string const& field);
+
+// A patient field as a user reads it: its words up to a zero byte, without
+// those that are "X" (a subfield not known); empty when nothing is left.
+std::string PatientFieldText(std::string_view field);
 
 // A time that carries the calendar date and time of the recording start,
 // shown as "day/month/year, hh:mm:ss" (the sample offset added to the time).
@@ -73,8 +94,9 @@ class DatedTime : public XTime64 {
 
 // The recording's rate (events too), length and one sensor of class Sensor
 // (constructed from the signal's header record, numbers and own rate) for
-// every signal in file order, appended to `sensors`. The labels in `infos`
-// lose a "-RF" suffix. -20 without a signal or trace information, else 0.
+// every signal in file order, appended to `sensors` (but for the data signals
+// of records of no duration, which have no rate). The labels in `infos` lose a
+// "-RF" suffix. -20 without a signal or trace information, else 0.
 template <class Sensor, class Recording>
 int LoadSignalSensors(Recording& recording, Header const& header, std::vector<EDFSensInfo>& infos,
                       std::vector<Sensor*>& sensors) {
@@ -89,6 +111,8 @@ int LoadSignalSensors(Recording& recording, Header const& header, std::vector<ED
   sensors.clear();
   for (int i = 0; i < header.signals; ++i) {
     EDFSensInfo& info = infos[static_cast<size_t>(i)];
+    // A data signal of records of no duration has no rate: left out.
+    if (header.ratelessSignals > 0 && !IsAnnotationLabel(info.label)) continue;
     StripReferenceSuffix(info.label);
     SignalNumbers const& numbers = header.numbers[static_cast<size_t>(i)];
     auto sensor = std::make_unique<Sensor>(info, numbers, SignalRate(numbers.samples, header.duration));

@@ -571,6 +571,12 @@ std::string DescribeOpenFailure(int code, char const* notThisFormat, Header cons
                            platform::FormatDouble(header->duration, 6) + " seconds"
                      : std::string()) +
              ". The header is damaged.";
+    case kErrSlowRate:
+      return "Its fastest signal records " +
+             (header ? std::to_string(header->maxSamples) : std::string("fewer")) +
+             " samples in a \"duration of a data record\" of " +
+             (header ? platform::FormatDouble(header->duration, 6) : std::string("more")) +
+             " seconds, a rate below 1 Hz at which no whole rate up to 1000 Hz gives a record whole samples.";
     default:
       return {};
   }

@@ -62,6 +62,12 @@ double RecordTimeLine::Place(double seconds) const {
   return placed;
 }
 
+long long RecordTimeLine::RecordPosition(long long k, long long samplesPerRecord) const {
+  if (m_line.empty() || k < 0) return k * samplesPerRecord;
+  const long long last = static_cast<long long>(m_line.size()) - 1;
+  return k <= last ? m_line[static_cast<size_t>(k)] : m_line.back() + (k - last) * samplesPerRecord;
+}
+
 bool IsDiscontinuous(Header const& header) {
   return strncasecmp(header.reserved.c_str(), "EDF+D", 5) == 0 ||
          strncasecmp(header.reserved.c_str(), "BDF+D", 5) == 0;

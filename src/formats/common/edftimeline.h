@@ -42,6 +42,10 @@ class RecordTimeLine {
   // pause after it), counted from where that record lies. Times before the
   // first record and every time of a continuous file are kept.
   double Place(double seconds) const;
+  // Where record k's first sample lies on the time line, with
+  // `samplesPerRecord` samples a record (records end to end where the line
+  // knows none).
+  long long RecordPosition(long long k, long long samplesPerRecord) const;
 
  private:
   unsigned m_rate = 0;

@@ -8,68 +8,15 @@
 #include <memory>
 #include <sstream>
 
+#include "formats/common/cutshort.h"
 #include "formats/common/edfannotations.h"
 #include "formats/common/edfrecords.h"
 #include "formats/common/edftimeline.h"
 #include "platform/os/numconv.h"
 #include "tracecore/recording/openfailure.h"
 
-namespace {
-
-// "X" stands for a subfield that is not known.
-std::string Known(std::string const& word) { return word == "X" ? std::string() : word; }
-
-// An EDF+ date "dd-MMM-yyyy" as "d/m/yyyy", the form the writer reads back;
-// empty when it is no such date.
-std::string DayMonthYear(std::string const& text) {
-  if (text.size() != 11 || text[2] != '-' || text[6] != '-') return {};
-  for (size_t i : {0u, 1u, 7u, 8u, 9u, 10u})
-    if (text[i] < '0' || text[i] > '9') return {};
-  const int day = std::stoi(text.substr(0, 2));
-  const int year = std::stoi(text.substr(7, 4));
-  const int month = qexdrv::edf::MonthOfAbbreviation(std::string_view(text).substr(3, 3));
-  if (month == 0 || day < 1 || day > 31) return {};
-  return std::to_string(day) + "/" + std::to_string(month) + "/" + std::to_string(year);
-}
-
-}  // namespace
-
 void EDFFileInfoType::ReadPatient(std::string const& field, bool plus, PatientRecord& patient) {
-  // "code sex birthdate name": the name is the fourth word. Only EDF+ fixes
-  // the other three and writes the name's blanks as '_'.
-  std::istringstream words(field);
-  std::string word[4];
-  for (int i = 0; i < 4 && (words >> word[i]); ++i) word[i] = Known(word[i]);
-  std::string name = word[3];
-  // What the file does not know leaves what the caller gave the record.
-  if (plus) {
-    std::replace(name.begin(), name.end(), '_', ' ');
-    if (!word[0].empty()) patient.SetPID(word[0].c_str());
-    if (word[1] == "M" || word[1] == "F") patient.SetGender(word[1].c_str());
-    const std::string birth = DayMonthYear(word[2]);
-    if (!word[2].empty()) patient.SetBirthDate((birth.empty() ? word[2] : birth).c_str());
-    // "Last, First" or "First Last".
-    const size_t comma = name.find(',');
-    const size_t blank = name.rfind(' ');
-    std::string first, last = name;
-    if (comma != std::string::npos) {
-      // Either part may be "X", not known, as any subfield: "X,X" names no one.
-      last = Known(qexdrv::edf::TrimField(name.substr(0, comma)));
-      first = Known(qexdrv::edf::TrimField(name.substr(comma + 1)));
-      if (first.empty() || last.empty()) name = first.empty() ? last : first;
-    } else if (blank != std::string::npos) {
-      first = name.substr(0, blank);
-      last = name.substr(blank + 1);
-    }
-    first = qexdrv::edf::TrimField(first);
-    last = qexdrv::edf::TrimField(last);
-    if (!name.empty()) {
-      patient.SetFirstName(first.c_str());
-      patient.SetLastName(last.c_str());
-    }
-  }
-  // Set last: the name stays as the file gives it.
-  patient.SetFullName(name.c_str());
+  qexdrv::edf::ReadPatient(field, plus, patient);
 }
 
 void EDFFileInfoType::CloseInput() {
@@ -88,6 +35,7 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
   const int base = EEGFileInfoType::BeforeOpen(path);
   if (base != 0) return base;
   CloseInput();
+  formats::ForgetOpenNotes(this);
   m_Header = qexdrv::edf::Header();
   m_TimeLine = {};
   m_vSensInfo.clear();
@@ -220,7 +168,13 @@ XSingleEvent* EDFFileInfoType::AddEvent(XEventType const* type, EDFTime const& s
 int EDFFileInfoType::FileOpen(char const* name, int mode) {
   const int r = FileInfo::FileOpen(name, mode);
   if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
-  if (r == 0) qexdrv::edf::TellIfCutShort(m_Header, name ? name : "");
+  if (r != 0) {
+    formats::ForgetOpenNotes(this);
+    return r;
+  }
+  qexdrv::edf::TellIfCutShort(m_Header, name ? name : "");
+  formats::AddOpenNote(this, qexdrv::edf::RatelessText(m_Header, name ? name : ""));
+  formats::TellOpenNotes(this);
   return r;
 }
 

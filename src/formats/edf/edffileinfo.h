@@ -12,9 +12,10 @@
 //
 // Codes of BeforeOpen: -10 the file cannot be opened; -30 the file is shorter
 // than its header; -40 a header number the data layout needs is garbage
-// (signal count, header size, record duration 0 or less in a file of data
-// signals, below 0 in any, samples per record, digital range). LoadSensors: -20 no signal (FileOpen gives
-// -200). DoLoadData: -10 no open file, -60 a read failed. Writing: WriteHeader -10 the file cannot be
+// (signal count, header size, record duration below 0, or 0 in a file without
+// an annotation signal, samples per record, digital range); -75 a rate below
+// 1 Hz no whole rate up to 1000 Hz fills a record with whole samples at. LoadSensors: -20 no signal (FileOpen
+// gives -200). DoLoadData: -10 no open file, -60 a read failed. Writing: WriteHeader -10 the file cannot be
 // created, -20 no sensor or no trace information, -50 a write failed; AppendData -10 no file being written,
 // -20 sensors other than those of the header, -50 a write failed; FileClose
 // -50 when the file could not be finished (the target is left as it was).

@@ -45,6 +45,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "formats/common/cutshort.h"
 #include "formats/common/edffields.h"
 #include "formats/common/edftal.h"
 #include "formats/common/markers.h"
@@ -743,6 +744,7 @@ EDFFileInfoType::EDFFileInfoType(enType initial) : m_nFormatType(initial) {}
 EDFFileInfoType::~EDFFileInfoType() {
   FinishWrite();
   CloseInput();
+  formats::ForgetOpenNotes(this);
 }
 
 int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<SensorType const*>& sensors,

@@ -122,7 +122,8 @@ class GDFFileInfoType : public EEGFileInfoType {
   // Its failure codes in words (empty for a code it does not know).
   std::string DescribeOpenFailure(int code) const;
   int BeforeOpen(char const* path) override;
-  // The base, then the patient placeholders "name", "firstname", "lastname".
+  // The base, then the patient's name: the header's patient field as its text
+  // (none when it is blank or holds only "X").
   int AfterOpen() override;
   int DoLoadData() override;
   // The event table as events: 0 (a file without a table gives no events).

@@ -202,6 +202,9 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
 
   const bool v1 = m_VersionMajor == 1;
   ReadStart(fixed + 168, v1, m_Start);
+  // The patient identification: 80 bytes in GDF 1, 66 in GDF 2 (its
+  // patient's other fields follow).
+  m_Layout.patient = std::string(reinterpret_cast<char const*>(fixed) + 8, v1 ? 80 : 66);
   // GDF 1 gives the header length in bytes (64-bit), GDF 2 in 256-byte blocks.
   const long long headerBytes = v1 ? I64(fixed + 184) : 256LL * U16(fixed + 184);
   const long long declared = I64(fixed + 236);
@@ -475,7 +478,9 @@ void GDFFileInfoType::CreateRecordingTime() {
 int GDFFileInfoType::AfterOpen() {
   const int base = EEGFileInfoType::AfterOpen();
   if (base != 0) return base;
-  qexdrv::SetPlaceholderPatient(*this);
+  SetPatientFirstName("");
+  SetPatientLastName("");
+  SetPatientName(qexdrv::edf::PatientFieldText(m_Layout.patient).c_str());
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <pugixml.hpp>
+#include <string_view>
 
 #include "platform/os/numconv.h"
 #include "syscore/filepath.h"
@@ -61,10 +62,28 @@ void Report(GenericPlatform* platform, char const* text) { platform->MsgBoxOk(nu
 
 namespace formkit {
 
+namespace {
+
+// Whether `word` is nothing but reference names, however they are joined:
+// "Ref", "M1Ref", "A1A2", "A1+A2", "M1_M2" (any case).
+bool IsReferenceWord(std::string_view word) {
+  static constexpr std::string_view kReferences[] = {"REF", "AVG", "AVE", "CAR", "LE", "RE",
+                                                     "AR",  "RF",  "M1",  "M2",  "A1", "A2"};
+  if (word.empty()) return false;
+  for (std::string_view reference : kReferences) {
+    if (word.size() < reference.size() || strncasecmp(word.data(), reference.data(), reference.size()) != 0)
+      continue;
+    std::string_view rest = word.substr(reference.size());
+    if (!rest.empty() && (rest[0] == '+' || rest[0] == '/' || rest[0] == '_')) rest.remove_prefix(1);
+    if (rest.empty() || IsReferenceWord(rest)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string ElectrodeOfLabel(std::string const& label) {
   static constexpr char const* kTypes[] = {"EEG", "EOG"};
-  static constexpr char const* kReferences[] = {"-REF", "-LE", "-AR", "-AVG", "-M1",
-                                                "-M2",  "-A1", "-A2", "-RF"};
   std::string name = label;
   for (char const* type : kTypes) {
     const size_t n = std::strlen(type);
@@ -74,13 +93,11 @@ std::string ElectrodeOfLabel(std::string const& label) {
       break;
     }
   }
-  for (char const* reference : kReferences) {
-    const size_t n = std::strlen(reference);
-    if (name.size() > n && strcasecmp(name.c_str() + name.size() - n, reference) == 0) {
-      name.erase(name.size() - n);
-      break;
-    }
-  }
+  // The electrode before the last dash, when what follows it names the
+  // reference ("Fp1-M1Ref", "C3-A1A2"), not a second electrode ("Fp1-Fp2").
+  const size_t dash = name.rfind('-');
+  if (dash != std::string::npos && dash > 0 && IsReferenceWord(std::string_view(name).substr(dash + 1)))
+    name.erase(dash);
   return name;
 }
 

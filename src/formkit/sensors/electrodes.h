@@ -43,8 +43,10 @@ int GetElectrodePosition3D(GenericPlatform* platform, char const* name, std::vec
 namespace formkit {
 
 // The electrode a label names once a leading signal type ("EEG ", "EOG ") and
-// a trailing reference ("-Ref", "-LE", "-AR", "-AVG", "-M1", "-M2", "-A1",
-// "-A2", "-RF", any case) are cut: "EEG Fp2-Ref" names Fp2. The position
+// a trailing reference are cut: a last dash followed by nothing but the names
+// of references ("Ref", "LE", "RE", "AR", "AVG", "AVE", "CAR", "RF", "M1",
+// "M2", "A1", "A2", any case), however they are joined ("-M1Ref", "-A1A2",
+// "-A1+A2"): "EEG Fp2-Ref" and "EEG Fp1-M1Ref" name Fp2 and Fp1. The position
 // look-ups try it for a label that names no electrode as it stands.
 std::string ElectrodeOfLabel(std::string const& label);
 

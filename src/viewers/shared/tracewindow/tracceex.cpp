@@ -735,8 +735,10 @@ void TracceEx::focusInEvent(QFocusEvent* event) {
   TracceBase::focusInEvent(event);
   if (!m_pFile) return;
   if (GW().m_pFrame) {
-    const std::string title = std::string(m_pFile->GetPatientName()) + " - " + m_pFile->GetMainFileName();
-    GW().m_pFrame->setWindowTitle(QString::fromStdString(title));
+    // "patient - file", or the file alone when the recording names no patient.
+    const QString patient = QString::fromStdString(m_pFile->GetPatientName()).trimmed();
+    const QString file = QString::fromStdString(m_pFile->GetMainFileName());
+    GW().m_pFrame->setWindowTitle(patient.isEmpty() ? file : patient + " - " + file);
   }
   if (m_lMontageSelect->m_bPending) {
     FillMontageCombo();
