@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -1195,7 +1196,8 @@ TEST_F(EventTools, ArtifactInserterRefusesANegativeThresholdWithRectifyAsTheThre
 
 // A 60-character annotation beside short names: the lists of types and events
 // cut the name with an ellipsis, its tip whole, and keep every other column
-// (class, count, seconds, begin, end) whole and in sight.
+// (class, count, seconds, begin, end) whole and in sight; the event
+// calculator's sources keep the name whole and scroll sideways.
 TEST(EventLists, ALongEventNameLeavesTheCountsInSight) {
   const QString name = QStringLiteral("Eyes closed, resting, after the second photic stimulation run");
   ASSERT_GE(name.size(), 60);
@@ -1259,7 +1261,17 @@ TEST(EventLists, ALongEventNameLeavesTheCountsInSight) {
   qextest::AnswerNextModal<TInserterEventCalculatorForm>([&](TInserterEventCalculatorForm* form) {
     calculated = true;
     form->pcSourceMode->setCurrentIndex(0);
-    check(form->lvSpot2Spot, "calculator's sources");
+    // The calculator's sources keep every name whole, the long one too: the
+    // list scrolls sideways to the counts.
+    QApplication::processEvents();
+    QTreeView* sources = form->lvSpot2Spot;
+    EXPECT_EQ(CutColumns(sources), std::vector<std::string>()) << "calculator's sources";
+    QHeaderView* header = sources->header();
+    const int reach = sources->viewport()->width() + sources->horizontalScrollBar()->maximum() -
+                      sources->horizontalScrollBar()->value();
+    for (int c = 0; c < header->count(); ++c)
+      EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), reach)
+          << sources->model()->headerData(c, Qt::Horizontal).toString().toStdString() << " cannot be reached";
     qextest::SaveShot(form, "calculator-long-name");
     form->reject();
   });

@@ -58,7 +58,24 @@ def si_unit(text):
     return None
 
 
-def against_reference(b, path, edf_plain):
+def status_triggers(original):
+    """A BioSemi original's triggers, which MNE keeps in the Status channel
+    and its reference therefore lacks: each run of the low 16 bits other than
+    the code they rest at (the most common one) and other than 0, dated by its
+    first sample and named by its code."""
+    if not original.lower().endswith(".bdf"):
+        return []
+    raw = mne.io.read_raw_bdf(original, verbose="error")
+    if "Status" not in raw.ch_names:
+        return []
+    codes = raw.get_data(picks=["Status"])[0].astype(np.int64) & 0xFFFF
+    values, counts = np.unique(codes, return_counts=True)
+    rest = values[np.argmax(counts)]
+    starts = np.flatnonzero(np.diff(codes, prepend=codes[0] - 1) != 0)
+    return [(i / raw.info["sfreq"], str(codes[i])) for i in starts if codes[i] not in (0, rest)]
+
+
+def against_reference(b, path, edf_plain, original="-"):
     """The conversion against the original's MNE reference: date (to the
     second), the unit of every channel of a voltage or field, and the
     annotations (but the segment marker, which each writer of BrainVision
@@ -91,8 +108,12 @@ def against_reference(b, path, edf_plain):
     if edf_plain:
         return None
     rate = b.info["sfreq"]
-    want = sorted((a["onset"], last_part(a["description"])) for a in ref.get("annotations", [])
-                  if not a["description"].startswith("New Segment/"))
+    want = [(a["onset"], last_part(a["description"])) for a in ref.get("annotations", [])
+            if not a["description"].startswith("New Segment/")]
+    if original != "-":
+        want = sorted(want + status_triggers(original))
+    else:
+        want = sorted(want)
     got = sorted((a["onset"], last_part(a["description"])) for a in b.annotations
                  if not a["description"].startswith("New Segment/"))
     if len(want) != len(got):
@@ -111,7 +132,7 @@ def main():
         return f"length {b.n_times}, the conversion holds {samples}"
     edf_plain = sys.argv[2].endswith(".edf")
     if len(sys.argv) > 4:
-        problem = against_reference(b, sys.argv[4], edf_plain)
+        problem = against_reference(b, sys.argv[4], edf_plain, sys.argv[1])
         if problem:
             return problem
     if sys.argv[1] == "-":
@@ -151,7 +172,7 @@ def main():
             return f"channel {name}: difference {d} above {tol}"
     if edf_plain:
         return "OK"  # plain EDF holds no annotations
-    ma, mb = markers(a), markers(b)
+    ma, mb = markers(a) + status_triggers(sys.argv[1]), markers(b)
     # An EDF+ annotation keeps the name MNE gives the original's marker; a
     # BrainVision marker of another format's event names it twice.
     if edf or sys.argv[1].lower().endswith(".vhdr"):
