@@ -343,9 +343,11 @@ TEST_F(RefusedValues, FilterSettingsRefusesALowCutOffAboveTheHighOne) {
       char const* typed;
       char const* words;
     } const cases[] = {
-        {dlg->LowCut(), "50", "Low Freq.: a cut-off of 50.00 Hz is not below the High Freq. cut-off of 30.00 Hz"},
+        {dlg->LowCut(), "50",
+         "Low Freq.: a cut-off of 50.00 Hz is not below the High Freq. cut-off of 30.00 Hz"},
         {dlg->LowCut(), "30", "is not below the High Freq. cut-off of 30.00 Hz of FP1"},
-        {dlg->HighCut(), "0.5", "High Freq.: a cut-off of 0.50 Hz is not above the Low Freq. cut-off of 1.00 Hz"},
+        {dlg->HighCut(), "0.5",
+         "High Freq.: a cut-off of 0.50 Hz is not above the Low Freq. cut-off of 1.00 Hz"},
     };
     for (Case const& c : cases) {
       SCOPED_TRACE(c.typed);
@@ -492,7 +494,8 @@ TEST_F(RefusedValuesOnBci2000, FilterSettingsFiltersAChannelOfNoKindAndRefusesAS
     };
     qextest::AnswerLater<TFilterDlgClient>([&](TFilterDlgClient* dlg) {
       shown = true;
-      QObject::connect(dlg, &QDialog::finished, dlg, [&](int result) { closed = result == QDialog::Accepted; });
+      QObject::connect(dlg, &QDialog::finished, dlg,
+                       [&](int result) { closed = result == QDialog::Accepted; });
       type30(dlg);
       if (dlg->isVisible()) dlg->reject();
     });
