@@ -508,6 +508,39 @@ TEST_F(SpectraRoad, AnOverlapTypedPastItsRangeIsRefusedNotCut) {
   EXPECT_EQ(maps->GetManager()->GetMain()->GetMacro().GetOverlapPerc(), 50u);
 }
 
+// At a 0.25 s window (4 Hz steps) the first band, 0-4 Hz, holds no bin but
+// 0 Hz: its map is drawn empty with its label saying why, not as a head of
+// zeros; the 4-8 Hz band holds one and is drawn.
+TEST_F(SpectraRoad, ABandWithoutABinIsDrawnEmptyAndSaysWhy) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  Open();
+  auto* maps = Find<SpectMapEEG>();
+  ASSERT_NE(maps, nullptr);
+  ASSERT_NO_FATAL_FAILURE(MapsOfNewMacro(maps, [](TFormSpectrumMacro* form) {
+    QTest::mouseClick(form->rbMode[0], Qt::LeftButton);
+    QTest::mouseClick(form->rbFFT[6], Qt::LeftButton);
+    ASSERT_TRUE(qextest::ClickToFocus(form->ebCustomSeconds));
+    qextest::TypeAtFocus("0.25", Qt::Key_unknown);
+  }));
+  ASSERT_DOUBLE_EQ(maps->GetManager()->GetMain()->GetFFTResolution(), 4.0);
+  ASSERT_EQ(maps->GetManager()->GetBand(0).lo, 0.0);
+  ASSERT_EQ(maps->GetManager()->GetBand(0).hi, 4.0);
+  int seen = 0;
+  for (int i = 0; i < maps->GetMapCount(); ++i) {
+    auto* map = dynamic_cast<TSpectralMapWindow*>(maps->GetMapWindow(i));
+    ASSERT_NE(map, nullptr);
+    const int band = map->GetPlotSet().Band;
+    if (band > 1) continue;
+    ++seen;
+    EXPECT_EQ(map->HasNoData(), band == 0) << i;
+    const std::string label = map->GetLabel();
+    EXPECT_EQ(label.find("no frequency step of 4 Hz but 0 Hz; choose a longer FFT window") != std::string::npos,
+              band == 0)
+        << label;
+  }
+  EXPECT_GT(seen, 1);
+}
+
 // A 2 s stretch of 1 s windows in cartoon mode fills two steps: the steps
 // no window falls in are drawn empty, not as heads of zeros.
 TEST_F(SpectraRoad, CartoonStepsWithoutASpectrumAreDrawnEmpty) {
