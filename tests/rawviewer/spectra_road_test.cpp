@@ -534,8 +534,9 @@ TEST_F(SpectraRoad, ABandWithoutABinIsDrawnEmptyAndSaysWhy) {
     ++seen;
     EXPECT_EQ(map->HasNoData(), band == 0) << i;
     const std::string label = map->GetLabel();
-    EXPECT_EQ(label.find("no frequency step of 4 Hz but 0 Hz; choose a longer FFT window") != std::string::npos,
-              band == 0)
+    EXPECT_EQ(
+        label.find("no frequency step of 4 Hz but 0 Hz; choose a longer FFT window") != std::string::npos,
+        band == 0)
         << label;
   }
   EXPECT_GT(seen, 1);
