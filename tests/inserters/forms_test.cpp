@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -149,6 +150,9 @@ TEST(ArtifactInserter, StatesAroundCrossingsMergedOnInsertion) {
   auto rec = Recording({1000, 1060, 5}, 256);
   TInserterArtifactForm form(nullptr, nullptr, rec.get());
   form.show();
+  int named = 0;
+  for (QLabel* label : form.findChildren<QLabel*>()) named += label->text() == "State event to be inserted";
+  EXPECT_EQ(named, 1);
   for (int i = 0; i < form.lvChannels->topLevelItemCount(); ++i)
     form.lvChannels->topLevelItem(i)->setSelected(i == 0);
   form.BitBtnProcessClick();
