@@ -17,9 +17,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTest>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -107,7 +107,7 @@ struct SpellerFiles {
     std::vector<std::string> letters;
     std::vector<double> shares;
     const double english[] = {8.2, 1.5, 2.8, 4.3, 12.7, 2.2, 2.0, 6.1, 7.0, 0.2, 0.8, 4.0, 2.4, 6.7,
-                              7.5, 1.9, 0.1, 6.0, 6.3, 9.1, 2.8, 1.0, 2.4, 0.2, 2.0, 0.1, 18.0};
+                              7.5, 1.9, 0.1, 6.0, 6.3,  9.1, 2.8, 1.0, 2.4, 0.2, 2.0, 0.1, 18.0};
     double sum = 0;
     for (double s : english) sum += s;
     for (int i = 0; i < 27; ++i) {
@@ -143,7 +143,8 @@ TEST_F(ToolDialogs, MatrixForge) {
   SpellerFiles files(qextest::MakeTempDir("formsfitmf"));
   Vx::VxLogicalAlphabet letters("Letters", new Vx::TLogicalSymbol<std::string>("?"),
                                 new Vx::TLogicalSymbolCreator<std::string>());
-  for (int i = 0; i < 26; ++i) letters.AddSymbol(new Vx::TLogicalSymbol<std::string>(std::string(1, char('A' + i))));
+  for (int i = 0; i < 26; ++i)
+    letters.AddSymbol(new Vx::TLogicalSymbol<std::string>(std::string(1, char('A' + i))));
   const std::string abl = files.dir + "/Letters.abl";
   ASSERT_TRUE(letters.Write(abl.c_str()));
   TMainFormConfusionMatrix form;
@@ -161,8 +162,9 @@ TEST_F(ToolDialogs, MatrixForge) {
 // and the editors of the two alphabets.
 TEST_F(ToolDialogs, RateBench) {
   const std::string log = qextest::MakeTempDir("formsfitrb") + "/run.csv";
-  qextest::WriteFile(log, "Index,Kind,Rule,Asked,Classified,Reps\n1,1,LDA,A,A,4\n2,2,LDA,B,B,2\n"
-                          "3,2,SWLDA,A,B,1\n4,1,SWLDA,B,B,3\n");
+  qextest::WriteFile(log,
+                     "Index,Kind,Rule,Asked,Classified,Reps\n1,1,LDA,A,A,4\n2,2,LDA,B,B,2\n"
+                     "3,2,SWLDA,A,B,1\n4,1,SWLDA,B,B,3\n");
   TFormMetrics form;
   form.show();
   bool ruled = false;
@@ -276,6 +278,29 @@ TEST_F(ToolDialogs, SpellerReplay) {
   ExpectOpensFitting(form.BitBtnEncodingView, "SpellerReplayCoding");
   SelectRow(form.lvConfusionMat, "groups");
   ExpectOpensFitting(form.BitBtnConfusionMatView, "SpellerReplayMatrix");
+}
+
+// Matrices named as MatrixForge names them, differing only at their ends:
+// the matrix list shows each name and file name whole.
+TEST_F(ToolDialogs, SpellerReplayShowsEveryMatrixNameWhole) {
+  SpellerFiles files(speller::WorkingFolder());
+  Vx::ConfusionMatrix groups;
+  ASSERT_TRUE(groups.Read(files.cm.c_str()));
+  std::vector<std::string> written;
+  for (char const* end : {"-E10-I10", "-E10-I20"}) {
+    const std::string name = std::string("Weighted First Errors And Indet. Power 2.000000") + end;
+    groups.SetName(name);
+    written.push_back(files.dir + "/groups" + name + ".cm");
+    ASSERT_TRUE(groups.Write(written.back().c_str()));
+  }
+  spellerreplay::TMainForm form;
+  form.show();
+  QApplication::processEvents();
+  EXPECT_GE(form.lvConfusionMat->topLevelItemCount(), 3);
+  EXPECT_EQ(formsfit::CutColumns(form.lvConfusionMat, 2), std::vector<std::string>())
+      << formsfit::ScreenName();
+  EXPECT_EQ(formsfit::OutOfReach(&form), std::vector<std::string>());
+  for (std::string const& file : written) std::filesystem::remove(file);
 }
 
 // The best coding shown at the end of a search, and a result's coding.
