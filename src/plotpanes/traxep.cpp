@@ -348,7 +348,10 @@ void TraxEP::PaintArray(QPainter& dc, const char* text1, const char* text2) {
     dc.setFont(c->GetPolarity() ? underlined : m_LabelFont);
     dc.setPen(AdjustColor(dc, m_LabelColor));
     DrawArrayLabel(dc, c);
-    DrawArrayStat(dc, c);
+    // The bands follow the statistics switch, as in the other layouts: p
+    // values computed for another view (the map sequence's statistics) are
+    // not drawn while the user has the test off.
+    if (m_bShowStat) DrawArrayStat(dc, c);
     if (m_bShowSingleTrial) {
       const bool caught = c == m_pChnSelected && m_bCatchMode;
       dc.setPen(QPen(AdjustColor(dc, caught ? m_CaughtColor : widgetextras::FromColorRef(c->GetColor())), 1));

@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -76,11 +78,63 @@ std::string WindowTooLong(unsigned long long window, unsigned long long recordin
 namespace {
 double const kPresets[6] = {0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
 
-QSpinBox* Spin(QWidget* parent, int lo, int hi, int value) {
-  auto* s = new QSpinBox(parent);
-  s->setRange(lo, hi);
-  s->setValue(value);
+// A whole-number box whose arrows step within lo..hi but whose keys may type
+// any whole number: a plain spin box drops the key that takes the text out of
+// its range, so that a 100 typed into a box of 0..95 stays 10 without a word.
+// Compute refuses a number outside the range in words (RangeFault).
+class RangeSpin : public QSpinBox {
+ public:
+  RangeSpin(QWidget* parent, int lo, int hi, QString field)
+      : QSpinBox(parent), m_lo(lo), m_hi(hi), m_field(field) {
+    setRange(std::min(lo, -999999999), std::max(hi, 999999999));
+  }
+  void stepBy(int steps) override {
+    const long long next = static_cast<long long>(value()) + steps;
+    setValue(static_cast<int>(std::clamp<long long>(next, m_lo, m_hi)));
+    selectAll();
+  }
+  // As wide as a box of lo..hi, not of the wider range the keys may type.
+  QSize sizeHint() const override { return Narrowed(QSpinBox::sizeHint()); }
+  QSize minimumSizeHint() const override { return Narrowed(QSpinBox::minimumSizeHint()); }
+  // The words of a refusal of the number in the box; empty when it lies in the range.
+  std::string RangeFault() const {
+    if (value() >= m_lo && value() <= m_hi) return {};
+    return (m_field + ": " + QString::number(value()) + " is not a whole number from " +
+            QString::number(m_lo) + " to " + QString::number(m_hi) + ".")
+        .toStdString();
+  }
+
+ protected:
+  StepEnabled stepEnabled() const override {
+    StepEnabled on = StepNone;
+    if (value() > m_lo) on |= StepDownEnabled;
+    if (value() < m_hi) on |= StepUpEnabled;
+    return on;
+  }
+
+ private:
+  QSize Narrowed(QSize hint) const {
+    QFontMetrics const fm(font());
+    auto widest = [&fm](int a, int b) {
+      return std::max(fm.horizontalAdvance(QString::number(a)), fm.horizontalAdvance(QString::number(b)));
+    };
+    hint.rwidth() -= std::max(0, widest(minimum(), maximum()) - widest(m_lo, m_hi));
+    return hint;
+  }
+
+  int m_lo, m_hi;
+  QString m_field;
+};
+
+QSpinBox* Spin(QWidget* parent, int lo, int hi, int value, char const* field) {
+  auto* s = new RangeSpin(parent, lo, hi, field);
+  s->setValue(std::clamp(value, lo, hi));
   return s;
+}
+
+std::string RangeFault(QSpinBox const* box) {
+  auto const* ranged = dynamic_cast<RangeSpin const*>(box);
+  return ranged ? ranged->RangeFault() : std::string();
 }
 
 void FillEvents(QTreeWidget* list, EventsManager* events, Event::Class::enClass cls,
@@ -164,7 +218,7 @@ TFormSpectrumMacro::TFormSpectrumMacro(QWidget* parent, char const* folder, Spec
   auto* win = new QGroupBox("Overlap and Windowing", this);
   auto* wl = new QVBoxLayout(win);
   wl->addWidget(new QLabel("Overlap [%]", win));
-  udOverlap = Spin(win, 0, 95, static_cast<int>(macro->GetOverlapPerc()));
+  udOverlap = Spin(win, 0, 95, static_cast<int>(macro->GetOverlapPerc()), "Overlap [%]");
   wl->addWidget(udOverlap);
   wl->addWidget(new QLabel("Windowing", win));
   lbWindow = new QListWidget(win);
@@ -172,7 +226,7 @@ TFormSpectrumMacro::TFormSpectrumMacro(QWidget* parent, char const* folder, Spec
   BtnSpeColor = new QPushButton("Choose Color...", win);
   wl->addWidget(BtnSpeColor);
   wl->addWidget(new QLabel("Contrast Value", win));
-  udContrastValue = Spin(win, -32767, 32767, macro->GetContrastValue());
+  udContrastValue = Spin(win, -32767, 32767, macro->GetContrastValue(), "Contrast Value");
   wl->addWidget(udContrastValue);
   grid->addWidget(win, 0, 1);
 
@@ -184,16 +238,16 @@ TFormSpectrumMacro::TFormSpectrumMacro(QWidget* parent, char const* folder, Spec
     sl->addWidget(rbMode[i], i, 0);
     connect(rbMode[i], &QRadioButton::toggled, this, [this] { UpdateControls(); });
   }
-  udDuration = Spin(sel, 0, 3600, static_cast<int>(macro->GetFixedDurationSec()));
+  udDuration = Spin(sel, 0, 3600, static_cast<int>(macro->GetFixedDurationSec()), "By Duration (s)");
   sl->addWidget(udDuration, 1, 1);
   lvStateAccept = EventList(sel, "lvStateAccept", {"Event to include", "Count", "Seconds"});
   lvSpotAccept = EventList(sel, "lvSpotAccept", {"Event to include", "Count"});
   sl->addWidget(lvStateAccept, 4, 0);
   sl->addWidget(lvSpotAccept, 4, 1);
-  udPreTrigger = Spin(sel, -536870911, 536870911, macro->GetPreTriggerMS());
-  udTrgDuration = Spin(sel, -536870911, 536870911, macro->GetTrgDurationMS());
-  udSpotStepCount = Spin(sel, 1, 256, std::max(1, macro->GetNumSteps()));
-  udSpotStepInc = Spin(sel, 1, 32000, std::max(1, macro->GetStepsIncMS()));
+  udPreTrigger = Spin(sel, -536870911, 536870911, macro->GetPreTriggerMS(), "Pre-Trigger (ms)");
+  udTrgDuration = Spin(sel, -536870911, 536870911, macro->GetTrgDurationMS(), "Duration (ms)");
+  udSpotStepCount = Spin(sel, 1, 256, std::max(1, macro->GetNumSteps()), "Steps: Count");
+  udSpotStepInc = Spin(sel, 1, 32000, std::max(1, macro->GetStepsIncMS()), "Steps: Increment (ms)");
   AddRows(sl, sel, 5, 0,
           {{"Pre-Trigger (ms)", udPreTrigger},
            {"Duration (ms)", udTrgDuration},
@@ -207,7 +261,8 @@ TFormSpectrumMacro::TFormSpectrumMacro(QWidget* parent, char const* folder, Spec
   rl->addWidget(lvReject);
   rbESMAllEpochs = new QRadioButton("Analyze all selected epochs", rej);
   rbESMUseExactly = new QRadioButton("Analyze no more than", rej);
-  udUseExactlyCountEpochs = Spin(rej, 1, 32767, static_cast<int>(std::max(1u, macro->GetNumEpochsToUse())));
+  udUseExactlyCountEpochs =
+      Spin(rej, 1, 32767, static_cast<int>(std::max(1u, macro->GetNumEpochsToUse())), "Analyze no more than");
   rl->addWidget(rbESMAllEpochs);
   rl->addWidget(rbESMUseExactly);
   rl->addWidget(udUseExactlyCountEpochs);
@@ -337,6 +392,10 @@ std::string TFormSpectrumMacro::SettingsFault() const {
   if (fault.empty())
     fault = psdkit::WindowTooLong(window <= 1e12 ? static_cast<unsigned long long>(window) : 0,
                                   m_recordingSamples);
+  // Every box, also one whose mode is not chosen: its number is stored all the same.
+  for (QSpinBox const* box : {udOverlap, udContrastValue, udDuration, udPreTrigger, udTrgDuration,
+                              udSpotStepCount, udSpotStepInc, udUseExactlyCountEpochs})
+    if (fault.empty()) fault = RangeFault(box);
   if (fault.empty()) fault = freqstore::OverlapFault(static_cast<unsigned>(std::max(0, udOverlap->value())));
   if (fault.empty())
     fault = freqstore::WindowFault(lbWindow->currentItem() ? lbWindow->currentItem()->text().toStdString()

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidgetAction>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -141,6 +142,20 @@ void TSpectralMapWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 std::string SpectMap::BandName(int band) const {
   if (!m_mgr || band < 0 || band >= SPECT::kNumBands) return {};
   return SPECT::ShownBandName(m_mgr->GetBand(static_cast<unsigned>(band)));
+}
+
+std::string SpectMap::EmptyBandReason(int band) const {
+  SpectMacroResult const* main = m_mgr ? m_mgr->GetMain() : nullptr;
+  if (!main || band < 0 || band >= SPECT::kNumBands) return {};
+  const double r = main->GetFFTResolution();
+  if (!(r > 0.0)) return {};
+  SPECT::Band const& b = m_mgr->GetBand(static_cast<unsigned>(band));
+  // The measures sum the bins i with lo <= i * r < hi; bin 0 holds nothing.
+  const double first = std::max(1.0, std::ceil(b.lo / r - 1e-9));
+  if (first * r < b.hi) return {};
+  char step[32];
+  std::snprintf(step, sizeof step, "%g", r);
+  return BandName(band) + ": no frequency step of " + step + " Hz but 0 Hz; choose a longer FFT window";
 }
 
 SpectMap::SpectMap(GlobalWindow& gw, EEGFileInfoType* recording, SpectraMgr* mgr, bool is3D,
@@ -476,8 +491,11 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
           values[k] = s->GetMeasure(static_cast<unsigned>(m_cartoonSet.Band), m_cartoonSet.Meas);
           any = true;
         }
-      // A step no FFT window fell in has no spectrum: no head of zeros.
-      if (m_maps[static_cast<size_t>(i)]) m_maps[static_cast<size_t>(i)]->SetNoData(!any);
+      // A step no FFT window fell in has no spectrum: no head of zeros; nor
+      // has a band without a bin.
+      const std::string empty = EmptyBandReason(m_cartoonSet.Band);
+      if (any && !empty.empty()) m_labels[static_cast<size_t>(i)] = label + "  " + empty;
+      if (m_maps[static_cast<size_t>(i)]) m_maps[static_cast<size_t>(i)]->SetNoData(!any || !empty.empty());
     } else if (spectral) {
       SPECT::PlotSet const& set = spectral->GetPlotSet();
       const std::string band = BandName(set.Band);
@@ -490,7 +508,11 @@ void SpectMap::UpdateMaps(XTimeList const& intervals) {
         if (SpectrumSens const* s = main->GetSpectrum(sensors[k]))
           values[k] = s->GetMeasure(static_cast<unsigned>(set.Band), set.Meas);
       spectral->SetMeasureUnit(m_mgr->GetBandMeasUnit(set.Meas).c_str());
-      spectral->SetNoData(false);
+      // A band without a bin is no head of zeros: the map is drawn empty and
+      // its label says why.
+      const std::string empty = EmptyBandReason(set.Band);
+      if (!empty.empty()) m_labels[static_cast<size_t>(i)] = empty;
+      spectral->SetNoData(!empty.empty());
     }
   }
   for (int i = inUse; i < m_mapCount; ++i) {

@@ -186,6 +186,11 @@ class SpectMap : public CartoonStat {
   // The band's name for titles and labels; an unnamed band is shown by its
   // range ("8-12 Hz").
   std::string BandName(int band) const;
+  // Why the main spectrum has no measure of the band: its frequency steps
+  // put no bin but 0 Hz (the mean, which the spectrum leaves out) between
+  // the band's edges, as 0-4 Hz at the 4 Hz steps of a 0.25 s window. Empty
+  // when the band holds a bin.
+  std::string EmptyBandReason(int band) const;
 
  protected:
   bool event(QEvent* event) override;

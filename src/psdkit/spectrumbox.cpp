@@ -172,6 +172,7 @@ SpectrumPlotBox& SpectrumPlotBox::operator=(SpectrumPlotBox const& o) {
   m_left = o.m_left;
   m_labelFont = o.m_labelFont;
   m_labelsShown = o.m_labelsShown;
+  m_note = o.m_note;
   m_points.clear();
   return *this;
 }
@@ -831,6 +832,11 @@ void SpectrumPlotBox::Draw(QPainter& dc, bool showTTest, bool showRatio) {
       }
     }
     Axes(dc, main, true);
+    if (!m_note.empty()) {
+      dc.setPen(Qt::darkGray);
+      dc.setFont(ScaledFont(1.0));
+      dc.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(m_note));
+    }
   } else {
     if (sd.DataMode == SPECT::Data::CSA) Csa(dc, main, second);
     Axes(dc, main, false);

@@ -108,6 +108,9 @@ class SpectrumPlotBox {
   // -DBL_MAX for an empty range.
   static double MaxOverBins(SpectrumSingle const* s, unsigned long long a, unsigned long long b, bool withSD);
   void Draw(QPainter& dc, bool showTTest, bool showRatio);
+  // A word drawn across the plot, as why a channel shows no curve; empty for none.
+  void SetNote(std::string note) { m_note = std::move(note); }
+  std::string const& Note() const { return m_note; }
 
  private:
   void Frame(QPainter& dc);
@@ -146,4 +149,5 @@ class SpectrumPlotBox {
   bool m_labelsShown = false;
   SpectrumSingle const* m_main = nullptr;
   SpectrumSingle const* m_second = nullptr;
+  std::string m_note;
 };

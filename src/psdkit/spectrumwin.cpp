@@ -1289,6 +1289,12 @@ void Spectrum::Draw(QPainter& dc, bool erase, QRect& area) {
   }
   for (SpectrumPlotBox& b : m_boxes) {
     if (!b.GetMain()) continue;
+    // A flat channel (all its samples equal) has no power at any frequency:
+    // its box says so, and on its own scale is drawn on a unit range rather
+    // than left a hole.
+    const bool flat = sd.DataMode == SPECT::Data::Mean &&
+                      std::max(SpectrumPlotBox::MaxOverBins(b.GetMain(), m0, m1, false),
+                               SpectrumPlotBox::MaxOverBins(b.GetSecondary(), s0, s1, false)) == 0.0;
     if (e == SPECT::Entity::CoherMod) {
       b.SetYRange(0.0, 1.0);
     } else if (e == SPECT::Entity::CoherPhase) {
@@ -1304,9 +1310,11 @@ void Spectrum::Draw(QPainter& dc, bool erase, QRect& area) {
                                   SpectrumPlotBox::MaxOverBins(b.GetSecondary(), s0, s1, sd.ShowSD));
       if (top == -DBL_MAX) top = 0.0;
       double bottom = 0.0;
+      if (flat && top == 0.0) top = 1.0;
       if (sd.DataMode == SPECT::Data::CSA) top *= 5.0, bottom *= 5.0;
       b.SetYRange(bottom * sd.YZoom, top * sd.YZoom);
     }
+    b.SetNote(flat ? "Flat: no power at any frequency" : "");
     if (b.Extent() > 0 && b.GetRect().intersects(area)) {
       b.Draw(dc, showT, showR);
       PaintMeasures(b, dc);

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -60,12 +61,15 @@ std::vector<qextest::SyntheticEvent> Stimuli() {
 class AverageWindow {
  public:
   // `before` runs in the workbench before the window is made (settings).
-  explicit AverageWindow(int sensors = 8, bool positions = false, std::function<void()> const& before = {}) {
+  // `value` gives the samples (the synthetic ramp without it).
+  explicit AverageWindow(int sensors = 8, bool positions = false, std::function<void()> const& before = {},
+                         std::function<float(int, long long)> value = {}) {
     qextest::SyntheticSpec spec;
     spec.rate = 1000;
     spec.seconds = 10;
     spec.sensors = qextest::EEGSensors(sensors);
     spec.events = Stimuli();
+    spec.value = std::move(value);
     rec = std::make_unique<qextest::SyntheticRecording>(spec);
     EXPECT_EQ(rec->Open(), 0);
     if (positions)
@@ -595,8 +599,9 @@ TEST(AverageWindow, ToolbarShowsWithTheWindowAndItsDisplayButtonsFollowTheView) 
 }
 
 // A new window gives every EEG channel the viewer's sensitivity step
-// ("ERP"/"Sensitivity", 2 uV/mm unless set), and its scalp boxes the same
-// step until a window stored a step of their own.
+// ("ERP"/"Sensitivity", 2 uV/mm unless set) when its averages, of microvolts,
+// fit the page at it, and its scalp boxes the same step until a window stored
+// a step of their own.
 TEST(AverageWindow, EegChannelsAndScalpBoxesStartAtTheViewerSensitivity) {
   const struct {
     int setting;  // -1: none stored
@@ -607,10 +612,13 @@ TEST(AverageWindow, EegChannelsAndScalpBoxesStartAtTheViewerSensitivity) {
                {99, Sens::nV2, Sens::uV2, Sens::nV2}};
   for (auto const& c : cases) {
     SCOPED_TRACE(std::to_string(c.setting) + " " + std::to_string(c.scalp));
-    AverageWindow w(4, true, [&c] {
-      if (c.setting >= 0) GW().GetPlatform()->WriteCfgInt("ERP", "Sensitivity", c.setting);
-      if (c.scalp >= 0) GW().GetUser()->PutInt(TracceEP::kName, "Sensitivity", c.scalp);
-    });
+    AverageWindow w(
+        4, true,
+        [&c] {
+          if (c.setting >= 0) GW().GetPlatform()->WriteCfgInt("ERP", "Sensitivity", c.setting);
+          if (c.scalp >= 0) GW().GetUser()->PutInt(TracceEP::kName, "Sensitivity", c.scalp);
+        },
+        [](int s, long long k) { return static_cast<float>((s + 1) * std::sin(2 * M_PI * 5 * k / 1000.0)); });
     EEGTraceInfoType* trace = w.rec->GetTIT();
     for (unsigned i = 0; i < trace->GetNumTraces(); ++i)
       if (ChnType* ch = trace->GetChn(i); ch && ch->GetType() == TracceEP::kEEGSensors)

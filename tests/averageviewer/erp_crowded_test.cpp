@@ -48,8 +48,8 @@ bool OpenTypeBAverage(rawtest::Workbench& wb, std::string const& shared, char co
 // field power) are no channels of it: the Channels page does not count them.
 bool Computed(EEGTraceInfoType const* trace, ChnType const* chn) {
   SensorType const* active = chn ? chn->GetSensorPos() : nullptr;
-  return active &&
-         (active == trace->GetSensorTM() || active == trace->GetSensorAR() || active == trace->GetSensorGFP());
+  return active && (active == trace->GetSensorTM() || active == trace->GetSensorAR() ||
+                    active == trace->GetSensorGFP());
 }
 
 // The channels the page lists, and of them those whose row is unticked.
@@ -192,7 +192,8 @@ TEST(ErpCrowded, UnknownTypedChannelsShowTheirCurves) {
           top = std::min(top, y);
           bottom = std::max(bottom, y);
         }
-    EXPECT_GE(bottom - top, std::max(6, h / 40)) << c->GetLabel() << ": a curve of " << bottom - top << " pixels in " << h;
+    EXPECT_GE(bottom - top, std::max(6, h / 40))
+        << c->GetLabel() << ": a curve of " << bottom - top << " pixels in " << h;
   }
   if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
     close->trigger();
@@ -211,7 +212,8 @@ TEST(ErpCrowded, FewUnknownTypedChannelsShowTheirCurves) {
   spec.sensorType = 0x2000000;
   spec.value = [](int i, long long k) {
     const long long d = k % 500;
-    return static_cast<float>(d < 100 ? 10.0 * std::sin(3.14159265358979 * static_cast<double>(d) / 100.0) : 0.0) +
+    return static_cast<float>(d < 100 ? 10.0 * std::sin(3.14159265358979 * static_cast<double>(d) / 100.0)
+                                      : 0.0) +
            0.5f * static_cast<float>(i);
   };
   for (int at = 500; at < 9500; at += 500) spec.events.push_back({"S", Event::Class::Spot, at, at});
@@ -377,6 +379,65 @@ TEST(ErpCrowded, TheCountFollowsTheViewShown) {
   settle();
   EXPECT_EQ(window->GetTraxEP()->GetGridRect().height(), grid);
   EXPECT_EQ(said(), traces);
+  if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
+    close->trigger();
+  QApplication::processEvents();
+}
+
+// 34 EEG channels whose averages swing 2 mV: at the viewer's 2 µV/mm each
+// would cross the whole page, so the first picture takes a step at which
+// nine in ten keep inside their own row.
+TEST(ErpCrowded, AnAverageOfMillivoltsOpensAtAStepThePageShows) {
+  qextest::NativeSpec spec;
+  spec.rate = 256;
+  spec.seconds = 44;
+  spec.sensors.clear();
+  for (int i = 1; i <= 34; ++i) spec.sensors.push_back("E" + std::to_string(i));
+  for (int t = 1; t <= 20; ++t) spec.events.push_back({"S1", Event::Class::Spot, t * 512, t * 512});
+  spec.value = [](int s, long long k) {
+    return static_cast<float>((1500.0 + 20.0 * s) *
+                              std::sin(2 * M_PI * 3 * static_cast<double>(k % 512) / 256.0));
+  };
+  const std::string path = qextest::MakeTempDir("erpmillivolts") + "/mv.qex";
+  ASSERT_EQ(qextest::WriteNative(path, spec), 0);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  wb.frame()->resize(1400, 1000);
+  erptest::SaveMacro("S1 mV", "S1");
+  {
+    qextest::InteractiveScope interactive;
+    erptest::ChooseMacros({"S1 mV"}, averageviewer::ChoiceAutomatic);
+    ASSERT_TRUE(erptest::OpenErp(wb, path));
+  }
+  TracceEP* window = erptest::TraceWindow();
+  ASSERT_NE(window, nullptr);
+  AverageTypeBase* main = window->GetAverages().GetMainAvg();
+  ASSERT_NE(main, nullptr);
+  ASSERT_GT(main->GetNumAccepted(0), 10u);
+  QApplication::processEvents();
+  window->grab();
+  QApplication::processEvents();
+  TraxEP* trax = window->GetTraxEP();
+  EEGTraceInfoType* trace = window->GetRecording()->GetTIT();
+  const double lane =
+      static_cast<double>(trax->GetGridRect().height()) / static_cast<double>(trax->GetNumDisplayed() + 1);
+  const auto params = trax->GetChnToDrawParamsMap();
+  int within = 0, drawn = 0;
+  for (unsigned i = 0; i < trace->GetNumTraces(); ++i) {
+    ChnType* c = trace->GetChn(i);
+    AvgBuffer const* b = c && c->GetShow() ? trax->BufferOf(main, c) : nullptr;
+    if (!b || b->size() < 2 || c->GetType() != TracceEP::kEEGSensors) continue;
+    std::vector<double> values;
+    for (MeanAndVar const& v : *b) values.push_back(v.GetMean());
+    std::sort(values.begin(), values.end());
+    const double spread = values[values.size() * 98 / 100] - values[values.size() * 2 / 100];
+    within += spread * params.at(c).m_PixPerUnit <= lane;
+    ++drawn;
+    EXPECT_NE(c->GetSens(), static_cast<unsigned>(Sens::uV2)) << c->GetLabel();
+  }
+  ASSERT_GE(drawn, 30);
+  EXPECT_GE(within * 10, drawn * 9) << within << " of " << drawn << " in rows of " << lane;
+  qextest::SaveShot(wb.frame(), "erp_average_millivolts");
   if (QAction* close = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILECLOSE))
     close->trigger();
   QApplication::processEvents();

@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "../rawviewer/workbench_fixture.h"
 #include "erp_workbench.h"
 #include "plotpanes/traxep.h"
 #include "studio/studiocommands.h"
@@ -19,7 +23,9 @@
 #include "support/test_shots.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "ttest_recording.h"
+#include "viewers/average/maps/erpmaps.h"
 #include "viewers/average/sidebar/formlistenererp.h"
+#include "viewers/shared/sidebar/sidebartrax.h"
 #include "widgets/widgetextras/commands.h"
 #include "widgets/widgetextras/toolbar.h"
 
@@ -152,6 +158,60 @@ TEST(ErpStatistics, BandsShowInEveryLayout) {
       for (int x = 0; x < on.width(); ++x) differ += on.pixel(x, y) != off.pixel(x, y);
     EXPECT_GT(differ, 300) << "no statistics band drawn";
   }
+  FileClose(wb);
+}
+
+// The map sequence's "Statistics" computes p values of the two averages; the
+// side bar's "ERP" tab opened afterwards for the first time and a second
+// average picked there: the traces show no band while "t-test" is unticked,
+// and show them once it is ticked.
+TEST(ErpStatistics, BandsFollowTheTTestBoxAfterTheMapSequencesStatistics) {
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  wb.frame()->resize(1400, 1000);
+  TracceEP* window = OpenConditions(wb, qextest::MakeTempDir("ttestmapstat"));
+  ASSERT_NE(window, nullptr);
+  auto* sequence = rawtest::Find<CartoonERP>();
+  ASSERT_NE(sequence, nullptr);
+  rawtest::Choose(wb, sequence->GetMenuID(), true);
+  QApplication::processEvents();
+  TComboBoxGadgetEx* mode = sequence->ModeSelector();
+  ASSERT_NE(mode, nullptr);
+  ASSERT_EQ(mode->count(), 3);
+  erptest::ChooseInBox(mode, 2);
+  ASSERT_EQ(sequence->GetDataMode(), 2);
+  rawtest::Choose(wb, window->GetMenuID(), true);
+  QApplication::processEvents();
+  if (!window->GetSideBar()) window->CreateSideBar();
+  TFormListenerErp* page = window->GetErpPage();
+  ASSERT_NE(page, nullptr);
+  QTabWidget* tabs = window->GetSideBar()->pgSideBar;
+  int erp = -1;
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->tabText(i) == "ERP") erp = i;
+  ASSERT_GE(erp, 0);
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(erp).center());
+  QApplication::processEvents();
+  ASSERT_EQ(tabs->currentIndex(), erp);
+  ASSERT_GT(page->lvErpSecondList->topLevelItemCount(), 0);
+  erptest::ClickRow(page->lvErpSecondList, page->lvErpSecondList->topLevelItem(0)->text(0));
+  ASSERT_TRUE(page->lvErpSecondList->topLevelItem(0)->isSelected());
+  ASSERT_TRUE(page->cbErpStat->isEnabled());
+  ASSERT_FALSE(page->cbErpStat->isChecked());
+  auto bandPixels = [&] {
+    window->repaint();
+    QApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    long long n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == QColor(255, 212, 212);
+    return n;
+  };
+  EXPECT_EQ(bandPixels(), 0) << "bands drawn with the t-test box unticked";
+  QTest::mouseClick(page->cbErpStat, Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_TRUE(page->cbErpStat->isChecked());
+  EXPECT_GT(bandPixels(), 0);
   FileClose(wb);
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "formats/bci2000/bci2kfileinfo.h"
@@ -391,3 +392,26 @@ TEST(Bci2000Reader, RefusedFiles) {
 }
 
 }  // namespace
+
+TEST(Bci2000StorageTime, ReadsBothFormsAndRefusesTheRest) {
+  struct Case {
+    char const* text;
+    bool dated;
+    qexdrv::bci2k::StorageDate date;
+  } const cases[] = {
+      {"2012-07-03T16:13:21", true, {2012, 7, 3, 16, 13, 21}},
+      {"Wed%20Apr%2012%2013:17:29%202006", true, {2006, 4, 12, 13, 17, 29}},
+      {"%", false, {}},
+      {"2012-02-30T10:00:00", false, {}},
+      {"Wed%20Foo%2012%2013:17:29%202006", false, {}},
+      {"2012-07-03", false, {}},
+  };
+  for (Case const& c : cases) {
+    qexdrv::bci2k::StorageDate d;
+    ASSERT_EQ(qexdrv::bci2k::ParseStorageTime(c.text, d), c.dated) << c.text;
+    if (!c.dated) continue;
+    EXPECT_EQ(std::tie(d.year, d.month, d.day, d.hour, d.minute, d.second),
+              std::tie(c.date.year, c.date.month, c.date.day, c.date.hour, c.date.minute, c.date.second))
+        << c.text;
+  }
+}

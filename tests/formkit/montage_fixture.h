@@ -30,7 +30,9 @@ struct Sensors {
     Add("AVG", 0x10002, Sensor::Virtual, {});
   }
   void Add(char const* name, int type, Sensor::Class cls, std::vector<double> xy) {
-    owned.push_back(std::make_unique<SensorType>(name, 256, type, cls == Sensor::Physical, cls));
+    // Every sensor carries samples but the reference placeholder, as a
+    // recording makes them.
+    owned.push_back(std::make_unique<SensorType>(name, 256, type, std::string(name) != "RF", cls));
     if (xy.size() == 2) owned.back()->SetCoords2D({xy[0], xy[1]});
     list.push_back(owned.back().get());
   }

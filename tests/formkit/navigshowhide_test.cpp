@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -191,4 +192,31 @@ TEST(NavigShowHideForm, EnterAfterTypingAPositionConfirms) {
   EXPECT_EQ(f.exec(), QDialog::Accepted);
   EXPECT_FALSE(colour);
   EXPECT_EQ(t.table.at(&t.spotA).StartYPerc, 40);
+}
+
+// A 500 typed is refused at OK; the user then picks another row and presses
+// OK: the first row keeps the position it had, not the 50 typed on the way
+// to 500. The caption names the dialog.
+TEST(NavigShowHideForm, ARefusedPositionLeftForAnotherRowIsNotStored) {
+  qextest::BoxRecorder boxes;
+  Types t;
+  TNavigShowHideForm f(nullptr, &t.table);
+  EXPECT_EQ(f.windowTitle(), "Show/Hide");
+  Row(f, "Stim")->setSelected(true);
+  QTimer::singleShot(0, &f, [&] {
+    ASSERT_TRUE(qextest::ClickToFocus(f.leStartPos));
+    qextest::TypeAtFocus("500");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(Row(f, "Stim")->text(TNavigShowHideForm::ColStart), "-50 %");
+    QTreeWidgetItem* other = Row(f, "Resp");
+    const QRect cell = f.lvEvTypes->visualItemRect(other);
+    QTest::mouseClick(f.lvEvTypes->viewport(), Qt::LeftButton, {}, cell.center());
+    QApplication::processEvents();
+    ASSERT_TRUE(other->isSelected());
+    ASSERT_FALSE(Row(f, "Stim")->isSelected());
+    QTest::mouseClick(f.findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+  });
+  EXPECT_EQ(f.exec(), QDialog::Accepted);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(t.table.at(&t.spotA).StartYPerc, -50);
 }

@@ -281,6 +281,29 @@ TEST_F(ToolDialogs, SpellerReplay) {
   ExpectOpensFitting(form.BitBtnConfusionMatView, "SpellerReplayMatrix");
 }
 
+// Matrices named as MatrixForge names them, differing only at their ends:
+// the matrix list shows each name and file name whole.
+TEST_F(ToolDialogs, SpellerReplayShowsEveryMatrixNameWhole) {
+  SpellerFiles files(speller::WorkingFolder());
+  Vx::ConfusionMatrix groups;
+  ASSERT_TRUE(groups.Read(files.cm.c_str()));
+  std::vector<std::string> written;
+  for (char const* end : {"-E10-I10", "-E10-I20"}) {
+    const std::string name = std::string("Weighted First Errors And Indet. Power 2.000000") + end;
+    groups.SetName(name);
+    written.push_back(files.dir + "/groups" + name + ".cm");
+    ASSERT_TRUE(groups.Write(written.back().c_str()));
+  }
+  spellerreplay::TMainForm form;
+  form.show();
+  QApplication::processEvents();
+  EXPECT_GE(form.lvConfusionMat->topLevelItemCount(), 3);
+  EXPECT_EQ(formsfit::CutColumns(form.lvConfusionMat, 2), std::vector<std::string>())
+      << formsfit::ScreenName();
+  EXPECT_EQ(formsfit::OutOfReach(&form), std::vector<std::string>());
+  for (std::string const& file : written) std::filesystem::remove(file);
+}
+
 // The best coding shown at the end of a search, and a result's coding.
 TEST_F(ToolDialogs, ShuffleSearch) {
   SpellerFiles files(speller::WorkingFolder());

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -65,7 +66,8 @@ std::vector<std::string> EventsNamed(EEGFileInfoType& rec, char const* name) {
     std::list<XSingleEvent*> list;
     events->GetEventsOfType(list, type, true);
     for (XSingleEvent* e : list)
-      out.push_back(std::string(name) + "@" + std::to_string(e->GetBeginTime()->GetSamplesFrom(origin, rate)) + ".." +
+      out.push_back(std::string(name) + "@" +
+                    std::to_string(e->GetBeginTime()->GetSamplesFrom(origin, rate)) + ".." +
                     std::to_string(e->GetEndTime()->GetSamplesFrom(origin, rate)));
   }
   return out;
@@ -76,7 +78,8 @@ void AddEvent(EEGFileInfoType& rec, char const* name, Event::Class::enClass cls,
   auto* trace = rec.GetTIT();
   std::unique_ptr<XTime> ta(trace->CreateTime(Sample::Real, a, trace->GetMemDataSR()));
   std::unique_ptr<XTime> tb(trace->CreateTime(Sample::Real, b, trace->GetMemDataSR()));
-  rec.GetEvMgr()->AddSingleEvent(rec.CreateNewSingleEvent(type, XTimeInterval(ta.get(), tb.get()), nullptr), nullptr);
+  rec.GetEvMgr()->AddSingleEvent(rec.CreateNewSingleEvent(type, XTimeInterval(ta.get(), tb.get()), nullptr),
+                                 nullptr);
 }
 
 std::string Temp(std::string const& name, std::string const& text) {
@@ -101,7 +104,8 @@ TEST(ThresholdInserter, ProposesRunsAndInsertsThemOnlyOnClosing) {
   EXPECT_TRUE(EventsNamed(*rec, "New Spot").empty());  // proposals only
   qextest::SaveShot(&form, "inserter_threshold");
   form.BitBtnSaveAndCloseClick();
-  EXPECT_EQ(EventsNamed(*rec, "New Spot"), (std::vector<std::string>{"New Spot@1000..1000", "New Spot@3000..3000"}));
+  EXPECT_EQ(EventsNamed(*rec, "New Spot"),
+            (std::vector<std::string>{"New Spot@1000..1000", "New Spot@3000..3000"}));
 }
 
 TEST(ThresholdInserter, SegmentsOfSelectedStatesTimeFromTheirOwnStart) {
@@ -149,6 +153,9 @@ TEST(ArtifactInserter, StatesAroundCrossingsMergedOnInsertion) {
   auto rec = Recording({1000, 1060, 5}, 256);
   TInserterArtifactForm form(nullptr, nullptr, rec.get());
   form.show();
+  int named = 0;
+  for (QLabel* label : form.findChildren<QLabel*>()) named += label->text() == "State event to be inserted";
+  EXPECT_EQ(named, 1);
   for (int i = 0; i < form.lvChannels->topLevelItemCount(); ++i)
     form.lvChannels->topLevelItem(i)->setSelected(i == 0);
   form.BitBtnProcessClick();
@@ -177,7 +184,8 @@ TEST(CorrelationInserter, FindsTheTemplateAndInsertsSpotsAndStates) {
   form.udMinNextTime_ms->setValue(200);
   form.BitBtnGoClick();
   ASSERT_FALSE(form.GetDetections().empty());
-  EXPECT_NE(std::find(form.GetDetections().begin(), form.GetDetections().end(), 400), form.GetDetections().end());
+  EXPECT_NE(std::find(form.GetDetections().begin(), form.GetDetections().end(), 400),
+            form.GetDetections().end());
   EXPECT_NEAR(form.GetCorrelation()[400], 1.0f, 1e-5);
   EXPECT_TRUE(form.BitBtnOK->isEnabled());
   qextest::SaveShot(&form, "inserter_correlation");
@@ -207,7 +215,9 @@ TEST(CorrelationInserter, AClickOnTheTemplateMovesTheOffsetToTheNearestSample) {
   // the axis labels 20 above and below; 61 samples at 250 Hz span 0..240 ms.
   const double left = 40, width = chart->width() - 48;
   const int y = chart->height() / 2;
-  auto at = [&](double sample) { return QPoint(static_cast<int>(std::lround(left + sample / 60.0 * width)), y); };
+  auto at = [&](double sample) {
+    return QPoint(static_cast<int>(std::lround(left + sample / 60.0 * width)), y);
+  };
   QTest::mouseClick(chart, Qt::LeftButton, {}, at(10));
   EXPECT_EQ(form.GetOffset(), 10);
   EXPECT_EQ(form.udOffsetSamples->value(), 10);
@@ -267,7 +277,8 @@ TEST(SpotListInserter, LongLinesAndLinesWithBlanksNameTheirOwnTypes) {
 TEST(StateListInserter, StatesAroundChannelTriggersNamedFromTheUserList) {
   // Pulses of 3 samples: each sample above the threshold is a trigger.
   for (auto [pulse, names, expected] :
-       {std::tuple{2500LL, "Rest now\n\nTask", std::vector<std::string>{"Rest@2250..2750", "Task@2251..2751"}},
+       {std::tuple{2500LL, "Rest now\n\nTask",
+                   std::vector<std::string>{"Rest@2250..2750", "Task@2251..2751"}},
         {125LL, "Rest", std::vector<std::string>{"Rest@0..375"}}}) {  // cut at the recording's start
     auto rec = Recording({pulse});
     TInserterListStateForm form(nullptr, nullptr, rec.get());
@@ -298,7 +309,8 @@ TEST(StateListInserter, SkippedEventsUseNoNameAndCompactionMerges) {
   form.Memo1->setPlainText("X\nX\nY");
   for (QTreeWidget* list : {form.lvInclude, form.lvSkip})
     for (int i = 0; i < list->topLevelItemCount(); ++i)
-      list->topLevelItem(i)->setSelected(list->topLevelItem(i)->text(0) == (list == form.lvInclude ? "Trial" : "Bad"));
+      list->topLevelItem(i)->setSelected(list->topLevelItem(i)->text(0) ==
+                                         (list == form.lvInclude ? "Trial" : "Bad"));
   form.cbCompactEvents->setChecked(true);
   EXPECT_EQ(form.BitBtnProcessClick(), 3);
   // Two X one second apart with +-1000 ms merge; the state trigger is widened.
@@ -375,7 +387,8 @@ TEST(EventInsertAuto, ModesOutsideTheTableShowNothing) {
   auto rec = Recording({});
   EXPECT_EQ(EventInsertAuto(nullptr, nullptr, rec.get(), 7), -1);
   EXPECT_EQ(EventInsertAuto(nullptr, nullptr, rec.get(), -1), -1);
-  for (int mode = 0; mode <= 6; ++mode) EXPECT_EQ(EventInsertAuto(nullptr, nullptr, rec.get(), mode), 0) << mode;
+  for (int mode = 0; mode <= 6; ++mode)
+    EXPECT_EQ(EventInsertAuto(nullptr, nullptr, rec.get(), mode), 0) << mode;
 }
 
 TEST(CmndProgressHWND, SetsTheBarOncePerChange) {

@@ -274,6 +274,7 @@ TEST(TraxEPStat, ShortRunsAreHatchedLongRunsNot) {
 
   // In the picture: pink band over the long run, blue hatching over the short one.
   trax->SetStat(std::map<const ChnType*, std::valarray<float>>{{c, p}});
+  trax->ShowStatValue(true);
   trax->ShowAverage1(false);
   trax->ShowAverage2(false);
   const QImage image = Paint(*trax, size);

@@ -346,6 +346,34 @@ TEST(SpectrumWindow, BoxAxesPictureFollowsTheRange) {
   qextest::SaveShot(highPrinted, "spectrum_box_printed");
 }
 
+// Channels whose samples are all zero have no power: their boxes are drawn
+// with their names and say they are flat, not left unlabelled holes in the
+// grid; the others are drawn as before.
+TEST(SpectrumWindow, FlatChannelsAreDrawnAndSaySo) {
+  qextest::SyntheticSpec spec = TenHertz();
+  spec.value = [](int s, long long k) {
+    return s == 2 || s == 6 ? 0.0f : static_cast<float>((s + 1) * std::sin(2 * M_PI * 10 * k / 256.0));
+  };
+  SpectrumWindow w(SpectraMgr::TTest, false, spec);
+  w.Shot("spectrum_flat_channels");
+  std::set<SpectrumSingle const*> flat;
+  for (int s : {2, 6}) flat.insert(w.main->GetSpectrum(w.main->GetMontage().GetChn(s)));
+  int drawnFlat = 0, others = 0;
+  for (SpectrumPlotBox const& b : w.window->Boxes()) {
+    if (!b.GetMain()) continue;
+    EXPECT_GT(b.Extent(), 0.0);
+    if (flat.count(b.GetMain())) {
+      ++drawnFlat;
+      EXPECT_EQ(b.Note(), "Flat: no power at any frequency");
+    } else {
+      ++others;
+      EXPECT_EQ(b.Note(), "");
+    }
+  }
+  EXPECT_EQ(drawnFlat, 2);
+  EXPECT_GT(others, 0);
+}
+
 // OK with a band whose lower edge is above the upper one changes no band and
 // says which band; once it is mended every band changes. Numbers end at a comma.
 TEST(SpectrumBandDialog, InvalidBandIsRefusedInWords) {

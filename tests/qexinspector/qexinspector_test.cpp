@@ -8,8 +8,8 @@
 #include "qexformat/native_fixture.h"
 #include "support/damaged_files.h"
 #include "support/foreign_files.h"
-#include "support/test_modal.h"
 #include "support/shown_text.h"
+#include "support/test_modal.h"
 #include "support/test_support.h"
 #include "tracecore/recording/xmlside.h"
 
@@ -447,4 +447,20 @@ TEST(QexInspector, ARecordingWithoutADateSaysSo) {
     EXPECT_EQ(form.leRecordingDate->text(), c.date);
     EXPECT_EQ(form.leRecordingTime->text(), c.time);
   }
+}
+
+// A recording with a pause: its duration is the 6 s its samples cover, as the
+// viewers give its length, not the 15 s from its start to its end.
+TEST(QexInspector, TheDurationLeavesThePausesOut) {
+  const std::string dir = qextest::MakeTempDir();
+  qextest::NativeSpec spec;
+  spec.rate = 1000;
+  spec.seconds = 6;
+  spec.pauses = {{2000, 11000}};
+  const std::string path = dir + "/paused.qex";
+  ASSERT_EQ(qextest::WriteNative(path, spec), 0);
+  TQexInspectorForm form;
+  OpenIn(form, path);
+  ASSERT_NE(form.Recording(), nullptr);
+  EXPECT_EQ(form.leRecordingDuration->text(), "00:00:06");
 }

@@ -313,4 +313,25 @@ TEST(WorkbenchBci2000Cursor, EventsPageCountsTheTrialTheRecordingStopsIn) {
   EXPECT_EQ(cues.front()->GetEndTime()->GetSamplesFrom(origin, rate), 120);
   EXPECT_FALSE(boxes.Saw("Error") || boxes.Saw("could not") || boxes.Saw("damaged"));
   wb.client()->CmFileClose();
+
+// A BCI2000 run dates its data by the parameter StorageTime, in either form
+// the versions write it: the status line reads the run's date and clock at
+// its first page, not 00:00:00 with no date.
+TEST(WorkbenchBci2000Speller, TheStatusLineReadsTheRunsStorageTime) {
+  struct Case {
+    char const* file;
+    char const* start;
+  } const cases[] = {{"bci2000/P3SpellerS001R01.dat", "3/7/2012, 16:13:21.000"},
+                     {"bci2000/TestData.dat", "12/4/2006, 13:17:29.000"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = rawtest::SharedFile(c.file);
+    QEX_SKIP_OR_FAIL_WITHOUT(path);
+    rawtest::Boxes boxes;
+    rawtest::Workbench wb;
+    rawtest::OpenThroughDialog(wb.OpenItem(), path, "", [] { qextest::AnswerBci2000Questions(""); });
+    ASSERT_NE(rawtest::Find<TracceEEG>(), nullptr);
+    EXPECT_EQ(rawtest::StatusLine().rfind(c.start, 0), 0u) << rawtest::StatusLine();
+    wb.client()->CmFileClose();
+  }
 }

@@ -16,21 +16,23 @@
 
 namespace {
 
-// An EDF file of one EEG channel at 10 Hz in records of one second, starting
-// on 1 January 2020 at 23:59:50.
-std::string WriteEdf(const std::string& path, int seconds) {
+// An EDF file of one EEG channel at 10 Hz in records of one second (or of
+// half a second), starting on 1 January 2020 at 23:59:50.
+std::string WriteEdf(const std::string& path, int seconds, bool halfSecondRecords = false) {
   auto field = [](std::string text, size_t width) {
     text.resize(width, ' ');
     return text;
   };
-  const int rate = 10;
+  const int rate = halfSecondRecords ? 5 : 10;  // samples a record
+  const int records = halfSecondRecords ? 1 : seconds;
   std::string h = field("0", 8) + field("X X X X", 80) + field("Startdate X X X X", 80) +
                   field("01.01.20", 8) + field("23.59.50", 8) + field(std::to_string(512), 8) +
-                  field("", 44) + field(std::to_string(seconds), 8) + field("1", 8) + field("1", 4);
+                  field("", 44) + field(std::to_string(records), 8) +
+                  field(halfSecondRecords ? "0.5" : "1", 8) + field("1", 4);
   h += field("EEG Cz", 16) + field("", 80) + field("uV", 8) + field("-3276.8", 8) + field("3276.7", 8) +
        field("-32768", 8) + field("32767", 8) + field("", 80) + field(std::to_string(rate), 8) +
        field("", 32);
-  std::string data(static_cast<size_t>(seconds) * rate * 2, '\0');
+  std::string data(static_cast<size_t>(records) * rate * 2, '\0');
   for (size_t i = 0; i < data.size() / 2; ++i) data[2 * i] = static_cast<char>(i % 50);
   qextest::WriteFile(path, h + data);
   return path;
@@ -85,4 +87,14 @@ TEST(StatusDate, TheDayRunsOnPastMidnight) {
     EXPECT_NE(rawtest::StatusLine().find(c.length), std::string::npos) << rawtest::StatusLine();
     wb.client()->CmFileClose();
   }
+}
+
+// Half a second of recording reads as such, not as a Length of 00:00:00.
+TEST(StatusDate, ARecordingShorterThanASecondShowsItsLength) {
+  const std::string path = WriteEdf(qextest::MakeTempDir("clockdatehalf") + "half.edf", 0, true);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  EXPECT_NE(rawtest::StatusLine().find("Length: 00:00:00.500"), std::string::npos) << rawtest::StatusLine();
+  wb.client()->CmFileClose();
 }

@@ -201,6 +201,34 @@ TEST(MontageMenu, ToolsMenuOpensTheManagerAndANewMontageReachesTheWindow) {
   wb.client()->CmFileClose();
 }
 
+// The annotation signal of an EDF+ file holds text, not samples: the montage
+// editor offers no sensor button for it (a trace from it would draw the
+// annotation bytes), while the reference placeholder stays.
+TEST(MontageMenu, TheEditorOffersNoSensorForTheEdfAnnotationSignal) {
+  const std::string path = rawtest::SharedFile("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  QAction* montages = ToolsItem(wb, "Montages...");
+  ASSERT_NE(montages, nullptr);
+  std::vector<std::string> offered;
+  qextest::AnswerLater<TFormMtgSelect>([&offered](TFormMtgSelect* manager) {
+    qextest::AnswerNextModal<TMontageForm>([&offered](TMontageForm* editor) {
+      for (QToolButton* b : editor->SensorButtons()) offered.push_back(b->text().toStdString());
+      editor->reject();
+    });
+    manager->BitBtnNew->click();
+    manager->BitBtnCancel->click();
+  });
+  montages->trigger();
+  QApplication::processEvents();
+  ASSERT_FALSE(offered.empty());
+  for (std::string const& name : offered) EXPECT_EQ(name.find("Annotations"), std::string::npos) << name;
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "RF"), offered.end());
+  wb.client()->CmFileClose();
+}
+
 // New, a name typed, OK without a channel: the editor says why and stays open
 // with the name; Cancel then adds nothing.
 TEST(MontageMenu, ANewMontageWithoutChannelsIsRefusedInWordsAndKeepsItsName) {
@@ -224,7 +252,8 @@ TEST(MontageMenu, ANewMontageWithoutChannelsIsRefusedInWordsAndKeepsItsName) {
       QApplication::processEvents();
       stayed = editor->isVisible();
       EXPECT_EQ(editor->LabelMtg->text(), "Mine");
-      EXPECT_TRUE(boxes.Saw("\"Mine\" has no channel yet")) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+      EXPECT_TRUE(boxes.Saw("\"Mine\" has no channel yet"))
+          << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
       editor->reject();
     });
     manager->BitBtnNew->click();

@@ -315,6 +315,71 @@ TEST_F(RefusedValues, FilterSettingsTakesCutOffsShownWithTheirUnitAndStaysOpenOn
     if (std::string(s->GetName()) == "FP1") EXPECT_DOUBLE_EQ(filters->GetFilter(s)->GetLoPassFreq(), 22.5);
 }
 
+// A low cut-off at or above the high one (or a high one at or below the low
+// one) would pass no frequency and flatten the trace: refused in words, the
+// band in force kept, whether typed or chosen from the box's list.
+TEST_F(RefusedValues, FilterSettingsRefusesALowCutOffAboveTheHighOne) {
+  ProcFilterSensorsList* filters = window->GetFilterProcessor();
+  ASSERT_NE(filters, nullptr);
+  qextest::InteractiveScope interactive;
+  bool shown = false;
+  qextest::AnswerLater<TFilterDlgClient>([&](TFilterDlgClient* dlg) {
+    shown = true;
+    QTreeWidget* list = dlg->List();
+    int fp1 = -1;
+    for (size_t i = 0; i < dlg->Sensors().size(); ++i)
+      if (std::string(dlg->Sensors()[i]->GetName()) == "FP1") fp1 = static_cast<int>(i);
+    ASSERT_GE(fp1, 0);
+    QTreeWidgetItem* row = list->topLevelItem(fp1);
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    QApplication::processEvents();
+    FilterSignalBase* filter = filters->GetFilter(dlg->Sensors()[fp1]);
+    ASSERT_NE(filter, nullptr);
+    filter->SetHiPassFreq(1);
+    filter->SetLoPassFreq(30);
+    struct Case {
+      QComboBox* box;
+      char const* typed;
+      char const* words;
+    } const cases[] = {
+        {dlg->LowCut(), "50",
+         "Low Freq.: a cut-off of 50.00 Hz is not below the High Freq. cut-off of 30.00 Hz"},
+        {dlg->LowCut(), "30", "is not below the High Freq. cut-off of 30.00 Hz of FP1"},
+        {dlg->HighCut(), "0.5",
+         "High Freq.: a cut-off of 0.50 Hz is not above the Low Freq. cut-off of 1.00 Hz"},
+    };
+    for (Case const& c : cases) {
+      SCOPED_TRACE(c.typed);
+      boxes.boxes.clear();
+      ASSERT_TRUE(qextest::ClickToFocus(c.box));
+      qextest::TypeAtFocus(c.typed, Qt::Key_Tab);
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
+      EXPECT_TRUE(dlg->isVisible());
+      EXPECT_DOUBLE_EQ(filter->GetHiPassFreq(), 1);
+      EXPECT_DOUBLE_EQ(filter->GetLoPassFreq(), 30);
+    }
+    // Chosen from the list: 40 Hz is no high cut-off above a low one of 50 Hz.
+    filter->SetLoPassFreq(0);
+    filter->SetHiPassFreq(50);
+    const int forty = dlg->HighCut()->findText("40", Qt::MatchStartsWith);
+    ASSERT_GE(forty, 0);
+    boxes.boxes.clear();
+    Q_EMIT dlg->HighCut()->activated(forty);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("is not above the Low Freq. cut-off of 50.00 Hz"), std::string::npos)
+        << boxes.boxes[0].text;
+    EXPECT_DOUBLE_EQ(filter->GetHiPassFreq(), 50);
+    dlg->reject();
+  });
+  QAction* settings = Item(TracceEx::CM_FILTER_SETTINGS);
+  ASSERT_NE(settings, nullptr);
+  settings->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+}
+
 // A cut-off typed with no row selected applies to none: Filter Settings says
 // so and keeps the text in its box; a row then clicked shows its own value,
 // without a second word, and a value typed for it applies.
@@ -429,7 +494,8 @@ TEST_F(RefusedValuesOnBci2000, FilterSettingsFiltersAChannelOfNoKindAndRefusesAS
     };
     qextest::AnswerLater<TFilterDlgClient>([&](TFilterDlgClient* dlg) {
       shown = true;
-      QObject::connect(dlg, &QDialog::finished, dlg, [&](int result) { closed = result == QDialog::Accepted; });
+      QObject::connect(dlg, &QDialog::finished, dlg,
+                       [&](int result) { closed = result == QDialog::Accepted; });
       type30(dlg);
       if (dlg->isVisible()) dlg->reject();
     });

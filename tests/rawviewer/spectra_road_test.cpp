@@ -43,6 +43,7 @@
 #include "qexformat/native_fixture.h"
 #include "scalpplot/electinfo.h"
 #include "studio/studiocommands.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -471,6 +472,76 @@ TEST_F(SpectraRoad, CartoonModeSaysItReplacedTheSpectrum) {
   EXPECT_FALSE(maps->GetCartoonMode());
 }
 
+// A number typed past a box's range (an overlap of 100 % in a box of 0 to
+// 95) is refused in words at Compute, not cut to its first digits; the form
+// stays open, and a number in range then computes.
+TEST_F(SpectraRoad, AnOverlapTypedPastItsRangeIsRefusedNotCut) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  Open();
+  auto* maps = Find<SpectMapEEG>();
+  ASSERT_NE(maps, nullptr);
+  struct Case {
+    char const* typed;
+    char const* words;
+  };
+  ASSERT_NO_FATAL_FAILURE(MapsOfNewMacro(maps, [this](TFormSpectrumMacro* form) {
+    QTest::mouseClick(form->rbMode[0], Qt::LeftButton);
+    for (Case const& c : {Case{"100", "Overlap [%]: 100 is not a whole number from 0 to 95."},
+                          Case{"-5", "Overlap [%]: -5 is not a whole number from 0 to 95."}}) {
+      boxes.boxes.clear();
+      ASSERT_TRUE(qextest::ClickToFocus(form->udOverlap));
+      qextest::TypeAtFocus(c.typed, Qt::Key_unknown);
+      EXPECT_EQ(form->udOverlap->text(), c.typed);
+      ButtonOf(form, "Compute")->click();
+      QApplication::processEvents();
+      EXPECT_TRUE(form->isVisible()) << c.typed;
+      ASSERT_EQ(boxes.boxes.size(), 1u) << c.typed;
+      EXPECT_NE(boxes.boxes[0].text.find(c.words), std::string::npos) << boxes.boxes[0].text;
+    }
+    // The arrows stay within the range.
+    form->udOverlap->setValue(95);
+    form->udOverlap->stepUp();
+    EXPECT_EQ(form->udOverlap->value(), 95);
+    ASSERT_TRUE(qextest::ClickToFocus(form->udOverlap));
+    qextest::TypeAtFocus("50", Qt::Key_unknown);
+  }));
+  EXPECT_EQ(maps->GetManager()->GetMain()->GetMacro().GetOverlapPerc(), 50u);
+}
+
+// At a 0.25 s window (4 Hz steps) the first band, 0-4 Hz, holds no bin but
+// 0 Hz: its map is drawn empty with its label saying why, not as a head of
+// zeros; the 4-8 Hz band holds one and is drawn.
+TEST_F(SpectraRoad, ABandWithoutABinIsDrawnEmptyAndSaysWhy) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  Open();
+  auto* maps = Find<SpectMapEEG>();
+  ASSERT_NE(maps, nullptr);
+  ASSERT_NO_FATAL_FAILURE(MapsOfNewMacro(maps, [](TFormSpectrumMacro* form) {
+    QTest::mouseClick(form->rbMode[0], Qt::LeftButton);
+    QTest::mouseClick(form->rbFFT[6], Qt::LeftButton);
+    ASSERT_TRUE(qextest::ClickToFocus(form->ebCustomSeconds));
+    qextest::TypeAtFocus("0.25", Qt::Key_unknown);
+  }));
+  ASSERT_DOUBLE_EQ(maps->GetManager()->GetMain()->GetFFTResolution(), 4.0);
+  ASSERT_EQ(maps->GetManager()->GetBand(0).lo, 0.0);
+  ASSERT_EQ(maps->GetManager()->GetBand(0).hi, 4.0);
+  int seen = 0;
+  for (int i = 0; i < maps->GetMapCount(); ++i) {
+    auto* map = dynamic_cast<TSpectralMapWindow*>(maps->GetMapWindow(i));
+    ASSERT_NE(map, nullptr);
+    const int band = map->GetPlotSet().Band;
+    if (band > 1) continue;
+    ++seen;
+    EXPECT_EQ(map->HasNoData(), band == 0) << i;
+    const std::string label = map->GetLabel();
+    EXPECT_EQ(
+        label.find("no frequency step of 4 Hz but 0 Hz; choose a longer FFT window") != std::string::npos,
+        band == 0)
+        << label;
+  }
+  EXPECT_GT(seen, 1);
+}
+
 // A 2 s stretch of 1 s windows in cartoon mode fills two steps: the steps
 // no window falls in are drawn empty, not as heads of zeros.
 TEST_F(SpectraRoad, CartoonStepsWithoutASpectrumAreDrawnEmpty) {
@@ -744,7 +815,8 @@ TEST_F(SpectraRoad, AMacroWhoseEventsAreMissingIsRefusedAndTheOptionsStillOpen) 
   asked = false;
   qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
     asked = true;
-    qextest::AnswerLater<TFormSpectrumMacro>([](TFormSpectrumMacro* form) { ButtonOf(form, "Compute")->click(); });
+    qextest::AnswerLater<TFormSpectrumMacro>(
+        [](TFormSpectrumMacro* form) { ButtonOf(form, "Compute")->click(); });
     ButtonOf(manager, "New")->click();
     ButtonOf(manager, "OK")->click();
   });

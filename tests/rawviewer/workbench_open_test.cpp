@@ -667,7 +667,8 @@ TEST(WorkbenchOpen, FilesOfFormatsTheSuiteDoesNotReadAreToldAsWhatTheyAre) {
     EXPECT_EQ(text.find("native header"), std::string::npos) << text;
     if (c.suiteRefuses) {
       EXPECT_NE(text.find("a format the suite does not read"), std::string::npos) << text;
-      for (char const* format : {"Native Qex File", "EDF (European Data Format) File", "Brain Vision Analyser File"})
+      for (char const* format :
+           {"Native Qex File", "EDF (European Data Format) File", "Brain Vision Analyser File"})
         EXPECT_NE(text.find(format), std::string::npos) << text << ": " << format << " is not named";
     }
     EXPECT_FALSE(GW().m_bDataOpen) << c.name;
@@ -739,4 +740,25 @@ TEST(WorkbenchOpen, TheOpenDialogShowsEveryRecordingAndOffersTheEntryChosenLast)
   erp->trigger();
   QApplication::processEvents();
   EXPECT_EQ(offered, "All files (*)");
+}
+
+// With a recording open, the viewer's "Tools" menu of the frame's menu bar
+// has a keyboard mnemonic, a letter no other item of the bar takes: Alt+T
+// reaches it.
+TEST(WorkbenchOpen, TheToolsMenuHasAMnemonicOfItsOwn) {
+  const std::string path = rawtest::SharedFile("brainvision/test.vhdr");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  Boxes boxes;
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  ASSERT_NE(wb.ToolsMenu(), nullptr);
+  std::map<QChar, QStringList> letters;
+  for (QAction* action : wb.frame()->GetMenu()->actions()) {
+    if (!action->menu() || !action->isVisible()) continue;
+    const QString text = action->text();
+    const qsizetype amp = text.indexOf('&');
+    if (amp >= 0 && amp + 1 < text.size()) letters[text.at(amp + 1).toLower()] << text;
+  }
+  EXPECT_EQ(letters['t'], QStringList{"&Tools"});
+  wb.client()->CmFileClose();
 }

@@ -66,14 +66,14 @@ namespace {
 
 // Loads the file into the form through the format whose filter has `mask`.
 bool LoadInto(TFileConverterForm& form, std::string const& path, char const* mask) {
-  form.Loader().SetChooser([&](std::vector<std::string> const& filters, std::string const&, std::string& chosen,
-                               int& index) {
-    chosen = path;
-    index = 0;
-    for (size_t i = 0; i < filters.size(); ++i)
-      if (filters[i].find(mask) != std::string::npos) index = static_cast<int>(i) + 1;
-    return index > 0;
-  });
+  form.Loader().SetChooser(
+      [&](std::vector<std::string> const& filters, std::string const&, std::string& chosen, int& index) {
+        chosen = path;
+        index = 0;
+        for (size_t i = 0; i < filters.size(); ++i)
+          if (filters[i].find(mask) != std::string::npos) index = static_cast<int>(i) + 1;
+        return index > 0;
+      });
   form.LoadFile();
   return form.Loader().Recording() != nullptr;
 }
@@ -186,7 +186,8 @@ TEST(SensorsEdit, RenamesPlacesAndTypesOnce) {
   dialog.show();
   dialog.hide();
   dialog.show();
-  EXPECT_EQ(dialog.Types()->count(), static_cast<int>(SensorType::GetTypesCount())) << "type names are listed once";
+  EXPECT_EQ(dialog.Types()->count(), static_cast<int>(SensorType::GetTypesCount()))
+      << "type names are listed once";
   dialog.AutoRename();
   QTreeWidget* list = dialog.Unplaced();
   ASSERT_EQ(list->topLevelItemCount(), 4);
@@ -413,7 +414,8 @@ TEST(TranscodeWizardWindow, WritesSelectedEventStretches) {
   const std::string dir = qextest::MakeTempDir("sel");
   qextest::SyntheticSpec spec;
   spec.seconds = 30;
-  spec.events = {{"A", Event::Class::State, 1000, 256}, {"B", Event::Class::State, 3000, 512},
+  spec.events = {{"A", Event::Class::State, 1000, 256},
+                 {"B", Event::Class::State, 3000, 512},
                  {"A", Event::Class::State, 5000, 256}};
   {
     qextest::SyntheticRecording src(spec);
@@ -450,7 +452,8 @@ TEST(TranscodeWizardWindow, WritesSelectedEventStretches) {
     TraceInfoType* trace = rec->GetTIT();
     std::unique_ptr<XTime> a(trace->CreateTime(Sample::Real, 7000, trace->GetMemDataSR()));
     std::unique_ptr<XTime> b(trace->CreateTime(Sample::Real, 7256, trace->GetMemDataSR()));
-    rec->GetEvMgr()->AddSingleEvent(rec->CreateNewSingleEvent(type, XTimeInterval(a.get(), b.get()), nullptr), nullptr);
+    rec->GetEvMgr()->AddSingleEvent(rec->CreateNewSingleEvent(type, XTimeInterval(a.get(), b.get()), nullptr),
+                                    nullptr);
     list->CloseBtnClick();
   });
   form.ViewEventsButton()->click();
@@ -459,7 +462,8 @@ TEST(TranscodeWizardWindow, WritesSelectedEventStretches) {
   ASSERT_EQ(events->topLevelItemCount(), 3);
   for (int i = 0; i < 3; ++i) {
     QTreeWidgetItem* row = events->topLevelItem(i);
-    EXPECT_EQ(row->checkState(0), row->text(0) == "A" ? Qt::Checked : Qt::Unchecked) << row->text(0).toStdString();
+    EXPECT_EQ(row->checkState(0), row->text(0) == "A" ? Qt::Checked : Qt::Unchecked)
+        << row->text(0).toStdString();
   }
   form.SetNativeOptions([](FileInfo&) { return true; });
   SaveAs(form, dir + "/a.qex", TFileConverterForm::kNative);
@@ -540,8 +544,17 @@ TEST(TranscodeWizardWindow, ProposesOutputBesideADataSetAndShowsDatesOnly) {
       << form.LastMessage().second;
   EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(set), fs::directory_iterator())), files);
 
-  // BCI2000 files carry no date.
+  // A BCI2000 run is dated by its StorageTime; one that stored none ("%")
+  // has no date.
   ASSERT_TRUE(LoadInto(form, qextest::TestDataDir() + "bci2000/small.dat", "BCI 2000"));
+  lines = form.InfoText()->toPlainText().split('\n');
+  EXPECT_TRUE(lines.contains("Start Rec. Date: 2/1/2024")) << lines.join(" | ").toStdString();
+  std::string undated = qextest::ReadFile(qextest::TestDataDir() + "bci2000/small.dat");
+  const size_t at = undated.find("2024-01-02T03:04:05");
+  ASSERT_NE(at, std::string::npos);
+  undated.replace(at, 19, "%                  ");  // the header keeps its length
+  qextest::WriteFile((dir / "undated.dat").string(), undated);
+  ASSERT_TRUE(LoadInto(form, (dir / "undated.dat").string(), "BCI 2000"));
   lines = form.InfoText()->toPlainText().split('\n');
   EXPECT_TRUE(lines.contains("Start Rec. Date: unknown")) << lines.join(" | ").toStdString();
 }
@@ -985,14 +998,17 @@ TEST(TranscodeWizardWindow, OutputsKeepTheBytesOfNamesThatAreNotUtf8) {
     qextest::AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
       qextest::ChooseFileDialogFilter(dialog, "*.VHDR");
       QModelIndex row;
-      (void)QTest::qWaitFor([&] {
-        QAbstractItemView* view = qextest::FileDialogView(dialog);
-        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
-          const QModelIndex at = view->model()->index(r, 0, view->rootIndex());
-          if (at.data(syscore::RecordingOpenDialog::kPathBytesRole).toByteArray().toStdString() == source) row = at;
-        }
-        return row.isValid();
-      }, 10000);
+      (void)QTest::qWaitFor(
+          [&] {
+            QAbstractItemView* view = qextest::FileDialogView(dialog);
+            for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
+              const QModelIndex at = view->model()->index(r, 0, view->rootIndex());
+              if (at.data(syscore::RecordingOpenDialog::kPathBytesRole).toByteArray().toStdString() == source)
+                row = at;
+            }
+            return row.isValid();
+          },
+          10000);
       if (row.isValid() && QTest::qWaitForWindowActive(dialog)) {
         qextest::ClickFileDialogRow(dialog, row);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -1061,9 +1077,7 @@ TEST(TranscodeWizardWindow, DownSampledOutputIsRightToBothEnds) {
   };
 
   // 4.501 s of a ramp far from 0 at 1000 Hz: the last block holds one sample.
-  {
-    WriteNativeRamp(dir + "/ramp.qex", 501);
-  }
+  { WriteNativeRamp(dir + "/ramp.qex", 501); }
   const auto ramp = downSample(dir + "/ramp.qex", "ramp500.qex");
   ASSERT_EQ(ramp.size(), 2u);
   for (int i = 0; i < 2; ++i) {

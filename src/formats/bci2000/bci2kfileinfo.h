@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "formats/common/driverfamily.h"
+#include "formats/common/edfrecording.h"
 #include "platform/vxengine/encoder.h"
 #include "tracecore/fileinfo.h"
 
@@ -78,6 +79,24 @@ class BCI2KTime : public qexdrv::DriverTime<BCI2KTime> {
  public:
   using DriverTime::DriverTime;
 };
+
+// The recording start of a run whose parameter "StorageTime" dates it: a
+// sample offset plus that calendar date and time.
+class BCI2KTimeWithOffset : public qexdrv::DriverTime<BCI2KTimeWithOffset, qexdrv::edf::DatedTime> {
+ public:
+  using DriverTime::DriverTime;
+};
+
+namespace qexdrv::bci2k {
+// The date and time of "StorageTime", as the BCI2000 versions write it:
+// "2012-07-03T16:13:21", or with the blanks encoded "Wed%20Apr%2012%2013:17:29%202006".
+struct StorageDate {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// False for "%" (no time stored) and any text that is neither form, or that
+// names no valid date.
+bool ParseStorageTime(std::string const& text, StorageDate& out);
+}  // namespace qexdrv::bci2k
 
 class BCI2KSingleEvent : public qexdrv::DriverSingleEvent {
  public:
@@ -273,6 +292,9 @@ class BCI2KFileInfoType : public qexdrv::MoreInfoRecording<BCI2KMoreFileInfo> {
   long long m_FrameSize = 0;
   long long m_PartialBytes = 0;
   std::vector<std::string> m_HeaderLines;
+  // The run's start from "StorageTime", when the header dates it.
+  bool m_bDated = false;
+  qexdrv::bci2k::StorageDate m_Storage;
   std::vector<BCI2KSensInfo> m_SensInfo;
   bool m_bSensInfoGiven = false;
   std::vector<BCI2KStateDef> m_States;

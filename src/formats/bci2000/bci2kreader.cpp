@@ -1,8 +1,10 @@
+#include <strings.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -364,6 +366,8 @@ int BCI2KFileInfoType::BeforeOpen(char const* path) {
   m_Signals.clear();
   m_HeaderLines.clear();
   m_States.clear();
+  m_bDated = false;
+  m_Storage = {};
   m_HeaderLen = m_StatevectorLen = m_SourceCh = 0;
   m_FormatVersion = 1.0;
   m_DataFormat = kInt16;
@@ -635,11 +639,56 @@ std::vector<std::string> BCI2KFileInfoType::HeaderChannelNames(char const* path)
   return names;
 }
 
+namespace qexdrv::bci2k {
+
+bool ParseStorageTime(std::string const& text, StorageDate& out) {
+  std::string t;
+  // The header encodes a blank as %20 (and any byte as %hh).
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      t += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      t += text[i];
+    }
+  }
+  StorageDate d;
+  char rest = 0;
+  if (std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &d.year, &d.month, &d.day, &d.hour, &d.minute,
+                  &d.second, &rest) < 6) {
+    static char const* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char weekday[8] = {}, month[8] = {};
+    if (std::sscanf(t.c_str(), "%3s %3s %d %d:%d:%d %d", weekday, month, &d.day, &d.hour, &d.minute,
+                    &d.second, &d.year) != 7)
+      return false;
+    d.month = 0;
+    for (int m = 0; m < 12; ++m)
+      if (strcasecmp(month, kMonths[m]) == 0) d.month = m + 1;
+  }
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+  if (d.year < 1900 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 ||
+      d.day > kDays[d.month - 1] - (d.month == 2 && !leap ? 1 : 0) || d.hour < 0 || d.hour > 23 ||
+      d.minute < 0 || d.minute > 59 || d.second < 0 || d.second > 60)
+    return false;
+  out = d;
+  return true;
+}
+
+}  // namespace qexdrv::bci2k
+
 void BCI2KFileInfoType::ReadParameter(std::string const& line, bool usual) {
   std::istringstream in(line);
   in.imbue(std::locale::classic());
   std::string section, type, name;
   if (!(in >> section >> type >> name)) return;
+  if (name == "StorageTime=") {
+    std::string value;
+    if (usual && in >> value) m_bDated = qexdrv::bci2k::ParseStorageTime(value, m_Storage);
+    return;
+  }
   const bool rate = name == "SamplingRate=";
   if (!rate && name != "SourceChGain=" && name != "SourceChOffset=" && name != "ChannelNames=") return;
   const bool listed = kFull.count(section) > 0 || (rate && kRateOnly.count(section) > 0);
@@ -785,8 +834,19 @@ int BCI2KFileInfoType::LoadLength() {
 }
 
 void BCI2KFileInfoType::CreateRecordingTime() {
-  if (TraceInfoType* trace = FileInfo::GetTIT())
+  TraceInfoType* trace = FileInfo::GetTIT();
+  if (!trace) return;
+  if (!m_bDated) {
     qexdrv::SetRecordingInterval(*trace, BCI2KTime(0, trace->GetMemDataSR()));
+    return;
+  }
+  // The run's clock starts at the time its storage began.
+  BCI2KTimeWithOffset start(0, trace->GetMemDataSR());
+  start.SetDate(static_cast<unsigned int>(m_Storage.day), static_cast<unsigned int>(m_Storage.month),
+                m_Storage.year);
+  start.SetTime(static_cast<unsigned int>(m_Storage.hour), static_cast<unsigned int>(m_Storage.minute),
+                static_cast<unsigned int>(std::min(m_Storage.second, 59)), 0);
+  qexdrv::SetRecordingInterval(*trace, start);
 }
 
 int BCI2KFileInfoType::DoLoadData() {

@@ -76,7 +76,7 @@ std::optional<int> Percent(QString const& text) {
 TNavigShowHideForm::TNavigShowHideForm(QWidget* parent, DrawAttrMap* table)
     : QDialog(parent), m_table(table), m_copy(table ? *table : DrawAttrMap()) {
   setObjectName("NavigShowHideForm");
-  setWindowTitle("'");
+  setWindowTitle("Show/Hide");
   resize(581, 407);
   auto* top = new QVBoxLayout(this);
   auto* preview = new QWidget;  // pbNagivPreview: nothing is drawn in it
@@ -220,8 +220,10 @@ void TNavigShowHideForm::lvEvTypesSelectItem() {
   std::set<bool> shown;
   std::set<std::int32_t> starts, stops;
   std::set<std::uint32_t> colors;
+  m_selectedPos.clear();
   for (XEventType const* type : SelectedTypes()) {
     DrawAttr const& a = m_copy[type];
+    m_selectedPos[type] = {a.StartYPerc, a.StopYPerc};
     shown.insert(a.ShowBar);
     starts.insert(a.StartYPerc);
     stops.insert(a.StopYPerc);
@@ -250,16 +252,24 @@ void TNavigShowHideForm::lvEvTypesSelectItem() {
 void TNavigShowHideForm::PosChange(bool start) {
   if (m_busy) return;
   QLineEdit* edit = start ? leStartPos : leStopPos;
-  // A text that is no position yet (a sign typed first, letters, 500) changes
-  // nothing; OK refuses it in words.
+  // A text that is no position (a sign typed first, letters, 500) leaves the
+  // rows as they were before the edit began, not at the last number on the
+  // way to it (the 50 of a 500 typed); OK refuses it in words.
   const std::optional<int> value = Percent(edit->text());
-  if (!value) return;
   for (int i = 0; i < lvEvTypes->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = lvEvTypes->topLevelItem(i);
     if (!item->isSelected()) continue;
     auto* type = reinterpret_cast<XEventType const*>(item->data(0, Qt::UserRole).value<quintptr>());
-    (start ? m_copy[type].StartYPerc : m_copy[type].StopYPerc) = *value;
-    item->setText(start ? ColStart : ColStop, QString::number(*value) + " %");
+    std::int32_t shown = 0;
+    if (value) {
+      shown = *value;
+    } else {
+      auto found = m_selectedPos.find(type);
+      if (found == m_selectedPos.end()) continue;
+      shown = start ? found->second.first : found->second.second;
+    }
+    (start ? m_copy[type].StartYPerc : m_copy[type].StopYPerc) = shown;
+    item->setText(start ? ColStart : ColStop, QString::number(shown) + " %");
   }
 }
 
@@ -275,7 +285,8 @@ void TNavigShowHideForm::cbDisplayClick() {
 
 void TNavigShowHideForm::BitBtnColorClick() {
   if (!syscore::CanShowWindows()) return;
-  const QColor start = m_shownColor == kNoColor ? QColor(Qt::white) : widgetextras::FromColorRef(m_shownColor);
+  const QColor start =
+      m_shownColor == kNoColor ? QColor(Qt::white) : widgetextras::FromColorRef(m_shownColor);
   const QColor chosen = QColorDialog::getColor(start, this);
   if (chosen.isValid()) ApplyColor(static_cast<std::uint32_t>(widgetextras::ColorRef(chosen)));
 }

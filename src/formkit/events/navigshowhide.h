@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 class QCheckBox;
 class QLabel;
@@ -95,6 +96,9 @@ class TNavigShowHideForm : public QDialog {
 
   DrawAttrMap* m_table;  // the caller's, not owned
   DrawAttrMap m_copy;
+  // The selected rows' positions as they were when the selection was made:
+  // what a row goes back to while its edit holds no position.
+  std::map<XEventType const*, std::pair<std::int32_t, std::int32_t>> m_selectedPos;
   std::uint32_t m_shownColor = kNoColor;
   bool m_busy = false;
 };

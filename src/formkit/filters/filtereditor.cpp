@@ -406,6 +406,36 @@ void TFilterDlgClient::Say(platform::BoxRequest const& why) {
   syscore::ShowBox(why, &owner);
 }
 
+bool TFilterDlgClient::CrossesOtherCut(std::vector<int> const& rows, bool lowCut, double hz,
+                                       platform::BoxRequest& why) {
+  const double half = m_rate * 0.5;
+  if (hz <= 0 || (half > 0 && hz >= half)) return false;
+  for (int row : rows) {
+    FilterSignalBase const* f = Acting(m_proc->GetFilter(m_sensors[row]));
+    if (!f) continue;
+    const double other = lowCut ? f->GetLoPassFreq() : f->GetHiPassFreq();
+    if (other <= 0 || (half > 0 && other >= half)) continue;  // that side is open
+    if (lowCut ? hz < other : hz > other) continue;
+    auto number = [this](double v) {
+      return Q(m_platform ? m_platform->FloatToStrLoc(v, 2) : platform::FormatFixed(v, 2));
+    };
+    const QString field = FieldName(lowCut ? IDC_LOW_LABEL : IDC_HIGH_LABEL);
+    const QString otherField = FieldName(lowCut ? IDC_HIGH_LABEL : IDC_LOW_LABEL);
+    why.caption = "Filter Settings";
+    why.text =
+        (field + ": a cut-off of " + number(hz) + " Hz is not " + (lowCut ? "below" : "above") + " the " +
+         otherField + " cut-off of " + number(other) + " Hz of " + Q(m_sensors[row]->GetName()) +
+         ": no frequency would pass and the trace would be flat. Type " +
+         (lowCut ? "a lower value" : "a higher value") + ", change " + otherField + " first, or " +
+         Q(Msg("Open")) + ".")
+            .toStdString();
+    why.icon = platform::BoxIcon::Critical;
+    ShowCommonValues();
+    return true;
+  }
+  return false;
+}
+
 bool TFilterDlgClient::CommitTyped(QString const& text, bool lowCut, platform::BoxRequest& why) {
   if (m_busy) return true;
   double hz = 0.0;
@@ -418,8 +448,8 @@ bool TFilterDlgClient::CommitTyped(QString const& text, bool lowCut, platform::B
     (lowCut ? m_lowTyped : m_highTyped)->KeepWaiting();
     QWidget* next = QApplication::focusWidget();
     // Said once already when the user now does what it asked (choosing rows).
-    if (next && (next == m_list || m_list->isAncestorOf(next) || next == m_eeg || next == m_poly ||
-                 next == m_others))
+    if (next &&
+        (next == m_list || m_list->isAncestorOf(next) || next == m_eeg || next == m_poly || next == m_others))
       return false;
     why.caption = "Filter Settings";
     why.text = (field + ": no channel is selected, so \"" + text.trimmed() +
@@ -429,6 +459,7 @@ bool TFilterDlgClient::CommitTyped(QString const& text, bool lowCut, platform::B
     why.icon = platform::BoxIcon::Warning;
     return false;
   }
+  if (CrossesOtherCut(rows, lowCut, hz, why)) return false;
   return SetOnRows(
       rows, hz > 0,
       [&](FilterSignalBase* f) {
@@ -450,8 +481,12 @@ void TFilterDlgClient::ApplyLowCut(QString const& text, bool onSelection) {
   }
   const double x = LeadingNumber(text);
   const double hz = x > 0 ? (m_proc->GetUseTC() ? TimeConstant(x) : x) : 0.0;
-  if (!SetOnRows(rows, hz > 0, [hz](FilterSignalBase* f) { f->SetHiPassFreq(hz); }, FieldName(IDC_LOW_LABEL),
-                 why))
+  if (CrossesOtherCut(rows, true, hz, why)) {
+    Say(why);
+    return;
+  }
+  if (!SetOnRows(
+          rows, hz > 0, [hz](FilterSignalBase* f) { f->SetHiPassFreq(hz); }, FieldName(IDC_LOW_LABEL), why))
     Say(why);
 }
 
@@ -465,8 +500,12 @@ void TFilterDlgClient::ApplyHighCut(QString const& text, bool onSelection) {
   }
   const double x = LeadingNumber(text);
   const double hz = x > 0 ? x : m_rate * 0.5;
-  if (!SetOnRows(rows, x > 0, [hz](FilterSignalBase* f) { f->SetLoPassFreq(hz); }, FieldName(IDC_HIGH_LABEL),
-                 why))
+  if (CrossesOtherCut(rows, false, x > 0 ? hz : 0.0, why)) {
+    Say(why);
+    return;
+  }
+  if (!SetOnRows(
+          rows, x > 0, [hz](FilterSignalBase* f) { f->SetLoPassFreq(hz); }, FieldName(IDC_HIGH_LABEL), why))
     Say(why);
 }
 
@@ -475,7 +514,8 @@ void TFilterDlgClient::ApplyNotch() {
   if (rows.empty()) return;
   const bool on = m_notch->currentIndex() > 0;
   platform::BoxRequest why;
-  if (!SetOnRows(rows, on, [on](FilterSignalBase* f) { f->SetNotch(on); }, FieldName(IDC_NOTCH_LABEL), why))
+  if (!SetOnRows(
+          rows, on, [on](FilterSignalBase* f) { f->SetNotch(on); }, FieldName(IDC_NOTCH_LABEL), why))
     Say(why);
 }
 

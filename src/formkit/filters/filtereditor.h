@@ -116,6 +116,10 @@ class TFilterDlgClient : public PDialog {
   QString FieldName(int labelId) const;
   // Shows a refusal that has words.
   void Say(platform::BoxRequest const& why);
+  // False with `why` when a cut-off of `hz` (0: open) on the low or high side
+  // would meet or pass the other side's cut-off of one of the rows: the band
+  // between would pass nothing and the trace would go flat.
+  bool CrossesOtherCut(std::vector<int> const& rows, bool lowCut, double hz, platform::BoxRequest& why);
   // A typed cut-off set on the selected rows, or refused.
   bool CommitTyped(QString const& text, bool lowCut, platform::BoxRequest& why);
 

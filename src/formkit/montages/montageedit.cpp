@@ -181,6 +181,10 @@ TMontageForm::TMontageForm(QWidget* parent, std::list<SensorType const*> const& 
   buttonFont.setPointSize(7);
   for (SensorType const* s : sensors) {
     if (!s) continue;
+    // A computed entry that carries no samples but the reference placeholder
+    // (the annotation signal of an EDF+ or BDF+ file, which holds text) has
+    // nothing a trace could draw.
+    if (s->IsVirtual() && !s->IsSignal() && !IsReference(*s)) continue;
     if (!s->IsVirtual()) {
       auto* item = new QTreeWidgetItem(lvCAR);
       item->setText(0, QString::fromStdString(s->GetName()));

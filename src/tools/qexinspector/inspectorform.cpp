@@ -27,13 +27,13 @@
 #include "formats/qex/qexhelper.h"
 #include "formkit/events/evententry.h"
 #include "formkit/helpers/columnfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "syscore/filepath.h"
 #include "syscore/recordingdialog.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
-#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -344,8 +344,18 @@ void TQexInspectorForm::ShowHeader() {
   leRecordingDate->setText(noDate ? QString("unknown") : Text(f->GetFileRecordDate()));
   leRecordingTime->setText(noDate && AllZero(f->GetFileRecordTime(), ':') ? QString("unknown")
                                                                           : ClockOf(f->GetFileRecordTime()));
-  XTime const* stop = trace->GetStopRecTime();
-  leRecordingDuration->setText(stop ? Text(stop->GetString(XTime::dtTime)) : QString());
+  // The time the samples cover, as the viewers give a recording's length:
+  // the pauses between its stretches are no part of it.
+  if (const unsigned long long memRate = trace->GetMemDataSR(); memRate > 0) {
+    const unsigned long long samples = f->GetNumSamples();
+    const unsigned long long seconds = samples / memRate;
+    const unsigned long long ms = (samples % memRate) * 1000 / memRate;
+    QString text = QString::asprintf("%02llu:%02llu:%02llu", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    if (ms > 0) text += QString::asprintf(".%03llu", ms);
+    leRecordingDuration->setText(text);
+  } else {
+    leRecordingDuration->clear();
+  }
   cbICA->setChecked(f->HasSpatialFilter("ICA"));
   cbCSP->setChecked(f->HasSpatialFilter("CSP"));
 

@@ -12,11 +12,13 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 
+#include "formkit/helpers/columnfit.h"
 #include "formkit/speller/codingform.h"
 #include "platform/os/atomicfile.h"
 #include "spellerkit/simulation.h"
@@ -186,6 +188,14 @@ void TMainForm::FormActivate() {
     }
     lvEncoders->sortItems(0, Qt::AscendingOrder);
     lvConfusionMat->sortItems(0, Qt::AscendingOrder);
+    // Generated matrices and encoders differ only at the ends of their names
+    // and file names ("...Power 2.000000-E10-I10"): both columns are read whole.
+    for (QTreeWidget* list : {lvEncoders, lvConfusionMat}) {
+      for (int c = 0; c < 2; ++c)
+        list->setColumnWidth(
+            c, std::max(list->columnWidth(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c)));
+      formkit::WidenToColumns(list, 2, 64);
+    }
   }
   UpdateButtons();
 }
@@ -265,7 +275,8 @@ void TMainForm::BitBtnSimulateClick() {
   if (!unfit.empty()) {
     toolkit::ShowMessage(this, "Simulate!",
                          "Each selected encoder must have as many logical symbols as each selected matrix. "
-                         "These pairs do not fit; nothing was simulated:" + unfit,
+                         "These pairs do not fit; nothing was simulated:" +
+                             unfit,
                          platform::BoxIcon::Warning);
     return;
   }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -437,10 +438,22 @@ std::string TracceEEG::StatusText(int timeMode) const {
   const std::string from =
       m_pFile->GetTimeStrFromSmpl(static_cast<unsigned long long>(m_FirstSmpl), XTime::dtTimeMs, 1);
   char length[64] = {};
-  const int seconds = static_cast<int>(trace->GetNumRealSamples(0) / std::max(1u, trace->GetMemDataSR()));
+  const unsigned long long rate = std::max(1u, trace->GetMemDataSR());
+  const unsigned long long samples = trace->GetNumRealSamples(0);
+  const int seconds = static_cast<int>(samples / rate);
+  // The milliseconds beyond the whole seconds, so that a recording shorter
+  // than a second does not read as 00:00:00.
+  const int ms = static_cast<int>((samples % rate) * 1000 / rate);
   if (GenericPlatform const* platform = const_cast<TracceEEG*>(this)->GW().GetPlatform())
     platform->GetTime(seconds, length, sizeof length, false);
   if (!length[0]) std::snprintf(length, sizeof length, "%d s", seconds);
+  if (ms > 0 && std::strlen(length) + 5 < sizeof length) {
+    std::string const whole = length;
+    if (whole.size() > 2 && whole.compare(whole.size() - 2, 2, " s") == 0)
+      std::snprintf(length, sizeof length, "%d.%03d s", seconds, ms);
+    else
+      std::snprintf(length, sizeof length, "%s.%03d", whole.c_str(), ms);
+  }
   const std::string format = GetModule() ? GetModule()->GetMsg2(kName, "StatusBar1") : "%s %s %s";
   // The format comes from the message table: only its three "%s" are filled.
   std::string text;

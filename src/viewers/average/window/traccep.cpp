@@ -424,12 +424,42 @@ void TracceEP::FitCrowdedAverage() {
   // typed Unknown) start at their type's default, a recording's scale that
   // leaves an average flat: at the first layout they take the step their
   // average's spread fits, as the recording viewer fits its first page.
-  FitCrowdedChannels(
-      [trax, main](ChnType const* c, std::vector<float>& out) {
-        if (AvgBuffer const* b = trax->BufferOf(main, c))
-          for (MeanAndVar const& v : *b) out.push_back(static_cast<float>(v.GetMean()));
-      },
-      true, [first](ChnType const* c) { return first && c->GetType() != kEEGSensors; });
+  // EEG channels too take a fitting step at the first layout when the
+  // viewer's step would draw them across the page (averages of millivolts
+  // at microvolts a millimetre): their median trace reaching more than two
+  // rows.
+  auto meansOf = [trax, main](ChnType const* c, std::vector<float>& out) {
+    if (AvgBuffer const* b = trax->BufferOf(main, c))
+      for (MeanAndVar const& v : *b) out.push_back(static_cast<float>(v.GetMean()));
+  };
+  bool eegBeyondPage = false;
+  if (first) {
+    const auto params = trax->GetChnToDrawParamsMap();
+    std::vector<double> pixels;
+    unsigned shown = 0;
+    std::vector<float> samples;
+    for (unsigned i = 0; i < total; ++i) {
+      ChnType* c = trace->GetChn(i);
+      if (!c || !c->GetShow()) continue;
+      ++shown;
+      if (c->GetType() != kEEGSensors) continue;
+      auto p = params.find(c);
+      if (p == params.end()) continue;
+      samples.clear();
+      meansOf(c, samples);
+      const double spread = Spread(samples);
+      if (spread > 0 && std::isfinite(spread)) pixels.push_back(spread * p->second.m_PixPerUnit);
+    }
+    if (!pixels.empty() && shown > 0) {
+      std::nth_element(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(pixels.size() / 2),
+                       pixels.end());
+      const double lane = static_cast<double>(grid.height()) / static_cast<double>(shown + 1);
+      eegBeyondPage = pixels[pixels.size() / 2] > 2.0 * lane;
+    }
+  }
+  FitCrowdedChannels(meansOf, true, [first, eegBeyondPage](ChnType const* c) {
+    return first && (c->GetType() != kEEGSensors || eegBeyondPage);
+  });
   m_crowdHidden.clear();
 
   for (unsigned i = 0; i < total; ++i)

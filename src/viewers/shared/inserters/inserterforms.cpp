@@ -946,7 +946,7 @@ TInserterArtifactForm::TInserterArtifactForm(QWidget* parent, UserType* user, EE
     bl->addWidget(spin, row, 1);
     bl->addWidget(new QLabel(unit), row++, 2);
   }
-  bl->addWidget(new QLabel("State event to be insert"), row, 0);
+  bl->addWidget(new QLabel("State event to be inserted"), row, 0);
   bl->addWidget(cbStateEvent, row++, 1, 1, 2);
   grid->addWidget(box, 0, 1);
   lvEvents = Report({"Detected event", "Channel", "Begin", "End"}, false);
