@@ -313,6 +313,7 @@ TEST(WorkbenchBci2000Cursor, EventsPageCountsTheTrialTheRecordingStopsIn) {
   EXPECT_EQ(cues.front()->GetEndTime()->GetSamplesFrom(origin, rate), 120);
   EXPECT_FALSE(boxes.Saw("Error") || boxes.Saw("could not") || boxes.Saw("damaged"));
   wb.client()->CmFileClose();
+}
 
 // A BCI2000 run dates its data by the parameter StorageTime, in either form
 // the versions write it: the status line reads the run's date and clock at
