@@ -107,9 +107,9 @@ TEST(EdfTal, RecordsOfAClinicalWriterBecomeEvents) {
                                                                     "A1+A2 OFF\x14"s},
                                                                    {2, "+2.000000\x14\x14"s}})));
   ASSERT_EQ(edftest::Open(edf, path), 0);
-  // 1.14 s at 128 Hz is 145.92 samples.
+  // 1.14 s at 128 Hz is 145.92 samples: the nearest is 146.
   EXPECT_EQ(edftest::Spans(edf),
-            (std::vector<edftest::EventSpan>{{"Eyes open", 64, 64}, {"A1+A2 OFF", 145, 145}}));
+            (std::vector<edftest::EventSpan>{{"Eyes open", 64, 64}, {"A1+A2 OFF", 146, 146}}));
 }
 
 TEST(EdfTal, BlockKeepsTimeAndReportsWhatDoesNotFit) {
@@ -184,8 +184,9 @@ TEST(EdfTal, OnsetsCountFromTheFirstRecordsStart) {
                                                        "0.5\x14Late\x14\0"s},
                                                       {2, "+2.3945312\x14\x14\0"s}})));
   ASSERT_EQ(edftest::Open(edf, path), 0);
-  // 1 s after the first sample; 1.6054688 s to 2.1054688 s.
-  EXPECT_EQ(edftest::Spans(edf), (std::vector<edftest::EventSpan>{{"Stim", 128, 128}, {"Late", 205, 269}}));
+  // 1 s after the first sample; 1.6054688 s to 2.1054688 s (samples 205.5 and
+  // 269.5 and a hair: the nearest are 206 and 270).
+  EXPECT_EQ(edftest::Spans(edf), (std::vector<edftest::EventSpan>{{"Stim", 128, 128}, {"Late", 206, 270}}));
   // The first sample's clock time keeps the fraction.
   XTime const* start = edf.GetTIT()->GetStartRecTime();
   EXPECT_EQ(start->GetSecond(), 2u);
@@ -221,7 +222,7 @@ TEST(EdfTal, EventsOutsideTheDataAreCutOrLeftOut) {
   ASSERT_EQ(edftest::Open(edf, path), 0);
   EXPECT_EQ(edf.GetTIT()->m_nRecLenSmpl, 384u);
   EXPECT_EQ(edftest::Spans(edf),
-            (std::vector<edftest::EventSpan>{{"Across", 0, 103}, {"Over", 333, 384}, {"End", 384, 384}}));
+            (std::vector<edftest::EventSpan>{{"Across", 0, 103}, {"Over", 334, 384}, {"End", 384, 384}}));
   // A page at the end loads; no event points past it.
   ASSERT_EQ(edftest::Load(edf, 256, 128), 0);
 }

@@ -52,6 +52,15 @@
 
 namespace {
 
+// Seconds from `origin` to `t`, counted at the resolution of `t`.
+double SecondsFrom(XTime const& t, XTime const& origin) {
+  const unsigned int resolution = t.GetResolutionSR() ? t.GetResolutionSR() : 1;
+  auto const* wide = dynamic_cast<XTTime<long long> const*>(&t);
+  const long long ticks =
+      wide ? wide->GetSamplesFrom64(&origin, resolution) : t.GetSamplesFrom(&origin, resolution);
+  return static_cast<double>(ticks) / resolution;
+}
+
 using edffields::AsciiUnits;
 using edffields::FitNumber;
 using edffields::FitOutward;
@@ -755,19 +764,22 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
         XTime const* b = e->GetBeginTime();
         XTime const* s = e->GetEndTime();
         if (!b) continue;
-        const long long begin = origin ? b->GetSamplesFrom(origin, rate) : 0;
-        const long long end = s && origin ? s->GetSamplesFrom(origin, rate) : begin;
+        // Onsets in seconds to the resolution of the event's own times, which
+        // need not lie on a sample (an EDF+ annotation keeps its decimals).
+        const double from = origin ? SecondsFrom(*b, *origin) : 0;
+        const double to = s && origin ? SecondsFrom(*s, *origin) : from;
+        const long long begin = std::llround(from * rate), end = std::llround(to * rate);
         if (!once.First(*e, begin, end)) continue;
-        if (begin < 0) {
+        if (from < 0) {
           m_vDropped.push_back(e->GetName());
           continue;
         }
-        long long index = begin / perRecord;
+        // The record the onset falls in.
+        long long index = static_cast<long long>(std::floor(from * rate / perRecord + 1e-9));
         if (expected > 0 && index >= expected) index = expected - 1;
         std::vector<std::string>& list = w->tals[index];
-        list.push_back(qexdrv::edf::MakeTAL(static_cast<double>(begin) / rate + w->fraction,
-                                            static_cast<double>(std::max(end - begin, 0LL)) / rate,
-                                            qexdrv::AnnotationText(*e)));
+        list.push_back(
+            qexdrv::edf::MakeTAL(from + w->fraction, std::max(to - from, 0.0), qexdrv::AnnotationText(*e)));
       }
     }
     for (auto const& [index, list] : w->tals) {
