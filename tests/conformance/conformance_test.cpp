@@ -423,37 +423,45 @@ std::vector<std::string> EventNames(std::string const& description, std::string 
   return type == text ? std::vector<std::string>{type} : std::vector<std::string>{type, text};
 }
 
+// Every annotation of the reference at its onset and for its duration in
+// seconds, to the precision the file gives them: the millisecond, or half a
+// sample where a sample is shorter (a format that stores samples gives its
+// onsets to the sample; a BrainVision export's may lie one sample late).
 void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, bool twin, Report& report) {
   EventsManager* events = rec.GetEvMgr();
   if (!events) return report.Add("annotations", "no events manager");
   report.Ran("annotations");
   TraceInfoType const* trace = rec.GetTIT();
   const unsigned int rate = events->GetEventsSR() ? events->GetEventsSR() : 1;
+  const double sfreq = ref.value("sfreq", 0.0) > 0 ? ref.value("sfreq", 0.0) : rec.GetSR();
+  const double tolerance = std::min(0.5e-3, sfreq > 0 ? 0.5 / sfreq : 0.5e-3) + 1e-9;
+  const double sample = sfreq > 0 ? 1 / sfreq : 0;
+  const double late = twin ? sample : 0;
   struct Seen {
     std::string name;
-    long long begin, end;
+    double begin, end;  // seconds of stored data
     bool used;
   };
   std::vector<Seen> seen;
   for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
     // MNE counts stored samples: a recording's pauses are left out.
     seen.push_back({(*it)->GetName() ? (*it)->GetName() : "",
-                    trace->GetSample((*it)->GetBeginTime(), Sample::Real, rate),
-                    trace->GetSample((*it)->GetEndTime(), Sample::Real, rate), false});
+                    trace->GetSample((*it)->GetBeginTime(), Sample::Real, rate) / double(rate),
+                    trace->GetSample((*it)->GetEndTime(), Sample::Real, rate) / double(rate), false});
   size_t expected = 0;
   for (Json const& a : ref.value("annotations", Json::array())) {
-    const double onset = a.value("onset", 0.0) * rate, duration = a.value("duration", 0.0) * rate;
+    const double onset = a.value("onset", 0.0), duration = a.value("duration", 0.0);
     for (std::string const& name : EventNames(a.value("description", ""), ext, twin)) {
       ++expected;
       auto match = std::find_if(seen.begin(), seen.end(), [&](Seen const& e) {
-        // The onset's sample, rounded down or to the nearest.
-        const bool at = e.begin == static_cast<long long>(std::floor(onset + 1e-6)) ||
-                        e.begin == std::llround(onset) || (twin && e.begin == std::llround(onset) + 1);
-        return !e.used && e.name == name && at && std::fabs((e.end - e.begin) - duration) <= 1 + 1e-6;
+        const bool at = std::fabs(e.begin - onset) <= tolerance ||
+                        (late > 0 && std::fabs(e.begin - onset - late) <= tolerance);
+        return !e.used && e.name == name && at &&
+               std::fabs((e.end - e.begin) - duration) <= sample + tolerance;
       });
       if (match == seen.end())
         report.Add("annotations",
-                   "\"" + name + "\" at sample " + Text(onset) + " for " + Text(duration) + " not found");
+                   "\"" + name + "\" at " + Text(onset) + " s for " + Text(duration) + " s not found");
       else
         match->used = true;
     }
