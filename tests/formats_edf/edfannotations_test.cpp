@@ -227,6 +227,35 @@ TEST(EdfTal, EventsOutsideTheDataAreCutOrLeftOut) {
   ASSERT_EQ(edftest::Load(edf, 256, 128), 0);
 }
 
+// Onsets that are no time ("+nan", "+inf", "+1e300": a damaged file) reach no
+// integer; they and the annotations past the end are left out, and the open
+// says how many, once. A duration that is no time leaves a spot.
+TEST(EdfTal, OnsetsThatAreNoTimeAndEventsPastTheEndAreLeftOutWithAWord) {
+  const std::string path =
+      edftest::WriteTemp("damaged.edf", edftest::MakeFile(SubSecondEdfPlus({{0,
+                                                                             "+0.3945312\x14\x14\0+nan\x14"
+                                                                             "A\x14\0-inf\x15"
+                                                                             "1\x14"
+                                                                             "B\x14\0"s},
+                                                                            {1,
+                                                                             "+1.3945312\x14\x14\0+1e300\x14"
+                                                                             "C\x14\0+1.5\x15nan\x14"
+                                                                             "D\x14\0+2\x14Kept\x14\0"s},
+                                                                            {2,
+                                                                             "+2.3945312\x14\x14\0+9\x14"
+                                                                             "After\x14\0"s}})));
+  qextest::BoxRecorder boxes;
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, path), 0);
+  // 1.1054688 s and 1.6054688 s after the first sample.
+  EXPECT_EQ(edftest::Spans(edf), (std::vector<edftest::EventSpan>{{"D", 142, 142}, {"Kept", 206, 206}}));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("damaged.edf: 4 of its events are left out: 3 with an onset that is no "
+                                     "time, 1 after the end of the data (3 s)."),
+            std::string::npos)
+      << boxes.boxes[0].text;
+}
+
 TEST(EdfTal, AnnotationOnlyFileOfZeroDurationOpensWithItsEvents) {
   // A hypnogram: one record of no duration holding only an annotation signal.
   edftest::FileSpec spec;
