@@ -256,6 +256,19 @@ TEST(EdfTal, OnsetsThatAreNoTimeAndEventsPastTheEndAreLeftOutWithAWord) {
       << boxes.boxes[0].text;
 }
 
+// A first record whose time-keeping onset is no time starts the data at the
+// header's time: the annotations keep their onsets.
+TEST(EdfTal, AFirstRecordStartThatIsNoTimeIsNone) {
+  const std::string path = edftest::WriteTemp(
+      "nanstart.edf",
+      edftest::MakeFile(SubSecondEdfPlus(
+          {{0, "+nan\x14\x14\0+0.5\x14Stim\x14\0"s}, {1, "+1\x14\x14\0"s}, {2, "+2\x14\x14\0"s}})));
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, path), 0);
+  EXPECT_EQ(edftest::Spans(edf), (std::vector<edftest::EventSpan>{{"Stim", 64, 64}}));
+  EXPECT_EQ(edf.GetTIT()->GetStartRecTime()->GetMillisecond(), 0u);
+}
+
 TEST(EdfTal, AnnotationOnlyFileOfZeroDurationOpensWithItsEvents) {
   // A hypnogram: one record of no duration holding only an annotation signal.
   edftest::FileSpec spec;

@@ -72,8 +72,14 @@ bool ReadFirstRecordStart(std::FILE* file, Header const& header, int bytesPerSam
   std::vector<unsigned char> block;
   for (size_t i = 0; i < header.numbers.size(); ++i) {
     if (!IsAnnotationLabel(header.infos[i].label)) continue;
-    return ReadBlock(file, header, i, 0, bytesPerSample, block) &&
-           ParseRecordStart(block.data(), block.size(), seconds);
+    // A start that is no time (a damaged "+nan") is none: the onsets keep theirs.
+    double start = 0;
+    if (!ReadBlock(file, header, i, 0, bytesPerSample, block) ||
+        !ParseRecordStart(block.data(), block.size(), start) || !std::isfinite(start) ||
+        std::fabs(start) > kLongestSeconds)
+      return false;
+    seconds = start;
+    return true;
   }
   return false;
 }
