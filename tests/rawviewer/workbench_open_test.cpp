@@ -29,6 +29,7 @@
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
@@ -233,6 +234,10 @@ TEST(WorkbenchOpen, AnnotationsPastTheEndOfTheDataAreLeftOutWithAWord) {
   EXPECT_EQ(first->GetBeginTime()->GetStringFrom(window->GetRecording()->GetTIT()->GetStartRecTime(),
                                                  XTime::dtTimeMs),
             "00:04:30.756");
+  // The Events page's clock: 10:06:29 and 270.756 s.
+  EXPECT_EQ(
+      ClockText(first->GetBeginTime(), window->GetRecording()->GetTIT()->GetStartRecTime(), XTime::dtTimeMs),
+      "10:10:59.756");
 }
 
 // A BCI2000 recording whose input form is cancelled is not opened, without a
