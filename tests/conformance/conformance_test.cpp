@@ -565,6 +565,7 @@ TEST(ConformanceData, EveryRecordingWithAReferenceIsChecked) {
       "ant/test_CA_208.cnt",
       "ant/test_CA_208_start_stop.vhdr",
       "ant/test_CA_208_start_stop.cnt",
+      "bdf/evt_1hz_events.bdf",
       "bdf/test.bdf",
       "bdf/test_generator.bdf",
       "brainvision/test.vhdr",
