@@ -104,13 +104,18 @@ int ListRecordingEvents(std::string const& path, std::ostream& out, std::ostream
       XSingleEvent const* event = *it;
       XTimeInterval const* interval = event ? event->GetTimeInterval() : nullptr;
       if (!interval || !interval->Begin()) continue;
+      // The onset as the event's own time gives it (which need not lie on a
+      // sample); the sample the nearest one.
       const long long sample = object->GetSample(interval->Begin());
+      const unsigned int ticks =
+          interval->Begin()->GetResolutionSR() ? interval->Begin()->GetResolutionSR() : rate;
+      const long long onset = trace->GetSample(interval->Begin(), Sample::Real, ticks);
       // Macros trigger on spot events; every other class lasts over its stretch.
       const bool spot = event->GetClass() == Event::Class::Spot;
-      const long long length = spot ? 0 : interval->GetDuration(rate);
+      const long long length = spot ? 0 : interval->GetDuration(ticks);
       lines.push_back({sample, 1,
-                       std::string(spot ? "spot" : "lasting") + "\t" + Seconds(sample, rate) + "\t" +
-                           Seconds(length, rate) + "\t" + std::to_string(sample) + "\t" + event->GetName()});
+                       std::string(spot ? "spot" : "lasting") + "\t" + Seconds(onset, ticks) + "\t" +
+                           Seconds(length, ticks) + "\t" + std::to_string(sample) + "\t" + event->GetName()});
     }
   }
   object->FileClose();

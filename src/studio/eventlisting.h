@@ -16,8 +16,9 @@ namespace studio {
 //   stretch  ONSET  DURATION  SAMPLE
 //   spot     ONSET  0         SAMPLE  NAME
 //   lasting  ONSET  DURATION  SAMPLE  NAME
-// ONSET and DURATION in seconds from the first stored sample, SAMPLE that
-// onset as a stored sample at the recording's memory rate. 0; 1 with the
+// ONSET and DURATION in seconds from the first stored sample, to the
+// precision of the event's time, SAMPLE that onset as the nearest stored
+// sample at the recording's memory rate. 0; 1 with the
 // file's name and why on `err` when it cannot be read.
 int ListRecordingEvents(std::string const& path, std::ostream& out, std::ostream& err);
 

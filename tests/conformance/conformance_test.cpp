@@ -428,7 +428,7 @@ std::vector<std::string> EventNames(std::string const& description, std::string 
   return type == text ? std::vector<std::string>{type} : std::vector<std::string>{type, text};
 }
 
-// An event the file holds: its name, onset and duration in samples.
+// An event the file holds: its name, onset and duration in seconds.
 struct Expected {
   std::string name;
   double onset, duration;
@@ -522,6 +522,10 @@ std::vector<StatusRun> StatusRuns(std::string const& path) {
   return runs;
 }
 
+// Every annotation of the reference at its onset and for its duration in
+// seconds, to the precision the file gives them: the millisecond, or half a
+// sample where a sample is shorter (a format that stores samples gives its
+// onsets to the sample; a BrainVision export's may lie one sample late).
 void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, bool twin, bool gdf2,
                       Report& report) {
   EventsManager* events = rec.GetEvMgr();
@@ -529,40 +533,42 @@ void CheckAnnotations(FileInfo& rec, Json const& ref, std::string const& ext, bo
   report.Ran("annotations");
   TraceInfoType const* trace = rec.GetTIT();
   const unsigned int rate = events->GetEventsSR() ? events->GetEventsSR() : 1;
+  const double sfreq = ref.value("sfreq", 0.0) > 0 ? ref.value("sfreq", 0.0) : rec.GetSR();
+  const double tolerance = std::min(0.5e-3, sfreq > 0 ? 0.5 / sfreq : 0.5e-3) + 1e-9;
+  const double sample = sfreq > 0 ? 1 / sfreq : 0;
+  const double late = twin ? sample : 0;
   struct Seen {
     std::string name;
-    long long begin, end;
+    double begin, end;  // seconds of stored data
     bool used;
   };
   std::vector<Seen> seen;
   for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
     // MNE counts stored samples: a recording's pauses are left out.
     seen.push_back({(*it)->GetName() ? (*it)->GetName() : "",
-                    trace->GetSample((*it)->GetBeginTime(), Sample::Real, rate),
-                    trace->GetSample((*it)->GetEndTime(), Sample::Real, rate), false});
+                    trace->GetSample((*it)->GetBeginTime(), Sample::Real, rate) / double(rate),
+                    trace->GetSample((*it)->GetEndTime(), Sample::Real, rate) / double(rate), false});
   const Json annotations = ref.value("annotations", Json::array());
   std::vector<Expected> expected;
   if (ext == "gdf") {
-    expected = GdfMeaning(annotations, rate, gdf2);
+    expected = GdfMeaning(annotations, 1, gdf2);
   } else {
     for (Json const& a : annotations)
       for (std::string const& name : EventNames(a.value("description", ""), ext, twin))
-        expected.push_back({name, a.value("onset", 0.0) * rate, a.value("duration", 0.0) * rate});
+        expected.push_back({name, a.value("onset", 0.0), a.value("duration", 0.0)});
   }
-  if (ext == "bdf")
+  if (ext == "bdf" && sfreq > 0)
     for (StatusRun const& run : StatusRuns(rec.GetMainFileName()))
-      expected.push_back({run.code, static_cast<double>(run.begin),
-                          static_cast<double>(run.length > 1 ? run.length : 0)});
+      expected.push_back({run.code, run.begin / sfreq, (run.length > 1 ? run.length : 0) / sfreq});
   for (Expected const& x : expected) {
     auto match = std::find_if(seen.begin(), seen.end(), [&](Seen const& e) {
-      // The onset's sample, rounded down or to the nearest.
-      const bool at = e.begin == static_cast<long long>(std::floor(x.onset + 1e-6)) ||
-                      e.begin == std::llround(x.onset) || (twin && e.begin == std::llround(x.onset) + 1);
-      return !e.used && e.name == x.name && at && std::fabs((e.end - e.begin) - x.duration) <= 1 + 1e-6;
+      const bool at = std::fabs(e.begin - x.onset) <= tolerance ||
+                      (late > 0 && std::fabs(e.begin - x.onset - late) <= tolerance);
+      return !e.used && e.name == x.name && at && std::fabs((e.end - e.begin) - x.duration) <= sample + tolerance;
     });
     if (match == seen.end())
       report.Add("annotations",
-                 "\"" + x.name + "\" at sample " + Text(x.onset) + " for " + Text(x.duration) + " not found");
+                 "\"" + x.name + "\" at " + Text(x.onset) + " s for " + Text(x.duration) + " s not found");
     else
       match->used = true;
   }
@@ -672,6 +678,7 @@ TEST(ConformanceData, EveryRecordingWithAReferenceIsChecked) {
       "ant/test_CA_208.cnt",
       "ant/test_CA_208_start_stop.vhdr",
       "ant/test_CA_208_start_stop.cnt",
+      "bdf/evt_1hz_events.bdf",
       "bdf/test.bdf",
       "bdf/test_generator.bdf",
       "brainvision/test.vhdr",

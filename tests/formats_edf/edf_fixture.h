@@ -169,8 +169,8 @@ using roadtest::Load;
 using roadtest::Open;
 using roadtest::WriteTemp;
 
-// The begin and end of every event in samples from the recording start at
-// the events' rate, by label, in begin order.
+// The begin and end of every event in samples from the recording start (the
+// nearest, at the recording's rate), by label, in begin order.
 struct EventSpan {
   std::string label;
   long long begin, end;
@@ -181,7 +181,7 @@ inline std::vector<EventSpan> Spans(FileInfo& recording) {
   std::list<XSingleEvent*> list(events->GetEventBegin(), events->GetEventEnd());
   events->SortEvents(list);
   XTime const* origin = recording.GetTIT()->GetStartRecTime();
-  const unsigned int rate = events->GetEventsSR();
+  const unsigned int rate = recording.GetTIT()->GetMemDataSR();
   std::vector<EventSpan> out;
   for (XSingleEvent const* e : list)
     out.push_back({e->GetName(), e->GetBeginTime()->GetSamplesFrom(origin, rate),

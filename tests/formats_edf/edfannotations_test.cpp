@@ -107,9 +107,9 @@ TEST(EdfTal, RecordsOfAClinicalWriterBecomeEvents) {
                                                                     "A1+A2 OFF\x14"s},
                                                                    {2, "+2.000000\x14\x14"s}})));
   ASSERT_EQ(edftest::Open(edf, path), 0);
-  // 1.14 s at 128 Hz is 145.92 samples.
+  // 1.14 s at 128 Hz is 145.92 samples: the nearest is 146.
   EXPECT_EQ(edftest::Spans(edf),
-            (std::vector<edftest::EventSpan>{{"Eyes open", 64, 64}, {"A1+A2 OFF", 145, 145}}));
+            (std::vector<edftest::EventSpan>{{"Eyes open", 64, 64}, {"A1+A2 OFF", 146, 146}}));
 }
 
 TEST(EdfTal, BlockKeepsTimeAndReportsWhatDoesNotFit) {
@@ -222,8 +222,9 @@ TEST(EdfTal, OnsetsCountFromTheFirstRecordsStart) {
                                                        "0.5\x14Late\x14\0"s},
                                                       {2, "+2.3945312\x14\x14\0"s}})));
   ASSERT_EQ(edftest::Open(edf, path), 0);
-  // 1 s after the first sample; 1.6054688 s to 2.1054688 s.
-  EXPECT_EQ(edftest::Spans(edf), (std::vector<edftest::EventSpan>{{"Stim", 128, 128}, {"Late", 205, 269}}));
+  // 1 s after the first sample; 1.6054688 s to 2.1054688 s (samples 205.5 and
+  // 269.5 and a hair: the nearest are 206 and 270).
+  EXPECT_EQ(edftest::Spans(edf), (std::vector<edftest::EventSpan>{{"Stim", 128, 128}, {"Late", 206, 270}}));
   // The first sample's clock time keeps the fraction.
   XTime const* start = edf.GetTIT()->GetStartRecTime();
   EXPECT_EQ(start->GetSecond(), 2u);
@@ -259,9 +260,51 @@ TEST(EdfTal, EventsOutsideTheDataAreCutOrLeftOut) {
   ASSERT_EQ(edftest::Open(edf, path), 0);
   EXPECT_EQ(edf.GetTIT()->m_nRecLenSmpl, 384u);
   EXPECT_EQ(edftest::Spans(edf),
-            (std::vector<edftest::EventSpan>{{"Across", 0, 103}, {"Over", 333, 384}, {"End", 384, 384}}));
+            (std::vector<edftest::EventSpan>{{"Across", 0, 103}, {"Over", 334, 384}, {"End", 384, 384}}));
   // A page at the end loads; no event points past it.
   ASSERT_EQ(edftest::Load(edf, 256, 128), 0);
+}
+
+// Onsets that are no time ("+nan", "+inf", "+1e300": a damaged file) reach no
+// integer; they and the annotations past the end are left out, and the open
+// says how many, once. A duration that is no time leaves a spot.
+TEST(EdfTal, OnsetsThatAreNoTimeAndEventsPastTheEndAreLeftOutWithAWord) {
+  const std::string path =
+      edftest::WriteTemp("damaged.edf", edftest::MakeFile(SubSecondEdfPlus({{0,
+                                                                             "+0.3945312\x14\x14\0+nan\x14"
+                                                                             "A\x14\0-inf\x15"
+                                                                             "1\x14"
+                                                                             "B\x14\0"s},
+                                                                            {1,
+                                                                             "+1.3945312\x14\x14\0+1e300\x14"
+                                                                             "C\x14\0+1.5\x15nan\x14"
+                                                                             "D\x14\0+2\x14Kept\x14\0"s},
+                                                                            {2,
+                                                                             "+2.3945312\x14\x14\0+9\x14"
+                                                                             "After\x14\0"s}})));
+  qextest::BoxRecorder boxes;
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, path), 0);
+  // 1.1054688 s and 1.6054688 s after the first sample.
+  EXPECT_EQ(edftest::Spans(edf), (std::vector<edftest::EventSpan>{{"D", 142, 142}, {"Kept", 206, 206}}));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("damaged.edf: 4 of its events are left out: 3 with an onset that is no "
+                                     "time, 1 after the end of the data (3 s)."),
+            std::string::npos)
+      << boxes.boxes[0].text;
+}
+
+// A first record whose time-keeping onset is no time starts the data at the
+// header's time: the annotations keep their onsets.
+TEST(EdfTal, AFirstRecordStartThatIsNoTimeIsNone) {
+  const std::string path = edftest::WriteTemp(
+      "nanstart.edf",
+      edftest::MakeFile(SubSecondEdfPlus(
+          {{0, "+nan\x14\x14\0+0.5\x14Stim\x14\0"s}, {1, "+1\x14\x14\0"s}, {2, "+2\x14\x14\0"s}})));
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, path), 0);
+  EXPECT_EQ(edftest::Spans(edf), (std::vector<edftest::EventSpan>{{"Stim", 64, 64}}));
+  EXPECT_EQ(edf.GetTIT()->GetStartRecTime()->GetMillisecond(), 0u);
 }
 
 TEST(EdfTal, AnnotationOnlyFileOfZeroDurationOpensWithItsEvents) {

@@ -146,6 +146,20 @@ TEST_F(FilesTest, LineFormatsOfEvents) {
       << "every line ends with a tab";
 }
 
+// Events kept finer than the samples (EDF+ annotations to the millisecond)
+// are marked at the nearest data point: a marker file counts samples.
+TEST_F(FilesTest, BrainVisionMarksFinerEventsAtTheNearestDataPoint) {
+  At500();
+  mgr.SetEventsSR(8000);
+  for (long long ticks : {8003LL, 8010LL}) {
+    XTime64 at(ticks, 8000);
+    mgr.FastAddSingleEvent(Type("Stim")->CreateSingleEvent(XTimeInterval(&at, &at), nullptr));
+  }
+  // 500.1875 and 500.625 samples.
+  const std::string bv = Text(formkit::kExportBrainVision);
+  EXPECT_NE(bv.find("Mk2=Stimulus,Stim,501,1,0\r\nMk3=Stimulus,Stim,502,1,0\r\n"), std::string::npos) << bv;
+}
+
 TEST_F(FilesTest, ChosenColumns) {
   Spot(Type("Stim"), 2500);
   Spot(Type("Resp"), 2600);

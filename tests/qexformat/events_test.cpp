@@ -259,3 +259,27 @@ TEST(QexSpatialFilters, DecomposingFamiliesAreKnownFromTheStart) {
   EXPECT_NE(dynamic_cast<ICASpatialFilter*>(a.get()), nullptr);
   EXPECT_NE(dynamic_cast<CSPSpatialFilter*>(b.get()), nullptr);
 }
+
+// Events finer than the samples keep their positions in the 32 bits the
+// header stores: where the events' rate would not hold one, the header
+// counts them at a coarser rate rather than cutting them off.
+TEST(QexEvents, PositionsBeyond32BitsAtTheEventsRateAreSavedAtACoarserRate) {
+  int result = -1;
+  auto r = OpenHeader(MakeTempDir(), "<Events ResolutionSR=\"100\"></Events>", result);
+  ASSERT_EQ(result, 0);
+  EventsManager* events = r->GetEvMgr();
+  events->SetEventsSR(1000000);
+  XEventType* type = r->CreateNewEventType("Late", Event::Class::Spot, Event::BuildMode::Editable, "");
+  ASSERT_NE(type, nullptr);
+  // 2500.000001 s: 2500000001 ticks at 1 MHz.
+  XTime64 at(0, 1000000);
+  at.Assign(r->GetTIT()->GetStartRecTime());
+  at.ChangeTimeSR(1000000);
+  at.SetTicks(at.GetTicks() + 2500000001LL);
+  events->FastAddSingleEvent(type->CreateSingleEvent(XTimeInterval(&at, &at), nullptr));
+  EXPECT_EQ(r->UpdateEventsXML(), 0);
+  pugi::xml_node node = r->GetHelper()->GetXMLDocRoot().child("Events");
+  EXPECT_STREQ(node.attribute("ResolutionSR").value(), "500000");
+  EXPECT_STREQ(node.find_child_by_attribute("Type", "Name", "Late").child("Event").attribute("VSB").value(),
+               "1250000001");
+}

@@ -28,6 +28,8 @@
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
+#include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/clocktext.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
@@ -209,6 +211,33 @@ TEST(WorkbenchOpen, CutRecordingsOpenAtTheLengthTheyHoldAndSaySoOnce) {
     EXPECT_DOUBLE_EQ(static_cast<double>(trace->m_nRecLenSmpl) / trace->GetMemDataSR(), c.seconds) << c.name;
     wb.client()->CmFileClose();
   }
+}
+
+// The event file of a two-file recording runs past its data: the open keeps
+// the annotations inside it at their onsets and says, once, how many it left out.
+TEST(WorkbenchOpen, AnnotationsPastTheEndOfTheDataAreLeftOutWithAWord) {
+  const std::string path = rawtest::SharedFile("bdf/evt_1hz_events.bdf");
+  QEX_SKIP_OR_FAIL_WITHOUT(path);
+  Boxes boxes;
+  Workbench wb;
+  ASSERT_TRUE(wb.Open(path));
+  ASSERT_TRUE(GW().m_bDataOpen);
+  EXPECT_EQ(qextest::TimesTold(boxes.boxes,
+                               "624 of its events are left out: 624 after the end of the data (1081 s)."),
+            1u)
+      << (boxes.boxes.empty() ? "no box" : boxes.boxes[0].text);
+  auto* window = dynamic_cast<TracceBase*>(*GW().GetWinBegin());
+  ASSERT_NE(window, nullptr);
+  EventsManager* events = window->GetRecording()->GetEvMgr();
+  EXPECT_EQ(events->GetNumEvents(), 457u);
+  XSingleEvent const* first = *events->GetEventBegin();
+  EXPECT_EQ(first->GetBeginTime()->GetStringFrom(window->GetRecording()->GetTIT()->GetStartRecTime(),
+                                                 XTime::dtTimeMs),
+            "00:04:30.756");
+  // The Events page's clock: 10:06:29 and 270.756 s.
+  EXPECT_EQ(
+      ClockText(first->GetBeginTime(), window->GetRecording()->GetTIT()->GetStartRecTime(), XTime::dtTimeMs),
+      "10:10:59.756");
 }
 
 // A BCI2000 recording whose input form is cancelled is not opened, without a

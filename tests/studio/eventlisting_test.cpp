@@ -49,11 +49,14 @@ TEST(ListEvents, GivesEachFormatsSpotAndLastingEventsAndItsStretches) {
        {"rate\t200\nstretch\t0.000000\t10.000000\t0\n", "spot\t0.000000\t0.000000\t0\tRECORD START\n",
         "lasting\t2.000000\t0.500000\t400\t\xE4\xBB\xB0\xE5\x8D\xA7\n"}},
       {"edf/test.edf",
-       {"lasting\t0.388672\t1.000000\t199\ttype A\n", "spot\t2.000000\t0.000000\t1024\ttype B\n"}},
+       {"lasting\t0.390400\t1.000000\t200\ttype A\n", "spot\t2.000000\t0.000000\t1024\ttype B\n"}},
       {"edf/edfPlusD.edf", {"stretch\t0.000000\t1.000000\t0\n", "stretch\t2.000000\t6.000000\t400\n"}},
       {"gdf/openvibe_neurofeedback.gdf", {"spot\t5.001953\t0.000000\t2561\t0x8001\n"}},
       {"brainvision/test.vhdr", {"rate\t1000\n", "spot\t0.496000\t0.000000\t496\tS255\n"}},
       {"bci2000/TestData.dat", {"lasting\t0.000000\t1.500000\t0\tTargetCode_00\n"}},
+      // Onsets to the millisecond in a recording of 1 Hz: the nearest sample.
+      {"bdf/evt_1hz_events.bdf",
+       {"spot\t270.756000\t0.000000\t271\t200\n", "spot\t1078.885000\t0.000000\t1079\t255\n"}},
   };
   for (Case const& c : cases) {
     const std::string path = qextest::RealRecordingPath(c.file);

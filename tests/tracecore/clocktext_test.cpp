@@ -38,6 +38,8 @@ TEST(ClockText, TheStartsCalendarClockPlusTheSpanFromTheStart) {
       // Before the start, and at another resolution.
       {XTime64(-128, 256), XTime::dtTimeMs, "23:59:50.000"},
       {XTime64(1500, 1000), XTime::dtTimeMs, "23:59:52.000"},
+      // Finer than the start's samples: its own milliseconds, not the nearest sample's.
+      {XTime64(1503, 1000), XTime::dtTimeMs, "23:59:52.003"},
   };
   for (Case const& c : cases) EXPECT_EQ(ClockText(&c.t, &start, c.mode), c.text) << c.text;
   // A time of the start's own class reads the same way.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 
@@ -393,6 +394,56 @@ StretchesAndEvents StretchesAndEventsOf(FileInfo& rec) {
 // EDF+: the native file keeps each stretch from its first sample with the
 // clock it was started at, and both keep the markers on their samples (the
 // one on a stretch's last sample fell in no stretch of the EDF+ file).
+// Each event's name and onset in seconds from the recording's start, at
+// the resolution of its own time, in the manager's order.
+std::vector<std::pair<std::string, double>> Onsets(FileInfo& rec) {
+  std::vector<std::pair<std::string, double>> out;
+  XTime const* start = rec.GetTIT()->GetStartRecTime();
+  EventsManager* events = rec.GetEvMgr();
+  for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
+    XTime const* b = (*it)->GetBeginTime();
+    const unsigned res = b->GetResolutionSR();
+    out.emplace_back((*it)->GetName(), static_cast<double>(b->GetSamplesFrom(start, res)) / res);
+  }
+  return out;
+}
+
+// The annotations of an event file of an acquisition system (1 Hz of data,
+// onsets to the millisecond) keep their onsets through the open, the native
+// format and EDF+, as MNE reads them: none moves to the sample before.
+TEST(Transcode, AnnotationOnsetsKeepTheirMillisecondsInNativeAndEdfPlus) {
+  TRANSCODE_REAL_FILE(path, "bdf/evt_1hz_events.bdf");
+  const std::string reference = path.substr(0, path.size() - 4) + ".mne.json";
+  std::vector<std::pair<std::string, double>> expected;
+  const nlohmann::json mne = nlohmann::json::parse(qextest::ReadFile(reference));
+  for (auto const& a : mne["annotations"])
+    expected.emplace_back(a["description"].get<std::string>(), a["onset"].get<double>());
+  ASSERT_EQ(expected.size(), 457u);
+  auto same = [&expected](FileInfo& rec, char const* what) {
+    const auto ours = Onsets(rec);
+    ASSERT_EQ(ours.size(), expected.size()) << what;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_EQ(ours[i].first, expected[i].first) << what << " event " << i;
+      ASSERT_NEAR(ours[i].second, expected[i].second, 1e-6) << what << " " << ours[i].first << " event " << i;
+    }
+  };
+  Recording src = Open("BiosemiImport.QXD", path);
+  ASSERT_TRUE(src);
+  same(*src, "opened");
+
+  const std::string dir = qextest::MakeTempDir("onsets");
+  ASSERT_TRUE(transcode::Convert(*src, dir + "/out.qex", For("QexFormat.QXD")).ok);
+  Recording native = Open("QexFormat.QXD", dir + "/out.qex");
+  ASSERT_TRUE(native);
+  same(*native, "native");
+
+  ASSERT_TRUE(transcode::Convert(*src, dir + "/out.edf", For("EuroAnnotImport.QXD")).ok);
+  EXPECT_NE(qextest::ReadFile(dir + "/out.edf").find("+270.756\x15"), std::string::npos);
+  Recording edf = Open("EuroAnnotImport.QXD", dir + "/out.edf");
+  ASSERT_TRUE(edf);
+  same(*edf, "EDF+");
+}
+
 TEST(Transcode, StretchesKeepTheirFirstSamplesAndClocks) {
   const std::string dir = qextest::MakeTempDir("antstretches");
   const size_t n = 3000;

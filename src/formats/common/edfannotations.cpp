@@ -1,5 +1,7 @@
 #include "formats/common/edfannotations.h"
 
+#include <numeric>
+
 #include "syscore/textconv.h"
 
 namespace qexdrv::edf {
@@ -32,15 +34,69 @@ std::string Latin1ToUtf8(std::string const& bytes) {
   return text;
 }
 
+// No recording lasts a million years: a time beyond that is damage.
+constexpr double kLongestSeconds = 3.2e13;
+
+// The decimals (0 to 6) `seconds` needs: 6 for a time finer than the microsecond.
+int Decimals(double seconds) {
+  double scale = 1;
+  for (int d = 0; d < 6; ++d, scale *= 10) {
+    const double v = seconds * scale;
+    if (std::fabs(v - std::nearbyint(v)) <= 1e-3) return d;
+  }
+  return 6;
+}
+
+bool OnSample(double seconds, unsigned int rate) {
+  const double v = seconds * rate;
+  return std::fabs(v - std::nearbyint(v)) <= 1e-6 * std::max(1.0, std::fabs(v) * 1e-6);
+}
+
 }  // namespace
+
+bool TicksOf(double seconds, unsigned int resolution, long long& ticks) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) > kLongestSeconds) return false;
+  ticks = std::llround(seconds * static_cast<double>(resolution ? resolution : 1));
+  return true;
+}
+
+unsigned int AnnotationResolution(std::vector<TALAnnotation> const& list, unsigned int rate, double seconds) {
+  if (rate == 0) rate = 1;
+  int decimals = -1;
+  for (TALAnnotation const& a : list) {
+    for (double t : {a.onset, a.onset + a.duration}) {
+      if (!std::isfinite(t) || std::fabs(t) > kLongestSeconds || OnSample(t, rate)) continue;
+      decimals = std::max(decimals, Decimals(t));
+    }
+  }
+  if (decimals < 0) return rate;
+  // The whole recording in ticks within 31 bits, with a second to spare.
+  const double longest = std::max(0.0, std::isfinite(seconds) ? seconds : 0.0) + 1;
+  auto fits = [longest](unsigned long long r) { return r <= 0xFFFFFFFFull && longest * r <= 2147483647.0; };
+  unsigned long long ten = 1;
+  for (int d = 0; d < decimals; ++d) ten *= 10;
+  for (int d = decimals; d >= std::min(decimals, 3); --d, ten /= 10) {
+    const unsigned long long r = std::lcm(static_cast<unsigned long long>(rate), ten);
+    if (fits(r)) return static_cast<unsigned int>(r);
+  }
+  // A multiple of the rate finer than the millisecond.
+  const unsigned long long r = static_cast<unsigned long long>(rate) * ((999 + rate) / rate);
+  return fits(r) ? static_cast<unsigned int>(r) : rate;
+}
 
 bool ReadFirstRecordStart(std::FILE* file, Header const& header, int bytesPerSample, double& seconds) {
   if (!file || header.records < 1) return false;
   std::vector<unsigned char> block;
   for (size_t i = 0; i < header.numbers.size(); ++i) {
     if (!IsAnnotationLabel(header.infos[i].label)) continue;
-    return ReadBlock(file, header, i, 0, bytesPerSample, block) &&
-           ParseRecordStart(block.data(), block.size(), seconds);
+    // A start that is no time (a damaged "+nan") is none: the onsets keep theirs.
+    double start = 0;
+    if (!ReadBlock(file, header, i, 0, bytesPerSample, block) ||
+        !ParseRecordStart(block.data(), block.size(), start) || !std::isfinite(start) ||
+        std::fabs(start) > kLongestSeconds)
+      return false;
+    seconds = start;
+    return true;
   }
   return false;
 }

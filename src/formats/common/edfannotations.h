@@ -23,6 +23,8 @@
 #include "formats/common/eventbounds.h"
 #include "syscore/errors.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/openfailure.h"
+#include "tracecore/recording/recording.h"
 #include "tracecore/recording/traceinfo.h"
 
 namespace qexdrv::edf {
@@ -52,33 +54,49 @@ bool ReadFirstRecordStart(std::FILE* file, Header const& header, int bytesPerSam
 // text that is not UTF-8 is read as Latin-1.
 FileAnnotations ReadAnnotations(std::FILE* file, Header const& header, int bytesPerSample);
 
+// The resolution, in ticks a second, of the annotations' times in a recording
+// of `rate` samples a second lasting `seconds`: the rate itself when every
+// onset and end falls on a sample; otherwise a multiple of it that holds the
+// decimals the file gives (to the microsecond), or as many of them as keep
+// the recording's length within 2^31 ticks (the native format stores event
+// positions in 32 bits), at least the millisecond.
+unsigned int AnnotationResolution(std::vector<TALAnnotation> const& list, unsigned int rate, double seconds);
+
+// Seconds as whole ticks at `resolution`, to the nearest: false for a time
+// that is no number, infinite or beyond any recording (a damaged "+nan",
+// "+1e300"), which must not reach an integer.
+bool TicksOf(double seconds, unsigned int resolution, long long& ticks);
+
+// What the box of the open says of an annotation left out for its onset.
+inline constexpr char kNoOnsetTime[] = "with an onset that is no time";
+
 // The events of the annotations, of class state when the duration covers
 // more than one sample, else spot, each of the manager's type of its text and class (one
 // made by `recording` when there is none), times of class Time at the events'
-// rate (samples = whole samples of seconds x rate). An annotation that ends
-// before the first sample is left out, one that begins before it starts at
-// it; both are counted in the log "_debug.txt" naming `fileName`. Returns the
-// number of events made.
+// rate, the nearest tick of the seconds the file gives. An annotation that
+// ends before the first sample is left out, one that begins before it starts
+// at it; both are counted in the log "_debug.txt" naming `fileName`. One
+// whose onset is no time is left out and counted for the open's box. Returns
+// the number of events made.
 template <class Time, class Recording>
 int AddAnnotationEvents(Recording& recording, EventsManager& events, std::vector<TALAnnotation> const& list,
                         char const* fileName) {
   const unsigned int rate = events.GetEventsSR() ? events.GetEventsSR() : 1;
-  // Tolerant of a decimal text that falls a hair short of a whole sample.
-  auto samples = [rate](double seconds) {
-    const double s = std::floor(seconds * rate + 1e-6);
-    return s < -9e18  ? static_cast<long long>(-9e18)
-           : s > 9e18 ? static_cast<long long>(9e18)
-                      : static_cast<long long>(s);
-  };
-  int made = 0, early = 0;
+  // The sampling rate, which the events' own may be a multiple of.
+  TraceInfoType const* trace = recording.FileInfo::GetTIT();
+  const unsigned int sampleRate = trace && trace->GetMemDataSR() ? trace->GetMemDataSR() : rate;
+  int made = 0, early = 0, timeless = 0;
   for (TALAnnotation const& a : list) {
-    // A duration of one sample or less (a writer's mark of a single
-    // sample, rounded) is a spot, as a trigger is.
-    const bool state = a.hasDuration && a.duration * rate > 1.5;
+    long long begin = 0, end = 0;
+    if (!TicksOf(a.onset, rate, begin)) {
+      ++timeless;
+      continue;
+    }
+    // A duration of one sample or less (a writer's mark of a single sample,
+    // rounded) is a spot, as a trigger is; so is a duration that is no time.
+    const bool state = a.hasDuration && a.duration * sampleRate > 1.5 && TicksOf(a.onset + a.duration, rate, end);
     const Event::Class::enClass cls = state ? Event::Class::State : Event::Class::Spot;
-    long long begin = samples(a.onset);
-    long long end = state ? samples(a.onset + a.duration) : begin;
-    if (end < begin) end = begin;
+    if (!state || end < begin) end = begin;
     if (begin < 0) {
       ++early;
       if (end < 0) continue;
@@ -94,14 +112,21 @@ int AddAnnotationEvents(Recording& recording, EventsManager& events, std::vector
   if (early > 0)
     NotifyError("_debug.txt", 1, 5, nullptr, "%s: %d annotation(s) before the first sample cut or left out",
                 fileName ? fileName : "", early);
+  if (timeless > 0) {
+    NotifyError("_debug.txt", 1, 5, nullptr, "%s: %d annotation(s) whose onset is no time left out",
+                fileName ? fileName : "", timeless);
+    tracecore::CountLeftOutEvents(static_cast<FileInfo const*>(&recording), kNoOnsetTime, timeless);
+  }
   return made;
 }
 
 // The event side of opening an EDF-family recording: the annotations as
-// events; for a file of annotations only whose records last no time (rate 1),
-// the recording is made as long as its last event's end and its time interval
-// set again; then the events past the data's end are dropped (reported in
-// the log). `line` places the annotations of a discontinuous file.
+// events at their own resolution (AnnotationResolution, which becomes the
+// events manager's rate); for a file of annotations only whose records last
+// no time (rate 1), the recording is made as long as its last event's end
+// and its time interval set again; then the events past the data's end are
+// dropped, and counted for the open's box. `line` places the annotations of a
+// discontinuous file.
 template <class Time, class Recording>
 void LoadAnnotationEvents(Recording& recording, std::FILE* file, Header const& header, int bytesPerSample,
                           RecordTimeLine const& line = {}) {
@@ -110,24 +135,34 @@ void LoadAnnotationEvents(Recording& recording, std::FILE* file, Header const& h
   if (!file || !events || !trace) return;
   const std::string name = recording.GetMainFileName();
   FileAnnotations annotations = ReadAnnotations(file, header, bytesPerSample);
+  double last = 0;
   for (TALAnnotation& a : annotations.list) {
     const double end = line.Place(a.onset + a.duration);
     a.onset = line.Place(a.onset);
     if (a.hasDuration) a.duration = std::max(0.0, end - a.onset);
+    if (std::isfinite(end)) last = std::max(last, end);
   }
   if (annotations.latin1Texts > 0)
     formats::AddOpenNote(&recording, Latin1Text(name, annotations.latin1Texts, annotations.firstLatin1));
+  const unsigned int rate = trace->GetMemDataSR() ? trace->GetMemDataSR() : 1;
+  const unsigned long long samples = trace->GetNumSamples(Sample::Virtual, 0);
+  const double seconds = header.duration <= 0 ? last : static_cast<double>(samples) / rate;
+  const unsigned int resolution = AnnotationResolution(annotations.list, rate, seconds);
+  events->SetEventsSR(resolution);
   AddAnnotationEvents<Time>(recording, *events, annotations.list, name.c_str());
   if (header.duration <= 0) {
-    long long last = 0;
+    long long end = 0;
+    const XTime64 zero(0, resolution);
     for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
-      if (auto const* end = dynamic_cast<XTime64 const*>((*it)->GetEndTime()))
-        last = std::max(last, end->GetTicks() + 1);
-    trace->SetRecLenSmpl(static_cast<unsigned int>(std::min<long long>(last, 0xFFFFFFFFLL)), 0);
+      if (auto const* e = dynamic_cast<XTime64 const*>((*it)->GetEndTime()))
+        end = std::max(end, e->GetSamplesFrom64(&zero, rate) + 1);
+    trace->SetRecLenSmpl(static_cast<unsigned int>(std::min<long long>(end, 0xFFFFFFFFLL)), 0);
     recording.CreateRecordingTime();
   }
   // The end of the time line: past the pauses too.
-  formats::DropEventsPastEnd(*events, trace->GetNumSamples(Sample::Virtual, 0), name.c_str());
+  const unsigned long long length = trace->GetNumSamples(Sample::Virtual, 0);
+  formats::DropEventsPastEnd(*events, static_cast<int64_t>(length * (resolution / rate)), name.c_str(),
+                             static_cast<FileInfo const*>(&recording));
 }
 
 }  // namespace qexdrv::edf

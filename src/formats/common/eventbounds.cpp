@@ -3,12 +3,15 @@
 #include <list>
 
 #include "platform/os/muldiv.h"
+#include "platform/os/numconv.h"
 #include "syscore/errors.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace formats {
 
-int DropEventsPastEnd(EventsManager& events, int64_t sampleCount, const char* fileName) {
+int DropEventsPastEnd(EventsManager& events, int64_t sampleCount, const char* fileName,
+                      FileInfo const* recording) {
   const unsigned int rate = events.GetEventsSR() ? events.GetEventsSR() : 1;
   // The sample at the events' rate a time falls in (whole samples, rounded down).
   auto position = [rate](XTime64 const& t) {
@@ -36,6 +39,12 @@ int DropEventsPastEnd(EventsManager& events, int64_t sampleCount, const char* fi
   events.RemoveEvents(past, nullptr);
   NotifyError("_debug.txt", 1, 5, nullptr, "%s: %d event(s) after the end of the data left out",
               fileName ? fileName : "", dropped);
+  if (recording)
+    tracecore::CountLeftOutEvents(recording,
+                                  "after the end of the data (" +
+                                      platform::FormatDouble(static_cast<double>(sampleCount) / rate, 6) +
+                                      " s)",
+                                  dropped);
   return dropped;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class EventsManager;
+class FileInfo;
 
 namespace formats {
 
@@ -15,8 +16,10 @@ namespace formats {
 // recording's end. An event at the end itself is kept: files mark the end of
 // a recording so ("Recording ends"), and other readers keep it too. The
 // number dropped is written to the log "_debug.txt" as a warning naming
-// `fileName`. Events whose times are not sample counts (no XTime64) are left
-// alone. Returns the number of events dropped.
-int DropEventsPastEnd(EventsManager& events, int64_t sampleCount, const char* fileName);
+// `fileName`, and, with a `recording`, counted for the box of its open
+// ("after the end of the data (1081 s)"). Events whose times are not sample
+// counts (no XTime64) are left alone. Returns the number of events dropped.
+int DropEventsPastEnd(EventsManager& events, int64_t sampleCount, const char* fileName,
+                      FileInfo const* recording = nullptr);
 
 }  // namespace formats

@@ -60,6 +60,15 @@
 
 namespace {
 
+// Seconds from `origin` to `t`, counted at the resolution of `t`.
+double SecondsFrom(XTime const& t, XTime const& origin) {
+  const unsigned int resolution = t.GetResolutionSR() ? t.GetResolutionSR() : 1;
+  auto const* wide = dynamic_cast<XTTime<long long> const*>(&t);
+  const long long ticks =
+      wide ? wide->GetSamplesFrom64(&origin, resolution) : t.GetSamplesFrom(&origin, resolution);
+  return static_cast<double>(ticks) / resolution;
+}
+
 using edffields::AsciiUnits;
 using edffields::FitNumber;
 using edffields::FitOutward;
@@ -791,33 +800,43 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   size_t biggest = 0;
   if (w->plus) {
     if (EventsManager const* events = FileInfo::GetEvMgr()) {
-      MarkerPairs once(*events, [origin, rate](XTime const* t) {
-        return t && origin ? static_cast<long long>(t->GetSamplesFrom(origin, rate)) : 0LL;
-      });
-      auto interval = [&](XSingleEvent const& e) {
+      // An event's onset and end in seconds, to the resolution of its own
+      // times, which need not lie on a sample (an EDF+ annotation keeps its
+      // decimals), and the samples nearest to them.
+      auto seconds = [origin](XSingleEvent const& e) {
         XTime const* b = e.GetBeginTime();
         XTime const* s = e.GetEndTime();
-        const long long begin = origin ? b->GetSamplesFrom(origin, rate) : 0;
-        return std::make_pair(begin, s && origin ? s->GetSamplesFrom(origin, rate) : begin);
+        const double from = origin ? SecondsFrom(*b, *origin) : 0;
+        return std::make_pair(from, s && origin ? SecondsFrom(*s, *origin) : from);
       };
+      auto samples = [rate](std::pair<double, double> t) {
+        return std::make_pair(std::llround(t.first * rate), std::llround(t.second * rate));
+      };
+      MarkerPairs once(*events, [origin, rate](XTime const* t) {
+        return t && origin ? static_cast<long long>(std::llround(SecondsFrom(*t, *origin) * rate)) : 0LL;
+      });
       qexdrv::SpotsOfStates starts;
       for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
-        if ((*it)->GetBeginTime()) starts.Note(**it, interval(**it).first, interval(**it).second);
+        if ((*it)->GetBeginTime()) {
+          const auto [begin, end] = samples(seconds(**it));
+          starts.Note(**it, begin, end);
+        }
       for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
         XSingleEvent const* e = *it;
         if (!e->GetBeginTime()) continue;
-        const auto [begin, end] = interval(*e);
+        const auto [from, to] = seconds(*e);
+        const auto [begin, end] = samples({from, to});
         if (starts.Covered(*e, begin, end) || !once.Write(*e)) continue;
-        if (begin < 0) {
+        if (from < 0) {
           m_vDropped.push_back(e->GetName());
           continue;
         }
-        long long index = begin / perRecord;
+        // The record the onset falls in.
+        long long index = static_cast<long long>(std::floor(from * rate / perRecord + 1e-9));
         if (expected > 0 && index >= expected) index = expected - 1;
         std::vector<std::string>& list = w->tals[index];
-        list.push_back(qexdrv::edf::MakeTAL(static_cast<double>(begin) / rate + w->fraction,
-                                            static_cast<double>(std::max(end - begin, 0LL)) / rate,
-                                            qexdrv::AnnotationText(*e)));
+        list.push_back(
+            qexdrv::edf::MakeTAL(from + w->fraction, std::max(to - from, 0.0), qexdrv::AnnotationText(*e)));
       }
     }
     for (auto const& [index, list] : w->tals) {

@@ -1,6 +1,7 @@
 // What a user adds to a native recording: events, user montages and spatial
 // filters, read from and written into the header document.
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -119,6 +120,28 @@ XSingleEvent* QexFileInfoType::AddEvent(XEventType* type, XTime64 const& begin, 
   return event;
 }
 
+namespace {
+
+// The rate the document counts event positions at: the events manager's,
+// unless a position would not fit the 32 bits the format stores them in
+// (events finer than the samples over a long recording): then as much
+// coarser as makes every position fit.
+unsigned int PositionRate(EventsManager const& events, XTime const* start) {
+  const unsigned int rate = events.GetEventsSR();
+  long long largest = 0;
+  if (rate == 0 || !start) return rate;
+  for (auto it = events.GetEventBegin(); it != events.GetEventEnd(); ++it)
+    for (XTime const* t : {(*it)->GetBeginTime(), (*it)->GetEndTime()})
+      if (auto const* wide = dynamic_cast<XTTime<long long> const*>(t))
+        largest = std::max(largest, std::llabs(wide->GetSamplesFrom64(start, rate)));
+  const long long most = 2147483647;
+  if (largest <= most) return rate;
+  const long long by = (largest + most - 1) / most;
+  return static_cast<unsigned int>(std::max<long long>(1, rate / by));
+}
+
+}  // namespace
+
 int QexFileInfoType::SaveEvents() const {
   FileInfo::SaveEvents();
   QexHelper const* h = GetHelper();
@@ -127,10 +150,10 @@ int QexFileInfoType::SaveEvents() const {
   qexformat::RemoveChildren(doc, "Events");
   pugi::xml_node node = doc.append_child("Events");
   EventsManager const* events = GetEvMgr();
-  const unsigned int rate = events ? events->GetEventsSR() : 0;
-  node.append_attribute("ResolutionSR").set_value(qexformat::IntText(rate).c_str());
   TraceInfoType const* trace = GetTIT();
   XTime const* start = trace ? trace->GetStartRecTime() : nullptr;
+  const unsigned int rate = events ? PositionRate(*events, start) : 0;
+  node.append_attribute("ResolutionSR").set_value(qexformat::IntText(rate).c_str());
   h->WriteTime("ReferenceTime", node, start);
   if (!events) return 0;
 

@@ -207,7 +207,9 @@ std::string BrainVision(EventRows const& rows, EventsManager const& events, Trac
                         "; Fields are delimited by commas, some fields might be omitted (empty).",
                                           "; Commas in type or description text are coded as \"\\1\"."})
     out += l + kEol;
-  const unsigned sr = events.GetEventsSR();
+  // Positions count data points, the samples at the recording's rate,
+  // whatever resolution the events' times have (each the nearest point).
+  const unsigned sr = cursor.GetMemDataSR();
   // The labels are UTF-8, as the header says; a comma would split the field.
   auto field = [](std::string const& text) { return Replace(Flat(text), ',', "\\1"); };
   int n = 0;

@@ -732,7 +732,7 @@ int TFormExportErpForML::ComputeAskedTrgList() {
   std::list<XSingleEvent*> reject;
   GetSelectedRejSE(reject);
   int n = m_AskedTrgList.Compute(rec->GetEvMgr(), reject, rgRejectMode->checkedId(), udBegin->value(),
-                                 udEnd->value());
+                                 udEnd->value(), static_cast<unsigned int>(SamplingRate()));
   // Without an asked event the list has no limit to give: no iteration is
   // available, rather than the largest integer.
   if (n == INT_MAX) n = 0;

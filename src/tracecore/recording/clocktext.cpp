@@ -1,5 +1,6 @@
 #include "tracecore/recording/clocktext.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/os/muldiv.h"
@@ -90,10 +91,13 @@ bool MsFromStartsMidnight(XTime const* t, XTime const* start, bool& validClock, 
       validClock ? ((start->GetHour() * 60LL + start->GetMinute()) * 60 + start->GetSecond()) * 1000 +
                        start->GetMillisecond()
                  : 0;
-  // Ticks at the start's resolution from its calendar clock: its own offset
-  // from it, then the span to t.
-  const long long ticks = s64->GetTicks() + t64->GetSamplesFrom64(start, static_cast<unsigned>(rate));
-  ms = clock + platform::MulDiv64(ticks, 1000, rate);
+  // Ticks from its calendar clock: the start's own offset from it, then the
+  // span to t, at the start's resolution or at t's where that is finer (an
+  // event kept to the millisecond in a recording of 1 Hz).
+  const long long fine = std::max<long long>(rate, t64->GetResolutionSR());
+  const long long ticks = platform::MulDiv64(s64->GetTicks(), fine, rate) +
+                          t64->GetSamplesFrom64(start, static_cast<unsigned>(fine));
+  ms = clock + platform::MulDiv64(ticks, 1000, fine);
   return true;
 }
 

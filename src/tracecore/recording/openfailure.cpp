@@ -63,6 +63,7 @@ void ForgetOpenFailure(FileInfo const* recording) {
   SetOpenFailure(recording, {});
   SetWriteFailure(recording, {});
   ClearWriteNotes(recording);
+  ForgetLeftOutEvents(recording);
 }
 
 void AddWriteNote(FileInfo const* recording, std::string note) {
@@ -79,6 +80,47 @@ std::vector<std::string> WriteNotes(FileInfo const* recording) {
 void ClearWriteNotes(FileInfo const* recording) {
   std::lock_guard<std::mutex> hold(ReasonsLock());
   WriteNoteLists().erase(recording);
+}
+
+namespace {
+
+// By recording, the reasons in the order they were first counted.
+std::map<FileInfo const*, std::vector<std::pair<std::string, long long>>>& LeftOut() {
+  static auto* counts = new std::map<FileInfo const*, std::vector<std::pair<std::string, long long>>>;
+  return *counts;
+}
+
+}  // namespace
+
+void CountLeftOutEvents(FileInfo const* recording, std::string const& why, long long count) {
+  if (count <= 0) return;
+  std::lock_guard<std::mutex> hold(ReasonsLock());
+  auto& reasons = LeftOut()[recording];
+  for (auto& [text, n] : reasons)
+    if (text == why) {
+      n += count;
+      return;
+    }
+  reasons.emplace_back(why, count);
+}
+
+std::string LeftOutEventsText(FileInfo const* recording, std::string const& file) {
+  std::lock_guard<std::mutex> hold(ReasonsLock());
+  auto it = LeftOut().find(recording);
+  if (it == LeftOut().end() || it->second.empty()) return {};
+  long long total = 0;
+  std::string parts;
+  for (auto const& [why, n] : it->second) {
+    total += n;
+    parts += (parts.empty() ? "" : ", ") + std::to_string(n) + " " + why;
+  }
+  return file + ": " + std::to_string(total) + " of its events " + (total == 1 ? "is" : "are") +
+         " left out: " + parts + ".";
+}
+
+void ForgetLeftOutEvents(FileInfo const* recording) {
+  std::lock_guard<std::mutex> hold(ReasonsLock());
+  LeftOut().erase(recording);
 }
 
 void SetWriteFailure(FileInfo const* recording, std::string reason) {

@@ -21,8 +21,19 @@ constexpr int kErrSamplingRate = -700;
 // returns its failure code, or from its codes once FileOpen has failed.
 void SetOpenFailure(FileInfo const* recording, std::string reason);
 std::string OpenFailure(FileInfo const* recording);
-// Drops what is kept for a recording that goes (its write failure too).
+// Drops what is kept for a recording that goes (its write failure and its
+// events left out too).
 void ForgetOpenFailure(FileInfo const* recording);
+
+// Events of the file that an open leaves out, counted by why while a driver
+// reads them (`why` as it follows the count: "after the end of the data
+// (1081 s)", "with an onset that is no time"). FileOpen forgets the counts when
+// it starts and, once the open has succeeded, tells the user in one box.
+void CountLeftOutEvents(FileInfo const* recording, std::string const& why, long long count);
+// "rec.bdf: 625 of its events are left out: 624 after the end of the data
+// (1081 s), 1 with an onset that is no time."; empty when none is.
+std::string LeftOutEventsText(FileInfo const* recording, std::string const& file);
+void ForgetLeftOutEvents(FileInfo const* recording);
 
 // Why writing the recording failed, in the system's words ("No space left on
 // device"), so that a program names the cause beside the file; empty when the

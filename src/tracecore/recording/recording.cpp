@@ -5,6 +5,7 @@
 
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
+#include "syscore/warnbox.h"
 #include "syscore/window.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/builders.h"
@@ -153,6 +154,7 @@ std::list<std::string> FileInfo::GetFileNames() const { return {GetMainFileName(
 
 int FileInfo::FileOpen(char const* name, int mode) {
   tracecore::SetOpenFailure(this, {});
+  tracecore::ForgetLeftOutEvents(this);
   SetFileMode(mode);
   SetMainFileName(name ? name : "");
 
@@ -190,6 +192,10 @@ int FileInfo::FileOpen(char const* name, int mode) {
     FileClose();
     return r;
   }
+  // What the driver left out of the file's events, said once the user has
+  // the recording.
+  if (const std::string left = tracecore::LeftOutEventsText(this, name ? name : ""); !left.empty())
+    syscore::ShowWarning("Warning!", left);
   return 0;
 }
 

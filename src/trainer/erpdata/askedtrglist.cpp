@@ -50,11 +50,11 @@ int AskedTrgList::SetAskedAndTriggers(EventsManager* manager, TypeList const& as
 }
 
 int AskedTrgList::Compute(EventsManager* manager, EventList const& discard, int mode, int beginOffset,
-                          int endOffset) {
+                          int endOffset, unsigned int offsetRate) {
   keptTriggers.clear();
   XTimeList discardTimes;
   if (manager && !discard.empty()) manager->GetTimeListFromEvents(discardTimes, discard);
-  const unsigned int rate = manager ? manager->GetEventsSR() : 1;
+  const unsigned int rate = offsetRate ? offsetRate : manager ? manager->GetEventsSR() : 1;
 
   int available = INT_MAX;
   for (auto& [asked, flag] : askedSelected) {

@@ -28,12 +28,14 @@ class AskedTrgList {
   // one asked event.
   int SetAskedAndTriggers(EventsManager* manager, TypeList const& askedTypes, TypeList const& triggerTypes);
   // Files the selected triggers that the discard events spare (each trigger's
-  // segment is its interval moved by the two offsets, in samples at the
-  // events' rate) and clears the flag of every asked event left without a
+  // segment is its interval moved by the two offsets, in samples at
+  // `offsetRate`, the recording's, or the events' rate for 0: events may be
+  // kept finer than the samples) and clears the flag of every asked event left without a
   // trigger of one of the types flashed inside it. Returns the number of
   // iterations every selected asked event can give: the smallest kept count of
   // one trigger type over them (2147483647 when none is selected).
-  int Compute(EventsManager* manager, EventList const& discard, int mode, int beginOffset, int endOffset);
+  int Compute(EventsManager* manager, EventList const& discard, int mode, int beginOffset, int endOffset,
+              unsigned int offsetRate = 0);
   // -10 for an event that is not an asked event of the list; otherwise sets its
   // flag and the flags of its triggers. 0.
   int SetAskedSelected(XSingleEvent* asked, bool flag);

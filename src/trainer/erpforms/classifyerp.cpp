@@ -438,7 +438,7 @@ int TFormClassifyErp::ComputeAskedTrgList(bool training) {
   EventList discard;
   GetSelectedRejSE(discard, training);
   m_DataSet.GetAskedTrgList().Compute(m_Recording->GetEvMgr(), discard, IndexOf(rgRejectMode),
-                                      udBegin->value(), udEnd->value());
+                                      udBegin->value(), udEnd->value(), m_Recording->GetSR());
   if (m_Validation.nIterToUse < 0) m_Validation.nIterToUse = 0;
   return 0;
 }
