@@ -488,7 +488,7 @@ TEST(GdfEvents, DamagedTablesKeepWhatIsThereAndSaySo) {
       {"no position",
        EventTable(false, 1, 16, {{21, 0x0300}, {0xFFFFFFFF, 0x0301}, {0xFFFFFFFF, 0x8300}, {61, 0x0302}}),
        {all[0], all[2]},
-       "2 events of its event table have no position (0xFFFFFFFF): left out."},
+       "2 of its events are left out: 2 at no position (0xFFFFFFFF)."},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);

@@ -87,7 +87,8 @@ TEST(EdfDeviceFiles, EventFileOfRecordsOfNoDurationOpensWithItsAnnotations) {
   std::list<SensorType const*> sensors;
   window->GetRecording()->GetTIT()->GetSensorsList(sensors, Sensor::Physical);
   EXPECT_TRUE(sensors.empty());
-  EXPECT_EQ(EventsPage(window), (std::vector<Row>{{"Obstructive Apnea", "22:15:12.000", "22:15:22.000"},
+  // Each annotation at the time its file gives, to its own decimals.
+  EXPECT_EQ(EventsPage(window), (std::vector<Row>{{"Obstructive Apnea", "22:15:12.500", "22:15:22.500"},
                                                   {"Arousal", "22:15:31.000", "22:15:31.000"},
                                                   {"Hypopnea", "22:16:15.000", "22:16:35.000"}}));
   wb.client()->CmFileClose();

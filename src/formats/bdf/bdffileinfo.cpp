@@ -36,10 +36,7 @@ BDFSensorType::BDFSensorType(BDFSensInfo const& info, qexdrv::edf::SignalNumbers
 
 BDFFileInfoType::BDFFileInfoType() = default;
 
-BDFFileInfoType::~BDFFileInfoType() {
-  CloseInput();
-  formats::ForgetOpenNotes(this);
-}
+BDFFileInfoType::~BDFFileInfoType() { CloseInput(); }
 
 void BDFFileInfoType::CloseInput() {
   if (m_pFile) std::fclose(m_pFile);
@@ -52,7 +49,6 @@ int BDFFileInfoType::BeforeOpen(char const* path) {
   const int base = EEGFileInfoType::BeforeOpen(path);
   if (base != 0) return base;
   CloseInput();
-  formats::ForgetOpenNotes(this);
   m_Header = qexdrv::edf::Header();
   m_TimeLine = {};
   m_vSensInfo.clear();
@@ -73,6 +69,8 @@ int BDFFileInfoType::BeforeOpen(char const* path) {
     return r;
   }
   qexdrv::edf::ScaleVoltagesToMicrovolts(m_Header);
+  // Signals in records that last no time have no rate: said in the open's box.
+  formats::AddOpenNote(this, qexdrv::edf::RatelessText(m_Header, path));
   m_dFirstRecordStart = 0;
   qexdrv::edf::ReadFirstRecordStart(m_pFile, m_Header, 3, m_dFirstRecordStart);
   m_TimeLine = qexdrv::edf::ReadTimeLine(m_pFile, m_Header, 3);
@@ -172,13 +170,8 @@ XSingleEvent* BDFFileInfoType::AddEvent(XEventType const* type, BDFTime const& s
 int BDFFileInfoType::FileOpen(char const* name, int mode) {
   const int r = FileInfo::FileOpen(name, mode);
   if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
-  if (r != 0) {
-    formats::ForgetOpenNotes(this);
-    return r;
-  }
+  if (r != 0) return r;
   qexdrv::edf::TellIfCutShort(m_Header, name ? name : "");
-  formats::AddOpenNote(this, qexdrv::edf::RatelessText(m_Header, name ? name : ""));
-  formats::TellOpenNotes(this);
   return r;
 }
 

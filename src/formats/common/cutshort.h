@@ -6,6 +6,8 @@
 
 #include <string>
 
+class FileInfo;
+
 namespace formats {
 
 // "<file> holds 299 of the 600 data records its header declares: ...": `what`
@@ -19,11 +21,7 @@ void TellCutShort(std::string const& text);
 
 // What a reader has to say of a file it opened whole but read in its own way
 // (signals left out, texts decoded from another encoding): gathered while the
-// file opens, told once, in one box, when the open has succeeded. Kept by the
-// recording object; the reader forgets them when an open starts or fails.
-void AddOpenNote(void const* recording, std::string text);
-// The notes of the recording, forgotten, or shown in one warning box.
-void ForgetOpenNotes(void const* recording);
-void TellOpenNotes(void const* recording);
+// file opens, told once, in the box of the open, when it has succeeded.
+void AddOpenNote(FileInfo const* recording, std::string text);
 
 }  // namespace formats

@@ -35,7 +35,6 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
   const int base = EEGFileInfoType::BeforeOpen(path);
   if (base != 0) return base;
   CloseInput();
-  formats::ForgetOpenNotes(this);
   m_Header = qexdrv::edf::Header();
   m_TimeLine = {};
   m_vSensInfo.clear();
@@ -54,6 +53,8 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
     return r;
   }
   qexdrv::edf::ScaleVoltagesToMicrovolts(m_Header);
+  // Signals in records that last no time have no rate: said in the open's box.
+  formats::AddOpenNote(this, qexdrv::edf::RatelessText(m_Header, path));
   qexdrv::edf::Header const& h = m_Header;
   m_nVersion = platform::ToInt(h.version);
   m_dFirstRecordStart = 0;
@@ -168,13 +169,8 @@ XSingleEvent* EDFFileInfoType::AddEvent(XEventType const* type, EDFTime const& s
 int EDFFileInfoType::FileOpen(char const* name, int mode) {
   const int r = FileInfo::FileOpen(name, mode);
   if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
-  if (r != 0) {
-    formats::ForgetOpenNotes(this);
-    return r;
-  }
+  if (r != 0) return r;
   qexdrv::edf::TellIfCutShort(m_Header, name ? name : "");
-  formats::AddOpenNote(this, qexdrv::edf::RatelessText(m_Header, name ? name : ""));
-  formats::TellOpenNotes(this);
   return r;
 }
 

@@ -753,7 +753,6 @@ EDFFileInfoType::EDFFileInfoType(enType initial) : m_nFormatType(initial) {}
 EDFFileInfoType::~EDFFileInfoType() {
   FinishWrite();
   CloseInput();
-  formats::ForgetOpenNotes(this);
 }
 
 int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<SensorType const*>& sensors,

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/common/cutshort.h"
 #include "formats/common/eventbounds.h"
 #include "formats/gdf/gdfcodes.h"
 #include "formats/gdf/gdffileinfo.h"
 #include "tracecore/events/eventsmanager.h"
+#include "tracecore/recording/openfailure.h"
 
 namespace {
 
@@ -129,7 +131,8 @@ int GDFFileInfoType::LoadEvents() {
   EventsManager* events = FileInfo::GetEvMgr();
   TraceInfoType* trace = FileInfo::GetTIT();
   if (events && trace)
-    m_EventsPastEnd = formats::DropEventsPastEnd(*events, trace->m_nRecLenSmpl, GetMainFileName().c_str());
+    m_EventsPastEnd =
+        formats::DropEventsPastEnd(*events, trace->m_nRecLenSmpl, GetMainFileName().c_str(), this);
   return r;
 }
 
@@ -137,10 +140,11 @@ bool GDFFileInfoType::ReadEventTable(bool v1, qexdrv::gdf::EventTable& t) {
   if (!m_pFile || !ReadTable(m_pFile, m_EventTablePos, m_FileSize, v1, t)) return false;
   std::string const& file = GetMainFileName();
   if (t.positions.size() < t.declared)
-    m_Notices.push_back("The event table of " + file + " ends early (the file is cut short): it holds " +
-                        std::to_string(t.positions.size()) + " of the " + std::to_string(t.declared) +
-                        " events it declares; " +
-                        Plural(t.declared - t.positions.size(), "event is", "events are") + " lost.");
+    formats::AddOpenNote(this,
+                         "The event table of " + file + " ends early (the file is cut short): it holds " +
+                             std::to_string(t.positions.size()) + " of the " + std::to_string(t.declared) +
+                             " events it declares; " +
+                             Plural(t.declared - t.positions.size(), "event is", "events are") + " lost.");
   // A rate of 0 is the recording's. One that gives no sound time (not a
   // number, below 0.001 or above 1e10 positions a second: a damaged field)
   // is replaced by the recording's, and the user told.
@@ -151,10 +155,10 @@ bool GDFFileInfoType::ReadEventTable(bool v1, qexdrv::gdf::EventTable& t) {
     t.rate = GetSR();
     char shown[32];
     std::snprintf(shown, sizeof shown, "%g", rate);
-    m_Notices.push_back(
-        "The event table of " + file + " gives its positions at a rate of " + shown +
-        " Hz, which no recording has (the field is damaged): they are taken at the recording's " +
-        std::to_string(GetSR()) + " Hz.");
+    formats::AddOpenNote(
+        this, "The event table of " + file + " gives its positions at a rate of " + shown +
+                  " Hz, which no recording has (the field is damaged): they are taken at the recording's " +
+                  std::to_string(GetSR()) + " Hz.");
   }
   // A writer's "no position" places the entry nowhere.
   size_t kept = 0;
@@ -167,10 +171,7 @@ bool GDFFileInfoType::ReadEventTable(bool v1, qexdrv::gdf::EventTable& t) {
   }
   if (const size_t none = t.positions.size() - kept; none > 0) {
     m_EventsNoPosition = static_cast<int>(none);
-    m_Notices.push_back(file + ": " +
-                        Plural(static_cast<long long>(none), "event of its event table has",
-                               "events of its event table have") +
-                        " no position (0xFFFFFFFF): left out.");
+    tracecore::CountLeftOutEvents(this, "at no position (0xFFFFFFFF)", static_cast<long long>(none));
   }
   t.positions.resize(kept);
   t.codes.resize(kept);

@@ -28,7 +28,7 @@
 // event of its own (one that closes nothing is a spot). Entries at a writer's
 // "no position" (0xFFFFFFFF) and events past the end of the data are left
 // out; a table cut short keeps its whole entries. The open tells the user of
-// each (GetNotices).
+// each, in the box of the open.
 //
 // Codes of BeforeOpen: -10 the file cannot be opened; -15 not version 1 or 2;
 // -30 the file is shorter than its header; -40 a layout number is unusable
@@ -150,7 +150,6 @@ class GDFFileInfoType : public EEGFileInfoType {
   // What the open has to tell the user (shown once the open succeeds): an
   // event table cut short or of a damaged rate, events of no position,
   // channels left out.
-  std::vector<std::string> const& GetNotices() const { return m_Notices; }
 
  private:
   void CloseInput();
@@ -180,5 +179,4 @@ class GDFFileInfoType : public EEGFileInfoType {
   std::vector<GDFSensorType*> m_vSensors;
   int m_EventsNoPosition = 0;
   int m_EventsPastEnd = 0;
-  std::vector<std::string> m_Notices;
 };

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/common/cutshort.h"
 #include "formats/common/edfrecording.h"
 #include "formats/common/units.h"
 #include "formats/gdf/gdffileinfo.h"
 #include "platform/os/muldiv.h"
 #include "platform/os/numconv.h"
-#include "syscore/warnbox.h"
 #include "tracecore/recording/openfailure.h"
 
 namespace qexdrv::gdf {
@@ -159,7 +159,6 @@ int GDFFileInfoType::BeforeOpen(char const* path) {
   m_SensInfo.clear();
   m_vSensors.clear();
   m_CodeTexts.clear();
-  m_Notices.clear();
   m_EventsNoPosition = m_EventsPastEnd = 0;
   m_Layout = qexdrv::edf::Header();
   m_EventTablePos = -1;
@@ -314,11 +313,12 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
       std::string list;
       for (size_t k = 0; k < sparse.size(); ++k)
         list += (k == 0 ? "" : k + 1 == sparse.size() ? " and " : ", ") + sparse[k];
-      m_Notices.push_back(std::string(sparse.size() == 1 ? "Channel " : "Channels ") + list + " of " +
-                          GetMainFileName() + (sparse.size() == 1 ? " is" : " are") +
-                          " sampled sparsely (0 samples a data record, the values stored as events): " +
-                          (sparse.size() == 1 ? "it is" : "they are") + " left out; the " +
-                          std::to_string(regular.size()) + " other channels open.");
+      formats::AddOpenNote(this,
+                           std::string(sparse.size() == 1 ? "Channel " : "Channels ") + list + " of " +
+                               GetMainFileName() + (sparse.size() == 1 ? " is" : " are") +
+                               " sampled sparsely (0 samples a data record, the values stored as events): " +
+                               (sparse.size() == 1 ? "it is" : "they are") + " left out; the " +
+                               std::to_string(regular.size()) + " other channels open.");
       m_SensInfo = std::move(regular);
       number = std::move(numbers);
     }
@@ -489,9 +489,6 @@ int GDFFileInfoType::FileOpen(char const* name, int mode) {
   if (r != 0 && tracecore::OpenFailure(this).empty()) tracecore::SetOpenFailure(this, DescribeOpenFailure(r));
   if (r == 0) {
     qexdrv::edf::TellIfCutShort(m_Layout, name ? name : "");
-    std::string text;
-    for (std::string const& notice : m_Notices) text += (text.empty() ? "" : "\n") + notice;
-    if (!text.empty()) syscore::ShowWarning("Warning!", text);
   }
   return r;
 }

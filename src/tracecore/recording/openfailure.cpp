@@ -84,6 +84,12 @@ void ClearWriteNotes(FileInfo const* recording) {
 
 namespace {
 
+// By recording, the notes of its open, in the order they were added.
+std::map<FileInfo const*, std::vector<std::string>>& OpenNotes() {
+  static auto* notes = new std::map<FileInfo const*, std::vector<std::string>>;
+  return *notes;
+}
+
 // By recording, the reasons in the order they were first counted.
 std::map<FileInfo const*, std::vector<std::pair<std::string, long long>>>& LeftOut() {
   static auto* counts = new std::map<FileInfo const*, std::vector<std::pair<std::string, long long>>>;
@@ -121,6 +127,21 @@ std::string LeftOutEventsText(FileInfo const* recording, std::string const& file
 void ForgetLeftOutEvents(FileInfo const* recording) {
   std::lock_guard<std::mutex> hold(ReasonsLock());
   LeftOut().erase(recording);
+  OpenNotes().erase(recording);
+}
+
+void AddOpenNote(FileInfo const* recording, std::string text) {
+  if (text.empty()) return;
+  std::lock_guard<std::mutex> hold(ReasonsLock());
+  OpenNotes()[recording].push_back(std::move(text));
+}
+
+std::string OpenNotesText(FileInfo const* recording, std::string const& file) {
+  std::string text = LeftOutEventsText(recording, file);
+  std::lock_guard<std::mutex> hold(ReasonsLock());
+  if (auto it = OpenNotes().find(recording); it != OpenNotes().end())
+    for (std::string const& note : it->second) text += (text.empty() ? "" : "\n\n") + note;
+  return text;
 }
 
 void SetWriteFailure(FileInfo const* recording, std::string reason) {

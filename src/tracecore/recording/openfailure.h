@@ -35,6 +35,14 @@ void CountLeftOutEvents(FileInfo const* recording, std::string const& why, long 
 std::string LeftOutEventsText(FileInfo const* recording, std::string const& file);
 void ForgetLeftOutEvents(FileInfo const* recording);
 
+// What a driver has to say of a file it opened whole but read in its own way
+// (signals left out, texts decoded from another encoding, a damaged field
+// replaced), one text a note: FileOpen forgets them when it starts and, once
+// the open has succeeded, shows them in the box of the events left out.
+void AddOpenNote(FileInfo const* recording, std::string text);
+// The box's text: the events left out, then each note; empty when there is none.
+std::string OpenNotesText(FileInfo const* recording, std::string const& file);
+
 // Why writing the recording failed, in the system's words ("No space left on
 // device"), so that a program names the cause beside the file; empty when the
 // writer kept none. A writer sets it where a write first fails (of the sample

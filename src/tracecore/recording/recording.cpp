@@ -192,10 +192,10 @@ int FileInfo::FileOpen(char const* name, int mode) {
     FileClose();
     return r;
   }
-  // What the driver left out of the file's events, said once the user has
-  // the recording.
-  if (const std::string left = tracecore::LeftOutEventsText(this, name ? name : ""); !left.empty())
-    syscore::ShowWarning("Warning!", left);
+  // What the driver left out of the file's events, and what it read in its
+  // own way, said once the user has the recording, in one box.
+  if (const std::string said = tracecore::OpenNotesText(this, name ? name : ""); !said.empty())
+    syscore::ShowWarning("Warning!", said);
   return 0;
 }
 
