@@ -27,9 +27,10 @@
 #include <sstream>
 
 #include "driverhub/driverhub.h"
-#include "formats_edf/edf_fixture.h"
 #include "formats/qex/qexaverage.h"
+#include "formats_edf/edf_fixture.h"
 #include "formkit/events/eventsearchform.h"
+#include "support/command_line.h"
 #include "support/cut_files.h"
 #include "support/damaged_files.h"
 #include "support/foreign_files.h"
@@ -1270,4 +1271,19 @@ TEST(TranscodeWizardWindow, LoadFileOffersEveryRecordingAndTheEntryChosenLast) {
   qextest::AnswerOpenDialog(next, {});
   ButtonOf(&form, "Load File...")->click();
   EXPECT_EQ(next.selected, "EDF (European Data Format) File (*.EDF)");
+}
+
+// "TranscodeWizard rec.edf", started in the file's folder: the recording loads as
+// the Load button loads the file chosen in its dialog.
+TEST(TranscodeWizardWindow, ARecordingNamedOnTheCommandLineIsLoaded) {
+  const std::string edf = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(edf);
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("args")).string();
+  std::filesystem::copy_file(edf, dir + "/rec.edf");
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<TFileConverterForm>({"rec.edf"}, dir);
+  TFileConverterForm& form = *started;
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  EXPECT_EQ(form.Loader().Path(), dir + "/rec.edf");
 }

@@ -27,13 +27,14 @@
 #include "formats/qex/qexhelper.h"
 #include "formkit/events/evententry.h"
 #include "formkit/helpers/columnfit.h"
+#include "formkit/helpers/screenfit.h"
 #include "syscore/filepath.h"
 #include "syscore/recordingdialog.h"
 #include "syscore/user.h"
 #include "syscore/window.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
-#include "formkit/helpers/screenfit.h"
+#include "toolkit/openfiles.h"
 #include "toolkit/versionlabel.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -229,8 +230,9 @@ void TQexInspectorForm::Button1Click() {
   if (m_openChooser) {
     chosen = m_openChooser(path);
   } else {
-    chosen =
-        syscore::RecordingOpenDialog::ChooseFile(this, "Qex Open", QString(), {"Qex File (*.qex)"}, path);
+    chosen = syscore::RecordingOpenDialog::ChooseFile(
+        this, "Qex Open", QString::fromStdString(toolkit::LastOpenFolder()), {"Qex File (*.qex)"}, path);
+    if (chosen) toolkit::RememberOpenFolder(path, m_User.get());
   }
   // A cancelled choice closes the recording; a file that is refused leaves it
   // on screen (Open replaces it only once the new one is read).
@@ -466,4 +468,15 @@ void TQexInspectorForm::BitBtnUpdateClick() {
   CloseRecording();
   Open(m_path);
   RefreshButtons();
+}
+
+void TQexInspectorForm::OpenFiles(std::vector<std::string> const& files) {
+  if (files.empty()) return;
+  toolkit::ClickAnswered(
+      m_openChooser,
+      [&files](std::string& path) {
+        path = files.front();
+        return true;
+      },
+      [this] { Button1Click(); });
 }
