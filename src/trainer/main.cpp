@@ -12,8 +12,9 @@
 
 int main(int argc, char** argv) {
   if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
-  const std::vector<std::string> files = toolkit::CommandLineFiles(argc, argv);
   QApplication app(argc, argv);
+  // The files named, not what Qt took ("-style fusion").
+  const std::vector<std::string> files = toolkit::CommandLineFiles(argc, argv);
   QApplication::setApplicationName("BCI Classifier");
   RegisterCspForm();
   try {

@@ -13,9 +13,9 @@
 
 int main(int argc, char** argv) {
   if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
-  // Named files are made absolute before the program moves to its folder.
-  const std::vector<std::string> files = toolkit::CommandLineFiles(argc, argv);
   QApplication app(argc, argv);
+  // Named files (not what Qt took) are made absolute before the program moves to its folder.
+  const std::vector<std::string> files = toolkit::CommandLineFiles(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QDir::setCurrent(QString::fromStdString(platform::ProgramFolder()));
   QApplication::setApplicationName("ComponentSplitter");

@@ -8,9 +8,9 @@
 
 int main(int argc, char** argv) {
   if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
-  // Named files are made absolute before the program moves to its folder.
-  const std::vector<std::string> files = toolkit::CommandLineFiles(argc, argv);
   QApplication app(argc, argv);
+  // Named files (not what Qt took) are made absolute before the program moves to its folder.
+  const std::vector<std::string> files = toolkit::CommandLineFiles(argc, argv);
   QApplication::setApplicationName("Concatenator");
   std::error_code ec;
   std::filesystem::current_path(QApplication::applicationDirPath().toStdString(), ec);
