@@ -39,7 +39,7 @@ foreach(line ${_qex_program_lines})
   endif()
   string(REPLACE "," ";" categories "${categories};")
   string(REPLACE "," ";" kinds "${kinds}")
-  # One desktop entry a program a user starts from a menu; the workbench opens files handed to it.
+  # One desktop entry a program a user starts from a menu, with the files it opens when handed them.
   set(mime "")
   if(kinds STREQUAL "recording")
     set(mime "MimeType=application/x-qexstudio-recording;application/x-qexstudio-average;application/x-edf;application/x-biosemi-bdf;application/x-gdf;application/x-brainvision-header;application/x-bci2000-data;\n")
@@ -52,13 +52,18 @@ foreach(line ${_qex_program_lines})
   elseif(NOT args STREQUAL "")
     string(APPEND exec " %f")
   endif()
+  # A tool's entry is named after the workbench's in the sorted lists of the desktop database:
+  # where a tool offers to open one of the suite's files too (a .qex), the workbench, listed
+  # first, stays the program a double click starts, and the tool is offered under "Open With".
   set(icon qexstudio-tool)
+  set(id qexstudio-tool-${name})
   if(name STREQUAL "QexStudio")
     set(icon qexstudio)
+    set(id qexstudio-${name})
   endif()
   set(entry "[Desktop Entry]\nType=Application\nName=${title}\nComment=${summary}\nExec=${exec}\nTryExec=${name}\nIcon=${icon}\nTerminal=false\nCategories=${categories}\n${mime}")
-  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/desktop/qexstudio-${name}.desktop" CONTENT "${entry}")
-  install(FILES "${CMAKE_BINARY_DIR}/desktop/qexstudio-${name}.desktop" DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/desktop/${id}.desktop" CONTENT "${entry}")
+  install(FILES "${CMAKE_BINARY_DIR}/desktop/${id}.desktop" DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/data/programs.txt")
 

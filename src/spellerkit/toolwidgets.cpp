@@ -21,8 +21,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string>
 
 #include "formkit/helpers/columnfit.h"
+#include "platform/os/folders.h"
 #include "spellerkit/codingtexts.h"
 #include "spellerkit/confusionmatform.h"
 #include "syscore/filedialogs.h"
@@ -239,8 +241,11 @@ bool Choose(QWidget* owner, const char* caption, const QStringList& filters, boo
 }  // namespace
 
 void WarnUnread(QWidget* owner, const std::string& caption, const std::string& path, const char* what) {
+  // A file that is not there, or not to be read, says why.
+  const std::string reason = platform::UnreadableReason(path);
   toolkit::ShowMessage(owner, caption,
-                       path + " cannot be read as " + what + "; what was loaded before stays.",
+                       path + " cannot be read as " + what + (reason.empty() ? "" : " (" + reason + ")") +
+                           "; what was loaded before stays.",
                        platform::BoxIcon::Warning);
 }
 

@@ -1,25 +1,58 @@
 #pragma once
 // The entry of a one-window tool program: the application named after the
 // program, its form shown, and an exception that reaches the entry shown in
-// a message box.
+// a message box. A form that opens files (it has OpenFiles) opens the files
+// named on the command line once the loop runs, as its open button would.
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "platform/os/programinfo.h"
+#include "toolkit/openfiles.h"
 
 namespace toolkit {
+
+template <class Form>
+concept OpensFiles = requires(Form& form, std::vector<std::string> const& files) {
+  form.OpenFiles(files);
+};
+
+// The open dialog starts where the named files are next time, as after a
+// choice in it. Called before the form is made, so that the profile the form
+// reads (and may save again) holds that folder already.
+template <class Form>
+void RememberNamedFolder(std::vector<std::string> const& files) {
+  if constexpr (OpensFiles<Form>)
+    if (!files.empty()) RememberOpenFolder(files.back());
+}
+
+// Opens the files once the form shows (the loop running, so that boxes and
+// forms are modal over it).
+template <class Form>
+void OpenOnceShown(Form& form, std::vector<std::string> const& files) {
+  if constexpr (OpensFiles<Form>) {
+    if (files.empty()) return;
+    QTimer::singleShot(0, &form, [&form, files] { form.OpenFiles(files); });
+  }
+}
 
 template <class Form>
 int RunToolProgram(int argc, char** argv, const char* name) {
   if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
   QApplication app(argc, argv);
+  // What Qt took from the arguments ("-style fusion") is no file.
+  const std::vector<std::string> files = CommandLineFiles(argc, argv);
   // The name only: a display name would be added to every window title,
   // which already names the program.
   QApplication::setApplicationName(name);
   try {
+    RememberNamedFolder<Form>(files);
     Form form;
     form.show();
+    OpenOnceShown(form, files);
     return app.exec();
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, name, QString::fromLocal8Bit(e.what()));

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QWidget>
+#include <algorithm>
+#include <utility>
 
 #include "driverhub/contentclaim.h"
 #include "driverhub/driverhub.h"
@@ -20,6 +22,7 @@
 #include "syscore/user.h"
 #include "syscore/window.h"
 #include "toolkit/messages.h"
+#include "toolkit/openfiles.h"
 #include "tracecore/filters/filterprocessor.h"
 #include "tracecore/processing/sensorprocessors.h"
 #include "tracecore/processors.h"
@@ -122,7 +125,7 @@ bool ChooseRecordings(QWidget* owner, UserType* user, std::vector<std::string> c
   char last[259] = {};
   if (user) user->GetString(kOpenSection, kLastFilterKey, last, sizeof last, "");
   int selected = driverhub::OpenFilterByLabel(offered, last);
-  const QString start = QString::fromStdString(folder);
+  const QString start = QString::fromStdString(folder.empty() ? LastOpenFolder() : folder);
   std::vector<std::string> chosen;
   if (several ? !syscore::RecordingOpenDialog::ChooseFiles(owner, QString(), start, list, chosen, &selected)
               : !syscore::RecordingOpenDialog::ChooseFile(owner, QString(), start, list, chosen.emplace_back(),
@@ -131,6 +134,7 @@ bool ChooseRecordings(QWidget* owner, UserType* user, std::vector<std::string> c
   if (chosen.empty()) return false;
   if (user && selected >= 1 && selected <= static_cast<int>(offered.size()))
     user->PutString(kOpenSection, kLastFilterKey, driverhub::FilterLabel(offered[selected - 1]).c_str());
+  RememberOpenFolder(chosen.front(), user);
   paths = std::move(chosen);
   // The entry of all recordings or of all files prefers no format: the name finds its reader.
   const int own = driverhub::FormatOfOpenFilter(selected, formatEntries.size());
@@ -197,6 +201,7 @@ FileInfo* OpenPickedRecording(QWidget* owner, UserType* user, FileTypeDescr cons
 }
 
 RecordingLoader::Outcome RecordingLoader::Load() {
+  const std::string answer = std::exchange(m_answer, std::string());
   std::list<FileTypeDescr> formats;
   if (!m_formats || m_formats(formats) == 0 || formats.empty()) return Outcome::NoFormats;
   // The caption the program shows while no recording is loaded.
@@ -210,7 +215,12 @@ RecordingLoader::Outcome RecordingLoader::Load() {
   std::string path;
   int index = 0;
   const std::vector<std::string> filters = DialogFilters(filter);
-  if (!m_chooser || !m_chooser(filters, m_folder, path, index)) return Outcome::Cancelled;
+  if (!answer.empty()) {
+    path = answer;
+    index = std::max(1, MatchingFilter(filters, 0, path));
+  } else if (!m_chooser || !m_chooser(filters, m_folder, path, index)) {
+    return Outcome::Cancelled;
+  }
   // The reader is the one the file's name asks for, whatever entry the dialog showed.
   index = MatchingFilter(filters, index, path);
   if (access(path.c_str(), R_OK) != 0) {

@@ -55,7 +55,9 @@ bool FilterTakes(std::string const& entry, std::string const& fileName);
 // unless `several`) and the 1-based format entry that reads the first: the
 // format's own entry chosen, otherwise the first whose patterns take the
 // name, otherwise the first (the native reader, which tells what it finds in
-// the file). False on Cancel.
+// the file). False on Cancel. Without a `folder` the dialog starts in the
+// folder of the file the program opened last (LastOpenFolder), which the
+// choice then becomes.
 bool ChooseRecordings(QWidget* owner, UserType* user, std::vector<std::string> const& formatEntries,
                       std::string const& folder, bool several, std::vector<std::string>& paths, int& formatEntry);
 
@@ -84,6 +86,10 @@ class RecordingLoader {
   RecordingLoader& operator=(const RecordingLoader&) = delete;
 
   void SetChooser(Chooser chooser) { m_chooser = std::move(chooser); }
+  // The next Load takes `path` as its dialog's answer (a file named on the
+  // command line): no dialog shows, and the file's name finds its reader as
+  // under the dialog's entry of all recordings.
+  void AnswerNextChoice(std::string path) { m_answer = std::move(path); }
   void SetFormatSource(FormatSource source) { m_formats = std::move(source); }
 
   // The "Load File..." command. The outcome tells what became of the new
@@ -114,6 +120,7 @@ class RecordingLoader {
   WinPlatform* m_platform;
   UserType* m_user;
   Chooser m_chooser;
+  std::string m_answer;  // the next Load's answer, when one was given
   FormatSource m_formats;
   FileInfo* m_recording = nullptr;
   DataRecord m_data;

@@ -173,3 +173,9 @@ void TFormDataLoader::closeEvent(QCloseEvent* e) {
   UpdateButtons();
   QDialog::closeEvent(e);
 }
+
+void TFormDataLoader::OpenFiles(std::vector<std::string> const& files) {
+  if (files.empty()) return;
+  m_loader->AnswerNextChoice(files.front());
+  Button1Click();
+}

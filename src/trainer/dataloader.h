@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "toolkit/recordingload.h"
 
@@ -20,6 +22,9 @@ class TFormDataLoader : public QDialog {
  public:
   explicit TFormDataLoader(QWidget* owner = nullptr);
   ~TFormDataLoader() override;
+
+  // The recording named on the command line, loaded as the Load button loads a file chosen in its dialog.
+  void OpenFiles(std::vector<std::string> const& files);
 
   // Which classification form a button opens: made with the main form as owner,
   // the user profile and the recording; shown modally, then destroyed.

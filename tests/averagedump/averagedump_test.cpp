@@ -15,6 +15,7 @@
 #include "platform/os/muldiv.h"
 #include "platform/vxengine/encoder.h"
 #include "qexformat/native_fixture.h"
+#include "support/command_line.h"
 #include "support/test_support.h"
 #include "syscore/filepath.h"
 #include "syscore/user.h"
@@ -609,4 +610,20 @@ TEST_F(AverageDumpP300, MillisecondsShowOnlyWithARecording) {
   ASSERT_NE(form.Recording(), nullptr);
   EXPECT_EQ(form.LabelBeginMS->text(), begin);
   EXPECT_EQ(form.LabelEndMS->text(), end);
+}
+
+// "AverageDump rec.edf", started in the file's folder: the recording loads as
+// the Load button loads the file chosen in its dialog.
+TEST(AverageDump, ARecordingNamedOnTheCommandLineIsLoaded) {
+  const std::string edf = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(edf);
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("args")).string();
+  std::filesystem::copy_file(edf, dir + "/rec.edf");
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<TFormExportErpForML>({"rec.edf"}, dir);
+  TFormExportErpForML& form = *started;
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+  ASSERT_NE(form.Recording(), nullptr);
+  EXPECT_EQ(form.Loader().Path(), dir + "/rec.edf");
+  EXPECT_EQ(form.ebFileIn->text().toStdString(), dir + "/rec.edf");
 }

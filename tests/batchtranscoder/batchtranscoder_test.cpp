@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -33,6 +34,7 @@
 #include "driverhub/driverhub.h"
 #include "formats_edf/edf_fixture.h"
 #include "platform/os/worklock.h"
+#include "support/command_line.h"
 #include "support/foreign_files.h"
 #include "support/open_filters.h"
 #include "support/synthetic_recording.h"
@@ -1157,4 +1159,47 @@ TEST(BatchTranscoderWindow, DiscontinuousEdfKeepsItsStretchesInEveryOutput) {
         << memo.toStdString();
     EXPECT_EQ(ReadStretches(dir / c.file, c.driver), c.expected);
   }
+}
+
+// "BatchTranscoder a.qex missing.qex rec.edf", started in the folder of its
+// files: each recording is added to the list as the Load button adds them,
+// whatever its format, and the missing one is named with the system's reason.
+TEST(BatchTranscoderWindow, RecordingsNamedOnTheCommandLineAreEachAddedToTheList) {
+  const std::string edf = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(edf);
+  const std::string dir = qextest::MakeTempDir("btargs");
+  qextest::SyntheticSpec spec;
+  spec.sensors = {{"Cz"}, {"Fp1"}};
+  Native(dir, "a", spec);
+  fs::copy_file(edf, fs::path(dir) / "rec.edf");
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<TMultiConverterForm>({"a.qex", "missing.qex", "rec.edf"}, dir);
+  TMultiConverterForm& form = *started;
+  EXPECT_EQ(form.RecordingCount(), 2);
+  ASSERT_EQ(form.FileTable()->topLevelItemCount(), 2);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Unable to access the file:");
+  EXPECT_EQ(boxes.boxes[0].text, fs::canonical(dir).string() + "/missing.qex\nNo such file or directory");
+  EXPECT_TRUE(form.StartButton()->isEnabled());
+}
+
+// Started with recordings named, then closed (which saves the window's
+// choices in the profile): started again, its Load dialog opens in their folder.
+TEST(BatchTranscoderWindow, LoadStartsInTheFolderOfTheRecordingsNamedWhenItStartedLast) {
+  const std::string dir = fs::canonical(qextest::MakeTempDir("btfolder")).string();
+  Native(dir, "a", qextest::SyntheticSpec{});
+  {
+    const auto started = qextest::StartWith<TMultiConverterForm>({"a.qex"}, dir);
+    ASSERT_EQ(started->RecordingCount(), 1);
+    started->close();
+  }
+  TMultiConverterForm form;
+  form.show();
+  QString folder;
+  qextest::AnswerLater<QFileDialog>([&folder](QFileDialog* dialog) {
+    folder = QDir::cleanPath(dialog->directory().absolutePath());
+    dialog->reject();
+  });
+  QTest::mouseClick(ButtonOf(&form, "Load File..."), Qt::LeftButton);
+  EXPECT_EQ(folder.toStdString(), dir);
 }

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "concatenator/joinfixtures.h"
+#include "support/command_line.h"
 #include "support/cut_files.h"
 #include "support/damaged_files.h"
 #include "support/open_filters.h"
@@ -318,4 +319,33 @@ TEST(ChannelJoinerWindow, LoadOffersEveryRecording) {
   EXPECT_EQ(seen.selected, seen.entries.value(0));
   EXPECT_EQ(std::filesystem::path(form.windowTitle().toStdString()),
             std::filesystem::path(a).lexically_normal());
+}
+
+// "ChannelJoiner b.qex rec.edf": the first is File 1 and the second File 2,
+// each loaded as its panel's Load button loads it; a missing second file is
+// named with the system's reason and leaves File 2 empty.
+TEST(ChannelJoinerWindow, TwoRecordingsNamedOnTheCommandLineAreFileOneAndFileTwo) {
+  const std::string edf = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(edf);
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("args")).string();
+  jointest::MakeNative(dir, "b", Spec(250, 4));
+  std::filesystem::copy_file(edf, dir + "/rec.edf");
+  {
+    qextest::BoxRecorder boxes;
+    const auto started = qextest::StartWith<TFileMergerForm>({"b.qex", "rec.edf"}, dir);
+    TFileMergerForm& form = *started;
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    EXPECT_EQ(form.PanelAt(0).file->text().toStdString(), dir + "/b.qex");
+    EXPECT_EQ(form.PanelAt(1).file->text().toStdString(), dir + "/rec.edf");
+    EXPECT_GT(form.PanelAt(1).sensors->topLevelItemCount(), 0);
+    EXPECT_TRUE(form.MergeButton()->isEnabled());
+  }
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<TFileMergerForm>({"b.qex", "gone.qex"}, dir);
+  TFileMergerForm& form = *started;
+  EXPECT_EQ(form.PanelAt(0).file->text().toStdString(), dir + "/b.qex");
+  EXPECT_TRUE(form.PanelAt(1).file->text().isEmpty());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Unable to access the file:");
+  EXPECT_EQ(boxes.boxes[0].text, dir + "/gone.qex\nNo such file or directory");
 }

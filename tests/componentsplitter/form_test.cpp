@@ -27,6 +27,7 @@
 #include <string>
 #include <utility>
 
+#include "support/command_line.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -408,3 +409,26 @@ TEST(ExportIcaFormTest, TheProfileNamesTheInfomaxProgramAndEachStepShows) {
 }
 
 }  // namespace
+
+// "ComponentSplitter rec.qex" opens the recording as "Data Open..." opens the
+// file chosen in its dialog; a name that is not there is told as such.
+TEST(ExportIcaFormTest, ARecordingNamedOnTheCommandLineIsOpened) {
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("icaargs")).string();
+  WriteMixture(dir, "rec", {}, {});
+  {
+    qextest::BoxRecorder boxes;
+    const auto started = qextest::StartWith<TExportICAForm>({"rec.qex"}, dir);
+    TExportICAForm& f = *started;
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    EXPECT_EQ(f.ebDataFileIn->text().toStdString(), dir + "/rec.qex");
+    EXPECT_EQ(f.lvSensors->topLevelItemCount(), 4);
+    EXPECT_TRUE(f.BitBtnProcess->isEnabled());
+  }
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<TExportICAForm>({"gone.qex"}, dir);
+  TExportICAForm& f = *started;
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.rfind(dir + "/gone.qex\n", 0), 0u) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find("No such file or directory"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_FALSE(f.BitBtnProcess->isEnabled());
+}

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 
 #include "concatenator/joinfixtures.h"
 #include "platform/os/worklock.h"
+#include "support/command_line.h"
 #include "support/cut_files.h"
 #include "support/damaged_files.h"
 #include "support/foreign_files.h"
@@ -332,4 +334,40 @@ TEST(ConcatenatorWindow, LoadFileOffersNativeRecordingsAndAllFiles) {
   EXPECT_EQ(seen.entries, (QStringList{"Native Qex File (*.QEX)", "All files (*)"}));
   EXPECT_EQ(seen.selected, "Native Qex File (*.QEX)");
   EXPECT_EQ(form.Inputs().size(), 1u);
+}
+
+// "Concatenator b.qex a.qex": both listed in the order named, as the Load
+// button lists the files chosen in its dialog.
+TEST(ConcatenatorWindow, RecordingsNamedOnTheCommandLineAreListedInTheirOrder) {
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("args")).string();
+  jointest::MakeNative(dir, "a", Spec(100, 2, {{"Fp1"}, {"Cz"}}));
+  jointest::MakeNative(dir, "b", Spec(100, 3, {{"Fp1"}, {"Cz"}}));
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<TFileAppenderForm>({"b.qex", "a.qex"}, dir);
+  TFileAppenderForm& form = *started;
+  EXPECT_EQ(Column(form.Files(), 0), (std::vector<std::string>{dir + "/b.qex", dir + "/a.qex"}));
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+  EXPECT_TRUE(form.AppendButton()->isEnabled());
+}
+
+// The Load dialog of a window opened afresh (the program started again)
+// starts in the folder of the recordings chosen last.
+TEST(ConcatenatorWindow, LoadStartsInTheFolderOfTheRecordingsChosenLast) {
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("lastfolder")).string();
+  const std::string a = jointest::MakeNative(dir, "a", Spec(100, 2, {{"Fp1"}, {"Cz"}}));
+  {
+    TFileAppenderForm form;
+    form.show();
+    qextest::ClickAndChoose(form.findChild<QPushButton*>("BitBtnLoad"), a);
+    ASSERT_EQ(form.Inputs().size(), 1u);
+  }
+  TFileAppenderForm form;
+  form.show();
+  QString started;
+  qextest::AnswerLater<QFileDialog>([&started](QFileDialog* dialog) {
+    started = QDir::cleanPath(dialog->directory().absolutePath());
+    dialog->reject();
+  });
+  QTest::mouseClick(form.findChild<QPushButton*>("BitBtnLoad"), Qt::LeftButton);
+  EXPECT_EQ(started.toStdString(), dir);
 }

@@ -12,6 +12,7 @@
 #include "formats/qex/qexfileinfo.h"
 #include "formats/qex/qextime.h"
 #include "qexformat/native_fixture.h"
+#include "support/command_line.h"
 #include "support/cut_files.h"
 #include "support/synthetic_recording.h"
 #include "support/test_support.h"
@@ -538,4 +539,20 @@ TEST(ErpCreatorForm, RealBrainVisionRecordingKeepsItsSamplesAwayFromTheEvents) {
     }
   }
   EXPECT_GE(compared, 18);
+}
+
+// "EpochAverager rec.edf", started in the file's folder: the recording loads as
+// the Load button loads the file chosen in its dialog.
+TEST(ErpCreatorForm, ARecordingNamedOnTheCommandLineIsLoaded) {
+  const std::string edf = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(edf);
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("args")).string();
+  std::filesystem::copy_file(edf, dir + "/rec.edf");
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<TErpCreatorForm>({"rec.edf"}, dir);
+  TErpCreatorForm& form = *started;
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+  ASSERT_NE(form.Recording(), nullptr);
+  EXPECT_EQ(form.Loader().Path(), dir + "/rec.edf");
+  EXPECT_TRUE(form.BtnLoadERP->isEnabled());
 }

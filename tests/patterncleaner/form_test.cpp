@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "formats/qex/qexfileinfo.h"
 #include "qexformat/native_fixture.h"
@@ -27,6 +28,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 
+#include "support/command_line.h"
 #include "support/test_keys.h"
 #include "support/test_shots.h"
 
@@ -276,4 +278,27 @@ TEST(CleanerForm, RefusedLoadKeepsTheRecordingAndSaysWhatItOpens) {
     EXPECT_TRUE(SpotItem(f, "Blink")->isSelected()) << c.path;
     EXPECT_TRUE(f.BitBtnCompute1->isEnabled()) << c.path;
   }
+}
+
+// "PatternCleaner rec.qex" loads the recording as "Load Data File..." loads
+// the file chosen in its dialog; a name that is not there is told as such.
+TEST(CleanerForm, ARecordingNamedOnTheCommandLineIsLoaded) {
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("cleaner_args")).string();
+  FormFixture(dir);
+  {
+    qextest::BoxRecorder boxes;
+    const auto started = qextest::StartWith<TForm1>({"rec.qex"}, dir);
+    TForm1& f = *started;
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    EXPECT_EQ(f.leSamples->text(), "3072");
+    EXPECT_EQ(f.lvSensors->topLevelItemCount(), 4);
+    EXPECT_NE(SpotItem(f, "Blink"), nullptr);
+  }
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<TForm1>({"gone.qex"}, dir);
+  TForm1& f = *started;
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find(dir + "/gone.qex"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find("No such file or directory"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_EQ(f.lvSensors->topLevelItemCount(), 0);
 }

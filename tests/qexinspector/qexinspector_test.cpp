@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "qexformat/native_fixture.h"
+#include "support/command_line.h"
 #include "support/damaged_files.h"
 #include "support/foreign_files.h"
 #include "support/shown_text.h"
@@ -463,4 +464,59 @@ TEST(QexInspector, TheDurationLeavesThePausesOut) {
   OpenIn(form, path);
   ASSERT_NE(form.Recording(), nullptr);
   EXPECT_EQ(form.leRecordingDuration->text(), "00:00:06");
+}
+
+// "QexInspector rec.qex" shows the recording as the open button shows the
+// file chosen in its dialog; a name that is not there is told as such and
+// leaves the form empty.
+TEST(QexInspector, ARecordingNamedOnTheCommandLineIsShownAsTheOpenButtonShowsIt) {
+  const std::string dir = fs::canonical(qextest::MakeTempDir()).string();
+  Recording(dir);
+  {
+    qextest::BoxRecorder boxes;
+    const auto started = qextest::StartWith<TQexInspectorForm>({"rec.qex"}, dir);
+    TQexInspectorForm& form = *started;
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    ExpectTheGoodRecording(form, dir + "/rec.qex", "from the command line");
+  }
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<TQexInspectorForm>({"gone.qex"}, dir);
+  TQexInspectorForm& form = *started;
+  EXPECT_EQ(form.Recording(), nullptr);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.rfind(dir + "/gone.qex\n", 0), 0u) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find("No such file or directory"), std::string::npos) << boxes.boxes[0].text;
+}
+
+// The open dialog of a form opened afresh (the program started again) starts
+// in the folder of the recording opened last, by the dialog or by name.
+TEST(QexInspector, TheOpenDialogStartsInTheFolderOfTheRecordingOpenedLast) {
+  const std::string first = fs::canonical(qextest::MakeTempDir("first")).string();
+  const std::string second = fs::canonical(qextest::MakeTempDir("second")).string();
+  Recording(first);
+  Recording(second);
+  auto startsIn = [] {
+    TQexInspectorForm form;
+    form.show();
+    QString started;
+    qextest::AnswerLater<QFileDialog>([&started](QFileDialog* dialog) {
+      started = QDir::cleanPath(dialog->directory().absolutePath());
+      dialog->reject();
+    });
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    return started.toStdString();
+  };
+  {
+    TQexInspectorForm form;
+    form.show();
+    qextest::ClickAndChoose(form.Button1, first + "/rec.qex");
+    ASSERT_NE(form.Recording(), nullptr);
+  }
+  EXPECT_EQ(startsIn(), first);
+  {
+    const auto started = qextest::StartWith<TQexInspectorForm>({"rec.qex"}, second);
+    TQexInspectorForm& form = *started;
+    ASSERT_NE(form.Recording(), nullptr);
+  }
+  EXPECT_EQ(startsIn(), second);
 }

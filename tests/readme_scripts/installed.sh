@@ -49,9 +49,17 @@ run.dat application/x-bci2000-data
 rec.vhdr application/x-brainvision-header
 rec.qex application/x-qexstudio-recording
 TYPES
-for type in application/x-edf application/x-biosemi-bdf application/x-qexstudio-average; do
-  grep -q 'qexstudio-QexStudio.desktop' <<<"$(gio mime "$type")" || fail "The workbench does not open $type files."
+for type in application/x-edf application/x-biosemi-bdf application/x-qexstudio-average application/x-qexstudio-recording; do
+  grep -q 'qexstudio-QexStudio.desktop' <<<"$(gio mime "$type" | head -1)" || fail "A double click on a $type file does not start the workbench: $(gio mime "$type")"
 done
+# The tools that take such a file on their command line are offered too.
+while read -r type tool; do
+  grep -q "qexstudio-tool-$tool.desktop" <<<"$(gio mime "$type")" || fail "$tool is not offered for $type files."
+done <<'OFFERED'
+application/x-qexstudio-recording QexInspector
+application/x-qexstudio-average TargetTTest
+application/x-qexstudio-encoder SpellerPad
+OFFERED
 
 # --help and --version of every program, with no display.
 for p in "$prefix"/bin/*; do

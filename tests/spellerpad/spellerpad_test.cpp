@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "speller/encoder_fixture.h"
+#include "support/command_line.h"
 #include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
@@ -171,4 +172,27 @@ TEST(SpellerPad, AMatrixOfAnotherSizeThanTheEncoderIsRefusedInWords) {
   form.BtnEncode->click();
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(form.reEncodedDirty->toPlainText(), "01100110");
+}
+
+// "SpellerPad ab.enc perfect.cm": the encoder and the matrix load as their
+// Load buttons load them; an encoder named that is not there says so.
+TEST(SpellerPad, AnEncoderAndAMatrixNamedOnTheCommandLineAreLoaded) {
+  Files files;
+  {
+    qextest::BoxRecorder boxes;
+    const auto started = qextest::StartWith<spellerpad::TMainForm>({"ab.enc", "perfect.cm"}, files.dir);
+    spellerpad::TMainForm& form = *started;
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    EXPECT_EQ(form.ebLoadEncodingFile->text(), "Manual - E ( SA -> LA)");
+    EXPECT_EQ(form.ebLoadConfusionMatrix->text(), "perfect");
+    EXPECT_TRUE(form.BtnEncode->isEnabled());
+  }
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<spellerpad::TMainForm>({"gone.enc"}, files.dir);
+  spellerpad::TMainForm& form = *started;
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("gone.enc cannot be read as an encoder (No such file or directory)"),
+            std::string::npos)
+      << boxes.boxes[0].text;
+  EXPECT_FALSE(form.BtnEncode->isEnabled());
 }

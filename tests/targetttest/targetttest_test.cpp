@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -38,6 +39,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include "support/command_line.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "tools/targetttest/ttestform.h"
@@ -536,4 +538,27 @@ TEST(TargetTTest, NoPointWhereTheErrorTermIsZero) {
   EXPECT_NEAR(p, 1.0, 1e-12);
   ASSERT_TRUE(targetttest::PairedP(c, d, p));
   EXPECT_NEAR(p, 1.0, 1e-12);
+}
+
+// "TargetTTest t1.qav t2.qav gone.qav": the averages make the first
+// population, as its Load button loads the files chosen in its dialog; the
+// missing one is marked and named with the system's reason.
+TEST(TargetTTest, AveragesNamedOnTheCommandLineMakeTheFirstPopulation) {
+  const Reference ref = ReadReference();
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir()).string();
+  const Files files = WriteAll(ref, dir);
+  ASSERT_GE(files.pop1.size(), 2u);
+  qextest::BoxRecorder boxes;
+  const std::string first = std::filesystem::path(files.pop1[0]).filename().string();
+  const std::string second = std::filesystem::path(files.pop1[1]).filename().string();
+  const auto started = qextest::StartWith<TTargetTTestForm>({first, second, "gone.qav"}, dir);
+  TTargetTTestForm& form = *started;
+  ASSERT_EQ(form.lvAvg1->topLevelItemCount(), 3);
+  EXPECT_EQ(form.lvAvg1->topLevelItem(0)->toolTip(0).toStdString(), dir + "/" + first);
+  EXPECT_EQ(form.lvAvg1->topLevelItem(1)->text(1), "Target");
+  EXPECT_EQ(form.lvAvg1->topLevelItem(2)->text(1), "(unreadable)");
+  EXPECT_EQ(form.lvAvg2->topLevelItemCount(), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find(dir + "/gone.qav\n"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find("No such file or directory"), std::string::npos) << boxes.boxes[0].text;
 }

@@ -6,16 +6,21 @@
 // clang-format on
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QProgressDialog>
 #include <QTimer>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
+#include "support/test_modal.h"
 #include "support/test_support.h"
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/numbertext.h"
+#include "toolkit/openfiles.h"
 #include "toolkit/recordingload.h"
 #include "toolkit/versionlabel.h"
 #include "tracecore/processors.h"
@@ -179,6 +184,75 @@ TEST(RecordingLoad, RealEdfOpensWithGainAndOffsetLastAndOff) {
   EXPECT_TRUE(last->CanEdit());
   loader.Close();
   EXPECT_EQ(loader.Recording(), nullptr);
+}
+
+TEST(CommandLine, FilesAreTheArgumentsThatAreNoOptionsMadeAbsolute) {
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("started")).string();
+  const std::filesystem::path kept = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{}, {}},
+      {{"rec.edf"}, {dir + "/rec.edf"}},
+      {{"./sub/../a.qex", "/data/b.qex"}, {dir + "/a.qex", "/data/b.qex"}},
+      {{"-style", "--verbose", "a.qex"}, {dir + "/a.qex"}},
+      {{"--", "-odd name.qex", "--"}, {dir + "/-odd name.qex", dir + "/--"}},
+      {{"-"}, {dir + "/-"}},
+  };
+  for (Case const& c : cases) {
+    std::vector<std::string> line{"Tool"};
+    line.insert(line.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : line) argv.push_back(a.data());
+    EXPECT_EQ(toolkit::CommandLineFiles(static_cast<int>(argv.size()), argv.data()), c.files)
+        << (c.args.empty() ? std::string("(none)") : c.args.front());
+  }
+  std::filesystem::current_path(kept);
+}
+
+// The open dialog of recordings starts in the folder of the file chosen last,
+// read from the profile again (as after a restart); a folder that has gone
+// leaves the dialog where it would start without one.
+TEST(RecordingLoad, TheOpenDialogStartsInTheFolderOfTheLastFileChosen) {
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("recordings")).string();
+  const std::string path = dir + "/first.qex";
+  qextest::WriteFile(path, "x");
+  auto choose = [](std::string const& answer, QString* started) {
+    qextest::AnswerNextModal<QFileDialog>([answer, started](QFileDialog* dialog) {
+      if (started) *started = QDir::cleanPath(dialog->directory().absolutePath());
+      if (answer.empty()) {
+        dialog->reject();
+        return;
+      }
+      qextest::SelectFile(dialog, answer);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    UserType user("", "", 40);
+    std::vector<std::string> paths;
+    int entry = 0;
+    return toolkit::ChooseRecordings(nullptr, &user, {"Qex File (*.qex)"}, std::string(), false, paths,
+                                     entry);
+  };
+  ASSERT_TRUE(choose(path, nullptr));
+  QString started;
+  EXPECT_FALSE(choose("", &started));
+  EXPECT_EQ(started.toStdString(), dir);
+  EXPECT_EQ(toolkit::LastOpenFolder(), dir + "/");
+
+  // A profile the tool read before and saves after keeps the folder too.
+  {
+    UserType held("", "", 40);
+    toolkit::RememberOpenFolder(dir + "/second.qex", &held);
+    held.Save();
+  }
+  EXPECT_EQ(toolkit::LastOpenFolder(), dir + "/");
+
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(toolkit::LastOpenFolder(), "");
+  EXPECT_FALSE(choose("", &started));
+  EXPECT_NE(started.toStdString(), dir);
 }
 
 TEST(JobRunner, LinesArriveInOrderOnTheUserThreadAndStopIsPolled) {

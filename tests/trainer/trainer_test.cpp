@@ -28,6 +28,8 @@
 #include "platform/os/folders.h"
 #include "platform/vxengine/controlinterface.h"
 #include "platform/vxengine/symbols.h"
+#include "support/bci2000_open.h"
+#include "support/command_line.h"
 #include "support/open_filters.h"
 #include "support/test_keys.h"
 #include "support/test_modal.h"
@@ -713,4 +715,46 @@ TEST(ResultFiles, ValidationAndClassificationRecords) {
   EXPECT_EQ(qextest::ReadFile(cls), "\nFz--Cz-\t\tA\tA\t0.5\t0.25\t?\t0.5\t0.25");
   EXPECT_TRUE(report.Reported().empty());
   for (auto* c : classifiers) delete c;
+}
+
+// "QexTrainer FILE", started in the file's folder: the recording loads as
+// "Load File..." loads the file chosen in its dialog, a BCI2000 run with its
+// input form asked first, and a name that is not there is told as the button
+// tells an unreadable file, leaving no recording.
+TEST(MainForm, ARecordingNamedOnTheCommandLineLoadsAsLoadFileLoadsIt) {
+  const std::string edf = qextest::RealRecordingPath("edf/test_generator.edf");
+  const std::string dat = qextest::RealRecordingPath("bci2000/TestData.dat");
+  QEX_SKIP_OR_FAIL_WITHOUT(edf);
+  QEX_SKIP_OR_FAIL_WITHOUT(dat);
+  const std::string dir = fs::canonical(qextest::MakeTempDir("args")).string();
+  fs::copy_file(edf, dir + "/rec.edf");
+  fs::copy_file(dat, dir + "/run.dat");
+  {
+    const auto started = qextest::StartWith<TFormDataLoader>({"rec.edf"}, dir);
+    TFormDataLoader& form = *started;
+    ASSERT_NE(form.Recording(), nullptr);
+    EXPECT_EQ(form.ebFileIn->text().toStdString(), dir + "/rec.edf");
+    EXPECT_TRUE(form.BCIButton->isEnabled());
+  }
+  {
+    qextest::InteractiveScope interactive;
+    bool asked = false;
+    qextest::AnswerBci2000Questions("", [&asked](QDialog* d) {
+      asked = d->windowTitle() == "BCI2K Input";
+      qextest::PressBci2000InputOk(d);
+    });
+    const auto started = qextest::StartWith<TFormDataLoader>({"run.dat"}, dir);
+    TFormDataLoader& form = *started;
+    EXPECT_TRUE(asked);
+    ASSERT_NE(form.Recording(), nullptr);
+    EXPECT_EQ(form.ebFileIn->text().toStdString(), dir + "/run.dat");
+  }
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<TFormDataLoader>({"gone.edf"}, dir);
+  TFormDataLoader& form = *started;
+  EXPECT_EQ(form.Recording(), nullptr);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Unable to access the file:");
+  EXPECT_EQ(boxes.boxes[0].text, dir + "/gone.edf\nNo such file or directory");
+  EXPECT_FALSE(form.BCIButton->isEnabled());
 }

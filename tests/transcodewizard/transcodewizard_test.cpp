@@ -34,6 +34,7 @@
 #include "formats_edf/edf_fixture.h"
 #include "formkit/events/eventsearchform.h"
 #include "support/bci2000_open.h"
+#include "support/command_line.h"
 #include "support/cut_files.h"
 #include "support/damaged_files.h"
 #include "support/foreign_files.h"
@@ -1559,4 +1560,19 @@ TEST(TranscodeWizardWindow, BrainVisionMarkersComeBackOnceThroughTheNativeFormat
     ASSERT_FALSE(source.empty());
     EXPECT_EQ(MneMarkerLines(dir + "/back.vhdr", c.sizes), source) << qextest::ReadFile(dir + "/back.vmrk");
   }
+}
+
+// "TranscodeWizard rec.edf", started in the file's folder: the recording loads as
+// the Load button loads the file chosen in its dialog.
+TEST(TranscodeWizardWindow, ARecordingNamedOnTheCommandLineIsLoaded) {
+  const std::string edf = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(edf);
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("args")).string();
+  std::filesystem::copy_file(edf, dir + "/rec.edf");
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<TFileConverterForm>({"rec.edf"}, dir);
+  TFileConverterForm& form = *started;
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  EXPECT_EQ(form.Loader().Path(), dir + "/rec.edf");
 }

@@ -9,10 +9,11 @@
 #include <QTextEdit>
 
 #include "speller/encoder_fixture.h"
+#include "spellerkit/codinggenerator.h"
+#include "support/command_line.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "spellerkit/codinggenerator.h"
 #include "tools/typingpad/typingpadform.h"
 
 namespace {
@@ -81,6 +82,19 @@ TEST(TypingPad, AnUnreadableEncoderIsNamedAndTheLoadedOneStays) {
   open(bad);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find("broken.enc cannot be read"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_EQ(form.ebLSA->text(), "LA : [x y ]");
+  EXPECT_TRUE(form.reEncodedDirty->isEnabled());
+}
+
+// "TypingPad xy.enc": the encoder loads as its Load button loads it.
+TEST(TypingPad, AnEncoderNamedOnTheCommandLineIsLoaded) {
+  const std::string dir = qextest::MakeTempDir("typingpad");
+  auto e = spellertest::MakeEncoder({"x", "y"}, {"a", "b"});
+  ASSERT_TRUE(e->Write((dir + "/xy.enc").c_str()));
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<typingpad::TMainForm>({"xy.enc"}, dir);
+  typingpad::TMainForm& form = *started;
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
   EXPECT_EQ(form.ebLSA->text(), "LA : [x y ]");
   EXPECT_TRUE(form.reEncodedDirty->isEnabled());
 }

@@ -953,3 +953,9 @@ void TFormExportErpForML::rbAutomaticClick() {
 }
 
 void TFormExportErpForML::LabeledEdit3Change() { m_Validation.nIterToUse = udFixedIterToUse->value(); }
+
+void TFormExportErpForML::OpenFiles(std::vector<std::string> const& files) {
+  if (files.empty()) return;
+  m_loader->AnswerNextChoice(files.front());
+  BtnLoadFileClick();
+}

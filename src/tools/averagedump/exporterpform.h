@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/recordingload.h"
 #include "trainer/erpdata/askedtrglist.h"
@@ -43,6 +44,9 @@ class TFormExportErpForML : public QDialog {
  public:
   explicit TFormExportErpForML(QWidget* owner = nullptr);
   ~TFormExportErpForML() override;
+
+  // The recording named on the command line, loaded as the Load button loads a file chosen in its dialog.
+  void OpenFiles(std::vector<std::string> const& files);
 
   // Stand-ins for the file dialogs in tests. The data-set chooser starts with
   // the proposed path and the filter index (1 binary, 2 ARFF, 3 text); the

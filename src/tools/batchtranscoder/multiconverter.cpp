@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "driverhub/driverhub.h"
@@ -30,6 +31,7 @@
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
+#include "toolkit/openfiles.h"
 #include "toolkit/recordingload.h"
 #include "toolkit/versionlabel.h"
 #include "tools/transcodekit/transcode.h"
@@ -367,4 +369,17 @@ void TMultiConverterForm::StartConversion() {
   }
   // The bars stay where the run ended: full only after a run that converted
   // everything, so that they agree with the memo.
+}
+
+void TMultiConverterForm::OpenFiles(std::vector<std::string> const& files) {
+  if (files.empty()) return;
+  // As under the dialog's entry of all recordings: the first name finds the reader.
+  toolkit::ClickAnswered(
+      m_chooser,
+      [&files](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
+        paths = files;
+        index = std::max(1, toolkit::MatchingFilter(filters, 0, files.front()));
+        return true;
+      },
+      [this] { LoadFiles(); });
 }

@@ -35,6 +35,10 @@ class TMultiConverterForm : public QWidget {
   explicit TMultiConverterForm(QWidget* parent = nullptr);
   ~TMultiConverterForm() override;
 
+  // The recordings named on the command line, each added to the list as the Load button adds the files chosen
+  // in its dialog.
+  void OpenFiles(std::vector<std::string> const& files);
+
   void SetChooser(Chooser chooser) { m_chooser = std::move(chooser); }
 
   // The commands of the window.

@@ -15,16 +15,18 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "driverhub/driverhub.h"
+#include "formkit/helpers/screenfit.h"
 #include "platform/os/folders.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
+#include "toolkit/openfiles.h"
 #include "toolkit/recordingload.h"
-#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tools/channeljoiner/merge.h"
 #include "tools/concatenator/joinerui.h"
@@ -375,4 +377,18 @@ void TFileMergerForm::BitBtnCloseClick() {
   Release(m_panels[0]);
   Release(m_panels[1]);
   close();
+}
+
+void TFileMergerForm::OpenFiles(std::vector<std::string> const& files) {
+  for (int n = 0; n < 2 && n < static_cast<int>(files.size()); ++n) {
+    std::string const& file = files[static_cast<size_t>(n)];
+    toolkit::ClickAnswered(
+        m_open,
+        [&file](std::vector<std::string> const& filters, std::string& path, int& index) {
+          path = file;
+          index = std::max(1, toolkit::MatchingFilter(filters, 0, file));
+          return true;
+        },
+        [this, n] { BitBtnLoadClick(n); });
+  }
 }

@@ -48,6 +48,10 @@ class TFileMergerForm : public QWidget {
   explicit TFileMergerForm(QWidget* parent = nullptr);
   ~TFileMergerForm() override;
 
+  // The recordings named on the command line: the first as File 1, the second as File 2, each loaded as
+  // its Load button loads a file chosen in its dialog.
+  void OpenFiles(std::vector<std::string> const& files);
+
   void SetOpenChooser(OpenChooser chooser) { m_open = std::move(chooser); }
   void SetSaveChooser(SaveChooser chooser) { m_save = std::move(chooser); }
 

@@ -40,6 +40,7 @@
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
+#include "toolkit/openfiles.h"
 #include "toolkit/versionlabel.h"
 #include "tracecore/recording/openfailure.h"
 #include "tracecore/recording/traceinfo.h"
@@ -205,7 +206,9 @@ TExportICAForm::TExportICAForm(QWidget* parent)
   BuildControls();
   chooseDataFile = [this] {
     std::string path;
-    syscore::RecordingOpenDialog::ChooseFile(this, "Data Open", QString(), {"Qex File (*.qex)"}, path);
+    if (syscore::RecordingOpenDialog::ChooseFile(
+            this, "Data Open", QString::fromStdString(toolkit::LastOpenFolder()), {"Qex File (*.qex)"}, path))
+      toolkit::RememberOpenFolder(path);
     return path;
   };
   chooseOutputFile = [this](std::string const& preset) {
@@ -784,4 +787,10 @@ bool TExportICAForm::WriteResults(char const* method, Matrix const& W, Matrix co
     showMatrices(viewer);
   }
   return true;
+}
+
+void TExportICAForm::OpenFiles(std::vector<std::string> const& files) {
+  if (files.empty()) return;
+  toolkit::ClickAnswered(
+      chooseDataFile, [&files] { return files.front(); }, [this] { BitBtnOpenFileClick(); });
 }

@@ -84,6 +84,10 @@ class TExportICAForm : public QDialog {
   explicit TExportICAForm(QWidget* parent = nullptr);
   ~TExportICAForm() override;
 
+  // The recording named on the command line, opened as the Data Open button opens a file chosen in its
+  // dialog.
+  void OpenFiles(std::vector<std::string> const& files);
+
   // Hooks for the dialogs (tests replace them): the file to open (empty when
   // cancelled); the output file for a preset path (empty when cancelled); the
   // comment (none when cancelled: then nothing is written); the matrix viewer.

@@ -18,13 +18,14 @@
 
 #include "driverhub/driverhub.h"
 #include "driverhub/openfilters.h"
+#include "formkit/helpers/screenfit.h"
 #include "platform/os/folders.h"
 #include "syscore/msgbox.h"
 #include "syscore/recordingdialog.h"
 #include "syscore/window.h"
 #include "toolkit/jobrunner.h"
+#include "toolkit/openfiles.h"
 #include "toolkit/recordingload.h"
-#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tools/concatenator/concatenation.h"
 #include "tools/concatenator/joinerui.h"
@@ -105,10 +106,13 @@ TFileAppenderForm::TFileAppenderForm(QWidget* parent) : QWidget(parent) {
 
   m_open = [this](std::vector<std::string> const& filters, std::vector<std::string>& paths, int& index) {
     const QString folder =
-        m_lastFile.empty() ? QString()
-                           : QString::fromStdString(std::filesystem::path(m_lastFile).parent_path().string());
-    return syscore::RecordingOpenDialog::ChooseFiles(this, QString(), folder, ToQStrings(filters), paths,
-                                                     &index);
+        QString::fromStdString(m_lastFile.empty() ? toolkit::LastOpenFolder()
+                                                  : std::filesystem::path(m_lastFile).parent_path().string());
+    if (!syscore::RecordingOpenDialog::ChooseFiles(this, QString(), folder, ToQStrings(filters), paths,
+                                                   &index))
+      return false;
+    if (!paths.empty()) toolkit::RememberOpenFolder(paths.front(), &m_user);
+    return true;
   };
   m_save = [this](std::string const& proposal, std::string& path) {
     return joiner::AskQexSavePath(this, proposal, path);
@@ -304,4 +308,16 @@ void TFileAppenderForm::BtnAppendClick() {
   m_pgConvert->setMaximum(100);
   m_pgConvert->setValue(report.ok ? 100 : 0);
   if (!report.ok) joiner::ShowBox(this, report.caption, report.text);
+}
+
+void TFileAppenderForm::OpenFiles(std::vector<std::string> const& files) {
+  if (files.empty()) return;
+  toolkit::ClickAnswered(
+      m_open,
+      [&files](std::vector<std::string> const&, std::vector<std::string>& paths, int& index) {
+        paths = files;
+        index = 1;
+        return true;
+      },
+      [this] { BitBtnLoadClick(); });
 }

@@ -30,6 +30,9 @@ class TFileAppenderForm : public QWidget {
   explicit TFileAppenderForm(QWidget* parent = nullptr);
   ~TFileAppenderForm() override;
 
+  // The recordings named on the command line, added as the Load button adds the files chosen in its dialog.
+  void OpenFiles(std::vector<std::string> const& files);
+
   void SetOpenChooser(OpenChooser chooser) { m_open = std::move(chooser); }
   void SetSaveChooser(SaveChooser chooser) { m_save = std::move(chooser); }
 

@@ -370,3 +370,9 @@ void TErpCreatorForm::BtnCreateClick() {
   if (!failure.empty() && failure != "Cancelled")
     toolkit::ShowMessage(this, "Error", failure + "\nNo recording was written.", platform::BoxIcon::Warning);
 }
+
+void TErpCreatorForm::OpenFiles(std::vector<std::string> const& files) {
+  if (files.empty()) return;
+  m_loader->AnswerNextChoice(files.front());
+  BitBtnLoad_1Click();
+}

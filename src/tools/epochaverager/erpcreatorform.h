@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/recordingload.h"
 #include "tools/epochaverager/erptemplate.h"
@@ -30,6 +31,9 @@ class TErpCreatorForm : public QDialog {
  public:
   explicit TErpCreatorForm(QWidget* owner = nullptr);
   ~TErpCreatorForm() override;
+
+  // The recording named on the command line, loaded as the Load button loads a file chosen in its dialog.
+  void OpenFiles(std::vector<std::string> const& files);
 
   // Dialog stand-ins for tests: the template file and its 1-based filter
   // index; the output name (starts as the proposed one). False: cancelled.

@@ -20,6 +20,7 @@
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
+#include "toolkit/openfiles.h"
 #include "toolkit/versionlabel.h"
 #include "tools/patterncleaner/cleanersave.h"
 #include "tools/patterncleaner/templatefile.h"
@@ -715,9 +716,15 @@ void TForm1::ClearRecording() {
 
 void TForm1::BitBtnLoadDataClick() {
   std::string path;
-  const bool chosen = m_dataChooser ? m_dataChooser(path)
-                                    : syscore::RecordingOpenDialog::ChooseFile(
-                                          this, "Load Data File", QString(), {"Qex File (*.qex)"}, path);
+  bool chosen = false;
+  if (m_dataChooser) {
+    chosen = m_dataChooser(path);
+  } else if (syscore::RecordingOpenDialog::ChooseFile(this, "Load Data File",
+                                                      QString::fromStdString(toolkit::LastOpenFolder()),
+                                                      {"Qex File (*.qex)"}, path)) {
+    toolkit::RememberOpenFolder(path);
+    chosen = true;
+  }
   if (chosen) LoadDataFile(path);
   UpdateButtons();
 }
@@ -1233,4 +1240,15 @@ void TForm1::BitBtnSaveClick() {
   request.clean = &m_engine.CleanData();
   const std::string failure = SaveCleaned(request);
   if (!failure.empty()) toolkit::ShowMessage(this, "Error", failure, platform::BoxIcon::Warning);
+}
+
+void TForm1::OpenFiles(std::vector<std::string> const& files) {
+  if (files.empty()) return;
+  toolkit::ClickAnswered(
+      m_dataChooser,
+      [&files](std::string& path) {
+        path = files.front();
+        return true;
+      },
+      [this] { BitBtnLoadDataClick(); });
 }

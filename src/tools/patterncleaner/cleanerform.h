@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/patterncleaner/cleanerengine.h"
 #include "tools/patterncleaner/cleanerload.h"
@@ -38,6 +39,10 @@ class TForm1 : public QDialog {
  public:
   explicit TForm1(QWidget* owner = nullptr);
   ~TForm1() override;
+
+  // The recording named on the command line, loaded as the Load Data button loads a file chosen in its
+  // dialog.
+  void OpenFiles(std::vector<std::string> const& files);
 
   // Stand-in for the file dialogs in tests: fills the path; false on cancel.
   using PathChooser = std::function<bool(std::string& path)>;

@@ -34,6 +34,7 @@
 #include "syscore/window.h"
 #include "toolkit/messages.h"
 #include "toolkit/numbertext.h"
+#include "toolkit/openfiles.h"
 #include "toolkit/versionlabel.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -229,8 +230,9 @@ void TQexInspectorForm::Button1Click() {
   if (m_openChooser) {
     chosen = m_openChooser(path);
   } else {
-    chosen =
-        syscore::RecordingOpenDialog::ChooseFile(this, "Qex Open", QString(), {"Qex File (*.qex)"}, path);
+    chosen = syscore::RecordingOpenDialog::ChooseFile(
+        this, "Qex Open", QString::fromStdString(toolkit::LastOpenFolder()), {"Qex File (*.qex)"}, path);
+    if (chosen) toolkit::RememberOpenFolder(path, m_User.get());
   }
   // A cancelled choice closes the recording; a file that is refused leaves it
   // on screen (Open replaces it only once the new one is read).
@@ -476,4 +478,15 @@ void TQexInspectorForm::BitBtnUpdateClick() {
   CloseRecording();
   Open(m_path);
   RefreshButtons();
+}
+
+void TQexInspectorForm::OpenFiles(std::vector<std::string> const& files) {
+  if (files.empty()) return;
+  toolkit::ClickAnswered(
+      m_openChooser,
+      [&files](std::string& path) {
+        path = files.front();
+        return true;
+      },
+      [this] { Button1Click(); });
 }

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tracecore/averaging/trialinfo.h"
 #include "tracecore/recording/patient.h"
@@ -39,6 +40,9 @@ class TQexInspectorForm : public QDialog {
  public:
   explicit TQexInspectorForm(QWidget* owner = nullptr);
   ~TQexInspectorForm() override;
+
+  // The recording named on the command line, opened as the open button opens a file chosen in its dialog.
+  void OpenFiles(std::vector<std::string> const& files);
 
   // Stand-ins for the open dialogs in tests; false: cancelled.
   using Chooser = std::function<bool(std::string& path)>;

@@ -239,4 +239,9 @@ void TMainForm::BtnCleanClick() {
   reEncodedClean->setPlainText(Q(Texts(m_encoder.CleanSequence(typed.begin(), typed.end(), true))));
 }
 
+void TMainForm::OpenFiles(std::vector<std::string> const& files) {
+  if (!files.empty()) LoadEncoder(files[0]);
+  if (files.size() > 1) LoadMatrix(files[1]);
+}
+
 }  // namespace spellerpad

@@ -4,6 +4,7 @@
 // decoded or cleaned again.
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "platform/vxengine/confusionmatrix.h"
 #include "platform/vxengine/controlinterface.h"
@@ -25,6 +26,10 @@ class TMainForm : public QWidget {
  public:
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
+
+  // The encoder and the confusion matrix named on the command line (the matrix may be left out), each
+  // loaded as its Load button loads the file chosen in its dialog.
+  void OpenFiles(std::vector<std::string> const& files);
 
   void LoadEncoder(const std::string& path);
   void LoadMatrix(const std::string& path);

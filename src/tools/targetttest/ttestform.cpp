@@ -25,6 +25,7 @@
 #include "formats/qex/qexaverage.h"
 #include "formkit/helpers/screenfit.h"
 #include "toolkit/messages.h"
+#include "toolkit/openfiles.h"
 #include "tools/targetttest/ttest.h"
 #include "tracecore/sensors.h"
 
@@ -166,9 +167,10 @@ void TTargetTTestForm::LoadList(int list) {
     const QStringList filters{"ASCII File (*.asc *.txt *.dat)", "ERP Qex File (*.qav)",
                               "Excel 4 File (*.xls)", "Excel 5 File (*.xls)"};
     QString selected = filters[1];
-    const QStringList chosen =
-        QFileDialog::getOpenFileNames(this, "Load", QString(), filters.join(";;"), &selected);
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        this, "Load", QString::fromStdString(toolkit::LastOpenFolder()), filters.join(";;"), &selected);
     if (chosen.isEmpty()) return;
+    toolkit::RememberOpenFolder(chosen.front().toStdString());
     for (QString const& c : chosen) paths.push_back(c.toStdString());
   }
   LoadFiles(list, paths);
@@ -408,4 +410,15 @@ void TTargetTTestForm::ComputeStatistics() {
     y->setRange(yMin, yMax > yMin ? yMax : yMin + 1);
   }
   lblStatus->setText(notes.join("\n"));
+}
+
+void TTargetTTestForm::OpenFiles(std::vector<std::string> const& files) {
+  if (files.empty()) return;
+  toolkit::ClickAnswered(
+      m_chooser,
+      [&files](std::vector<std::string>& paths) {
+        paths = files;
+        return true;
+      },
+      [this] { LoadList(0); });
 }

@@ -24,6 +24,10 @@ class TTargetTTestForm : public QDialog {
   explicit TTargetTTestForm(QWidget* owner = nullptr);
   ~TTargetTTestForm() override;
 
+  // The averages named on the command line, loaded into the first population as its Load button loads
+  // the files chosen in its dialog.
+  void OpenFiles(std::vector<std::string> const& files);
+
   // Stand-in for the open dialog in tests: the chosen files; false: cancelled.
   using FilesChooser = std::function<bool(std::vector<std::string>& paths)>;
   void SetFilesChooser(FilesChooser c) { m_chooser = std::move(c); }

@@ -686,3 +686,9 @@ void TFileConverterForm::Convert() {
     Message("Error", result.cancelled ? "Operation aborted" : result.error);
   }
 }
+
+void TFileConverterForm::OpenFiles(std::vector<std::string> const& files) {
+  if (files.empty()) return;
+  m_loader->AnswerNextChoice(files.front());
+  LoadFile();
+}

@@ -46,6 +46,9 @@ class TFileConverterForm : public QWidget {
   explicit TFileConverterForm(QWidget* parent = nullptr);
   ~TFileConverterForm() override;
 
+  // The recording named on the command line, loaded as the Load button loads a file chosen in its dialog.
+  void OpenFiles(std::vector<std::string> const& files);
+
   toolkit::RecordingLoader& Loader() { return *m_loader; }
   void SetSaveChooser(SaveChooser chooser) { m_save = std::move(chooser); }
   // The lines about the loaded recording.

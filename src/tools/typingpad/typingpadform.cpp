@@ -135,4 +135,8 @@ bool TMainForm::reEncodedDirtyKeyPress(const QString& text) {
   return true;
 }
 
+void TMainForm::OpenFiles(std::vector<std::string> const& files) {
+  if (!files.empty()) LoadEncoder(files.front());
+}
+
 }  // namespace typingpad

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vxengine/confusionmatrix.h"
 #include "platform/vxengine/controlinterface.h"
@@ -26,6 +27,9 @@ class TMainForm : public QWidget {
  public:
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
+
+  // The encoder named on the command line, loaded as the Load button loads the file chosen in its dialog.
+  void OpenFiles(std::vector<std::string> const& files);
 
   void LoadEncoder(const std::string& path);
   // One typed character: false when it names no symbol (the key is swallowed).
