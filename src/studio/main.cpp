@@ -43,30 +43,6 @@ bool HasOption(int argc, char** argv, char const* option) {
   return false;
 }
 
-// The files named on the command line (every argument that is neither an
-// option nor an option's value), made absolute before the workbench moves to
-// its program folder. "--" ends the options.
-std::vector<std::string> CommandLineFiles(int argc, char** argv) {
-  std::vector<std::string> files;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (options && arg == "--") {
-      options = false;
-      continue;
-    }
-    if (options && (arg == "--screenshot" || arg == "--list-events")) {
-      ++i;
-      continue;
-    }
-    if (options && arg.size() > 1 && arg[0] == '-') continue;
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(arg, ec);
-    files.push_back(ec ? arg : absolute.lexically_normal().string());
-  }
-  return files;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +64,10 @@ int main(int argc, char** argv) {
     if (!ec) listed = absolute.string();
   }
   QApplication qapp(argc, argv);
+  // Read once Qt took its own options out, before the workbench moves to its
+  // program folder.
+  const std::vector<std::string> files =
+      platform::CommandLineFiles(argc, argv, {"--screenshot", "--list-events"});
   syscore::InitProcessLocale();
   QApplication::setApplicationName(QStringLiteral("QexStudio"));
   if (listEvents) {
@@ -100,7 +80,6 @@ int main(int argc, char** argv) {
     return status;
   }
   const std::string screenshot = OptionValue(argc, argv, "--screenshot");
-  const std::vector<std::string> files = CommandLineFiles(argc, argv);
 
   int status = 0;
   {

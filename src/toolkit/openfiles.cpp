@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/os/folders.h"
+#include "platform/os/programinfo.h"
 #include "syscore/user.h"
 
 namespace toolkit {
@@ -29,20 +30,7 @@ std::string ProgramSection() {
 }  // namespace
 
 std::vector<std::string> CommandLineFiles(int argc, char** argv) {
-  std::vector<std::string> files;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (options && arg == "--") {
-      options = false;
-      continue;
-    }
-    if (options && arg.size() > 1 && arg[0] == '-') continue;
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(arg), ec);
-    files.push_back(ec ? std::string(arg) : absolute.lexically_normal().string());
-  }
-  return files;
+  return platform::CommandLineFiles(argc, argv);
 }
 
 std::string LastOpenFolder() {

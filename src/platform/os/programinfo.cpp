@@ -1,5 +1,6 @@
 #include "platform/os/programinfo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -69,6 +70,28 @@ int AnswerInfoOptions(int argc, char** argv) {
             << SuiteVersion() << ".\n";
   std::cout << "Its page: " << ProgramDocPath(program) << "\n";
   return 0;
+}
+
+std::vector<std::string> CommandLineFiles(int argc, char** argv,
+                                          std::initializer_list<std::string_view> valued) {
+  std::vector<std::string> files;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+      continue;
+    }
+    if (options && std::find(valued.begin(), valued.end(), arg) != valued.end()) {
+      ++i;
+      continue;
+    }
+    if (options && arg.size() > 1 && arg[0] == '-') continue;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(arg), ec);
+    files.push_back(ec ? std::string(arg) : absolute.lexically_normal().string());
+  }
+  return files;
 }
 
 }  // namespace platform

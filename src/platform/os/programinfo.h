@@ -2,7 +2,10 @@
 // What every program says of itself on the command line, before any window
 // exists: "--help" (what it is, how it is called, where its page is) and
 // "--version" (the suite's version and the commit it was built from).
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,5 +21,14 @@ std::string ProgramDocPath(const std::string& program);
 // answered, else -1 and the program goes on. It needs no display. The program
 // is named by its file (the running executable's name).
 int AnswerInfoOptions(int argc, char** argv);
+
+// The files named on the command line: every argument that is not an option
+// ("-x", "--xyz"; "--" ends the options) nor the value of one of
+// `valued` ("--screenshot FILE"), made absolute against the folder the program
+// was started in, so that a move to the program folder keeps them. Read once
+// the application is made, which takes its own options and their values
+// ("-style fusion") out of the arguments.
+std::vector<std::string> CommandLineFiles(int argc, char** argv,
+                                          std::initializer_list<std::string_view> valued = {});
 
 }  // namespace platform
