@@ -220,14 +220,7 @@ TEST(ErpCrowded, FewUnknownTypedChannelsShowTheirCurves) {
   ASSERT_EQ(qextest::WriteNative(path, spec), 0);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  wb.frame()->resize(1400, 1000);
-  erptest::SaveMacro("S", "S");
-  {
-    qextest::InteractiveScope interactive;
-    erptest::ChooseMacros({"S"}, averageviewer::ChoiceAutomatic);
-    ASSERT_TRUE(erptest::OpenErp(wb, path));
-  }
-  TracceEP* window = erptest::TraceWindow();
+  TracceEP* window = erptest::OpenAveraged(wb, path, "S", "S");
   ASSERT_NE(window, nullptr);
   AverageTypeBase* main = window->GetAverages().GetMainAvg();
   ASSERT_NE(main, nullptr);
@@ -402,14 +395,7 @@ TEST(ErpCrowded, AnAverageOfMillivoltsOpensAtAStepThePageShows) {
   ASSERT_EQ(qextest::WriteNative(path, spec), 0);
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  wb.frame()->resize(1400, 1000);
-  erptest::SaveMacro("S1 mV", "S1");
-  {
-    qextest::InteractiveScope interactive;
-    erptest::ChooseMacros({"S1 mV"}, averageviewer::ChoiceAutomatic);
-    ASSERT_TRUE(erptest::OpenErp(wb, path));
-  }
-  TracceEP* window = erptest::TraceWindow();
+  TracceEP* window = erptest::OpenAveraged(wb, path, "S1 mV", "S1");
   ASSERT_NE(window, nullptr);
   AverageTypeBase* main = window->GetAverages().GetMainAvg();
   ASSERT_NE(main, nullptr);

@@ -54,15 +54,8 @@ std::string WriteRecording(std::string const& dir, int decimals) {
 std::vector<double> AverageOnStim(std::string const& path) {
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  wb.frame()->resize(1400, 1000);
-  erptest::SaveMacro("Stim", "Stim");
-  {
-    qextest::InteractiveScope interactive;
-    erptest::ChooseMacros({"Stim"}, averageviewer::ChoiceAutomatic);
-    EXPECT_TRUE(erptest::OpenErp(wb, path));
-  }
+  TracceEP* window = erptest::OpenAveraged(wb, path, "Stim", "Stim");
   std::vector<double> out;
-  TracceEP* window = erptest::TraceWindow();
   if (!window) {
     ADD_FAILURE() << "no average window for " << path;
     return out;

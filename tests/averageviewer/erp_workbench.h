@@ -100,6 +100,18 @@ inline void ChooseMacros(std::initializer_list<char const*> names, int choice,
                          std::function<void(TFormMacro*)> const& seen = {});
 inline TracceEP* TraceWindow();
 
+// The recording opened through File > "ERP Mode Open" in a desktop-sized
+// frame and averaged by the macro of SaveMacro named `macro` on `trigger`,
+// chosen in the Average Manager with "Automatic"; the average window, or null.
+inline TracceEP* OpenAveraged(rawtest::Workbench& wb, std::string const& path, std::string const& macro,
+                              std::string const& trigger) {
+  wb.frame()->resize(1400, 1000);
+  SaveMacro(macro, trigger);
+  qextest::InteractiveScope interactive;
+  ChooseMacros({macro.c_str()}, averageviewer::ChoiceAutomatic);
+  return OpenErp(wb, path) ? TraceWindow() : nullptr;
+}
+
 // A copy of the shared BrainVision recording opened through File > "ERP Mode
 // Open" in a desktop-sized frame, averaged on S255 by the macro of
 // SaveMacroMeasuringCz with "Automatic"; the average window, or null.

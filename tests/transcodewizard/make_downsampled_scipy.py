@@ -35,12 +35,14 @@ PICKED = {"FP1": 0, "O1": 8, "Cz": 16}
 ENDS = 40
 
 
-def lowpass_sos():
+def lowpass_sos(rate=RATE, cutoff=CUTOFF):
+    """The converter's anti-alias low-pass at `cutoff` for `rate` (also used by
+    make_paused_scipy.py)."""
     rp = -20.0 * math.log10(1.0 - RIPPLE)
     eps = math.sqrt(10.0 ** (rp / 10.0) - 1.0)
     ratio = math.cosh(math.acosh(1.0 / eps) / POLES)
-    edge = math.atan(math.tan(math.pi * CUTOFF / RATE) / ratio) * RATE / math.pi
-    sos = sg.cheby1(POLES, rp, edge / (RATE / 2.0), output="sos")
+    edge = math.atan(math.tan(math.pi * cutoff / rate) / ratio) * rate / math.pi
+    sos = sg.cheby1(POLES, rp, edge / (rate / 2.0), output="sos")
     gain = np.prod(sos[:, :3].sum(axis=1) / sos[:, 3:].sum(axis=1))
     sos[0, :3] /= gain
     return sos

@@ -26,23 +26,15 @@ Usage: make_paused_scipy.py ../shared/data > paused_scipy.txt
 import math
 import sys
 
+import os
+
 import numpy as np
 import scipy.signal as sg
 
-POLES = 4
-RIPPLE = 0.005
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_downsampled_scipy import lowpass_sos  # noqa: E402  (the converter's low-pass)
+
 PICKED = ("squarewave", "ECG", "noise", "sine 17 Hz")
-
-
-def lowpass_sos(rate, cutoff):
-    rp = -20.0 * math.log10(1.0 - RIPPLE)
-    eps = math.sqrt(10.0 ** (rp / 10.0) - 1.0)
-    ratio = math.cosh(math.acosh(1.0 / eps) / POLES)
-    edge = math.atan(math.tan(math.pi * cutoff / rate) / ratio) * rate / math.pi
-    sos = sg.cheby1(POLES, rp, edge / (rate / 2.0), output="sos")
-    gain = np.prod(sos[:, :3].sum(axis=1) / sos[:, 3:].sum(axis=1))
-    sos[0, :3] /= gain
-    return sos
 
 
 def read_edf(path):
