@@ -596,6 +596,37 @@ TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
   for (auto const& box : boxes.boxes) ADD_FAILURE() << box.text;
 }
 
+// A list that adds nothing says so, whichever kind of list the file is taken for.
+TEST(EventLists, AnEmptyListSaysThatNothingWasAdded) {
+  rawtest::Boxes boxes;
+  rawtest::TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) {
+    s.caps = {Vx::File::InsertEvents, Vx::File::EditEventList};
+    s.events = {{"Beep", Event::Class::Spot, 512, 0}};
+  });
+  QAction* manager = EventsManagerAction(tw);
+  ASSERT_NE(manager, nullptr);
+  const std::string dir = qextest::MakeTempDir("emptylist");
+  qextest::InteractiveScope interactive;
+  for (char const* name : {"empty.txt", "empty.qev", "blank.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + name;
+    qextest::WriteFile(path, std::string(name) == "blank.txt" ? "\n\n" : "");
+    boxes.boxes.clear();
+    qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+      ChooseFileLater(path);
+      form->BitBtnImportList->click();
+      QApplication::processEvents();
+      form->reject();
+    });
+    manager->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(tw.rec->GetEvMgr()->GetNumEvents(), 1u);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_NE(boxes.boxes.back().text.find(path), std::string::npos) << boxes.boxes.back().text;
+    EXPECT_NE(boxes.boxes.back().text.find("holds no event"), std::string::npos) << boxes.boxes.back().text;
+  }
+}
+
 // The list's save and open dialogs, from the Events Manager's buttons, open as
 // wide as the recording's open dialog: the names and every details column whole.
 TEST(EventLists, ExportAndImportDialogsOpenWithTheDetailsWhole) {
