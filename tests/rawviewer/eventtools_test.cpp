@@ -251,6 +251,30 @@ TEST_F(ViewerMenus, WindowMenuSavesTheViewAsADrawingAndExportsStartInTheRecordin
   EXPECT_FALSE(std::filesystem::exists(dir + "traces") || std::filesystem::exists(dir + "picture"));
 }
 
+// A bitmap that cannot be written (the disk is full) names the file and the
+// system's reason, and leaves no part of a file behind.
+TEST_F(ViewerMenus, ABitmapThatCannotBeWrittenNamesTheFileAndWhy) {
+  QAction* bitmap = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILESAVEBITMAP);
+  ASSERT_NE(bitmap, nullptr);
+  wb.frame()->UpdateCommands();
+  const std::string dir = qextest::MakeTempDir("bitmapfail"), out = dir + "picture.bmp";
+  boxes.reset();
+  qextest::InteractiveScope interactive;
+  // Boxes are caught from the moment the dialog has been answered.
+  std::optional<rawtest::Boxes> seen;
+  ChooseFileLater(out, [&](QFileDialog*) { seen.emplace(); });
+  {
+    qextest::FileSizeLimit full(4096);
+    ASSERT_TRUE(full.Set());
+    bitmap->trigger();
+    QApplication::processEvents();
+  }
+  ASSERT_TRUE(seen.has_value()) << "no file dialog";
+  EXPECT_TRUE(seen->Saw("Unable to Save Bitmap file.\n" + out + ": File too large."))
+      << (seen->boxes.empty() ? std::string("no box") : seen->boxes.back().text);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST_F(ViewerMenus, TheTraceWindowsMenuNamesTheEventTools) {
   struct Case {
     int id;
