@@ -17,8 +17,11 @@
 #include <set>
 
 #include "formkit/speller/codingform.h"
+#include "formkit/speller/encoderfile.h"
 #include "platform/os/msgsink.h"
 #include "platform/vxengine/encoder.h"
+#include "syscore/msgbox.h"
+#include "syscore/window.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/flags.h"
@@ -172,8 +175,18 @@ void TInserterBCIForm::BitBtnEncoderLoadClick() {
 int TInserterBCIForm::LoadEncoderFile(QString const& path) {
   const std::string file = path.toLocal8Bit().toStdString();
   auto* encoder = new Vx::TEncoder("P300");
-  if (encoder->Read(file.c_str()) != 0) {
+  // A file that is no encoder changes nothing, and says so: the counts shown
+  // stay those of the encoder in use.
+  if (const std::string wrong = formkit::ReadEncoderFile(*encoder, file); !wrong.empty()) {
     delete encoder;
+    const std::string kept =
+        m_current ? "The encoder \"" + m_current->GetName() + "\" stays in use." : "No encoder is in use.";
+    platform::BoxRequest box;
+    box.caption = "Encoder not loaded";
+    box.text = file + "\n" + wrong + "\n" + kept;
+    box.icon = platform::BoxIcon::Warning;
+    MSWindow owner(this);
+    syscore::ShowBox(box, &owner);
     return -11;
   }
   m_current = encoder;
