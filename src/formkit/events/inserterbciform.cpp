@@ -108,6 +108,11 @@ TInserterBCIForm::TInserterBCIForm(QWidget* parent, UserType* user, EEGFileInfoT
   labelGrid->addWidget(cbNonTarget, 2, 0);
   labelGrid->addWidget(ebNonTarget, 2, 1);
   labelGrid->addWidget(ebNonTargetCount, 2, 2);
+  lbCountsPending = new QLabel(labelBox);
+  lbCountsPending->setObjectName("lbCountsPending");
+  lbCountsPending->setWordWrap(true);
+  lbCountsPending->setVisible(false);
+  labelGrid->addWidget(lbCountsPending, 3, 0, 1, 3);
 
   BitBtnSaveAndClose = new QPushButton("Close inserting detected events", this);
   BitBtnSaveAndClose->setObjectName("BitBtnSaveAndClose");
@@ -271,8 +276,26 @@ void TInserterBCIForm::ClassifyStimuli() {
       }
     }
   }
+  if (!m_pending.isEmpty()) {
+    // Not a count of none: the events are not there to be counted yet.
+    ebTargetCount->setText("-");
+    ebNonTargetCount->setText("-");
+    return;
+  }
   ebTargetCount->setText(QString::number(static_cast<unsigned long long>(m_targets.size())));
   ebNonTargetCount->setText(QString::number(static_cast<unsigned long long>(m_nonTargets.size())));
+}
+
+void TInserterBCIForm::SetCountsPending(QString const& why) {
+  m_pending = why;
+  lbCountsPending->setText(why);
+  lbCountsPending->setVisible(!why.isEmpty());
+  for (QLineEdit* count : {ebTargetCount, ebNonTargetCount}) {
+    count->setToolTip(
+        why.isEmpty() ? "Events detected of this kind, added on \"Close inserting detected events\"" : why);
+    if (!why.isEmpty()) count->setText("-");
+  }
+  ClassifyStimuli();
 }
 
 void TInserterBCIForm::BitBtnSaveAndCloseClick() {
