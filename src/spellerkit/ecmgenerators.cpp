@@ -84,6 +84,16 @@ EasyMat<int> ECMGenWeighted::DoGenerate() {
     }
     const auto diag = static_cast<long long>(static_cast<double>(m_trials - off) - abst);
     if (diag < 0) return refuse(i, "gives " + std::to_string(diag) + " correct trials");
+    // Every count is cut to a whole number: too few trials leave a row
+    // without any, a matrix that no tool can rate.
+    if (diag + off + static_cast<long long>(abst) <= 0) {
+      m_refusal =
+          m_name + " with " + std::to_string(m_trials) + (m_trials == 1 ? " trial" : " trials") +
+          " per symbol, " + platform::FormatFixed(m_error_rate, 0) + " % errors and " +
+          platform::FormatFixed(m_indet_rate, 0) + " % abstentions leaves no whole trial for the symbol \"" +
+          m_lsa->GetSymbol(static_cast<int>(i))->GetText() + "\": raise the trials per symbol (Edit...).";
+      return EasyMat<int>();
+    }
     m[i][i] = static_cast<int>(diag);
     m[i][n] = static_cast<int>(abst);
   }

@@ -654,7 +654,59 @@ void RecordingOpenDialog::accept() {
     QDialog::accept();
     return;
   }
+  const QString suffix = defaultSuffix();
+  CompleteTypedName();
   QFileDialog::accept();
+  // The paths as the dialog closed on them: read later, they would take the
+  // default suffix given back below.
+  if (result() == QDialog::Accepted && !isVisible())
+    for (QString const& file : selectedFiles()) m_chosen.push_back(QFile::encodeName(file).toStdString());
+  setDefaultSuffix(suffix);
+}
+
+void RecordingOpenDialog::CompleteTypedName() {
+  auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!box || fileMode() == QFileDialog::Directory) return;
+  // Qt selects the rows of what is typed as it is typed, the default suffix
+  // added, and takes the selected rows over the text: the rows go, and the
+  // text is set again so that the selection follows the name now meant.
+  auto Retype = [this, box](QString const& text) {
+    for (QAbstractItemView* view : m_views)
+      if (view && view->selectionModel()) view->selectionModel()->clearSelection();
+    box->clear();
+    box->setText(text);
+  };
+  const QString typed = box->text().trimmed();
+  if (typed.isEmpty() || typed.contains(QChar('"')) || QFileInfo(typed).fileName().contains(QChar('.')))
+    return;
+  const QString path = QDir::isAbsolutePath(typed) ? typed : QDir(directory()).filePath(typed);
+  const QFileInfo info(path);
+  if (info.isDir()) return;
+  // The extensions of the filter's masks ("*.edf"), in its order.
+  QStringList extensions;
+  const QString filter = selectedNameFilter();
+  const qsizetype open = filter.lastIndexOf(QChar('(')), close = filter.lastIndexOf(QChar(')'));
+  const QString masks = open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter;
+  for (QString const& mask : masks.split(QChar(' '), Qt::SkipEmptyParts)) {
+    if (!mask.startsWith(QStringLiteral("*.")) || mask.size() < 3) continue;
+    const QString ext = mask.mid(2);
+    if (!ext.contains(QChar('*')) && !ext.contains(QChar('?'))) extensions << ext;
+  }
+  const QDir folder = info.dir();
+  const QStringList names = folder.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files);
+  for (QString const& ext : extensions)
+    for (QString const& name : names)
+      if (name.compare(info.fileName() + QChar('.') + ext, Qt::CaseInsensitive) == 0) {
+        Retype(QDir::isAbsolutePath(typed) ? folder.filePath(name)
+               : QFileInfo(typed).path() == QStringLiteral(".")
+                   ? name
+                   : QFileInfo(typed).path() + QChar('/') + name);
+        return;
+      }
+  // No such file: the typed file itself, or the name with the filter's first
+  // extension, which the dialog then reports missing under that name.
+  setDefaultSuffix(info.isFile() || extensions.isEmpty() ? QString() : extensions.front().toLower());
+  Retype(typed);
 }
 
 std::vector<std::string> RecordingOpenDialog::ChosenPaths() const {

@@ -72,6 +72,12 @@ class RecordingOpenDialog : public QFileDialog {
   // beside the others in the dialog's folder or at its own path; empty when
   // the box holds no such list or one of them is no file.
   std::vector<std::string> QuotedChoice() const;
+  // A name typed without an extension takes one of the chosen filter's: the
+  // file of that name with one of them, in the filter's order (whatever the
+  // case of its extension), else the typed file itself when it exists, else
+  // the filter's first extension. The caller's default suffix would give
+  // every name the same one whatever the filter shows.
+  void CompleteTypedName();
   void SelectionChanged();
   void KeepOpenEnabled();
   void Completed(const QModelIndex& index);
@@ -91,7 +97,8 @@ class RecordingOpenDialog : public QFileDialog {
 // the file that will be written.
 class RecordingSaveDialog : public QFileDialog {
  public:
-  RecordingSaveDialog(QWidget* parent, const QString& caption, std::string const& offered, const QStringList& filters);
+  RecordingSaveDialog(QWidget* parent, const QString& caption, std::string const& offered,
+                      const QStringList& filters);
 
   // The path to write, byte for byte; valid once the dialog was accepted.
   std::string ChosenPath() const { return m_chosen; }

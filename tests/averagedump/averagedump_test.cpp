@@ -294,9 +294,15 @@ TEST_F(AverageDumpP300, SelectionChecksTakeTheLastFailingOne) {
     int code;
     char const* message;
   };
-  for (Case const& c : {Case{nullptr, 0, ""}, Case{form.lvTriggers, -10, "Invalid Triggers Selection"},
-                        Case{form.lvChannels, -20, "Invalid Channels Selection"},
-                        Case{form.lvAsked, -30, "Invalid Asked Selection"}}) {
+  // Each refusal says what to choose, and where.
+  for (Case const& c :
+       {Case{nullptr, 0, ""},
+        Case{form.lvTriggers, -10,
+             "Invalid Triggers Selection: choose at least one trigger type in the \"Trigger type\" list."},
+        Case{form.lvChannels, -20,
+             "Invalid Channels Selection: choose at least one sensor in the \"Sensor\" list."},
+        Case{form.lvAsked, -30,
+             "Invalid Asked Selection: choose at least one symbol in the \"True (asked) symbols\" list."}}) {
     form.EncoderLoaded();
     form.lvChannels->selectAll();
     if (c.cleared) c.cleared->clearSelection();
@@ -527,24 +533,33 @@ TEST_F(AverageDumpP300, EncoderFilesAddEncoders) {
   Vx::TEncoder* fromHeader = form.CurrentEncoder();
   ASSERT_NE(fromHeader, nullptr);
 
-  // A file that cannot be read still gives an encoder, which cannot encode.
-  form.SetEncoderChooser([&](std::string& path) {
-    path = dir + "/broken.enc";
-    return true;
-  });
-  form.BitBtnEncoderLoadClick();
-  ASSERT_EQ(form.Encoders().size(), 2u);
-  EXPECT_NE(form.CurrentEncoder(), fromHeader);
-  EXPECT_FALSE(form.BitBtnExportData->isEnabled());
-  std::string message;
-  EXPECT_EQ(form.CheckValidSelection(message), -40);
+  // A file that is no encoder is refused in words; the encoder in use and
+  // the export stay.
+  ASSERT_TRUE(form.BitBtnExportData->isEnabled());
+  for (std::string const& name : {"broken.enc", "missing.enc"}) {
+    SCOPED_TRACE(name);
+    form.SetEncoderChooser([&](std::string& path) {
+      path = dir + "/" + name;
+      return true;
+    });
+    qextest::BoxRecorder boxes;
+    form.BitBtnEncoderLoad->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(dir + "/" + name), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find("The encoder \"" + fromHeader->GetName() + "\" stays in use."),
+              std::string::npos)
+        << boxes.boxes[0].text;
+    ASSERT_EQ(form.Encoders().size(), 1u);
+    EXPECT_EQ(form.CurrentEncoder(), fromHeader);
+    EXPECT_TRUE(form.BitBtnExportData->isEnabled());
+  }
 
   form.SetEncoderChooser([&](std::string& path) {
     path = dir + "/speller.enc";
     return true;
   });
   form.BitBtnEncoderLoadClick();
-  ASSERT_EQ(form.Encoders().size(), 3u);
+  ASSERT_EQ(form.Encoders().size(), 2u);
   EXPECT_EQ(form.CurrentEncoder(), form.Encoders().back());
   EXPECT_EQ(form.cblEncoder->currentData().value<quintptr>(),
             reinterpret_cast<quintptr>(form.CurrentEncoder()));
@@ -626,4 +641,24 @@ TEST(AverageDump, ARecordingNamedOnTheCommandLineIsLoaded) {
   ASSERT_NE(form.Recording(), nullptr);
   EXPECT_EQ(form.Loader().Path(), dir + "/rec.edf");
   EXPECT_EQ(form.ebFileIn->text().toStdString(), dir + "/rec.edf");
+}
+
+// An epoch long enough that the last flashes reach past the recording leaves
+// them out, and the export says how many of all, and what to change.
+TEST_F(AverageDumpP300, FlashesLeftOutAreCountedAfterTheExport) {
+  TFormExportErpForML form;
+  form.FormActivate();
+  Load(form);
+  ASSERT_NE(form.Recording(), nullptr);
+  form.udEnd->setValue(1000);
+  ASSERT_EQ(form.udEnd->value(), 1000);
+  qextest::BoxRecorder boxes;
+  ExportTo(form, dir + "/long.arff", 2);
+  ASSERT_TRUE(std::filesystem::exists(dir + "/long.arff"));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  const std::string& text = boxes.boxes[0].text;
+  EXPECT_NE(text.find(" of 144 flashes were left out: their epochs reach past the recording"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("A shorter epoch"), std::string::npos) << text;
 }

@@ -136,10 +136,11 @@ SensorType const* SensorNamed(AverageTypeBase* avg, std::string const& name) {
 // A macro `name` on "S1" of the window -250 ms for 1000 ms, its baseline
 // -250 .. 0 ms, chosen "Automatic" for the recording at path opened through
 // File > "ERP Mode Open".
-void OpenErpQuarterSecondBefore(rawtest::Workbench& wb, std::string const& name, std::string const& path) {
+void OpenErpQuarterSecondBefore(rawtest::Workbench& wb, std::string const& name, std::string const& path,
+                                char const* trigger = "S1") {
   averageviewer::Session::SetCreateAverages({});
   wb.frame()->resize(1400, 1000);
-  erptest::SaveMacro(name, "S1", [](ErpMacroType& macro) {
+  erptest::SaveMacro(name, trigger, [](ErpMacroType& macro) {
     macro.m_PreMS = -250;
     macro.m_DurationMS = 1000;
     macro.m_BaselineFromMS = -250;
@@ -725,6 +726,24 @@ TEST(ErpWorkbench, AnAverageWithoutTrialsIsSaidInTheLog) {
   EXPECT_NE(added.find("Averages of " + bva.path + ": Held: No Trials!    2 of 2 trials left out"),
             std::string::npos)
       << added;
+  wb.client()->CmFileClose();
+}
+
+// A trigger the recording lacks gives no trials: the status line says that no
+// event of it is there, not a bare "No Trials!".
+TEST(ErpWorkbench, ATriggerTheRecordingLacksIsNamedWithNoTrials) {
+  const std::string dir = qextest::MakeTempDir("erpnotrigger");
+  const PausedBva bva(dir, {1900, 1960});
+  rawtest::Boxes boxes;
+  rawtest::Workbench wb;
+  ASSERT_NO_FATAL_FAILURE(OpenErpQuarterSecondBefore(wb, "Absent", bva.path, "S9"));
+  TracceEP* window = erptest::TraceWindow();
+  ASSERT_NE(window, nullptr) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
+  ASSERT_EQ(window->GetAverages().GetMainAvg()->GetNumTrials(), 0u);
+  const std::string status = rawtest::StatusLine();
+  EXPECT_NE(status.find("Absent: No Trials!    the recording holds no event of its trigger \"S9\""),
+            std::string::npos)
+      << status;
   wb.client()->CmFileClose();
 }
 

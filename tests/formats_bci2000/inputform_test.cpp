@@ -19,6 +19,7 @@
 
 #include "formats/bci2000/bci2kfileinfo.h"
 #include "formats/bci2000/bci2kinputform.h"
+#include "formkit/events/inserterbciform.h"
 #include "formkit/speller/codingform.h"
 #include "platform/os/msgsink.h"
 #include "speller_fixture.h"
@@ -383,4 +384,32 @@ TEST(Bci2000InputForm, ViewEncoderWithoutAnEncoderShowsNoFigures) {
   QTest::mouseClick(form.BitBtnEncoderView, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_TRUE(shown);
+}
+
+// The form comes before the open, when the recording holds no event yet: its
+// "P300 Inserter" shows no count of none, and says when the counts come.
+TEST(Bci2000InputForm, TheP300InserterSaysItsCountsComeOnceTheFileIsOpen) {
+  BCI2KFileInfoType bci;
+  TBCI2KInputForm form(nullptr, nullptr, &bci);
+  form.show();
+  // The loads of the first show find no profile: no dialog is wanted there.
+  QApplication::processEvents();
+  ASSERT_EQ(form.BitBtn1->text(), "P300 Inserter");
+  qextest::InteractiveScope interactive;
+  QString target, standard, said;
+  bool shown = false;
+  qextest::AnswerLater<TInserterBCIForm>([&](TInserterBCIForm* inserter) {
+    shown = inserter->lbCountsPending->isVisible();
+    said = inserter->lbCountsPending->text();
+    target = inserter->ebTargetCount->text();
+    standard = inserter->ebNonTargetCount->text();
+    inserter->BitBtnClose->click();
+  });
+  form.BitBtn1->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(target, "-");
+  EXPECT_EQ(standard, "-");
+  EXPECT_TRUE(said.contains("counted once the file is open")) << said.toStdString();
+  EXPECT_TRUE(said.contains("Event Inserter for BCI...")) << said.toStdString();
 }

@@ -83,7 +83,19 @@ TEST(BciEventsInserter, TargetsAndStandardsOfOneSelection) {
   EXPECT_TRUE(form.BitBtnEncoderView->isEnabled());
   EXPECT_EQ(form.ebTargetCount->text(), "4");
   EXPECT_EQ(form.ebNonTargetCount->text(), "2");
-  EXPECT_EQ(form.LoadEncoderFile(QString::fromStdString(WriteTemp("bad.xml", "<x/>"))), -11);
+  {
+    // A file that is no encoder is refused in words; the counts stay.
+    qextest::BoxRecorder boxes;
+    const std::string bad = WriteTemp("bad.xml", "<x/>");
+    EXPECT_EQ(form.LoadEncoderFile(QString::fromStdString(bad)), -11);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(bad + "\nIt is not an encoder file"), std::string::npos)
+        << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find("The encoder \"Groups\" stays in use."), std::string::npos)
+        << boxes.boxes[0].text;
+    EXPECT_EQ(form.cblEncoder->count(), 1);
+    EXPECT_EQ(form.ebTargetCount->text(), "4");
+  }
   ASSERT_EQ(form.LoadEncoderFile(file), 0);  // listed twice
   EXPECT_EQ(form.cblEncoder->count(), 2);
   EXPECT_EQ(form.cblEncoder->currentIndex(), 1);

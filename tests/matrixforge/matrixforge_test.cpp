@@ -12,14 +12,14 @@
 #include <filesystem>
 #include <set>
 
+#include "spellerkit/ecmgenerators.h"
+#include "spellerkit/folderscan.h"
+#include "spellerkit/toolwidgets.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "tools/matrixforge/ecmmanualform.h"
 #include "tools/matrixforge/mainformconfusionmatrix.h"
-#include "spellerkit/ecmgenerators.h"
-#include "spellerkit/folderscan.h"
-#include "spellerkit/toolwidgets.h"
 
 namespace {
 
@@ -137,6 +137,29 @@ TEST_F(MatrixForge, ANegativeCountIsRefusedAndTheMatrixStays) {
   EXPECT_NE(boxes.boxes[0].text.find("-825"), std::string::npos) << boxes.boxes[0].text;
   EXPECT_EQ(form.GetECM().GetName(), kEqual);
   EXPECT_EQ(form.GetECM().GetMatrix()[25][25], 800);
+}
+
+// Counts are whole numbers: one trial per symbol (or none) at 10 % of each
+// leaves every row empty, which is refused in words, and the matrix stays.
+TEST_F(MatrixForge, TooFewTrialsForAWholeCountAreRefusedAndTheMatrixStays) {
+  ASSERT_TRUE(form.LoadAlphabet(AlphabetFile(dir, "Five", 5)));
+  Generate(kEqual, false);
+  for (int trials : {1, 0}) {
+    SCOPED_TRACE(trials);
+    Vx::ECMGenT::m_trials = trials;
+    qextest::BoxRecorder boxes;
+    Generate(kEqual, true);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(
+        boxes.boxes[0].text.find("leaves no whole trial for the symbol \"A\": raise the trials per symbol"),
+        std::string::npos)
+        << boxes.boxes[0].text;
+    EXPECT_EQ(form.GetECM().GetMatrix()[0][0], 800);
+  }
+  // Two trials give a whole correct one.
+  Vx::ECMGenT::m_trials = 2;
+  EXPECT_EQ(Generate(kEqual, false), 1);
+  EXPECT_EQ(form.GetECM().GetMatrix()[0][0], 1);
 }
 
 TEST_F(MatrixForge, SavingProposesTheNameAndAppendsTheRatesEveryTime) {

@@ -38,9 +38,10 @@ namespace {
 
 // A 256 Hz recording with a damped burst after every "Blink" (spaced 256)
 // over a slow sine.
-std::string FormFixture(std::string const& dir,
-                        std::vector<std::string> sensors = {"Fp1", "Fp2", "Cz", "Pz"}) {
+std::string FormFixture(std::string const& dir, std::vector<std::string> sensors = {"Fp1", "Fp2", "Cz", "Pz"},
+                        std::vector<std::pair<int, int>> pauses = {}) {
   qextest::NativeSpec spec;
+  spec.pauses = std::move(pauses);
   spec.rate = 256;
   spec.seconds = 12;
   spec.sensors = sensors;
@@ -301,4 +302,44 @@ TEST(CleanerForm, ARecordingNamedOnTheCommandLineIsLoaded) {
   EXPECT_NE(boxes.boxes[0].text.find(dir + "/gone.qex"), std::string::npos) << boxes.boxes[0].text;
   EXPECT_NE(boxes.boxes[0].text.find("No such file or directory"), std::string::npos) << boxes.boxes[0].text;
   EXPECT_EQ(f.lvSensors->topLevelItemCount(), 0);
+}
+
+// A recording stopped and started: the windows that hold a pause are left out
+// of the template, and the form says how many; with a window longer than any
+// stretch none fits, and the form says why and what to change.
+TEST(CleanerForm, WindowsLeftOutByPausesAreSaid) {
+  const std::string dir = qextest::MakeTempDir("cleaner_pauses");
+  const std::string path = FormFixture(dir, {"Fp1", "Fp2", "Cz", "Pz"}, {{1400, 1500}});
+  TForm1 f;
+  f.show();
+  f.SetDataChooser([&](std::string& p) {
+    p = path;
+    return true;
+  });
+  f.BitBtnLoadData->click();
+  QTreeWidgetItem* blink = SpotItem(f, "Blink");
+  ASSERT_NE(blink, nullptr);
+  blink->setSelected(true);
+  const auto windows = f.Engine().LastTemplateWindows();
+  ASSERT_GT(windows.used, 0);
+  ASSERT_LT(windows.used, windows.candidates);
+  EXPECT_TRUE(f.lbTemplateWindows->isVisible());
+  const std::string said = f.lbTemplateWindows->text().toStdString();
+  EXPECT_NE(said.find("The template averages " + std::to_string(windows.used) + " of " +
+                      std::to_string(windows.candidates) + " windows"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("past the recording or into a pause"), std::string::npos) << said;
+
+  // A Duration longer than the longest stretch: no window fits.
+  const long long longest = f.Engine().LongestStretch();
+  f.udTemplateDuration->setValue(static_cast<int>(longest) + 10);
+  f.BtnUpdateChart->click();
+  EXPECT_EQ(f.Engine().LastTemplateWindows().used, 0);
+  const std::string none = f.lbTemplateWindows->text().toStdString();
+  EXPECT_NE(none.find("No window fits"), std::string::npos) << none;
+  EXPECT_NE(none.find("The longest stretch between pauses holds " + std::to_string(longest) +
+                      " samples: choose a Duration below that."),
+            std::string::npos)
+      << none;
 }

@@ -252,6 +252,30 @@ TEST_F(ViewerMenus, WindowMenuSavesTheViewAsADrawingAndExportsStartInTheRecordin
   EXPECT_FALSE(std::filesystem::exists(dir + "traces") || std::filesystem::exists(dir + "picture"));
 }
 
+// A bitmap that cannot be written (the disk is full) names the file and the
+// system's reason, and leaves no part of a file behind.
+TEST_F(ViewerMenus, ABitmapThatCannotBeWrittenNamesTheFileAndWhy) {
+  QAction* bitmap = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILESAVEBITMAP);
+  ASSERT_NE(bitmap, nullptr);
+  wb.frame()->UpdateCommands();
+  const std::string dir = qextest::MakeTempDir("bitmapfail"), out = dir + "picture.bmp";
+  boxes.reset();
+  qextest::InteractiveScope interactive;
+  // Boxes are caught from the moment the dialog has been answered.
+  std::optional<rawtest::Boxes> seen;
+  ChooseFileLater(out, [&](QFileDialog*) { seen.emplace(); });
+  {
+    qextest::FileSizeLimit full(4096);
+    ASSERT_TRUE(full.Set());
+    bitmap->trigger();
+    QApplication::processEvents();
+  }
+  ASSERT_TRUE(seen.has_value()) << "no file dialog";
+  EXPECT_TRUE(seen->Saw("Unable to Save Bitmap file.\n" + out + ": File too large."))
+      << (seen->boxes.empty() ? std::string("no box") : seen->boxes.back().text);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST_F(ViewerMenus, TheTraceWindowsMenuNamesTheEventTools) {
   struct Case {
     int id;
@@ -595,6 +619,37 @@ TEST(EventLists, TheOwnListExportedReadsBackUnderTheDefaultFilter) {
   ASSERT_TRUE(std::filesystem::exists(out));
   EXPECT_EQ(events.GetNumEvents(), 2 * before) << "the list's events are added again";
   for (auto const& box : boxes.boxes) ADD_FAILURE() << box.text;
+}
+
+// A list that adds nothing says so, whichever kind of list the file is taken for.
+TEST(EventLists, AnEmptyListSaysThatNothingWasAdded) {
+  rawtest::Boxes boxes;
+  rawtest::TraceWindow tw(60, 4, [](qextest::SyntheticSpec& s) {
+    s.caps = {Vx::File::InsertEvents, Vx::File::EditEventList};
+    s.events = {{"Beep", Event::Class::Spot, 512, 0}};
+  });
+  QAction* manager = EventsManagerAction(tw);
+  ASSERT_NE(manager, nullptr);
+  const std::string dir = qextest::MakeTempDir("emptylist");
+  qextest::InteractiveScope interactive;
+  for (char const* name : {"empty.txt", "empty.qev", "blank.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + name;
+    qextest::WriteFile(path, std::string(name) == "blank.txt" ? "\n\n" : "");
+    boxes.boxes.clear();
+    qextest::AnswerNextModal<TEventSearchForm>([&](TEventSearchForm* form) {
+      ChooseFileLater(path);
+      form->BitBtnImportList->click();
+      QApplication::processEvents();
+      form->reject();
+    });
+    manager->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(tw.rec->GetEvMgr()->GetNumEvents(), 1u);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_NE(boxes.boxes.back().text.find(path), std::string::npos) << boxes.boxes.back().text;
+    EXPECT_NE(boxes.boxes.back().text.find("holds no event"), std::string::npos) << boxes.boxes.back().text;
+  }
 }
 
 // The list's save and open dialogs, from the Events Manager's buttons, open as

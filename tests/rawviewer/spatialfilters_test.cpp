@@ -345,6 +345,9 @@ TEST_F(SpatialFilters, ARefusedFilterSaysWhyAndTakesItsChannelsWithIt) {
       {"number followed by text",
        [&](pugi::xml_node csp) { sensor(csp, "InvertedWeights", 1, 0).attribute("Value").set_value("0.5x"); },
        "the value \"0.5x\" in row 2 of its \"InvertedWeights\" table is not a finite number"},
+      {"sensor the recording lacks",
+       [&](pugi::xml_node csp) { sensor(csp, "Weights", 1, 2).attribute("Label").set_value("Zz9"); },
+       "row 2 of its \"Weights\" table names the sensor \"Zz9\", which the recording does not hold"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);

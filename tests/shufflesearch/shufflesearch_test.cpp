@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -233,4 +235,43 @@ TEST(ShuffleSearch, NoEfficiencyAboveZeroIsSaid) {
   EXPECT_EQ(boxes.shown.back().second, "No coding with an efficiency above 0 was found");
   EXPECT_EQ(form.leEffMin->text(), "-");
   EXPECT_EQ(form.leESCSD->text(), "-");
+}
+
+// A matrix of five logical symbols beside an alphabet of three rates nothing:
+// the pair is refused in words before any search, and the last search's
+// histograms stay with their one set of axes.
+TEST(ShuffleSearch, AMatrixOfAnotherSizeThanTheAlphabetIsRefusedInWords) {
+  Folder folder;
+  ASSERT_TRUE(spellertest::WriteDiagonalMatrix(folder.dir + "/five.cm", "Five", {"p", "q", "r", "s", "t"}));
+  shufflesearch::TOptimizerMainForm form(nullptr, folder.dir);
+  form.show();
+  form.FormActivate();
+  form.LoadSSA(folder.abs);
+  form.LoadLSA(folder.abl);
+  form.lbUndoLSA->setCurrentRow(2);
+  form.lbUndoLSAClick();
+  form.CSEIterations->setValue(10);
+  auto select = [&](const char* name) {
+    for (int i = 0; i < form.lvConfusionMat->topLevelItemCount(); ++i)
+      form.lvConfusionMat->topLevelItem(i)->setSelected(form.lvConfusionMat->topLevelItem(i)->text(0) ==
+                                                        name);
+  };
+  select("good");
+  {
+    CloseCodingView close;
+    ASSERT_TRUE(form.BitBtnOptimizeClick());
+  }
+  QChart* chart = form.Series1->chart();
+  ASSERT_NE(chart, nullptr);
+  const auto axes = chart->axes().size();
+  const std::string minimum = form.leEffMin->text().toStdString();
+  select("Five");
+  Boxes boxes;
+  form.BitBtnOptimize->click();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  const std::string& text = boxes.shown[0].second;
+  EXPECT_NE(text.find("(3 logical symbols) with Five (5)"), std::string::npos) << text;
+  EXPECT_NE(text.find("nothing was searched"), std::string::npos) << text;
+  EXPECT_EQ(chart->axes().size(), axes);
+  EXPECT_EQ(form.leEffMin->text().toStdString(), minimum);
 }

@@ -14,10 +14,10 @@
 
 #include "platform/os/msgsink.h"
 #include "speller/encoder_fixture.h"
+#include "spellerkit/codinggenerator.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
-#include "spellerkit/codinggenerator.h"
 #include "tools/spellerreplay/replayform.h"
 
 namespace {
@@ -225,16 +225,19 @@ TEST(SpellerReplay, AMatrixOfAnotherSizeThanTheEncoderIsRefusedInWords) {
   form.show();
   form.SetInputFile(folder.text);
   for (int i = 0; i < form.lvConfusionMat->topLevelItemCount(); ++i)
-    if (form.lvConfusionMat->topLevelItem(i)->text(0) == "Five") form.lvConfusionMat->topLevelItem(i)->setSelected(true);
+    if (form.lvConfusionMat->topLevelItem(i)->text(0) == "Five")
+      form.lvConfusionMat->topLevelItem(i)->setSelected(true);
   form.lvEncoders->topLevelItem(0)->setSelected(true);
   ASSERT_TRUE(form.BitBtnSimulate->isEnabled());
   qextest::BoxRecorder boxes;
   // No save dialog follows; one that did is closed and told.
   bool asked = false;
-  qextest::AnswerLater<QFileDialog>([&asked](QFileDialog* d) {
-    asked = true;
-    static_cast<QDialog*>(d)->reject();
-  }, 10, QDeadlineTimer(0));
+  qextest::AnswerLater<QFileDialog>(
+      [&asked](QFileDialog* d) {
+        asked = true;
+        static_cast<QDialog*>(d)->reject();
+      },
+      10, QDeadlineTimer(0));
   form.BitBtnSimulate->click();
   EXPECT_FALSE(asked);
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -242,4 +245,41 @@ TEST(SpellerReplay, AMatrixOfAnotherSizeThanTheEncoderIsRefusedInWords) {
   EXPECT_NE(text.find("E1 (3 logical symbols) with Five (5)"), std::string::npos) << text;
   EXPECT_NE(text.find("nothing was simulated"), std::string::npos) << text;
   EXPECT_FALSE(std::filesystem::exists(folder.dir + "/text_five.cm_SIMUL_MULTI.txt"));
+}
+
+// An encoder without an undo symbol through a matrix that errs has no
+// efficiency and no cost: the report writes "-" there, not "nan", and the form
+// says why once the report is written.
+TEST(SpellerReplay, FiguresAnEncoderWithoutUndoCannotHaveReadAsADashWithTheReason) {
+  Folder folder;
+  auto e = spellertest::MakeEncoder({"x", "y", "U"}, {"a", "b", "c"});
+  Vx::CodingGeneratorClassic g(e.get());
+  ASSERT_TRUE(g.Generate());
+  ASSERT_TRUE(folder.Write(*e, "NoUndo"));
+  spellerreplay::TMainForm form(nullptr, folder.dir);
+  form.show();
+  form.FormActivate();
+  form.SetInputFile(folder.text);
+  for (int i = 0; i < form.lvEncoders->topLevelItemCount(); ++i)
+    if (form.lvEncoders->topLevelItem(i)->text(0) == "NoUndo")
+      form.lvEncoders->topLevelItem(i)->setSelected(true);
+  form.lvConfusionMat->topLevelItem(0)->setSelected(true);
+  qextest::BoxRecorder boxes;
+  const std::string report = folder.dir + "/report.txt";
+  ASSERT_TRUE(form.Simulate(report));
+  const auto lines = Lines(qextest::ReadFile(report));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].find("nan"), std::string::npos) << lines[1];
+  const auto header = Fields(lines[0]);
+  const auto values = Fields(lines[1]);
+  ASSERT_EQ(header.size(), values.size());
+  for (const char* name :
+       {"PreEfficiency", "PreEESL", "PreESC", "PostEfficiencyA", "PostEfficiencyC", "PostEESL", "PostESC"}) {
+    const auto at = std::find(header.begin(), header.end(), name);
+    ASSERT_NE(at, header.end()) << name;
+    EXPECT_EQ(values[at - header.begin()], "-") << name;
+  }
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("NoUndo has no undo symbol"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find(report), std::string::npos) << boxes.boxes[0].text;
 }

@@ -306,6 +306,40 @@ TEST(RecordingOpenDialog, SeveralNamesTypedInQuotesGiveEveryPath) {
   }
 }
 
+// A name typed without an extension takes the extension of the entry chosen,
+// in whatever case the file has it, not the dialog's default one.
+TEST(RecordingOpenDialog, ANameTypedWithoutExtensionFollowsTheEntryChosen) {
+  const std::string dir = qextest::MakeTempDir("typedbare");
+  for (char const* name : {"f.edf", "f.qex", "g.EDF", "h", "h.qex"}) qextest::WriteFile(dir + name, "x");
+  const QStringList filters = {"All recordings (*.QEX *.EDF)", "Qex File (*.QEX)", "EDF File (*.EDF)",
+                               "All files (*)"};
+  struct Case {
+    char const* entry;
+    char const* typed;
+    char const* chosen;
+  } const cases[] = {
+      {"EDF File", "f", "f.edf"},       {"Qex File", "f", "f.qex"}, {"All recordings", "g", "g.EDF"},
+      {"All recordings", "f", "f.qex"}, {"All files", "h", "h"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " " + c.typed);
+    syscore::RecordingOpenDialog dialog(nullptr);
+    dialog.setDefaultSuffix("qex");
+    ShowOn(dialog, dir, filters, "f.qex");
+    ASSERT_TRUE(qextest::ChooseFileDialogFilter(&dialog, c.entry));
+    auto* box = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    TypeText(c.typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.ChosenPath(), dir + c.chosen);
+    EXPECT_EQ(dialog.defaultSuffix(), "qex");
+  }
+}
+
 // A Latin-1 name and a UTF-8 one that show the same text: a click chooses the
 // row clicked alone, in a dialog for one file and in one for several.
 TEST(RecordingOpenDialog, AClickChoosesTheRowClickedWhateverElseShowsItsName) {

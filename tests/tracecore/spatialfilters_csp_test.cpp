@@ -261,21 +261,30 @@ TEST_F(CSPFilterTest, TruncatedAndGarbageElementsNeverCrash) {
   pugi::xml_node row = doc.child("SpatialFilter").child("Weights").child("Comp");
   pugi::xml_attribute seven = row.last_child().previous_sibling().attribute("Value");
   seven.set_value("1e999");
+  // A label naming a sensor the trace lacks is refused as well, naming it:
+  // read by its place, its weight would go to another input.
   struct Refused {
     char const* value;
     std::function<void()> mend;
+    int code = -130;
   };
+  auto valueWords = [](std::string const& value) {
+    return "the value \"" + value + "\" in row 1 of its \"Weights\" table is not a finite number";
+  };
+  pugi::xml_node nope = row.last_child().previous_sibling();
   for (Refused const& r : {Refused{"abc", [&] { row.first_child().remove_attribute("Value"); }},
+                           Refused{"nope", [&] { nope.remove_attribute("Label"); }, -100},
                            Refused{"1e999", [&] { seven.set_value("7"); }},
                            Refused{"--1", [&] { row.last_child().attribute("Value").set_value("-1"); }}}) {
-    EXPECT_EQ(filter.Read(&m_trace, doc.child("SpatialFilter")), -130) << r.value;
+    EXPECT_EQ(filter.Read(&m_trace, doc.child("SpatialFilter")), r.code) << r.value;
     std::vector<VectorSensPair> refused;
     filter.GetConstW(refused);
     EXPECT_TRUE(refused.empty()) << r.value;
-    EXPECT_NE(filter.GetReadProblem().find("the value \"" + std::string(r.value) +
-                                           "\" in row 1 of its \"Weights\" table is not a finite number"),
-              std::string::npos)
-        << filter.GetReadProblem();
+    const std::string words =
+        r.code == -100
+            ? "row 1 of its \"Weights\" table names the sensor \"nope\", which the recording does not hold"
+            : valueWords(r.value);
+    EXPECT_NE(filter.GetReadProblem().find(words), std::string::npos) << filter.GetReadProblem();
     r.mend();
   }
   EXPECT_EQ(filter.Read(&m_trace, doc.child("SpatialFilter")), 0);

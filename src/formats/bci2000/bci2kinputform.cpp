@@ -346,6 +346,12 @@ void TBCI2KInputForm::BitBtnEncoderViewClick() {
 
 void TBCI2KInputForm::BitBtn1Click() {
   TInserterBCIForm inserter(this, m_user, m_recording);
+  // The form comes before the open: the stimuli and selections are made from
+  // the states as the file opens, so there is nothing to count yet.
+  inserter.SetCountsPending(
+      "The targets and standards are counted once the file is open: its stimuli and selections are read "
+      "from the recording's states as it opens. Open it, then use \"Event Inserter for BCI...\" of the "
+      "trace window to count and insert them.");
   ExecuteDialog(&inserter);
 }
 

@@ -131,5 +131,13 @@ int TEventSearchForm::ImportFrom(int filterIndex, std::string const& path) {
     Tell(this, formkit::ImportStopText(report), platform::BoxIcon::Warning);
   else if (report.outside + report.before + report.reversed + report.badClass > 0)
     Tell(this, formkit::ImportOutsideText(report), platform::BoxIcon::Warning);
+  else if (r == 0 && report.events == 0)
+    // An empty list (or one of the wrong kind for the chosen filter) must not
+    // pass for one whose events were added.
+    Tell(this,
+         "The event list " + path +
+             " holds no event: nothing was added to the recording. Check that the file is an event list "
+             "of the kind chosen in the dialog.",
+         platform::BoxIcon::Warning);
   return r;
 }

@@ -17,8 +17,11 @@
 #include <set>
 
 #include "formkit/speller/codingform.h"
+#include "formkit/speller/encoderfile.h"
 #include "platform/os/msgsink.h"
 #include "platform/vxengine/encoder.h"
+#include "syscore/msgbox.h"
+#include "syscore/window.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/recording/flags.h"
@@ -105,6 +108,11 @@ TInserterBCIForm::TInserterBCIForm(QWidget* parent, UserType* user, EEGFileInfoT
   labelGrid->addWidget(cbNonTarget, 2, 0);
   labelGrid->addWidget(ebNonTarget, 2, 1);
   labelGrid->addWidget(ebNonTargetCount, 2, 2);
+  lbCountsPending = new QLabel(labelBox);
+  lbCountsPending->setObjectName("lbCountsPending");
+  lbCountsPending->setWordWrap(true);
+  lbCountsPending->setVisible(false);
+  labelGrid->addWidget(lbCountsPending, 3, 0, 1, 3);
 
   BitBtnSaveAndClose = new QPushButton("Close inserting detected events", this);
   BitBtnSaveAndClose->setObjectName("BitBtnSaveAndClose");
@@ -172,8 +180,18 @@ void TInserterBCIForm::BitBtnEncoderLoadClick() {
 int TInserterBCIForm::LoadEncoderFile(QString const& path) {
   const std::string file = path.toLocal8Bit().toStdString();
   auto* encoder = new Vx::TEncoder("P300");
-  if (encoder->Read(file.c_str()) != 0) {
+  // A file that is no encoder changes nothing, and says so: the counts shown
+  // stay those of the encoder in use.
+  if (const std::string wrong = formkit::ReadEncoderFile(*encoder, file); !wrong.empty()) {
     delete encoder;
+    const std::string kept =
+        m_current ? "The encoder \"" + m_current->GetName() + "\" stays in use." : "No encoder is in use.";
+    platform::BoxRequest box;
+    box.caption = "Encoder not loaded";
+    box.text = file + "\n" + wrong + "\n" + kept;
+    box.icon = platform::BoxIcon::Warning;
+    MSWindow owner(this);
+    syscore::ShowBox(box, &owner);
     return -11;
   }
   m_current = encoder;
@@ -258,8 +276,26 @@ void TInserterBCIForm::ClassifyStimuli() {
       }
     }
   }
+  if (!m_pending.isEmpty()) {
+    // Not a count of none: the events are not there to be counted yet.
+    ebTargetCount->setText("-");
+    ebNonTargetCount->setText("-");
+    return;
+  }
   ebTargetCount->setText(QString::number(static_cast<unsigned long long>(m_targets.size())));
   ebNonTargetCount->setText(QString::number(static_cast<unsigned long long>(m_nonTargets.size())));
+}
+
+void TInserterBCIForm::SetCountsPending(QString const& why) {
+  m_pending = why;
+  lbCountsPending->setText(why);
+  lbCountsPending->setVisible(!why.isEmpty());
+  for (QLineEdit* count : {ebTargetCount, ebNonTargetCount}) {
+    count->setToolTip(
+        why.isEmpty() ? "Events detected of this kind, added on \"Close inserting detected events\"" : why);
+    if (!why.isEmpty()) count->setText("-");
+  }
+  ClassifyStimuli();
 }
 
 void TInserterBCIForm::BitBtnSaveAndCloseClick() {

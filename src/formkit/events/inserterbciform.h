@@ -21,6 +21,7 @@ class EventsManager;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -54,6 +55,9 @@ class TInserterBCIForm : public QDialog {
   void FillEncoderList();
   // Sorts the stimuli of the current encoder into targets and non-targets.
   void ClassifyStimuli();
+  // For a recording whose events are not read yet (a form shown before the
+  // open): the counts show "-" and the form says why in these words.
+  void SetCountsPending(QString const& why);
 
   std::list<XSingleEvent*> const& GetTargets() const { return m_targets; }
   std::list<XSingleEvent*> const& GetNonTargets() const { return m_nonTargets; }
@@ -72,6 +76,7 @@ class TInserterBCIForm : public QDialog {
   QLineEdit* ebNonTarget;
   QLineEdit* ebTargetCount;
   QLineEdit* ebNonTargetCount;
+  QLabel* lbCountsPending;  // hidden unless the counts are pending
   QPushButton* BitBtnSaveAndClose;
   QPushButton* BitBtnClose;
   QFileDialog* odEncoding;
@@ -89,4 +94,5 @@ class TInserterBCIForm : public QDialog {
   std::vector<Vx::TEncoder*> m_encoders;  // owned
   Vx::TEncoder* m_current = nullptr;
   std::list<XSingleEvent*> m_targets, m_nonTargets;
+  QString m_pending;  // why the counts cannot be given yet; empty when they can
 };

@@ -20,12 +20,17 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "formkit/filters/processorsform.h"
+#include "formkit/helpers/screenfit.h"
 #include "formkit/speller/codingform.h"
+#include "formkit/speller/encoderfile.h"
 #include "platform/os/atomicfile.h"
 #include "platform/os/msgsink.h"
 #include "platform/os/muldiv.h"
@@ -35,7 +40,6 @@
 #include "syscore/platformobject.h"
 #include "syscore/user.h"
 #include "toolkit/messages.h"
-#include "formkit/helpers/screenfit.h"
 #include "toolkit/versionlabel.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -509,20 +513,49 @@ void TFormExportErpForML::rgRejectModeClick() {
 // ---------------------------------------------------------------------------
 // Export
 
-ClassifierProgress* TFormExportErpForML::CreateProgress() { return new NullProgress(); }
+namespace {
+
+// Keeps the lines the preparation reports: the form has no progress memo, and
+// flashes left out must still be told.
+class NotedProgress : public ClassifierProgress {
+ public:
+  int Report(const std::string& text) override {
+    lines.push_back(text);
+    return 0;
+  }
+  std::vector<std::string> lines;
+};
+
+// "Skipped 116 flashes ..." and "Loaded 4 flashes ..." as one sentence that
+// says how many of all were left out and what to change; empty when none was.
+std::string LeftOutFlashesText(std::vector<std::string> const& lines) {
+  long long skipped = -1, loaded = 0;
+  for (std::string const& line : lines) {
+    if (line.rfind("Skipped ", 0) == 0) skipped = std::atoll(line.c_str() + 8);
+    if (line.rfind("Loaded ", 0) == 0) loaded = std::atoll(line.c_str() + 7);
+  }
+  if (skipped <= 0) return {};
+  return std::to_string(skipped) + " of " + std::to_string(skipped + loaded) +
+         " flashes were left out: their epochs reach past the recording or into a pause. A shorter epoch "
+         "(Begin and End offset) keeps more of them.";
+}
+
+}  // namespace
+
+ClassifierProgress* TFormExportErpForML::CreateProgress() { return new NotedProgress(); }
 
 int TFormExportErpForML::CheckValidSelection(std::string& message) {
   int code = 0;
   if (lvTriggers->selectedItems().isEmpty()) {
-    message = "Invalid Triggers Selection";
+    message = "Invalid Triggers Selection: choose at least one trigger type in the \"Trigger type\" list.";
     code = -10;
   }
   if (lvChannels->selectedItems().isEmpty()) {
-    message = "Invalid Channels Selection";
+    message = "Invalid Channels Selection: choose at least one sensor in the \"Sensor\" list.";
     code = -20;
   }
   if (lvAsked->selectedItems().isEmpty()) {
-    message = "Invalid Asked Selection";
+    message = "Invalid Asked Selection: choose at least one symbol in the \"True (asked) symbols\" list.";
     code = -30;
   }
   if (!m_Encoder || !m_Encoder->CanEncode()) {
@@ -546,10 +579,14 @@ void TFormExportErpForML::BitBtnExportDataClick() {
   }
   std::unique_ptr<ClassifierProgress> progress(CreateProgress());
   const int result = PrepareData(progress.get());
-  if (result == 0)
+  if (result == 0) {
     ExportDataSet(m_DataSet);
-  else
+    if (auto const* noted = dynamic_cast<NotedProgress const*>(progress.get()))
+      if (const std::string leftOut = LeftOutFlashesText(noted->lines); !leftOut.empty())
+        toolkit::ShowMessage(this, "Export data", leftOut, platform::BoxIcon::Information);
+  } else {
     toolkit::ShowMessage(this, "Error", PreparationText(result));
+  }
   UpdateControls();
 }
 
@@ -920,12 +957,18 @@ void TFormExportErpForML::BitBtnEncoderLoadClick() {
 }
 
 void TFormExportErpForML::LoadEncoderFile(std::string const& path) {
-  // A file that cannot be read gives an encoder that cannot encode, which
-  // keeps the export disabled.
-  auto* encoder = new Vx::TEncoder("P300");
-  encoder->Read(path.c_str());
-  m_Encoders.push_back(encoder);
-  m_Encoder = encoder;
+  // A file that is no encoder must not replace the one in use: it would
+  // empty the asked and trigger lists and switch the export off.
+  auto encoder = std::make_unique<Vx::TEncoder>("P300");
+  if (const std::string wrong = formkit::ReadEncoderFile(*encoder, path); !wrong.empty()) {
+    const std::string kept =
+        m_Encoder ? "The encoder \"" + m_Encoder->GetName() + "\" stays in use." : "No encoder is in use.";
+    toolkit::ShowMessage(this, "Encoder not loaded", path + "\n" + wrong + "\n" + kept,
+                         platform::BoxIcon::Warning);
+    return;
+  }
+  m_Encoder = encoder.release();
+  m_Encoders.push_back(m_Encoder);
   EncoderLoaded();
   FillEncoders();
 }

@@ -92,7 +92,9 @@ struct MeanWindow {
     for (long long k = 0; k < w; ++k) sum += first[k];
   }
   float Value() const { return static_cast<float>(sum / width); }
-  void Advance(float leaving, float entering) { sum += static_cast<double>(entering) - static_cast<double>(leaving); }
+  void Advance(float leaving, float entering) {
+    sum += static_cast<double>(entering) - static_cast<double>(leaving);
+  }
 };
 
 // The window kept sorted: one value leaves and one enters at each step.
@@ -100,7 +102,8 @@ struct MedianWindow {
   std::vector<float> win;
   void Start(float const* first, long long w) {
     win.assign(first, first + w);
-    std::sort(win.begin(), win.end(), [](float a, float b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
+    std::sort(win.begin(), win.end(),
+              [](float a, float b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
   }
   float Value() const { return win[win.size() / 2]; }
   void Advance(float leaving, float entering) {
@@ -168,8 +171,8 @@ void CleanerEngine::SetData(FloatMatrix data, std::vector<bool> eeg, std::vector
   ClearEvents();
 }
 
-void CleanerEngine::SetEvents(std::vector<SpotEvent> events, EventsManager const* manager, XEventType const* type,
-                              unsigned int rate) {
+void CleanerEngine::SetEvents(std::vector<SpotEvent> events, EventsManager const* manager,
+                              XEventType const* type, unsigned int rate) {
   m_events = std::move(events);
   m_manager = manager;
   m_type = type;
@@ -190,6 +193,7 @@ void CleanerEngine::ClearEvents() {
 }
 
 int CleanerEngine::PrepareTemplate(CleanerSettings const& s) {
+  m_lastWindows = {};
   if (!HasData() || !HasEvents()) return 0;
   const long long s1 = std::max(0, s.skipFirst), s2 = std::max(0, s.skipLast);
   const long long count = static_cast<long long>(m_events.size());
@@ -197,10 +201,47 @@ int CleanerEngine::PrepareTemplate(CleanerSettings const& s) {
   std::vector<long long> samples;
   samples.reserve(static_cast<std::size_t>(count - s1 - s2));
   for (long long k = s1; k < count - s2; ++k) samples.push_back(m_events[static_cast<std::size_t>(k)].sample);
-  return BuildTemplate(samples, s.templateFrom, s.templateFrom + s.templateDuration, s);
+  const int used = BuildTemplate(samples, s.templateFrom, s.templateFrom + s.templateDuration, s);
+  m_lastWindows = {static_cast<int>(samples.size()), used};
+  return used;
 }
 
-int CleanerEngine::BuildTemplate(std::vector<long long> const& samples, int from, int to, CleanerSettings const& s) {
+long long CleanerEngine::LongestStretch() const {
+  const long long n = static_cast<long long>(Samples());
+  std::vector<long long> starts;
+  for (long long start : m_stretchStarts)
+    if (start > 0 && start < n) starts.push_back(start);
+  std::sort(starts.begin(), starts.end());
+  long long longest = 0, from = 0;
+  for (long long start : starts) {
+    longest = std::max(longest, start - from);
+    from = start;
+  }
+  return std::max(longest, n - from);
+}
+
+std::string TemplateWindowsText(CleanerEngine::TemplateWindows const& w, long long longestStretch,
+                                int duration) {
+  if (w.candidates <= 0 || w.used >= w.candidates) return {};
+  const int left = w.candidates - w.used;
+  const long long length = static_cast<long long>(duration) + 1;
+  if (w.used > 0)
+    return "The template averages " + std::to_string(w.used) + " of " + std::to_string(w.candidates) +
+           " windows: the other " + std::to_string(left) + (left == 1 ? " reaches" : " reach") +
+           " past the recording or into a pause.";
+  std::string text = "No window fits: each of the " + std::to_string(w.candidates) + " windows of " +
+                     std::to_string(length) + " samples reaches past the recording or into a pause, so " +
+                     "the template and the charts stay empty. ";
+  if (length > longestStretch)
+    text += "The longest stretch between pauses holds " + std::to_string(longestStretch) +
+            " samples: choose a Duration below that.";
+  else
+    text += "Choose a shorter Duration or another From, so that the windows lie between the pauses.";
+  return text;
+}
+
+int CleanerEngine::BuildTemplate(std::vector<long long> const& samples, int from, int to,
+                                 CleanerSettings const& s) {
   const std::size_t len = to >= from ? static_cast<std::size_t>(to - from) + 1 : 0;
   m_RawTemplate.assign(m_raw.size(), DoubleRow(len, 0.0));
   int count = 0;
@@ -338,7 +379,8 @@ TemplateEvaluation CleanerEngine::EvaluateTemplate(CleanerSettings const& s, Cle
   p.removed = MeanSensorPower(m_eeg, m_removed);
   p.erp = MeanSensorPower(m_eeg, m_CleanErp);
   p.sum = p.cleaned + p.removed;
-  if (!m_events.empty()) p.meanEventsPerTemplate = static_cast<double>(neighbours) / static_cast<double>(m_events.size());
+  if (!m_events.empty())
+    p.meanEventsPerTemplate = static_cast<double>(neighbours) / static_cast<double>(m_events.size());
   out.goal = GoalValue(s.goal, p);
   if (powers) *powers = p;
   return out;

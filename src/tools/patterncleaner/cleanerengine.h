@@ -10,6 +10,7 @@
 // the neighbours of an event in the moving-range mode.
 #include <cstddef>
 #include <limits>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -124,6 +125,15 @@ class CleanerEngine {
   // the raw template and derives the final one; nothing changes when the
   // skips leave no event. Returns the number of events averaged.
   int PrepareTemplate(CleanerSettings const& s);
+  // How many events the last PrepareTemplate had to average, and how many of
+  // their windows fitted (the others reach past the samples or into a pause).
+  struct TemplateWindows {
+    int candidates = 0;
+    int used = 0;
+  };
+  TemplateWindows LastTemplateWindows() const { return m_lastWindows; }
+  // The length in samples of the longest stretch of recorded data.
+  long long LongestStretch() const;
   // Averages the given events over [from, to] around each one that fits the
   // recording; with at least one, divides and builds the final template.
   int BuildTemplate(std::vector<long long> const& samples, int from, int to, CleanerSettings const& s);
@@ -151,6 +161,7 @@ class CleanerEngine {
   bool Fits(long long first, long long length) const;
   FloatMatrix m_raw;
   std::vector<long long> m_stretchStarts;
+  TemplateWindows m_lastWindows;
   FloatMatrix m_clean;
   FloatMatrix m_removed;
   std::vector<bool> m_eeg;
@@ -162,5 +173,11 @@ class CleanerEngine {
   XEventType const* m_type = nullptr;
   unsigned int m_rate = 0;
 };
+
+// What the user is told of the windows of the last template: how many were
+// left out and why, or, when none fits, why and what to change (the
+// template's Duration, its From); empty when every window fitted.
+std::string TemplateWindowsText(CleanerEngine::TemplateWindows const& windows, long long longestStretch,
+                                int duration);
 
 }  // namespace patterncleaner

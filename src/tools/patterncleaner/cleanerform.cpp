@@ -368,6 +368,11 @@ QGroupBox* TForm1::BuildTemplateBuilder() {
   }
   rgWindow->setEnabled(false);
   builder->addWidget(rgWindow, 4, 0, 1, 4);
+  lbTemplateWindows = new QLabel;
+  lbTemplateWindows->setObjectName("lbTemplateWindows");
+  lbTemplateWindows->setWordWrap(true);
+  lbTemplateWindows->setVisible(false);
+  builder->addWidget(lbTemplateWindows, 5, 0, 1, 4);
   return gbFromEventType;
 }
 
@@ -709,6 +714,8 @@ void TForm1::ClearRecording() {
        {leSamples, leSR, leChnCount, lePowerIn, leCleanedPower, leRemovedPower, lePowerSum, lePowerERPFinal})
     e->clear();
   lbFileName->clear();
+  lbTemplateWindows->clear();
+  lbTemplateWindows->setVisible(false);
   m_loadedPath.clear();
   ClearChart(ChartERPTemplate);
   ClearChart(ChartERPResidual);
@@ -807,7 +814,7 @@ void TForm1::lvSpotsSelectItem() {
   if (!rbFromFile->isChecked()) {
     if (std::optional<long long> P = MedianSpacing(EventSpacings(*m_loaded.file, type)))
       ApplyProposal(ProposeFromSpacing(*P));
-    m_engine.PrepareTemplate(Settings());
+    PrepareTemplate();
   }
   // The averages around the events belong to the next computation.
   m_engine.m_RawErp.clear();
@@ -819,10 +826,20 @@ void TForm1::lvSpotsSelectItem() {
 
 void TForm1::BtnUpdateChartClick() {
   if (!SpotSelected()) return;
-  if (!rbFromFile->isChecked()) m_engine.PrepareTemplate(Settings());
+  if (!rbFromFile->isChecked()) PrepareTemplate();
   DrawTemplateChart();
   DrawErpChart();
   UpdateButtons();
+}
+
+void TForm1::PrepareTemplate() {
+  m_engine.PrepareTemplate(Settings());
+  // A recording with pauses leaves out the windows that hold one: the user
+  // is told how many, and when none is left, what to change.
+  const std::string text = TemplateWindowsText(m_engine.LastTemplateWindows(), m_engine.LongestStretch(),
+                                               udTemplateDuration->value());
+  lbTemplateWindows->setText(QString::fromStdString(text));
+  lbTemplateWindows->setVisible(!text.empty());
 }
 
 void TForm1::lvSensorsSelectItem() {
@@ -993,6 +1010,8 @@ void TForm1::BtnFillValuesAndRangeClick() {
 }
 
 void TForm1::RemoveModeClick() {
+  // A template read from a file has no windows of its own to tell of.
+  if (rbFromFile->isChecked()) lbTemplateWindows->setVisible(false);
   const bool moving = !rbAllEvents->isChecked();
   PanelEventInterval->setVisible(moving);
   PanelMovingRange->setVisible(moving);

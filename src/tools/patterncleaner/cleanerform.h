@@ -77,6 +77,8 @@ class TForm1 : public QDialog {
   // The nice value of the search worker that the "Priority" track bar selects.
   int WorkerNice() const;
   void UpdateButtons();
+  // The template built from the events, then what lbTemplateWindows says of it.
+  void PrepareTemplate();
   void DrawTemplateChart();
   void DrawErpChart();
 
@@ -103,6 +105,8 @@ class TForm1 : public QDialog {
   QSpinBox *udTemplateFrom, *udTemplateDuration;
   QLineEdit *ebTemplateFrom_ms, *ebTemplateDuration_ms, *leTemplateToSmpl, *leTemplateTo_ms;
   QComboBox* cbRollOff;
+  // How many windows the template left out and why; hidden while all fit.
+  QLabel* lbTemplateWindows;
   QGroupBox* rgWindow;
   // Template chart.
   QChartView* ChartERPTemplateView;
@@ -181,7 +185,8 @@ class TForm1 : public QDialog {
   };
   SensorView ViewOf(int sensor) const;
   void ShowView(SensorView const& v);
-  bool PickPath(PathChooser const& chooser, bool save, char const* title, char const* filter, std::string& path);
+  bool PickPath(PathChooser const& chooser, bool save, char const* title, char const* filter,
+                std::string& path);
 
   patterncleaner::LoadedRecording m_loaded;
   patterncleaner::CleanerEngine m_engine;

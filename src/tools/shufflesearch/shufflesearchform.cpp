@@ -32,6 +32,7 @@
 #include "spellerkit/codingtexts.h"
 #include "spellerkit/randomsearch.h"
 #include "spellerkit/searchresults.h"
+#include "spellerkit/simulation.h"
 #include "spellerkit/toolwidgets.h"
 #include "toolkit/jobrunner.h"
 #include "toolkit/messages.h"
@@ -262,6 +263,18 @@ std::unique_ptr<Vx::TEncoder> TOptimizerMainForm::BestEncoder() const {
 }
 
 bool TOptimizerMainForm::BitBtnOptimizeClick() {
+  // A matrix of another number of logical symbols than the alphabet rates no
+  // coding at all: the pair is refused before anything is searched, and the
+  // last search's results stay as they were.
+  if (const Vx::ConfusionMatrix* chosen = SelectedMatrix(); chosen && m_encoder.GetLSA())
+    if (const std::string unfit = Vx::UnfitPair(m_encoder, *chosen); !unfit.empty()) {
+      toolkit::ShowMessage(this, "Vx++ Toy: Optimizer",
+                           "The logical alphabet must have as many symbols as the selected matrix. This pair "
+                           "does not fit; nothing was searched:\n  " +
+                               unfit,
+                           platform::BoxIcon::Warning);
+      return false;
+    }
   m_results->Clear();
   Series1->upperSeries()->clear();
   AreaSeries1->upperSeries()->clear();
@@ -279,8 +292,8 @@ bool TOptimizerMainForm::BitBtnOptimizeClick() {
   // coding; only the best so far and the last one are put into the encoder.
   speller::RandomCodingSearch search(m_encoder);
   if (matrix) search.Prepare(*matrix, m_corrector.get());
-  const bool fits = matrix && m_encoder.GetLSA() &&
-                    static_cast<int>(m_encoder.GetLSA()->size()) == matrix->GetRowCount();
+  const bool fits =
+      matrix && m_encoder.GetLSA() && static_cast<int>(m_encoder.GetLSA()->size()) == matrix->GetRowCount();
   bool drawn = false;
   const int rc = toolkit::RunJob(this, "Evaluating random codings", [&](toolkit::JobContext& job) {
     double best = 0;
@@ -352,9 +365,14 @@ void TOptimizerMainForm::ShowHistogram(const std::vector<double>& values, QAreaS
   series->setColor(colour);
   series->setBorderColor(colour.darker());
   if (QChart* chart = series->chart()) {
-    for (QAbstractAxis* axis : chart->axes()) chart->removeAxis(axis);
-    chart->createDefaultAxes();
+    // Axes taken off a chart stay its children: they are deleted, so that an
+    // empty histogram shows neither the last search's axes nor their ticks.
+    for (QAbstractAxis* axis : chart->axes()) {
+      chart->removeAxis(axis);
+      delete axis;
+    }
     if (!h.counts.empty()) {
+      chart->createDefaultAxes();
       // The axes span the bins and the tallest one.
       const int tallest = *std::max_element(h.counts.begin(), h.counts.end());
       const QList<QAbstractAxis*> x = chart->axes(Qt::Horizontal), y = chart->axes(Qt::Vertical);

@@ -1,11 +1,14 @@
 #include "tools/spellerreplay/replay.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/os/random.h"
 #include "platform/vxengine/metrics.h"
+#include "spellerkit/searchresults.h"
 
 namespace spellerreplay {
 
@@ -51,6 +54,15 @@ void MatrixFigures(std::ostream& out, const Vx::ConfusionMatrix& m) {
       << m.GetCorrectCount() << '\t' << m.GetAbstCount() << '\t' << m.GetAskedCount() << '\t';
 }
 
+// A figure as the stream writes it; "-" where there is none.
+struct Figure {
+  double value;
+};
+std::ostream& operator<<(std::ostream& out, Figure f) {
+  if (std::isfinite(f.value)) return out << f.value;
+  return out << '-';
+}
+
 void Header(std::ostream& out, const ReplaySettings& s, const SymbolCounts& symbols) {
   const bool g = s.generate;
   if (g && s.saveInput) out << "SS_IN\tLS_IN\t";
@@ -84,7 +96,8 @@ void Header(std::ostream& out, const ReplaySettings& s, const SymbolCounts& symb
 std::string Replay(const std::string& inputPath, const std::vector<const Vx::TEncoder*>& encoders,
                    const std::vector<const Vx::ConfusionMatrix*>& matrices, const ReplaySettings& settings,
                    Vx::VxControlInterface& control, const Vx::LongDraw& draw,
-                   const std::function<bool(unsigned long, unsigned long)>& progress) {
+                   const std::function<bool(unsigned long, unsigned long)>& progress,
+                   std::vector<std::string>* unrated) {
   std::ostringstream out;
   const bool g = settings.generate;
   bool first = true;
@@ -152,17 +165,23 @@ std::string Replay(const std::string& inputPath, const std::vector<const Vx::TEn
           if (g)
             for (long long c : pre.counts) out << c << '\t';
           MatrixFigures(out, *m);
-          out << control.GetEfficiency() << '\t' << e->GetMeanCodeWordLength() << '\t'
-              << control.GetExpectedEncodedLength(k) << '\t' << control.GetESC() << '\t';
+          const double efficiency = control.GetEfficiency();
+          out << Figure{efficiency} << '\t' << e->GetMeanCodeWordLength() << '\t'
+              << Figure{control.GetExpectedEncodedLength(k)} << '\t' << Figure{control.GetESC()} << '\t';
+          if (unrated)
+            if (std::string why = speller::NoFigureReason(*e, efficiency);
+                !why.empty() && std::find(unrated->begin(), unrated->end(), why) == unrated->end())
+              unrated->push_back(std::move(why));
         }
         if (settings.post && g) {
           out << '\t';
           for (long long c : post.counts) out << c << '\t';
           control.SetConfusionMatrix(&posterior);
           MatrixFigures(out, posterior);
-          out << control.GetEfficiencyAPosterioriA() << '\t' << control.GetEfficiencyAPosterioriC() << '\t'
-              << e->GetMeanCodeWordLength() << '\t' << control.GetExpectedEncodedLength(k) << '\t'
-              << control.GetExpectedSelectionCostAPosterioriA() << '\t';
+          out << Figure{control.GetEfficiencyAPosterioriA()} << '\t'
+              << Figure{control.GetEfficiencyAPosterioriC()} << '\t' << e->GetMeanCodeWordLength() << '\t'
+              << Figure{control.GetExpectedEncodedLength(k)} << '\t'
+              << Figure{control.GetExpectedSelectionCostAPosterioriA()} << '\t';
           // The loop must not keep a matrix that dies with this line.
           control.SetConfusionMatrix(m);
         }

@@ -31,10 +31,13 @@ std::string ReportName(const std::string& inputPath, const std::string& matrixFi
 // encoder in that order. The control loop keeps its corrector; encoder and
 // matrix are bound per line. Draws come from the long-range generator unless
 // given. progress (may be empty) gets lines done and lines in all and returns
-// false to stop.
+// false to stop. An efficiency or cost that has no figure (an encoder without
+// an undo symbol through a matrix that errs) is written "-"; unrated (when
+// given) gets, once for each such encoder, why.
 std::string Replay(const std::string& inputPath, const std::vector<const Vx::TEncoder*>& encoders,
                    const std::vector<const Vx::ConfusionMatrix*>& matrices, const ReplaySettings& settings,
                    Vx::VxControlInterface& control, const Vx::LongDraw& draw = {},
-                   const std::function<bool(unsigned long, unsigned long)>& progress = {});
+                   const std::function<bool(unsigned long, unsigned long)>& progress = {},
+                   std::vector<std::string>* unrated = nullptr);
 
 }  // namespace spellerreplay

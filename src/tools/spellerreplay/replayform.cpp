@@ -287,9 +287,18 @@ void TMainForm::BitBtnSimulateClick() {
 }
 
 bool TMainForm::Simulate(const std::string& reportPath, const Vx::LongDraw& draw) {
+  std::vector<std::string> unrated;
   const std::string report =
-      Replay(m_inputFile, SelectedEncoders(), SelectedMatrices(), Settings(), m_control, draw);
-  if (platform::WriteFileAtomic(reportPath, report)) return true;
+      Replay(m_inputFile, SelectedEncoders(), SelectedMatrices(), Settings(), m_control, draw, {}, &unrated);
+  if (platform::WriteFileAtomic(reportPath, report)) {
+    if (!unrated.empty()) {
+      std::string text = "The report " + reportPath +
+                         " was written. Its efficiency and cost columns read \"-\" where there is no figure:";
+      for (std::string const& why : unrated) text += "\n  " + why;
+      toolkit::ShowMessage(this, "Simulate!", text, platform::BoxIcon::Information);
+    }
+    return true;
+  }
   toolkit::ShowMessage(this, "Error", "Unable to write the report " + reportPath, platform::BoxIcon::Warning);
   return false;
 }

@@ -187,7 +187,15 @@ bool DecomposingFilter::ReadMatrix(TraceInfoType* trace, pugi::xml_node const& e
     pair.weights.reserve(columns);
     for (pugi::xml_node s = row.child("Sensor"); s; s = s.next_sibling("Sensor")) {
       SensAndDouble w;
-      w.sensor = trace ? trace->GetSensorByName(tracecore::GetAttribute(s, "Label").as_string()) : nullptr;
+      const std::string label = tracecore::GetAttribute(s, "Label").as_string();
+      w.sensor = trace ? trace->GetSensorByName(label.c_str()) : nullptr;
+      // A weight of a sensor the recording lacks would be applied to whichever
+      // input stands at its place. An empty label is one written for a column
+      // that named no sensor: it keeps its place.
+      if (trace && !w.sensor && !label.empty())
+        return refuse("row " + std::to_string(r + 1) + " of its \"" + table + "\" table names the sensor \"" +
+                          label + "\", which the recording does not hold",
+                      true);
       pugi::xml_attribute value = tracecore::GetAttribute(s, "Value");
       // A missing value reads as 0. A text that is not wholly a number would
       // filter with a weight nobody wrote, and an infinite or undefined weight

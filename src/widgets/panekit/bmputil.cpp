@@ -179,7 +179,7 @@ int CopyBmp2Clip(QWidget* window, const QRect& rect, const QImage* bitmap) {
   return 0;
 }
 
-bool SaveBmp2File(QWidget* window, const QRect& rect, const char* path) {
+bool SaveBmp2File(QWidget* window, const QRect& rect, const char* path, int* error) {
   const QImage picture = Capture(window, rect);
   widgetextras::UniqueDIB dib(
       picture.isNull() ? nullptr : panekit::ConvertByCode(picture, panekit::GetNumColorsFile()));
@@ -187,7 +187,7 @@ bool SaveBmp2File(QWidget* window, const QRect& rect, const char* path) {
     Report("SaveBmp2File", window, ClipText("ErrorFormatConversion"));
     return false;
   }
-  return SaveDIB(dib.get(), path) == kSaveDIBWritten;
+  return SaveDIB(dib.get(), path, error) == kSaveDIBWritten;
 }
 
 namespace {

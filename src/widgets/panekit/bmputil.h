@@ -50,8 +50,9 @@ void InitNumColorsSave(GenericPlatform* platform);
 // Puts the picture of the window's area (or the bitmap given) on the clipboard
 // as a bitmap in the clipboard's depth; 0 on success, 1 on failure (reported).
 int CopyBmp2Clip(QWidget* window, const QRect& rect, const QImage* bitmap = nullptr);
-// Writes the window's area to a bitmap file in the file depth; true when written.
-bool SaveBmp2File(QWidget* window, const QRect& rect, const char* path);
+// Writes the window's area to a bitmap file in the file depth; true when
+// written. A failed write gives error (when given) the system's error number.
+bool SaveBmp2File(QWidget* window, const QRect& rect, const char* path, int* error = nullptr);
 // A picture of the screen, stretched into the window's client area, written as
 // an uncompressed 32-bit bitmap to CaptureFilePath(). 0 on success; 236 when
 // the screen cannot be read, 216 when the file cannot be written.

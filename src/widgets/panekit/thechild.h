@@ -221,7 +221,8 @@ class TheChild : public QWidget {
   QImage GetWindowBitmap() const;
   // 0 when the picture went to the clipboard, 1 when not (reported).
   int Copy2Clip() const;
-  bool SaveBitmap(const char* path) const;
+  // A failed write gives error (when given) the system's error number.
+  bool SaveBitmap(const char* path, int* error = nullptr) const;
   // An SVG drawing of the window (its client size, in pixels), also put on the
   // clipboard; false when the file cannot be written.
   bool SaveMetafile(const char* path);

@@ -10,6 +10,8 @@
 #include <QSvgGenerator>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/os/atomicfile.h"
@@ -67,8 +69,8 @@ QImage TheChild::GetWindowBitmap() const {
 
 int TheChild::Copy2Clip() const { return CopyBmp2Clip(const_cast<TheChild*>(this), rect()); }
 
-bool TheChild::SaveBitmap(const char* path) const {
-  return SaveBmp2File(const_cast<TheChild*>(this), rect(), path);
+bool TheChild::SaveBitmap(const char* path, int* error) const {
+  return SaveBmp2File(const_cast<TheChild*>(this), rect(), path, error);
 }
 
 bool TheChild::SaveMetafile(const char* path) {
@@ -102,7 +104,14 @@ void TheChild::CmSaveBitmap() {
   if (path.empty()) return;
   QThread::msleep(100);
   repaint();
-  if (!SaveBitmap(path.c_str())) Msg("%s", "Unable to Save Bitmap file.");
+  int error = 0;
+  if (SaveBitmap(path.c_str(), &error)) return;
+  // The file and the system's reason, so that the user knows what to change
+  // (another folder, free space); a picture that could not be made is
+  // reported where it failed.
+  std::string text = "Unable to Save Bitmap file.\n" + path;
+  if (error != 0) text += ": " + std::string(std::strerror(error)) + ".";
+  Msg("%s", text.c_str());
 }
 
 void TheChild::CmSaveMetafile() {

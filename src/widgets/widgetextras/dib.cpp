@@ -631,7 +631,7 @@ HDIB LoadDIB(const char* path) {
   return widgetextras::ReadDIB(bytes.data(), bytes.size());
 }
 
-unsigned short SaveDIB(HDIB dib, const char* path) {
+unsigned short SaveDIB(HDIB dib, const char* path, int* error) {
   if (!dib) return kSaveDIBNullHandle;
   if (dib->bytes.size() < kInfoHeader || !path) return kSaveDIBNotUsable;
   unsigned char* h = dib->bytes.data();
@@ -651,10 +651,11 @@ unsigned short SaveDIB(HDIB dib, const char* path) {
   Put32(fileHeader + 2, static_cast<uint32_t>(tableBytes + imageSize + kFileHeader + kInfoHeader));
   Put32(fileHeader + 10, static_cast<uint32_t>(kInfoHeader + tableBytes + kFileHeader));
   platform::AtomicFile file;
-  if (!file.Open(path)) return kSaveDIBFileError;
-  if (!file.Write(fileHeader, kFileHeader) ||
-      !file.Write(h, static_cast<size_t>(kInfoHeader + tableBytes + imageSize)) || !file.Commit())
+  if (!file.Open(path) || !file.Write(fileHeader, kFileHeader) ||
+      !file.Write(h, static_cast<size_t>(kInfoHeader + tableBytes + imageSize)) || !file.Commit()) {
+    if (error) *error = file.Error();
     return kSaveDIBFileError;
+  }
   return kSaveDIBWritten;
 }
 

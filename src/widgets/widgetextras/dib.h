@@ -92,8 +92,9 @@ HDIB ChangeBitmapFormat(const QImage& bitmap, unsigned short bitCount, unsigned 
 // bitmap. RLE8 pixels are expanded.
 HDIB LoadDIB(const char* path);
 // Writes a ".bmp" file through a temporary file, so a failure leaves the file
-// that was there; kSaveDIB... results.
-unsigned short SaveDIB(HDIB dib, const char* path);
+// that was there; kSaveDIB... results. On kSaveDIBFileError, error (when
+// given) gets the system's error number of the failed write.
+unsigned short SaveDIB(HDIB dib, const char* path, int* error = nullptr);
 
 // Draws the source rectangle of the DIB or bitmap into the destination
 // rectangle, stretched when the sizes differ. False for a null DIB or bitmap.

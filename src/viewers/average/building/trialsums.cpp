@@ -6,6 +6,7 @@
 
 #include "syscore/localefmt.h"
 #include "tracecore/averaging/average.h"
+#include "tracecore/averaging/erpmacro.h"
 #include "tracecore/averaging/trialwindow.h"
 #include "tracecore/recording/channels.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -143,6 +144,16 @@ std::string TrialStatusText(AverageTypeBase& average, bool singleTrialMode, Gene
   if (!leftOut.empty()) leftOut = "    " + leftOut;
   char buffer[256];
   if (n < 1) {
+    // No event of a trigger at all: the user chose a trigger the recording
+    // lacks, which the status says in place of a bare refusal.
+    ErpMacroType const* macro = average.GetMacro();
+    if (leftOut.empty() && average.GetNumCandidates() == 0 && macro && !macro->m_Triggers.empty()) {
+      std::string names;
+      for (std::string const& name : macro->m_Triggers)
+        names += (names.empty() ? "\"" : ", \"") + name + "\"";
+      leftOut = std::string("    the recording holds no event of its ") +
+                (macro->m_Triggers.size() == 1 ? "trigger " : "triggers ") + names;
+    }
     std::snprintf(buffer, sizeof buffer, "%s: No Trials!%s", average.GetName(), leftOut.c_str());
     return buffer;
   }
