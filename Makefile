@@ -68,6 +68,8 @@ bench: configure-release
 # desktop databases of the prefix are brought up to date, so a file manager knows the new types.
 install: programs
 	@cmake --install $(RELEASE) --prefix "$(PREFIX)"
+	@cp $(RELEASE)/install_manifest.txt $(RELEASE)/make-install-manifest.txt
+	@echo "$(DESTDIR)$(PREFIX)" >$(RELEASE)/make-install-prefix.txt
 	@if [ -z "$(DESTDIR)" ]; then update-mime-database "$(PREFIX)/share/mime" 2>/dev/null || true; \
 	  update-desktop-database "$(PREFIX)/share/applications" 2>/dev/null || true; fi
 

@@ -125,6 +125,38 @@ std::vector<FileTypeDescr> ReadableFormats(std::vector<std::string>& entries) {
   return readable;
 }
 
+// The recording an average file was made of: the viewer saves an average as
+// "<recording's name>-<average's name>.qav" beside the recording. Of the
+// files whose name and a dash begin the average's, the longest name wins, and
+// of its files the recording header (a BrainVision ".vhdr" before its ".eeg",
+// a native ".qex" before its ".bin"); empty when none lies there.
+std::string RecordingOfAverage(const std::string& average) {
+  namespace fs = std::filesystem;
+  static const char* const kHeaders[] = {".qex", ".vhdr", ".edf",  ".bdf", ".gdf", ".dat", ".cnt",
+                                         ".trc", ".raw",  ".meg4", ".asc", ".txt", ".wav", ".eeg"};
+  const fs::path qav(average);
+  const std::string name = qav.filename().string();
+  std::string best;
+  size_t bestStem = 0, bestRank = sizeof kHeaders / sizeof *kHeaders;
+  std::error_code ec;
+  for (fs::directory_iterator it(qav.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string stem = it->path().stem().string();
+    const std::string ext = it->path().extension().string();
+    if (stem.empty() || name.size() <= stem.size() + 1 || name.compare(0, stem.size() + 1, stem + "-") != 0)
+      continue;
+    size_t rank = 0;
+    while (rank < sizeof kHeaders / sizeof *kHeaders && strcasecmp(ext.c_str(), kHeaders[rank]) != 0) ++rank;
+    if (rank == sizeof kHeaders / sizeof *kHeaders) continue;
+    if (stem.size() > bestStem || (stem.size() == bestStem && rank < bestRank)) {
+      best = it->path().string();
+      bestStem = stem.size();
+      bestRank = rank;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 void ScalplineMDIClient::CmFileOpen(const char* viewerName) {
@@ -243,21 +275,34 @@ void ScalplineMDIClient::OpenRecentFile(std::size_t place) {
 
 void ScalplineMDIClient::OpenCommandLineFiles(const std::vector<std::string>& files) {
   for (const std::string& file : files) {
-    // An average file goes to the average viewer, every other file to the
-    // recording viewer, as the File menu's items would take them.
-    const std::string ext = std::filesystem::path(file).extension().string();
-    const bool average = strcasecmp(ext.c_str(), ".qav") == 0;
-    const char* viewer = average ? "ERP" : "EEG";
-    if (!platform::IsRegularFile(file)) {
+    auto refuse = [this](const std::string& text) {
       platform::BoxRequest box;
       box.caption = GW().GetErrorStr();
-      box.text = "The recording could not be opened.\n" + file + "\n" + platform::UnreadableReason(file);
+      box.text = text;
       box.icon = platform::BoxIcon::Critical;
       MSWindow owner(this);
       syscore::ShowBox(box, &owner);
+    };
+    if (!platform::IsRegularFile(file)) {
+      refuse("The recording could not be opened.\n" + file + "\n" + platform::UnreadableReason(file));
       continue;
     }
-    OpenFileAs(viewer, file);
+    // An average file opens as the averages of the recording it was made of,
+    // which "ERP Mode Open" shows with every average saved beside it; every
+    // other file goes to the recording viewer.
+    const std::string ext = std::filesystem::path(file).extension().string();
+    if (strcasecmp(ext.c_str(), ".qav") == 0) {
+      const std::string recording = RecordingOfAverage(file);
+      if (recording.empty()) {
+        refuse(file +
+               "\nIt is an average file, and the recording it was made of is not beside it (its name is "
+               "the average's up to the last \"-\"): open that recording with File > \"ERP Mode Open\".");
+        continue;
+      }
+      OpenFileAs("ERP", recording);
+      continue;
+    }
+    OpenFileAs("EEG", file);
   }
 }
 

@@ -78,7 +78,8 @@ class ScalplineMDIClient : public TBmpMenuMDIClient {
   // it was opened in; one that is gone is dropped from the list, with a word.
   void OpenRecentFile(std::size_t place);
   // The files named on the command line, one after the other: an average
-  // file (".qav") as "ERP Mode Open", every other as "EEG Mode Open".
+  // file (".qav") as "ERP Mode Open" opens the recording it was made of (which
+  // shows the averages saved beside it), every other as "EEG Mode Open".
   void OpenCommandLineFiles(const std::vector<std::string>& files);
   // 0 or more: the viewer's result; -1: no viewer name, or the library could
   // not be loaded or lacks an entry point; -2: no viewer library; other

@@ -14,6 +14,10 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 fail() { echo "$*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# What make install keeps for make uninstall (the install's list and its prefix).
+mkdir -p "$work/installed"
+cp "$build/install_manifest.txt" "$work/installed/make-install-manifest.txt"
+echo "$prefix" >"$work/installed/make-install-prefix.txt"
 share="$prefix/share"
 app="$prefix/lib/qexstudio"
 [ -x "$app/QexStudio" ] && [ -L "$prefix/bin/QexStudio" ] || fail "The workbench is not installed under $prefix."
@@ -94,4 +98,10 @@ grep -q "\"$app/EEG64.qxv\"" "$work/opened" || fail "The installed workbench did
 grep -qF "\"$rec\"" "$work/opened" || fail "The installed workbench did not open $rec."
 spread=$(convert "$shot" -format '%[fx:standard_deviation]' info:)
 awk -v s="$spread" 'BEGIN { exit !(s > 0.01) }' || fail "The installed workbench's screenshot shows a bare screen."
-echo "Installed under $prefix: entries and MIME types valid, every program answers, the workbench drew $rec."
+# make uninstall takes away all that make install put there, and refuses another prefix.
+! bash "$source/scripts/uninstall.sh" "$work/installed" "$work/elsewhere-prefix" >/dev/null 2>&1 ||
+  fail "make uninstall removed a suite installed under another prefix."
+bash "$source/scripts/uninstall.sh" "$work/installed" "$prefix" >/dev/null || fail "make uninstall failed."
+left=$(find "$prefix" -mindepth 1 | head -5)
+[ -z "$left" ] || fail "make uninstall left files under $prefix: $left"
+echo "Installed under $prefix: entries and MIME types valid, every program answers, the workbench drew $rec; uninstalled whole."

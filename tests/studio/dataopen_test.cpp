@@ -265,9 +265,20 @@ TEST(CommandLineFiles, EachOpensAsTheFileMenuOpensItAndAMissingOneSaysSo) {
   EXPECT_TRUE(wb.client()->IsModuleLoaded());
   EXPECT_NE(log.Text().find("open|EEG|" + recording), std::string::npos) << log.Text();
   EXPECT_EQ(Texts(RecentMenu(wb)).at(0), "&1 sample.qex (EEG)");
-  // An average file goes to the average viewer ("ERP Mode Open").
-  const std::string average = qextest::MakeTempDir("avg") + "/avg.qav";
-  qextest::WriteFile(average, "<?xml version=\"1.0\"?>\n<QexAverage/>\n");
+  // An average file opens the recording it was made of in the average viewer
+  // ("ERP Mode Open"), which shows the averages saved beside it.
+  const std::string dir = std::filesystem::path(recording).parent_path().string();
+  const std::string average = dir + "/sample-S255.qav";
+  qextest::WriteFile(average, "<?xml version=\"1.0\"?>\n<ERP/>\n");
+  boxes.seen.clear();
   wb.client()->OpenCommandLineFiles({average});
   EXPECT_EQ(Setting("Viewer"), "ERP");
+  EXPECT_FALSE(boxes.Saw("not a recording"));
+  EXPECT_FALSE(boxes.Saw("is not beside it"));
+  // One whose recording is not beside it says so and what to do.
+  const std::string alone = qextest::MakeTempDir("avg") + "/alone-S255.qav";
+  qextest::WriteFile(alone, "<?xml version=\"1.0\"?>\n<ERP/>\n");
+  boxes.seen.clear();
+  wb.client()->OpenCommandLineFiles({alone});
+  EXPECT_TRUE(boxes.Saw("the recording it was made of is not beside it")) << boxes.seen.size();
 }
