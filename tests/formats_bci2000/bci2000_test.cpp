@@ -232,6 +232,11 @@ TEST(Bci2000Reader, RealFilesOfBci2000) {
   BCI2KFileInfoType speller;
   const std::string path = qextest::RealRecordingPath("bci2000/P3SpellerS001R01.dat");
   ASSERT_EQ(Open(speller, path), 0);
+  // Every state is a channel, its first too: a 32-bit counter whose initial
+  // value (4294967295) needs all 32 bits.
+  bool counter = false;
+  for (SensorType const* s : Physical(speller)) counter = counter || s->GetName() == "TestLoggerCounter";
+  EXPECT_TRUE(counter);
   std::map<std::string, int> counts;
   for (std::string const& e : roadtest::Events(speller)) ++counts[e.substr(0, e.find('@'))];
   for (int code = 1; code <= 12; ++code) {

@@ -60,7 +60,7 @@ struct BCI2KSensInfo {
 struct BCI2KStateDef {
   std::string name;
   int length = 0;
-  int initialValue = 0;
+  long long initialValue = 0;  // up to 2^32 - 1 for a 32-bit state
   int byteLocation = 0;
   int bitLocation = 0;
 };
