@@ -77,6 +77,13 @@ QString TypeOf(std::string const& path, QString const& shown) {
   return mime.comment().isEmpty() ? mime.name() : mime.comment();
 }
 
+// Whether the folder at `path` is one recording: an EGI MFF recording is a
+// folder whose name ends in ".mff", its files inside.
+bool IsRecordingFolder(QString const& path) {
+  const QFileInfo info(QDir::cleanPath(path));
+  return info.isDir() && info.fileName().endsWith(QStringLiteral(".mff"), Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 // Qt's file-system model with the folder's files that it leaves out appended
@@ -594,6 +601,26 @@ std::vector<std::string> RecordingOpenDialog::QuotedChoice() const {
   return paths;
 }
 
+std::string RecordingOpenDialog::RecordingFolderAt(const QModelIndex& row) const {
+  if (!row.isValid() || m_rows->IsAdded(row)) return {};
+  const QString path = row.sibling(row.row(), 0).data(QFileSystemModel::FilePathRole).toString();
+  return IsRecordingFolder(path) ? QFile::encodeName(QDir::cleanPath(path)).toStdString() : std::string();
+}
+
+std::string RecordingOpenDialog::RecordingFolderChoice() const {
+  if (fileMode() == QFileDialog::Directory) return {};
+  auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  const QString typed = box ? box->text().trimmed() : QString();
+  if (!typed.isEmpty()) {
+    if (typed.contains(QChar('"'))) return {};
+    const QString path = QDir::isAbsolutePath(typed) ? typed : QDir(directory()).filePath(typed);
+    return IsRecordingFolder(path) ? QFile::encodeName(QDir::cleanPath(path)).toStdString() : std::string();
+  }
+  // Qt writes no folder's name in the box: a folder clicked leaves it empty.
+  const QModelIndexList rows = m_views[0]->selectionModel()->selectedRows();
+  return rows.size() == 1 ? RecordingFolderAt(rows.front()) : std::string();
+}
+
 void RecordingOpenDialog::KeepOpenEnabled() {
   // Qt finds no file of an added row's name and switches Open off.
   if (!m_open || m_open->isEnabled()) return;
@@ -616,10 +643,22 @@ bool RecordingOpenDialog::eventFilter(QObject* watched, QEvent* event) {
         accept();
         return true;
       }
+      // Qt goes into every folder the list activates: one that is a recording is chosen.
+      if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        if (std::string folder = RecordingFolderAt(view->currentIndex()); !folder.empty()) {
+          m_chosen = {std::move(folder)};
+          QDialog::accept();
+          return true;
+        }
     } else if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
       const QModelIndex at = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
       if (m_rows->IsAdded(at) && (at.flags() & Qt::ItemIsEnabled)) {
         accept();
+        return true;
+      }
+      if (std::string folder = RecordingFolderAt(at); !folder.empty()) {
+        m_chosen = {std::move(folder)};
+        QDialog::accept();
         return true;
       }
     }
@@ -644,6 +683,12 @@ void RecordingOpenDialog::accept() {
   }
   if (!added.empty()) {
     m_chosen = std::move(added);
+    QDialog::accept();
+    return;
+  }
+  // Qt would go into a folder that is one recording.
+  if (std::string folder = RecordingFolderChoice(); !folder.empty()) {
+    m_chosen = {std::move(folder)};
     QDialog::accept();
     return;
   }

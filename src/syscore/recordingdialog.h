@@ -15,6 +15,11 @@
 // chosen in the list or in the box's completion list decides, and a name
 // typed that several of them show is refused in words.
 //
+// A folder that is one recording (an EGI MFF recording is a folder whose name
+// ends in ".mff") is chosen as a file is, by a double click, Return in the
+// list, or Open or Return with it selected or named in the box, rather than
+// gone into: its reader, or the refusal of its format, then has it.
+//
 // RecordingSaveDialog offers an output beside such a file: it shows the
 // offered name readably and gives back the offered bytes when the user keeps
 // that name.
@@ -72,6 +77,11 @@ class RecordingOpenDialog : public QFileDialog {
   // beside the others in the dialog's folder or at its own path; empty when
   // the box holds no such list or one of them is no file.
   std::vector<std::string> QuotedChoice() const;
+  // The folder that is one recording the box names, or else the selection
+  // when it is one such folder alone; empty when neither.
+  std::string RecordingFolderChoice() const;
+  // The path of the row when it is a folder that is one recording; empty otherwise.
+  std::string RecordingFolderAt(const QModelIndex& row) const;
   // A name typed without an extension takes one of the chosen filter's: the
   // file of that name with one of them, in the filter's order (whatever the
   // case of its extension), else the typed file itself when it exists, else

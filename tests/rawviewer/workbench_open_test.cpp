@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
@@ -701,6 +703,62 @@ TEST(WorkbenchOpen, FilesOfFormatsTheSuiteDoesNotReadAreToldAsWhatTheyAre) {
         EXPECT_NE(text.find(format), std::string::npos) << text << ": " << format << " is not named";
     }
     EXPECT_FALSE(GW().m_bDataOpen) << c.name;
+  }
+}
+
+// An EGI MFF recording is a folder: under the dialog's default entry the user
+// sees it among the folders and picks it as a recording, and it is refused in
+// one box that says what it is, however it was picked, rather than gone into
+// and shown empty.
+TEST(WorkbenchOpen, AnMffFolderPickedInTheOpenDialogIsRefusedInOneBox) {
+  const std::string dir = qextest::MakeTempDir("mffpick");
+  for (qextest::ForeignFile const& c : qextest::ForeignFiles())
+    if (c.name.rfind("rec.mff/", 0) == 0) qextest::MakeForeign(c, dir);
+  const std::string folder = dir + "rec.mff";
+  enum class Pick { DoubleClick, ClickThenReturn, ClickThenOpen, NameTyped };
+  Boxes boxes;
+  Workbench wb;
+  for (Pick pick : {Pick::DoubleClick, Pick::ClickThenReturn, Pick::ClickThenOpen, Pick::NameTyped}) {
+    const std::string what = "pick " + std::to_string(static_cast<int>(pick));
+    boxes.boxes.clear();
+    qextest::InteractiveScope interactive;
+    bool listed = false, closed = false;
+    QString entered;
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
+      if (!QTest::qWaitForWindowActive(dialog)) dialog->activateWindow();
+      dialog->setDirectory(QString::fromStdString(dir));
+      auto row = [dialog] { return qextest::FileDialogRow(dialog, "rec.mff"); };
+      listed = QTest::qWaitFor([&] { return row().isValid(); }, 10000);
+      if (!listed || !dialog->selectedNameFilter().startsWith("All recordings")) {
+        dialog->reject();
+        return;
+      }
+      if (pick == Pick::NameTyped) {
+        auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), "rec.mff");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      } else {
+        qextest::ClickFileDialogRow(dialog, row(), pick == Pick::DoubleClick);
+        if (pick == Pick::ClickThenReturn) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (pick == Pick::ClickThenOpen)
+          dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->click();
+      }
+      QApplication::processEvents();
+      entered = dialog->directory().path();
+      closed = !dialog->isVisible();
+      if (!closed) dialog->reject();
+    });
+    wb.OpenItem()->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(listed) << what << ": the folder is not shown";
+    EXPECT_TRUE(closed) << what << ": the dialog went into " << entered.toStdString();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << what;
+    std::string const& text = boxes.boxes[0].text;
+    EXPECT_EQ(text.rfind(folder + "\n", 0), 0u) << what << ": " << text;
+    EXPECT_NE(text.find("an EGI MFF recording (a folder)"), std::string::npos) << what << ": " << text;
+    EXPECT_NE(text.find("a format the suite does not read"), std::string::npos) << what << ": " << text;
+    EXPECT_FALSE(GW().m_bDataOpen) << what;
   }
 }
 
