@@ -58,7 +58,7 @@ int BoxesSaying(rawtest::Boxes const& boxes, std::string const& part) {
 
 // A CPAP device's EDF+D event file: three records of no duration ("0.00"),
 // each a one-sample checksum signal "Crc16" and its annotations, dated 0, 30
-// and 60 s after 22:15:00 by their time-keeping TALs.
+// and 60 s after 22:15:00 by their time-keeping TALs (the first 10.5 s after it).
 TEST(EdfDeviceFiles, EventFileOfRecordsOfNoDurationOpensWithItsAnnotations) {
   FileSpec spec;
   spec.reserved = "EDF+D";
@@ -69,8 +69,9 @@ TEST(EdfDeviceFiles, EventFileOfRecordsOfNoDurationOpensWithItsAnnotations) {
   spec.records = 3;
   spec.signals = {SignalSpec{"Crc16", "", "0", "65535", "-32768", "32767", 1, ""},
                   SignalSpec{"EDF Annotations", "", "-1", "1", "-32768", "32767", 40, ""}};
+  // The first record 10.5 s after the header's time: the clock starts there.
   spec.text[{1, 0}] =
-      "+0\x14\x14\0+12.5\x15"
+      "+10.5\x14\x14\0+12.5\x15"
       "10\x14Obstructive Apnea\x14\0"s;
   spec.text[{1, 1}] =
       "+30\x14\x14\0+31\x14"

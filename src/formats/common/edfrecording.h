@@ -11,6 +11,7 @@
 // which the first record starts after it (its time-keeping annotation).
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -138,17 +139,34 @@ void SetRecordingStart(TraceInfoType& trace, Header const& header, double firstR
                        RecordTimeLine const& line = {}) {
   const unsigned int rate = trace.GetMemDataSR();
   Start start(0, rate);
-  start.SetDate(static_cast<unsigned int>(header.day), static_cast<unsigned int>(header.month),
-                header.fullYear);
-  // The first sample lies at the first record's start, a fraction of a second
-  // after the header's time in some files. A fraction just short of a second
-  // stays in its second (999 ms): rounded to 1000 it wrapped to 0 and lost it.
+  // The first sample lies at the first record's start, after the header's
+  // time by the first record's onset: a fraction of a second in some files,
+  // whole seconds in others (an event file whose first record comes 10.5 s
+  // after its start). A fraction just short of a second stays in its second
+  // (999 ms): rounded to 1000 it wrapped to 0 and lost it.
+  const double after = std::isfinite(firstRecordStart) && firstRecordStart > 0 && firstRecordStart < 8.64e9
+                           ? firstRecordStart
+                           : 0;
+  const long long whole = static_cast<long long>(std::floor(after));
   const unsigned int ms =
-      firstRecordStart > 0 && firstRecordStart < 1
-          ? std::min(999u, static_cast<unsigned int>(std::lround(firstRecordStart * 1000)))
-          : 0;
-  start.SetTime(static_cast<unsigned int>(header.hour), static_cast<unsigned int>(header.minute),
-                static_cast<unsigned int>(header.second), ms);
+      after > whole ? std::min(999u, static_cast<unsigned int>(std::lround((after - whole) * 1000))) : 0;
+  long long seconds = header.hour * 3600LL + header.minute * 60LL + header.second + whole;
+  unsigned int day = static_cast<unsigned int>(header.day), month = static_cast<unsigned int>(header.month);
+  int year = header.fullYear;
+  if (seconds >= 86400) {
+    // Past midnight: the date moves on by the days it crosses.
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+    if (date.ok()) {
+      const std::chrono::year_month_day later{std::chrono::sys_days(date) + std::chrono::days(seconds / 86400)};
+      year = static_cast<int>(later.year());
+      month = static_cast<unsigned int>(later.month());
+      day = static_cast<unsigned int>(later.day());
+    }
+    seconds %= 86400;
+  }
+  start.SetDate(day, month, year);
+  start.SetTime(static_cast<unsigned int>(seconds / 3600), static_cast<unsigned int>(seconds / 60 % 60),
+                static_cast<unsigned int>(seconds % 60), ms);
   XTimeList pauses;
   for (auto const& [from, to] : line.Pauses()) {
     std::unique_ptr<XTime> b(start.Clone()), e(start.Clone());
