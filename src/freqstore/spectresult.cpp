@@ -232,6 +232,118 @@ ChnType const* SpectMacroResult::RecordingChannel(EEGFileInfoType* file, ChnType
   return nullptr;
 }
 
+// The windows of D samples in the intervals, and the step of each. An
+// overlap of 100 % still steps one sample.
+std::vector<SpectMacroResult::Window> SpectMacroResult::PlanWindows(EEGTraceInfoType const& tit,
+                                                                    XTimeList const& intervals,
+                                                                    unsigned long long D) const {
+  std::vector<Window> windows;
+  if (D == 0) return windows;
+  const unsigned int S = tit.GetMemDataSR();
+  unsigned long long step = D * (100 - std::min(m_macro->GetOverlapPerc(), 100u)) / 100;
+  if (step == 0) step = 1;
+  for (auto const& iv : intervals) {
+    if (iv.GetDuration(S) < D) continue;
+    unsigned long long b = tit.GetSample(iv.Begin(), Sample::Real, S);
+    unsigned long long e = iv.End() ? tit.GetSample(iv.End(), Sample::Real, S) : b;
+    for (unsigned long long w = b; w + D <= e; w += step)
+      windows.push_back(
+          {static_cast<unsigned int>(w), static_cast<unsigned long long>(std::max(0, iv.GetTag1()))});
+  }
+  return windows;
+}
+
+// The steps' spectra into the averaged ones (a channel of `mirrored` taking
+// its sensor's), all normalised, and their measures.
+void SpectMacroResult::CombineSteps(std::set<unsigned long long> const& steps,
+                                    std::set<ChnType const*> const& mirrored) {
+  // Steps that received no window hold no spectra.
+  for (auto it = m_cartoonSens.begin(); it != m_cartoonSens.end();)
+    it = steps.count(it->first) ? std::next(it) : m_cartoonSens.erase(it);
+  for (auto it = m_cartoonChn.begin(); it != m_cartoonChn.end();)
+    it = steps.count(it->first) ? std::next(it) : m_cartoonChn.erase(it);
+
+  for (auto& [step, m] : m_cartoonChn)
+    for (ChnType const* chn : mirrored) {
+      auto sens = m_cartoonSens[step].find(chn->GetSensorPos());
+      if (sens != m_cartoonSens[step].end()) m[chn].Append(sens->second);
+    }
+  for (auto& [step, m] : m_cartoonSens)
+    for (auto& [k, s] : m) m_sens[k].Append(s);
+  for (auto& [step, m] : m_cartoonChn)
+    for (auto& [k, s] : m) m_chn[k].Append(s);
+
+  for (auto& [k, s] : m_sens) s.Normalize();
+  for (auto& [k, s] : m_chn) s.Normalize();
+  for (auto& [step, m] : m_cartoonSens)
+    for (auto& [k, s] : m) s.Normalize();
+  for (auto& [step, m] : m_cartoonChn)
+    for (auto& [k, s] : m) s.Normalize();
+  ProcessAllMeas();
+}
+
+// The description of the computed spectra: the span of the intervals up to
+// the end of the window starting at `lastStart`, the window and the overlap.
+void SpectMacroResult::Describe(EEGTraceInfoType const& tit, unsigned long long D, unsigned int lastStart,
+                                bool cancelled) {
+  const unsigned int S = tit.GetMemDataSR();
+  char buf[256];
+  if (m_intervals.empty()) {
+    std::snprintf(buf, sizeof buf, "Empty Selection");
+  } else {
+    // Both ends on the recording's clock, as the windows' labels read: an
+    // interval's own time would print its span from the recording's start.
+    XTime const* begin = m_intervals.begin()->Begin();
+    const unsigned int firstSample = begin ? tit.GetSample(begin, Sample::Real, S) : 0;
+    std::string first = tit.GetTimeStrFromSmpl(Sample::Real, S, firstSample, XTime::dtTimeMs, 0);
+    std::string last =
+        tit.GetTimeStrFromSmpl(Sample::Real, S, static_cast<unsigned int>(lastStart + D), XTime::dtTimeMs, 0);
+    char const* form = (m_intervals.size() > 1 || cancelled)
+                           ? "[%s . . . %s] (Window: %s - Overlap: %d%%) (%d FFTs)"
+                           : "[%s - %s] (Window: %s - Overlap: %d%%) (%d FFTs)";
+    std::snprintf(buf, sizeof buf, form, first.c_str(), last.c_str(), m_macro->GetDSPWindowName(),
+                  static_cast<int>(m_macro->GetOverlapPerc()), static_cast<int>(m_fftCount));
+  }
+  m_description = buf;
+}
+
+// The window's spectra of the montage's channels, into the step's: from
+// their sensors' spectra, or `transform`ed from the montage memory for a
+// channel computed rather than read. A channel without a reference is
+// noted in `mirrored`: its spectrum is its sensor's.
+void SpectMacroResult::AddChannels(
+    EEGFileInfoType* file, unsigned long long step, std::set<ChnType const*>& mirrored,
+    std::function<void(std::valarray<float> const*, Complexes&)> const& transform) {
+  auto& cartoonChn = m_cartoonChn[step];
+  for (auto it = m_montage.BeginChn(); it != m_montage.EndChn(); ++it) {
+    ChnType const* chn = &*it;
+    SpectrumChn& c = cartoonChn[chn];
+    if (!c.GetChn()) {
+      c.SetChn(chn);
+      c.ReSize(m_N / 2);
+    }
+    SensorType const* a = chn->GetSensorPos();
+    SensorType const* b = chn->GetSensorNeg();
+    auto ia = a && a->IsSignal() ? m_fftBuffers.find(a) : m_fftBuffers.end();
+    if (ia != m_fftBuffers.end() && a) {
+      auto ib = b && b->IsSignal() ? m_fftBuffers.find(b) : m_fftBuffers.end();
+      std::complex<double> const* ref = ib != m_fftBuffers.end() && ib->first ? &ib->second[0] : nullptr;
+      // Without a reference the channel's spectrum is its sensor's, taken over
+      // when the steps are combined.
+      if (ref)
+        c.ProcessFFTData(ia->second, ref);
+      else
+        mirrored.insert(chn);
+    } else {
+      // A channel computed rather than read: its samples are in the montage memory.
+      ChnType const* rec = RecordingChannel(file, chn);
+      Complexes& buf = m_fftBuffers[nullptr];
+      transform(rec ? file->GetTIT()->GetChnData(rec) : nullptr, buf);
+      c.ProcessFFTData(buf, nullptr);
+    }
+  }
+}
+
 bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeList const& intervals,
                                   GenericProgress* progress) {
   EEGTraceInfoType* tit = file ? file->GetTIT() : nullptr;
@@ -265,19 +377,8 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
   m_intervals = intervals;
   m_maxFreq = maxFreq;
 
-  // Window starts and their steps. An overlap of 100 % still steps one sample.
-  std::vector<Window> windows;
-  if (D > 0) {
-    unsigned long long step = D * (100 - std::min(m_macro->GetOverlapPerc(), 100u)) / 100;
-    if (step == 0) step = 1;
-    for (auto const& iv : intervals) {
-      if (iv.GetDuration(S) < D) continue;
-      unsigned long long b = tit->GetSample(iv.Begin(), Sample::Real, S);
-      unsigned long long e = iv.End() ? tit->GetSample(iv.End(), Sample::Real, S) : b;
-      for (unsigned long long w = b; w + D <= e; w += step)
-        windows.push_back({static_cast<unsigned int>(w), static_cast<unsigned long long>(std::max(0, iv.GetTag1()))});
-    }
-  }
+  // Window starts and their steps.
+  const std::vector<Window> windows = PlanWindows(*tit, intervals, D);
 
   for (auto& [s, spect] : m_sens) spect.ReSize(N / 2);
   for (auto& [c, spect] : m_chn) spect.ReSize(N / 2);
@@ -370,31 +471,7 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
       sumsStep = w.step;
     }
     for (size_t r = 0; r < m_sensors.size(); ++r) sums[r].Add(N ? spectra[r] : nullptr);
-    auto& cartoonChn = m_cartoonChn[w.step];
-    for (auto it = m_montage.BeginChn(); it != m_montage.EndChn(); ++it) {
-      ChnType const* chn = &*it;
-      SpectrumChn& c = cartoonChn[chn];
-      if (!c.GetChn()) {
-        c.SetChn(chn);
-        c.ReSize(N / 2);
-      }
-      SensorType const* a = chn->GetSensorPos();
-      SensorType const* b = chn->GetSensorNeg();
-      auto ia = a && a->IsSignal() ? m_fftBuffers.find(a) : m_fftBuffers.end();
-      if (ia != m_fftBuffers.end() && a) {
-        auto ib = b && b->IsSignal() ? m_fftBuffers.find(b) : m_fftBuffers.end();
-        std::complex<double> const* ref = ib != m_fftBuffers.end() && ib->first ? &ib->second[0] : nullptr;
-        // Without a reference the channel's spectrum is its sensor's: taken over below.
-        if (ref) c.ProcessFFTData(ia->second, ref);
-        else mirrored.insert(chn);
-      } else {
-        // A channel computed rather than read: its samples are in the montage memory.
-        ChnType const* rec = RecordingChannel(file, chn);
-        Complexes& buf = m_fftBuffers[nullptr];
-        transform(rec ? tit->GetChnData(rec) : nullptr, buf);
-        c.ProcessFFTData(buf, nullptr);
-      }
-    }
+    AddChannels(file, w.step, mirrored, transform);
     steps.insert(w.step);
     ++m_fftCount;
     m_labels.push_back(tit->GetTimeStrFromSmpl(Sample::Real, S, w.start, XTime::dtTimeMs, 0) + " - " +
@@ -402,48 +479,9 @@ bool SpectMacroResult::ComputeFFT(EEGFileInfoType* file, double maxFreq, XTimeLi
                                                XTime::dtTimeMs, 0));
   }
   flushSums();
-  // Steps that received no window hold no spectra.
-  for (auto it = m_cartoonSens.begin(); it != m_cartoonSens.end();)
-    it = steps.count(it->first) ? std::next(it) : m_cartoonSens.erase(it);
-  for (auto it = m_cartoonChn.begin(); it != m_cartoonChn.end();)
-    it = steps.count(it->first) ? std::next(it) : m_cartoonChn.erase(it);
+  CombineSteps(steps, mirrored);
 
-  for (auto& [step, m] : m_cartoonChn)
-    for (ChnType const* chn : mirrored) {
-      auto sens = m_cartoonSens[step].find(chn->GetSensorPos());
-      if (sens != m_cartoonSens[step].end()) m[chn].Append(sens->second);
-    }
-  for (auto& [step, m] : m_cartoonSens)
-    for (auto& [k, s] : m) m_sens[k].Append(s);
-  for (auto& [step, m] : m_cartoonChn)
-    for (auto& [k, s] : m) m_chn[k].Append(s);
-
-  for (auto& [k, s] : m_sens) s.Normalize();
-  for (auto& [k, s] : m_chn) s.Normalize();
-  for (auto& [step, m] : m_cartoonSens)
-    for (auto& [k, s] : m) s.Normalize();
-  for (auto& [step, m] : m_cartoonChn)
-    for (auto& [k, s] : m) s.Normalize();
-  ProcessAllMeas();
-
-  char buf[256];
-  if (m_intervals.empty()) {
-    std::snprintf(buf, sizeof buf, "Empty Selection");
-  } else {
-    // Both ends on the recording's clock, as the windows' labels read: an
-    // interval's own time would print its span from the recording's start.
-    XTime const* begin = m_intervals.begin()->Begin();
-    const unsigned int firstSample = begin ? tit->GetSample(begin, Sample::Real, S) : 0;
-    std::string first = tit->GetTimeStrFromSmpl(Sample::Real, S, firstSample, XTime::dtTimeMs, 0);
-    unsigned int lastStart = cancelled ? stopStart : (windows.empty() ? 0 : windows.back().start);
-    std::string last = tit->GetTimeStrFromSmpl(Sample::Real, S, static_cast<unsigned int>(lastStart + D),
-                                               XTime::dtTimeMs, 0);
-    char const* form = (m_intervals.size() > 1 || cancelled) ? "[%s . . . %s] (Window: %s - Overlap: %d%%) (%d FFTs)"
-                                                               : "[%s - %s] (Window: %s - Overlap: %d%%) (%d FFTs)";
-    std::snprintf(buf, sizeof buf, form, first.c_str(), last.c_str(), m_macro->GetDSPWindowName(),
-                  static_cast<int>(m_macro->GetOverlapPerc()), static_cast<int>(m_fftCount));
-  }
-  m_description = buf;
+  Describe(*tit, D, cancelled ? stopStart : (windows.empty() ? 0 : windows.back().start), cancelled);
   m_numSteps = static_cast<unsigned int>(steps.size());
   m_computed = !cancelled;
   ++m_changes;

@@ -8,6 +8,7 @@
 // transformed with the library's FFT engine (N = D points) and accumulated.
 
 #include <complex>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "tracecore/recording/montage.h"
 
 class EEGFileInfoType;
+class EEGTraceInfoType;
 class GenericGUI;
 class GenericPlatform;
 class GenericProgress;
@@ -156,6 +158,13 @@ class SpectMacroResult : public QexHelper {
     unsigned int start;
     unsigned long long step;
   };
+  // The steps of ComputeFFT.
+  std::vector<Window> PlanWindows(EEGTraceInfoType const& tit, XTimeList const& intervals,
+                                  unsigned long long D) const;
+  void AddChannels(EEGFileInfoType* file, unsigned long long step, std::set<ChnType const*>& mirrored,
+                   std::function<void(std::valarray<float> const*, Complexes&)> const& transform);
+  void CombineSteps(std::set<unsigned long long> const& steps, std::set<ChnType const*> const& mirrored);
+  void Describe(EEGTraceInfoType const& tit, unsigned long long D, unsigned int lastStart, bool cancelled);
   ChnType const* RecordingChannel(EEGFileInfoType* file, ChnType const* own) const;
   SpectrumChn const* FindChn(ChnSpectra const& map, ChnType const* channel) const;
 

@@ -477,7 +477,7 @@ struct EDFFileInfoType::Writer {
   std::string fixedHeader;
   std::vector<EDFSensInfo> infos;
   std::vector<double> dynMin, dynMax;
-  std::vector<char> microvolts;  // a voltage written in µV unless too large
+  std::vector<char> microvolts;            // a voltage written in µV unless too large
   std::vector<std::string> labels, units;  // as written, for the notes
   // What the user should know of the file (a signal held coarser than its
   // source's step), told when the file is complete.
@@ -568,6 +568,16 @@ struct EDFFileInfoType::Writer {
   double RecordStart(long long r) const { return static_cast<double>(r) * rate / (hz ? hz : 1); }
 
   // The signal headers, field by field for all signals in turn.
+  // The events as TALs, each in the record its begin falls in (the last of
+  // the `expected` records at most); an event before the start is dropped.
+  void PlaceEvents(EventsManager const& events, XTime const* origin, long long expected,
+                   std::vector<std::string>& dropped);
+  // Samples enough in the annotation signal for the fullest record's TALs.
+  void SizeAnnotations();
+  // The signal headers of the sensors (and of the annotation signal), and
+  // what the records need to know of each sensor.
+  void DescribeSignals(std::list<SensorType const*> const& sensors);
+
   std::string SignalHeaders() const {
     std::string out;
     auto each = [&](auto member, size_t width) {
@@ -755,6 +765,169 @@ EDFFileInfoType::~EDFFileInfoType() {
   CloseInput();
 }
 
+namespace {
+
+// The EDF+ patient field of the recording's subject: "code sex birthdate
+// name", each subfield without blanks.
+std::string PatientField(EEGFileInfoType const& file) {
+  char const* fullName = file.GetPatientName();
+  std::string name = fullName ? fullName : "";
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+  name = name.empty() ? "FIRSTNAME_LASTNAME" : Blanked(name);
+  std::string birth = "01-JAN-1900";
+  char const* birthText = file.GetPatientBirthDate();
+  if (birthText && *birthText) {
+    std::string text = birthText;
+    const size_t first = text.find('/');
+    const size_t second = first == std::string::npos ? std::string::npos : text.find('/', first + 1);
+    const int day = platform::ToInt(text);
+    const int month = first == std::string::npos ? 0 : platform::ToInt(text.substr(first + 1));
+    const int year = second == std::string::npos ? 0 : platform::ToInt(text.substr(second + 1));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02d-%s-%d", day, qexdrv::edf::MonthAbbreviation(month), year);
+    // A text that is no day/month/year date is an unknown date, not a
+    // malformed one.
+    birth = month >= 1 && month <= 12 ? Blanked(buf) : "X";
+  }
+  std::string code = Blanked(file.GetPatient().GetPID());
+  if (code.empty()) code = "01";
+  return code + " " + SexCode(file.GetPatientGender()) + " " + birth + " " + name;
+}
+
+// The header's start date and time fields ("dd.mm.yy", "hh.mm.ss") of the
+// recording's start, and with `recordingID` the EDF+ recording field.
+void StartFields(XTime const* start, std::string& date, std::string& time, std::string* recordingID) {
+  int year = start ? static_cast<int>(start->GetYear()) : 0;
+  int month = start ? static_cast<int>(start->GetMonth()) : 0;
+  int day = start ? static_cast<int>(start->GetDay()) : 0;
+  unsigned int hour = start ? start->GetHour() : 0, minute = start ? start->GetMinute() : 0;
+  unsigned int second = start ? start->GetSecond() : 0;
+  if (year < 0 || year > 2085) year = 0;
+  if (year > 99)
+    year = year >= 1985 && year <= 1999 ? year - 1900 : year >= 2000 && year <= 2084 ? year - 2000 : 0;
+  if (day < 1 || day > 31) day = 1;
+  if (month < 1 || month > 12) month = 1;
+  if (hour > 23) hour = 0;
+  if (minute > 59) minute = 0;
+  if (second > 59) second = 0;
+  char text[128];
+  std::snprintf(text, sizeof text, "%02d.%02d.%02d", day, month, year);
+  date = text;
+  std::snprintf(text, sizeof text, "%02u.%02u.%02u", hour, minute, second);
+  time = text;
+  if (recordingID) {
+    std::snprintf(text, sizeof text, "Startdate %02d-%s-%04d HOSPITAL TECHNICIAN EQUIPMENT", day,
+                  qexdrv::edf::MonthAbbreviation(month), year < 85 ? 2000 + year : 1900 + year);
+    *recordingID = text;
+  }
+}
+
+}  // namespace
+
+void EDFFileInfoType::Writer::PlaceEvents(EventsManager const& events, XTime const* origin,
+                                          long long expected, std::vector<std::string>& dropped) {
+  const long long perRecord = rate;
+  const unsigned int sr = hz;
+  // An event's onset and end in seconds, to the resolution of its own
+  // times, which need not lie on a sample (an EDF+ annotation keeps its
+  // decimals), and the samples nearest to them.
+  auto seconds = [origin](XSingleEvent const& e) {
+    XTime const* b = e.GetBeginTime();
+    XTime const* s = e.GetEndTime();
+    const double from = origin ? SecondsFrom(*b, *origin) : 0;
+    return std::make_pair(from, s && origin ? SecondsFrom(*s, *origin) : from);
+  };
+  auto samples = [sr](std::pair<double, double> t) {
+    return std::make_pair(std::llround(t.first * sr), std::llround(t.second * sr));
+  };
+  MarkerPairs once(events, [origin, sr](XTime const* t) {
+    return t && origin ? static_cast<long long>(std::llround(SecondsFrom(*t, *origin) * sr)) : 0LL;
+  });
+  qexdrv::SpotsOfStates starts;
+  for (auto it = events.GetEventBegin(); it != events.GetEventEnd(); ++it)
+    if ((*it)->GetBeginTime()) {
+      const auto [begin, end] = samples(seconds(**it));
+      starts.Note(**it, begin, end);
+    }
+  for (auto it = events.GetEventBegin(); it != events.GetEventEnd(); ++it) {
+    XSingleEvent const* e = *it;
+    if (!e->GetBeginTime()) continue;
+    const auto [from, to] = seconds(*e);
+    const auto [begin, end] = samples({from, to});
+    if (starts.Covered(*e, begin, end) || !once.Write(*e)) continue;
+    if (from < 0) {
+      dropped.push_back(e->GetName());
+      continue;
+    }
+    // The record the onset falls in.
+    long long index = static_cast<long long>(std::floor(from * sr / perRecord + 1e-9));
+    if (expected > 0 && index >= expected) index = expected - 1;
+    std::vector<std::string>& list = tals[index];
+    list.push_back(
+        qexdrv::edf::MakeTAL(from + fraction, std::max(to - from, 0.0), qexdrv::AnnotationText(*e)));
+  }
+}
+
+void EDFFileInfoType::Writer::SizeAnnotations() {
+  size_t biggest = 0;
+  for (auto const& [index, list] : tals) {
+    // The time-keeping TAL "+<start>\x14\x14\0" first.
+    size_t bytes =
+        qexdrv::edf::MakeAnnotationBlock(RecordStart(index), {}, 64, nullptr, fraction).find('\0') + 1;
+    for (std::string const& tal : list) bytes += tal.size() + 1;
+    biggest = std::max(biggest, bytes);
+  }
+  const long long samples =
+      std::max<long long>(kMinAnnotationSamples, (static_cast<long long>(biggest) + 1) / 2 + 1);
+  annotationBytes = static_cast<size_t>(samples * 2);
+}
+
+void EDFFileInfoType::Writer::DescribeSignals(std::list<SensorType const*> const& list) {
+  const std::string perRecord = std::to_string(rate);
+  infos.resize(list.size() + (plus ? 1 : 0));
+  size_t i = 0;
+  for (SensorType const* s : list) {
+    EDFSensInfo& info = infos[i];
+    std::string unit = AsciiUnits(s->GetMU());
+    if (unit.empty() && qexdrv::IsVoltageType(s->GetType())) unit = "uV";
+    SetField(info.label, 16, Label(*s));
+    labels.push_back(Label(*s));
+    units.push_back(unit);
+    SetField(info.transducerType, 80, s->GetDescription());
+    SetField(info.physDim, 8, unit);
+    // The ranges are chosen from the data when the file is finished.
+    SetField(info.physMin, 8, "-1");
+    SetField(info.physMax, 8, "1");
+    SetField(info.digMin, 8, std::to_string(kDigitalMin));
+    SetField(info.digMax, 8, std::to_string(kDigitalMax));
+    SetField(info.prefiltering, 80, "");
+    SetField(info.numSamples, 8, perRecord);
+    SetField(info.reserved, 32, "");
+    microvolts.push_back(unit == "uV");
+    dynMin.push_back(s->GetMinDynamics());
+    dynMax.push_back(s->GetMaxDynamics());
+    SignalStats st;
+    st.gain = s->GetGain();
+    st.offset = s->GetOffset();
+    stats.push_back(st);
+    ++i;
+  }
+  if (plus) {
+    EDFSensInfo& info = infos[i];
+    SetField(info.label, 16, "EDF Annotations");
+    SetField(info.transducerType, 80, "");
+    SetField(info.physDim, 8, "");
+    SetField(info.physMin, 8, "-4");
+    SetField(info.physMax, 8, "4");
+    SetField(info.digMin, 8, std::to_string(kDigitalMin));
+    SetField(info.digMax, 8, std::to_string(kDigitalMax));
+    SetField(info.prefiltering, 80, "");
+    SetField(info.numSamples, 8, std::to_string(annotationBytes / 2));
+    SetField(info.reserved, 32, "");
+  }
+}
+
 int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<SensorType const*>& sensors,
                                  GenericPlatform*) {
   m_pWriter.reset();
@@ -796,112 +969,21 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   const long long perRecord = layout.samples;
   const long long expected = (length + perRecord - 1) / perRecord;
   XTime const* origin = trace->GetStartRecTime();
-  size_t biggest = 0;
   if (w->plus) {
-    if (EventsManager const* events = FileInfo::GetEvMgr()) {
-      // An event's onset and end in seconds, to the resolution of its own
-      // times, which need not lie on a sample (an EDF+ annotation keeps its
-      // decimals), and the samples nearest to them.
-      auto seconds = [origin](XSingleEvent const& e) {
-        XTime const* b = e.GetBeginTime();
-        XTime const* s = e.GetEndTime();
-        const double from = origin ? SecondsFrom(*b, *origin) : 0;
-        return std::make_pair(from, s && origin ? SecondsFrom(*s, *origin) : from);
-      };
-      auto samples = [rate](std::pair<double, double> t) {
-        return std::make_pair(std::llround(t.first * rate), std::llround(t.second * rate));
-      };
-      MarkerPairs once(*events, [origin, rate](XTime const* t) {
-        return t && origin ? static_cast<long long>(std::llround(SecondsFrom(*t, *origin) * rate)) : 0LL;
-      });
-      qexdrv::SpotsOfStates starts;
-      for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it)
-        if ((*it)->GetBeginTime()) {
-          const auto [begin, end] = samples(seconds(**it));
-          starts.Note(**it, begin, end);
-        }
-      for (auto it = events->GetEventBegin(); it != events->GetEventEnd(); ++it) {
-        XSingleEvent const* e = *it;
-        if (!e->GetBeginTime()) continue;
-        const auto [from, to] = seconds(*e);
-        const auto [begin, end] = samples({from, to});
-        if (starts.Covered(*e, begin, end) || !once.Write(*e)) continue;
-        if (from < 0) {
-          m_vDropped.push_back(e->GetName());
-          continue;
-        }
-        // The record the onset falls in.
-        long long index = static_cast<long long>(std::floor(from * rate / perRecord + 1e-9));
-        if (expected > 0 && index >= expected) index = expected - 1;
-        std::vector<std::string>& list = w->tals[index];
-        list.push_back(
-            qexdrv::edf::MakeTAL(from + w->fraction, std::max(to - from, 0.0), qexdrv::AnnotationText(*e)));
-      }
-    }
-    for (auto const& [index, list] : w->tals) {
-      // The time-keeping TAL "+<start>\x14\x14\0" first.
-      size_t bytes =
-          qexdrv::edf::MakeAnnotationBlock(w->RecordStart(index), {}, 64, nullptr, w->fraction).find('\0') +
-          1;
-      for (std::string const& tal : list) bytes += tal.size() + 1;
-      biggest = std::max(biggest, bytes);
-    }
-    const long long samples =
-        std::max<long long>(kMinAnnotationSamples, (static_cast<long long>(biggest) + 1) / 2 + 1);
-    w->annotationBytes = static_cast<size_t>(samples * 2);
+    if (EventsManager const* events = FileInfo::GetEvMgr())
+      w->PlaceEvents(*events, origin, expected, m_vDropped);
+    w->SizeAnnotations();
   }
   const int ns = static_cast<int>(w->sensors) + (w->plus ? 1 : 0);
 
   // Patient: "code sex birthdate name" as EDF+ has it.
-  std::string patient = m_sLocalPatientID.substr(0, std::min<size_t>(m_sLocalPatientID.size(), 79));
-  if (m_sLocalPatientID.empty()) {
-    char const* fullName = GetPatientName();
-    std::string name = fullName ? fullName : "";
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-    name = name.empty() ? "FIRSTNAME_LASTNAME" : Blanked(name);
-    std::string birth = "01-JAN-1900";
-    char const* birthText = GetPatientBirthDate();
-    if (birthText && *birthText) {
-      std::string text = birthText;
-      const size_t first = text.find('/');
-      const size_t second = first == std::string::npos ? std::string::npos : text.find('/', first + 1);
-      const int day = platform::ToInt(text);
-      const int month = first == std::string::npos ? 0 : platform::ToInt(text.substr(first + 1));
-      const int year = second == std::string::npos ? 0 : platform::ToInt(text.substr(second + 1));
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%02d-%s-%d", day, qexdrv::edf::MonthAbbreviation(month), year);
-      // A text that is no day/month/year date is an unknown date, not a
-      // malformed one.
-      birth = month >= 1 && month <= 12 ? Blanked(buf) : "X";
-    }
-    std::string code = Blanked(GetPatient().GetPID());
-    if (code.empty()) code = "01";
-    patient = code + " " + SexCode(GetPatientGender()) + " " + birth + " " + name;
-  }
+  const std::string patient =
+      m_sLocalPatientID.empty() ? PatientField(*this)
+                                : m_sLocalPatientID.substr(0, std::min<size_t>(m_sLocalPatientID.size(), 79));
 
-  int year = start ? static_cast<int>(start->GetYear()) : 0;
-  int month = start ? static_cast<int>(start->GetMonth()) : 0;
-  int day = start ? static_cast<int>(start->GetDay()) : 0;
-  unsigned int hour = start ? start->GetHour() : 0, minute = start ? start->GetMinute() : 0;
-  unsigned int second = start ? start->GetSecond() : 0;
-  if (year < 0 || year > 2085) year = 0;
-  if (year > 99)
-    year = year >= 1985 && year <= 1999 ? year - 1900 : year >= 2000 && year <= 2084 ? year - 2000 : 0;
-  if (day < 1 || day > 31) day = 1;
-  if (month < 1 || month > 12) month = 1;
-  if (hour > 23) hour = 0;
-  if (minute > 59) minute = 0;
-  if (second > 59) second = 0;
-  char date[32], time[32], recording[128];
-  std::snprintf(date, sizeof date, "%02d.%02d.%02d", day, month, year);
-  std::snprintf(time, sizeof time, "%02u.%02u.%02u", hour, minute, second);
+  std::string date, time;
   std::string recordingID = m_sLocalRecordingID.substr(0, std::min<size_t>(m_sLocalRecordingID.size(), 79));
-  if (m_sLocalRecordingID.empty()) {
-    std::snprintf(recording, sizeof recording, "Startdate %02d-%s-%04d HOSPITAL TECHNICIAN EQUIPMENT", day,
-                  qexdrv::edf::MonthAbbreviation(month), year < 85 ? 2000 + year : 1900 + year);
-    recordingID = recording;
-  }
+  StartFields(start, date, time, m_sLocalRecordingID.empty() ? &recordingID : nullptr);
 
   std::string& header = w->fixedHeader;
   PutField(header, "0", 8);
@@ -916,48 +998,7 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
   PutField(header, layout.duration, 8);
   PutField(header, std::to_string(ns), 4);
 
-  std::vector<EDFSensInfo>& infos = w->infos;
-  infos.resize(static_cast<size_t>(ns));
-  size_t i = 0;
-  for (SensorType const* s : sensors) {
-    EDFSensInfo& info = infos[i];
-    std::string units = AsciiUnits(s->GetMU());
-    if (units.empty() && qexdrv::IsVoltageType(s->GetType())) units = "uV";
-    SetField(info.label, 16, Label(*s));
-    w->labels.push_back(Label(*s));
-    w->units.push_back(units);
-    SetField(info.transducerType, 80, s->GetDescription());
-    SetField(info.physDim, 8, units);
-    // The ranges are chosen from the data when the file is finished.
-    SetField(info.physMin, 8, "-1");
-    SetField(info.physMax, 8, "1");
-    SetField(info.digMin, 8, std::to_string(kDigitalMin));
-    SetField(info.digMax, 8, std::to_string(kDigitalMax));
-    SetField(info.prefiltering, 80, "");
-    SetField(info.numSamples, 8, std::to_string(perRecord));
-    SetField(info.reserved, 32, "");
-    w->microvolts.push_back(units == "uV");
-    w->dynMin.push_back(s->GetMinDynamics());
-    w->dynMax.push_back(s->GetMaxDynamics());
-    SignalStats stats;
-    stats.gain = s->GetGain();
-    stats.offset = s->GetOffset();
-    w->stats.push_back(stats);
-    ++i;
-  }
-  if (w->plus) {
-    EDFSensInfo& info = infos[i];
-    SetField(info.label, 16, "EDF Annotations");
-    SetField(info.transducerType, 80, "");
-    SetField(info.physDim, 8, "");
-    SetField(info.physMin, 8, "-4");
-    SetField(info.physMax, 8, "4");
-    SetField(info.digMin, 8, std::to_string(kDigitalMin));
-    SetField(info.digMax, 8, std::to_string(kDigitalMax));
-    SetField(info.prefiltering, 80, "");
-    SetField(info.numSamples, 8, std::to_string(w->annotationBytes / 2));
-    SetField(info.reserved, 32, "");
-  }
+  w->DescribeSignals(sensors);
   // A survey of exactly these sensors decides the scaling now: the records
   // then go straight to the file. Otherwise they are spooled until the end.
   bool surveyed = survey && !survey->broken && survey->stats.size() == w->stats.size();
@@ -979,7 +1020,7 @@ int EDFFileInfoType::WriteHeader(char const*, char const* mainPath, std::list<Se
       return -50;
     }
   }
-  m_vSensInfo = infos;
+  m_vSensInfo = w->infos;
   if (!w->file.Write(header) || !w->file.Write(w->SignalHeaders())) {
     tracecore::SetWriteFailure(this, tracecore::SystemReason(w->file.Error()));
     return -50;

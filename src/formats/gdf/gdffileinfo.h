@@ -154,6 +154,19 @@ class GDFFileInfoType : public EEGFileInfoType {
  private:
   void CloseInput();
   int ReadHeader(long long fileSize);
+  // The steps of ReadHeader. The fixed header's fields (its version read):
+  // 0 with the layout's signals, header length, records and duration.
+  int ReadFixedHeader(unsigned char const* fixed, long long fileSize);
+  // The `ns` signal headers, field after field, into m_SensInfo.
+  void ReadSignalHeaders(unsigned char const* p, size_t ns);
+  // Leaves out the GDF 2 channels of no samples a record; `number`: each
+  // remaining channel's number in the file, from 1.
+  int LeaveOutSparseChannels(std::vector<size_t>& number);
+  // The layout of a data record and its rate, or the damage refused.
+  int LayOutRecord(std::vector<size_t> const& number);
+  // The texts of user event codes of the GDF 2 header extension, `bytes`
+  // bytes after the signal headers.
+  void ReadCodeTexts(long long bytes);
   int DoLoadEventsV1();
   int DoLoadEventsV2();
   // The table's entries, with a usable rate and without those of no

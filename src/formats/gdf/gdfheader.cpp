@@ -199,6 +199,36 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
   m_VersionMinor = static_cast<int>(minor);
   if (got < sizeof fixed) return kErrTruncated;
 
+  if (const int r = ReadFixedHeader(fixed, fileSize); r != 0 || m_Layout.signals == 0) return r;
+  const bool v1 = m_VersionMajor == 1;
+  const auto channels = static_cast<size_t>(m_Layout.signals);
+  std::vector<unsigned char> var(256 * channels);
+  if (std::fread(var.data(), 1, var.size(), m_pFile) != var.size()) return kErrTruncated;
+  ReadSignalHeaders(var.data(), channels);
+
+  // GDF 2 samples a channel sparsely when it gives it 0 samples a record:
+  // its values are stored as events of the table, and its channel holds no
+  // byte of a record. Such channels are left out, the user told.
+  std::vector<size_t> number(channels);
+  for (size_t i = 0; i < channels; ++i) number[i] = i + 1;
+  if (!v1)
+    if (const int r = LeaveOutSparseChannels(number); r != 0) return r;
+  m_Layout.signals = static_cast<int>(m_SensInfo.size());
+  if (const int r = LayOutRecord(number); r != 0) return r;
+
+  const long long headerBytes = m_Layout.headerBytes;
+  const long long declared = m_Layout.declaredRecords;
+  // The records the file holds; a count of -1 (unknown while recording) is
+  // taken from the file's size.
+  const long long present = (fileSize - headerBytes) / m_Layout.recordBytes;
+  m_Layout.records = declared < 0 ? present : std::min(declared, present);
+  if (declared >= 0 && declared <= present) m_EventTablePos = headerBytes + declared * m_Layout.recordBytes;
+
+  if (!v1) ReadCodeTexts(static_cast<long long>(headerBytes - 256LL * (channels + 1)));
+  return 0;
+}
+
+int GDFFileInfoType::ReadFixedHeader(unsigned char const* fixed, long long fileSize) {
   const bool v1 = m_VersionMajor == 1;
   ReadStart(fixed + 168, v1, m_Start);
   // The patient identification: 80 bytes in GDF 1, 66 in GDF 2 (its
@@ -241,11 +271,11 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
                                         " seconds, not a positive number: the header is damaged.");
     return kErrLayout;
   }
+  return 0;
+}
 
-  const size_t ns = channels;
-  std::vector<unsigned char> var(256 * ns);
-  if (std::fread(var.data(), 1, var.size(), m_pFile) != var.size()) return kErrTruncated;
-  unsigned char const* p = var.data();
+void GDFFileInfoType::ReadSignalHeaders(unsigned char const* p, size_t ns) {
+  const bool v1 = m_VersionMajor == 1;
   m_SensInfo.assign(ns, GDFSensInfo());
   for (size_t i = 0; i < ns; ++i) m_SensInfo[i].label = Text(p + 16 * i, 16);
   p += 16 * ns;
@@ -284,48 +314,46 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
   for (size_t i = 0; i < ns; ++i) m_SensInfo[i].samplesPerRecord = U32(p + 4 * i);
   p += 4 * ns;
   for (size_t i = 0; i < ns; ++i) m_SensInfo[i].dataType = U32(p + 4 * i);
+}
 
-  // GDF 2 samples a channel sparsely when it gives it 0 samples a record:
-  // its values are stored as events of the table, and its channel holds no
-  // byte of a record. Such channels are left out, the user told.
-  std::vector<size_t> number(ns);
-  for (size_t i = 0; i < ns; ++i) number[i] = i + 1;
-  if (!v1) {
-    std::vector<GDFSensInfo> regular;
-    std::vector<std::string> sparse;
-    std::vector<size_t> numbers;
-    for (size_t i = 0; i < ns; ++i) {
-      if (m_SensInfo[i].samplesPerRecord == 0) {
-        sparse.push_back(std::to_string(i + 1) + " \"" + m_SensInfo[i].label + "\"");
-      } else {
-        regular.push_back(m_SensInfo[i]);
-        numbers.push_back(i + 1);
-      }
-    }
-    if (!sparse.empty()) {
-      if (regular.empty()) {
-        tracecore::SetOpenFailure(this,
-                                  "Each of its " + std::to_string(ns) +
-                                      " channels is sampled sparsely (0 samples a data record, its "
-                                      "values stored as events): it has no channel of samples to show.");
-        return kErrLayout;
-      }
-      std::string list;
-      for (size_t k = 0; k < sparse.size(); ++k)
-        list += (k == 0 ? "" : k + 1 == sparse.size() ? " and " : ", ") + sparse[k];
-      formats::AddOpenNote(this,
-                           std::string(sparse.size() == 1 ? "Channel " : "Channels ") + list + " of " +
-                               GetMainFileName() + (sparse.size() == 1 ? " is" : " are") +
-                               " sampled sparsely (0 samples a data record, the values stored as events): " +
-                               (sparse.size() == 1 ? "it is" : "they are") + " left out; the " +
-                               std::to_string(regular.size()) + " other channels open.");
-      m_SensInfo = std::move(regular);
-      number = std::move(numbers);
+int GDFFileInfoType::LeaveOutSparseChannels(std::vector<size_t>& number) {
+  const size_t ns = m_SensInfo.size();
+  std::vector<GDFSensInfo> regular;
+  std::vector<std::string> sparse;
+  std::vector<size_t> numbers;
+  for (size_t i = 0; i < ns; ++i) {
+    if (m_SensInfo[i].samplesPerRecord == 0) {
+      sparse.push_back(std::to_string(i + 1) + " \"" + m_SensInfo[i].label + "\"");
+    } else {
+      regular.push_back(m_SensInfo[i]);
+      numbers.push_back(i + 1);
     }
   }
-  const size_t shown = m_SensInfo.size();
-  m_Layout.signals = static_cast<int>(shown);
+  if (!sparse.empty()) {
+    if (regular.empty()) {
+      tracecore::SetOpenFailure(this, "Each of its " + std::to_string(ns) +
+                                          " channels is sampled sparsely (0 samples a data record, its "
+                                          "values stored as events): it has no channel of samples to show.");
+      return kErrLayout;
+    }
+    std::string list;
+    for (size_t k = 0; k < sparse.size(); ++k)
+      list += (k == 0 ? "" : k + 1 == sparse.size() ? " and " : ", ") + sparse[k];
+    formats::AddOpenNote(
+        this, std::string(sparse.size() == 1 ? "Channel " : "Channels ") + list + " of " + GetMainFileName() +
+                  (sparse.size() == 1 ? " is" : " are") +
+                  " sampled sparsely (0 samples a data record, the values stored as events): " +
+                  (sparse.size() == 1 ? "it is" : "they are") + " left out; the " +
+                  std::to_string(regular.size()) + " other channels open.");
+    m_SensInfo = std::move(regular);
+    number = std::move(numbers);
+  }
+  return 0;
+}
 
+int GDFFileInfoType::LayOutRecord(std::vector<size_t> const& number) {
+  const size_t shown = m_SensInfo.size();
+  const double duration = m_Layout.duration;
   // The layout of a data record: every channel's samples, channel after channel.
   m_Layout.infos.assign(shown, EDFSensInfo());
   m_Layout.numbers.assign(shown, qexdrv::edf::SignalNumbers());
@@ -382,37 +410,30 @@ int GDFFileInfoType::ReadHeader(long long fileSize) {
                   ": the header is damaged.");
     return kErrLayout;
   }
+  return 0;
+}
 
-  // The records the file holds; a count of -1 (unknown while recording) is
-  // taken from the file's size.
-  const long long present = (fileSize - headerBytes) / m_Layout.recordBytes;
-  m_Layout.records = declared < 0 ? present : std::min(declared, present);
-  if (declared >= 0 && declared <= present) m_EventTablePos = headerBytes + declared * m_Layout.recordBytes;
-
+void GDFFileInfoType::ReadCodeTexts(long long bytes) {
   // GDF 2 header extension: tag, 24-bit length, content; tag 1 holds the
   // texts of user event codes, one NUL-terminated text a code from 0.
-  if (!v1) {
-    const long long from = 256LL * (channels + 1);
-    std::vector<unsigned char> ext(static_cast<size_t>(headerBytes - from));
-    if (!ext.empty() && std::fread(ext.data(), 1, ext.size(), m_pFile) == ext.size()) {
-      size_t at = 0;
-      while (at + 4 <= ext.size() && ext[at] != 0) {
-        const size_t length = ext[at + 1] | (ext[at + 2] << 8) | (ext[at + 3] << 16);
-        const size_t begin = at + 4, end = std::min(ext.size(), begin + length);
-        if (ext[at] == 1) {
-          for (size_t k = begin; k < end;) {
-            size_t e = k;
-            while (e < end && ext[e] != 0) ++e;
-            m_CodeTexts.emplace_back(reinterpret_cast<char const*>(ext.data() + k), e - k);
-            k = e + 1;
-          }
+  std::vector<unsigned char> ext(static_cast<size_t>(bytes));
+  if (!ext.empty() && std::fread(ext.data(), 1, ext.size(), m_pFile) == ext.size()) {
+    size_t at = 0;
+    while (at + 4 <= ext.size() && ext[at] != 0) {
+      const size_t length = ext[at + 1] | (ext[at + 2] << 8) | (ext[at + 3] << 16);
+      const size_t begin = at + 4, end = std::min(ext.size(), begin + length);
+      if (ext[at] == 1) {
+        for (size_t k = begin; k < end;) {
+          size_t e = k;
+          while (e < end && ext[e] != 0) ++e;
+          m_CodeTexts.emplace_back(reinterpret_cast<char const*>(ext.data() + k), e - k);
+          k = e + 1;
         }
-        if (length == 0) break;
-        at = begin + length;
       }
+      if (length == 0) break;
+      at = begin + length;
     }
   }
-  return 0;
 }
 
 int GDFFileInfoType::LoadSensors() {

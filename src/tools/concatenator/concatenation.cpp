@@ -173,40 +173,18 @@ JoinReport Refusal(std::string caption, std::string text) {
   return r;
 }
 
-}  // namespace
-
-JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<std::string> const& checked,
-                            std::string const& outputPath, NativeOutput& output,
-                            JoinProgress const& progress) {
-  if (inputs.empty()) return Refusal("ERROR", "No recording to append.");
-  for (FileInfo* in : inputs)
-    if (!in || !in->GetTIT() || !dynamic_cast<EEGFileInfoType*>(in))
-      return Refusal("ERROR", "A recording of the list is not open.");
-  FileInfo* first = inputs.front();
-  TraceInfoType* firstTrace = first->GetTIT();
-  const unsigned int rate = firstTrace->GetMemDataSR();
-  if (rate == 0) return Refusal("ERROR", first->GetMainFileName() + " has no sampling rate.");
-
-  // Output sensors: the first recording's, in its order, when checked.
-  std::list<SensorType const*> signals;
-  firstTrace->GetSignalsList(signals, Sensor::Physical);
-  std::list<SensorType const*> outSensors;
-  for (SensorType const* s : signals)
-    if (std::find(checked.begin(), checked.end(), s->GetName()) != checked.end()) outSensors.push_back(s);
-  if (outSensors.empty())
-    return Refusal("ERROR", "None of the checked sensors is in " + first->GetMainFileName());
-
-  // Every recording is checked before anything is written: its rate, and one
-  // sensor for each output sensor (names compared without regard to case).
-  std::vector<std::vector<SensorType const*>> matched;
-  unsigned long long totalRecorded = 0;
-  unsigned long long timeline = 0;
+// Checks every recording before anything is written: its rate, and one
+// sensor for each output sensor (names compared without regard to case).
+// The matched sensors of each recording, its recorded samples and those of
+// its time line are added up; the reason of a refusal, or empty.
+std::string MatchSensors(std::vector<FileInfo*> const& inputs, std::list<SensorType const*> const& outSensors,
+                         unsigned int rate, std::vector<std::vector<SensorType const*>>& matched,
+                         unsigned long long& totalRecorded, unsigned long long& timeline) {
   for (FileInfo* in : inputs) {
     TraceInfoType* trace = in->GetTIT();
     if (trace->GetMemDataSR() != rate)
-      return Refusal("ERROR", in->GetMainFileName() + " is sampled at " +
-                                  std::to_string(trace->GetMemDataSR()) + " Hz, the first recording at " +
-                                  std::to_string(rate) + " Hz.");
+      return in->GetMainFileName() + " is sampled at " + std::to_string(trace->GetMemDataSR()) +
+             " Hz, the first recording at " + std::to_string(rate) + " Hz.";
     std::list<SensorType const*> own;
     trace->GetSignalsList(own, Sensor::Physical);
     std::vector<SensorType const*> row;
@@ -219,9 +197,8 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
           ++count;
         }
       if (count != 1)
-        return Refusal("ERROR", "Sensor List Set do not match: " + in->GetMainFileName() +
-                                    (count == 0 ? " has no sensor " : " has more than one sensor ") +
-                                    want->GetName());
+        return "Sensor List Set do not match: " + in->GetMainFileName() +
+               (count == 0 ? " has no sensor " : " has more than one sensor ") + want->GetName();
       row.push_back(found);
     }
     matched.push_back(std::move(row));
@@ -229,42 +206,19 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
       totalRecorded += piece.GetDuration(rate);
     timeline += trace->GetNumSamples(Sample::Virtual, rate);
   }
-  if (const std::string named = InputNamedBy(outputPath, {inputs.begin(), inputs.end()}); !named.empty())
-    return Refusal("ERROR", "The output would replace the input " + named + "; choose another name.");
+  return std::string();
+}
 
-  if (!output.Create(outputPath)) return Refusal("File Creation Error 1", outputPath);
-  FileInfo* out = output.Get();
-  auto* outEEG = dynamic_cast<EEGFileInfoType*>(out);
-  TraceInfoType* outTrace = out->GetTIT();
-  EventsManager* outEvents = out->GetEvMgr();
-  if (!outEEG || !outTrace || !outEvents) return Refusal("File Creation Error 1", outputPath);
-
-  outEvents->SetEventsSR(first->GetEvMgr() ? first->GetEvMgr()->GetEventsSR() : rate);
-  out->SetSR(rate, true);
-  // The time line starts where the first recording does and holds every
-  // recording with its pauses, so that no pause or event falls outside it.
-  XTimeInterval firstSpan = firstTrace->GetRecTimeInterval();
-  XTime* start = firstSpan.Begin();
-  if (start) {
-    std::unique_ptr<XTime> end(firstTrace->CreateTime(*start, static_cast<int>(timeline), rate));
-    outTrace->SetRecTimeInterval(XTimeInterval(start, end.get()));
-  } else {
-    outTrace->SetRecTimeInterval(firstSpan);
-  }
-  outTrace->SetRecLenSmpl(static_cast<unsigned int>(totalRecorded), rate);
-
-  std::vector<SubjectFields> subjects;
-  for (FileInfo* in : inputs) subjects.push_back(SubjectOf(*dynamic_cast<EEGFileInfoType*>(in)));
-  const SubjectFields subject = JoinedSubject(subjects);
-  outEEG->SetPatientFirstName(subject.first.c_str());
-  outEEG->SetPatientLastName(subject.last.c_str());
-  outEEG->SetPatientName(subject.full.c_str());
-  outEEG->SetPatientBirthDate(subject.birth.c_str());
-  outEEG->SetPatientGender(subject.gender.c_str());
-
+// The output's pauses, events and montages: each recording's own, moved to
+// where it lies in the output's time line, a state event naming it over
+// its part, and a pause mark where one ends and the next begins.
+void PlaceRecordings(std::vector<FileInfo*> const& inputs, EEGFileInfoType& out, XTime* start,
+                     unsigned int rate) {
+  TraceInfoType* outTrace = out.GetTIT();
+  EventsManager* outEvents = out.GetEvMgr();
   XTimeList pauses;
   std::map<std::string, MontageType const*> montages;
-  unsigned long long offset = 0;    // T
+  unsigned long long offset = 0;  // T
   for (FileInfo* in : inputs) {
     TraceInfoType* trace = in->GetTIT();
     if (auto* eeg = dynamic_cast<EEGFileInfoType*>(in)) {
@@ -309,7 +263,74 @@ JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<st
   }
   outTrace->SetPauseList(pauses);
   outEvents->SortEvents();
-  for (auto const& [name, mtg] : montages) outEEG->GetMontageList().AppendUserMontage(*mtg);
+  for (auto const& [name, mtg] : montages) out.GetMontageList().AppendUserMontage(*mtg);
+}
+
+}  // namespace
+
+JoinReport AppendRecordings(std::vector<FileInfo*> const& inputs, std::vector<std::string> const& checked,
+                            std::string const& outputPath, NativeOutput& output,
+                            JoinProgress const& progress) {
+  if (inputs.empty()) return Refusal("ERROR", "No recording to append.");
+  for (FileInfo* in : inputs)
+    if (!in || !in->GetTIT() || !dynamic_cast<EEGFileInfoType*>(in))
+      return Refusal("ERROR", "A recording of the list is not open.");
+  FileInfo* first = inputs.front();
+  TraceInfoType* firstTrace = first->GetTIT();
+  const unsigned int rate = firstTrace->GetMemDataSR();
+  if (rate == 0) return Refusal("ERROR", first->GetMainFileName() + " has no sampling rate.");
+
+  // Output sensors: the first recording's, in its order, when checked.
+  std::list<SensorType const*> signals;
+  firstTrace->GetSignalsList(signals, Sensor::Physical);
+  std::list<SensorType const*> outSensors;
+  for (SensorType const* s : signals)
+    if (std::find(checked.begin(), checked.end(), s->GetName()) != checked.end()) outSensors.push_back(s);
+  if (outSensors.empty())
+    return Refusal("ERROR", "None of the checked sensors is in " + first->GetMainFileName());
+
+  // Every recording is checked before anything is written: its rate, and one
+  // sensor for each output sensor (names compared without regard to case).
+  std::vector<std::vector<SensorType const*>> matched;
+  unsigned long long totalRecorded = 0;
+  unsigned long long timeline = 0;
+  if (const std::string refused = MatchSensors(inputs, outSensors, rate, matched, totalRecorded, timeline);
+      !refused.empty())
+    return Refusal("ERROR", refused);
+  if (const std::string named = InputNamedBy(outputPath, {inputs.begin(), inputs.end()}); !named.empty())
+    return Refusal("ERROR", "The output would replace the input " + named + "; choose another name.");
+
+  if (!output.Create(outputPath)) return Refusal("File Creation Error 1", outputPath);
+  FileInfo* out = output.Get();
+  auto* outEEG = dynamic_cast<EEGFileInfoType*>(out);
+  TraceInfoType* outTrace = out->GetTIT();
+  EventsManager* outEvents = out->GetEvMgr();
+  if (!outEEG || !outTrace || !outEvents) return Refusal("File Creation Error 1", outputPath);
+
+  outEvents->SetEventsSR(first->GetEvMgr() ? first->GetEvMgr()->GetEventsSR() : rate);
+  out->SetSR(rate, true);
+  // The time line starts where the first recording does and holds every
+  // recording with its pauses, so that no pause or event falls outside it.
+  XTimeInterval firstSpan = firstTrace->GetRecTimeInterval();
+  XTime* start = firstSpan.Begin();
+  if (start) {
+    std::unique_ptr<XTime> end(firstTrace->CreateTime(*start, static_cast<int>(timeline), rate));
+    outTrace->SetRecTimeInterval(XTimeInterval(start, end.get()));
+  } else {
+    outTrace->SetRecTimeInterval(firstSpan);
+  }
+  outTrace->SetRecLenSmpl(static_cast<unsigned int>(totalRecorded), rate);
+
+  std::vector<SubjectFields> subjects;
+  for (FileInfo* in : inputs) subjects.push_back(SubjectOf(*dynamic_cast<EEGFileInfoType*>(in)));
+  const SubjectFields subject = JoinedSubject(subjects);
+  outEEG->SetPatientFirstName(subject.first.c_str());
+  outEEG->SetPatientLastName(subject.last.c_str());
+  outEEG->SetPatientName(subject.full.c_str());
+  outEEG->SetPatientBirthDate(subject.birth.c_str());
+  outEEG->SetPatientGender(subject.gender.c_str());
+
+  PlaceRecordings(inputs, *outEEG, start, rate);
 
   // A failed write is told with the system's reason when the writer kept one.
   auto because = [&output] {

@@ -1069,6 +1069,118 @@ Result Convert(FileInfo& source, std::string const& path, Settings const& s, too
   return Write(source, *p, s, job);
 }
 
+namespace {
+
+// The samples of a page a sensor the recording is read in.
+unsigned PageSamples(TraceInfoType& trace, Settings const& s, unsigned outRate, unsigned factor,
+                     bool nativeOut) {
+  const unsigned mem = trace.GetMemDataSR();
+  // By default a page is as long as a reader shares among several threads:
+  // about 16 MB of samples of all the sensors the recording loads (memory
+  // bounded by the page, whatever the recording's length), and at least a
+  // second, so that a recording of many fast sensors is not read in slivers.
+  constexpr unsigned long long kPageSamples = 1ULL << 22;
+  const unsigned long long loaded = std::max(1ULL, trace.GetNumSensors(Sensor::Physical));
+  unsigned chunk =
+      s.chunkSamples
+          ? s.chunkSamples
+          : static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem), kPageSamples / loaded));
+  // A block of a decimation never straddles two pages: it would be written
+  // as two samples.
+  if (chunk > factor) chunk -= chunk % factor;
+  // A native output goes faster from pages of about a megabyte, read on one
+  // thread: a page is then still in the caches when the second thread writes
+  // it. Its file stays the same as long as no block of a decimation
+  // straddles two pages: the short pages divide the long ones, and the
+  // decimation divides the short ones.
+  if (!s.chunkSamples && outRate != 0 && nativeOut) {
+    constexpr unsigned long long kNativePageSamples = 1ULL << 18;
+    const auto small =
+        static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem), kNativePageSamples / loaded));
+    if (chunk % small == 0 && small % factor == 0) chunk = small;
+  }
+  return chunk;
+}
+
+// Each stretch of the recording starts a segment of an output that marks
+// them.
+void MarkStretches(FileInfo& out, XTimeList const& stretches, unsigned mem) {
+  if (auto* segments = dynamic_cast<SegmentSink*>(&out)) {
+    std::vector<WrittenStretch> written;
+    unsigned long long at = 0;
+    for (auto const& iv : stretches) {
+      written.push_back({at, std::shared_ptr<XTime const>(iv.Begin()->Clone())});
+      at += iv.GetDuration(mem);
+    }
+    segments->SetWrittenStretches(std::move(written));
+  }
+}
+
+// What the output tells besides the samples: fiducial points, subject,
+// montages and the user's fields.
+void Describe(FileInfo& source, FileInfo& out, Settings const& s) {
+  out.SetFiducialPoints(source.GetFiducialPoints());
+  WriteSubject(source, out, s);
+  if (auto* in = dynamic_cast<EEGFileInfoType*>(&source))
+    if (auto* o = dynamic_cast<EEGFileInfoType*>(&out))
+      for (int i = 0; i < in->GetMontageList().GetUserMontageCount(); ++i)
+        o->GetMontageList().AppendUserMontage(*in->GetMontageList().GetUserMontage(i));
+  MergeInfo(out, s);
+}
+
+// The samples of the stretches: copied as stored, decoded as rows, or page
+// by page (an output that takes pages apart from the recording writes each
+// on a second thread while the next is read).
+int WriteSamples(FileInfo& source, Output& out, std::list<SensorType const*> const& sensors,
+                 std::list<SensorType const*>& list, XTimeList const& stretches, unsigned chunk,
+                 Settings const& s, toolkit::JobContext* job, Walk& walk) {
+  auto* sink = dynamic_cast<PageSink*>(out.get());
+  if (QexFileInfoType* stored = StoredAsOutput(source, *out.get(), list, s))
+    return CopyStored(*stored, *dynamic_cast<QexFileInfoType*>(out.get()), stretches, job, walk);
+  if (RowSource* rows = RowsAsOutput(source, *out.get(), list, s))
+    return DecodeRows(source, *rows, *dynamic_cast<QexFileInfoType*>(out.get()), list, stretches, job, walk);
+  return ForEachPage(
+      source, stretches, chunk, sensors, list, s, job, walk, sink != nullptr, [&](SamplePage const& page) {
+        return sink ? sink->AppendPage(page, s.decimation) : out->AppendData(&source, list, s.decimation);
+      });
+}
+
+// A BrainVision output numbers the labels that repeat.
+void NoteRepeatedLabels(std::list<SensorType const*> const& list, std::string const& path,
+                        std::vector<std::string>& notes) {
+  std::vector<std::string> names;
+  for (SensorType const* c : list) names.push_back(c ? c->GetName() : std::string());
+  const std::vector<std::string> written = formats::UniqueLabels(names);
+  std::string numbered;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (written[i] != names[i]) numbered += (numbered.empty() ? "" : ", ") + written[i];
+  if (!numbered.empty())
+    notes.push_back("the channel labels that repeat are numbered in " + path + " (" + numbered +
+                    "): other programs read each label as one channel and refuse labels that repeat");
+}
+
+// An EDF output of `samples` samples a signal at `rate`, of `stretches`
+// stretches written end to end (0 without pauses).
+void NoteEdfLayout(std::string const& path, unsigned long long samples, unsigned rate, size_t signals,
+                   size_t stretches, std::vector<std::string>& notes) {
+  // The EDF writer pads its last record only where no record duration holds
+  // the length in whole records: the same choice, told here.
+  const auto length = static_cast<long long>(samples);
+  const edffields::RecordChoice layout = edffields::ChooseRecord(length, rate, signals * 2);
+  if (!layout.whole)
+    notes.push_back("the last data record of " + path + " is padded with " + std::to_string(layout.padding) +
+                    (layout.padding == 1 ? " zero sample" : " zero samples") +
+                    ": no EDF record duration holds " + std::to_string(length) + " samples at " +
+                    std::to_string(rate) + " Hz in whole records");
+  // EDF holds one continuous stretch, and EDF+ is written continuous (EDF+C)
+  // for the programs that read no other: the pauses are left out.
+  if (stretches > 1)
+    notes.push_back(path + " does not keep the pauses of the recording: its " + std::to_string(stretches) +
+                    " stretches are written end to end, and the clocks of those after the first are lost");
+}
+
+}  // namespace
+
 Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, toolkit::JobContext* job) {
   PreparedOutput::Impl& m = *prepared.impl;
   std::string const& path = m.path;
@@ -1080,33 +1192,10 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   const std::list<SensorType const*> sensors = DefaultSensors(source, s);
   const XTimeList stretches = Stretches(source, s);
   const unsigned mem = trace->GetMemDataSR();
-  // By default a page is as long as a reader shares among several threads:
-  // about 16 MB of samples of all the sensors the recording loads (memory
-  // bounded by the page, whatever the recording's length), and at least a
-  // second, so that a recording of many fast sensors is not read in slivers.
-  constexpr unsigned long long kPageSamples = 1ULL << 22;
-  const unsigned long long loaded = std::max(1ULL, trace->GetNumSensors(Sensor::Physical));
-  unsigned chunk =
-      s.chunkSamples
-          ? s.chunkSamples
-          : static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem), kPageSamples / loaded));
-  // A native output goes faster from pages of about a megabyte, read on one
-  // thread: a page is then still in the caches when the second thread writes
-  // it. Its file stays the same as long as no block of a decimation
-  // straddles two pages: the short pages divide the long ones, and the
-  // decimation divides the short ones.
   const unsigned outRate = s.fileRate ? s.fileRate : source.GetSR();
   const unsigned factor = outRate != 0 ? std::max(1u, mem / outRate) : 1u;
-  // A block of a decimation never straddles two pages: it would be written
-  // as two samples.
-  if (chunk > factor) chunk -= chunk % factor;
-  const bool nativeOut = dynamic_cast<QexFileInfoType*>(out.get()) != nullptr;
-  if (!s.chunkSamples && outRate != 0 && nativeOut) {
-    constexpr unsigned long long kNativePageSamples = 1ULL << 18;
-    const auto small =
-        static_cast<unsigned>(std::max<unsigned long long>(std::max(1u, mem), kNativePageSamples / loaded));
-    if (chunk % small == 0 && small % factor == 0) chunk = small;
-  }
+  const unsigned chunk =
+      PageSamples(*trace, s, outRate, factor, dynamic_cast<QexFileInfoType*>(out.get()) != nullptr);
   // Every writer stores the last block of a stretch of no multiple of the
   // factor as one sample of what it holds: its header counts it.
   unsigned long long declared = 0;
@@ -1148,23 +1237,9 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   // The stretches of a recording with pauses each start a segment of an
   // output that marks them.
   const bool paused = endToEnd && stretches.size() > 1 && !trace->GetPauseList().empty();
-  if (auto* segments = dynamic_cast<SegmentSink*>(out.get()); segments && paused) {
-    std::vector<WrittenStretch> written;
-    unsigned long long at = 0;
-    for (auto const& iv : stretches) {
-      written.push_back({at, std::shared_ptr<XTime const>(iv.Begin()->Clone())});
-      at += iv.GetDuration(mem);
-    }
-    segments->SetWrittenStretches(std::move(written));
-  }
+  if (paused) MarkStretches(*out.get(), stretches, mem);
   out.Lend(source, m.events ? m.events.get() : s.events);
-  out->SetFiducialPoints(source.GetFiducialPoints());
-  WriteSubject(source, *out.get(), s);
-  if (auto* in = dynamic_cast<EEGFileInfoType*>(&source))
-    if (auto* o = dynamic_cast<EEGFileInfoType*>(out.get()))
-      for (int i = 0; i < in->GetMontageList().GetUserMontageCount(); ++i)
-        o->GetMontageList().AppendUserMontage(*in->GetMontageList().GetUserMontage(i));
-  MergeInfo(*out.get(), s);
+  Describe(source, *out.get(), s);
 
   std::list<SensorType const*> list = sensors;
   int code = 0;
@@ -1180,18 +1255,7 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
                     ? "Unable to write the header (code " + std::to_string(code) + ") of " + path
                     : "Unable to write " + path + ": " + out.Failure());
 
-  // An output that takes pages apart from the recording writes each on a
-  // second thread while the next is read.
-  auto* sink = dynamic_cast<PageSink*>(out.get());
-  if (QexFileInfoType* stored = StoredAsOutput(source, *out.get(), list, s))
-    code = CopyStored(*stored, *dynamic_cast<QexFileInfoType*>(out.get()), stretches, job, walk);
-  else if (RowSource* rows = RowsAsOutput(source, *out.get(), list, s))
-    code = DecodeRows(source, *rows, *dynamic_cast<QexFileInfoType*>(out.get()), list, stretches, job, walk);
-  else
-    code = ForEachPage(
-        source, stretches, chunk, sensors, list, s, job, walk, sink != nullptr, [&](SamplePage const& page) {
-          return sink ? sink->AppendPage(page, s.decimation) : out->AppendData(&source, list, s.decimation);
-        });
+  code = WriteSamples(source, out, sensors, list, stretches, chunk, s, job, walk);
   if (job && job->StopRequested()) {
     Result r = Fail("Operation aborted: " + path);
     r.cancelled = true;
@@ -1213,36 +1277,10 @@ Result Write(FileInfo& source, PreparedOutput& prepared, Settings const& s, tool
   if (!Commit(source, staging, folder, s.overwrite, result.files, result.error)) return result;
   result.ok = true;
   for (std::string const& note : out.Notes()) result.notes.push_back(path + ": " + note);
-  if (s.driver == kBatchFormats[3].driver) {
-    std::vector<std::string> names;
-    for (SensorType const* c : list) names.push_back(c ? c->GetName() : std::string());
-    const std::vector<std::string> written = formats::UniqueLabels(names);
-    std::string numbered;
-    for (size_t i = 0; i < names.size(); ++i)
-      if (written[i] != names[i]) numbered += (numbered.empty() ? "" : ", ") + written[i];
-    if (!numbered.empty())
-      result.notes.push_back(
-          "the channel labels that repeat are numbered in " + path + " (" + numbered +
-          "): other programs read each label as one channel and refuse labels that repeat");
-  }
-  // The EDF writer pads its last record only where no record duration holds
-  // the length in whole records: the same choice, told here.
-  if (s.driver == kBatchFormats[1].driver || s.driver == kBatchFormats[2].driver) {
-    const unsigned rate = factor > 1 ? outRate : mem;
-    const long long length = static_cast<long long>(declared / factor);
-    const edffields::RecordChoice layout = edffields::ChooseRecord(length, rate, list.size() * 2);
-    if (!layout.whole)
-      result.notes.push_back(
-          "the last data record of " + path + " is padded with " + std::to_string(layout.padding) +
-          (layout.padding == 1 ? " zero sample" : " zero samples") + ": no EDF record duration holds " +
-          std::to_string(length) + " samples at " + std::to_string(rate) + " Hz in whole records");
-    // EDF holds one continuous stretch, and EDF+ is written continuous (EDF+C)
-    // for the programs that read no other: the pauses are left out.
-    if (paused)
-      result.notes.push_back(
-          path + " does not keep the pauses of the recording: its " + std::to_string(stretches.size()) +
-          " stretches are written end to end, and the clocks of those after the first are lost");
-  }
+  if (s.driver == kBatchFormats[3].driver) NoteRepeatedLabels(list, path, result.notes);
+  if (s.driver == kBatchFormats[1].driver || s.driver == kBatchFormats[2].driver)
+    NoteEdfLayout(path, declared / factor, factor > 1 ? outRate : mem, list.size(),
+                  paused ? stretches.size() : 0, result.notes);
   return result;
 }
 

@@ -330,6 +330,17 @@ class AverageTypeBase {
   // windows are one.
   int Run(EEGFileInfoType* recording, AveragingMode::Mode mode, int mask, GenericProgress* progress,
           bool judge);
+  // The steps of Run, sharing the state of one run.
+  struct RunState;
+  // The sensors' and channels' buffers, each of the run's length.
+  void PrepareBuffers(EEGFileInfoType* recording, RunState& run);
+  // The artifact states, the judged sensors and the limits of the macro.
+  void PrepareJudgment(EEGFileInfoType* recording, RunState& run);
+  // Judges the trial for artifacts; 0 when its sum's load is done with it,
+  // -1 when that load failed, 1 when the sum needs a load of its own.
+  int JudgeTrial(EEGFileInfoType* recording, TrialInfo& trial, RunState& run, TrialLoad& plan);
+  // Adds the loaded trial, its samples at memory positions `first` on.
+  void AddTrial(EEGFileInfoType* recording, long long first, RunState& run);
   // The channel's buffer derived from its sensors.
   void MountChannel(ChnType const& channel, AvgBuffer& buffer) const;
 };

@@ -225,18 +225,219 @@ int AverageTypeBase::PerformAverage(EEGFileInfoType* recording, AveragingMode::M
   return Run(recording, mode, mask, progress, false);
 }
 
-int AverageTypeBase::Run(EEGFileInfoType* recording, AveragingMode::Mode mode, int mask,
-                         GenericProgress* progress, bool judge) {
-  EEGTraceInfoType* trace = recording ? recording->GetTIT() : nullptr;
-  if (!trace || !m_macro) return 0;
-  ErpMacroType const& macro = *m_macro;
-  if (progress) progress->SetCaption("Averaging...");
-  SetAllTrialsFlag(tracecore::kDiscardRandom, false);
-  if (mode == AveragingMode::RandomSubset) GenerateRangeList(mask);
-  m_avgMode = mode;
-  m_excludeMask = mask;
-  m_loadFailures = 0;
+namespace {
 
+// A pair of sensors of a channel: their rows among the run's sensors, and
+// the per-trial accumulators of their difference.
+struct SensorPairRows {
+  size_t pos, neg;
+  AvgBuffer* buffer;
+};
+
+// Each accumulator of `acc` takes the group's values one after the other,
+// held in registers meanwhile: first the samples every trial of the group
+// holds, then the rest trial by trial. `count(g)`: trial g's valid samples;
+// `value(g, k)`: its value at sample k; `pos` and `neg`: the rows of the
+// group's trials whose values (the difference of the two for a pair) the
+// accumulators take.
+template <typename Count, typename Value>
+void AddGroup(MeanAndVar* acc, size_t M, size_t waiting, Count const& count, Value const& value,
+              float const* const* pos, float const* const* neg) {
+  size_t common = M;
+  for (size_t g = 0; g < waiting; ++g) common = std::min(common, count(g));
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Two samples a step, each sum taking the same values in the same
+  // order as Add would give them.
+  auto two = [](float const* at) {
+    return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(at))));
+  };
+  auto take = [waiting](MeanAndVar& a, MeanAndVar& b, __m128d sum, __m128d ssx) {
+    a.TakeSums(_mm_cvtsd_f64(sum), _mm_cvtsd_f64(ssx), waiting);
+    b.TakeSums(_mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum)), _mm_cvtsd_f64(_mm_unpackhi_pd(ssx, ssx)), waiting);
+  };
+  // Four samples a step where they can: two chains of additions side by
+  // side, each sum's own chain unchanged.
+  for (; k + 4 <= common; k += 4) {
+    __m128d sum0 = _mm_set_pd(acc[k + 1].GetSum(), acc[k].GetSum());
+    __m128d ssx0 = _mm_set_pd(acc[k + 1].GetSSX(), acc[k].GetSSX());
+    __m128d sum1 = _mm_set_pd(acc[k + 3].GetSum(), acc[k + 2].GetSum());
+    __m128d ssx1 = _mm_set_pd(acc[k + 3].GetSSX(), acc[k + 2].GetSSX());
+    for (size_t g = 0; g < waiting; ++g) {
+      __m128d x0 = two(pos[g] + k);
+      __m128d x1 = two(pos[g] + k + 2);
+      if (neg) {
+        x0 = _mm_sub_pd(x0, two(neg[g] + k));
+        x1 = _mm_sub_pd(x1, two(neg[g] + k + 2));
+      }
+      sum0 = _mm_add_pd(sum0, x0);
+      sum1 = _mm_add_pd(sum1, x1);
+      ssx0 = _mm_add_pd(ssx0, _mm_mul_pd(x0, x0));
+      ssx1 = _mm_add_pd(ssx1, _mm_mul_pd(x1, x1));
+    }
+    take(acc[k], acc[k + 1], sum0, ssx0);
+    take(acc[k + 2], acc[k + 3], sum1, ssx1);
+  }
+  for (; k + 2 <= common; k += 2) {
+    MeanAndVar& a = acc[k];
+    MeanAndVar& b = acc[k + 1];
+    __m128d sum = _mm_set_pd(b.GetSum(), a.GetSum());
+    __m128d ssx = _mm_set_pd(b.GetSSX(), a.GetSSX());
+    for (size_t g = 0; g < waiting; ++g) {
+      __m128d x = two(pos[g] + k);
+      if (neg) x = _mm_sub_pd(x, two(neg[g] + k));
+      sum = _mm_add_pd(sum, x);
+      ssx = _mm_add_pd(ssx, _mm_mul_pd(x, x));
+    }
+    take(a, b, sum, ssx);
+  }
+#endif
+  for (; k < common; ++k) {
+    MeanAndVar& a = acc[k];
+    for (size_t g = 0; g < waiting; ++g) a.Add(value(g, k));
+  }
+  for (size_t k = common; k < M; ++k)
+    for (size_t g = 0; g < waiting; ++g)
+      if (k < count(g)) acc[k].Add(value(g, k));
+}
+
+// The accumulators of a run: a buffer of M samples a sensor and one a pair
+// of sensors of a channel.
+//
+// Whole trials wait in a group and enter the accumulators sensor by sensor,
+// every trial of the group in turn: a sensor's accumulators then stay in
+// the nearest cache while the group's trials are added, in trial order as
+// before. A group: each trial's values (a sensor a row of M) and each
+// sensor's count of valid samples; at most 8 trials and about 4 MB.
+class Accumulation {
+ public:
+  std::vector<SensorType const*> sensors;
+  std::vector<AvgBuffer*> buffers;
+  std::vector<SensorPairRows> pairs;
+  size_t M = 0;
+
+  // A trial whose samples, from memory position 0 on, are its first `m`
+  // in sample order, less each sensor's offset.
+  void AddWhole(size_t m, std::vector<double> const& offsets) {
+    const size_t S = sensors.size();
+    if (grouped.empty()) {
+      group = std::clamp<size_t>((size_t(4) << 20) / std::max<size_t>(1, S * M * sizeof(float)), 1, 8);
+      grouped.resize(group * S * M);
+      groupValid.resize(group * S);
+    }
+    for (size_t s = 0; s < S; ++s) {
+      std::valarray<float> const& x = sensors[s]->Signal();
+      float* v = grouped.data() + (waiting * S + s) * M;
+      const double offset = offsets[s];
+      const size_t n = groupValid[waiting * S + s] = std::min(m, x.size());
+      float const* in = n ? &x[0] : nullptr;
+      for (size_t k = 0; k < n; ++k) v[k] = static_cast<float>(in[k] - offset);
+    }
+    if (++waiting == group) Flush();
+  }
+
+  // A trial taken apart: its k-th sample at memory position at[k], taken
+  // where keep[k] holds; a sensor of `limited` only where its value lies
+  // in [lo, hi]. It enters after the trials waiting before it.
+  void AddApart(size_t m, std::vector<char> const& keep, std::vector<size_t> const& at,
+                std::vector<double> const& offsets, std::vector<char> const& limited, float lo, float hi) {
+    Flush();
+    values.resize(sensors.size() * m);
+    present.resize(sensors.size() * m);
+    for (size_t s = 0; s < sensors.size(); ++s) {
+      std::valarray<float> const& x = sensors[s]->Signal();
+      float* v = values.data() + s * m;
+      MeanAndVar* acc = m ? &(*buffers[s])[0] : nullptr;
+      const double offset = offsets[s];
+      char* ok = present.data() + s * m;
+      for (size_t k = 0; k < m; ++k) {
+        ok[k] = keep[k] && at[k] < x.size();
+        if (!ok[k]) continue;
+        v[k] = static_cast<float>(x[at[k]] - offset);
+        if (limited[s]) ok[k] = v[k] >= lo && v[k] <= hi;
+        if (ok[k]) acc[k].Add(v[k]);
+      }
+    }
+    for (SensorPairRows const& pair : pairs) {
+      float const* vp = values.data() + pair.pos * m;
+      float const* vq = values.data() + pair.neg * m;
+      MeanAndVar* acc = m ? &(*pair.buffer)[0] : nullptr;
+      char const* okp = present.data() + pair.pos * m;
+      char const* okq = present.data() + pair.neg * m;
+      for (size_t k = 0; k < m; ++k)
+        if (okp[k] && okq[k]) acc[k].Add(static_cast<double>(vp[k]) - static_cast<double>(vq[k]));
+    }
+  }
+
+  // The waiting trials enter the accumulators.
+  void Flush() {
+    const size_t S = sensors.size();
+    float const* v[8];
+    float const* w[8];
+    for (size_t s = 0; s < S; ++s) {
+      for (size_t g = 0; g < waiting; ++g) v[g] = grouped.data() + (g * S + s) * M;
+      AddGroup(
+          M ? &(*buffers[s])[0] : nullptr, M, waiting, [&](size_t g) { return groupValid[g * S + s]; },
+          [&](size_t g, size_t k) { return static_cast<double>(v[g][k]); }, v, nullptr);
+    }
+    for (SensorPairRows const& pair : pairs) {
+      for (size_t g = 0; g < waiting; ++g) {
+        v[g] = grouped.data() + (g * S + pair.pos) * M;
+        w[g] = grouped.data() + (g * S + pair.neg) * M;
+      }
+      AddGroup(
+          M ? &(*pair.buffer)[0] : nullptr, M, waiting,
+          [&](size_t g) { return std::min(groupValid[g * S + pair.pos], groupValid[g * S + pair.neg]); },
+          [&](size_t g, size_t k) { return static_cast<double>(v[g][k]) - static_cast<double>(w[g][k]); }, v,
+          w);
+    }
+    waiting = 0;
+  }
+
+ private:
+  size_t group = 1;
+  std::vector<float> grouped;
+  std::vector<size_t> groupValid;
+  size_t waiting = 0;
+  // One trial taken apart: the value of every sensor at every sample, and
+  // whether it goes into its accumulator (a sensor a row of m).
+  std::vector<float> values;
+  std::vector<char> present;
+};
+
+// The samples of a trial, `m` of them from the recording's sample `first`
+// on, that lie outside every artifact state. The states ending before the
+// trial's last sample are dropped, the trials coming in time order.
+void KeepOutsideStates(EEGTraceInfoType const& trace, long long first, size_t m, XTimeList& states,
+                       std::vector<char>& keep) {
+  std::unique_ptr<XTime> t(
+      trace.CreateTime(Sample::Real, static_cast<unsigned int>(trace.m_nViewStartSmpl + first), 0));
+  for (size_t k = 0; k < m; ++k) {
+    keep[k] = !(t && states.Contains(t.get(), XTimeInterval::Closed));
+    if (t) t->OffsetBySamples(1, trace.GetMemDataSR());
+  }
+  if (t)
+    while (!states.empty() && states.begin()->End() && t->IsGreaterThan(states.begin()->End()))
+      states.pop_front();
+}
+
+}  // namespace
+
+struct AverageTypeBase::RunState {
+  Accumulation sums;
+  int rejectMode = 0;
+  XTimeList artifacts;        // the artifact states, with rejection by event
+  std::vector<char> use;      // a sensor judged for artifacts
+  std::vector<char> limited;  // a sensor whose samples outside the limits are left out
+  float lo = 0, hi = 0;
+  int unreadable = 0;  // trials whose artifact window could not be read
+  std::vector<double> offsets;
+  std::vector<char> keep;
+  std::vector<size_t> at;
+};
+
+void AverageTypeBase::PrepareBuffers(EEGFileInfoType* recording, RunState& run) {
+  EEGTraceInfoType* trace = recording->GetTIT();
   // The buffer length: the trial length, or the first trial's when longer,
   // but never more samples than the recording holds.
   const long long n = std::max(0LL, GetTrialDurationSmpl());
@@ -246,28 +447,23 @@ int AverageTypeBase::Run(EEGFileInfoType* recording, AveragingMode::Mode mode, i
     length = std::max<long long>(length, m_trials.front()->GetInterval().GetDuration(trace->GetMemDataSR()));
   length = std::min<long long>(length, static_cast<long long>(trace->GetNumSamples(Sample::Real, 0)) + 1);
   const auto M = static_cast<size_t>(std::max(0LL, length));
-  m_trialCount = 0;
-  SetModified();
+  Accumulation& sums = run.sums;
+  sums.M = M;
 
   std::list<SensorType const*> sensorList;
   trace->GetSensorsList(sensorList, Sensor::All);
-  const std::vector<SensorType const*> sensors(sensorList.begin(), sensorList.end());
-  std::vector<AvgBuffer*> buffers;
+  sums.sensors.assign(sensorList.begin(), sensorList.end());
+  std::vector<SensorType const*> const& sensors = sums.sensors;
   for (SensorType const* s : sensors) {
     AvgBuffer& b = m_sensorBuffers[s];
     b.resize(M);
-    buffers.push_back(&b);
+    sums.buffers.push_back(&b);
   }
   // Channels: their buffers, and the per-trial accumulators of each pair of
   // sensors, from which Mount takes the channels' exact statistics.
   m_chnBuffers.clear();
   m_pairBuffers.clear();
   m_montage = trace->GetMtg() ? *trace->GetMtg() : MontageType();
-  struct Pair {
-    size_t pos, neg;
-    AvgBuffer* buffer;
-  };
-  std::vector<Pair> pairs;
   auto indexOf = [&sensors](SensorType const* s) {
     return static_cast<size_t>(std::find(sensors.begin(), sensors.end(), s) - sensors.begin());
   };
@@ -282,12 +478,14 @@ int AverageTypeBase::Run(EEGFileInfoType* recording, AveragingMode::Mode mode, i
     if (pi >= sensors.size() || qi >= sensors.size()) continue;
     AvgBuffer& b = m_pairBuffers[key];
     b.resize(M);
-    pairs.push_back({pi, qi, &b});
+    sums.pairs.push_back({pi, qi, &b});
   }
+}
 
-  const int rejectMode = macro.m_ArtRejectMode;
-  XTimeList artifacts;
-  if (rejectMode == ErpMacroType::kRejectByEvent) {
+void AverageTypeBase::PrepareJudgment(EEGFileInfoType* recording, RunState& run) {
+  ErpMacroType const& macro = *m_macro;
+  run.rejectMode = macro.m_ArtRejectMode;
+  if (run.rejectMode == ErpMacroType::kRejectByEvent) {
     sort();
     EventsManager const* events = recording->GetEvMgr();
     if (events) {
@@ -296,127 +494,91 @@ int AverageTypeBase::Run(EEGFileInfoType* recording, AveragingMode::Mode mode, i
       for (XEventType const* type : GetArtRejStateList(states)) {
         XTimeList list;
         events->GetTimeListFromType(list, type);
-        artifacts.Merge(list);
+        run.artifacts.Merge(list);
       }
     }
-    artifacts.sort();
+    run.artifacts.sort();
   }
+  std::vector<SensorType const*> const& sensors = run.sums.sensors;
+  run.use.resize(sensors.size());
+  run.limited.resize(sensors.size());
+  for (size_t s = 0; s < sensors.size(); ++s) {
+    run.use[s] = macro.ArtUseSensor(sensors[s]);
+    run.limited[s] = run.rejectMode == ErpMacroType::kRejectByThreshold && run.use[s];
+  }
+  run.lo = static_cast<float>(macro.m_AmplMin);
+  run.hi = static_cast<float>(macro.m_AmplMax);
+}
 
-  std::vector<char> use(sensors.size());
-  for (size_t s = 0; s < sensors.size(); ++s) use[s] = macro.ArtUseSensor(sensors[s]);
-  const auto lo = static_cast<float>(macro.m_AmplMin);
-  const auto hi = static_cast<float>(macro.m_AmplMax);
-  std::vector<double> offsets;
-  int unreadable = 0;  // trials whose artifact window could not be read
-  // One trial at a time: the value of every sensor at every sample, and
-  // whether it goes into its accumulator (a sensor a row of m).
-  std::vector<float> values;
-  std::vector<char> present;
-  // Whole trials wait in a group and enter the accumulators sensor by sensor,
-  // every trial of the group in turn: a sensor's accumulators then stay in
-  // the nearest cache while the group's trials are added, in trial order as
-  // before. A group: each trial's values (a sensor a row of M) and each
-  // sensor's count of valid samples; at most 8 trials and about 4 MB.
-  const size_t kGroup =
-      std::clamp<size_t>((size_t(4) << 20) / std::max<size_t>(1, sensors.size() * M * sizeof(float)), 1, 8);
-  std::vector<float> grouped;
-  std::vector<size_t> groupValid;
-  size_t waiting = 0;
-  auto flush = [&] {
-    const size_t S = sensors.size();
-    float const* v[8];
-    float const* w[8];
-    // Each accumulator takes the group's values one after the other, held
-    // in registers meanwhile: first the samples every trial of the group
-    // holds, then the rest trial by trial.
-    // `pos` and `neg`: the rows of the group's trials whose values (the
-    // difference of the two for a pair) the accumulators take.
-    auto add = [&](MeanAndVar* acc, auto const& count, auto const& value, float const* const* pos,
-                   float const* const* neg) {
-      size_t common = M;
-      for (size_t g = 0; g < waiting; ++g) common = std::min(common, count(g));
-      size_t k = 0;
-#if defined(__SSE2__)
-      // Two samples a step, each sum taking the same values in the same
-      // order as Add would give them.
-      auto two = [](float const* at) {
-        return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(at))));
-      };
-      auto take = [waiting](MeanAndVar& a, MeanAndVar& b, __m128d sum, __m128d ssx) {
-        a.TakeSums(_mm_cvtsd_f64(sum), _mm_cvtsd_f64(ssx), waiting);
-        b.TakeSums(_mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum)), _mm_cvtsd_f64(_mm_unpackhi_pd(ssx, ssx)),
-                   waiting);
-      };
-      // Four samples a step where they can: two chains of additions side by
-      // side, each sum's own chain unchanged.
-      for (; k + 4 <= common; k += 4) {
-        __m128d sum0 = _mm_set_pd(acc[k + 1].GetSum(), acc[k].GetSum());
-        __m128d ssx0 = _mm_set_pd(acc[k + 1].GetSSX(), acc[k].GetSSX());
-        __m128d sum1 = _mm_set_pd(acc[k + 3].GetSum(), acc[k + 2].GetSum());
-        __m128d ssx1 = _mm_set_pd(acc[k + 3].GetSSX(), acc[k + 2].GetSSX());
-        for (size_t g = 0; g < waiting; ++g) {
-          __m128d x0 = two(pos[g] + k);
-          __m128d x1 = two(pos[g] + k + 2);
-          if (neg) {
-            x0 = _mm_sub_pd(x0, two(neg[g] + k));
-            x1 = _mm_sub_pd(x1, two(neg[g] + k + 2));
-          }
-          sum0 = _mm_add_pd(sum0, x0);
-          sum1 = _mm_add_pd(sum1, x1);
-          ssx0 = _mm_add_pd(ssx0, _mm_mul_pd(x0, x0));
-          ssx1 = _mm_add_pd(ssx1, _mm_mul_pd(x1, x1));
-        }
-        take(acc[k], acc[k + 1], sum0, ssx0);
-        take(acc[k + 2], acc[k + 3], sum1, ssx1);
+int AverageTypeBase::JudgeTrial(EEGFileInfoType* recording, TrialInfo& trial, RunState& run,
+                                TrialLoad& plan) {
+  EEGTraceInfoType const& trace = *recording->GetTIT();
+  std::vector<SensorType const*> const& sensors = run.sums.sensors;
+  trial.SetDiscard(tracecore::kDiscardArtifact, false);
+  std::unique_ptr<XTimeInterval> own;
+  if (run.rejectMode == ErpMacroType::kRejectUserInterval)
+    own = WindowAround(trial, GetArtRejFromSmpl(), GetArtRejToSmpl(), m_sr);
+  const bool one = !own && PlanTrialLoad(recording, trial, plan) && plan.lo == 0 && plan.hi == plan.n;
+  const int loaded = one ? LoadPlanned(recording, trial, plan) : 1;
+  if (loaded == -1 || (!one && recording->LoadDataFromRange(own ? *own : trial.GetInterval()) != 0)) {
+    ++run.unreadable;
+  } else {
+    for (size_t s = 0; s < sensors.size(); ++s)
+      if (run.use[s] && Outside(trace, sensors[s], run.lo, run.hi)) {
+        trial.SetDiscard(tracecore::kDiscardArtifact, true);
+        break;
       }
-      for (; k + 2 <= common; k += 2) {
-        MeanAndVar& a = acc[k];
-        MeanAndVar& b = acc[k + 1];
-        __m128d sum = _mm_set_pd(b.GetSum(), a.GetSum());
-        __m128d ssx = _mm_set_pd(b.GetSSX(), a.GetSSX());
-        for (size_t g = 0; g < waiting; ++g) {
-          __m128d x = two(pos[g] + k);
-          if (neg) x = _mm_sub_pd(x, two(neg[g] + k));
-          sum = _mm_add_pd(sum, x);
-          ssx = _mm_add_pd(ssx, _mm_mul_pd(x, x));
-        }
-        take(a, b, sum, ssx);
-      }
-#endif
-      for (; k < common; ++k) {
-        MeanAndVar& a = acc[k];
-        for (size_t g = 0; g < waiting; ++g) a.Add(value(g, k));
-      }
-      for (size_t k = common; k < M; ++k)
-        for (size_t g = 0; g < waiting; ++g)
-          if (k < count(g)) acc[k].Add(value(g, k));
-    };
-    for (size_t s = 0; s < S; ++s) {
-      for (size_t g = 0; g < waiting; ++g) v[g] = grouped.data() + (g * S + s) * M;
-      add(
-          M ? &(*buffers[s])[0] : nullptr, [&](size_t g) { return groupValid[g * S + s]; },
-          [&](size_t g, size_t k) { return static_cast<double>(v[g][k]); }, v, nullptr);
-    }
-    for (Pair const& pair : pairs) {
-      for (size_t g = 0; g < waiting; ++g) {
-        v[g] = grouped.data() + (g * S + pair.pos) * M;
-        w[g] = grouped.data() + (g * S + pair.neg) * M;
-      }
-      add(
-          M ? &(*pair.buffer)[0] : nullptr,
-          [&](size_t g) { return std::min(groupValid[g * S + pair.pos], groupValid[g * S + pair.neg]); },
-          [&](size_t g, size_t k) { return static_cast<double>(v[g][k]) - static_cast<double>(w[g][k]); }, v,
-          w);
-    }
-    waiting = 0;
-  };
-  std::vector<char> keep;
-  std::vector<size_t> at;
-  const unsigned int memRate = trace->GetMemDataSR();
+  }
+  return loaded;
+}
+
+void AverageTypeBase::AddTrial(EEGFileInfoType* recording, long long first, RunState& run) {
+  EEGTraceInfoType const& trace = *recording->GetTIT();
+  Accumulation& sums = run.sums;
+  // The trial's samples sit at memory positions `first` on.
+  const auto d = static_cast<size_t>(first);
+  const size_t m = trace.m_nLoadedSmpl > d ? std::min<size_t>(sums.M, trace.m_nLoadedSmpl - d) : 0;
+
+  // The samples inside an artifact state are left out of every sensor.
+  run.keep.assign(m, 1);
+  if (run.rejectMode == ErpMacroType::kRejectByEvent)
+    KeepOutsideStates(trace, first, m, run.artifacts, run.keep);
+  run.at.resize(m);
+  for (size_t k = 0; k < m; ++k) run.at[k] = trace.GetCircSmpl(static_cast<unsigned int>(k + d));
+
+  // Sensor by sensor, sample after sample: each accumulator receives its
+  // values in trial order, as one insert a sample would give them. Without
+  // partial rejection, and with memory positions in sample order, a sensor
+  // contributes its first valid samples and nothing else: plain loops.
+  bool inOrder = true;
+  for (size_t k = 0; k < m && inOrder; ++k) inOrder = run.at[k] == k;
+  if (inOrder && run.rejectMode != ErpMacroType::kRejectByEvent &&
+      run.rejectMode != ErpMacroType::kRejectByThreshold) {
+    sums.AddWhole(m, run.offsets);
+    return;
+  }
+  sums.AddApart(m, run.keep, run.at, run.offsets, run.limited, run.lo, run.hi);
+}
+
+int AverageTypeBase::Run(EEGFileInfoType* recording, AveragingMode::Mode mode, int mask,
+                         GenericProgress* progress, bool judge) {
+  EEGTraceInfoType* trace = recording ? recording->GetTIT() : nullptr;
+  if (!trace || !m_macro) return 0;
+  if (progress) progress->SetCaption("Averaging...");
+  SetAllTrialsFlag(tracecore::kDiscardRandom, false);
+  if (mode == AveragingMode::RandomSubset) GenerateRangeList(mask);
+  m_avgMode = mode;
+  m_excludeMask = mask;
+  m_loadFailures = 0;
+  RunState run;
+  PrepareBuffers(recording, run);
+  m_trialCount = 0;
+  SetModified();
+  PrepareJudgment(recording, run);
 
   for (size_t i = 0; i < m_trials.size(); ++i) {
     if (Report(progress, i, m_trials.size())) {
-      flush();  // the trials before it count, as they always did
+      run.sums.Flush();  // the trials before it count, as they always did
       return -10000 - static_cast<int>(i);
     }
     TrialInfo& trial = *m_trials[i];
@@ -424,116 +586,26 @@ int AverageTypeBase::Run(EEGFileInfoType* recording, AveragingMode::Mode mode, i
     // trial's sum when the windows are one, the baseline inside the trial),
     // every judged sensor within the limits.
     TrialLoad plan;
-    int loaded = 1;  // 0: the sum's load is done; -1: it failed
-    if (judge) {
-      trial.SetDiscard(tracecore::kDiscardArtifact, false);
-      std::unique_ptr<XTimeInterval> own;
-      if (rejectMode == ErpMacroType::kRejectUserInterval)
-        own = WindowAround(trial, GetArtRejFromSmpl(), GetArtRejToSmpl(), m_sr);
-      const bool one = !own && PlanTrialLoad(recording, trial, plan) && plan.lo == 0 && plan.hi == plan.n;
-      if (one) loaded = LoadPlanned(recording, trial, plan);
-      if (loaded == -1 || (!one && recording->LoadDataFromRange(own ? *own : trial.GetInterval()) != 0)) {
-        ++unreadable;
-      } else {
-        for (size_t s = 0; s < sensors.size(); ++s)
-          if (use[s] && Outside(*trace, sensors[s], lo, hi)) {
-            trial.SetDiscard(tracecore::kDiscardArtifact, true);
-            break;
-          }
-      }
-      if (!one) loaded = 1;
-    }
+    const int loaded = judge ? JudgeTrial(recording, trial, run, plan) : 1;  // 0: the sum's load is done
     if (trial.GetDiscard() != 0) {
       ++m_trialCount;
       continue;
     }
-    const long long first = loaded == 1   ? LoadTrialSamples(recording, trial, sensors, offsets)
-                            : loaded == 0 ? TakeOffsets(recording, trial, plan, sensors, offsets)
+    const long long first = loaded == 1   ? LoadTrialSamples(recording, trial, run.sums.sensors, run.offsets)
+                            : loaded == 0 ? TakeOffsets(recording, trial, plan, run.sums.sensors, run.offsets)
                                           : -1;
     if (first < 0) {
       ++m_loadFailures;
       ++m_trialCount;
       continue;
     }
-    // The trial's samples sit at memory positions `first` on.
-    const auto d = static_cast<size_t>(first);
-    const size_t m = trace->m_nLoadedSmpl > d ? std::min<size_t>(M, trace->m_nLoadedSmpl - d) : 0;
-
-    // The samples inside an artifact state are left out of every sensor.
-    keep.assign(m, 1);
-    std::unique_ptr<XTime> t;
-    if (rejectMode == ErpMacroType::kRejectByEvent) {
-      t.reset(trace->CreateTime(Sample::Real, static_cast<unsigned int>(trace->m_nViewStartSmpl + first), 0));
-      for (size_t k = 0; k < m; ++k) {
-        keep[k] = !(t && artifacts.Contains(t.get(), XTimeInterval::Closed));
-        if (t) t->OffsetBySamples(1, memRate);
-      }
-    }
-    at.resize(m);
-    for (size_t k = 0; k < m; ++k) at[k] = trace->GetCircSmpl(static_cast<unsigned int>(k + d));
-
-    // Sensor by sensor, sample after sample: each accumulator receives its
-    // values in trial order, as one insert a sample would give them. Without
-    // partial rejection, and with memory positions in sample order, a sensor
-    // contributes its first valid samples and nothing else: plain loops.
-    bool inOrder = true;
-    for (size_t k = 0; k < m && inOrder; ++k) inOrder = at[k] == k;
-    const bool partial = !inOrder || rejectMode == ErpMacroType::kRejectByEvent ||
-                         rejectMode == ErpMacroType::kRejectByThreshold;
-    if (!partial) {
-      if (grouped.empty()) {
-        grouped.resize(kGroup * sensors.size() * M);
-        groupValid.resize(kGroup * sensors.size());
-      }
-      for (size_t s = 0; s < sensors.size(); ++s) {
-        std::valarray<float> const& x = sensors[s]->Signal();
-        float* v = grouped.data() + (waiting * sensors.size() + s) * M;
-        const double offset = offsets[s];
-        const size_t n = groupValid[waiting * sensors.size() + s] = std::min(m, x.size());
-        float const* in = n ? &x[0] : nullptr;
-        for (size_t k = 0; k < n; ++k) v[k] = static_cast<float>(in[k] - offset);
-      }
-      if (++waiting == kGroup) flush();
-      ++m_trialCount;
-      continue;
-    }
-    // A trial taken apart enters after the trials waiting before it.
-    flush();
-    values.resize(sensors.size() * m);
-    present.resize(sensors.size() * m);
-    for (size_t s = 0; s < sensors.size(); ++s) {
-      std::valarray<float> const& x = sensors[s]->Signal();
-      float* v = values.data() + s * m;
-      MeanAndVar* acc = m ? &(*buffers[s])[0] : nullptr;
-      const double offset = offsets[s];
-      char* ok = present.data() + s * m;
-      const bool limited = rejectMode == ErpMacroType::kRejectByThreshold && use[s];
-      for (size_t k = 0; k < m; ++k) {
-        ok[k] = keep[k] && at[k] < x.size();
-        if (!ok[k]) continue;
-        v[k] = static_cast<float>(x[at[k]] - offset);
-        if (limited) ok[k] = v[k] >= lo && v[k] <= hi;
-        if (ok[k]) acc[k].Add(v[k]);
-      }
-    }
-    for (Pair const& pair : pairs) {
-      float const* vp = values.data() + pair.pos * m;
-      float const* vq = values.data() + pair.neg * m;
-      MeanAndVar* acc = m ? &(*pair.buffer)[0] : nullptr;
-      char const* okp = present.data() + pair.pos * m;
-      char const* okq = present.data() + pair.neg * m;
-      for (size_t k = 0; k < m; ++k)
-        if (okp[k] && okq[k]) acc[k].Add(static_cast<double>(vp[k]) - static_cast<double>(vq[k]));
-    }
-    if (t)
-      while (!artifacts.empty() && artifacts.begin()->End() && t->IsGreaterThan(artifacts.begin()->End()))
-        artifacts.pop_front();
+    AddTrial(recording, first, run);
     ++m_trialCount;
   }
-  flush();
-  if (unreadable)
+  run.sums.Flush();
+  if (run.unreadable)
     NotifyError(kLog, 1, 7, nullptr, "Artifact rejection: the samples of %d trial(s) could not be read",
-                unreadable);
+                run.unreadable);
   if (m_loadFailures)
     NotifyError(kLog, 1, 7, nullptr, "Averaging: %d trial(s) could not be read and were left out",
                 m_loadFailures);
