@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -401,8 +402,14 @@ void TFormClassifyErp::FitForm() {
   ThirdColumn->setMinimumWidth(
       std::max(thirdBox->minimumSizeHint().width(), MorePanel->minimumSizeHint().width()) +
       ThirdColumn->verticalScrollBar()->sizeHint().width() + 2 * ThirdColumn->frameWidth());
+  // The column layouts keep their measures until told: each told, nested ones included.
+  std::function<void(QLayout*)> remeasure = [&remeasure](QLayout* l) {
+    for (int i = 0; i < l->count(); ++i)
+      if (QLayout* sub = l->itemAt(i)->layout()) remeasure(sub);
+    l->invalidate();
+  };
   QWidget* body = Body->widget();
-  body->layout()->invalidate();
+  remeasure(body->layout());
   layout()->invalidate();
   const QMargins margins = layout()->contentsMargins();
   const int whole =
