@@ -42,6 +42,34 @@ inline bool CutByItsBoxes(QWidget* w) {
   return !w->window()->rect().contains(rect);
 }
 
+// Whether a button in a scroll area lies where no scrolling brings it: cut by a box inside
+// the area's body, past the body's edge, or past the viewport in a direction the area never
+// scrolls.
+inline bool CutInItsScrollArea(QWidget* b, QAbstractScrollArea* scroll) {
+  QWidget* viewport = scroll->viewport();
+  QRect rect(b->mapTo(viewport, QPoint(0, 0)), b->size());
+  for (QWidget* box = b->parentWidget(); box; box = box->parentWidget()) {
+    const QRect at(box->mapTo(viewport, QPoint(0, 0)), box->size());
+    auto* area = box->parentWidget() ? qobject_cast<QAbstractScrollArea*>(box->parentWidget()) : nullptr;
+    if (area && area->viewport() == box) {
+      // A viewport cuts only in the directions its area never scrolls.
+      if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+          (rect.left() < at.left() || rect.right() > at.right()))
+        return true;
+      if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+          (rect.top() < at.top() || rect.bottom() > at.bottom()))
+        return true;
+      if (box == viewport) return false;
+      // Outside it, what must be in reach is the area the button is scrolled to in.
+      rect = QRect(area->mapTo(viewport, QPoint(0, 0)), area->size());
+      box = area;
+    } else if (!at.contains(rect)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // What of the shown form lies outside the screen's available area or out of sight.
 inline std::vector<std::string> OutOfReach(QWidget* form) {
   std::vector<std::string> out;
@@ -65,7 +93,8 @@ inline std::vector<std::string> OutOfReach(QWidget* form) {
     // visibleRegion() also leaves out the opaque body it scrolls: there the boxes
     // around it are what counts.
     const bool cut =
-        reach == b ? reach->visibleRegion().boundingRect() != reach->rect() : CutByItsBoxes(reach);
+        reach == b ? reach->visibleRegion().boundingRect() != reach->rect()
+                   : CutByItsBoxes(reach) || CutInItsScrollArea(b, static_cast<QAbstractScrollArea*>(reach));
     if (!area.contains(global) || cut)
       out.push_back("the button \"" + b->text().toStdString() + "\" (" + b->metaObject()->className() + ", " +
                     rect(global) + ")");

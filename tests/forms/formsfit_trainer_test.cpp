@@ -147,6 +147,18 @@ TEST_F(TrainerRecording, ErpFormAndItsDialogs) {
     ASSERT_NE(form, nullptr);
     // Where the screen has room, the columns and the classifier panel open unscrolled.
     EXPECT_EQ(formsfit::NeedlessScrolling(form), std::vector<std::string>()) << formsfit::ScreenName();
+    // The discard lists hold the run's state names ("PhaseInSequence" among them) whole, with
+    // their counts, in a column that never scrolls sideways.
+    for (QTreeWidget* list : {form->lvRejectTrainingQuick, form->lvRejectTrainingAll,
+                              form->lvRejectTestingQuick, form->lvRejectTestingAll}) {
+      if (list->topLevelItemCount() == 0) continue;
+      EXPECT_EQ(CutColumns(list), std::vector<std::string>()) << formsfit::ScreenName();
+    }
+    ASSERT_GT(form->lvRejectTrainingAll->topLevelItemCount(), 0);
+    // With no classifier, the weights' "Save..." is off and says why.
+    EXPECT_FALSE(form->BitBtnWeightsSave->isEnabled());
+    EXPECT_TRUE(form->BitBtnWeightsSave->toolTip().contains("No classifier is selected"))
+        << form->BitBtnWeightsSave->toolTip().toStdString();
     // "More" opens the scaler and training groups below the validation.
     form->BtnMore->click();
     QApplication::processEvents();

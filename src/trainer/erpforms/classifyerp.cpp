@@ -42,6 +42,7 @@ using erpforms::DataOf;
 using erpforms::IndexOf;
 using erpforms::kNotTrained;
 using erpforms::kTestOnce;
+using erpforms::kWeightsSaveTip;
 using erpforms::Q;
 using erpforms::SelectedCount;
 using erpforms::SetIndex;
@@ -155,6 +156,7 @@ void TFormClassifyErp::FormCreate() {
   FillDiscardLists();
   UpdateMsLabels();
   UpdateControls();
+  FitForm();
 }
 
 void TFormClassifyErp::RestoreChannelSelection() {
@@ -191,6 +193,10 @@ void TFormClassifyErp::FillDiscardLists() {
       row->setSelected(quick && (training ? quick->training : quick->testing));
     }
   }
+  // The state names ("PhaseInSequence" beside its look-alikes) and their counts whole.
+  for (QTreeWidget* l :
+       {lvRejectTrainingQuick, lvRejectTrainingAll, lvRejectTestingQuick, lvRejectTestingAll})
+    formkit::WidenToColumns(l);
 }
 
 void TFormClassifyErp::showEvent(QShowEvent* event) {
@@ -200,6 +206,8 @@ void TFormClassifyErp::showEvent(QShowEvent* event) {
   if (!m_settingsLoaded) {
     m_settingsLoaded = true;
     LoadSettings();
+    // The lists' widths as the shown form's style and font measure them.
+    FitForm();
   }
   UpdateControls();
 }
@@ -605,6 +613,13 @@ void TFormClassifyErp::UpdateControls() {
   panel->BtnCfgClassifier->setEnabled(c && c->CanEdit());
   BitBtnWeightsSave->setEnabled(c && c->CanClassify());
   BitBtnViewTraining->setEnabled(c && c->CanClassify());
+  // Off, each says why: the weights are those of the classifier selected in the
+  // list, once a training has given it some.
+  const QString whyOff =
+      !c ? "No classifier is selected: select one in the classifiers list (\"Add...\" adds one)"
+         : "The selected classifier is not trained: click \"Perform training\" first";
+  BitBtnWeightsSave->setToolTip(BitBtnWeightsSave->isEnabled() ? kWeightsSaveTip : whyOff);
+  BitBtnViewTraining->setToolTip(BitBtnViewTraining->isEnabled() ? QString() : whyOff);
   const bool binary = m_Encoder && m_Encoder->CanEncode() && m_Encoder->GetLSA() && m_Encoder->GetSSA() &&
                       m_Encoder->GetLSA()->size() == 2 && m_Encoder->GetSSA()->size() == 2;
   CBBinaryMode->setEnabled(binary);

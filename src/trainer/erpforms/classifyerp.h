@@ -177,6 +177,7 @@ class TFormClassifyErp : public QDialog {
   QVBoxLayout* BuildThirdColumn(QVBoxLayout* third);
   void ConnectControls();
   void FillDiscardLists();
+  void FitForm();
   void UpdateMsLabels();
   void CopyIterationFlags();
   FeatScaler* SelectedScaler() const;

@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "trainer/erpforms/classifyerp.h"
 #include "trainer/erpforms/classifyerp_helpers.h"
 
+using erpforms::kWeightsSaveTip;
 using erpforms::SelectedCount;
 using erpforms::SetIndex;
 
@@ -149,11 +151,7 @@ void TFormClassifyErp::BuildControls() {
   panel->setMinimumWidth(360);
   root->addWidget(panel, 5);
 
-  // Wide enough for the four columns unscrolled, where the screen has room:
-  // the classifier panel's buttons at the right edge then show whole.
-  const QMargins margins = outer->contentsMargins();
-  const int whole = body->minimumSizeHint().width() + margins.left() + margins.right();
-  formkit::FitToScreen(this, QSize(std::max(1440, whole), 786));
+  FitForm();
   ConnectControls();
   GroupWhen->setEnabled(false);
   GroupDataset->setEnabled(false);
@@ -342,9 +340,7 @@ QGroupBox* TFormClassifyErp::BuildTrainingBox() {
       "Not available: a weights file holds only the weights, not the sensors, window and decimation they "
       "were trained on, so no training can be loaded from it. \"Perform training\" trains the classifiers "
       "again.");
-  BitBtnWeightsSave->setToolTip(
-      "Writes the selected classifier's weights to a text file (.wts), one weight a "
-      "line and its offset last");
+  BitBtnWeightsSave->setToolTip(kWeightsSaveTip);
   BitBtnViewTraining = new QPushButton("View...", trainingBox);
   for (QPushButton* b : {BitBtnTrainingLoad, BitBtnWeightsSave, BitBtnViewTraining})
     trainingLayout->addWidget(b);
@@ -387,13 +383,38 @@ QVBoxLayout* TFormClassifyErp::BuildThirdColumn(QVBoxLayout* third) {
   thirdBox->setLayout(third);
   ThirdColumn = formkit::ScrollingBody(this, thirdBox);
   ThirdColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ThirdColumn->setMinimumWidth(thirdBox->minimumSizeHint().width() +
-                               ThirdColumn->verticalScrollBar()->sizeHint().width());
   auto* thirdWithClose = new QVBoxLayout;
   thirdWithClose->addWidget(ThirdColumn, 1);
   BitBtnClose = new QPushButton("Close", this);
   thirdWithClose->addWidget(BitBtnClose);
   return thirdWithClose;
+}
+
+// Sizes the form to its columns, again once their lists are filled: the third
+// column never scrolls sideways, so it is as wide as its widest row (the discard
+// lists with their event names whole) and the form wide enough for the four
+// columns unscrolled where the screen has room, the classifier panel's buttons
+// at the right edge then whole.
+void TFormClassifyErp::FitForm() {
+  QWidget* thirdBox = ThirdColumn->widget();
+  thirdBox->layout()->invalidate();
+  // Room also for the groups "More" shows.
+  ThirdColumn->setMinimumWidth(
+      std::max(thirdBox->minimumSizeHint().width(), MorePanel->minimumSizeHint().width()) +
+      ThirdColumn->verticalScrollBar()->sizeHint().width() + 2 * ThirdColumn->frameWidth());
+  // The column layouts keep their measures until told: each told, nested ones included.
+  std::function<void(QLayout*)> remeasure = [&remeasure](QLayout* l) {
+    for (int i = 0; i < l->count(); ++i)
+      if (QLayout* sub = l->itemAt(i)->layout()) remeasure(sub);
+    l->invalidate();
+  };
+  QWidget* body = Body->widget();
+  remeasure(body->layout());
+  layout()->invalidate();
+  const QMargins margins = layout()->contentsMargins();
+  const int whole =
+      body->layout()->totalMinimumSize().width() + 2 * Body->frameWidth() + margins.left() + margins.right();
+  formkit::FitToScreen(this, QSize(std::max(1440, whole), 786));
 }
 
 void TFormClassifyErp::ConnectControls() {

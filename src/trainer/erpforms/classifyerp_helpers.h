@@ -38,6 +38,8 @@ inline int IndexOf(QButtonGroup const* group) { return std::max(0, group->checke
 inline constexpr char const* kTestOnce =
     "Classifies the asked symbols selected now with the last training; another testing run then needs "
     "\"Perform training\" again";
+inline constexpr char const* kWeightsSaveTip =
+    "Writes the selected classifier's weights to a text file (.wts), one weight a line and its offset last";
 inline constexpr char const* kNotTrained =
     "Nothing is trained to test yet: select the asked symbols to train on and click \"Perform training\"";
 inline constexpr char const* kTrainAgain =
