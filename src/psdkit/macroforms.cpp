@@ -190,7 +190,12 @@ TFormSpectrumMacro::TFormSpectrumMacro(QWidget* parent, char const* folder, Spec
       m_folder(folder ? folder : ""),
       m_canWrite(mode != 0 && events != nullptr) {
   setWindowTitle(psdkit::Text("FormSpectrumMacro", "Caption", "Spectral Analysis Settings"));
-  if (!m_sensors.empty() && m_sensors.front()->GetAcqSR() > 0) m_rate = m_sensors.front()->GetAcqSR();
+  // The rate of the first sensor that has one (a computed sensor has none).
+  for (SensorType const* sensor : m_sensors)
+    if (sensor && sensor->GetAcqSR() > 0) {
+      m_rate = sensor->GetAcqSR();
+      break;
+    }
   auto* grid = new QGridLayout(this);
 
   auto* fft = new QGroupBox("FFT Window Length", this);

@@ -585,6 +585,19 @@ TEST(SpectraMacroDialog, LoadsAndReadsTheMacro) {
   qextest::SaveShot(&d, "spectral_macro_dialog");
 }
 
+// The rate is the first sensor's that has one: a computed sensor first in the
+// list (of no acquisition rate) leaves the window its samples.
+TEST(SpectraMacroDialog, TakesTheRateOfTheFirstSensorThatHasOne) {
+  rawtest::Workbench wb;
+  SensorType computed("GFP", 0, 0x20001, false, Sensor::Virtual);
+  SensorType sensor("Cz", 256, 0x20001, true, Sensor::Physical);
+  std::list<SensorType const*> sensors{&computed, &sensor};
+  SpectraMacro macro;
+  macro.SetFFTSeconds(1.0);
+  TFormSpectrumMacro d(nullptr, "", &macro, nullptr, sensors, 1);
+  EXPECT_EQ(d.ebNumSamples->text(), "256  (256)");
+}
+
 // At 500 Hz a 1 s window is what the spectra are computed on: 500 samples,
 // 1 Hz bins, no padding. A window longer than the recording is refused with
 // a message: the dialog stays, the macro keeps its window and the bad one is
