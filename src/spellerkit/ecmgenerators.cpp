@@ -91,7 +91,7 @@ EasyMat<int> ECMGenWeighted::DoGenerate() {
           m_name + " with " + std::to_string(m_trials) + (m_trials == 1 ? " trial" : " trials") +
           " per symbol, " + platform::FormatFixed(m_error_rate, 0) + " % errors and " +
           platform::FormatFixed(m_indet_rate, 0) + " % abstentions leaves no whole trial for the symbol \"" +
-          m_lsa->GetSymbol(static_cast<int>(i))->GetText() + "\": raise the trials per symbol (Edit...).";
+          m_lsa->GetSymbol(static_cast<int>(i))->GetText() + "\": raise the trials per symbol (Setup...).";
       return EasyMat<int>();
     }
     m[i][i] = static_cast<int>(diag);

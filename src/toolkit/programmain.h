@@ -4,6 +4,7 @@
 // a message box. A form that opens files (it has OpenFiles) opens the files
 // named on the command line once the loop runs, as its open button would.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <exception>
@@ -39,6 +40,32 @@ void OpenOnceShown(Form& form, std::vector<std::string> const& files) {
   }
 }
 
+// Escape that reaches the main form unhandled is dropped: a dialog form would
+// end the program on it, with what it has loaded. Close and the window's
+// close box still end it; Escape in a child that handles it is not touched.
+class EscapeKeeper : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == parent() && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(e)->matches(QKeySequence::Cancel)) {
+      e->accept();
+      return true;
+    }
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+// Shows the main form of a tool program and opens the named files in it.
+template <class Form>
+void ShowMainForm(Form& form, std::vector<std::string> const& files) {
+  form.installEventFilter(new EscapeKeeper(&form));
+  form.show();
+  OpenOnceShown(form, files);
+}
+
 template <class Form>
 int RunToolProgram(int argc, char** argv, const char* name) {
   if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
@@ -51,8 +78,7 @@ int RunToolProgram(int argc, char** argv, const char* name) {
   try {
     RememberNamedFolder<Form>(files);
     Form form;
-    form.show();
-    OpenOnceShown(form, files);
+    ShowMainForm(form, files);
     return app.exec();
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, name, QString::fromLocal8Bit(e.what()));

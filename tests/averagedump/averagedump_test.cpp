@@ -35,6 +35,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "trainer/erpforms/selectedevents.h"
@@ -641,6 +642,31 @@ TEST(AverageDump, ARecordingNamedOnTheCommandLineIsLoaded) {
   ASSERT_NE(form.Recording(), nullptr);
   EXPECT_EQ(form.Loader().Path(), dir + "/rec.edf");
   EXPECT_EQ(form.ebFileIn->text().toStdString(), dir + "/rec.edf");
+}
+
+// Escape where the keyboard sends it (the file's box, then the control Tab
+// leads to) leaves the program and its recording as they were; Close still
+// ends it.
+TEST(AverageDump, EscapeKeepsTheRecordingLoaded) {
+  const std::string edf = qextest::RealRecordingPath("edf/test_generator.edf");
+  QEX_SKIP_OR_FAIL_WITHOUT(edf);
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("escape")).string();
+  std::filesystem::copy_file(edf, dir + "/rec.edf");
+  qextest::BoxRecorder boxes;
+  const auto started = qextest::StartWith<TFormExportErpForML>({"rec.edf"}, dir);
+  TFormExportErpForML& form = *started;
+  ASSERT_NE(form.Recording(), nullptr);
+  ASSERT_TRUE(qextest::ClickToFocus(form.ebFileIn));
+  for (int step = 0; step < 2; ++step) {
+    if (step == 1) qextest::PressAtFocus(Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    SCOPED_TRACE(QApplication::focusWidget()->metaObject()->className());
+    qextest::PressAtFocus(Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_NE(form.Recording(), nullptr);
+  }
+  form.BitBtnClose->click();
+  EXPECT_FALSE(form.isVisible());
 }
 
 // An epoch long enough that the last flashes reach past the recording leaves

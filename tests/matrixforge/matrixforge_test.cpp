@@ -150,10 +150,10 @@ TEST_F(MatrixForge, TooFewTrialsForAWholeCountAreRefusedAndTheMatrixStays) {
     qextest::BoxRecorder boxes;
     Generate(kEqual, true);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_NE(
-        boxes.boxes[0].text.find("leaves no whole trial for the symbol \"A\": raise the trials per symbol"),
-        std::string::npos)
-        << boxes.boxes[0].text;
+    // The refusal names the button that holds the trials per symbol.
+    const std::string tail = "leaves no whole trial for the symbol \"A\": raise the trials per symbol (" +
+                             form.BitBtnEdit->text().toStdString() + ").";
+    EXPECT_NE(boxes.boxes[0].text.find(tail), std::string::npos) << boxes.boxes[0].text;
     EXPECT_EQ(form.GetECM().GetMatrix()[0][0], 800);
   }
   // Two trials give a whole correct one.

@@ -331,6 +331,15 @@ TEST(CleanerForm, WindowsLeftOutByPausesAreSaid) {
       << said;
   EXPECT_NE(said.find("past the recording or into a pause"), std::string::npos) << said;
 
+  auto points = [](QChart* chart) {
+    int n = 0;
+    for (QAbstractSeries* series : chart->series())
+      if (auto* line = qobject_cast<QLineSeries*>(series)) n += line->count();
+    return n;
+  };
+  ASSERT_GT(points(f.ChartERPTemplate), 0);
+  ASSERT_TRUE(f.BitBtnSaveTemplate->isEnabled());
+
   // A Duration longer than the longest stretch: no window fits.
   const long long longest = f.Engine().LongestStretch();
   f.udTemplateDuration->setValue(static_cast<int>(longest) + 10);
@@ -342,4 +351,11 @@ TEST(CleanerForm, WindowsLeftOutByPausesAreSaid) {
                       " samples: choose a Duration below that."),
             std::string::npos)
       << none;
+  // As the text says: no template, empty charts, nothing to save.
+  EXPECT_TRUE(f.Engine().m_Template.empty());
+  EXPECT_EQ(points(f.ChartERPTemplate), 0);
+  EXPECT_EQ(points(f.ChartERPResidual), 0);
+  EXPECT_FALSE(f.BitBtnSaveTemplate->isEnabled());
+  EXPECT_NE(f.BitBtnSaveTemplate->toolTip().toStdString().find("No window fits"), std::string::npos);
+  EXPECT_FALSE(f.BitBtnCompute1->isEnabled());
 }

@@ -12,13 +12,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScrollBar>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -41,6 +41,7 @@
 #include "formats_edf/edf_fixture.h"
 #include "formkit/events/eventcalcform.h"
 #include "formkit/events/eventexportform.h"
+#include "formkit/events/eventlistfiles.h"
 #include "formkit/events/eventsearchform.h"
 #include "formkit/filters/processorsform.h"
 #include "freqstore/spectresult.h"
@@ -649,6 +650,30 @@ TEST(EventLists, AnEmptyListSaysThatNothingWasAdded) {
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_NE(boxes.boxes.back().text.find(path), std::string::npos) << boxes.boxes.back().text;
     EXPECT_NE(boxes.boxes.back().text.find("holds no event"), std::string::npos) << boxes.boxes.back().text;
+  }
+  // "Spot Inserter From List..." > "Load events list from file..." says the
+  // same of an empty list, and nothing can be processed.
+  for (char const* name : {"empty.txt", "blank.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + name;
+    boxes.boxes.clear();
+    bool processable = true;
+    qextest::AnswerNextModal<TInserterListSpotForm>([&](TInserterListSpotForm* form) {
+      ChooseFileLater(path);
+      form->BitBtnLoadFile->click();
+      QApplication::processEvents();
+      processable = form->BitBtnProcess->isEnabled();
+      form->reject();
+    });
+    QMenu* menu = tw.window->GetChildMenu();
+    Q_EMIT menu->aboutToShow();
+    QAction* spotList = widgetextras::FindCommand(menu->actions(), TracceEEG::CM_INSERT_SPOT_LIST);
+    ASSERT_NE(spotList, nullptr);
+    spotList->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(processable);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, formkit::EmptyEventListText(path));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -235,6 +236,52 @@ TEST(ShuffleSearch, NoEfficiencyAboveZeroIsSaid) {
   EXPECT_EQ(boxes.shown.back().second, "No coding with an efficiency above 0 was found");
   EXPECT_EQ(form.leEffMin->text(), "-");
   EXPECT_EQ(form.leESCSD->text(), "-");
+}
+
+// A search after a good one, with the undo symbol taken off ("NONE"): nothing
+// is rated, the box says why, and both histograms are empty, without the
+// last search's axes.
+TEST(ShuffleSearch, ASearchWithoutAnUndoSymbolSaysWhyAndEmptiesTheHistograms) {
+  Folder folder;
+  shufflesearch::TOptimizerMainForm form(nullptr, folder.dir);
+  form.show();
+  form.FormActivate();
+  form.LoadSSA(folder.abs);
+  form.LoadLSA(folder.abl);
+  form.lvConfusionMat->topLevelItem(0)->setSelected(true);
+  form.lbUndoLSA->setCurrentRow(2);
+  form.lbUndoLSAClick();
+  form.CSEIterations->setValue(10);
+  {
+    CloseCodingView best;
+    form.BitBtnOptimize->click();
+    ASSERT_TRUE(best.seen);
+  }
+  QChart* charts[2] = {form.Series1->chart(), form.AreaSeries1->chart()};
+  for (QChart* chart : charts) {
+    ASSERT_NE(chart, nullptr);
+    ASSERT_FALSE(chart->axes().isEmpty());
+    ASSERT_TRUE(chart->series().first()->isVisible());
+  }
+  form.Button1->click();
+  Boxes boxes;
+  form.BitBtnOptimize->click();
+  QApplication::processEvents();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  const std::string& text = boxes.shown[0].second;
+  EXPECT_EQ(text.rfind("No coding with an efficiency above 0 was found", 0), 0u) << text;
+  EXPECT_NE(text.find("has no undo symbol"), std::string::npos) << text;
+  for (QChart* chart : charts) {
+    EXPECT_TRUE(chart->axes().isEmpty());
+    for (QAbstractSeries* series : chart->series())
+      if (auto* area = qobject_cast<QAreaSeries*>(series)) {
+        EXPECT_EQ(area->upperSeries()->count(), 0);
+        EXPECT_FALSE(area->isVisible());
+        EXPECT_TRUE(area->attachedAxes().isEmpty());
+      }
+  }
+  EXPECT_EQ(form.leEffMin->text(), "-");
+  EXPECT_EQ(form.leESCMin->text(), "-");
 }
 
 // A matrix of five logical symbols beside an alphabet of three rates nothing:

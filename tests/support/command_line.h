@@ -29,8 +29,7 @@ std::unique_ptr<Form> StartWith(std::vector<std::string> const& args, std::strin
   std::filesystem::current_path(kept);
   toolkit::RememberNamedFolder<Form>(files);
   auto form = std::make_unique<Form>();
-  form->show();
-  toolkit::OpenOnceShown(*form, files);
+  toolkit::ShowMainForm(*form, files);
   QApplication::processEvents();
   return form;
 }

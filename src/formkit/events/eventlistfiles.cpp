@@ -3,9 +3,9 @@
 #include <array>
 #include <cctype>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -199,13 +199,13 @@ std::string BrainVision(EventRows const& rows, EventsManager const& events, Trac
   // BrainVision recording's data file, another recording's own file. A
   // recording without a file (made in memory, not saved) leaves the field
   // empty, as readers of the format allow: there is nothing to name.
-  for (std::string const& l :
-       std::initializer_list<std::string>{"Brain Vision Data Exchange Marker File, Version 1.0", "", "[Common Infos]",
-                                          "Codepage=UTF-8", "DataFile=" + Flat(dataFile), "", "[Marker Infos]",
-                        "; Each entry: Mk<Marker number>=<Type>,<Description>,<Position in data points>,",
-                        "; <Size in data points>, <Channel number (0 = marker is related to all channels)>",
-                        "; Fields are delimited by commas, some fields might be omitted (empty).",
-                                          "; Commas in type or description text are coded as \"\\1\"."})
+  for (std::string const& l : std::initializer_list<std::string>{
+           "Brain Vision Data Exchange Marker File, Version 1.0", "", "[Common Infos]", "Codepage=UTF-8",
+           "DataFile=" + Flat(dataFile), "", "[Marker Infos]",
+           "; Each entry: Mk<Marker number>=<Type>,<Description>,<Position in data points>,",
+           "; <Size in data points>, <Channel number (0 = marker is related to all channels)>",
+           "; Fields are delimited by commas, some fields might be omitted (empty).",
+           "; Commas in type or description text are coded as \"\\1\"."})
     out += l + kEol;
   // Positions count data points, the samples at the recording's rate,
   // whatever resolution the events' times have (each the nearest point).
@@ -567,7 +567,8 @@ bool OnlyDiffColumn(CustomColumns const& layout) {
 }
 
 std::string EventListText(int format, EventRows const& rows, EventsManager const& events,
-                          TraceCursorType const& cursor, CustomColumns const& layout, std::string const& dataFile) {
+                          TraceCursorType const& cursor, CustomColumns const& layout,
+                          std::string const& dataFile) {
   switch (format) {
     case kExportPlain:
       return PlainTable(rows, cursor);
@@ -682,6 +683,13 @@ std::string ImportOutsideText(ImportReport const& report) {
         return std::to_string(r.count) + " " + (r.count == 1 ? r.one : r.many) + " and " +
                (r.count == 1 ? "was" : "were") + " left out " + firstOf(r.first) + added;
   return std::to_string(left) + " events of the list were left out: " + parts + added;
+}
+
+std::string EmptyEventListText(std::string const& path) {
+  return "The event list " + path +
+         " holds no event: nothing was added to the recording. Check that the file is an event list of the "
+         "kind "
+         "chosen in the dialog.";
 }
 
 std::string ImportStopText(ImportReport const& report) {

@@ -103,6 +103,9 @@ int ReadEventList(int format, std::istream& in, EventsManager& events, TraceCurs
                   ImportReport& report);
 int ImportEventList(int format, std::string const& path, EventsManager& events, TraceCursorType const& cursor,
                     ImportReport& report);
+// The message that tells the user that the event list at path holds no event
+// (an empty file, or one of another kind than the one chosen).
+std::string EmptyEventListText(std::string const& path);
 // The message that tells the user how a damaged import ended.
 std::string ImportStopText(ImportReport const& report);
 // The message that tells the user how many events were left out and why,

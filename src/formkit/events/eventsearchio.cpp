@@ -134,10 +134,6 @@ int TEventSearchForm::ImportFrom(int filterIndex, std::string const& path) {
   else if (r == 0 && report.events == 0)
     // An empty list (or one of the wrong kind for the chosen filter) must not
     // pass for one whose events were added.
-    Tell(this,
-         "The event list " + path +
-             " holds no event: nothing was added to the recording. Check that the file is an event list "
-             "of the kind chosen in the dialog.",
-         platform::BoxIcon::Warning);
+    Tell(this, formkit::EmptyEventListText(path), platform::BoxIcon::Warning);
   return r;
 }

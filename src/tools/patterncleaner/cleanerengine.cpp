@@ -203,6 +203,11 @@ int CleanerEngine::PrepareTemplate(CleanerSettings const& s) {
   for (long long k = s1; k < count - s2; ++k) samples.push_back(m_events[static_cast<std::size_t>(k)].sample);
   const int used = BuildTemplate(samples, s.templateFrom, s.templateFrom + s.templateDuration, s);
   m_lastWindows = {static_cast<int>(samples.size()), used};
+  // No window fits: no template, rather than the one of the last settings.
+  if (used == 0) {
+    m_RawTemplate.clear();
+    m_Template.clear();
+  }
   return used;
 }
 

@@ -676,6 +676,12 @@ void TForm1::UpdateButtons() {
   gbFromEventType->setEnabled(!fromFile);
   BitBtnLoadTemplate->setEnabled(fromFile && m_loaded.file != nullptr);
   BitBtnSaveTemplate->setEnabled(haveTemplate);
+  const auto windows = m_engine.LastTemplateWindows();
+  BitBtnSaveTemplate->setToolTip(
+      haveTemplate ? QString()
+      : !fromFile && windows.candidates > 0 && windows.used == 0
+          ? "No window fits the recording: there is no template to save."
+          : "There is no template to save: compute one from a spot type or load one from a file.");
   // Every evaluation subtracts at the events of the chosen spot type, so a
   // spot type is needed in every mode.
   const bool ready = m_loaded.file && haveTemplate && SpotSelected();
@@ -840,6 +846,11 @@ void TForm1::PrepareTemplate() {
                                                udTemplateDuration->value());
   lbTemplateWindows->setText(QString::fromStdString(text));
   lbTemplateWindows->setVisible(!text.empty());
+  // The averages around the events belonged to the template that is gone.
+  if (m_engine.m_Template.empty()) {
+    m_engine.m_RawErp.clear();
+    m_engine.m_CleanErp.clear();
+  }
 }
 
 void TForm1::lvSensorsSelectItem() {

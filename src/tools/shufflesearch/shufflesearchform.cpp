@@ -342,8 +342,10 @@ bool TOptimizerMainForm::BitBtnOptimizeClick() {
     TFormCoding view(this, best.get());
     view.exec();
   } else {
-    toolkit::ShowMessage(this, "Vx++ Toy: Optimizer", "No coding with an efficiency above 0 was found",
-                         platform::BoxIcon::Information);
+    // Without an undo symbol no coding has an efficiency: the box says so.
+    std::string text = "No coding with an efficiency above 0 was found";
+    if (!m_encoder.GetUndoSymbol()) text += ".\n" + speller::NoFigureReason(m_encoder, 0);
+    toolkit::ShowMessage(this, "Vx++ Toy: Optimizer", text, platform::BoxIcon::Information);
   }
   return true;
 }
@@ -364,6 +366,9 @@ void TOptimizerMainForm::ShowHistogram(const std::vector<double>& values, QAreaS
   }
   series->setColor(colour);
   series->setBorderColor(colour.darker());
+  // A series without points or axes would still draw its border at the
+  // chart's left edge.
+  series->setVisible(!h.counts.empty());
   if (QChart* chart = series->chart()) {
     // Axes taken off a chart stay its children: they are deleted, so that an
     // empty histogram shows neither the last search's axes nor their ticks.

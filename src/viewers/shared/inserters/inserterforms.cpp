@@ -30,6 +30,7 @@
 #include <sstream>
 
 #include "formkit/events/eventcalcform.h"
+#include "formkit/events/eventlistfiles.h"
 #include "formkit/events/inserterbciform.h"
 #include "formkit/helpers/columnfit.h"
 #include "formkit/helpers/msentry.h"
@@ -1214,7 +1215,12 @@ std::vector<std::pair<std::unique_ptr<XTimeInterval>, bool>> InserterListBase::C
 
 bool InserterListBase::LoadFileAndTell(QString const& path) {
   m_loadProblem.clear();
-  if (LoadFile(path)) return true;
+  if (LoadFile(path)) {
+    // An empty list is taken (Process stays off), but not in silence.
+    if (lvEvents->topLevelItemCount() == 0)
+      Message(this, windowTitle(), QString::fromStdString(formkit::EmptyEventListText(path.toStdString())));
+    return true;
+  }
   Message(this, windowTitle(),
           "The list file " + path + " cannot be read" +
               (m_loadProblem.empty() ? QString() : ": " + QString::fromStdString(m_loadProblem)) +
