@@ -2,7 +2,7 @@
 """Times scipy on the work of freqstore_spectra_bench and prints the ratios.
 
 Usage (Debian's python3 with python3-numpy and python3-scipy):
-  /usr/bin/python3 bench/freqstore_spectra_scipy.py [build-bench/bench/freqstore_spectra_bench]
+  /usr/bin/python3 bench/freqstore_spectra_scipy.py [build-release/bench/freqstore_spectra_bench]
 
 sensor_spectra: scipy.signal.welch (boxcar, nperseg 1024, noverlap 512, no
 detrend, scaling "spectrum") over 64 sensors x 1 h at 512 Hz, a sensor at a

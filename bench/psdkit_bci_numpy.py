@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Times numpy's least squares on the work of psdkit_bci_bench and prints the ratio.
 
-Usage: /usr/bin/python3 bench/psdkit_bci_numpy.py [build-bench/bench/psdkit_bci_bench]
+Usage: /usr/bin/python3 bench/psdkit_bci_numpy.py [build-release/bench/psdkit_bci_bench]
 
 64 sensors x 256 bins, each a straight-line fit of 40 contrast values (-1 and
 +1) on 40 powers: numpy.linalg.lstsq of [1, x] against y, one call a fit, as

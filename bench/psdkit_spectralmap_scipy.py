@@ -2,7 +2,7 @@
 """Times numpy and scipy on the recompute of psdkit_spectralmap_bench and prints the ratios.
 
 Usage (Debian's python3 with python3-numpy and python3-scipy):
-  /usr/bin/python3 bench/psdkit_spectralmap_scipy.py [build-bench/bench/psdkit_spectralmap_bench]
+  /usr/bin/python3 bench/psdkit_spectralmap_scipy.py [build-release/bench/psdkit_spectralmap_bench]
 
 The data: 64 sensors x 10 min at 500 Hz; sample k of sensor s is
 (s % 8 + 1) sin(2 pi 10 k / 500) + noise[(k + 37 s) mod 4096] as float32, noise

@@ -2,7 +2,7 @@
 """Times scipy and numpy on the work of scalpplot_maps_bench and prints the ratios.
 
 Usage (Debian's python3 with python3-numpy and python3-scipy):
-  /usr/bin/python3 bench/scalpplot_maps_scipy.py [build-bench/bench/scalpplot_maps_bench]
+  /usr/bin/python3 bench/scalpplot_maps_scipy.py [build-release/bench/scalpplot_maps_bench]
 Without the benchmark program only the peer figures are printed. With it, the
 program runs once (JSON output) and each of its times is set against the
 peer's: a ratio ours / peer below 1 means ours is faster.
