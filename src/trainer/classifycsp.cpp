@@ -13,7 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -148,14 +150,7 @@ TFormClassifyCSP::TFormClassifyCSP(QWidget* owner, FileInfo* recording, UserType
   panel->SetDataSet(&m_TrainingSet);
   panel->UpdateControls = [this] { UpdateControls(); };
   FillLists();
-  // Sized once the lists hold their names: wide enough for them and the
-  // panel unscrolled where the screen has room.
-  const QMargins margins = layout()->contentsMargins();
-  const QSize body = Body->widget()->minimumSizeHint();
-  const QSize whole(body.width() + margins.left() + margins.right(),
-                    body.height() + margins.top() + margins.bottom() + layout()->spacing() +
-                        BitBtnClose->sizeHint().height());
-  formkit::FitToScreen(this, whole.expandedTo(QSize(1023, 737)));
+  FitForm();
   UpdateControls();
 }
 
@@ -172,8 +167,26 @@ void TFormClassifyCSP::Build() {
   outer->addWidget(Body, 1);
   auto* top = new QHBoxLayout;
   root->addLayout(top, 3);
+  top->addLayout(BuildChannels());
+  top->addLayout(BuildStates(), 3);
+  BuildCommands(top);
 
-  // Channels.
+  panel = new ClassifierPanel(this, false);
+  panel->lvResults->setColumnWidth(1, 60);
+  panel->lvResults->setColumnWidth(2, 60);
+  panel->lvClassifiers->setColumnWidth(2, 48);
+  root->addWidget(panel, 4);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  BitBtnClose = new QPushButton("&Close", this);
+  bottom->addWidget(BitBtnClose);
+  outer->addLayout(bottom);
+
+  ConnectControls();
+}
+
+// The channel list and its count.
+QLayout* TFormClassifyCSP::BuildChannels() {
   auto* channels = new QVBoxLayout;
   lvChannels = List(this, "lvChannels", {"Channel", "Type"}, {95, 45}, false);
   lvChannels->setMinimumWidth(170);
@@ -184,9 +197,11 @@ void TFormClassifyCSP::Build() {
   countRow->addStretch(1);
   channels->addWidget(lvChannels, 1);
   channels->addLayout(countRow);
-  top->addLayout(channels);
+  return channels;
+}
 
-  // States and rejection.
+// The two state lists with their counts, the reject mode and its list.
+QLayout* TFormClassifyCSP::BuildStates() {
   auto* states = new QGridLayout;
   lvState1 = List(this, "lvState1", {"State 1", "Count"}, {128, 40}, true);
   lvState2 = List(this, "lvState2", {"State 2", "Count"}, {128, 40}, true);
@@ -227,10 +242,12 @@ void TFormClassifyCSP::Build() {
   for (QTreeWidget* l : {lvState1, lvState2, lvReject}) l->setMinimumWidth(175);
   lvReject->setEnabled(false);
   lvReject->setVisible(false);
-  top->addLayout(states, 3);
+  return states;
+}
 
-  // Commands.
-  // Two columns of commands: model and mode, then training and testing.
+// Two columns of commands: the model, the validation mode and the
+// normalization, then training, testing and optimization.
+void TFormClassifyCSP::BuildCommands(QBoxLayout* top) {
   auto* commands = new QVBoxLayout;
   auto* commands2 = new QVBoxLayout;
   auto* csp = new QGroupBox("CSP", this);
@@ -319,18 +336,9 @@ void TFormClassifyCSP::Build() {
   commands->addStretch(1);
   top->addLayout(commands);
   top->addLayout(commands2);
+}
 
-  panel = new ClassifierPanel(this, false);
-  panel->lvResults->setColumnWidth(1, 60);
-  panel->lvResults->setColumnWidth(2, 60);
-  panel->lvClassifiers->setColumnWidth(2, 48);
-  root->addWidget(panel, 4);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  BitBtnClose = new QPushButton("&Close", this);
-  bottom->addWidget(BitBtnClose);
-  outer->addLayout(bottom);
-
+void TFormClassifyCSP::ConnectControls() {
   connect(lvChannels, &QTreeWidget::itemSelectionChanged, this, [this] {
     const int n = SelectedCount(lvChannels);
     leChannels->setText(QString::number(n));
@@ -366,6 +374,24 @@ void TFormClassifyCSP::Build() {
     panel->Memo1->clear();
     close();
   });
+}
+
+// Sized once the lists hold their names: wide enough for them and the panel
+// unscrolled where the screen has room. Where the body is taller than the
+// screen allows, its vertical scroll bar comes beside it and needs room of
+// its own, or the body would scroll sideways and cut the buttons at its
+// right edge.
+void TFormClassifyCSP::FitForm() {
+  const QMargins margins = layout()->contentsMargins();
+  const QSize body = Body->widget()->minimumSizeHint();
+  QSize whole(body.width() + margins.left() + margins.right(), body.height() + margins.top() +
+                                                                   margins.bottom() + layout()->spacing() +
+                                                                   BitBtnClose->sizeHint().height());
+  if (QScreen* screen = this->screen()) {
+    const int room = screen->availableGeometry().height() - formkit::kWindowFrame.height();
+    if (whole.height() > room) whole.rwidth() += Body->verticalScrollBar()->sizeHint().width();
+  }
+  formkit::FitToScreen(this, whole.expandedTo(QSize(1023, 737)));
 }
 
 void TFormClassifyCSP::FillLists() {

@@ -22,9 +22,11 @@
 
 class ClassifierPanel;
 class FileInfo;
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -114,6 +116,11 @@ class TFormClassifyCSP : public QDialog {
 
  private:
   void Build();
+  QLayout* BuildChannels();
+  QLayout* BuildStates();
+  void BuildCommands(QBoxLayout* top);
+  void ConnectControls();
+  void FitForm();
   void FillLists();
   void SelectionChanged(QTreeWidget* list);
   void Memo(const std::string& line);

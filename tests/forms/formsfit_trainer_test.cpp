@@ -56,6 +56,21 @@ void SelectRows(QTreeWidget* list, std::vector<QString> const& captions) {
   }
 }
 
+// Every shown button of the form's body at least as wide as its text needs and, where the body
+// never scrolls sideways, across its whole width in the body's view: none cut by the view's edge.
+void ExpectButtonsWhole(TFormClassifyCSP* form) {
+  QWidget* view = form->Body->viewport();
+  const bool sideways = form->Body->horizontalScrollBar()->maximum() > 0;
+  for (QPushButton* b : form->Body->widget()->findChildren<QPushButton*>()) {
+    if (!b->isVisible()) continue;
+    EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
+    const QRect at(b->mapTo(view, QPoint(0, 0)), b->size());
+    if (!sideways)
+      EXPECT_TRUE(at.left() >= 0 && at.right() < view->width())
+          << b->text().toStdString() << " at " << at.left() << ".." << at.right() << " in " << view->width();
+  }
+}
+
 // The Classifier Manager with a recording of the shared data loaded through "Load File..."
 // and its open dialog, the BCI2000 input form confirmed with OK (no sensor list, no encoder).
 class TrainerRecording : public formsfit::FormsFit {
@@ -187,6 +202,10 @@ TEST_F(TrainerRecording, CspFormAndItsDialogs) {
   ExpectOpensFitting(loader->BCIButton, "TrainerCsp", [&](QDialog* dialog) {
     auto* form = dynamic_cast<TFormClassifyCSP*>(dialog);
     ASSERT_NE(form, nullptr);
+    // The body's scroll bar takes none of the width its columns need: no sideways scrolling
+    // where the screen has room, every button of the form whole.
+    EXPECT_EQ(formsfit::NeedlessScrolling(form), std::vector<std::string>()) << formsfit::ScreenName();
+    ExpectButtonsWhole(form);
     ExpectOpensFitting(form->BtnValidationConfigure, "TrainerCspValidation");
     AddSwlda(form->panel);
     if (HasFatalFailure()) return;
@@ -212,6 +231,7 @@ TEST_F(TrainerRecording, CspFormShowsEveryStateNameWhole) {
     auto* form = dynamic_cast<TFormClassifyCSP*>(dialog);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(formsfit::NeedlessScrolling(form), std::vector<std::string>()) << formsfit::ScreenName();
+    ExpectButtonsWhole(form);
     for (QTreeWidget* list : {form->lvChannels, form->lvState1, form->lvState2}) {
       ASSERT_GE(list->topLevelItemCount(), 4) << list->objectName().toStdString();
       EXPECT_EQ(CutColumns(list), std::vector<std::string>())

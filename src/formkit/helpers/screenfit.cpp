@@ -8,9 +8,7 @@ namespace formkit {
 void FitToScreen(QWidget* form, QSize wanted, bool fixed) {
   QSize size = wanted;
   if (QScreen* screen = form->screen()) {
-    // A window manager's title bar and borders come on top of the form's own size.
-    const QSize frame(16, 40);
-    size = size.boundedTo(screen->availableGeometry().size() - frame);
+    size = size.boundedTo(screen->availableGeometry().size() - kWindowFrame);
   }
   if (QLayout* layout = form->layout()) size = size.expandedTo(layout->minimumSize());
   size = size.expandedTo(form->minimumSize());

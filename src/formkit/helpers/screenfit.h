@@ -6,6 +6,9 @@
 
 namespace formkit {
 
+// What a window manager's title bar and borders add to a form's own size.
+inline constexpr QSize kWindowFrame(16, 40);
+
 // Gives a top-level form or dialog the size `wanted` where its screen has room for it, otherwise the
 // screen's available area less room for a window frame; never less than its layout needs.
 // Called once its layout is built. A fixed form (a dialog border) keeps that size.
