@@ -1,8 +1,15 @@
 #include "syscore/msgbox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 
 #include "syscore/window.h"
@@ -34,6 +41,78 @@ QMessageBox::StandardButton ToQt(platform::BoxAnswer a) {
   return QMessageBox::Ok;
 }
 
+// What a window manager's title bar and borders add to a window's own size.
+constexpr int kFrameWidth = 16, kFrameHeight = 40;
+
+// A message box that stays on its screen and shows its title whole. Qt sizes a
+// box to its text: a long text (the notes of a conversion, a line for each of
+// 73 channels) would make it taller than the screen, its buttons out of reach;
+// such a text scrolls inside the box instead. A short text would make the box
+// narrower than the title bar needs for its title ("Co… s!").
+class FittingBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  // Qt sizes the box to its text as it shows and at each new layout.
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    Fit();
+  }
+  bool event(QEvent* event) override {
+    const bool done = QMessageBox::event(event);
+    if (event->type() == QEvent::LayoutRequest && isVisible()) Fit();
+    return done;
+  }
+
+ private:
+  void Fit() {
+    QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    QSize size = this->size();
+    const int room = area.height() - kFrameHeight;
+    if (size.height() > room && !m_text) ScrollText(size, room);
+    // The title in the title bar's bold font, with room for the frame's icon
+    // and buttons beside it.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics title(bold);
+    const int needs = title.horizontalAdvance(windowTitle()) + 6 * title.height();
+    size.setWidth(std::min(std::max(size.width(), needs), area.width() - kFrameWidth));
+    if (size != this->size()) setFixedSize(size);
+  }
+
+  // Moves the text into a scroll area as wide as the text and as high as the
+  // screen leaves, the buttons below it.
+  void ScrollText(QSize& size, int room) {
+    auto* label = findChild<QLabel*>("qt_msgbox_label");
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    if (!label || !grid) return;
+    const int at = grid->indexOf(label);
+    if (at < 0) return;
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    const QSize text = label->size();
+    grid->removeWidget(label);
+    m_text = new QScrollArea(this);
+    m_text->setObjectName("qex_msgbox_text");
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setWidgetResizable(true);
+    m_text->setWidget(label);
+    const int bar = m_text->verticalScrollBar()->sizeHint().width();
+    const int cut = size.height() - room;
+    m_text->setFixedSize(text.width() + bar,
+                         std::max(text.height() - cut, 3 * label->fontMetrics().height()));
+    grid->addWidget(m_text, row, column, rows, columns);
+    size = QSize(size.width() + bar, std::min(size.height(), room));
+    label->show();
+  }
+
+  QScrollArea* m_text = nullptr;
+};
+
 }  // namespace
 
 bool CanShowWindows() {
@@ -61,8 +140,8 @@ platform::BoxAnswer ShowBox(const platform::BoxRequest& request, const GenericWi
       buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
       break;
   }
-  QMessageBox box(ToQt(request.icon), QString::fromUtf8(request.caption.c_str()),
-                  QString::fromUtf8(request.text.c_str()), buttons, parent);
+  FittingBox box(ToQt(request.icon), QString::fromUtf8(request.caption.c_str()),
+                 QString::fromUtf8(request.text.c_str()), buttons, parent);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(ToQt(request.defaultAnswer));
   switch (box.exec()) {

@@ -12,11 +12,15 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -40,6 +44,7 @@
 #include "support/bci2000_open.h"
 #include "support/test_modal.h"
 #include "support/test_support.h"
+#include "syscore/msgbox.h"
 #include "tools/averagedump/exporterpform.h"
 #include "tools/codebookmaker/codebookform.h"
 #include "tools/componentsplitter/exporticaform.h"
@@ -201,6 +206,62 @@ TEST_F(ToolDialogs, TranscodeWizard) {
     static_cast<QDialog*>(dialog)->accept();
   });
   ExpectOpensFitting<TFormOutQex>(form.ConvertButton(), "TranscodeWizardQexOptions");
+}
+
+// The message boxes the tools show, as a user sees them: no sink takes them.
+class ToolBoxes : public formsfit::FormsFit {
+ protected:
+  qextest::InteractiveScope interactive;
+};
+
+// The notes of a conversion of the 73-channel BDF recording to WAVE (a line for each channel)
+// scroll inside a box that lies on the screen, its OK button in reach; a box of one short line
+// is wide enough for its title.
+TEST_F(ToolBoxes, LongAndShortMessagesFitTheScreen) {
+  const std::string bdf = qextest::RealRecordingPath("bdf/test.bdf");
+  QEX_SKIP_OR_FAIL_WITHOUT(bdf);
+  TFileConverterForm form;
+  form.show();
+  OpenThrough(ButtonOf(&form, "Load File..."), bdf);
+  ASSERT_NE(form.Loader().Recording(), nullptr);
+  const std::string out = qextest::MakeTempDir("formsfitbox") + "/out.wav";
+  qextest::AnswerLater<QFileDialog>([&](QFileDialog* dialog) {
+    for (QString const& f : dialog->nameFilters())
+      if (f.contains("Wave")) dialog->selectNameFilter(f);
+    qextest::SelectFile(dialog, out);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  bool shown = false;
+  qextest::AnswerLater<QMessageBox>([&](QMessageBox* box) {
+    shown = true;
+    ExpectFits(box, "TranscodeWizardNotes");
+    EXPECT_TRUE(box->text().contains("Note:")) << box->text().toStdString();
+    auto* text = box->findChild<QScrollArea*>();
+    EXPECT_TRUE(text && text->verticalScrollBar()->maximum() > 0) << box->height();
+    box->accept();
+  });
+  form.ConvertButton()->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+
+  for (std::string const caption : {"Congratulations!", "Invalid Asked Selection"}) {
+    bool asked = false;
+    qextest::AnswerLater<QMessageBox>([&](QMessageBox* box) {
+      asked = true;
+      ExpectFits(box, "ShortMessage");
+      QFont bold = box->font();
+      bold.setBold(true);
+      const QFontMetrics title(bold);
+      EXPECT_GE(box->width(), title.horizontalAdvance(box->windowTitle()) + 6 * title.height()) << caption;
+      EXPECT_EQ(box->findChild<QScrollArea*>(), nullptr);
+      box->accept();
+    });
+    platform::BoxRequest request;
+    request.caption = caption;
+    request.text = "Completed!";
+    syscore::ShowBox(request);
+    EXPECT_TRUE(asked) << caption;
+  }
 }
 
 // The alphabet editor of a loaded alphabet of the 27 letters.
