@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -250,14 +251,40 @@ QRect TMapWindow::PaletteRect() const {
   return QRect(left, bottom, right - left, top - bottom);
 }
 
+TMapWindow::LabelLayout TMapWindow::GetLabelLayout() const {
+  LabelLayout out;
+  out.font = m_font;
+  const QString label = QString::fromUtf8(m_label.c_str());
+  const QFontMetrics fm(m_font);
+  const QPoint at = ComputeLabelPos();
+  const int advance = fm.horizontalAdvance(label);
+  out.box = QRect(at.x() - advance / 2, at.y() - fm.ascent(), advance, fm.height());
+  out.bounds = out.box;
+  if (!m_noData || advance <= width()) return out;
+  // Nothing else is drawn over an empty map: the whole window holds the text.
+  const int margin = std::max(2, width() / 40);
+  out.box = rect().adjusted(margin, margin, -margin, -margin);
+  out.flags = Qt::AlignCenter | Qt::TextWordWrap;
+  for (int pixels = QFontInfo(m_font).pixelSize(); pixels >= 1; --pixels) {
+    out.font.setPixelSize(pixels);
+    out.bounds = QFontMetrics(out.font).boundingRect(out.box, out.flags, label);
+    if (out.box.contains(out.bounds)) break;
+  }
+  return out;
+}
+
 void TMapWindow::DrawExtraInfo(QPainter& painter) {
   painter.save();
-  painter.setFont(m_font);
   m_labelPos = ComputeLabelPos();
   painter.setPen(m_active ? kLightRed : QColor(Qt::black));
-  const QFontMetrics fm(m_font);
   const QString label = QString::fromUtf8(m_label.c_str());
-  painter.drawText(m_labelPos.x() - fm.horizontalAdvance(label) / 2, m_labelPos.y(), label);
+  const LabelLayout layout = GetLabelLayout();
+  painter.setFont(layout.font);
+  if (layout.flags)
+    painter.drawText(layout.box, layout.flags, label);
+  else
+    painter.drawText(layout.box.x(), m_labelPos.y(), label);
+  painter.setFont(m_font);
   if (m_showPalette && m_map && !m_noData) {
     painter.setPen(Qt::black);
     DrawPalette(painter, m_platform, m_palette, PaletteRect(), 1, m_font, true, m_invertPaletteColors,
@@ -269,7 +296,8 @@ void TMapWindow::DrawExtraInfo(QPainter& painter) {
 void TMapWindow::PaintOn(QPainter& painter) {
   if (!m_map) return;
   painter.fillRect(QRect(0, 0, width(), height()), Qt::white);
-  if (!m_noData && m_viewport.width() > 0 && m_viewport.height() > 0) m_map->Draw(&painter, m_viewport, m_values);
+  if (!m_noData && m_viewport.width() > 0 && m_viewport.height() > 0)
+    m_map->Draw(&painter, m_viewport, m_values);
   DrawExtraInfo(painter);
 }
 

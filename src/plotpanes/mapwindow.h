@@ -92,6 +92,17 @@ class TMapWindow : public QWidget {
   QPoint GetLabelPos() const { return m_labelPos; }
   // Where the label goes for the current size and font.
   QPoint ComputeLabelPos() const;
+  // How the label is drawn for the current size: on one line centred below
+  // the map; a label wider than the window over an empty map (the reason it
+  // is empty) word-wrapped over the window instead, in a font small enough
+  // for all of it. `bounds` is the rectangle its text takes.
+  struct LabelLayout {
+    QFont font;
+    QRect box;
+    int flags = 0;
+    QRect bounds;
+  };
+  LabelLayout GetLabelLayout() const;
   // The colour bar's rectangle (top above bottom) for the current size.
   QRect PaletteRect() const;
 

@@ -4,6 +4,7 @@
 #include "psdkit/spectrumbox.h"
 
 #include <QByteArray>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QPaintEngine>
@@ -205,6 +206,17 @@ QFont SpectrumPlotBox::ScaledFont(double factor) const {
   int h = static_cast<int>(sd.PlotFontHeight * std::min(m_rect.height(), m_rect.width()) * sd.FontScale *
                            factor / 14.0);
   f.setPixelSize(std::max(1, h));
+  return f;
+}
+
+QFont SpectrumPlotBox::NoteFont() const {
+  QFont f = ScaledFont(0.1);
+  const QRect area = PlotArea();
+  const QString note = QString::fromStdString(m_note);
+  for (int pixels = f.pixelSize(); pixels > 1; --pixels) {
+    f.setPixelSize(pixels);
+    if (area.contains(QFontMetrics(f).boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, note))) break;
+  }
   return f;
 }
 
@@ -834,7 +846,7 @@ void SpectrumPlotBox::Draw(QPainter& dc, bool showTTest, bool showRatio) {
     Axes(dc, main, true);
     if (!m_note.empty()) {
       dc.setPen(Qt::darkGray);
-      dc.setFont(ScaledFont(1.0));
+      dc.setFont(NoteFont());
       dc.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(m_note));
     }
   } else {

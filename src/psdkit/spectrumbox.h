@@ -111,6 +111,10 @@ class SpectrumPlotBox {
   // A word drawn across the plot, as why a channel shows no curve; empty for none.
   void SetNote(std::string note) { m_note = std::move(note); }
   std::string const& Note() const { return m_note; }
+  // The font the note is drawn in across the plot area: at most twice the
+  // axes' labels, smaller where the note needs it to lie whole in the area,
+  // word-wrapped.
+  QFont NoteFont() const;
 
  private:
   void Frame(QPainter& dc);

@@ -365,6 +365,13 @@ TEST(SpectrumWindow, FlatChannelsAreDrawnAndSaySo) {
     if (flat.count(b.GetMain())) {
       ++drawnFlat;
       EXPECT_EQ(b.Note(), "Flat: no power at any frequency");
+      // In a font that leaves the words whole within the plot.
+      const QRect area = b.PlotArea();
+      const QRect text =
+          QFontMetrics(b.NoteFont())
+              .boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(b.Note()));
+      EXPECT_TRUE(area.contains(text))
+          << text.width() << " x " << text.height() << " in " << area.width() << " x " << area.height();
     } else {
       ++others;
       EXPECT_EQ(b.Note(), "");

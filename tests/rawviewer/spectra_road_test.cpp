@@ -538,6 +538,11 @@ TEST_F(SpectraRoad, ABandWithoutABinIsDrawnEmptyAndSaysWhy) {
         label.find("no frequency step of 4 Hz but 0 Hz; choose a longer FFT window") != std::string::npos,
         band == 0)
         << label;
+    // The reason is read whole in the small cell, not only its middle.
+    const TMapWindow::LabelLayout layout = map->GetLabelLayout();
+    EXPECT_TRUE(map->rect().contains(layout.bounds))
+        << layout.bounds.width() << " x " << layout.bounds.height() << " in " << map->width() << " x "
+        << map->height();
   }
   EXPECT_GT(seen, 1);
 }
