@@ -85,16 +85,18 @@ class ViewerDialogs : public FormsFit {
   static void ByButton(QAbstractButton* button, char const* name, std::function<void(D*)> answer = {}) {
     ASSERT_NE(button, nullptr) << name;
     ASSERT_TRUE(button->isEnabled()) << name;
-    Await<D>([&] { button->click(); }, name, [&](D* dialog) {
-      ExpectFits(dialog, name);
-      if (answer) answer(dialog);
-      if (dialog->isVisible()) dialog->reject();
-    });
+    Await<D>([&] { button->click(); }, name,
+             [&](D* dialog) {
+               ExpectFits(dialog, name);
+               if (answer) answer(dialog);
+               if (dialog->isVisible()) dialog->reject();
+             });
   }
   // Runs `open`, `answer` on the modal dialog of kind D it shows. An answer that comes too
   // late for this step only closes the dialog.
   template <class D>
-  static void Await(std::function<void()> const& open, std::string const& what, std::function<void(D*)> answer) {
+  static void Await(std::function<void()> const& open, std::string const& what,
+                    std::function<void(D*)> answer) {
     auto pending = std::make_shared<bool>(true);
     bool shown = false;
     qextest::AnswerLater<D>([pending, &shown, &answer](D* dialog) {
@@ -175,10 +177,14 @@ TEST_F(SpellerDialogs, NavigatorShowHide) {
   qextest::InteractiveScope interactive;
   Through<TNavigShowHideForm>(show, [](TNavigShowHideForm* form) {
     ExpectFits(form, "NavigatorShowHide");
+    // The run's state names ("StimulusCodeRes" beside "StimulusCode") whole, or in reach
+    // sideways.
+    ASSERT_GT(form->lvEvTypes->topLevelItemCount(), 10);
+    EXPECT_EQ(formsfit::CutColumns(form->lvEvTypes, -1, true), std::vector<std::string>())
+        << formsfit::ScreenName();
     form->reject();
   });
 }
-
 
 // A native recording (which keeps edited events) with two spot events and a CSP and an ICA
 // filter over its four electrodes.

@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "formkit/helpers/columnfit.h"
 #include "syscore/msgbox.h"
 #include "syscore/window.h"
 #include "tracecore/events/eventtypes.h"
@@ -91,6 +92,10 @@ TNavigShowHideForm::TNavigShowHideForm(QWidget* parent, DrawAttrMap* table)
   lvEvTypes->setHeaderLabels({"Name", "Type", "State", "Start Pos [%]", "Stop Pos [%]", "Color"});
   const int widths[] = {120, 100, 45, 80, 80, 45};
   for (int c = 0; c < 6; ++c) lvEvTypes->setColumnWidth(c, widths[c]);
+  // State names of a BCI2000 run ("StimulusCodeRes" beside "StimulusCode")
+  // differ at their ends: the name column takes its longest name and the
+  // list scrolls sideways when it is too narrow for the columns.
+  formkit::FitColumnsKeepingNames(lvEvTypes, ColName);
   top->addWidget(lvEvTypes, 1);
 
   auto* controls = new QHBoxLayout;
