@@ -340,13 +340,23 @@ TEST(CleanerForm, WindowsLeftOutByPausesAreSaid) {
   ASSERT_GT(points(f.ChartERPTemplate), 0);
   ASSERT_TRUE(f.BitBtnSaveTemplate->isEnabled());
 
-  // A Duration longer than the longest stretch: no window fits.
+  // A Duration longer than the longest stretch, typed: no window fits, and the text says the
+  // Duration as typed and the samples its windows span (both ends included).
   const long long longest = f.Engine().LongestStretch();
-  f.udTemplateDuration->setValue(static_cast<int>(longest) + 10);
+  const int typed = static_cast<int>(longest) + 10;
+  ASSERT_TRUE(qextest::ClickToFocus(f.udTemplateDuration));
+  qextest::TypeAtFocus(QString::number(typed), Qt::Key_Tab);
+  ASSERT_EQ(f.udTemplateDuration->value(), typed);
   f.BtnUpdateChart->click();
   EXPECT_EQ(f.Engine().LastTemplateWindows().used, 0);
   const std::string none = f.lbTemplateWindows->text().toStdString();
   EXPECT_NE(none.find("No window fits"), std::string::npos) << none;
+  const int from = f.udTemplateFrom->value();
+  EXPECT_NE(none.find("windows of Duration " + std::to_string(typed) + " (samples " + std::to_string(from) +
+                      " to " + std::to_string(from + typed) + " around each event)"),
+            std::string::npos)
+      << none;
+  EXPECT_EQ(none.find(std::to_string(typed + 1)), std::string::npos) << none;
   EXPECT_NE(none.find("The longest stretch between pauses holds " + std::to_string(longest) +
                       " samples: choose a Duration below that."),
             std::string::npos)

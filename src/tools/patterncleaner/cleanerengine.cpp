@@ -225,18 +225,23 @@ long long CleanerEngine::LongestStretch() const {
   return std::max(longest, n - from);
 }
 
-std::string TemplateWindowsText(CleanerEngine::TemplateWindows const& w, long long longestStretch,
+std::string TemplateWindowsText(CleanerEngine::TemplateWindows const& w, long long longestStretch, int from,
                                 int duration) {
   if (w.candidates <= 0 || w.used >= w.candidates) return {};
   const int left = w.candidates - w.used;
+  // A window runs from From to From + Duration around its event, both ends
+  // included: the Duration typed is said as typed, with the samples it spans.
   const long long length = static_cast<long long>(duration) + 1;
+  const std::string window = "Duration " + std::to_string(duration) + " (samples " + std::to_string(from) +
+                             " to " + std::to_string(static_cast<long long>(from) + duration) +
+                             " around each event)";
   if (w.used > 0)
     return "The template averages " + std::to_string(w.used) + " of " + std::to_string(w.candidates) +
            " windows: the other " + std::to_string(left) + (left == 1 ? " reaches" : " reach") +
            " past the recording or into a pause.";
-  std::string text = "No window fits: each of the " + std::to_string(w.candidates) + " windows of " +
-                     std::to_string(length) + " samples reaches past the recording or into a pause, so " +
-                     "the template and the charts stay empty. ";
+  std::string text =
+      "No window fits: each of the " + std::to_string(w.candidates) + " windows of " + window +
+      " reaches past the recording or into a pause, so the template and the charts stay empty. ";
   if (length > longestStretch)
     text += "The longest stretch between pauses holds " + std::to_string(longestStretch) +
             " samples: choose a Duration below that.";

@@ -178,6 +178,6 @@ class CleanerEngine {
 // left out and why, or, when none fits, why and what to change (the
 // template's Duration, its From); empty when every window fitted.
 std::string TemplateWindowsText(CleanerEngine::TemplateWindows const& windows, long long longestStretch,
-                                int duration);
+                                int from, int duration);
 
 }  // namespace patterncleaner

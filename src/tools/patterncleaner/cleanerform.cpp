@@ -843,7 +843,7 @@ void TForm1::PrepareTemplate() {
   // A recording with pauses leaves out the windows that hold one: the user
   // is told how many, and when none is left, what to change.
   const std::string text = TemplateWindowsText(m_engine.LastTemplateWindows(), m_engine.LongestStretch(),
-                                               udTemplateDuration->value());
+                                               udTemplateFrom->value(), udTemplateDuration->value());
   lbTemplateWindows->setText(QString::fromStdString(text));
   lbTemplateWindows->setVisible(!text.empty());
   // The averages around the events belonged to the template that is gone.
