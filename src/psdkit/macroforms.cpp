@@ -281,6 +281,10 @@ TFormSpectrumMacro::TFormSpectrumMacro(QWidget* parent, char const* folder, Spec
   buttons->addWidget(BitBtnSaveAs);
   buttons->addWidget(close);
   grid->addLayout(buttons, 2, 0, 1, 2);
+  // Return after a number computes, as the dialog's OK; the colour dialog
+  // opens only when its own button is pressed.
+  BtnSpeColor->setAutoDefault(false);
+  BitBtnCompute->setDefault(true);
   connect(BitBtnCompute, &QPushButton::clicked, this, [this] { Compute(); });
   connect(BitBtnSaveAs, &QPushButton::clicked, this, [this] { SaveAs(); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -24,10 +25,12 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -502,8 +505,19 @@ TEST_F(SpectraRoad, AnOverlapTypedPastItsRangeIsRefusedNotCut) {
     form->udOverlap->setValue(95);
     form->udOverlap->stepUp();
     EXPECT_EQ(form->udOverlap->value(), 95);
+    // Return after the number computes, as OK does: it never opens the colour dialog (the
+    // first button after the box).
     ASSERT_TRUE(qextest::ClickToFocus(form->udOverlap));
-    qextest::TypeAtFocus("50", Qt::Key_unknown);
+    auto colour = std::make_shared<bool>(false);
+    QTimer::singleShot(300, [colour] {
+      if (auto* d = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+        *colour = true;
+        d->reject();
+      }
+    });
+    qextest::TypeAtFocus("50", Qt::Key_Return);
+    EXPECT_FALSE(*colour);
+    EXPECT_FALSE(form->isVisible());
   }));
   EXPECT_EQ(maps->GetManager()->GetMain()->GetMacro().GetOverlapPerc(), 50u);
 }
