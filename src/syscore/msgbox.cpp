@@ -22,21 +22,30 @@ std::atomic<unsigned long long> g_boxesShown{0};
 
 QMessageBox::Icon ToQt(platform::BoxIcon icon) {
   switch (icon) {
-    case platform::BoxIcon::Information: return QMessageBox::Information;
-    case platform::BoxIcon::Warning: return QMessageBox::Warning;
-    case platform::BoxIcon::Critical: return QMessageBox::Critical;
-    case platform::BoxIcon::Question: return QMessageBox::Question;
-    case platform::BoxIcon::None: break;
+    case platform::BoxIcon::Information:
+      return QMessageBox::Information;
+    case platform::BoxIcon::Warning:
+      return QMessageBox::Warning;
+    case platform::BoxIcon::Critical:
+      return QMessageBox::Critical;
+    case platform::BoxIcon::Question:
+      return QMessageBox::Question;
+    case platform::BoxIcon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }
 
 QMessageBox::StandardButton ToQt(platform::BoxAnswer a) {
   switch (a) {
-    case platform::BoxAnswer::Ok: return QMessageBox::Ok;
-    case platform::BoxAnswer::Cancel: return QMessageBox::Cancel;
-    case platform::BoxAnswer::Yes: return QMessageBox::Yes;
-    case platform::BoxAnswer::No: return QMessageBox::No;
+    case platform::BoxAnswer::Ok:
+      return QMessageBox::Ok;
+    case platform::BoxAnswer::Cancel:
+      return QMessageBox::Cancel;
+    case platform::BoxAnswer::Yes:
+      return QMessageBox::Yes;
+    case platform::BoxAnswer::No:
+      return QMessageBox::No;
   }
   return QMessageBox::Ok;
 }
@@ -133,9 +142,15 @@ platform::BoxAnswer ShowBox(const platform::BoxRequest& request, const GenericWi
 
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   switch (request.buttons) {
-    case platform::BoxButtons::Ok: buttons = QMessageBox::Ok; break;
-    case platform::BoxButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case platform::BoxButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case platform::BoxButtons::Ok:
+      buttons = QMessageBox::Ok;
+      break;
+    case platform::BoxButtons::OkCancel:
+      buttons = QMessageBox::Ok | QMessageBox::Cancel;
+      break;
+    case platform::BoxButtons::YesNo:
+      buttons = QMessageBox::Yes | QMessageBox::No;
+      break;
     case platform::BoxButtons::YesNoCancel:
       buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
       break;
@@ -145,11 +160,16 @@ platform::BoxAnswer ShowBox(const platform::BoxRequest& request, const GenericWi
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(ToQt(request.defaultAnswer));
   switch (box.exec()) {
-    case QMessageBox::Cancel: return platform::BoxAnswer::Cancel;
-    case QMessageBox::Yes: return platform::BoxAnswer::Yes;
-    case QMessageBox::No: return platform::BoxAnswer::No;
-    case QMessageBox::Ok: return platform::BoxAnswer::Ok;
-    default: break;
+    case QMessageBox::Cancel:
+      return platform::BoxAnswer::Cancel;
+    case QMessageBox::Yes:
+      return platform::BoxAnswer::Yes;
+    case QMessageBox::No:
+      return platform::BoxAnswer::No;
+    case QMessageBox::Ok:
+      return platform::BoxAnswer::Ok;
+    default:
+      break;
   }
   // Closed without a button: the escape answer.
   return request.buttons == platform::BoxButtons::YesNo ? platform::BoxAnswer::No
