@@ -15,7 +15,7 @@ import re
 import sys
 
 PLATFORM_BASE = ['platform/os', 'platform/specfun']
-CORE = ['syscore', 'platform/os']
+CORE = ['syscore', 'platform/os', 'vectorkernels']
 TRACE = ['tracecore'] + CORE
 DRIVER_BASE = ['formats/common'] + TRACE + ['platform']
 BELOW_VIEWERS = ['psdkit', 'formkit', 'plotpanes', 'freqstore', 'scalpplot', 'widgets', 'driverhub',
@@ -25,6 +25,7 @@ BELOW_VIEWERS = ['psdkit', 'formkit', 'plotpanes', 'freqstore', 'scalpplot', 'wi
 ALLOWED = {
     'platform/os': [],
     'platform/specfun': [],
+    'vectorkernels': [],
     'platform': PLATFORM_BASE,
     'syscore': ['platform/os'],
     'tracecore': CORE + ['platform/specfun'],

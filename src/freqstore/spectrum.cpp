@@ -1,9 +1,5 @@
 #include "freqstore/spectrum.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -12,6 +8,7 @@
 #include "tracecore/recording/channels.h"
 #include "tracecore/recording/montage.h"
 #include "tracecore/sensors.h"
+#include "vectorkernels/powersums.h"
 
 void SpectSample::Zero() {
   m_power.Reset();
@@ -95,29 +92,8 @@ void SpectrumSums::Add(std::complex<double> const* fft) {
   double* pp = p + n;
   double* a = p + 2 * n;
   double* aa = p + 3 * n;
-  unsigned long long i = 1;
-#if defined(__SSE2__)
-  // Two bins a step: the same products, sums and correctly rounded roots as
-  // the scalar loop below.
-  for (; i + 2 <= n; i += 2) {
-    const __m128d u = _mm_loadu_pd(x + 2 * i), v = _mm_loadu_pd(x + 2 * i + 2);
-    const __m128d re = _mm_unpacklo_pd(u, v), im = _mm_unpackhi_pd(u, v);
-    const __m128d power = _mm_add_pd(_mm_mul_pd(re, re), _mm_mul_pd(im, im));
-    const __m128d amplitude = _mm_sqrt_pd(power);
-    _mm_storeu_pd(p + i, _mm_add_pd(_mm_loadu_pd(p + i), power));
-    _mm_storeu_pd(pp + i, _mm_add_pd(_mm_loadu_pd(pp + i), _mm_mul_pd(power, power)));
-    _mm_storeu_pd(a + i, _mm_add_pd(_mm_loadu_pd(a + i), amplitude));
-    _mm_storeu_pd(aa + i, _mm_add_pd(_mm_loadu_pd(aa + i), _mm_mul_pd(amplitude, amplitude)));
-  }
-#endif
-  for (; i < n; ++i) {
-    const double power = x[2 * i] * x[2 * i] + x[2 * i + 1] * x[2 * i + 1];
-    const double amplitude = std::sqrt(power);
-    p[i] += power;
-    pp[i] += power * power;
-    a[i] += amplitude;
-    aa[i] += amplitude * amplitude;
-  }
+  // Bin 0 (the mean) is left out of the sums.
+  vectorkernels::AccumulatePowerAndAmplitude(x + 2, n - 1, p + 1, pp + 1, a + 1, aa + 1);
 }
 
 double SpectrumSingle::GetValue(unsigned long long i) const {
@@ -199,7 +175,9 @@ bool SpectrumSingle::ComputeMeasure(unsigned int band, double r, double lo, doub
     m[SPECT::Meas::RelPower] = 200.0 * power / m_totalPower;
     m[SPECT::Meas::PeakRelPow] = 200.0 * peakPower / m_totalPower;
   }
-  double total = entity == SPECT::Entity::Amplitude ? amplitude : entity == SPECT::Entity::Power ? power : sumV;
+  double total = entity == SPECT::Entity::Amplitude ? amplitude
+                 : entity == SPECT::Entity::Power   ? power
+                                                    : sumV;
   m[SPECT::Meas::MeanFreq] = total > 0.0 ? meanFreq / total * r : 0.0;
   // The median bin: the first at which the running sum reaches half of the
   // band's sum. (Taking the bin before it when the sum before it lay nearer
