@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
+#include <limits>
 
 #include "support/synthetic_recording.h"
 #include "support/test_shots.h"
@@ -74,7 +76,7 @@ std::string Cell(double v) {
 TEST(MeasSheet, CellTextsKeepToTheirFormatsAndTheirCell) {
   const std::vector<std::pair<double, std::string>> cases = {
       {9999.0, " 9999.00"}, {9999.01, "1.00e+04"}, {-9999.5, "-1.00e+04"}, {-9999999.0, "****"},
-      {0.125, "    0.12"},  {-3.0, "   -3.00"},  {1e300, "1.00e+300"}};
+      {0.125, "    0.12"},  {-3.0, "   -3.00"},    {1e300, "1.00e+300"}};
   for (auto const& [v, want] : cases) EXPECT_EQ(Cell(v), want) << v;
   // Never past the cell: a value whose text would be longer is cut.
   EXPECT_LE(Cell(-1.5e-300).size(), MeasView::kCellText - 1);
@@ -128,6 +130,65 @@ TEST(MeasSheet, DrawsColumnsAtTheRightEdgeAndNothingWhenNarrow) {
   EXPECT_STREQ(small.GetRows()[0].text[0].data(), "");
 }
 
+// The sheet sets its cells glyph by glyph: they must look as Qt draws the
+// same texts (the text's box filled, the text right-aligned in it), rows
+// overlapping, in fonts that kern nothing and in fonts it leaves to Qt.
+TEST(MeasSheet, CellsLookAsQtDrawsTheirTexts) {
+  QFont pixels("DejaVu Sans");
+  pixels.setPixelSize(9);
+  QFont underlined("DejaVu Sans", 9);
+  underlined.setUnderline(true);
+  const std::vector<std::pair<QFont, std::vector<double>>> cases = {
+      {QFont("DejaVu Sans", 9), {1.5, -9999999.0, 12345.0, -678.09}},
+      {pixels, {-0.004, 9999.99, -1.5e-7, 42.0}},
+      {QFont("DejaVu Serif", 12, QFont::Bold), {1.5, -9999999.0, 12345.0, -678.09}},
+      {QFont("Nimbus Mono PS", 10), {1.5, -9999999.0, 12345.0, -678.09}},
+      {underlined, {1.5, -9999999.0, 12345.0, -678.09}},
+      // Texts of other characters among the cells.
+      {QFont("DejaVu Sans", 9), {std::numeric_limits<double>::infinity(), 3.25, std::nan(""), -2.0}},
+  };
+  for (auto const& [font, values] : cases) {
+    Recording r;
+    FixedMgr mgr(r.rec->GetTIT(), values);
+    for (unsigned i = 0; i < values.size(); ++i) mgr.GetMeasure(i)->SetSelected(true);
+    MeasView sheet(nullptr, &mgr);
+    QImage drawn(400, 200, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QImage texts = drawn;
+    {
+      QPainter dc(&drawn);
+      sheet.Size(dc, font, QRect(0, 0, 400, 200));
+      auto it = r.rec->GetTIT()->GetMtg()->BeginChn();
+      sheet.SetVertPos({{&*it, 70}, {&*std::next(it), 75}});
+      sheet.Draw(dc);
+    }
+    {
+      QPainter dc(&texts);
+      dc.setFont(font);
+      dc.setBackgroundMode(Qt::OpaqueMode);
+      dc.setBackground(Qt::white);
+      dc.setPen(Qt::black);
+      const QFontMetrics metrics(dc.font());
+      for (size_t i = 0; i < values.size(); ++i)
+        for (MeasView::Row const& row : sheet.GetRows()) {
+          const QString text = QLatin1String(row.text[i].data());
+          const int width = metrics.horizontalAdvance(text);
+          const QRect box(row.anchor[i].x() - width, row.anchor[i].y(), width, metrics.height());
+          dc.fillRect(box, dc.background());
+          dc.drawText(box, Qt::AlignRight | Qt::AlignTop, text);
+        }
+    }
+    int differing = 0, dark = 0;
+    for (int y = 60; y < 200; ++y)
+      for (int x = 0; x < 400; ++x) {
+        differing += drawn.pixel(x, y) != texts.pixel(x, y);
+        dark += qGray(drawn.pixel(x, y)) < 128;
+      }
+    EXPECT_EQ(differing, 0) << font.toString().toStdString();
+    EXPECT_GT(dark, 20) << font.toString().toStdString();
+  }
+}
+
 TEST(MeasSheet, ClipboardTextHasNamesCellsAndCursorTimes) {
   Recording r;
   FixedMgr mgr(r.rec->GetTIT(), {2.0, 3.0});
@@ -154,8 +215,9 @@ TEST(MeasSheet, ClipboardTextHasNamesCellsAndCursorTimes) {
     r.rec->GetTIT()->m_nViewStartSmpl = 3723004;
     sheet.UpdateMeasure(dc, 0, 1);
   }
-  EXPECT_EQ(sheet.GetClipboardText(), "\tM0\tSecond\r\n" + labels[0] + "\t    2.00\t    3.00\r\n" + labels[1] +
-                                          "\t    2.00\t    3.00\r\nLeft:01:02:03.004\tRight:01:02:03.005\r\n");
+  EXPECT_EQ(sheet.GetClipboardText(),
+            "\tM0\tSecond\r\n" + labels[0] + "\t    2.00\t    3.00\r\n" + labels[1] +
+                "\t    2.00\t    3.00\r\nLeft:01:02:03.004\tRight:01:02:03.005\r\n");
 }
 
 namespace {
