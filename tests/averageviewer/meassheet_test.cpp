@@ -138,25 +138,38 @@ TEST(MeasSheet, CellsLookAsQtDrawsTheirTexts) {
   pixels.setPixelSize(9);
   QFont underlined("DejaVu Sans", 9);
   underlined.setUnderline(true);
-  const std::vector<std::pair<QFont, std::vector<double>>> cases = {
-      {QFont("DejaVu Sans", 9), {1.5, -9999999.0, 12345.0, -678.09}},
+  const std::vector<double> cells = {1.5, -9999999.0, 12345.0, -678.09};
+  struct Case {
+    QFont font;
+    std::vector<double> values;
+    qreal ratio = 1.0;  // device pixels a logical one
+    QPoint moved;       // the painter's translation
+  };
+  const std::vector<Case> cases = {
+      {QFont("DejaVu Sans", 9), cells},
       {pixels, {-0.004, 9999.99, -1.5e-7, 42.0}},
-      {QFont("DejaVu Serif", 12, QFont::Bold), {1.5, -9999999.0, 12345.0, -678.09}},
-      {QFont("Nimbus Mono PS", 10), {1.5, -9999999.0, 12345.0, -678.09}},
-      {underlined, {1.5, -9999999.0, 12345.0, -678.09}},
+      {QFont("DejaVu Serif", 12, QFont::Bold), cells},
+      {QFont("Nimbus Mono PS", 10), cells},
+      {underlined, cells},
       // Texts of other characters among the cells.
       {QFont("DejaVu Sans", 9), {std::numeric_limits<double>::infinity(), 3.25, std::nan(""), -2.0}},
+      {QFont("DejaVu Sans", 9), cells, 2.0},
+      {QFont("DejaVu Sans", 9), cells, 1.5},
+      {pixels, cells, 1.0, QPoint(-7, 3)},
   };
-  for (auto const& [font, values] : cases) {
+  for (auto const& [font, values, ratio, moved] : cases) {
+    SCOPED_TRACE(font.toString().toStdString() + " at " + std::to_string(ratio));
     Recording r;
     FixedMgr mgr(r.rec->GetTIT(), values);
     for (unsigned i = 0; i < values.size(); ++i) mgr.GetMeasure(i)->SetSelected(true);
     MeasView sheet(nullptr, &mgr);
-    QImage drawn(400, 200, QImage::Format_RGB32);
+    QImage drawn(static_cast<int>(400 * ratio), static_cast<int>(200 * ratio), QImage::Format_RGB32);
+    drawn.setDevicePixelRatio(ratio);
     drawn.fill(Qt::white);
     QImage texts = drawn;
     {
       QPainter dc(&drawn);
+      dc.translate(moved);
       sheet.Size(dc, font, QRect(0, 0, 400, 200));
       auto it = r.rec->GetTIT()->GetMtg()->BeginChn();
       sheet.SetVertPos({{&*it, 70}, {&*std::next(it), 75}});
@@ -164,6 +177,7 @@ TEST(MeasSheet, CellsLookAsQtDrawsTheirTexts) {
     }
     {
       QPainter dc(&texts);
+      dc.translate(moved);
       dc.setFont(font);
       dc.setBackgroundMode(Qt::OpaqueMode);
       dc.setBackground(Qt::white);
@@ -179,13 +193,13 @@ TEST(MeasSheet, CellsLookAsQtDrawsTheirTexts) {
         }
     }
     int differing = 0, dark = 0;
-    for (int y = 60; y < 200; ++y)
-      for (int x = 0; x < 400; ++x) {
+    for (int y = static_cast<int>(66 * ratio); y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
         differing += drawn.pixel(x, y) != texts.pixel(x, y);
         dark += qGray(drawn.pixel(x, y)) < 128;
       }
-    EXPECT_EQ(differing, 0) << font.toString().toStdString();
-    EXPECT_GT(dark, 20) << font.toString().toStdString();
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(dark, 20);
   }
 }
 

@@ -215,7 +215,14 @@ MeasView::CellGlyphs* MeasView::GlyphsFor(QPainter& dc) {
     // Underlined or struck-out texts draw lines a glyph run does not.
     if (!font.underline() && !font.strikeOut() && !font.overline()) m_glyphs->Take(font, device);
   }
-  return m_glyphs->usable ? m_glyphs.get() : nullptr;
+  // Glyphs are placed as the layout places them on the device itself: a
+  // painter turned, scaled or moved by a fraction of a pixel, or a device of
+  // a fractional pixel ratio, draws texts.
+  const QTransform& transform = dc.worldTransform();
+  const bool whole = transform.type() <= QTransform::TxTranslate &&
+                     transform.dx() == std::round(transform.dx()) &&
+                     transform.dy() == std::round(transform.dy()) && ratio == std::round(ratio);
+  return m_glyphs->usable && whole ? m_glyphs.get() : nullptr;
 }
 
 void MeasView::DrawCell(QPainter& dc, CellGlyphs* glyphs, QPoint const& at, char const* text) {
