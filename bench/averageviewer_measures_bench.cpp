@@ -4,7 +4,7 @@
 // and 4000, measured twice:
 //
 // measures_compute: the four measures as the sheet asks for them at every
-// paint, taken from the average's accumulators.
+// paint (in one round of the manager), taken from the average's accumulators.
 // averageviewer_measures_numpy.py beside this file times numpy on the same
 // work (the means read from the accumulators' sums and counts, then the four
 // measures) and prints the ratio ours / numpy.
@@ -44,7 +44,9 @@ constexpr int kLeft = 100, kRight = 4000;
 const QSize kSurface(1920, 1080);
 
 struct Data : qexbench::SyntheticAverage {
-  Data() : SyntheticAverage(kChannels, kSamples, 0, [](int c, int s) { return std::sin(0.001 * s * (c + 1)); }) {}
+  Data()
+      : SyntheticAverage(kChannels, kSamples, 0, [](int c, int s) { return std::sin(0.001 * s * (c + 1)); }) {
+  }
 };
 
 Data& Shared() {
@@ -74,6 +76,7 @@ void measures_compute(benchmark::State& state) {
   mgr.SetCursors(kLeft, kRight);
   double sink = 0;
   for (auto _ : state) {
+    MeasManager::Round round(mgr);
     std::vector<MyMeasBase*> shown;
     mgr.GetSelected(shown);
     for (MyMeasBase* m : shown) sink += m->GetValues(&mgr).begin()->second;
@@ -162,7 +165,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("plain_paint", plain_paint)->Unit(benchmark::kMillisecond);
   qexbench::RatioReporter reporter;
   if (!qexbench::RunInterleaved(argc, argv, reporter)) return 1;
-  reporter.PrintRatio("measure sheet of 4 measures x 256 channels, one paint (ms), ours against a plain paint",
-                      "measures_paint", "plain_paint");
+  reporter.PrintRatio(
+      "measure sheet of 4 measures x 256 channels, one paint (ms), ours against a plain paint",
+      "measures_paint", "plain_paint");
   return 0;
 }

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
+#include <limits>
 
 #include "support/synthetic_recording.h"
 #include "support/test_shots.h"
@@ -74,7 +76,7 @@ std::string Cell(double v) {
 TEST(MeasSheet, CellTextsKeepToTheirFormatsAndTheirCell) {
   const std::vector<std::pair<double, std::string>> cases = {
       {9999.0, " 9999.00"}, {9999.01, "1.00e+04"}, {-9999.5, "-1.00e+04"}, {-9999999.0, "****"},
-      {0.125, "    0.12"},  {-3.0, "   -3.00"},  {1e300, "1.00e+300"}};
+      {0.125, "    0.12"},  {-3.0, "   -3.00"},    {1e300, "1.00e+300"}};
   for (auto const& [v, want] : cases) EXPECT_EQ(Cell(v), want) << v;
   // Never past the cell: a value whose text would be longer is cut.
   EXPECT_LE(Cell(-1.5e-300).size(), MeasView::kCellText - 1);
@@ -128,6 +130,79 @@ TEST(MeasSheet, DrawsColumnsAtTheRightEdgeAndNothingWhenNarrow) {
   EXPECT_STREQ(small.GetRows()[0].text[0].data(), "");
 }
 
+// The sheet sets its cells glyph by glyph: they must look as Qt draws the
+// same texts (the text's box filled, the text right-aligned in it), rows
+// overlapping, in fonts that kern nothing and in fonts it leaves to Qt.
+TEST(MeasSheet, CellsLookAsQtDrawsTheirTexts) {
+  QFont pixels("DejaVu Sans");
+  pixels.setPixelSize(9);
+  QFont underlined("DejaVu Sans", 9);
+  underlined.setUnderline(true);
+  const std::vector<double> cells = {1.5, -9999999.0, 12345.0, -678.09};
+  struct Case {
+    QFont font;
+    std::vector<double> values;
+    qreal ratio = 1.0;  // device pixels a logical one
+    QPoint moved;       // the painter's translation
+  };
+  const std::vector<Case> cases = {
+      {QFont("DejaVu Sans", 9), cells},
+      {pixels, {-0.004, 9999.99, -1.5e-7, 42.0}},
+      {QFont("DejaVu Serif", 12, QFont::Bold), cells},
+      {QFont("Nimbus Mono PS", 10), cells},
+      {underlined, cells},
+      // Texts of other characters among the cells.
+      {QFont("DejaVu Sans", 9), {std::numeric_limits<double>::infinity(), 3.25, std::nan(""), -2.0}},
+      {QFont("DejaVu Sans", 9), cells, 2.0},
+      {QFont("DejaVu Sans", 9), cells, 1.5},
+      {pixels, cells, 1.0, QPoint(-7, 3)},
+  };
+  for (auto const& [font, values, ratio, moved] : cases) {
+    SCOPED_TRACE(font.toString().toStdString() + " at " + std::to_string(ratio));
+    Recording r;
+    FixedMgr mgr(r.rec->GetTIT(), values);
+    for (unsigned i = 0; i < values.size(); ++i) mgr.GetMeasure(i)->SetSelected(true);
+    MeasView sheet(nullptr, &mgr);
+    QImage drawn(static_cast<int>(400 * ratio), static_cast<int>(200 * ratio), QImage::Format_RGB32);
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::white);
+    QImage texts = drawn;
+    {
+      QPainter dc(&drawn);
+      dc.translate(moved);
+      sheet.Size(dc, font, QRect(0, 0, 400, 200));
+      auto it = r.rec->GetTIT()->GetMtg()->BeginChn();
+      sheet.SetVertPos({{&*it, 70}, {&*std::next(it), 75}});
+      sheet.Draw(dc);
+    }
+    {
+      QPainter dc(&texts);
+      dc.translate(moved);
+      dc.setFont(font);
+      dc.setBackgroundMode(Qt::OpaqueMode);
+      dc.setBackground(Qt::white);
+      dc.setPen(Qt::black);
+      const QFontMetrics metrics(dc.font());
+      for (size_t i = 0; i < values.size(); ++i)
+        for (MeasView::Row const& row : sheet.GetRows()) {
+          const QString text = QLatin1String(row.text[i].data());
+          const int width = metrics.horizontalAdvance(text);
+          const QRect box(row.anchor[i].x() - width, row.anchor[i].y(), width, metrics.height());
+          dc.fillRect(box, dc.background());
+          dc.drawText(box, Qt::AlignRight | Qt::AlignTop, text);
+        }
+    }
+    int differing = 0, dark = 0;
+    for (int y = static_cast<int>(66 * ratio); y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        differing += drawn.pixel(x, y) != texts.pixel(x, y);
+        dark += qGray(drawn.pixel(x, y)) < 128;
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(dark, 20);
+  }
+}
+
 TEST(MeasSheet, ClipboardTextHasNamesCellsAndCursorTimes) {
   Recording r;
   FixedMgr mgr(r.rec->GetTIT(), {2.0, 3.0});
@@ -154,8 +229,9 @@ TEST(MeasSheet, ClipboardTextHasNamesCellsAndCursorTimes) {
     r.rec->GetTIT()->m_nViewStartSmpl = 3723004;
     sheet.UpdateMeasure(dc, 0, 1);
   }
-  EXPECT_EQ(sheet.GetClipboardText(), "\tM0\tSecond\r\n" + labels[0] + "\t    2.00\t    3.00\r\n" + labels[1] +
-                                          "\t    2.00\t    3.00\r\nLeft:01:02:03.004\tRight:01:02:03.005\r\n");
+  EXPECT_EQ(sheet.GetClipboardText(),
+            "\tM0\tSecond\r\n" + labels[0] + "\t    2.00\t    3.00\r\n" + labels[1] +
+                "\t    2.00\t    3.00\r\nLeft:01:02:03.004\tRight:01:02:03.005\r\n");
 }
 
 namespace {

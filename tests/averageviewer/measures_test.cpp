@@ -3,6 +3,7 @@
 // where a channel has no value.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -167,4 +168,59 @@ TEST(ErpMeasures, CursorEdgesAndMissingData) {
   EXPECT_EQ(Value(mgr2, 0, f.chn[0]), MyMeasBase::kNoValue);
   // A manager of another family leaves the values as they are.
   EXPECT_EQ(mgr.GetMeasure(0)->GetValues(nullptr).at(f.chn[0]), MyMeasBase::kNoValue);
+}
+
+// The area and the mean of one drawing share one pass over the averages; a
+// drawing after the average changed, or with other cursors or averages, reads
+// them again, and values in a round are those without one.
+TEST(ErpMeasures, ARoundSharesItsPassOnlyWhileNothingChanges) {
+  Fixture f;
+  MeasMgrERP mgr(f.rec->GetTIT(), f.main.get());
+  mgr.SetCursors(2, 7);
+  const double area = Value(mgr, 2, f.chn[0]);
+  const double mean = Value(mgr, 3, f.chn[0]);
+  {
+    MeasManager::Round round(mgr);
+    EXPECT_EQ(Value(mgr, 2, f.chn[0]), area);
+    EXPECT_EQ(Value(mgr, 3, f.chn[0]), mean);
+    // Other cursors within the round.
+    mgr.SetCursors(2, 5);
+    EXPECT_NEAR(Value(mgr, 3, f.chn[0]),
+                (f.ref.trials[0][0][2] + f.ref.trials[1][0][2] + f.ref.trials[3][0][2] +
+                 f.ref.trials[0][0][3] + f.ref.trials[1][0][3] + f.ref.trials[3][0][3] +
+                 f.ref.trials[0][0][4] + f.ref.trials[1][0][4] + f.ref.trials[3][0][4]) /
+                    9,
+                1e-9);
+    // In difference mode with a second average.
+    mgr.SetAverages(f.main.get(), f.second.get());
+    mgr.SetDifferenceMode(true);
+    const double a = f.ref.trials[0][0][2] + f.ref.trials[1][0][2] + f.ref.trials[3][0][2];
+    const double b = f.ref.trials[0][0][3] + f.ref.trials[1][0][3] + f.ref.trials[3][0][3];
+    const double c = f.ref.trials[0][0][4] + f.ref.trials[1][0][4] + f.ref.trials[3][0][4];
+    EXPECT_NEAR(
+        Value(mgr, 3, f.chn[0]),
+        ((a / 3 - f.ref.second[0][2]) + (b / 3 - f.ref.second[0][3]) + (c / 3 - f.ref.second[0][4])) / 3,
+        1e-9);
+  }
+  mgr.SetAverages(f.main.get(), nullptr);
+  mgr.SetDifferenceMode(false);
+  mgr.SetCursors(2, 7);
+  {
+    MeasManager::Round round(mgr);
+    EXPECT_EQ(Value(mgr, 2, f.chn[0]), area);
+  }
+  // A trial taken out by hand changes the sums between two drawings.
+  AvgBuffer& buffer = f.main->GetChnBuffers()[f.chn[0]];
+  for (int s = 0; s < 10; ++s) buffer[s].Remove(f.ref.trials[3][0][s]);
+  double sum = 0, abs = 0;
+  for (int s = 2; s < 7; ++s) {
+    const double w = (f.ref.trials[0][0][s] + f.ref.trials[1][0][s]) / 2;
+    sum += w;
+    abs += std::fabs(w);
+  }
+  for (int drawing = 0; drawing < 2; ++drawing) {
+    MeasManager::Round round(mgr);
+    EXPECT_NEAR(Value(mgr, 2, f.chn[0]), abs / 1000.0, 1e-9) << drawing;
+    EXPECT_NEAR(Value(mgr, 3, f.chn[0]), sum / 5, 1e-9) << drawing;
+  }
 }

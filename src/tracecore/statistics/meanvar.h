@@ -51,6 +51,14 @@ class MeanAndVar {
 
   // 0 without values.
   double GetMean() const;
+  // GetMean of a plain accumulator (not a derived kind, whose Count() may
+  // differ from the stored count), without the calls: for loops over the
+  // accumulators of an average's buffers. The count goes through a signed
+  // conversion, exact like the unsigned one for every count below 2^63.
+  double PlainMean() const {
+    const long long n = static_cast<long long>(m_count);
+    return n == 0 ? 0.0 : m_sum / static_cast<double>(n == 0 ? 1 : n);
+  }
   // Sample variance (divisor n - 1); 0 below two values.
   double GetVar() const;
   // Square root of the sample variance; 0 below two values and when rounding

@@ -14,6 +14,58 @@ namespace {
 constexpr char kMicroVolt[] = "\xB5V";
 constexpr char kMicroVoltSecond[] = "\xB5V\xB7sec";
 
+// The waveform of a channel: its main average's mean at each sample, or the
+// main mean minus the second average's.
+struct MainWave {
+  MeanAndVar const* a;
+  double operator()(size_t s) const { return a[s].PlainMean(); }
+};
+struct DifferenceWave {
+  MeanAndVar const* a;
+  MeanAndVar const* b;
+  double operator()(size_t s) const { return a[s].PlainMean() - b[s].PlainMean(); }
+};
+
+// Both sums over [left, right) in one pass, each in four partial sums that
+// take every fourth sample.
+template <class Wave>
+MeasMgrERP::SpanSums SumSpan(Wave const& w, size_t left, size_t right) {
+  double sum[4] = {0.0, 0.0, 0.0, 0.0};
+  double absSum[4] = {0.0, 0.0, 0.0, 0.0};
+  size_t s = left;
+  for (; s + 4 <= right; s += 4)
+    for (size_t k = 0; k < 4; ++k) {
+      const double v = w(s + k);
+      sum[k] += v;
+      absSum[k] += std::fabs(v);
+    }
+  for (size_t k = 0; s < right; ++s, ++k) {
+    const double v = w(s);
+    sum[k] += v;
+    absSum[k] += std::fabs(v);
+  }
+  MeasMgrERP::SpanSums out;
+  out.sum = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  out.absSum = (absSum[0] + absSum[1]) + (absSum[2] + absSum[3]);
+  out.has = true;
+  return out;
+}
+
+// Qt's raster paint code can return with the upper halves of the AVX
+// registers still in use. Every SSE instruction of a baseline x86-64 build
+// then waits on them, and a pass over the averages right after a paint of the
+// window runs three times slower; one instruction clears them. (A build for
+// AVX encodes its own code so that it never waits, and clears them itself.)
+void ClearUpperVectorHalves() {
+#if defined(__x86_64__) && !defined(__AVX__)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx)
+    asm volatile("vzeroupper" ::
+                     : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+                       "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+#endif
+}
+
 }  // namespace
 
 MeasMgrERP::MeasMgrERP(EEGTraceInfoType* trace, AverageTypeBase* main) : MeasManager(trace), m_main(main) {
@@ -27,6 +79,50 @@ MeasMgrERP::MeasMgrERP(EEGTraceInfoType* trace, AverageTypeBase* main) : MeasMan
 void MeasMgrERP::SetAverages(AverageTypeBase* main, AverageTypeBase* second) {
   m_main = main;
   m_second = second;
+}
+
+bool MeasMgrERP::FindBuffers(ChnType const* channel, int last, AvgBuffer const*& main,
+                             AvgBuffer const*& second) const {
+  main = m_main ? m_main->FindChnBuffer(channel) : nullptr;
+  second = nullptr;
+  const auto reaches = [last](AvgBuffer const* b) {
+    return b && b->size() != 0 && last >= 0 && static_cast<size_t>(last) < b->size();
+  };
+  if (!reaches(main)) return false;
+  if (m_difference && m_second) {
+    second = m_second->FindChnBuffer(channel);
+    if (!reaches(second)) return false;
+  }
+  return true;
+}
+
+std::vector<MeasMgrERP::SpanSums> const& MeasMgrERP::GetSpanSums(int left, int right) {
+  AverageTypeBase const* second = m_difference ? m_second : nullptr;
+  const unsigned long long round = GetRound();
+  if (round != 0 && m_spansRound == round && m_spansLeft == left && m_spansRight == right &&
+      m_spansMain == m_main && m_spansSecond == second)
+    return m_spans;
+  m_spans.clear();
+  m_spansRound = round;
+  m_spansLeft = left;
+  m_spansRight = right;
+  m_spansMain = m_main;
+  m_spansSecond = second;
+  EEGTraceInfoType const* trace = GetBipTrace();
+  MontageType const* mtg = trace ? trace->GetMtg() : nullptr;
+  if (!mtg) return m_spans;
+  const bool any = m_main && m_main->GetNumAccepted(0) != 0 && left >= 0 && left < right;
+  if (any) ClearUpperVectorHalves();
+  for (auto it = mtg->BeginChn(); it != mtg->EndChn(); ++it) {
+    SpanSums& sums = m_spans.emplace_back();
+    AvgBuffer const* a = nullptr;
+    AvgBuffer const* b = nullptr;
+    if (!any || !FindBuffers(&*it, right - 1, a, b)) continue;
+    const size_t l = static_cast<size_t>(left);
+    const size_t r = static_cast<size_t>(right);
+    sums = b ? SumSpan(DifferenceWave{&(*a)[0], &(*b)[0]}, l, r) : SumSpan(MainWave{&(*a)[0]}, l, r);
+  }
+  return m_spans;
 }
 
 MyMeasBase::Values const& MyMeasERP::GetValues(MeasManager* manager) {
@@ -48,49 +144,31 @@ void MyMeasERP::Walk(MeasMgrERP* manager, Kind kind) {
   MyMeasERP::Compute(manager);
   EEGTraceInfoType* trace = manager->GetBipTrace();
   MontageType const* mtg = trace ? static_cast<EEGTraceInfoType const*>(trace)->GetMtg() : nullptr;
-  AverageTypeBase* main = manager->GetMainAverage();
   if (!mtg) return;
-  const size_t accepted = main ? main->GetNumAccepted(0) : 0;
-  const bool span = kind == Area || kind == Mean;
-  AverageTypeBase* second = manager->IsDifferenceMode() ? manager->GetSecondAverage() : nullptr;
   const int left = m_leftSmpl;
   const int right = m_rightSmpl;
-  // The last sample read: Area and Mean stop before the right cursor.
-  const int last = kind == Amplitude ? left : (span ? right - 1 : right);
-  const double rate = trace->GetMemDataSR();
+  if (kind == Area || kind == Mean) {
+    std::vector<MeasMgrERP::SpanSums> const& spans = manager->GetSpanSums(left, right);
+    // Area in µV·sec: the sum of the absolute means over the samples' duration.
+    const double divisor =
+        kind == Area ? static_cast<double>(trace->GetMemDataSR()) : static_cast<double>(right - left);
+    auto span = spans.begin();
+    for (auto it = mtg->BeginChn(); it != mtg->EndChn() && span != spans.end(); ++it, ++span)
+      m_values[&*it] = !span->has ? kNoValue : (kind == Area ? span->absSum : span->sum) / divisor;
+    return;
+  }
+  AverageTypeBase* main = manager->GetMainAverage();
+  const bool any = main && main->GetNumAccepted(0) != 0 && left >= 0;
   for (auto it = mtg->BeginChn(); it != mtg->EndChn(); ++it) {
-    ChnType const* chn = &*it;
-    double& value = m_values[chn];
+    double& value = m_values[&*it];
     value = kNoValue;
-    if (accepted == 0 || left < 0 || (span && left == right)) continue;
-    AvgBuffer const* a = main->FindChnBuffer(chn);
-    if (!a || a->size() == 0 || static_cast<size_t>(last) >= a->size()) continue;
+    AvgBuffer const* a = nullptr;
     AvgBuffer const* b = nullptr;
-    if (second) {
-      b = second->FindChnBuffer(chn);
-      if (!b || b->size() == 0 || static_cast<size_t>(last) >= b->size()) continue;
-    }
-    auto w = [a, b](int s) { return b ? (*a)[s].GetMean() - (*b)[s].GetMean() : (*a)[s].GetMean(); };
-    switch (kind) {
-      case Amplitude:
-        value = w(left);
-        break;
-      case Delta:
-        value = w(left) - w(right);
-        break;
-      case Area: {
-        double sum = 0.0;
-        for (int s = left; s < right; ++s) sum += std::fabs(w(s));
-        value = sum / rate;
-        break;
-      }
-      case Mean: {
-        double sum = 0.0;
-        for (int s = left; s < right; ++s) sum += w(s);
-        value = sum / static_cast<double>(right - left);
-        break;
-      }
-    }
+    if (!any || !manager->FindBuffers(&*it, kind == Amplitude ? left : right, a, b)) continue;
+    const auto w = [a, b](int s) {
+      return b ? (*a)[s].PlainMean() - (*b)[s].PlainMean() : (*a)[s].PlainMean();
+    };
+    value = kind == Amplitude ? w(left) : w(left) - w(right);
   }
 }
 

@@ -12,6 +12,14 @@ MeasManager::MeasManager(EEGTraceInfoType* trace) : m_trace(trace) {}
 
 MeasManager::~MeasManager() = default;
 
+MeasManager::Round::Round(MeasManager& manager) : m_manager(manager), m_outer(manager.m_round == 0) {
+  if (m_outer) m_manager.m_round = ++m_manager.m_roundsBegun;
+}
+
+MeasManager::Round::~Round() {
+  if (m_outer) m_manager.m_round = 0;
+}
+
 void MeasManager::SetCursors(int a, int b) {
   m_left = std::min(a, b);
   m_right = std::max(a, b);

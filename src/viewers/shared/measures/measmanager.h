@@ -65,6 +65,25 @@ class MeasManager {
   MyMeasBase* GetMeasure(size_t i) const { return i < m_measures.size() ? m_measures[i].get() : nullptr; }
   EEGTraceInfoType* GetBipTrace() const { return m_trace; }
 
+  // One drawing of the measure sheet. While a round lives the data the
+  // measures read stays as it is, so the manager's measures may share their
+  // passes over it; nothing found in a round is used after it. A round begun
+  // inside another one is part of it.
+  class Round {
+   public:
+    explicit Round(MeasManager& manager);
+    ~Round();
+    Round(Round const&) = delete;
+    Round& operator=(Round const&) = delete;
+
+   private:
+    MeasManager& m_manager;
+    bool m_outer;
+  };
+  // The number of the round in progress (rounds are numbered from 1); 0
+  // outside a round.
+  unsigned long long GetRound() const { return m_round; }
+
  protected:
   void Append(std::unique_ptr<MyMeasBase> measure) { m_measures.push_back(std::move(measure)); }
 
@@ -72,4 +91,6 @@ class MeasManager {
   int m_right = 0;
   std::vector<std::unique_ptr<MyMeasBase>> m_measures;
   EEGTraceInfoType* m_trace;  // not owned
+  unsigned long long m_round = 0;
+  unsigned long long m_roundsBegun = 0;
 };

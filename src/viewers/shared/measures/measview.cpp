@@ -2,12 +2,18 @@
 
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "syscore/msgbox.h"
 #include "syscore/spantext.h"
@@ -46,9 +52,81 @@ std::string CursorTime(char const* label, long long sample, unsigned rate, std::
   return label + syscore::SpanText(totalMs, true, timeSep, decSep);
 }
 
+// The characters of the cell texts FormatValue makes of finite values and
+// of the no-value marker.
+constexpr char kCellChars[] = " +-.0123456789e*";
+
 }  // namespace
 
+// The glyph and the advance of every cell character in one font on one kind
+// of device, taken from Qt's own layout of a text holding every pair of them
+// side by side; a cell is then set as that layout sets it, glyph after glyph
+// from its right end less its width. A font that kerns a pair or joins two
+// characters into one glyph is not usable: its cells are laid out as texts.
+struct MeasView::CellGlyphs {
+  QFont font;
+  int dpiX = 0;
+  int dpiY = 0;
+  qreal ratio = 1.0;
+  bool usable = false;
+  std::array<quint32, 128> glyph{};
+  // In the layout's fixed point of 1/64 pixel, exact in a double.
+  std::array<double, 128> advance{};
+  std::array<bool, 128> known{};
+  qreal baseline = 0.0;  // below the top of a text
+  int height = 0;        // of a text's box
+  // One cell's glyphs and places, reused from cell to cell.
+  std::array<quint32, kCellText> indexes{};
+  std::array<QPointF, kCellText> positions{};
+  QGlyphRun run;
+
+  void Take(QFont const& shown, QPaintDevice* device);
+};
+
+void MeasView::CellGlyphs::Take(QFont const& shown, QPaintDevice* device) {
+  QString probe;
+  for (char a : std::string_view(kCellChars))
+    for (char b : std::string_view(kCellChars)) {
+      probe += QLatin1Char(a);
+      probe += QLatin1Char(b);
+    }
+  QTextLayout layout(probe, shown, device);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e7);
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.size() != 1 || runs[0].glyphIndexes().size() != probe.size()) return;
+  const QList<quint32> glyphs = runs[0].glyphIndexes();
+  const QList<QPointF> places = runs[0].positions();
+  if (places[0].x() != 0.0) return;
+  std::array<double, 128> seen{};
+  seen.fill(-1.0);
+  for (qsizetype i = 0; i < probe.size(); ++i) {
+    const auto c = static_cast<unsigned char>(probe[i].toLatin1());
+    if (glyphs[i] == 0 || places[i].y() != places[0].y()) return;
+    if (known[c] && glyph[c] != glyphs[i]) return;
+    glyph[c] = glyphs[i];
+    known[c] = true;
+    if (i + 1 == probe.size()) break;
+    const double step = places[i + 1].x() - places[i].x();
+    if (step < 0.0 || (seen[c] >= 0.0 && seen[c] != step)) return;
+    seen[c] = step;
+  }
+  double width = 0.0;
+  for (QChar c : probe) width += seen[static_cast<unsigned char>(c.toLatin1())];
+  if (width != line.naturalTextWidth()) return;
+  for (char c : std::string_view(kCellChars))
+    advance[static_cast<unsigned char>(c)] = seen[static_cast<unsigned char>(c)];
+  baseline = places[0].y();
+  height = QFontMetrics(shown).height();
+  run.setRawFont(runs[0].rawFont());
+  usable = runs[0].rawFont().isValid();
+}
+
 MeasView::MeasView(QWidget* parent, MeasManager* manager) : m_parent(parent), m_manager(manager) {}
+
+MeasView::~MeasView() = default;
 
 std::vector<MyMeasBase*> MeasView::Selected() const {
   std::vector<MyMeasBase*> out;
@@ -121,6 +199,66 @@ void MeasView::DrawRight(QPainter& dc, QPoint const& at, std::string const& text
   dc.drawText(box, Qt::AlignRight | Qt::AlignTop, shown);
 }
 
+MeasView::CellGlyphs* MeasView::GlyphsFor(QPainter& dc) {
+  QPaintDevice* device = dc.device();
+  const QFont font = dc.font();
+  const int dpiX = device ? device->logicalDpiX() : 0;
+  const int dpiY = device ? device->logicalDpiY() : 0;
+  const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+  if (!m_glyphs || m_glyphs->font != font || m_glyphs->dpiX != dpiX || m_glyphs->dpiY != dpiY ||
+      m_glyphs->ratio != ratio) {
+    m_glyphs = std::make_unique<CellGlyphs>();
+    m_glyphs->font = font;
+    m_glyphs->dpiX = dpiX;
+    m_glyphs->dpiY = dpiY;
+    m_glyphs->ratio = ratio;
+    // Underlined or struck-out texts draw lines a glyph run does not.
+    if (!font.underline() && !font.strikeOut() && !font.overline()) m_glyphs->Take(font, device);
+  }
+  // Glyphs are placed as the layout places them on the device itself: a
+  // painter turned, scaled or moved by a fraction of a pixel, or a device of
+  // a fractional pixel ratio, draws texts.
+  const QTransform& transform = dc.worldTransform();
+  const bool whole = transform.type() <= QTransform::TxTranslate &&
+                     transform.dx() == std::round(transform.dx()) &&
+                     transform.dy() == std::round(transform.dy()) && ratio == std::round(ratio);
+  return m_glyphs->usable && whole ? m_glyphs.get() : nullptr;
+}
+
+void MeasView::DrawCell(QPainter& dc, CellGlyphs* glyphs, QPoint const& at, char const* text) {
+  size_t n = 0;
+  double width = 0.0;
+  for (; glyphs && text[n]; ++n) {
+    const auto c = static_cast<unsigned char>(text[n]);
+    if (c >= glyphs->known.size() || !glyphs->known[c] || n >= kCellText) {
+      glyphs = nullptr;
+      break;
+    }
+    width += glyphs->advance[c];
+  }
+  if (!glyphs) {
+    DrawRight(dc, at, text);
+    return;
+  }
+  // The box of DrawRight: the width rounded to whole pixels.
+  const int box = static_cast<int>(std::floor(width + 0.5));
+  if (dc.backgroundMode() == Qt::OpaqueMode)
+    dc.fillRect(QRect(at.x() - box, at.y(), box, glyphs->height), dc.background());
+  double x = at.x() - width;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    glyphs->indexes[i] = glyphs->glyph[c];
+    glyphs->positions[i] = QPointF(x, at.y() + glyphs->baseline);
+    x += glyphs->advance[c];
+  }
+  glyphs->run.setRawData(glyphs->indexes.data(), glyphs->positions.data(), static_cast<int>(n));
+  // The box is filled: the glyphs go on it as on a transparent background.
+  const Qt::BGMode mode = dc.backgroundMode();
+  dc.setBackgroundMode(Qt::TransparentMode);
+  dc.drawGlyphRun(QPointF(0, 0), glyphs->run);
+  dc.setBackgroundMode(mode);
+}
+
 void MeasView::Draw(QPainter& dc) {
   if (GetTotExtent() == kNarrowExtent) return;
   dc.save();
@@ -131,17 +269,20 @@ void MeasView::Draw(QPainter& dc) {
     dc.setPen(QColor(0, 0, 0));
     SetStartPoint(dc);
     const std::vector<MyMeasBase*> selected = Selected();
+    std::optional<MeasManager::Round> round;
+    if (m_manager) round.emplace(*m_manager);
     for (size_t i = 0; i < selected.size(); ++i) {
       MyMeasBase* m = selected[i];
       DrawRight(dc, m_header[kMaxColumns + i], m->GetShownUnit());
       DrawRight(dc, m_header[i], m->GetShownName());
-      const MyMeasBase::Values values = m->GetValues(m_manager);
+      MyMeasBase::Values const& values = m->GetValues(m_manager);
+      CellGlyphs* glyphs = GlyphsFor(dc);
       for (Row& row : m_rows) {
         auto found = values.find(row.channel);
         const double v = found == values.end() ? 0.0 : found->second;
         row.value[i] = v;
         FormatValue(v, row.text[i]);
-        DrawRight(dc, row.anchor[i], row.text[i].data());
+        DrawCell(dc, glyphs, row.anchor[i], row.text[i].data());
       }
     }
   }

@@ -40,6 +40,7 @@ class MeasView {
   };
 
   MeasView(QWidget* parent, MeasManager* manager);
+  ~MeasView();
   MeasView(MeasView const&) = delete;
   MeasView& operator=(MeasView const&) = delete;
 
@@ -72,6 +73,12 @@ class MeasView {
   std::vector<MyMeasBase*> Selected() const;
   // Draws text with its top right corner at the point.
   void DrawRight(QPainter& dc, QPoint const& at, std::string const& text) const;
+  struct CellGlyphs;
+  // The glyphs of the cell texts' characters in the painter's font, or null
+  // when that font does not set such texts glyph after glyph.
+  CellGlyphs* GlyphsFor(QPainter& dc);
+  // A cell's text with its top right corner at the point.
+  void DrawCell(QPainter& dc, CellGlyphs* glyphs, QPoint const& at, char const* text);
 
   QWidget* m_parent;        // not owned
   MeasManager* m_manager;   // not owned
@@ -83,6 +90,7 @@ class MeasView {
   std::unique_ptr<QFont> m_font;
   QRect m_rect;
   QColor m_backColor = QColor(255, 255, 255);
+  std::unique_ptr<CellGlyphs> m_glyphs;
 };
 
 class MeasCursor : public Cursors2 {
