@@ -245,8 +245,8 @@ QLayout* TFormClassifyCSP::BuildStates() {
   return states;
 }
 
-// Two columns of commands: the model, the validation mode and the
-// normalization, then training, testing and optimization.
+// Two columns of commands: the model and the validation mode, then training,
+// testing and optimization; the normalization below both.
 void TFormClassifyCSP::BuildCommands(QBoxLayout* top) {
   auto* commands = new QVBoxLayout;
   auto* commands2 = new QVBoxLayout;
@@ -332,10 +332,15 @@ void TFormClassifyCSP::BuildCommands(QBoxLayout* top) {
   }
   rgScale->button(1)->setChecked(true);
   scaleBox->setEnabled(false);
-  commands->addWidget(scaleBox);
   commands->addStretch(1);
-  top->addLayout(commands);
-  top->addLayout(commands2);
+  // The normalization's long choices span both columns below them, so that
+  // they do not widen the first column past its buttons.
+  auto* grid = new QGridLayout;
+  grid->addLayout(commands, 0, 0);
+  grid->addLayout(commands2, 0, 1);
+  grid->addWidget(scaleBox, 1, 0, 1, 2);
+  grid->setRowStretch(0, 1);
+  top->addLayout(grid);
 }
 
 void TFormClassifyCSP::ConnectControls() {

@@ -231,6 +231,8 @@ TEST_F(TrainerRecording, CspFormShowsEveryStateNameWhole) {
     auto* form = dynamic_cast<TFormClassifyCSP*>(dialog);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(formsfit::NeedlessScrolling(form), std::vector<std::string>()) << formsfit::ScreenName();
+    // Its columns fit a 1024 px screen and 1.5 on 1600 x 1000: no sideways scrolling on either.
+    EXPECT_EQ(form->Body->horizontalScrollBar()->maximum(), 0) << formsfit::ScreenName();
     ExpectButtonsWhole(form);
     for (QTreeWidget* list : {form->lvChannels, form->lvState1, form->lvState2}) {
       ASSERT_GE(list->topLevelItemCount(), 4) << list->objectName().toStdString();
