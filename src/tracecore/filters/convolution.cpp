@@ -38,6 +38,8 @@ struct Convolver::Plan {
   std::vector<double> twRe, twIm;      // e^(-2 pi i j / length)
   std::vector<double> specRe, specIm;  // the kernel's spectrum over length (the inverse is unnormalised)
   vectorkernels::PiecePlan lanes;      // the above
+  Plan(Plan const&) = delete;          // lanes points into this plan's own arrays
+  Plan& operator=(Plan const&) = delete;
 };
 
 Convolver::Plan::Plan(std::vector<double> const& taps, size_t n)

@@ -82,6 +82,9 @@ struct SeqPlan {
   std::vector<double> combineRe, combineIm;
   std::vector<double> halfRe, halfIm;  // k up to n/2: e^(-pi i k / n)
   vectorkernels::SequencePlan lanes;   // the above
+  SeqPlan() = default;
+  SeqPlan(SeqPlan const&) = delete;  // lanes points into this plan's own arrays
+  SeqPlan& operator=(SeqPlan const&) = delete;
 };
 
 // Lengths up to this one keep their plan for the life of the process; a
