@@ -34,9 +34,9 @@ struct LaneBiquad {
   V4 a0, a1, a2, b1, b2;
 };
 
-// Up to four channels whose cascades have as many sections, to filter in place. Lanes past
-// `live` repeat lane 0 (its samples and coefficients) and are never written
-// back.
+// Up to four channels whose cascades have as many sections (at least one), n samples each (at
+// least one), to filter in place. Lanes past `live` repeat lane 0 (its samples and coefficients)
+// and are never written back.
 struct CascadeGroup {
   BiquadSection const* sections;   // a lone channel's
   LaneBiquad const* laneSections;  // four lanes', at a 32-byte boundary
@@ -51,8 +51,8 @@ struct CascadeGroup {
   size_t chunk;
   bool single;  // one channel in all, run on doubles
   // Zero phase only: a second group of four lanes with as many sections and
-  // samples, filtered together with this one (RunPair) over a block that
-  // fits one chunk of this group's scratch (the partner's is not used).
+  // samples, filtered together with this one over a block that fits one
+  // chunk of this group's scratch (the partner's is not used).
   CascadeGroup const* partner;
 };
 

@@ -138,7 +138,7 @@ void RunCascades(CascadeChannel const* channels, size_t count) {
   const unsigned workers = WorkerCount(samples, kThreadedSamples, groups.size());
   // On one thread (a viewer's page) zero-phase groups of four lanes go two by
   // two where their blocks and section counts agree and the block fits one
-  // chunk (RunPair); the rest one by one. Shared among threads, the finer
+  // chunk (the group's partner); the rest one by one. Shared among threads, the finer
   // items of single groups keep the threads even. An item is the index of
   // its first group and whether the next one goes with it.
   struct Item {
