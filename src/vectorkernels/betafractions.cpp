@@ -15,6 +15,7 @@
 HWY_BEFORE_NAMESPACE();
 namespace vectorkernels {
 namespace HWY_NAMESPACE {
+namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The continued fraction's limit and its tolerance (in double: until the
@@ -148,6 +149,7 @@ void IncompleteBetaOfManyOn(double a0, double b0, double lnGammas, double const*
   }
 }
 
+}  // namespace
 }  // namespace HWY_NAMESPACE
 }  // namespace vectorkernels
 HWY_AFTER_NAMESPACE();

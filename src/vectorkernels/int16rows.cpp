@@ -16,6 +16,7 @@
 HWY_BEFORE_NAMESPACE();
 namespace vectorkernels {
 namespace HWY_NAMESPACE {
+namespace {
 
 using lanes::F4;
 using lanes::S4;
@@ -82,6 +83,7 @@ void ScaleInt16ToRowsOn(unsigned char const* record, long long const* byteOffset
   }
 }
 
+}  // namespace
 }  // namespace HWY_NAMESPACE
 }  // namespace vectorkernels
 HWY_AFTER_NAMESPACE();

@@ -13,6 +13,7 @@
 HWY_BEFORE_NAMESPACE();
 namespace vectorkernels {
 namespace HWY_NAMESPACE {
+namespace {
 
 using V4 = LaneV4;
 
@@ -398,6 +399,7 @@ void ConvolvePiecesOn(PiecePlan const& plan, std::size_t k, double const* const*
   RunPieces(plan, k, x, count, n, y, w);
 }
 
+}  // namespace
 }  // namespace HWY_NAMESPACE
 }  // namespace vectorkernels
 HWY_AFTER_NAMESPACE();

@@ -10,6 +10,7 @@
 HWY_BEFORE_NAMESPACE();
 namespace vectorkernels {
 namespace HWY_NAMESPACE {
+namespace {
 
 // Written without branches, so that the loop vectorises.
 void PixelRowsFromSamplesOn(float const* values, size_t count, double scale, int origin, int* y) {
@@ -20,6 +21,7 @@ void PixelRowsFromSamplesOn(float const* values, size_t count, double scale, int
   }
 }
 
+}  // namespace
 }  // namespace HWY_NAMESPACE
 }  // namespace vectorkernels
 HWY_AFTER_NAMESPACE();

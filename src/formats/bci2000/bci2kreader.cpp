@@ -17,10 +17,6 @@
 #include <set>
 #include <sstream>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "formats/bci2000/bci2kfileinfo.h"
 #include "formats/common/cutshort.h"
 #include "formats/common/memorywindow.h"
@@ -29,6 +25,8 @@
 #include "syscore/warnbox.h"
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/openfailure.h"
+#include "vectorkernels/bitfields.h"
+#include "vectorkernels/conversions.h"
 
 namespace {
 
@@ -123,51 +121,13 @@ void DecodeChannels(unsigned char const* p, size_t stride, size_t frames,
   }
 }
 
-// The int16 channels of whole groups of 8 frames, 8 channels at a time: the
-// 8 x 8 block of samples is transposed in registers so that each channel gets
-// 8 consecutive values in one store. Returns the frames decoded (the rest are
-// left to DecodeChannels); none with fewer than 8 channels.
+// The int16 channels of whole groups of 8 frames. Returns the frames decoded
+// (the rest are left to DecodeChannels); none with fewer than 8 channels.
 size_t DecodeInt16(unsigned char const* p, size_t stride, size_t frames, float* const* out,
                    float const* offsets, float const* gains, size_t channels) {
-#if defined(__SSE2__)
-  if (channels < 8) return 0;
-  size_t f = 0;
-  for (; f + 8 <= frames; f += 8, p += 8 * stride) {
-    for (size_t c0 = 0; c0 < channels; c0 += 8) {
-      // The last group overlaps the one before when the channels are not a
-      // multiple of 8 (those channels are written twice, the same values).
-      const size_t c = std::min(c0, channels - 8);
-      unsigned char const* q = p + 2 * c;
-      __m128i r[8];
-      for (size_t k = 0; k < 8; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<__m128i const*>(q + k * stride));
-      const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-      const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-      const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-      const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-      const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-      const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-      const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-      const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-      const __m128i t[8] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4),
-                            _mm_unpacklo_epi64(b1, b5), _mm_unpackhi_epi64(b1, b5),
-                            _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
-                            _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
-      for (size_t k = 0; k < 8; ++k) {
-        const __m128 offset = _mm_set1_ps(offsets[c + k]), gain = _mm_set1_ps(gains[c + k]);
-        // Sign-extended to 32 bits: each sample in the high half, shifted down.
-        const __m128 lo = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(t[k], t[k]), 16));
-        const __m128 hi = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(t[k], t[k]), 16));
-        float* o = out[c + k] + f;
-        _mm_storeu_ps(o, _mm_mul_ps(_mm_sub_ps(lo, offset), gain));
-        _mm_storeu_ps(o + 4, _mm_mul_ps(_mm_sub_ps(hi, offset), gain));
-      }
-    }
-  }
-  return f;
-#else
-  (void)p, (void)stride, (void)frames, (void)out, (void)offsets, (void)gains, (void)channels;
-  return 0;
-#endif
+  // The samples are little-endian; the kernel reads them as the machine's own.
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  return vectorkernels::CalibrateInt16Frames(p, stride, frames, out, 0, offsets, gains, channels);
 }
 
 // One state's values of `frames` frames whose state vectors start at `p`.
@@ -211,7 +171,7 @@ std::vector<StateWord> GroupStates(std::vector<StateRead> const& reads) {
 }
 
 // The states of one word over `frames` frames whose state vectors start at
-// `p`, 4 frames at a time. A state's value is below 2^31, so exact as an int
+// `p`. A state's value is below 2^31, so exact as an int
 // converted to float.
 void DecodeStateWord(unsigned char const* p, size_t stride, size_t frames, StateWord const& w,
                      float* const* out) {
@@ -221,33 +181,14 @@ void DecodeStateWord(unsigned char const* p, size_t stride, size_t frames, State
     std::memcpy(&bits, p + f * stride, sizeof bits);
     return bits;
   };
-  size_t f = 0;
-#if defined(__SSE2__)
-  // The word's states in local arrays (at most 32 states share a word), so
-  // that nothing is fetched again between the stores; 8 frames a round, so
-  // that each state's store fills half a cache line.
-  const size_t count = std::min<size_t>(w.states.size(), 32);
-  float* dst[32];
-  __m128i shift[32], mask[32];
-  for (size_t k = 0; k < count; ++k) {
-    dst[k] = out[w.states[k]];
-    shift[k] = _mm_cvtsi32_si128(static_cast<int>(w.shifts[k]));
-    mask[k] = _mm_set1_epi32(static_cast<int>(w.masks[k]));
+  // At most 32 states share a word (a bit each at least).
+  if (std::endian::native == std::endian::little && w.states.size() <= 32) {
+    float* dst[32];
+    for (size_t k = 0; k < w.states.size(); ++k) dst[k] = out[w.states[k]];
+    vectorkernels::UnpackBitFields(p, stride, frames, w.shifts.data(), w.masks.data(), w.states.size(), dst);
+    return;
   }
-  if (count == w.states.size()) {
-    for (; f + 8 <= frames; f += 8) {
-      const __m128i lo = _mm_setr_epi32(static_cast<int>(word(f)), static_cast<int>(word(f + 1)),
-                                        static_cast<int>(word(f + 2)), static_cast<int>(word(f + 3)));
-      const __m128i hi = _mm_setr_epi32(static_cast<int>(word(f + 4)), static_cast<int>(word(f + 5)),
-                                        static_cast<int>(word(f + 6)), static_cast<int>(word(f + 7)));
-      for (size_t k = 0; k < count; ++k) {
-        _mm_storeu_ps(dst[k] + f, _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(lo, shift[k]), mask[k])));
-        _mm_storeu_ps(dst[k] + f + 4, _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(hi, shift[k]), mask[k])));
-      }
-    }
-  }
-#endif
-  for (; f < frames; ++f) {
+  for (size_t f = 0; f < frames; ++f) {
     const uint32_t bits = word(f);
     for (size_t k = 0; k < w.states.size(); ++k)
       out[w.states[k]][f] = static_cast<float>(static_cast<int32_t>((bits >> w.shifts[k]) & w.masks[k]));

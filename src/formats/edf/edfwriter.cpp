@@ -41,10 +41,6 @@
 #include <map>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "formats/common/cutshort.h"
 #include "formats/common/edffields.h"
 #include "formats/common/edftal.h"
@@ -57,6 +53,7 @@
 #include "syscore/errors.h"
 #include "tracecore/processing/workers.h"
 #include "tracecore/recording/openfailure.h"
+#include "vectorkernels/finiterange.h"
 
 namespace {
 
@@ -280,47 +277,12 @@ bool OnGrid(float const* in, size_t n, double offset, double gain) {
   return true;
 }
 
-// The range of n values when all are finite (false when one is not).
-bool FiniteRange(float const* in, size_t n, float& lo, float& hi) {
-  size_t i = 0;
-  bool finite = true;
-#ifdef __SSE2__
-  if (n >= 4) {
-    __m128 l = _mm_set1_ps(lo), h = _mm_set1_ps(hi), finiteAll = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-    for (; i + 4 <= n; i += 4) {
-      const __m128 v = _mm_loadu_ps(in + i);
-      l = _mm_min_ps(v, l);
-      h = _mm_max_ps(v, h);
-      // False for infinities and NaN.
-      finiteAll = _mm_and_ps(finiteAll, _mm_cmple_ps(_mm_and_ps(v, magnitude), largest));
-    }
-    if (_mm_movemask_ps(finiteAll) != 0xF) return false;
-    float lanesLo[4], lanesHi[4];
-    _mm_storeu_ps(lanesLo, l);
-    _mm_storeu_ps(lanesHi, h);
-    for (int k = 0; k < 4; ++k) {
-      lo = lanesLo[k] < lo ? lanesLo[k] : lo;
-      hi = hi < lanesHi[k] ? lanesHi[k] : hi;
-    }
-  }
-#endif
-  for (; i < n; ++i) {
-    const float v = in[i];
-    finite = finite && std::isfinite(v);
-    lo = v < lo ? v : lo;
-    hi = hi < v ? v : hi;
-  }
-  return finite;
-}
-
 // Adds n values to the range and grid of the values a signal received.
 void Observe(SignalStats& st, float const* in, size_t n) {
   // The range of the finite values first, then (while the signal is still on
   // its grid) the grid of each.
   float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-  if (!FiniteRange(in, n, lo, hi)) {
+  if (!vectorkernels::FiniteRange(in, n, lo, hi)) {
     st.onGrid = false;
     lo = std::numeric_limits<float>::infinity();
     hi = -lo;

@@ -1,16 +1,14 @@
 #include "formats/qex/decimatedwriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
-
 #include "formats/qex/qexcodec.h"
+#include "vectorkernels/transposes.h"
 
 namespace {
 
@@ -132,10 +130,9 @@ bool WriteDecimatedSamples(std::FILE* file, std::vector<std::valarray<float> con
           for (; j < r1; ++j, o += frame) qexformat::StoreLE(o, T());
         };
         size_t c = 0;
-#if defined(__SSE2__)
         // Floats of four sensors that hold every row, four rows at a time by
         // a 4 x 4 transposition: the same bytes, a row's four values in one store.
-        if constexpr (std::is_same_v<T, float>) {
+        if constexpr (std::is_same_v<T, float> && std::endian::native == std::endian::little) {
           const size_t quads = r0 + (r1 - r0) / 4 * 4;
           for (; c + 4 <= signals.size(); c += 4) {
             float const* in[4];
@@ -143,28 +140,16 @@ bool WriteDecimatedSamples(std::FILE* file, std::vector<std::valarray<float> con
             for (size_t l = 0; l < 4; ++l) {
               std::valarray<float> const& x = *signals[c + l];
               whole = whole && x.size() >= j0 + r1;
-              in[l] = whole ? &x[0] + j0 : nullptr;
+              in[l] = whole ? &x[0] + j0 + r0 : nullptr;
             }
             if (!whole) {
               for (size_t l = 0; l < 4; ++l) one(c + l, r0);
               continue;
             }
-            unsigned char* o = block.get() + c * sizeof(T);
-            for (size_t j = r0; j < quads; j += 4) {
-              __m128 a = _mm_loadu_ps(in[0] + j);
-              __m128 b = _mm_loadu_ps(in[1] + j);
-              __m128 d = _mm_loadu_ps(in[2] + j);
-              __m128 e = _mm_loadu_ps(in[3] + j);
-              _MM_TRANSPOSE4_PS(a, b, d, e);
-              _mm_storeu_ps(reinterpret_cast<float*>(o + j * frame), a);
-              _mm_storeu_ps(reinterpret_cast<float*>(o + (j + 1) * frame), b);
-              _mm_storeu_ps(reinterpret_cast<float*>(o + (j + 2) * frame), d);
-              _mm_storeu_ps(reinterpret_cast<float*>(o + (j + 3) * frame), e);
-            }
+            vectorkernels::FourRowsToFrames(in, quads - r0, block.get() + r0 * frame + c * sizeof(T), frame);
             for (size_t l = 0; l < 4; ++l) one(c + l, quads);
           }
         }
-#endif
         for (; c < signals.size(); ++c) one(c, r0);
       }
       if (std::fwrite(block.get(), frame, m, file) != m) return false;

@@ -15,11 +15,6 @@
 #include <valarray>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#include <xmmintrin.h>
-#endif
-
 #include "formats/qex/decimatedwriter.h"
 #include "formats/qex/floatrows.h"
 #include "formats/qex/qexcodec.h"
@@ -35,6 +30,7 @@
 #include "tracecore/recording/openfailure.h"
 #include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
+#include "vectorkernels/conversions.h"
 
 using namespace Qex::Format;
 
@@ -80,57 +76,19 @@ bool Seek(std::FILE* file, unsigned long long pos) {
 // it). Only where the stored bytes are the machine's own (little-endian).
 template <typename T>
 void StoredToFloats(unsigned char const* p, size_t count, float* out) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, uint16_t>) {
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= count; i += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 2 * i));
-      __m128i lo, hi;
-      if constexpr (std::is_same_v<T, int16_t>) {
-        // Each value in the upper half of a 32-bit lane, shifted down with its sign.
-        lo = _mm_srai_epi32(_mm_unpacklo_epi16(zero, v), 16);
-        hi = _mm_srai_epi32(_mm_unpackhi_epi16(zero, v), 16);
-      } else {
-        lo = _mm_unpacklo_epi16(v, zero);
-        hi = _mm_unpackhi_epi16(v, zero);
-      }
-      _mm_storeu_ps(out + i, _mm_cvtepi32_ps(lo));
-      _mm_storeu_ps(out + i + 4, _mm_cvtepi32_ps(hi));
-    }
-  } else if constexpr (std::is_same_v<T, int32_t>) {
-    for (; i + 4 <= count; i += 4)
-      _mm_storeu_ps(out + i, _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 4 * i))));
-  } else if constexpr (std::is_same_v<T, uint32_t>) {
-    // hi 65536 + lo: both parts and the product exact in a float, so the one
-    // rounding of the sum is the rounding of the value itself.
-    const __m128i low16 = _mm_set1_epi32(0xffff);
-    const __m128 k65536 = _mm_set1_ps(65536.0f);
-    for (; i + 4 <= count; i += 4) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 4 * i));
-      const __m128 hi = _mm_cvtepi32_ps(_mm_srli_epi32(v, 16));
-      const __m128 lo = _mm_cvtepi32_ps(_mm_and_si128(v, low16));
-      _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(hi, k65536), lo));
-    }
-  } else if constexpr (std::is_same_v<T, double>) {
-    // Beyond the float range is an infinity of the value's sign (ToFloat);
-    // a NaN compares false and stays a NaN.
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d infinity = _mm_set1_pd(std::numeric_limits<double>::infinity());
-    const __m128d max = _mm_set1_pd(static_cast<double>(std::numeric_limits<float>::max()));
-    auto clamp = [&](__m128d v) {
-      const __m128d beyond = _mm_cmpgt_pd(_mm_andnot_pd(sign, v), max);
-      const __m128d inf = _mm_or_pd(_mm_and_pd(v, sign), infinity);
-      return _mm_cvtpd_ps(_mm_or_pd(_mm_and_pd(beyond, inf), _mm_andnot_pd(beyond, v)));
-    };
-    for (; i + 4 <= count; i += 4) {
-      const __m128 a = clamp(_mm_loadu_pd(reinterpret_cast<double const*>(p + 8 * i)));
-      const __m128 b = clamp(_mm_loadu_pd(reinterpret_cast<double const*>(p + 8 * i + 16)));
-      _mm_storeu_ps(out + i, _mm_movelh_ps(a, b));
-    }
-  }
-#endif
-  for (; i < count; ++i) out[i] = qexformat::ToFloat(static_cast<double>(qexformat::LoadLE<T>(p + i * sizeof(T))));
+  if constexpr (std::is_same_v<T, int16_t>)
+    vectorkernels::Int16ToFloat(p, count, out);
+  else if constexpr (std::is_same_v<T, uint16_t>)
+    vectorkernels::Uint16ToFloat(p, count, out);
+  else if constexpr (std::is_same_v<T, int32_t>)
+    vectorkernels::Int32ToFloat(p, count, out);
+  else if constexpr (std::is_same_v<T, uint32_t>)
+    vectorkernels::Uint32ToFloat(p, count, out);
+  else if constexpr (std::is_same_v<T, double>)
+    vectorkernels::DoubleToFloat(p, count, out);
+  else
+    for (size_t i = 0; i < count; ++i)
+      out[i] = qexformat::ToFloat(static_cast<double>(qexformat::LoadLE<T>(p + i * sizeof(T))));
 }
 
 // Sample-major values of the stored type into the sensors' buffers from
@@ -167,40 +125,12 @@ void DecodeAs(unsigned char const* p, size_t count, std::vector<std::valarray<fl
       v = qexformat::ToFloat(static_cast<double>(qexformat::LoadLE<T>(q)));
     return std::isnan(v) ? 0.0f : v;
   };
+  // Rows whose bytes are turned (a machine of the other byte order) are spread a block at a time.
   constexpr size_t kRows = 64;
-  // Four sensors of four rows at a time by a 4 x 4 transposition, where the
-  // stored floats need no conversion; NaN is masked to 0 as `value` does.
-  size_t vectored = 0;
-#if defined(__SSE2__)
-  if constexpr (std::is_same_v<T, float>) vectored = s & ~size_t(3);
-#endif
   size_t j0 = 0;
   for (; j0 + kRows <= count; j0 += kRows) {
     unsigned char const* row = p + j0 * stride;
-#if defined(__SSE2__)
-    if constexpr (std::is_same_v<T, float>) {
-      auto clean = [](__m128 v) { return _mm_and_ps(v, _mm_cmpord_ps(v, v)); };
-      for (size_t k = 0; k < vectored; k += 4) {
-        float* o0 = out[k] + j0;
-        float* o1 = out[k + 1] + j0;
-        float* o2 = out[k + 2] + j0;
-        float* o3 = out[k + 3] + j0;
-        unsigned char const* q = row + k * sizeof(T);
-        for (size_t j = 0; j < kRows; j += 4) {
-          __m128 a = _mm_loadu_ps(reinterpret_cast<float const*>(q + j * stride));
-          __m128 b = _mm_loadu_ps(reinterpret_cast<float const*>(q + (j + 1) * stride));
-          __m128 c = _mm_loadu_ps(reinterpret_cast<float const*>(q + (j + 2) * stride));
-          __m128 d = _mm_loadu_ps(reinterpret_cast<float const*>(q + (j + 3) * stride));
-          _MM_TRANSPOSE4_PS(a, b, c, d);
-          _mm_storeu_ps(o0 + j, clean(a));
-          _mm_storeu_ps(o1 + j, clean(b));
-          _mm_storeu_ps(o2 + j, clean(c));
-          _mm_storeu_ps(o3 + j, clean(d));
-        }
-      }
-    }
-#endif
-    for (size_t k = vectored; k < s; ++k) {
+    for (size_t k = 0; k < s; ++k) {
       float* o = out[k] + j0;
       unsigned char const* q = row + k * sizeof(T);
       for (size_t j = 0; j < kRows; ++j) o[j] = value(q + j * stride);

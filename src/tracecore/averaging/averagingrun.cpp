@@ -11,10 +11,6 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/os/random.h"
 #include "syscore/errors.h"
 #include "syscore/progress.h"
@@ -22,6 +18,7 @@
 #include "tracecore/events/eventsmanager.h"
 #include "tracecore/recording/eegfileinfo.h"
 #include "tracecore/sensors.h"
+#include "vectorkernels/sumsquares.h"
 
 namespace {
 
@@ -234,9 +231,9 @@ struct SensorPairRows {
   AvgBuffer* buffer;
 };
 
-// Each accumulator of `acc` takes the group's values one after the other,
-// held in registers meanwhile: first the samples every trial of the group
-// holds, then the rest trial by trial. `count(g)`: trial g's valid samples;
+// Each accumulator of `acc` takes the group's values one after the other:
+// first the samples every trial of the group holds, then the rest trial by
+// trial. `count(g)`: trial g's valid samples;
 // `value(g, k)`: its value at sample k; `pos` and `neg`: the rows of the
 // group's trials whose values (the difference of the two for a pair) the
 // accumulators take.
@@ -245,56 +242,19 @@ void AddGroup(MeanAndVar* acc, size_t M, size_t waiting, Count const& count, Val
               float const* const* pos, float const* const* neg) {
   size_t common = M;
   for (size_t g = 0; g < waiting; ++g) common = std::min(common, count(g));
-  size_t k = 0;
-#if defined(__SSE2__)
-  // Two samples a step, each sum taking the same values in the same
-  // order as Add would give them.
-  auto two = [](float const* at) {
-    return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(at))));
-  };
-  auto take = [waiting](MeanAndVar& a, MeanAndVar& b, __m128d sum, __m128d ssx) {
-    a.TakeSums(_mm_cvtsd_f64(sum), _mm_cvtsd_f64(ssx), waiting);
-    b.TakeSums(_mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum)), _mm_cvtsd_f64(_mm_unpackhi_pd(ssx, ssx)), waiting);
-  };
-  // Four samples a step where they can: two chains of additions side by
-  // side, each sum's own chain unchanged.
-  for (; k + 4 <= common; k += 4) {
-    __m128d sum0 = _mm_set_pd(acc[k + 1].GetSum(), acc[k].GetSum());
-    __m128d ssx0 = _mm_set_pd(acc[k + 1].GetSSX(), acc[k].GetSSX());
-    __m128d sum1 = _mm_set_pd(acc[k + 3].GetSum(), acc[k + 2].GetSum());
-    __m128d ssx1 = _mm_set_pd(acc[k + 3].GetSSX(), acc[k + 2].GetSSX());
-    for (size_t g = 0; g < waiting; ++g) {
-      __m128d x0 = two(pos[g] + k);
-      __m128d x1 = two(pos[g] + k + 2);
-      if (neg) {
-        x0 = _mm_sub_pd(x0, two(neg[g] + k));
-        x1 = _mm_sub_pd(x1, two(neg[g] + k + 2));
-      }
-      sum0 = _mm_add_pd(sum0, x0);
-      sum1 = _mm_add_pd(sum1, x1);
-      ssx0 = _mm_add_pd(ssx0, _mm_mul_pd(x0, x0));
-      ssx1 = _mm_add_pd(ssx1, _mm_mul_pd(x1, x1));
+  // The samples every trial holds a stretch at a time: the sums leave the accumulators for a pair
+  // of arrays the vector kernel adds the group's values to, each sum taking them in the same order
+  // as Add would give them.
+  constexpr size_t kStretch = 256;
+  double sum[kStretch], ssx[kStretch];
+  for (size_t k0 = 0; k0 < common; k0 += kStretch) {
+    const size_t n = std::min(kStretch, common - k0);
+    for (size_t i = 0; i < n; ++i) {
+      sum[i] = acc[k0 + i].GetSum();
+      ssx[i] = acc[k0 + i].GetSSX();
     }
-    take(acc[k], acc[k + 1], sum0, ssx0);
-    take(acc[k + 2], acc[k + 3], sum1, ssx1);
-  }
-  for (; k + 2 <= common; k += 2) {
-    MeanAndVar& a = acc[k];
-    MeanAndVar& b = acc[k + 1];
-    __m128d sum = _mm_set_pd(b.GetSum(), a.GetSum());
-    __m128d ssx = _mm_set_pd(b.GetSSX(), a.GetSSX());
-    for (size_t g = 0; g < waiting; ++g) {
-      __m128d x = two(pos[g] + k);
-      if (neg) x = _mm_sub_pd(x, two(neg[g] + k));
-      sum = _mm_add_pd(sum, x);
-      ssx = _mm_add_pd(ssx, _mm_mul_pd(x, x));
-    }
-    take(a, b, sum, ssx);
-  }
-#endif
-  for (; k < common; ++k) {
-    MeanAndVar& a = acc[k];
-    for (size_t g = 0; g < waiting; ++g) a.Add(value(g, k));
+    vectorkernels::AccumulateSumAndSquares(pos, neg, waiting, k0, n, sum, ssx);
+    for (size_t i = 0; i < n; ++i) acc[k0 + i].TakeSums(sum[i], ssx[i], waiting);
   }
   for (size_t k = common; k < M; ++k)
     for (size_t g = 0; g < waiting; ++g)

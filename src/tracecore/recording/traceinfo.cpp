@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/os/muldiv.h"
 #include "tracecore/processing/workers.h"
 #include "tracecore/recording/channels.h"
 #include "tracecore/recording/montage.h"
 #include "tracecore/recording/nocase.h"
+#include "vectorkernels/sumsquares.h"
 
 namespace {
 
@@ -454,30 +451,7 @@ void EEGTraceInfoType::ComputeAverageReference() {
         }
         if (!whole) break;
         const size_t n = std::max(toAr, toGfp);
-        size_t j = from;
-#if defined(__SSE2__)
-        // Two samples a step: the same additions in the same order.
-        for (; j + 2 <= n; j += 2) {
-          __m128d a = _mm_loadu_pd(sum + (j - from)), b = _mm_loadu_pd(sumSq + (j - from));
-          for (int k = 0; k < 4; ++k) {
-            const __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(f[k] + j))));
-            a = _mm_add_pd(a, v);
-            b = _mm_add_pd(b, _mm_mul_pd(v, v));
-          }
-          _mm_storeu_pd(sum + (j - from), a);
-          _mm_storeu_pd(sumSq + (j - from), b);
-        }
-#endif
-        for (; j < n; ++j) {
-          double a = sum[j - from], b = sumSq[j - from];
-          for (int k = 0; k < 4; ++k) {
-            const double v = f[k][j];
-            a += v;
-            b += v * v;
-          }
-          sum[j - from] = a;
-          sumSq[j - from] = b;
-        }
+        if (n > from) vectorkernels::AccumulateSumAndSquares(f, nullptr, 4, from, n - from, sum, sumSq);
       }
       for (size_t i = next; i < averaged.size(); ++i) {
         std::valarray<float> const* x = averaged[i];
