@@ -14,7 +14,7 @@ import os
 import re
 import sys
 
-PLATFORM_BASE = ['platform/os', 'platform/specfun']
+PLATFORM_BASE = ['platform/os', 'platform/specfun', 'vectorkernels']
 CORE = ['syscore', 'platform/os', 'vectorkernels']
 TRACE = ['tracecore'] + CORE
 DRIVER_BASE = ['formats/common'] + TRACE + ['platform']
@@ -24,7 +24,7 @@ BELOW_VIEWERS = ['psdkit', 'formkit', 'plotpanes', 'freqstore', 'scalpplot', 'wi
 # Library folder: the folders it may include besides its own.
 ALLOWED = {
     'platform/os': [],
-    'platform/specfun': [],
+    'platform/specfun': ['vectorkernels'],
     'vectorkernels': [],
     'platform': PLATFORM_BASE,
     'syscore': ['platform/os'],

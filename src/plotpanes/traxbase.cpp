@@ -29,6 +29,7 @@
 #include "tracecore/recording/sensitivity.h"
 #include "tracecore/recording/traceinfo.h"
 #include "tracecore/sensors.h"
+#include "vectorkernels/pixelrows.h"
 #include "widgets/panekit/globalwindow.h"
 #include "widgets/panekit/palette.h"
 #include "widgets/widgetextras/colors.h"
@@ -256,24 +257,6 @@ void DrawRuns(const Raster& raster, const QPoint* p, size_t n, RunEnd runEnd, Y 
   }
 }
 
-// y[i] = ClampPixel(values[i] * scale) + origin for i < count.
-void PixelRowsPlain(const float* values, size_t count, double scale, int origin, int* y) {
-  for (size_t i = 0; i < count; ++i) y[i] = ClampPixel(values[i] * scale) + origin;
-}
-
-__attribute__((target("avx2"))) void PixelRowsAvx2(const float* values, size_t count, double scale,
-                                                   int origin, int* y) {
-  for (size_t i = 0; i < count; ++i) y[i] = ClampPixel(values[i] * scale) + origin;
-}
-
-void PixelRows(const float* values, size_t count, double scale, int origin, int* y) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2)
-    PixelRowsAvx2(values, count, scale, origin, y);
-  else
-    PixelRowsPlain(values, count, scale, origin, y);
-}
-
 inline int Min(int a, int b) { return a < b ? a : b; }
 inline int Max(int a, int b) { return a > b ? a : b; }
 
@@ -371,7 +354,8 @@ bool FastTrace(QPainter& dc, const std::vector<QPoint>& points, const std::vecto
   static thread_local std::vector<int> rows;
   rows.resize(n);
   int* y = rows.data();
-  PixelRows(values, count, scale, origin, y);
+  // y[i] = ClampPixel(values[i] * scale) + origin.
+  vectorkernels::PixelRowsFromSamples(values, count, scale, origin, y);
   std::fill(y + count, y + n, origin);
   if (adjacent) {
     // Every column one pixel right of the one before (as on a page holding

@@ -15,10 +15,7 @@
 
 #include "platform/os/numconv.h"
 #include "tracecore/processing/workers.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "vectorkernels/int16rows.h"
 
 namespace qexdrv::edf {
 
@@ -52,45 +49,12 @@ void Place(Raw const* raw, long long n, long long A, long long from, double gain
   }
 }
 
-// One little-endian 16-bit sample as every load places it: v x gain + offset
-// in double, rounded once to float. The pages and the rows of the file both
-// take their values from here, so that they hold the same floats. Each step is
-// an exact conversion or one IEEE rounding; the file is built without
-// contraction, so no fused multiply-add merges the product's rounding into the
-// sum's on a processor that has one. Always inlined, so that each form below
-// compiles it for its own instruction set.
-[[gnu::always_inline]] inline float ScaledInt16(unsigned char const* bytes, double gain, double offset) {
-  int16_t v;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&v, bytes, 2);
-  } else {
-    v = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
-  }
-  return static_cast<float>(v * gain + offset);
-}
-
-// `count` samples from `bytes` on, the same floats whichever instruction set
-// compiles it.
-[[gnu::always_inline]] inline void ScaleInt16Loop(unsigned char const* bytes, long long count, double gain,
-                                                  double offset, float* dest) {
-  for (long long t = 0; t < count; ++t) dest[t] = ScaledInt16(bytes + 2 * t, gain, offset);
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx2"))) void ScaleInt16Avx2(unsigned char const* bytes, long long count, double gain,
-                                                    double offset, float* dest) {
-  ScaleInt16Loop(bytes, count, gain, offset, dest);
-}
-#endif
-
-// A page of many channels spends most of its time here: four samples a step
-// where the processor has AVX2, two otherwise.
+// A page of many channels spends most of its time here. Each 16-bit sample is
+// placed as v x gain + offset in double, rounded once to float: the pages and
+// the rows of the file both take their values from the kernels, so that they
+// hold the same floats.
 void ScaleInt16(unsigned char const* bytes, long long count, double gain, double offset, float* dest) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return ScaleInt16Avx2(bytes, count, gain, offset, dest);
-#endif
-  ScaleInt16Loop(bytes, count, gain, offset, dest);
+  vectorkernels::ScaleInt16ToFloat(bytes, static_cast<size_t>(count), gain, offset, dest);
 }
 
 // A 16-bit signal at the record's full rate, of the file's own sample type,
@@ -366,87 +330,6 @@ bool PlaceRecords(Source const& source, Header const& header, long long k0, long
   return true;
 }
 
-// Sample t of a signal of a record, as a window load places it.
-inline float RowValue(unsigned char const* record, SignalNumbers const& n, long long t) {
-  return ScaledInt16(record + n.byteOffset + 2 * t, n.gain, n.offset);
-}
-
-// Rows are filled a few at a time, so that the rows being filled stay in the
-// nearest cache while every signal adds its values.
-constexpr long long kTileRows = 32;
-
-// Samples [r0, r1) of signals [c, s) one at a time, row t at out[(t - t0) x s].
-void PlaceRowsOneByOne(unsigned char const* record, std::vector<SignalNumbers const*> const& signals,
-                       size_t c, long long t0, long long r0, long long r1, float* out) {
-  const size_t s = signals.size();
-  for (; c < s; ++c)
-    for (long long t = r0; t < r1; ++t)
-      out[static_cast<size_t>(t - t0) * s + c] = RowValue(record, *signals[c], t);
-}
-
-// Samples [t0, t1) of one record of the signals as rows from `out` on (a row
-// a sample, one value a signal).
-void PlaceRows(unsigned char const* record, std::vector<SignalNumbers const*> const& signals, long long t0,
-               long long t1, float* out) {
-  for (long long r0 = t0; r0 < t1; r0 += kTileRows)
-    PlaceRowsOneByOne(record, signals, 0, t0, r0, std::min(t1, r0 + kTileRows), out);
-}
-
-#if defined(__x86_64__)
-// The same four samples of four signals at a time: each signal's four values
-// are made in double lanes (the same arithmetic, rounded the same way, as one
-// at a time: no fused multiply-add, each product is rounded before the offset
-// is added) and a 4 x 4 transposition gives the four rows' values.
-__attribute__((target("avx2"))) void PlaceRowsAvx2(unsigned char const* record,
-                                                   std::vector<SignalNumbers const*> const& signals,
-                                                   long long t0, long long t1, float* out) {
-  const size_t s = signals.size();
-  for (long long r0 = t0; r0 < t1; r0 += kTileRows) {
-    const long long r1 = std::min(t1, r0 + kTileRows);
-    size_t c = 0;
-    for (; c + 4 <= s; c += 4) {
-      unsigned char const* b[4];
-      __m256d gain[4], offset[4];
-      for (size_t l = 0; l < 4; ++l) {
-        b[l] = record + signals[c + l]->byteOffset;
-        gain[l] = _mm256_set1_pd(signals[c + l]->gain);
-        offset[l] = _mm256_set1_pd(signals[c + l]->offset);
-      }
-      long long t = r0;
-      for (; t + 4 <= r1; t += 4) {
-        __m128 v[4];
-        for (size_t l = 0; l < 4; ++l) {
-          const __m128i raw = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(b[l] + 2 * t));
-          const __m256d d = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(raw));
-          v[l] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(d, gain[l]), offset[l]));
-        }
-        _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
-        float* row = out + static_cast<size_t>(t - t0) * s + c;
-        _mm_storeu_ps(row, v[0]);
-        _mm_storeu_ps(row + s, v[1]);
-        _mm_storeu_ps(row + 2 * s, v[2]);
-        _mm_storeu_ps(row + 3 * s, v[3]);
-      }
-      for (; t < r1; ++t)
-        for (size_t l = 0; l < 4; ++l)
-          out[static_cast<size_t>(t - t0) * s + c + l] = RowValue(record, *signals[c + l], t);
-    }
-    PlaceRowsOneByOne(record, signals, c, t0, r0, r1, out);
-  }
-}
-#endif
-
-using PlaceRowsFn = void (*)(unsigned char const*, std::vector<SignalNumbers const*> const&, long long,
-                             long long, float*);
-
-PlaceRowsFn RowPlacer() {
-#if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return PlaceRowsAvx2;
-#endif
-  return PlaceRows;
-}
-
 }  // namespace
 
 int LoadRows(std::FILE* file, Header const& header, std::vector<size_t> const& signals, long long first,
@@ -454,12 +337,17 @@ int LoadRows(std::FILE* file, Header const& header, std::vector<size_t> const& s
   const long long A = header.maxSamples;
   const size_t s = signals.size();
   if (A <= 0 || count <= 0 || s == 0) return 0;
-  std::vector<SignalNumbers const*> numbers;
-  numbers.reserve(s);
+  std::vector<long long> byteOffsets;
+  std::vector<double> gains, offsets;
+  byteOffsets.reserve(s);
+  gains.reserve(s);
+  offsets.reserve(s);
   for (size_t i : signals) {
     // Only 16-bit signals of a record's full count are placed as they stand.
     if (i >= header.numbers.size() || header.numbers[i].samples != A) return kErrRead;
-    numbers.push_back(&header.numbers[i]);
+    byteOffsets.push_back(header.numbers[i].byteOffset);
+    gains.push_back(header.numbers[i].gain);
+    offsets.push_back(header.numbers[i].offset);
   }
   first = std::max(0LL, first);
   const long long end = first + count;
@@ -473,7 +361,6 @@ int LoadRows(std::FILE* file, Header const& header, std::vector<size_t> const& s
   const size_t bytes = static_cast<size_t>(chunk * header.recordBytes);
   if (buffer.size() < bytes) buffer.resize(bytes);
   const Source source{file, fileno(file), nullptr};
-  const PlaceRowsFn place = RowPlacer();
   for (long long k = k0; k < k1;) {
     const long long n = std::min(chunk, k1 - k);
     if (!ReadAt(source, buffer.data(), static_cast<size_t>(n * header.recordBytes),
@@ -482,8 +369,9 @@ int LoadRows(std::FILE* file, Header const& header, std::vector<size_t> const& s
     for (long long r = 0; r < n; ++r, ++k) {
       const long long t0 = k == k0 ? first - k0 * A : 0;
       const long long t1 = std::min(A, end - k * A);
-      place(buffer.data() + r * header.recordBytes, numbers, t0, t1,
-            out + static_cast<size_t>(k * A + t0 - first) * s);
+      vectorkernels::ScaleInt16ToRows(buffer.data() + r * header.recordBytes, byteOffsets.data(),
+                                      gains.data(), offsets.data(), s, t0, t1,
+                                      out + static_cast<size_t>(k * A + t0 - first) * s);
     }
   }
   return 0;

@@ -16,6 +16,7 @@
 #include "platform/os/atomicfile.h"
 #include "platform/os/numconv.h"
 #include "platform/os/random.h"
+#include "vectorkernels/infomaxsteps.h"
 
 namespace infomax {
 
@@ -246,148 +247,6 @@ std::pair<size_t, size_t> ShareOf(size_t rows, unsigned k, unsigned threads) {
   return {rows * k / threads, rows * (k + 1) / threads};
 }
 
-// The kernels below come in two builds, for processors with AVX2 and without;
-// they differ only in the width of their vector instructions (no fused
-// multiply-add), not in their numbers.
-#define QEX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-
-// Rows k, k + step, ... of the lower triangle of sum over t of x_t x_t^T.
-QEX_VECTOR_CLONES void CovarianceRows(double const* xs, size_t n, size_t frames, size_t k, size_t step,
-                                      double* acc) {
-  for (size_t t = 0; t < frames; ++t) {
-    double const* x = xs + t * n;
-    for (size_t i = k; i < n; i += step) {
-      double* a = acc + i * n;
-      const double xi = x[i];
-      for (size_t j = 0; j <= i; ++j) a[j] += xi * x[j];
-    }
-  }
-}
-
-// x_t <- m x_t (mT: m transposed) for samples begin .. end-1, also into
-// data (n x frames).
-QEX_VECTOR_CLONES void TransformSamples(double* xs, double* data, double const* mT, size_t n, size_t frames,
-                                        size_t begin, size_t end) {
-  std::vector<double> v(n);
-  for (size_t t = begin; t < end; ++t) {
-    double* x = xs + t * n;
-    std::fill(v.begin(), v.end(), 0.0);
-    for (size_t j = 0; j < n; ++j) {
-      const double xj = x[j];
-      double const* c = mT + j * n;
-      for (size_t i = 0; i < n; ++i) v[i] += c[i] * xj;
-    }
-    for (size_t i = 0; i < n; ++i) {
-      x[i] = v[i];
-      data[i * frames + t] = v[i];
-    }
-  }
-}
-
-// Components i0 .. i1-1 of Engine::ComponentSums.
-QEX_VECTOR_CLONES void ProjectedSums(double const* xs, size_t n, double const* WT, size_t const* samples,
-                                     size_t count, size_t i0, size_t i1, bool moments, double* sums) {
-  const size_t width = i1 - i0;
-  std::vector<double> v(width);
-  double* s1 = sums + i0;
-  double* s4 = sums + n + i0;
-  for (size_t t = 0; t < count; ++t) {
-    double const* x = xs + (samples ? samples[t] : t) * n;
-    std::fill(v.begin(), v.end(), 0.0);
-    for (size_t j = 0; j < n; ++j) {
-      const double xj = x[j];
-      double const* w = WT + j * n + i0;
-      for (size_t i = 0; i < width; ++i) v[i] += w[i] * xj;
-    }
-    if (moments)
-      for (size_t i = 0; i < width; ++i) {
-        s1[i] += v[i] * v[i];
-        s4[i] += v[i] * v[i] * v[i] * v[i];
-      }
-    else
-      for (size_t i = 0; i < width; ++i) s1[i] += v[i];
-  }
-}
-
-// One block of training: the block's samples (rows of xs picked by
-// `samples`) update W (and WT), the momentum step and the bias.
-struct Block {
-  size_t n, block;
-  bool bias, extended;
-  double lrate, momentum;
-  double const* xs;
-  size_t const* samples;
-  double const* signs;
-  double *u, *y, *th, *grad, *acc, *bsum, *W, *WT, *prevStep, *biasv;
-};
-
-QEX_VECTOR_CLONES void TrainBlock(Block const& b) {
-  const size_t n = b.n, block = b.block;
-  double *u = b.u, *y = b.y, *th = b.th, *grad = b.grad, *acc = b.acc, *W = b.W, *WT = b.WT;
-  // u = W x + bias for each sample of the block.
-  for (size_t t = 0; t < block; ++t) {
-    double const* x = b.xs + b.samples[t] * n;
-    double* ut = u + t * n;
-    for (size_t i = 0; i < n; ++i) ut[i] = b.bias ? b.biasv[i] : 0.0;
-    for (size_t j = 0; j < n; ++j) {
-      const double xj = x[j];
-      double const* w = WT + j * n;
-      for (size_t i = 0; i < n; ++i) ut[i] += w[i] * xj;
-    }
-  }
-  // grad = block * I + phi(u) u^T, phi = 1 - 2 logistic(u), or -sign tanh(u) - u (extended)
-  for (size_t k = 0; k < n * block; ++k) {
-    const double v = u[k];
-    if (b.extended) {
-      th[k] = std::tanh(v);
-      y[k] = -b.signs[k % n] * th[k] - v;
-    } else {
-      y[k] = 1.0 - 2.0 / (1.0 + std::exp(-v));
-    }
-  }
-  for (size_t i = 0; i < n; ++i) {
-    double* g = grad + i * n;
-    for (size_t j = 0; j < n; ++j) g[j] = i == j ? static_cast<double>(block) : 0.0;
-    for (size_t t = 0; t < block; ++t) {
-      const double yi = y[t * n + i];
-      double const* ut = u + t * n;
-      for (size_t j = 0; j < n; ++j) g[j] += yi * ut[j];
-    }
-  }
-  // W += lrate grad W + momentum (the step before), row by row. The rows of
-  // W are needed as they were until the last row: the new rows wait in grad,
-  // whose row i is not read again once row i is made.
-  for (size_t i = 0; i < n; ++i) {
-    std::fill(acc, acc + n, 0.0);
-    double const* g = grad + i * n;
-    for (size_t k = 0; k < n; ++k) {
-      const double gk = g[k];
-      double const* w = W + k * n;
-      for (size_t j = 0; j < n; ++j) acc[j] += gk * w[j];
-    }
-    double* next = grad + i * n;
-    double* prev = b.prevStep + i * n;
-    for (size_t j = 0; j < n; ++j) {
-      next[j] = b.lrate * acc[j] + b.momentum * prev[j];
-      prev[j] = next[j];
-    }
-  }
-  for (size_t k = 0; k < n * n; ++k) W[k] += grad[k];
-  for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j < n; ++j) WT[j * n + i] = W[i * n + j];
-  if (b.bias) {
-    double* bsum = b.bsum;
-    std::fill(bsum, bsum + n, 0.0);
-    if (b.extended)
-      for (size_t t = 0; t < block; ++t)
-        for (size_t i = 0; i < n; ++i) bsum[i] += -2.0 * th[t * n + i];
-    else
-      for (size_t t = 0; t < block; ++t)
-        for (size_t i = 0; i < n; ++i) bsum[i] += y[t * n + i];
-    for (size_t i = 0; i < n; ++i) b.biasv[i] += b.lrate * bsum[i];
-  }
-}
-
 // The work of a training run, on the data held sample after sample (the
 // values of one sample side by side), so that a block of shuffled samples is
 // a few rows and every inner loop runs over components or channels, where
@@ -414,8 +273,9 @@ bool Engine::InverseSqrtCov(std::vector<double>& out) const {
   std::vector<double> acc(n * n, 0.0);
   // Rows dealt out in turn, as their lengths grow with the row.
   const unsigned threads = SweepThreads(n * n * frames / 2, n);
-  Share(threads,
-        [&](unsigned k, unsigned count) { CovarianceRows(xs.data(), n, frames, k, count, acc.data()); });
+  Share(threads, [&](unsigned k, unsigned count) {
+    vectorkernels::CovarianceRows(xs.data(), n, frames, k, count, acc.data());
+  });
   NEWMAT::SymmetricMatrix cov(static_cast<int>(n));
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j <= i; ++j)
@@ -452,7 +312,7 @@ void Engine::Transform(std::vector<double> const& m, std::vector<double>& data) 
   // Samples are independent: the threads take runs of them.
   Share(SweepThreads(n * n * frames, frames), [&](unsigned k, unsigned count) {
     const auto [begin, end] = ShareOf(frames, k, count);
-    TransformSamples(xs.data(), data.data(), mT.data(), n, frames, begin, end);
+    vectorkernels::TransformSamples(xs.data(), data.data(), mT.data(), n, frames, begin, end);
   });
 }
 
@@ -462,7 +322,7 @@ void Engine::ComponentSums(std::vector<double> const& WT, size_t const* samples,
   Share(SweepThreads(n * n * count, n / 4), [&](unsigned k, unsigned threads) {
     const auto [begin, end] = ShareOf(n / 4, k, threads);
     const size_t i0 = 4 * begin, i1 = end == n / 4 ? n : 4 * end;
-    ProjectedSums(xs.data(), n, WT.data(), samples, count, i0, i1, moments, sums.data());
+    vectorkernels::ProjectedSums(xs.data(), n, WT.data(), samples, count, i0, i1, moments, sums.data());
   });
 }
 
@@ -551,9 +411,10 @@ int Run(Script const& s, std::vector<double>& data, std::vector<double> const* i
       std::iota(order.begin(), order.end(), size_t{0});
       random.Shuffle(order.begin(), order.end());
       for (size_t b0 = 0; b0 + block <= frames; b0 += block) {
-        TrainBlock(Block{n, block, s.bias, extended, lrate, s.momentum, e.xs.data(), order.data() + b0,
-                         signs.data(), u.data(), y.data(), th.data(), grad.data(), acc.data(), bsum.data(),
-                         W.data(), WT.data(), prevStep.data(), bias.data()});
+        vectorkernels::TrainInfomaxBlock(vectorkernels::InfomaxBlock{
+            n, block, s.bias, extended, lrate, s.momentum, e.xs.data(), order.data() + b0, signs.data(),
+            u.data(), y.data(), th.data(), grad.data(), acc.data(), bsum.data(), W.data(), WT.data(),
+            prevStep.data(), bias.data()});
         ++blockno;
         if (extended && interval > 0 && blockno % interval == 0) {
           // Kurtosis of each component over a stretch of the data picks its sign.

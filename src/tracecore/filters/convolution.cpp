@@ -5,17 +5,11 @@
 #include <memory>
 #include <mutex>
 
-#include "tracecore/processing/lanefft.h"
+#include "vectorkernels/lanetransform.h"
 
 namespace tracecore {
 
 namespace {
-
-using lanefft::Forward;
-using lanefft::kLanes;
-using lanefft::kPieces;
-using lanefft::V4;
-using lanefft::Work;
 
 bool IsPowerOfTwo(size_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -43,93 +37,17 @@ struct Convolver::Plan {
   size_t length;
   std::vector<double> twRe, twIm;      // e^(-2 pi i j / length)
   std::vector<double> specRe, specIm;  // the kernel's spectrum over length (the inverse is unnormalised)
+  vectorkernels::PiecePlan lanes;      // the above
+  Plan(Plan const&) = delete;          // lanes points into this plan's own arrays
+  Plan& operator=(Plan const&) = delete;
 };
-
-namespace {
-
-// Which block and where in it a piece starts.
-struct Piece {
-  size_t block, start;
-};
-
-// Convolves the stretches of `step` samples of every block (the pieces),
-// eight at a time, adding each piece's result into its block's output, which
-// must be cleared before.
-[[gnu::always_inline]] inline void RunPieces(Convolver::Plan const& plan, size_t k, double const* const* x,
-                                             size_t count, size_t n, double* const* y, Work& w) {
-  const size_t len = plan.length;
-  const size_t step = len - k + 1;
-  const size_t total = n + k - 1;
-  const size_t per = (n + step - 1) / step;
-  const size_t all = per * count;
-  w.Fit(len);
-  V4* const lanes[2] = {w.aRe, w.aIm};
-  auto where = [&](size_t piece) { return Piece{piece / per, (piece % per) * step}; };
-  for (size_t first = 0; first < all; first += kPieces) {
-    const size_t take = std::min(kPieces, all - first);
-    // Cleared whole, then the pieces' samples put in their lanes.
-    std::fill(w.aRe, w.aRe + len, V4{});
-    std::fill(w.aIm, w.aIm + len, V4{});
-    for (size_t j = 0; j < take; ++j) {
-      V4* dst = lanes[j / kLanes];
-      const size_t lane = j % kLanes;
-      const Piece p = where(first + j);
-      const size_t have = std::min(step, n - p.start);
-      double const* src = x[p.block] + p.start;
-      for (size_t t = 0; t < have; ++t) dst[t][lane] = src[t];
-    }
-    const bool inB = Forward(w.aRe, w.aIm, w.bRe, w.bIm, len, plan.twRe.data(), plan.twIm.data());
-    V4* re = inB ? w.bRe : w.aRe;
-    V4* im = inB ? w.bIm : w.aIm;
-    V4* re2 = inB ? w.aRe : w.bRe;
-    V4* im2 = inB ? w.aIm : w.bIm;
-    double const* hr = plan.specRe.data();
-    double const* hi = plan.specIm.data();
-    for (size_t t = 0; t < len; ++t) {
-      const V4 r = re[t], i = im[t];
-      re[t] = r * hr[t] - i * hi[t];
-      im[t] = r * hi[t] + i * hr[t];
-    }
-    // The inverse is the forward transform with real and imaginary parts
-    // exchanged on the way in and out.
-    const bool back = Forward(im, re, im2, re2, len, plan.twRe.data(), plan.twIm.data());
-    V4 const* const out[2] = {back ? re2 : re, back ? im2 : im};
-    for (size_t j = 0; j < take; ++j) {
-      V4 const* src = out[j / kLanes];
-      const size_t lane = j % kLanes;
-      const Piece p = where(first + j);
-      const size_t end = std::min(total, p.start + len) - p.start;
-      double* dst = y[p.block] + p.start;
-      for (size_t t = 0; t < end; ++t) dst[t] += src[t][lane];
-    }
-  }
-}
-
-__attribute__((target("avx2"))) void RunPiecesAvx2(Convolver::Plan const& plan, size_t k,
-                                                   double const* const* x, size_t count, size_t n,
-                                                   double* const* y, Work& w) {
-  RunPieces(plan, k, x, count, n, y, w);
-}
-
-void RunPiecesBase(Convolver::Plan const& plan, size_t k, double const* const* x, size_t count, size_t n,
-                   double* const* y, Work& w) {
-  RunPieces(plan, k, x, count, n, y, w);
-}
-
-}  // namespace
 
 Convolver::Plan::Plan(std::vector<double> const& taps, size_t n)
     : kernel(taps), length(n), specRe(n), specIm(n) {
-  lanefft::Twiddles(n, twRe, twIm);
-  Work w;
-  w.Fit(n);
-  for (size_t j = 0; j < kernel.size() && j < n; ++j) w.aRe[j] = V4{} + kernel[j];
-  const bool other = Forward(w.aRe, w.aIm, w.bRe, w.bIm, n, twRe.data(), twIm.data());
-  const double scale = 1.0 / static_cast<double>(n);
-  for (size_t j = 0; j < n; ++j) {
-    specRe[j] = (other ? w.bRe : w.aRe)[j][0] * scale;
-    specIm[j] = (other ? w.bIm : w.aIm)[j][0] * scale;
-  }
+  vectorkernels::LaneTwiddles(n, twRe, twIm);
+  vectorkernels::KernelSpectrum(kernel.data(), kernel.size(), n, twRe.data(), twIm.data(), specRe.data(),
+                                specIm.data());
+  lanes = {length, twRe.data(), twIm.data(), specRe.data(), specIm.data()};
 }
 
 std::shared_ptr<Convolver::Plan const> Convolver::PlanFor(std::vector<double> const& kernel, size_t length) {
@@ -208,12 +126,8 @@ void Convolver::ConvolvePrepared(double const* const* x, size_t count, size_t n,
   if (!m_plan || m_plan->length != length) return;
   const size_t k = m_kernel.size();
   for (size_t c = 0; c < count; ++c) std::fill(y[c], y[c] + n + k - 1, 0.0);
-  thread_local Work work;
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2)
-    RunPiecesAvx2(*m_plan, k, x, count, n, y, work);
-  else
-    RunPiecesBase(*m_plan, k, x, count, n, y, work);
+  thread_local vectorkernels::LaneWork work;
+  vectorkernels::ConvolvePieces(m_plan->lanes, k, x, count, n, y, work);
 }
 
 void Convolver::ConvolveDirect(double const* x, size_t n, double* y) const {

@@ -14,7 +14,7 @@
 #include "platform/os/dirlist.h"
 #include "platform/os/dynlib.h"
 #include "platform/os/folders.h"
-#include "tracecore/processing/lanefft.h"
+#include "vectorkernels/lanetransform.h"
 
 namespace {
 
@@ -70,66 +70,9 @@ void SplitPair(Re zr, Im zi, unsigned long long n, double scale, std::complex<do
   }
 }
 
-// Transforms count real sequences of n = 2^m values, eight at a time: four
-// lanes, each the complex sequence of two of them, split afterwards as
-// SplitPair does. zero holds n zeros and spill room for n/2 + 1 bins, for the
-// lanes of a last, partial group.
-[[gnu::always_inline]] inline void RealLanes(double const* const* in, std::complex<double>* const* out,
-                                             std::size_t count, unsigned long long n, double const* twr,
-                                             double const* twi, double const* zero,
-                                             std::complex<double>* spill, tracecore::lanefft::Work& w) {
-  using tracecore::lanefft::kLanes;
-  using tracecore::lanefft::kPieces;
-  using tracecore::lanefft::V4;
-  const double scale = 2.0 / static_cast<double>(n);
-  w.Fit(n);
-  for (std::size_t first = 0; first < count; first += kPieces) {
-    const std::size_t take = std::min(kPieces, count - first);
-    double const* src[kPieces];
-    for (std::size_t j = 0; j < kPieces; ++j) src[j] = j < take ? in[first + j] : zero;
-    for (unsigned long long t = 0; t < n; ++t) {
-      w.aRe[t] = V4{src[0][t], src[1][t], src[2][t], src[3][t]};
-      w.aIm[t] = V4{src[4][t], src[5][t], src[6][t], src[7][t]};
-    }
-    const bool inB = tracecore::lanefft::Forward(w.aRe, w.aIm, w.bRe, w.bIm, n, twr, twi);
-    V4 const* re = inB ? w.bRe : w.aRe;
-    V4 const* im = inB ? w.bIm : w.aIm;
-    // Lane j holds sequence j in its real part and j + 4 in its imaginary
-    // part; the bins of missing sequences go to the spill row.
-    std::complex<double>* dst[kPieces];
-    for (std::size_t j = 0; j < kPieces; ++j) dst[j] = j < take ? out[first + j] : spill;
-    const V4 h = V4{} + 0.5 * scale;
-    for (unsigned long long k = 0; k <= n / 2; ++k) {
-      const unsigned long long m = k == 0 ? 0 : n - k;
-      const V4 ar = re[k], ai = im[k], br = re[m], bi = -im[m];
-      const V4 xr = h * (ar + br), xi = h * (ai + bi), yr = h * (ai - bi), yi = h * (br - ar);
-      for (std::size_t lane = 0; lane < kLanes; ++lane) {
-        dst[lane][k] = std::complex<double>(xr[lane], xi[lane]);
-        dst[lane + kLanes][k] = std::complex<double>(yr[lane], yi[lane]);
-      }
-    }
-  }
-}
-
-__attribute__((target("avx2"))) void RealLanesAvx2(double const* const* in, std::complex<double>* const* out,
-                                                   std::size_t count, unsigned long long n, double const* twr,
-                                                   double const* twi, double const* zero,
-                                                   std::complex<double>* spill, tracecore::lanefft::Work& w) {
-  RealLanes(in, out, count, n, twr, twi, zero, spill, w);
-}
-
-void RealLanesBase(double const* const* in, std::complex<double>* const* out, std::size_t count,
-                   unsigned long long n, double const* twr, double const* twi, double const* zero,
-                   std::complex<double>* spill, tracecore::lanefft::Work& w) {
-  RealLanes(in, out, count, n, twr, twi, zero, spill, w);
-}
-
 // The shared, immutable set-up of the built-in engine's double-precision
-// transform of n = 4 m points of one sequence. The four sequences x[4t + j]
-// ride in the four lanes through one transform of m points, and a last
-// radix-4 step combines them: X[k + q m] = sum over j of w^(jk) Y_j[k]
-// (-i)^(jq), with w = e^(-2 pi i / n). The twiddles of the half-length trick
-// of real input of 2n points come with it.
+// transform of n = 4 m points of one sequence (the lane kernels' sequence
+// plan, which `lanes` shows them).
 struct SeqPlan {
   std::size_t n = 0, m = 0;
   std::vector<unsigned> radices;   // of m
@@ -138,6 +81,10 @@ struct SeqPlan {
   // container of vectors keeps their alignment only in the AVX build.
   std::vector<double> combineRe, combineIm;
   std::vector<double> halfRe, halfIm;  // k up to n/2: e^(-pi i k / n)
+  vectorkernels::SequencePlan lanes;   // the above
+  SeqPlan() = default;
+  SeqPlan(SeqPlan const&) = delete;  // lanes points into this plan's own arrays
+  SeqPlan& operator=(SeqPlan const&) = delete;
 };
 
 // Lengths up to this one keep their plan for the life of the process; a
@@ -156,13 +103,13 @@ std::shared_ptr<const SeqPlan> SharedPlan(std::size_t n) {
   auto it = cache->find(n);
   if (it != cache->end()) return it->second;
   auto plan = std::make_shared<SeqPlan>();
-  if (!tracecore::lanefft::Radices(n / 4, plan->radices)) {
+  if (!vectorkernels::LaneRadices(n / 4, plan->radices)) {
     if (n <= kLongestKeptPlan) cache->emplace(n, nullptr);
     return nullptr;
   }
   plan->n = n;
   plan->m = n / 4;
-  tracecore::lanefft::Twiddles(plan->m, plan->twRe, plan->twIm);
+  vectorkernels::LaneTwiddles(plan->m, plan->twRe, plan->twIm);
   plan->combineRe.resize(4 * plan->m);
   plan->combineIm.resize(4 * plan->m);
   const double nd = static_cast<double>(n);
@@ -179,141 +126,18 @@ std::shared_ptr<const SeqPlan> SharedPlan(std::size_t n) {
     plan->halfRe[k] = std::cos(M_PI * static_cast<double>(k) / nd);
     plan->halfIm[k] = -std::sin(M_PI * static_cast<double>(k) / nd);
   }
+  plan->lanes = {plan->n,
+                 plan->m,
+                 plan->radices.data(),
+                 plan->radices.size(),
+                 plan->twRe.data(),
+                 plan->twIm.data(),
+                 plan->combineRe.data(),
+                 plan->combineIm.data(),
+                 plan->halfRe.data(),
+                 plan->halfIm.data()};
   if (n <= kLongestKeptPlan) cache->emplace(n, plan);
   return plan;
-}
-
-// The forward DFT (unnormalised) of one sequence of plan.n points: load(t, re,
-// im) fills lane j of re and im with point 4t + j; store(k, re, im) takes bin k.
-template <class Load, class Store>
-[[gnu::always_inline]] inline void Sequence(SeqPlan const& plan, tracecore::lanefft::Work& w, Load load,
-                                            Store store) {
-  using tracecore::lanefft::V4;
-  const std::size_t m = plan.m;
-  w.Fit(m);
-  for (std::size_t t = 0; t < m; ++t) load(t, w.aRe[t], w.aIm[t]);
-  const bool inB = tracecore::lanefft::ForwardMixed(w.aRe, w.aIm, w.bRe, w.bIm, m, plan.radices.data(),
-                                                    plan.radices.size(), plan.twRe.data(), plan.twIm.data());
-  V4 const* yr = inB ? w.bRe : w.aRe;
-  V4 const* yi = inB ? w.bIm : w.aIm;
-  for (std::size_t k = 0; k < m; ++k) {
-    V4 cr, ci;
-    std::memcpy(&cr, &plan.combineRe[4 * k], sizeof cr);
-    std::memcpy(&ci, &plan.combineIm[4 * k], sizeof ci);
-    const V4 zr = yr[k] * cr - yi[k] * ci, zi = yr[k] * ci + yi[k] * cr;
-    const double s02r = zr[0] + zr[2], s02i = zi[0] + zi[2], d02r = zr[0] - zr[2], d02i = zi[0] - zi[2];
-    const double s13r = zr[1] + zr[3], s13i = zi[1] + zi[3], d13r = zr[1] - zr[3], d13i = zi[1] - zi[3];
-    store(k, s02r + s13r, s02i + s13i);
-    store(k + m, d02r + d13i, d02i - d13r);
-    store(k + 2 * m, s02r - s13r, s02i - s13i);
-    store(k + 3 * m, d02r - d13i, d02i + d13r);
-  }
-}
-
-// The transforms of the built-in engine in double precision. The inverse one
-// is the conjugate of the forward transform of the conjugate.
-struct SeqTransforms {
-  // In place, n complex values, scaled by `scale`.
-  [[gnu::always_inline]] static void Complex(SeqPlan const& plan, tracecore::lanefft::Work& w,
-                                             std::complex<double>* data, bool inverse, double scale) {
-    using tracecore::lanefft::V4;
-    const double sign = inverse ? -1.0 : 1.0;
-    Sequence(
-        plan, w,
-        [&](std::size_t t, V4& re, V4& im) {
-          std::complex<double> const* x = data + 4 * t;
-          re = V4{x[0].real(), x[1].real(), x[2].real(), x[3].real()};
-          im = V4{x[0].imag(), x[1].imag(), x[2].imag(), x[3].imag()} * sign;
-        },
-        [&](std::size_t k, double re, double im) {
-          data[k] = {re * scale, im * sign * scale};
-        });
-  }
-  // The same on split arrays.
-  [[gnu::always_inline]] static void Split(SeqPlan const& plan, tracecore::lanefft::Work& w, double* re,
-                                           double* im, bool inverse, double scale) {
-    using tracecore::lanefft::V4;
-    const double sign = inverse ? -1.0 : 1.0;
-    Sequence(
-        plan, w,
-        [&](std::size_t t, V4& r, V4& i) {
-          r = V4{re[4 * t], re[4 * t + 1], re[4 * t + 2], re[4 * t + 3]};
-          i = V4{im[4 * t], im[4 * t + 1], im[4 * t + 2], im[4 * t + 3]} * sign;
-        },
-        [&](std::size_t k, double r, double i) {
-          re[k] = r * scale;
-          im[k] = i * sign * scale;
-        });
-  }
-  // Forward transform of 2 n real values, the real parts of data, through the
-  // complex one of n points of their pairs (x[2t] + i x[2t + 1]): bins 0 to n
-  // land in data scaled by `scale`, the rest are their conjugates. half holds
-  // n values.
-  [[gnu::always_inline]] static void Real(SeqPlan const& plan, tracecore::lanefft::Work& w,
-                                          std::complex<double>* data, std::complex<double>* half,
-                                          double scale) {
-    using tracecore::lanefft::V4;
-    const std::size_t n = plan.n;
-    Sequence(
-        plan, w,
-        [&](std::size_t t, V4& re, V4& im) {
-          std::complex<double> const* x = data + 8 * t;
-          re = V4{x[0].real(), x[2].real(), x[4].real(), x[6].real()};
-          im = V4{x[1].real(), x[3].real(), x[5].real(), x[7].real()};
-        },
-        [&](std::size_t k, double re, double im) {
-          half[k] = {re, im};
-        });
-    // With Z the transform of the pairs: E = (Z[k] + Z*[n-k]) / 2 is the
-    // transform of the even points, O = (Z[k] - Z*[n-k]) / 2i that of the odd
-    // ones; X[k] = E + v^k O and X[n-k] = (E - v^k O)*, v = e^(-pi i / n).
-    const double h = 0.5 * scale;
-    for (std::size_t k = 0; k <= n / 2; ++k) {
-      const std::complex<double> a = half[k], b = std::conj(half[k == 0 ? 0 : n - k]);
-      const double er = h * (a.real() + b.real()), ei = h * (a.imag() + b.imag());
-      const double orr = h * (a.imag() - b.imag()), oi = -h * (a.real() - b.real());
-      const double vr = plan.halfRe[k], vi = plan.halfIm[k];
-      const double tr = vr * orr - vi * oi, ti = vr * oi + vi * orr;
-      data[k] = {er + tr, ei + ti};
-      data[n - k] = {er - tr, ti - ei};
-      // The mirrored upper half: bin 2n - j is the conjugate of bin j.
-      if (k > 0) {
-        data[2 * n - k] = std::conj(data[k]);
-        data[n + k] = std::conj(data[n - k]);
-      }
-    }
-  }
-};
-
-__attribute__((target("avx2"))) void ComplexAvx2(SeqPlan const& p, tracecore::lanefft::Work& w,
-                                                 std::complex<double>* d, bool inverse, double scale) {
-  SeqTransforms::Complex(p, w, d, inverse, scale);
-}
-void ComplexBase(SeqPlan const& p, tracecore::lanefft::Work& w, std::complex<double>* d, bool inverse,
-                 double scale) {
-  SeqTransforms::Complex(p, w, d, inverse, scale);
-}
-__attribute__((target("avx2"))) void SplitAvx2(SeqPlan const& p, tracecore::lanefft::Work& w, double* re,
-                                               double* im, bool inverse, double scale) {
-  SeqTransforms::Split(p, w, re, im, inverse, scale);
-}
-void SplitBase(SeqPlan const& p, tracecore::lanefft::Work& w, double* re, double* im, bool inverse,
-               double scale) {
-  SeqTransforms::Split(p, w, re, im, inverse, scale);
-}
-__attribute__((target("avx2"))) void RealAvx2(SeqPlan const& p, tracecore::lanefft::Work& w,
-                                              std::complex<double>* d, std::complex<double>* half,
-                                              double scale) {
-  SeqTransforms::Real(p, w, d, half, scale);
-}
-void RealBase(SeqPlan const& p, tracecore::lanefft::Work& w, std::complex<double>* d,
-              std::complex<double>* half, double scale) {
-  SeqTransforms::Real(p, w, d, half, scale);
-}
-
-bool HasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
 }
 
 }  // namespace
@@ -376,7 +200,7 @@ struct FFTPow2Eng::Kiss {
   // RealFFT of a power-of-two length: twiddles, lane blocks and a row of zeros.
   std::vector<double> twRe, twIm, zeros;
   std::vector<std::complex<double>> spill;
-  tracecore::lanefft::Work lanes;  // also the lanes of the double-precision transforms
+  vectorkernels::LaneWork lanes;  // also the lanes of the double-precision transforms
   // The double-precision transforms of one sequence: complex of n points,
   // and real input of n points through the complex transform of n/2 (its
   // bins in `half`). Null where the length does not suit them.
@@ -426,7 +250,7 @@ void FFTPow2Eng::Init(unsigned long long n, FFT::Mode mode) {
   if (mode == FFT::Forward && n % 2 == 0) kiss->realPlan = SharedPlan(n / 2);
   if (kiss->realPlan) kiss->half.resize(n / 2);
   if (mode == FFT::Forward && IsPowerOfTwo(n)) {
-    tracecore::lanefft::Twiddles(n, kiss->twRe, kiss->twIm);
+    vectorkernels::LaneTwiddles(n, kiss->twRe, kiss->twIm);
     kiss->zeros.assign(n, 0.0);
     kiss->spill.resize(n / 2 + 1);
   }
@@ -445,11 +269,12 @@ void FFTPow2Eng::DoFFT(std::complex<double>* data) {
   bool real = k.real != nullptr;
   for (unsigned long long i = 0; real && i < n; ++i) real = data[i].imag() == 0.0;
   if (real && k.realPlan) {
-    (HasAvx2() ? RealAvx2 : RealBase)(*k.realPlan, k.lanes, data, k.half.data(), scale);
+    vectorkernels::TransformRealSequence(k.realPlan->lanes, k.lanes, data, k.half.data(), scale);
     return;
   }
   if (k.complexPlan) {
-    (HasAvx2() ? ComplexAvx2 : ComplexBase)(*k.complexPlan, k.lanes, data, m_mode == FFT::Inverse, scale);
+    vectorkernels::TransformComplexSequence(k.complexPlan->lanes, k.lanes, data, m_mode == FFT::Inverse,
+                                            scale);
     return;
   }
   if (real) {
@@ -474,10 +299,8 @@ void FFTPow2Eng::DoRealFFT(double const* const* in, std::complex<double>* const*
   Kiss& k = *m_kiss;
   const unsigned long long n = m_n;
   if (!k.zeros.empty()) {
-    if (HasAvx2())
-      RealLanesAvx2(in, out, count, n, k.twRe.data(), k.twIm.data(), k.zeros.data(), k.spill.data(), k.lanes);
-    else
-      RealLanesBase(in, out, count, n, k.twRe.data(), k.twIm.data(), k.zeros.data(), k.spill.data(), k.lanes);
+    vectorkernels::TransformRealSequences(in, out, count, n, k.twRe.data(), k.twIm.data(), k.zeros.data(),
+                                          k.spill.data(), k.lanes);
     return;
   }
   const double scale = 1.0 / (static_cast<double>(n) * 0.5);
@@ -501,7 +324,8 @@ void FFTPow2Eng::DoFFT(double* re, double* im) {
   const unsigned long long n = m_n;
   const double scale = 1.0 / (static_cast<double>(n) * 0.5);
   if (k.complexPlan) {
-    (HasAvx2() ? SplitAvx2 : SplitBase)(*k.complexPlan, k.lanes, re, im, m_mode == FFT::Inverse, scale);
+    vectorkernels::TransformSplitSequence(k.complexPlan->lanes, k.lanes, re, im, m_mode == FFT::Inverse,
+                                          scale);
     return;
   }
   for (unsigned long long i = 0; i < n; ++i)
