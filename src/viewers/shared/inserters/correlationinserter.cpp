@@ -47,7 +47,16 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
   grid->addWidget(lbChannels, 0, 0);
   grid->addWidget(lvType, 0, 1);
   grid->addWidget(lvStates, 0, 2);
+  grid->addWidget(BuildTemplateBox(), 1, 0, 1, 2);
+  grid->addWidget(BuildMatchingBox(), 1, 2);
+  grid->addWidget(BuildResultsBox(), 2, 0, 1, 2);
+  grid->addLayout(BuildInsertControls(), 2, 2);
+  WireControls();
+  resize(1000, 630);
+  UpdateControls();
+}
 
+QWidget* TInserterCorrelationForm::BuildTemplateBox() {
   ChartTemplate = new InserterChart;
   ChartTemplate->title = "Selected Template";
   udOffsetSamples = Spin(0, 0, 0);
@@ -67,8 +76,10 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
   tl->addWidget(new QLabel("ms."), 1, 3);
   tl->addWidget(BitBtnLoadTemplate, 2, 0, 1, 2);
   tl->addWidget(BitBtnSaveTemplate, 2, 2, 1, 2);
-  grid->addWidget(tbox, 1, 0, 1, 2);
+  return tbox;
+}
 
+QWidget* TInserterCorrelationForm::BuildMatchingBox() {
   udCorrelationThreshold = Spin(1, 100, 90);
   udMinNextTime_ms = Spin(0, 1000000, 100);
   BitBtnGo = new QPushButton("Compute Cross Correlation");
@@ -90,8 +101,10 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
   cl->addWidget(ButtonUpdate, 1, 3);
   cl->addWidget(ProgressBar1, 2, 0, 1, 4);
   cl->addWidget(ChartCorrelation, 3, 0, 1, 4);
-  grid->addWidget(cbox, 1, 2);
+  return cbox;
+}
 
+QWidget* TInserterCorrelationForm::BuildResultsBox() {
   auto* rbox = new QGroupBox("Matched events results");
   auto* rl = new QGridLayout(rbox);
   int col = 0;
@@ -105,8 +118,10 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
     rl->addWidget(new QLabel(label), 0, col);
     rl->addWidget(*edit, 1, col++);
   }
-  grid->addWidget(rbox, 2, 0, 1, 2);
+  return rbox;
+}
 
+QLayout* TInserterCorrelationForm::BuildInsertControls() {
   cbInsertState = new QCheckBox("Insert State");
   cbInsertState->setChecked(true);
   cbInsertSpot = new QCheckBox("Insert Spot");
@@ -124,8 +139,10 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
   ibox->addWidget(BitBtnInsertEvents, 0, 2);
   ibox->addWidget(BitBtnOK, 1, 2);
   ibox->addWidget(BitBtnCancel, 2, 2);
-  grid->addLayout(ibox, 2, 2);
+  return ibox;
+}
 
+void TInserterCorrelationForm::WireControls() {
   connect(lvType, &QTreeWidget::itemSelectionChanged, this, [this] { FillEventList(); });
   connect(lvStates, &QTreeWidget::itemDoubleClicked, this, [this] {
     TakeTemplate();
@@ -187,8 +204,6 @@ TInserterCorrelationForm::TInserterCorrelationForm(QWidget* parent, UserType* us
   });
   connect(BitBtnOK, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  resize(1000, 630);
-  UpdateControls();
 }
 
 void TInserterCorrelationForm::FormActivate() {
