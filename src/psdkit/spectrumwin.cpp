@@ -761,9 +761,8 @@ void Spectrum::CmNextSelection() {
   update();
 }
 
-bool Spectrum::EvCommand(int id) {
+bool Spectrum::DisplayCommand(int id) {
   SpectrumDisplay& sd = GetSpectrumDisplay();
-  SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
   auto toggle = [&](bool& flag) {
     flag = !flag;
     update();
@@ -772,6 +771,83 @@ bool Spectrum::EvCommand(int id) {
     sd.NormMode = mode;
     update();
   };
+  switch (id) {
+    case CM_COMMON:
+      toggle(m_commonScale);
+      return true;
+    case CM_SHOW_POINTS:
+      toggle(sd.ShowPoints);
+      return true;
+    case CM_SHOW_LINES:
+      toggle(sd.ShowLines);
+      return true;
+    case CM_SHOW_SD:
+      toggle(sd.ShowSD);
+      return true;
+    case CM_SHOW_MEASURES:
+      toggle(sd.ShowMeasuresBox);
+      return true;
+    case CM_SHOW_AXES:
+      toggle(sd.ShowAxesText);
+      return true;
+    case CM_SHOW_LABELS:
+      toggle(sd.ShowLabels);
+      return true;
+    case CM_NORM_NONE:
+      norm(0);
+      return true;
+    case CM_NORM_DB:
+      norm(5);
+      return true;
+    case CM_NORM_F:
+    case CM_NORM_SQRTF:
+      if (m_mgr && m_mgr->GetMeasEntity() <= SPECT::Entity::Power) norm(id == CM_NORM_F ? 1 : 2);
+      return true;
+    case CM_NORM_LOG10:
+      norm(4);
+      return true;
+    case CM_NORM_LN:
+      norm(3);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Spectrum::PageCommand(int id) {
+  switch (id) {
+    case CM_TABLE:
+      if (m_layout == Grid) {
+        delete m_picker.data();
+        m_picker = new TTableWnd(this, QCursor::pos(), 10, 10, 10, 10, kTableMessage, GetDPI());
+        m_picker->show();
+      }
+      return true;
+    case CM_PREVIOUS:
+      if (m_firstTrace > 0) {
+        m_firstTrace = m_firstTrace > m_numRows * m_numCols ? m_firstTrace - m_numRows * m_numCols : 0;
+        SetBipolarList();
+        SetViewCoords();
+        update();
+      }
+      return true;
+    case CM_NEXT:
+      if (CanNext()) {
+        m_firstTrace += m_numRows * m_numCols;
+        SetBipolarList();
+        SetViewCoords();
+        update();
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Spectrum::EvCommand(int id) {
+  if (DisplayCommand(id) || PageCommand(id)) return true;
+  SpectrumDisplay const& sd = GetSpectrumDisplay();
+  SpectMacroResult* main = m_mgr ? m_mgr->GetMain() : nullptr;
   switch (id) {
     case CM_MEAN:
       ChangeDataMode(SPECT::Data::Mean);
@@ -809,32 +885,6 @@ bool Spectrum::EvCommand(int id) {
       dlg.exec();
       return true;
     }
-    case CM_TABLE:
-      if (m_layout == Grid) {
-        delete m_picker.data();
-        m_picker = new TTableWnd(this, QCursor::pos(), 10, 10, 10, 10, kTableMessage, GetDPI());
-        m_picker->show();
-      }
-      return true;
-    case CM_PREVIOUS:
-      if (m_firstTrace > 0) {
-        m_firstTrace = m_firstTrace > m_numRows * m_numCols ? m_firstTrace - m_numRows * m_numCols : 0;
-        SetBipolarList();
-        SetViewCoords();
-        update();
-      }
-      return true;
-    case CM_NEXT:
-      if (CanNext()) {
-        m_firstTrace += m_numRows * m_numCols;
-        SetBipolarList();
-        SetViewCoords();
-        update();
-      }
-      return true;
-    case CM_COMMON:
-      toggle(m_commonScale);
-      return true;
     case CM_SAVE: {
       // The file goes into a sub-folder the user did not choose: say where.
       std::string const saved = SaveSpectraFile();
@@ -884,40 +934,6 @@ bool Spectrum::EvCommand(int id) {
         SpectrumInfoDlg dlg(this, main);
         dlg.exec();
       }
-      return true;
-    case CM_SHOW_POINTS:
-      toggle(sd.ShowPoints);
-      return true;
-    case CM_SHOW_LINES:
-      toggle(sd.ShowLines);
-      return true;
-    case CM_SHOW_SD:
-      toggle(sd.ShowSD);
-      return true;
-    case CM_SHOW_MEASURES:
-      toggle(sd.ShowMeasuresBox);
-      return true;
-    case CM_SHOW_AXES:
-      toggle(sd.ShowAxesText);
-      return true;
-    case CM_SHOW_LABELS:
-      toggle(sd.ShowLabels);
-      return true;
-    case CM_NORM_NONE:
-      norm(0);
-      return true;
-    case CM_NORM_DB:
-      norm(5);
-      return true;
-    case CM_NORM_F:
-    case CM_NORM_SQRTF:
-      if (m_mgr && m_mgr->GetMeasEntity() <= SPECT::Entity::Power) norm(id == CM_NORM_F ? 1 : 2);
-      return true;
-    case CM_NORM_LOG10:
-      norm(4);
-      return true;
-    case CM_NORM_LN:
-      norm(3);
       return true;
     default:
       if (id >= CM_ENTITY && id < CM_ENTITY + SPECT::kNumEntities) {

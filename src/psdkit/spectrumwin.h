@@ -106,6 +106,10 @@ class Spectrum : public TheChild {
   int ChangeViewMode(LayoutMode mode);
   void CheckAndRecompute(bool silent);
   bool EvCommand(int id);
+  // The commands of what the plots show (scale, points, lines, labels,
+  // normalisation) and of the page of channels shown; false for any other.
+  bool DisplayCommand(int id);
+  bool PageCommand(int id);
   // The key with Ctrl and Shift: '1', '2', '4', 'A', 'E', 'W'. The number of
   // spectra files saved; -1 when one could not be written (reported).
   int BatchSave(char key);
