@@ -98,8 +98,9 @@ class Spectrum : public TheChild {
   virtual std::string NoSpectraText() const;
   static constexpr char const* kNothingToCopyText =
       "No spectrum has been computed, so there are no measures to copy.";
-  // The saved path; empty when cancelled; "SPECTRADATA UNAVAILABLE ERROR" when
-  // the main result went meanwhile.
+  // The saved path; empty when cancelled; kUnavailable when the main result
+  // went meanwhile.
+  static constexpr char const* kUnavailable = "SPECTRADATA UNAVAILABLE ERROR";
   virtual std::string SaveSpectraFile();
 
   int ChangeDataMode(SPECT::Data::Mode mode);
