@@ -98,14 +98,19 @@ class Spectrum : public TheChild {
   virtual std::string NoSpectraText() const;
   static constexpr char const* kNothingToCopyText =
       "No spectrum has been computed, so there are no measures to copy.";
-  // The saved path; empty when cancelled; "SPECTRADATA UNAVAILABLE ERROR" when
-  // the main result went meanwhile.
+  // The saved path; empty when cancelled; kUnavailable when the main result
+  // went meanwhile.
+  static constexpr char const* kUnavailable = "SPECTRADATA UNAVAILABLE ERROR";
   virtual std::string SaveSpectraFile();
 
   int ChangeDataMode(SPECT::Data::Mode mode);
   int ChangeViewMode(LayoutMode mode);
   void CheckAndRecompute(bool silent);
   bool EvCommand(int id);
+  // The commands of what the plots show (scale, points, lines, labels,
+  // normalisation) and of the page of channels shown; false for any other.
+  bool DisplayCommand(int id);
+  bool PageCommand(int id);
   // The key with Ctrl and Shift: '1', '2', '4', 'A', 'E', 'W'. The number of
   // spectra files saved; -1 when one could not be written (reported).
   int BatchSave(char key);

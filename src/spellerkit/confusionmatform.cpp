@@ -169,6 +169,33 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   auto* scroll = formkit::ScrollingBody(this, body);
   outer->addWidget(scroll, 1);
 
+  root->addWidget(BuildMatrixPages(), 2);
+  auto* lower = new QHBoxLayout;
+  lower->addWidget(BuildMetricsBox());
+  lower->addWidget(BuildEfficiencyBox());
+  lower->addWidget(BuildReliabilityBox());
+  root->addLayout(lower, 1);
+  outer->addLayout(BuildButtons());
+
+  const int rows = m_ecm ? m_ecm->GetRowCount() : 0;
+  udUndo->setMinimum(0);
+  udUndo->setMaximum(std::max(0, rows - 1));
+  udUndo->setValue(undoRow >= 0 ? undoRow : rows - 1);
+  if (undoRow < 0) {
+    cbUndo->setChecked(false);
+    PanelUndo->setVisible(false);
+  }
+  connect(cbUndo, &QCheckBox::toggled, this, [this](bool on) {
+    PanelUndo->setVisible(on);
+    UpdateEOM();
+  });
+  connect(udUndo, &QSpinBox::valueChanged, this, [this] { UpdateEOM(); });
+  for (QButtonGroup* g : {rgLSProb, rgErrorCorrection, rgEOMMode})
+    connect(g, &QButtonGroup::idClicked, this, [this] { UpdateEOM(); });
+  formkit::FitToScreen(this, QSize(1100, 900));
+}
+
+QTabWidget* TFormConfusionMat::BuildMatrixPages() {
   PageControl1 = new QTabWidget(this);
   struct Tab {
     const char* caption;
@@ -191,9 +218,10 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
     grid->addWidget(*t.list, 1, 1);
     PageControl1->addTab(page, t.caption);
   }
-  root->addWidget(PageControl1, 2);
+  return PageControl1;
+}
 
-  auto* lower = new QHBoxLayout;
+QGroupBox* TFormConfusionMat::BuildMetricsBox() {
   // Figures of the matrix.
   auto* metrics = new QGroupBox("Metrics", this);
   auto* mg = new QGridLayout(metrics);
@@ -243,8 +271,10 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   for (int row = tprRow; row < r; ++row)
     for (int c = 0; c < 5; ++c)
       if (auto* item = mg->itemAtPosition(row, c); item && item->widget()) item->widget()->setEnabled(false);
-  lower->addWidget(metrics);
+  return metrics;
+}
 
+QGroupBox* TFormConfusionMat::BuildEfficiencyBox() {
   // Error-correction figures.
   auto* eff = new QGroupBox("Efficiency Metrics", this);
   auto* ev = new QVBoxLayout(eff);
@@ -277,8 +307,10 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   lvCostVector = MakeList(eff, "lvCostVector");
   lvCostVector->setHeaderLabels({"LS", "Cost"});
   ev->addWidget(lvCostVector);
-  lower->addWidget(eff);
+  return eff;
+}
 
+QGroupBox* TFormConfusionMat::BuildReliabilityBox() {
   // Chi-square test.
   auto* rel = new QGroupBox("Reliability test", this);
   auto* rv = new QVBoxLayout(rel);
@@ -288,9 +320,10 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   lvLSTests = MakeList(rel, "lvLSTests");
   lvLSTests->setHeaderLabels({"LS", "Chi-square", "p"});
   rv->addWidget(lvLSTests);
-  lower->addWidget(rel);
-  root->addLayout(lower, 1);
+  return rel;
+}
 
+QHBoxLayout* TFormConfusionMat::BuildButtons() {
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(toolkit::MakeVersionLabel(this));
   buttons->addStretch(1);
@@ -300,27 +333,10 @@ TFormConfusionMat::TFormConfusionMat(QWidget* owner, const Vx::ConfusionMatrix* 
   buttons->addWidget(copy);
   buttons->addWidget(save);
   buttons->addWidget(close);
-  outer->addLayout(buttons);
   connect(copy, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   connect(save, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
-
-  const int rows = m_ecm ? m_ecm->GetRowCount() : 0;
-  udUndo->setMinimum(0);
-  udUndo->setMaximum(std::max(0, rows - 1));
-  udUndo->setValue(undoRow >= 0 ? undoRow : rows - 1);
-  if (undoRow < 0) {
-    cbUndo->setChecked(false);
-    PanelUndo->setVisible(false);
-  }
-  connect(cbUndo, &QCheckBox::toggled, this, [this](bool on) {
-    PanelUndo->setVisible(on);
-    UpdateEOM();
-  });
-  connect(udUndo, &QSpinBox::valueChanged, this, [this] { UpdateEOM(); });
-  for (QButtonGroup* g : {rgLSProb, rgErrorCorrection, rgEOMMode})
-    connect(g, &QButtonGroup::idClicked, this, [this] { UpdateEOM(); });
-  formkit::FitToScreen(this, QSize(1100, 900));
+  return buttons;
 }
 
 TFormConfusionMat::~TFormConfusionMat() = default;

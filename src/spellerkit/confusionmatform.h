@@ -12,6 +12,8 @@
 #include "platform/vxengine/confusionmatrix.h"
 
 class QCheckBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -65,6 +67,12 @@ class TFormConfusionMat : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The matrices' pages, the three groups of figures below them, the buttons.
+  QTabWidget* BuildMatrixPages();
+  QGroupBox* BuildMetricsBox();
+  QGroupBox* BuildEfficiencyBox();
+  QGroupBox* BuildReliabilityBox();
+  QHBoxLayout* BuildButtons();
   void BitBtn2Click();
   void BitBtnSaveClick();
   std::vector<std::string> Names() const;

@@ -25,6 +25,7 @@
 #include "syscore/platform.h"
 #include "syscore/recordingdialog.h"
 #include "syscore/window.h"
+#include "tracecore/averaging/averagefiles.h"
 #include "tracecore/recording/openfailure.h"
 #include "tracecore/recording/recording.h"
 #include "widgets/panekit/globalwindow.h"
@@ -125,9 +126,8 @@ std::vector<FileTypeDescr> ReadableFormats(std::vector<std::string>& entries) {
   return readable;
 }
 
-// The recording an average file was made of: the viewer saves an average as
-// "<recording's name>-<average's name>.qav" beside the recording. Of the
-// files whose name and a dash begin the average's, the longest name wins, and
+// The recording an average file was made of, by the naming rule of average
+// files. Of the files the average is an average of, the longest name wins, and
 // of its files the recording header (a BrainVision ".vhdr" before its ".eeg",
 // a native ".qex" before its ".bin"); empty when none lies there.
 std::string RecordingOfAverage(const std::string& average) {
@@ -143,8 +143,7 @@ std::string RecordingOfAverage(const std::string& average) {
     if (!it->is_regular_file(ec)) continue;
     const std::string stem = it->path().stem().string();
     const std::string ext = it->path().extension().string();
-    if (stem.empty() || name.size() <= stem.size() + 1 || name.compare(0, stem.size() + 1, stem + "-") != 0)
-      continue;
+    if (stem.empty() || !tracecore::IsAverageFileOf(name, stem)) continue;
     size_t rank = 0;
     while (rank < sizeof kHeaders / sizeof *kHeaders && strcasecmp(ext.c_str(), kHeaders[rank]) != 0) ++rank;
     if (rank == sizeof kHeaders / sizeof *kHeaders) continue;

@@ -29,10 +29,6 @@ std::string ProgramSection() {
 
 }  // namespace
 
-std::vector<std::string> CommandLineFiles(int argc, char** argv) {
-  return platform::CommandLineFiles(argc, argv);
-}
-
 std::string LastOpenFolder() {
   const UserType profile("", "", 40);
   char folder[4096] = {};

@@ -10,18 +10,10 @@
 // also after a restart.
 #include <string>
 #include <utility>
-#include <vector>
 
 class UserType;
 
 namespace toolkit {
-
-// The files named on the command line: every argument that is not an option
-// ("-x", "--xyz"; "--" ends the options), made absolute against the folder the
-// program was started in, so that a move to the program folder keeps them.
-// Read once the application is made, which takes its own options and their
-// values ("-style fusion") out of the arguments.
-std::vector<std::string> CommandLineFiles(int argc, char** argv);
 
 // The folder the open dialog of the running program starts in: the folder of
 // the last file it opened, while that folder is there; empty otherwise.

@@ -71,7 +71,7 @@ int RunToolProgram(int argc, char** argv, const char* name) {
   if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
   QApplication app(argc, argv);
   // What Qt took from the arguments ("-style fusion") is no file.
-  const std::vector<std::string> files = CommandLineFiles(argc, argv);
+  const std::vector<std::string> files = platform::CommandLineFiles(argc, argv);
   // The name only: a display name would be added to every window title,
   // which already names the program.
   QApplication::setApplicationName(name);

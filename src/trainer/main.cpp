@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
   QApplication app(argc, argv);
   // The files named, not what Qt took ("-style fusion").
-  const std::vector<std::string> files = toolkit::CommandLineFiles(argc, argv);
+  const std::vector<std::string> files = platform::CommandLineFiles(argc, argv);
   QApplication::setApplicationName("BCI Classifier");
   RegisterCspForm();
   try {

@@ -275,6 +275,14 @@ TEST(CommandLineFiles, EachOpensAsTheFileMenuOpensItAndAMissingOneSaysSo) {
   EXPECT_EQ(Setting("Viewer"), "ERP");
   EXPECT_FALSE(boxes.Saw("not a recording"));
   EXPECT_FALSE(boxes.Saw("is not beside it"));
+  // The names the average viewer lists as the recording's averages: its name
+  // alone, and any case.
+  for (char const* name : {"/sample.qav", "/SAMPLE-S1.QAV"}) {
+    qextest::WriteFile(dir + name, "<?xml version=\"1.0\"?>\n<ERP/>\n");
+    boxes.seen.clear();
+    wb.client()->OpenCommandLineFiles({dir + name});
+    EXPECT_FALSE(boxes.Saw("is not beside it")) << name;
+  }
   // One whose recording is not beside it says so and what to do.
   const std::string alone = qextest::MakeTempDir("avg") + "/alone-S255.qav";
   qextest::WriteFile(alone, "<?xml version=\"1.0\"?>\n<ERP/>\n");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/programinfo.h"
 #include "toolkit/programmain.h"
 
 namespace qextest {
@@ -24,7 +25,7 @@ std::unique_ptr<Form> StartWith(std::vector<std::string> const& args, std::strin
   const std::filesystem::path kept = std::filesystem::current_path();
   std::filesystem::current_path(startFolder);
   const std::vector<std::string> files =
-      toolkit::CommandLineFiles(static_cast<int>(argv.size()), argv.data());
+      platform::CommandLineFiles(static_cast<int>(argv.size()), argv.data());
   // The program moves to its own folder before the form opens the files.
   std::filesystem::current_path(kept);
   toolkit::RememberNamedFolder<Form>(files);

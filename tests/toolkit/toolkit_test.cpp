@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/os/programinfo.h"
 #include "support/test_modal.h"
 #include "support/test_support.h"
 #include "syscore/platformobject.h"
@@ -206,7 +207,7 @@ TEST(CommandLine, FilesAreTheArgumentsThatAreNoOptionsMadeAbsolute) {
     line.insert(line.end(), c.args.begin(), c.args.end());
     std::vector<char*> argv;
     for (std::string& a : line) argv.push_back(a.data());
-    EXPECT_EQ(toolkit::CommandLineFiles(static_cast<int>(argv.size()), argv.data()), c.files)
+    EXPECT_EQ(platform::CommandLineFiles(static_cast<int>(argv.size()), argv.data()), c.files)
         << (c.args.empty() ? std::string("(none)") : c.args.front());
   }
   std::filesystem::current_path(kept);

@@ -211,10 +211,16 @@ TFormExportErpForML::~TFormExportErpForML() {
 
 void TFormExportErpForML::BuildLayout() {
   auto* root = new QHBoxLayout(this);
+  root->addLayout(BuildRecordingColumn(), 3);
+  root->addLayout(BuildEpochColumn(), 3);
+  root->addLayout(BuildExportColumn(), 4);
+  rgRejectModeClick();
+  formkit::FitToScreen(this, QSize(1280, 720), true);
+  WireControls();
+}
 
-  // Recording and sensors.
+QVBoxLayout* TFormExportErpForML::BuildRecordingColumn() {
   auto* left = new QVBoxLayout;
-  root->addLayout(left, 3);
   auto* fileRow = new QHBoxLayout;
   BtnLoadFile = new QPushButton("Load File...", this);
   ebFileIn = new QLineEdit(this);
@@ -238,10 +244,11 @@ void TFormExportErpForML::BuildLayout() {
   ChannelsMemo = new QPlainTextEdit(this);
   ChannelsMemo->setFixedHeight(120);
   left->addWidget(ChannelsMemo);
+  return left;
+}
 
-  // Epochs, features, encoder, iterations.
+QVBoxLayout* TFormExportErpForML::BuildEpochColumn() {
   auto* middle = new QVBoxLayout;
-  root->addLayout(middle, 3);
   auto* seg = new QGroupBox("Segmentation / Epoching", this);
   auto* sl = new QGridLayout(seg);
   sl->addWidget(new QLabel("Begin offset (samples)", seg), 0, 0);
@@ -303,10 +310,11 @@ void TFormExportErpForML::BuildLayout() {
   il->addWidget(udRangeMax, 4, 3);
   middle->addWidget(iterBox);
   middle->addStretch(1);
+  return middle;
+}
 
-  // Event types, discarding and the export.
+QVBoxLayout* TFormExportErpForML::BuildExportColumn() {
   auto* right = new QVBoxLayout;
-  root->addLayout(right, 4);
   auto* lists = new QGridLayout;
   lvAsked = MakeList(this, {"True (asked) symbols", "Count"}, true);
   lvTriggers = MakeList(this, {"Trigger type", "Count"}, true);
@@ -357,9 +365,10 @@ void TFormExportErpForML::BuildLayout() {
   bottom->addWidget(BitBtnClose);
   bottom->addWidget(lblVersion, 1);
   right->addLayout(bottom);
-  rgRejectModeClick();
-  formkit::FitToScreen(this, QSize(1280, 720), true);
+  return right;
+}
 
+void TFormExportErpForML::WireControls() {
   connect(BtnLoadFile, &QPushButton::clicked, this, [this] { BtnLoadFileClick(); });
   connect(BtnProcessors, &QPushButton::clicked, this, [this] { BtnProcessorsClick(); });
   connect(udBegin, &QSpinBox::valueChanged, this, [this] { ebBeginChange(); });

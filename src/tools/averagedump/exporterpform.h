@@ -29,6 +29,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTreeWidget;
+class QVBoxLayout;
 class SensorType;
 class UserType;
 class WinPlatform;
@@ -141,6 +142,12 @@ class TFormExportErpForML : public QDialog {
 
  private:
   void BuildLayout();
+  // The three columns: the recording and its sensors; the epochs, features,
+  // encoder and iterations; the event types, the discarding and the export.
+  QVBoxLayout* BuildRecordingColumn();
+  QVBoxLayout* BuildEpochColumn();
+  QVBoxLayout* BuildExportColumn();
+  void WireControls();
   void ClearRecordingLists();
   void FillLists();
   void ReadHeaderEncoders();

@@ -236,6 +236,30 @@ void TExportICAForm::SetInfomaxProgram(std::string const& path) { m_infomaxProgr
 
 void TExportICAForm::BuildControls() {
   auto* top = new QVBoxLayout(this);
+  top->addLayout(BuildFileRow());
+  auto* body = new QHBoxLayout;
+  lvSensors = Named(new QTreeWidget(this), "lvSensors");
+  lvSensors->setHeaderLabels({"Sensor", "Type"});
+  lvSensors->setRootIsDecorated(false);
+  lvSensors->setMinimumWidth(140);
+  body->addWidget(lvSensors);
+  body->addLayout(BuildEngineOptions(), 1);
+  // The outputs stand beside the engine's options, so that the form fits a 768-pixel screen.
+  body->addLayout(BuildOutputOptions(), 1);
+  top->addLayout(body, 1);
+
+  Memo1 = Named(new QPlainTextEdit(this), "Memo1");
+  Memo1->setReadOnly(true);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setMinimumHeight(110);
+  top->addWidget(Memo1);
+
+  top->addLayout(BuildButtons());
+  WireControls();
+  gbInfomaxGroup->setEnabled(false);
+}
+
+QHBoxLayout* TExportICAForm::BuildFileRow() {
   auto* fileRow = new QHBoxLayout;
   BitBtnOpenFile = Named(new QPushButton("Data Open...", this), "BitBtnOpenFile");
   ebDataFileIn = Named(new QLineEdit(this), "ebDataFileIn");
@@ -252,15 +276,10 @@ void TExportICAForm::BuildControls() {
   fileRow->addWidget(leChannels);
   fileRow->addWidget(new QLabel("Samples", this));
   fileRow->addWidget(leSamples);
-  top->addLayout(fileRow);
+  return fileRow;
+}
 
-  auto* body = new QHBoxLayout;
-  lvSensors = Named(new QTreeWidget(this), "lvSensors");
-  lvSensors->setHeaderLabels({"Sensor", "Type"});
-  lvSensors->setRootIsDecorated(false);
-  lvSensors->setMinimumWidth(140);
-  body->addWidget(lvSensors);
-
+QVBoxLayout* TExportICAForm::BuildEngineOptions() {
   auto* options = new QVBoxLayout;
   auto* methodRow = new QHBoxLayout;
   rbFastiCA = Named(new QRadioButton("FastICA", this), "rbFastiCA");
@@ -319,7 +338,10 @@ void TExportICAForm::BuildControls() {
   og->addWidget(cbWaitKeyPress, 6, 0, 1, 4);
   options->addWidget(gbInfomaxGroup);
   options->addStretch();
-  // The outputs stand beside the engine's options, so that the form fits a 768-pixel screen.
+  return options;
+}
+
+QVBoxLayout* TExportICAForm::BuildOutputOptions() {
   auto* results = new QVBoxLayout;
 
   auto* outputs = new QGroupBox("Outputs (Paths with spaces are not allowed)", this);
@@ -362,16 +384,10 @@ void TExportICAForm::BuildControls() {
   ol->addWidget(cbDeleteTmpFiles, 2, 0);
   results->addWidget(other);
   results->addStretch();
-  body->addLayout(options, 1);
-  body->addLayout(results, 1);
-  top->addLayout(body, 1);
+  return results;
+}
 
-  Memo1 = Named(new QPlainTextEdit(this), "Memo1");
-  Memo1->setReadOnly(true);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setMinimumHeight(110);
-  top->addWidget(Memo1);
-
+QHBoxLayout* TExportICAForm::BuildButtons() {
   auto* buttons = new QHBoxLayout;
   BitBtnProcess = Named(new QPushButton("Process", this), "BitBtnProcess");
   BitBtnClose = Named(new QPushButton("Close", this), "BitBtnClose");
@@ -381,8 +397,10 @@ void TExportICAForm::BuildControls() {
   buttons->addWidget(BitBtnClose);
   buttons->addStretch();
   buttons->addWidget(lblVersion);
-  top->addLayout(buttons);
+  return buttons;
+}
 
+void TExportICAForm::WireControls() {
   connect(BitBtnOpenFile, &QPushButton::clicked, this, &TExportICAForm::BitBtnOpenFileClick);
   connect(BitBtnProcess, &QPushButton::clicked, this, &TExportICAForm::BitBtnProcessClick);
   connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::close);
@@ -391,7 +409,6 @@ void TExportICAForm::BuildControls() {
   connect(rbInfomax, &QRadioButton::toggled, this, method);
   connect(cbGenerateQexOut, &QCheckBox::toggled, this, [this](bool on) { cbAddWeightsOut->setEnabled(on); });
   connect(lvSensors, &QTreeWidget::itemChanged, this, [this] { UpdateChannels(); });
-  gbInfomaxGroup->setEnabled(false);
 }
 
 void TExportICAForm::showEvent(QShowEvent* event) {

@@ -21,6 +21,7 @@
 #include "tools/componentsplitter/infomaxbatch.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,6 +32,7 @@ class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 class QGroupBox;
 class QexFileInfoType;
 class UserType;
@@ -118,6 +120,13 @@ class TExportICAForm : public QDialog {
 
  private:
   void BuildControls();
+  // The data file row, the method with the engine's options, the output
+  // files with the other options, the buttons.
+  QHBoxLayout* BuildFileRow();
+  QVBoxLayout* BuildEngineOptions();
+  QVBoxLayout* BuildOutputOptions();
+  QHBoxLayout* BuildButtons();
+  void WireControls();
   void FillSensors();
   void UpdateControls();
   void UpdateChannels();

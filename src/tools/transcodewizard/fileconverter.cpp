@@ -101,13 +101,39 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   setWindowTitle("TranscodeWizard");
   resize(1018, 640);
   auto* grid = new QGridLayout(this);
+  QVBoxLayout* loading = BuildLoadColumn();
+  grid->addLayout(loading, 0, 0);
+  QVBoxLayout* selection = BuildSelectionColumn(loading);
+  QVBoxLayout* output = BuildOutputColumn();
+  grid->addLayout(selection, 0, 1);
+  grid->addLayout(output, 0, 2);
+  grid->addLayout(BuildBottomRow(), 1, 0, 1, 3);
+  for (QPushButton* b : {m_convert, m_processors, m_viewEvents, m_editSensors}) b->setEnabled(false);
+  WireControls();
 
-  // Column 1: loading, information, sensors.
+  m_save = [this](std::string const& proposed, std::string& path, int& index) {
+    QStringList filters;
+    for (char const* f : kSaveFilters) filters << f;
+    int chosen = 0;
+    if (!syscore::RecordingSaveDialog::ChooseFile(this, "Convert", proposed, filters, path, &chosen))
+      return false;
+    // A name typed with another format's extension is written in that format.
+    index = toolkit::MatchingFilter(
+        std::vector<std::string>(std::begin(kSaveFilters), std::end(kSaveFilters)), chosen, path);
+    return index > 0;
+  };
+  m_native = [this](FileInfo& output) {
+    TFormOutQex dialog(this, &output);
+    return dialog.exec() == QDialog::Accepted;
+  };
+}
+
+QVBoxLayout* TFileConverterForm::BuildLoadColumn() {
   auto* col1 = new QVBoxLayout;
   auto* load = new QPushButton("Load File...");
   col1->addWidget(load);
-  auto* loadMode = new QGroupBox("Load Mode");
-  auto* lm = new QGridLayout(loadMode);
+  m_loadMode = new QGroupBox("Load Mode");
+  auto* lm = new QGridLayout(m_loadMode);
   m_loadComplete = new QRadioButton("Complete (recomm. for DSP)");
   m_loadComplete->setChecked(true);
   m_loadByPage = new QRadioButton("Pages of");
@@ -122,7 +148,7 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   lm->addWidget(m_loadByPage, 1, 0);
   lm->addWidget(m_pageSize, 1, 1, Qt::AlignLeft);
   lm->setColumnStretch(1, 1);
-  col1->addWidget(loadMode);
+  col1->addWidget(m_loadMode);
   m_processors = new QPushButton("DSP (Processors)...");
   m_viewEvents = new QPushButton("View Events...");
   auto* toolsRow = new QHBoxLayout;
@@ -146,9 +172,17 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   sensRow->addWidget(selectAll, 1, 0);
   sensRow->addWidget(unselectAll, 1, 1);
   col1->addLayout(sensRow);
-  grid->addLayout(col1, 0, 0);
+  connect(load, &QPushButton::clicked, this, &TFileConverterForm::LoadFile);
+  auto checkAll = [this](Qt::CheckState state) {
+    for (int i = 0; i < m_sensors->topLevelItemCount(); ++i)
+      m_sensors->topLevelItem(i)->setCheckState(0, state);
+  };
+  connect(selectAll, &QPushButton::clicked, this, [checkAll] { checkAll(Qt::Checked); });
+  connect(unselectAll, &QPushButton::clicked, this, [checkAll] { checkAll(Qt::Unchecked); });
+  return col1;
+}
 
-  // Column 2: time selection, split, subject.
+QVBoxLayout* TFileConverterForm::BuildSelectionColumn(QVBoxLayout* col1) {
   auto* col2 = new QVBoxLayout;
   auto* timeBox = new QGroupBox("Time selection");
   auto* tb = new QVBoxLayout(timeBox);
@@ -195,8 +229,33 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   sg->addWidget(new QLabel("Birthday"), 3, 0);
   sg->addWidget(m_birth, 3, 1);
   col2->addWidget(subject);
+  auto* infoBox = new QGroupBox("Additional Info");
+  auto* il = new QGridLayout(infoBox);
+  auto* addInfo = new QPushButton("Add Info...");
+  m_infoOverwrite = new QCheckBox("Overwrite");
+  m_infoList = new QListWidget;
+  m_infoList->setMaximumHeight(60);
+  auto* clearInfo = new QPushButton("Clear Additional Info List");
+  il->addWidget(addInfo, 0, 0);
+  il->addWidget(m_infoOverwrite, 0, 1);
+  il->addWidget(m_infoList, 1, 0, 1, 2);
+  il->addWidget(clearInfo, 2, 0, 1, 2);
+  col2->addWidget(infoBox);
+  connect(addInfo, &QPushButton::clicked, this, [this] {
+    const QString f =
+        QFileDialog::getOpenFileName(this, "Add Info", QString(), "XML File (*.xml);;BCI Encoder (*.enc)");
+    if (f.isEmpty()) return;
+    m_infoFiles.push_back(f.toStdString());
+    m_infoList->addItem(QFileInfo(f).fileName());
+  });
+  connect(clearInfo, &QPushButton::clicked, this, [this] {
+    m_infoFiles.clear();
+    m_infoList->clear();
+  });
+  return col2;
+}
 
-  // Column 3: rate and resampling, reference, gain, additional information.
+QVBoxLayout* TFileConverterForm::BuildOutputColumn() {
   auto* col3 = new QVBoxLayout;
   auto* rateBox = new QGroupBox("Output rate");
   auto* rb = new QGridLayout(rateBox);
@@ -244,21 +303,10 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   m_gain = new QLineEdit("1");
   gl->addWidget(m_gain);
   col3->addWidget(gainBox);
-  auto* infoBox = new QGroupBox("Additional Info");
-  auto* il = new QGridLayout(infoBox);
-  auto* addInfo = new QPushButton("Add Info...");
-  m_infoOverwrite = new QCheckBox("Overwrite");
-  m_infoList = new QListWidget;
-  m_infoList->setMaximumHeight(60);
-  auto* clearInfo = new QPushButton("Clear Additional Info List");
-  il->addWidget(addInfo, 0, 0);
-  il->addWidget(m_infoOverwrite, 0, 1);
-  il->addWidget(m_infoList, 1, 0, 1, 2);
-  il->addWidget(clearInfo, 2, 0, 1, 2);
-  col2->addWidget(infoBox);
-  grid->addLayout(col2, 0, 1);
-  grid->addLayout(col3, 0, 2);
+  return col3;
+}
 
+QHBoxLayout* TFileConverterForm::BuildBottomRow() {
   auto* bottom = new QHBoxLayout;
   m_progress = new QProgressBar;
   m_progress->setRange(0, 100);
@@ -270,21 +318,20 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   bottom->addWidget(m_convert);
   bottom->addWidget(close);
   bottom->addWidget(m_version);
-  grid->addLayout(bottom, 1, 0, 1, 3);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  return bottom;
+}
 
-  for (QPushButton* b : {m_convert, m_processors, m_viewEvents, m_editSensors}) b->setEnabled(false);
-
-  connect(load, &QPushButton::clicked, this, &TFileConverterForm::LoadFile);
+void TFileConverterForm::WireControls() {
   connect(m_convert, &QPushButton::clicked, this, &TFileConverterForm::Convert);
   connect(m_editSensors, &QPushButton::clicked, this, &TFileConverterForm::EditSensors);
   connect(m_viewEvents, &QPushButton::clicked, this, &TFileConverterForm::ViewEvents);
   connect(m_processors, &QPushButton::clicked, this, [this] {
     if (auto* eeg = dynamic_cast<EEGFileInfoType*>(m_loader->Recording())) ViewProcessors(this, eeg);
   });
-  connect(close, &QPushButton::clicked, this, &QWidget::close);
   connect(m_allRec, &QRadioButton::toggled, this, [this](bool all) { m_events->setEnabled(!all); });
-  connect(m_split, &QCheckBox::toggled, this, [this, loadMode](bool on) {
-    loadMode->setEnabled(!on);
+  connect(m_split, &QCheckBox::toggled, this, [this](bool on) {
+    m_loadMode->setEnabled(!on);
     m_fileSize->setEnabled(on);
   });
   connect(m_hideName, &QCheckBox::toggled, this, &TFileConverterForm::HideNameChanged);
@@ -295,42 +342,12 @@ TFileConverterForm::TFileConverterForm(QWidget* parent)
   connect(m_auto, &QRadioButton::toggled, this, [this](bool on) {
     if (on) m_loadComplete->setChecked(true);
   });
-  auto checkAll = [this](Qt::CheckState state) {
-    for (int i = 0; i < m_sensors->topLevelItemCount(); ++i) m_sensors->topLevelItem(i)->setCheckState(0, state);
-  };
-  connect(selectAll, &QPushButton::clicked, this, [checkAll] { checkAll(Qt::Checked); });
-  connect(unselectAll, &QPushButton::clicked, this, [checkAll] { checkAll(Qt::Unchecked); });
   connect(m_sensors, &QTreeWidget::itemChanged, this, [this] {
     int checked = 0;
     for (int i = 0; i < m_sensors->topLevelItemCount(); ++i)
       checked += m_sensors->topLevelItem(i)->checkState(0) == Qt::Checked;
     m_sensCount->setText(QString("%1 / %2").arg(checked).arg(m_sensors->topLevelItemCount()));
   });
-  connect(addInfo, &QPushButton::clicked, this, [this] {
-    const QString f = QFileDialog::getOpenFileName(this, "Add Info", QString(), "XML File (*.xml);;BCI Encoder (*.enc)");
-    if (f.isEmpty()) return;
-    m_infoFiles.push_back(f.toStdString());
-    m_infoList->addItem(QFileInfo(f).fileName());
-  });
-  connect(clearInfo, &QPushButton::clicked, this, [this] {
-    m_infoFiles.clear();
-    m_infoList->clear();
-  });
-
-  m_save = [this](std::string const& proposed, std::string& path, int& index) {
-    QStringList filters;
-    for (char const* f : kSaveFilters) filters << f;
-    int chosen = 0;
-    if (!syscore::RecordingSaveDialog::ChooseFile(this, "Convert", proposed, filters, path, &chosen)) return false;
-    // A name typed with another format's extension is written in that format.
-    index = toolkit::MatchingFilter(std::vector<std::string>(std::begin(kSaveFilters), std::end(kSaveFilters)),
-                                    chosen, path);
-    return index > 0;
-  };
-  m_native = [this](FileInfo& output) {
-    TFormOutQex dialog(this, &output);
-    return dialog.exec() == QDialog::Accepted;
-  };
 }
 
 TFileConverterForm::~TFileConverterForm() = default;

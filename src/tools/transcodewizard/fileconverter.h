@@ -14,6 +14,7 @@ class FileInfo;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -23,6 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTreeWidget;
+class QVBoxLayout;
 class ProcFilterSensorsList;
 class SensorType;
 class UserType;
@@ -85,6 +87,16 @@ class TFileConverterForm : public QWidget {
   std::pair<std::string, std::string> const& LastMessage() const { return m_lastMessage; }
 
  private:
+  // The three columns of controls and the row below them: loading, information
+  // and sensors; time selection, split, subject and additional information
+  // (the split sits in the loading column, whose load mode it turns off);
+  // rate and resampling, reference, gain.
+  QVBoxLayout* BuildLoadColumn();
+  QVBoxLayout* BuildSelectionColumn(QVBoxLayout* loadColumn);
+  QVBoxLayout* BuildOutputColumn();
+  QHBoxLayout* BuildBottomRow();
+  // How the controls answer one another.
+  void WireControls();
   void AfterLoad();
   // The form as it is without a recording.
   void ShowNoRecording();
@@ -140,5 +152,6 @@ class TFileConverterForm : public QWidget {
   QPushButton* m_processors = nullptr;
   QPushButton* m_viewEvents = nullptr;
   QPushButton* m_editSensors = nullptr;
+  QWidget* m_loadMode = nullptr;
   QLabel* m_version = nullptr;
 };

@@ -28,6 +28,7 @@
 #include "syscore/warnbox.h"
 #include "syscore/window.h"
 #include "tracecore/averaging.h"
+#include "tracecore/averaging/averagefiles.h"
 #include "tracecore/processors.h"
 #include "tracecore/recording/descriptors.h"
 #include "tracecore/recording/eegfileinfo.h"
@@ -135,7 +136,7 @@ int Session::LoadStoredAverages(std::string const& recordingPath, QWidget* owner
   trace->GetSensorsList(allSensors, Sensor::All);
   std::unique_ptr<XTimeInterval> span(m_recording->CreateTimeInterval(0ULL, trace->GetNumRealSamples(0)));
   int loaded = 0;
-  for (std::string const& path : FindAverageFiles(recordingPath)) {
+  for (std::string const& path : tracecore::FindAverageFiles(recordingPath)) {
     auto avg = std::make_unique<QexAverageType>();
     if (span) avg->SetRecordingTime(*span);
     const int result = avg->Load(path.c_str(), *trace->GetMtg(), allSensors, *m_recording->GetEvMgr());
@@ -255,7 +256,8 @@ void Session::CreateWindows(QWidget* client, GlobalWindow* gw) {
 bool Session::SaveAverage(AverageTypeBase* average, GlobalWindow* gw) {
   QWidget* owner = gw->m_pFrame.data();
   const std::string recording = m_recording ? m_recording->GetMainFileName() : m_fileName;
-  std::string target = ProposedAverageName(recording.empty() ? m_fileName : recording, average->GetName());
+  std::string target =
+      tracecore::ProposedAverageName(recording.empty() ? m_fileName : recording, average->GetName());
   for (;;) {
     bool chosen = false;
     if (SaveHook()) {
@@ -290,7 +292,8 @@ int Session::Prepare(QWidget* client, GlobalWindow* gw, DataRecord* data) {
   if (!gw || !data || CreateHook()) return 0;
   auto* recording = dynamic_cast<EEGFileInfoType*>(gw->m_pOpenedRecording);
   const std::string path = data->GetFileName();
-  if (!recording || !recording->GetTIT() || gw->m_OpenedPath != path || !FindAverageFiles(path).empty())
+  if (!recording || !recording->GetTIT() || gw->m_OpenedPath != path ||
+      !tracecore::FindAverageFiles(path).empty())
     return 0;
   for (;;) {
     MacroList chosen;

@@ -145,6 +145,22 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   pgBuilder->addTab(trialsPage, QStringLiteral("Segmentation and Conditions"));
   pgBuilder->addTab(processingPage, QStringLiteral("Rejection, Baseline and Measures"));
 
+  grid->addWidget(BuildSegmentationBox(), 0, 0, 2, 1);
+  grid->addWidget(BuildConditionsBox(), 0, 1, 2, 1);
+  processing->addWidget(BuildArtifactBox(), 0, 0, 2, 1);
+  processing->addWidget(BuildBaselineBox(), 0, 1);
+  processing->addWidget(BuildLineBox(), 2, 0, 1, 2);
+  SetLineColor(m_color);
+  processing->addWidget(BuildMeasuresBox(), 1, 1);
+  for (auto const& meas : macro->m_Measures) m_measures.emplace_back(meas->Clone());
+  FillMeasures();
+  outer->addLayout(BuildButtons());
+  outer->addWidget(BuildHiddenGroups());
+  TakeMacroValues();
+  formkit::FitToScreen(this, QSize(988, 595));
+}
+
+QGroupBox* TFormAverager::BuildSegmentationBox() {
   // Segmentation: the trial around each trigger.
   auto* seg = new QGroupBox(QStringLiteral("Segmentation"));
   auto* segLayout = new QGridLayout(seg);
@@ -152,13 +168,14 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   // limits is refused with the limits on saving rather than cut without a
   // word (a spin box would drop the digit too many, or put 0 back to the
   // value before).
-  ebTriggerBegin = Spin(-kTypedLimit, kTypedLimit, std::clamp(macro->m_PreMS, -kTypedLimit, kTypedLimit));
-  ebTriggerDuration = Spin(-kTypedLimit, kTypedLimit,
-                           static_cast<int>(std::min<unsigned long long>(macro->m_DurationMS, kTypedLimit)));
+  ebTriggerBegin = Spin(-kTypedLimit, kTypedLimit, std::clamp(m_macro->m_PreMS, -kTypedLimit, kTypedLimit));
+  ebTriggerDuration =
+      Spin(-kTypedLimit, kTypedLimit,
+           static_cast<int>(std::min<unsigned long long>(m_macro->m_DurationMS, kTypedLimit)));
   teTriggerEnd = new QLineEdit;
   teTriggerEnd->setReadOnly(true);
   teTriggerEnd->setEnabled(false);
-  ebTimeDivision = Spin(1, 32767, std::clamp(macro->m_DivisionLen, 1, 32767));
+  ebTimeDivision = Spin(1, 32767, std::clamp(m_macro->m_DivisionLen, 1, 32767));
   auto* interval = new QGroupBox(QStringLiteral("Time Interval [ms]"));
   auto* intLayout = new QGridLayout(interval);
   intLayout->addWidget(new QLabel(QStringLiteral("Begin")), 0, 0);
@@ -176,8 +193,10 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   segLayout->addWidget(lvSpots, 3, 0, 1, 2);
   segLayout->addWidget(new QLabel(QStringLiteral("Conditioning States")), 4, 0, 1, 2);
   segLayout->addWidget(lvSegStates, 5, 0, 1, 2);
-  grid->addWidget(seg, 0, 0, 2, 1);
+  return seg;
+}
 
+QGroupBox* TFormAverager::BuildConditionsBox() {
   // Trial selection conditions on spots around the trigger and on states.
   auto* cond = new QGroupBox(QStringLiteral("Trial selection additional conditions"));
   auto* condLayout = new QVBoxLayout(cond);
@@ -187,8 +206,8 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
       TitledRadios("What to do", {"Ignore", "Reject if...", "Accept if..."}, cond1Radios), 0, 0, 2, 1);
   auto* spotTime = new QGroupBox(QStringLiteral("Time Interval"));
   auto* spotTimeLayout = new QGridLayout(spotTime);
-  ebCond1From = Spin(-32767, 32767, macro->m_CondSpot.m_FromMS);
-  ebCond1To = Spin(-32767, 32767, macro->m_CondSpot.m_ToMS);
+  ebCond1From = Spin(-32767, 32767, m_macro->m_CondSpot.m_FromMS);
+  ebCond1To = Spin(-32767, 32767, m_macro->m_CondSpot.m_ToMS);
   spotTimeLayout->addWidget(new QLabel(QStringLiteral("From (ms)")), 0, 0);
   spotTimeLayout->addWidget(ebCond1From, 0, 1);
   spotTimeLayout->addWidget(new QLabel(QStringLiteral("To (ms)")), 1, 0);
@@ -208,8 +227,10 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   statesLayout->addWidget(new QLabel(QStringLiteral("Conditioning States")), 1, 0);
   statesLayout->addWidget(lvCond2States, 2, 0);
   condLayout->addWidget(states);
-  grid->addWidget(cond, 0, 1, 2, 1);
+  return cond;
+}
 
+QGroupBox* TFormAverager::BuildArtifactBox() {
   // Artifact rejection.
   auto* art = new QGroupBox(QStringLiteral("Artifact Rejection"));
   auto* artLayout = new QGridLayout(art);
@@ -222,8 +243,8 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   artLayout->addWidget(rejectRadios[0], 0, 0, 1, 4);
   artLayout->addWidget(rejectRadios[1], 1, 0, 1, 4);
   artLayout->addWidget(rejectRadios[2], 2, 0, 1, 4);
-  ebArtRejFrom = Spin(-32767, 32767, macro->m_ArtFromMS);
-  ebArtRejTo = Spin(-32767, 32767, macro->m_ArtToMS);
+  ebArtRejFrom = Spin(-32767, 32767, m_macro->m_ArtFromMS);
+  ebArtRejTo = Spin(-32767, 32767, m_macro->m_ArtToMS);
   artLayout->addWidget(new QLabel(QStringLiteral("from")), 3, 0);
   artLayout->addWidget(ebArtRejFrom, 3, 1);
   artLayout->addWidget(new QLabel(QStringLiteral("to")), 3, 2);
@@ -233,8 +254,8 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   auto* amplLayout = new QGridLayout(amplitude);
   cbArtAbsolute = new QCheckBox(QStringLiteral("Absolute Value"));
   cbArtAbsolute->setChecked(true);
-  ebAmplitudeMax = Spin(-32767, 32767, macro->m_AmplMax);
-  ebAmplitudeMin = Spin(-32767, 32767, macro->m_AmplMin);
+  ebAmplitudeMax = Spin(-32767, 32767, m_macro->m_AmplMax);
+  ebAmplitudeMin = Spin(-32767, 32767, m_macro->m_AmplMin);
   amplLayout->addWidget(cbArtAbsolute, 0, 0, 1, 2);
   amplLayout->addWidget(new QLabel(QString::fromUtf8("Max (\u00b5V)")), 1, 0);
   amplLayout->addWidget(ebAmplitudeMax, 1, 1);
@@ -258,16 +279,18 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   connect(rbRejAllEEGChannels, &QRadioButton::toggled, this, [this] { UpdateArtifact(); });
   connect(RadioRejectSpecificChannels, &QRadioButton::toggled, this, [this] { UpdateArtifact(); });
   connect(BitBtnArtChnChoose, &QPushButton::clicked, this, [this] { BitBtnArtChnChooseClick(); });
-  processing->addWidget(art, 0, 0, 2, 1);
+  return art;
+}
 
+QGroupBox* TFormAverager::BuildBaselineBox() {
   // Baseline correction.
   auto* base = new QGroupBox(QStringLiteral("Baseline Correction"));
   auto* baseLayout = new QGridLayout(base);
   CheckBaselineEnable = new QCheckBox(QStringLiteral("Enable"));
   RadioBaselineAllLength = new QRadioButton(QStringLiteral("Use all trial length"));
   RadioBaselineUserDefined = new QRadioButton(QStringLiteral("User defined interval (ms)"));
-  ebBaselineFrom = Spin(-32767, 32767, macro->m_BaselineFromMS);
-  ebBaselineTo = Spin(-32767, 32767, macro->m_BaselineToMS);
+  ebBaselineFrom = Spin(-32767, 32767, m_macro->m_BaselineFromMS);
+  ebBaselineTo = Spin(-32767, 32767, m_macro->m_BaselineToMS);
   baseLayout->addWidget(CheckBaselineEnable, 0, 0, 1, 4);
   baseLayout->addWidget(RadioBaselineAllLength, 1, 0, 1, 4);
   baseLayout->addWidget(RadioBaselineUserDefined, 2, 0, 1, 4);
@@ -279,8 +302,10 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
                              static_cast<QAbstractButton*>(RadioBaselineAllLength),
                              static_cast<QAbstractButton*>(RadioBaselineUserDefined)})
     connect(b, &QAbstractButton::toggled, this, [this] { UpdateBaseline(); });
-  processing->addWidget(base, 0, 1);
+  return base;
+}
 
+QGroupBox* TFormAverager::BuildLineBox() {
   // Line attributes of the average.
   auto* line = new QGroupBox(QStringLiteral("Line Attributes"));
   auto* lineLayout = new QHBoxLayout(line);
@@ -291,8 +316,8 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   cbLineStyle = new QComboBox;
   cbLineStyle->addItems(
       {QStringLiteral("Solid"), QStringLiteral("Dash"), QStringLiteral("Dot"), QStringLiteral("Dash Dot")});
-  cbLineStyle->setCurrentIndex(static_cast<int>(std::min(macro->m_Style, 3u)));
-  ebThickness = Spin(1, 10, static_cast<int>(std::clamp(macro->m_Thickness, 1u, 10u)));
+  cbLineStyle->setCurrentIndex(static_cast<int>(std::min(m_macro->m_Style, 3u)));
+  ebThickness = Spin(1, 10, static_cast<int>(std::clamp(m_macro->m_Thickness, 1u, 10u)));
   lineLayout->addWidget(new QLabel(QStringLiteral("Color")));
   lineLayout->addWidget(imErpColor);
   lineLayout->addWidget(BtnErpColor);
@@ -301,9 +326,10 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   lineLayout->addWidget(new QLabel(QStringLiteral("Thickness")));
   lineLayout->addWidget(ebThickness);
   connect(BtnErpColor, &QPushButton::clicked, this, [this] { BtnErpColorClick(); });
-  processing->addWidget(line, 2, 0, 1, 2);
-  SetLineColor(m_color);
+  return line;
+}
 
+QGroupBox* TFormAverager::BuildMeasuresBox() {
   auto* measures = new QGroupBox(QStringLiteral("Measures"));
   auto* measLayout = new QGridLayout(measures);
   lvMeasures = new QListWidget;
@@ -324,10 +350,10 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   connect(BitBtnMeasDelete, &QPushButton::clicked, this, [this] { DeleteMeasure(); });
   connect(lvMeasures, &QListWidget::itemDoubleClicked, this, [this] { EditMeasure(); });
   connect(lvMeasures, &QListWidget::currentRowChanged, this, [this] { UpdateMeasures(); });
-  processing->addWidget(measures, 1, 1);
-  for (auto const& meas : macro->m_Measures) m_measures.emplace_back(meas->Clone());
-  FillMeasures();
+  return measures;
+}
 
+QHBoxLayout* TFormAverager::BuildButtons() {
   auto* buttons = new QHBoxLayout;
   BitBtnSave = new QPushButton(QStringLiteral("Save"));
   BitBtnSaveAs = new QPushButton(QStringLiteral("Save As..."));
@@ -340,17 +366,17 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   connect(BitBtnSaveAs, &QPushButton::clicked, this, [this] { BitBtnSaveAsClick(); });
   connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::reject);
   buttons->insertStretch(0);
-  outer->addLayout(buttons);
-  outer->addWidget(BuildHiddenGroups());
+  return buttons;
+}
 
-  // Values from the macro; the enabling follows.
-  rejectRadios[std::clamp(macro->m_ArtRejectMode, 0, 4)]->setChecked(true);
-  (macro->m_RejAllChannels ? rbRejAllEEGChannels : RadioRejectSpecificChannels)->setChecked(true);
-  CheckBaselineEnable->setChecked(macro->m_BaselineEnable);
-  (macro->m_BaselineAllLength ? RadioBaselineAllLength : RadioBaselineUserDefined)->setChecked(true);
-  cond1Radios[std::clamp(macro->m_CondSpot.m_Mode, 0, 2)]->setChecked(true);
-  cond2Radios[std::clamp(macro->m_CondState.m_Mode, 0, 2)]->setChecked(true);
-  cbResponseTime->setChecked(macro->m_CondSpot.m_IsUserResponse);
+void TFormAverager::TakeMacroValues() {
+  rejectRadios[std::clamp(m_macro->m_ArtRejectMode, 0, 4)]->setChecked(true);
+  (m_macro->m_RejAllChannels ? rbRejAllEEGChannels : RadioRejectSpecificChannels)->setChecked(true);
+  CheckBaselineEnable->setChecked(m_macro->m_BaselineEnable);
+  (m_macro->m_BaselineAllLength ? RadioBaselineAllLength : RadioBaselineUserDefined)->setChecked(true);
+  cond1Radios[std::clamp(m_macro->m_CondSpot.m_Mode, 0, 2)]->setChecked(true);
+  cond2Radios[std::clamp(m_macro->m_CondState.m_Mode, 0, 2)]->setChecked(true);
+  cbResponseTime->setChecked(m_macro->m_CondSpot.m_IsUserResponse);
   for (QWidget* w : {static_cast<QWidget*>(ebTriggerBegin), static_cast<QWidget*>(ebTriggerDuration),
                      static_cast<QWidget*>(lvSpots), static_cast<QWidget*>(lvSegStates),
                      static_cast<QWidget*>(lvCond1Spots), static_cast<QWidget*>(lvCond2States),
@@ -370,7 +396,6 @@ TFormAverager::TFormAverager(QWidget* parent, std::string folder, ErpMacroType* 
   UpdateAverage();
   UpdateArtifact();
   UpdateBaseline();
-  formkit::FitToScreen(this, QSize(988, 595));
 }
 
 TFormAverager::~TFormAverager() = default;

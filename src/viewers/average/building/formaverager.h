@@ -26,6 +26,7 @@ class EventsManager;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -144,6 +145,16 @@ class TFormAverager : public QDialog {
   // no triggering event chosen); empty when they can.
   std::string Refusal();
   void FillEvents();
+  // The groups of the two pages, the buttons below them, and the values the
+  // controls take from the macro with the enabling that follows from them.
+  QGroupBox* BuildSegmentationBox();
+  QGroupBox* BuildConditionsBox();
+  QGroupBox* BuildArtifactBox();
+  QGroupBox* BuildBaselineBox();
+  QGroupBox* BuildLineBox();
+  QGroupBox* BuildMeasuresBox();
+  QHBoxLayout* BuildButtons();
+  void TakeMacroValues();
   QWidget* BuildHiddenGroups();
   void LoadHiddenGroups();
   void ReadHiddenGroups();

@@ -31,6 +31,7 @@ class EEGFileInfoType;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -188,6 +189,13 @@ class TInserterCorrelationForm : public InserterFormBase {
   QProgressBar* ProgressBar1;
 
  private:
+  // The parts of the form, built in this order: the template with its offset,
+  // the matching settings with the correlation, the results, the insertion.
+  QWidget* BuildTemplateBox();
+  QWidget* BuildMatchingBox();
+  QWidget* BuildResultsBox();
+  QLayout* BuildInsertControls();
+  void WireControls();
   void DrawTemplate();
   std::valarray<float> m_template;
   int m_offset = 0;

@@ -1,11 +1,12 @@
+#include "tracecore/averaging/averagefiles.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
-#include "viewers/average/averageviewer.h"
-
-namespace averageviewer {
+namespace tracecore {
 
 namespace {
 
@@ -55,4 +56,4 @@ std::string ProposedAverageName(std::string const& recordingPath, std::string co
   return target.string();
 }
 
-}  // namespace averageviewer
+}  // namespace tracecore

@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "support/test_support.h"
-#include "viewers/average/averageviewer.h"
+#include "tracecore/averaging/averagefiles.h"
 
-using averageviewer::FindAverageFiles;
-using averageviewer::IsAverageFileOf;
-using averageviewer::ProposedAverageName;
+using tracecore::FindAverageFiles;
+using tracecore::IsAverageFileOf;
+using tracecore::ProposedAverageName;
 
 TEST(AverageFiles, BaseNameIsMatchedLiterallyInAnyCase) {
   struct Case {
