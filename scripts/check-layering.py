@@ -19,7 +19,7 @@ CORE = ['syscore', 'platform/os', 'vectorkernels']
 TRACE = ['tracecore'] + CORE
 DRIVER_BASE = ['formats/common'] + TRACE + ['platform']
 BELOW_VIEWERS = ['psdkit', 'formkit', 'plotpanes', 'freqstore', 'scalpplot', 'widgets', 'driverhub',
-                 'formats/qex', 'formats/common', 'tracecore', 'syscore', 'platform']
+                 'formats/qex', 'formats/common', 'tracecore', 'syscore', 'platform', 'vectorkernels']
 
 # Library folder: the folders it may include besides its own.
 ALLOWED = {

@@ -6,6 +6,7 @@
 #include "tracecore/averaging/average.h"
 #include "tracecore/recording/montage.h"
 #include "tracecore/recording/traceinfo.h"
+#include "vectorkernels/upperhalves.h"
 
 namespace {
 
@@ -49,21 +50,6 @@ MeasMgrERP::SpanSums SumSpan(Wave const& w, size_t left, size_t right) {
   out.absSum = (absSum[0] + absSum[1]) + (absSum[2] + absSum[3]);
   out.has = true;
   return out;
-}
-
-// Qt's raster paint code can return with the upper halves of the AVX
-// registers still in use. Every SSE instruction of a baseline x86-64 build
-// then waits on them, and a pass over the averages right after a paint of the
-// window runs three times slower; one instruction clears them. (A build for
-// AVX encodes its own code so that it never waits, and clears them itself.)
-void ClearUpperVectorHalves() {
-#if defined(__x86_64__) && !defined(__AVX__)
-  static const bool avx = __builtin_cpu_supports("avx");
-  if (avx)
-    asm volatile("vzeroupper" ::
-                     : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
-                       "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
-#endif
 }
 
 }  // namespace
@@ -112,7 +98,7 @@ std::vector<MeasMgrERP::SpanSums> const& MeasMgrERP::GetSpanSums(int left, int r
   MontageType const* mtg = trace ? trace->GetMtg() : nullptr;
   if (!mtg) return m_spans;
   const bool any = m_main && m_main->GetNumAccepted(0) != 0 && left >= 0 && left < right;
-  if (any) ClearUpperVectorHalves();
+  if (any) vectorkernels::ClearUpperVectorHalves();
   for (auto it = mtg->BeginChn(); it != mtg->EndChn(); ++it) {
     SpanSums& sums = m_spans.emplace_back();
     AvgBuffer const* a = nullptr;
