@@ -954,35 +954,40 @@ std::vector<std::string> SamplesOnEveryRoad(rawtest::Workbench& wb, Spectrum* sp
   return seen;
 }
 
-}  // namespace
-
 // The spectral settings show the window in samples of the recording's rate
-// on every road that opens them, on a BrainVision and on an EDF recording.
-TEST_F(SpectraRoad, TheSettingsCountTheWindowAtTheRecordingsRateOnEveryRoad) {
-  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
-  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("edf/test_generator.edf"));
+// on every road that opens them (the macro "Default" of a 1 s window listed).
+void ExpectTheRecordingsRateOnEveryRoad(rawtest::Workbench& wb, std::string const& path) {
   const std::string folder = MacroFolder();
   {
     SpectraMacro macro;
     macro.SetFFTSeconds(1.0);
     ASSERT_EQ(macro.SaveAs((folder + "Default.smx").c_str()), 0);
   }
-  for (const std::string& path : {CopyRecording(dir), rawtest::SharedFile("edf/test_generator.edf")}) {
-    SCOPED_TRACE(path);
-    wb.frame()->resize(1400, 1000);
-    ASSERT_TRUE(wb.Open(path));
-    auto* spectrum = Find<Spectrum>();
-    ASSERT_NE(spectrum, nullptr);
-    const unsigned rate = spectrum->GetRecording()->GetTIT()->GetMemDataSR();
-    ASSERT_GT(rate, 1u);
-    const std::vector<std::string> seen = SamplesOnEveryRoad(wb, spectrum);
-    ASSERT_EQ(seen.size(), 4u);
-    for (const std::string& line : seen) {
-      const double seconds = std::stod(line.substr(line.rfind(" at ") + 4));
-      const std::string samples = psdkit::Resolution(rate, seconds).samples;
-      EXPECT_NE(line.find(": " + samples + " at "), std::string::npos) << line << " at " << rate << " Hz";
-    }
-    rawviewer::Session::Get().Close(GW().m_pClient.data(), &GW());
+  wb.frame()->resize(1400, 1000);
+  ASSERT_TRUE(wb.Open(path));
+  auto* spectrum = Find<Spectrum>();
+  ASSERT_NE(spectrum, nullptr);
+  const unsigned rate = spectrum->GetRecording()->GetTIT()->GetMemDataSR();
+  ASSERT_GT(rate, 1u);
+  const std::vector<std::string> seen = SamplesOnEveryRoad(wb, spectrum);
+  EXPECT_EQ(seen.size(), 4u);
+  for (const std::string& line : seen) {
+    const double seconds = std::stod(line.substr(line.rfind(" at ") + 4));
+    const std::string samples = psdkit::Resolution(rate, seconds).samples;
+    EXPECT_NE(line.find(": " + samples + " at "), std::string::npos) << line << " at " << rate << " Hz";
   }
   QFile::remove(QString::fromStdString(folder + "Default.smx"));
+}
+
+}  // namespace
+
+TEST_F(SpectraRoad, TheSettingsCountTheWindowAtTheRecordingsRateOnEveryRoad) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  ExpectTheRecordingsRateOnEveryRoad(wb, CopyRecording(dir));
+}
+
+// The same on an EDF recording, whose signals are of no brain-signal type.
+TEST_F(SpectraRoad, TheSettingsCountTheWindowAtTheRateOfAnEdfRecording) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("edf/test_generator.edf"));
+  ExpectTheRecordingsRateOnEveryRoad(wb, rawtest::SharedFile("edf/test_generator.edf"));
 }
