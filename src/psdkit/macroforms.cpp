@@ -181,6 +181,13 @@ QTreeWidget* EventList(QWidget* parent, char const* name, QStringList const& col
 }
 }  // namespace
 
+unsigned psdkit::WindowRate(std::list<SensorType const*> const& sensors, TraceCursorType const* trace) {
+  if (trace && trace->GetMemDataSR() > 0) return trace->GetMemDataSR();
+  for (SensorType const* sensor : sensors)
+    if (sensor && sensor->GetAcqSR() > 0) return sensor->GetAcqSR();
+  return 1;
+}
+
 TFormSpectrumMacro::TFormSpectrumMacro(QWidget* parent, char const* folder, SpectraMacro* macro,
                                        EventsManager* events, std::list<SensorType const*>& sensors, int mode)
     : QDialog(parent),
@@ -190,12 +197,7 @@ TFormSpectrumMacro::TFormSpectrumMacro(QWidget* parent, char const* folder, Spec
       m_folder(folder ? folder : ""),
       m_canWrite(mode != 0 && events != nullptr) {
   setWindowTitle(psdkit::Text("FormSpectrumMacro", "Caption", "Spectral Analysis Settings"));
-  // The rate of the first sensor that has one (a computed sensor has none).
-  for (SensorType const* sensor : m_sensors)
-    if (sensor && sensor->GetAcqSR() > 0) {
-      m_rate = sensor->GetAcqSR();
-      break;
-    }
+  m_rate = psdkit::WindowRate(m_sensors, nullptr);
   auto* grid = new QGridLayout(this);
 
   auto* fft = new QGroupBox("FFT Window Length", this);
@@ -334,6 +336,13 @@ double TFormSpectrumMacro::GetFFTSeconds() const {
     return ok ? v : 1.0;
   }
   return 1.0;
+}
+
+void TFormSpectrumMacro::SetRecording(TraceCursorType const* trace) {
+  if (!trace) return;
+  m_recordingSamples = trace->GetNumSamples(Sample::Real, 0);
+  m_rate = psdkit::WindowRate(m_sensors, trace);
+  UpdateResolution();
 }
 
 void TFormSpectrumMacro::UpdateResolution() {
@@ -504,8 +513,7 @@ TFormMacroSpectra::TFormMacroSpectra(QWidget* parent, SpectraMacro* macro, Event
 }
 
 void TFormMacroSpectra::Choose() {
-  const unsigned rate =
-      !m_sensors.empty() && m_sensors.front()->GetAcqSR() > 0 ? m_sensors.front()->GetAcqSR() : 1;
+  const unsigned rate = psdkit::WindowRate(m_sensors, m_trace);
   std::string refused = freqstore::MacroFault(*m_macro);
   if (refused.empty())
     refused = psdkit::WindowTooLong(m_macro->GetDataSamples(static_cast<int>(rate)), m_recordingSamples);
@@ -577,9 +585,14 @@ void TFormMacroSpectra::New() {
   // of a macro clicked before.
   m_macro->SetFileName("");
   setWindowTitle("Spectra Manager (Default)");
-  TFormSpectrumMacro form(this, m_folder.c_str(), m_macro, m_events, m_sensors, 1);
+  if (EditMacro(1)) FillList();
+}
+
+bool TFormMacroSpectra::EditMacro(int mode) {
+  TFormSpectrumMacro form(this, m_folder.c_str(), m_macro, m_events, m_sensors, mode);
   form.SetRecordingSamples(m_recordingSamples);
-  if (form.exec() == QDialog::Accepted) FillList();
+  form.SetRecording(m_trace);
+  return form.exec() == QDialog::Accepted;
 }
 
 void TFormMacroSpectra::Edit() {
@@ -590,9 +603,7 @@ void TFormMacroSpectra::Edit() {
     return;
   }
   setWindowTitle("Spectra Manager ( " + item->text() + " )");
-  TFormSpectrumMacro form(this, m_folder.c_str(), m_macro, m_events, m_sensors, 2);
-  form.SetRecordingSamples(m_recordingSamples);
-  if (form.exec() == QDialog::Accepted) FillList();
+  if (EditMacro(2)) FillList();
 }
 
 void TFormMacroSpectra::Erase() {
@@ -645,8 +656,10 @@ int CreateNewSpectrum(GenericPlatform const* platform, QWidget* parent, SpectraM
     recording->GetTIT()->GetSensorsListOfType(sensors, 0x20000, Sensor::Physical);
   SpectraMacro macro;
   TFormMacroSpectra form(parent, &macro, recording ? recording->GetEvMgr() : nullptr, sensors, 1);
-  if (recording && recording->GetTIT())
+  if (recording && recording->GetTIT()) {
     form.SetRecordingSamples(recording->GetTIT()->GetNumSamples(Sample::Real, 0));
+    form.SetRecording(recording->GetTIT());
+  }
   form.exec();
   if (form.ResultCode == 2) return 2;
   if (form.ResultCode != 1) return -2;

@@ -23,6 +23,7 @@ class SensorType;
 class SpectMacroResult;
 class SpectraMacro;
 class SpectraMgr;
+class TraceCursorType;
 
 namespace psdkit {
 // The three read-only texts of the FFT length at a sampling rate, as the
@@ -39,6 +40,10 @@ std::string WindowTooLong(unsigned long long window, unsigned long long recordin
 // colour no result held has ("Default (2)", the next colour of a palette), so
 // that compared spectra are told apart in the lists, the plots and the legend.
 void TellApart(SpectraMacro& macro, SpectraMgr const& mgr);
+// The rate the window's seconds are counted in samples at: that of the
+// recording's data the spectra are computed on; without the recording, the
+// first sensor's that has one (a computed sensor has none); else 1.
+unsigned WindowRate(std::list<SensorType const*> const& sensors, TraceCursorType const* trace);
 }  // namespace psdkit
 
 class TFormSpectrumMacro : public QDialog {
@@ -54,6 +59,9 @@ class TFormSpectrumMacro : public QDialog {
   // The length of the recording the spectra are computed on (0: unknown): a
   // window longer than it is refused, never computed nor stored.
   void SetRecordingSamples(unsigned long long samples) { m_recordingSamples = samples; }
+  // The recording the spectra are computed on: its length, and the rate of
+  // its data, which counts the window's samples (over that of the sensors).
+  void SetRecording(TraceCursorType const* trace);
 
   QRadioButton* rbFFT[7] = {};  // 0.5, 1, 2, 4, 8, 16 s, custom
   QLineEdit* ebCustomSeconds = nullptr;
@@ -110,6 +118,7 @@ class TFormMacroSpectra : public QDialog {
   // As the macro dialog's: passed on to it, and a loaded macro whose window
   // is longer than the recording is refused.
   void SetRecordingSamples(unsigned long long samples) { m_recordingSamples = samples; }
+  void SetRecording(TraceCursorType const* trace) { m_trace = trace; }
   int ResultCode = 0;
   QListWidget* ListBoxMacro = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
@@ -125,6 +134,9 @@ class TFormMacroSpectra : public QDialog {
   std::list<SensorType const*> m_sensors;
   std::string m_folder;
   unsigned long long m_recordingSamples = 0;
+  TraceCursorType const* m_trace = nullptr;
+  // Opens the macro dialog on the recording (mode 1 new, 2 edit).
+  bool EditMacro(int mode);
   void Choose();
 };
 

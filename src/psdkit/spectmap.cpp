@@ -710,8 +710,7 @@ void SpectMap::CmOptions() {
     plotpanes::ReleaseMouseGrab();
     SpectraMacro const before = main->GetMacro();
     TFormSpectrumMacro form(this, "", &main->GetMacro(), m_recording->GetEvMgr(), sensors, 2);
-    if (m_recording->GetTIT())
-      form.SetRecordingSamples(m_recording->GetTIT()->GetNumSamples(Sample::Real, 0));
+    form.SetRecording(m_recording->GetTIT());
     if (form.exec() == QDialog::Accepted) {
       // Settings the epochs cannot be computed with are refused whole: the
       // spectrum stays as it was computed, in this window and in the others

@@ -374,7 +374,7 @@ void TFormListenerSpectra1::Edit() {
   std::list<SensorType const*> sensors;
   m_recording->GetTIT()->GetSensorsList(sensors, Sensor::All);
   TFormSpectrumMacro form(this, "", &m->GetMacro(), m_recording->GetEvMgr(), sensors, 2);
-  if (m_recording->GetTIT()) form.SetRecordingSamples(m_recording->GetTIT()->GetNumSamples(Sample::Real, 0));
+  form.SetRecording(m_recording->GetTIT());
   if (form.exec() == QDialog::Accepted) {
     PerformComputation(m_platform, this, m, m_recording, m_mgr);
     SomethingChanged();

@@ -198,7 +198,7 @@ void Spectrum::CmEditOptions() {
   std::list<SensorType const*> sensors;
   m_recording->GetTIT()->GetSensorsList(sensors, Sensor::All);
   TFormSpectrumMacro form(this, "", &main->GetMacro(), m_recording->GetEvMgr(), sensors, 2);
-  if (m_recording->GetTIT()) form.SetRecordingSamples(m_recording->GetTIT()->GetNumSamples(Sample::Real, 0));
+  form.SetRecording(m_recording->GetTIT());
   if (form.exec() == QDialog::Accepted) {
     main->ResetData();
     CheckAndRecompute(GW().m_bPrintPreview);

@@ -66,8 +66,11 @@ void ShowMainForm(Form& form, std::vector<std::string> const& files) {
   OpenOnceShown(form, files);
 }
 
+// The entry of every one-window tool program. `prepare`, when given, runs once
+// the named files are read and before the form is made (a program that works
+// in its own folder moves there).
 template <class Form>
-int RunToolProgram(int argc, char** argv, const char* name) {
+int RunToolProgram(int argc, char** argv, const char* name, void (*prepare)() = nullptr) {
   if (const int answered = platform::AnswerInfoOptions(argc, argv); answered >= 0) return answered;
   QApplication app(argc, argv);
   // What Qt took from the arguments ("-style fusion") is no file.
@@ -75,6 +78,7 @@ int RunToolProgram(int argc, char** argv, const char* name) {
   // The name only: a display name would be added to every window title,
   // which already names the program.
   QApplication::setApplicationName(name);
+  if (prepare) prepare();
   try {
     RememberNamedFolder<Form>(files);
     Form form;

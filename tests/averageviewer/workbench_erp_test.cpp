@@ -4,27 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "../rawviewer/workbench_fixture.h"
 #include "driverhub/driverhub.h"
-#include "formkit/montages/montagefile.h"
 #include "erp_workbench.h"
 #include "formats/qex/qexaverage.h"
+#include "formkit/montages/montagefile.h"
 #include "plotpanes/traccebase.h"
 #include "plotpanes/traxep.h"
+#include "studio/studiocommands.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "syscore/filepath.h"
@@ -958,4 +961,41 @@ TEST(ErpWorkbench, AutoLoadedMontageLeavesOutTheTraceOfAMissingSensorAndSaysSo) 
   GW().GetUser()->PutInt("MontageAutoLoad", "Count", 0);
   wb.client()->CmFileClose();
   fs::remove(file);
+}
+
+// Window > "Save Current View to MetaFile" of the average window, with the
+// drawing too large for what the system lets be written: the box names the
+// file and the system's reason, as the bitmap's does, and no file is left.
+TEST(ErpWorkbench, AMetafileThatCannotBeWrittenNamesTheFileAndWhy) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  const std::string dir = qextest::MakeTempDir("erpmetafile");
+  std::optional<rawtest::Boxes> boxes(std::in_place);
+  rawtest::Workbench wb;
+  TracceEP* window = erptest::OpenAveraged(wb, erptest::CopyRecording(dir), "Meta", "S255");
+  ASSERT_NE(window, nullptr) << (boxes->boxes.empty() ? "" : boxes->boxes.back().text);
+  QApplication::processEvents();
+  wb.frame()->UpdateCommands();
+  QAction* drawing = widgetextras::FindCommand(wb.frame()->GetMenu(), studio::CM_FILESAVE_EMF);
+  ASSERT_NE(drawing, nullptr);
+  ASSERT_TRUE(drawing->isEnabled());
+  const std::string out = dir + "average.svg";
+  // Boxes are caught from the moment the dialog has been answered.
+  boxes.reset();
+  {
+    qextest::InteractiveScope interactive;
+    qextest::AnswerLater<QFileDialog>([&](QFileDialog* d) {
+      boxes.emplace();
+      qextest::SelectFile(d, out);
+      static_cast<QDialog*>(d)->accept();
+    });
+    qextest::FileSizeLimit full(1024);
+    ASSERT_TRUE(full.Set());
+    drawing->trigger();
+    QApplication::processEvents();
+  }
+  ASSERT_TRUE(boxes.has_value()) << "no file dialog";
+  EXPECT_TRUE(boxes->Saw("Unable to Save Metafile.\n" + out + ": File too large."))
+      << (boxes->boxes.empty() ? std::string("no box") : boxes->boxes.back().text);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  wb.client()->CmFileClose();
 }

@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "support/command_line.h"
+#include "support/test_keys.h"
 #include "support/test_modal.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -431,4 +432,26 @@ TEST(ExportIcaFormTest, ARecordingNamedOnTheCommandLineIsOpened) {
   EXPECT_EQ(boxes.boxes[0].text.rfind(dir + "/gone.qex\n", 0), 0u) << boxes.boxes[0].text;
   EXPECT_NE(boxes.boxes[0].text.find("No such file or directory"), std::string::npos) << boxes.boxes[0].text;
   EXPECT_FALSE(f.BitBtnProcess->isEnabled());
+}
+
+// Escape, where the keyboard sends it in the form the program shows, keeps the
+// form and the opened recording; Close still ends it.
+TEST(ExportIcaFormTest, EscapeInTheProgramsFormKeepsTheRecordingOpen) {
+  const std::string dir = std::filesystem::canonical(qextest::MakeTempDir("icaescape")).string();
+  WriteMixture(dir, "rec", {}, {});
+  const auto started = qextest::StartWith<TExportICAForm>({"rec.qex"}, dir);
+  TExportICAForm& f = *started;
+  ASSERT_NE(f.Recording(), nullptr);
+  ASSERT_TRUE(qextest::ClickToFocus(f.lvSensors));
+  for (int step = 0; step < 2; ++step) {
+    if (step == 1) qextest::PressAtFocus(Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    SCOPED_TRACE(QApplication::focusWidget()->metaObject()->className());
+    qextest::PressAtFocus(Qt::Key_Escape);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_NE(f.Recording(), nullptr);
+    EXPECT_TRUE(f.BitBtnProcess->isEnabled());
+  }
+  f.BitBtnClose->click();
+  EXPECT_FALSE(f.isVisible());
 }

@@ -405,6 +405,15 @@ TEST_F(ToolDialogs, AverageDump) {
   });
   form.BtnLoadFile->click();
   ASSERT_TRUE(asked);
+  QApplication::processEvents();
+  // The names of the run ("StimulusCode", "SelectedColumn_...", "PhaseInSequence") whole in
+  // every list: each column takes its longest entry, the list scrolls sideways where too narrow.
+  ExpectFits(&form, "AverageDumpLoaded");
+  for (QTreeWidget* list : {form.lvChannels, form.lvTriggers, form.lvAsked, form.lvReject}) {
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    EXPECT_EQ(formsfit::CutColumns(list, -1, true), std::vector<std::string>())
+        << list->headerItem()->text(0).toStdString() << " on " << formsfit::ScreenName();
+  }
   ExpectOpensFitting(form.BitBtnSelectEvents, "AverageDumpSelectedEvents");
   OpenThrough(form.BitBtnEncoderLoad, files.enc);
   ExpectOpensFitting(form.BitBtnEncoderView, "AverageDumpCoding");

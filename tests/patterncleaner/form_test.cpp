@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 
 #include "support/command_line.h"
 #include "support/test_keys.h"
@@ -367,5 +368,49 @@ TEST(CleanerForm, WindowsLeftOutByPausesAreSaid) {
   EXPECT_EQ(points(f.ChartERPResidual), 0);
   EXPECT_FALSE(f.BitBtnSaveTemplate->isEnabled());
   EXPECT_NE(f.BitBtnSaveTemplate->toolTip().toStdString().find("No window fits"), std::string::npos);
-  EXPECT_FALSE(f.BitBtnCompute1->isEnabled());
+  // The buttons that need a template say why they are off.
+  for (QPushButton* off : {f.BitBtnCompute1, f.BitBtnCompute2, f.BtnEstimate}) {
+    EXPECT_FALSE(off->isEnabled()) << off->text().toStdString();
+    EXPECT_NE(off->toolTip().toStdString().find("No window fits"), std::string::npos)
+        << off->text().toStdString() << ": " << off->toolTip().toStdString();
+  }
+  // Both charts are empty to their axes: none keeps the last template's range.
+  auto range = [](QChart* chart) {
+    for (QAbstractAxis* a : chart->axes(Qt::Vertical))
+      if (a->alignment() == Qt::AlignLeft) {
+        auto* axis = qobject_cast<QValueAxis*>(a);
+        return std::make_pair(axis->min(), axis->max());
+      }
+    return std::make_pair(0.0, 0.0);
+  };
+  EXPECT_EQ(range(f.ChartERPTemplate), range(f.ChartERPResidual));
+  EXPECT_LE(range(f.ChartERPTemplate).second, 2.0);
+}
+
+// Return after a number typed in a value box takes the number and presses no
+// button: the data file's dialog (which would replace the recording) stays shut.
+TEST(CleanerForm, ReturnInAValueBoxTakesTheValueAndOpensNoDialog) {
+  const std::string dir = qextest::MakeTempDir("cleaner_return");
+  const std::string path = FormFixture(dir, {"Fp1", "Fp2", "Cz", "Pz"}, {});
+  TForm1 f;
+  f.show();
+  int asked = 0;
+  f.SetDataChooser([&](std::string& p) {
+    ++asked;
+    p = path;
+    return true;
+  });
+  f.BitBtnLoadData->click();
+  ASSERT_EQ(asked, 1);
+  QTreeWidgetItem* blink = SpotItem(f, "Blink");
+  ASSERT_NE(blink, nullptr);
+  blink->setSelected(true);
+  for (QSpinBox* box : {f.udTemplateDuration, f.udTemplateFrom}) {
+    const int typed = box->value() == box->minimum() ? box->minimum() + 1 : box->value() - 1;
+    ASSERT_TRUE(qextest::ClickToFocus(box));
+    qextest::TypeAtFocus(QString::number(typed), Qt::Key_Return);
+    EXPECT_EQ(box->value(), typed) << box->objectName().toStdString();
+    EXPECT_EQ(asked, 1) << box->objectName().toStdString();
+    EXPECT_EQ(f.lbFileName->text().isEmpty(), false);
+  }
 }

@@ -900,3 +900,94 @@ TEST_F(SpectraRoad, ClosingTheFileClearsTheStatusLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's samples the settings show, as the Spectra Manager's New, Edit
+// of "Default" and the side bar's New... open them, then the Spectrum
+// toolbar's "Computation Options...": each line "<road>: <Num Samples>".
+std::vector<std::string> SamplesOnEveryRoad(rawtest::Workbench& wb, Spectrum* spectrum) {
+  std::vector<std::string> seen;
+  auto read = [&seen](char const* road) {
+    qextest::AnswerLater<TFormSpectrumMacro>([&seen, road](TFormSpectrumMacro* form) {
+      seen.push_back(std::string(road) + ": " + form->ebNumSamples->text().toStdString() + " at " +
+                     std::to_string(form->GetFFTSeconds()));
+      ButtonOf(form, "Compute")->click();
+    });
+  };
+  bool done = false;
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    read("New");
+    manager->BitBtnNew->click();
+    ButtonOf(manager, "OK")->click();
+    done = true;
+  });
+  Choose(wb, spectrum->GetMenuID(), true);
+  EXPECT_TRUE(WaitFor([&] { return done && spectrum->GetManager()->GetMain(); }));
+  QApplication::processEvents();
+
+  done = false;
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    QList<QListWidgetItem*> const items = manager->ListBoxMacro->findItems("Default", Qt::MatchExactly);
+    if (items.size() == 1) {
+      QListWidget* list = manager->ListBoxMacro;
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
+      read("Edit of Default");
+      manager->BitBtnEdit->click();
+    } else {
+      ADD_FAILURE() << "\"Default\" is not listed";
+    }
+    read("side bar New...");
+    manager->BitBtnNew->click();
+    ButtonOf(manager, "Cancel")->click();
+    done = true;
+  });
+  QPushButton* button = spectrum->GetSpectraPage()->BtnSpectraNew;
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  EXPECT_TRUE(WaitFor([&] { return done; }));
+  QApplication::processEvents();
+
+  read("Computation Options");
+  Choose(wb, Spectrum::CM_OPTIONS, false);
+  EXPECT_TRUE(WaitFor([&] { return seen.size() == 4; }));
+  QApplication::processEvents();
+  return seen;
+}
+
+// The spectral settings show the window in samples of the recording's rate
+// on every road that opens them (the macro "Default" of a 1 s window listed).
+void ExpectTheRecordingsRateOnEveryRoad(rawtest::Workbench& wb, std::string const& path) {
+  const std::string folder = MacroFolder();
+  {
+    SpectraMacro macro;
+    macro.SetFFTSeconds(1.0);
+    ASSERT_EQ(macro.SaveAs((folder + "Default.smx").c_str()), 0);
+  }
+  wb.frame()->resize(1400, 1000);
+  ASSERT_TRUE(wb.Open(path));
+  auto* spectrum = Find<Spectrum>();
+  ASSERT_NE(spectrum, nullptr);
+  const unsigned rate = spectrum->GetRecording()->GetTIT()->GetMemDataSR();
+  ASSERT_GT(rate, 1u);
+  const std::vector<std::string> seen = SamplesOnEveryRoad(wb, spectrum);
+  EXPECT_EQ(seen.size(), 4u);
+  for (const std::string& line : seen) {
+    const double seconds = std::stod(line.substr(line.rfind(" at ") + 4));
+    const std::string samples = psdkit::Resolution(rate, seconds).samples;
+    EXPECT_NE(line.find(": " + samples + " at "), std::string::npos) << line << " at " << rate << " Hz";
+  }
+  QFile::remove(QString::fromStdString(folder + "Default.smx"));
+}
+
+}  // namespace
+
+TEST_F(SpectraRoad, TheSettingsCountTheWindowAtTheRecordingsRateOnEveryRoad) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  ExpectTheRecordingsRateOnEveryRoad(wb, CopyRecording(dir));
+}
+
+// The same on an EDF recording, whose signals are of no brain-signal type.
+TEST_F(SpectraRoad, TheSettingsCountTheWindowAtTheRateOfAnEdfRecording) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("edf/test_generator.edf"));
+  ExpectTheRecordingsRateOnEveryRoad(wb, rawtest::SharedFile("edf/test_generator.edf"));
+}

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "formkit/speller/codingform.h"
@@ -33,9 +34,12 @@ namespace {
 
 struct Boxes {
   std::vector<std::pair<std::string, std::string>> shown;  // caption, text
+  // Looks at the form while the box is up.
+  std::function<void()> whileShown;
   platform::BoxSink previous;
   Boxes() {
     previous = platform::SetBoxSink([this](const platform::BoxRequest& r) {
+      if (whileShown) whileShown();
       shown.emplace_back(r.caption, r.text);
       return r.defaultAnswer;
     });
@@ -219,6 +223,24 @@ TEST(ShuffleSearch, ResultsPageBesideTheHistograms) {
   EXPECT_TRUE(coding.seen);
 }
 
+namespace {
+// What each histogram shows: its axes and points, "" when empty.
+std::string Drawn(shufflesearch::TOptimizerMainForm& form) {
+  std::string out;
+  for (QAreaSeries* area : {form.Series1, form.AreaSeries1}) {
+    QChart* chart = area->chart();
+    if (!chart->axes().isEmpty() || area->isVisible() || area->upperSeries()->count() > 0)
+      out += area->name().toStdString() + ": " + std::to_string(chart->axes().size()) + " axes, " +
+             std::to_string(area->upperSeries()->count()) + " points" +
+             (area->isVisible() ? ", shown; " : "; ");
+  }
+  for (auto [name, figure] :
+       {std::pair{"min efficiency", form.leEffMin}, std::pair{"min EMSC", form.leESCMin}})
+    if (figure->text() != "-") out += std::string(name) + " " + figure->text().toStdString() + "; ";
+  return out;
+}
+}  // namespace
+
 TEST(ShuffleSearch, NoEfficiencyAboveZeroIsSaid) {
   Folder folder(false);  // a matrix that never classifies right: no finite cost
   Boxes boxes;
@@ -231,9 +253,12 @@ TEST(ShuffleSearch, NoEfficiencyAboveZeroIsSaid) {
   form.lbUndoLSAClick();
   form.CSEIterations->setValue(10);
   std::filesystem::remove(form.BestFile());
+  std::string behind = "no box";
+  boxes.whileShown = [&] { behind = Drawn(form); };
   ASSERT_TRUE(form.BitBtnOptimizeClick());
   EXPECT_FALSE(std::filesystem::exists(form.BestFile()));
   EXPECT_EQ(boxes.shown.back().second, "No coding with an efficiency above 0 was found");
+  EXPECT_EQ(behind, "") << "the histograms behind the box";
   EXPECT_EQ(form.leEffMin->text(), "-");
   EXPECT_EQ(form.leESCSD->text(), "-");
 }
@@ -265,9 +290,12 @@ TEST(ShuffleSearch, ASearchWithoutAnUndoSymbolSaysWhyAndEmptiesTheHistograms) {
   }
   form.Button1->click();
   Boxes boxes;
+  std::string behind = "no box";
+  boxes.whileShown = [&] { behind = Drawn(form); };
   form.BitBtnOptimize->click();
   QApplication::processEvents();
   ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(behind, "") << "the histograms behind the box";
   const std::string& text = boxes.shown[0].second;
   EXPECT_EQ(text.rfind("No coding with an efficiency above 0 was found", 0), 0u) << text;
   EXPECT_NE(text.find("has no undo symbol"), std::string::npos) << text;
@@ -286,7 +314,7 @@ TEST(ShuffleSearch, ASearchWithoutAnUndoSymbolSaysWhyAndEmptiesTheHistograms) {
 
 // A matrix of five logical symbols beside an alphabet of three rates nothing:
 // the pair is refused in words before any search, and the last search's
-// histograms stay with their one set of axes.
+// histograms are emptied before the box shows (they are not this pair's).
 TEST(ShuffleSearch, AMatrixOfAnotherSizeThanTheAlphabetIsRefusedInWords) {
   Folder folder;
   ASSERT_TRUE(spellertest::WriteDiagonalMatrix(folder.dir + "/five.cm", "Five", {"p", "q", "r", "s", "t"}));
@@ -308,17 +336,17 @@ TEST(ShuffleSearch, AMatrixOfAnotherSizeThanTheAlphabetIsRefusedInWords) {
     CloseCodingView close;
     ASSERT_TRUE(form.BitBtnOptimizeClick());
   }
-  QChart* chart = form.Series1->chart();
-  ASSERT_NE(chart, nullptr);
-  const auto axes = chart->axes().size();
-  const std::string minimum = form.leEffMin->text().toStdString();
+  ASSERT_NE(Drawn(form), "");
+  const int rows = form.m_results->rowCount();
   select("Five");
   Boxes boxes;
+  std::string behind = "no box";
+  boxes.whileShown = [&] { behind = Drawn(form); };
   form.BitBtnOptimize->click();
   ASSERT_EQ(boxes.shown.size(), 1u);
   const std::string& text = boxes.shown[0].second;
   EXPECT_NE(text.find("(3 logical symbols) with Five (5)"), std::string::npos) << text;
   EXPECT_NE(text.find("nothing was searched"), std::string::npos) << text;
-  EXPECT_EQ(chart->axes().size(), axes);
-  EXPECT_EQ(form.leEffMin->text().toStdString(), minimum);
+  EXPECT_EQ(behind, "") << "the histograms behind the box";
+  EXPECT_EQ(form.m_results->rowCount(), rows) << "the results list stays";
 }

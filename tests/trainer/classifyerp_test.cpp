@@ -1181,3 +1181,36 @@ TEST(ClassifyErp, ChosenChannelsStayUntilTheChannelsChange) {
   for (auto const& box : boxes.boxes) ADD_FAILURE() << box.text;
   TFormDataLoader::SetErpFormFactory(nullptr);
 }
+
+// Escape, where the keyboard sends it (the channel list, then the control Tab
+// leads to), keeps the form open with its classifier, its training, the
+// encoder and the channels chosen; Close still ends it.
+TEST(ClassifyErp, EscapeKeepsTheTrainedClassifierAndTheChoices) {
+  qextest::BoxRecorder boxes;
+  Fixture f;
+  TFormClassifyErp form(nullptr, nullptr, f.rec.get());
+  form.show();
+  UseSpellerWithSwlda(form);
+  form.BitBtnManualTrainClick();
+  ASSERT_TRUE(form.m_DataSet.Trained);
+  const QStringList channels = Labels(form.lvChannels, true);
+  ASSERT_FALSE(channels.empty());
+  ASSERT_TRUE(qextest::ClickToFocus(form.lvChannels));
+  form.lvChannels->topLevelItem(0)->setSelected(true);
+  const QStringList chosen = Labels(form.lvChannels, true);
+  const size_t encoders = form.m_Encoders.size();
+  for (int step = 0; step < 2; ++step) {
+    if (step == 1) qextest::PressAtFocus(Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    SCOPED_TRACE(QApplication::focusWidget()->metaObject()->className());
+    qextest::PressAtFocus(Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.m_DataSet.Trained);
+    EXPECT_EQ(form.panel->m_Classifiers.size(), 1u);
+    EXPECT_EQ(form.m_Encoders.size(), encoders);
+    EXPECT_TRUE(form.BitBtnManualTest->isEnabled());
+    EXPECT_EQ(Labels(form.lvChannels, true), chosen);
+  }
+  form.BitBtnClose->click();
+  EXPECT_FALSE(form.isVisible());
+}

@@ -115,9 +115,11 @@ void AtomicFile::Abort() {
   m_work.Remove();
 }
 
-bool WriteFileAtomic(const std::string& target, std::string_view bytes) {
+bool WriteFileAtomic(const std::string& target, std::string_view bytes, int* error) {
   AtomicFile f;
-  return f.Open(target) && f.Write(bytes) && f.Commit();
+  const bool written = f.Open(target) && f.Write(bytes) && f.Commit();
+  if (error) *error = written ? 0 : f.Error();
+  return written;
 }
 
 }  // namespace platform

@@ -51,7 +51,8 @@ class AtomicFile {
   void Fail();
 };
 
-// Whole-file convenience form of AtomicFile.
-bool WriteFileAtomic(const std::string& target, std::string_view bytes);
+// Whole-file convenience form of AtomicFile; on failure `error`, when given,
+// holds the system's error number (0 when none was given).
+bool WriteFileAtomic(const std::string& target, std::string_view bytes, int* error = nullptr);
 
 }  // namespace platform

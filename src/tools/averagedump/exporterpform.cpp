@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "formkit/filters/processorsform.h"
+#include "formkit/helpers/columnfit.h"
 #include "formkit/helpers/screenfit.h"
 #include "formkit/speller/codingform.h"
 #include "formkit/speller/encoderfile.h"
@@ -75,9 +76,10 @@ QTreeWidget* MakeList(QWidget* parent, QStringList const& columns, bool sorted) 
     list->setSortingEnabled(true);
     list->sortByColumn(0, Qt::AscendingOrder);
   }
-  list->header()->setStretchLastSection(false);
-  list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-  list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  // The names of a BCI2000 run ("StimulusCode", "SelectedColumn_...",
+  // "PhaseInSequence") differ at their ends: each column takes its longest
+  // entry, and a list too narrow for them scrolls sideways.
+  formkit::FitColumnsToText(list);
   return list;
 }
 
@@ -475,6 +477,7 @@ void TFormExportErpForML::FillLists() {
     fill(lvAsked, states, false);
     fill(lvReject, states, true);
   }
+  for (QTreeWidget* list : {lvChannels, lvTriggers, lvAsked, lvReject}) formkit::WidenToColumns(list);
   leChannels->setText(QString::number(lvChannels->selectedItems().size()));
   leSpots->setText(QString::number(lvTriggers->selectedItems().size()));
   leStates->setText(QString::number(lvAsked->selectedItems().size()));

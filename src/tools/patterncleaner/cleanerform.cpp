@@ -41,6 +41,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -612,6 +613,14 @@ void TForm1::ConnectControls() {
   connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
 }
 
+void TForm1::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
 void TForm1::showEvent(QShowEvent* e) {
   toolkit::RefreshVersionLabel(lblVersion);
   UpdateButtons();
@@ -677,18 +686,24 @@ void TForm1::UpdateButtons() {
   BitBtnLoadTemplate->setEnabled(fromFile && m_loaded.file != nullptr);
   BitBtnSaveTemplate->setEnabled(haveTemplate);
   const auto windows = m_engine.LastTemplateWindows();
+  const bool noneFits = !fromFile && windows.candidates > 0 && windows.used == 0;
   BitBtnSaveTemplate->setToolTip(
       haveTemplate ? QString()
-      : !fromFile && windows.candidates > 0 && windows.used == 0
-          ? "No window fits the recording: there is no template to save."
-          : "There is no template to save: compute one from a spot type or load one from a file.");
+      : noneFits   ? "No window fits the recording: there is no template to save."
+                   : "There is no template to save: compute one from a spot type or load one from a file.");
   // Every evaluation subtracts at the events of the chosen spot type, so a
   // spot type is needed in every mode.
   const bool ready = m_loaded.file && haveTemplate && SpotSelected();
-  BitBtnSave->setEnabled(ready);
-  BitBtnCompute1->setEnabled(ready);
-  BitBtnCompute2->setEnabled(ready);
-  BtnEstimate->setEnabled(ready);
+  const QString why = ready            ? QString()
+                      : !m_loaded.file ? "Load a recording first."
+                      : noneFits       ? "No window fits the recording: there is no template to subtract."
+                      : !haveTemplate  ? "There is no template to subtract: compute one from a spot type "
+                                         "or load one from a file."
+                                       : "Choose the spot type at whose events the template is subtracted.";
+  for (QPushButton* b : {BitBtnSave, BitBtnCompute1, BitBtnCompute2, BtnEstimate}) {
+    b->setEnabled(ready);
+    b->setToolTip(why);
+  }
 }
 
 void TForm1::ClearChart(QChart* chart) {
@@ -904,6 +919,8 @@ void TForm1::ShowView(SensorView const& v) {
   const int from = v.placed ? v.templateX0 : udTemplateFrom->value();
   if (!v.hasTemplate) {
     for (QLineSeries* x : {original, final, chain, window}) x->clear();
+    // Nothing drawn: the axes of the last template go with it.
+    FitAxes(ChartERPTemplate);
   } else {
     SetTitle(ChartERPTemplate, "Pseudo-ERP Template", v.sensor);
     original->replace(Points(from, v.rawTemplate, v.rawTemplate.size()));
@@ -927,6 +944,7 @@ void TForm1::ShowView(SensorView const& v) {
   if (!v.hasErp) {
     erpOriginal->clear();
     erpCleaned->clear();
+    FitAxes(ChartERPResidual);
     return;
   }
   SetTitle(ChartERPResidual, "Residual Pseudo-ERP", v.sensor);

@@ -20,6 +20,7 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
@@ -148,6 +149,9 @@ class TForm1 : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  // Return in a value box takes the value and presses no button: the form
+  // has no default (a button that has the focus still takes Return).
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   // The controls, one group a builder.

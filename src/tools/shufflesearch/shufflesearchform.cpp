@@ -263,11 +263,16 @@ std::unique_ptr<Vx::TEncoder> TOptimizerMainForm::BestEncoder() const {
 }
 
 bool TOptimizerMainForm::BitBtnOptimizeClick() {
+  QLineEdit* const effEdits[5] = {leEffMin, leEffMax, leEffMean, leEffMedian, leEffSD};
+  QLineEdit* const escEdits[5] = {leESCMin, leESCMax, leESCMean, leESCMedian, leESCSD};
   // A matrix of another number of logical symbols than the alphabet rates no
-  // coding at all: the pair is refused before anything is searched, and the
-  // last search's results stay as they were.
+  // coding at all: the pair is refused before anything is searched. The last
+  // search's results list stays; its histograms, which would pass for this
+  // pair's, are emptied before the box shows.
   if (const Vx::ConfusionMatrix* chosen = SelectedMatrix(); chosen && m_encoder.GetLSA())
     if (const std::string unfit = Vx::UnfitPair(m_encoder, *chosen); !unfit.empty()) {
+      ShowHistogram({}, Series1, effEdits, Qt::red);
+      ShowHistogram({}, AreaSeries1, escEdits, Qt::yellow);
       toolkit::ShowMessage(this, "Vx++ Toy: Optimizer",
                            "The logical alphabet must have as many symbols as the selected matrix. This pair "
                            "does not fit; nothing was searched:\n  " +
@@ -332,8 +337,6 @@ bool TOptimizerMainForm::BitBtnOptimizeClick() {
   // The encoder carries the last coding drawn.
   if (drawn) search.Install();
   m_results->SetResults(std::move(rows));
-  QLineEdit* const effEdits[5] = {leEffMin, leEffMax, leEffMean, leEffMedian, leEffSD};
-  QLineEdit* const escEdits[5] = {leESCMin, leESCMax, leESCMean, leESCMedian, leESCSD};
   ShowHistogram(efficiencies, Series1, effEdits, Qt::red);
   ShowHistogram(costs, AreaSeries1, escEdits, Qt::yellow);
   m_results->sort(5);
@@ -342,6 +345,10 @@ bool TOptimizerMainForm::BitBtnOptimizeClick() {
     TFormCoding view(this, best.get());
     view.exec();
   } else {
+    // Nothing found: no histogram of this search stands behind the box as if
+    // it had rated codings.
+    ShowHistogram({}, Series1, effEdits, Qt::red);
+    ShowHistogram({}, AreaSeries1, escEdits, Qt::yellow);
     // Without an undo symbol no coding has an efficiency: the box says so.
     std::string text = "No coding with an efficiency above 0 was found";
     if (!m_encoder.GetUndoSymbol()) text += ".\n" + speller::NoFigureReason(m_encoder, 0);

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -636,6 +637,14 @@ bool TFormClassifyErp::SelectionOk() {
 void TFormClassifyErp::BitBtnSelectEventsClick() {
   TFormSelectedEvents form(this, &m_DataSet.GetAskedTrgList());
   form.exec();
+}
+
+void TFormClassifyErp::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cancel)) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TFormClassifyErp::BitBtnCloseClick() {

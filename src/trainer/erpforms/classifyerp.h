@@ -20,6 +20,7 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -158,6 +159,9 @@ class TFormClassifyErp : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Escape leaves the form open with its classifiers, training, encoder and
+  // channels: only Close (or the frame's close box) ends it.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void FormCreate();

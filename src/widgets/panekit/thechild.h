@@ -224,8 +224,9 @@ class TheChild : public QWidget {
   // A failed write gives error (when given) the system's error number.
   bool SaveBitmap(const char* path, int* error = nullptr) const;
   // An SVG drawing of the window (its client size, in pixels), also put on the
-  // clipboard; false when the file cannot be written.
-  bool SaveMetafile(const char* path);
+  // clipboard; false when the file cannot be written (error, when given, the
+  // system's error number).
+  bool SaveMetafile(const char* path, int* error = nullptr);
   void CmSaveBitmap();
   void CmSaveMetafile();
   void CeEnableSaveBitmap(bool& enabled) const { enabled = !IsMinimised(); }

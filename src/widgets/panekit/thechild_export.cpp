@@ -73,7 +73,8 @@ bool TheChild::SaveBitmap(const char* path, int* error) const {
   return SaveBmp2File(const_cast<TheChild*>(this), rect(), path, error);
 }
 
-bool TheChild::SaveMetafile(const char* path) {
+bool TheChild::SaveMetafile(const char* path, int* error) {
+  if (error) *error = 0;
   if (!path || !*path) return false;
   QRect area = rect();
   QBuffer buffer;
@@ -88,8 +89,8 @@ bool TheChild::SaveMetafile(const char* path) {
     Paint(painter, false, area);
   }
   const QByteArray bytes = buffer.data();
-  if (!platform::WriteFileAtomic(path,
-                                 std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))))
+  if (!platform::WriteFileAtomic(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                 error))
     return false;
   if (QClipboard* clipboard = Clipboard()) {
     auto* data = new QMimeData;
@@ -99,6 +100,17 @@ bool TheChild::SaveMetafile(const char* path) {
   return true;
 }
 
+namespace {
+// The file and the system's reason, so that the user knows what to change
+// (another folder, free space); a picture that could not be made is
+// reported where it failed.
+std::string SaveFailure(char const* what, std::string const& path, int error) {
+  std::string text = std::string("Unable to Save ") + what + ".\n" + path;
+  if (error != 0) text += ": " + std::string(std::strerror(error)) + ".";
+  return text;
+}
+}  // namespace
+
 void TheChild::CmSaveBitmap() {
   const std::string path = AskSavePath(this, "Bitmap files (*.bmp)", "bmp");
   if (path.empty()) return;
@@ -106,18 +118,14 @@ void TheChild::CmSaveBitmap() {
   repaint();
   int error = 0;
   if (SaveBitmap(path.c_str(), &error)) return;
-  // The file and the system's reason, so that the user knows what to change
-  // (another folder, free space); a picture that could not be made is
-  // reported where it failed.
-  std::string text = "Unable to Save Bitmap file.\n" + path;
-  if (error != 0) text += ": " + std::string(std::strerror(error)) + ".";
-  Msg("%s", text.c_str());
+  Msg("%s", SaveFailure("Bitmap file", path, error).c_str());
 }
 
 void TheChild::CmSaveMetafile() {
   const std::string path = AskSavePath(this, "SVG drawings (*.svg)", "svg");
   if (path.empty()) return;
-  if (!SaveMetafile(path.c_str())) Msg("%s", "Unable to Save Metafile.");
+  int error = 0;
+  if (!SaveMetafile(path.c_str(), &error)) Msg("%s", SaveFailure("Metafile", path, error).c_str());
 }
 
 int TheChild::SaveImageToClipboard() {
