@@ -106,8 +106,14 @@ int FourDigitYear(int twoDigits, bool twoDigitsValid, std::string_view recording
 
 bool IsAnnotationLabel(char const* label) {
   if (!label) return false;
-  const std::string text = TrimField(label);
-  return strcasecmp(text.c_str(), "EDF Annotations") == 0 || strcasecmp(text.c_str(), "BDF Annotations") == 0;
+  // The label less its leading and final blanks, read where it stands.
+  std::string_view text(label);
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return false;
+  text = text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+  constexpr size_t kLength = sizeof "EDF Annotations" - 1;
+  return text.size() == kLength && (strncasecmp(text.data(), "EDF Annotations", kLength) == 0 ||
+                                    strncasecmp(text.data(), "BDF Annotations", kLength) == 0);
 }
 
 int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int bytesPerSample, Header& out) {

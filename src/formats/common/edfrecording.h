@@ -124,7 +124,8 @@ int LoadSignalSensors(Recording& recording, Header const& header, std::vector<ED
     // A file that holds no whole record has nothing to read into the buffer.
     if (header.records < 1) std::vector<typename Sensor::RawSample>().swap(sensor->RawBuffer());
     sensors.push_back(sensor.get());
-    trace->AddSensor(i, sensor.release());
+    // Just made: no other index can hold it.
+    trace->AddNewSensor(i, sensor.release());
   }
   return 0;
 }

@@ -45,14 +45,24 @@ char const* const kDefaultEEGLabels[] = {
 unsigned int const kDefaultEEGLabelCount = sizeof(kDefaultEEGLabels) / sizeof(kDefaultEEGLabels[0]);
 
 void FillDefaultSensorTypes(std::map<std::string, int>& table) {
-  for (unsigned int i = 0; i < kDefaultEEGLabelCount; ++i)
-    table[ToUpperStr(kDefaultEEGLabels[i])] = TypeCode::EEG;
-  table["EMG"] = 0x40003;
-  table["ECG"] = 0x40004;
-  table["EKG"] = 0x40004;
-  table["EOG"] = 0x40002;
-  table["MK"] = 0x1000002;  // an event number
-  table["TM"] = TypeCode::System;
+  // Made once: every open of a recording fills its table from it.
+  static const std::map<std::string, int> kTable = [] {
+    std::map<std::string, int> t;
+    for (unsigned int i = 0; i < kDefaultEEGLabelCount; ++i)
+      t[ToUpperStr(kDefaultEEGLabels[i])] = TypeCode::EEG;
+    t["EMG"] = 0x40003;
+    t["ECG"] = 0x40004;
+    t["EKG"] = 0x40004;
+    t["EOG"] = 0x40002;
+    t["MK"] = 0x1000002;  // an event number
+    t["TM"] = TypeCode::System;
+    return t;
+  }();
+  if (table.empty()) {
+    table = kTable;
+    return;
+  }
+  for (auto const& [label, type] : kTable) table[label] = type;
 }
 
 int GetDefaultSensorType(std::map<std::string, int> const& table, char const* label) {
