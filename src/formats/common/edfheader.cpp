@@ -14,27 +14,39 @@ namespace qexdrv::edf {
 
 namespace {
 
+// The field less its leading blanks and its final blanks and zeroes, where it stands.
+std::string_view Trimmed(std::string_view field) {
+  size_t end = field.size();
+  while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == 0)) --end;
+  size_t begin = 0;
+  while (begin < end && field[begin] == ' ') ++begin;
+  return field.substr(begin, end - begin);
+}
+
 // A whole integer field: digits with an optional sign, nothing after but blanks.
 bool FieldInt(std::string_view field, long long& value) {
-  const std::string text = TrimField(field);
+  const std::string_view text = Trimmed(field);
   size_t used = 0;
   if (text.empty() || !platform::ParseInt(text, value, &used)) return false;
-  return text.find_first_not_of(' ', used) == std::string::npos;
+  return text.find_first_not_of(' ', used) == std::string_view::npos;
 }
 
 bool FieldDouble(std::string_view field, double& value) {
-  const std::string text = TrimField(field);
+  const std::string_view text = Trimmed(field);
   size_t used = 0;
   if (text.empty() || !platform::ParseDouble(text, value, &used)) return false;
-  return std::isfinite(value) && text.find_first_not_of(' ', used) == std::string::npos;
+  return std::isfinite(value) && text.find_first_not_of(' ', used) == std::string_view::npos;
 }
 
 void CopyField(char* out, size_t width, unsigned char const* in, bool trim) {
-  std::memcpy(out, in, width);
+  // Zeroes read as blanks; a loop without branches, run on vectors.
+  for (size_t i = 0; i < width; ++i) {
+    const char c = static_cast<char>(in[i]);
+    out[i] = c == 0 ? ' ' : c;
+  }
   out[width] = 0;
-  for (size_t i = 0; i < width; ++i)
-    if (out[i] == 0) out[i] = ' ';
-  if (trim) RemoveFinalSpaces(out, static_cast<int>(width));
+  if (trim)
+    for (size_t end = width; end > 0 && out[end - 1] == ' ';) out[--end] = 0;
 }
 
 int TwoDigits(std::string_view text, size_t at, bool* valid = nullptr) {
@@ -65,13 +77,7 @@ void FinalZeroes2Space(char* text, int length) {
   for (int i = length - 1; i >= 0 && (text[i] == 0 || text[i] == ' '); --i) text[i] = ' ';
 }
 
-std::string TrimField(std::string_view field) {
-  size_t end = field.size();
-  while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == 0)) --end;
-  size_t begin = 0;
-  while (begin < end && field[begin] == ' ') ++begin;
-  return std::string(field.substr(begin, end - begin));
-}
+std::string TrimField(std::string_view field) { return std::string(Trimmed(field)); }
 
 namespace {
 char const* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",

@@ -45,9 +45,11 @@ char const* const kDefaultEEGLabels[] = {
 unsigned int const kDefaultEEGLabelCount = sizeof(kDefaultEEGLabels) / sizeof(kDefaultEEGLabels[0]);
 
 void FillDefaultSensorTypes(std::map<std::string, int>& table) {
-  // Made once: every open of a recording fills its table from it.
-  static const std::map<std::string, int> kTable = [] {
-    std::map<std::string, int> t;
+  // Made once: every open of a recording fills its table from it, to the very
+  // end (a recording may be opened from a destructor at exit).
+  static std::map<std::string, int> const& kTable = *[] {
+    auto* made = new std::map<std::string, int>;
+    std::map<std::string, int>& t = *made;
     for (unsigned int i = 0; i < kDefaultEEGLabelCount; ++i)
       t[ToUpperStr(kDefaultEEGLabels[i])] = TypeCode::EEG;
     t["EMG"] = 0x40003;
@@ -56,7 +58,7 @@ void FillDefaultSensorTypes(std::map<std::string, int>& table) {
     t["EOG"] = 0x40002;
     t["MK"] = 0x1000002;  // an event number
     t["TM"] = TypeCode::System;
-    return t;
+    return made;
   }();
   if (table.empty()) {
     table = kTable;
