@@ -73,11 +73,11 @@ int SignalTypeOfLabel(std::string const& label) {
   const size_t start = label.find_first_not_of(' ');
   if (start == std::string::npos) return tracecore::TypeCode::Unknown;
   // The type stands alone or before a blank and the sensor's own name.
-  const std::string word = label.substr(start, label.find(' ', start) - start);
+  const std::string_view word = std::string_view(label).substr(start, label.find(' ', start) - start);
   for (auto const& t : kTypes) {
     const size_t n = std::strlen(t.word);
-    if (word.size() >= n && strncasecmp(word.c_str(), t.word, n) == 0 &&
-        (word.size() == n || IsNumber(word.substr(n))))
+    if (word.size() >= n && strncasecmp(word.data(), t.word, n) == 0 &&
+        (word.size() == n || word.find_first_not_of("0123456789", n) == std::string_view::npos))
       return t.type;
   }
   return tracecore::TypeCode::Unknown;
