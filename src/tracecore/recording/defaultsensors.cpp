@@ -44,9 +44,7 @@ char const* const kDefaultEEGLabels[] = {
 
 unsigned int const kDefaultEEGLabelCount = sizeof(kDefaultEEGLabels) / sizeof(kDefaultEEGLabels[0]);
 
-void FillDefaultSensorTypes(std::map<std::string, int>& table) {
-  // Made once: every open of a recording fills its table from it, to the very
-  // end (a recording may be opened from a destructor at exit).
+std::map<std::string, int> const& DefaultSensorTypes() {
   static std::map<std::string, int> const& kTable = *[] {
     auto* made = new std::map<std::string, int>;
     std::map<std::string, int>& t = *made;
@@ -60,11 +58,16 @@ void FillDefaultSensorTypes(std::map<std::string, int>& table) {
     t["TM"] = TypeCode::System;
     return made;
   }();
+  return kTable;
+}
+
+void FillDefaultSensorTypes(std::map<std::string, int>& table) {
+  std::map<std::string, int> const& defaults = DefaultSensorTypes();
   if (table.empty()) {
-    table = kTable;
+    table = defaults;
     return;
   }
-  for (auto const& [label, type] : kTable) table[label] = type;
+  for (auto const& [label, type] : defaults) table[label] = type;
 }
 
 int GetDefaultSensorType(std::map<std::string, int> const& table, char const* label) {

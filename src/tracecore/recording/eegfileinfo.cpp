@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/os/muldiv.h"
@@ -37,7 +38,6 @@ EEGFileInfoType::EEGFileInfoType() {
 
 EEGFileInfoType::~EEGFileInfoType() {
   m_MtgList.clear();
-  m_mapDefSensorTypes.clear();
   m_Patient.Clear();
   m_lpMtgProc.Close(nullptr);
 }
@@ -121,12 +121,12 @@ int EEGFileInfoType::CreateVirtualMontages() {
   SensorType const* gfp = trace->GetSensorGFP();
 
   auto add = [](MontageType& montage, SensorType const* active, SensorType const* reference) -> ChnType& {
-    ChnType channel(active, reference);
-    montage.AppendChannel(channel);
+    montage.AppendChannel(ChnType(active, reference));
     return *montage.GetChn(static_cast<unsigned int>(montage.GetNumTraces() - 1));
   };
 
   MontageType uni("Unipolar");
+  uni.ReserveChannels(physical.size() + virtuals.size());
   for (SensorType const* s : physical) add(uni, s, ref);
   for (SensorType const* s : virtuals) {
     ChnType& c = add(uni, s, ref);
@@ -155,10 +155,10 @@ int EEGFileInfoType::CreateVirtualMontages() {
     all.AddAvgSensor(s);
   }
 
-  m_MtgList.AppendBuiltInMontage(all);
-  m_MtgList.AppendBuiltInMontage(refMtg);
-  m_MtgList.AppendBuiltInMontage(car);
-  m_MtgList.AppendBuiltInMontage(uni);
+  m_MtgList.AppendBuiltInMontage(std::move(all));
+  m_MtgList.AppendBuiltInMontage(std::move(refMtg));
+  m_MtgList.AppendBuiltInMontage(std::move(car));
+  m_MtgList.AppendBuiltInMontage(std::move(uni));
   return 0;
 }
 
@@ -383,10 +383,13 @@ int EEGFileInfoType::LoadChn(ChnType const* channel, std::valarray<float>& out, 
 // ---------------------------------------------------------------------------
 // Default sensor types, patient
 
-void EEGFileInfoType::FillDefaultSensorTypes() { tracecore::FillDefaultSensorTypes(m_mapDefSensorTypes); }
+// Every recording reads the one table of the process, not a copy of it made
+// at each open.
+void EEGFileInfoType::FillDefaultSensorTypes() { m_bDefSensorTypes = true; }
 
 int EEGFileInfoType::GetDefaultSensorType(char const* name) const {
-  return tracecore::GetDefaultSensorType(m_mapDefSensorTypes, name);
+  if (!m_bDefSensorTypes) return tracecore::TypeCode::Unknown;
+  return tracecore::GetDefaultSensorType(tracecore::DefaultSensorTypes(), name);
 }
 
 int EEGFileInfoType::GetPatientName(std::string&) const { return -100; }
