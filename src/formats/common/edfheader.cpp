@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "formats/common/units.h"
@@ -33,6 +34,27 @@ bool FieldInt(std::string_view field, long long& value) {
 
 bool FieldDouble(std::string_view field, double& value) {
   const std::string_view text = Trimmed(field);
+  // A plain decimal of a few digits (as most physical ranges are written)
+  // read as digits over a power of ten: both exact as doubles, the one
+  // division rounds as the general conversion does.
+  if (!text.empty() && text.size() <= 15) {
+    static constexpr double kTens[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    long long digits = 0;
+    size_t before = 0, after = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++before)
+      digits = digits * 10 + (text[i] - '0');
+    const bool dot = i < text.size() && text[i] == '.';
+    if (dot)
+      for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++after)
+        digits = digits * 10 + (text[i] - '0');
+    if (i == text.size() && before > 0 && (!dot || after > 0)) {
+      const double v = static_cast<double>(digits) / kTens[after];
+      value = text[0] == '-' ? -v : v;
+      return true;
+    }
+  }
   size_t used = 0;
   if (text.empty() || !platform::ParseDouble(text, value, &used)) return false;
   return std::isfinite(value) && text.find_first_not_of(' ', used) == std::string_view::npos;
@@ -45,8 +67,13 @@ void CopyField(char* out, size_t width, unsigned char const* in, bool trim) {
     out[i] = c == 0 ? ' ' : c;
   }
   out[width] = 0;
-  if (trim)
-    for (size_t end = width; end > 0 && out[end - 1] == ' ';) out[--end] = 0;
+  if (!trim) return;
+  // Blanks found from the end eight at a time (a field of blanks is common).
+  size_t end = width;
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  for (std::uint64_t word; end >= 8 && (std::memcpy(&word, out + end - 8, 8), word == kBlanks);) end -= 8;
+  while (end > 0 && out[end - 1] == ' ') --end;
+  std::memset(out + end, 0, width - end);
 }
 
 int TwoDigits(std::string_view text, size_t at, bool* valid = nullptr) {
@@ -112,7 +139,11 @@ int FourDigitYear(int twoDigits, bool twoDigitsValid, std::string_view recording
 
 bool IsAnnotationLabel(char const* label) {
   if (!label) return false;
-  // The label less its leading and final blanks, read where it stands.
+  while (*label == ' ') ++label;
+  // Neither 'E' nor 'B' in either case: no annotation label (most signals).
+  const char first = static_cast<char>(*label | 0x20);
+  if (first != 'e' && first != 'b') return false;
+  // The label less its final blanks, read where it stands.
   std::string_view text(label);
   const size_t begin = text.find_first_not_of(' ');
   if (begin == std::string_view::npos) return false;
