@@ -1,5 +1,9 @@
 #include "tracecore/recording/defaultsensors.h"
 
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
 #include "syscore/textconv.h"
 #include "tracecore/recording/sensorcodes.h"
 
@@ -70,9 +74,36 @@ void FillDefaultSensorTypes(std::map<std::string, int>& table) {
   for (auto const& [label, type] : defaults) table[label] = type;
 }
 
+namespace {
+
+// The shared table by hash, its keys read where the table holds them.
+std::unordered_map<std::string_view, int> const& DefaultSensorTypeIndex() {
+  static std::unordered_map<std::string_view, int> const& kIndex = *[] {
+    auto* made = new std::unordered_map<std::string_view, int>;
+    for (auto const& [label, type] : DefaultSensorTypes()) made->emplace(label, type);
+    return made;
+  }();
+  return kIndex;
+}
+
+}  // namespace
+
 int GetDefaultSensorType(std::map<std::string, int> const& table, char const* label) {
   if (!label) return TypeCode::Unknown;
-  auto it = table.find(ToUpperStr(label));
+  // The shared table (every recording's) is looked up by hash.
+  char upper[32];
+  const size_t n = std::strlen(label);
+  if (&table == &DefaultSensorTypes() && n < sizeof upper) {
+    for (size_t i = 0; i < n; ++i)
+      upper[i] = label[i] >= 'a' && label[i] <= 'z' ? static_cast<char>(label[i] - 'a' + 'A') : label[i];
+    std::unordered_map<std::string_view, int> const& index = DefaultSensorTypeIndex();
+    auto it = index.find(std::string_view(upper, n));
+    return it == index.end() ? TypeCode::Unknown : it->second;
+  }
+  // The upper-case key, made in place.
+  std::string key(label);
+  ToUpperVoid(key);
+  auto it = table.find(key);
   return it == table.end() ? TypeCode::Unknown : it->second;
 }
 

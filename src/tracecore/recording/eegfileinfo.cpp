@@ -105,15 +105,15 @@ int EEGFileInfoType::CreateVirtualMontages() {
   TraceInfoType* trace = TIT();
   if (!trace) return 0;
 
-  std::list<SensorType const*> physical, virtuals;
+  std::vector<SensorType const*> physical, virtuals;
   trace->GetSignalsList(physical, Sensor::Physical);
   trace->GetSignalsList(virtuals, Sensor::Virtual);
 
-  std::list<SensorType const*> eeg;
-  trace->GetSensorsListOfType(eeg, tracecore::TypeCode::EEG, Sensor::Physical);
-  const int mainType = eeg.empty() ? tracecore::TypeCode::MEG : tracecore::TypeCode::EEG;
-  std::list<SensorType const*> mainSensors, mainSignals;
-  trace->GetSensorsListOfType(mainSensors, mainType, Sensor::Physical);
+  std::vector<SensorType const*> main;
+  trace->GetSensorsListOfType(main, tracecore::TypeCode::EEG, Sensor::Physical);
+  const int mainType = main.empty() ? tracecore::TypeCode::MEG : tracecore::TypeCode::EEG;
+  if (mainType != tracecore::TypeCode::EEG) trace->GetSensorsListOfType(main, mainType, Sensor::Physical);
+  std::vector<SensorType const*> mainSignals;
   trace->GetSignalsListOfType(mainSignals, mainType, Sensor::Physical);
 
   SensorType const* ref = trace->GetSensorRef();
@@ -138,11 +138,10 @@ int EEGFileInfoType::CreateVirtualMontages() {
   add(car, ar, ref);
 
   MontageType refMtg("Ref");
-  SensorType const* first = mainSensors.empty() ? nullptr : mainSensors.front();
-  for (SensorType const* s : mainSensors) add(refMtg, s, first);
+  SensorType const* first = main.empty() ? nullptr : main.front();
+  for (SensorType const* s : main) add(refMtg, s, first);
 
   MontageType all("ALL-MAP");
-  const std::vector<SensorType const*> main(mainSensors.begin(), mainSensors.end());
   for (size_t i = 0; i < main.size(); ++i) {
     for (size_t j = i + 1; j < main.size(); ++j)
       if (all.GetNumTraces() < kAllMapMaxPairs) add(all, main[i], main[j]);

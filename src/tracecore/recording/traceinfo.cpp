@@ -86,7 +86,11 @@ unsigned long long TraceInfoType::AddSensor(int index, SensorType* sensor) {
 
 unsigned long long TraceInfoType::AddNewSensor(int index, SensorType* sensor) {
   if (!sensor) return m_sensors.size();
-  m_sensors[index].reset(sensor);
+  // Sensors mostly come in the order of their indices: placed at the end.
+  if (m_sensors.empty() || m_sensors.rbegin()->first < index)
+    m_sensors.emplace_hint(m_sensors.end(), index, sensor);
+  else
+    m_sensors[index].reset(sensor);
   return m_sensors.size();
 }
 
@@ -142,6 +146,28 @@ void TraceInfoType::GetSensorsListOfType(std::list<SensorType const*>& list, int
 }
 
 void TraceInfoType::GetSignalsListOfType(std::list<SensorType const*>& list, int type,
+                                         Sensor::Class cls) const {
+  for (auto const& [index, s] : m_sensors)
+    if (s->IsSignal() && OfType(*s, type) && OfClassOrBoth(*s, cls)) list.push_back(s.get());
+}
+
+void TraceInfoType::GetSensorsList(std::vector<SensorType const*>& list, Sensor::Class cls) const {
+  for (auto const& [index, s] : m_sensors)
+    if (OfClass(*s, cls)) list.push_back(s.get());
+}
+
+void TraceInfoType::GetSignalsList(std::vector<SensorType const*>& list, Sensor::Class cls) const {
+  for (auto const& [index, s] : m_sensors)
+    if (s->IsSignal() && OfClass(*s, cls)) list.push_back(s.get());
+}
+
+void TraceInfoType::GetSensorsListOfType(std::vector<SensorType const*>& list, int type,
+                                         Sensor::Class cls) const {
+  for (auto const& [index, s] : m_sensors)
+    if (OfType(*s, type) && OfClassOrBoth(*s, cls)) list.push_back(s.get());
+}
+
+void TraceInfoType::GetSignalsListOfType(std::vector<SensorType const*>& list, int type,
                                          Sensor::Class cls) const {
   for (auto const& [index, s] : m_sensors)
     if (s->IsSignal() && OfType(*s, type) && OfClassOrBoth(*s, cls)) list.push_back(s.get());
@@ -460,7 +486,8 @@ void EEGTraceInfoType::ComputeAverageReference() {
         for (; j + 2 <= n; j += 2) {
           __m128d a = _mm_loadu_pd(sum + (j - from)), b = _mm_loadu_pd(sumSq + (j - from));
           for (int k = 0; k < 4; ++k) {
-            const __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(f[k] + j))));
+            const __m128d v =
+                _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(f[k] + j))));
             a = _mm_add_pd(a, v);
             b = _mm_add_pd(b, _mm_mul_pd(v, v));
           }
