@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "formats/common/units.h"
 #include "platform/os/numconv.h"
@@ -27,6 +28,17 @@ std::string_view Trimmed(std::string_view field) {
 // A whole integer field: digits with an optional sign, nothing after but blanks.
 bool FieldInt(std::string_view field, long long& value) {
   const std::string_view text = Trimmed(field);
+  // Digits with an optional sign, too few to overflow: read here.
+  if (!text.empty() && text.size() <= 18) {
+    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    const size_t first = i;
+    long long v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
+    if (i == text.size() && i > first) {
+      value = text[0] == '-' ? -v : v;
+      return true;
+    }
+  }
   size_t used = 0;
   if (text.empty() || !platform::ParseInt(text, value, &used)) return false;
   return text.find_first_not_of(' ', used) == std::string_view::npos;
@@ -60,20 +72,23 @@ bool FieldDouble(std::string_view field, double& value) {
   return std::isfinite(value) && text.find_first_not_of(' ', used) == std::string_view::npos;
 }
 
-void CopyField(char* out, size_t width, unsigned char const* in, bool trim) {
+// The width known when compiled: the loop unrolled for the short fields.
+template <size_t kWidth, bool kTrim>
+void CopyField(char* out, unsigned char const* in) {
   // Zeroes read as blanks; a loop without branches, run on vectors.
-  for (size_t i = 0; i < width; ++i) {
+  for (size_t i = 0; i < kWidth; ++i) {
     const char c = static_cast<char>(in[i]);
     out[i] = c == 0 ? ' ' : c;
   }
-  out[width] = 0;
-  if (!trim) return;
-  // Blanks found from the end eight at a time (a field of blanks is common).
-  size_t end = width;
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-  for (std::uint64_t word; end >= 8 && (std::memcpy(&word, out + end - 8, 8), word == kBlanks);) end -= 8;
-  while (end > 0 && out[end - 1] == ' ') --end;
-  std::memset(out + end, 0, width - end);
+  out[kWidth] = 0;
+  if constexpr (kTrim) {
+    // Blanks found from the end eight at a time (a field of blanks is common).
+    size_t end = kWidth;
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    for (std::uint64_t word; end >= 8 && (std::memcpy(&word, out + end - 8, 8), word == kBlanks);) end -= 8;
+    while (end > 0 && out[end - 1] == ' ') --end;
+    std::memset(out + end, 0, kWidth - end);
+  }
 }
 
 int TwoDigits(std::string_view text, size_t at, bool* valid = nullptr) {
@@ -211,20 +226,24 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
   out.infos.resize(ns);
   out.numbers.resize(ns);
   size_t at = kFixedHeaderBytes;
-  auto each = [&](size_t width, auto member, bool trim) {
-    for (size_t i = 0; i < ns; ++i) CopyField(out.infos[i].*member, width, data + at + i * width, trim);
-    at += ns * width;
+  auto each = [&](auto width, auto member, auto trim) {
+    constexpr size_t kWidth = decltype(width)::value;
+    for (size_t i = 0; i < ns; ++i)
+      CopyField<kWidth, decltype(trim)::value>(out.infos[i].*member, data + at + i * kWidth);
+    at += ns * kWidth;
   };
-  each(16, &EDFSensInfo::label, true);
-  each(80, &EDFSensInfo::transducerType, true);
-  each(8, &EDFSensInfo::physDim, true);
-  each(8, &EDFSensInfo::physMin, false);
-  each(8, &EDFSensInfo::physMax, false);
-  each(8, &EDFSensInfo::digMin, false);
-  each(8, &EDFSensInfo::digMax, false);
-  each(80, &EDFSensInfo::prefiltering, true);
-  each(8, &EDFSensInfo::numSamples, true);
-  each(32, &EDFSensInfo::reserved, false);
+  using Trim = std::true_type;
+  using AsStored = std::false_type;
+  each(std::integral_constant<size_t, 16>(), &EDFSensInfo::label, Trim());
+  each(std::integral_constant<size_t, 80>(), &EDFSensInfo::transducerType, Trim());
+  each(std::integral_constant<size_t, 8>(), &EDFSensInfo::physDim, Trim());
+  each(std::integral_constant<size_t, 8>(), &EDFSensInfo::physMin, AsStored());
+  each(std::integral_constant<size_t, 8>(), &EDFSensInfo::physMax, AsStored());
+  each(std::integral_constant<size_t, 8>(), &EDFSensInfo::digMin, AsStored());
+  each(std::integral_constant<size_t, 8>(), &EDFSensInfo::digMax, AsStored());
+  each(std::integral_constant<size_t, 80>(), &EDFSensInfo::prefiltering, Trim());
+  each(std::integral_constant<size_t, 8>(), &EDFSensInfo::numSamples, Trim());
+  each(std::integral_constant<size_t, 32>(), &EDFSensInfo::reserved, AsStored());
 
   // One record must fit in memory many times over: a bound far above any
   // real recording (about 60 MB a record).
@@ -322,10 +341,18 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
 }
 
 void ScaleVoltagesToMicrovolts(Header& header) {
+  // Signals mostly share one dimension: its unit found once.
+  char last[sizeof EDFSensInfo::physDim] = {};
+  ShownUnit shown;
+  bool known = false;
   for (size_t i = 0; i < header.infos.size() && i < header.numbers.size(); ++i) {
     EDFSensInfo& info = header.infos[i];
     if (IsAnnotationLabel(info.label)) continue;
-    const ShownUnit shown = ShownUnitOf(info.physDim);
+    if (!known || std::memcmp(last, info.physDim, sizeof last) != 0) {
+      std::memcpy(last, info.physDim, sizeof last);
+      shown = ShownUnitOf(info.physDim);
+      known = true;
+    }
     if (shown.unit.size() >= sizeof info.physDim) continue;
     std::memset(info.physDim, 0, sizeof info.physDim);
     std::memcpy(info.physDim, shown.unit.data(), shown.unit.size());

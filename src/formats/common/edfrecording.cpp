@@ -70,18 +70,23 @@ int SignalTypeOfLabel(std::string_view label) {
     int type;
   } kTypes[] = {{"EEG", 0x20001}, {"MEG", 0x20002},  {"EOG", 0x40002},  {"EMG", 0x40003},  {"ECG", 0x40004},
                 {"EKG", 0x40004}, {"SaO2", 0x40005}, {"SpO2", 0x40005}, {"Resp", 0x40008}, {"Temp", 0x40009}};
-  const size_t start = label.find_first_not_of(' ');
-  if (start == std::string_view::npos) return tracecore::TypeCode::Unknown;
+  size_t start = 0;
+  while (start < label.size() && label[start] == ' ') ++start;
+  if (start == label.size()) return tracecore::TypeCode::Unknown;
   // The type stands alone or before a blank and the sensor's own name.
-  const std::string_view word = label.substr(start, label.find(' ', start) - start);
+  size_t end = start;
+  while (end < label.size() && label[end] != ' ') ++end;
+  const std::string_view word = label.substr(start, end - start);
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
   for (auto const& t : kTypes) {
     const size_t n = t.word.size();
     if (word.size() < n) continue;
     size_t k = 0;
     while (k < n && lower(word[k]) == lower(t.word[k])) ++k;
-    if (k == n && (word.size() == n || word.find_first_not_of("0123456789", n) == std::string_view::npos))
-      return t.type;
+    if (k < n) continue;
+    // A channel number may follow the word.
+    while (k < word.size() && word[k] >= '0' && word[k] <= '9') ++k;
+    if (k == word.size()) return t.type;
   }
   return tracecore::TypeCode::Unknown;
 }

@@ -122,8 +122,6 @@ int LoadSignalSensors(Recording& recording, Header const& header, std::vector<ED
     // The label as the file gives it: the sensor's name has lost an "EEG" prefix.
     if (type == tracecore::TypeCode::Unknown) type = SignalTypeOfLabel(info.label);
     sensor->SetType(type);
-    // A file that holds no whole record has nothing to read into the buffer.
-    if (header.records < 1) std::vector<typename Sensor::RawSample>().swap(sensor->RawBuffer());
     sensors.push_back(sensor.get());
     // Just made: no other index can hold it.
     trace->AddNewSensor(i, sensor.release());

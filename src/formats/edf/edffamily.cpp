@@ -25,16 +25,19 @@ char const* SensorName(char const* label) {
 // that nothing computes on it.
 EDFSensorType::EDFSensorType(EDFSensInfo const& info, qexdrv::edf::SignalNumbers const& numbers,
                              unsigned int rate)
-    : RawSensorType(SensorName(info.label), rate, tracecore::TypeCode::Unknown,
-                    !qexdrv::edf::IsAnnotationLabel(info.label),
-                    qexdrv::edf::IsAnnotationLabel(info.label) ? Sensor::Virtual : Sensor::Physical),
+    : EDFSensorType(info, numbers, rate, qexdrv::edf::IsAnnotationLabel(info.label)) {}
+
+EDFSensorType::EDFSensorType(EDFSensInfo const& info, qexdrv::edf::SignalNumbers const& numbers,
+                             unsigned int rate, bool annotation)
+    : RawSensorType(SensorName(info.label), rate, tracecore::TypeCode::Unknown, !annotation,
+                    annotation ? Sensor::Virtual : Sensor::Physical),
       m_label(info.label),
       m_nSamplesPerRecord(numbers.samples),
-      m_bAnnotation(qexdrv::edf::IsAnnotationLabel(info.label)) {
+      m_bAnnotation(annotation) {
   SetMU(info.physDim);
   SetMaxDynamics(numbers.physMax);
   SetMinDynamics(numbers.physMin);
   SetGain(numbers.gain);
   SetOffset(numbers.offset);
-  m_raw.assign(static_cast<size_t>(numbers.samples > 0 ? numbers.samples : 0), 0);
+  // The raw buffer is sized by the first load that reads a record.
 }
