@@ -1,8 +1,11 @@
 #include "tracecore/recording/defaultsensors.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "syscore/textconv.h"
 #include "tracecore/recording/sensorcodes.h"
@@ -76,11 +79,31 @@ void FillDefaultSensorTypes(std::map<std::string, int>& table) {
 
 namespace {
 
-// The shared table by hash, its keys read where the table holds them.
-std::unordered_map<std::string_view, int> const& DefaultSensorTypeIndex() {
-  static std::unordered_map<std::string_view, int> const& kIndex = *[] {
-    auto* made = new std::unordered_map<std::string_view, int>;
-    for (auto const& [label, type] : DefaultSensorTypes()) made->emplace(label, type);
+// A label of up to eight bytes as one number (first byte highest): such
+// numbers sort as the labels do, and compare in one step.
+constexpr size_t kPackedBytes = 8;
+std::uint64_t Packed(std::string_view upper) {
+  std::uint64_t key = 0;
+  for (size_t i = 0; i < kPackedBytes; ++i)
+    key = key << 8 | (i < upper.size() ? static_cast<unsigned char>(upper[i]) : 0u);
+  return key;
+}
+
+// The shared table as packed labels in order, when every label packs (it
+// holds no label longer than eight bytes nor one with a zero byte).
+struct PackedTable {
+  std::vector<std::pair<std::uint64_t, int>> entries;
+  bool usable = true;
+};
+
+PackedTable const& DefaultSensorTypeIndex() {
+  static PackedTable const& kIndex = *[] {
+    auto* made = new PackedTable;
+    for (auto const& [label, type] : DefaultSensorTypes()) {
+      if (label.size() > kPackedBytes || label.find('\0') != std::string::npos) made->usable = false;
+      made->entries.emplace_back(Packed(label), type);
+    }
+    std::sort(made->entries.begin(), made->entries.end());
     return made;
   }();
   return kIndex;
@@ -90,15 +113,20 @@ std::unordered_map<std::string_view, int> const& DefaultSensorTypeIndex() {
 
 int GetDefaultSensorType(std::map<std::string, int> const& table, char const* label) {
   if (!label) return TypeCode::Unknown;
-  // The shared table (every recording's) is looked up by hash.
-  char upper[32];
-  const size_t n = std::strlen(label);
-  if (&table == &DefaultSensorTypes() && n < sizeof upper) {
+  // The shared table (every recording's) is searched as packed labels: a
+  // longer label is none of its own.
+  if (&table == &DefaultSensorTypes() && DefaultSensorTypeIndex().usable) {
+    const size_t n = strnlen(label, kPackedBytes + 1);
+    if (n > kPackedBytes) return TypeCode::Unknown;
+    char upper[kPackedBytes];
     for (size_t i = 0; i < n; ++i)
       upper[i] = label[i] >= 'a' && label[i] <= 'z' ? static_cast<char>(label[i] - 'a' + 'A') : label[i];
-    std::unordered_map<std::string_view, int> const& index = DefaultSensorTypeIndex();
-    auto it = index.find(std::string_view(upper, n));
-    return it == index.end() ? TypeCode::Unknown : it->second;
+    const std::uint64_t key = Packed(std::string_view(upper, n));
+    auto const& entries = DefaultSensorTypeIndex().entries;
+    auto it =
+        std::lower_bound(entries.begin(), entries.end(), key,
+                         [](std::pair<std::uint64_t, int> const& e, std::uint64_t k) { return e.first < k; });
+    return it != entries.end() && it->first == key ? it->second : TypeCode::Unknown;
   }
   // The upper-case key, made in place.
   std::string key(label);
