@@ -89,6 +89,8 @@ std::string SystemIniPath() { return ConfigHome() + "QexStudio.ini"; }
 
 bool MakeDirs(const std::string& path) {
   if (path.empty()) return false;
+  // A folder that is there already (the common case) is asked about once.
+  if (IsDirectory(path)) return true;
   std::string partial;
   size_t pos = 0;
   while (pos != std::string::npos) {

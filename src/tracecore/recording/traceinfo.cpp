@@ -340,8 +340,11 @@ int EEGTraceInfoType::AllocBipolarMemory(unsigned int n, MontageType const* mont
   m_chnShared.clear();
   m_chnOnDemand.clear();
   if (!montage) return 0;
+  // The channels lie in order in memory: each goes at the end. An empty
+  // buffer asks for no storage.
   for (auto it = montage->BeginChn(); it != montage->EndChn(); ++it)
-    m_chnMemory[&*it] = std::valarray<float>(0.0f, n);
+    m_chnMemory.emplace_hint(m_chnMemory.end(), &*it,
+                             n > 0 ? std::valarray<float>(0.0f, n) : std::valarray<float>());
   return 0;
 }
 
