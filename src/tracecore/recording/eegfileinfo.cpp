@@ -105,16 +105,23 @@ int EEGFileInfoType::CreateVirtualMontages() {
   TraceInfoType* trace = TIT();
   if (!trace) return 0;
 
+  // The sensors in index order, gathered once and sorted here.
+  std::vector<SensorType const*> sensors;
+  trace->GetSensorsList(sensors, Sensor::All);
   std::vector<SensorType const*> physical, virtuals;
-  trace->GetSignalsList(physical, Sensor::Physical);
-  trace->GetSignalsList(virtuals, Sensor::Virtual);
-
-  std::vector<SensorType const*> main;
-  trace->GetSensorsListOfType(main, tracecore::TypeCode::EEG, Sensor::Physical);
-  const int mainType = main.empty() ? tracecore::TypeCode::MEG : tracecore::TypeCode::EEG;
-  if (mainType != tracecore::TypeCode::EEG) trace->GetSensorsListOfType(main, mainType, Sensor::Physical);
-  std::vector<SensorType const*> mainSignals;
-  trace->GetSignalsListOfType(mainSignals, mainType, Sensor::Physical);
+  physical.reserve(sensors.size());
+  bool anyEEG = false;
+  for (SensorType const* s : sensors) {
+    if (s->IsSignal()) (s->IsVirtual() ? virtuals : physical).push_back(s);
+    anyEEG = anyEEG || (!s->IsVirtual() && TraceInfoType::IsOfType(*s, tracecore::TypeCode::EEG));
+  }
+  const int mainType = anyEEG ? tracecore::TypeCode::EEG : tracecore::TypeCode::MEG;
+  std::vector<SensorType const*> main, mainSignals;
+  for (SensorType const* s : sensors) {
+    if (s->IsVirtual() || !TraceInfoType::IsOfType(*s, mainType)) continue;
+    main.push_back(s);
+    if (s->IsSignal()) mainSignals.push_back(s);
+  }
 
   SensorType const* ref = trace->GetSensorRef();
   SensorType const* ar = trace->GetSensorAR();

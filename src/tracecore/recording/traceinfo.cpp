@@ -151,6 +151,8 @@ void TraceInfoType::GetSignalsListOfType(std::list<SensorType const*>& list, int
     if (s->IsSignal() && OfType(*s, type) && OfClassOrBoth(*s, cls)) list.push_back(s.get());
 }
 
+bool TraceInfoType::IsOfType(SensorType const& sensor, int type) { return OfType(sensor, type); }
+
 void TraceInfoType::GetSensorsList(std::vector<SensorType const*>& list, Sensor::Class cls) const {
   for (auto const& [index, s] : m_sensors)
     if (OfClass(*s, cls)) list.push_back(s.get());
