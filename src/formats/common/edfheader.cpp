@@ -256,12 +256,14 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
       return "\"" + std::string(name) + "\" of signal " + std::to_string(i + 1) + " (" + shown(info.label) +
              ")";
     };
-    if (!FieldInt(info.numSamples, n.samples) || n.samples < 1 || n.samples > kMaxRecordBytes)
+    // A field's whole width: zeroes stand only at its end, which reading skips.
+    auto whole = [](auto const& field) { return std::string_view(field, sizeof field - 1); };
+    if (!FieldInt(whole(info.numSamples), n.samples) || n.samples < 1 || n.samples > kMaxRecordBytes)
       return bad(signalField("nr of samples in each data record"), info.numSamples);
     const bool annotation = IsAnnotationLabel(info.label);
     // An annotation signal carries text: its numbers are not used for scaling.
-    if (!FieldDouble(info.physMin, n.physMin) || !FieldDouble(info.physMax, n.physMax) ||
-        !FieldInt(info.digMin, n.digMin) || !FieldInt(info.digMax, n.digMax)) {
+    if (!FieldDouble(whole(info.physMin), n.physMin) || !FieldDouble(whole(info.physMax), n.physMax) ||
+        !FieldInt(whole(info.digMin), n.digMin) || !FieldInt(whole(info.digMax), n.digMax)) {
       if (!annotation) {
         double d = 0;
         long long k = 0;

@@ -78,7 +78,9 @@ int SignalTypeOfLabel(std::string_view label) {
   while (end < label.size() && label[end] != ' ') ++end;
   const std::string_view word = label.substr(start, end - start);
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  const char first = lower(word[0]);
   for (auto const& t : kTypes) {
+    if (first != lower(t.word[0])) continue;
     const size_t n = t.word.size();
     if (word.size() < n) continue;
     size_t k = 0;
