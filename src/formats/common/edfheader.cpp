@@ -1,11 +1,13 @@
 #include "formats/common/edfheader.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "formats/common/units.h"
@@ -370,25 +372,35 @@ void ScaleVoltagesToMicrovolts(Header& header) {
 int ReadHeader(std::FILE* file, int bytesPerSample, Header& out) {
   out = Header();
   if (!file) return kErrTruncated;
-  if (fseeko(file, 0, SEEK_END) != 0) return kErrTruncated;
-  const long long fileSize = ftello(file);
+  // A regular file's size is known without moving to its end.
+  long long fileSize = -1;
+  struct stat st;
+  if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
+    fileSize = static_cast<long long>(st.st_size);
+  } else {
+    if (fseeko(file, 0, SEEK_END) != 0) return kErrTruncated;
+    fileSize = ftello(file);
+  }
   if (fileSize < static_cast<long long>(kFixedHeaderBytes) || fseeko(file, 0, SEEK_SET) != 0)
     return kErrTruncated;
-  std::vector<unsigned char> bytes(kFixedHeaderBytes);
-  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return kErrTruncated;
+  unsigned char fixed[kFixedHeaderBytes];
+  if (std::fread(fixed, 1, sizeof fixed, file) != sizeof fixed) return kErrTruncated;
   long long signals = 0;
-  std::string_view count(reinterpret_cast<char const*>(bytes.data()) + 252, 4);
+  std::string_view count(reinterpret_cast<char const*>(fixed) + 252, 4);
   // The signal headers follow when the count is sound; ParseHeader judges it.
   if (FieldInt(count, signals) && signals > 0 && signals <= kMaxSignals) {
     const size_t total = kFixedHeaderBytes + kSignalHeaderBytes * static_cast<size_t>(signals);
     if (static_cast<long long>(total) <= fileSize) {
-      bytes.resize(total);
-      if (std::fread(bytes.data() + kFixedHeaderBytes, 1, total - kFixedHeaderBytes, file) !=
+      // Every byte is read over: no need to clear them first.
+      const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(total);
+      std::memcpy(bytes.get(), fixed, sizeof fixed);
+      if (std::fread(bytes.get() + kFixedHeaderBytes, 1, total - kFixedHeaderBytes, file) !=
           total - kFixedHeaderBytes)
         return kErrTruncated;
+      return ParseHeader(bytes.get(), total, fileSize, bytesPerSample, out);
     }
   }
-  return ParseHeader(bytes.data(), bytes.size(), fileSize, bytesPerSample, out);
+  return ParseHeader(fixed, sizeof fixed, fileSize, bytesPerSample, out);
 }
 
 }  // namespace qexdrv::edf
