@@ -26,9 +26,9 @@ else
   while read -r module package users; do
     /usr/bin/python3 -c "import $module" 2>/dev/null || missing+=("$package for /usr/bin/python3 ($users)")
   done <<'NEEDS'
-numpy python3-numpy every *_numpy.py and *_scipy.py peer, trainer_csp_bench, infomax_step_bench
+numpy python3-numpy every *_numpy.py and *_scipy.py peer, trainer_csp_bench, infomax_step_bench, infomax_run_bench
 scipy python3-scipy every *_scipy.py peer, trainer_csp_bench
-mne python3-mne infomax_step_bench, formats_readers_bench, formats_vendor_bench, viewers_loadchn_bench
+mne python3-mne infomax_step_bench, infomax_run_bench, formats_readers_bench, formats_vendor_bench, viewers_loadchn_bench
 neo python3-neo formats_bci2000_events_bench, formats_readers_bench
 sklearn python3-sklearn componentsplitter_fastica_bench
 statsmodels python3-statsmodels vxengine_swlda_bench

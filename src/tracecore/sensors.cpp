@@ -171,10 +171,13 @@ void SensorType::BuildTypeStrings() {
 
 unsigned long long SensorType::GetTypesCount() { return s_mapCode2Str.size(); }
 
-std::string SensorType::GetTypeStringFromCode(int code) {
+std::string SensorType::GetTypeStringFromCode(int code) { return TypeStringOfCode(code); }
+
+std::string const& SensorType::TypeStringOfCode(int code) {
+  static const std::string kNone;
   auto it = s_mapCode2Str.find(code);
   if (it == s_mapCode2Str.end()) it = s_mapCode2Str.find(tracecore::TypeCode::Unknown);
-  return it == s_mapCode2Str.end() ? std::string() : it->second;
+  return it == s_mapCode2Str.end() ? kNone : it->second;
 }
 
 int SensorType::GetTypeCodeFromString(char const* name) {

@@ -106,6 +106,8 @@ class SensorType {
   static unsigned long long GetTypesCount();
   // For a code not in the table, the name of 0x2000000 ("Unknown").
   static std::string GetTypeStringFromCode(int code);
+  // The same, read where the table holds it (valid until the table changes).
+  static std::string const& TypeStringOfCode(int code);
   // Exact comparison; 0x2000000 for a name not in the table.
   static int GetTypeCodeFromString(char const* name);
   // The n-th name in ascending code order; "Unknown" past the end.

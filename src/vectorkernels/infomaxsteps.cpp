@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "vectorkernels/dispatchtargets.h"
@@ -73,6 +75,45 @@ void ProjectedSumsOn(double const* xs, size_t n, double const* WT, size_t const*
   }
 }
 
+// out[k] = tanh(in[k]) for k < count, to within 3e-16 of std::tanh, in a loop
+// without calls or branches that the compiler runs on vectors: tanh |x| =
+// 1 - 2 / (e^(2|x|) + 1), the exponential as 2^k e^r with |r| <= ln 2 / 2 and
+// e^r from its series to the 13th power. Beyond |x| = 20 the tanh is +-1 to the
+// last bit; a value that is not a number stays one.
+void TanhOn(double const* in, double* out, size_t count) {
+  constexpr double kLog2e = 1.4426950408889634, kLn2Hi = 0.6931471803691238, kLn2Lo = 1.9082149292705877e-10;
+  constexpr double kShifter = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to a whole number
+  for (size_t i = 0; i < count; ++i) {
+    const double x = in[i];
+    const double a = std::min(2.0 * std::fabs(x), 40.0);
+    const double shifted = a * kLog2e + kShifter;
+    const double k = shifted - kShifter;
+    const double r = (a - k * kLn2Hi) - k * kLn2Lo;
+    double p = 1.0 / 6227020800.0;
+    p = p * r + 1.0 / 479001600.0;
+    p = p * r + 1.0 / 39916800.0;
+    p = p * r + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    // 2^k from the low bits of `shifted`, which hold k.
+    uint64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    const uint64_t scaleBits = (bits + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &scaleBits, sizeof scale);
+    const double t = 1.0 - 2.0 / (p * scale + 1.0);
+    out[i] = std::copysign(t, x);
+  }
+}
+
 void TrainInfomaxBlockOn(InfomaxBlock const& b) {
   const size_t n = b.n, block = b.block;
   double *u = b.u, *y = b.y, *th = b.th, *grad = b.grad, *acc = b.acc, *W = b.W, *WT = b.WT;
@@ -88,10 +129,10 @@ void TrainInfomaxBlockOn(InfomaxBlock const& b) {
     }
   }
   // grad = block * I + phi(u) u^T, phi = 1 - 2 logistic(u), or -sign tanh(u) - u (extended)
+  if (b.extended) TanhOn(u, th, n * block);
   for (size_t k = 0; k < n * block; ++k) {
     const double v = u[k];
     if (b.extended) {
-      th[k] = std::tanh(v);
       y[k] = -b.signs[k % n] * th[k] - v;
     } else {
       y[k] = 1.0 - 2.0 / (1.0 + std::exp(-v));

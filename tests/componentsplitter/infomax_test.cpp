@@ -189,6 +189,41 @@ TEST(InfomaxProgramTest, RecoversKnownSourcesAsMneDoes) {
             -3);
 }
 
+// At a learning rate far too small to overshoot, every step turns the weights
+// the way the one before did: the angle never reaches the annealing angle, the
+// rate is never lowered, and the run would go on to its step limit. It ends
+// after 21 such steps in a row, and says why.
+TEST(InfomaxProgramTest, StepsThatKeepTheirDirectionEndTheTraining) {
+  constexpr size_t n = 4, frames = 4000;
+  platform::Random rnd(3);
+  auto uniform = [&rnd] { return (rnd.Next() + 0.5) / 32768.0; };
+  std::vector<double> data(n * frames, 0.0);
+  for (size_t t = 0; t < frames; ++t) {
+    double s[n];
+    for (size_t c = 0; c < n; ++c) {
+      const double u = uniform();
+      s[c] = c % 2 ? (u < 0.5 ? std::log(2 * u) : -std::log(2 * (1 - u))) : 2 * u - 1;
+    }
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < n; ++j) data[i * frames + t] += (i == j ? 2.0 : 0.3) * s[j];
+  }
+  infomax::Script script;
+  script.chans = n;
+  script.frames = frames;
+  script.lrate = 1e-6;
+  script.stop = 0;
+  script.maxsteps = 200;
+  script.extended = 1;
+  infomax::Result result;
+  std::string log;
+  ASSERT_EQ(infomax::Run(script, data, nullptr, result, &log), 0);
+  // Steps 3 to 23 are the first whose angles are measured.
+  EXPECT_EQ(result.steps, 23);
+  EXPECT_NE(log.find("the last 21 steps turned by no more than the annealing angle: training ends"),
+            std::string::npos)
+      << log;
+}
+
 // Forty channels are enough work for the long sweeps (covariance, sphering,
 // the kurtosis of the components, their signs) to be shared among threads:
 // the data come out white, and two runs give the very same numbers.

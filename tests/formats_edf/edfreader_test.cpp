@@ -4,10 +4,11 @@
 
 #include <cmath>
 
-#include "support/param_names.h"
 #include "edf_fixture.h"
 #include "formats/common/edfheader.h"
 #include "formats/edf/edffileinfo.h"
+#include "platform/os/numconv.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -107,12 +108,35 @@ TEST(EdfReader, SignalTypeWordOfTheLabelTypesTheSensor) {
     EXPECT_EQ(sensors[i]->GetType(), cases[i].second) << cases[i].first;
 }
 
+TEST(EdfReader, PhysicalRangesReadAsTheirDecimalText) {
+  // The forms files write ranges in, each read to the double its text names.
+  char const* const texts[] = {"-3276.8",  "+3276.7",  "-0",       "0.000001", "1e3",
+                               "99999999", "-1234.56", "3.141592", "12",       "-2E-3"};
+  FileSpec spec;
+  spec.signals.clear();
+  for (char const* t : texts) {
+    SignalSpec s{std::string("S") + std::to_string(spec.signals.size())};
+    s.physMin = t;
+    s.physMax = "1";
+    spec.signals.push_back(s);
+  }
+  EDFFileInfoType edf;
+  ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("ranges.edf", edftest::MakeFile(spec))), 0);
+  auto sensors = edftest::Physical(edf);
+  ASSERT_EQ(sensors.size(), std::size(texts));
+  for (size_t i = 0; i < sensors.size(); ++i) {
+    const double expected = platform::ToDouble(texts[i]);
+    EXPECT_EQ(sensors[i]->GetMinDynamics(), expected) << texts[i];
+    EXPECT_EQ(std::signbit(sensors[i]->GetMinDynamics()), std::signbit(expected)) << texts[i];
+  }
+}
+
 TEST(EdfReader, TypeWordIsCutOnlyBeforeAName) {
   // "EEG" goes where a blank or a name follows it; a channel number after it
   // stays with it, as does a label of the word alone.
-  const std::pair<char const*, char const*> cases[] = {{"EEG Fz", "Fz"},   {"EEGFz", "Fz"},   {"eeg  O1", "O1"},
-                                                       {"EEG0", "EEG0"},   {"EEG63", "EEG63"}, {"EEG 12", "EEG 12"},
-                                                       {"EEG", "EEG"},     {"Fp1", "Fp1"}};
+  const std::pair<char const*, char const*> cases[] = {
+      {"EEG Fz", "Fz"},   {"EEGFz", "Fz"},      {"eeg  O1", "O1"}, {"EEG0", "EEG0"},
+      {"EEG63", "EEG63"}, {"EEG 12", "EEG 12"}, {"EEG", "EEG"},    {"Fp1", "Fp1"}};
   FileSpec spec;
   spec.signals.clear();
   for (auto const& c : cases) spec.signals.push_back(SignalSpec{c.first});
@@ -120,7 +144,8 @@ TEST(EdfReader, TypeWordIsCutOnlyBeforeAName) {
   ASSERT_EQ(edftest::Open(edf, edftest::WriteTemp("names.edf", edftest::MakeFile(spec))), 0);
   auto sensors = edftest::Physical(edf);
   ASSERT_EQ(sensors.size(), std::size(cases));
-  for (size_t i = 0; i < sensors.size(); ++i) EXPECT_EQ(sensors[i]->GetName(), cases[i].second) << cases[i].first;
+  for (size_t i = 0; i < sensors.size(); ++i)
+    EXPECT_EQ(sensors[i]->GetName(), cases[i].second) << cases[i].first;
 }
 
 TEST(EdfReader, WindowInsideARecordSkipsItsBeginning) {
@@ -264,23 +289,22 @@ TEST_P(EdfStartYear, FollowsTheTwoDigitRuleAndTheEdfPlusStartdate) {
   EXPECT_EQ(start->GetDay(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EdfStartYear,
-                         testing::Values(YearCase{"01.02.20", "X", "", 2020},
-                                         YearCase{"01.02.00", "X", "", 2000},
-                                         YearCase{"01.02.84", "X", "", 2084},
-                                         YearCase{"01.02.85", "X", "", 1985},
-                                         YearCase{"01.02.99", "X", "", 1999},
-                                         // EDF+: the recording field's four digits.
-                                         YearCase{"01.02.84", "Startdate 01-FEB-1984 X X X", "EDF+C", 1984},
-                                         YearCase{"01.02.yy", "Startdate 01-FEB-2091 X X X", "EDF+C", 2091},
-                                         YearCase{"01.02.20", "Startdate X X X X", "EDF+C", 2020},
-                                         // Not trusted when it contradicts the date field, nor in plain EDF.
-                                         YearCase{"01.02.20", "Startdate 01-FEB-1999 X X X", "EDF+C", 2020},
-                                         YearCase{"01.02.84", "Startdate 01-FEB-1984 X X X", "", 2084}),
-                         [](testing::TestParamInfo<YearCase> const& info) {
-                           return qextest::CaseName(info.index, std::string(info.param.date) + " " +
-                                                                    info.param.reserved + " " + info.param.recording);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EdfStartYear,
+    testing::Values(YearCase{"01.02.20", "X", "", 2020}, YearCase{"01.02.00", "X", "", 2000},
+                    YearCase{"01.02.84", "X", "", 2084}, YearCase{"01.02.85", "X", "", 1985},
+                    YearCase{"01.02.99", "X", "", 1999},
+                    // EDF+: the recording field's four digits.
+                    YearCase{"01.02.84", "Startdate 01-FEB-1984 X X X", "EDF+C", 1984},
+                    YearCase{"01.02.yy", "Startdate 01-FEB-2091 X X X", "EDF+C", 2091},
+                    YearCase{"01.02.20", "Startdate X X X X", "EDF+C", 2020},
+                    // Not trusted when it contradicts the date field, nor in plain EDF.
+                    YearCase{"01.02.20", "Startdate 01-FEB-1999 X X X", "EDF+C", 2020},
+                    YearCase{"01.02.84", "Startdate 01-FEB-1984 X X X", "", 2084}),
+    [](testing::TestParamInfo<YearCase> const& info) {
+      return qextest::CaseName(
+          info.index, std::string(info.param.date) + " " + info.param.reserved + " " + info.param.recording);
+    });
 
 struct BadHeader {
   char const* name;

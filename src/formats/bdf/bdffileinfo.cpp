@@ -29,9 +29,9 @@ BDFSensorType::BDFSensorType(BDFSensInfo const& info, qexdrv::edf::SignalNumbers
   SetMinDynamics(numbers.physMin);
   SetGain(numbers.gain);
   SetOffset(numbers.offset);
-  // One record, not one second: a header of a tiny record duration derives
-  // a rate of billions from a handful of samples.
-  m_raw.assign(static_cast<size_t>(numbers.samples > 0 ? numbers.samples : 0), 0);
+  // The raw buffer is sized by the first load that reads a record (one
+  // record, not one second: a header of a tiny record duration derives a
+  // rate of billions from a handful of samples).
 }
 
 BDFFileInfoType::BDFFileInfoType() = default;

@@ -42,8 +42,8 @@ class BDFSensorType : public qexdrv::RawSensorType<int32_t> {
  public:
   // Label, units, dynamic range and scaling from the header record, the
   // signal's own rate; type Unknown, class physical; a raw buffer of one
-  // record. The annotation
-  // signal becomes virtual and carries no samples.
+  // record once a load reads one. The annotation signal becomes virtual and
+  // carries no samples.
   BDFSensorType(BDFSensInfo const& info, unsigned int rate);
   BDFSensorType(BDFSensInfo const& info, qexdrv::edf::SignalNumbers const& numbers, unsigned int rate);
   long long GetSamplesPerRecord() const { return m_nSamplesPerRecord; }

@@ -1,10 +1,14 @@
 #include "formats/common/edfheader.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include "formats/common/units.h"
 #include "platform/os/numconv.h"
@@ -14,27 +18,79 @@ namespace qexdrv::edf {
 
 namespace {
 
+// The field less its leading blanks and its final blanks and zeroes, where it stands.
+std::string_view Trimmed(std::string_view field) {
+  size_t end = field.size();
+  while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == 0)) --end;
+  size_t begin = 0;
+  while (begin < end && field[begin] == ' ') ++begin;
+  return field.substr(begin, end - begin);
+}
+
 // A whole integer field: digits with an optional sign, nothing after but blanks.
 bool FieldInt(std::string_view field, long long& value) {
-  const std::string text = TrimField(field);
+  const std::string_view text = Trimmed(field);
+  // Digits with an optional sign, too few to overflow: read here.
+  if (!text.empty() && text.size() <= 18) {
+    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    const size_t first = i;
+    long long v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
+    if (i == text.size() && i > first) {
+      value = text[0] == '-' ? -v : v;
+      return true;
+    }
+  }
   size_t used = 0;
   if (text.empty() || !platform::ParseInt(text, value, &used)) return false;
-  return text.find_first_not_of(' ', used) == std::string::npos;
+  return text.find_first_not_of(' ', used) == std::string_view::npos;
 }
 
 bool FieldDouble(std::string_view field, double& value) {
-  const std::string text = TrimField(field);
+  const std::string_view text = Trimmed(field);
+  // A plain decimal of a few digits (as most physical ranges are written)
+  // read as digits over a power of ten: both exact as doubles, the one
+  // division rounds as the general conversion does.
+  if (!text.empty() && text.size() <= 15) {
+    static constexpr double kTens[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    long long digits = 0;
+    size_t before = 0, after = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++before)
+      digits = digits * 10 + (text[i] - '0');
+    const bool dot = i < text.size() && text[i] == '.';
+    if (dot)
+      for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++after)
+        digits = digits * 10 + (text[i] - '0');
+    if (i == text.size() && before > 0 && (!dot || after > 0)) {
+      const double v = static_cast<double>(digits) / kTens[after];
+      value = text[0] == '-' ? -v : v;
+      return true;
+    }
+  }
   size_t used = 0;
   if (text.empty() || !platform::ParseDouble(text, value, &used)) return false;
-  return std::isfinite(value) && text.find_first_not_of(' ', used) == std::string::npos;
+  return std::isfinite(value) && text.find_first_not_of(' ', used) == std::string_view::npos;
 }
 
-void CopyField(char* out, size_t width, unsigned char const* in, bool trim) {
-  std::memcpy(out, in, width);
-  out[width] = 0;
-  for (size_t i = 0; i < width; ++i)
-    if (out[i] == 0) out[i] = ' ';
-  if (trim) RemoveFinalSpaces(out, static_cast<int>(width));
+// The width known when compiled: the loop unrolled for the short fields.
+template <size_t kWidth, bool kTrim>
+void CopyField(char* out, unsigned char const* in) {
+  // Zeroes read as blanks; a loop without branches, run on vectors.
+  for (size_t i = 0; i < kWidth; ++i) {
+    const char c = static_cast<char>(in[i]);
+    out[i] = c == 0 ? ' ' : c;
+  }
+  out[kWidth] = 0;
+  if constexpr (kTrim) {
+    // Blanks found from the end eight at a time (a field of blanks is common).
+    size_t end = kWidth;
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    for (std::uint64_t word; end >= 8 && (std::memcpy(&word, out + end - 8, 8), word == kBlanks);) end -= 8;
+    while (end > 0 && out[end - 1] == ' ') --end;
+    std::memset(out + end, 0, kWidth - end);
+  }
 }
 
 int TwoDigits(std::string_view text, size_t at, bool* valid = nullptr) {
@@ -65,13 +121,7 @@ void FinalZeroes2Space(char* text, int length) {
   for (int i = length - 1; i >= 0 && (text[i] == 0 || text[i] == ' '); --i) text[i] = ' ';
 }
 
-std::string TrimField(std::string_view field) {
-  size_t end = field.size();
-  while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == 0)) --end;
-  size_t begin = 0;
-  while (begin < end && field[begin] == ' ') ++begin;
-  return std::string(field.substr(begin, end - begin));
-}
+std::string TrimField(std::string_view field) { return std::string(Trimmed(field)); }
 
 namespace {
 char const* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
@@ -106,8 +156,18 @@ int FourDigitYear(int twoDigits, bool twoDigitsValid, std::string_view recording
 
 bool IsAnnotationLabel(char const* label) {
   if (!label) return false;
-  const std::string text = TrimField(label);
-  return strcasecmp(text.c_str(), "EDF Annotations") == 0 || strcasecmp(text.c_str(), "BDF Annotations") == 0;
+  while (*label == ' ') ++label;
+  // Neither 'E' nor 'B' in either case: no annotation label (most signals).
+  const char first = static_cast<char>(*label | 0x20);
+  if (first != 'e' && first != 'b') return false;
+  // The label less its final blanks, read where it stands.
+  std::string_view text(label);
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return false;
+  text = text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+  constexpr size_t kLength = sizeof "EDF Annotations" - 1;
+  return text.size() == kLength && (strncasecmp(text.data(), "EDF Annotations", kLength) == 0 ||
+                                    strncasecmp(text.data(), "BDF Annotations", kLength) == 0);
 }
 
 int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int bytesPerSample, Header& out) {
@@ -168,20 +228,24 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
   out.infos.resize(ns);
   out.numbers.resize(ns);
   size_t at = kFixedHeaderBytes;
-  auto each = [&](size_t width, auto member, bool trim) {
-    for (size_t i = 0; i < ns; ++i) CopyField(out.infos[i].*member, width, data + at + i * width, trim);
-    at += ns * width;
+  auto each = [&](auto width, auto member, auto trim) {
+    constexpr size_t kWidth = decltype(width)::value;
+    for (size_t i = 0; i < ns; ++i)
+      CopyField<kWidth, decltype(trim)::value>(out.infos[i].*member, data + at + i * kWidth);
+    at += ns * kWidth;
   };
-  each(16, &EDFSensInfo::label, true);
-  each(80, &EDFSensInfo::transducerType, true);
-  each(8, &EDFSensInfo::physDim, true);
-  each(8, &EDFSensInfo::physMin, false);
-  each(8, &EDFSensInfo::physMax, false);
-  each(8, &EDFSensInfo::digMin, false);
-  each(8, &EDFSensInfo::digMax, false);
-  each(80, &EDFSensInfo::prefiltering, true);
-  each(8, &EDFSensInfo::numSamples, true);
-  each(32, &EDFSensInfo::reserved, false);
+  using Trim = std::true_type;
+  using AsStored = std::false_type;
+  each(std::integral_constant<size_t, 16>(), &EDFSensInfo::label, Trim());
+  each(std::integral_constant<size_t, 80>(), &EDFSensInfo::transducerType, Trim());
+  each(std::integral_constant<size_t, 8>(), &EDFSensInfo::physDim, Trim());
+  each(std::integral_constant<size_t, 8>(), &EDFSensInfo::physMin, AsStored());
+  each(std::integral_constant<size_t, 8>(), &EDFSensInfo::physMax, AsStored());
+  each(std::integral_constant<size_t, 8>(), &EDFSensInfo::digMin, AsStored());
+  each(std::integral_constant<size_t, 8>(), &EDFSensInfo::digMax, AsStored());
+  each(std::integral_constant<size_t, 80>(), &EDFSensInfo::prefiltering, Trim());
+  each(std::integral_constant<size_t, 8>(), &EDFSensInfo::numSamples, Trim());
+  each(std::integral_constant<size_t, 32>(), &EDFSensInfo::reserved, AsStored());
 
   // One record must fit in memory many times over: a bound far above any
   // real recording (about 60 MB a record).
@@ -194,12 +258,14 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
       return "\"" + std::string(name) + "\" of signal " + std::to_string(i + 1) + " (" + shown(info.label) +
              ")";
     };
-    if (!FieldInt(info.numSamples, n.samples) || n.samples < 1 || n.samples > kMaxRecordBytes)
+    // A field's whole width: zeroes stand only at its end, which reading skips.
+    auto whole = [](auto const& field) { return std::string_view(field, sizeof field - 1); };
+    if (!FieldInt(whole(info.numSamples), n.samples) || n.samples < 1 || n.samples > kMaxRecordBytes)
       return bad(signalField("nr of samples in each data record"), info.numSamples);
     const bool annotation = IsAnnotationLabel(info.label);
     // An annotation signal carries text: its numbers are not used for scaling.
-    if (!FieldDouble(info.physMin, n.physMin) || !FieldDouble(info.physMax, n.physMax) ||
-        !FieldInt(info.digMin, n.digMin) || !FieldInt(info.digMax, n.digMax)) {
+    if (!FieldDouble(whole(info.physMin), n.physMin) || !FieldDouble(whole(info.physMax), n.physMax) ||
+        !FieldInt(whole(info.digMin), n.digMin) || !FieldInt(whole(info.digMax), n.digMax)) {
       if (!annotation) {
         double d = 0;
         long long k = 0;
@@ -279,10 +345,18 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
 }
 
 void ScaleVoltagesToMicrovolts(Header& header) {
+  // Signals mostly share one dimension: its unit found once.
+  char last[sizeof EDFSensInfo::physDim] = {};
+  ShownUnit shown;
+  bool known = false;
   for (size_t i = 0; i < header.infos.size() && i < header.numbers.size(); ++i) {
     EDFSensInfo& info = header.infos[i];
     if (IsAnnotationLabel(info.label)) continue;
-    const ShownUnit shown = ShownUnitOf(info.physDim);
+    if (!known || std::memcmp(last, info.physDim, sizeof last) != 0) {
+      std::memcpy(last, info.physDim, sizeof last);
+      shown = ShownUnitOf(info.physDim);
+      known = true;
+    }
     if (shown.unit.size() >= sizeof info.physDim) continue;
     std::memset(info.physDim, 0, sizeof info.physDim);
     std::memcpy(info.physDim, shown.unit.data(), shown.unit.size());
@@ -298,25 +372,35 @@ void ScaleVoltagesToMicrovolts(Header& header) {
 int ReadHeader(std::FILE* file, int bytesPerSample, Header& out) {
   out = Header();
   if (!file) return kErrTruncated;
-  if (fseeko(file, 0, SEEK_END) != 0) return kErrTruncated;
-  const long long fileSize = ftello(file);
+  // A regular file's size is known without moving to its end.
+  long long fileSize = -1;
+  struct stat st;
+  if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
+    fileSize = static_cast<long long>(st.st_size);
+  } else {
+    if (fseeko(file, 0, SEEK_END) != 0) return kErrTruncated;
+    fileSize = ftello(file);
+  }
   if (fileSize < static_cast<long long>(kFixedHeaderBytes) || fseeko(file, 0, SEEK_SET) != 0)
     return kErrTruncated;
-  std::vector<unsigned char> bytes(kFixedHeaderBytes);
-  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return kErrTruncated;
+  unsigned char fixed[kFixedHeaderBytes];
+  if (std::fread(fixed, 1, sizeof fixed, file) != sizeof fixed) return kErrTruncated;
   long long signals = 0;
-  std::string_view count(reinterpret_cast<char const*>(bytes.data()) + 252, 4);
+  std::string_view count(reinterpret_cast<char const*>(fixed) + 252, 4);
   // The signal headers follow when the count is sound; ParseHeader judges it.
   if (FieldInt(count, signals) && signals > 0 && signals <= kMaxSignals) {
     const size_t total = kFixedHeaderBytes + kSignalHeaderBytes * static_cast<size_t>(signals);
     if (static_cast<long long>(total) <= fileSize) {
-      bytes.resize(total);
-      if (std::fread(bytes.data() + kFixedHeaderBytes, 1, total - kFixedHeaderBytes, file) !=
+      // Every byte is read over: no need to clear them first.
+      const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(total);
+      std::memcpy(bytes.get(), fixed, sizeof fixed);
+      if (std::fread(bytes.get() + kFixedHeaderBytes, 1, total - kFixedHeaderBytes, file) !=
           total - kFixedHeaderBytes)
         return kErrTruncated;
+      return ParseHeader(bytes.get(), total, fileSize, bytesPerSample, out);
     }
   }
-  return ParseHeader(bytes.data(), bytes.size(), fileSize, bytesPerSample, out);
+  return ParseHeader(fixed, sizeof fixed, fileSize, bytesPerSample, out);
 }
 
 }  // namespace qexdrv::edf

@@ -49,36 +49,46 @@ void StripReferenceSuffix(char* label) {
 
 namespace {
 
-bool IsNumber(std::string const& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+bool IsNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 }  // namespace
 
-std::string SensorNameOfLabel(std::string const& label) {
-  if (label.size() <= 3 || strncasecmp(label.c_str(), "eeg", 3) != 0) return label;
+std::string_view SensorNameOfLabel(std::string_view label) {
+  if (label.size() <= 3 || strncasecmp(label.data(), "eeg", 3) != 0) return label;
   const size_t start = label.find_first_not_of(' ', 3);
-  if (start == std::string::npos || IsNumber(label.substr(start))) return label;
+  if (start == std::string_view::npos || IsNumber(label.substr(start))) return label;
   return label.substr(start);
 }
 
-int SignalTypeOfLabel(std::string const& label) {
+int SignalTypeOfLabel(std::string_view label) {
   // The signal types of the EDF+ convention that name a sensor type, and the
   // spellings of them that files use.
   static constexpr struct {
-    char const* word;
+    std::string_view word;
     int type;
   } kTypes[] = {{"EEG", 0x20001}, {"MEG", 0x20002},  {"EOG", 0x40002},  {"EMG", 0x40003},  {"ECG", 0x40004},
                 {"EKG", 0x40004}, {"SaO2", 0x40005}, {"SpO2", 0x40005}, {"Resp", 0x40008}, {"Temp", 0x40009}};
-  const size_t start = label.find_first_not_of(' ');
-  if (start == std::string::npos) return tracecore::TypeCode::Unknown;
+  size_t start = 0;
+  while (start < label.size() && label[start] == ' ') ++start;
+  if (start == label.size()) return tracecore::TypeCode::Unknown;
   // The type stands alone or before a blank and the sensor's own name.
-  const std::string word = label.substr(start, label.find(' ', start) - start);
+  size_t end = start;
+  while (end < label.size() && label[end] != ' ') ++end;
+  const std::string_view word = label.substr(start, end - start);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  const char first = lower(word[0]);
   for (auto const& t : kTypes) {
-    const size_t n = std::strlen(t.word);
-    if (word.size() >= n && strncasecmp(word.c_str(), t.word, n) == 0 &&
-        (word.size() == n || IsNumber(word.substr(n))))
-      return t.type;
+    if (first != lower(t.word[0])) continue;
+    const size_t n = t.word.size();
+    if (word.size() < n) continue;
+    size_t k = 0;
+    while (k < n && lower(word[k]) == lower(t.word[k])) ++k;
+    if (k < n) continue;
+    // A channel number may follow the word.
+    while (k < word.size() && word[k] >= '0' && word[k] <= '9') ++k;
+    if (k == word.size()) return t.type;
   }
   return tracecore::TypeCode::Unknown;
 }

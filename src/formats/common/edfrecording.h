@@ -49,13 +49,14 @@ void StripReferenceSuffix(char* label);
 // The sensor a label names: without a leading "EEG" (any case) and the
 // blanks after it, where a name follows ("EEG Fz", "EEGFz": Fz); a label that
 // would be left empty or a bare number keeps it ("EEG0", "EEG 12").
-std::string SensorNameOfLabel(std::string const& label);
+// The name is the end of the label, read where it stands.
+std::string_view SensorNameOfLabel(std::string_view label);
 
 // The type an EDF+ label names by its first word, the signal type of the
 // EDF+ convention ("EEG Fpz-Cz", "EOG horizontal", "Resp oro-nasal"), also
 // when a channel number follows the word ("EEG0", "ECG2"); Unknown
 // (0x2000000) for a label without one.
-int SignalTypeOfLabel(std::string const& label);
+int SignalTypeOfLabel(std::string_view label);
 
 // The subject from an EDF-layout header's patient field: the fourth word is
 // the name; `plus` reads the EDF+ subfields (code, sex, birth date, name with
@@ -121,10 +122,9 @@ int LoadSignalSensors(Recording& recording, Header const& header, std::vector<ED
     // The label as the file gives it: the sensor's name has lost an "EEG" prefix.
     if (type == tracecore::TypeCode::Unknown) type = SignalTypeOfLabel(info.label);
     sensor->SetType(type);
-    // A file that holds no whole record has nothing to read into the buffer.
-    if (header.records < 1) std::vector<typename Sensor::RawSample>().swap(sensor->RawBuffer());
     sensors.push_back(sensor.get());
-    trace->AddSensor(i, sensor.release());
+    // Just made: no other index can hold it.
+    trace->AddNewSensor(i, sensor.release());
   }
   return 0;
 }
@@ -155,9 +155,11 @@ void SetRecordingStart(TraceInfoType& trace, Header const& header, double firstR
   int year = header.fullYear;
   if (seconds >= 86400) {
     // Past midnight: the date moves on by the days it crosses.
-    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                                           std::chrono::day(day)};
     if (date.ok()) {
-      const std::chrono::year_month_day later{std::chrono::sys_days(date) + std::chrono::days(seconds / 86400)};
+      const std::chrono::year_month_day later{std::chrono::sys_days(date) +
+                                              std::chrono::days(seconds / 86400)};
       year = static_cast<int>(later.year());
       month = static_cast<unsigned int>(later.month());
       day = static_cast<unsigned int>(later.day());

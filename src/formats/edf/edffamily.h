@@ -8,7 +8,8 @@
 #include "formats/common/edfheader.h"
 #include "formats/common/edfrecording.h"
 
-// A signal of an EDF or EDF+ file: the raw buffer holds one record of it.
+// A signal of an EDF or EDF+ file: the raw buffer holds one record of it
+// once a load has read one.
 class EDFSensorType : public qexdrv::RawSensorType<int16_t> {
  public:
   // Label, units, dynamic range and scaling from the header record; type
@@ -24,6 +25,9 @@ class EDFSensorType : public qexdrv::RawSensorType<int16_t> {
   std::string const& GetFileLabel() const { return m_label; }
 
  private:
+  EDFSensorType(EDFSensInfo const& info, qexdrv::edf::SignalNumbers const& numbers, unsigned int rate,
+                bool annotation);
+
   std::string m_label;
   long long m_nSamplesPerRecord = 0;
   bool m_bAnnotation = false;

@@ -33,6 +33,11 @@ constexpr double kDegConst = 180.0 / 3.14159265358979323846;
 // several hundred times the training itself.
 constexpr int kSignCountThreshold = 25;
 constexpr long kSignCountStep = 2;
+// Training ends once this many steps in a row have turned the weights by no
+// more than the annealing angle: the learning rate is no longer annealed, and
+// further steps at it only drift. Without this a run whose steps keep their
+// direction goes on to the step limit.
+constexpr int kSmallAngleSteps = 20;
 
 bool ParseLong(std::string const& text, long& v) {
   double d;
@@ -405,6 +410,7 @@ int Run(Script const& s, std::vector<double>& data, std::vector<double> const* i
     long blockno = 0;
     long interval = extblocks;  // blocks between two kurtosis estimates
     int unchanged = 0;          // estimates in a row that kept every sign
+    int smallAngles = 0;        // steps in a row that turned by no more than annealdeg
     bool estimated = false;
     double change = 0;
     while (step < s.maxsteps) {
@@ -466,6 +472,14 @@ int Run(Script const& s, std::vector<double>& data, std::vector<double> const* i
       }
       if (step > 2 && angle > s.annealdeg) lrate *= annealstep;
       if (step > 2 && change < s.stop) break;
+      smallAngles = step > 2 && angle <= s.annealdeg ? smallAngles + 1 : 0;
+      if (smallAngles > kSmallAngleSteps) {
+        if (s.verbose)
+          Say(log, lines,
+              "the last " + std::to_string(smallAngles) +
+                  " steps turned by no more than the annealing angle: " + "training ends");
+        break;
+      }
     }
     if (restart) {
       lrate *= kRestartFactor;

@@ -44,10 +44,14 @@ std::string DataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
 std::string CacheHome() { return XdgFolder("XDG_CACHE_HOME", "/.cache"); }
 
 std::string ProgramPath() {
-  std::vector<char> buf(4096);
-  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return {};
-  return std::string(buf.data(), static_cast<size_t>(n));
+  // The running program's file is the same all its life: asked once, and kept
+  // to the very end (destructors at exit still ask for it).
+  static std::string const* const path = [] {
+    std::vector<char> buf(4096);
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    return new std::string(n <= 0 ? std::string() : std::string(buf.data(), static_cast<size_t>(n)));
+  }();
+  return *path;
 }
 
 std::string ModulePathOf(const void* address) {
@@ -85,6 +89,8 @@ std::string SystemIniPath() { return ConfigHome() + "QexStudio.ini"; }
 
 bool MakeDirs(const std::string& path) {
   if (path.empty()) return false;
+  // A folder that is there already (the common case) is asked about once.
+  if (IsDirectory(path)) return true;
   std::string partial;
   size_t pos = 0;
   while (pos != std::string::npos) {

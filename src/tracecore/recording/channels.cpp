@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "syscore/config.h"
 #include "syscore/filepath.h"
@@ -75,9 +76,8 @@ ChnType::ChnType() = default;
 
 ChnType::ChnType(SensorType const* active, SensorType const* reference) {
   m_sr = active ? active->GetAcqSR() : 0;
+  // Computes the type and the colour as well.
   ChnType::SetSensors(active, reference, Sens::TypeDefault, "");
-  ComputeType();
-  ComputeColor();
 }
 
 ChnType::ChnType(ChnType const& other) { CopyFrom(other); }
@@ -87,18 +87,37 @@ ChnType& ChnType::operator=(ChnType const& other) {
   return *this;
 }
 
+ChnType::ChnType(ChnType&& other) noexcept {
+  CopyNumbersFrom(other);
+  m_label = std::move(other.m_label);
+  m_mu = std::move(other.m_mu);
+}
+
+ChnType& ChnType::operator=(ChnType&& other) noexcept {
+  if (this != &other) {
+    CopyNumbersFrom(other);
+    m_label = std::move(other.m_label);
+    m_mu = std::move(other.m_mu);
+  }
+  return *this;
+}
+
 ChnType::~ChnType() = default;
 
 void ChnType::CopyFrom(ChnType const& other) {
+  CopyNumbersFrom(other);
+  m_label = other.m_label;
+  m_mu = other.m_mu;
+}
+
+void ChnType::CopyNumbersFrom(ChnType const& other) {
   m_pos = other.m_pos;
   m_neg = other.m_neg;
-  m_label = other.m_label;
   m_polarity = other.m_polarity;
   m_rectify = other.m_rectify;
   m_show = other.m_show;
   m_sens = other.m_sens;
   m_type = other.m_type;
-  m_mu = other.m_mu;
   m_muExp = other.m_muExp;
   m_offset = other.m_offset;
   m_color = other.m_color;
@@ -129,8 +148,16 @@ void ChnType::SetSensors(SensorType const* active, SensorType const* reference, 
     m_label = label;
   } else {
     // Without a reference sensor the channel is the active sensor alone.
-    m_label = GetLabelPos();
-    if (m_neg) m_label += "-" + m_neg->GetName();
+    if (m_pos)
+      m_label = m_pos->GetName();
+    else
+      m_label.clear();
+    if (m_neg) {
+      std::string const& name = m_neg->GetName();
+      m_label.reserve(m_label.size() + 1 + name.size());
+      m_label += '-';
+      m_label += name;
+    }
   }
   ComputeType();
   ComputeColor();
@@ -172,7 +199,7 @@ int ChnType::ComputeType() {
 }
 
 void ChnType::ComputeColor() {
-  auto it = s_mapStrType2Color.find(GetTypeString());
+  auto it = s_mapStrType2Color.find(SensorType::TypeStringOfCode(m_type));
   m_color = it == s_mapStrType2Color.end() ? 0 : static_cast<std::uint32_t>(it->second);
 }
 

@@ -79,6 +79,9 @@ class ChnType {
   ChnType(ChnType const& other);
   // As the copy; the target keeps its own extra reference and ground sensors.
   ChnType& operator=(ChnType const& other);
+  // As the copy and its assignment, the label and unit moved.
+  ChnType(ChnType&& other) noexcept;
+  ChnType& operator=(ChnType&& other) noexcept;
   virtual ~ChnType();
 
   bool operator==(ChnType const& other) const;
@@ -161,6 +164,7 @@ class ChnType {
 
  private:
   void CopyFrom(ChnType const& other);
+  void CopyNumbersFrom(ChnType const& other);
 
   unsigned long long m_user = 0;
   std::uint32_t m_color = 0x0000FF;

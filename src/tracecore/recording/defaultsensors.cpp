@@ -1,5 +1,12 @@
 #include "tracecore/recording/defaultsensors.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "syscore/textconv.h"
 #include "tracecore/recording/sensorcodes.h"
 
@@ -44,20 +51,87 @@ char const* const kDefaultEEGLabels[] = {
 
 unsigned int const kDefaultEEGLabelCount = sizeof(kDefaultEEGLabels) / sizeof(kDefaultEEGLabels[0]);
 
-void FillDefaultSensorTypes(std::map<std::string, int>& table) {
-  for (unsigned int i = 0; i < kDefaultEEGLabelCount; ++i)
-    table[ToUpperStr(kDefaultEEGLabels[i])] = TypeCode::EEG;
-  table["EMG"] = 0x40003;
-  table["ECG"] = 0x40004;
-  table["EKG"] = 0x40004;
-  table["EOG"] = 0x40002;
-  table["MK"] = 0x1000002;  // an event number
-  table["TM"] = TypeCode::System;
+std::map<std::string, int> const& DefaultSensorTypes() {
+  static std::map<std::string, int> const& kTable = *[] {
+    auto* made = new std::map<std::string, int>;
+    std::map<std::string, int>& t = *made;
+    for (unsigned int i = 0; i < kDefaultEEGLabelCount; ++i)
+      t[ToUpperStr(kDefaultEEGLabels[i])] = TypeCode::EEG;
+    t["EMG"] = 0x40003;
+    t["ECG"] = 0x40004;
+    t["EKG"] = 0x40004;
+    t["EOG"] = 0x40002;
+    t["MK"] = 0x1000002;  // an event number
+    t["TM"] = TypeCode::System;
+    return made;
+  }();
+  return kTable;
 }
+
+void FillDefaultSensorTypes(std::map<std::string, int>& table) {
+  std::map<std::string, int> const& defaults = DefaultSensorTypes();
+  if (table.empty()) {
+    table = defaults;
+    return;
+  }
+  for (auto const& [label, type] : defaults) table[label] = type;
+}
+
+namespace {
+
+// A label of up to eight bytes as one number (first byte highest): such
+// numbers sort as the labels do, and compare in one step.
+constexpr size_t kPackedBytes = 8;
+std::uint64_t Packed(std::string_view upper) {
+  std::uint64_t key = 0;
+  for (size_t i = 0; i < kPackedBytes; ++i)
+    key = key << 8 | (i < upper.size() ? static_cast<unsigned char>(upper[i]) : 0u);
+  return key;
+}
+
+// The shared table as packed labels in order, when every label packs (it
+// holds no label longer than eight bytes nor one with a zero byte).
+struct PackedTable {
+  std::vector<std::pair<std::uint64_t, int>> entries;
+  bool usable = true;
+};
+
+PackedTable const& DefaultSensorTypeIndex() {
+  static PackedTable const& kIndex = *[] {
+    auto* made = new PackedTable;
+    for (auto const& [label, type] : DefaultSensorTypes()) {
+      if (label.size() > kPackedBytes || label.find('\0') != std::string::npos) made->usable = false;
+      made->entries.emplace_back(Packed(label), type);
+    }
+    std::sort(made->entries.begin(), made->entries.end());
+    return made;
+  }();
+  return kIndex;
+}
+
+}  // namespace
 
 int GetDefaultSensorType(std::map<std::string, int> const& table, char const* label) {
   if (!label) return TypeCode::Unknown;
-  auto it = table.find(ToUpperStr(label));
+  // The shared table (every recording's) is searched as packed labels: a
+  // longer label is none of its own.
+  if (&table == &DefaultSensorTypes() && DefaultSensorTypeIndex().usable) {
+    const size_t n = strnlen(label, kPackedBytes + 1);
+    if (n > kPackedBytes) return TypeCode::Unknown;
+    char upper[kPackedBytes];
+    for (size_t i = 0; i < n; ++i)
+      upper[i] = label[i] >= 'a' && label[i] <= 'z' ? static_cast<char>(label[i] - 'a' + 'A') : label[i];
+    const std::uint64_t key = Packed(std::string_view(upper, n));
+    auto const& entries = DefaultSensorTypeIndex().entries;
+    auto it =
+        std::lower_bound(entries.begin(), entries.end(), key,
+                         [](std::pair<std::uint64_t, int> const& e, std::uint64_t k) { return e.first < k; });
+    return it != entries.end() && it->first == key ? it->second : TypeCode::Unknown;
+  }
+  // The upper-case key, made in place.
+  std::string key(label);
+  ToUpperVoid(key);
+  auto it = table.find(key);
   return it == table.end() ? TypeCode::Unknown : it->second;
 }
 

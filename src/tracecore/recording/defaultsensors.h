@@ -18,6 +18,9 @@ extern unsigned int const kDefaultEEGLabelCount;
 // Inserts the 345 entries into the table (upper-case label to type code);
 // running it again changes no entry.
 void FillDefaultSensorTypes(std::map<std::string, int>& table);
+// The 345 entries, made once for the whole process and never destroyed (a
+// recording may be opened from a destructor at exit).
+std::map<std::string, int> const& DefaultSensorTypes();
 
 // The label in upper case, looked up; Unknown (0x2000000) when it is not there.
 // No blanks are trimmed.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/os/muldiv.h"
@@ -37,7 +38,6 @@ EEGFileInfoType::EEGFileInfoType() {
 
 EEGFileInfoType::~EEGFileInfoType() {
   m_MtgList.clear();
-  m_mapDefSensorTypes.clear();
   m_Patient.Clear();
   m_lpMtgProc.Close(nullptr);
 }
@@ -105,28 +105,35 @@ int EEGFileInfoType::CreateVirtualMontages() {
   TraceInfoType* trace = TIT();
   if (!trace) return 0;
 
-  std::list<SensorType const*> physical, virtuals;
-  trace->GetSignalsList(physical, Sensor::Physical);
-  trace->GetSignalsList(virtuals, Sensor::Virtual);
-
-  std::list<SensorType const*> eeg;
-  trace->GetSensorsListOfType(eeg, tracecore::TypeCode::EEG, Sensor::Physical);
-  const int mainType = eeg.empty() ? tracecore::TypeCode::MEG : tracecore::TypeCode::EEG;
-  std::list<SensorType const*> mainSensors, mainSignals;
-  trace->GetSensorsListOfType(mainSensors, mainType, Sensor::Physical);
-  trace->GetSignalsListOfType(mainSignals, mainType, Sensor::Physical);
+  // The sensors in index order, gathered once and sorted here.
+  std::vector<SensorType const*> sensors;
+  trace->GetSensorsList(sensors, Sensor::All);
+  std::vector<SensorType const*> physical, virtuals;
+  physical.reserve(sensors.size());
+  bool anyEEG = false;
+  for (SensorType const* s : sensors) {
+    if (s->IsSignal()) (s->IsVirtual() ? virtuals : physical).push_back(s);
+    anyEEG = anyEEG || (!s->IsVirtual() && TraceInfoType::IsOfType(*s, tracecore::TypeCode::EEG));
+  }
+  const int mainType = anyEEG ? tracecore::TypeCode::EEG : tracecore::TypeCode::MEG;
+  std::vector<SensorType const*> main, mainSignals;
+  for (SensorType const* s : sensors) {
+    if (s->IsVirtual() || !TraceInfoType::IsOfType(*s, mainType)) continue;
+    main.push_back(s);
+    if (s->IsSignal()) mainSignals.push_back(s);
+  }
 
   SensorType const* ref = trace->GetSensorRef();
   SensorType const* ar = trace->GetSensorAR();
   SensorType const* gfp = trace->GetSensorGFP();
 
   auto add = [](MontageType& montage, SensorType const* active, SensorType const* reference) -> ChnType& {
-    ChnType channel(active, reference);
-    montage.AppendChannel(channel);
+    montage.AppendChannel(ChnType(active, reference));
     return *montage.GetChn(static_cast<unsigned int>(montage.GetNumTraces() - 1));
   };
 
   MontageType uni("Unipolar");
+  uni.ReserveChannels(physical.size() + virtuals.size());
   for (SensorType const* s : physical) add(uni, s, ref);
   for (SensorType const* s : virtuals) {
     ChnType& c = add(uni, s, ref);
@@ -138,11 +145,10 @@ int EEGFileInfoType::CreateVirtualMontages() {
   add(car, ar, ref);
 
   MontageType refMtg("Ref");
-  SensorType const* first = mainSensors.empty() ? nullptr : mainSensors.front();
-  for (SensorType const* s : mainSensors) add(refMtg, s, first);
+  SensorType const* first = main.empty() ? nullptr : main.front();
+  for (SensorType const* s : main) add(refMtg, s, first);
 
   MontageType all("ALL-MAP");
-  const std::vector<SensorType const*> main(mainSensors.begin(), mainSensors.end());
   for (size_t i = 0; i < main.size(); ++i) {
     for (size_t j = i + 1; j < main.size(); ++j)
       if (all.GetNumTraces() < kAllMapMaxPairs) add(all, main[i], main[j]);
@@ -155,10 +161,10 @@ int EEGFileInfoType::CreateVirtualMontages() {
     all.AddAvgSensor(s);
   }
 
-  m_MtgList.AppendBuiltInMontage(all);
-  m_MtgList.AppendBuiltInMontage(refMtg);
-  m_MtgList.AppendBuiltInMontage(car);
-  m_MtgList.AppendBuiltInMontage(uni);
+  m_MtgList.AppendBuiltInMontage(std::move(all));
+  m_MtgList.AppendBuiltInMontage(std::move(refMtg));
+  m_MtgList.AppendBuiltInMontage(std::move(car));
+  m_MtgList.AppendBuiltInMontage(std::move(uni));
   return 0;
 }
 
@@ -383,10 +389,13 @@ int EEGFileInfoType::LoadChn(ChnType const* channel, std::valarray<float>& out, 
 // ---------------------------------------------------------------------------
 // Default sensor types, patient
 
-void EEGFileInfoType::FillDefaultSensorTypes() { tracecore::FillDefaultSensorTypes(m_mapDefSensorTypes); }
+// Every recording reads the one table of the process, not a copy of it made
+// at each open.
+void EEGFileInfoType::FillDefaultSensorTypes() { m_bDefSensorTypes = true; }
 
 int EEGFileInfoType::GetDefaultSensorType(char const* name) const {
-  return tracecore::GetDefaultSensorType(m_mapDefSensorTypes, name);
+  if (!m_bDefSensorTypes) return tracecore::TypeCode::Unknown;
+  return tracecore::GetDefaultSensorType(tracecore::DefaultSensorTypes(), name);
 }
 
 int EEGFileInfoType::GetPatientName(std::string&) const { return -100; }

@@ -127,8 +127,9 @@ class EEGFileInfoType : public FileInfo {
   MontageList m_MtgList;
   // Mutable: reading the full name of a record without one builds it.
   mutable PatientRecord m_Patient;
-  // Upper-case label to sensor type code.
-  std::map<std::string, int> m_mapDefSensorTypes;
+  // Whether labels name sensor types (by the shared table of well-known
+  // labels): not until FillDefaultSensorTypes.
+  bool m_bDefSensorTypes = false;
 };
 
 // Keeps a recording's cursor for a scope: the end puts it back and reloads.

@@ -1,6 +1,7 @@
 #include "tracecore/recording/montage.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tracecore/sensors.h"
 
@@ -30,7 +31,9 @@ unsigned long long MontageType::GetChnListOfType(std::list<ChnType const*>& list
   return list.size();
 }
 
-void MontageType::AppendChannel(ChnType& channel) { m_channels.push_back(ChnType(channel)); }
+void MontageType::AppendChannel(ChnType& channel) { m_channels.push_back(channel); }
+
+void MontageType::AppendChannel(ChnType&& channel) { m_channels.push_back(std::move(channel)); }
 
 void MontageType::RemoveChannel(ChnType& channel) {
   auto it = std::find(m_channels.begin(), m_channels.end(), channel);
@@ -147,6 +150,11 @@ int MontageList::AppendUserMontage(MontageType const& montage) {
 
 int MontageList::AppendBuiltInMontage(MontageType const& montage) {
   m_montages.push_back(std::make_unique<MontageType>(montage));
+  return 0;
+}
+
+int MontageList::AppendBuiltInMontage(MontageType&& montage) {
+  m_montages.push_back(std::make_unique<MontageType>(std::move(montage)));
   return 0;
 }
 

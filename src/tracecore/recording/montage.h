@@ -34,6 +34,8 @@ class MontageType {
   explicit MontageType(char const* name) : m_name(name ? name : "") {}
   MontageType(MontageType const&) = default;
   MontageType& operator=(MontageType const&) = default;
+  MontageType(MontageType&&) noexcept = default;
+  MontageType& operator=(MontageType&&) noexcept = default;
   void Copy(MontageType const& other) { *this = other; }
   // Empties name, comment, channels and averaged sensors.
   void Init();
@@ -57,6 +59,8 @@ class MontageType {
   unsigned long long GetChnListOfType(std::list<ChnType const*>& list, int type) const;
   // A copy as a plain ChnType (a driver's derived channel is sliced).
   void AppendChannel(ChnType& channel);
+  void AppendChannel(ChnType&& channel);
+  void ReserveChannels(size_t count) { m_channels.reserve(count); }
   // The first equal channel; nothing when none is equal.
   void RemoveChannel(ChnType& channel);
 
@@ -154,6 +158,7 @@ class MontageList {
   int AppendUserMontage(MontageType const& montage);
   // A built-in montage at the end of the list; 0.
   int AppendBuiltInMontage(MontageType const& montage);
+  int AppendBuiltInMontage(MontageType&& montage);
   // Removes the first user montage equal to the given one: 0, or -10 when the
   // list holds none (built-in montages are not removed). The other montages
   // keep their addresses; the removal listener is told.

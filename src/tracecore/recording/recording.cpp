@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "syscore/filepath.h"
 #include "syscore/platformobject.h"
@@ -216,7 +217,7 @@ int FileInfo::DoOpen(char const*) {
     return kErrVirtualSensors;
   }
 
-  std::list<SensorType const*> sensors;
+  std::vector<SensorType const*> sensors;
   if (trace) trace->GetSensorsList(sensors, Sensor::All);
   for (SensorType const* s : sensors) m_setAcqSR.insert(s->GetAcqSR());
   const unsigned int highest = m_setAcqSR.empty() ? 1 : *m_setAcqSR.rbegin();

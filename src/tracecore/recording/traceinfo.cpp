@@ -83,7 +83,11 @@ unsigned long long TraceInfoType::AddSensor(int index, SensorType* sensor) {
 
 unsigned long long TraceInfoType::AddNewSensor(int index, SensorType* sensor) {
   if (!sensor) return m_sensors.size();
-  m_sensors[index].reset(sensor);
+  // Sensors mostly come in the order of their indices: placed at the end.
+  if (m_sensors.empty() || m_sensors.rbegin()->first < index)
+    m_sensors.emplace_hint(m_sensors.end(), index, sensor);
+  else
+    m_sensors[index].reset(sensor);
   return m_sensors.size();
 }
 
@@ -139,6 +143,30 @@ void TraceInfoType::GetSensorsListOfType(std::list<SensorType const*>& list, int
 }
 
 void TraceInfoType::GetSignalsListOfType(std::list<SensorType const*>& list, int type,
+                                         Sensor::Class cls) const {
+  for (auto const& [index, s] : m_sensors)
+    if (s->IsSignal() && OfType(*s, type) && OfClassOrBoth(*s, cls)) list.push_back(s.get());
+}
+
+bool TraceInfoType::IsOfType(SensorType const& sensor, int type) { return OfType(sensor, type); }
+
+void TraceInfoType::GetSensorsList(std::vector<SensorType const*>& list, Sensor::Class cls) const {
+  for (auto const& [index, s] : m_sensors)
+    if (OfClass(*s, cls)) list.push_back(s.get());
+}
+
+void TraceInfoType::GetSignalsList(std::vector<SensorType const*>& list, Sensor::Class cls) const {
+  for (auto const& [index, s] : m_sensors)
+    if (s->IsSignal() && OfClass(*s, cls)) list.push_back(s.get());
+}
+
+void TraceInfoType::GetSensorsListOfType(std::vector<SensorType const*>& list, int type,
+                                         Sensor::Class cls) const {
+  for (auto const& [index, s] : m_sensors)
+    if (OfType(*s, type) && OfClassOrBoth(*s, cls)) list.push_back(s.get());
+}
+
+void TraceInfoType::GetSignalsListOfType(std::vector<SensorType const*>& list, int type,
                                          Sensor::Class cls) const {
   for (auto const& [index, s] : m_sensors)
     if (s->IsSignal() && OfType(*s, type) && OfClassOrBoth(*s, cls)) list.push_back(s.get());
@@ -311,8 +339,11 @@ int EEGTraceInfoType::AllocBipolarMemory(unsigned int n, MontageType const* mont
   m_chnShared.clear();
   m_chnOnDemand.clear();
   if (!montage) return 0;
+  // The channels lie in order in memory: each goes at the end. An empty
+  // buffer asks for no storage.
   for (auto it = montage->BeginChn(); it != montage->EndChn(); ++it)
-    m_chnMemory[&*it] = std::valarray<float>(0.0f, n);
+    m_chnMemory.emplace_hint(m_chnMemory.end(), &*it,
+                             n > 0 ? std::valarray<float>(0.0f, n) : std::valarray<float>());
   return 0;
 }
 

@@ -85,6 +85,13 @@ class TraceInfoType : public TraceCursorType {
   // class, any other value both.
   void GetSensorsListOfType(std::list<SensorType const*>& list, int type, Sensor::Class cls) const;
   void GetSignalsListOfType(std::list<SensorType const*>& list, int type, Sensor::Class cls) const;
+  // Whether the sensor is of the type code as the lists above take it.
+  static bool IsOfType(SensorType const& sensor, int type);
+  // The same four into a vector.
+  void GetSensorsList(std::vector<SensorType const*>& list, Sensor::Class cls) const;
+  void GetSignalsList(std::vector<SensorType const*>& list, Sensor::Class cls) const;
+  void GetSensorsListOfType(std::vector<SensorType const*>& list, int type, Sensor::Class cls) const;
+  void GetSignalsListOfType(std::vector<SensorType const*>& list, int type, Sensor::Class cls) const;
   unsigned long long GetNumSensors(Sensor::Class cls) const;
   unsigned long long GetNumSignals(Sensor::Class cls) const;
 
