@@ -3,8 +3,8 @@
 # folder (fuzz/corpus/<target>/) and any files it lists in fuzz/corpus/<target>.seeds.
 # Usage: run-fuzzers.sh BUILD [SECONDS]. SECONDS (default 120) is the length of the whole
 # session: targets run side by side, one a processor (FUZZ_JOBS), and each gets the same share
-# of SECONDS x processors, at least FUZZ_MIN_SECONDS (default 2) of mutation after its corpus
-# has run, so a small machine fuzzes each target for less time rather than for longer.
+# of SECONDS x processors (libFuzzer's -max_total_time), at least FUZZ_MIN_SECONDS (default 2),
+# so a small machine fuzzes each target for less time rather than for longer.
 set -euo pipefail
 build=${1:-build}
 session=${2:-120}
