@@ -3,7 +3,7 @@
 #               sample recording's path printed; without one under Xvfb on the sample, with a
 #               screenshot (make run PROGRAM=Name starts that program of the program folder instead)
 #               Set-up and configure only look when nothing is missing or changed.
-#   make test   installs what is missing, builds, runs a short fuzz session and every test, and
+#   make test   installs what is missing, builds, runs a fuzz session of about FUZZ_SECONDS and every test, and
 #               says how long the build, the fuzz run and the tests took
 #   make bench  optimised gcc build of the benchmarks, then runs them and their numpy/scipy peers,
 #               each within a time limit; fails when one fails
@@ -18,7 +18,8 @@ RELEASE    ?= build-release
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 PROGRAM    ?=
-FUZZ_SECONDS ?= 15
+# The fuzz session's whole length: each target gets an equal share of it on every processor.
+FUZZ_SECONDS ?= 120
 
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1

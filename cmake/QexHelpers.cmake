@@ -135,6 +135,12 @@ function(qex_bench name)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench"
     INSTALL_RPATH "${QEX_BIN_DIR}")
+  # The benchmarks run from the optimised tree (make bench). The sanitizer tree of make test names
+  # them, so that scripts/check-includes.sh finds their units in its compile_commands.json, but
+  # builds them only when asked by name (cmake --build build --target NAME).
+  if(QEX_SANITIZE)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 function(qex_fuzz name)
@@ -167,6 +173,20 @@ endmacro()
 # names no checkout, so the compiler cache serves it and every unit using it to any other
 # checkout (a fresh clone, CI).
 option(QEX_PCH "Precompile Qt's widget headers and GoogleTest in clang builds" ON)
+# Unity builds for the sanitizer build of make test: the units of a shared library, a plug-in, a
+# platform layer and a test program are compiled a few at a time in one unit
+# (UNITY_BUILD_BATCH_SIZE), so the headers and the inline code they share are parsed, instrumented
+# and emitted once a batch rather than once a unit. The optimised gcc build keeps one
+# object a unit (its code, and so make bench's figures, unchanged), and scripts/check-includes.sh
+# still compiles every unit on its own includes. A unit that cannot share a batch (names of its own
+# that clash with another unit's) is marked SKIP_UNITY_BUILD_INCLUSION where its target is made.
+if(QEX_SANITIZE)
+  set(_qex_unity_default ON)
+else()
+  set(_qex_unity_default OFF)
+endif()
+option(QEX_UNITY "Compile the units of libraries and test programs in batches (unity builds)" ${_qex_unity_default})
+set(QEX_UNITY_BATCH 8 CACHE STRING "Units in one batch of a unity build")
 
 # Whether a target gets LIB's usage requirements (its definitions, flags and include folders):
 # it links LIB itself, or a library of ours passes LIB on to it.
@@ -239,6 +259,40 @@ function(qex_finish_targets)
       if(gtest)
         target_compile_options(${t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O0>)
       endif()
+    endforeach()
+  endif()
+  if(QEX_UNITY)
+    # Units that keep an object of their own: cmake/unity-own-units.txt, one path of the checkout a
+    # line (a unit whose file-local names clash with another unit's of the same library).
+    file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/unity-own-units.txt" own REGEX "^[^#]")
+    list(TRANSFORM own PREPEND "${PROJECT_SOURCE_DIR}/")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${PROJECT_SOURCE_DIR}/cmake/unity-own-units.txt")
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        # A test program's units are batched too (most of a test unit's time is GoogleTest's and
+        # Qt's inline code, emitted once a batch then).
+        _qex_links(${t} GTest::gtest gtest)
+        if(NOT gtest)
+          continue()
+        endif()
+      elseif(NOT type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+        # A static layer keeps one object a unit: a program takes from it only the units it
+        # needs, and a batch would bring the others' symbols along into every plug-in and
+        # program that links the layer (AddressSanitizer then reports them as defined twice).
+        continue()
+      endif()
+      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QEX_UNITY_BATCH}
+                                            UNITY_BUILD_MODE BATCH)
+      get_target_property(srcs ${t} SOURCES)
+      get_target_property(dir ${t} SOURCE_DIR)
+      list(TRANSFORM srcs PREPEND "${dir}/" REGEX "^[^/]")
+      foreach(src ${srcs})
+        if(src IN_LIST own)
+          set_property(SOURCE ${src} TARGET_DIRECTORY ${t} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
     endforeach()
   endif()
   if(NOT QEX_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -1,46 +1,76 @@
 #!/usr/bin/env bash
-# Every unit of src/ and bench/ compiled on its own includes by the second compiler (gcc,
-# syntax only, no precompiled header): the clang build precompiles Qt's widget headers into each
-# unit, which hides an include a unit forgets; make bench builds with gcc and would stop there.
+# Every unit of src/ and bench/ compiled on its own includes by a second compiler: gcc, syntax only,
+# no precompiled header, and by default for arm64 (Debian's cross compiler aarch64-linux-gnu-g++;
+# QEX_SECOND_CXX names another). The clang build precompiles Qt's widget headers into each unit
+# and compiles the libraries' units in batches (unity builds), which hides an include a unit
+# forgets; make bench builds with gcc and would stop there, and a unit that builds only on x86-64
+# would stop the build on an arm64 board.
 # Reads the unit list and flags of the clang build's compile_commands.json (of BUILD; ROOT is the
-# checkout, by default this script's); the compiler cache keeps the results, so a second run only
+# checkout, by default this script's): a batch of a unity build stands for the units it includes,
+# each compiled on its own with the batch's flags, and a unit compiled with the same flags for
+# several targets is compiled once. The compiler cache keeps the results, so a second run only
 # looks at what changed. Usage: check-includes.sh BUILD JOBS [ROOT]
 set -euo pipefail
 build=${1:-build}
 jobs=${2:-$(nproc)}
 root=${3:-$(cd "$(dirname "$0")/.." && pwd)}
-gxx=${QEX_SECOND_CXX:-g++}
+gxx=${QEX_SECOND_CXX:-aarch64-linux-gnu-g++}
 if ! command -v "$gxx" >/dev/null; then
-  echo "check-includes: $gxx is not installed" >&2
+  echo "check-includes: $gxx is not installed (scripts/setup.sh installs it)" >&2
   exit 1
 fi
+# Units that do not build for arm64 yet: their x86 vector code (SSE2/AVX2 intrinsics, the
+# target("avx2") attribute, __builtin_cpu_supports) has no portable form beside it. Skipped only
+# when the second compiler builds for arm64; a unit leaves the list when it builds there.
+arm64_pending=(
+  src/plotpanes/traxbase.cpp
+  src/tracecore/filters/convolution.cpp
+  src/tracecore/filters/iircascade.cpp
+  src/tracecore/processing/fft.cpp
+)
+skip=()
+case "$("$gxx" -dumpmachine)" in
+  aarch64*) skip=("${arm64_pending[@]}") ;;
+esac
 launcher=""
 command -v ccache >/dev/null && launcher=ccache
 list=$(mktemp)
 failed=$(mktemp -d)
 trap 'rm -rf "$list" "$failed"' EXIT
 
-python3 - "$build/compile_commands.json" "$root" "$gxx" "$launcher" > "$list" <<'EOF'
-import json, shlex, sys
+python3 - "$build/compile_commands.json" "$root" "$gxx" "$launcher" "${skip[@]}" > "$list" <<'EOF'
+import json, os, re, shlex, sys
 db, root, gxx, launcher = sys.argv[1:5]
+skip = set(sys.argv[5:])
 keep_prefix = ("-D", "-I", "-isystem", "-std=")
+seen = set()
 for entry in json.load(open(db)):
     src = entry["file"]
-    rel = src[len(root) + 1:] if src.startswith(root + "/") else None
-    if rel is None or not (rel.startswith("src/") or rel.startswith("bench/")):
-        continue
+    units = [src]
+    if re.search(r"/Unity/unity_[0-9]+_cxx\.cxx$", src):
+        # A batch of a unity build: the units it includes, one by one.
+        path = src if os.path.isabs(src) else os.path.join(entry["directory"], src)
+        units = re.findall(r'^#include "([^"]+)"', open(path).read(), re.M)
     args = entry.get("arguments") or shlex.split(entry["command"])
-    out = [launcher] if launcher else []
-    out += [gxx, "-fsyntax-only", "-w"]
+    flags = []
     it = iter(args[1:])
     for a in it:
         if a in ("-isystem", "-I", "-D"):
-            out += [a, next(it)]
+            flags += [a, next(it)]
         elif a.startswith(keep_prefix):
-            out.append(a)
-    out.append(src)
-    # One line a unit: the directory, then the command, NUL-free and shell-quoted.
-    print(entry["directory"] + "\t" + rel + "\t" + shlex.join(out))
+            flags.append(a)
+    for unit in units:
+        rel = unit[len(root) + 1:] if unit.startswith(root + "/") else None
+        if rel is None or not (rel.startswith("src/") or rel.startswith("bench/")) or rel in skip:
+            continue
+        out = [launcher] if launcher else []
+        out += [gxx, "-fsyntax-only", "-w"] + flags + [unit]
+        key = (entry["directory"], tuple(out))
+        if key in seen:
+            continue
+        seen.add(key)
+        # One line a unit: the directory, then the command, NUL-free and shell-quoted.
+        print(entry["directory"] + "\t" + rel + "\t" + shlex.join(out))
 EOF
 
 count=$(wc -l < "$list")
@@ -66,3 +96,6 @@ if [ -s "$failed/units" ]; then
   exit 1
 fi
 echo "check-includes: $count units of src/ and bench/ compile with $gxx on their own includes"
+if [ ${#skip[@]} -gt 0 ]; then
+  echo "check-includes: left out for arm64 until their vector code has a portable form: ${skip[*]}"
+fi

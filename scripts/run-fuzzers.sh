@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # A short, bounded session of every fuzz target, each seeded with its corpus
 # folder (fuzz/corpus/<target>/) and any files it lists in fuzz/corpus/<target>.seeds.
-# Targets run side by side, one a processor (FUZZ_JOBS), so the session's length
-# grows with the number of targets divided by the processors.
+# Usage: run-fuzzers.sh BUILD [SECONDS]. SECONDS (default 120) is the length of the whole
+# session: targets run side by side, one a processor (FUZZ_JOBS), and each gets the same share
+# of SECONDS x processors (libFuzzer's -max_total_time), at least FUZZ_MIN_SECONDS (default 2),
+# so a small machine fuzzes each target for less time rather than for longer.
 set -euo pipefail
 build=${1:-build}
-seconds=${2:-15}
+session=${2:-120}
 jobs=${FUZZ_JOBS:-$(nproc)}
+least=${FUZZ_MIN_SECONDS:-2}
 root=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob
 targets=("$build"/fuzz/*_fuzz)
 if [ ${#targets[@]} -eq 0 ]; then echo "fuzz: no targets"; exit 0; fi
+seconds=$((session * jobs / ${#targets[@]}))
+[ "$seconds" -ge "$least" ] || seconds=$least
+echo "fuzz: ${#targets[@]} targets, $seconds s each, $jobs side by side"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 build=${1:-build}
 jobs=${2:-$(nproc)}
-fuzz_seconds=${3:-15}
+fuzz_seconds=${3:-120}
 cd "$(dirname "$0")/.."
 
 start=$(date +%s)
