@@ -19,29 +19,15 @@ if ! command -v "$gxx" >/dev/null; then
   echo "check-includes: $gxx is not installed (scripts/setup.sh installs it)" >&2
   exit 1
 fi
-# Units that do not build for arm64 yet: their x86 vector code (SSE2/AVX2 intrinsics, the
-# target("avx2") attribute, __builtin_cpu_supports) has no portable form beside it. Skipped only
-# when the second compiler builds for arm64; a unit leaves the list when it builds there.
-arm64_pending=(
-  src/plotpanes/traxbase.cpp
-  src/tracecore/filters/convolution.cpp
-  src/tracecore/filters/iircascade.cpp
-  src/tracecore/processing/fft.cpp
-)
-skip=()
-case "$("$gxx" -dumpmachine)" in
-  aarch64*) skip=("${arm64_pending[@]}") ;;
-esac
 launcher=""
 command -v ccache >/dev/null && launcher=ccache
 list=$(mktemp)
 failed=$(mktemp -d)
 trap 'rm -rf "$list" "$failed"' EXIT
 
-python3 - "$build/compile_commands.json" "$root" "$gxx" "$launcher" "${skip[@]}" > "$list" <<'EOF'
+python3 - "$build/compile_commands.json" "$root" "$gxx" "$launcher" > "$list" <<'EOF'
 import json, os, re, shlex, sys
 db, root, gxx, launcher = sys.argv[1:5]
-skip = set(sys.argv[5:])
 keep_prefix = ("-D", "-I", "-isystem", "-std=")
 seen = set()
 for entry in json.load(open(db)):
@@ -61,7 +47,7 @@ for entry in json.load(open(db)):
             flags.append(a)
     for unit in units:
         rel = unit[len(root) + 1:] if unit.startswith(root + "/") else None
-        if rel is None or not (rel.startswith("src/") or rel.startswith("bench/")) or rel in skip:
+        if rel is None or not (rel.startswith("src/") or rel.startswith("bench/")):
             continue
         out = [launcher] if launcher else []
         out += [gxx, "-fsyntax-only", "-w"] + flags + [unit]
@@ -96,6 +82,3 @@ if [ -s "$failed/units" ]; then
   exit 1
 fi
 echo "check-includes: $count units of src/ and bench/ compile with $gxx on their own includes"
-if [ ${#skip[@]} -gt 0 ]; then
-  echo "check-includes: left out for arm64 until their vector code has a portable form: ${skip[*]}"
-fi
