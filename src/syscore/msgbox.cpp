@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPoint>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -83,13 +84,22 @@ class FittingBox : public QMessageBox {
     const int room = area.height() - kFrameHeight;
     if (size.height() > room && !m_text) ScrollText(size, room);
     // The title in the title bar's bold font, with room for the frame's icon
-    // and buttons beside it.
+    // and buttons beside it. The window manager draws it in a font of its own,
+    // often larger than the program's at scale 1: a quarter more is kept.
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics title(bold);
-    const int needs = title.horizontalAdvance(windowTitle()) + 6 * title.height();
+    const int needs = title.horizontalAdvance(windowTitle()) * 5 / 4 + 8 * title.height();
     size.setWidth(std::min(std::max(size.width(), needs), area.width() - kFrameWidth));
-    if (size != this->size()) setFixedSize(size);
+    if (size == this->size()) return;
+    setFixedSize(size);
+    // Qt placed the box at the size it had before: keep its title bar on the
+    // screen (it sits above the box's own top) and the box below it whole.
+    const int top = area.top() + kFrameHeight * 3 / 4;
+    const int lowest = area.bottom() - kFrameHeight / 4 - size.height();
+    const int y = std::max(top, std::min(this->y(), lowest));
+    const int x = std::max(area.left(), std::min(this->x(), area.right() - kFrameWidth - size.width()));
+    if (QPoint(x, y) != pos()) move(x, y);
   }
 
   // Moves the text into a scroll area as wide as the text and as high as the

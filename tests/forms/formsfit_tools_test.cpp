@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -238,6 +239,8 @@ TEST_F(ToolBoxes, LongAndShortMessagesFitTheScreen) {
     EXPECT_TRUE(box->text().contains("Note:")) << box->text().toStdString();
     auto* text = box->findChild<QScrollArea*>();
     EXPECT_TRUE(text && text->verticalScrollBar()->maximum() > 0) << box->height();
+    // Room above the box for the title bar the window manager adds.
+    EXPECT_GE(box->y(), box->screen()->availableGeometry().top() + 30) << box->y();
     box->accept();
   });
   form.ConvertButton()->click();
@@ -252,7 +255,9 @@ TEST_F(ToolBoxes, LongAndShortMessagesFitTheScreen) {
       QFont bold = box->font();
       bold.setBold(true);
       const QFontMetrics title(bold);
-      EXPECT_GE(box->width(), title.horizontalAdvance(box->windowTitle()) + 6 * title.height()) << caption;
+      // The window manager's title font may be larger than the program's.
+      EXPECT_GE(box->width(), title.horizontalAdvance(box->windowTitle()) * 5 / 4 + 8 * title.height())
+          << caption;
       EXPECT_EQ(box->findChild<QScrollArea*>(), nullptr);
       box->accept();
     });
