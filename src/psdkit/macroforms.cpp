@@ -548,10 +548,14 @@ void TFormMacroSpectra::LoadSelected() {
     return;
   }
   if (LoadMacro(item->text())) setWindowTitle("Spectra Manager ( " + item->text() + " )");
+  ShowDescription();
+  BitBtnEdit->setEnabled(true);
+}
+
+void TFormMacroSpectra::ShowDescription() {
   std::ostringstream text;
   m_macro->GetLongDescrStr(text);
   Memo1->setPlainText(QString::fromStdString(text.str()));
-  BitBtnEdit->setEnabled(true);
 }
 
 bool TFormMacroSpectra::LoadMacro(QString const& name) {
@@ -585,7 +589,9 @@ void TFormMacroSpectra::New() {
   // of a macro clicked before.
   m_macro->SetFileName("");
   setWindowTitle("Spectra Manager (Default)");
-  if (EditMacro(1)) FillList();
+  if (!EditMacro(1)) return;
+  FillList();
+  ShowDescription();
 }
 
 bool TFormMacroSpectra::EditMacro(int mode) {
@@ -603,7 +609,9 @@ void TFormMacroSpectra::Edit() {
     return;
   }
   setWindowTitle("Spectra Manager ( " + item->text() + " )");
-  if (EditMacro(2)) FillList();
+  if (!EditMacro(2)) return;
+  FillList();
+  ShowDescription();
 }
 
 void TFormMacroSpectra::Erase() {

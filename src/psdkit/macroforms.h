@@ -109,6 +109,8 @@ class TFormMacroSpectra : public QDialog {
                     std::list<SensorType const*> const& sensors, int mode, std::string folder = {});
   void FillList();
   void LoadSelected();
+  // The description of the macro in hand, as the list shows it when picked.
+  void ShowDescription();
   // Loads the named macro; a file that cannot be read is reported and the
   // defaults (without a file) take its place: false.
   bool LoadMacro(QString const& name);

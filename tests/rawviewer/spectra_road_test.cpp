@@ -991,3 +991,57 @@ TEST_F(SpectraRoad, TheSettingsCountTheWindowAtTheRateOfAnEdfRecording) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("edf/test_generator.edf"));
   ExpectTheRecordingsRateOnEveryRoad(wb, rawtest::SharedFile("edf/test_generator.edf"));
 }
+
+// An edit of "Default" in the Spectra Manager, its overlap typed and Return pressed: the
+// manager's description says the overlap now in use, not the one before the edit.
+TEST_F(SpectraRoad, TheManagersDescriptionFollowsAnEdit) {
+  QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
+  const std::string folder = MacroFolder();
+  {
+    SpectraMacro macro;
+    macro.SetFFTSeconds(1.0);
+    ASSERT_EQ(macro.SaveAs((folder + "Default.smx").c_str()), 0);
+  }
+  wb.frame()->resize(1400, 1000);
+  ASSERT_TRUE(wb.Open(CopyRecording(dir)));
+  auto* spectrum = Find<Spectrum>();
+  ASSERT_NE(spectrum, nullptr);
+  // A first spectrum through the menu, as the side bar needs one.
+  bool done = false;
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    qextest::AnswerLater<TFormSpectrumMacro>(
+        [](TFormSpectrumMacro* form) { ButtonOf(form, "Compute")->click(); });
+    manager->BitBtnNew->click();
+    ButtonOf(manager, "OK")->click();
+    done = true;
+  });
+  Choose(wb, spectrum->GetMenuID(), true);
+  ASSERT_TRUE(WaitFor([&] { return done && spectrum->GetManager()->GetMain(); }));
+  QApplication::processEvents();
+
+  std::string described;
+  done = false;
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    QList<QListWidgetItem*> const items = manager->ListBoxMacro->findItems("Default", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    QListWidget* list = manager->ListBoxMacro;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
+    qextest::AnswerLater<TFormSpectrumMacro>([](TFormSpectrumMacro* form) {
+      EXPECT_TRUE(qextest::ClickToFocus(form->udOverlap));
+      qextest::TypeAtFocus("75", Qt::Key_Return);
+      if (form->isVisible()) {
+        ADD_FAILURE() << "Return left the settings open";
+        form->reject();
+      }
+    });
+    manager->BitBtnEdit->click();
+    described = manager->Memo1->toPlainText().toStdString();
+    ButtonOf(manager, "Cancel")->click();
+    done = true;
+  });
+  QPushButton* button = spectrum->GetSpectraPage()->BtnSpectraNew;
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  EXPECT_TRUE(WaitFor([&] { return done; }));
+  EXPECT_NE(described.find("Overlap: 75%"), std::string::npos) << described;
+  QFile::remove(QString::fromStdString(folder + "Default.smx"));
+}
