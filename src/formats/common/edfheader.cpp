@@ -160,6 +160,8 @@ bool IsAnnotationLabel(char const* label) {
   // Neither 'E' nor 'B' in either case: no annotation label (most signals).
   const char first = static_cast<char>(*label | 0x20);
   if (first != 'e' && first != 'b') return false;
+  // "EDF ..." and "BDF ...": a second letter other than 'D' (an "EEG" label) is none either.
+  if ((label[1] | 0x20) != 'd') return false;
   // The label less its final blanks, read where it stands.
   std::string_view text(label);
   const size_t begin = text.find_first_not_of(' ');
