@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -211,6 +212,26 @@ TEST(ChannelColoursAtExit, ATraceDestroyedAtExitSavesTheColoursAndEnds) {
   XMLConfigParams saved;
   ASSERT_EQ(saved.Load(ChnType::ColorFilePath().c_str(), false), 0);
   EXPECT_EQ(saved.ReadInt("EEG", "R", 0), 9);
+}
+
+// Every trace loads the table: a file rewritten between two loads (in place, same size) is read
+// again, and a colour changed in the table but not saved gives way to the file's, as on the first load.
+TEST_F(ChannelsTest, EveryLoadSeesTheColourFileAsItStandsNow) {
+  const std::string path = ChnType::ColorFilePath();
+  qextest::WriteFile(path, "<DOC><EEG R=\"11\"/></DOC>");
+  ChnType::LoadChnColors();
+  EXPECT_EQ(ChnType::s_mapStrType2Color["EEG"], Rgb(11, 0, 255));
+  qextest::WriteFile(path, "<DOC><EEG R=\"22\"/></DOC>");
+  ChnType::LoadChnColors();
+  EXPECT_EQ(ChnType::s_mapStrType2Color["EEG"], Rgb(22, 0, 255));
+  ChnType::s_mapStrType2Color["EEG"] = Rgb(1, 1, 1);
+  ChnType::s_mapStrType2Color["GSR"] = Rgb(2, 2, 2);
+  EEGTraceInfoType trace;
+  EXPECT_EQ(ChnType::s_mapStrType2Color["EEG"], Rgb(22, 0, 255));
+  EXPECT_EQ(ChnType::s_mapStrType2Color["GSR"], Rgb(2, 2, 2));
+  std::remove(path.c_str());
+  ChnType::LoadChnColors();
+  EXPECT_EQ(ChnType::s_mapStrType2Color["EEG"], Rgb(0, 0, 255));
 }
 
 TEST_F(ChannelsTest, MalformedColourFileKeepsTheDefaults) {

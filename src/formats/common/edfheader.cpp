@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -160,6 +161,8 @@ bool IsAnnotationLabel(char const* label) {
   // Neither 'E' nor 'B' in either case: no annotation label (most signals).
   const char first = static_cast<char>(*label | 0x20);
   if (first != 'e' && first != 'b') return false;
+  // "EDF ..." and "BDF ...": a second letter other than 'D' (an "EEG" label) is none either.
+  if ((label[1] | 0x20) != 'd') return false;
   // The label less its final blanks, read where it stands.
   std::string_view text(label);
   const size_t begin = text.find_first_not_of(' ');
@@ -369,35 +372,70 @@ void ScaleVoltagesToMicrovolts(Header& header) {
   }
 }
 
+namespace {
+
+// `size` bytes from `offset` of a regular file, read where they lie (the
+// stream's position is left alone: every later read of the file seeks).
+bool ReadAt(int fd, unsigned char* out, size_t size, long long offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n =
+        pread(fd, out + done, size - done, static_cast<off_t>(offset + static_cast<long long>(done)));
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 int ReadHeader(std::FILE* file, int bytesPerSample, Header& out) {
   out = Header();
   if (!file) return kErrTruncated;
-  // A regular file's size is known without moving to its end.
+  // A regular file's size is known without moving to its end, and its header
+  // is read where it lies; another file (a pipe) is read from its start on.
   long long fileSize = -1;
   struct stat st;
-  if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
+  const int fd = fileno(file);
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) {
     fileSize = static_cast<long long>(st.st_size);
   } else {
     if (fseeko(file, 0, SEEK_END) != 0) return kErrTruncated;
     fileSize = ftello(file);
   }
-  if (fileSize < static_cast<long long>(kFixedHeaderBytes) || fseeko(file, 0, SEEK_SET) != 0)
+  if (fileSize < static_cast<long long>(kFixedHeaderBytes) || (!regular && fseeko(file, 0, SEEK_SET) != 0))
     return kErrTruncated;
+  // The bytes from `offset` on, which follow those read before.
+  auto read = [&](unsigned char* to, size_t size, long long offset) {
+    return regular ? ReadAt(fd, to, size, offset) : std::fread(to, 1, size, file) == size;
+  };
   unsigned char fixed[kFixedHeaderBytes];
-  if (std::fread(fixed, 1, sizeof fixed, file) != sizeof fixed) return kErrTruncated;
+  if (!read(fixed, sizeof fixed, 0)) return kErrTruncated;
   long long signals = 0;
   std::string_view count(reinterpret_cast<char const*>(fixed) + 252, 4);
   // The signal headers follow when the count is sound; ParseHeader judges it.
   if (FieldInt(count, signals) && signals > 0 && signals <= kMaxSignals) {
     const size_t total = kFixedHeaderBytes + kSignalHeaderBytes * static_cast<size_t>(signals);
     if (static_cast<long long>(total) <= fileSize) {
-      // Every byte is read over: no need to clear them first.
-      const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(total);
-      std::memcpy(bytes.get(), fixed, sizeof fixed);
-      if (std::fread(bytes.get() + kFixedHeaderBytes, 1, total - kFixedHeaderBytes, file) !=
-          total - kFixedHeaderBytes)
+      // Every byte is read over: no need to clear them first. The buffer of
+      // a header of up to a few thousand signals is kept for the next open.
+      constexpr size_t kKept = 1 << 18;
+      thread_local std::unique_ptr<unsigned char[]> kept;
+      std::unique_ptr<unsigned char[]> own;
+      unsigned char* bytes = nullptr;
+      if (total <= kKept) {
+        if (!kept) kept = std::make_unique_for_overwrite<unsigned char[]>(kKept);
+        bytes = kept.get();
+      } else {
+        own = std::make_unique_for_overwrite<unsigned char[]>(total);
+        bytes = own.get();
+      }
+      std::memcpy(bytes, fixed, sizeof fixed);
+      if (!read(bytes + kFixedHeaderBytes, total - kFixedHeaderBytes,
+                static_cast<long long>(kFixedHeaderBytes)))
         return kErrTruncated;
-      return ParseHeader(bytes.get(), total, fileSize, bytesPerSample, out);
+      return ParseHeader(bytes, total, fileSize, bytesPerSample, out);
     }
   }
   return ParseHeader(fixed, sizeof fixed, fileSize, bytesPerSample, out);

@@ -72,7 +72,6 @@ int EDFFileInfoType::BeforeOpen(char const* path) {
   m_dRecordDuration = h.duration;
   m_nSignals = h.signals;
   m_nRecordSize = h.recordBytes;
-  m_vSensInfo = h.infos;
   if (h.dataSignals > 0) qexdrv::edf::PrepareReading(h);
   return 0;
 }
@@ -88,7 +87,7 @@ int EDFFileInfoType::LoadLength() {
 }
 
 int EDFFileInfoType::LoadSensors() {
-  return qexdrv::edf::LoadSignalSensors(*this, m_Header, m_vSensInfo, m_vSensors);
+  return qexdrv::edf::LoadSignalSensors(*this, m_Header, m_Header.infos, m_vSensors);
 }
 
 void EDFFileInfoType::CreateRecordingTime() {

@@ -93,7 +93,11 @@ class EDFFileInfoType : public EEGFileInfoType,
 
   // The header as read (or written).
   qexdrv::edf::Header const& GetHeader() const { return m_Header; }
-  std::vector<EDFSensInfo> const& GetSensInfo() const { return m_vSensInfo; }
+  // The signal headers of the file as read (labels without a "-RF" suffix once
+  // the sensors are loaded), or of the last file written.
+  std::vector<EDFSensInfo> const& GetSensInfo() const {
+    return m_vSensInfo.empty() ? m_Header.infos : m_vSensInfo;
+  }
   // Annotations the last write could not place (none when the annotation
   // signal was sized from the events).
   std::vector<std::string> const& GetDroppedAnnotations() const { return m_vDropped; }
@@ -126,6 +130,7 @@ class EDFFileInfoType : public EEGFileInfoType,
   // The file's signal of each sensor when all are rows ReadRows can give.
   bool RowSignals(std::list<SensorType const*> const& sensors, std::vector<size_t>& signals) const;
 
+  // The signal headers of the last file written (those read are m_Header's).
   std::vector<EDFSensInfo> m_vSensInfo;
   std::string m_sLocalPatientID;
   std::string m_sLocalRecordingID;

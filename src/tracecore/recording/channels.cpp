@@ -1,5 +1,8 @@
 #include "tracecore/recording/channels.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -234,9 +237,55 @@ std::string ChnType::ColorFilePath() {
   return path.GetFullPath();
 }
 
+namespace {
+// What a stat tells of the colour file: a file rewritten (written aside and
+// renamed, or in place) differs in one of these. `exists` false: no file.
+struct ColorFileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modified = 0;  // ns
+  bool operator==(ColorFileStamp const&) const = default;
+};
+
+ColorFileStamp StampOf(std::string const& path) {
+  ColorFileStamp stamp;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return stamp;
+  stamp.exists = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+// The colour file the table was last loaded from, as it stood then.
+struct LoadedColors {
+  bool valid = false;
+  std::string path;
+  ColorFileStamp stamp;
+  unsigned long long types = 0;
+};
+
+LoadedColors& LastLoad() {
+  static auto* loaded = new LoadedColors;
+  return *loaded;
+}
+}  // namespace
+
 int ChnType::LoadChnColors() {
+  const std::string path = ColorFilePath();
+  const ColorFileStamp stamp = StampOf(path);
+  // Every trace loads the table. Loading again from the same unchanged file,
+  // over a table as that load left it, gives the same table: kept.
+  LoadedColors& last = LastLoad();
+  if (last.valid && last.path == path && last.stamp == stamp && last.types == SensorType::GetTypesCount() &&
+      s_mapStrType2Color == StoredColors())
+    return 0;
   XMLConfigParams store;
-  store.Load(ColorFilePath().c_str(), false);
+  store.Load(path.c_str(), false);
 
   static const std::pair<char const*, unsigned long> kDefaults[] = {
       {"Accel", Rgb(32, 192, 32)},     {"Auxiliary", Rgb(32, 192, 32)}, {"CSP", Rgb(128, 128, 0)},
@@ -259,6 +308,15 @@ int ChnType::LoadChnColors() {
     entry = Rgb(r, g, b);
   }
   StoredColors() = s_mapStrType2Color;
+  // A file changed within the file system's clock tick of this load may
+  // change again with the same stamp (racy): such a file is read every time.
+  const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  last.valid = !stamp.exists || stamp.modified < now - 2000000000LL;
+  last.path = path;
+  last.stamp = stamp;
+  last.types = SensorType::GetTypesCount();
   return 0;
 }
 
@@ -270,6 +328,8 @@ int ChnType::SaveChnColors() {
     store.WriteInt(name.c_str(), "G", static_cast<int>((color >> 8) & 0xFF));
     store.WriteInt(name.c_str(), "B", static_cast<int>((color >> 16) & 0xFF));
   }
+  // The file changes: the next trace loads it again.
+  LastLoad().valid = false;
   if (store.SaveAs(ColorFilePath().c_str()) != 0) return -1;
   StoredColors() = s_mapStrType2Color;
   return 0;
