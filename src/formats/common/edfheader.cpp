@@ -418,24 +418,13 @@ int ReadHeader(std::FILE* file, int bytesPerSample, Header& out) {
   if (FieldInt(count, signals) && signals > 0 && signals <= kMaxSignals) {
     const size_t total = kFixedHeaderBytes + kSignalHeaderBytes * static_cast<size_t>(signals);
     if (static_cast<long long>(total) <= fileSize) {
-      // Every byte is read over: no need to clear them first. The buffer of
-      // a header of up to a few thousand signals is kept for the next open.
-      constexpr size_t kKept = 1 << 18;
-      thread_local std::unique_ptr<unsigned char[]> kept;
-      std::unique_ptr<unsigned char[]> own;
-      unsigned char* bytes = nullptr;
-      if (total <= kKept) {
-        if (!kept) kept = std::make_unique_for_overwrite<unsigned char[]>(kKept);
-        bytes = kept.get();
-      } else {
-        own = std::make_unique_for_overwrite<unsigned char[]>(total);
-        bytes = own.get();
-      }
-      std::memcpy(bytes, fixed, sizeof fixed);
-      if (!read(bytes + kFixedHeaderBytes, total - kFixedHeaderBytes,
+      // Every byte is read over: no need to clear them first.
+      const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(total);
+      std::memcpy(bytes.get(), fixed, sizeof fixed);
+      if (!read(bytes.get() + kFixedHeaderBytes, total - kFixedHeaderBytes,
                 static_cast<long long>(kFixedHeaderBytes)))
         return kErrTruncated;
-      return ParseHeader(bytes, total, fileSize, bytesPerSample, out);
+      return ParseHeader(bytes.get(), total, fileSize, bytesPerSample, out);
     }
   }
   return ParseHeader(fixed, sizeof fixed, fileSize, bytesPerSample, out);
