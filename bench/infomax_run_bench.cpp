@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/infomax/infomax.h"
-#include "platform/os/random.h"
+#include "support/mixed_sources.h"
 #include "support/python_peer.h"
 #include "support/ratio_reporter.h"
 
@@ -27,48 +27,16 @@ namespace {
 constexpr size_t kChannels = 8;
 constexpr size_t kSamples = 56840;
 
-struct Data {
-  std::vector<double> x;  // channels x samples, as the program holds them
-  std::string file;       // float32, sample after sample
-};
-
-Data const& TheData() {
-  static const Data d = [] {
-    Data data;
-    platform::Random rnd(23);
-    auto uniform = [&rnd] { return (rnd.Next() + 0.5) / 32768.0; };
-    std::vector<double> s(kChannels * kSamples), a(kChannels * kChannels);
-    for (size_t c = 0; c < kChannels; ++c)
-      for (size_t t = 0; t < kSamples; ++t) {
-        const double u = uniform();
-        s[c * kSamples + t] = c % 2 ? (u < 0.5 ? std::log(2 * u) : -std::log(2 * (1 - u))) : 2 * u - 1;
-      }
-    for (double& v : a) v = uniform() - 0.5;
-    for (size_t c = 0; c < kChannels; ++c) a[c * kChannels + c] += 2.0;
-    std::vector<float> frames(kChannels * kSamples);
-    for (size_t t = 0; t < kSamples; ++t)
-      for (size_t c = 0; c < kChannels; ++c) {
-        double v = 0;
-        for (size_t j = 0; j < kChannels; ++j) v += a[c * kChannels + j] * s[j * kSamples + t];
-        frames[t * kChannels + c] = static_cast<float>(v);
-      }
-    char const* tmp = std::getenv("TMPDIR");
-    data.file = std::string(tmp && *tmp ? tmp : "/tmp") + "/qex_infomax_run_bench.f32";
-    std::FILE* f = std::fopen(data.file.c_str(), "wb");
-    if (f) {
-      std::fwrite(frames.data(), sizeof(float), frames.size(), f);
-      std::fclose(f);
-    }
-    if (infomax::ReadDataFile(data.file, kChannels, kSamples, data.x) != 0) data.x.clear();
-    return data;
-  }();
+qexbench::MixedSources const& TheData() {
+  static const qexbench::MixedSources d =
+      qexbench::MakeMixedSources(kChannels, kSamples, 23, "qex_infomax_run_bench.f32");
   return d;
 }
 
 int g_oursSteps = 0;
 
 void Ours(benchmark::State& state) {
-  Data const& d = TheData();
+  qexbench::MixedSources const& d = TheData();
   if (d.x.empty()) {
     state.SkipWithError("the data file could not be made");
     return;

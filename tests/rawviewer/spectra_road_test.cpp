@@ -903,6 +903,31 @@ TEST_F(SpectraRoad, ClosingTheFileClearsTheStatusLine) {
 
 namespace {
 
+// The macro "Default" of a 1 s window, saved where the Spectra Manager lists
+// it: its path.
+std::string SaveOneSecondDefault() {
+  const std::string path = MacroFolder() + "Default.smx";
+  SpectraMacro macro;
+  macro.SetFFTSeconds(1.0);
+  EXPECT_EQ(macro.SaveAs(path.c_str()), 0);
+  return path;
+}
+
+// A first spectrum through the Spectrum menu: the Spectra Manager's New, its
+// settings answered by `answer` (which ends them), then OK.
+void NewSpectrumThroughTheMenu(rawtest::Workbench& wb, Spectrum* spectrum, std::function<void()> answer) {
+  bool done = false;
+  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+    answer();
+    manager->BitBtnNew->click();
+    ButtonOf(manager, "OK")->click();
+    done = true;
+  });
+  Choose(wb, spectrum->GetMenuID(), true);
+  EXPECT_TRUE(WaitFor([&] { return done && spectrum->GetManager()->GetMain(); }));
+  QApplication::processEvents();
+}
+
 // The window's samples the settings show, as the Spectra Manager's New, Edit
 // of "Default" and the side bar's New... open them, then the Spectrum
 // toolbar's "Computation Options...": each line "<road>: <Num Samples>".
@@ -915,18 +940,9 @@ std::vector<std::string> SamplesOnEveryRoad(rawtest::Workbench& wb, Spectrum* sp
       ButtonOf(form, "Compute")->click();
     });
   };
-  bool done = false;
-  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
-    read("New");
-    manager->BitBtnNew->click();
-    ButtonOf(manager, "OK")->click();
-    done = true;
-  });
-  Choose(wb, spectrum->GetMenuID(), true);
-  EXPECT_TRUE(WaitFor([&] { return done && spectrum->GetManager()->GetMain(); }));
-  QApplication::processEvents();
+  NewSpectrumThroughTheMenu(wb, spectrum, [&] { read("New"); });
 
-  done = false;
+  bool done = false;
   qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
     QList<QListWidgetItem*> const items = manager->ListBoxMacro->findItems("Default", Qt::MatchExactly);
     if (items.size() == 1) {
@@ -957,12 +973,7 @@ std::vector<std::string> SamplesOnEveryRoad(rawtest::Workbench& wb, Spectrum* sp
 // The spectral settings show the window in samples of the recording's rate
 // on every road that opens them (the macro "Default" of a 1 s window listed).
 void ExpectTheRecordingsRateOnEveryRoad(rawtest::Workbench& wb, std::string const& path) {
-  const std::string folder = MacroFolder();
-  {
-    SpectraMacro macro;
-    macro.SetFFTSeconds(1.0);
-    ASSERT_EQ(macro.SaveAs((folder + "Default.smx").c_str()), 0);
-  }
+  const std::string macro = SaveOneSecondDefault();
   wb.frame()->resize(1400, 1000);
   ASSERT_TRUE(wb.Open(path));
   auto* spectrum = Find<Spectrum>();
@@ -976,7 +987,7 @@ void ExpectTheRecordingsRateOnEveryRoad(rawtest::Workbench& wb, std::string cons
     const std::string samples = psdkit::Resolution(rate, seconds).samples;
     EXPECT_NE(line.find(": " + samples + " at "), std::string::npos) << line << " at " << rate << " Hz";
   }
-  QFile::remove(QString::fromStdString(folder + "Default.smx"));
+  QFile::remove(QString::fromStdString(macro));
 }
 
 }  // namespace
@@ -996,31 +1007,20 @@ TEST_F(SpectraRoad, TheSettingsCountTheWindowAtTheRateOfAnEdfRecording) {
 // manager's description says the overlap now in use, not the one before the edit.
 TEST_F(SpectraRoad, TheManagersDescriptionFollowsAnEdit) {
   QEX_SKIP_OR_FAIL_WITHOUT(rawtest::SharedFile("brainvision/test.vhdr"));
-  const std::string folder = MacroFolder();
-  {
-    SpectraMacro macro;
-    macro.SetFFTSeconds(1.0);
-    ASSERT_EQ(macro.SaveAs((folder + "Default.smx").c_str()), 0);
-  }
+  const std::string macro = SaveOneSecondDefault();
   wb.frame()->resize(1400, 1000);
   ASSERT_TRUE(wb.Open(CopyRecording(dir)));
   auto* spectrum = Find<Spectrum>();
   ASSERT_NE(spectrum, nullptr);
   // A first spectrum through the menu, as the side bar needs one.
-  bool done = false;
-  qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
+  NewSpectrumThroughTheMenu(wb, spectrum, [] {
     qextest::AnswerLater<TFormSpectrumMacro>(
         [](TFormSpectrumMacro* form) { ButtonOf(form, "Compute")->click(); });
-    manager->BitBtnNew->click();
-    ButtonOf(manager, "OK")->click();
-    done = true;
   });
-  Choose(wb, spectrum->GetMenuID(), true);
-  ASSERT_TRUE(WaitFor([&] { return done && spectrum->GetManager()->GetMain(); }));
-  QApplication::processEvents();
+  ASSERT_NE(spectrum->GetManager()->GetMain(), nullptr);
 
   std::string described;
-  done = false;
+  bool done = false;
   qextest::AnswerLater<TFormMacroSpectra>([&](TFormMacroSpectra* manager) {
     QList<QListWidgetItem*> const items = manager->ListBoxMacro->findItems("Default", Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1);
@@ -1043,5 +1043,5 @@ TEST_F(SpectraRoad, TheManagersDescriptionFollowsAnEdit) {
   QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
   EXPECT_TRUE(WaitFor([&] { return done; }));
   EXPECT_NE(described.find("Overlap: 75%"), std::string::npos) << described;
-  QFile::remove(QString::fromStdString(folder + "Default.smx"));
+  QFile::remove(QString::fromStdString(macro));
 }
