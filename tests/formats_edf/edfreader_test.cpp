@@ -131,6 +131,52 @@ TEST(EdfReader, PhysicalRangesReadAsTheirDecimalText) {
   }
 }
 
+// Header fields as devices leave them: zero bytes read as blanks, the
+// blanks at the end of a label or a dimension dropped (across the field's
+// eight-byte words), what comes before them kept byte for byte, bytes above
+// 0x7F included; ranges and reserved fields are kept as stored.
+TEST(EdfReader, HeaderFieldBytesAsStoredLessTheirFinalBlanks) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> labels[] = {
+      {"Fp1", "Fp1"},
+      {"A\0B"s, "A B"},
+      {"C3 \0 \0\0"s, "C3"},
+      {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+      {"ABCDEFGH", "ABCDEFGH"},
+      {"ABCDEFGHI", "ABCDEFGHI"},
+      {"ABCDEFG \0"s, "ABCDEFG"},
+      {"  Cz", "  Cz"},
+      {"\x80X\xA0", "\x80X\xA0"},
+      {"\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"s, ""},
+  };
+  FileSpec spec;
+  spec.signals.clear();
+  for (auto const& [label, kept] : labels) {
+    SignalSpec s{label};
+    s.dim = spec.signals.size() % 2 ? "mV\0\0"s : "\0uV"s;
+    s.physMin = "-3276.8\0"s;
+    spec.signals.push_back(s);
+  }
+  const std::string file = edftest::MakeFile(spec);
+  qexdrv::edf::Header header;
+  ASSERT_EQ(qexdrv::edf::ParseHeader(reinterpret_cast<unsigned char const*>(file.data()), file.size(),
+                                     static_cast<long long>(file.size()), 2, header),
+            0);
+  ASSERT_EQ(header.infos.size(), std::size(labels));
+  for (size_t i = 0; i < header.infos.size(); ++i) {
+    EDFSensInfo const& info = header.infos[i];
+    // The kept text, then zeros to the field's end.
+    std::string label(std::begin(info.label), std::end(info.label));
+    std::string expected = labels[i].second;
+    expected.resize(sizeof info.label, '\0');
+    EXPECT_EQ(label, expected) << i;
+    EXPECT_EQ(std::string(info.physDim, sizeof info.physDim), i % 2 ? "mV\0\0\0\0\0\0\0"s : " uV\0\0\0\0\0\0"s);
+    EXPECT_EQ(std::string(info.physMin), "-3276.8 ");
+    EXPECT_EQ(std::string(info.reserved), std::string(32, ' '));
+    EXPECT_EQ(header.numbers[i].physMin, -3276.8);
+  }
+}
+
 TEST(EdfReader, TypeWordIsCutOnlyBeforeAName) {
   // "EEG" goes where a blank or a name follows it; a channel number after it
   // stays with it, as does a label of the word alone.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -75,23 +76,53 @@ bool FieldDouble(std::string_view field, double& value) {
   return std::isfinite(value) && text.find_first_not_of(' ', used) == std::string_view::npos;
 }
 
-// The width known when compiled: the loop unrolled for the short fields.
+// Zero bytes of a word of eight field bytes read as blanks.
+constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+std::uint64_t ZerosAsBlanks(std::uint64_t word) {
+  // 0x80 in each byte that is zero (exact: no carry crosses a byte), moved down to 0x20.
+  const std::uint64_t zeros = ~(((word & kLow7) + kLow7) | word | kLow7);
+  return word | zeros >> 2;
+}
+
+// The width known when compiled, a multiple of eight (every field of a
+// signal header): eight bytes at a time in a register. The end of the text is
+// found in the input first, so that every word of the output is stored once
+// and never read back (bytes or words stored and then read as a wider word
+// stall the store).
 template <size_t kWidth, bool kTrim>
 void CopyField(char* out, unsigned char const* in) {
-  // Zeroes read as blanks; a loop without branches, run on vectors.
-  for (size_t i = 0; i < kWidth; ++i) {
-    const char c = static_cast<char>(in[i]);
-    out[i] = c == 0 ? ' ' : c;
+  static_assert(kWidth % 8 == 0, "signal header fields are whole words");
+  if constexpr (std::endian::native != std::endian::little) {
+    for (size_t i = 0; i < kWidth; ++i) {
+      const char c = static_cast<char>(in[i]);
+      out[i] = c == 0 ? ' ' : c;
+    }
+    out[kWidth] = 0;
+    if constexpr (kTrim)
+      for (size_t end = kWidth; end > 0 && out[end - 1] == ' ';) out[--end] = 0;
+    return;
+  }
+  constexpr size_t kWords = kWidth / 8;
+  auto word = [in](size_t w) {
+    std::uint64_t value;
+    std::memcpy(&value, in + 8 * w, 8);
+    return ZerosAsBlanks(value);
+  };
+  // The words that hold text, and of the last of them the bytes below its
+  // final blanks (the end of the text is the word's highest bytes).
+  size_t kept = kWords;
+  std::uint64_t lastMask = ~std::uint64_t{0};
+  if constexpr (kTrim) {
+    while (kept > 0 && word(kept - 1) == kBlanks) --kept;
+    if (kept > 0) lastMask >>= 8 * (std::countl_zero(word(kept - 1) ^ kBlanks) / 8);
+  }
+  for (size_t w = 0; w < kWords; ++w) {
+    std::uint64_t value = w < kept ? word(w) : 0;
+    if (w + 1 == kept) value &= lastMask;
+    std::memcpy(out + 8 * w, &value, 8);
   }
   out[kWidth] = 0;
-  if constexpr (kTrim) {
-    // Blanks found from the end eight at a time (a field of blanks is common).
-    size_t end = kWidth;
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-    for (std::uint64_t word; end >= 8 && (std::memcpy(&word, out + end - 8, 8), word == kBlanks);) end -= 8;
-    while (end > 0 && out[end - 1] == ' ') --end;
-    std::memset(out + end, 0, kWidth - end);
-  }
 }
 
 int TwoDigits(std::string_view text, size_t at, bool* valid = nullptr) {

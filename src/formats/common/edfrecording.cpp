@@ -77,6 +77,8 @@ int SignalTypeOfLabel(std::string_view label) {
   size_t end = start;
   while (end < label.size() && label[end] != ' ') ++end;
   const std::string_view word = label.substr(start, end - start);
+  // Every type word has three letters or more.
+  if (word.size() < 3) return tracecore::TypeCode::Unknown;
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
   const char first = lower(word[0]);
   for (auto const& t : kTypes) {

@@ -57,7 +57,7 @@ std::string ChannelUnit(ChnType const& channel) {
 
 }  // namespace Sens
 
-std::map<std::string, unsigned long> ChnType::s_mapStrType2Color;
+ChnColorTable ChnType::s_mapStrType2Color;
 
 namespace {
 // The colour table as the user's file holds it (last loaded or saved). Never destroyed: a trace
@@ -202,8 +202,25 @@ int ChnType::ComputeType() {
 }
 
 void ChnType::ComputeColor() {
+  // The channels of a montage are mostly of one type: the last colour found
+  // holds while the table has not changed since.
+  thread_local struct {
+    bool valid = false;
+    unsigned changes = 0;
+    int type = 0;
+    std::uint32_t color = 0;
+  } last;
+  const unsigned changes = ChnColorTable::Changes();
+  if (last.valid && last.changes == changes && last.type == m_type) {
+    m_color = last.color;
+    return;
+  }
   auto it = s_mapStrType2Color.find(SensorType::TypeStringOfCode(m_type));
   m_color = it == s_mapStrType2Color.end() ? 0 : static_cast<std::uint32_t>(it->second);
+  last.valid = true;
+  last.changes = changes;
+  last.type = m_type;
+  last.color = m_color;
 }
 
 bool ChnType::IsMappable() const {
@@ -301,13 +318,14 @@ int ChnType::LoadChnColors() {
   SensorType::BuildTypeStrings();
   for (unsigned long long i = 0; i < SensorType::GetTypesCount(); ++i) {
     const std::string name = SensorType::GetTypeStringFromIndex(i);
-    unsigned long& entry = s_mapStrType2Color[name];
+    // Made when missing (black); written whole, so that every change is counted.
+    const unsigned long entry = s_mapStrType2Color[name];
     const int r = store.ReadInt(name.c_str(), "R", static_cast<int>(entry & 0xFF)) & 0xFF;
     const int g = store.ReadInt(name.c_str(), "G", static_cast<int>((entry >> 8) & 0xFF)) & 0xFF;
     const int b = store.ReadInt(name.c_str(), "B", static_cast<int>((entry >> 16) & 0xFF)) & 0xFF;
-    entry = Rgb(r, g, b);
+    s_mapStrType2Color[name] = Rgb(r, g, b);
   }
-  StoredColors() = s_mapStrType2Color;
+  StoredColors() = s_mapStrType2Color.map();
   // A file changed within the file system's clock tick of this load may
   // change again with the same stamp (racy): such a file is read every time.
   const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -331,6 +349,6 @@ int ChnType::SaveChnColors() {
   // The file changes: the next trace loads it again.
   LastLoad().valid = false;
   if (store.SaveAs(ColorFilePath().c_str()) != 0) return -1;
-  StoredColors() = s_mapStrType2Color;
+  StoredColors() = s_mapStrType2Color.map();
   return 0;
 }

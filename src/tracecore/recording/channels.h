@@ -7,6 +7,7 @@
 // The colour table is kept in "TraceColors.xml" in the user's own folder, one
 // section a type name with the keys "R", "G", "B" (0 to 255).
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -15,6 +16,55 @@
 #include "tracecore/recording/sensorcodes.h"
 
 class SensorType;
+
+// The colour of each channel type name, as a map whose every change (an entry
+// written, the table cleared or replaced) is counted: a channel's colour,
+// looked up for every channel of every montage, is remembered until the next.
+class ChnColorTable {
+ public:
+  using Map = std::map<std::string, unsigned long>;
+
+  ChnColorTable() = default;
+  ChnColorTable(ChnColorTable const& other) : m_map(other.m_map) {}
+  ChnColorTable& operator=(ChnColorTable const& other) {
+    Changed();
+    m_map = other.m_map;
+    return *this;
+  }
+  ChnColorTable& operator=(Map const& map) {
+    Changed();
+    m_map = map;
+    return *this;
+  }
+
+  // The entry, made when missing; it may then be written.
+  unsigned long& operator[](std::string const& name) {
+    Changed();
+    return m_map[name];
+  }
+  void clear() {
+    Changed();
+    m_map.clear();
+  }
+  Map::size_type count(std::string const& name) const { return m_map.count(name); }
+  Map::const_iterator find(std::string const& name) const { return m_map.find(name); }
+  Map::const_iterator begin() const { return m_map.begin(); }
+  Map::const_iterator end() const { return m_map.end(); }
+  Map::size_type size() const { return m_map.size(); }
+  bool empty() const { return m_map.empty(); }
+  Map const& map() const { return m_map; }
+  bool operator==(Map const& map) const { return m_map == map; }
+  bool operator==(ChnColorTable const& other) const { return m_map == other.m_map; }
+
+  // Counts the changes of every table.
+  static unsigned Changes() { return s_changes.load(std::memory_order_relaxed); }
+
+ private:
+  static void Changed() { s_changes.fetch_add(1, std::memory_order_relaxed); }
+
+  Map m_map;
+  static inline std::atomic<unsigned> s_changes{0};
+};
 
 namespace Sens {
 
@@ -151,7 +201,7 @@ class ChnType {
   void SetUserValue(unsigned long long value) { m_user = value; }
 
   // Colour of each type name (byte order), shared by the whole process.
-  static std::map<std::string, unsigned long> s_mapStrType2Color;
+  static ChnColorTable s_mapStrType2Color;
   // Defaults, then the user's colour file over them. 0.
   static int LoadChnColors();
   // Every entry into the user's colour file, replacing it whole (written

@@ -65,6 +65,16 @@ TraceInfoType& TraceInfoType::operator=(TraceCursorType const& other) {
 
 TraceInfoType::~TraceInfoType() = default;
 
+std::vector<TraceInfoType::SensorSlot>::iterator TraceInfoType::SlotAt(int index) {
+  return std::lower_bound(m_sensors.begin(), m_sensors.end(), index,
+                          [](SensorSlot const& slot, int i) { return slot.first < i; });
+}
+
+std::vector<TraceInfoType::SensorSlot>::const_iterator TraceInfoType::SlotAt(int index) const {
+  return std::lower_bound(m_sensors.begin(), m_sensors.end(), index,
+                          [](SensorSlot const& slot, int i) { return slot.first < i; });
+}
+
 unsigned long long TraceInfoType::AddSensor(int index, SensorType* sensor) {
   if (!sensor) return m_sensors.size();
   // A sensor held under another index moves: the trace must never hold (and
@@ -76,24 +86,28 @@ unsigned long long TraceInfoType::AddSensor(int index, SensorType* sensor) {
       break;
     }
   }
-  std::unique_ptr<SensorType>& slot = m_sensors[index];
-  if (slot.get() != sensor) slot.reset(sensor);
-  return m_sensors.size();
+  return AddNewSensor(index, sensor);
 }
 
 unsigned long long TraceInfoType::AddNewSensor(int index, SensorType* sensor) {
   if (!sensor) return m_sensors.size();
   // Sensors mostly come in the order of their indices: placed at the end.
-  if (m_sensors.empty() || m_sensors.rbegin()->first < index)
-    m_sensors.emplace_hint(m_sensors.end(), index, sensor);
-  else
-    m_sensors[index].reset(sensor);
+  if (m_sensors.empty() || m_sensors.back().first < index) {
+    m_sensors.emplace_back(index, sensor);
+    return m_sensors.size();
+  }
+  auto it = SlotAt(index);
+  if (it != m_sensors.end() && it->first == index) {
+    if (it->second.get() != sensor) it->second.reset(sensor);
+  } else {
+    m_sensors.emplace(it, index, sensor);
+  }
   return m_sensors.size();
 }
 
 bool TraceInfoType::RemoveSensor(int index, SensorType const* sensor) {
-  auto it = m_sensors.find(index);
-  if (it == m_sensors.end() || (sensor && it->second.get() != sensor)) return false;
+  auto it = SlotAt(index);
+  if (it == m_sensors.end() || it->first != index || (sensor && it->second.get() != sensor)) return false;
   m_sensors.erase(it);
   return true;
 }
@@ -117,13 +131,13 @@ int TraceInfoType::TODO_REMOVE_GetSensorIndex(char const* name) const {
 }
 
 SensorType* TraceInfoType::TODO_REMOVE_GetSensorByIndex(int index) {
-  auto it = m_sensors.find(index);
-  return it == m_sensors.end() ? nullptr : it->second.get();
+  auto it = SlotAt(index);
+  return it == m_sensors.end() || it->first != index ? nullptr : it->second.get();
 }
 
 SensorType const* TraceInfoType::TODO_REMOVE_GetSensorByIndex(int index) const {
-  auto it = m_sensors.find(index);
-  return it == m_sensors.end() ? nullptr : it->second.get();
+  auto it = SlotAt(index);
+  return it == m_sensors.end() || it->first != index ? nullptr : it->second.get();
 }
 
 void TraceInfoType::GetSensorsList(std::list<SensorType const*>& list, Sensor::Class cls) const {
@@ -338,12 +352,12 @@ int EEGTraceInfoType::AllocBipolarMemory(unsigned int n, MontageType const* mont
   m_chnMemory.clear();
   m_chnShared.clear();
   m_chnOnDemand.clear();
-  if (!montage) return 0;
-  // The channels lie in order in memory: each goes at the end. An empty
-  // buffer asks for no storage.
+  // No samples yet (a recording just opened): a channel without a buffer
+  // reads as one without samples until a load gives it its own.
+  if (!montage || n == 0) return 0;
+  // The channels lie in order in memory: each goes at the end.
   for (auto it = montage->BeginChn(); it != montage->EndChn(); ++it)
-    m_chnMemory.emplace_hint(m_chnMemory.end(), &*it,
-                             n > 0 ? std::valarray<float>(0.0f, n) : std::valarray<float>());
+    m_chnMemory.emplace_hint(m_chnMemory.end(), &*it, std::valarray<float>(0.0f, n));
   return 0;
 }
 

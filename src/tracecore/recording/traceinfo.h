@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <utility>
 #include <valarray>
 #include <vector>
 
@@ -124,8 +125,15 @@ class TraceInfoType : public TraceCursorType {
   void ComputeTimeMarker();
 
  private:
+  using SensorSlot = std::pair<int, std::unique_ptr<SensorType>>;
+
   ProcessorsListType m_processors;
-  std::map<int, std::unique_ptr<SensorType>> m_sensors;
+  // By index, in index order (a sorted vector: a recording adds its sensors
+  // once, in order, and reads them many times).
+  std::vector<SensorSlot> m_sensors;
+  // The first slot whose index is not below `index`.
+  std::vector<SensorSlot>::iterator SlotAt(int index);
+  std::vector<SensorSlot>::const_iterator SlotAt(int index) const;
   // AllocMemory; keepPhysical: AllocMemoryForOverwrite.
   int Resize(unsigned long long n, bool keepPhysical);
 };
@@ -161,7 +169,7 @@ class EEGTraceInfoType : public TraceInfoType {
   int AllocMemory(unsigned long long n) override;
   int FreeMemory() override;
   // Nothing for the current montage; otherwise every channel of the montage
-  // gets n zeros (a null montage leaves no channel buffers). 0.
+  // gets n zeros (a null montage or n of 0 leaves no channel buffers). 0.
   virtual int AllocBipolarMemory(unsigned int n, MontageType const* montage);
   virtual int FreeBipolarMemory();
 
