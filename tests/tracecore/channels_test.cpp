@@ -1,11 +1,13 @@
 #include "tracecore/recording/channels.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -232,6 +234,20 @@ TEST_F(ChannelsTest, EveryLoadSeesTheColourFileAsItStandsNow) {
   std::remove(path.c_str());
   ChnType::LoadChnColors();
   EXPECT_EQ(ChnType::s_mapStrType2Color["EEG"], Rgb(0, 0, 255));
+}
+
+// The user's folder is made when the colours are first read; a save after it
+// has gone (a cleaned configuration) makes it again.
+TEST_F(ChannelsTest, ColoursAreSavedAfterTheUsersFolderHasGone) {
+  const std::string path = ChnType::ColorFilePath();
+  const std::string folder = path.substr(0, path.rfind('/'));
+  ASSERT_EQ(access(folder.c_str(), F_OK), 0);
+  std::filesystem::remove_all(folder);
+  ChnType::s_mapStrType2Color["EEG"] = Rgb(5, 6, 7);
+  EXPECT_EQ(ChnType::SaveChnColors(), 0);
+  XMLConfigParams saved;
+  ASSERT_EQ(saved.Load(path.c_str(), false), 0);
+  EXPECT_EQ(saved.ReadInt("EEG", "G", 0), 6);
 }
 
 TEST_F(ChannelsTest, MalformedColourFileKeepsTheDefaults) {

@@ -259,7 +259,9 @@ int ParseHeader(unsigned char const* data, size_t size, long long fileSize, int 
   if (size < static_cast<size_t>(needed) || fileSize < out.headerBytes) return kErrTruncated;
 
   const size_t ns = static_cast<size_t>(out.signals);
-  out.infos.resize(ns);
+  // Every byte of every field is written below: no need to clear them first.
+  out.infos.reserve(ns);
+  for (size_t i = 0; i < ns; ++i) out.infos.emplace_back(EDFSensInfo::Unfilled());
   out.numbers.resize(ns);
   size_t at = kFixedHeaderBytes;
   auto each = [&](auto width, auto member, auto trim) {

@@ -29,16 +29,24 @@
 // trailing blanks removed (label, transducer type, dimension, prefiltering,
 // sample count) or as stored.
 struct EDFSensInfo {
-  char label[16 + 1] = {};
-  char transducerType[80 + 1] = {};
-  char physDim[8 + 1] = {};
-  char physMin[8 + 1] = {};
-  char physMax[8 + 1] = {};
-  char digMin[8 + 1] = {};
-  char digMax[8 + 1] = {};
-  char prefiltering[80 + 1] = {};
-  char numSamples[8 + 1] = {};
-  char reserved[32 + 1] = {};
+  // Every field empty.
+  EDFSensInfo()
+      : label(), transducerType(), physDim(), physMin(), physMax(), digMin(), digMax(), prefiltering(),
+        numSamples(), reserved() {}
+  // Fields left as they are, for a reader that then writes every byte of them.
+  struct Unfilled {};
+  explicit EDFSensInfo(Unfilled) {}
+
+  char label[16 + 1];
+  char transducerType[80 + 1];
+  char physDim[8 + 1];
+  char physMin[8 + 1];
+  char physMax[8 + 1];
+  char digMin[8 + 1];
+  char digMax[8 + 1];
+  char prefiltering[80 + 1];
+  char numSamples[8 + 1];
+  char reserved[32 + 1];
 };
 
 namespace qexdrv::edf {

@@ -1,7 +1,5 @@
 #include "formats/common/edfrecording.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +42,9 @@ unsigned int SignalRate(long long samples, double duration) {
 
 void StripReferenceSuffix(char* label) {
   const size_t n = std::strlen(label);
-  if (n > 3 && strcasecmp(label + n - 3, "-RF") == 0) label[n - 3] = 0;
+  if (n <= 3) return;
+  char* suffix = label + n - 3;
+  if (suffix[0] == '-' && (suffix[1] | 0x20) == 'r' && (suffix[2] | 0x20) == 'f') suffix[0] = 0;
 }
 
 namespace {
@@ -77,8 +77,11 @@ int SignalTypeOfLabel(std::string_view label) {
   size_t end = start;
   while (end < label.size() && label[end] != ' ') ++end;
   const std::string_view word = label.substr(start, end - start);
-  // Every type word has three letters or more.
-  if (word.size() < 3) return tracecore::TypeCode::Unknown;
+  // Every type word begins with three letters (most labels of numbered
+  // electrodes, "E12", "A1", do not).
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (word.size() < 3 || !letter(word[0]) || !letter(word[1]) || !letter(word[2]))
+    return tracecore::TypeCode::Unknown;
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
   const char first = lower(word[0]);
   for (auto const& t : kTypes) {

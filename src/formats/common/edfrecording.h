@@ -111,6 +111,7 @@ int LoadSignalSensors(Recording& recording, Header const& header, std::vector<ED
   recording.LoadLength();
   recording.FillDefaultSensorTypes();
   sensors.clear();
+  sensors.reserve(static_cast<size_t>(header.signals));
   for (int i = 0; i < header.signals; ++i) {
     EDFSensInfo& info = infos[static_cast<size_t>(i)];
     // A data signal of records of no duration has no rate: left out.

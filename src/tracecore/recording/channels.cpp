@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
+#include "platform/os/folders.h"
 #include "syscore/config.h"
 #include "syscore/filepath.h"
 #include "tracecore/recording/montage.h"
@@ -249,9 +251,22 @@ std::string ChnType::GetTypeString() const { return SensorType::GetTypeStringFro
 // The colour table
 
 std::string ChnType::ColorFilePath() {
-  QexUserFolder path("");
-  path.SetFileDotExt("TraceColors.xml");
-  return path.GetFullPath();
+  // Every trace reads the file: its path (and the user's folder, made on the
+  // way) is found again only when the configuration home changes.
+  struct Known {
+    std::mutex mutex;
+    std::string home, path;
+  };
+  static Known* known = new Known;  // never destroyed: traces held by statics read it at exit
+  const std::string home = platform::ConfigHome();
+  std::lock_guard<std::mutex> lock(known->mutex);
+  if (known->path.empty() || known->home != home) {
+    QexUserFolder path("");
+    path.SetFileDotExt("TraceColors.xml");
+    known->home = home;
+    known->path = path.GetFullPath();
+  }
+  return known->path;
 }
 
 namespace {
@@ -348,7 +363,11 @@ int ChnType::SaveChnColors() {
   }
   // The file changes: the next trace loads it again.
   LastLoad().valid = false;
-  if (store.SaveAs(ColorFilePath().c_str()) != 0) return -1;
+  // The user's folder may have gone since it was made.
+  const std::string path = ColorFilePath();
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos) platform::MakeDirs(path.substr(0, slash + 1));
+  if (store.SaveAs(path.c_str()) != 0) return -1;
   StoredColors() = s_mapStrType2Color.map();
   return 0;
 }

@@ -89,21 +89,44 @@ std::uint64_t Packed(std::string_view upper) {
   return key;
 }
 
-// The shared table as packed labels in order, when every label packs (it
-// holds no label longer than eight bytes nor one with a zero byte).
+// The shared table as packed labels in a table of open addressing (a label
+// found in a probe or two), when every label packs (it holds no label longer
+// than eight bytes nor one with a zero byte). Key 0 marks an empty slot: no
+// label packs to it.
 struct PackedTable {
-  std::vector<std::pair<std::uint64_t, int>> entries;
+  static constexpr size_t kSlots = 1024;  // a power of two, twice the labels and more
+  // Keys and types apart: a probe reads one small array.
+  std::vector<std::uint64_t> keys = std::vector<std::uint64_t>(kSlots);
+  std::vector<int> types = std::vector<int>(kSlots);
   bool usable = true;
+
+  // Labels differ in their first bytes, the key's highest: folded down before the multiply.
+  static size_t Home(std::uint64_t key) {
+    return static_cast<size_t>(((key ^ key >> 29) * 0x9E3779B97F4A7C15ULL) >> 54);
+  }
+  void Add(std::uint64_t key, int type) {
+    size_t at = Home(key);
+    while (keys[at] != 0 && keys[at] != key) at = (at + 1) & (kSlots - 1);
+    keys[at] = key;
+    types[at] = type;
+  }
+  int Find(std::uint64_t key) const {
+    for (size_t at = Home(key);; at = (at + 1) & (kSlots - 1)) {
+      if (keys[at] == key) return types[at];
+      if (keys[at] == 0) return TypeCode::Unknown;
+    }
+  }
 };
 
 PackedTable const& DefaultSensorTypeIndex() {
   static PackedTable const& kIndex = *[] {
     auto* made = new PackedTable;
+    if (DefaultSensorTypes().size() * 2 > PackedTable::kSlots) made->usable = false;
     for (auto const& [label, type] : DefaultSensorTypes()) {
-      if (label.size() > kPackedBytes || label.find('\0') != std::string::npos) made->usable = false;
-      made->entries.emplace_back(Packed(label), type);
+      if (label.empty() || label.size() > kPackedBytes || label.find('\0') != std::string::npos)
+        made->usable = false;
+      if (made->usable) made->Add(Packed(label), type);
     }
-    std::sort(made->entries.begin(), made->entries.end());
     return made;
   }();
   return kIndex;
@@ -121,12 +144,9 @@ int GetDefaultSensorType(std::map<std::string, int> const& table, char const* la
     char upper[kPackedBytes];
     for (size_t i = 0; i < n; ++i)
       upper[i] = label[i] >= 'a' && label[i] <= 'z' ? static_cast<char>(label[i] - 'a' + 'A') : label[i];
-    const std::uint64_t key = Packed(std::string_view(upper, n));
-    auto const& entries = DefaultSensorTypeIndex().entries;
-    auto it =
-        std::lower_bound(entries.begin(), entries.end(), key,
-                         [](std::pair<std::uint64_t, int> const& e, std::uint64_t k) { return e.first < k; });
-    return it != entries.end() && it->first == key ? it->second : TypeCode::Unknown;
+    // An empty label packs to 0, the mark of an empty slot.
+    if (n == 0) return TypeCode::Unknown;
+    return DefaultSensorTypeIndex().Find(Packed(std::string_view(upper, n)));
   }
   // The upper-case key, made in place.
   std::string key(label);
