@@ -50,11 +50,8 @@ class ChnColorTable {
   Map::const_iterator find(std::string const& name) const { return m_map.find(name); }
   Map::const_iterator begin() const { return m_map.begin(); }
   Map::const_iterator end() const { return m_map.end(); }
-  Map::size_type size() const { return m_map.size(); }
-  bool empty() const { return m_map.empty(); }
   Map const& map() const { return m_map; }
   bool operator==(Map const& map) const { return m_map == map; }
-  bool operator==(ChnColorTable const& other) const { return m_map == other.m_map; }
 
   // Counts the changes of every table.
   static unsigned Changes() { return s_changes.load(std::memory_order_relaxed); }
