@@ -18,10 +18,14 @@ cd "$(dirname "$0")/.."
 case "$kind" in
   sanitize)
     cc=clang cxx=clang++
+    # Line tables are all the sanitizers' reports need (function, file and line of every frame,
+    # inlined ones too), and compile, link and cache faster than full debug information; for a
+    # debugger's view of variables, configure by hand with -g.
+    debug='-O1 -gline-tables-only'
     options=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEX_SANITIZE=ON -DQEX_FUZZ=ON
-      "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g")
+      "-DCMAKE_CXX_FLAGS_DEBUG=$debug" "-DCMAKE_C_FLAGS_DEBUG=$debug")
     cache_lines=('CMAKE_GENERATOR:INTERNAL=Ninja' 'CMAKE_BUILD_TYPE:STRING=Debug' 'QEX_SANITIZE:BOOL=ON'
-      'QEX_FUZZ:BOOL=ON' 'CMAKE_CXX_FLAGS_DEBUG:STRING=-O1 -g' 'CMAKE_C_FLAGS_DEBUG:STRING=-O1 -g') ;;
+      'QEX_FUZZ:BOOL=ON' "CMAKE_CXX_FLAGS_DEBUG:STRING=$debug" "CMAKE_C_FLAGS_DEBUG:STRING=$debug") ;;
   release)
     cc=gcc cxx=g++
     options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DQEX_SANITIZE=OFF -DQEX_FUZZ=OFF -DQEX_TESTS=OFF)
