@@ -3,8 +3,8 @@
 #               sample recording's path printed; without one under Xvfb on the sample, with a
 #               screenshot (make run PROGRAM=Name starts that program of the program folder instead)
 #               Set-up and configure only look when nothing is missing or changed.
-#   make test   installs what is missing, builds, runs a fuzz session of about FUZZ_SECONDS and every test, and
-#               says how long the build, the fuzz run and the tests took
+#   make test   installs what is missing, builds, runs a fuzz session of about FUZZ_SECONDS and every
+#               test with the gcc pass beside them, and says how long each step took
 #   make bench  optimised gcc build of the benchmarks, then runs them and their numpy/scipy peers,
 #               each within a time limit; fails when one fails
 #   make install  installs the optimised programs under PREFIX (default /usr/local)
@@ -53,7 +53,8 @@ unit: build
 fuzz: build
 	@bash scripts/run-fuzzers.sh $(BUILD) $(FUZZ_SECONDS)
 
-# The unit tests run last so that their summary (and their time) closes the output.
+# The unit tests run last, the gcc pass beside them; its verdict and the times of every step close
+# the output.
 test: setup
 	@bash scripts/test.sh $(BUILD) $(JOBS) $(FUZZ_SECONDS)
 

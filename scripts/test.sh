@@ -19,11 +19,14 @@ bash scripts/configure.sh "$build"
 flock "$build/.qex-build.lock" cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 
+# Its own session (setsid), so that a make test that stops early stops the pass's compilers too; a
+# kernel that groups the processes of a session for its scheduler (autogroups) gives the whole new
+# session the lowest priority as well, as nice alone would only rank it within that session.
 check=$(mktemp -d)
-setsid -w nice -n 19 bash -c 'bash scripts/check-includes.sh "$1" "$2" >"$3/log" 2>&1; echo $? >"$3/status"; date +%s >"$3/end"' \
+setsid -w nice -n 19 bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null || true
+  bash scripts/check-includes.sh "$1" "$2" >"$3/log" 2>&1; echo $? >"$3/status"; date +%s >"$3/end"' \
   _ "$build" "$jobs" "$check" &
 check_pid=$!
-# Its own process group (setsid), so that a make test that stops early stops the pass's compilers too.
 trap 'kill -- -$check_pid 2>/dev/null || true; rm -rf "$check"' EXIT
 
 bash scripts/run-fuzzers.sh "$build" "$fuzz_seconds"
