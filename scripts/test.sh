@@ -45,11 +45,7 @@ after=$((check_end - tested))
 [ "$after" -ge 0 ] || after=0
 echo "make test: build $((built - start)) s, fuzz run $((fuzzed - built)) s, tests $((tested - fuzzed)) s;" \
   "gcc include check $((check_end - built)) s from the build's end, $after s of it after the tests; $((check_end > tested ? check_end - start : tested - start)) s in all"
-if [ "$tests_status" -ne 0 ]; then
-  echo "make test: the tests failed (ctest status $tests_status)" >&2
-  exit "$tests_status"
-fi
-if [ "$check_status" -ne 0 ]; then
-  echo "make test: the gcc include check failed" >&2
-  exit "$check_status"
-fi
+[ "$check_status" -eq 0 ] || echo "make test: the gcc include check failed" >&2
+[ "$tests_status" -eq 0 ] || echo "make test: the tests failed (ctest status $tests_status)" >&2
+[ "$tests_status" -eq 0 ] || exit "$tests_status"
+exit "$check_status"
