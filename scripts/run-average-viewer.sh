@@ -193,13 +193,7 @@ MACRO
   wait_new_window $pid "$before" 120 "the File menu" >/dev/null || { stop; exit 1; }
   xdotool key --clearmodifiers Down Return
   dialog=$(wait_for "Open|Select|Choose" 300 $pid "the file dialog") || { stop; exit 1; }
-  # Typed once the program has taken the dialog in and come to rest: on a busy machine
-  # the keyboard grab of the menu can outlive the first frame of the dialog, and keys
-  # typed then are lost.
-  wait_idle $pid 60 "the file dialog" || true
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  xdotool type --delay 15 "$QEX_RECORDING"
-  xdotool key --clearmodifiers Return
+  type_into_dialog $pid "$dialog" "$QEX_RECORDING"
   # The recording is read (the questions of a BCI2000 file answered: wait_opened) and its events listed
   # before the manager shows.
   manager=$(wait_opened "Average Manager" 600 $pid "the Average Manager") || { stop; exit 1; }

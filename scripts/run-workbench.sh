@@ -77,13 +77,7 @@ in_xvfb bash -c '
   wait_new_window $pid "$before" 120 "the File menu" >/dev/null || { stop; exit 1; }
   xdotool key --clearmodifiers Return
   if dialog=$(wait_for "Open|Select|Choose" 300 $pid "the file dialog"); then
-    # Typed once the program has taken the dialog in and come to rest: on a busy machine
-    # the keyboard grab of the menu can outlive the first frame of the dialog, and keys
-    # typed then are lost.
-    wait_idle $pid 60 "the file dialog" || true
-    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-    xdotool type --delay 15 "$QEX_SAMPLE"
-    xdotool key --clearmodifiers Return
+    type_into_dialog $pid "$dialog" "$QEX_SAMPLE"
   else
     status=1
   fi

@@ -93,6 +93,23 @@ wait_opened() {
   done
 }
 
+# type_into_dialog PID DIALOG TEXT: once the program is at rest, types TEXT into the file dialog
+# DIALOG (its name box has the focus) and presses Return. When the dialog is still up after the
+# program has come to rest again, the keys were lost (seen on a loaded machine): the name box is
+# cleared and TEXT typed again, three tries in all.
+type_into_dialog() {
+  local pid=$1 dialog=$2 text=$3 try
+  for try in 1 2 3; do
+    wait_idle "$pid" 60 "the file dialog" || true
+    visible_windows "$pid" | grep -qx -- "$dialog" || return 0
+    [ "$try" -eq 1 ] || echo "The file dialog was still up after the name was typed; typing it again." >&2
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    [ "$try" -eq 1 ] || xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 15 "$text"
+    xdotool key --clearmodifiers Return
+  done
+}
+
 # visible_windows PID: the ids of the process's visible windows, one a line.
 visible_windows() {
   xdotool search --onlyvisible --pid "$1" 2>/dev/null | sort || true
