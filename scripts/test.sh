@@ -41,10 +41,9 @@ trap 'rm -rf "$check"' EXIT
 cat "$check/log"
 check_status=$(cat "$check/status" 2>/dev/null || echo 1)
 check_end=$(cat "$check/end" 2>/dev/null || date +%s)
-after=$((check_end - tested))
-[ "$after" -ge 0 ] || after=0
+end=$((check_end > tested ? check_end : tested))
 echo "make test: build $((built - start)) s, fuzz run $((fuzzed - built)) s, tests $((tested - fuzzed)) s;" \
-  "gcc include check $((check_end - built)) s from the build's end, $after s of it after the tests; $((check_end > tested ? check_end - start : tested - start)) s in all"
+  "gcc include check $((check_end - built)) s from the build's end, $((end - tested)) s of it after the tests; $((end - start)) s in all"
 [ "$check_status" -eq 0 ] || echo "make test: the gcc include check failed" >&2
 [ "$tests_status" -eq 0 ] || echo "make test: the tests failed (ctest status $tests_status)" >&2
 [ "$tests_status" -eq 0 ] || exit "$tests_status"
