@@ -161,8 +161,8 @@ void SpectrumBandDlg::done(int result) {
   QDialog::done(result);
 }
 
-SpectMeasDlg::SpectMeasDlg(QWidget* parent, GenericPlatform* platform, SpectraMgr* mgr)
-    : QDialog(parent), m_platform(platform), m_mgr(mgr) {
+SpectMeasDlg::SpectMeasDlg(QWidget* parent, GenericPlatform* platform)
+    : QDialog(parent), m_platform(platform) {
   setWindowTitle(psdkit::Text("SpectMeasDlg", "Caption", "Select Measures"));
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("Select Bands and Measures to be exported to the Clipboard", this), 0, 0, 1, 2);

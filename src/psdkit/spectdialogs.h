@@ -35,14 +35,13 @@ class SpectrumBandDlg : public QDialog {
 
 class SpectMeasDlg : public QDialog {
  public:
-  SpectMeasDlg(QWidget* parent, GenericPlatform* platform, SpectraMgr* mgr);
+  SpectMeasDlg(QWidget* parent, GenericPlatform* platform);
   void done(int result) override;
   QCheckBox* band[8] = {};
   QCheckBox* meas[8] = {};
 
  private:
   GenericPlatform* m_platform;
-  SpectraMgr* m_mgr;
 };
 
 class SpectrumScaleDlg : public QDialog {

@@ -361,7 +361,7 @@ bool Spectrum::EvCommand(int id) {
       return true;
     }
     case CM_MEASURES: {
-      SpectMeasDlg dlg(this, GW().GetPlatform(), m_mgr);
+      SpectMeasDlg dlg(this, GW().GetPlatform());
       dlg.exec();
       return true;
     }

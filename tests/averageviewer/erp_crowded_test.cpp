@@ -419,7 +419,7 @@ TEST(ErpCrowded, AnAverageOfMillivoltsOpensAtAStepThePageShows) {
     const double spread = values[values.size() * 98 / 100] - values[values.size() * 2 / 100];
     within += spread * params.at(c).m_PixPerUnit <= lane;
     ++drawn;
-    EXPECT_NE(c->GetSens(), static_cast<unsigned>(Sens::uV2)) << c->GetLabel();
+    EXPECT_NE(c->GetSens(), Sens::uV2) << c->GetLabel();
   }
   ASSERT_GE(drawn, 30);
   EXPECT_GE(within * 10, drawn * 9) << within << " of " << drawn << " in rows of " << lane;

@@ -146,15 +146,15 @@ TEST(MeasSheet, CellsLookAsQtDrawsTheirTexts) {
     QPoint moved;       // the painter's translation
   };
   const std::vector<Case> cases = {
-      {QFont("DejaVu Sans", 9), cells},
-      {pixels, {-0.004, 9999.99, -1.5e-7, 42.0}},
-      {QFont("DejaVu Serif", 12, QFont::Bold), cells},
-      {QFont("Nimbus Mono PS", 10), cells},
-      {underlined, cells},
+      {QFont("DejaVu Sans", 9), cells, 1.0, {}},
+      {pixels, {-0.004, 9999.99, -1.5e-7, 42.0}, 1.0, {}},
+      {QFont("DejaVu Serif", 12, QFont::Bold), cells, 1.0, {}},
+      {QFont("Nimbus Mono PS", 10), cells, 1.0, {}},
+      {underlined, cells, 1.0, {}},
       // Texts of other characters among the cells.
-      {QFont("DejaVu Sans", 9), {std::numeric_limits<double>::infinity(), 3.25, std::nan(""), -2.0}},
-      {QFont("DejaVu Sans", 9), cells, 2.0},
-      {QFont("DejaVu Sans", 9), cells, 1.5},
+      {QFont("DejaVu Sans", 9), {std::numeric_limits<double>::infinity(), 3.25, std::nan(""), -2.0}, 1.0, {}},
+      {QFont("DejaVu Sans", 9), cells, 2.0, {}},
+      {QFont("DejaVu Sans", 9), cells, 1.5, {}},
       {pixels, cells, 1.0, QPoint(-7, 3)},
   };
   for (auto const& [font, values, ratio, moved] : cases) {
