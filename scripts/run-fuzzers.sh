@@ -54,6 +54,10 @@ for t in "${targets[@]}"; do
     echo "fuzz: $name ok ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name.log" | grep -o '[0-9]*$' || echo '?') runs)"
   else
     echo "fuzz: $name FAILED"; tail -n 40 "$work/$name.log"; failed=1
+    # The input that failed outlives the session: run the target on it to see the fault again.
+    kept="$build/fuzz-failures/$name"
+    mkdir -p "$kept" && cp -r "$work/$name.artifacts/." "$kept/" 2>/dev/null || true
+    echo "fuzz: $name's failing input is kept in $kept/ (run $t on it to see the fault again)"
   fi
 done
 exit $failed

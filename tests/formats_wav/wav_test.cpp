@@ -132,6 +132,25 @@ TEST(WavReader, ChunksAndSizes) {
   EXPECT_EQ(Read(cut, 0), (std::vector<float>{1.0f}));
 }
 
+// A header of many channels at a high rate over a few frames: each channel's buffer holds those
+// frames (a second of samples each before, 4 MB a channel, gigabytes for a file of bytes).
+TEST(WavReader, BuffersHoldNoMoreThanTheFramesPresent) {
+  Wav w;
+  w.channels = 100;
+  w.rate = 1000000;
+  w.frames = std::string(2 * 100 * 2, '\0');
+  Append<int16_t>(w.frames, 0);
+  Append<int16_t>(w.frames, 3000);  // channel 2 of a third frame that is cut short
+  WAVFileInfoType wav;
+  ASSERT_EQ(Open(wav, WriteTemp("many.wav", Make(w))), 0);
+  EXPECT_EQ(wav.GetTIT()->m_nRecLenSmpl, 2u);
+  auto s = Physical(wav);
+  ASSERT_EQ(s.size(), 100u);
+  for (SensorType const* sensor : s)
+    EXPECT_EQ(static_cast<WAVSensorType const*>(sensor)->RawBuffer().size(), 2u) << sensor->GetName();
+  EXPECT_EQ(Read(Make(w), 99), (std::vector<float>{0.0f, 0.0f}));
+}
+
 TEST(WavReader, RefusedFiles) {
   Wav good;
   good.frames = std::string(4, '\0');

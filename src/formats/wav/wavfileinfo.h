@@ -44,7 +44,8 @@ struct WAVSensInfo {
 
 class WAVSensorType : public qexdrv::RawSensorType<int32_t> {
  public:
-  WAVSensorType(WAVSensInfo const& info, unsigned int rate);
+  // The raw buffer holds a second of samples, never more than the recording's frames.
+  WAVSensorType(WAVSensInfo const& info, unsigned int rate, unsigned long long frames);
 };
 
 class WAVChnType : public qexdrv::DriverChnType {

@@ -47,10 +47,10 @@ double SampleValue(unsigned char const* p, unsigned int bits, bool isFloat) {
 
 }  // namespace
 
-WAVSensorType::WAVSensorType(WAVSensInfo const& info, unsigned int rate)
+WAVSensorType::WAVSensorType(WAVSensInfo const& info, unsigned int rate, unsigned long long frames)
     : RawSensorType(info.name.c_str(), rate, tracecore::TypeCode::Unknown, true, Sensor::Physical) {
   SetGain(info.gain);
-  m_raw.assign(std::min(rate, 1u << 20), 0);
+  m_raw.assign(static_cast<size_t>(std::min<unsigned long long>({rate, frames, 1u << 20})), 0);
 }
 
 WAVFileInfoType::WAVFileInfoType() = default;
@@ -181,7 +181,7 @@ int WAVFileInfoType::LoadSensors() {
     std::snprintf(name, sizeof name, "Chn %02d", i);
     WAVSensInfo info;
     info.name = name;
-    trace->AddSensor(i - 1, new WAVSensorType(info, rate));
+    trace->AddSensor(i - 1, new WAVSensorType(info, rate, trace->m_nRecLenSmpl));
   }
   return 0;
 }
