@@ -175,11 +175,10 @@ endmacro()
 option(QEX_PCH "Precompile Qt's widget headers and GoogleTest in clang builds" ON)
 # Unity builds for the sanitizer build of make test: the units of a shared library, a plug-in, a
 # platform layer and a test program are compiled a few at a time in one unit
-# (UNITY_BUILD_BATCH_SIZE), so the headers and the inline code they share are parsed, instrumented
+# (QEX_UNITY_BATCH), so the headers and the inline code they share are parsed, instrumented
 # and emitted once a batch rather than once a unit. The optimised gcc build keeps one
 # object a unit (its code, and so make bench's figures, unchanged), and scripts/check-includes.sh
-# still compiles every unit on its own includes. A unit that cannot share a batch (names of its own
-# that clash with another unit's) is marked SKIP_UNITY_BUILD_INCLUSION where its target is made.
+# still compiles every unit on its own includes. _qex_unity_batches writes the batches.
 if(QEX_SANITIZE)
   set(_qex_unity_default ON)
 else()
@@ -234,6 +233,133 @@ function(_qex_targets_below dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# The batches of the unity builds, written here rather than by CMake's UNITY_BUILD: a batch
+# includes its units by their path from the checkout ("src/psdkit/spectrumwin.cpp") or from the
+# build folder, found through -iquote, which the compiler cache names relative to the build folder.
+# A batched unit's file name in its object (UndefinedBehaviorSanitizer's place of a fault, a
+# warning the cache replays) is then "../src/...", the same in every clone that shares the cache,
+# where CMake's batches name each unit by the full path of the clone that compiled it first.
+# A unit keeps an object of its own when cmake/unity-own-units.txt names it (its file-local names
+# clash with another unit's of the same target), when it has compile options of its own, is
+# generated while building, or belongs to two targets of one folder (a source property is the
+# folder's, so marking it as included would take it from the other target too).
+function(_qex_unity_batches targets)
+  file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/unity-own-units.txt" own REGEX "^[^#]")
+  list(TRANSFORM own PREPEND "${PROJECT_SOURCE_DIR}/")
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               "${PROJECT_SOURCE_DIR}/cmake/unity-own-units.txt")
+  set(seen "")
+  set(shared "")
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(srcs ${t} SOURCES)
+    if(NOT srcs)
+      continue()
+    endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+    list(TRANSFORM srcs PREPEND "${dir}/" REGEX "^[^/]")
+    list(REMOVE_DUPLICATES srcs)
+    foreach(src ${srcs})
+      if("${dir}|${src}" IN_LIST seen)
+        list(APPEND shared "${dir}|${src}")
+      else()
+        list(APPEND seen "${dir}|${src}")
+      endif()
+    endforeach()
+  endforeach()
+
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      # A test program's units are batched too (most of a test unit's time is GoogleTest's and
+      # Qt's inline code, emitted once a batch then).
+      _qex_links(${t} GTest::gtest gtest)
+      if(NOT gtest)
+        continue()
+      endif()
+    elseif(NOT type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      # A static layer keeps one object a unit: a program takes from it only the units it
+      # needs, and a batch would bring the others' symbols along into every plug-in and
+      # program that links the layer (AddressSanitizer then reports them as defined twice).
+      continue()
+    endif()
+    get_target_property(srcs ${t} SOURCES)
+    get_target_property(dir ${t} SOURCE_DIR)
+    list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+    list(TRANSFORM srcs PREPEND "${dir}/" REGEX "^[^/]")
+    list(REMOVE_DUPLICATES srcs)
+    set(units "")
+    foreach(src ${srcs})
+      if(src IN_LIST own OR "${dir}|${src}" IN_LIST shared)
+        continue()
+      endif()
+      get_property(generated SOURCE ${src} TARGET_DIRECTORY ${t} PROPERTY GENERATED)
+      get_property(header SOURCE ${src} TARGET_DIRECTORY ${t} PROPERTY HEADER_FILE_ONLY)
+      if(generated OR header)
+        continue()
+      endif()
+      set(local "")
+      foreach(prop COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+        get_property(value SOURCE ${src} TARGET_DIRECTORY ${t} PROPERTY ${prop})
+        string(APPEND local "${value}")
+      endforeach()
+      if(local STREQUAL "")
+        list(APPEND units ${src})
+      endif()
+    endforeach()
+
+    set(batch_dir "${PROJECT_BINARY_DIR}/unity/${t}")
+    set(batches "")
+    list(LENGTH units left)
+    while(left GREATER 1)
+      list(LENGTH batches n)
+      set(batch "${batch_dir}/batch_${n}.cpp")
+      set(text "// A batch of the unity build of ${t}, written by cmake/QexHelpers.cmake.\n")
+      set(chunk "")
+      foreach(i RANGE 1 ${QEX_UNITY_BATCH})
+        if(NOT units)
+          break()
+        endif()
+        list(POP_FRONT units src)
+        list(APPEND chunk ${src})
+      endforeach()
+      foreach(src ${chunk})
+        cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${src}" NORMALIZE in_build)
+        if(in_build)
+          file(RELATIVE_PATH rel "${PROJECT_BINARY_DIR}" "${src}")
+        else()
+          file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
+        endif()
+        string(APPEND text "#include \"${rel}\"\n")
+      endforeach()
+      set(old "")
+      if(EXISTS "${batch}")
+        file(READ "${batch}" old)
+      endif()
+      if(NOT old STREQUAL text)
+        file(WRITE "${batch}" "${text}")
+      endif()
+      set_property(SOURCE ${chunk} TARGET_DIRECTORY ${t} PROPERTY HEADER_FILE_ONLY ON)
+      set_property(SOURCE "${batch}" TARGET_DIRECTORY ${t} PROPERTY COMPILE_OPTIONS
+                   "-iquote${PROJECT_SOURCE_DIR}" "-iquote${PROJECT_BINARY_DIR}")
+      target_sources(${t} PRIVATE "${batch}")
+      list(APPEND batches "${batch}")
+      list(LENGTH units left)
+    endwhile()
+    # Batches of an earlier configuration that this one no longer writes.
+    file(GLOB stale "${batch_dir}/batch_*.cpp")
+    foreach(f ${stale})
+      if(NOT f IN_LIST batches)
+        file(REMOVE "${f}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Called once every target exists.
 # The units of the test programs (those that link GoogleTest) are compiled without optimisation in
 # the sanitizer build: they are compiled far more often than they run, and half of a test unit's
@@ -262,38 +388,7 @@ function(qex_finish_targets)
     endforeach()
   endif()
   if(QEX_UNITY)
-    # Units that keep an object of their own: cmake/unity-own-units.txt, one path of the checkout a
-    # line (a unit whose file-local names clash with another unit's of the same library).
-    file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/unity-own-units.txt" own REGEX "^[^#]")
-    list(TRANSFORM own PREPEND "${PROJECT_SOURCE_DIR}/")
-    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 "${PROJECT_SOURCE_DIR}/cmake/unity-own-units.txt")
-    foreach(t ${targets})
-      get_target_property(type ${t} TYPE)
-      if(type STREQUAL "EXECUTABLE")
-        # A test program's units are batched too (most of a test unit's time is GoogleTest's and
-        # Qt's inline code, emitted once a batch then).
-        _qex_links(${t} GTest::gtest gtest)
-        if(NOT gtest)
-          continue()
-        endif()
-      elseif(NOT type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-        # A static layer keeps one object a unit: a program takes from it only the units it
-        # needs, and a batch would bring the others' symbols along into every plug-in and
-        # program that links the layer (AddressSanitizer then reports them as defined twice).
-        continue()
-      endif()
-      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QEX_UNITY_BATCH}
-                                            UNITY_BUILD_MODE BATCH)
-      get_target_property(srcs ${t} SOURCES)
-      get_target_property(dir ${t} SOURCE_DIR)
-      list(TRANSFORM srcs PREPEND "${dir}/" REGEX "^[^/]")
-      foreach(src ${srcs})
-        if(src IN_LIST own)
-          set_property(SOURCE ${src} TARGET_DIRECTORY ${t} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
-        endif()
-      endforeach()
-    endforeach()
+    _qex_unity_batches("${targets}")
   endif()
   if(NOT QEX_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()

@@ -33,11 +33,16 @@ seen = set()
 for entry in json.load(open(db)):
     src = entry["file"]
     units = [src]
-    if re.search(r"/Unity/unity_[0-9]+_cxx\.cxx$", src):
-        # A batch of a unity build: the units it includes, one by one.
-        path = src if os.path.isabs(src) else os.path.join(entry["directory"], src)
-        units = re.findall(r'^#include "([^"]+)"', open(path).read(), re.M)
     args = entry.get("arguments") or shlex.split(entry["command"])
+    if re.search(r"/unity/[^/]+/batch_[0-9]+\.cpp$", src):
+        # A batch of a unity build: the units it includes, one by one, each found as the
+        # batch's compiler finds it (through the batch's -iquote folders).
+        path = src if os.path.isabs(src) else os.path.join(entry["directory"], src)
+        quoted = [a[len("-iquote"):] for a in args if a.startswith("-iquote") and len(a) > 7]
+        units = []
+        for inc in re.findall(r'^#include "([^"]+)"', open(path).read(), re.M):
+            found = [os.path.join(d, inc) for d in quoted if os.path.exists(os.path.join(d, inc))]
+            units.append(found[0] if found else inc)
     flags = []
     it = iter(args[1:])
     for a in it:

@@ -11,12 +11,12 @@ cp -r "$here/src" "$work/src"
 mkdir "$work/build"
 # forgets.cpp and whole.cpp share a batch of a unity build, whole.cpp first, so the batch itself
 # compiles; whole.cpp is compiled for a second target with the same flags too.
-mkdir "$work/build/Unity"
-printf '#include "%s"\n' "$work/src/whole.cpp" "$work/src/forgets.cpp" > "$work/build/Unity/unity_0_cxx.cxx"
+mkdir -p "$work/build/unity/lib"
+printf '#include "%s"\n' src/whole.cpp src/forgets.cpp > "$work/build/unity/lib/batch_0.cpp"
 cat > "$work/build/compile_commands.json" <<JSON
 [
- {"directory": "$work/build", "file": "$work/build/Unity/unity_0_cxx.cxx",
-  "command": "/usr/bin/clang++ -I$work/src -O1 -Xclang -include-pch -Xclang pch/widgets.pch -std=c++20 -o unity_0_cxx.o -c $work/build/Unity/unity_0_cxx.cxx"},
+ {"directory": "$work/build", "file": "$work/build/unity/lib/batch_0.cpp",
+  "command": "/usr/bin/clang++ -I$work/src -O1 -Xclang -include-pch -Xclang pch/widgets.pch -std=c++20 -iquote$work -iquote$work/build -o batch_0.o -c $work/build/unity/lib/batch_0.cpp"},
  {"directory": "$work/build", "file": "$work/src/whole.cpp",
   "command": "/usr/bin/clang++ -I$work/src -O1 -std=c++20 -o whole.o -c $work/src/whole.cpp"},
  {"directory": "$work/build", "file": "$work/src/x86only.cpp",
