@@ -10,3 +10,4 @@ target_include_directories(make_sample_recording PRIVATE "${PROJECT_SOURCE_DIR}/
 target_link_libraries(make_sample_recording PRIVATE QexFormat TraceCore qex_synthetic_recording)
 set_target_properties(make_sample_recording PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests" INSTALL_RPATH "${QEX_BIN_DIR}")
+# (The ComponentSplitter tests start it from there.)

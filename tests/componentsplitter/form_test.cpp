@@ -295,7 +295,8 @@ TEST(ExportIcaFormTest, InfomaxThroughTheProgramWritesItsMethod) {
 TEST(ExportIcaFormTest, TheBundledSampleDecomposesWithEitherMethod) {
   const std::string dir = qextest::MakeTempDir("icaform_sample");
   const std::string sample = dir + "/sample.qex";
-  ASSERT_EQ(std::system(("'" + std::string(QEX_SAMPLE_MAKER) + "' '" + sample + "'").c_str()), 0);
+  const std::string maker = qextest::BuildRoot() + "/tests/make_sample_recording";
+  ASSERT_EQ(std::system(("'" + maker + "' '" + sample + "'").c_str()), 0);
   for (bool infomax : {false, true}) {
     TExportICAForm f;
     f.SetInfomaxProgram(std::string(QEX_PROGRAM_DIR) + "/ica32");
