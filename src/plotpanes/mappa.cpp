@@ -2,10 +2,12 @@
 
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
+#include <QTimer>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -528,8 +530,11 @@ MappaEEG::~MappaEEG() = default;
 
 std::unique_ptr<TraxBase> MappaEEG::CreateTrax(QPaintDevice* device, EEGFileInfoType* recording, double pxCmX,
                                                double pxCmY) {
-  return std::make_unique<TraxEEG>(device, GW().GetPlatform(), EventsOf(recording), recording->GetTIT(),
-                                   pxCmX, pxCmY, nullptr);
+  auto trax = std::make_unique<TraxEEG>(device, GW().GetPlatform(), EventsOf(recording), recording->GetTIT(),
+                                        pxCmX, pxCmY, nullptr);
+  // Points for the placeholder layout's page: the window's own layout makes them.
+  trax->ReleaseTracePoints();
+  return trax;
 }
 
 using plotpanes::ControlGadget;
@@ -581,6 +586,14 @@ void MappaEEG::NameToolButtons(std::map<int, std::unique_ptr<QAction>> const& ga
 
 void MappaEEG::SetupWindow() {
   MappaBase::SetupWindow();
+  // The frame knows only once it has shown whether it stays an icon.
+  QTimer::singleShot(0, this, [this] {
+    QMdiSubWindow const* host = GW().GetRelativeChild(this);
+    if (!host || !host->isMinimized())
+      ResetIndexes(false, false);
+    else if (m_pTrax)
+      m_pTrax->ReleaseTracePoints();
+  });
   SetModeButtons();
   NameMapMenu(true);
 }

@@ -171,6 +171,10 @@ class MappaEEG : public MappaBase {
   std::unique_ptr<TraxBase> CreateTrax(QPaintDevice* device, EEGFileInfoType* recording, double pxCmX,
                                        double pxCmY) override;
   void FillMapData() override;
+  // Once its frame has shown, and not while that is an icon beside the traces
+  // (as at the open): its page (20 s by default, four of the traces' pages)
+  // then comes with the focus.
+  bool LoadsPageAtSetup() const override { return false; }
   // Runs a command of the window's menu or toolbar; false for one it does not know.
   bool Command(int id);
   // Names the map toolbar's buttons (instant, mean, palette, views, electrodes)

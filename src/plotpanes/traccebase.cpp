@@ -103,7 +103,7 @@ void TracceBase::CreateObjects() {
 void TracceBase::SetupWindow() {
   m_AxisFont = m_ChildFont;
   TheChild::SetupWindow();
-  ResetIndexes(false, false);
+  if (LoadsPageAtSetup()) ResetIndexes(false, false);
 }
 
 void TracceBase::LoadUserSettings() {

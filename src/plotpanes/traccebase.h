@@ -58,6 +58,9 @@ class TracceBase : public TheChild {
   // Loads the page from the first sample; repaint: paint again; alignToPage:
   // the page starts at a whole number of pages.
   virtual void ResetIndexes(bool repaint, bool alignToPage);
+  // Whether SetupWindow loads the window's page; a window that loads its own
+  // page when it takes the focus says no while it is hidden.
+  virtual bool LoadsPageAtSetup() const { return true; }
 
   // The client area leaves the horizontal scroll bar's line at the bottom.
   void EvSize(bool minimised, const QSize& size) override;

@@ -700,6 +700,10 @@ bool TraxBase::Val2PointX() {
   unsigned long long held = m_ScreenSmpl;
   if (m_pTC) held = std::min<unsigned long long>(held, std::max(1u, m_pTC->GetNumRealSamples(0)));
   m_Points.resize(static_cast<size_t>(held));
+  // A shorter page hands back what a longer one took (the default page of the
+  // window's first layout, before its own is set): at a high rate that is
+  // 8 bytes a sample of the longer page for as long as the window stays.
+  if (m_Points.capacity() > m_Points.size() + m_Points.size() / 4 + 4096) m_Points.shrink_to_fit();
   const double left = m_GridRect.left() + 1;
   if (m_ScreenSmpl == 1) {
     // One sample: one point at the grid's left edge.

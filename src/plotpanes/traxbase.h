@@ -206,6 +206,12 @@ class TraxBase {
   std::map<const ChnType*, int> GetChnVPos() const;
   ChnToDrawParams GetChnToDrawParamsMap() const { return m_ChnParams; }
   const std::vector<QPoint>& GetTracePoints() const { return m_Points; }
+  // Gives the page's points back while nothing is drawn (a window that is an
+  // icon); painting makes them again.
+  void ReleaseTracePoints() {
+    std::vector<QPoint>().swap(m_Points);
+    m_ColumnEnds.clear();
+  }
   bool IsRedrawPending() const { return m_bRedraw; }
   // The back buffer, the size of the surface.
   const QImage& GetMemoryBitmap() const { return m_Bmp; }

@@ -198,6 +198,10 @@ void TracceEx::Destroy(int retVal) {
 
 void TracceEx::CreateObjects() {
   TracceBase::CreateObjects();
+  // The page the window shows from the start: the settings read next load a
+  // page, and the renderer's own default is four times as long (at 1 MHz,
+  // 20 s of every sensor and a point for each sample).
+  if (m_pTrax) m_pTrax->ComputeScreenSamples(ReadChildInt("PageLength", -1));
   m_pMeasEngine = CreateMeasureEngine(m_pFile ? m_pFile->GetTIT() : nullptr);
 }
 
