@@ -80,6 +80,28 @@ TEST(CompetitionReader, DealsLinesToSensorsPageByPage) {
   }
 }
 
+// Many sensors at the form's highest rate over a line each: each sensor's raw
+// buffer holds no more than the samples present (a second each before, 128 kB
+// a sensor, 130 MB for a file of 2 kB).
+TEST(CompetitionReader, BuffersHoldNoMoreThanTheSamplesPresent) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += std::to_string(i) + "\n";
+  auto rec = Prepared(text);
+  TCMPInputForm form(rec.get());
+  form.udSensors->setValue(1000);
+  form.udSR->setValue(32767);
+  form.BitBtnOkClick();
+  ASSERT_EQ(Open(*rec), 0);
+  EXPECT_EQ(rec->GetSR(), 32767u);
+  EXPECT_EQ(rec->GetTIT()->m_nRecLenSmpl, 1u);
+  auto sensors = qextest::Physical(*rec);
+  ASSERT_EQ(sensors.size(), 1000u);
+  for (SensorType const* s : sensors)
+    EXPECT_EQ(static_cast<CMPSensorType const*>(s)->RawBuffer().size(), 1u) << s->GetName();
+  ASSERT_EQ(qextest::LoadPage(*rec, 0, 1), 0);
+  EXPECT_EQ(sensors[999]->Signal()[0], 999.0f);
+}
+
 TEST(CompetitionReader, RefusesWhatItCannotDeal) {
   auto none = Prepared("1 2 3\n");
   EXPECT_EQ(Open(*none), CMPFileInfoType::kErrNoSensors);

@@ -81,6 +81,26 @@ TEST(CtfReader, ScalesTrialsEndToEndAndTakesOffTheMedian) {
   EXPECT_EQ(rec->GetTIT()->GetStartRecTime()->GetString(XTime::dtDateTime), "5/3/2023, 10:30:00");
 }
 
+// A header of many channels at a high rate over a few samples: each channel's
+// raw buffer holds no more than those samples (a second each before, 8 MB a
+// channel at 1 MHz, gigabytes for a data set of kilobytes).
+TEST(CtfReader, BuffersHoldNoMoreThanTheSamplesPresent) {
+  const std::vector<Channel> channels(64, Channel{"EEG001", 9, 2, 1e6});
+  const std::string dir = WriteDataSet(channels, 1, 3, 1e6, [](int, int c, int s) { return c + s; });
+  int r = -1;
+  auto rec = Open(dir, r);
+  ASSERT_EQ(r, 0);
+  EXPECT_EQ(rec->GetSR(), 1000000u);
+  EXPECT_EQ(rec->GetTIT()->m_nRecLenSmpl, 3u);
+  auto sensors = qextest::Physical(*rec);
+  ASSERT_EQ(sensors.size(), 64u);
+  for (SensorType const* s : sensors)
+    EXPECT_EQ(static_cast<CtfSensorType const*>(s)->RawBuffer().size(), 3u) << s->GetName();
+  ASSERT_EQ(qextest::LoadPage(*rec, 0, 3), 0);
+  EXPECT_FLOAT_EQ(sensors[63]->Signal()[2], static_cast<float>(rec->GetSamples().Channel(63)[2]));
+  EXPECT_NE(sensors[63]->Signal()[2], 0.0f);
+}
+
 // The run date and time as each version of the acquisition software writes
 // them; a date of neither form leaves the start without a date.
 TEST(CtfReader, ReadsTheRunDateOfOldAndNewSoftware) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <tuple>
 
@@ -30,7 +31,7 @@ struct Layout {
   std::vector<uint16_t> samples;  // rows
 };
 
-// Areas: order at 640, electrodes at 700, notes at 4000 (copied past the
+// Areas: order at 640, electrodes at 700 (past the order of many), notes at 4000 (copied past the
 // samples when there are many), flags, event A/B and triggers after them.
 std::string Trc(Layout const& l) {
   const size_t channels = l.electrodes.size();
@@ -40,7 +41,8 @@ std::string Trc(Layout const& l) {
   b.Zeros(4).I32(l.dataStart).I16(static_cast<int>(channels));
   b.I16(l.rowBytes < 0 ? static_cast<int>(channels * 2) : l.rowBytes).I16(l.rate).I16(l.bytesPerSample).I16(0);
   b.Zeros(2 + 21).Int(static_cast<uint64_t>(l.headerType), 1);
-  const uint32_t areas[15] = {640, 700, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const uint32_t electrodesAt = std::max<uint32_t>(700, 640 + 2 * static_cast<uint32_t>(channels));
+  const uint32_t areas[15] = {640, electrodesAt, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   uint32_t tables = l.dataStart + static_cast<uint32_t>(l.samples.size() * 2);
   const uint32_t notes = tables, flags = notes + 200 * 44, eventA = flags + 800, eventB = eventA + 800,
                  trig = eventB + 800;
@@ -61,7 +63,7 @@ std::string Trc(Layout const& l) {
     Bytes rec(false);
     rec.Zeros(2).Text(e.positive, 6).Text(e.negative, 6).I32(e.logicMin).I32(e.logicMax).I32(e.ground);
     rec.I32(e.physMin).I32(e.physMax).I16(e.unit).Zeros(8).I16(e.rateCoefficient).Zeros(128 - 46);
-    b.At(700 + 128 * i, rec);
+    b.At(electrodesAt + 128 * i, rec);
   }
   Bytes data(false);
   for (uint16_t v : l.samples) data.I16(v);
@@ -132,6 +134,30 @@ TEST(MicromedReader, FlagsOfOneSampleOrNoneAreSpots) {
   const std::vector<Seen> want = {
       {3, "FLAG", Event::Class::Spot, 3}, {5, "FLAG", Event::Class::Spot, 5}, {7, "FLAG", Event::Class::State, 10}};
   EXPECT_EQ(seen, want);
+}
+
+// A header of many electrodes at a high rate over a few rows: each channel's
+// raw buffer holds no more than the rows present (a second each before, 240 kB
+// a channel, 60 MB for a file of 50 kB).
+TEST(MicromedReader, BuffersHoldNoMoreThanTheRowsPresent) {
+  Layout l;
+  l.rate = 60000;
+  l.dataStart = 40000;
+  l.electrodes.assign(256, {"Fp1", "G2", 0, 65535, 32768, -3200, 3200, 0});
+  l.samples.assign(256 * 3, 32768);
+  int r = -1;
+  auto rec = Open(Trc(l), r);
+  ASSERT_EQ(r, 0);
+  EXPECT_EQ(rec->GetSR(), 60000u);
+  const unsigned int rows = rec->GetTIT()->m_nRecLenSmpl;  // the tables after the samples count too
+  ASSERT_GE(rows, 3u);
+  ASSERT_LT(rows, 1000u);
+  auto sensors = qextest::Physical(*rec);
+  ASSERT_EQ(sensors.size(), 256u);
+  for (SensorType const* s : sensors)
+    EXPECT_EQ(static_cast<TRCSensorType const*>(s)->RawBuffer().size(), rows) << s->GetName();
+  ASSERT_EQ(qextest::LoadPage(*rec, 0, 3), 0);
+  EXPECT_FLOAT_EQ(sensors[255]->Signal()[2], 0.0f);
 }
 
 TEST(MicromedReader, RefusesLayoutsItCannotDecode) {

@@ -128,8 +128,10 @@ int CMPFileInfoType::LoadLength() {
 }
 
 int CMPFileInfoType::LoadSensors() {
-  return formats::AddTypedSensors(
-      *this, m_sensors, [](CMPSensInfo const& s, unsigned int rate) { return new CMPSensorType(s, rate); });
+  const unsigned long long frames = m_samples.length;
+  return formats::AddTypedSensors(*this, m_sensors, [frames](CMPSensInfo const& s, unsigned int rate) {
+    return new CMPSensorType(s, rate, frames);
+  });
 }
 
 void CMPFileInfoType::CreateRecordingTime() {

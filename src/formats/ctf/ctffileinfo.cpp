@@ -76,7 +76,7 @@ qexdrv::ShownUnit CtfShownUnit(int16_t type) {
   }
 }
 
-CtfSensorType::CtfSensorType(MYCtfSens const& record, unsigned int rate)
+CtfSensorType::CtfSensorType(MYCtfSens const& record, unsigned int rate, unsigned long long frames)
     : qexdrv::RawSensorType<double>(record.name.substr(0, record.name.find('-')).c_str(), rate, 0x20002, true,
                                     Sensor::Physical) {
   const int t = record.type;
@@ -98,7 +98,7 @@ CtfSensorType::CtfSensorType(MYCtfSens const& record, unsigned int rate)
     SetCoords2D({-r2 * std::sin(theta) / 30, -r2 * std::cos(theta) / 30});
   }
   SetMU(CtfShownUnit(record.type).unit.c_str());
-  m_raw.assign(rate, 0.0);
+  m_raw.assign(static_cast<size_t>(std::min<unsigned long long>({rate, frames, 1u << 20})), 0.0);
 }
 
 CtfFileInfoType::CtfFileInfoType() = default;
@@ -263,7 +263,7 @@ int CtfFileInfoType::LoadSensors() {
   if (!trace) return -10;
   const unsigned int rate = trace->GetMemDataSR();
   for (size_t i = 0; i < m_channels.size(); ++i)
-    trace->AddSensor(static_cast<int>(i), new CtfSensorType(m_channels[i], rate));
+    trace->AddSensor(static_cast<int>(i), new CtfSensorType(m_channels[i], rate, trace->m_nRecLenSmpl));
   return 0;
 }
 

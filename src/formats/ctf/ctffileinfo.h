@@ -37,7 +37,8 @@ qexdrv::ShownUnit CtfShownUnit(int16_t type);
 
 class CtfSensorType : public qexdrv::RawSensorType<double> {
  public:
-  CtfSensorType(MYCtfSens const& record, unsigned int rate);
+  // The raw buffer holds a second of samples, never more than the recording's frames.
+  CtfSensorType(MYCtfSens const& record, unsigned int rate, unsigned long long frames);
 };
 class CtfChnType : public qexdrv::DriverChnType {
  public:

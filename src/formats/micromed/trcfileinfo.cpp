@@ -32,7 +32,7 @@ bool ReadAt(std::FILE* f, uint64_t at, std::vector<char>& out, size_t n) {
 
 }  // namespace
 
-TRCSensorType::TRCSensorType(Micromed_New_Electrode const& r, unsigned int rate)
+TRCSensorType::TRCSensorType(Micromed_New_Electrode const& r, unsigned int rate, unsigned long long frames)
     : qexdrv::RawSensorType<int32_t>(r.positive.c_str(), rate, 0x2000000, true, Sensor::Physical) {
   if (r.negative != "G2") SetName((r.positive + "-" + r.negative).c_str());
   // The file's micro sign is the code-page byte 0xB5; held here as UTF-8.
@@ -42,7 +42,7 @@ TRCSensorType::TRCSensorType(Micromed_New_Electrode const& r, unsigned int rate)
   m_zero = r.logicGround;
   m_gainValue = toShown * (static_cast<double>(r.physicalMax) - r.physicalMin) /
                 (static_cast<double>(r.logicMax) - r.logicMin + 1);
-  m_raw.assign(rate, 0);
+  m_raw.assign(static_cast<size_t>(std::min<unsigned long long>({rate, frames, 1u << 20})), 0);
 }
 
 TRCFileInfoType::TRCFileInfoType() = default;
@@ -177,9 +177,12 @@ int TRCFileInfoType::LoadLength() {
 }
 
 int TRCFileInfoType::LoadSensors() {
-  return formats::AddTypedSensors(
-      *this, m_electrodes,
-      [](Micromed_New_Electrode const& e, unsigned int rate) { return new TRCSensorType(e, rate); });
+  TraceInfoType const* trace = FileInfo::GetTIT();
+  const unsigned long long frames = trace ? trace->m_nRecLenSmpl : 0;
+  return formats::AddTypedSensors(*this, m_electrodes,
+                                  [frames](Micromed_New_Electrode const& e, unsigned int rate) {
+                                    return new TRCSensorType(e, rate, frames);
+                                  });
 }
 
 void TRCFileInfoType::CreateRecordingTime() {

@@ -27,7 +27,8 @@ struct Micromed_New_Electrode {
 
 class TRCSensorType : public qexdrv::RawSensorType<int32_t> {
  public:
-  TRCSensorType(Micromed_New_Electrode const& record, unsigned int rate);
+  // The raw buffer holds a second of samples, never more than the recording's frames.
+  TRCSensorType(Micromed_New_Electrode const& record, unsigned int rate, unsigned long long frames);
   double ZeroLevel() const { return m_zero; }
   double Gain() const { return m_gainValue; }
 
