@@ -530,11 +530,8 @@ MappaEEG::~MappaEEG() = default;
 
 std::unique_ptr<TraxBase> MappaEEG::CreateTrax(QPaintDevice* device, EEGFileInfoType* recording, double pxCmX,
                                                double pxCmY) {
-  auto trax = std::make_unique<TraxEEG>(device, GW().GetPlatform(), EventsOf(recording), recording->GetTIT(),
-                                        pxCmX, pxCmY, nullptr);
-  // Points for the placeholder layout's page: the window's own layout makes them.
-  trax->ReleaseTracePoints();
-  return trax;
+  return std::make_unique<TraxEEG>(device, GW().GetPlatform(), EventsOf(recording), recording->GetTIT(),
+                                   pxCmX, pxCmY, nullptr);
 }
 
 using plotpanes::ControlGadget;
@@ -586,13 +583,13 @@ void MappaEEG::NameToolButtons(std::map<int, std::unique_ptr<QAction>> const& ga
 
 void MappaEEG::SetupWindow() {
   MappaBase::SetupWindow();
+  // A point a sample of the page (160 MB for 20 s at 1 MHz), made again when
+  // the window paints: not held while it may stay an icon.
+  if (m_pTrax) m_pTrax->ReleaseTracePoints();
   // The frame knows only once it has shown whether it stays an icon.
   QTimer::singleShot(0, this, [this] {
     QMdiSubWindow const* host = GW().GetRelativeChild(this);
-    if (!host || !host->isMinimized())
-      ResetIndexes(false, false);
-    else if (m_pTrax)
-      m_pTrax->ReleaseTracePoints();
+    if (!host || !host->isMinimized()) ResetIndexes(false, false);
   });
   SetModeButtons();
   NameMapMenu(true);
