@@ -701,6 +701,17 @@ void MappaEEG::FillMapData() {
 
 void MappaEEG::focusInEvent(QFocusEvent* event) {
   MappaBase::focusInEvent(event);
+  FollowRecording();
+}
+
+void MappaEEG::EvSize(bool minimised, const QSize& size) {
+  const bool restored = m_bIconic && !minimised;
+  m_bIconic = minimised;
+  MappaBase::EvSize(minimised, size);
+  if (restored) FollowRecording();
+}
+
+void MappaEEG::FollowRecording() {
   EEGTraceInfoType* tit = m_pFile ? m_pFile->GetTIT() : nullptr;
   if (!tit || !m_pTrax) return;
   if (m_FirstSmpl != tit->m_nViewStartSmpl ||

@@ -6,6 +6,7 @@
 // come from their data (FillMapData).
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <list>
 #include <map>
 #include <memory>
@@ -173,7 +174,7 @@ class MappaEEG : public MappaBase {
   void FillMapData() override;
   // Once its frame has shown, and not while that is an icon beside the traces
   // (as at the open): its page (20 s by default, four of the traces' pages)
-  // then comes with the focus.
+  // then comes when it comes up (FollowRecording).
   bool LoadsPageAtSetup() const override { return false; }
   // Runs a command of the window's menu or toolbar; false for one it does not know.
   bool Command(int id);
@@ -185,5 +186,15 @@ class MappaEEG : public MappaBase {
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void EvSize(bool minimised, const QSize& size) override;
   void SetModeButtons();
+
+ private:
+  // Takes the recording's page, montage and the channels' sensitivities, which
+  // the traces may have changed since this window drew (their automatic
+  // display sets the sensitivities after the map was made): on the focus, and
+  // when the frame comes up from its icon, whether or not the keyboard focus
+  // comes with it.
+  void FollowRecording();
+  bool m_bIconic = false;
 };
