@@ -40,22 +40,16 @@ std::string SineWav(std::string const& path, unsigned rate, unsigned seconds,
                     std::vector<double> const& frequencies) {
   const auto channels = static_cast<uint32_t>(frequencies.size());
   const uint32_t frames = rate * seconds;
-  std::string h = "RIFF";
-  auto u32 = [&h](uint32_t v) {
-    for (int i = 0; i < 4; ++i) h += static_cast<char>(v >> (8 * i) & 0xFF);
-  };
-  auto u16 = [&h](unsigned v) { h += static_cast<char>(v & 0xFF), h += static_cast<char>(v >> 8 & 0xFF); };
+  std::string h = rawtest::WavHeader(channels, rate, frames);
   const uint32_t data = channels * 2u * frames;
-  u32(36 + data);
-  h += "WAVEfmt ";
-  u32(16), u16(1), u16(channels), u32(rate), u32(rate * channels * 2), u16(channels * 2), u16(16);
-  h += "data";
-  u32(data);
   h.reserve(h.size() + data);
-  for (uint32_t n = 0; n < frames; ++n)
-    for (double f : frequencies)
-      u16(static_cast<uint16_t>(
-          static_cast<int16_t>(16000.0 * std::sin(2.0 * std::numbers::pi * f * n / rate))));
+  for (uint32_t n = 0; n < frames; ++n) {
+    for (double f : frequencies) {
+      const auto v = static_cast<uint16_t>(
+          static_cast<int16_t>(16000.0 * std::sin(2.0 * std::numbers::pi * f * n / rate)));
+      h += static_cast<char>(v & 0xFF), h += static_cast<char>(v >> 8 & 0xFF);
+    }
+  }
   qextest::WriteFile(path, h);
   return path;
 }

@@ -48,16 +48,7 @@ void OnFree(const volatile void* p) {
 // zeros (nothing written to the disk).
 std::string SilentWav(std::string const& path, unsigned channels, unsigned rate, unsigned seconds) {
   const uint32_t data = channels * 2u * rate * seconds;
-  std::string h = "RIFF";
-  auto u32 = [&h](uint32_t v) {
-    for (int i = 0; i < 4; ++i) h += static_cast<char>(v >> (8 * i) & 0xFF);
-  };
-  auto u16 = [&h](unsigned v) { h += static_cast<char>(v & 0xFF), h += static_cast<char>(v >> 8 & 0xFF); };
-  u32(36 + data);
-  h += "WAVEfmt ";
-  u32(16), u16(1), u16(channels), u32(rate), u32(rate * channels * 2), u16(channels * 2), u16(16);
-  h += "data";
-  u32(data);
+  const std::string h = rawtest::WavHeader(channels, rate, rate * seconds);
   qextest::WriteFile(path, h);
   if (truncate(path.c_str(), static_cast<off_t>(h.size() + data)) != 0) return {};
   return path;

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,23 @@
 #include "widgets/widgetextras/gadgets.h"
 
 namespace rawtest {
+
+// The 44-byte header of a 16-bit PCM WAV of `channels` at `rate` over
+// `frames`; its samples follow it.
+inline std::string WavHeader(uint32_t channels, uint32_t rate, uint32_t frames) {
+  std::string h = "RIFF";
+  auto u32 = [&h](uint32_t v) {
+    for (int i = 0; i < 4; ++i) h += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  auto u16 = [&h](unsigned v) { h += static_cast<char>(v & 0xFF), h += static_cast<char>(v >> 8 & 0xFF); };
+  const uint32_t data = channels * 2u * frames;
+  u32(36 + data);
+  h += "WAVEfmt ";
+  u32(16), u16(1), u16(channels), u32(rate), u32(rate * channels * 2), u16(channels * 2), u16(16);
+  h += "data";
+  u32(data);
+  return h;
+}
 
 // `window` added to the workbench and hosted, as the viewers host theirs, in a
 // maximised frame; the top window is sized `width` x `height` first when given.
