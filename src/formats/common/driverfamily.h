@@ -52,6 +52,13 @@ class RawSensorType : public SensorType {
   std::vector<Raw> const& RawBuffer() const { return m_raw; }
 
  protected:
+  // The raw buffer of a driver that reads a second at a time: a second of
+  // samples at `rate`, never more than the recording's `frames` (a header may
+  // claim any rate and any number of channels) nor a million.
+  void SizeRawBufferToASecond(unsigned int rate, unsigned long long frames) {
+    m_raw.assign(static_cast<size_t>(std::min<unsigned long long>({rate, frames, 1u << 20})), Raw{});
+  }
+
   std::vector<Raw> m_raw;
 };
 

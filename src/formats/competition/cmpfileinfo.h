@@ -6,7 +6,6 @@
 // the file opens, which also turns the stimulus-code and stimulus-type side
 // files into events. Every sample is read at open.
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -27,7 +26,7 @@ class CMPSensorType : public qexdrv::RawSensorType<int32_t> {
   // The raw buffer holds a second of samples, never more than the recording's frames.
   CMPSensorType(CMPSensInfo const& info, unsigned int rate, unsigned long long frames)
       : qexdrv::RawSensorType<int32_t>(info.name.c_str(), rate, info.type, true, Sensor::Physical) {
-    m_raw.assign(static_cast<size_t>(std::min<unsigned long long>({rate, frames, 1u << 20})), 0);
+    SizeRawBufferToASecond(rate, frames);
   }
 };
 class CMPChnType : public qexdrv::DriverChnType {

@@ -98,7 +98,7 @@ CtfSensorType::CtfSensorType(MYCtfSens const& record, unsigned int rate, unsigne
     SetCoords2D({-r2 * std::sin(theta) / 30, -r2 * std::cos(theta) / 30});
   }
   SetMU(CtfShownUnit(record.type).unit.c_str());
-  m_raw.assign(static_cast<size_t>(std::min<unsigned long long>({rate, frames, 1u << 20})), 0.0);
+  SizeRawBufferToASecond(rate, frames);
 }
 
 CtfFileInfoType::CtfFileInfoType() = default;

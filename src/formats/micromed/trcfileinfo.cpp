@@ -42,7 +42,7 @@ TRCSensorType::TRCSensorType(Micromed_New_Electrode const& r, unsigned int rate,
   m_zero = r.logicGround;
   m_gainValue = toShown * (static_cast<double>(r.physicalMax) - r.physicalMin) /
                 (static_cast<double>(r.logicMax) - r.logicMin + 1);
-  m_raw.assign(static_cast<size_t>(std::min<unsigned long long>({rate, frames, 1u << 20})), 0);
+  SizeRawBufferToASecond(rate, frames);
 }
 
 TRCFileInfoType::TRCFileInfoType() = default;

@@ -50,7 +50,7 @@ double SampleValue(unsigned char const* p, unsigned int bits, bool isFloat) {
 WAVSensorType::WAVSensorType(WAVSensInfo const& info, unsigned int rate, unsigned long long frames)
     : RawSensorType(info.name.c_str(), rate, tracecore::TypeCode::Unknown, true, Sensor::Physical) {
   SetGain(info.gain);
-  m_raw.assign(static_cast<size_t>(std::min<unsigned long long>({rate, frames, 1u << 20})), 0);
+  SizeRawBufferToASecond(rate, frames);
 }
 
 WAVFileInfoType::WAVFileInfoType() = default;
