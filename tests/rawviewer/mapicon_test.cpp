@@ -90,7 +90,7 @@ TEST(ScalpMapIcon, RestoredFromItsIconDrawsTheChannelsItsToolbarButtonDraws) {
       SineWav(qextest::MakeTempDir("mapicon") + "/sines.wav", 50000, 20, {1000, 2000, 4000, 5000});
   rawtest::Boxes boxes;
   rawtest::Workbench wb;
-  ASSERT_TRUE(wb.Open(path));
+  ASSERT_NO_FATAL_FAILURE(rawtest::OpenThroughDialog(wb.OpenItem(), path, ""));
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   ASSERT_TRUE(GW().m_bDataOpen) << (boxes.boxes.empty() ? "" : boxes.boxes.back().text);
   auto* traces = Find<TracceEEG>();

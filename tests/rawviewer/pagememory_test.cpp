@@ -69,7 +69,7 @@ TEST(PageMemory, AHighRateRecordingCostsThePageShownFromTheStart) {
   QApplication::processEvents();
   __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
   g_counting = true;
-  ASSERT_TRUE(wb.Open(path));
+  ASSERT_NO_FATAL_FAILURE(rawtest::OpenThroughDialog(wb.OpenItem(), path, ""));
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   g_counting = false;
   const long long held = g_live, peak = g_peak;
